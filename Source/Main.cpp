@@ -1,0 +1,3 @@
+#include "misc/QuorvelleApp.h"
+
+START_JUCE_APPLICATION (QuorvelleApp)

@@ -1,0 +1,72 @@
+# JUCE's modules are compiled once, into the static library quorvelle_juce, which the
+# engine, the application, the tests and the benchmarks all link. The codecs, zlib and
+# the image libraries come from the system rather than from JUCE's bundled copies.
+
+pkg_check_modules (QV_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisfile vorbisenc ogg)
+pkg_check_modules (QV_SYSLIBS REQUIRED IMPORTED_TARGET zlib libpng libjpeg alsa jack freetype2 fontconfig)
+
+add_library (quorvelle_juce STATIC)
+
+target_link_libraries (quorvelle_juce
+    PRIVATE
+        juce::juce_core
+        juce::juce_events
+        juce::juce_data_structures
+        juce::juce_graphics
+        juce::juce_gui_basics
+        juce::juce_gui_extra
+        juce::juce_opengl
+        juce::juce_audio_basics
+        juce::juce_audio_devices
+        juce::juce_audio_formats
+        juce::juce_audio_processors
+        juce::juce_audio_utils
+        juce::juce_cryptography
+        juce::juce_dsp
+    PUBLIC
+        juce::juce_recommended_config_flags
+        PkgConfig::QV_CODECS
+        PkgConfig::QV_SYSLIBS
+        Threads::Threads
+        ${CMAKE_DL_LIBS}
+        rt)
+
+target_compile_definitions (quorvelle_juce
+    PUBLIC
+        JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+        JUCE_STANDALONE_APPLICATION=1
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_ALSA=1
+        JUCE_JACK=1
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_LV2=1
+        JUCE_PLUGINHOST_VST=0
+        JUCE_PLUGINHOST_AU=0
+        JUCE_PLUGINHOST_ARA=0
+        JUCE_USE_FLAC=1
+        JUCE_USE_OGGVORBIS=1
+        JUCE_USE_MP3AUDIOFORMAT=0
+        JUCE_USE_LAME_AUDIO_FORMAT=1
+        JUCE_INCLUDE_FLAC_CODE=0
+        JUCE_INCLUDE_OGGVORBIS_CODE=0
+        JUCE_INCLUDE_ZLIB_CODE=0
+        JUCE_INCLUDE_PNGLIB_CODE=0
+        JUCE_INCLUDE_JPEGLIB_CODE=0
+    INTERFACE
+        $<TARGET_PROPERTY:quorvelle_juce,COMPILE_DEFINITIONS>)
+
+target_include_directories (quorvelle_juce
+    INTERFACE
+        $<TARGET_PROPERTY:quorvelle_juce,INCLUDE_DIRECTORIES>)
+
+# JUCE's own sources are third-party code: keep their warnings out of our build logs.
+target_compile_options (quorvelle_juce PRIVATE -w)
+
+# Warnings that our own code is held to.
+add_library (quorvelle_warnings INTERFACE)
+target_compile_options (quorvelle_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)

@@ -1,0 +1,220 @@
+// The stand-in call-outs that engine tests link in place of the application: settings
+// live in a properties file inside the test's own home folder, user settings in
+// memory, and whatever would be shown to the user is recorded in TestCallouts.
+
+#include "quorvelle_TestSupport.h"
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+using quorvelle_test::TestCallouts;
+
+namespace
+{
+    std::mutex bubbleLock;
+
+    juce::PropertiesFile::Options propertyOptions()
+    {
+        juce::PropertiesFile::Options o;
+        o.storageFormat = juce::PropertiesFile::storeAsBinary;
+        o.millisecondsBeforeSaving = -1;
+        return o;
+    }
+}
+
+//==============================================================================
+struct GlobalFunctions::PropsFileHolder::Pimpl
+{
+    std::unique_ptr<juce::PropertiesFile> file;
+};
+
+GlobalFunctions::PropsFileHolder::PropsFileHolder() : pimpl (std::make_unique<Pimpl>())
+{
+    setFile (getPreferencesFolder().getChildFile ("Quorvelle.settings"));
+}
+
+GlobalFunctions::PropsFileHolder::~PropsFileHolder() = default;
+
+GlobalFunctions::PropsFileHolder& GlobalFunctions::PropsFileHolder::getInstance()
+{
+    static PropsFileHolder holder;
+    return holder;
+}
+
+juce::PropertiesFile& GlobalFunctions::PropsFileHolder::getPropertiesFile()
+{
+    return *pimpl->file;
+}
+
+void GlobalFunctions::PropsFileHolder::setFile (const juce::File& f)
+{
+    pimpl->file = std::make_unique<juce::PropertiesFile> (f, propertyOptions());
+}
+
+juce::var GlobalFunctions::getProperty (const juce::String& name, const juce::var& defaultValue)
+{
+    return PropsFileHolder::getInstance().getPropertiesFile().getValue (name, defaultValue.toString());
+}
+
+void GlobalFunctions::setProperty (const juce::String& name, const juce::var& value)
+{
+    PropsFileHolder::getInstance().getPropertiesFile().setValue (name, value);
+}
+
+std::unique_ptr<juce::XmlElement> GlobalFunctions::getXmlProperty (const juce::String& key)
+{
+    return PropsFileHolder::getInstance().getPropertiesFile().getXmlValue (key);
+}
+
+void GlobalFunctions::setXmlProperty (const juce::String& key, const juce::XmlElement* e)
+{
+    PropsFileHolder::getInstance().getPropertiesFile().setValue (key, e);
+}
+
+void GlobalFunctions::saveSettings()
+{
+    auto& f = PropsFileHolder::getInstance().getPropertiesFile();
+
+    if (f.save())
+        juce::Logger::writeToLog ("Wrote settings file: " + f.getFile().getFullPathName());
+    else
+        juce::Logger::writeToLog ("Failed to write settings file: " + f.getFile().getFullPathName());
+}
+
+//==============================================================================
+struct UserSettings::Pimpl
+{
+    mutable std::mutex lock;
+    juce::NamedValueSet values;
+    juce::OwnedArray<juce::XmlElement> elements;
+    juce::StringArray elementNames;
+};
+
+UserSettings::UserSettings() : pimpl (std::make_unique<Pimpl>()) {}
+UserSettings::~UserSettings() = default;
+
+UserSettings& UserSettings::getInstance()
+{
+    static UserSettings settings;
+    return settings;
+}
+
+juce::var UserSettings::getValue (const juce::String& name, const juce::var& def) const
+{
+    std::lock_guard<std::mutex> l (pimpl->lock);
+    if (auto* v = pimpl->values.getVarPointer (juce::Identifier (name)))
+        return v->toString();
+    return def;
+}
+
+juce::String UserSettings::getString (const juce::String& name, const juce::String& def) const
+{
+    return getValue (name, def).toString();
+}
+
+bool UserSettings::getBool (const juce::String& name, bool def) const
+{
+    return getValue (name, def ? "1" : "0").toString().getIntValue() != 0;
+}
+
+int UserSettings::getInt (const juce::String& name, int def) const
+{
+    return getValue (name, def).toString().getIntValue();
+}
+
+double UserSettings::getDouble (const juce::String& name, double def) const
+{
+    return getValue (name, def).toString().getDoubleValue();
+}
+
+void UserSettings::setValue (const juce::String& name, const juce::var& value)
+{
+    setString (name, value.toString());
+}
+
+void UserSettings::setString (const juce::String& name, const juce::String& value)
+{
+    std::lock_guard<std::mutex> l (pimpl->lock);
+    pimpl->values.set (juce::Identifier (name), value);
+}
+
+void UserSettings::setSettingElement (const juce::String& name, const juce::XmlElement& element)
+{
+    std::lock_guard<std::mutex> l (pimpl->lock);
+    const int index = pimpl->elementNames.indexOf (name, true);
+
+    if (index >= 0)
+    {
+        pimpl->elements.set (index, new juce::XmlElement (element));
+    }
+    else
+    {
+        pimpl->elementNames.add (name);
+        pimpl->elements.add (new juce::XmlElement (element));
+    }
+}
+
+const juce::XmlElement* UserSettings::getSettingElement (const juce::String& name) const
+{
+    std::lock_guard<std::mutex> l (pimpl->lock);
+    const int index = pimpl->elementNames.indexOf (name, true);
+    return index >= 0 ? pimpl->elements[index] : nullptr;
+}
+
+void UserSettings::save() {}
+
+//==============================================================================
+juce::String getApplicationNameAndVersion()   { return "Quorvelle 0.1.0"; }
+juce::String getUserName()                    { return UserSettings::getInstance().getString ("userName", "tester"); }
+
+juce::File getPreferencesFolder()
+{
+    auto f = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Quorvelle");
+    f.createDirectory();
+    return f;
+}
+
+juce::File getCacheFolder()
+{
+    auto f = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", "/tmp")).getChildFile ("Quorvelle");
+    f.createDirectory();
+    return f;
+}
+
+void showBubbleMessageError (const juce::String& text)
+{
+    std::lock_guard<std::mutex> l (bubbleLock);
+    TestCallouts::get().bubbleErrors.add (text);
+}
+
+int showYesNoCancelBoxAsync (const juce::String& title, const juce::String& message,
+                             const juce::String& b1, const juce::String& b2, const juce::String& b3)
+{
+    auto& c = TestCallouts::get();
+    c.questionsAsked.add ({ title, message,
+                            b1.isEmpty() ? "Yes" : b1, b2.isEmpty() ? "No" : b2, b3.isEmpty() ? "Cancel" : b3 });
+
+    if (c.yesNoCancelAnswers.empty())
+        return 0;
+
+    const int answer = c.yesNoCancelAnswers.front();
+    c.yesNoCancelAnswers.pop_front();
+    return answer;
+}
+
+quorvelle_engine::Edit* getActiveEdit()   { return TestCallouts::get().activeEdit; }
+
+int getNumCpusToUse()   { return TestCallouts::get().numCpus; }
+
+//==============================================================================
+namespace quorvelle_test
+{
+    void EngineTest::SetUp()
+    {
+        TestCallouts::get().reset();
+        GlobalFunctions::PropsFileHolder::getInstance().getPropertiesFile().clear();
+    }
+
+    void EngineTest::TearDown()
+    {
+        TestCallouts::get().reset();
+    }
+}

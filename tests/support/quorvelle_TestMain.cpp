@@ -1,0 +1,40 @@
+// The main of every test binary: it gives the process a home and XDG folders of its
+// own, so that tests never touch the user's real settings, and owns JUCE's message
+// manager, so that the test thread is the message thread.
+
+#include "quorvelle_TestSupport.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+
+    char pattern[] = "/tmp/quorvelle-test-XXXXXX";
+    const char* home = mkdtemp (pattern);
+
+    if (home == nullptr)
+    {
+        std::fprintf (stderr, "cannot create a temporary home folder\n");
+        return 1;
+    }
+
+    const std::string homeDir (home);
+    setenv ("HOME", homeDir.c_str(), 1);
+    setenv ("XDG_CONFIG_HOME", (homeDir + "/.config").c_str(), 1);
+    setenv ("XDG_CACHE_HOME", (homeDir + "/.cache").c_str(), 1);
+    setenv ("XDG_STATE_HOME", (homeDir + "/.local/state").c_str(), 1);
+    setenv ("XDG_DATA_HOME", (homeDir + "/.local/share").c_str(), 1);
+
+    int result = 0;
+
+    {
+        juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        result = RUN_ALL_TESTS();
+        juce::DeletedAtShutdown::deleteAll();
+    }
+
+    juce::File (juce::String (homeDir)).deleteRecursively();
+    return result;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+
+namespace quorvelle_engine { class Edit; }
+
+#include <functional>
+#include <deque>
+
+namespace quorvelle_test
+{
+
+/** Runs the message loop (the test thread is the message thread) for the given time,
+    so that timers, asynchronous updates and posted calls are delivered.
+*/
+void pumpMessageLoop (int milliseconds);
+
+/** Runs the message loop until the condition holds or the time-out passes; returns the
+    condition's last answer.
+*/
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 5000);
+
+/** A folder of its own for one test, deleted when the object goes. */
+struct ScopedTempFolder
+{
+    ScopedTempFolder();
+    ~ScopedTempFolder();
+    juce::File folder;
+};
+
+/** What the engine's stand-in call-outs were asked to show, and the answers they give.
+    Engine tests queue answers here and read back titles and texts.
+*/
+struct TestCallouts
+{
+    static TestCallouts& get();
+
+    void reset();
+
+    struct Question { juce::String title, message, button1, button2, button3; };
+
+    std::deque<int> yesNoCancelAnswers;   // popped by showYesNoCancelBoxAsync; 0 when empty
+    juce::Array<Question> questionsAsked;
+    juce::StringArray bubbleErrors;
+    int numCpus = 4;
+    quorvelle_engine::Edit* activeEdit = nullptr;   // what getActiveEdit answers
+};
+
+/** Base fixture: gives each test fresh in-memory settings and stand-in call-outs. */
+class EngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+} // namespace quorvelle_test
