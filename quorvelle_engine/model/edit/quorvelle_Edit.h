@@ -1,0 +1,359 @@
+#pragma once
+
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include <quorvelle_engine/project/quorvelle_ProjectItemID.h>
+#include <quorvelle_engine/model/edit/quorvelle_TrackPlacement.h>
+#include <quorvelle_engine/model/edit/quorvelle_LoadContext.h>
+#include <quorvelle_engine/selection/quorvelle_Selectable.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+#include <map>
+
+namespace quorvelle_engine
+{
+
+class TempoSequence;
+class PitchSequence;
+class EditElement;
+class Track;
+class TrackList;
+class ClipTrack;
+class AudioTrack;
+class FolderTrack;
+class AutomationTrack;
+class SelectionManager;
+
+//==============================================================================
+/** One open song: the EDIT state tree and the objects that give it behaviour.
+
+    An edit is built from its file (or as a new, empty edit), then initialised: every
+    child the model needs is found or made, the objects that mirror the tree are built
+    and the undo history is cleared. After construction it is used on the message thread
+    only.
+*/
+class Edit  : public Selectable,
+              private juce::Timer
+{
+public:
+    /** Bits of the role argument. */
+    enum RoleFlags
+    {
+        /** Not the user's live edit: made to render, export or inspect an item. */
+        roleNotLiveEdit         = 1,
+        /** No proxy or render files are made for its clips. */
+        roleNoProxies           = 2,
+        /** External plug-ins are not instantiated. */
+        roleNoExternalPlugins   = 4
+    };
+
+    /** Loads the edit of the given project item from editFile (a missing, unreadable or
+        malformed file gives a new, empty edit) and initialises it.
+
+        The file of a project item is normally found through the project manager; until
+        that exists callers name the file themselves.
+    */
+    Edit (const ProjectItemID& itemID, int role, LoadContext* loadContext,
+          int numUndoLevelsToStore, const juce::File& editFile = {});
+
+    ~Edit() override;
+
+    /** A new, empty edit with no file: the defaults of a new edit, one audio track (eight
+        when the id has a project part).
+    */
+    static std::unique_ptr<Edit> createNewEdit (const ProjectItemID& itemID = {}, int role = 0);
+
+    //==============================================================================
+    juce::ValueTree state { ModelIds::EDIT };
+
+    juce::UndoManager& getUndoManager() noexcept            { return undoManager; }
+    TempoSequence& getTempoSequence() noexcept              { return *tempoSequence; }
+    PitchSequence& getPitchSequence() noexcept              { return *pitchSequence; }
+
+    ProjectItemID getProjectItemID() const noexcept         { return itemID; }
+    /** The project half of the edit's own id: the project part of new ids. */
+    int getProjectID() const noexcept                       { return itemID.getProjectID(); }
+    int getRole() const noexcept                            { return role; }
+    int getInstanceNumber() const noexcept                  { return instanceNumber; }
+
+    /** The file the edit was loaded from; empty for an edit without a file. */
+    juce::File getEditFile() const                          { return editFile; }
+
+    /** True from construction until initialisation has finished. */
+    bool isLoadInProgress = true;
+
+    juce::String getSelectableDescription() override;
+
+    //==============================================================================
+    /** Edit elements register themselves here by id (the newest element with an id wins). */
+    EditElement* findEditElementForID (ProjectItemID) const;
+
+    /** A new id in the edit's project whose item part is a random number below
+        67108863, drawn again while an element of this edit holds it.
+    */
+    ProjectItemID createNewItemID() const;
+
+    //==============================================================================
+    /** Makes the track object for a track tree, or null for a tree of another type. The
+        result carries the reference that its track list keeps.
+    */
+    Track* createTrack (const juce::ValueTree&);
+
+    TrackList* getTrackList() const noexcept                { return trackList.get(); }
+
+    /** The maximum number of tracks of an edit, over all levels. */
+    static constexpr int maxNumTracks = 400;
+
+    Track* insertTrack (TrackPlacement, const juce::ValueTree&, SelectionManager*);
+    Track* insertNewTrackOfType (TrackPlacement, const juce::String& typeName, SelectionManager*);
+    AudioTrack* insertNewAudioTrack (TrackPlacement, SelectionManager*);
+    FolderTrack* insertNewFolderTrack (TrackPlacement, SelectionManager*, bool asSubmix);
+    AutomationTrack* insertNewAutomationTrack (TrackPlacement, SelectionManager*);
+
+    /** The first audio track at or after a position of the depth-first track order, or a
+        new one appended after the last top-level track.
+    */
+    AudioTrack* findOrAppendAudioTrack (int position);
+
+    //==============================================================================
+    /** Every track of a class, folders' sub-tracks included, depth first. */
+    template <typename TrackType>
+    juce::Array<TrackType*> getTracksOfType() const;
+
+    /** Calls the visitor on every track, depth first (each folder before its sub-tracks);
+        a false answer stops the walk. Returns false when stopped.
+    */
+    bool visitAllTracks (const std::function<bool (Track&)>&, bool recursive) const;
+
+    Track* findTrackForPredicate (const std::function<bool (Track&)>&) const;
+    Track* findTrackForID (ProjectItemID) const;
+    Track* findTrackForState (const juce::ValueTree&) const;
+    bool containsTrack (const Track*) const;
+    int getTotalNumTracks() const;
+    void findAllTracks (juce::Array<Track*>& result, bool recursive) const;
+    juce::Array<Track*> getAllTracks (bool recursive) const;
+
+    bool areAnyTracksMuted() const;
+    bool areAnyTracksSolo() const;
+    bool areAnyTracksSoloIsolate() const;
+
+    Track* getTempoTrack() const;
+    Track* getMarkerTrack (int markerTrackType) const;
+
+    /** Asks every track to check and fix its default name. */
+    void sanityCheckTrackNames();
+
+    //==============================================================================
+    /** Recomputes every track's audibility from the mute and solo settings. */
+    void updateMuteSoloStatuses();
+
+    /** Default names, then mute and solo statuses. */
+    void updateTrackStatuses();
+
+    /** Asks for a deferred track-status update; nothing while the edit loads. */
+    void scheduleTrackStatusUpdate();
+
+    /** Adds audio tracks after the last top-level track until there are at least the
+        given number; stops when an insertion fails (the track limit).
+    */
+    void ensureNumberOfAudioTracks (int minimum);
+
+    /** Adds a marker track of the given type as the first child of the edit when there is
+        none.
+    */
+    void ensureMarkerTrack (int markerTrackType);
+
+    /** Requests a rebuild of the playback graph. */
+    void restartPlayback();
+
+    //==============================================================================
+    /** The latest clip end of the edit in seconds, cached until invalidateLength. */
+    double getLength();
+    void invalidateLength() noexcept                        { cachedLength = -1.0; }
+
+    //==============================================================================
+    /** When the file the edit was loaded from could not be read, keeps a copy of it beside
+        itself under a new unique name, once, before anything is written over it. Called
+        when the edit is first saved. Returns the copy, or an empty file when there was
+        nothing to keep (or the copy failed, which is logged).
+    */
+    juce::File preserveUnreadableOriginal();
+
+    /** True when the edit's file existed but could not be parsed. */
+    bool loadedFromUnreadableFile() const noexcept          { return unreadableOriginal; }
+
+    //==============================================================================
+    /** The temporary copy beside the edit file that saving and autosave use. */
+    juce::File getTempVersionFile() const;
+
+    //==============================================================================
+    /** Positions kept in beats across a tempo edit (defined with the tempo services). */
+    struct TempoChangeSnapshot;
+
+    //==============================================================================
+    /** Lets an object finish its set-up once the edit has loaded: polls every 10 ms and,
+        when the edit is no longer loading, stops and calls the object's
+        editFinishedLoading(). The object may delete this callback from there.
+    */
+    template <typename ObjectType>
+    struct LoadFinishedCallback  : public juce::Timer
+    {
+        LoadFinishedCallback (ObjectType& o, Edit& e)  : object (o), edit (e)  { startTimer (10); }
+
+        void timerCallback() override
+        {
+            if (edit.isLoadInProgress)
+                return;
+
+            stopTimer();
+            object.editFinishedLoading();
+        }
+
+        ObjectType& object;
+        Edit& edit;
+    };
+
+    //==============================================================================
+    /** Takes edits that were built on a loading thread but are not wanted and deletes
+        them later on the message thread.
+    */
+    class EditDeleter  : public juce::DeletedAtShutdown,
+                         private juce::AsyncUpdater
+    {
+    public:
+        /** The instance, made on first use; null once it has been deleted at shutdown. */
+        static EditDeleter* getInstance();
+
+        /** Takes ownership of the edit. Callable from any thread. */
+        void deleteEdit (std::unique_ptr<Edit>);
+
+        ~EditDeleter() override;
+
+        /** The number of edits waiting to be deleted. */
+        int getNumPending() const;
+
+    private:
+        EditDeleter() = default;
+        void handleAsyncUpdate() override;
+
+        juce::CriticalSection lock;
+        juce::OwnedArray<Edit> edits;
+
+        JUCE_DECLARE_NON_COPYABLE (EditDeleter)
+    };
+
+    //==============================================================================
+    /** The steps of destruction report here, in order, when a test installs a recorder. */
+    static std::function<void (const char* step)>& getDestructionStepRecorder();
+
+private:
+    //==============================================================================
+    friend class EditElement;
+    friend class TrackList;
+
+    std::unique_ptr<TempoSequence> tempoSequence;
+    std::unique_ptr<PitchSequence> pitchSequence;
+
+    juce::CachedValue<juce::String> lastSignificantChange;
+    juce::CachedValue<double> masterFadeIn, masterFadeOut;
+    juce::CachedValue<double> midiTimecodeOffset, videoOffset;
+    juce::CachedValue<int> masterFadeInType, masterFadeOutType;
+    juce::CachedValue<bool> midiTimecodeEnabled, midiTimecodeIgnoringHours, videoMuted;
+    juce::CachedValue<bool> clickTrackActive, clickTrackEmphasiseBars, clickTrackOnlyRecording;
+    juce::CachedValue<bool> automationLocked, recordPunchInOut, endToEnd, automationRead;
+    juce::CachedValue<float> clickTrackLevel;
+    juce::CachedValue<ProjectItemID> videoFileId;
+
+    juce::ValueTree inputDevicesState;
+    int instanceNumber = 0;
+    ProjectItemID itemID;
+    juce::File editFile;
+    bool unreadableOriginal = false, originalPreserved = false;
+
+    juce::CachedValue<juce::String> clickTrackOutputDevice;
+    juce::CachedValue<juce::String> midiTimecodeSourceDevice, midiMachineControlSourceDevice, midiMachineControlDestDevice;
+    juce::CachedValue<int> fps;
+    juce::CachedValue<juce::String> timecodeFormat;
+
+    juce::ValueTree auxBusNamesState, controllerMappingsState, automapState;
+
+    double cachedLength = -1.0;
+
+    bool filtersPreparedToPlay = false, playbackSuspended = false, restartPending = false,
+         furtherStatusFlag = false, lowLatencyMonitoring = false, changed = false;
+
+    LoadContext* loadContext = nullptr;
+    juce::UndoManager undoManager { 30000, 30 };
+    juce::String tempDirectoryPath;
+    juce::int64 lastChangeTime = 0;
+    bool isPreviewEdit = false;
+
+    std::map<ProjectItemID, EditElement*> elementRegistry;
+    int role = 0;
+
+    std::unique_ptr<TrackList> trackList;
+
+    struct TrackStatusUpdater;
+    std::unique_ptr<TrackStatusUpdater> trackStatusUpdater;
+
+    //==============================================================================
+    void loadFromFile();
+    void initialise (const juce::XmlElement&);
+    void sortEditChildren (juce::UndoManager*);
+
+    // Hooks for work that other parts of the engine fill in.
+    /** Converts the layouts of older versions (tempo, time signatures, markers, MIDI,
+        folder nesting by "parentId") in the parsed document before it becomes the tree.
+    */
+    void convertOldLayout (juce::XmlElement&);
+    /** Attaches the watcher that marks the edit changed and requests playback rebuilds. */
+    void attachTreeWatcher();
+    /** Binds the view state's values on VIEWSTATE and converts old video settings. */
+    void loadViewState (juce::ValueTree& viewStateTree, const juce::XmlElement& root);
+    /** Builds the master volume plug-in, the master plug-ins and the rack types from
+        their trees.
+    */
+    void createMasterPlugins();
+    /** Builds the track comps over TRACKCOMPS. */
+    void loadTrackComps (juce::ValueTree& trackCompsTree);
+    /** Creates the ARA document holder over ARADOCUMENT. */
+    void createARADocument (juce::ValueTree& araTree);
+    /** Reads the files of frozen tracks. */
+    void readFrozenTracksFiles();
+    /** Loads the MIDI controller mappings from CONTROLLERMAPPINGS. */
+    void loadControllerMappings (juce::ValueTree& mappingsTree);
+    /** Deletes freeze and proxy files that no track or clip uses any more. */
+    void purgeOrphanFreezeAndProxyFiles();
+    /** Recomputes the automation curve points of every plug-in and LFO. */
+    void updateAutomationCurvePoints();
+    /** Starts the timer that resets the changed flag 200 ms after loading. */
+    void startChangeResetter();
+    /** Loads the Automap mapping of the edit on a connected surface. */
+    void loadAutomapMapping();
+    /** Tells the control surfaces and the playback context that the edit goes away. */
+    void detachFromPlaybackAndSurfaces();
+
+    void timerCallback() override;
+
+    static void recordDestructionStep (const char*);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Edit)
+};
+
+//==============================================================================
+template <typename TrackType>
+juce::Array<TrackType*> Edit::getTracksOfType() const
+{
+    juce::Array<TrackType*> result;
+    result.ensureStorageAllocated (56);
+
+    visitAllTracks ([&result] (Track& t)
+                    {
+                        if (auto* typed = dynamic_cast<TrackType*> (&t))
+                            result.add (typed);
+
+                        return true;
+                    }, true);
+
+    return result;
+}
+
+} // namespace quorvelle_engine
