@@ -176,4 +176,12 @@ void Edit::TempoChangeSnapshot::applyToEdit (Edit& edit)
     }
 }
 
+//==============================================================================
+void Edit::discardClipRenderSegments()
+{
+    // The tempo- and key-dependent render segments belong to audio clips, which keep
+    // none in this version of the engine; the tempo and pitch sequences call this after
+    // every change so that clips that do keep them drop them here.
+}
+
 } // namespace quorvelle_engine

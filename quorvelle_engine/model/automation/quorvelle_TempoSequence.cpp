@@ -603,6 +603,10 @@ void TempoSequence::handleAsyncUpdate()
 {
     CRASH_TRACER;
     releaseUnusedTables();
+
+    if (edit != nullptr)
+        edit->discardClipRenderSegments();
+
     changed();
 }
 
