@@ -1,0 +1,160 @@
+#include "quorvelle_AudioNode.h"
+
+namespace quorvelle_engine
+{
+
+void AudioRenderContext::clearAll (const AudioRenderContext& rc) noexcept
+{
+    // The framework's region clear marks the buffer clear when the region is the whole
+    // buffer, and does nothing on a buffer already marked clear.
+    if (rc.audioBuffer != nullptr && rc.numSamples > 0)
+        rc.audioBuffer->clear (rc.startSample, rc.numSamples);
+
+    if (rc.midiBuffer != nullptr)
+        rc.midiBuffer->clearQuick();
+}
+
+void addRenderedBlock (juce::AudioBuffer<float>& dest, int destStart,
+                       const juce::AudioBuffer<float>& source, int numSamples) noexcept
+{
+    if (numSamples <= 0 || source.hasBeenCleared())
+        return;
+
+    // addFrom copies into a destination marked clear (clearing the mark) and adds
+    // otherwise; a buffer marked clear holds zeros, so later channels add onto zeros.
+    for (int c = std::min (dest.getNumChannels(), source.getNumChannels()); --c >= 0;)
+        dest.addFrom (c, destStart, source, c, 0, numSamples);
+}
+
+//==============================================================================
+void SingleInputAudioNode::getAudioNodeProperties (AudioNodeProperties& props)
+{
+    if (input != nullptr)
+        input->getAudioNodeProperties (props);
+}
+
+void SingleInputAudioNode::prepareAudioNodeToPlay (const AudioNodePrepareInfo& info)
+{
+    if (input != nullptr)
+        input->prepareAudioNodeToPlay (info);
+}
+
+bool SingleInputAudioNode::pruneInputs (bool keepAudio, bool keepMidi)
+{
+    if (input != nullptr && ! input->pruneInputs (keepAudio, keepMidi))
+        input.reset();
+
+    return input != nullptr;
+}
+
+void SingleInputAudioNode::releaseAudioNodeResources()
+{
+    if (input != nullptr)
+        input->releaseAudioNodeResources();
+}
+
+void SingleInputAudioNode::visitNodes (Visitor& v)
+{
+    v.visit (*this);
+
+    if (input != nullptr)
+        input->visitNodes (v);
+}
+
+AudioFilter* SingleInputAudioNode::getFilter()
+{
+    return input != nullptr ? input->getFilter() : nullptr;
+}
+
+void SingleInputAudioNode::prepareForNextBlock (const AudioRenderContext& rc)
+{
+    if (input != nullptr)
+        input->prepareForNextBlock (rc);
+}
+
+bool SingleInputAudioNode::isReadyToRender()
+{
+    return input == nullptr || input->isReadyToRender();
+}
+
+void SingleInputAudioNode::renderOver (const AudioRenderContext& rc)
+{
+    if (input != nullptr)
+        input->renderOver (rc);
+}
+
+void SingleInputAudioNode::renderAdding (const AudioRenderContext& rc)
+{
+    if (input != nullptr)
+        input->renderAdding (rc);
+}
+
+//==============================================================================
+struct ScratchMidiBuffer::Record
+{
+    Record()   { list.ensureStorageAllocated (initialCapacity); }
+
+    MidiMessageArray list;
+    std::atomic<bool> isFree { true };
+};
+
+namespace
+{
+    /** The pool of MIDI lists. It grows by one list per extra concurrent loan and never
+        shrinks; a list keeps whatever storage it grew to.
+    */
+    struct MidiListPool
+    {
+        MidiListPool()
+        {
+            for (int i = 0; i < 8; ++i)
+                records.add (new ScratchMidiBuffer::Record());
+        }
+
+        juce::SpinLock lock;
+        juce::OwnedArray<ScratchMidiBuffer::Record> records;
+    };
+
+    MidiListPool& getMidiListPool()
+    {
+        static MidiListPool pool;
+        return pool;
+    }
+}
+
+ScratchMidiBuffer::Record& ScratchMidiBuffer::borrow()
+{
+    auto& pool = getMidiListPool();
+
+    {
+        const juce::SpinLock::ScopedLockType sl (pool.lock);
+
+        for (auto* r : pool.records)
+        {
+            if (r->isFree.load())
+            {
+                r->isFree = false;
+                return *r;
+            }
+        }
+    }
+
+    auto* r = new Record();
+    r->isFree = false;
+
+    const juce::SpinLock::ScopedLockType sl (pool.lock);
+    pool.records.add (r);
+    return *r;
+}
+
+ScratchMidiBuffer::ScratchMidiBuffer() : ScratchMidiBuffer (borrow()) {}
+
+ScratchMidiBuffer::ScratchMidiBuffer (Record& r) : list (r.list), record (r) {}
+
+ScratchMidiBuffer::~ScratchMidiBuffer()
+{
+    list.clearQuick();
+    record.isFree = true;
+}
+
+} // namespace quorvelle_engine

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "quorvelle_AudioNode.h"
+
+namespace quorvelle_engine
+{
+
+/** Sums inputs that all play at once: the tracks under an output device, the
+    sub-tracks of a folder track, the tracks of a render.
+
+    Each input is rendered over a buffer of its own and the buffers are added into the
+    block in input order, whether the inputs were rendered one after the other or spread
+    over the mixer threads. The sum is therefore the same, bit for bit, for any number of
+    threads, and MIDI reaches the block's list in input order. In double precision the
+    sum is accumulated in a double buffer that starts from what the block held.
+*/
+class MixerAudioNode : public AudioNode
+{
+public:
+    MixerAudioNode (bool use64Bit, bool multiCpu);
+    ~MixerAudioNode() override;
+
+    /** Appends an input (the mixer owns it); null is ignored. Inputs are added while the
+        graph is built, never while it renders.
+    */
+    void addInput (AudioNode*);
+
+    int getNumInputs() const noexcept           { return inputs.size(); }
+    AudioNode* getInput (int index) const       { return inputs[index]; }
+
+    /** Decided at preparation: whether the inputs are shared with the mixer threads. */
+    bool isUsingThreadPool() const noexcept     { return useThreadPool; }
+
+    void getAudioNodeProperties (AudioNodeProperties&) override;
+    void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override;
+    bool pruneInputs (bool keepAudio, bool keepMidi) override;
+    void releaseAudioNodeResources() override;
+    void visitNodes (Visitor&) override;
+    AudioFilter* getFilter() override           { return nullptr; }
+    void prepareForNextBlock (const AudioRenderContext&) override;
+    bool isReadyToRender() override;
+    void renderOver (const AudioRenderContext&) override;
+    void renderAdding (const AudioRenderContext&) override;
+
+private:
+    struct InputBuffer
+    {
+        juce::AudioBuffer<float> audio;
+        MidiMessageArray midi;
+    };
+
+    class Job;
+
+    juce::OwnedArray<AudioNode> inputs;
+    AudioNodeProperties properties;
+    juce::AudioBuffer<double> mixBuffer;
+    bool use64Bit = false;
+    bool multiCpu = false;
+    bool useThreadPool = false;
+    juce::OwnedArray<InputBuffer> inputBuffers;   // one per input with the pool, else one
+
+    void mergeProperties (AudioNode&);
+    void allocateInputBuffers (int numBuffers, int numChannels, int numSamples);
+
+    /** Renders one input over the given buffer. */
+    void renderInputInto (int inputIndex, InputBuffer&, const AudioRenderContext&);
+
+    /** Adds a rendered input into the block, or into the mix buffer when summing in
+        double precision.
+    */
+    void addInputBuffer (InputBuffer&, const AudioRenderContext&, bool intoMixBuffer);
+
+    void loadMixBuffer (const AudioRenderContext&);
+    void storeMixBuffer (const AudioRenderContext&);
+
+    JUCE_DECLARE_NON_COPYABLE (MixerAudioNode)
+};
+
+} // namespace quorvelle_engine

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+
+namespace quorvelle_engine
+{
+
+/** A level in decibels and the millisecond counter time at which it was measured. */
+struct DbTimePair
+{
+    juce::uint32 time = 0;
+    float dB = -100.0f;
+};
+
+/** A client of a LevelMeasurer: it keeps the loudest level pushed into it since its
+    reader last reset it. Measured on the audio thread, read on the message thread.
+*/
+class LevelWatcher
+{
+public:
+    LevelWatcher() = default;
+    virtual ~LevelWatcher() = default;
+
+    /** The measurer this watcher was registered with is being destroyed. */
+    virtual void measurerDeleted() {}
+
+    /** Back to the fresh state: silent levels, no clip, cleared set. */
+    void clear() noexcept;
+
+    DbTimePair levels[2];     // channel 0 and 1 (sum and difference in that mode)
+    bool clip[2] = { false, false };
+    DbTimePair midiLevel;
+    bool cleared = true;
+
+    JUCE_DECLARE_NON_COPYABLE (LevelWatcher)
+};
+
+/** Turns blocks of audio and MIDI into levels and pushes them into its clients. */
+class LevelMeasurer
+{
+public:
+    LevelMeasurer();
+    ~LevelMeasurer();
+
+    enum Mode { peakMode = 0, rmsMode = 1, sumDiffMode = 2 };
+
+    void addClient (LevelWatcher&);
+    void removeClient (LevelWatcher&);
+
+    /** Resets every client and the measurer's own fields. */
+    void clear();
+
+    /** Clears, then sets the mode (one of Mode). */
+    void setMode (int newMode);
+    int getMode() const noexcept                 { return mode; }
+
+    /** Measures samples [startSample, startSample + numSamples) into the clients. */
+    void processBuffer (const juce::AudioBuffer<float>&, int startSample, int numSamples);
+
+    /** Measures the loudest note-on of the messages, when MIDI measuring is enabled. */
+    void processMidi (const juce::Array<juce::MidiMessage>&);
+
+    void setMidiEnabled (bool shouldMeasureMidi) noexcept   { midiEnabled = shouldMeasureMidi; }
+    bool isMidiEnabled() const noexcept                      { return midiEnabled; }
+
+    int getResetIndicator() const noexcept       { return resetIndicator; }
+    void setResetIndicator (int v) noexcept      { resetIndicator = v; }
+    float getOwnLevel() const noexcept           { return ownLevel; }
+
+    /** 20 log10 of a linear value, −100 for values of 0 or less. */
+    static float gainToDb (double linear) noexcept;
+
+private:
+    int mode = peakMode;
+    int resetIndicator = 1;
+    bool midiEnabled = false;
+    float ownLevel = -100.0f;
+
+    // Guards the client list. The message thread holds it only to change the list or
+    // clear the clients; the audio thread only tries it, and skips a block's
+    // measurement rather than wait.
+    juce::SpinLock clientLock;
+    juce::Array<LevelWatcher*> clients;
+
+    JUCE_DECLARE_NON_COPYABLE (LevelMeasurer)
+};
+
+/** A LevelMeasurer with a reference count, shared between owners. */
+class SharedLevelMeasurer : public LevelMeasurer,
+                            public juce::ReferenceCountedObject
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<SharedLevelMeasurer>;
+};
+
+} // namespace quorvelle_engine
