@@ -2,13 +2,98 @@
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 
-class QuorvelleApp : public juce::JUCEApplication
+#include "../ui/mainwindow/WindowManager.h"
+
+namespace quorvelle_engine { class Edit; }
+class InstanceHandover;
+
+//==============================================================================
+/** The application object: starts the services in order, shows the main window and
+    shuts everything down again when the last window closes.
+*/
+class QuorvelleApp  : public juce::JUCEApplication
 {
 public:
-    const juce::String getApplicationName() override      { return "Quorvelle"; }
-    const juce::String getApplicationVersion() override   { return QUORVELLE_VERSION_STRING; }
-    bool moreThanOneInstanceAllowed() override            { return false; }
+    static constexpr const char* applicationName = "Quorvelle";
 
-    void initialise (const juce::String&) override {}
-    void shutdown() override {}
+    QuorvelleApp();
+    ~QuorvelleApp() override;
+
+    /** The running application object, or null (in tests, and before start-up). */
+    static QuorvelleApp* getApp();
+
+    const juce::String getApplicationName() override      { return applicationName; }
+    const juce::String getApplicationVersion() override   { return QUORVELLE_VERSION_STRING; }
+
+    // The framework's own hand-over to a running instance cannot pass the command line
+    // on Linux, so the application does it itself (see initialise).
+    bool moreThanOneInstanceAllowed() override            { return true; }
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void systemRequestedQuit() override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+
+    WindowManager& getWindowManager()                     { return windowManager; }
+
+    /** Reads "deadMansPedal" from the application properties: when a previous run left
+        a warning there (it crashed during a guarded operation), empties the property,
+        saves the file, logs the text and shows it in a warning box titled "Warning".
+    */
+    static void checkDeadMansPedal();
+
+    /** Set when shutdown begins; background jobs added after that start no progress
+        display.
+    */
+    static std::atomic<bool> isQuitting;
+
+    /** The edit that the application keeps as current (may be null); written by the
+        window manager and the edit tabs.
+    */
+    quorvelle_engine::Edit* currentEdit = nullptr;
+
+    //==============================================================================
+    /** The application's log: a text file, recreated at each start, whose first line
+        is "Log started: " and the date and time. Every line is written straight to the
+        file descriptor under a lock, so that nothing is lost when the process ends;
+        the crash report goes to the same descriptor.
+    */
+    class QuorvelleLogger  : public juce::Logger
+    {
+    public:
+        /** Opens (recreating) the file; isOpen() tells whether that worked. */
+        explicit QuorvelleLogger (const juce::File& logFile);
+        ~QuorvelleLogger() override;
+
+        /** "$XDG_STATE_HOME/Quorvelle/Quorvelle7Log.txt" (default "~/.local/state"). */
+        static juce::File getDefaultLogFile();
+
+        bool isOpen() const noexcept                { return fd >= 0; }
+        const juce::File& getFile() const noexcept  { return file; }
+        int getFileDescriptor() const noexcept      { return fd; }
+
+        void logMessage (const juce::String&) override;
+
+    private:
+        void writeLine (const juce::String&);
+
+        const juce::File file;
+        int fd = -1;
+        juce::CriticalSection writeLock;
+
+        JUCE_DECLARE_NON_COPYABLE (QuorvelleLogger)
+    };
+
+private:
+    bool handOverToRunningInstance (const juce::String& commandLine);
+    void startLogging();
+    void stopLogging();
+
+    std::unique_ptr<QuorvelleLogger> logger;
+    std::unique_ptr<juce::InterProcessLock> instanceLock;
+    std::unique_ptr<InstanceHandover> instanceHandover;
+    WindowManager windowManager;
+    bool startedAsApplication = false;
+
+    JUCE_DECLARE_NON_COPYABLE (QuorvelleApp)
 };

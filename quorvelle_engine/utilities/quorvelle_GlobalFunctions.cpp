@@ -1,5 +1,14 @@
 #include "quorvelle_GlobalFunctions.h"
 
 // Process-wide values that belong to the engine itself; the application's call-outs
-// are defined by the application.
+// are defined by the application, which also sets these at start-up.
 std::atomic<bool> isSecondaryProcess { false };
+
+// The same defaults that loadRemapOnTempoSettings applies when a property is absent.
+std::atomic<bool> remapAudioOnTempo { true };
+std::atomic<bool> remapAutoTempoOnTempo { true };
+std::atomic<bool> remapMidiOnTempo { true };
+std::atomic<bool> remapPluginAutomationOnTempo { false };
+
+// "alternateTiming" defaults to false, so the flag starts as its inverse.
+std::atomic<bool> MidiTimingFlag { true };

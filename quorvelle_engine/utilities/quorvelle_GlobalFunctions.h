@@ -24,9 +24,30 @@ namespace quorvelle_engine
 */
 extern std::atomic<bool> isSecondaryProcess;
 
+/** Whether changing the tempo moves audio clips, tempo-following automation, MIDI
+    clips and plug-in automation along with it. Read from the application properties by
+    loadRemapOnTempoSettings; the edit view toggles them.
+*/
+extern std::atomic<bool> remapAudioOnTempo;
+extern std::atomic<bool> remapAutoTempoOnTempo;
+extern std::atomic<bool> remapMidiOnTempo;
+extern std::atomic<bool> remapPluginAutomationOnTempo;
+
+/** True when MIDI input keeps the time stamps the MIDI driver gave a message (the
+    "alternate timing" option); set by getAlternateTiming and by the MIDI settings page.
+*/
+extern std::atomic<bool> MidiTimingFlag;
+
 namespace GlobalFunctions
 {
-    /** Holder of the application's properties file "Quorvelle.settings". */
+    void saveSettings();
+
+    /** Holder of the application's properties file "Quorvelle.settings".
+
+        Changes reach the disk a few seconds after they are made, on saveSettings and
+        when the holder is deleted at shutdown. The file object never saves itself:
+        write it through saveSettings, not through juce::PropertiesFile::save.
+    */
     class PropsFileHolder
     {
     public:
@@ -39,6 +60,9 @@ namespace GlobalFunctions
         */
         void setFile (const juce::File&);
 
+        /** Saves the file and deletes the holder; the application calls this at shutdown. */
+        static void deleteInstance();
+
     private:
         PropsFileHolder();
         ~PropsFileHolder();
@@ -46,6 +70,7 @@ namespace GlobalFunctions
         struct Pimpl;
         std::unique_ptr<Pimpl> pimpl;
         friend struct std::default_delete<PropsFileHolder>;
+        friend void saveSettings();
     };
 
     /** The value stored under the name, as text; the default's text when absent. */
@@ -91,6 +116,65 @@ public:
     /** Writes the file when there are unsaved changes. */
     void save();
 
+    /** Saves pending changes, then reads the given file instead of the current one.
+        Used by tests that want their own file.
+    */
+    void setFile (const juce::File&);
+    juce::File getFile() const;
+
+    /** A deep copy of the whole document (root "USERSETTINGS"). */
+    std::unique_ptr<juce::XmlElement> getXml() const;
+
+    /** Replaces the whole document (an imported settings file) and re-reads the cached
+        options. A null or wrongly named element gives an empty document.
+    */
+    void replaceXml (std::unique_ptr<juce::XmlElement>);
+
+    bool needsSaving() const;
+    void setNeedsSaving (bool);
+
+    //==============================================================================
+    enum PanelPosition { left = 0, right = 1, top = 2 };
+
+    /** The indexes of the view options. */
+    enum ViewOption
+    {
+        waveformsVisible = 0,
+        hiResWaveforms,
+        clipNamesVisible,
+        midiCCVisible,
+        canScrollOverMidiClips,
+        canScrollOverClips,
+        needShiftMouseWheelToScroll,
+        timelineScrubbing,
+        scrollTracksWhenDragging,
+        autoHideNoteAutomation,
+        waveformMarkersVisible,
+        reservedViewOption,
+        autoshowPanels,
+        highlightLFODestinations,
+        numViewOptions
+    };
+
+    /** The cached flag of a view option; an index outside the list reads false. */
+    bool getViewOption (int index) const;
+
+    /** Stores the option as "1"/"0" under its name and updates the cached flag. */
+    void setViewOption (int index, bool);
+
+    /** Sets the cached panel position and stores "sidePanelPosition" as decimal text;
+        values outside the enumeration are stored unchanged.
+    */
+    void setSidePanelPosition (int);
+
+    /** Re-reads the cached options from the document. */
+    void readCachedOptions();
+
+    // Cached options, readable from any thread.
+    std::atomic<bool> snapCursor { false };
+    std::atomic<bool> snapToNeighbouringClips { false };
+    std::atomic<int> sidePanelPosition { left };
+
     struct Pimpl;
 
 private:
@@ -134,3 +218,61 @@ quorvelle_engine::Edit* getActiveEdit();
 
 /** The application property "cpu" (default: the core count), clamped to 1 … the core count. */
 int getNumCpusToUse();
+
+/** The location last stored for the purpose under "lastpath_" + key; else the given
+    default when there is one, else the user's documents folder.
+*/
+juce::File getLastUsedPath (const juce::String& key, const juce::File& defaultLocation = {});
+
+/** Remembers the full path of the file or folder under "lastpath_" + key. */
+void setLastUsedPath (const juce::String& key, const juce::File&);
+
+/** Reads the four tempo-remap flags from the application properties, once; later calls
+    do nothing.
+*/
+void loadRemapOnTempoSettings();
+
+/** On its first call sets MidiTimingFlag to the inverse of the application property
+    "alternateTiming" (default false); every call returns MidiTimingFlag.
+*/
+bool getAlternateTiming();
+
+/** The octave number of MIDI note 60: the user setting "middleC_Octave" (default 4),
+    read once and cached.
+*/
+int getMiddleCOctave();
+
+/** Changes the cached octave number of MIDI note 60 (the MIDI page stores the setting). */
+void setMiddleCOctave (int);
+
+/** The user setting "playMidiGuideNotes", default true. */
+bool shouldPlayMidiGuideNotes();
+
+//==============================================================================
+/** The single bubble message of the application. Callable from any thread: the message
+    is posted to the message thread, where it replaces any bubble shown.
+*/
+class BubbleController
+{
+public:
+    /** Shows the text next to the area of the target (its whole bounds when the area is
+        empty). The placement is a set of juce::BubbleComponent::BubblePlacement bits;
+        0 keeps the allowed placement as it was. A text that is empty after trimming
+        hides the bubble.
+    */
+    static void showBubbleMessage (const juce::String& text, juce::Component* target,
+                                   juce::Rectangle<int> area = {}, int placement = 0);
+
+    struct BubbleMessage;
+};
+
+/** Hides the bubble that is showing (posts an empty bubble message). */
+void hideBubbleMessage();
+
+/** Runs the job on a thread of its own while a modal progress overlay with a "Cancel"
+    button covers the main window (the given window or content, else the front main
+    window). Returns true when the job ran to its end, false when it was cancelled; in
+    both cases the job's body has returned.
+*/
+bool runTaskWithProgressBar (juce::Component* windowOrContent,
+                             quorvelle_engine::ThreadPoolJobWithProgress& job);

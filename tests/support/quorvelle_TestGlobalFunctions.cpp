@@ -4,6 +4,9 @@
 
 #include "quorvelle_TestSupport.h"
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
+
+#include <array>
 
 using quorvelle_test::TestCallouts;
 
@@ -49,6 +52,11 @@ void GlobalFunctions::PropsFileHolder::setFile (const juce::File& f)
     pimpl->file = std::make_unique<juce::PropertiesFile> (f, propertyOptions());
 }
 
+void GlobalFunctions::PropsFileHolder::deleteInstance()
+{
+    getInstance().getPropertiesFile().clear();
+}
+
 juce::var GlobalFunctions::getProperty (const juce::String& name, const juce::var& defaultValue)
 {
     return PropsFileHolder::getInstance().getPropertiesFile().getValue (name, defaultValue.toString());
@@ -86,6 +94,11 @@ struct UserSettings::Pimpl
     juce::NamedValueSet values;
     juce::OwnedArray<juce::XmlElement> elements;
     juce::StringArray elementNames;
+    bool unsaved = false;
+
+    // The application's view option defaults, so that engine code reads the same.
+    std::array<bool, UserSettings::numViewOptions> viewOptions
+        {{ true, true, true, true, true, false, true, false, false, false, false, false, true, false }};
 };
 
 UserSettings::UserSettings() : pimpl (std::make_unique<Pimpl>()) {}
@@ -159,7 +172,42 @@ const juce::XmlElement* UserSettings::getSettingElement (const juce::String& nam
     return index >= 0 ? pimpl->elements[index] : nullptr;
 }
 
-void UserSettings::save() {}
+void UserSettings::save()                                  { pimpl->unsaved = false; }
+void UserSettings::setFile (const juce::File&)             { replaceXml ({}); }
+juce::File UserSettings::getFile() const                   { return {}; }
+bool UserSettings::needsSaving() const                     { return pimpl->unsaved; }
+void UserSettings::setNeedsSaving (bool b)                 { pimpl->unsaved = b; }
+void UserSettings::readCachedOptions()                     {}
+
+std::unique_ptr<juce::XmlElement> UserSettings::getXml() const
+{
+    return std::make_unique<juce::XmlElement> ("USERSETTINGS");
+}
+
+void UserSettings::replaceXml (std::unique_ptr<juce::XmlElement>)
+{
+    std::lock_guard<std::mutex> l (pimpl->lock);
+    pimpl->values.clear();
+    pimpl->elements.clear();
+    pimpl->elementNames.clear();
+}
+
+bool UserSettings::getViewOption (int index) const
+{
+    return juce::isPositiveAndBelow (index, (int) numViewOptions) && pimpl->viewOptions[(size_t) index];
+}
+
+void UserSettings::setViewOption (int index, bool b)
+{
+    if (juce::isPositiveAndBelow (index, (int) numViewOptions))
+        pimpl->viewOptions[(size_t) index] = b;
+}
+
+void UserSettings::setSidePanelPosition (int p)
+{
+    sidePanelPosition = p;
+    setString ("sidePanelPosition", juce::String (p));
+}
 
 //==============================================================================
 juce::String getApplicationNameAndVersion()   { return "Quorvelle 0.1.0"; }
@@ -203,6 +251,44 @@ int showYesNoCancelBoxAsync (const juce::String& title, const juce::String& mess
 quorvelle_engine::Edit* getActiveEdit()   { return TestCallouts::get().activeEdit; }
 
 int getNumCpusToUse()   { return TestCallouts::get().numCpus; }
+
+juce::File getLastUsedPath (const juce::String& key, const juce::File& def)
+{
+    auto stored = GlobalFunctions::getProperty ("lastpath_" + key).toString();
+
+    if (juce::File::isAbsolutePath (stored))
+        return juce::File (stored);
+
+    return def != juce::File() ? def : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+}
+
+void setLastUsedPath (const juce::String& key, const juce::File& f)
+{
+    GlobalFunctions::setProperty ("lastpath_" + key, f.getFullPathName());
+}
+
+// Tests set the flags directly; reading them from the properties is the application's.
+void loadRemapOnTempoSettings()   {}
+bool getAlternateTiming()         { return MidiTimingFlag; }
+
+namespace { std::atomic<int> testMiddleCOctave { 4 }; }
+int getMiddleCOctave()            { return testMiddleCOctave; }
+void setMiddleCOctave (int o)     { testMiddleCOctave = o; }
+
+bool shouldPlayMidiGuideNotes()   { return UserSettings::getInstance().getBool ("playMidiGuideNotes", true); }
+
+// Bubbles have nowhere to go in engine tests.
+void BubbleController::showBubbleMessage (const juce::String&, juce::Component*, juce::Rectangle<int>, int) {}
+void hideBubbleMessage() {}
+
+// Runs the job's body on the calling thread; a job asked to stop counts as cancelled.
+bool runTaskWithProgressBar (juce::Component*, quorvelle_engine::ThreadPoolJobWithProgress& job)
+{
+    while (job.runJob() == juce::ThreadPoolJob::jobNeedsRunningAgain && ! job.shouldExit())
+        juce::Thread::sleep (1);
+
+    return ! job.shouldExit();
+}
 
 //==============================================================================
 namespace quorvelle_test

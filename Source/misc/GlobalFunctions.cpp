@@ -1,0 +1,334 @@
+// The application's definitions of the engine's call-outs: the application properties
+// store, folders, names and the small helpers over the settings.
+
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+
+#include "ProcessSingleton.h"
+#include "SettingsFileWriter.h"
+#include "XdgFolders.h"
+#include "QuorvelleApp.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace
+{
+    // How long after a change the properties file is written even when nobody asks
+    // (the framework's own default delay for property files).
+    constexpr int propertiesSaveDelayMs = 3000;
+
+    ProcessSingleton<GlobalFunctions::PropsFileHolder> propsFileHolderSingleton;
+
+    juce::File createFolderLoggingFailure (const juce::File& folder)
+    {
+        if (! folder.createDirectory())
+            juce::Logger::writeToLog ("Failed to create folder: " + folder.getFullPathName());
+
+        return folder;
+    }
+}
+
+juce::File getXdgBaseFolder (const char* variable, const char* defaultBelowHome)
+{
+    auto value = juce::SystemStats::getEnvironmentVariable (variable, {});
+
+    if (value.isNotEmpty() && juce::File::isAbsolutePath (value))
+        return juce::File (value);
+
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (defaultBelowHome);
+}
+
+namespace
+{
+    // The properties in the framework's binary property-file form: the magic number
+    // "PROP", the number of values, then each key and value as a UTF-8 string.
+    juce::MemoryBlock serialiseProperties (juce::PropertiesFile& props)
+    {
+        juce::MemoryOutputStream out;
+        const auto& values = props.getAllProperties();
+
+        out.writeInt ((int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P'));
+        out.writeInt (values.size());
+
+        for (int i = 0; i < values.size(); ++i)
+        {
+            out.writeString (values.getAllKeys()[i]);
+            out.writeString (values.getAllValues()[i]);
+        }
+
+        return out.getMemoryBlock();
+    }
+}
+
+//==============================================================================
+/*  The framework's own PropertiesFile::save writes through a temporary file but does
+    not check the stream's final flush, so a full disk can leave a short file in place
+    of a good one. The file object is therefore told never to save itself; this holder
+    writes it (in the same binary form) with a checked write, after a delay following
+    each change, on saveSettings and when it is deleted.
+*/
+struct GlobalFunctions::PropsFileHolder::Pimpl : private juce::ChangeListener,
+                                                 private juce::Timer
+{
+    ~Pimpl() override
+    {
+        stopTimer();
+        close();
+    }
+
+    void open (const juce::File& f)
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = "Quorvelle";
+        options.storageFormat = juce::PropertiesFile::storeAsBinary;
+        options.millisecondsBeforeSaving = -1;
+        options.doNotSave = true;
+
+        file = std::make_unique<juce::PropertiesFile> (f, options);
+        file->addChangeListener (this);
+
+        if (! file->isValidFile())
+            juce::Logger::writeToLog ("*** ERROR: Could not read settings file: " + f.getFullPathName());
+    }
+
+    void close()
+    {
+        if (file != nullptr)
+        {
+            if (file->needsToBeSaved())
+                save();
+
+            file->removeChangeListener (this);
+            file.reset();
+        }
+    }
+
+    bool save()
+    {
+        CRASH_TRACER;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto path = file->getFile().getFullPathName();
+        bool ok;
+
+        {
+            // Held for the whole write, so that a change made meanwhile is not marked
+            // as saved.
+            const juce::ScopedLock sl (file->getLock());
+            ok = replaceFileContentSafely (file->getFile(), serialiseProperties (*file));
+
+            if (ok)
+                file->setNeedsToBeSaved (false);
+        }
+
+        if (ok)
+            juce::Logger::writeToLog ("Wrote settings file: " + path);
+        else
+            juce::Logger::writeToLog ("Failed to write settings file: " + path);
+
+        juce::Logger::writeToLog ("Settings file save took: "
+                                   + juce::String (juce::Time::getMillisecondCounterHiRes() - start, 1) + " ms");
+        return ok;
+    }
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override
+    {
+        startTimer (propertiesSaveDelayMs);
+    }
+
+    void timerCallback() override
+    {
+        stopTimer();
+
+        if (file != nullptr && file->needsToBeSaved())
+            save();
+    }
+
+    std::unique_ptr<juce::PropertiesFile> file;
+};
+
+GlobalFunctions::PropsFileHolder::PropsFileHolder() : pimpl (std::make_unique<Pimpl>())
+{
+    pimpl->open (getPreferencesFolder().getChildFile ("Quorvelle.settings"));
+}
+
+GlobalFunctions::PropsFileHolder::~PropsFileHolder() = default;
+
+GlobalFunctions::PropsFileHolder& GlobalFunctions::PropsFileHolder::getInstance()
+{
+    return propsFileHolderSingleton.get ([] { return new PropsFileHolder(); });
+}
+
+void GlobalFunctions::PropsFileHolder::deleteInstance()
+{
+    propsFileHolderSingleton.destroy();
+}
+
+juce::PropertiesFile& GlobalFunctions::PropsFileHolder::getPropertiesFile()
+{
+    return *pimpl->file;
+}
+
+void GlobalFunctions::PropsFileHolder::setFile (const juce::File& f)
+{
+    pimpl->close();
+    pimpl->open (f);
+}
+
+juce::var GlobalFunctions::getProperty (const juce::String& name, const juce::var& defaultValue)
+{
+    return PropsFileHolder::getInstance().getPropertiesFile().getValue (name, defaultValue.toString());
+}
+
+void GlobalFunctions::setProperty (const juce::String& name, const juce::var& value)
+{
+    PropsFileHolder::getInstance().getPropertiesFile().setValue (name, value);
+}
+
+std::unique_ptr<juce::XmlElement> GlobalFunctions::getXmlProperty (const juce::String& key)
+{
+    return PropsFileHolder::getInstance().getPropertiesFile().getXmlValue (key);
+}
+
+void GlobalFunctions::setXmlProperty (const juce::String& key, const juce::XmlElement* element)
+{
+    PropsFileHolder::getInstance().getPropertiesFile().setValue (key, element);
+}
+
+void GlobalFunctions::saveSettings()
+{
+    PropsFileHolder::getInstance().pimpl->save();
+}
+
+//==============================================================================
+juce::String getApplicationNameAndVersion()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        return app->getApplicationName() + " " + app->getApplicationVersion();
+
+    return QuorvelleApp::applicationName + juce::String (" ") + QUORVELLE_VERSION_STRING;
+}
+
+juce::String getUserName()
+{
+    auto name = UserSettings::getInstance().getString ("userName").trim();
+
+    if (name.isNotEmpty())
+        return name;
+
+    // The full name is the first comma-separated field of the account's GECOS entry.
+    std::vector<char> buffer (16384);
+    passwd entry {}, *found = nullptr;
+
+    if (getpwuid_r (getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+    {
+        if (found->pw_gecos != nullptr)
+        {
+            name = juce::String::fromUTF8 (found->pw_gecos).upToFirstOccurrenceOf (",", false, false).trim();
+
+            if (name.isNotEmpty())
+                return name;
+        }
+
+        if (found->pw_name != nullptr)
+            return juce::String::fromUTF8 (found->pw_name);
+    }
+
+    return juce::SystemStats::getLogonName();
+}
+
+juce::File getPreferencesFolder()
+{
+    // JUCE resolves XDG_CONFIG_HOME here, with "~/.config" when it is not set.
+    return createFolderLoggingFailure (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                         .getChildFile ("Quorvelle"));
+}
+
+juce::File getCacheFolder()
+{
+    return createFolderLoggingFailure (getXdgBaseFolder ("XDG_CACHE_HOME", ".cache").getChildFile ("Quorvelle"));
+}
+
+quorvelle_engine::Edit* getActiveEdit()
+{
+    if (auto* app = QuorvelleApp::getApp())
+        return app->currentEdit;
+
+    return nullptr;
+}
+
+int getNumCpusToUse()
+{
+    const int cores = juce::jmax (1, juce::SystemStats::getNumCpus());
+    return juce::jlimit (1, cores, (int) GlobalFunctions::getProperty ("cpu", cores));
+}
+
+juce::File getLastUsedPath (const juce::String& key, const juce::File& defaultLocation)
+{
+    auto stored = GlobalFunctions::getProperty ("lastpath_" + key).toString();
+
+    if (stored.isNotEmpty() && juce::File::isAbsolutePath (stored))
+        return juce::File (stored);
+
+    if (defaultLocation != juce::File())
+        return defaultLocation;
+
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+}
+
+void setLastUsedPath (const juce::String& key, const juce::File& f)
+{
+    GlobalFunctions::setProperty ("lastpath_" + key, f.getFullPathName());
+}
+
+void loadRemapOnTempoSettings()
+{
+    static std::once_flag once;
+
+    std::call_once (once, []
+    {
+        remapAudioOnTempo            = (bool) GlobalFunctions::getProperty ("remapAudioOnTempo", true);
+        remapAutoTempoOnTempo        = (bool) GlobalFunctions::getProperty ("remapAutoTempoOnTempo", true);
+        remapMidiOnTempo             = (bool) GlobalFunctions::getProperty ("remapMidiOnTempo", true);
+        remapPluginAutomationOnTempo = (bool) GlobalFunctions::getProperty ("remapPluginAutomationOnTempo", false);
+    });
+}
+
+bool getAlternateTiming()
+{
+    static std::once_flag once;
+
+    std::call_once (once, []
+    {
+        MidiTimingFlag = ! (bool) GlobalFunctions::getProperty ("alternateTiming", false);
+    });
+
+    return MidiTimingFlag;
+}
+
+namespace
+{
+    std::atomic<int> middleCOctave { 0 };
+    std::once_flag middleCOctaveRead;
+}
+
+int getMiddleCOctave()
+{
+    std::call_once (middleCOctaveRead, []
+    {
+        middleCOctave = UserSettings::getInstance().getInt ("middleC_Octave", 4);
+    });
+
+    return middleCOctave;
+}
+
+void setMiddleCOctave (int octave)
+{
+    std::call_once (middleCOctaveRead, [] {});   // a later getMiddleCOctave keeps this value
+    middleCOctave = octave;
+}
+
+bool shouldPlayMidiGuideNotes()
+{
+    return UserSettings::getInstance().getBool ("playMidiGuideNotes", true);
+}

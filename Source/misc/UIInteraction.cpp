@@ -1,0 +1,173 @@
+#include "UIInteraction.h"
+#include "ProgressOverlay.h"
+#include "ProcessSingleton.h"
+
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+namespace
+{
+    //==============================================================================
+    /** Shows JUCE's own windows. The boxes block in a modal loop. */
+    class DefaultResponder  : public UIResponder
+    {
+    public:
+        void showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                             const juce::String& buttonText, juce::Component* associated) override
+        {
+            juce::AlertWindow::showMessageBox (icon, title, message, buttonText, associated);
+        }
+
+        bool showOkCancelBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                              const juce::String& button1, const juce::String& button2,
+                              juce::Component* associated) override
+        {
+            return juce::AlertWindow::showOkCancelBox (icon, title, message, button1, button2, associated, nullptr);
+        }
+
+        int showYesNoCancelBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                                const juce::String& button1, const juce::String& button2, const juce::String& button3,
+                                juce::Component* associated) override
+        {
+            return juce::AlertWindow::showYesNoCancelBox (icon, title, message, button1, button2, button3,
+                                                          associated, nullptr);
+        }
+
+        juce::Array<juce::File> chooseFiles (const FileChooserRequest& request) override
+        {
+            juce::FileChooser chooser (request.title, request.initialLocation, request.filePatterns);
+            bool chosen = false;
+
+            switch (request.mode)
+            {
+                case FileChooserRequest::Mode::openFile:      chosen = chooser.browseForFileToOpen(); break;
+                case FileChooserRequest::Mode::openFiles:     chosen = chooser.browseForMultipleFilesToOpen(); break;
+                case FileChooserRequest::Mode::saveFile:      chosen = chooser.browseForFileToSave (request.warnAboutOverwriting); break;
+                case FileChooserRequest::Mode::chooseFolder:  chosen = chooser.browseForDirectory(); break;
+            }
+
+            return chosen ? chooser.getResults() : juce::Array<juce::File>();
+        }
+
+        int showPopupMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) override
+        {
+            return juce::PopupMenu (menu).showMenu (options);
+        }
+
+        void showBubble (const Bubble& b) override
+        {
+            auto* target = b.target.getComponent();
+
+            if (target == nullptr)
+            {
+                // No window to show it in: keep the text where it can still be read.
+                juce::Logger::writeToLog (b.text);
+                return;
+            }
+
+            auto* host = target->getTopLevelComponent();
+
+            if (bubble == nullptr)
+                bubble = std::make_unique<juce::BubbleMessageComponent>();
+
+            if (bubble->getParentComponent() != host)
+                host->addChildComponent (*bubble);
+
+            bubble->setAllowedPlacement (b.allowedPlacement);
+            bubble->toFront (false);
+            bubble->showAt (host->getLocalArea (target, b.area), juce::AttributedString (b.text),
+                            b.durationMs, true, false);
+        }
+
+        void hideBubble() override
+        {
+            if (bubble != nullptr)
+                bubble->setVisible (false);
+        }
+
+        bool runTaskWithProgressBar (juce::Component* host, quorvelle_engine::ThreadPoolJobWithProgress& job) override
+        {
+            return runJobWithProgressOverlay (host, job);
+        }
+
+    private:
+        std::unique_ptr<juce::BubbleMessageComponent> bubble;
+    };
+
+    std::atomic<UIResponder*> installedResponder { nullptr };
+
+    juce::String orDefault (const juce::String& text, const char* fallback)
+    {
+        return text.isNotEmpty() ? text : juce::translate (fallback);
+    }
+}
+
+//==============================================================================
+UIResponder& UIInteraction::getDefaultResponder()
+{
+    // Deleted with the framework's singletons, while the message manager still exists.
+    static ProcessSingleton<DefaultResponder> singleton;
+    return singleton.get ([] { return new DefaultResponder(); });
+}
+
+UIResponder& UIInteraction::getResponder()
+{
+    if (auto* r = installedResponder.load())
+        return *r;
+
+    return getDefaultResponder();
+}
+
+void UIInteraction::setResponder (UIResponder* r)
+{
+    installedResponder = r;
+}
+
+void UIInteraction::showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                                    const juce::String& buttonText, juce::Component* associated)
+{
+    CRASH_TRACER;
+    getResponder().showMessageBox (icon, title, message, orDefault (buttonText, "OK"), associated);
+}
+
+void UIInteraction::showWarningBox (const juce::String& title, const juce::String& message, juce::Component* associated)
+{
+    showMessageBox (juce::MessageBoxIconType::WarningIcon, title, message, {}, associated);
+}
+
+bool UIInteraction::showOkCancelBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                                     const juce::String& button1, const juce::String& button2, juce::Component* associated)
+{
+    CRASH_TRACER;
+    return getResponder().showOkCancelBox (icon, title, message, orDefault (button1, "OK"),
+                                           orDefault (button2, "Cancel"), associated);
+}
+
+int UIInteraction::showYesNoCancelBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                                       const juce::String& button1, const juce::String& button2, const juce::String& button3,
+                                       juce::Component* associated)
+{
+    CRASH_TRACER;
+    return getResponder().showYesNoCancelBox (icon, title, message, orDefault (button1, "Yes"),
+                                              orDefault (button2, "No"), orDefault (button3, "Cancel"), associated);
+}
+
+juce::Array<juce::File> UIInteraction::chooseFiles (const UIResponder::FileChooserRequest& request)
+{
+    CRASH_TRACER;
+    return getResponder().chooseFiles (request);
+}
+
+int UIInteraction::showPopupMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options)
+{
+    CRASH_TRACER;
+    return getResponder().showPopupMenu (menu, options);
+}
+
+//==============================================================================
+int showYesNoCancelBoxAsync (const juce::String& title, const juce::String& message,
+                             const juce::String& button1, const juce::String& button2, const juce::String& button3)
+{
+    return UIInteraction::showYesNoCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message,
+                                              button1, button2, button3);
+}

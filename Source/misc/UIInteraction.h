@@ -1,0 +1,125 @@
+#pragma once
+
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+
+namespace quorvelle_engine { class ThreadPoolJobWithProgress; }
+
+//==============================================================================
+/** Everything the application asks the user, or shows in a window of its own for a
+    while, passes through the one current responder: message boxes, OK/Cancel and
+    Yes/No/Cancel questions, file choosers, pop-up menu results, bubble messages and
+    tasks run with a progress bar.
+
+    The default responder shows JUCE's real windows. Tests install one that answers
+    from a queue and records what it was asked.
+*/
+class UIResponder
+{
+public:
+    virtual ~UIResponder() = default;
+
+    /** A modal box with one button; returns when it is dismissed. */
+    virtual void showMessageBox (juce::MessageBoxIconType, const juce::String& title,
+                                 const juce::String& message, const juce::String& buttonText,
+                                 juce::Component* associatedComponent) = 0;
+
+    /** A modal question; true for the first (OK) button. */
+    virtual bool showOkCancelBox (juce::MessageBoxIconType, const juce::String& title,
+                                  const juce::String& message, const juce::String& button1,
+                                  const juce::String& button2, juce::Component* associatedComponent) = 0;
+
+    /** A modal question; 1 for the first button, 2 for the second, 0 for the third or
+        when the box is dismissed.
+    */
+    virtual int showYesNoCancelBox (juce::MessageBoxIconType, const juce::String& title,
+                                    const juce::String& message, const juce::String& button1,
+                                    const juce::String& button2, const juce::String& button3,
+                                    juce::Component* associatedComponent) = 0;
+
+    struct FileChooserRequest
+    {
+        enum class Mode { openFile, openFiles, saveFile, chooseFolder };
+
+        Mode mode = Mode::openFile;
+        juce::String title;
+        juce::File initialLocation;
+        juce::String filePatterns;            // e.g. "*.wav;*.aif"
+        bool warnAboutOverwriting = true;     // saveFile only
+    };
+
+    /** A modal file chooser; the chosen files, empty when it was cancelled. */
+    virtual juce::Array<juce::File> chooseFiles (const FileChooserRequest&) = 0;
+
+    /** Shows the menu modally; the chosen item's id, 0 when it was dismissed. */
+    virtual int showPopupMenu (const juce::PopupMenu&, const juce::PopupMenu::Options&) = 0;
+
+    struct Bubble
+    {
+        juce::String text;
+        juce::Component::SafePointer<juce::Component> target;  // null: no window to show it in
+        juce::Rectangle<int> area;        // in the target's coordinates
+        int allowedPlacement = 0;         // juce::BubbleComponent::BubblePlacement bits
+        int durationMs = 0;
+    };
+
+    /** Shows the single bubble message, replacing any shown (message thread). */
+    virtual void showBubble (const Bubble&) = 0;
+
+    /** Hides the bubble message if one is shown (message thread). */
+    virtual void hideBubble() = 0;
+
+    /** Runs the job on a thread of its own with a modal progress display over the
+        given component (null: no window to cover). True when the job ran to its end,
+        false when it was cancelled; the job's body has returned either way.
+    */
+    virtual bool runTaskWithProgressBar (juce::Component* host,
+                                         quorvelle_engine::ThreadPoolJobWithProgress&) = 0;
+};
+
+//==============================================================================
+namespace UIInteraction
+{
+    /** The current responder: the one installed, else the default one. */
+    UIResponder& getResponder();
+
+    /** Installs a responder (null: back to the default one). The caller keeps it alive
+        for as long as it is installed.
+    */
+    void setResponder (UIResponder*);
+
+    /** Installs a responder for the lifetime of this object. */
+    struct ScopedResponder
+    {
+        explicit ScopedResponder (UIResponder& r)   { setResponder (&r); }
+        ~ScopedResponder()                          { setResponder (nullptr); }
+
+        ScopedResponder (const ScopedResponder&) = delete;
+        ScopedResponder& operator= (const ScopedResponder&) = delete;
+    };
+
+    /** The responder that shows JUCE's real windows. */
+    UIResponder& getDefaultResponder();
+
+    //==============================================================================
+    // The calls the rest of the application makes. Texts are already translated by
+    // the caller; empty button texts get the translated default texts here.
+
+    void showMessageBox (juce::MessageBoxIconType, const juce::String& title, const juce::String& message,
+                         const juce::String& buttonText = {}, juce::Component* associatedComponent = nullptr);
+
+    /** A warning box. */
+    void showWarningBox (const juce::String& title, const juce::String& message,
+                         juce::Component* associatedComponent = nullptr);
+
+    bool showOkCancelBox (juce::MessageBoxIconType, const juce::String& title, const juce::String& message,
+                          const juce::String& button1 = {}, const juce::String& button2 = {},
+                          juce::Component* associatedComponent = nullptr);
+
+    int showYesNoCancelBox (juce::MessageBoxIconType, const juce::String& title, const juce::String& message,
+                            const juce::String& button1 = {}, const juce::String& button2 = {},
+                            const juce::String& button3 = {}, juce::Component* associatedComponent = nullptr);
+
+    juce::Array<juce::File> chooseFiles (const UIResponder::FileChooserRequest&);
+
+    int showPopupMenu (const juce::PopupMenu&, const juce::PopupMenu::Options& = {});
+}
