@@ -1,0 +1,34 @@
+#pragma once
+
+#include "quorvelle_AudioNode.h"
+
+namespace quorvelle_engine
+{
+
+/** Lets its input play only while the play head moves, and marks jumps: after the play
+    head was moved or playback started, the MIDI list gets a one-byte 0xFD message (MIDI
+    outputs silence their notes on it) and the input sees continuity `playheadJumped`.
+*/
+class PlayHeadAudioNode : public SingleInputAudioNode
+{
+public:
+    explicit PlayHeadAudioNode (AudioNode* input);
+
+    /** The status byte of the message that marks a jump. */
+    static constexpr int jumpMessageByte = 0xfd;
+
+    void getAudioNodeProperties (AudioNodeProperties&) override;
+    void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override;
+    void renderOver (const AudioRenderContext&) override;
+    void renderAdding (const AudioRenderContext&) override;
+
+private:
+    juce::int64 lastInteractionStamp = 0;
+    bool hasOutput = false;
+    bool wasPlaying = false;
+    bool firstBlock = true;
+
+    JUCE_DECLARE_NON_COPYABLE (PlayHeadAudioNode)
+};
+
+} // namespace quorvelle_engine
