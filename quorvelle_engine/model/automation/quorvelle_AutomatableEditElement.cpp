@@ -1,0 +1,233 @@
+#include <quorvelle_engine/model/automation/quorvelle_AutomatableEditElement.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+
+#include <cmath>
+
+namespace quorvelle_engine
+{
+
+AutomatableEditElement::AutomatableEditElement (Edit& e, juce::ValueTree& state)
+    : edit (e), elementState (state)
+{
+    remapOnTempoChange.referTo (elementState, ModelIds::remapOnTempoChange, &edit.getUndoManager(), false);
+}
+
+AutomatableEditElement::~AutomatableEditElement()
+{
+    deferredCurveUpdateTimer.stopTimer();
+
+    const juce::ScopedLock sl (lock);
+    modulatedParameters.clear();
+    interpolatedPoints.clear();
+    curveSnapshots.clear();
+    parameterTree.clear();
+    automatableParams.clear();
+}
+
+void AutomatableEditElement::addAutomatableParameter (AutomatableParameter* p)
+{
+    jassert (p != nullptr);
+    automatableParams.add (p);
+}
+
+//==============================================================================
+void AutomatableEditElement::buildParameterTree()
+{
+    for (auto* p : automatableParams)
+        parameterTree.rootNode->addSubNode (new ParameterTreeNode (p));
+}
+
+void AutomatableEditElement::getFlattenedParameterTree (juce::ReferenceCountedArray<AutomatableParameter>& result)
+{
+    if (! parameterTreeBuilt)
+    {
+        parameterTreeBuilt = true;
+        buildParameterTree();
+    }
+
+    std::function<void (const ParameterTreeNode&)> visit = [&] (const ParameterTreeNode& node)
+    {
+        for (auto* sub : node.subNodes)
+        {
+            if (sub->type == ParameterTreeNode::parameterType)
+            {
+                if (sub->parameter != nullptr)
+                    result.add (sub->parameter);
+            }
+            else
+            {
+                visit (*sub);
+            }
+        }
+    };
+
+    visit (*parameterTree.rootNode);
+}
+
+//==============================================================================
+void AutomatableEditElement::triggerDeferredCurveUpdate()
+{
+    if (! deferredCurveUpdateTimer.isTimerRunning())
+        deferredCurveUpdateTimer.startTimer (10);
+}
+
+void AutomatableEditElement::updateInterpolatedPoints()
+{
+    CRASH_TRACER;
+    juce::OwnedArray<InterpolatedPointList> newTables;
+    juce::OwnedArray<CurveSnapshot> newSnapshots;
+    juce::ReferenceCountedArray<AutomatableParameter> newModulated;
+
+    for (auto* p : automatableParams)
+    {
+        if (p->getAutomationSourceID().isValid())
+        {
+            newModulated.add (p);
+            continue;
+        }
+
+        auto& curve = p->getCurve();
+
+        if (curve.getNumPoints() == 0)
+            continue;
+
+        auto points = curve.getAllPoints();
+        const auto range = p->getValueRange();
+        const double valueStep = (double) range.getLength() * 0.00390625;
+        const double end = points.back().time + 1.0;
+        const float current = p->getCurrentValue();
+
+        auto table = std::make_unique<InterpolatedPointList>();
+        table->parameter = p;
+
+        if (end > 0.0)
+        {
+            for (double t = 0.0; t < end; t += 0.01)
+            {
+                const float v = AutomationCurve::getValueAt (points, t, current);
+
+                if (table->points.empty())
+                {
+                    table->points.push_back ({ t, v });
+                    continue;
+                }
+
+                const double change = std::abs ((double) v - table->points.back().value);
+
+                if (valueStep > 0.0 ? change >= valueStep : change > 0.0)
+                    table->points.push_back ({ t, v });
+            }
+        }
+
+        if (table->points.size() > 1)
+            newTables.add (table.release());
+
+        auto snapshot = std::make_unique<CurveSnapshot>();
+        snapshot->parameter = p;
+        snapshot->points = std::move (points);
+        newSnapshots.add (snapshot.release());
+    }
+
+    {
+        const juce::ScopedLock sl (lock);
+        interpolatedPoints.swapWith (newTables);
+        curveSnapshots.swapWith (newSnapshots);
+        modulatedParameters.swapWith (newModulated);
+        activeAutomation.store (! interpolatedPoints.isEmpty() || ! modulatedParameters.isEmpty());
+        lastTime.store (-1.0);
+    }
+
+    // The old tables go here, outside the lock.
+}
+
+void AutomatableEditElement::updateCurvePointsNow()
+{
+    CRASH_TRACER;
+
+    if (edit.isLoadInProgress)
+        return;
+
+    updateInterpolatedPoints();
+
+    // While stopped the parameters take the curves' exact values at the play position,
+    // which is the edit view's cursor; the automation read switch lives beside it.
+    auto viewState = edit.state.getChildWithName (ModelIds::VIEWSTATE);
+    const double position = viewState.getProperty (ModelIds::cursorpos, 0.0);
+    const bool readMode = viewState.getProperty (ModelIds::automationRead, true);
+
+    if (position != lastTime.load())
+    {
+        lastTime.store (position);
+
+        if (readMode)
+            updateParametersAtTime (position);
+    }
+}
+
+void AutomatableEditElement::applyInterpolatedPointsAt (double time)
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto* table : interpolatedPoints)
+    {
+        const auto& points = table->points;
+        const int num = (int) points.size();
+        int e = juce::isPositiveAndBelow (table->lastIndex, num) ? table->lastIndex : 0;
+
+        if (time > points[(size_t) e].time)
+        {
+            while (e + 1 < num && points[(size_t) e + 1].time < time)
+                ++e;
+        }
+        else
+        {
+            while (e > 0 && points[(size_t) e].time >= time)
+                --e;
+        }
+
+        if (e != table->lastIndex)
+        {
+            table->lastIndex = e;
+            table->parameter->setParameter (points[(size_t) e].value, true);
+        }
+    }
+
+    // Modulated parameters are driven by their LFO's own tables.
+}
+
+void AutomatableEditElement::updateParametersAtTime (double time)
+{
+    // Evaluates the copies of the curves taken by the last rebuild, never the trees, so
+    // that the audio thread may call it while the user edits the curves.
+    const juce::ScopedLock sl (lock);
+
+    for (auto* snapshot : curveSnapshots)
+    {
+        auto* p = snapshot->parameter;
+
+        if (! p->isRecording.load())
+            p->setParameter (AutomationCurve::getValueAt (snapshot->points, time, p->getCurrentValue()), true);
+    }
+}
+
+int AutomatableEditElement::getNumInterpolatedPointLists() const
+{
+    const juce::ScopedLock sl (lock);
+    return interpolatedPoints.size();
+}
+
+std::vector<AutomatableEditElement::InterpolatedPointList::Entry>
+AutomatableEditElement::getInterpolatedPoints (const AutomatableParameter* p) const
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto* table : interpolatedPoints)
+        if (table->parameter == p)
+            return table->points;
+
+    return {};
+}
+
+} // namespace quorvelle_engine

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
+
+#include <atomic>
+#include <vector>
+
+namespace quorvelle_engine
+{
+
+class Edit;
+
+//==============================================================================
+/** A node of the grouping of an element's parameters that control surfaces walk. */
+struct ParameterTreeNode
+{
+    enum Type { parameterType = 0, groupType = 1 };
+
+    ParameterTreeNode (const juce::String& nodeName, Type t) : name (nodeName), type (t) {}
+    ParameterTreeNode (AutomatableParameter* p) : parameter (p), type (parameterType) {}
+
+    ParameterTreeNode* addSubNode (ParameterTreeNode* n)    { n->parent = this; return subNodes.add (n); }
+
+    juce::String name;
+    AutomatableParameter::Ptr parameter;
+    Type type = groupType;
+    juce::OwnedArray<ParameterTreeNode> subNodes;
+    ParameterTreeNode* parent = nullptr;
+};
+
+struct AutomatableParameterTree
+{
+    AutomatableParameterTree() : rootNode (std::make_unique<ParameterTreeNode> ("root", ParameterTreeNode::groupType)) {}
+
+    void clear()        { rootNode->subNodes.clear(); }
+
+    std::unique_ptr<ParameterTreeNode> rootNode;
+};
+
+//==============================================================================
+/** The base of every object with automatable parameters (plug-ins, LFOs).
+
+    For playback it keeps, per curve-driven parameter, a table of (time, value) steps
+    sampled every 10 ms and a copy of the curve's points; the tables are rebuilt on the
+    message thread 10 ms after the first of a burst of changes. The audio thread reads
+    only these tables and copies, never the state trees.
+*/
+class AutomatableEditElement
+{
+public:
+    AutomatableEditElement (Edit&, juce::ValueTree& elementState);
+    virtual ~AutomatableEditElement();
+
+    virtual Edit& getEdit() const               { return edit; }
+
+    /** The element's own state tree, where its curves and automation sources live. */
+    const juce::ValueTree& getElementState() const noexcept     { return elementState; }
+
+    /** Sets every parameter to its automation value at the time (modulated parameters
+        from their source, curve-driven ones from the curve's exact value).
+    */
+    virtual void updateParametersAtTime (double time);
+
+    /** Fills the parameter tree; by default every parameter, in order, as a leaf. */
+    virtual void buildParameterTree();
+
+    //==============================================================================
+    void addAutomatableParameter (AutomatableParameter*);
+    int getNumAutomatableParameters() const                 { return automatableParams.size(); }
+    AutomatableParameter* getAutomatableParameter (int i) const { return automatableParams[i].get(); }
+    const juce::ReferenceCountedArray<AutomatableParameter>& getAutomatableParameters() const { return automatableParams; }
+
+    /** The parameters of the tree's leaves, depth first; the tree is built on first use. */
+    void getFlattenedParameterTree (juce::ReferenceCountedArray<AutomatableParameter>& result);
+
+    //==============================================================================
+    /** Rebuilds the step tables now (message thread). */
+    void updateInterpolatedPoints();
+    /** Rebuilds the step tables unless the edit is loading. */
+    void updateCurvePointsNow();
+    /** Starts the 10 ms rebuild timer unless it is already running. */
+    void triggerDeferredCurveUpdate();
+
+    /** Audio thread, per block while playing: sets each curve-driven parameter to the
+        step it is in, touching it only when the step changes.
+    */
+    void applyInterpolatedPointsAt (double time);
+
+    bool hasActiveAutomation() const noexcept               { return activeAutomation.load(); }
+    double getLastTime() const noexcept                     { return lastTime.load(); }
+    void setLastTime (double t) noexcept                    { lastTime.store (t); }
+
+    juce::CachedValue<bool> remapOnTempoChange;
+    AutomatableParameterTree parameterTree;
+
+    /** The step table of one curve-driven parameter. */
+    struct InterpolatedPointList
+    {
+        struct Entry { double time; float value; };
+
+        AutomatableParameter* parameter = nullptr;
+        std::vector<Entry> points;
+        int lastIndex = -1;
+    };
+
+    /** Number of step tables, and the entries of one (tests and diagnostics). */
+    int getNumInterpolatedPointLists() const;
+    std::vector<InterpolatedPointList::Entry> getInterpolatedPoints (const AutomatableParameter*) const;
+
+    juce::CriticalSection lock;
+
+private:
+    struct CurveSnapshot
+    {
+        AutomatableParameter* parameter = nullptr;
+        std::vector<AutomationCurve::AutomationPoint> points;
+    };
+
+    struct DeferredCurveUpdateTimer  : public juce::Timer
+    {
+        explicit DeferredCurveUpdateTimer (AutomatableEditElement& e) : element (e) {}
+        void timerCallback() override   { stopTimer(); element.updateCurvePointsNow(); }
+        AutomatableEditElement& element;
+    };
+
+    Edit& edit;
+    juce::ValueTree elementState;
+    juce::ReferenceCountedArray<AutomatableParameter> automatableParams;
+    bool parameterTreeBuilt = false;
+    std::atomic<bool> activeAutomation { false };
+    std::atomic<double> lastTime { 0.0 };
+    juce::OwnedArray<InterpolatedPointList> interpolatedPoints;
+    juce::OwnedArray<CurveSnapshot> curveSnapshots;
+    juce::ReferenceCountedArray<AutomatableParameter> modulatedParameters;
+    DeferredCurveUpdateTimer deferredCurveUpdateTimer { *this };
+
+    JUCE_DECLARE_NON_COPYABLE (AutomatableEditElement)
+};
+
+} // namespace quorvelle_engine

@@ -1,0 +1,275 @@
+#include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomatableEditElement.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+
+#include <cmath>
+
+namespace quorvelle_engine
+{
+
+//==============================================================================
+/** Writes values set by automation into the attached property later, on the message
+    thread and without undo.
+*/
+struct AutomatableParameter::AttachedValue  : public juce::AsyncUpdater
+{
+    AttachedValue (AutomatableParameter& p, juce::CachedValue<float>& v) : parameter (p), value (v) {}
+    ~AttachedValue() override   { cancelPendingUpdate(); }
+
+    void handleAsyncUpdate() override
+    {
+        const float current = parameter.getCurrentValue();
+
+        if (value.get() != current)
+            value.setValue (current, nullptr);
+    }
+
+    AutomatableParameter& parameter;
+    juce::CachedValue<float>& value;
+};
+
+//==============================================================================
+AutomatableParameter::AutomatableParameter (const juce::String& id, const juce::String& name,
+                                            AutomatableEditElement& ownerElement, float minimum, float maximum)
+    : paramID (id), valueRange (minimum, maximum), owner (ownerElement), parameterName (name),
+      parentState (ownerElement.getElementState())
+{
+    CRASH_TRACER;
+    juce::ValueTree curveState;
+
+    for (const auto& child : parentState)
+        if (child.hasType (ModelIds::AUTOMATIONCURVE) && child.getProperty (ModelIds::name).toString() == paramID)
+            curveState = child;
+
+    curve = AutomationCurve (parentState, curveState);
+    curve.setOwnerParameter (this);
+    curve.state.setProperty (ModelIds::name, paramID, nullptr);
+
+    valueToStringFunction = [] (float v)                  { return juce::String ((double) v, 3); };
+    stringToValueFunction = [] (const juce::String& s)    { return (float) s.getDoubleValue(); };
+
+    parentState.addListener (this);
+
+    if (getAutomationSourceID().isValid())
+        loadFinishedCallback = std::make_unique<Edit::LoadFinishedCallback<AutomatableParameter>> (*this, getEdit());
+}
+
+AutomatableParameter::~AutomatableParameter()
+{
+    notifyListenersOfDeletion();
+    loadFinishedCallback.reset();
+    parentState.removeListener (this);
+
+    if (attachedTree.isValid())
+        attachedTree.removeListener (this);
+
+    attachedValue.reset();
+}
+
+juce::String AutomatableParameter::getSelectableDescription()
+{
+    return juce::translate ("Automation Parameter");
+}
+
+Edit& AutomatableParameter::getEdit() const noexcept   { return owner.getEdit(); }
+
+juce::String AutomatableParameter::getPluginAndParamName() const
+{
+    // Plug-in and LFO owners put their own name in front of the parameter's.
+    return getParameterName();
+}
+
+juce::String AutomatableParameter::getFullName() const
+{
+    return getPluginAndParamName();
+}
+
+//==============================================================================
+void AutomatableParameter::setParameter (float newValue, bool fromAutomation)
+{
+    float v = valueRange.clipValue (std::isfinite (newValue) ? newValue : valueRange.getStart());
+    v = snapToState (v);
+
+    if (v == getCurrentValue())
+        return;
+
+    parameterChanged (fromAutomation, v);
+
+    if (fromAutomation)
+    {
+        currentValue.store (v);
+
+        if (attachedValue != nullptr)
+            attachedValue->triggerAsyncUpdate();
+
+        return;
+    }
+
+    curveHasChanged();
+    currentValue.store (v);
+
+    if (attachedValue != nullptr)
+    {
+        attachedValue->cancelPendingUpdate();
+
+        if (attachedValue->value.get() != v)
+            attachedValue->value = v;
+    }
+}
+
+void AutomatableParameter::curveHasChanged()
+{
+    owner.triggerDeferredCurveUpdate();
+    listeners.call ([] (Listener& l) { l.curveHasChanged(); });
+}
+
+void AutomatableParameter::attachToCurrentValue (juce::CachedValue<float>& v)
+{
+    CRASH_TRACER;
+
+    if (attachedTree.isValid() && attachedTree != parentState)
+        attachedTree.removeListener (this);
+
+    currentValue.store (v.get());
+    attachedValue = std::make_unique<AttachedValue> (*this, v);
+    attachedTree = v.getValueTree();
+
+    if (attachedTree != parentState)
+        attachedTree.addListener (this);
+}
+
+//==============================================================================
+juce::ValueTree AutomatableParameter::getAutomationSourceTree() const
+{
+    for (const auto& child : parentState)
+        if (child.hasType (ModelIds::AUTOMATIONSOURCE) && child.getProperty (ModelIds::paramName).toString() == paramID)
+            return child;
+
+    return {};
+}
+
+ProjectItemID AutomatableParameter::getAutomationSourceID() const
+{
+    auto source = getAutomationSourceTree();
+
+    if (! source.isValid())
+        return {};
+
+    return ProjectItemID::fromString (source.getProperty (ModelIds::lfoSource).toString());
+}
+
+void AutomatableParameter::updateAutomationSource()
+{
+    // The LFO named by the source drives the parameter through the owner's tables,
+    // which are rebuilt here.
+    owner.triggerDeferredCurveUpdate();
+}
+
+void AutomatableParameter::editFinishedLoading()
+{
+    updateAutomationSource();
+}
+
+//==============================================================================
+void AutomatableParameter::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree == curve.state || tree.isAChildOf (curve.state))
+    {
+        curveHasChanged();
+    }
+    else if (tree.hasType (ModelIds::AUTOMATIONSOURCE) && tree.getParent() == parentState
+              && tree.getProperty (ModelIds::paramName).toString() == paramID)
+    {
+        updateAutomationSource();
+    }
+    else if (attachedValue != nullptr && tree == attachedTree && property == attachedValue->value.getPropertyID())
+    {
+        // An undo, a redo or another writer changed the property: taken as it is.
+        attachedValue->value.forceUpdateOfCachedValue();
+        currentValue.store (attachedValue->value.get());
+    }
+}
+
+void AutomatableParameter::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    if (parent == curve.state)
+    {
+        curveHasChanged();
+    }
+    else if (parent == parentState)
+    {
+        if (child.hasType (ModelIds::AUTOMATIONCURVE) && child.getProperty (ModelIds::name).toString() == paramID)
+        {
+            const bool isNewContent = child != curve.state;
+            curve.state = child;
+
+            // The curve's first point was added before the element joined the owner's
+            // state, so this is where its listeners hear of it.
+            if (child.getNumChildren() > 0 || isNewContent)
+                curveHasChanged();
+        }
+        else if (child.hasType (ModelIds::AUTOMATIONSOURCE) && child.getProperty (ModelIds::paramName).toString() == paramID)
+        {
+            updateAutomationSource();
+        }
+    }
+}
+
+void AutomatableParameter::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    if (parent == curve.state)
+        curveHasChanged();
+    else if (parent == parentState && child.hasType (ModelIds::AUTOMATIONSOURCE)
+              && child.getProperty (ModelIds::paramName).toString() == paramID)
+        updateAutomationSource();
+}
+
+void AutomatableParameter::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
+{
+    if (parent == curve.state)
+        curveHasChanged();
+}
+
+//==============================================================================
+float DiscreteLabelledParameter::getValueForState (int i) const
+{
+    if (numStates == 0)
+        return 0.0f;
+
+    const auto range = getValueRange();
+
+    if (numStates == 1)
+        return range.getStart();
+
+    return range.getStart() + range.getLength() * (float) i / (float) (numStates - 1);
+}
+
+int DiscreteLabelledParameter::getStateForValue (float v) const
+{
+    const auto range = getValueRange();
+
+    if (numStates == 0 || range.getLength() == 0.0f)
+        return 0;
+
+    return (int) std::nearbyint ((v - range.getStart()) * (float) (numStates - 1) / range.getLength());
+}
+
+juce::String DiscreteLabelledParameter::getLabelForValue (float v) const
+{
+    const int s = getStateForValue (v);
+
+    if (s >= 0 && s < getNumberOfStates())
+        return labels[s];
+
+    return {};
+}
+
+float DiscreteLabelledParameter::snapToState (float v) const
+{
+    const int s = juce::jlimit (0, std::max (0, getNumberOfStates() - 1), (int) std::nearbyint (v));
+    return getValueForState (s);
+}
+
+} // namespace quorvelle_engine
