@@ -188,6 +188,12 @@ public:
     /** Positions kept in beats across a tempo edit (defined with the tempo services). */
     struct TempoChangeSnapshot;
 
+    /** Called after the tempo map or the key changes have changed: drops the
+        tempo-dependent render data that audio clips cache (defined with the tempo
+        services).
+    */
+    void discardClipRenderSegments();
+
     //==============================================================================
     /** Lets an object finish its set-up once the edit has loaded: polls every 10 ms and,
         when the edit is no longer loading, stops and calls the object's
@@ -250,7 +256,7 @@ private:
     friend class TrackList;
 
     std::unique_ptr<TempoSequence> tempoSequence;
-    std::unique_ptr<PitchSequence> pitchSequence;
+    std::shared_ptr<PitchSequence> pitchSequence;   // shared only so that its type may stay incomplete here
 
     juce::CachedValue<juce::String> lastSignificantChange;
     juce::CachedValue<double> masterFadeIn, masterFadeOut;

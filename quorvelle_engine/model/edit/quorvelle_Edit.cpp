@@ -1,0 +1,897 @@
+#include "quorvelle_Edit.h"
+#include "quorvelle_EditElement.h"
+#include <quorvelle_engine/model/tracks/quorvelle_TrackList.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TempoTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AutomationTrack.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+namespace quorvelle_engine
+{
+
+namespace
+{
+    std::atomic<int> editInstanceCounter { 0 };
+
+    juce::ValueTree getOrCreateChild (juce::ValueTree& parent, const juce::Identifier& type, juce::UndoManager* um = nullptr)
+    {
+        auto child = parent.getChildWithName (type);
+
+        if (! child.isValid())
+        {
+            child = juce::ValueTree (type);
+            parent.appendChild (child, um);
+        }
+
+        return child;
+    }
+
+    void writeLogLine (const juce::String& text)
+    {
+        if (juce::Logger::getCurrentLogger() != nullptr)
+            juce::Logger::writeToLog (text);
+        else
+            std::cerr << text << std::endl;
+    }
+}
+
+//==============================================================================
+/** Runs the track-status update once for all requests of one message-loop turn. */
+struct Edit::TrackStatusUpdater  : public juce::AsyncUpdater
+{
+    TrackStatusUpdater (Edit& e) : edit (e) {}
+    ~TrackStatusUpdater() override { cancelPendingUpdate(); }
+    void handleAsyncUpdate() override { edit.updateTrackStatuses(); }
+    Edit& edit;
+};
+
+//==============================================================================
+std::function<void (const char*)>& Edit::getDestructionStepRecorder()
+{
+    static std::function<void (const char*)> recorder;
+    return recorder;
+}
+
+void Edit::recordDestructionStep (const char* step)
+{
+    if (auto& r = getDestructionStepRecorder())
+        r (step);
+}
+
+//==============================================================================
+Edit::Edit (const ProjectItemID& id, int roleFlags, LoadContext* context, int numUndoLevelsToStore,
+            const juce::File& fileToLoad)
+    : tempoSequence (std::make_unique<TempoSequence> (*this)),
+      instanceNumber (++editInstanceCounter),
+      itemID (id),
+      editFile (fileToLoad),
+      loadContext (context),
+      role (roleFlags)
+{
+    CRASH_TRACER;
+
+    trackStatusUpdater = std::make_unique<TrackStatusUpdater> (*this);
+    lastChangeTime = juce::Time::currentTimeMillis();
+
+    undoManager.setMaxNumberOfStoredUnits (juce::jmax (1, numUndoLevelsToStore * 1000),
+                                           juce::jmax (1, numUndoLevelsToStore));
+
+    loadFromFile();
+
+    if (loadContext != nullptr)
+    {
+        if (loadContext->job == nullptr || ! loadContext->job->shouldExit())
+        {
+            loadContext->completed = true;
+            loadContext = nullptr;
+        }
+    }
+
+    if (itemID.getProjectID() != 0)
+        writeLogLine ("Loaded edit: " + editFile.getFileNameWithoutExtension());
+}
+
+std::unique_ptr<Edit> Edit::createNewEdit (const ProjectItemID& id, int roleFlags)
+{
+    return std::make_unique<Edit> (id, roleFlags, nullptr, 1);
+}
+
+void Edit::loadFromFile()
+{
+    CRASH_TRACER;
+    std::unique_ptr<juce::XmlElement> xml;
+
+    if (editFile != juce::File())
+    {
+        if (editFile.existsAsFile())
+            xml = juce::XmlDocument::parse (editFile);
+
+        if (xml == nullptr)
+        {
+            // A new edit takes the file's place, but the file itself must never be lost:
+            // it is kept aside before the first save writes over it.
+            unreadableOriginal = editFile.existsAsFile();
+            writeLogLine ("*** ERROR: Couldn't load edit file: " + editFile.getFullPathName()
+                            + (unreadableOriginal ? " (not a readable edit; the file will be kept beside the edit when it is saved)"
+                                                  : " (the file doesn't exist)"));
+        }
+    }
+
+    if (xml == nullptr)
+    {
+        xml = std::make_unique<juce::XmlElement> (ModelIds::EDIT.toString());
+        xml->setAttribute (ModelIds::appVersion, getApplicationNameAndVersion());
+    }
+
+    convertOldLayout (*xml);
+
+    state = juce::ValueTree::fromXml (*xml);
+
+    if (! state.isValid())
+        state = juce::ValueTree (ModelIds::EDIT);
+
+    initialise (*xml);
+}
+
+juce::File Edit::preserveUnreadableOriginal()
+{
+    CRASH_TRACER;
+
+    if (! unreadableOriginal || originalPreserved || ! editFile.existsAsFile())
+        return {};
+
+    auto copy = editFile.getSiblingFile (editFile.getFileNameWithoutExtension() + " (unreadable)"
+                                           + editFile.getFileExtension())
+                        .getNonexistentSibling (true);
+
+    if (! editFile.copyFileTo (copy))
+    {
+        writeLogLine ("*** ERROR: Couldn't keep a copy of the unreadable edit file: " + editFile.getFullPathName());
+        return {};
+    }
+
+    originalPreserved = true;
+    writeLogLine ("Kept the unreadable edit file as: " + copy.getFullPathName());
+    return copy;
+}
+
+juce::File Edit::getTempVersionFile() const
+{
+    if (editFile == juce::File())
+        return {};
+
+    return editFile.getSiblingFile (".tmp_" + editFile.getFileNameWithoutExtension());
+}
+
+//==============================================================================
+void Edit::initialise (const juce::XmlElement& root)
+{
+    CRASH_TRACER;
+    juce::ignoreUnused (root);
+
+    if (loadContext != nullptr)
+        loadContext->progress = 0.0f;
+
+    attachTreeWatcher();
+
+    isLoadInProgress = true;
+    filtersPreparedToPlay = false;
+    tempDirectoryPath = {};
+
+    lastSignificantChange.referTo (state, ModelIds::lastSignificantChange, nullptr,
+                                   juce::String::toHexString (juce::Time::currentTimeMillis()));
+
+    if (! state.hasProperty (ModelIds::creationTime))
+        state.setProperty (ModelIds::creationTime, juce::Time::currentTimeMillis(), nullptr);
+
+    // Tempo
+    const bool hadTempoSequence = state.getChildWithName (ModelIds::TEMPOSEQUENCE).isValid();
+    tempoSequence->loadFromState (*this, getOrCreateChild (state, ModelIds::TEMPOSEQUENCE));
+
+    if (! hadTempoSequence)
+    {
+        CRASH_TRACER;
+        const juce::XmlElement* timecode = nullptr;
+
+        for (auto* e : root.getChildIterator())
+            if (e->getTagName().equalsIgnoreCase (ModelIdsExtra::TIMECODETYPE.toString()))
+            {
+                timecode = e;
+                break;
+            }
+
+        if (timecode != nullptr)
+        {
+            if (auto* first = timecode->getFirstChildElement())
+                if (first->getTagName().equalsIgnoreCase (ModelIdsExtra::SECTION.toString()))
+                    timecode = first;
+
+            if (auto* tempo = tempoSequence->getTempo (0))
+                tempo->set (0, timecode->getDoubleAttribute (ModelIds::bpm, 120.0), 0.0f, false);
+
+            if (auto* timeSig = tempoSequence->getTimeSig (0))
+            {
+                timeSig->setStringTimeSig (timecode->getStringAttribute (ModelIdsExtra::timeSignature, "4/4"));
+                const bool triplets = timecode->getBoolAttribute (ModelIds::triplets, false);
+
+                if (timeSig->triplets.get() != triplets)
+                    timeSig->triplets = triplets;
+            }
+
+            state.removeChild (state.getChildWithName (ModelIdsExtra::TIMECODETYPE), nullptr);
+        }
+    }
+
+    // Pitch: the pitch sequence attaches to PITCHSEQUENCE once it exists.
+    getOrCreateChild (state, ModelIds::PITCHSEQUENCE);
+
+    // View state and the edit's own values on it
+    {
+        auto viewStateTree = getOrCreateChild (state, ModelIds::VIEWSTATE);
+        auto* um = &undoManager;
+
+        automationRead.referTo (viewStateTree, ModelIds::automationRead, nullptr, true);
+        automationLocked.referTo (viewStateTree, ModelIds::automationLocked, um, false);
+        midiTimecodeOffset.referTo (viewStateTree, ModelIds::midiTimecodeOffset, um, 0.0);
+        recordPunchInOut.referTo (viewStateTree, ModelIds::recordPunchInOut, nullptr, false);
+        endToEnd.referTo (viewStateTree, ModelIds::endToEnd, nullptr, true);
+        midiTimecodeEnabled.referTo (viewStateTree, ModelIds::midiTimecodeEnabled, nullptr, false);
+        midiTimecodeIgnoringHours.referTo (viewStateTree, ModelIds::midiTimecodeIgnoringHours, nullptr, false);
+        midiTimecodeSourceDevice.referTo (viewStateTree, ModelIds::midiTimecodeSourceDevice, nullptr);
+        midiMachineControlSourceDevice.referTo (viewStateTree, ModelIds::midiMachineControlSourceDevice, nullptr);
+        midiMachineControlDestDevice.referTo (viewStateTree, ModelIds::midiMachineControlDestDevice, nullptr);
+        videoOffset.referTo (viewStateTree, ModelIds::videoOffset, um, 0.0);
+        videoMuted.referTo (viewStateTree, ModelIds::videoMuted, nullptr, false);
+        videoFileId.referTo (viewStateTree, ModelIds::videoFileId, nullptr);
+
+        fps.referTo (state, ModelIds::fps, um, 0);
+        timecodeFormat.referTo (state, ModelIds::timecodeFormat, um);
+
+        loadViewState (viewStateTree, root);
+    }
+
+    automapState = getOrCreateChild (state, ModelIds::AUTOMAPXML);
+
+    // Click track, all without undo
+    {
+        auto click = getOrCreateChild (state, ModelIds::CLICKTRACK);
+        clickTrackLevel.referTo (click, ModelIds::level, nullptr, 0.0f);
+
+        if (! click.hasProperty (ModelIds::level))
+        {
+            const auto lastLevel = (float) (double) GlobalFunctions::getProperty ("lastClickTrackLevel", 0.6);
+
+            if (lastLevel != clickTrackLevel.get())
+                clickTrackLevel = lastLevel;
+        }
+
+        clickTrackActive.referTo (click, ModelIds::active, nullptr, false);
+        clickTrackEmphasiseBars.referTo (click, ModelIds::emphasiseBars, nullptr, false);
+        clickTrackOnlyRecording.referTo (click, ModelIds::onlyRecording, nullptr, false);
+        clickTrackOutputDevice.referTo (click, ModelIds::outputDevice, nullptr);
+    }
+
+    {
+        auto metadata = getOrCreateChild (state, ModelIds::ID3VORBISMETADATA);
+
+        if (metadata.getNumProperties() == 0)
+        {
+            metadata.setProperty (ModelIds::trackNumber, 1, nullptr);
+            metadata.setProperty (ModelIds::date, juce::Time::getCurrentTime().getYear(), nullptr);
+        }
+    }
+
+    // Master volume
+    {
+        auto masterVolumeTree = getOrCreateChild (state, ModelIds::MASTERVOLUME);
+        auto volumeState = masterVolumeTree.getChildWithName (ModelIds::FILTER);
+        auto oldFilter = state.getChildWithName (ModelIds::FILTER);
+
+        if (oldFilter.isValid())
+        {
+            if (volumeState.isValid())
+            {
+                volumeState.copyPropertiesAndChildrenFrom (oldFilter, nullptr);
+                state.removeChild (oldFilter, nullptr);
+            }
+            else
+            {
+                volumeState = oldFilter.createCopy();
+                state.removeChild (oldFilter, nullptr);
+                masterVolumeTree.appendChild (volumeState, nullptr);
+            }
+        }
+
+        if (! volumeState.isValid())
+        {
+            volumeState = juce::ValueTree (ModelIds::FILTER);
+            volumeState.setProperty (ModelIds::type, "volume", nullptr);
+            volumeState.setProperty (ModelIds::volume, 0.6376281380653381, nullptr);
+            masterVolumeTree.appendChild (volumeState, nullptr);
+        }
+
+        masterFadeIn.referTo (masterVolumeTree, ModelIds::fadeIn, &undoManager, 0.0);
+        masterFadeOut.referTo (masterVolumeTree, ModelIds::fadeOut, &undoManager, 0.0);
+        masterFadeInType.referTo (masterVolumeTree, ModelIds::fadeInType, &undoManager, 3);
+        masterFadeOutType.referTo (masterVolumeTree, ModelIds::fadeOutType, &undoManager, 3);
+    }
+
+    getOrCreateChild (state, ModelIds::RACKFILTERS);
+    getOrCreateChild (state, ModelIds::MASTERFILTERS);
+    createMasterPlugins();
+
+    auxBusNamesState = getOrCreateChild (state, ModelIdsExtra::AUXBUSNAMES);
+
+    {
+        auto comps = getOrCreateChild (state, ModelIds::TRACKCOMPS);
+        loadTrackComps (comps);
+    }
+
+    sortEditChildren (nullptr);
+
+    trackList = std::make_unique<TrackList> (*this, state);
+    updateTrackStatuses();
+
+    if (loadContext != nullptr)
+        loadContext->progress = 1.0f;
+
+    if (getTracksOfType<AudioTrack>().isEmpty())
+    {
+        ensureNumberOfAudioTracks (itemID.getProjectID() != 0 ? 8 : 1);
+        updateTrackStatuses();
+    }
+
+    if (getTempoTrack() == nullptr)
+    {
+        juce::ValueTree tempoTrack (ModelIds::TEMPOTRACK);
+        tempoTrack.setProperty (ModelIds::name, TRANS("Global"), nullptr);
+        state.addChild (tempoTrack, 0, &undoManager);
+    }
+
+    for (int markerType = 0; markerType < 3; ++markerType)
+        ensureMarkerTrack (markerType);
+
+    sortEditChildren (nullptr);
+
+    for (auto* t : getTracksOfType<AudioTrack>())
+    {
+        t->reconnectTrackInputs();
+        t->getOutput().updateOutput();
+    }
+
+    // Zero-length clips go (their objects, when there are any, follow the tree).
+    for (auto* t : getTracksOfType<ClipTrack>())
+        for (int i = t->state.getNumChildren(); --i >= 0;)
+        {
+            auto child = t->state.getChild (i);
+
+            if (child.hasType (ModelIds::CLIP) && ! ((double) child.getProperty (ModelIds::length) > 0.0))
+                t->state.removeChild (i, &undoManager);
+        }
+
+    visitAllTracks ([] (Track& t) { t.updateCurrentAutomationParameter(); return true; }, true);
+
+    inputDevicesState = getOrCreateChild (state, ModelIds::DEVICESEX);
+
+    {
+        auto ara = getOrCreateChild (state, ModelIds::ARADOCUMENT);
+        createARADocument (ara);
+    }
+
+    updateMuteSoloStatuses();
+    readFrozenTracksFiles();
+
+    undoManager.clearUndoHistory();
+
+    invalidateLength();
+    getLength();
+    lastChangeTime = juce::Time::currentTimeMillis();
+
+    controllerMappingsState = getOrCreateChild (state, ModelIds::CONTROLLERMAPPINGS);
+    loadControllerMappings (controllerMappingsState);
+
+    purgeOrphanFreezeAndProxyFiles();
+
+    isLoadInProgress = false;
+
+    updateAutomationCurvePoints();
+    startChangeResetter();
+
+    if ((role & roleNotLiveEdit) == 0)
+        loadAutomapMapping();
+}
+
+void Edit::sortEditChildren (juce::UndoManager* um)
+{
+    TrackList::sortTracksByKind (state, um);
+}
+
+//==============================================================================
+// Work that other parts of the engine fill in. Each leaves the tree untouched, so that
+// children this code does not know (plug-ins, racks, comps, clips) are kept as they are.
+void Edit::convertOldLayout (juce::XmlElement&) {}
+void Edit::attachTreeWatcher() {}
+void Edit::loadViewState (juce::ValueTree&, const juce::XmlElement&) {}
+void Edit::createMasterPlugins() {}
+void Edit::loadTrackComps (juce::ValueTree&) {}
+void Edit::createARADocument (juce::ValueTree&) {}
+void Edit::readFrozenTracksFiles() {}
+void Edit::loadControllerMappings (juce::ValueTree&) {}
+void Edit::purgeOrphanFreezeAndProxyFiles() {}
+void Edit::updateAutomationCurvePoints() {}
+void Edit::startChangeResetter() {}
+void Edit::loadAutomapMapping() {}
+void Edit::detachFromPlaybackAndSurfaces() {}
+
+//==============================================================================
+Edit::~Edit()
+{
+    CRASH_TRACER;
+
+    recordDestructionStep ("cancelProxyRenders");
+    recordDestructionStep ("deleteTreeWatcher");
+
+    recordDestructionStep ("notifyListenersOfDeletion");
+    notifyListenersOfDeletion();
+
+    recordDestructionStep ("detachControlSurfaces");
+    detachFromPlaybackAndSurfaces();
+
+    recordDestructionStep ("deletePluginChangeTimer");
+
+    // The temporary copy is the only copy of unsaved work: it goes only when the edit
+    // holds no unsaved changes.
+    recordDestructionStep ("deleteTempVersionFile");
+
+    if ((role & roleNotLiveEdit) == 0 && ! changed)
+    {
+        auto temp = getTempVersionFile();
+
+        if (temp.existsAsFile())
+            temp.deleteFile();
+    }
+
+    recordDestructionStep ("freePlaybackContext");
+    stopTimer();
+
+    recordDestructionStep ("clearUndoHistory");
+    undoManager.clearUndoHistory();
+
+    recordDestructionStep ("stopRackTimers");
+
+    recordDestructionStep ("deleteTrackList");
+    trackStatusUpdater->cancelPendingUpdate();
+
+    {
+        auto old = std::move (trackList);
+        old.reset();
+    }
+
+    recordDestructionStep ("deletePitchSequence");
+    pitchSequence.reset();
+
+    recordDestructionStep ("deleteTempoSequence");
+    tempoSequence.reset();
+
+    trackStatusUpdater.reset();
+}
+
+juce::String Edit::getSelectableDescription()
+{
+    return TRANS("Edit") + " - \"" + editFile.getFileNameWithoutExtension() + "\"";
+}
+
+void Edit::timerCallback()
+{
+    // The playback graph is rebuilt here once playback contexts exist.
+    stopTimer();
+    restartPending = false;
+}
+
+void Edit::restartPlayback()
+{
+    restartPending = true;
+
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr
+         && juce::MessageManager::getInstance()->isThisTheMessageThread())
+        startTimer (1);
+}
+
+//==============================================================================
+EditElement* Edit::findEditElementForID (ProjectItemID id) const
+{
+    if (id.isInvalid())
+        return nullptr;
+
+    auto found = elementRegistry.find (id);
+    return found != elementRegistry.end() ? found->second : nullptr;
+}
+
+ProjectItemID Edit::createNewItemID() const
+{
+    ProjectItemID id;
+
+    do
+    {
+        id = ProjectItemID::createNewID (getProjectID());
+    }
+    while (id.isInvalid() || findEditElementForID (id) != nullptr);
+
+    return id;
+}
+
+//==============================================================================
+Track* Edit::createTrack (const juce::ValueTree& v)
+{
+    CRASH_TRACER;
+    const int projectID = getProjectID();
+    Track* t = nullptr;
+
+    if (v.hasType (ModelIds::TRACK))
+    {
+        t = new AudioTrack (*this, v, projectID);
+    }
+    else if (v.hasType (ModelIds::MARKERTRACK))
+    {
+        const int trackType = v.getProperty (ModelIds::trackType);
+        t = new MarkerTrack (*this, v, (trackType == 1 || trackType == 2) ? trackType : 0, projectID);
+    }
+    else if (v.hasType (ModelIds::FOLDERTRACK))
+    {
+        t = new FolderTrack (*this, v, projectID);
+    }
+    else if (v.hasType (ModelIds::AUTOMATIONTRACK))
+    {
+        t = new AutomationTrack (*this, v, projectID);
+    }
+    else if (v.hasType (ModelIds::TEMPOTRACK))
+    {
+        t = new TempoTrack (*this, v, projectID);
+    }
+
+    if (t != nullptr)
+    {
+        t->incReferenceCount();
+        t->initialise();
+    }
+
+    return t;
+}
+
+//==============================================================================
+bool Edit::visitAllTracks (const std::function<bool (Track&)>& visitor, bool recursive) const
+{
+    if (trackList == nullptr)
+        return true;
+
+    return trackList->visitAllTracks (visitor, recursive);
+}
+
+Track* Edit::findTrackForPredicate (const std::function<bool (Track&)>& predicate) const
+{
+    Track* result = nullptr;
+
+    visitAllTracks ([&] (Track& t)
+                    {
+                        if (predicate (t))
+                        {
+                            result = &t;
+                            return false;
+                        }
+
+                        return true;
+                    }, true);
+
+    return result;
+}
+
+Track* Edit::findTrackForID (ProjectItemID id) const
+{
+    return findTrackForPredicate ([id] (Track& t) { return t.itemID == id; });
+}
+
+Track* Edit::findTrackForState (const juce::ValueTree& v) const
+{
+    return findTrackForPredicate ([&v] (Track& t) { return t.state == v; });
+}
+
+bool Edit::containsTrack (const Track* track) const
+{
+    return findTrackForPredicate ([track] (Track& t) { return &t == track; }) != nullptr;
+}
+
+int Edit::getTotalNumTracks() const
+{
+    int n = 0;
+    visitAllTracks ([&n] (Track&) { ++n; return true; }, true);
+    return n;
+}
+
+void Edit::findAllTracks (juce::Array<Track*>& result, bool recursive) const
+{
+    visitAllTracks ([&result] (Track& t) { result.add (&t); return true; }, recursive);
+}
+
+juce::Array<Track*> Edit::getAllTracks (bool recursive) const
+{
+    juce::Array<Track*> result;
+    findAllTracks (result, recursive);
+    return result;
+}
+
+bool Edit::areAnyTracksMuted() const
+{
+    return findTrackForPredicate ([] (Track& t) { return t.isMuted (true); }) != nullptr;
+}
+
+bool Edit::areAnyTracksSolo() const
+{
+    return findTrackForPredicate ([] (Track& t) { return t.isSolo (true); }) != nullptr;
+}
+
+bool Edit::areAnyTracksSoloIsolate() const
+{
+    return findTrackForPredicate ([] (Track& t) { return t.isSoloIsolate (true); }) != nullptr;
+}
+
+Track* Edit::getTempoTrack() const
+{
+    return findTrackForPredicate ([] (Track& t) { return t.type == Track::tempoTrack; });
+}
+
+Track* Edit::getMarkerTrack (int markerTrackType) const
+{
+    return findTrackForPredicate ([markerTrackType] (Track& t) { return t.type == markerTrackType; });
+}
+
+void Edit::sanityCheckTrackNames()
+{
+    visitAllTracks ([] (Track& t) { t.checkDefaultName(); return true; }, true);
+}
+
+//==============================================================================
+void Edit::updateMuteSoloStatuses()
+{
+    const bool anySolo = areAnyTracksSolo();
+    visitAllTracks ([anySolo] (Track& t) { t.audible = t.shouldBeAudible (anySolo); return true; }, true);
+}
+
+void Edit::updateTrackStatuses()
+{
+    CRASH_TRACER;
+    sanityCheckTrackNames();
+    updateMuteSoloStatuses();
+
+    // Views of the selection refresh themselves.
+    SelectionManager::refreshAllPropertyPanels();
+}
+
+void Edit::scheduleTrackStatusUpdate()
+{
+    if (isLoadInProgress || trackStatusUpdater == nullptr)
+        return;
+
+    trackStatusUpdater->triggerAsyncUpdate();
+}
+
+void Edit::ensureNumberOfAudioTracks (int minimum)
+{
+    CRASH_TRACER;
+
+    while (getTracksOfType<AudioTrack>().size() < minimum)
+    {
+        auto topLevel = getAllTracks (false);
+        auto preceding = topLevel.isEmpty() ? ProjectItemID() : topLevel.getLast()->itemID;
+
+        // An insertion refused at the track limit ends the attempt.
+        if (insertNewAudioTrack ({ {}, preceding }, nullptr) == nullptr)
+            break;
+    }
+}
+
+void Edit::ensureMarkerTrack (int markerTrackType)
+{
+    if (getMarkerTrack (markerTrackType) != nullptr)
+        return;
+
+    juce::ValueTree markerTrack (ModelIds::MARKERTRACK);
+    markerTrack.setProperty (ModelIds::name, TRANS("Marker"), nullptr);
+    markerTrack.setProperty (ModelIds::trackType, markerTrackType, nullptr);
+    state.addChild (markerTrack, 0, &undoManager);
+}
+
+//==============================================================================
+Track* Edit::insertTrack (TrackPlacement placement, const juce::ValueTree& v, SelectionManager* sm)
+{
+    CRASH_TRACER;
+
+    if (getTotalNumTracks() >= maxNumTracks)
+        return nullptr;
+
+    auto parent = state;
+
+    if (placement.parentTrackID.isValid())
+        if (auto* parentTrack = findTrackForID (placement.parentTrackID))
+            parent = parentTrack->state;
+
+    int precedingIndex = -1;
+    const auto precedingText = placement.precedingTrackID.toString();
+
+    for (int i = 0; i < parent.getNumChildren(); ++i)
+        if (parent.getChild (i).getProperty (ModelIds::mediaId).toString() == precedingText)
+        {
+            precedingIndex = i;
+            break;
+        }
+
+    if (! parent.isValid())
+        parent = state;
+
+    auto tree = v;
+    parent.addChild (tree, precedingIndex + 1, &undoManager);
+
+    auto* track = findTrackForState (tree);
+
+    if (sm != nullptr && track != nullptr)
+    {
+        sm->select (track, true);
+        sm->scrollToShowSelection();
+    }
+
+    return track;
+}
+
+Track* Edit::insertNewTrackOfType (TrackPlacement placement, const juce::String& typeName, SelectionManager* sm)
+{
+    return insertTrack (placement, juce::ValueTree (juce::Identifier (typeName)), sm);
+}
+
+namespace
+{
+    /** Adds default plug-in states to a new track's tree; the plug-in list builds their
+        objects from these FILTER children.
+    */
+    void addDefaultPluginStates (Track& t, juce::StringArray types, juce::UndoManager& um)
+    {
+        for (auto& type : types)
+        {
+            juce::ValueTree filter (ModelIds::FILTER);
+            filter.setProperty (ModelIds::type, type, nullptr);
+
+            if (type != "vca" && (bool) GlobalFunctions::getProperty ("remapPluginAutomationOnTempo", false))
+                filter.setProperty (ModelIds::remapOnTempoChange, true, nullptr);
+
+            t.state.appendChild (filter, &um);
+        }
+    }
+}
+
+AudioTrack* Edit::insertNewAudioTrack (TrackPlacement placement, SelectionManager* sm)
+{
+    auto* t = dynamic_cast<AudioTrack*> (insertNewTrackOfType (placement, ModelIds::TRACK.toString(), sm));
+
+    if (t != nullptr)
+        addDefaultPluginStates (*t, { "volume", "level" }, undoManager);
+
+    return t;
+}
+
+FolderTrack* Edit::insertNewFolderTrack (TrackPlacement placement, SelectionManager* sm, bool asSubmix)
+{
+    auto* t = dynamic_cast<FolderTrack*> (insertNewTrackOfType (placement, ModelIds::FOLDERTRACK.toString(), sm));
+
+    if (t != nullptr)
+    {
+        if (asSubmix)
+            addDefaultPluginStates (*t, { "volume", "level" }, undoManager);
+        else
+            addDefaultPluginStates (*t, { "vca" }, undoManager);
+    }
+
+    return t;
+}
+
+AutomationTrack* Edit::insertNewAutomationTrack (TrackPlacement placement, SelectionManager* sm)
+{
+    return dynamic_cast<AutomationTrack*> (insertNewTrackOfType (placement, ModelIds::AUTOMATIONTRACK.toString(), sm));
+}
+
+AudioTrack* Edit::findOrAppendAudioTrack (int position)
+{
+    auto all = getAllTracks (true);
+
+    for (int i = juce::jmax (0, position); i < all.size(); ++i)
+        if (auto* at = dynamic_cast<AudioTrack*> (all.getUnchecked (i)))
+            return at;
+
+    // Appended after the last top-level track, so that it never lands first inside a folder.
+    auto topLevel = getAllTracks (false);
+    return insertNewAudioTrack ({ {}, topLevel.isEmpty() ? ProjectItemID() : topLevel.getLast()->itemID }, nullptr);
+}
+
+//==============================================================================
+double Edit::getLength()
+{
+    if (cachedLength < 0.0)
+    {
+        cachedLength = 0.0;
+
+        for (auto* t : getTracksOfType<ClipTrack>())
+            cachedLength = juce::jmax (cachedLength, t->getLatestClipEnd());
+    }
+
+    return cachedLength;
+}
+
+//==============================================================================
+static std::mutex editDeleterMutex;
+static Edit::EditDeleter* editDeleterInstance = nullptr;
+static bool editDeleterCreated = false, editDeleterBeingCreated = false;
+
+Edit::EditDeleter* Edit::EditDeleter::getInstance()
+{
+    std::lock_guard<std::mutex> sl (editDeleterMutex);
+
+    if (editDeleterInstance == nullptr && ! editDeleterCreated && ! editDeleterBeingCreated)
+    {
+        editDeleterBeingCreated = true;
+        editDeleterInstance = new EditDeleter();
+        editDeleterBeingCreated = false;
+        editDeleterCreated = true;
+    }
+
+    return editDeleterInstance;
+}
+
+Edit::EditDeleter::~EditDeleter()
+{
+    {
+        std::lock_guard<std::mutex> sl (editDeleterMutex);
+
+        if (editDeleterInstance == this)
+            editDeleterInstance = nullptr;
+    }
+
+    cancelPendingUpdate();
+    const juce::ScopedLock sl (lock);
+
+    while (! edits.isEmpty())
+        edits.removeLast();
+}
+
+void Edit::EditDeleter::deleteEdit (std::unique_ptr<Edit> e)
+{
+    if (e == nullptr)
+        return;
+
+    {
+        const juce::ScopedLock sl (lock);
+        edits.add (e.release());
+    }
+
+    triggerAsyncUpdate();
+}
+
+int Edit::EditDeleter::getNumPending() const
+{
+    const juce::ScopedLock sl (lock);
+    return edits.size();
+}
+
+void Edit::EditDeleter::handleAsyncUpdate()
+{
+    CRASH_TRACER;
+    const juce::ScopedLock sl (lock);
+
+    while (! edits.isEmpty())
+        edits.removeLast();
+
+    edits.clear();
+}
+
+} // namespace quorvelle_engine

@@ -1,0 +1,302 @@
+#include "quorvelle_AudioTrack.h"
+#include "quorvelle_FolderTrack.h"
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+namespace quorvelle_engine
+{
+
+AudioTrack::AudioTrack (Edit& e, const juce::ValueTree& v, int projectIDForNewItemIDs)
+    : ClipTrack (e, v, audioTrack, projectIDForNewItemIDs, 50.0, 2000.0)
+{
+    // None of the audio track's own properties is undoable.
+    mute.referTo (state, ModelIds::mute, nullptr, false);
+    solo.referTo (state, ModelIds::solo, nullptr, false);
+    soloIsolate.referTo (state, ModelIds::soloIsolate, nullptr, false);
+    frozen.referTo (state, ModelIds::frozen, nullptr, false);
+    frozenIndividually.referTo (state, ModelIds::frozenIndividually, nullptr, false);
+    maxInputs.referTo (state, ModelIds::maxInputs, nullptr, 1);
+    compGroup.referTo (state, ModelIds::compGroup, nullptr, -1);
+    midiVProp.referTo (state, ModelIds::midiVProp, nullptr, 0.0);
+    midiVOffset.referTo (state, ModelIds::midiVOffset, nullptr, 0.0);
+    ghostTracks.referTo (state, ModelIds::ghostTracks, nullptr);
+
+    for (int i = 0; i < numInputSlots; ++i)
+        inputDeviceNames[i].referTo (state, getInputDeviceIdentifier (i), nullptr);
+
+    output = std::make_unique<TrackOutput> (*this);
+
+    if (midiVOffset.get() < 0.0 || midiVOffset.get() > 0.99
+         || midiVProp.get() < 0.1 || midiVProp.get() > 1.0)
+        setMidiEditorOctaves();
+}
+
+AudioTrack::~AudioTrack()
+{
+    notifyListenersOfDeletion();
+    output.reset();
+}
+
+juce::Identifier AudioTrack::getInputDeviceIdentifier (int slot)
+{
+    switch (slot)
+    {
+        case 0:  return ModelIds::inputDevice;
+        case 1:  return ModelIds::inputDevice1;
+        case 2:  return ModelIds::inputDevice2;
+        case 3:  return ModelIds::inputDevice3;
+        default: return juce::Identifier ("inputDevice" + juce::String (slot));
+    }
+}
+
+juce::String AudioTrack::getSelectableDescription()
+{
+    return TRANS("Track") + " - \"" + getName() + "\"";
+}
+
+juce::String AudioTrack::getName()
+{
+    auto n = name.get();
+
+    if (n.isNotEmpty())
+        return n;
+
+    return TRANS("Track") + " " + juce::String (edit.getTracksOfType<AudioTrack>().indexOf (this) + 1);
+}
+
+bool AudioTrack::isDefaultTrackName (const juce::String& n)
+{
+    if (! (n.startsWithIgnoreCase ("Track ") || n.startsWithIgnoreCase (TRANS("Track") + " ")))
+        return false;
+
+    return n.substring (6).trim().containsOnly ("0123456789");
+}
+
+void AudioTrack::checkDefaultName()
+{
+    if (isDefaultTrackName (name.get()))
+    {
+        clearName();
+        changed();
+    }
+}
+
+void AudioTrack::setMidiEditorOctaves()
+{
+    const int n = UserSettings::getInstance().getInt ("midiEditorOctaves", 3);
+    const double shown = n > 0 ? juce::jmin (12 * n, 128) / 128.0 : 1.0 / 128.0;
+
+    if (shown != midiVProp.get())
+        midiVProp = shown;
+
+    if ((1.0 - shown) / 2.0 != midiVOffset.get())
+        midiVOffset = (1.0 - shown) / 2.0;
+}
+
+void AudioTrack::initialise()
+{
+    CRASH_TRACER;
+    ClipTrack::initialise();
+
+    // The freeze file check belongs with track freezing; without a freeze file an
+    // individual freeze cannot stand.
+    output->updateOutput();
+
+    if (output->getOutputDestinationName().isEmpty() && output->getDestinationTrack() == nullptr)
+        output->setOutputToDefaultDevice (false);
+
+    for (int i = 0; i < numInputSlots; ++i)
+    {
+        const auto stored = state.getProperty (getInputDeviceIdentifier (i)).toString();
+
+        if (inputDeviceNames[i].get().isNotEmpty())
+            inputDeviceNames[i] = juce::String();
+
+        inputSources[i] = {};
+
+        // Input devices of the device manager are matched here once it exists; a track
+        // device name is kept, as its track may not have been built yet.
+        if (stored.endsWith (" A") || stored.endsWith (" M"))
+            inputDeviceNames[i] = stored;
+    }
+
+    if (! edit.isLoadInProgress)
+        reconnectTrackInputs();
+}
+
+void AudioTrack::reconnectTrackInputs()
+{
+    CRASH_TRACER;
+    const auto audioTracks = edit.getTracksOfType<AudioTrack>();
+
+    for (int i = 0; i < numInputSlots; ++i)
+    {
+        const auto stored = state.getProperty (getInputDeviceIdentifier (i)).toString();
+
+        if (stored.isEmpty())
+            continue;
+
+        const auto audioName = stored.contains (" A") ? stored.upToFirstOccurrenceOf (" A", false, false) : juce::String();
+        const auto midiName  = stored.contains (" M") ? stored.upToFirstOccurrenceOf (" M", false, false) : juce::String();
+
+        if (audioName.isEmpty() && midiName.isEmpty())
+            continue;
+
+        for (auto* t : audioTracks)
+        {
+            const auto id = t->itemID.toString();
+            bool isMidi;
+
+            if (id == audioName)        isMidi = false;
+            else if (id == midiName)    isMidi = true;
+            else                        continue;
+
+            inputSources[i].track = t;
+            inputSources[i].midi = isMidi;
+
+            if (inputDeviceNames[i].get() != stored)
+                inputDeviceNames[i] = stored;
+        }
+    }
+}
+
+AudioTrack* AudioTrack::getInputSourceTrack (int slot) const
+{
+    if (! juce::isPositiveAndBelow (slot, numInputSlots))
+        return nullptr;
+
+    return dynamic_cast<AudioTrack*> (inputSources[slot].track.get());
+}
+
+bool AudioTrack::isInputSourceMidi (int slot) const
+{
+    return juce::isPositiveAndBelow (slot, numInputSlots) && inputSources[slot].midi;
+}
+
+juce::Array<AudioTrack*> AudioTrack::getInputTracks() const
+{
+    juce::Array<AudioTrack*> result;
+
+    for (auto* t : edit.getTracksOfType<AudioTrack>())
+        if (t != this && t->getOutput().outputsToDestTrack (const_cast<AudioTrack&> (*this)))
+            result.add (t);
+
+    return result;
+}
+
+//==============================================================================
+bool AudioTrack::isFrozen (int freezeType) const
+{
+    switch (freezeType)
+    {
+        case groupFreeze:       return frozen.get();
+        case individualFreeze:  return frozenIndividually.get();
+        default:                return frozen.get() || frozenIndividually.get();
+    }
+}
+
+void AudioTrack::setFrozen (bool b, int freezeType)
+{
+    if (freezeType == groupFreeze || freezeType == anyFreeze)
+        if (frozen.get() != b)
+            frozen = b;
+
+    if (freezeType == individualFreeze || freezeType == anyFreeze)
+        if (frozenIndividually.get() != b)
+            frozenIndividually = b;
+}
+
+bool AudioTrack::isMuted (bool includeParents) const
+{
+    if (mute.get())
+        return true;
+
+    if (! includeParents || isPartOfSubmix())
+        return false;
+
+    if (auto* parent = getParentFolderTrack())
+        return parent->isMuted (true);
+
+    return false;
+}
+
+bool AudioTrack::isSolo (bool includeParents) const
+{
+    if (solo.get())
+        return true;
+
+    if (! includeParents)
+        return false;
+
+    if (! isPartOfSubmix())
+        if (auto* parent = getParentFolderTrack())
+            return parent->isSolo (true);
+
+    if (auto* dest = output->getDestinationTrack())
+        return dest->isSolo (true);
+
+    return false;
+}
+
+bool AudioTrack::isSoloIsolate (bool includeParents) const
+{
+    if (soloIsolate.get())
+        return true;
+
+    if (! includeParents)
+        return false;
+
+    if (! isPartOfSubmix())
+        if (auto* parent = getParentFolderTrack())
+            return parent->isSoloIsolate (true);
+
+    if (auto* dest = output->getDestinationTrack())
+        return dest->isSoloIsolate (true);
+
+    return false;
+}
+
+void AudioTrack::setMute (bool b)           { if (b != mute.get()) mute = b; }
+void AudioTrack::setSolo (bool b)           { if (b != solo.get()) solo = b; }
+void AudioTrack::setSoloIsolate (bool b)    { if (b != soloIsolate.get()) soloIsolate = b; }
+
+bool AudioTrack::shouldBeAudible (bool anyTrackSoloed) const
+{
+    if (anyTrackSoloed)
+    {
+        for (auto* input : getInputTracks())
+            if (input->isSolo (true))
+                return true;
+
+        if (! isSolo (true) && ! isSoloIsolate (true))
+            return false;
+    }
+
+    return ! isMuted (true);
+}
+
+void AudioTrack::valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier& id)
+{
+    if (v == state)
+    {
+        if (id == ModelIds::maxInputs)
+        {
+            maxInputs.forceUpdateOfCachedValue();
+
+            for (int i = 0; i < numInputSlots; ++i)
+            {
+                inputSources[i] = {};
+
+                if (inputDeviceNames[i].get().isNotEmpty())
+                    inputDeviceNames[i] = juce::String();
+            }
+        }
+        else if (id == ModelIds::compGroup)
+        {
+            changed();
+        }
+    }
+
+    ClipTrack::valueTreePropertyChanged (v, id);
+}
+
+} // namespace quorvelle_engine

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
+
+namespace quorvelle_engine
+{
+
+/** The ordinary track of an edit: it holds clips, takes input from up to four input
+    slots, and sends its signal to a device or into another audio track.
+*/
+class AudioTrack  : public ClipTrack
+{
+public:
+    AudioTrack (Edit&, const juce::ValueTree&, int projectIDForNewItemIDs);
+    ~AudioTrack() override;
+
+    juce::String getSelectableDescription() override;
+    juce::String getName() override;
+    void initialise() override;
+    void checkDefaultName() override;
+
+    bool isAudioTrack() const override          { return true; }
+    bool hasOutput() const override             { return true; }
+
+    bool isFrozen (int freezeType) const override;
+    void setFrozen (bool, int freezeType) override;
+
+    bool isMuted (bool includeParents) const override;
+    bool isSolo (bool includeParents) const override;
+    bool isSoloIsolate (bool includeParents) const override;
+    void setMute (bool) override;
+    void setSolo (bool) override;
+    void setSoloIsolate (bool) override;
+    bool shouldBeAudible (bool anyTrackSoloed) const override;
+
+    /** True for "Track " (or the translation of "Track" and a space) followed by nothing
+        but digits from the seventh character on.
+    */
+    static bool isDefaultTrackName (const juce::String&);
+
+    //==============================================================================
+    static constexpr int numInputSlots = 4;
+
+    /** "inputDevice", "inputDevice1" to "inputDevice3"; "inputDevice" and the number for
+        any other slot.
+    */
+    static juce::Identifier getInputDeviceIdentifier (int slot);
+
+    /** The ids of this track's own devices, through which other tracks record from it. */
+    juce::String getWaveInputDeviceName() const     { return itemID.toString() + " A"; }
+    juce::String getMidiInputDeviceName() const     { return itemID.toString() + " M"; }
+
+    /** Fixes the input slots that name another track's wave (" A") or MIDI (" M") device. */
+    void reconnectTrackInputs();
+
+    /** The track whose own device a slot resolved to, or null, and whether it is its MIDI
+        device.
+    */
+    AudioTrack* getInputSourceTrack (int slot) const;
+    bool isInputSourceMidi (int slot) const;
+
+    /** Other audio tracks whose outputs lead, directly or through further tracks, into
+        this one.
+    */
+    juce::Array<AudioTrack*> getInputTracks() const;
+
+    TrackOutput& getOutput() noexcept               { return *output; }
+    const TrackOutput& getOutput() const noexcept   { return *output; }
+
+    /** Resets "midiVProp" and "midiVOffset" from the user setting "midiEditorOctaves". */
+    void setMidiEditorOctaves();
+
+    juce::CachedValue<bool> mute, solo, soloIsolate, frozen, frozenIndividually;
+    juce::CachedValue<int> maxInputs, compGroup;
+    juce::CachedValue<double> midiVProp, midiVOffset;
+    juce::CachedValue<juce::String> ghostTracks;
+    juce::CachedValue<juce::String> inputDeviceNames[numInputSlots];
+
+private:
+    struct InputSlotSource
+    {
+        juce::WeakReference<Track> track;
+        bool midi = false;
+    };
+
+    InputSlotSource inputSources[numInputSlots];
+    std::unique_ptr<TrackOutput> output;
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+
+    JUCE_DECLARE_NON_COPYABLE (AudioTrack)
+};
+
+} // namespace quorvelle_engine

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <quorvelle_engine/model/tracks/quorvelle_Track.h>
+
+namespace quorvelle_engine
+{
+
+/** A track that groups other tracks (audio, automation and further folder tracks) as its
+    sub-tracks. A folder whose plug-ins are only VCA and text plug-ins is a plain folder;
+    any other plug-in makes it a submix, which mixes its sub-tracks through its plug-ins.
+*/
+class FolderTrack  : public Track
+{
+public:
+    FolderTrack (Edit&, const juce::ValueTree&, int projectIDForNewItemIDs);
+    ~FolderTrack() override;
+
+    juce::String getSelectableDescription() override;
+    juce::String getName() override;
+    void checkDefaultName() override;
+
+    bool isFrozen (int freezeType) const override;
+
+    bool isMuted (bool includeParents) const override;
+    bool isSolo (bool includeParents) const override;
+    bool isSoloIsolate (bool includeParents) const override;
+    void setMute (bool) override;
+    void setSolo (bool) override;
+    void setSoloIsolate (bool) override;
+
+    /** True when the folder's plug-ins include one that is neither a VCA nor a text
+        plug-in (read from its FILTER children).
+    */
+    bool isSubmixFolder() const;
+
+    /** 1 plus the number of folder tracks before this one in the edit's depth-first order. */
+    int getFolderTrackNumber() const;
+
+    /** True for "Folder " or the kind word and a space, followed by nothing but digits
+        from the seventh character on (an empty rest counts).
+    */
+    static bool isFolderDefaultName (const juce::String& name, const juce::String& kindWord);
+
+    juce::CachedValue<bool> mute, solo, soloIsolate;
+
+    /** Set when what lies beneath changed, so that the collection clips are rebuilt. */
+    bool collectionClipsDirty = true;
+
+private:
+    juce::String getKindWord() const;
+
+    JUCE_DECLARE_NON_COPYABLE (FolderTrack)
+};
+
+} // namespace quorvelle_engine

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
+
+namespace quorvelle_engine
+{
+
+/** A track of marker clips; its kind (0 plain, 1 bars and beats, 2 timecode) comes from
+    the tree's "trackType".
+*/
+class MarkerTrack  : public ClipTrack
+{
+public:
+    MarkerTrack (Edit& e, const juce::ValueTree& v, int markerType, int projectIDForNewItemIDs)
+        : ClipTrack (e, v, markerType, projectIDForNewItemIDs, 40.0, 60.0) {}
+
+    ~MarkerTrack() override     { notifyListenersOfDeletion(); }
+
+    juce::String getSelectableDescription() override    { return TRANS("Marker Track") + " - \"" + getName() + "\""; }
+    juce::String getName() override                     { auto n = name.get(); return n.isNotEmpty() ? n : TRANS("Marker"); }
+
+    bool isMovable() const override             { return false; }
+    bool isFixed() const override               { return true; }
+    bool isNotMarkerTrack() const override      { return false; }
+};
+
+} // namespace quorvelle_engine

@@ -1,0 +1,320 @@
+#include "quorvelle_Track.h"
+#include "quorvelle_TrackList.h"
+#include "quorvelle_FolderTrack.h"
+#include "quorvelle_AudioTrack.h"
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+
+namespace quorvelle_engine
+{
+
+ProjectItemID Track::readOrCreateID (Edit& edit, const juce::ValueTree& tree, int projectID)
+{
+    auto id = ProjectItemID::fromProperty (tree, ModelIds::mediaId);
+
+    if (id.isValid())
+        return id;
+
+    do
+    {
+        id = ProjectItemID::createNewID (projectID);
+    }
+    while (id.isInvalid() || edit.findEditElementForID (id) != nullptr);
+
+    juce::ValueTree (tree).setProperty (ModelIds::mediaId, id.toString(), nullptr);
+    return id;
+}
+
+Track::Track (Edit& e, const juce::ValueTree& v, int t, int projectIDForNewItemIDs,
+              double defaultH, double maximumH)
+    : EditElement (e, readOrCreateID (e, v, projectIDForNewItemIDs)),
+      defaultHeight (defaultH), maximumHeight (maximumH), state (v), type (t)
+{
+    auto* um = &edit.getUndoManager();
+
+    name.referTo (state, ModelIds::name, um);
+    height.referTo (state, ModelIds::height, nullptr, defaultHeight);
+    expanded.referTo (state, ModelIds::expanded, nullptr, true);
+    hidden.referTo (state, ModelIds::hidden, um, false);
+    process.referTo (state, ModelIds::process, um, true);
+    currentAutoParamFilter.referTo (state, ModelIds::currentAutoParamFilter, um);
+    currentAutoParamTag.referTo (state, ModelIds::currentAutoParamTag, um);
+    colour.referTo (state, ModelIds::colour, um);
+    tagsProperty.referTo (state, ModelIds::tags, um);
+
+    state.addListener (this);
+}
+
+Track::~Track()
+{
+    notifyListenersOfDeletion();
+    cachedParentFolderTrack = nullptr;
+    masterReference.clear();
+    state.removeListener (this);
+    currentAutoParam = nullptr;
+    cachedParentTrack = nullptr;
+    subTrackList.reset();
+}
+
+void Track::initialise()
+{
+    CRASH_TRACER;
+
+    if (type == audioTrack || type == folderTrack)
+    {
+        imageIdOrData.referTo (state, ModelIds::imageIdOrData, &edit.getUndoManager());
+
+        if (imageIdOrData.get().isNotEmpty())
+            imageChanged = true;
+    }
+
+    tags = juce::StringArray::fromTokens (tagsProperty.get(), "|", "\"");
+    tags.removeEmptyStrings();
+
+    // The FILTER children stay in the tree; the plug-in list builds its objects from them.
+    updateTrackList();
+    updateCachedParent();
+}
+
+juce::String Track::getName()
+{
+    return name.get();
+}
+
+void Track::setName (const juce::String& newName)
+{
+    auto n = newName.substring (0, 64);
+
+    if (n != name.get())
+        name = n;
+}
+
+void Track::clearName()
+{
+    if (name.get().isNotEmpty())
+        name = juce::String();
+}
+
+bool Track::shouldBeAudible (bool anyTrackSoloed) const
+{
+    if (anyTrackSoloed && ! isSolo (true) && ! isSoloIsolate (true))
+        return false;
+
+    return ! isMuted (true);
+}
+
+//==============================================================================
+bool Track::isTrackTreeType (const juce::Identifier& t)
+{
+    return t == ModelIds::TRACK || t == ModelIds::FOLDERTRACK || t == ModelIds::AUTOMATIONTRACK
+        || t == ModelIds::MARKERTRACK || t == ModelIds::TEMPOTRACK;
+}
+
+bool Track::isSubTrackTreeType (const juce::Identifier& t)
+{
+    return t == ModelIds::TRACK || t == ModelIds::FOLDERTRACK || t == ModelIds::AUTOMATIONTRACK;
+}
+
+void Track::updateTrackList()
+{
+    bool hasSubTracks = false;
+
+    for (int i = state.getNumChildren(); --i >= 0;)
+        if (isSubTrackTreeType (state.getChild (i).getType()))
+        {
+            hasSubTracks = true;
+            break;
+        }
+
+    if (hasSubTracks)
+    {
+        if (subTrackList == nullptr)
+            subTrackList = std::make_unique<TrackList> (edit, state);
+    }
+    else
+    {
+        subTrackList.reset();
+    }
+}
+
+void Track::updateCachedParent()
+{
+    auto parent = state.getParent();
+
+    if (parent.isValid() && isTrackTreeType (parent.getType()))
+    {
+        auto parentID = ProjectItemID::fromProperty (parent, ModelIds::mediaId);
+
+        if (auto* t = dynamic_cast<Track*> (edit.findEditElementForID (parentID)))
+            cachedParentTrack = t;
+    }
+    else
+    {
+        cachedParentTrack = nullptr;
+    }
+
+    cachedParentFolderTrack = dynamic_cast<FolderTrack*> (cachedParentTrack.get());
+}
+
+juce::Array<Track*> Track::findAllSubTracks (bool recursive) const
+{
+    juce::Array<Track*> result;
+
+    if (subTrackList != nullptr)
+        subTrackList->visitAllTracks ([&result] (Track& t) { result.add (&t); return true; }, recursive);
+
+    return result;
+}
+
+juce::Array<AudioTrack*> Track::findAllAudioSubTracks (bool recursive) const
+{
+    juce::Array<AudioTrack*> result;
+
+    for (auto* t : findAllSubTracks (recursive))
+        if (auto* at = dynamic_cast<AudioTrack*> (t))
+            result.addIfNotAlreadyThere (at);
+
+    return result;
+}
+
+int Track::getIndexInEditTrackList() const
+{
+    int index = 0;
+    bool found = false;
+
+    edit.visitAllTracks ([&] (Track& t)
+                         {
+                             if (&t == this)
+                             {
+                                 found = true;
+                                 return false;
+                             }
+
+                             ++index;
+                             return true;
+                         }, true);
+
+    return found ? index : -1;
+}
+
+bool Track::isPartOfSubmix() const
+{
+    if (cachedParentTrack == nullptr)
+        return false;
+
+    for (auto* f = cachedParentFolderTrack; f != nullptr;)
+    {
+        if (f->isSubmixFolder())
+            return true;
+
+        if (f->getParentTrack() == nullptr)
+            break;
+
+        f = f->getParentFolderTrack();
+    }
+
+    return false;
+}
+
+int Track::getMuteSoloFlags() const
+{
+    int flags = 0;
+
+    if (isMuted (false))        flags |= 8;
+    else if (isMuted (true))    flags |= 16;
+
+    if (isSolo (false))             flags |= 1;
+    else if (isSolo (true))         flags |= 2;
+    else if (isSoloIsolate (true))
+        flags |= (! isMuted (true) && edit.areAnyTracksSolo()) ? 5 : 4;
+
+    return flags;
+}
+
+TrackPlacement Track::getSiblingInsertPosition (const Track& t)
+{
+    auto* parent = t.getParentTrack();
+    return { parent != nullptr ? parent->itemID : ProjectItemID(), t.itemID };
+}
+
+void Track::setTags (const juce::String& commaSeparatedTags)
+{
+    auto list = juce::StringArray::fromTokens (commaSeparatedTags, ",", "\"");
+    list.trim();
+    list.removeEmptyStrings();
+
+    auto joined = list.joinIntoString ("|").replaceCharacter (' ', '_');
+
+    if (joined != tagsProperty.get())
+        tagsProperty = joined;
+}
+
+void Track::updateCurrentAutomationParameter()
+{
+    currentAutoParamFilter.forceUpdateOfCachedValue();
+    currentAutoParamTag.forceUpdateOfCachedValue();
+
+    // Parameters belong to plug-ins and LFOs; with none of those in the edit nothing can
+    // match, and a missing filter id or tag always means none.
+    void* found = nullptr;
+
+    if (found != currentAutoParam)
+    {
+        currentAutoParam = found;
+        changed();
+    }
+}
+
+//==============================================================================
+void Track::valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier& id)
+{
+    if (v != state)
+        return;
+
+    if (id == ModelIds::tags)
+    {
+        tagsProperty.forceUpdateOfCachedValue();
+        tags = juce::StringArray::fromTokens (tagsProperty.get(), "|", "\"");
+        tags.removeEmptyStrings();
+        changed();
+    }
+    else if (id == ModelIds::name || id == ModelIds::colour || id == ModelIds::expanded)
+    {
+        changed();
+    }
+    else if (id == ModelIds::imageIdOrData)
+    {
+        imageChanged = true;
+        changed();
+    }
+    else if (id == ModelIds::currentAutoParamFilter || id == ModelIds::currentAutoParamTag)
+    {
+        updateCurrentAutomationParameter();
+    }
+}
+
+void Track::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    if (parent != state)
+        return;
+
+    if (isTrackTreeType (child.getType()))
+        updateTrackList();
+}
+
+void Track::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    if (parent != state)
+        return;
+
+    if (isTrackTreeType (child.getType()))
+        updateTrackList();
+}
+
+void Track::valueTreeParentChanged (juce::ValueTree& v)
+{
+    if (v == state)
+        updateCachedParent();
+}
+
+} // namespace quorvelle_engine

@@ -1,0 +1,164 @@
+#pragma once
+
+#include <quorvelle_engine/model/edit/quorvelle_EditElement.h>
+#include <quorvelle_engine/model/edit/quorvelle_TrackPlacement.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+
+namespace quorvelle_engine
+{
+
+class TrackList;
+class FolderTrack;
+class AudioTrack;
+class SelectionManager;
+
+//==============================================================================
+/** The common base of every track of an edit. A track mirrors one track tree of the
+    edit's state (TRACK, FOLDERTRACK, AUTOMATIONTRACK, MARKERTRACK or TEMPOTRACK) and
+    keeps itself in step with it.
+
+    Tracks are made by Edit::createTrack, which raises the reference count and calls
+    initialise() before anything else uses the track.
+*/
+class Track  : public EditElement,
+               protected juce::ValueTree::Listener
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<Track>;
+
+    enum Type
+    {
+        markerTrack             = 0,
+        barsBeatsMarkerTrack    = 1,
+        timecodeMarkerTrack     = 2,
+        audioTrack              = 3,
+        folderTrack             = 4,
+        tempoTrack              = 6,
+        automationTrack         = 7
+    };
+
+    /** Freeze kinds. */
+    enum FreezeType { groupFreeze = 0, individualFreeze = 1, anyFreeze = 2 };
+
+    Track (Edit&, const juce::ValueTree& state, int type, int projectIDForNewItemIDs,
+           double defaultHeight, double maximumHeight);
+    ~Track() override;
+
+    //==============================================================================
+    const double defaultHeight;
+    const double minimumHeight = 13.0;
+    const double maximumHeight;
+    juce::ValueTree state;
+    const int type;
+
+    /** The last audibility the edit computed from the mute and solo settings; read by
+        the playback graph.
+    */
+    std::atomic<bool> audible { true };
+
+    juce::StringArray tags;
+    bool imageChanged = false;
+
+    //==============================================================================
+    /** The second construction stage. */
+    virtual void initialise();
+
+    juce::String getName() override;
+    void setName (const juce::String&);
+    void clearName();
+
+    /** Clears a stored name that is only a default name, so that the generated one shows. */
+    virtual void checkDefaultName() {}
+
+    virtual bool isMovable() const          { return true; }
+    virtual bool isFixed() const            { return false; }
+    virtual bool isAudioTrack() const       { return false; }
+    virtual bool hasOutput() const          { return false; }
+    virtual bool isNotMarkerTrack() const   { return true; }
+
+    virtual bool isFrozen (int /*freezeType*/) const    { return false; }
+    virtual void setFrozen (bool, int /*freezeType*/)   {}
+
+    virtual bool isMuted (bool /*includeParents*/) const        { return false; }
+    virtual bool isSolo (bool /*includeParents*/) const         { return false; }
+    virtual bool isSoloIsolate (bool /*includeParents*/) const  { return false; }
+    virtual void setMute (bool)             {}
+    virtual void setSolo (bool)             {}
+    virtual void setSoloIsolate (bool)      {}
+
+    /** False when some track is soloed and this one is neither soloed nor solo-isolated;
+        otherwise true unless muted (inherited states included).
+    */
+    virtual bool shouldBeAudible (bool anyTrackSoloed) const;
+
+    //==============================================================================
+    TrackList* getSubTrackList() const noexcept     { return subTrackList.get(); }
+    juce::Array<Track*> findAllSubTracks (bool recursive) const;
+    juce::Array<AudioTrack*> findAllAudioSubTracks (bool recursive) const;
+
+    /** The position in the edit's depth-first track order, from 0, or -1. */
+    int getIndexInEditTrackList() const;
+
+    /** The track whose tree holds this track's tree, or null. */
+    Track* getParentTrack() const                   { return cachedParentTrack.get(); }
+    FolderTrack* getParentFolderTrack() const       { return cachedParentFolderTrack; }
+
+    /** True when an enclosing folder is a submix. */
+    bool isPartOfSubmix() const;
+
+    /** Bit flags for mute and solo lights: 8 muted, 16 muted through a parent, 1 soloed,
+        2 soloed through a parent or the track it feeds, 4 solo-isolated, 5 solo-isolated
+        and audible while another track is soloed.
+    */
+    int getMuteSoloFlags() const;
+
+    /** A placement right after the given track, inside its folder. */
+    static TrackPlacement getSiblingInsertPosition (const Track&);
+
+    /** Splits the text at commas, trims and drops empty tags, joins them with "|" and
+        replaces spaces with "_".
+    */
+    void setTags (const juce::String& commaSeparatedTags);
+
+    /** Refreshes the current automation parameter from "currentAutoParamFilter" and
+        "currentAutoParamTag".
+    */
+    void updateCurrentAutomationParameter();
+
+    /** Whether a parameter is currently shown (the lookup among plug-ins and LFOs). */
+    bool hasCurrentAutomationParameter() const noexcept    { return currentAutoParam != nullptr; }
+
+    juce::CachedValue<juce::String> name;
+    juce::CachedValue<double> height;
+    juce::CachedValue<bool> expanded, hidden, process;
+    juce::CachedValue<ProjectItemID> currentAutoParamFilter;
+    juce::CachedValue<juce::String> currentAutoParamTag;
+    juce::CachedValue<juce::String> colour, imageIdOrData, tagsProperty;
+
+protected:
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override {}
+    void valueTreeParentChanged (juce::ValueTree&) override;
+
+    static bool isTrackTreeType (const juce::Identifier&);
+    static bool isSubTrackTreeType (const juce::Identifier&);
+
+private:
+    void updateTrackList();
+    void updateCachedParent();
+
+    void* currentAutoParam = nullptr;   // an AutomatableParameter once those exist
+    std::unique_ptr<TrackList> subTrackList;
+    juce::WeakReference<Track> cachedParentTrack;
+    FolderTrack* cachedParentFolderTrack = nullptr;
+
+    static ProjectItemID readOrCreateID (Edit&, const juce::ValueTree&, int projectID);
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Track)
+    JUCE_DECLARE_NON_COPYABLE (Track)
+};
+
+} // namespace quorvelle_engine

@@ -1,0 +1,180 @@
+#include "quorvelle_TrackOutput.h"
+#include "quorvelle_AudioTrack.h"
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+
+namespace quorvelle_engine
+{
+
+namespace
+{
+    juce::ValueTree getOrCreateChild (juce::ValueTree parent, const juce::Identifier& type, juce::UndoManager* um)
+    {
+        auto child = parent.getChildWithName (type);
+
+        if (! child.isValid())
+        {
+            child = juce::ValueTree (type);
+            parent.appendChild (child, um);
+        }
+
+        return child;
+    }
+
+    /** The number after "track " in a stored output name: the digits at the end of the
+        text before the first "(", trimmed; -1 when there are none.
+    */
+    int getTrackNumberFromName (const juce::String& n)
+    {
+        auto text = n.upToFirstOccurrenceOf ("(", false, false).trim();
+        int start = text.length();
+
+        while (start > 0 && juce::CharacterFunctions::isDigit (text[start - 1]))
+            --start;
+
+        if (start == text.length())
+            return -1;
+
+        return text.substring (start).getIntValue();
+    }
+}
+
+TrackOutput::TrackOutput (AudioTrack& o)
+    : owner (o)
+{
+    auto* um = &owner.edit.getUndoManager();
+    state = getOrCreateChild (owner.state, ModelIds::OUTPUTDEVICES, um);
+    auto device = getOrCreateChild (state, ModelIds::DEVICE, um);
+    outputDevice.referTo (device, ModelIds::name, um, juce::String());
+    state.addListener (this);
+}
+
+TrackOutput::~TrackOutput()
+{
+    state.removeListener (this);
+}
+
+AudioTrack* TrackOutput::getDestinationTrack() const
+{
+    if (destTrackID.isInvalid())
+        return nullptr;
+
+    auto* t = dynamic_cast<AudioTrack*> (owner.edit.findTrackForID (destTrackID));
+    return t == &owner ? nullptr : t;
+}
+
+bool TrackOutput::outputsToDestTrack (AudioTrack& target) const
+{
+    // Guarded against loops in case the stored routing holds one.
+    juce::Array<const TrackOutput*> visited;
+
+    for (auto* out = this; out != nullptr && ! visited.contains (out);)
+    {
+        visited.add (out);
+        auto* dest = out->getDestinationTrack();
+
+        if (dest == nullptr)
+            return false;
+
+        if (dest == &target)
+            return true;
+
+        out = &dest->getOutput();
+    }
+
+    return false;
+}
+
+void TrackOutput::updateOutput()
+{
+    CRASH_TRACER;
+    auto& edit = owner.edit;
+
+    // Unfreeze the current chain of destinations.
+    {
+        juce::Array<AudioTrack*> visited;
+
+        for (auto* dest = getDestinationTrack(); dest != nullptr && ! visited.contains (dest);
+             dest = dest->getOutput().getDestinationTrack())
+        {
+            visited.add (dest);
+            dest->setFrozen (false, Track::groupFreeze);
+        }
+    }
+
+    const auto oldDest = destTrackID;
+    destTrackID = {};
+
+    const auto n = outputDevice.get();
+
+    if (n.startsWith ("track "))
+    {
+        const int number = getTrackNumberFromName (n);
+        auto audioTracks = edit.getTracksOfType<AudioTrack>();
+
+        if (auto* t = audioTracks[number - 1])
+            if (t != &owner && ! t->getOutput().outputsToDestTrack (owner))
+                destTrackID = t->itemID;
+
+        if (destTrackID == oldDest)
+            return;
+    }
+
+    edit.restartPlayback();
+    owner.changed();
+    owner.setFrozen (false, Track::groupFreeze);
+}
+
+void TrackOutput::setOutputToTrack (AudioTrack* t)
+{
+    juce::String newName;
+
+    if (t != nullptr)
+        newName = "track " + juce::String (owner.edit.getTracksOfType<AudioTrack>().indexOf (t) + 1);
+
+    if (newName != outputDevice.get())
+        outputDevice = newName;
+}
+
+void TrackOutput::setOutputFromName (const juce::String& entry)
+{
+    juce::String newName (entry);
+
+    if (entry.startsWith (TRANS("Track") + " "))
+        newName = "track " + juce::String (getTrackNumberFromName (entry.upToFirstOccurrenceOf ("(", false, false)));
+
+    if (newName != outputDevice.get())
+        outputDevice = newName;
+}
+
+void TrackOutput::setOutputToDefaultDevice (bool midi)
+{
+    setOutputFromName (midi ? defaultMidiOutputName : defaultAudioOutputName);
+}
+
+juce::String TrackOutput::getDescriptiveOutputName() const
+{
+    if (auto* dest = getDestinationTrack())
+    {
+        auto position = juce::String (owner.edit.getTracksOfType<AudioTrack>().indexOf (dest) + 1);
+        auto destName = dest->getName();
+
+        if (destName.startsWithIgnoreCase (TRANS("Track") + " "))
+            return TRANS("Feeds into track 123").replace ("123", position);
+
+        return TRANS("Feeds into track 123 (XZZX)").replace ("123", position).replace ("XZZX", destName);
+    }
+
+    // Device aliases come from the device manager; without one the stored name shows.
+    return outputDevice.get();
+}
+
+void TrackOutput::valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier& id)
+{
+    if (v.hasType (ModelIds::DEVICE) && id == ModelIds::name)
+    {
+        outputDevice.forceUpdateOfCachedValue();
+        updateOutput();
+    }
+}
+
+} // namespace quorvelle_engine

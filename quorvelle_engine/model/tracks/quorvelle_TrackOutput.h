@@ -1,0 +1,66 @@
+#pragma once
+
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include <quorvelle_engine/project/quorvelle_ProjectItemID.h>
+
+namespace quorvelle_engine
+{
+
+class AudioTrack;
+
+/** Where an audio track's signal goes: an output device named in the DEVICE child of
+    OUTPUTDEVICES, the default audio or MIDI output, or another audio track ("track "
+    followed by its 1-based number among the edit's audio tracks).
+*/
+class TrackOutput  : private juce::ValueTree::Listener
+{
+public:
+    explicit TrackOutput (AudioTrack& owner);
+    ~TrackOutput() override;
+
+    static constexpr const char* defaultAudioOutputName = "(default audio output)";
+    static constexpr const char* defaultMidiOutputName  = "(default MIDI output)";
+
+    /** Resolves a "track " name into the destination track's id, refusing the owner
+        itself and any track whose output already leads into the owner.
+    */
+    void updateOutput();
+
+    /** Stores "track " and the track's number among the audio tracks, or "" for none. */
+    void setOutputToTrack (AudioTrack*);
+
+    /** Stores a chosen entry: a track entry ("Track" and a space) as "track " and its
+        number, anything else unchanged.
+    */
+    void setOutputFromName (const juce::String&);
+
+    void setOutputToDefaultDevice (bool midi);
+
+    /** The stored name. */
+    juce::String getOutputDestinationName() const       { return outputDevice.get(); }
+
+    /** The text the track header shows for the output. */
+    juce::String getDescriptiveOutputName() const;
+
+    /** The resolved destination track, or null when it is missing, the owner or not an
+        audio track.
+    */
+    AudioTrack* getDestinationTrack() const;
+    ProjectItemID getDestinationTrackID() const noexcept    { return destTrackID; }
+
+    /** True when this output leads, directly or through further tracks, into the target. */
+    bool outputsToDestTrack (AudioTrack& target) const;
+
+    AudioTrack& owner;
+    juce::ValueTree state;
+
+private:
+    juce::CachedValue<juce::String> outputDevice;
+    ProjectItemID destTrackID;
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+
+    JUCE_DECLARE_NON_COPYABLE (TrackOutput)
+};
+
+} // namespace quorvelle_engine
