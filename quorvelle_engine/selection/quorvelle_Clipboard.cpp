@@ -47,10 +47,9 @@ void Clipboard::checkSourcesStillExist (const ProjectItemExistsFunction& project
         for (auto* entry = item->getFirstChildElement(); entry != nullptr;)
         {
             auto* next = entry->getNextElement();
-            const auto source = entry->getStringAttribute (ModelIds::source);
+            const auto source = ProjectItemID::fromString (entry->getStringAttribute (ModelIds::source));
 
-            // An entry without a source names no project item.
-            const bool exists = source.isNotEmpty()
+            const bool exists = source.isValid()
                                  && projectItemExists != nullptr
                                  && projectItemExists (source);
 

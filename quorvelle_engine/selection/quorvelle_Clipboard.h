@@ -1,6 +1,7 @@
 #pragma once
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include <quorvelle_engine/project/quorvelle_ProjectItemID.h>
 
 #include <functional>
 
@@ -34,13 +35,12 @@ public:
     /** The content, in the order added. */
     const juce::OwnedArray<juce::XmlElement>& getItems() const noexcept   { return items; }
 
-    /** Answers whether the project item named by the text form of a ProjectItemID
-        (a clip entry's "source") still exists.
-    */
-    using ProjectItemExistsFunction = std::function<bool (const juce::String& sourceText)>;
+    /** Answers whether a project has the item (the project manager's look-up). */
+    using ProjectItemExistsFunction = std::function<bool (ProjectItemID)>;
 
     /** Removes the clip entries of every "CLIPSET" item whose source project item no
-        longer exists (entries without a source are removed too). A clip set left
+        longer exists; an entry whose "source" is absent or does not parse names no
+        item and is removed too. A clip set left
         without entries leaves the content and is deleted about a second later, so
         that views still showing it can refresh first. The project model calls this
         after it removes a project item or closes a project.
