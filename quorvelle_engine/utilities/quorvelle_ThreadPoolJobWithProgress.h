@@ -1,0 +1,38 @@
+#pragma once
+
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+
+namespace quorvelle_engine
+{
+
+class BackgroundJobManager;
+
+/** The base of every background job that the BackgroundJobManager lists and shows
+    with a progress bar. The job name (translated by the caller) is the name shown.
+
+    Whoever starts the job sets `manager`, registers the job with
+    BackgroundJobManager::addJob and adds it to the manager's thread pool. The
+    destructor takes the job's records off the manager's list.
+*/
+class ThreadPoolJobWithProgress  : public juce::ThreadPoolJob
+{
+public:
+    explicit ThreadPoolJobWithProgress (const juce::String& jobName);
+    ~ThreadPoolJobWithProgress() override;
+
+    JobStatus runJob() override = 0;
+
+    /** The job's progress from 0 to 1, polled by the manager. */
+    virtual float getCurrentTaskProgress() = 0;
+
+    /** Whether the progress display offers to stop the job; read once, on registration. */
+    virtual bool canCancel()      { return false; }
+
+    /** The manager that lists this job, or null before it is handed to one. */
+    BackgroundJobManager* manager = nullptr;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (ThreadPoolJobWithProgress)
+};
+
+} // namespace quorvelle_engine
