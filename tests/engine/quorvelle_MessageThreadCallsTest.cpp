@@ -168,11 +168,16 @@ TEST (TimedFunctionCaller, CallsOnceAfterTheDelay)
 {
     juce::Component c;
     int calls = 0;
-    new TimedFunctionCaller (c, [&] { ++calls; }, 50);
+    juce::uint32 calledAt = 0;
+    const auto start = juce::Time::getMillisecondCounter();
+    new TimedFunctionCaller (c, [&] { ++calls; calledAt = juce::Time::getMillisecondCounter(); }, 600);
 
-    pumpMessageLoop (20);
-    EXPECT_EQ (calls, 0);
-    pumpMessageLoop (200);
+    ASSERT_TRUE (pumpUntil ([&] { return calls > 0; }, 3000));
+
+    // JUCE's timer thread may shorten a new timer's first period by the time it had
+    // already been waiting (up to 300 ms), so only a generous lower bound holds.
+    EXPECT_GE (calledAt - start, 250u);
+    pumpMessageLoop (150);
     EXPECT_EQ (calls, 1);
 }
 
