@@ -231,4 +231,11 @@ void MidiOutputDevice::sendNoteOffs()
     usedChannels.clear();
 }
 
+//==============================================================================
+MidiOutputDeviceInstance::MidiOutputDeviceInstance (MidiOutputDevice& d, EditPlaybackContext& c, Edit& e)
+    : OutputDeviceInstance (d, c, e)
+{
+    pendingMessages.ensureStorageAllocated (1024);
+}
+
 } // namespace quorvelle_engine

@@ -100,4 +100,29 @@ private:
     JUCE_DECLARE_NON_COPYABLE (MidiOutputDevice)
 };
 
+//==============================================================================
+/** A MIDI output joined to one edit's playback context. */
+class MidiOutputDeviceInstance  : public OutputDeviceInstance
+{
+public:
+    MidiOutputDeviceInstance (MidiOutputDevice&, EditPlaybackContext&, Edit&);
+
+    MidiOutputDevice& getMidiOutput() const noexcept   { return static_cast<MidiOutputDevice&> (owner); }
+
+    MidiOutputDevice::TimecodeGenerator timecodeGenerator;
+    MidiOutputDevice::MidiClockGenerator midiClockGenerator;
+    double sampleRate = 44100.0;
+    double lookAheadMs = 0.0;
+    bool needsNoteOffs = false;
+    bool isDefault = false;
+    bool prepared = false;
+
+    /** What the graph renders into; room is kept so that the audio thread does not
+        allocate for ordinary blocks.
+    */
+    MidiMessageArray pendingMessages;
+
+    JUCE_DECLARE_NON_COPYABLE (MidiOutputDeviceInstance)
+};
+
 } // namespace quorvelle_engine

@@ -45,6 +45,21 @@ void OutputDevice::setAlias (const juce::String& newAlias)
 }
 
 //==============================================================================
+OutputDeviceInstance::OutputDeviceInstance (OutputDevice& o, EditPlaybackContext& c, Edit& e)
+    : owner (o), context (c), edit (e)
+{
+}
+
+OutputDeviceInstance::~OutputDeviceInstance() = default;
+
+std::unique_ptr<AudioNode> OutputDeviceInstance::replaceRootNode (std::unique_ptr<AudioNode> newRoot)
+{
+    const juce::ScopedLock sl (lock);
+    std::swap (rootNode, newRoot);
+    return newRoot;
+}
+
+//==============================================================================
 ScopedDeviceWaitCursor::ScopedDeviceWaitCursor()
 {
     // Without a display there is no cursor to change (tests, headless runs).

@@ -2,11 +2,14 @@
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 #include <quorvelle_engine/selection/quorvelle_Selectable.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_AudioNode.h>
 
 namespace quorvelle_engine
 {
 
 class DeviceManager;
+class Edit;
+class EditPlaybackContext;
 
 //==============================================================================
 /** A destination the engine plays to: a channel pair of the audio device or a MIDI
@@ -53,6 +56,31 @@ protected:
     juce::String alias, defaultAlias;
 
     JUCE_DECLARE_NON_COPYABLE (OutputDevice)
+};
+
+//==============================================================================
+/** One output device joined to one edit's playback context: holds the root of the
+    graph that plays to the device. The audio callback renders the root under the
+    lock; the context swaps it under the same lock.
+*/
+class OutputDeviceInstance
+{
+public:
+    OutputDeviceInstance (OutputDevice& owner, EditPlaybackContext&, Edit&);
+    virtual ~OutputDeviceInstance();
+
+    /** Installs a new root (may be null) under the lock and hands back the old one, so
+        that the caller deletes it outside the lock.
+    */
+    std::unique_ptr<AudioNode> replaceRootNode (std::unique_ptr<AudioNode> newRoot);
+
+    OutputDevice& owner;
+    EditPlaybackContext& context;
+    Edit& edit;
+    std::unique_ptr<AudioNode> rootNode;
+    juce::CriticalSection lock;
+
+    JUCE_DECLARE_NON_COPYABLE (OutputDeviceInstance)
 };
 
 /** Shows the wait cursor for its lifetime when the application has a display. */

@@ -61,4 +61,11 @@ void WaveOutputDevice::setEnabled (bool on)
     }
 }
 
+//==============================================================================
+WaveOutputDeviceInstance::WaveOutputDeviceInstance (WaveOutputDevice& d, EditPlaybackContext& c, Edit& e)
+    : OutputDeviceInstance (d, c, e)
+{
+    midiBuffer.ensureStorageAllocated (1024);
+}
+
 } // namespace quorvelle_engine

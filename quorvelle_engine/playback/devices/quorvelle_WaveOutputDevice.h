@@ -48,4 +48,23 @@ private:
     JUCE_DECLARE_NON_COPYABLE (WaveOutputDevice)
 };
 
+//==============================================================================
+/** A wave output joined to one edit's playback context, with the buffers its graph
+    renders into.
+*/
+class WaveOutputDeviceInstance  : public OutputDeviceInstance
+{
+public:
+    WaveOutputDeviceInstance (WaveOutputDevice&, EditPlaybackContext&, Edit&);
+
+    WaveOutputDevice& getWaveOutput() const noexcept   { return static_cast<WaveOutputDevice&> (owner); }
+
+    Ditherer ditherers[2];   // even and odd buffer channels
+    MidiMessageArray midiBuffer;
+    juce::AudioBuffer<float> audioBuffer;
+    bool isBufferClear = false;
+
+    JUCE_DECLARE_NON_COPYABLE (WaveOutputDeviceInstance)
+};
+
 } // namespace quorvelle_engine
