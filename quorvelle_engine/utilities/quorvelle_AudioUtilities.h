@@ -1,0 +1,37 @@
+#pragma once
+
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+
+namespace quorvelle_engine
+{
+
+/** The value the denormal guard adds to (or fills into) samples. */
+constexpr float denormalGuardValue = 4.5e-8f;
+
+/** Adds the guard value to every sample of the range of every channel; a buffer
+    flagged clear has the range filled with it instead and is no longer flagged clear.
+    Real-time safe.
+*/
+void addDenormalGuard (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+
+/** Adds one source channel into one destination channel with a gain moving linearly
+    from startGain towards endGain. A source flagged clear adds nothing. Real-time safe.
+*/
+void addFromWithGainRamp (juce::AudioBuffer<float>& dest, const juce::AudioBuffer<float>& source,
+                          int destChannel, int destStartSample,
+                          int sourceChannel, int sourceStartSample,
+                          float startGain, float endGain, int numSamples) noexcept;
+
+/** "Centre", or the pan with three decimals and "Left" or "Right" (translated). */
+juce::String getPanString (float pan);
+
+/** "+3 semitones", "-1 semitone", "+2.50 semitones" … (translated). */
+juce::String getSemitonesAsString (double semitones);
+
+/** The translated names of the pan laws, optionally preceded by "(Use Default)". */
+juce::StringArray getPanLawDescription (bool includeDefault);
+
+/** Clears the crash guard "deadMansPedal" and writes the properties file. */
+void clearDeadMansPedal();
+
+} // namespace quorvelle_engine
