@@ -3,6 +3,23 @@
 #include <pthread.h>
 #include <cstdint>
 
+/*  Crash-trace records and the crash report (Part 1.101).
+
+    A traced scope (CRASH_TRACER, CRASH_TRACER_PLUGIN) puts the address of a small
+    record, kept on the traced function's stack, on one process-wide list while it is
+    open. On a fatal signal handleCrash writes, for every thread with open scopes, those
+    scopes from the innermost outwards, and then kills the process with SIGKILL.
+
+    The report (decisions.md section 5 p01: try-lock, write(2) of preformatted bytes):
+    the handler tries the list lock for a bounded time and reads the list without it
+    when the lock stays busy; it formats every line into a static buffer (no heap) and
+    writes the lines with write(2) to the descriptor registered through
+    setCrashReportFileDescriptor; with none registered, through juce::Logger::writeToLog
+    when a logger is set, else with write(2) to the standard error stream, each line
+    followed by "\n". Nothing is written when isSecondaryProcess is set. The process is
+    always ended with kill (getpid(), SIGKILL).
+*/
+
 namespace quorvelle_engine
 {
 
@@ -44,7 +61,39 @@ struct ScopedCrashTrace
 /** The fatal-signal handler: writes the crash report (unless this is a secondary
     process) and then ends the process with SIGKILL. Never returns.
 */
-void handleCrash (int signalNumber);
+[[noreturn]] void handleCrash (int signalNumber);
+
+/** Installs handleCrash for SIGFPE, SIGILL, SIGSEGV, SIGBUS, SIGABRT and SIGSYS with
+    sigaction, system calls not restarted (SA_RESTART cleared). It also gives the
+    calling thread an alternate signal stack, so that a stack overflow on that thread
+    still produces a report. Call it once at start-up, after the log is set up.
+*/
+void installCrashHandlers();
+
+/** Registers the open descriptor that the crash report is written to with write(2)
+    (the application's log file); -1 clears it. The descriptor must stay open until it
+    is cleared or replaced. Safe to call from any thread.
+*/
+void setCrashReportFileDescriptor (int fd) noexcept;
+
+/** The descriptor registered through setCrashReportFileDescriptor, or -1. */
+int getCrashReportFileDescriptor() noexcept;
+
+//==============================================================================
+// Inspection of the list, for tests only.
+
+/** The number of addresses on the list. */
+int getNumCrashTraceEntriesForTesting();
+
+/** How many times the entry's address is on the list. */
+int countCrashTraceEntryForTesting (const CrashTraceEntry&);
+
+/** The address of the list's storage (it changes when the list reallocates). */
+const void* getCrashTraceListStorageForTesting();
+
+/** Takes and releases the list lock, so that a test can make the handler find it busy. */
+void lockCrashTraceListForTesting();
+void unlockCrashTraceListForTesting();
 
 } // namespace quorvelle_engine
 
