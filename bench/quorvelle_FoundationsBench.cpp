@@ -1,5 +1,5 @@
-// Costs of the engine foundations that sit on hot paths: a crash-trace scope (Part
-// 1.101), opened by nearly every function, and a scratch-buffer loan (Part 1.109),
+// Costs of the engine foundations that sit on hot paths: a crash-trace scope,
+// opened by nearly every function, and a scratch-buffer loan,
 // taken by audio rendering code for every block.
 
 #include <benchmark/benchmark.h>

@@ -7,8 +7,7 @@
 namespace quorvelle_engine
 {
 
-/** A scoped loan of a temporary multi-channel buffer from a process-wide pool
-    (Part 1.109).
+/** A scoped loan of a temporary multi-channel buffer from a process-wide pool.
 
     Construct one to borrow a buffer of the wanted shape, use `buffer`, and the
     destructor gives it back. Once the pool is warm (a free record whose memory is large
@@ -57,7 +56,7 @@ public:
 
         static constexpr int numInitialRecords = 8;
         static constexpr int initialNumChannels = 2;
-        static constexpr int initialNumSamples = 41000;   // 41000, not 44100 (Part 1.109)
+        static constexpr int initialNumSamples = 41000;   // deliberately 41000, not 44100
 
     private:
         BufferList();

@@ -3,7 +3,7 @@
 #include <pthread.h>
 #include <cstdint>
 
-/*  Crash-trace records and the crash report (Part 1.101).
+/*  Crash-trace records and the crash report.
 
     A traced scope (CRASH_TRACER, CRASH_TRACER_PLUGIN) puts the address of a small
     record, kept on the traced function's stack, on one process-wide list while it is

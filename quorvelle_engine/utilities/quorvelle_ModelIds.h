@@ -2,11 +2,11 @@
 
 #include "../quorvelle_JuceHeaders.h"
 
-/*  ModelIds (Part 1.102): the single shared list of the identifiers that name the
+/*  ModelIds: the single shared list of the identifiers that name the
     types and properties of the engine's state trees and of the XML files it writes.
     Each constant is named after its own text (ModelIds::fadeIn holds "fadeIn").
 
-    The list is exactly the 453 names of Part 1.102, in the Part's order: first the 94
+    The list is exactly these 453 names, in this order: first the 94
     upper-case type names, then the 359 property and other names. It is written once,
     as the X-macro lists below, from which both the declarations here and the
     definitions in quorvelle_ModelIds.cpp are generated; the constants are built during
@@ -21,7 +21,7 @@
 */
 
 //==============================================================================
-/** The 94 type names of Part 1.102, in its order. */
+/** The 94 type names, in their fixed order. */
 #define QV_MODEL_IDS_TYPES(X) \
     X(ROOT) X(ACTIVE) X(LIBRARY) X(TEMP) \
     X(FOLDER) X(PROJECT) X(MACROS) X(MACRO) \
@@ -48,7 +48,7 @@
     X(LOOPS) X(LOOP) X(PLUGINS) X(PLUGIN) \
     X(LFO) X(LFOS)
 
-/** The 359 property and other names of Part 1.102, in its order. */
+/** The 359 property and other names, in their fixed order. */
 #define QV_MODEL_IDS_PROPERTIES(X) \
     X(project) X(file) X(commandID) X(script) \
     X(signature) X(wantsKeyUpDownCallbacks) X(isKeyDown) X(millisecsSinceKeyPressed) \

@@ -1,4 +1,4 @@
-// Part 1.109: audio scratch buffers.
+// Audio scratch buffers.
 //
 // "Lent without allocating once the pool is warm" is checked in two ways that do not
 // disturb other tests: by identity (the same record and the same sample memory are

@@ -1,4 +1,4 @@
-// Part 1.101: crash-trace records, the list, and the crash report.
+// Crash-trace records, the list, and the crash report.
 //
 // The report is tested in real forked processes: the child installs the crash
 // handlers, opens traced scopes on threads of its own, registers where the report goes

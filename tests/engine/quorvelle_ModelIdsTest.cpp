@@ -3,9 +3,9 @@
 
 #include <set>
 
-/*  The expected names are the two lists of Part 1.102 copied as plain text (not the
-    X-macro lists of the header), so this test checks the code against the Part rather
-    than against itself.
+/*  The expected names are the two lists of the file format's vocabulary written out
+    as plain text (not the X-macro lists of the header), so this test checks the code
+    against the format rather than against itself.
 */
 namespace
 {
