@@ -31,6 +31,34 @@ namespace
         return child;
     }
 
+    /** The edit file stores a binary property as "base64:" followed by the block in
+        Base64; such values become binary blocks again.
+    */
+    void convertBase64Properties (juce::ValueTree& v)
+    {
+        for (int i = 0; i < v.getNumProperties(); ++i)
+        {
+            auto propertyName = v.getPropertyName (i);
+            const auto& value = v.getProperty (propertyName);
+
+            if (value.isString())
+            {
+                auto text = value.toString();
+
+                if (text.startsWith ("base64:"))
+                {
+                    juce::MemoryOutputStream decoded;
+
+                    if (juce::Base64::convertFromBase64 (decoded, text.substring (7)))
+                        v.setProperty (propertyName, decoded.getMemoryBlock(), nullptr);
+                }
+            }
+        }
+
+        for (auto child : v)
+            convertBase64Properties (child);
+    }
+
     void writeLogLine (const juce::String& text)
     {
         if (juce::Logger::getCurrentLogger() != nullptr)
@@ -135,6 +163,8 @@ void Edit::loadFromFile()
     if (! state.isValid())
         state = juce::ValueTree (ModelIds::EDIT);
 
+    convertBase64Properties (state);
+
     initialise (*xml);
 }
 
@@ -185,6 +215,10 @@ void Edit::initialise (const juce::XmlElement& root)
 
     lastSignificantChange.referTo (state, ModelIds::lastSignificantChange, nullptr,
                                    juce::String::toHexString (juce::Time::currentTimeMillis()));
+
+    // Written out, so that the file carries the stamp from the first save on.
+    if (! state.hasProperty (ModelIds::lastSignificantChange))
+        lastSignificantChange = lastSignificantChange.getDefault();
 
     if (! state.hasProperty (ModelIds::creationTime))
         state.setProperty (ModelIds::creationTime, juce::Time::currentTimeMillis(), nullptr);

@@ -1,0 +1,329 @@
+#include "../support/quorvelle_TestSupport.h"
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditElement.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TrackList.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+using namespace quorvelle_engine;
+
+namespace
+{
+    struct CapturingLogger  : public juce::Logger
+    {
+        CapturingLogger()   { previous = juce::Logger::getCurrentLogger(); juce::Logger::setCurrentLogger (this); }
+        ~CapturingLogger() override { juce::Logger::setCurrentLogger (previous); }
+        void logMessage (const juce::String& m) override { lines.add (m); }
+
+        juce::StringArray lines;
+        juce::Logger* previous = nullptr;
+    };
+
+    class EditLoadTest  : public quorvelle_test::EngineTest
+    {
+    protected:
+        void SetUp() override
+        {
+            EngineTest::SetUp();
+            SelectableUpdateTimer::createInstance();
+        }
+
+        std::unique_ptr<Edit> loadEdit (const juce::String& xmlText, ProjectItemID id = {}, int role = 0)
+        {
+            auto file = temp.folder.getChildFile ("Song.quorvelleedit");
+            file.replaceWithText (xmlText);
+            return std::make_unique<Edit> (id, role, nullptr, 1, file);
+        }
+
+        static juce::StringArray childTypes (const juce::ValueTree& v)
+        {
+            juce::StringArray types;
+
+            for (const auto& c : v)
+                types.add (c.getType().toString());
+
+            return types;
+        }
+
+        quorvelle_test::ScopedTempFolder temp;
+    };
+}
+
+TEST_F (EditLoadTest, NewEditGetsEveryChildAndDefaultInOrder)
+{
+    auto edit = Edit::createNewEdit();
+    auto& s = edit->state;
+
+    EXPECT_TRUE (s.hasProperty (ModelIds::creationTime));
+    EXPECT_TRUE (s.hasProperty (ModelIds::appVersion));
+    auto lsc = s.getProperty (ModelIds::lastSignificantChange).toString();
+    EXPECT_TRUE (lsc.isNotEmpty() && lsc.containsOnly ("0123456789abcdef")) << lsc;
+
+    const juce::StringArray expected { "TEMPOSEQUENCE", "PITCHSEQUENCE", "VIEWSTATE", "AUTOMAPXML", "CLICKTRACK",
+                                       "ID3VORBISMETADATA", "MASTERVOLUME", "RACKFILTERS", "MASTERFILTERS",
+                                       "AUXBUSNAMES", "TRACKCOMPS", "TEMPOTRACK", "MARKERTRACK", "MARKERTRACK",
+                                       "MARKERTRACK", "TRACK", "DEVICESEX", "ARADOCUMENT", "CONTROLLERMAPPINGS" };
+    EXPECT_EQ (childTypes (s), expected);
+
+    auto tempo = s.getChildWithName (ModelIds::TEMPOSEQUENCE);
+    EXPECT_EQ (childTypes (tempo), juce::StringArray ({ "TEMPO", "TIMESIG" }));
+    EXPECT_DOUBLE_EQ ((double) tempo.getChild (0).getProperty (ModelIds::bpm), 120.0);
+
+    EXPECT_EQ (s.getChildWithName (ModelIds::TEMPOTRACK).getProperty (ModelIds::name).toString(), "Global");
+    EXPECT_EQ ((int) s.getChild (12).getProperty (ModelIds::trackType), 2);
+    EXPECT_EQ ((int) s.getChild (13).getProperty (ModelIds::trackType), 1);
+    EXPECT_EQ ((int) s.getChild (14).getProperty (ModelIds::trackType), 0);
+
+    auto meta = s.getChildWithName (ModelIds::ID3VORBISMETADATA);
+    EXPECT_EQ ((int) meta.getProperty (ModelIds::trackNumber), 1);
+    EXPECT_EQ ((int) meta.getProperty (ModelIds::date), juce::Time::getCurrentTime().getYear());
+
+    auto volume = s.getChildWithName (ModelIds::MASTERVOLUME).getChildWithName (ModelIds::FILTER);
+    EXPECT_EQ (volume.getProperty (ModelIds::type).toString(), "volume");
+    EXPECT_DOUBLE_EQ ((double) volume.getProperty (ModelIds::volume), 0.6376281380653381);
+
+    EXPECT_FLOAT_EQ ((float) s.getChildWithName (ModelIds::CLICKTRACK).getProperty (ModelIds::level), 0.6f);
+
+    EXPECT_FALSE (edit->getUndoManager().canUndo());
+    EXPECT_FALSE (edit->isLoadInProgress);
+    EXPECT_EQ (edit->getTracksOfType<AudioTrack>().size(), 1);
+    EXPECT_EQ (edit->getTotalNumTracks(), 5);
+}
+
+TEST_F (EditLoadTest, AnEditOfAProjectGetsEightAudioTracks)
+{
+    auto edit = Edit::createNewEdit (ProjectItemID (5, 9));
+    EXPECT_EQ (edit->getTracksOfType<AudioTrack>().size(), 8);
+
+    // Each added track follows the then-last top-level track.
+    auto tracks = edit->getTracksOfType<AudioTrack>();
+    for (int i = 1; i < tracks.size(); ++i)
+        EXPECT_GT (edit->state.indexOf (tracks[i]->state), edit->state.indexOf (tracks[i - 1]->state));
+
+    EXPECT_FALSE (edit->getUndoManager().canUndo());
+}
+
+TEST_F (EditLoadTest, FileChildrenAreSortedByKindAndUnknownChildrenStay)
+{
+    auto edit = loadEdit (R"(<?xml version="1.0" encoding="UTF-8"?>
+        <EDIT appVersion="Q 1">
+          <TRACK mediaId="0/11" name="Drums"><CLIP start="1" length="2" type="wave"/><FILTER type="reverb" state="abc"/></TRACK>
+          <TEMPOTRACK mediaId="0/12" name="Tempo"/>
+          <VIEWSTATE cursorpos="1.5"/>
+          <SOMETHINGNEW flavour="odd"><INNER/></SOMETHINGNEW>
+        </EDIT>)");
+
+    auto types = childTypes (edit->state);
+    EXPECT_EQ (types.indexOf ("VIEWSTATE"), 0);
+    EXPECT_LT (types.indexOf ("SOMETHINGNEW"), types.indexOf ("TEMPOTRACK"));
+    EXPECT_LT (types.indexOf ("TEMPOTRACK"), types.indexOf ("MARKERTRACK"));
+    EXPECT_LT (types.indexOf ("MARKERTRACK") + 2, types.indexOf ("TRACK"));
+    EXPECT_EQ (types[types.indexOf ("MARKERTRACK") + 2], "MARKERTRACK");
+    EXPECT_LT (types.indexOf ("TRACK"), types.indexOf ("DEVICESEX"));
+    EXPECT_EQ (types.indexOf ("CONTROLLERMAPPINGS"), types.size() - 1);
+
+    auto unknown = edit->state.getChildWithName ("SOMETHINGNEW");
+    EXPECT_EQ (unknown.getProperty ("flavour").toString(), "odd");
+    EXPECT_TRUE (unknown.getChildWithName ("INNER").isValid());
+
+    auto track = edit->state.getChildWithName (ModelIds::TRACK);
+    EXPECT_EQ (track.getChildWithName (ModelIds::FILTER).getProperty (ModelIds::state).toString(), "abc");
+    EXPECT_EQ (edit->getTracksOfType<AudioTrack>().size(), 1);   // the file had one
+    EXPECT_EQ (edit->getTempoTrack()->getName(), "Tempo");
+    EXPECT_DOUBLE_EQ (edit->getLength(), 3.0);
+    EXPECT_DOUBLE_EQ ((double) edit->state.getChildWithName (ModelIds::VIEWSTATE).getProperty (ModelIds::cursorpos), 1.5);
+}
+
+TEST_F (EditLoadTest, ZeroLengthClipsGoAndTheirRemovalCannotBeUndone)
+{
+    auto edit = loadEdit (R"(<EDIT><TRACK mediaId="0/1"><CLIP start="0" length="0"/><CLIP start="2" length="1"/><CLIP start="3"/></TRACK></EDIT>)");
+    auto track = edit->state.getChildWithName (ModelIds::TRACK);
+
+    int clips = 0;
+    for (const auto& c : track)
+        if (c.hasType (ModelIds::CLIP))
+            ++clips;
+
+    EXPECT_EQ (clips, 1);
+    EXPECT_FALSE (edit->getUndoManager().canUndo());
+}
+
+TEST_F (EditLoadTest, DuplicateTrackIdsAreRepairedWithTheEditsProject)
+{
+    auto edit = loadEdit (R"(<EDIT><TRACK mediaId="3/1" name="Track 1"/><TRACK mediaId="3/1" name="Track 2"/></EDIT>)",
+                          ProjectItemID (3, 100));
+
+    auto tracks = edit->getTracksOfType<AudioTrack>();
+    ASSERT_EQ (tracks.size(), 2);
+    EXPECT_NE (tracks[0]->itemID, tracks[1]->itemID);
+    EXPECT_EQ (tracks[0]->itemID, ProjectItemID (3, 1));
+    EXPECT_EQ (tracks[1]->itemID.getProjectID(), 3);
+    EXPECT_LT (tracks[1]->itemID.getItemID(), ProjectItemID::maxRandomItemID);
+    EXPECT_EQ (ProjectItemID::fromString (tracks[1]->state.getProperty (ModelIds::mediaId)), tracks[1]->itemID);
+
+    // Its default name was refreshed: the stored "Track 2" is gone, the number shows.
+    EXPECT_TRUE (tracks[1]->state.getProperty (ModelIds::name).toString().isEmpty());
+    EXPECT_EQ (tracks[1]->getName(), "Track 2");
+    EXPECT_EQ (edit->findTrackForID (tracks[1]->itemID), tracks[1]);
+}
+
+TEST_F (EditLoadTest, ExistingMetadataAndClickLevelAreKept)
+{
+    auto edit = loadEdit (R"(<EDIT><ID3VORBISMETADATA title="Song"/><CLICKTRACK level="0.25"/></EDIT>)");
+    auto meta = edit->state.getChildWithName (ModelIds::ID3VORBISMETADATA);
+    EXPECT_EQ (meta.getNumProperties(), 1);
+    EXPECT_EQ (meta.getProperty (ModelIds::title).toString(), "Song");
+    EXPECT_FLOAT_EQ ((float) edit->state.getChildWithName (ModelIds::CLICKTRACK).getProperty (ModelIds::level), 0.25f);
+}
+
+TEST_F (EditLoadTest, ClickLevelComesFromTheLastLevelSetting)
+{
+    GlobalFunctions::setProperty ("lastClickTrackLevel", 0.3);
+    auto edit = Edit::createNewEdit();
+    EXPECT_FLOAT_EQ ((float) edit->state.getChildWithName (ModelIds::CLICKTRACK).getProperty (ModelIds::level), 0.3f);
+
+    GlobalFunctions::setProperty ("lastClickTrackLevel", 0.0);
+    auto silent = Edit::createNewEdit();
+    EXPECT_FALSE (silent->state.getChildWithName (ModelIds::CLICKTRACK).hasProperty (ModelIds::level));
+    GlobalFunctions::setProperty ("lastClickTrackLevel", 0.6);
+}
+
+TEST_F (EditLoadTest, OldTimecodeTypeSetsTheFirstTempoOnlyWithoutATempoSequence)
+{
+    {
+        auto edit = loadEdit (R"(<EDIT><TIMECODETYPE><SECTION bpm="90" timeSignature="6/8" triplets="1"/></TIMECODETYPE></EDIT>)");
+        auto& tempo = edit->getTempoSequence();
+        EXPECT_DOUBLE_EQ ((double) tempo.getTempo (0)->state.getProperty (ModelIds::bpm), 90.0);
+        EXPECT_EQ (tempo.getTimeSig (0)->getName(), "6/8");
+        EXPECT_TRUE (tempo.getTimeSig (0)->triplets.get());
+        EXPECT_FALSE (edit->state.getChildWithName (ModelIdsExtra::TIMECODETYPE).isValid());
+    }
+    {
+        auto edit = loadEdit (R"(<EDIT><TIMECODETYPE/></EDIT>)");
+        EXPECT_DOUBLE_EQ ((double) edit->getTempoSequence().getTempo (0)->state.getProperty (ModelIds::bpm), 120.0);
+    }
+    {
+        auto edit = loadEdit (R"(<EDIT><TEMPOSEQUENCE><TEMPO startBeat="0" bpm="100" curve="1"/><TIMESIG numerator="3" denominator="4"/></TEMPOSEQUENCE><TIMECODETYPE bpm="60"/></EDIT>)");
+        EXPECT_DOUBLE_EQ ((double) edit->getTempoSequence().getTempo (0)->state.getProperty (ModelIds::bpm), 100.0);
+    }
+}
+
+TEST_F (EditLoadTest, Base64PropertiesComeBackAsBinary)
+{
+    juce::MemoryBlock block ("\x01\x02\x03", 3);
+    auto edit = loadEdit ("<EDIT><ARADOCUMENT data=\"base64:" + juce::Base64::toBase64 (block.getData(), block.getSize()) + "\"/></EDIT>");
+    auto data = edit->state.getChildWithName (ModelIds::ARADOCUMENT).getProperty (ModelIds::data);
+    ASSERT_NE (data.getBinaryData(), nullptr);
+    EXPECT_EQ (*data.getBinaryData(), block);
+}
+
+TEST_F (EditLoadTest, BadFilesGiveANewEditButTheOriginalIsNeverLost)
+{
+    struct Case { const char* name; const char* content; bool exists; };
+    const Case cases[] = { { "malformed", "<EDIT><TRACK", true },
+                           { "not xml",   "\x01\x02 this is no edit", true },
+                           { "missing",   nullptr, false } };
+
+    for (auto& c : cases)
+    {
+        auto file = temp.folder.getChildFile (juce::String (c.name) + ".quorvelleedit");
+
+        if (c.exists)
+            file.replaceWithText (c.content);
+
+        CapturingLogger logger;
+        Edit edit ({}, 0, nullptr, 1, file);
+
+        EXPECT_EQ (edit.getTracksOfType<AudioTrack>().size(), 1) << c.name;
+        EXPECT_TRUE (edit.state.getChildWithName (ModelIds::TEMPOSEQUENCE).isValid()) << c.name;
+
+        bool logged = false;
+        for (auto& line : logger.lines)
+            logged = logged || (line.startsWith ("*** ERROR: ") && line.contains (file.getFullPathName()));
+        EXPECT_TRUE (logged) << c.name;
+
+        EXPECT_EQ (edit.loadedFromUnreadableFile(), c.exists) << c.name;
+        auto kept = edit.preserveUnreadableOriginal();
+
+        if (c.exists)
+        {
+            ASSERT_TRUE (kept.existsAsFile()) << c.name;
+            EXPECT_NE (kept, file);
+            EXPECT_EQ (kept.getParentDirectory(), file.getParentDirectory());
+            EXPECT_EQ (kept.loadFileAsString(), juce::String (c.content)) << c.name;
+            EXPECT_EQ (file.loadFileAsString(), juce::String (c.content)) << c.name;   // untouched
+            EXPECT_EQ (edit.preserveUnreadableOriginal(), juce::File());                 // only once
+        }
+        else
+        {
+            EXPECT_EQ (kept, juce::File());
+        }
+    }
+}
+
+TEST_F (EditLoadTest, AnEarlierKeptCopyIsNotOverwritten)
+{
+    auto file = temp.folder.getChildFile ("Song.quorvelleedit");
+    file.replaceWithText ("first broken");
+    juce::File firstCopy;
+
+    {
+        Edit edit ({}, 0, nullptr, 1, file);
+        firstCopy = edit.preserveUnreadableOriginal();
+    }
+
+    file.replaceWithText ("second broken");
+    Edit edit ({}, 0, nullptr, 1, file);
+    auto secondCopy = edit.preserveUnreadableOriginal();
+
+    EXPECT_NE (firstCopy, secondCopy);
+    EXPECT_EQ (firstCopy.loadFileAsString(), "first broken");
+    EXPECT_EQ (secondCopy.loadFileAsString(), "second broken");
+}
+
+TEST_F (EditLoadTest, LoadContextIsCompletedUnlessTheJobWasCancelled)
+{
+    LoadContext context;
+    Edit edit ({}, 0, &context, 30);
+    EXPECT_TRUE (context.completed.load());
+    EXPECT_FLOAT_EQ (context.progress.load(), 1.0f);
+}
+
+TEST_F (EditLoadTest, ElementRegistryFollowsTheNewestElement)
+{
+    struct Element  : public EditElement
+    {
+        Element (Edit& e, ProjectItemID id) : EditElement (e, id) {}
+        juce::String getName() override { return {}; }
+        juce::String getSelectableDescription() override { return {}; }
+    };
+
+    auto edit = Edit::createNewEdit();
+    ProjectItemID id (0, 12345);
+
+    {
+        Element none (*edit, {});
+        EXPECT_EQ (edit->findEditElementForID ({}), nullptr);
+    }
+
+    auto first = std::make_unique<Element> (*edit, id);
+    EXPECT_EQ (edit->findEditElementForID (id), first.get());
+
+    auto second = std::make_unique<Element> (*edit, id);
+    EXPECT_EQ (edit->findEditElementForID (id), second.get());
+
+    first.reset();   // removes the entry, whichever element it points to
+    EXPECT_EQ (edit->findEditElementForID (id), nullptr);
+    second.reset();
+    EXPECT_EQ (edit->findEditElementForID (id), nullptr);
+
+    // New ids are never ones that are in use.
+    for (int i = 0; i < 200; ++i)
+    {
+        auto newID = edit->createNewItemID();
+        EXPECT_EQ (edit->findEditElementForID (newID), nullptr);
+        EXPECT_LT (newID.getItemID(), ProjectItemID::maxRandomItemID);
+    }
+}
