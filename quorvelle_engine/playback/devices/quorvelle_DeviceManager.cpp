@@ -345,6 +345,21 @@ void DeviceManager::reportUnexpectedDeviceChange()
     // A device that vanished (unplugged, server gone) is replaced by JUCE with another
     // one, or with none; say so, because the user's chosen setup is no longer in use.
     auto* device = deviceManager.getCurrentAudioDevice();
+
+    if (device == nullptr && lastOpenDeviceName.isNotEmpty())
+    {
+        logError ("The audio device \"" + lastOpenDeviceName + "\" has disappeared");
+        const auto name = lastOpenDeviceName;
+        lastOpenDeviceName = {};
+        openFallbackDevice();
+        device = deviceManager.getCurrentAudioDevice();
+
+        if (device != nullptr)
+            logLine ("Audio device \"" + name + "\" replaced by \"" + device->getName() + "\"");
+        else
+            logError ("No audio device could be opened in place of \"" + name + "\"");
+    }
+
     const juce::String nowName = device != nullptr ? device->getName() : juce::String();
     const juce::String nowType = device != nullptr ? device->getTypeName() : juce::String();
 
@@ -357,12 +372,47 @@ void DeviceManager::reportUnexpectedDeviceChange()
                            && type->getDeviceNames (false).contains (lastOpenDeviceName);
 
         if (! stillListed)
-            logError ("The audio device \"" + lastOpenDeviceName + "\" has disappeared; "
-                        + (device != nullptr ? "now using \"" + nowName + "\"" : juce::String ("no audio device is open")));
+            logError ("The audio device \"" + lastOpenDeviceName + "\" has disappeared; now using \"" + nowName + "\"");
     }
 
     lastOpenDeviceName = nowName;
     lastOpenDeviceType = nowType;
+}
+
+void DeviceManager::openFallbackDevice()
+{
+    // JUCE tries the stored setup again, which names the lost device; take the default
+    // device of the current type instead, or of any type that has one.
+    auto tryType = [this] (juce::AudioIODeviceType& type)
+    {
+        type.scanForDevices();
+        const auto outs = type.getDeviceNames (false), ins = type.getDeviceNames (true);
+
+        if (outs.isEmpty() && ins.isEmpty())
+            return false;
+
+        if (deviceManager.getCurrentAudioDeviceType() != type.getTypeName())
+            deviceManager.setCurrentAudioDeviceType (type.getTypeName(), false);
+
+        auto setup = deviceManager.getAudioDeviceSetup();
+        setup.outputDeviceName = outs[juce::jmax (0, type.getDefaultDeviceIndex (false))];
+        setup.inputDeviceName = ins[juce::jmax (0, type.getDefaultDeviceIndex (true))];
+        setup.useDefaultInputChannels = setup.useDefaultOutputChannels = true;
+        const auto error = deviceManager.setAudioDeviceSetup (setup, false);
+
+        if (error.isNotEmpty())
+            logError ("Audio device fall-back: " + error);
+
+        return deviceManager.getCurrentAudioDevice() != nullptr;
+    };
+
+    if (auto* current = deviceManager.getCurrentDeviceTypeObject())
+        if (tryType (*current))
+            return;
+
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+        if (tryType (*type))
+            return;
 }
 
 void DeviceManager::reloadAllContextDevices()
@@ -533,6 +583,17 @@ void DeviceManager::audioDeviceAboutToStart (juce::AudioIODevice* device)
     outputLatencySeconds = rate > 0 ? device->getOutputLatencyInSamples() / rate : 0.0;
 
     defaultWaveOutIndex = GlobalFunctions::getProperty ("defaultWaveDevice_" + device->getTypeName(), 0).toString().getIntValue();
+
+    // The stored index may name an output that is now disabled; a default must be
+    // playable, so fall back to the first enabled one (or none).
+    if (auto* d = waveOutputs[defaultWaveOutIndex]; d == nullptr || ! d->isEnabled())
+    {
+        defaultWaveOutIndex = -1;
+
+        for (int i = 0; i < waveOutputs.size() && defaultWaveOutIndex < 0; ++i)
+            if (waveOutputs.getUnchecked (i)->isEnabled())
+                defaultWaveOutIndex = i;
+    }
 
     if (waveDeviceListNeedsRebuilding())
         rebuildWaveDeviceList();

@@ -236,6 +236,7 @@ private:
     void releaseAllContextDevices();
     void checkOpenedDeviceAgainstSetup (const juce::XmlElement* savedSetup);
     void reportUnexpectedDeviceChange();
+    void openFallbackDevice();
     void renderBlock (const float* const* in, int numIn, float* const* out, int numOut, int numSamples);
 
     bool isRebuildingWaveDevices = false;

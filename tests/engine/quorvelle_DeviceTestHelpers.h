@@ -1,0 +1,105 @@
+#pragma once
+
+// Shared by the device tests: fake MIDI ports and a logger that keeps what it is told.
+
+#include "quorvelle_TestSupport.h"
+#include <quorvelle_engine/playback/devices/quorvelle_MidiPortProvider.h>
+
+#include <mutex>
+
+namespace quorvelle_test
+{
+
+/** MIDI ports that exist only in memory; every message sent is recorded. */
+struct FakeMidiPorts  : public quorvelle_engine::MidiPortProvider
+{
+    FakeMidiPorts()    { quorvelle_engine::MidiPortProvider::install (this); }
+    ~FakeMidiPorts() override   { quorvelle_engine::MidiPortProvider::install (nullptr); }
+
+    juce::StringArray inputs, outputs;
+    juce::StringArray failingOutputs, failingInputs;
+
+    std::mutex lock;
+    std::vector<std::pair<int, juce::MidiMessage>> sent;   // (port index, message)
+
+    std::vector<juce::MidiMessage> sentTo (int port)
+    {
+        std::lock_guard<std::mutex> l (lock);
+        std::vector<juce::MidiMessage> result;
+
+        for (auto& s : sent)
+            if (s.first == port)
+                result.push_back (s.second);
+
+        return result;
+    }
+
+    juce::StringArray getInputPortNames() override    { return inputs; }
+    juce::StringArray getOutputPortNames() override   { return outputs; }
+
+    struct Out  : public quorvelle_engine::MidiOutputPort
+    {
+        Out (FakeMidiPorts& p, int i) : ports (p), index (i) {}
+        void sendMessageNow (const juce::MidiMessage& m) override
+        {
+            std::lock_guard<std::mutex> l (ports.lock);
+            ports.sent.push_back ({ index, m });
+        }
+        FakeMidiPorts& ports;
+        int index;
+    };
+
+    struct In  : public quorvelle_engine::MidiInputPort
+    {
+        void start() override {}
+    };
+
+    std::unique_ptr<quorvelle_engine::MidiOutputPort> openOutputPort (int index) override
+    {
+        if (! juce::isPositiveAndBelow (index, outputs.size()) || failingOutputs.contains (outputs[index]))
+            return {};
+
+        return std::make_unique<Out> (*this, index);
+    }
+
+    std::unique_ptr<quorvelle_engine::MidiInputPort> openInputPort (int index, juce::MidiInputCallback&) override
+    {
+        if (! juce::isPositiveAndBelow (index, inputs.size()) || failingInputs.contains (inputs[index]))
+            return {};
+
+        return std::make_unique<In>();
+    }
+};
+
+/** Installs itself as the current logger and keeps every line. */
+struct CapturingLogger  : public juce::Logger
+{
+    CapturingLogger()            { juce::Logger::setCurrentLogger (this); }
+    ~CapturingLogger() override  { juce::Logger::setCurrentLogger (nullptr); }
+
+    void logMessage (const juce::String& m) override
+    {
+        std::lock_guard<std::mutex> l (lock);
+        lines.add (m);
+    }
+
+    juce::StringArray getLines()
+    {
+        std::lock_guard<std::mutex> l (lock);
+        return lines;
+    }
+
+    bool contains (const juce::String& text)
+    {
+        for (auto& l : getLines())
+            if (l.contains (text))
+                return true;
+
+        return false;
+    }
+
+    std::mutex lock;
+    juce::StringArray lines;
+};
+
+} // namespace quorvelle_test

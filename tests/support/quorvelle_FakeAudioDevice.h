@@ -1,0 +1,52 @@
+#pragma once
+
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+
+#include <memory>
+
+namespace quorvelle_test
+{
+
+/** What the fake devices offer; tests change it to make devices fail or vanish. */
+struct FakeAudioDeviceSetup
+{
+    juce::StringArray deviceNames { "Fake Device A", "Fake Device B" };
+    juce::StringArray devicesThatFailToOpen;
+    juce::StringArray inputChannelNames { "In 1", "In 2" };
+    juce::StringArray outputChannelNames { "Out 1", "Out 2" };
+    juce::Array<double> sampleRates { 44100.0 };
+    juce::Array<int> bufferSizes { 128, 256, 512, 1024 };
+    int defaultBufferSize = 512;
+
+    /** When set, an open and started device calls its callback from a thread of its
+        own at about the block rate.
+    */
+    bool runCallbacks = false;
+};
+
+/** An audio device type of fake devices ("Fake"), to be added to a
+    juce::AudioDeviceManager through addAudioDeviceType before it is initialised.
+*/
+class FakeAudioIODeviceType  : public juce::AudioIODeviceType
+{
+public:
+    explicit FakeAudioIODeviceType (std::shared_ptr<FakeAudioDeviceSetup>);
+
+    static constexpr const char* typeName = "Fake";
+
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool) const override      { return setup->deviceNames; }
+    int getDefaultDeviceIndex (bool) const override             { return 0; }
+    int getIndexOfDevice (juce::AudioIODevice*, bool) const override;
+    bool hasSeparateInputsAndOutputs() const override           { return false; }
+    juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override;
+
+    /** Takes the device out of the list and tells the listeners, as a device that is
+        unplugged would.
+    */
+    void removeDevice (const juce::String& name);
+
+    std::shared_ptr<FakeAudioDeviceSetup> setup;
+};
+
+} // namespace quorvelle_test

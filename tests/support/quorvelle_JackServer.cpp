@@ -1,0 +1,158 @@
+#include "quorvelle_JackServer.h"
+
+#include <dlfcn.h>
+#include <csignal>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quorvelle_test
+{
+
+namespace
+{
+    const char* const jackdPath = "/usr/bin/jackd";
+
+    // The few client calls needed to see whether the server answers.
+    using ClientOpen  = void* (*) (const char*, int, int*, ...);
+    using ClientClose = int (*) (void*);
+
+    struct JackLibrary
+    {
+        JackLibrary()
+        {
+            handle = dlopen ("libjack.so.0", RTLD_LAZY | RTLD_LOCAL);
+
+            if (handle != nullptr)
+            {
+                open = reinterpret_cast<ClientOpen> (dlsym (handle, "jack_client_open"));
+                close = reinterpret_cast<ClientClose> (dlsym (handle, "jack_client_close"));
+            }
+        }
+
+        ~JackLibrary()
+        {
+            if (handle != nullptr)
+                dlclose (handle);
+        }
+
+        bool isValid() const noexcept   { return open != nullptr && close != nullptr; }
+
+        void* handle = nullptr;
+        ClientOpen open = nullptr;
+        ClientClose close = nullptr;
+    };
+
+    JackLibrary& jackLibrary()
+    {
+        static JackLibrary lib;
+        return lib;
+    }
+}
+
+JackServer::JackServer()
+{
+    static std::atomic<int> counter { 0 };
+    serverName = "qvtest_" + juce::String ((int) getpid()) + "_" + juce::String (++counter);
+}
+
+JackServer::~JackServer()
+{
+    stop();
+}
+
+bool JackServer::isInstalled()
+{
+    return juce::File (jackdPath).existsAsFile() && jackLibrary().isValid();
+}
+
+bool JackServer::canConnect() const
+{
+    constexpr int noStartServer = 0x01, useServerName = 0x04;
+    int status = 0;
+    auto* client = jackLibrary().open ("qvprobe", noStartServer | useServerName, &status, serverName.toRawUTF8());
+
+    if (client == nullptr)
+        return false;
+
+    jackLibrary().close (client);
+    return true;
+}
+
+bool JackServer::start (int sampleRate, int periodSize)
+{
+    if (pid > 0 || ! isInstalled())
+        return pid > 0;
+
+    setenv ("JACK_DEFAULT_SERVER", serverName.toRawUTF8(), 1);
+    setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    setenv ("JACK_NO_START_SERVER", "1", 1);
+
+    const std::string name = serverName.toStdString();
+    const std::string rate = std::to_string (sampleRate), period = std::to_string (periodSize);
+
+    pid = fork();
+
+    if (pid == 0)
+    {
+        // Keep the test's output readable: the server talks a lot.
+        if (auto* devNull = std::fopen ("/dev/null", "w"))
+        {
+            dup2 (fileno (devNull), STDOUT_FILENO);
+            dup2 (fileno (devNull), STDERR_FILENO);
+        }
+
+        execl (jackdPath, jackdPath, "--no-realtime", "-n", name.c_str(),
+               "-d", "dummy", "-r", rate.c_str(), "-p", period.c_str(), (char*) nullptr);
+        _exit (127);
+    }
+
+    if (pid < 0)
+        return false;
+
+    for (int i = 0; i < 100; ++i)
+    {
+        if (canConnect())
+            return true;
+
+        int status = 0;
+
+        if (waitpid (pid, &status, WNOHANG) == pid)
+        {
+            pid = -1;   // the server ended by itself
+            return false;
+        }
+
+        juce::Thread::sleep (50);
+    }
+
+    stop();
+    return false;
+}
+
+void JackServer::stop()
+{
+    if (pid <= 0)
+        return;
+
+    kill (pid, SIGTERM);
+
+    for (int i = 0; i < 100; ++i)
+    {
+        int status = 0;
+
+        if (waitpid (pid, &status, WNOHANG) == pid)
+        {
+            pid = -1;
+            return;
+        }
+
+        juce::Thread::sleep (20);
+    }
+
+    kill (pid, SIGKILL);
+    waitpid (pid, nullptr, 0);
+    pid = -1;
+}
+
+} // namespace quorvelle_test

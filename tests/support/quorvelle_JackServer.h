@@ -1,0 +1,38 @@
+#pragma once
+
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+
+namespace quorvelle_test
+{
+
+/** A private JACK server with the dummy backend, for tests that need a real audio
+    callback at a real block rate without any hardware.
+
+    The server gets a name of its own and JACK_DEFAULT_SERVER is set to it for this
+    process, so that test processes running side by side never share a server.
+    No real-time privileges are needed. The destructor stops the server.
+*/
+class JackServer
+{
+public:
+    JackServer();
+    ~JackServer();
+
+    /** True when the jackd program and the JACK client library are installed. */
+    static bool isInstalled();
+
+    /** Starts the server and waits until a client can connect; false on failure. */
+    bool start (int sampleRate = 44100, int periodSize = 512);
+
+    void stop();
+
+    const juce::String& getServerName() const noexcept   { return serverName; }
+
+private:
+    bool canConnect() const;
+
+    juce::String serverName;
+    int pid = -1;
+};
+
+} // namespace quorvelle_test
