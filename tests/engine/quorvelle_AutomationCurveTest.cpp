@@ -204,7 +204,7 @@ TEST_F (AutomationTest, ParameterValueLimitsListenersAndAttachedProperty)
     edit->getUndoManager().clearUndoHistory();
     param->setParameter (0.75f, true);                             // automation: later, no undo
     EXPECT_FLOAT_EQ (param->getCurrentValue(), 0.75f);
-    EXPECT_DOUBLE_EQ ((double) filterState["gainValue"], 0.25);
+    EXPECT_FALSE (filterState.hasProperty ("gainValue"));           // the undo removed it; not yet written
     EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return (double) filterState["gainValue"] == 0.75; }, 2000));
     EXPECT_FALSE (edit->getUndoManager().canUndo());
     EXPECT_EQ (listener.count, 1);
