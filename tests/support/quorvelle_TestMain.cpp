@@ -3,6 +3,7 @@
 // manager, so that the test thread is the message thread.
 
 #include "quorvelle_TestSupport.h"
+#include <quorvelle_engine/selection/quorvelle_Selectable.h>
 
 #include <cstdlib>
 #include <unistd.h>
@@ -31,6 +32,11 @@ int main (int argc, char** argv)
 
     {
         juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+        // As at the application's start-up: the registry of live selectables exists
+        // before any selectable is made.
+        quorvelle_engine::SelectableUpdateTimer::createInstance();
+
         result = RUN_ALL_TESTS();
         juce::DeletedAtShutdown::deleteAll();
     }
