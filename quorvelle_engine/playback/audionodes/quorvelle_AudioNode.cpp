@@ -1,4 +1,5 @@
 #include "quorvelle_AudioNode.h"
+#include <quorvelle_engine/utilities/quorvelle_AudioScratchBuffer.h>
 
 namespace quorvelle_engine
 {
@@ -24,6 +25,38 @@ void addRenderedBlock (juce::AudioBuffer<float>& dest, int destStart,
     // otherwise; a buffer marked clear holds zeros, so later channels add onto zeros.
     for (int c = std::min (dest.getNumChannels(), source.getNumChannels()); --c >= 0;)
         dest.addFrom (c, destStart, source, c, 0, numSamples);
+}
+
+void AudioNode::callRenderOver (AudioNode& node, const AudioRenderContext& rc)
+{
+    auto renderMidiStep = [&node] (const AudioRenderContext& target, const AudioRenderContext& original)
+    {
+        if (original.midiBuffer == nullptr || original.midiBuffer->isEmpty())
+        {
+            node.renderOver (target);
+            return;
+        }
+
+        ScratchMidiBuffer fresh;
+        AudioRenderContext withFreshList (target);
+        withFreshList.midiBuffer = &fresh.list;
+        node.renderOver (withFreshList);
+        original.midiBuffer->addArray (fresh.list);
+    };
+
+    if (rc.audioBuffer == nullptr)
+    {
+        renderMidiStep (rc, rc);
+        return;
+    }
+
+    AudioScratchBuffer scratch (rc.audioBuffer->getNumChannels(), rc.numSamples);
+    AudioRenderContext copy (rc);
+    copy.audioBuffer = &scratch.buffer;
+    copy.startSample = 0;
+
+    renderMidiStep (copy, rc);
+    addRenderedBlock (*rc.audioBuffer, rc.startSample, scratch.buffer, rc.numSamples);
 }
 
 //==============================================================================

@@ -1,0 +1,119 @@
+// The mixer's cost: 100 stereo sources summed through a mixer node in 128-sample
+// blocks at 44.1 kHz. The "budget" counter is the share of a block's real-time budget
+// (128 / 44100 s) that rendering one block takes, for 1 thread, 2 threads and every
+// processor of the machine.
+
+#include <benchmark/benchmark.h>
+#include "quorvelle_TestSupport.h"
+#include <quorvelle_engine/playback/audionodes/quorvelle_MixerAudioNode.h>
+#include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
+
+using namespace quorvelle_engine;
+
+namespace
+{
+    /** A stereo sine through a one-pole low-pass: a little work per sample, as a light
+        track would do.
+    */
+    class SineSourceNode : public AudioNode
+    {
+    public:
+        explicit SineSourceNode (int index) : frequency (110.0 + 7.0 * index) {}
+
+        void getAudioNodeProperties (AudioNodeProperties& p) override   { p.hasAudio = true; p.numberOfChannels = 2; }
+        void prepareAudioNodeToPlay (const AudioNodePrepareInfo& info) override
+        {
+            const double w = juce::MathConstants<double>::twoPi * frequency / info.sampleRate;
+            coefficient = 2.0 * std::cos (w);
+            y1 = std::sin (-w) * 0.1;
+            y2 = std::sin (-2.0 * w) * 0.1;
+        }
+        bool pruneInputs (bool keepAudio, bool) override     { return keepAudio; }
+        void releaseAudioNodeResources() override {}
+        void visitNodes (Visitor& v) override                { v.visit (*this); }
+        AudioFilter* getFilter() override                    { return nullptr; }
+
+        void renderOver (const AudioRenderContext& rc) override
+        {
+            AudioRenderContext::clearAll (rc);
+            renderAdding (rc);
+        }
+
+        void renderAdding (const AudioRenderContext& rc) override
+        {
+            auto* left = rc.audioBuffer->getWritePointer (0, rc.startSample);
+            auto* right = rc.audioBuffer->getWritePointer (1, rc.startSample);
+
+            for (int i = 0; i < rc.numSamples; ++i)
+            {
+                const double y = coefficient * y1 - y2;
+                y2 = y1;
+                y1 = y;
+                smoothed += 0.2 * (y - smoothed);
+                left[i] += (float) y;
+                right[i] += (float) smoothed;
+            }
+        }
+
+    private:
+        double frequency, coefficient = 0, y1 = 0, y2 = 0, smoothed = 0;
+    };
+
+    void renderMixer (benchmark::State& state, int numThreadsInTotal)
+    {
+        quorvelle_test::TestCallouts::get().numCpus = numThreadsInTotal;
+        MultiCPU::updateNumCPUs();
+
+        MixerAudioNode mixer (false, numThreadsInTotal > 1);
+
+        for (int i = 0; i < 100; ++i)
+            mixer.addInput (new SineSourceNode (i));
+
+        constexpr int blockSize = 128;
+        constexpr double sampleRate = 44100.0;
+        PlayHead playHead;
+        playHead.play (0.0, 1000.0, false);
+        juce::Array<AudioNode*> roots { &mixer };
+
+        AudioNodePrepareInfo info;
+        info.sampleRate = sampleRate;
+        info.blockSizeSamples = blockSize;
+        info.rootNodes = &roots;
+        info.playHead = &playHead;
+        AudioNodeProperties props;
+        mixer.getAudioNodeProperties (props);
+        mixer.prepareAudioNodeToPlay (info);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::int64 position = 0;
+
+        for (auto _ : state)
+        {
+            const double start = (double) position / sampleRate;
+            playHead.setCurrentStreamTime (start);
+            AudioRenderContext rc { playHead, { start, start + blockSize / sampleRate }, &buffer, 0, blockSize,
+                                    nullptr, 0.0, AudioRenderContext::contiguous, false };
+            mixer.prepareForNextBlock (rc);
+            mixer.renderOver (rc);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+            position += blockSize;
+        }
+
+        // Elapsed time ÷ (blocks × block duration): the share of the real-time budget.
+        state.counters["budget"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["threads"] = numThreadsInTotal;
+
+        quorvelle_test::TestCallouts::get().numCpus = 1;
+        MultiCPU::updateNumCPUs();
+    }
+
+    void BM_Mixer100StereoSources (benchmark::State& state)
+    {
+        const int requested = (int) state.range (0);
+        renderMixer (state, requested > 0 ? requested : juce::SystemStats::getNumCpus());
+    }
+}
+
+// 1 thread, 2 threads, and 0 = every processor of the machine.
+BENCHMARK (BM_Mixer100StereoSources)->Arg (1)->Arg (2)->Arg (0)->UseRealTime()->Unit (benchmark::kMicrosecond);

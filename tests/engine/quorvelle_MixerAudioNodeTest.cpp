@@ -1,0 +1,333 @@
+#include "quorvelle_AudioNodeTestNodes.h"
+#include <quorvelle_engine/playback/audionodes/quorvelle_MixerAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_CombiningAudioNode.h>
+#include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
+
+using namespace quorvelle_test;
+
+namespace
+{
+    void setThreads (int numThreads)
+    {
+        TestCallouts::get().numCpus = numThreads + 1;
+        MultiCPU::updateNumCPUs();
+    }
+
+    /** A mixer of sources and of combining nodes whose overlapping inputs make the sum
+        depend on the order of additions.
+    */
+    std::unique_ptr<MixerAudioNode> makeGraph (bool use64Bit, bool multiCpu, int numSources, bool withMidi)
+    {
+        auto mixer = std::make_unique<MixerAudioNode> (use64Bit, multiCpu);
+
+        for (int i = 0; i < numSources; ++i)
+        {
+            if (i % 3 == 0)
+            {
+                auto* comb = new CombiningAudioNode();
+                comb->addInput (0.0, 100.0, new NoiseSourceNode (1000 + i, 2, withMidi));
+                comb->addInput (0.01, 100.0, new NoiseSourceNode (2000 + i));
+                comb->addInput (0.02, 0.5, new NoiseSourceNode (3000 + i, 1));
+                mixer->addInput (comb);
+            }
+            else
+            {
+                mixer->addInput (new NoiseSourceNode (i, 2, withMidi));
+            }
+        }
+
+        return mixer;
+    }
+
+    struct Rendered
+    {
+        std::vector<float> samples;
+        std::vector<int> midiNotes;
+    };
+
+    Rendered render (AudioNode& root, int numBlocks, bool preload = false)
+    {
+        PlayHead ph;
+        ph.play (0.0, 1000.0, false);
+        BlockDriver driver (root, ph);
+        driver.prepare();
+        Rendered r;
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            if (preload)   // audio already in the block before the mixer adds to it
+            {
+                driver.buffer.clear();
+                for (int c = 0; c < 2; ++c)
+                    juce::FloatVectorOperations::fill (driver.buffer.getWritePointer (c), 0.125f, 128);
+            }
+
+            driver.playHead.setCurrentStreamTime (driver.samplesDone / 44100.0);
+            AudioRenderContext rc { ph, { driver.samplesDone / 44100.0, (driver.samplesDone + 128) / 44100.0 },
+                                    &driver.buffer, 0, 128, &driver.midi, 0.0, 1, false };
+            root.prepareForNextBlock (rc);
+
+            if (preload)
+                root.renderAdding (rc);
+            else
+                root.renderOver (rc);
+
+            driver.samplesDone += 128;
+
+            for (int c = 0; c < 2; ++c)
+                r.samples.insert (r.samples.end(), driver.buffer.getReadPointer (c), driver.buffer.getReadPointer (c) + 128);
+
+            for (auto& m : driver.midi)
+                r.midiNotes.push_back (m.getNoteNumber());
+
+            driver.midi.clearQuick();
+        }
+
+        return r;
+    }
+
+    bool bitIdentical (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
+    }
+
+    struct ThreadNameFinder
+    {
+        static int countMixerThreads()
+        {
+            int n = 0;
+            juce::File task ("/proc/self/task");
+
+            for (auto& t : task.findChildFiles (juce::File::findDirectories, false))
+                if (t.getChildFile ("comm").loadFileAsString().trim() == "mixer")
+                    ++n;
+
+            return n;
+        }
+    };
+}
+
+class MixerAudioNodeTest : public EngineTest
+{
+protected:
+    void TearDown() override
+    {
+        setThreads (0);
+        EngineTest::TearDown();
+    }
+};
+
+TEST_F (MixerAudioNodeTest, OneInputIsForwardedStraight)
+{
+    MixerAudioNode mixer (true, true);
+    auto* source = new NoiseSourceNode (5);
+    mixer.addInput (source);
+    mixer.addInput (nullptr);
+    EXPECT_EQ (mixer.getNumInputs(), 1);
+
+    PlayHead ph;
+    ph.play (0.0, 10.0, false);
+    BlockDriver driver (mixer, ph);
+    driver.prepare();
+    driver.renderBlock();
+
+    EXPECT_EQ (source->numRenders.load(), 1);
+    EXPECT_FLOAT_EQ (driver.buffer.getSample (1, 7), NoiseSourceNode::valueAt (5, 1, 7));
+}
+
+TEST_F (MixerAudioNodeTest, ThreadPoolSumIsBitIdenticalToTheSequentialSum)
+{
+    for (const bool use64Bit : { false, true })
+    {
+        setThreads (0);
+        auto sequentialGraph = makeGraph (use64Bit, false, 24, true);
+        const auto expected = render (*sequentialGraph, 40);
+
+        for (int threads = 1; threads <= 8; ++threads)
+        {
+            setThreads (threads);
+            EXPECT_EQ (MultiCPU::MixerThreadPool::getInstance().getNumThreads(), threads);
+
+            auto graph = makeGraph (use64Bit, true, 24, true);
+            const auto result = render (*graph, 40);
+            EXPECT_TRUE (graph->isUsingThreadPool());
+            EXPECT_TRUE (bitIdentical (result.samples, expected.samples)) << threads << " threads, 64-bit " << use64Bit;
+            EXPECT_EQ (result.midiNotes, expected.midiNotes) << threads << " threads";
+        }
+    }
+
+    // Every source's MIDI arrives: 16 plain sources and 8 combining nodes, one note each.
+    setThreads (3);
+    auto graph = makeGraph (false, true, 24, true);
+    EXPECT_EQ (render (*graph, 1).midiNotes.size(), 24u);
+}
+
+TEST_F (MixerAudioNodeTest, MixerThreadsAreNamedAndFollowTheProcessorCount)
+{
+    setThreads (3);
+    EXPECT_TRUE (pumpUntil ([] { return ThreadNameFinder::countMixerThreads() == 3; }, 2000));
+
+    TestCallouts::get().numCpus = 1;
+    MultiCPU::updateNumCPUs();
+    EXPECT_EQ (MultiCPU::MixerThreadPool::getInstance().getNumThreads(), 0);
+    EXPECT_TRUE (pumpUntil ([] { return ThreadNameFinder::countMixerThreads() == 0; }, 2000));
+
+    // With no threads a multi-processor mixer renders sequentially.
+    auto graph = makeGraph (false, true, 6, false);
+    render (*graph, 1);
+    EXPECT_FALSE (graph->isUsingThreadPool());
+}
+
+TEST_F (MixerAudioNodeTest, DoublePrecisionAddsToWhatTheBlockHeld)
+{
+    for (const bool pool : { false, true })
+    {
+        setThreads (pool ? 2 : 0);
+        MixerAudioNode mixer (true, pool);
+        mixer.addInput (new NoiseSourceNode (1));
+        mixer.addInput (new NoiseSourceNode (2));
+
+        PlayHead ph;
+        ph.play (0.0, 10.0, false);
+        BlockDriver driver (mixer, ph, 2, 256);
+        driver.prepare();
+
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (driver.buffer.getWritePointer (c), 0.125f, 256);
+
+        AudioRenderContext rc { ph, { 0.0, 100 / 44100.0 }, &driver.buffer, 50, 100, nullptr, 0.0, 1, false };
+        mixer.prepareForNextBlock (rc);
+        mixer.renderAdding (rc);
+
+        for (int i : { 0, 49, 150, 255 })
+            EXPECT_EQ (driver.buffer.getSample (0, i), 0.125f) << "outside the block, sample " << i;
+
+        for (int i : { 0, 57, 99 })
+        {
+            const double expected = 0.125 + (double) NoiseSourceNode::valueAt (1, 1, i) + (double) NoiseSourceNode::valueAt (2, 1, i);
+            EXPECT_EQ (driver.buffer.getSample (1, 50 + i), (float) expected) << i;
+        }
+    }
+}
+
+TEST_F (MixerAudioNodeTest, ExceptionOnAMixerThreadReachesTheCaller)
+{
+    setThreads (4);
+    MixerAudioNode mixer (false, true);
+    std::vector<NoiseSourceNode*> sources;
+
+    for (int i = 0; i < 16; ++i)
+    {
+        sources.push_back (new NoiseSourceNode (i));
+        mixer.addInput (sources.back());
+    }
+
+    PlayHead ph;
+    ph.play (0.0, 10.0, false);
+    BlockDriver driver (mixer, ph);
+    driver.prepare();
+
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        sources[(size_t) attempt % 16]->shouldThrow = true;
+        EXPECT_THROW (driver.renderBlock(), std::runtime_error);
+        sources[(size_t) attempt % 16]->shouldThrow = false;
+    }
+
+    // The pool and the mixer go on working afterwards, and every input still renders.
+    const int before = sources[3]->numRenders.load();
+    EXPECT_NO_THROW (driver.renderBlock());
+    EXPECT_EQ (sources[3]->numRenders.load(), before + 1);
+}
+
+TEST_F (MixerAudioNodeTest, NoInputsRendersNothing)
+{
+    MixerAudioNode mixer (true, true);
+    PlayHead ph;
+    BlockDriver driver (mixer, ph);
+    driver.prepare();
+    driver.buffer.clear();
+    driver.renderBlock();
+    EXPECT_TRUE (driver.buffer.hasBeenCleared());
+    EXPECT_FALSE (mixer.pruneInputs (true, true));
+}
+
+//==============================================================================
+namespace
+{
+    /** Records the order in which the combining node renders its inputs. */
+    struct OrderNode : public NoiseSourceNode
+    {
+        OrderNode (int id, std::vector<int>& o) : NoiseSourceNode (id), order (o) {}
+        void renderAdding (const AudioRenderContext& rc) override   { order.push_back (seed); NoiseSourceNode::renderAdding (rc); }
+        std::vector<int>& order;
+    };
+
+    void renderAt (CombiningAudioNode& node, PlayHead& ph, double editStart, int numSamples, juce::AudioBuffer<float>& buffer)
+    {
+        ph.speed = 1.0;
+        ph.streamSyncTime = 0.0;
+        ph.sourceSyncTime = editStart;
+        ph.setCurrentStreamTime (0.0);
+        AudioRenderContext rc { ph, { 0.0, numSamples / 44100.0 }, &buffer, 0, numSamples, nullptr, 0.0, 1, false };
+        node.prepareForNextBlock (rc);
+        node.renderOver (rc);
+    }
+}
+
+TEST (CombiningAudioNodeTest, BucketsFindTheInputsOfABlock)
+{
+    CombiningAudioNode node;
+    auto* spanning = new NoiseSourceNode (1);
+    node.addInput (0.0, 20.0, spanning);          // buckets 0 to 3
+    node.addInput (5.0, 5.0, new NoiseSourceNode (2));   // empty range: discarded
+    node.addInput (3.0, 1.0, new NoiseSourceNode (3));   // reversed: discarded
+    EXPECT_EQ (node.getNumInputs(), 1);
+
+    PlayHead ph;
+    juce::AudioBuffer<float> buffer (2, 64);
+    struct Case { double start; bool prepared; };
+
+    for (auto c : { Case { 17.5, true }, Case { 25.0, true }, Case { 33.0, false }, Case { -1.0, false } })
+    {
+        const int before = spanning->numBlockPreparations.load();
+        renderAt (node, ph, c.start, 64, buffer);
+        EXPECT_EQ (spanning->numBlockPreparations.load() - before, c.prepared ? 1 : 0) << c.start;
+    }
+}
+
+TEST (CombiningAudioNodeTest, InputsArePlacedOnTheirRanges)
+{
+    CombiningAudioNode node;
+    node.addInput (1.0, 1.0 + 100 / 44100.0, new NoiseSourceNode (7));
+
+    PlayHead ph;
+    juce::AudioBuffer<float> buffer (2, 400);
+
+    // The block starts 200 samples before the input and runs past its end. Sample
+    // positions are truncated from times, so the edges may land one sample early.
+    renderAt (node, ph, 1.0 - 200 / 44100.0, 400, buffer);
+
+    EXPECT_EQ (buffer.getSample (0, 198), 0.0f);
+    EXPECT_NE (buffer.getSample (0, 201), 0.0f);
+    EXPECT_NE (buffer.getSample (0, 297), 0.0f);
+    EXPECT_EQ (buffer.getSample (0, 300), 0.0f);
+
+    // Blocks that miss the range leave the buffer silent.
+    renderAt (node, ph, 2.0, 400, buffer);
+    EXPECT_EQ (buffer.getMagnitude (0, 400), 0.0f);
+}
+
+TEST (CombiningAudioNodeTest, LaterInputWithTheSameStartRendersFirst)
+{
+    std::vector<int> order;
+    CombiningAudioNode node;
+    node.addInput (1.0, 3.0, new OrderNode (1, order));
+    node.addInput (0.5, 3.0, new OrderNode (2, order));
+    node.addInput (1.0, 3.0, new OrderNode (3, order));
+
+    PlayHead ph;
+    juce::AudioBuffer<float> buffer (2, 64);
+    renderAt (node, ph, 2.0, 64, buffer);
+    EXPECT_EQ (order, (std::vector<int> { 2, 3, 1 }));
+}

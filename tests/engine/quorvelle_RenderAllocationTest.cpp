@@ -1,0 +1,211 @@
+// Counts heap allocations made by the rendering thread while a graph renders.
+//
+// This file replaces the global allocation functions of the test binary. They forward
+// to the C library unchanged and only count while the calling thread's flag is set, so
+// every other test runs as it would without them. The malloc family is counted too,
+// because the framework's buffers and arrays allocate through it rather than new.
+
+#include "quorvelle_AudioNodeTestNodes.h"
+#include <quorvelle_engine/playback/audionodes/quorvelle_MixerAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_CombiningAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_MidiAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_FadeInOutAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_PlayHeadAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_BufferingAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_PreviewLevelAudioNode.h>
+#include <quorvelle_engine/playback/quorvelle_LevelMeasurer.h>
+#include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
+
+#include <cstdlib>
+#include <new>
+#include <thread>
+
+namespace
+{
+    thread_local bool countOnThisThread = false;
+    std::atomic<long> allocationCount { 0 };
+
+    inline void noteAllocation() noexcept
+    {
+        if (countOnThisThread)
+            allocationCount.fetch_add (1, std::memory_order_relaxed);
+    }
+
+    void* allocateOrThrow (std::size_t size)
+    {
+        noteAllocation();
+
+        if (auto* p = std::malloc (size == 0 ? 1 : size))
+            return p;
+
+        throw std::bad_alloc();
+    }
+
+    void* allocateAligned (std::size_t size, std::align_val_t alignment) noexcept
+    {
+        noteAllocation();
+        const auto a = (std::size_t) alignment;
+        return std::aligned_alloc (a, ((size == 0 ? 1 : size) + a - 1) / a * a);
+    }
+}
+
+extern "C"
+{
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void __libc_free (void*);
+
+    void* malloc (std::size_t size)                   { noteAllocation(); return __libc_malloc (size); }
+    void* calloc (std::size_t n, std::size_t size)    { noteAllocation(); return __libc_calloc (n, size); }
+    void* realloc (void* p, std::size_t size)         { noteAllocation(); return __libc_realloc (p, size); }
+    void free (void* p)                               { __libc_free (p); }
+}
+
+void* operator new (std::size_t size)                                    { return allocateOrThrow (size); }
+void* operator new[] (std::size_t size)                                  { return allocateOrThrow (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept    { noteAllocation(); return std::malloc (size == 0 ? 1 : size); }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept  { noteAllocation(); return std::malloc (size == 0 ? 1 : size); }
+void* operator new (std::size_t size, std::align_val_t a)                { if (auto* p = allocateAligned (size, a)) return p; throw std::bad_alloc(); }
+void* operator new[] (std::size_t size, std::align_val_t a)              { if (auto* p = allocateAligned (size, a)) return p; throw std::bad_alloc(); }
+void operator delete (void* p) noexcept                                  { std::free (p); }
+void operator delete[] (void* p) noexcept                                { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept                     { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept                   { std::free (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept           { std::free (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept         { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept                { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept              { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept   { std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+
+using namespace quorvelle_test;
+
+namespace
+{
+    struct ClipValues : juce::ReferenceCountedObject
+    {
+        ClipValues()
+        {
+            level.referTo (state, "level", nullptr, -3.0f);
+            mute.referTo (state, "mute", nullptr, false);
+        }
+
+        juce::ValueTree state { "CLIP" };
+        juce::CachedValue<float> level;
+        juce::CachedValue<bool> mute;
+    };
+
+    juce::MidiMessageSequence makeNotes()
+    {
+        juce::MidiMessageSequence s;
+        s.addEvent (juce::MidiMessage::controllerEvent (1, 7, 90).withTimeStamp (0.0));
+
+        for (int i = 0; i < 16; ++i)
+        {
+            s.addEvent (juce::MidiMessage::noteOn (1, 40 + i, (juce::uint8) 100).withTimeStamp (i * 0.125));
+            s.addEvent (juce::MidiMessage::noteOff (1, 40 + i).withTimeStamp (i * 0.125 + 0.3));
+        }
+
+        s.updateMatchedPairs();
+        return s;
+    }
+
+    /** Every node kind of the graph: tracks of clips (audio and MIDI) in combining
+        nodes, with fades and buffering, summed on the mixer threads in double
+        precision, behind the play-head gate and the preview level tap.
+    */
+    std::unique_ptr<AudioNode> makeGraph (juce::ReferenceCountedObjectPtr<ClipValues> clip,
+                                          PreviewLevelSource::Ptr previewLevel)
+    {
+        auto* mixer = new MixerAudioNode (true, true);
+
+        for (int t = 0; t < 12; ++t)
+        {
+            auto* track = new CombiningAudioNode();
+            track->addInput (0.0, 1.5, new FadeInOutAudioNode (new NoiseSourceNode (t), { 0.0, 0.2 }, { 1.2, 1.5 }, 2, 3, true));
+            track->addInput (1.0, 30.0, new NoiseSourceNode (100 + t));
+            track->addInput (0.0, 30.0, new MidiAudioNode (makeNotes(), { 0.0, 30.0 }, 1, clip->level, clip->mute, clip));
+            mixer->addInput (t % 4 == 0 ? (AudioNode*) new BufferingAudioNode (track, 512) : track);
+        }
+
+        return std::make_unique<PreviewLevelAudioNode> (new PlayHeadAudioNode (mixer), previewLevel);
+    }
+}
+
+TEST (RenderAllocationTest, CounterSeesNewAndTheFrameworksBuffers)
+{
+    long seen = 0;
+
+    std::thread ([&seen]
+    {
+        countOnThisThread = true;
+        const long before = allocationCount.load();
+        auto v = std::make_unique<std::vector<int>> (100);
+        juce::AudioBuffer<float> b (2, 1000);
+        juce::Array<int> a;
+        a.add (1);
+        seen = allocationCount.load() - before;
+        countOnThisThread = false;
+    }).join();
+
+    EXPECT_GE (seen, 4);
+}
+
+TEST (RenderAllocationTest, NoHeapAllocationOnTheRenderingThreadAfterTheFirstBlock)
+{
+    TestCallouts::get().numCpus = 4;
+    MultiCPU::updateNumCPUs();
+
+    juce::ReferenceCountedObjectPtr<ClipValues> clip (new ClipValues());
+    PreviewLevelSource::Ptr previewLevel (new PreviewLevelSource());
+    LevelWatcher previewWatcher, outputWatcher;
+    previewLevel->measurer.addClient (previewWatcher);
+
+    LevelMeasurer outputLevel;
+    outputLevel.setMidiEnabled (true);
+    outputLevel.addClient (outputWatcher);
+
+    auto root = makeGraph (clip, previewLevel);
+    PlayHead playHead;
+    BlockDriver driver (*root, playHead, 2, 128);
+    driver.prepare();
+    playHead.play (0.0, 2.0, true);   // loops, so blocks are split at the loop end
+
+    constexpr int numBlocks = 20000;  // about 58 s of audio at 44.1 kHz
+    long allocationsAfterFirstBlock = -1;
+    int blocksWithMidi = 0;
+
+    std::thread renderer ([&]
+    {
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            if (block == 1)
+            {
+                allocationsAfterFirstBlock = allocationCount.load();
+                countOnThisThread = true;
+            }
+
+            driver.midi.clearQuick();
+            driver.renderBlock();
+            outputLevel.processBuffer (driver.buffer, 0, 128);
+            outputLevel.processMidi (driver.midi);
+
+            if (! driver.midi.isEmpty())
+                ++blocksWithMidi;
+        }
+
+        countOnThisThread = false;
+        allocationsAfterFirstBlock = allocationCount.load() - allocationsAfterFirstBlock;
+    });
+
+    renderer.join();
+
+    EXPECT_EQ (allocationsAfterFirstBlock, 0);
+    EXPECT_GT (blocksWithMidi, 100);                        // the MIDI clips really played
+    EXPECT_GT (outputWatcher.levels[0].dB, -40.0f);         // and so did the audio
+    EXPECT_GT (previewWatcher.levels[1].dB, -40.0f);
+
+    TestCallouts::get().numCpus = 1;
+    MultiCPU::updateNumCPUs();
+}
