@@ -71,6 +71,11 @@ TEST_F (EditLoadTest, NewEditGetsEveryChildAndDefaultInOrder)
     EXPECT_EQ (childTypes (tempo), juce::StringArray ({ "TEMPO", "TIMESIG" }));
     EXPECT_DOUBLE_EQ ((double) tempo.getChild (0).getProperty (ModelIds::bpm), 120.0);
 
+    auto pitch = s.getChildWithName (ModelIds::PITCHSEQUENCE);
+    ASSERT_EQ (pitch.getNumChildren(), 1);
+    EXPECT_EQ ((int) pitch.getChild (0).getProperty (ModelIds::pitch), 60);
+    EXPECT_DOUBLE_EQ ((double) pitch.getChild (0).getProperty (ModelIds::start), 0.0);
+
     EXPECT_EQ (s.getChildWithName (ModelIds::TEMPOTRACK).getProperty (ModelIds::name).toString(), "Global");
     EXPECT_EQ ((int) s.getChild (12).getProperty (ModelIds::trackType), 2);
     EXPECT_EQ ((int) s.getChild (13).getProperty (ModelIds::trackType), 1);
@@ -326,4 +331,48 @@ TEST_F (EditLoadTest, ElementRegistryFollowsTheNewestElement)
         EXPECT_EQ (edit->findEditElementForID (newID), nullptr);
         EXPECT_LT (newID.getItemID(), ProjectItemID::maxRandomItemID);
     }
+}
+
+TEST_F (EditLoadTest, OldStereoGainsBecomeVolumeAndPan)
+{
+    struct Case { float left, right, volume, pan; };
+    const Case cases[] = { { 0.740818202495575f, 0.740818202495575f, 0.7408182f, 0.0f },
+                           { 0.0f, 0.0f, 0.0f, 0.0f },          // no NaN from a silent pair
+                           { -1.0f, 0.0f, 0.0f, 0.0f } };
+
+    for (auto& c : cases)
+    {
+        auto vp = Edit::convertOldStereoGains (c.left, c.right);
+        EXPECT_NEAR (vp.volume, c.volume, 1.0e-6f) << c.left << " " << c.right;
+        EXPECT_NEAR (vp.pan, c.pan, 1.0e-6f) << c.left << " " << c.right;
+        EXPECT_TRUE (std::isfinite (vp.pan));
+    }
+
+    auto rightOnly = Edit::convertOldStereoGains (0.0f, 0.740818202495575f);
+    EXPECT_FLOAT_EQ (rightOnly.pan, 1.0f);
+}
+
+TEST_F (EditLoadTest, CopyValueTreeKeepsAnAttachedDestination)
+{
+    juce::ValueTree parent ("P"), attached ("A"), source ("S");
+    parent.appendChild (attached, nullptr);
+    attached.appendChild (juce::ValueTree ("OLD"), nullptr);
+    source.setProperty ("x", 1, nullptr);
+    source.appendChild (juce::ValueTree ("NEW"), nullptr);
+
+    auto before = attached;
+    juce::UndoManager um;
+    copyValueTree (attached, source, &um);
+    EXPECT_EQ (attached, before);
+    EXPECT_EQ ((int) attached.getProperty ("x"), 1);
+    EXPECT_EQ (attached.getNumChildren(), 1);
+    EXPECT_TRUE (attached.getChild (0).hasType ("NEW"));
+    EXPECT_NE (attached.getChild (0), source.getChild (0));
+    EXPECT_TRUE (um.canUndo());
+
+    juce::ValueTree detached ("D");
+    auto detachedBefore = detached;
+    copyValueTree (detached, source, nullptr);
+    EXPECT_NE (detached, detachedBefore);
+    EXPECT_TRUE (detached.isEquivalentTo (source));
 }

@@ -7,6 +7,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_TempoTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AutomationTrack.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/model/automation/quorvelle_PitchSequence.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -95,6 +96,7 @@ void Edit::recordDestructionStep (const char* step)
 Edit::Edit (const ProjectItemID& id, int roleFlags, LoadContext* context, int numUndoLevelsToStore,
             const juce::File& fileToLoad)
     : tempoSequence (std::make_unique<TempoSequence> (*this)),
+      pitchSequence (std::make_unique<PitchSequence> (*this)),
       instanceNumber (++editInstanceCounter),
       itemID (id),
       editFile (fileToLoad),
@@ -261,8 +263,7 @@ void Edit::initialise (const juce::XmlElement& root)
         }
     }
 
-    // Pitch: the pitch sequence attaches to PITCHSEQUENCE once it exists.
-    getOrCreateChild (state, ModelIds::PITCHSEQUENCE);
+    pitchSequence->loadFromState (*this, getOrCreateChild (state, ModelIds::PITCHSEQUENCE));
 
     // View state and the edit's own values on it
     {
@@ -860,6 +861,42 @@ double Edit::getLength()
     }
 
     return cachedLength;
+}
+
+//==============================================================================
+Edit::VolumeAndPan Edit::convertOldStereoGains (float left, float right)
+{
+    auto positionToGain = [] (double p) { return p > 0.0 ? std::pow (10.0, std::log (p) + 0.3) : 0.0; };
+
+    const double leftGain = positionToGain (left), rightGain = positionToGain (right);
+    const double average = (leftGain + rightGain) * 0.5;
+
+    // Both sides silent: no balance can be derived, so the pan stays centred.
+    if (! (average > 0.0))
+        return { 0.0f, 0.0f };
+
+    return { (float) std::exp (std::log10 (average) - 0.3),
+             (float) ((rightGain - average) / average) };
+}
+
+juce::ValueTree& copyValueTree (juce::ValueTree& dest, const juce::ValueTree& source, juce::UndoManager* um)
+{
+    if (dest.getParent().isValid())
+    {
+        dest.copyPropertiesFrom (source, um);
+
+        for (int i = dest.getNumChildren(); --i >= 0;)
+            dest.removeChild (i, um);
+
+        for (const auto& child : source)
+            dest.appendChild (child.createCopy(), um);
+    }
+    else
+    {
+        dest = source.createCopy();
+    }
+
+    return dest;
 }
 
 //==============================================================================

@@ -170,6 +170,13 @@ public:
     void invalidateLength() noexcept                        { cachedLength = -1.0; }
 
     //==============================================================================
+    /** Volume and pan of the master volume from the per-side fader positions that old
+        edits stored as "left" and "right". Both sides silent give volume 0 and pan 0.
+    */
+    struct VolumeAndPan { float volume = 0.0f, pan = 0.0f; };
+    static VolumeAndPan convertOldStereoGains (float left, float right);
+
+    //==============================================================================
     /** When the file the edit was loaded from could not be read, keeps a copy of it beside
         itself under a new unique name, once, before anything is written over it. Called
         when the edit is first saved. Returns the copy, or an empty file when there was
@@ -256,7 +263,7 @@ private:
     friend class TrackList;
 
     std::unique_ptr<TempoSequence> tempoSequence;
-    std::shared_ptr<PitchSequence> pitchSequence;   // shared only so that its type may stay incomplete here
+    std::unique_ptr<PitchSequence> pitchSequence;
 
     juce::CachedValue<juce::String> lastSignificantChange;
     juce::CachedValue<double> masterFadeIn, masterFadeOut;
@@ -343,6 +350,13 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Edit)
 };
+
+//==============================================================================
+/** Copies the source into the destination. An attached destination keeps its identity
+    (its properties and children are replaced through the undo manager, so objects that
+    watch it keep working); a detached one becomes a deep copy of the source.
+*/
+juce::ValueTree& copyValueTree (juce::ValueTree& dest, const juce::ValueTree& source, juce::UndoManager*);
 
 //==============================================================================
 template <typename TrackType>
