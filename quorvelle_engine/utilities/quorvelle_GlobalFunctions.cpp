@@ -12,3 +12,7 @@ std::atomic<bool> remapPluginAutomationOnTempo { false };
 
 // "alternateTiming" defaults to false, so the flag starts as its inverse.
 std::atomic<bool> MidiTimingFlag { true };
+
+// Raised and lowered by the transports; the audio file cache refreshes more often while
+// it is above 0.
+std::atomic<int> playingTransportCount { 0 };

@@ -38,6 +38,12 @@ extern std::atomic<bool> remapPluginAutomationOnTempo;
 */
 extern std::atomic<bool> MidiTimingFlag;
 
+/** The number of transports that are playing or recording: raised by one when a
+    transport starts playing or recording, lowered by one for each such start when it
+    stops or is destroyed. Readers only test whether it is above 0.
+*/
+extern std::atomic<int> playingTransportCount;
+
 namespace GlobalFunctions
 {
     void saveSettings();

@@ -1,0 +1,335 @@
+#include "quorvelle_AudioFile.h"
+#include "quorvelle_AudioFileManager.h"
+#include "quorvelle_AudioFormatManager.h"
+#include "quorvelle_FloatAudioFormat.h"
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+
+namespace quorvelle_engine
+{
+
+//==============================================================================
+AudioFile::AudioFile (const juce::File& f)  : file (f), hash (hashPath (f.getFullPathName())) {}
+
+juce::int64 AudioFile::hashPath (const juce::String& path) noexcept
+{
+    juce::uint64 h = 0;
+
+    for (auto t = path.getCharPointer(); ! t.isEmpty(); ++t)
+        h = h * 101 + (juce::uint64) (juce::uint32) *t;
+
+    return (juce::int64) h;
+}
+
+AudioFileInfo AudioFile::getInfo() const
+{
+    if (file == juce::File())
+        return {};
+
+    if (auto* manager = AudioFileManager::getInstance())
+        return manager->getInfo (*this);
+
+    return {};
+}
+
+juce::StringPairArray AudioFile::getMetadata() const
+{
+    return getInfo().metadata;
+}
+
+bool AudioFile::deleteFile() const
+{
+    CRASH_TRACER;
+
+    if (auto* manager = AudioFileManager::getInstance())
+    {
+        manager->checkFileForChangesAsync (*this);
+        manager->releaseFile (*this);
+    }
+
+    return file.deleteFile();
+}
+
+//==============================================================================
+namespace
+{
+    juce::ValueTree makeLoopInfoTree()
+    {
+        juce::ValueTree v (ModelIds::LOOPINFO);
+        v.setProperty (ModelIds::numBeats, 0.0, nullptr);
+        v.setProperty (ModelIds::denominator, 0, nullptr);
+        v.setProperty (ModelIds::numerator, 0, nullptr);
+        v.setProperty (ModelIds::oneShot, 0, nullptr);
+        v.setProperty (ModelIds::bpm, 0, nullptr);
+        v.setProperty (ModelIds::rootNote, -1, nullptr);
+        v.setProperty (ModelIds::inMarker, (juce::int64) 0, nullptr);
+        v.setProperty (ModelIds::outMarker, (juce::int64) -1, nullptr);
+        return v;
+    }
+
+    /** Fills the loop tree from the ACID chunk of a WAV file or the Apple loop chunk of
+        an AIFF file, as the formats' readers report them in their metadata.
+    */
+    juce::ValueTree makeLoopInfoTree (const juce::StringPairArray& m)
+    {
+        auto v = makeLoopInfoTree();
+
+        auto fill = [&] (const char* beats, const char* num, const char* den,
+                         const char* rootSet, const char* root, const char* oneShot, const char* tempo)
+        {
+            if (! m.containsKey (beats) && ! m.containsKey (num) && ! m.containsKey (root))
+                return false;
+
+            v.setProperty (ModelIds::numBeats, m[beats].getDoubleValue(), nullptr);
+            v.setProperty (ModelIds::numerator, m[num].getIntValue(), nullptr);
+            v.setProperty (ModelIds::denominator, m[den].getIntValue(), nullptr);
+            v.setProperty (ModelIds::oneShot, m[oneShot].getIntValue() != 0 ? 1 : 0, nullptr);
+
+            if (tempo != nullptr && m.containsKey (tempo))
+                v.setProperty (ModelIds::bpm, juce::roundToInt (m[tempo].getDoubleValue()), nullptr);
+
+            if (m[rootSet].getIntValue() != 0 && m.containsKey (root))
+                v.setProperty (ModelIds::rootNote, m[root].getIntValue(), nullptr);
+
+            return true;
+        };
+
+        if (! fill (juce::WavAudioFormat::acidBeats, juce::WavAudioFormat::acidNumerator,
+                    juce::WavAudioFormat::acidDenominator, juce::WavAudioFormat::acidRootSet,
+                    juce::WavAudioFormat::acidRootNote, juce::WavAudioFormat::acidOneShot,
+                    juce::WavAudioFormat::acidTempo))
+            fill (juce::AiffAudioFormat::appleBeats, juce::AiffAudioFormat::appleNumerator,
+                  juce::AiffAudioFormat::appleDenominator, juce::AiffAudioFormat::appleRootSet,
+                  juce::AiffAudioFormat::appleRootNote, juce::AiffAudioFormat::appleOneShot, nullptr);
+
+        return v;
+    }
+
+    juce::StringPairArray caseInsensitiveMetadata()
+    {
+        return juce::StringPairArray (true);
+    }
+}
+
+AudioFileInfo::AudioFileInfo()
+    : metadata (caseInsensitiveMetadata()), fileModificationTime (0), loopInfo (makeLoopInfoTree())
+{
+}
+
+AudioFileInfo::AudioFileInfo (const AudioFileInfo& other)
+    : hashCode (other.hashCode), format (other.format), sampleRate (other.sampleRate),
+      lengthInSamples (other.lengthInSamples), numChannels (other.numChannels),
+      bitsPerSample (other.bitsPerSample), isFloatingPoint (other.isFloatingPoint),
+      needsCachedProxy (other.needsCachedProxy), metadata (other.metadata),
+      fileModificationTime (other.fileModificationTime),
+      loopInfo (other.loopInfo.createCopy())
+{
+}
+
+AudioFileInfo& AudioFileInfo::operator= (const AudioFileInfo& other)
+{
+    if (this != &other)
+    {
+        hashCode = other.hashCode;
+        format = other.format;
+        sampleRate = other.sampleRate;
+        lengthInSamples = other.lengthInSamples;
+        numChannels = other.numChannels;
+        bitsPerSample = other.bitsPerSample;
+        isFloatingPoint = other.isFloatingPoint;
+        needsCachedProxy = other.needsCachedProxy;
+        metadata = other.metadata;
+        fileModificationTime = other.fileModificationTime;
+        loopInfo = other.loopInfo.createCopy();
+    }
+
+    return *this;
+}
+
+juce::Time AudioFileInfo::getModificationTime (const juce::File& f)
+{
+    if (! f.exists())
+        return juce::Time (0);
+
+    // Whole seconds, as the file system keeps them.
+    return juce::Time ((f.getLastModificationTime().toMilliseconds() / 1000) * 1000);
+}
+
+bool AudioFileInfo::formatNeedsCachedProxy (const juce::AudioFormat* f)
+{
+    return f == nullptr
+            || (dynamic_cast<const juce::WavAudioFormat*> (f) == nullptr
+                 && dynamic_cast<const juce::AiffAudioFormat*> (f) == nullptr
+                 && dynamic_cast<const FloatAudioFormat*> (f) == nullptr);
+}
+
+AudioFileInfo AudioFileInfo::unreadable (const AudioFile& f)
+{
+    AudioFileInfo info;
+    info.hashCode = f.hash;
+    info.needsCachedProxy = true;
+    info.fileModificationTime = getModificationTime (f.file);
+    return info;
+}
+
+AudioFileInfo AudioFileInfo::fromReader (const AudioFile& f, const juce::AudioFormatReader& r, juce::AudioFormat* fmt)
+{
+    AudioFileInfo info;
+    info.hashCode = f.hash;
+    info.format = fmt;
+    info.sampleRate = r.sampleRate;
+    info.lengthInSamples = r.lengthInSamples;
+    info.numChannels = (int) r.numChannels;
+    info.bitsPerSample = (int) r.bitsPerSample;
+    info.isFloatingPoint = r.usesFloatingPointData;
+    info.metadata = caseInsensitiveMetadata();
+    info.metadata.addArray (r.metadataValues);
+    info.needsCachedProxy = formatNeedsCachedProxy (fmt);
+    info.fileModificationTime = getModificationTime (f.file);
+    info.loopInfo = makeLoopInfoTree (r.metadataValues);
+    return info;
+}
+
+AudioFileInfo AudioFileInfo::readFrom (const AudioFile& f)
+{
+    CRASH_TRACER;
+
+    if (auto* fm = AudioFileFormatManager::getInstance())
+    {
+        for (int i = 0; i < fm->readableFormats.getNumKnownFormats(); ++i)
+        {
+            auto* format = fm->readableFormats.getKnownFormat (i);
+
+            if (! format->canHandleFile (f.file))
+                continue;
+
+            auto in = std::make_unique<juce::FileInputStream> (f.file);
+
+            if (in->failedToOpen())
+                continue;
+
+            if (std::unique_ptr<juce::AudioFormatReader> reader { format->createReaderFor (in.release(), true) })
+                return fromReader (f, *reader, format);
+        }
+    }
+
+    return unreadable (f);
+}
+
+juce::String AudioFileInfo::getDescription() const
+{
+    if (sampleRate <= 0)
+        return {};
+
+    juce::String s;
+    s << juce::String (sampleRate / 1000.0 + 0.0001, 1) << " kHz, ";
+
+    if (bitsPerSample > 0)
+        s << bitsPerSample << " bit ";
+
+    s << (numChannels == 1 ? TRANS ("mono") : TRANS ("stereo")) << ", ";
+
+    const double seconds = (double) lengthInSamples / sampleRate;
+    s << juce::RelativeTime (seconds).getDescription ("0");
+
+    juce::StringArray items;
+    const double beats = loopInfo.getProperty (ModelIds::numBeats);
+    const int roundedBeats = juce::roundToInt (beats);
+
+    if (roundedBeats == 1)
+        items.add (TRANS ("1 beat"));
+    else if (roundedBeats > 1)
+        items.add (TRANS ("123 beats").replace ("123", juce::String (roundedBeats)));
+
+    const int numerator = loopInfo.getProperty (ModelIds::numerator);
+    const int denominator = loopInfo.getProperty (ModelIds::denominator);
+    const bool oneShot = loopInfo.getProperty (ModelIds::oneShot);
+
+    if (! oneShot && beats > 0 && denominator >= 1 && numerator > 0 && seconds > 0)
+        items.add (juce::String (beats / (seconds / 60.0), 1) + " bpm");
+
+    if (numerator != 0 && denominator != 0)
+        items.add (juce::String (numerator) + "/" + juce::String (denominator));
+
+    const int root = loopInfo.getProperty (ModelIds::rootNote, -1);
+
+    if (root != -1)
+    {
+        if (root >= 0 && root <= 127)
+        {
+            static const char* const names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+            items.add (juce::String (names[root % 12]) + juce::String (root / 12 + getMiddleCOctave() - 5));
+        }
+        else
+        {
+            items.add ({});
+        }
+    }
+
+    if (! items.isEmpty())
+        s << juce::newLine << items.joinIntoString (", ");
+
+    return s;
+}
+
+//==============================================================================
+AudioFileWriter::AudioFileWriter (const AudioFile& f, juce::AudioFormat* format, int numChannels,
+                                  double sampleRate, int bitsPerSample,
+                                  const juce::StringPairArray& metadata, int quality)
+    : file (f)
+{
+    CRASH_TRACER;
+
+    if (auto* manager = AudioFileManager::getInstance())
+        manager->releaseFile (file);
+
+    if (format == nullptr || ! file.file.getParentDirectory().createDirectory())
+        return;
+
+    auto out = std::make_unique<juce::FileOutputStream> (file.file, 32768);
+
+    if (out->failedToOpen())
+        return;
+
+    writer.reset (format->createWriterFor (out.get(), sampleRate, (unsigned int) juce::jmax (0, numChannels),
+                                           bitsPerSample, metadata, quality));
+
+    if (writer != nullptr)
+        out.release();   // the format writer owns the stream now
+}
+
+AudioFileWriter::~AudioFileWriter()
+{
+    CRASH_TRACER;
+    writer.reset();
+
+    if (auto* manager = AudioFileManager::getInstance())
+        manager->releaseFile (file);
+}
+
+bool AudioFileWriter::appendBuffer (const juce::AudioBuffer<float>& block, int numSamples)
+{
+    if (writer == nullptr)
+        return false;
+
+    numSamples = juce::jmin (numSamples, block.getNumSamples());
+
+    if (numSamples <= 0)
+        return true;
+
+    if (! writer->writeFromFloatArrays (block.getArrayOfReadPointers(), block.getNumChannels(), numSamples))
+        return false;
+
+    samplesUntilFlush -= numSamples;
+
+    if (samplesUntilFlush <= 0)
+    {
+        samplesUntilFlush = samplesBetweenFlushes;
+        writer->flush();
+    }
+
+    return true;
+}
+
+} // namespace quorvelle_engine

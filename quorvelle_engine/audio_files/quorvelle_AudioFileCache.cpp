@@ -1,0 +1,883 @@
+#include "quorvelle_AudioFileCache.h"
+#include "quorvelle_AudioFormatManager.h"
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <thread>
+
+namespace quorvelle_engine
+{
+
+namespace
+{
+    /** A reader-writer lock whose read side can be tried without ever blocking, waiting
+        on the operating system or allocating: the audio thread only ever tries it. The
+        writer (which only swaps a map in or out) spins politely until the readers have
+        left; while a writer waits, new read attempts fail, so writers are not starved.
+    */
+    class TryReadWriteLock
+    {
+    public:
+        bool tryEnterRead() const noexcept
+        {
+            if (writersWaiting.load (std::memory_order_acquire) > 0)
+                return false;
+
+            auto s = state.load (std::memory_order_relaxed);
+
+            while (s >= 0)
+                if (state.compare_exchange_weak (s, s + 1, std::memory_order_acquire, std::memory_order_relaxed))
+                    return true;
+
+            return false;
+        }
+
+        void enterRead() const noexcept
+        {
+            while (! tryEnterRead())
+                std::this_thread::yield();
+        }
+
+        void exitRead() const noexcept      { state.fetch_sub (1, std::memory_order_release); }
+
+        void enterWrite() const noexcept
+        {
+            ++writersWaiting;
+
+            for (int spins = 0;; ++spins)
+            {
+                int expected = 0;
+
+                if (state.compare_exchange_weak (expected, -1, std::memory_order_acquire, std::memory_order_relaxed))
+                    break;
+
+                if (spins < 64)
+                    std::this_thread::yield();
+                else
+                    juce::Thread::sleep (1);
+            }
+
+            --writersWaiting;
+        }
+
+        void exitWrite() const noexcept     { state.store (0, std::memory_order_release); }
+
+    private:
+        mutable std::atomic<int> state { 0 };            // > 0 readers, -1 a writer
+        mutable std::atomic<int> writersWaiting { 0 };
+    };
+
+    inline juce::uint32 msNow() noexcept    { return juce::Time::getMillisecondCounter(); }
+
+    void clearFrames (float* const* dest, int offset, int num) noexcept
+    {
+        if (num <= 0)
+            return;
+
+        for (int i = 0; i < 2; ++i)
+            if (dest[i] != nullptr)
+                juce::FloatVectorOperations::clear (dest[i] + offset, num);
+    }
+
+    juce::Random& mapRetryRandom()
+    {
+        thread_local juce::Random random;
+        return random;
+    }
+
+    void startWithPriority (juce::Thread& t, juce::Thread::Priority p)
+    {
+        if (! t.startThread (p))
+            t.startThread();
+    }
+}
+
+//==============================================================================
+class AudioFileCache::FileEntry
+{
+public:
+    FileEntry (AudioFileCache& o, const AudioFile& f, const AudioFileInfo& i)
+        : owner (o), file (f), info (i)
+    {
+        setReaderFields (info, info.lengthInSamples);
+        lastAccessTime = msNow();
+    }
+
+    ~FileEntry()
+    {
+        releaseMappings();
+    }
+
+    void setReaderFields (const AudioFileInfo& i, juce::int64 length)
+    {
+        sampleRate = i.sampleRate;
+        numChannels = i.numChannels;
+        isFloatingPoint = i.isFloatingPoint;
+        lengthInSamples = length;
+    }
+
+    /** Copies frames from the map; true when all of them could be delivered. */
+    bool readFromMap (juce::int64 pos, float* const* dest, int offset, int count, int timeoutMs) noexcept
+    {
+        bool ok = true;
+
+        while (count > 0)
+        {
+            if (pos < 0)
+            {
+                const int n = (int) juce::jmin ((juce::int64) count, -pos);
+                clearFrames (dest, offset, n);
+                pos += n; offset += n; count -= n;
+                continue;
+            }
+
+            if (pos >= lengthInSamples.load())
+            {
+                clearFrames (dest, offset, count);
+                break;
+            }
+
+            if (! lockMapContaining (pos, timeoutMs))
+            {
+                clearFrames (dest, offset, count);
+                ok = false;
+                break;
+            }
+
+            const auto sectionEnd = mappedReader->getMappedSection().getEnd();
+            const int n = (int) juce::jmin ((juce::int64) count, sectionEnd - pos);
+            int* d[2] = { reinterpret_cast<int*> (dest[0]), reinterpret_cast<int*> (dest[1]) };
+            const bool readOk = mappedReader->readSamples (d, 2, offset, pos, n);
+            mappedReadersLock.exitRead();
+
+            if (! readOk)
+            {
+                clearFrames (dest, offset, count);
+                ok = false;
+                break;
+            }
+
+            pos += n; offset += n; count -= n;
+        }
+
+        lastAccessTime = msNow();
+        return ok;
+    }
+
+    /** Takes mappedReadersLock for reading when a map holds the position (the caller
+        then releases it), trying as the timeout allows.
+    */
+    bool lockMapContaining (juce::int64 pos, int timeoutMs) noexcept
+    {
+        bool triedMapping = false;
+        juce::uint32 firstFailure = 0;
+        bool failedOnce = false;
+
+        for (;;)
+        {
+            if (mappedReadersLock.tryEnterRead())
+            {
+                if (mappedReader != nullptr && mappedReader->getMappedSection().contains (pos))
+                    return true;
+
+                mappedReadersLock.exitRead();
+            }
+
+            if (timeoutMs == 0)
+                return false;
+
+            if (timeoutMs < 0)
+            {
+                if (triedMapping)
+                    return false;
+
+                triedMapping = true;
+                updateMapping();
+                continue;
+            }
+
+            const auto now = msNow();
+
+            if (! failedOnce)
+            {
+                failedOnce = true;
+                firstFailure = now;
+            }
+
+            const auto elapsed = now - firstFailure;
+
+            if (elapsed > (juce::uint32) timeoutMs)
+                return false;
+
+            if (elapsed >= 1)
+                std::this_thread::yield();
+        }
+    }
+
+    /** Maps the whole file when it is not mapped yet; a failed file is retried after 4 to
+        7 seconds. The map is made outside mappedReadersLock and only swapped in under it,
+        so readers are never kept waiting while a file is opened.
+    */
+    bool updateMapping()
+    {
+        if (isMapped)
+            return false;
+
+        const juce::ScopedLock sl (mappingLock);
+
+        if (isMapped)
+            return false;
+
+        if (mapFailed && msNow() - mapFailTime < (juce::uint32) (4000 + mapRetryRandom().nextInt (3000)))
+            return false;
+
+        if (auto r = createMappedReader())
+        {
+            mappedReadersLock.enterWrite();
+            mappedReader = std::move (r);
+            isMapped = true;
+            mappedReadersLock.exitWrite();
+        }
+        else
+        {
+            mapFailed = true;
+            mapFailTime = msNow();
+        }
+
+        return false;
+    }
+
+    std::unique_ptr<juce::MemoryMappedAudioFormatReader> createMappedReader()
+    {
+        CRASH_TRACER;
+        auto* fm = AudioFileFormatManager::getInstance();
+
+        if (fm == nullptr)
+            return {};
+
+        for (int i = 0; i < fm->readableFormats.getNumKnownFormats(); ++i)
+        {
+            auto* format = fm->readableFormats.getKnownFormat (i);
+
+            if (! format->canHandleFile (file.file))
+                continue;
+
+            std::unique_ptr<juce::MemoryMappedAudioFormatReader> r (format->createMemoryMappedReader (file.file));
+
+            if (r == nullptr)
+                continue;
+
+            if (! r->mapSectionOfFile ({ 0, juce::jmax ((juce::int64) 0, r->lengthInSamples) })
+                 || r->getMappedSection().isEmpty())
+                return {};
+
+            mapFailed = false;
+
+            // A header may claim more frames than the file holds: what lies past the end
+            // of the map is read as silence instead of failing every read there.
+            const auto playable = juce::jmin (r->lengthInSamples, r->getMappedSection().getEnd());
+
+            {
+                auto newInfo = AudioFileInfo::fromReader (file, *r, format);
+                const juce::ScopedLock il (infoLock);
+                info = newInfo;
+                setReaderFields (info, playable);
+            }
+
+            return r;
+        }
+
+        return {};
+    }
+
+    void releaseMappings()
+    {
+        mappedReadersLock.enterWrite();
+        auto old = std::move (mappedReader);
+        isMapped = false;
+        mappedReadersLock.exitWrite();
+        old.reset();
+    }
+
+    /** Touches the first byte of every 64th frame of the window that lies in the map. */
+    void touch (juce::int64 start, juce::int64 end) const noexcept
+    {
+        if (mappedReader == nullptr)
+            return;
+
+        auto window = juce::Range<juce::int64> (start, end).getIntersectionWith (mappedReader->getMappedSection());
+
+        for (auto f = window.getStart(); f < window.getEnd(); f += 64)
+            mappedReader->touchSample (f);
+    }
+
+    AudioFileCache& owner;
+    const AudioFile file;
+
+    juce::CriticalSection infoLock;
+    AudioFileInfo info;
+
+    // What readers need of info, readable on any thread.
+    std::atomic<double> sampleRate { 0 };
+    std::atomic<int> numChannels { 0 };
+    std::atomic<bool> isFloatingPoint { false };
+    std::atomic<juce::int64> lengthInSamples { 0 };
+
+    std::atomic<juce::uint32> lastAccessTime { 0 };
+
+    std::unique_ptr<juce::MemoryMappedAudioFormatReader> mappedReader;
+    std::atomic<bool> isMapped { false };
+    juce::ReferenceCountedArray<Reader> readers;
+
+    juce::CriticalSection mappingLock;
+    bool mapFailed = false;
+    juce::uint32 mapFailTime = 0;
+
+    juce::ReadWriteLock readersLock;
+    TryReadWriteLock mappedReadersLock;
+
+    JUCE_DECLARE_NON_COPYABLE (FileEntry)
+};
+
+//==============================================================================
+class AudioFileCache::MapperThread  : public juce::Thread
+{
+public:
+    explicit MapperThread (AudioFileCache& c)  : juce::Thread ("CacheMapper"), cache (c) {}
+    ~MapperThread() override    { stopThread (15000); }
+
+    void run() override
+    {
+        juce::uint32 nextPurge = 0;
+
+        while (! threadShouldExit())
+        {
+            cache.runMapperCycle();
+
+            const auto now = msNow();
+
+            if ((juce::int32) (now - nextPurge) > 0)
+            {
+                cache.purgeOldFiles();
+                nextPurge = now + purgeAfterMs;
+            }
+            else
+            {
+                wait (1);
+            }
+        }
+    }
+
+    AudioFileCache& cache;
+};
+
+class AudioFileCache::RefresherThread  : public juce::Thread
+{
+public:
+    explicit RefresherThread (AudioFileCache& c)  : juce::Thread ("CacheRefresher"), cache (c) {}
+    ~RefresherThread() override     { stopThread (15000); }
+
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            const auto start = juce::Time::getHighResolutionTicks();
+            cache.runRefresherPass();
+            const auto pass = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+
+            const double avg = cache.averageRefreshSeconds;
+            cache.averageRefreshSeconds = avg + (pass - avg) * 0.2;
+
+            wait (playingTransportCount.load() > 0 ? 1 : 50);
+        }
+    }
+
+    AudioFileCache& cache;
+};
+
+//==============================================================================
+AudioFileCache::AudioFileCache()
+{
+    CRASH_TRACER;
+    const auto stored = GlobalFunctions::getProperty ("cacheSizeSamples", (juce::int64) defaultCacheSizeSamples);
+    setCacheSizeSamples (stored.toString().getLargeIntValue());
+}
+
+AudioFileCache::~AudioFileCache()
+{
+    CRASH_TRACER;
+    stopThreads();
+
+    {
+        const juce::ScopedWriteLock sl (filesLock);
+        dropUnusedReadersAndFiles();
+
+        // Readers still held by someone no longer have a file to read from: they deliver
+        // silence instead of touching a deleted entry.
+        for (auto* e : files)
+            for (auto* r : e->readers)
+                r->entry = nullptr;
+
+        files.clear();
+    }
+
+    previewBufferThread.stopThread (15000);
+}
+
+void AudioFileCache::setCacheSizeSamples (juce::int64 n)
+{
+    CRASH_TRACER;
+    n = juce::jlimit (minCacheSizeSamples, maxCacheSizeSamples, n);
+
+    if (n == cacheSizeSamples)
+        return;
+
+    stopThreads();
+    cacheSizeSamples = n;
+    GlobalFunctions::setProperty ("cacheSizeSamples", n);
+
+    {
+        const juce::ScopedWriteLock sl (filesLock);
+        dropUnusedReadersAndFiles();
+        releaseAllFilesWithoutLock();
+    }
+
+    mapperThread = std::make_unique<MapperThread> (*this);
+    startWithPriority (*mapperThread, juce::Thread::Priority::normal);
+    refresherThread = std::make_unique<RefresherThread> (*this);
+    startWithPriority (*refresherThread, juce::Thread::Priority::high);
+}
+
+void AudioFileCache::stopThreads()
+{
+    CRASH_TRACER;
+
+    if (mapperThread != nullptr)        mapperThread->signalThreadShouldExit();
+    if (refresherThread != nullptr)     refresherThread->signalThreadShouldExit();
+
+    mapperThread.reset();
+    refresherThread.reset();
+}
+
+AudioFileCache::FileEntry* AudioFileCache::findEntry (juce::int64 hash) const
+{
+    for (auto* e : files)
+        if (e->file.hash == hash)
+            return e;
+
+    return nullptr;
+}
+
+AudioFileCache::ReaderPtr AudioFileCache::createReader (const AudioFile& f)
+{
+    CRASH_TRACER;
+
+    if (f.isNull())
+        return {};
+
+    auto* fm = AudioFileFormatManager::getInstance();
+
+    if (fm == nullptr)
+        return {};
+
+    // The file's information is fetched before filesLock is taken: the manager holds its
+    // own lock while it releases files from this cache, so the two are never nested the
+    // other way round.
+    const bool mappable = fm->isMappableFile (f.file);
+    const auto info = mappable ? f.getInfo() : AudioFileInfo();
+
+    const juce::ScopedWriteLock sl (filesLock);
+    auto* e = findEntry (f.hash);
+
+    if (e == nullptr && mappable)
+        e = files.add (new FileEntry (*this, f, info));
+
+    if (e != nullptr)
+    {
+        ReaderPtr r (new Reader (*this, e, {}));
+        const juce::ScopedWriteLock rl (e->readersLock);
+        e->readers.add (r.get());
+        return r;
+    }
+
+    for (int i = 0; i < fm->readableFormats.getNumKnownFormats(); ++i)
+    {
+        auto* format = fm->readableFormats.getKnownFormat (i);
+
+        if (! format->canHandleFile (f.file))
+            continue;
+
+        auto in = std::make_unique<juce::FileInputStream> (f.file);
+
+        if (in->failedToOpen())
+            continue;
+
+        if (auto* source = format->createReaderFor (in.release(), true))
+        {
+            {
+                const juce::ScopedLock pl (previewThreadLock);
+
+                if (! previewBufferThread.isThreadRunning())
+                    startWithPriority (previewBufferThread, juce::Thread::Priority::low);
+            }
+
+            auto buffered = std::make_unique<juce::BufferingAudioReader> (source, previewBufferThread, 8 * 32768);
+            return ReaderPtr (new Reader (*this, nullptr, std::move (buffered)));
+        }
+    }
+
+    return {};
+}
+
+void AudioFileCache::releaseAllFilesWithoutLock()
+{
+    for (auto* e : files)
+        e->releaseMappings();
+}
+
+void AudioFileCache::releaseAllFiles()
+{
+    CRASH_TRACER;
+    const juce::ScopedReadLock sl (filesLock);
+    releaseAllFilesWithoutLock();
+}
+
+void AudioFileCache::releaseFile (const AudioFile& f)
+{
+    CRASH_TRACER;
+    const juce::ScopedReadLock sl (filesLock);
+
+    for (auto* e : files)
+        if (e->file.hash == f.hash)
+            e->releaseMappings();
+}
+
+void AudioFileCache::clearMapFailures (const AudioFile& f)
+{
+    CRASH_TRACER;
+    const juce::ScopedReadLock sl (filesLock);
+
+    for (auto* e : files)
+    {
+        if (e->file.hash == f.hash)
+        {
+            const juce::ScopedLock ml (e->mappingLock);
+            e->mapFailed = false;
+        }
+    }
+}
+
+void AudioFileCache::removeUnusedReaders()
+{
+    for (auto* e : files)
+    {
+        const juce::ScopedWriteLock rl (e->readersLock);
+
+        for (int i = e->readers.size(); --i >= 0;)
+            if (e->readers.getObjectPointerUnchecked (i)->getReferenceCount() < 2)
+                e->readers.remove (i);
+    }
+}
+
+void AudioFileCache::dropUnusedReadersAndFiles()
+{
+    removeUnusedReaders();
+
+    for (int i = files.size(); --i >= 0;)
+        if (files.getUnchecked (i)->readers.isEmpty())
+            files.remove (i);
+}
+
+void AudioFileCache::purgeOldFiles()
+{
+    const juce::ScopedWriteLock sl (filesLock);
+    removeUnusedReaders();
+
+    const auto now = msNow();
+
+    for (int i = files.size(); --i >= 0;)
+    {
+        auto* e = files.getUnchecked (i);
+
+        if (e->readers.isEmpty() && now - e->lastAccessTime.load() > purgeAfterMs)
+            files.remove (i);
+    }
+}
+
+int AudioFileCache::getNumFileEntries() const
+{
+    const juce::ScopedReadLock sl (filesLock);
+    return files.size();
+}
+
+bool AudioFileCache::isFileMapped (const AudioFile& f) const
+{
+    const juce::ScopedReadLock sl (filesLock);
+
+    if (auto* e = findEntry (f.hash))
+        return e->isMapped;
+
+    return false;
+}
+
+void AudioFileCache::runMapperCycle()
+{
+    const juce::ScopedReadLock sl (filesLock);
+    const int num = files.size();
+
+    for (int i = 0; i < num; ++i)
+    {
+        nextFileToMap = (nextFileToMap + 1) % num;
+
+        if (files.getUnchecked (nextFileToMap)->updateMapping())
+            break;
+    }
+}
+
+void AudioFileCache::runRefresherPass()
+{
+    const juce::ScopedReadLock sl (filesLock);
+    juce::Array<juce::int64> positions;
+
+    for (auto* e : files)
+    {
+        positions.clearQuick();
+
+        {
+            const juce::ScopedReadLock rl (e->readersLock);
+
+            for (auto* r : e->readers)
+            {
+                if (r->getReferenceCount() < 2)
+                    continue;
+
+                const auto pos = r->readPosition.load();
+
+                if (pos < -47999)
+                    continue;
+
+                const auto ls = r->loopStart.load(), ll = r->loopLength.load();
+
+                if (ll > 0 && ls + ll < pos + 48000)
+                    positions.addIfNotAlreadyThere (ls);
+
+                positions.addIfNotAlreadyThere (juce::jmax ((juce::int64) 0, pos));
+            }
+        }
+
+        if (positions.isEmpty())
+            continue;
+
+        e->mappedReadersLock.enterRead();
+
+        for (auto p : positions)    e->touch (p, p + 128);
+        for (auto p : positions)    e->touch (p + 128, p + 4096);
+
+        for (auto p : positions)
+            for (juce::int64 k = 4096; k < 48000; k += 8192)
+                e->touch (p + k, p + k + 8192);
+
+        e->mappedReadersLock.exitRead();
+    }
+}
+
+//==============================================================================
+AudioFileCache::Reader::Reader (AudioFileCache& c, FileEntry* e, std::unique_ptr<juce::BufferingAudioReader> b)
+    : cache (c), entry (e), bufferedReader (std::move (b))
+{
+}
+
+AudioFileCache::Reader::~Reader() = default;
+
+double AudioFileCache::Reader::getSampleRate() const noexcept
+{
+    if (auto* e = entry.load())     return e->sampleRate;
+    if (bufferedReader != nullptr)  return bufferedReader->sampleRate;
+    return 0;
+}
+
+int AudioFileCache::Reader::getNumChannels() const noexcept
+{
+    if (auto* e = entry.load())     return e->numChannels;
+    if (bufferedReader != nullptr)  return (int) bufferedReader->numChannels;
+    return 0;
+}
+
+juce::int64 AudioFileCache::Reader::getLengthInSamples() const noexcept
+{
+    if (auto* e = entry.load())     return e->lengthInSamples;
+    if (bufferedReader != nullptr)  return bufferedReader->lengthInSamples;
+    return 0;
+}
+
+bool AudioFileCache::Reader::isFloatingPointSource() const noexcept
+{
+    if (auto* e = entry.load())     return e->isFloatingPoint;
+    return true;   // the buffering reader always delivers floats
+}
+
+void AudioFileCache::Reader::setLoopRange (juce::Range<juce::int64> range)
+{
+    const juce::SpinLock::ScopedLockType sl (loopLock);
+    loopStart = range.getStart();
+    loopLength = range.getLength();
+    readPosition = range.isEmpty() ? 0 : range.getStart();
+}
+
+bool AudioFileCache::Reader::readChunk (juce::int64 start, float* const* dest, int offset, int num, int timeoutMs)
+{
+    if (auto* e = entry.load())
+        return e->readFromMap (start, dest, offset, num, timeoutMs);
+
+    if (bufferedReader != nullptr)
+    {
+        if (start < 0)
+        {
+            const int n = (int) juce::jmin ((juce::int64) num, -start);
+            clearFrames (dest, offset, n);
+            start += n; offset += n; num -= n;
+
+            if (num <= 0)
+                return true;
+        }
+
+        bufferedReader->setReadTimeout (timeoutMs);
+        int* d[2] = { reinterpret_cast<int*> (dest[0]), reinterpret_cast<int*> (dest[1]) };
+        return bufferedReader->readSamples (d, 2, offset, start, num);
+    }
+
+    clearFrames (dest, offset, num);
+    return false;
+}
+
+bool AudioFileCache::Reader::readSamples (int num, juce::AudioBuffer<float>& buffer, int startOffset,
+                                          bool useLeft, bool useRight, int timeoutMs)
+{
+    num = juce::jmin (num, buffer.getNumSamples() - startOffset);
+
+    if (num <= 0 || startOffset < 0 || buffer.getNumChannels() == 0)
+        return num <= 0;
+
+    const int fileChannels = getNumChannels();
+    float* L = nullptr;
+    float* R = nullptr;
+    bool copyToOtherSide = false;
+
+    if (buffer.getNumChannels() >= 2)
+    {
+        if (fileChannels <= 1)
+        {
+            // A mono file has only one channel to give: it goes to both sides, whichever
+            // side was asked for.
+            L = buffer.getWritePointer (0);
+            copyToOtherSide = true;
+        }
+        else if (useLeft && useRight)
+        {
+            L = buffer.getWritePointer (0);
+            R = buffer.getWritePointer (1);
+        }
+        else if (useLeft)
+        {
+            L = buffer.getWritePointer (0);
+            copyToOtherSide = true;
+        }
+        else
+        {
+            R = buffer.getWritePointer (1);
+            copyToOtherSide = true;
+        }
+    }
+    else
+    {
+        if (useLeft || fileChannels <= 1)
+            L = buffer.getWritePointer (0);
+        else
+            R = buffer.getWritePointer (0);
+    }
+
+    float* const dest[2] = { L, R };
+    int offset = startOffset;
+    int rest = num;
+    bool ok = true;
+    auto pos = readPosition.load();
+
+    if (pos < 0)
+    {
+        const int n = (int) juce::jmin ((juce::int64) rest, -pos);
+        clearFrames (dest, offset, n);
+        pos += n; offset += n; rest -= n;
+    }
+
+    if (rest > 0)
+    {
+        juce::int64 ls, ll;
+
+        {
+            const juce::SpinLock::ScopedLockType sl (loopLock);
+            ls = loopStart;
+            ll = loopLength;
+        }
+
+        if (ll == 0)
+        {
+            ok = readChunk (pos, dest, offset, rest, timeoutMs);
+            pos += rest;
+
+            if (! ok)
+                cache.readFailed = true;
+        }
+        else if (ll < 2)
+        {
+            clearFrames (dest, offset, rest);
+        }
+        else
+        {
+            const auto loopEnd = ls + ll;
+
+            // A position at or past the loop's end is wrapped into the loop first, so
+            // every chunk below has at least one frame and the loop always ends.
+            if (pos >= loopEnd)
+                pos = ls + (pos - ls) % ll;
+
+            while (rest > 0)
+            {
+                const int chunk = (int) juce::jmin ((juce::int64) rest, loopEnd - pos);
+
+                if (! readChunk (pos, dest, offset, chunk, timeoutMs))
+                    ok = false;
+
+                pos += chunk;
+
+                if (pos >= loopEnd)
+                    pos -= ll;
+
+                offset += chunk;
+                rest -= chunk;
+            }
+        }
+    }
+
+    readPosition = pos;
+
+    // Integer sources were copied as raw 32-bit values: scale them to floats.
+    if (! isFloatingPointSource())
+    {
+        constexpr float scale = (float) (1.0 / 2147483648.0);
+
+        for (auto* d : dest)
+            if (d != nullptr)
+                juce::FloatVectorOperations::convertFixedToFloat (d + startOffset, reinterpret_cast<const int*> (d + startOffset), scale, num);
+    }
+
+    if (copyToOtherSide)
+    {
+        if (L == nullptr)
+            juce::FloatVectorOperations::copy (buffer.getWritePointer (0, startOffset), R + startOffset, num);
+        else if (R == nullptr && buffer.getNumChannels() >= 2)
+            juce::FloatVectorOperations::copy (buffer.getWritePointer (1, startOffset), L + startOffset, num);
+    }
+
+    return ok;
+}
+
+} // namespace quorvelle_engine

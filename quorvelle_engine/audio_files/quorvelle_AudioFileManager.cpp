@@ -1,0 +1,211 @@
+#include "quorvelle_AudioFileManager.h"
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+
+namespace quorvelle_engine
+{
+
+namespace
+{
+    std::atomic<AudioFileManager*> managerInstance { nullptr };
+    std::atomic<bool> managerBeingCreated { false };
+
+    juce::CriticalSection& managerCreationLock()
+    {
+        static juce::CriticalSection lock;
+        return lock;
+    }
+}
+
+AudioFileManager* AudioFileManager::getInstance()
+{
+    if (auto* m = managerInstance.load())
+        return m;
+
+    const juce::ScopedLock sl (managerCreationLock());
+
+    if (auto* m = managerInstance.load())
+        return m;
+
+    if (managerBeingCreated)
+        return nullptr;
+
+    managerBeingCreated = true;
+    auto* m = new AudioFileManager();
+    managerInstance = m;
+    managerBeingCreated = false;
+    return m;
+}
+
+AudioFileManager::AudioFileManager()
+{
+    CRASH_TRACER;
+    knownFiles.reserve (101);
+}
+
+AudioFileManager::~AudioFileManager()
+{
+    CRASH_TRACER;
+    cancelPendingUpdate();
+
+    {
+        const juce::ScopedLock sl (managerCreationLock());
+
+        if (managerInstance.load() == this)
+            managerInstance = nullptr;
+    }
+
+    const juce::ScopedLock sl (knownFilesLock);
+    knownFiles.clear();
+}
+
+AudioFileInfo AudioFileManager::getInfo (const AudioFile& f)
+{
+    const juce::ScopedLock sl (knownFilesLock);
+
+    auto& entry = knownFiles[f.hash];
+
+    if (entry == nullptr)
+        entry.reset (new KnownFile { f, AudioFileInfo::readFrom (f) });
+
+    return entry->info;
+}
+
+bool AudioFileManager::hasFileChanged (KnownFile& k)
+{
+    if (AudioFileInfo::getModificationTime (k.file.file) == k.info.fileModificationTime)
+        return false;
+
+    k.info = AudioFileInfo::readFrom (k.file);
+    return true;
+}
+
+void AudioFileManager::notifyFileChanged (const AudioFile& f)
+{
+    // Thumbnails that follow their files are told here too once they exist; for now the
+    // reader cache is the only holder of a file's old contents.
+    releaseFile (f);
+}
+
+void AudioFileManager::checkFileForChangesAsync (const AudioFile& f)
+{
+    {
+        const juce::ScopedLock sl (knownFilesLock);
+
+        bool alreadyQueued = false;
+
+        for (auto& queued : filesToCheck)
+            if (queued.hash == f.hash)
+                alreadyQueued = true;
+
+        if (! alreadyQueued)
+            filesToCheck.add (f);
+    }
+
+    triggerAsyncUpdate();
+}
+
+int AudioFileManager::getNumFilesToCheck() const
+{
+    const juce::ScopedLock sl (knownFilesLock);
+    return filesToCheck.size();
+}
+
+void AudioFileManager::handleAsyncUpdate()
+{
+    CRASH_TRACER;
+    AudioFile f;
+
+    {
+        const juce::ScopedLock sl (knownFilesLock);
+
+        if (filesToCheck.isEmpty())
+            return;
+
+        f = filesToCheck.getLast();
+        filesToCheck.removeLast();
+
+        if (! filesToCheck.isEmpty())
+            triggerAsyncUpdate();
+    }
+
+    if (f.hash != 0)
+        checkFileForChanges (f);
+}
+
+bool AudioFileManager::checkFileForChanges (const AudioFile& f)
+{
+    CRASH_TRACER;
+    bool changed = false;
+
+    {
+        const juce::ScopedLock sl (knownFilesLock);
+        auto it = knownFiles.find (f.hash);
+
+        if (it == knownFiles.end())
+            return false;
+
+        changed = hasFileChanged (*it->second);
+    }
+
+    if (changed)
+        notifyFileChanged (f);
+
+    return changed;
+}
+
+void AudioFileManager::checkFilesForChanges()
+{
+    CRASH_TRACER;
+    juce::Array<AudioFile> changed;
+
+    {
+        const juce::ScopedLock sl (knownFilesLock);
+
+        for (auto& [hash, k] : knownFiles)
+            if (hasFileChanged (*k))
+                changed.add (k->file);
+    }
+
+    for (auto& f : changed)
+        notifyFileChanged (f);
+}
+
+void AudioFileManager::forceFileUpdate (const AudioFile& f)
+{
+    CRASH_TRACER;
+    const juce::ScopedLock sl (knownFilesLock);
+    auto it = knownFiles.find (f.hash);
+
+    if (it == knownFiles.end())
+        return;
+
+    it->second->info = AudioFileInfo::readFrom (f);
+    notifyFileChanged (f);
+}
+
+void AudioFileManager::releaseFile (const AudioFile& f)
+{
+    CRASH_TRACER;
+    cache.releaseFile (f);
+}
+
+void AudioFileManager::releaseAllFiles()
+{
+    CRASH_TRACER;
+    cache.releaseAllFiles();
+}
+
+void AudioFileManager::validateFile (const AudioFile& f, bool reReadInfo)
+{
+    CRASH_TRACER;
+
+    if (reReadInfo)
+    {
+        getInfo (f);
+        forceFileUpdate (f);
+    }
+
+    cache.clearMapFailures (f);
+}
+
+} // namespace quorvelle_engine
