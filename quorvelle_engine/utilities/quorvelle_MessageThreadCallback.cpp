@@ -71,6 +71,11 @@ void MessageThreadCallback::cancelPendingCallback()
 
 void MessageThreadCallback::postToMessageThread()
 {
+    // A callback is used once; should it be triggered again, the earlier delivery
+    // must not reach this object as well.
+    if (delivery != nullptr)
+        delivery->cancel();
+
     delivery = std::make_shared<Delivery>();
     delivery->owner = this;
 
