@@ -1,0 +1,189 @@
+#pragma once
+
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include <quorvelle_engine/utilities/quorvelle_ValueTreeObjectList.h>
+#include <quorvelle_engine/midi/quorvelle_MidiNote.h>
+#include <quorvelle_engine/midi/quorvelle_MidiControllerEvent.h>
+#include <quorvelle_engine/midi/quorvelle_MidiSysexEvent.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace quorvelle_engine
+{
+
+class Edit;
+
+/** The engine's MIDI sequence: a view over one MIDISEQUENCE element that keeps an
+    object for every NOTE, CONTROL and SYSEX child, offers time-sorted views of them
+    and performs list-wide edits as undoable tree writes.
+
+    The tree is the document; the list keeps nothing that is not in the tree except
+    the name the MIDI import gives it (importedName). All positions are beats from the
+    start of the list's content.
+
+    The element must be changed from one thread at a time. The sorted views are rebuilt
+    lazily under a lock; a returned array stays valid until the next rebuild.
+*/
+class MidiList
+{
+public:
+    /** Makes a new MIDISEQUENCE element (ver 1, channel 1), without undo. */
+    MidiList();
+
+    /** Binds an existing MIDISEQUENCE element, stamping ver = 1 and correcting the
+        channel number through the undo manager.
+    */
+    MidiList (const juce::ValueTree& element, juce::UndoManager*);
+
+    ~MidiList();
+
+    /** A MIDISEQUENCE with ver = 1 and channelNumber = 1. */
+    static juce::ValueTree createDefaultState();
+
+    /** Binds the cached values and (re)builds the three event lists. */
+    void initialise (juce::UndoManager*);
+
+    //==============================================================================
+    const juce::Array<MidiNote*>& getNotes() const;
+    const juce::Array<MidiControllerEvent*>& getControllerEvents() const;
+    const juce::Array<MidiSysexEvent*>& getSysexEvents() const;
+
+    int getNumNotes() const noexcept;
+    int getNumControllerEvents() const noexcept;
+    int getNumSysexEvents() const noexcept;
+
+    /** The earliest event position; 172800 for an empty list. */
+    double getFirstBeatNumber() const;
+    /** The latest of 0, the end of the last-starting note, and the last controller and
+        sysex positions.
+    */
+    double getLastBeatNumber() const;
+
+    int getMidiChannel() const      { return midiChannel.get(); }
+    bool isCompList() const         { return isComp.get(); }
+
+    //==============================================================================
+    void setMidiChannel (int channel);
+
+    MidiNote* addNote (int pitch, double startBeat, double lengthInBeats, int velocity,
+                       int colourIndex, juce::UndoManager*);
+    MidiNote* addNoteCopy (const MidiNote&, juce::UndoManager*);
+
+    void addControllerEvent (int type, int value, double beat, juce::UndoManager*);
+    void addControllerEvent (int type, int value, int metadata, double beat, juce::UndoManager*);
+    void removeControllerEventsInRange (int type, double startBeat, double endBeat, juce::UndoManager*);
+
+    MidiSysexEvent* addSysExEvent (const juce::MidiMessage&, double beat, juce::UndoManager*);
+
+    void moveAllBeatPositions (double deltaBeats, juce::UndoManager*);
+    void rescale (double factor, juce::UndoManager*);
+    void trimOutsideRange (double startBeat, double endBeat, juce::UndoManager*);
+
+    void copyFrom (const MidiList& other, juce::UndoManager*);
+    void addFrom (const MidiList& other, juce::UndoManager*);
+
+    /** The MIDI import's table of the notes it has added, each with its channel 1-16. */
+    using HeldNotes = std::vector<std::pair<MidiNote*, int>>;
+
+    /** Adds a controller event to the automation of every note that sounds at the beat
+        and is held on the given channel (for aftertouch: only notes of that key).
+    */
+    void routeControllerToNotes (const HeldNotes& heldNotes, int type, int value, int metadata,
+                                 int channel, double beat, juce::UndoManager*);
+
+    //==============================================================================
+    /** Reads a Standard MIDI File into one new list per track and channel that carries
+        events (and one per track for its system-exclusive messages), with the file's
+        tempo map. Returns false, leaving the results untouched and lengthInBeats at 0,
+        when the file cannot be opened or is not a well-formed MIDI file; the reason is
+        logged as an error line.
+    */
+    static bool readListsFromMidiFile (const juce::File&,
+                                       juce::OwnedArray<MidiList>& lists,
+                                       juce::Array<double>& tempoBeats,
+                                       juce::Array<double>& tempoBpms,
+                                       juce::Array<int>& timeSigNumerators,
+                                       juce::Array<int>& timeSigDenominators,
+                                       double& lengthInBeats);
+
+    /** The same import from a stream (a file's contents already opened or held in
+        memory). Failures are logged naming the given source description.
+    */
+    static bool readListsFromMidiStream (juce::InputStream&, const juce::String& sourceDescription,
+                                         juce::OwnedArray<MidiList>& lists,
+                                         juce::Array<double>& tempoBeats,
+                                         juce::Array<double>& tempoBpms,
+                                         juce::Array<int>& timeSigNumerators,
+                                         juce::Array<int>& timeSigDenominators,
+                                         double& lengthInBeats);
+
+    /** Adds the events of the list's own channel from a sequence whose note-ons are
+        matched to their note-offs. With an edit, event times are seconds converted
+        through its tempo sequence relative to timeOfListBeatZero; without one, the
+        times are taken as beats.
+    */
+    void importMidiSequence (const juce::MidiMessageSequence&, Edit*, double timeOfListBeatZero,
+                             juce::UndoManager*);
+
+    /** As importMidiSequence, for MPE input: every channel's notes are added, and the
+        channel messages become automation of the notes sounding on their channel.
+    */
+    void importMPEMidiSequence (const juce::MidiMessageSequence&, Edit*, double timeOfListBeatZero,
+                                juce::UndoManager*);
+
+    //==============================================================================
+    template <typename EventType>
+    class EventList;
+
+    juce::ValueTree state;
+    juce::CachedValue<int> midiChannel;
+    juce::CachedValue<bool> isComp;
+    juce::String importedName;
+
+private:
+    std::unique_ptr<EventList<MidiNote>> noteList;
+    std::unique_ptr<EventList<MidiControllerEvent>> controllerList;
+    std::unique_ptr<EventList<MidiSysexEvent>> sysexList;
+
+    double beatForTime (double time, Edit*, double timeOfListBeatZero) const;
+    void finishImportedName();
+
+    JUCE_DECLARE_NON_COPYABLE (MidiList)
+};
+
+//==============================================================================
+/** The objects of one kind of event, kept in step with the MIDISEQUENCE's children,
+    with a lazily rebuilt view sorted by position.
+*/
+template <typename EventType>
+class MidiList::EventList  : public ValueTreeObjectList<EventType>
+{
+public:
+    explicit EventList (const juce::ValueTree& parent);
+    ~EventList() override;
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+
+    bool isSuitableChild (const juce::ValueTree&) const override;
+    EventType* createNewObject (const juce::ValueTree&) override;
+    void destroyObject (EventType*) override;
+    void objectWasAdded (EventType*) override;
+    void objectWasRemoved (EventType*) override;
+    void objectsWereReordered() override;
+
+    /** The objects sorted by position; rebuilt only after a change. */
+    const juce::Array<EventType*>& getSortedList();
+
+    /** The object made from a given child element, or null. */
+    EventType* findObjectFor (const juce::ValueTree&) const;
+
+    void markNeedsSorting();
+
+    bool needsSorting = true;
+    juce::Array<EventType*> sortedObjects;
+    juce::CriticalSection lock;
+};
+
+} // namespace quorvelle_engine
