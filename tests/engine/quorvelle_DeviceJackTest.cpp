@@ -38,8 +38,18 @@ namespace
             {
                 if (type->getTypeName() == "JACK")
                 {
-                    type->scanForDevices();
-                    const auto outs = type->getDeviceNames (false), ins = type->getDeviceNames (true);
+                    juce::StringArray outs, ins;
+
+                    for (int attempt = 0; attempt < 20 && outs.isEmpty(); ++attempt)
+                    {
+                        if (attempt > 0)
+                            juce::Thread::sleep (100);
+
+                        type->scanForDevices();
+                        outs = type->getDeviceNames (false);
+                        ins = type->getDeviceNames (true);
+                    }
+
                     ASSERT_FALSE (outs.isEmpty()) << "JUCE sees no JACK device";
 
                     juce::XmlElement setup ("DEVICESETUP");

@@ -1,6 +1,8 @@
 #include "quorvelle_JackServer.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <csignal>
 #include <cstdlib>
 #include <sys/wait.h>
@@ -83,6 +85,16 @@ bool JackServer::start (int sampleRate, int periodSize)
 {
     if (pid > 0 || ! isInstalled())
         return pid > 0;
+
+    // JACK servers share one registry in shared memory; servers that start at the same
+    // moment in parallel test processes can trip over each other, so starting is done
+    // one process at a time.
+    struct StartLock
+    {
+        StartLock()  : fd (open ("/tmp/quorvelle-jackd-start.lock", O_CREAT | O_RDWR, 0600))  { if (fd >= 0) flock (fd, LOCK_EX); }
+        ~StartLock() { if (fd >= 0) { flock (fd, LOCK_UN); close (fd); } }
+        int fd;
+    } startLock;
 
     setenv ("JACK_DEFAULT_SERVER", serverName.toRawUTF8(), 1);
     setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);

@@ -122,6 +122,11 @@ DeviceManager* DeviceManager::getInstance()
     return d;
 }
 
+DeviceManager* DeviceManager::getInstanceIfExists() noexcept
+{
+    return singleton.load();
+}
+
 //==============================================================================
 void DeviceManager::initialise()
 {

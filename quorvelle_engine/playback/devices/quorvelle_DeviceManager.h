@@ -66,6 +66,9 @@ public:
     */
     static DeviceManager* getInstance();
 
+    /** The device manager when one exists; never creates it. */
+    static DeviceManager* getInstanceIfExists() noexcept;
+
     //==============================================================================
     /** First start of the device layer: MIDI devices, the stored audio setup, the wave
         devices and the audio callback.
