@@ -268,7 +268,7 @@ juce::String AudioFileInfo::getDescription() const
     }
 
     if (! items.isEmpty())
-        s << juce::newLine << items.joinIntoString (", ");
+        s << "\n" << items.joinIntoString (", ");
 
     return s;
 }
@@ -290,6 +290,10 @@ AudioFileWriter::AudioFileWriter (const AudioFile& f, juce::AudioFormat* format,
     auto out = std::make_unique<juce::FileOutputStream> (file.file, 32768);
 
     if (out->failedToOpen())
+        return;
+
+    // juce::FileOutputStream appends to an existing file: a new file starts empty.
+    if (! out->setPosition (0) || out->truncate().failed())
         return;
 
     writer.reset (format->createWriterFor (out.get(), sampleRate, (unsigned int) juce::jmax (0, numChannels),
