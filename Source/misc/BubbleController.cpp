@@ -115,9 +115,9 @@ void showBubbleMessageError (const juce::String& text)
         // A 20-pixel square centred on the mouse, in the main window under the mouse or
         // else the front one.
         MainWindow* window = nullptr;
-        const auto mouse = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
+        auto mouseSource = juce::Desktop::getInstance().getMainMouseSource();
 
-        if (auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse())
+        if (auto* under = mouseSource.getComponentUnderMouse())
             window = MainWindow::findFor (under);
 
         if (window == nullptr)
@@ -130,6 +130,8 @@ void showBubbleMessageError (const juce::String& text)
             return;
         }
 
+        // Only asked once there is a window: without a display there is no pointer.
+        const auto mouse = mouseSource.getScreenPosition().roundToInt();
         const auto local = window->getLocalPoint (nullptr, mouse);
         BubbleDisplay::getInstance().show (text, window, true,
                                            juce::Rectangle<int> (20, 20).withCentre (local), 0);

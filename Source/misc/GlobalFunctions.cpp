@@ -239,9 +239,9 @@ juce::String getUserName()
 
 juce::File getPreferencesFolder()
 {
-    // JUCE resolves XDG_CONFIG_HOME here, with "~/.config" when it is not set.
-    return createFolderLoggingFailure (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                                         .getChildFile ("Quorvelle"));
+    // Not File::userApplicationDataDirectory: JUCE 7.0.5 looks XDG_CONFIG_HOME up only
+    // in user-dirs.dirs, never in the environment.
+    return createFolderLoggingFailure (getXdgBaseFolder ("XDG_CONFIG_HOME", ".config").getChildFile ("Quorvelle"));
 }
 
 juce::File getCacheFolder()

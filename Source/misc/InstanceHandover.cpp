@@ -19,49 +19,109 @@ namespace
 }
 
 //==============================================================================
-struct InstanceHandover::Listener  : public juce::InterprocessConnection
+/*  The running instance's end: a thread that reads framed messages (magic, size, text)
+    from the pipe. Bytes that do not make a message are skipped until the next magic
+    number, so nothing another program writes to the pipe can stop the listening.
+*/
+struct InstanceHandover::Listener  : private juce::Thread
 {
-    explicit Listener (std::function<void (const juce::String&)> f)
-        : juce::InterprocessConnection (true, handoverMagic), onCommandLine (std::move (f))
+    struct Receiver
     {
+        std::function<void (const juce::String&)> onCommandLine;
+        bool alive = true;   // message thread only
+    };
+
+    Listener (const juce::String& name, std::function<void (const juce::String&)> f)
+        : juce::Thread ("Instance hand-over"), receiver (std::make_shared<Receiver>())
+    {
+        receiver->onCommandLine = std::move (f);
+
+        // Pipes left behind by an instance that crashed are taken over.
+        if (pipe.createNewPipe (name, false))
+            startThread();
     }
 
     ~Listener() override
     {
-        disconnect (2000, Notify::no);
+        receiver->alive = false;
+        signalThreadShouldExit();
+        pipe.close();   // wakes a read in progress
+        stopThread (2000);
     }
 
-    void connectionMade() override {}
-    void connectionLost() override {}
+    bool isListening() const   { return isThreadRunning(); }
 
-    void messageReceived (const juce::MemoryBlock& message) override
+private:
+    bool readExactly (void* dest, int numBytes)
     {
-        if (message.getSize() <= maximumCommandLineBytes && onCommandLine != nullptr)
-            onCommandLine (message.toString());
+        while (! threadShouldExit())
+        {
+            if (pipe.read (dest, numBytes, -1) == numBytes)
+                return true;
+
+            wait (20);
+        }
+
+        return false;
     }
 
-    std::function<void (const juce::String&)> onCommandLine;
-};
+    void run() override
+    {
+        CRASH_TRACER;
+        juce::uint8 window[4] = {};
 
-struct HandoverSender  : public juce::InterprocessConnection
-{
-    HandoverSender() : juce::InterprocessConnection (false, handoverMagic) {}
-    ~HandoverSender() override   { disconnect (2000, Notify::no); }
+        if (! readExactly (window, 4))
+            return;
 
-    void connectionMade() override {}
-    void connectionLost() override {}
-    void messageReceived (const juce::MemoryBlock&) override {}
+        while (! threadShouldExit())
+        {
+            if (juce::ByteOrder::littleEndianInt (window) != handoverMagic)
+            {
+                // Slide on by one byte and look again.
+                std::memmove (window, window + 1, 3);
+
+                if (! readExactly (window + 3, 1))
+                    return;
+
+                continue;
+            }
+
+            juce::uint8 sizeBytes[4];
+
+            if (! readExactly (sizeBytes, 4))
+                return;
+
+            const auto size = (size_t) juce::ByteOrder::littleEndianInt (sizeBytes);
+
+            if (size <= maximumCommandLineBytes)
+            {
+                juce::MemoryBlock text (size);
+
+                if (size > 0 && ! readExactly (text.getData(), (int) size))
+                    return;
+
+                juce::MessageManager::callAsync ([r = receiver, commandLine = text.toString()]
+                {
+                    if (r->alive && r->onCommandLine != nullptr)
+                        r->onCommandLine (commandLine);
+                });
+            }
+
+            if (! readExactly (window, 4))
+                return;
+        }
+    }
+
+    juce::NamedPipe pipe;
+    std::shared_ptr<Receiver> receiver;
 };
 
 //==============================================================================
 InstanceHandover::InstanceHandover (const juce::String& pipeName,
                                     std::function<void (const juce::String&)> onCommandLine)
-    : listener (std::make_unique<Listener> (std::move (onCommandLine)))
+    : listener (std::make_unique<Listener> (pipeName, std::move (onCommandLine)))
 {
-    CRASH_TRACER;
-
-    // Pipes left behind by an instance that crashed are taken over.
-    if (! listener->createPipe (pipeName, -1, false))
+    if (! listener->isListening())
         juce::Logger::writeToLog ("*** ERROR: Could not listen for other instances on " + pipeName);
 }
 
@@ -69,7 +129,7 @@ InstanceHandover::~InstanceHandover() = default;
 
 bool InstanceHandover::isListening() const
 {
-    return listener->isConnected();
+    return listener->isListening();
 }
 
 bool InstanceHandover::sendToRunningInstance (const juce::String& pipeName, const juce::String& commandLine,
@@ -81,11 +141,17 @@ bool InstanceHandover::sendToRunningInstance (const juce::String& pipeName, cons
     if (text.size() > maximumCommandLineBytes)
         return false;
 
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    HandoverSender sender;
+    // The message is framed as the listener expects: magic, size, text (little-endian).
+    juce::MemoryOutputStream message;
+    message.writeInt ((int) handoverMagic);
+    message.writeInt ((int) text.size());
+    message.write (text.data(), text.size());
+
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+    juce::NamedPipe pipe;
 
     // The running instance may hold its lock but not have made its pipe yet.
-    while (! sender.connectToPipe (pipeName, timeoutMs))
+    while (! pipe.openExisting (pipeName))
     {
         if (juce::Time::getMillisecondCounter() >= end)
             return false;
@@ -93,7 +159,8 @@ bool InstanceHandover::sendToRunningInstance (const juce::String& pipeName, cons
         juce::Thread::sleep (50);
     }
 
-    return sender.sendMessage (juce::MemoryBlock (text.data(), text.size()));
+    const int remainingMs = juce::jmax (1, (int) (end - juce::Time::getMillisecondCounter()));
+    return pipe.write (message.getData(), (int) message.getDataSize(), remainingMs) == (int) message.getDataSize();
 }
 
 juce::String InstanceHandover::getPipeName (const juce::File& preferencesFolder)

@@ -1,0 +1,198 @@
+#include "quorvelle_AppTestSupport.h"
+
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace quorvelle_app_test
+{
+
+TestResponder::TestResponder()   { UIInteraction::setResponder (this); }
+TestResponder::~TestResponder()  { UIInteraction::setResponder (nullptr); }
+
+void TestResponder::showMessageBox (juce::MessageBoxIconType icon, const juce::String& title,
+                                    const juce::String& message, const juce::String& buttonText, juce::Component*)
+{
+    boxes.push_back ({ Box::Kind::message, icon, title, message, { buttonText } });
+}
+
+bool TestResponder::showOkCancelBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                                     const juce::String& button1, const juce::String& button2, juce::Component*)
+{
+    boxes.push_back ({ Box::Kind::okCancel, icon, title, message, { button1, button2 } });
+
+    if (okCancelAnswers.empty())
+        return false;
+
+    const bool answer = okCancelAnswers.front();
+    okCancelAnswers.pop_front();
+    return answer;
+}
+
+int TestResponder::showYesNoCancelBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                                       const juce::String& button1, const juce::String& button2, const juce::String& button3,
+                                       juce::Component*)
+{
+    boxes.push_back ({ Box::Kind::yesNoCancel, icon, title, message, { button1, button2, button3 } });
+
+    if (yesNoCancelAnswers.empty())
+        return 0;
+
+    const int answer = yesNoCancelAnswers.front();
+    yesNoCancelAnswers.pop_front();
+    return answer;
+}
+
+juce::Array<juce::File> TestResponder::chooseFiles (const FileChooserRequest& request)
+{
+    fileRequests.push_back (request);
+
+    if (fileAnswers.empty())
+        return {};
+
+    auto answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    return answer;
+}
+
+int TestResponder::showPopupMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options&)
+{
+    juce::StringArray texts;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        texts.add (it.getItem().text);
+
+    menusShown.push_back (texts);
+
+    if (menuAnswers.empty())
+        return 0;
+
+    const int answer = menuAnswers.front();
+    menuAnswers.pop_front();
+    return answer;
+}
+
+void TestResponder::showBubble (const Bubble& b)
+{
+    bubbles.push_back ({ b.text, b.target.getComponent(), b.area, b.allowedPlacement, b.durationMs,
+                         juce::MessageManager::existsAndIsCurrentThread() });
+}
+
+void TestResponder::hideBubble()
+{
+    ++numBubbleHides;
+}
+
+bool TestResponder::runTaskWithProgressBar (juce::Component*, quorvelle_engine::ThreadPoolJobWithProgress& job)
+{
+    if (cancelTasks)
+        job.signalJobShouldExit();
+
+    bool finished = false;
+
+    for (;;)
+    {
+        const auto status = job.runJob();
+
+        if (status == juce::ThreadPoolJob::jobHasFinished)
+        {
+            finished = ! job.shouldExit();
+            break;
+        }
+
+        if (job.shouldExit())
+            break;
+    }
+
+    tasks.push_back ({ job.getJobName(), finished });
+    return finished;
+}
+
+//==============================================================================
+CapturingLogger::CapturingLogger() : previous (juce::Logger::getCurrentLogger())
+{
+    juce::Logger::setCurrentLogger (this);
+}
+
+CapturingLogger::~CapturingLogger()
+{
+    juce::Logger::setCurrentLogger (previous);
+}
+
+void CapturingLogger::logMessage (const juce::String& message)
+{
+    const juce::ScopedLock sl (lock);
+    lines.add (message);
+}
+
+juce::StringArray CapturingLogger::getLines() const
+{
+    const juce::ScopedLock sl (lock);
+    return lines;
+}
+
+bool CapturingLogger::hasLineStartingWith (const juce::String& start) const
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto& l : lines)
+        if (l.startsWith (start))
+            return true;
+
+    return false;
+}
+
+//==============================================================================
+TempFolder::TempFolder()
+    : folder (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                .getChildFile ("tmp").getNonexistentChildFile ("qvtest", {}, false))
+{
+    folder.createDirectory();
+}
+
+TempFolder::~TempFolder()
+{
+    folder.deleteRecursively();
+}
+
+//==============================================================================
+void AppTest::SetUp()
+{
+    log = std::make_unique<CapturingLogger>();
+    GlobalFunctions::PropsFileHolder::getInstance().setFile (getPropertiesFile());
+    UserSettings::getInstance().setFile (getUserSettingsFile());
+}
+
+void AppTest::TearDown()
+{
+    GlobalFunctions::PropsFileHolder::deleteInstance();
+    UserSettings::getInstance().setFile (temp.folder.getChildFile ("unused.qvlsettings"));
+    UserSettings::getInstance().setNeedsSaving (false);
+    log.reset();
+}
+
+//==============================================================================
+ScopedFileSizeLimit::ScopedFileSizeLimit (size_t maxBytes)
+{
+    rlimit old {};
+    getrlimit (RLIMIT_FSIZE, &old);
+    oldSoft = old.rlim_cur;
+    oldHard = old.rlim_max;
+
+    // Writing past the limit raises SIGXFSZ, which would end the process.
+    oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+
+    rlimit limited { (rlim_t) maxBytes, old.rlim_max };
+    setrlimit (RLIMIT_FSIZE, &limited);
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit()
+{
+    rlimit old { (rlim_t) oldSoft, (rlim_t) oldHard };
+    setrlimit (RLIMIT_FSIZE, &old);
+    std::signal (SIGXFSZ, oldHandler);
+}
+
+} // namespace quorvelle_app_test

@@ -1,0 +1,147 @@
+#pragma once
+
+// Helpers shared by the application's tests: a UI responder that answers from queues
+// and records what it was asked, a logger that keeps the lines written to it, and a
+// fixture that gives each test its own settings files.
+
+#include "quorvelle_TestSupport.h"
+
+#include <misc/UIInteraction.h>
+
+#include <deque>
+#include <vector>
+
+namespace quorvelle_app_test
+{
+
+//==============================================================================
+class TestResponder  : public UIResponder
+{
+public:
+    TestResponder();
+    ~TestResponder() override;
+
+    struct Box
+    {
+        enum class Kind { message, okCancel, yesNoCancel };
+
+        Kind kind;
+        juce::MessageBoxIconType icon;
+        juce::String title, message;
+        juce::StringArray buttons;
+    };
+
+    struct ShownBubble
+    {
+        juce::String text;
+        juce::Component* target;
+        juce::Rectangle<int> area;
+        int allowedPlacement;
+        int durationMs;
+        bool onMessageThread;
+    };
+
+    struct Task
+    {
+        juce::String name;
+        bool reportedFinished;
+    };
+
+    // Answers, taken from the front; when a queue is empty the answer is Cancel (false,
+    // 0, no files, menu dismissed).
+    std::deque<bool> okCancelAnswers;
+    std::deque<int> yesNoCancelAnswers;
+    std::deque<juce::Array<juce::File>> fileAnswers;
+    std::deque<int> menuAnswers;
+
+    /** When set, tasks run with a progress bar are cancelled as if the user pressed
+        "Cancel" at once: the job is asked to stop and its body then runs to its return.
+    */
+    bool cancelTasks = false;
+
+    // What was asked.
+    std::vector<Box> boxes;
+    std::vector<FileChooserRequest> fileRequests;
+    std::vector<juce::StringArray> menusShown;   // the item texts of each menu
+    std::vector<ShownBubble> bubbles;
+    int numBubbleHides = 0;
+    std::vector<Task> tasks;
+
+    //==============================================================================
+    void showMessageBox (juce::MessageBoxIconType, const juce::String& title, const juce::String& message,
+                         const juce::String& buttonText, juce::Component*) override;
+    bool showOkCancelBox (juce::MessageBoxIconType, const juce::String& title, const juce::String& message,
+                          const juce::String& button1, const juce::String& button2, juce::Component*) override;
+    int showYesNoCancelBox (juce::MessageBoxIconType, const juce::String& title, const juce::String& message,
+                            const juce::String& button1, const juce::String& button2, const juce::String& button3,
+                            juce::Component*) override;
+    juce::Array<juce::File> chooseFiles (const FileChooserRequest&) override;
+    int showPopupMenu (const juce::PopupMenu&, const juce::PopupMenu::Options&) override;
+    void showBubble (const Bubble&) override;
+    void hideBubble() override;
+    bool runTaskWithProgressBar (juce::Component*, quorvelle_engine::ThreadPoolJobWithProgress&) override;
+};
+
+//==============================================================================
+/** Keeps every line logged while it is the current logger. */
+class CapturingLogger  : public juce::Logger
+{
+public:
+    CapturingLogger();
+    ~CapturingLogger() override;
+
+    void logMessage (const juce::String&) override;
+
+    juce::StringArray getLines() const;
+    bool hasLineStartingWith (const juce::String&) const;
+
+private:
+    juce::Logger* previous;
+    juce::CriticalSection lock;
+    juce::StringArray lines;
+};
+
+//==============================================================================
+/** A folder of its own for one test, deleted when the object goes. It lies inside the
+    process's private home folder, so tests running at the same time in other processes
+    can never pick the same one.
+*/
+struct TempFolder
+{
+    TempFolder();
+    ~TempFolder();
+    juce::File folder;
+};
+
+//==============================================================================
+/** Each test gets its own properties and user settings files in a temporary folder,
+    a test responder and a capturing logger.
+*/
+class AppTest  : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    juce::File getPropertiesFile() const   { return temp.folder.getChildFile ("Quorvelle.settings"); }
+    juce::File getUserSettingsFile() const { return temp.folder.getChildFile ("CurrentUserSettings.qvlsettings"); }
+
+    TempFolder temp;
+    TestResponder responder;
+    std::unique_ptr<CapturingLogger> log;
+};
+
+/** Limits the size of files this process may write, so that a write fails part way as
+    it would on a full disk.
+*/
+struct ScopedFileSizeLimit
+{
+    explicit ScopedFileSizeLimit (size_t maxBytes);
+    ~ScopedFileSizeLimit();
+
+private:
+    unsigned long long oldSoft = 0, oldHard = 0;
+    void (*oldHandler) (int) = nullptr;
+};
+
+} // namespace quorvelle_app_test
