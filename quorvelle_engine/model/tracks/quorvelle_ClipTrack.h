@@ -2,17 +2,20 @@
 
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/utilities/quorvelle_ValueTreeObjectList.h>
 
 namespace quorvelle_engine
 {
 
 class Clip;
+class CollectionClip;
+class TrackItem;
 
 /** The base of the tracks that hold clips (audio and marker tracks).
 
     The CLIP children of the track's tree are kept in order of start time: the tree is
     sorted when the track is made and re-sorted, on the next message-loop turn, whenever
-    a clip is added, removed or moved.
+    a clip is added, removed or moved. A track holds at most 1500 clips.
 */
 class ClipTrack  : public Track
 {
@@ -21,12 +24,13 @@ public:
                double defaultHeight, double maximumHeight);
     ~ClipTrack() override;
 
-    /** Follows the CLIP children of the track's tree and keeps the tree in start order.
+    /** The clip objects over the CLIP children of the track's tree, in child order; it
+        holds one reference to each clip.
 
-        Clip objects are made by the clip factory (createClipForState); the CLIP trees
-        stay in the track's tree whether or not an object is made for them.
+        Clip objects are made by the clip factory; a CLIP tree of a kind that has no clip
+        class stays in the track's tree without an object.
     */
-    class ClipList  : public juce::ValueTree::Listener,
+    class ClipList  : public ValueTreeObjectList<Clip>,
                       private juce::AsyncUpdater
     {
     public:
@@ -34,7 +38,7 @@ public:
         ~ClipList() override;
 
         /** The clip objects, in the order of their CLIP children. */
-        const juce::Array<Clip*>& getClips() const noexcept     { return clips; }
+        const juce::Array<Clip*>& getClips() const noexcept     { return objectArray; }
 
         /** Called by the load callback once the edit has finished loading. */
         void editFinishedLoading();
@@ -46,18 +50,78 @@ public:
         void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
         void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
         void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override;
-        void handleAsyncUpdate() override;
 
+        bool isSuitableChild (const juce::ValueTree&) const override;
+        Clip* createNewObject (const juce::ValueTree&) override;
+        void destroyObject (Clip*) override;
+        void objectWasAdded (Clip*) override        {}
+        void objectWasRemoved (Clip*) override      {}
+        void objectsWereReordered() override        {}
+
+        void handleAsyncUpdate() override;
         void clipsChanged();
 
-        juce::Array<Clip*> clips;
         std::unique_ptr<Edit::LoadFinishedCallback<ClipList>> loadFinishedCallback;
 
         friend class ClipTrack;
         JUCE_DECLARE_NON_COPYABLE (ClipList)
     };
 
+    /** Keeps one collection clip per clip group ("groupId") among the track's clips. */
+    class CollectionClipList  : public juce::ValueTree::Listener
+    {
+    public:
+        CollectionClipList (ClipTrack&);
+        ~CollectionClipList() override;
+
+        /** The collection clip of a group, made when there is none yet. */
+        CollectionClip* getOrCreateCollectionClip (ProjectItemID groupID);
+
+        /** Adds a grouped clip to its group's collection clip and updates the span. */
+        void addToGroup (Clip&);
+
+        ClipTrack& track;
+        juce::ValueTree state;
+        juce::ReferenceCountedArray<CollectionClip> collectionClips;
+
+    private:
+        void removeFromCollections (ProjectItemID clipID);
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+
+        JUCE_DECLARE_NON_COPYABLE (CollectionClipList)
+    };
+
     const juce::Array<Clip*>& getClips() const noexcept     { return clipList->getClips(); }
+    const juce::ReferenceCountedArray<CollectionClip>& getCollectionClips() const noexcept
+                                                            { return collectionClipList->collectionClips; }
+
+    /** The clip of this track with the given id, or null. */
+    Clip* findClipForID (ProjectItemID) const;
+
+    /** The most clips one track can hold. */
+    static constexpr int maxNumClips = 1500;
+
+    /** Moves the clip's tree out of its parent and appends it to this track's tree, both
+        through the undo manager; the clip list then picks the clip up. Refuses, with the
+        error bubble "Can't add any more clips to a single track!", when the track already
+        holds the most clips it can.
+    */
+    bool addClip (const juce::ReferenceCountedObjectPtr<Clip>&);
+
+    /** Splits the clip at a time strictly inside it (more than 1 ms from either end) and
+        returns the later part; null when nothing was split (grouped clips are not split).
+    */
+    juce::ReferenceCountedObjectPtr<Clip> splitClip (Clip&, double time);
+
+    /** Clips and collection clips, sorted by start time. */
+    int getNumItems();
+    TrackItem* getItem (int index);
+    int indexOfItem (TrackItem*);
+
+    void addCollectionClip (CollectionClip*);
+    void removeCollectionClip (CollectionClip*);
 
     /** The number of CLIP children of the track's tree. */
     int getNumClipStates() const;
@@ -72,12 +136,12 @@ public:
 
     bool trackItemsDirty = false;
 
-protected:
-    /** Makes the clip object for a CLIP tree; the clip factory fills this in. */
-    virtual Clip* createClipForState (const juce::ValueTree&)   { return nullptr; }
-
 private:
+    void refreshTrackItems();
+
+    std::unique_ptr<CollectionClipList> collectionClipList;
     std::unique_ptr<ClipList> clipList;
+    juce::Array<TrackItem*> trackItems;
 
     JUCE_DECLARE_NON_COPYABLE (ClipTrack)
 };

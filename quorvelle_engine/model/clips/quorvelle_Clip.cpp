@@ -1,0 +1,417 @@
+#include "quorvelle_Clip.h"
+#include "quorvelle_CollectionClip.h"
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+
+namespace quorvelle_engine
+{
+
+Clip::Clip (const juce::ValueTree& v, ClipTrack& targetTrack, ProjectItemID id, Type t)
+    : TrackItem (targetTrack.edit, id, t),
+      state (v),
+      track (&targetTrack)
+{
+    CRASH_TRACER;
+    auto* um = &edit.getUndoManager();
+
+    clipName.referTo (state, ModelIds::name, um);
+    start.referTo (state, ModelIds::start, um);
+    length.referTo (state, ModelIds::length, um);
+    offset.referTo (state, ModelIds::offset, um);
+    colour.referTo (state, ModelIds::colour, um);
+    sourceId.referTo (state, ModelIds::source, um);
+    speedRatio.referTo (state, ModelIds::speed, um, 1.0);
+    syncType.referTo (state, ModelIds::sync, um);
+    showingTakes.referTo (state, ModelIds::showingTakes, um);
+    groupId.referTo (state, ModelIds::groupId, um);
+    linkId.referTo (state, ModelIds::linkId, um);
+
+    // A stored length that is negative or absurdly long cannot be a real clip: clear it.
+    const double len = length.get();
+
+    if ((len < 0.0 || len >= 1.0e10) && len != 0.0)
+        length = 0.0;
+
+    state.addListener (this);
+}
+
+Clip::~Clip()
+{
+    notifyListenersOfDeletion();
+    state.removeListener (this);
+    asyncCaller.cancelPendingUpdate();
+}
+
+Track* Clip::getTrack() const
+{
+    return track;
+}
+
+TrackItem* Clip::getGroupClip() const
+{
+    if (track == nullptr || ! isPartOfGroup())
+        return nullptr;
+
+    for (auto* cc : track->getCollectionClips())
+        if (cc->containsClip (this))
+            return cc;
+
+    return nullptr;
+}
+
+void Clip::markEnclosingFolders (Track* t)
+{
+    if (t == nullptr)
+        return;
+
+    for (auto* folder = t->getParentFolderTrack(); folder != nullptr; folder = folder->getParentFolderTrack())
+        folder->collectionClipsDirty = true;
+}
+
+//==============================================================================
+void Clip::initialise()
+{
+    CRASH_TRACER;
+    initialised = false;
+
+    // Whatever happens below, the clip counts as initialised afterwards.
+    struct SetInitialised
+    {
+        ~SetInitialised()   { flag = true; }
+        bool& flag;
+    } setInitialised { initialised };
+
+    if (! state.hasProperty (ModelIds::colour))
+        colour = getDefaultColour();
+
+    if (sourceId.get().isValid())
+        updateSourceReference();
+
+    // Listeners are not told about the initialisation itself, so no change notice is
+    // raised here.
+    if (track != nullptr)
+    {
+        markEnclosingFolders (track);
+        track->setFrozen (false, Track::groupFreeze);
+    }
+}
+
+void Clip::changed()
+{
+    Selectable::changed();
+
+    if (track != nullptr)
+        track->setFrozen (false, Track::groupFreeze);
+
+    if (! updatingFromLinkedClip && linkId.get().isValid() && ! edit.isLoadInProgress)
+        asyncCaller.triggerAsyncUpdate();
+}
+
+void Clip::updateSourceReference()
+{
+    // Clips find their media through the project item of their source id. The edit's
+    // project has no item list to resolve ids against yet, so a source id resolves to no
+    // file, and a clip that had a file loses it.
+    const juce::File newFile;
+
+    if (! newFile.getFullPathName().equalsIgnoreCase (currentSourceFile.getFullPathName()))
+    {
+        currentSourceFile = newFile;
+        changed();
+    }
+}
+
+void Clip::setSyncType (SyncType newType)
+{
+    if (syncType.get() != newType)
+        syncType = newType;
+}
+
+//==============================================================================
+void Clip::copySettingsFrom (const Clip& other)
+{
+    CRASH_TRACER;
+    auto copy = [this, &other] (const juce::Identifier& id)
+    {
+        if (! other.state.hasProperty (id))
+            return;
+
+        const auto& value = other.state.getProperty (id);
+
+        if (state.getProperty (id) != value)
+            state.setProperty (id, value, nullptr);
+    };
+
+    copy (ModelIds::name);
+    copy (ModelIds::speed);
+    copy (ModelIds::source);
+    copy (ModelIds::colour);
+    copy (ModelIds::sync);
+    copy (ModelIds::showingTakes);
+}
+
+juce::Array<Clip*> Clip::getClipsInLinkGroup (ProjectItemID id) const
+{
+    juce::Array<Clip*> result;
+
+    if (id.isInvalid())
+        return result;
+
+    for (auto* ct : edit.getTracksOfType<ClipTrack>())
+        for (auto* c : ct->getClips())
+            if (c->linkId.get() == id)
+                result.add (c);
+
+    return result;
+}
+
+void Clip::updateLinkedClips()
+{
+    CRASH_TRACER;
+
+    for (auto* other : getClipsInLinkGroup (linkId.get()))
+    {
+        if (other == this || typeid (*other) != typeid (*this))
+            continue;
+
+        const juce::ScopedValueSetter<bool> svs (other->updatingFromLinkedClip, true);
+        other->copySettingsFrom (*this);
+    }
+}
+
+//==============================================================================
+void Clip::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id)
+{
+    if (tree != state)
+        return;
+
+    if (id == ModelIds::start || id == ModelIds::length || id == ModelIds::offset)
+    {
+        if (track != nullptr)
+        {
+            markEnclosingFolders (track);
+            changed();
+        }
+    }
+    else if (id == ModelIds::source)
+    {
+        sourceId.forceUpdateOfCachedValue();
+        updateSourceReference();
+    }
+    else if (id == ModelIds::colour || id == ModelIds::speed || id == ModelIds::sync || id == ModelIds::linkId)
+    {
+        changed();
+    }
+    else if (id == ModelIds::name)
+    {
+        clipName.forceUpdateOfCachedValue();
+        changed();
+
+        Selectable* self = this;
+        juce::MessageManager::callAsync ([self]
+        {
+            if (Selectable::isAlive (self))
+                SelectionManager::refreshAllPropertyPanels();
+        });
+    }
+}
+
+void Clip::valueTreeParentChanged (juce::ValueTree& tree)
+{
+    if (tree != state)
+        return;
+
+    auto parent = state.getParent();
+
+    if (parent.hasType (ModelIds::TRACK) || parent.hasType (ModelIds::FOLDERTRACK)
+         || parent.hasType (ModelIds::AUTOMATIONTRACK) || parent.hasType (ModelIds::MARKERTRACK)
+         || parent.hasType (ModelIds::TEMPOTRACK))
+    {
+        auto* element = edit.findEditElementForID (ProjectItemID::fromProperty (parent, ModelIds::mediaId));
+        setTrack (dynamic_cast<ClipTrack*> (element));
+    }
+    else
+    {
+        setTrack (nullptr);
+    }
+}
+
+void Clip::setTrack (ClipTrack* newTrack)
+{
+    if (newTrack == track)
+        return;
+
+    markEnclosingFolders (track);
+    track = newTrack;
+    markEnclosingFolders (track);
+}
+
+//==============================================================================
+void Clip::setPosition (double newStart, double newLength, double newOffset)
+{
+    CRASH_TRACER;
+    const double len = juce::jmin (newLength, maximumLength);
+
+    if (len != length.get())
+        length = len;
+
+    const double off = juce::jmax (0.0, newOffset);
+
+    if (off != offset.get())
+        offset = off;
+
+    const double st = newStart < 0.0 ? 0.0 : juce::jmin (newStart, maximumLength - len);
+
+    if (st != start.get())
+        start = st;
+}
+
+void Clip::setSpeed (double newSpeed)
+{
+    const double s = newSpeed < minimumSpeed ? minimumSpeed
+                                             : (newSpeed >= maximumSpeed ? maximumSpeed : newSpeed);
+
+    if (s != speedRatio.get())
+        speedRatio = s;
+}
+
+void Clip::scaleAround (double time, double factor)
+{
+    CRASH_TRACER;
+    const double s = getStartTime();
+
+    if ((s - time) * factor + time < 0.0)
+        factor = time / (time - s);
+
+    if (! (factor > 0.01) || factor == 1.0)
+        return;
+
+    const bool isAudioClip = type == Type::wave || type == Type::edit;
+
+    if (! (isAudioClip || type == Type::midi || type == Type::step))
+        return;
+
+    if (isAudioClip && (bool) state.getProperty (ModelIds::autoTempo))
+        return;
+
+    setPosition ((getStartTime() - time) * factor + time, getLength() * factor, getOffset() * factor);
+    setSpeed (speedRatio.get() / factor);
+}
+
+double Clip::timeToContentBeat (double time) const
+{
+    auto& ts = edit.getTempoSequence();
+    return ts.timeToBeats (time) - ts.timeToBeats (getStartTime() - getOffset());
+}
+
+double Clip::contentBeatToTime (double beat) const
+{
+    auto& ts = edit.getTempoSequence();
+    return ts.beatsToTime (ts.timeToBeats (getStartTime() - getOffset()) + beat);
+}
+
+double Clip::getLengthInBeats() const
+{
+    auto& ts = edit.getTempoSequence();
+    return ts.timeToBeats (getStartTime() + getLength()) - ts.timeToBeats (getStartTime());
+}
+
+juce::Array<double> Clip::getRescaledMarkPoints() const
+{
+    // Mark points come from the source project item; with no item to resolve the source
+    // id against there are none.
+    return {};
+}
+
+void Clip::getNotableTimes (juce::Array<double>& times)
+{
+    times.add (getStartTime());
+
+    for (auto p : getRescaledMarkPoints())
+        times.add (getStartTime() + p);
+
+    times.add (getEndTime());
+}
+
+void Clip::setName (const juce::String& newName)
+{
+    if (newName == clipName.get())
+        return;
+
+    clipName = newName;
+}
+
+bool Clip::moveToTrack (Track* destination)
+{
+    CRASH_TRACER;
+    auto* ct = dynamic_cast<ClipTrack*> (destination);
+
+    if (ct == nullptr || ! canGoOnTrack (*ct))
+        return false;
+
+    if (ct == track || ct->isFrozen (Track::anyFreeze))
+        return true;
+
+    Ptr keepAlive (this);
+    removeFromParent();
+    ct->addClip (this);
+    return true;
+}
+
+void Clip::removeFromParent()
+{
+    auto parent = state.getParent();
+
+    if (parent.isValid())
+        parent.removeChild (state, &edit.getUndoManager());
+}
+
+void Clip::setShowingTakes (bool show)
+{
+    CRASH_TRACER;
+
+    if (track != nullptr)
+    {
+        int m = 1;
+
+        for (int i = 0; i < track->getNumItems(); ++i)
+            if (auto* other = dynamic_cast<Clip*> (track->getItem (i)))
+                if (other != this && other->hasAnyTakes() && other->isShowingTakes())
+                    m = juce::jmax (m, other->getNumTakes (false) + 1);
+
+        const int n = getNumTakes (false);
+        const double minH = track->minimumHeight, maxH = track->maximumHeight;
+        const double baseHeight = track->isFrozen (Track::groupFreeze) ? 15.0
+                                                                        : juce::jlimit (minH, maxH, track->height.get());
+
+        if (n < m || ! show)
+        {
+            if (m == 1 && ! show)
+            {
+                const double h = juce::jlimit (minH, maxH, baseHeight / (n + 1));
+
+                if (h != track->height.get())
+                    track->height = h;
+            }
+        }
+        else
+        {
+            const double h = juce::jlimit (minH, maxH,
+                                           (n + 1) * juce::jmin (baseHeight, 2.0 * track->defaultHeight) / m);
+
+            if (h != track->height.get())
+                track->height = h;
+        }
+
+        Selectable::changed();
+    }
+
+    if (showingTakes.get() != show)
+        showingTakes = show;
+}
+
+} // namespace quorvelle_engine

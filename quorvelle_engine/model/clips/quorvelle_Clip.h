@@ -1,0 +1,218 @@
+#pragma once
+
+#include <quorvelle_engine/model/clips/quorvelle_TrackItem.h>
+
+namespace juce
+{
+    /** Lets a juce::CachedValue hold a colour stored in its text form (eight hexadecimal
+        digits, ARGB).
+    */
+    template <>
+    struct VariantConverter<Colour>
+    {
+        static Colour fromVar (const var& v)    { return Colour::fromString (v.toString()); }
+        static var toVar (const Colour& c)      { return c.toString(); }
+    };
+}
+
+namespace quorvelle_engine
+{
+
+class ClipTrack;
+class CollectionClip;
+
+//==============================================================================
+/** The base of every clip that sits on a clip track (wave, MIDI, step, edit and marker
+    clips). A clip is the live object bound to one CLIP tree of a track tree.
+
+    The tree is the truth: the common properties are cached in juce::CachedValue members
+    that write through the edit's undo manager, and the clip listens to its own tree so
+    that undo, redo and pasting reach it without extra code.
+
+    Clips are made only by the clip factory (createNewClip), which calls initialise() on
+    every clip it returns. Clips live on the message thread.
+*/
+class Clip  : public TrackItem,
+              public juce::ValueTree::Listener
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<Clip>;
+
+    /** The kind of time a clip follows; the clip kinds that read it give the values
+        their meaning (markers: bars and beats or absolute time).
+    */
+    using SyncType = int;
+    static constexpr SyncType syncBarsBeats = 0;
+    static constexpr SyncType syncAbsolute  = 1;
+
+    /** The longest clip, in seconds (48 hours). */
+    static constexpr double maximumLength = 172800.0;
+    static constexpr double minimumSpeed = 0.01, maximumSpeed = 20.0;
+
+    ~Clip() override;
+
+    //==============================================================================
+    juce::String getName() override                         { return clipName.get(); }
+    Track* getTrack() const override;
+    ClipTrack* getClipTrack() const noexcept                { return track; }
+    bool isPartOfGroup() const override                     { return groupId.get().isValid(); }
+    TrackItem* getGroupClip() const override;
+    double getStartTime() const override                    { return start.get(); }
+    double getLength() const override                       { return length.get(); }
+    double getOffset() const override                       { return offset.get(); }
+
+    /** The second construction stage, for the work that needs virtual operations. */
+    virtual void initialise();
+
+    /** Tells listeners, unfreezes the track and starts a deferred update of the clips
+        linked to this one.
+    */
+    void changed() override;
+
+    /** Re-reads the source project item's file; calls changed() when it differs. */
+    virtual void updateSourceReference();
+
+    virtual bool isMidi() const = 0;
+    virtual bool canGoOnTrack (ClipTrack&) = 0;
+    virtual bool canRelinkMissingFile() = 0;
+
+    virtual void collectReferencedItems (juce::Array<ProjectItemID>&, juce::Array<double>& firstTimesUsed,
+                                         juce::Array<double>& lengthsUsed)      { juce::ignoreUnused (firstTimesUsed, lengthsUsed); }
+    virtual void replaceReferencedItem (int index, ProjectItemID, double newStartTime) { juce::ignoreUnused (index, newStartTime); }
+
+    virtual double getMaxLength()                           { return maximumLength; }
+    /** Appends the start, the start plus each rescaled mark point, and the end. */
+    virtual void getNotableTimes (juce::Array<double>&);
+
+    virtual bool supportsLooping() const                    { return false; }
+    virtual bool isLooping() const                          { return false; }
+    virtual bool beatBasedLooping() const                   { return false; }
+    virtual void setNumberOfLoops (int)                     {}
+    virtual void disableLooping()                           {}
+    virtual double getLoopStartBeats() const                { return 0.0; }
+    virtual double getLoopStart() const                     { return 0.0; }
+    virtual double getLoopLengthBeats() const               { return 0.0; }
+    virtual double getLoopLength() const                    { return 0.0; }
+    virtual void setLoopRange (double, double)              {}
+    virtual void setLoopRangeBeats (double, double)         {}
+
+    virtual bool isMuted() const = 0;
+    virtual void setMuted (bool)                            {}
+
+    virtual void setSyncType (SyncType);
+    SyncType getSyncType() const                            { return syncType.get(); }
+
+    /** Limited to 0.01..20; written when it differs. */
+    virtual void setSpeed (double);
+    double getSpeedRatio() const                            { return speedRatio.get(); }
+
+    /** Scales position, length and offset around a time; only audio, MIDI and step
+        clips are scaled (audio clips not while they follow the tempo).
+    */
+    virtual void scaleAround (double time, double factor);
+
+    virtual juce::Colour getColour() const                  { return colour.get(); }
+    virtual juce::Colour getDefaultColour() const = 0;
+
+    virtual void clearTakes()                               {}
+    virtual bool hasAnyTakes() const                        { return false; }
+    virtual juce::StringArray getTakeDescriptions() const   { return {}; }
+    virtual void setCurrentTake (int)                       {}
+    virtual int getCurrentTake() const                      { return 0; }
+    virtual int getNumTakes (bool includeComps) const       { juce::ignoreUnused (includeComps); return 0; }
+    virtual bool isCurrentTakeComp() const                  { return false; }
+    virtual void deleteAllUnusedTakes()                     {}
+    /** Shows or hides the takes, resizing the track so that every take lane fits. */
+    virtual void setShowingTakes (bool);
+    bool isShowingTakes() const                             { return showingTakes.get(); }
+    virtual juce::ReferenceCountedArray<Clip> unpackTakes()  { return {}; }
+
+    /** Copies name, speed, source, colour, sync and take display from another clip,
+        without undo. Position, group and link stay.
+    */
+    virtual void copySettingsFrom (const Clip&);
+
+    /** Moves the clip to another clip track (or none), marking the folders above both. */
+    virtual void setTrack (ClipTrack*);
+
+    /** The source item's marked points, as clip-relative seconds. */
+    virtual juce::Array<double> getRescaledMarkPoints() const;
+
+    //==============================================================================
+    /** Sets start, length and offset: the length at most 172800 s, the offset at least 0,
+        the start within 0..172800 minus the length. Writes only what differs.
+    */
+    void setPosition (double newStart, double newLength, double newOffset);
+
+    double timeToContentBeat (double time) const;
+    double contentBeatToTime (double beat) const;
+    double getLengthInBeats() const;
+
+    /** Renames the clip (nothing when the name is the same). */
+    void setName (const juce::String&);
+
+    /** Moves the clip to another track when it may go there (false when it may not). A
+        frozen destination or the clip's own track move nothing.
+    */
+    bool moveToTrack (Track*);
+
+    /** Takes the CLIP tree out of its parent, through the undo manager. */
+    void removeFromParent();
+
+    //==============================================================================
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override          {}
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override   {}
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override           {}
+    void valueTreeParentChanged (juce::ValueTree&) override;
+
+    //==============================================================================
+    juce::ValueTree state;
+    juce::CachedValue<juce::Colour> colour;
+    bool initialised = false;
+    bool updatingFromLinkedClip = false;
+    juce::CachedValue<juce::String> clipName;
+
+protected:
+    /** Binds the clip to its CLIP tree; the track gives the edit. */
+    Clip (const juce::ValueTree&, ClipTrack&, ProjectItemID, Type);
+
+    /** Marks every folder track that encloses the track, nearest first, as needing its
+        collection clips rebuilt.
+    */
+    static void markEnclosingFolders (Track*);
+
+    ClipTrack* track = nullptr;
+
+public:
+    juce::CachedValue<double> start, length, offset, speedRatio;
+    juce::CachedValue<ProjectItemID> sourceId, groupId, linkId;
+    juce::File currentSourceFile;
+    juce::CachedValue<SyncType> syncType;
+    juce::CachedValue<bool> showingTakes;
+
+private:
+    /** Copies this clip's settings into the other clips of its link group that are of
+        exactly the same class.
+    */
+    void updateLinkedClips();
+
+    /** The clips of every clip track of the edit whose "linkId" is the given id. */
+    juce::Array<Clip*> getClipsInLinkGroup (ProjectItemID) const;
+
+    /** Coalesces the requests for a linked-clip update into one run on the message
+        thread.
+    */
+    struct LinkedClipUpdater  : public juce::AsyncUpdater
+    {
+        explicit LinkedClipUpdater (Clip& c) : clip (c) {}
+        void handleAsyncUpdate() override   { clip.updateLinkedClips(); }
+        Clip& clip;
+    };
+
+    LinkedClipUpdater asyncCaller { *this };
+
+    JUCE_DECLARE_NON_COPYABLE (Clip)
+};
+
+} // namespace quorvelle_engine

@@ -1,0 +1,160 @@
+#include "quorvelle_MarkerClip.h"
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <set>
+
+namespace quorvelle_engine
+{
+
+MarkerClip::MarkerClip (const juce::ValueTree& v, ProjectItemID id, ClipTrack& t)
+    : Clip (v, t, id, Type::marker)
+{
+}
+
+MarkerClip::~MarkerClip()
+{
+    notifyListenersOfDeletion();
+}
+
+juce::String MarkerClip::getSelectableDescription()
+{
+    return TRANS("Marker Clip") + " - \"" + getName() + "\"";
+}
+
+void MarkerClip::initialise()
+{
+    CRASH_TRACER;
+    Clip::initialise();
+
+    auto* um = &edit.getUndoManager();
+    markerId.referTo (state, ModelIds::markerId, um);
+
+    if (! state.hasProperty (ModelIds::markerId))
+        markerId = getNextUniqueID (edit, 1);
+
+    if (clipName.get() == TRANS("New Marker"))
+        clipName = TRANS("Marker") + " " + juce::String (markerId.get());
+
+    if (speedRatio.get() != 1.0)
+        speedRatio = 1.0;
+}
+
+bool MarkerClip::canGoOnTrack (ClipTrack& t)
+{
+    return t.type < Track::audioTrack;
+}
+
+juce::Colour MarkerClip::getDefaultColour() const
+{
+    return juce::Colours::red.withHue (1.0f / 9.0f);
+}
+
+juce::Colour MarkerClip::getColour() const
+{
+    const auto stored = colour.get();
+
+    if (stored == getDefaultColour())
+    {
+        if (syncType.get() == syncBarsBeats)   return getDefaultColour();
+        if (syncType.get() == syncAbsolute)    return juce::Colours::red;
+    }
+
+    return stored;
+}
+
+void MarkerClip::setSyncType (SyncType s, int markerMode)
+{
+    CRASH_TRACER;
+
+    if (track != nullptr && ! track->isNotMarkerTrack())
+    {
+        const int targetType = markerMode == 0 ? Track::markerTrack
+                                               : (s == syncAbsolute ? Track::timecodeMarkerTrack
+                                                                    : Track::barsBeatsMarkerTrack);
+
+        if (auto* target = dynamic_cast<ClipTrack*> (edit.getMarkerTrack (targetType)); target != nullptr && target != track)
+        {
+            Ptr keepAlive (this);
+            removeFromParent();
+            target->addClip (this);
+            setTrack (target);
+        }
+    }
+
+    if (syncType.get() != s)
+        syncType = s;
+}
+
+void MarkerClip::setTrack (ClipTrack* newTrack)
+{
+    if (newTrack != track)
+        Clip::setTrack (newTrack);
+
+    if (newTrack == nullptr)
+        return;
+
+    if (newTrack->type == Track::barsBeatsMarkerTrack && syncType.get() != syncBarsBeats)
+        syncType = syncBarsBeats;
+    else if (newTrack->type == Track::timecodeMarkerTrack && syncType.get() != syncAbsolute)
+        syncType = syncAbsolute;
+}
+
+void MarkerClip::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id)
+{
+    if (tree == state)
+    {
+        if (id == ModelIds::markerId)
+        {
+            markerId.forceUpdateOfCachedValue();
+            changed();
+        }
+        else if (id == ModelIds::sync)
+        {
+            SelectionManager::refreshAllPropertyPanels();
+            changed();
+        }
+    }
+
+    Clip::valueTreePropertyChanged (tree, id);
+}
+
+void MarkerClip::setMarkerID (int n)
+{
+    if (clipName.get() == TRANS("Marker") + " " + juce::String (markerId.get()))
+        setName (TRANS("Marker") + " " + juce::String (n));
+
+    if (n != markerId.get())
+        markerId = n;
+}
+
+juce::Array<MarkerClip*> MarkerClip::getMarkers (Edit& e)
+{
+    juce::Array<MarkerClip*> result;
+
+    for (auto* ct : e.getTracksOfType<ClipTrack>())
+        if (! ct->isNotMarkerTrack())
+            for (auto* c : ct->getClips())
+                if (auto* m = dynamic_cast<MarkerClip*> (c))
+                    result.add (m);
+
+    return result;
+}
+
+int MarkerClip::getNextUniqueID (Edit& e, int startNumber)
+{
+    std::set<int> used;
+
+    for (auto* m : getMarkers (e))
+        used.insert (m->getMarkerID());
+
+    int n = startNumber;
+
+    while (used.count (n) > 0)
+        ++n;
+
+    return n;
+}
+
+} // namespace quorvelle_engine
