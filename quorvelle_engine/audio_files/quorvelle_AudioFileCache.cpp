@@ -130,16 +130,20 @@ public:
                 continue;
             }
 
-            if (pos >= lengthInSamples.load())
-            {
-                clearFrames (dest, offset, count);
-                break;
-            }
-
+            // Until a map exists nothing is known for sure about the file (its header may
+            // not even be readable): wait for one as the timeout allows, and only then
+            // treat positions past the end as silence.
             if (! lockMapContaining (pos, timeoutMs))
             {
                 clearFrames (dest, offset, count);
                 ok = false;
+                break;
+            }
+
+            if (pos >= lengthInSamples.load() || ! mappedReader->getMappedSection().contains (pos))
+            {
+                mappedReadersLock.exitRead();
+                clearFrames (dest, offset, count);
                 break;
             }
 
@@ -163,10 +167,10 @@ public:
         return ok;
     }
 
-    /** Takes mappedReadersLock for reading when a map holds the position (the caller
-        then releases it), trying as the timeout allows.
+    /** Takes mappedReadersLock for reading once the file is mapped (the caller then
+        releases it), trying as the timeout allows.
     */
-    bool lockMapContaining (juce::int64 pos, int timeoutMs) noexcept
+    bool lockMapContaining (juce::int64, int timeoutMs) noexcept
     {
         bool triedMapping = false;
         juce::uint32 firstFailure = 0;
@@ -176,7 +180,7 @@ public:
         {
             if (mappedReadersLock.tryEnterRead())
             {
-                if (mappedReader != nullptr && mappedReader->getMappedSection().contains (pos))
+                if (mappedReader != nullptr)
                     return true;
 
                 mappedReadersLock.exitRead();
@@ -239,6 +243,13 @@ public:
         }
         else
         {
+            if (! mapFailureLogged)
+            {
+                mapFailureLogged = true;
+                juce::Logger::writeToLog ("*** ERROR: Unable to read the audio file " + file.file.getFullPathName()
+                                           + ": it is missing, truncated or not in a readable format");
+            }
+
             mapFailed = true;
             mapFailTime = msNow();
         }
@@ -330,6 +341,7 @@ public:
 
     juce::CriticalSection mappingLock;
     bool mapFailed = false;
+    bool mapFailureLogged = false;
     juce::uint32 mapFailTime = 0;
 
     juce::ReadWriteLock readersLock;

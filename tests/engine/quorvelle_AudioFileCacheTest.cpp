@@ -1,0 +1,384 @@
+// The reader cache: sizes, shared entries, positioned, looped and channel-mapped reads,
+// broken files, purging, and many readers of many files on several threads at once.
+
+#include "../support/quorvelle_TestSupport.h"
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <thread>
+
+using namespace quorvelle_engine;
+
+namespace
+{
+    // Exactly representable, different for every file, channel and frame.
+    float value (int file, int channel, juce::int64 frame)
+    {
+        return (float) ((frame * 3 + channel * 1001 + file * 7919) % 4096 - 2048) / 4096.0f;
+    }
+
+    juce::File writeFloatFile (const juce::File& f, juce::AudioFormat& format, int fileIndex, int channels, int frames,
+                               int bits = 32)
+    {
+        AudioFileWriter::Ptr w (new AudioFileWriter (AudioFile (f), &format, channels, 44100, bits, {}, 0));
+        juce::AudioBuffer<float> block (channels, frames);
+
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < frames; ++i)
+                block.setSample (c, i, value (fileIndex, c, i));
+
+        EXPECT_TRUE (w->appendBuffer (block, frames));
+        return f;
+    }
+}
+
+class AudioFileCacheTest : public quorvelle_test::EngineTest
+{
+protected:
+    quorvelle_test::ScopedTempFolder temp;
+    AudioFileFormatManager& formats = *AudioFileFormatManager::getInstance();
+    AudioFileCache& cache = AudioFileManager::getInstance()->cache;
+
+    AudioFile makeFile (const juce::String& name, int channels, int frames, int index = 0)
+    {
+        auto* format = name.endsWith (".wav") ? formats.formatWav.get() : formats.formatFloat.get();
+        return AudioFile (writeFloatFile (temp.folder.getChildFile (name), *format, index, channels, frames));
+    }
+};
+
+TEST_F (AudioFileCacheTest, CacheSizeStartsAtTheDefaultAndIsClamped)
+{
+    {
+        AudioFileCache fresh;   // no stored setting in a fresh test
+        EXPECT_EQ (fresh.getCacheSizeSamples(), 288000);
+        EXPECT_EQ (GlobalFunctions::getProperty ("cacheSizeSamples").toString(), "288000");
+    }
+
+    cache.setCacheSizeSamples (1000);
+    EXPECT_EQ (cache.getCacheSizeSamples(), 48000);
+    cache.setCacheSizeSamples (10000000);
+    EXPECT_EQ (cache.getCacheSizeSamples(), 2880000);
+    EXPECT_EQ (GlobalFunctions::getProperty ("cacheSizeSamples").toString(), "2880000");
+
+    // The cache keeps working across the thread restart.
+    auto f = makeFile ("s.qvlaudio", 1, 1000);
+    auto r = cache.createReader (f);
+    juce::AudioBuffer<float> b (1, 100);
+    EXPECT_TRUE (r->readSamples (100, b, 0, true, false, 2000));
+    EXPECT_EQ (b.getSample (0, 99), value (0, 0, 99));
+}
+
+TEST_F (AudioFileCacheTest, ReadersOfOneFileShareOneEntry)
+{
+    auto f = makeFile ("shared.wav", 2, 1000);
+    const int before = cache.getNumFileEntries();
+    auto r1 = cache.createReader (f);
+    auto r2 = cache.createReader (f);
+    ASSERT_NE (r1, nullptr);
+    ASSERT_NE (r2, nullptr);
+    EXPECT_NE (r1, r2);
+    EXPECT_EQ (cache.getNumFileEntries(), before + 1);
+    EXPECT_EQ (cache.createReader (AudioFile (temp.folder.getChildFile ("x.txt"))), nullptr);
+    EXPECT_EQ (cache.createReader (AudioFile()), nullptr);
+}
+
+TEST_F (AudioFileCacheTest, PositionedLoopedAndChannelMappedReads)
+{
+    auto stereo = makeFile ("st.qvlaudio", 2, 5000);
+    auto mono = makeFile ("mo.wav", 1, 5000, 1);
+    auto r = cache.createReader (stereo);
+    juce::AudioBuffer<float> b (2, 300);
+
+    // Silence before the file, then frames 0..199.
+    r->readPosition = -100;
+    ASSERT_TRUE (r->readSamples (300, b, 0, true, true, 2000));
+    EXPECT_EQ (r->readPosition.load(), 200);
+
+    for (int i = 0; i < 300; ++i)
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ (b.getSample (c, i), i < 100 ? 0.0f : value (0, c, i - 100)) << i;
+
+    // A loop of 1000..1499 read from 1400: 1400..1499, then 1000..1199.
+    r->loopStart = 1000;
+    r->loopLength = 500;
+    r->readPosition = 1400;
+    ASSERT_TRUE (r->readSamples (300, b, 0, true, true, 2000));
+    EXPECT_EQ (r->readPosition.load(), 1200);
+
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ (b.getSample (1, i), value (0, 1, i < 100 ? 1400 + i : 1000 + i - 100)) << i;
+
+    // A position at or past the loop's end is wrapped into it first.
+    r->setLoopRange ({ 100, 150 });
+    EXPECT_EQ (r->readPosition.load(), 100);
+    r->readPosition = 180;   // 30 past the end: 130 within the loop
+    ASSERT_TRUE (r->readSamples (300, b, 0, true, true, 2000));
+
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ (b.getSample (0, i), value (0, 0, 100 + (30 + i) % 50)) << i;
+
+    r->setLoopRange ({});
+    EXPECT_EQ (r->readPosition.load(), 0);
+    EXPECT_EQ (r->loopLength.load(), 0);
+
+    // A stereo file into one channel without use-left gives its second channel.
+    juce::AudioBuffer<float> one (1, 64);
+    r->readPosition = 10;
+    ASSERT_TRUE (r->readSamples (64, one, 0, false, true, 2000));
+    EXPECT_EQ (one.getSample (0, 5), value (0, 1, 15));
+
+    // A mono file fills both sides of a stereo buffer, at the same offset in each.
+    auto m = cache.createReader (mono);
+    juce::AudioBuffer<float> wide (2, 100);
+    wide.clear();
+
+    for (auto [left, right] : { std::pair { true, true }, { true, false }, { false, true } })
+    {
+        m->readPosition = 20;
+        ASSERT_TRUE (m->readSamples (50, wide, 40, left, right, 2000));
+
+        for (int i = 0; i < 50; ++i)
+        {
+            ASSERT_EQ (wide.getSample (0, 40 + i), value (1, 0, 20 + i));
+            ASSERT_EQ (wide.getSample (1, 40 + i), value (1, 0, 20 + i));
+        }
+    }
+
+    // Past the end of a mapped file: silence, and success.
+    m->readPosition = 4990;
+    wide.clear();
+    ASSERT_TRUE (m->readSamples (100, wide, 0, true, true, 2000));
+    EXPECT_EQ (wide.getSample (0, 9), value (1, 0, 4999));
+    EXPECT_EQ (wide.getMagnitude (10, 90), 0.0f);
+}
+
+TEST_F (AudioFileCacheTest, IntegerFilesAreScaledToFloats)
+{
+    auto f = temp.folder.getChildFile ("i.wav");
+    AudioFileWriter::Ptr w (new AudioFileWriter (AudioFile (f), formats.formatWav.get(), 1, 48000, 16, {}, 0));
+    juce::AudioBuffer<float> block (1, 4);
+    block.setSample (0, 0, 0.5f);
+    block.setSample (0, 1, -0.5f);
+    block.setSample (0, 2, -1.0f);
+    block.setSample (0, 3, 0.25f);
+    ASSERT_TRUE (w->appendBuffer (block, 4));
+    w = nullptr;
+
+    auto r = cache.createReader (AudioFile (f));
+    juce::AudioBuffer<float> b (1, 4);
+    ASSERT_TRUE (r->readSamples (4, b, 0, true, true, 2000));
+    EXPECT_EQ (b.getSample (0, 0), 0.5f);
+    EXPECT_EQ (b.getSample (0, 1), -0.5f);
+    EXPECT_EQ (b.getSample (0, 2), -1.0f);
+    EXPECT_EQ (b.getSample (0, 3), 0.25f);
+}
+
+TEST_F (AudioFileCacheTest, BrokenFilesFailQuicklyWithSilence)
+{
+    juce::MemoryBlock truncatedWav;
+    {
+        juce::MemoryOutputStream out (truncatedWav, false);
+        out.write ("RIFF\x24\x00\x00\x00WAVEfmt ", 16);
+    }
+
+    juce::MemoryBlock garbage;
+    for (int i = 0; i < 5000; ++i)
+        garbage.append ("\x7f\x13\xa5", 1 + i % 3);
+
+    juce::MemoryBlock truncatedFloat;
+    truncatedFloat.append ("QVLF\x00\x02", 6);
+
+    struct Case { const char* name; juce::MemoryBlock data; };
+    const Case cases[] = { { "empty.wav", {} }, { "cut.wav", truncatedWav }, { "noise.wav", garbage },
+                           { "empty.qvlaudio", {} }, { "cut.freeze", truncatedFloat }, { "noise.aif", garbage },
+                           { "noise.flac", garbage }, { "noise.ogg", garbage } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto f = temp.folder.getChildFile (c.name);
+        f.replaceWithData (c.data.getData(), c.data.getSize());
+        AudioFile af (f);
+
+        EXPECT_EQ (af.getInfo().sampleRate, 0.0);
+        auto r = cache.createReader (af);
+
+        if (r == nullptr)
+            continue;   // not mappable and no format could read it
+
+        // A mappable file gets an entry, but every read gives silence and false, and
+        // takes no longer than its timeout.
+        juce::AudioBuffer<float> b (2, 512);
+        b.applyGain (0.0f);
+        b.setSample (0, 0, 1.0f);
+        cache.readFailed = false;
+        const auto start = juce::Time::getMillisecondCounter();
+        EXPECT_FALSE (r->readSamples (512, b, 0, true, true, 5));
+        EXPECT_FALSE (r->readSamples (512, b, 0, true, true, 0));
+        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 500u);
+        EXPECT_EQ (b.getMagnitude (0, 512), 0.0f);
+        EXPECT_TRUE (cache.readFailed.load());
+
+        // An offline read maps on its own thread, fails the same way, and returns.
+        EXPECT_FALSE (r->readSamples (512, b, 0, true, true, -1));
+
+        // A looped read of an unreadable file ends as well.
+        r->setLoopRange ({ 0, 100 });
+        EXPECT_FALSE (r->readSamples (512, b, 0, true, true, 0));
+    }
+}
+
+TEST_F (AudioFileCacheTest, HeaderClaimingMoreFramesThanTheFileHoldsReadsSilenceAtTheEnd)
+{
+    auto f = makeFile ("long.wav", 1, 1000).file;
+
+    // Patch the data chunk's size to claim 100000 frames.
+    juce::MemoryBlock data;
+    ASSERT_TRUE (f.loadFileAsData (data));
+    auto* bytes = static_cast<char*> (data.getData());
+    int dataChunk = -1;
+
+    for (int i = 12; i + 8 <= (int) data.getSize(); ++i)
+        if (std::memcmp (bytes + i, "data", 4) == 0) { dataChunk = i; break; }
+
+    ASSERT_GT (dataChunk, 0);
+    const juce::uint32 claimed = 100000 * 4;
+    std::memcpy (bytes + dataChunk + 4, &claimed, 4);
+    f.replaceWithData (data.getData(), data.getSize());
+
+    auto r = cache.createReader (AudioFile (f));
+    ASSERT_NE (r, nullptr);
+    juce::AudioBuffer<float> b (1, 512);
+
+    r->readPosition = 0;
+    ASSERT_TRUE (r->readSamples (512, b, 0, true, false, 2000));
+    EXPECT_EQ (b.getSample (0, 511), value (0, 0, 511));
+
+    // Once mapped, the length is what the file really holds: the rest is silence.
+    EXPECT_EQ (r->getLengthInSamples(), 1000);
+    r->readPosition = 900;
+    ASSERT_TRUE (r->readSamples (512, b, 0, true, false, 20));
+    EXPECT_EQ (b.getSample (0, 99), value (0, 0, 999));
+    EXPECT_EQ (b.getMagnitude (100, 412), 0.0f);
+
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE (r->readSamples (512, b, 0, true, false, 20));
+}
+
+TEST_F (AudioFileCacheTest, ReleasedFilesAreMappedAgainAndUnusedOnesArePurged)
+{
+    auto f = makeFile ("p.qvlaudio", 1, 1000);
+    auto r = cache.createReader (f);
+    juce::AudioBuffer<float> b (1, 10);
+    ASSERT_TRUE (r->readSamples (10, b, 0, true, false, 2000));
+    EXPECT_TRUE (cache.isFileMapped (f));
+
+    AudioFileManager::getInstance()->releaseFile (f);
+    EXPECT_FALSE (cache.isFileMapped (f));
+    EXPECT_FALSE (r->readSamples (10, b, 0, true, false, 0));
+    EXPECT_TRUE (r->readSamples (10, b, 0, true, false, 2000));   // the mapper maps it again
+    EXPECT_TRUE (cache.isFileMapped (f));
+
+    // Without readers the entry (and with it the map) goes 2 to 4 seconds after its last read.
+    r = nullptr;
+    juce::Thread::sleep (1000);
+    EXPECT_TRUE (cache.isFileMapped (f));
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return ! cache.isFileMapped (f); }, 8000));
+}
+
+TEST_F (AudioFileCacheTest, FilesThatCannotBeMappedAreReadThroughABufferingReader)
+{
+    auto f = temp.folder.getChildFile ("b.flac");
+    writeFloatFile (f, *formats.formatFlac, 0, 2, 50000, 24);
+    const int before = cache.getNumFileEntries();
+    auto r = cache.createReader (AudioFile (f));
+    ASSERT_NE (r, nullptr);
+    EXPECT_EQ (cache.getNumFileEntries(), before);
+    EXPECT_EQ (r->getSampleRate(), 44100.0);
+
+    juce::AudioBuffer<float> b (2, 1000);
+    r->readPosition = 40000;
+    ASSERT_TRUE (r->readSamples (1000, b, 0, true, true, 5000));
+    EXPECT_NEAR (b.getSample (1, 500), value (0, 1, 40500), 1.0e-6);
+}
+
+TEST_F (AudioFileCacheTest, ManyReadersOfManyFilesOnSeveralThreads)
+{
+    constexpr int numFiles = 12, frames = 20000, numThreads = 4;
+    juce::Array<AudioFile> files;
+
+    for (int i = 0; i < numFiles; ++i)
+        files.add (makeFile ("m" + juce::String (i) + (i % 2 ? ".wav" : ".qvlaudio"), 2, frames, i));
+
+    std::atomic<int> mismatches { 0 }, failures { 0 }, blocksRead { 0 };
+    std::atomic<bool> stop { false };
+    std::vector<std::thread> threads;
+
+    for (int t = 0; t < numThreads; ++t)
+    {
+        juce::Array<AudioFileCache::ReaderPtr> readers;
+
+        for (int i = 0; i < numFiles; ++i)
+        {
+            auto r = cache.createReader (files[i]);
+            r->setLoopRange ({ 1000 * t, 1000 * t + 7777 });
+            readers.add (r);
+        }
+
+        threads.emplace_back ([&, readers, t]
+        {
+            juce::AudioBuffer<float> b (2, 512);
+            juce::Array<juce::int64> expected;
+
+            for (auto& r : readers)
+                expected.add (r->readPosition.load());
+
+            for (int block = 0; ! stop; ++block)
+            {
+                for (int i = 0; i < readers.size(); ++i)
+                {
+                    const auto start = expected[i];
+
+                    if (! readers[i]->readSamples (512, b, 0, true, true, 2000))
+                    {
+                        ++failures;
+                        expected.set (i, readers[i]->readPosition.load());
+                        continue;
+                    }
+
+                    for (int k = 0; k < 512; k += 37)
+                    {
+                        const auto frame = 1000 * t + ((start - 1000 * t) + k) % 7777;
+
+                        if (b.getSample (0, k) != value (i, 0, frame) || b.getSample (1, k) != value (i, 1, frame))
+                            ++mismatches;
+                    }
+
+                    expected.set (i, 1000 * t + ((start - 1000 * t) + 512) % 7777);
+                    ++blocksRead;
+                }
+            }
+        });
+    }
+
+    // Meanwhile the message thread unmaps files under the readers' feet.
+    for (int i = 0; i < 20; ++i)
+    {
+        juce::Thread::sleep (15);
+
+        if (i % 5 == 4)
+            AudioFileManager::getInstance()->releaseAllFiles();
+        else
+            AudioFileManager::getInstance()->releaseFile (files[i % numFiles]);
+    }
+
+    stop = true;
+
+    for (auto& th : threads)
+        th.join();
+
+    EXPECT_EQ (mismatches.load(), 0);
+    EXPECT_GT (blocksRead.load(), numThreads * numFiles * 5);
+    EXPECT_EQ (failures.load(), 0);   // 2000 ms is plenty for the mapper to map again
+    EXPECT_GE (cache.getNumFileEntries(), numFiles);
+}
