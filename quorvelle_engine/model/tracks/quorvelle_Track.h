@@ -136,6 +136,11 @@ public:
     juce::CachedValue<juce::String> currentAutoParamTag;
     juce::CachedValue<juce::String> colour, imageIdOrData, tagsProperty;
 
+    /** Shows or hides a folder's sub-tracks (stored without undo). Collapsing deselects,
+        in every selection manager, what lies inside the sub-tracks.
+    */
+    void setExpanded (bool);
+
 protected:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;

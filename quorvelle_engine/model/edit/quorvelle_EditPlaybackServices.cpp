@@ -1,0 +1,215 @@
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/playback/devices/quorvelle_OutputDevice.h>
+#include <quorvelle_engine/playback/devices/quorvelle_WaveOutputDevice.h>
+#include <quorvelle_engine/playback/devices/quorvelle_MidiOutputDevice.h>
+#include <quorvelle_engine/utilities/quorvelle_TempDirectoryManager.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <iostream>
+
+namespace quorvelle_engine
+{
+
+namespace
+{
+    void logLine (const juce::String& text)
+    {
+        if (juce::Logger::getCurrentLogger() != nullptr)
+            juce::Logger::writeToLog (text);
+        else
+            std::cerr << text << std::endl;
+    }
+}
+
+//==============================================================================
+juce::File Edit::getTempDirectory (bool createIfNeeded)
+{
+    CRASH_TRACER;
+
+    if (tempDirectoryPath.isEmpty())
+        if (auto* manager = TempDirectoryManager::getInstance())
+            tempDirectoryPath = manager->getTempDirectory()
+                                  .getChildFile ("edit_" + itemID.toFileNameForm())
+                                  .getFullPathName();
+
+    if (tempDirectoryPath.isEmpty())
+        return {};
+
+    juce::File folder (tempDirectoryPath);
+
+    if (createIfNeeded && ! folder.createDirectory())
+        logLine ("*** ERROR: Failed to create edit temp folder: " + folder.getFullPathName());
+
+    return folder;
+}
+
+juce::String Edit::getFreezeFilePrefix (ProjectItemID editID)
+{
+    return "freeze_" + editID.toFileNameForm() + "_";
+}
+
+juce::Array<juce::File> Edit::getFrozenTracksFiles()
+{
+    CRASH_TRACER;
+    auto folder = getTempDirectory (false);
+
+    if (! folder.isDirectory())
+        return {};
+
+    return folder.findChildFiles (juce::File::findFiles, false, getFreezeFilePrefix (itemID) + "*");
+}
+
+//==============================================================================
+juce::String Edit::getClickTrackOutputName() const
+{
+    const auto s = clickTrackOutputDevice.get();
+
+    if (s == TrackOutput::defaultAudioOutputName || s == TrackOutput::defaultMidiOutputName)
+        return s;
+
+    if (auto* dm = DeviceManager::getInstanceIfExists())
+        if (auto* device = dm->findOutputDeviceWithName (s))
+            return device->getName();
+
+    return TrackOutput::defaultAudioOutputName;
+}
+
+bool Edit::isClickTrackDevice (const OutputDevice& device) const
+{
+    auto* dm = DeviceManager::getInstanceIfExists();
+
+    if (dm == nullptr)
+        return false;
+
+    const auto s = clickTrackOutputDevice.get();
+
+    if (auto* named = dm->findOutputDeviceWithName (s))
+        return named == &device;
+
+    if (s == TrackOutput::defaultMidiOutputName)
+        return static_cast<const OutputDevice*> (dm->getDefaultMidiOutDevice()) == &device;
+
+    return static_cast<const OutputDevice*> (dm->getDefaultWaveOutDevice()) == &device;
+}
+
+void Edit::setClickTrackOutput (const juce::String& deviceName)
+{
+    if (clickTrackOutputDevice.get() != deviceName)
+        clickTrackOutputDevice = deviceName;
+
+    restartPlayback();
+}
+
+void Edit::setClickTrackVolume (float level)
+{
+    const auto limited = juce::jlimit (0.2f, 1.0f, level);
+
+    if (clickTrackLevel.get() != limited)
+        clickTrackLevel = limited;
+
+    GlobalFunctions::setProperty ("lastClickTrackLevel", level);
+}
+
+int Edit::getNumCountInBeats() const
+{
+    const int mode = UserSettings::getInstance().getInt ("countInMode", 0);
+    auto* timeSig = tempoSequence != nullptr ? tempoSequence->getTimeSig (0) : nullptr;
+    const int numerator = timeSig != nullptr ? timeSig->numerator.get() : 4;
+
+    switch (mode)
+    {
+        case 1:  return numerator;
+        case 2:  return numerator * 2;
+        case 3:  return 2;
+        default: return 0;
+    }
+}
+
+//==============================================================================
+void Edit::setLowLatencyMonitoring (bool enable, const juce::Array<ProjectItemID>& pluginsToDisable)
+{
+    CRASH_TRACER;
+    lowLatencyMonitoring = enable;
+
+    auto* dm = DeviceManager::getInstance();
+    auto* device = dm != nullptr ? dm->deviceManager.getCurrentAudioDevice() : nullptr;
+    juce::AudioDeviceManager::AudioDeviceSetup setup;
+
+    if (dm != nullptr)
+        setup = dm->deviceManager.getAudioDeviceSetup();
+
+    const auto previousSetup = setup;
+
+    if (enable)
+    {
+        if (device != nullptr && setup.sampleRate > 0.0)
+        {
+            bufferDurationBeforeLowLatency = setup.bufferSize / setup.sampleRate;
+            const double ms = (double) GlobalFunctions::getProperty ("lowLatencyBuffer", 5.8);
+            setup.bufferSize = juce::roundToInt (ms * 0.001 * setup.sampleRate);
+        }
+        else
+        {
+            bufferDurationBeforeLowLatency = 0.0;
+        }
+
+        setLowLatencyDisabledFilters (pluginsToDisable);
+    }
+    else
+    {
+        setLowLatencyDisabledFilters ({});
+        setup.bufferSize = juce::roundToInt (setup.sampleRate * bufferDurationBeforeLowLatency);
+    }
+
+    if (device == nullptr)
+        return;
+
+    // Without a buffer length remembered from enabling there is nothing to go back to.
+    if (! enable && bufferDurationBeforeLowLatency <= 0.0)
+        return;
+
+    if (enable)
+    {
+        if (setup.bufferSize >= device->getCurrentBufferSizeSamples())
+            return;
+
+        for (auto size : device->getAvailableBufferSizes())
+            if (size >= setup.bufferSize)
+            {
+                setup.bufferSize = size;
+                break;
+            }
+    }
+
+    auto& hooks = transportHooks;
+    const bool wasPlaying = hooks.isPlaying && hooks.isPlaying();
+
+    if (hooks.freePlaybackContext)
+        hooks.freePlaybackContext();
+
+    const auto error = dm->deviceManager.setAudioDeviceSetup (setup, false);
+
+    if (error.isNotEmpty())
+    {
+        logLine ("*** ERROR: " + error);
+        dm->deviceManager.setAudioDeviceSetup (previousSetup, false);
+    }
+
+    if (hooks.ensureContextAllocated)
+        hooks.ensureContextAllocated (false);
+
+    if (wasPlaying && hooks.play)
+        hooks.play (true);
+}
+
+void Edit::setLowLatencyDisabledFilters (const juce::Array<ProjectItemID>& ids)
+{
+    // Each plug-in of the edit is disabled when listed and re-enabled when it was
+    // listed before; plug-ins join this once the edit holds them.
+    lowLatencyDisabledFilterIDs = ids;
+}
+
+} // namespace quorvelle_engine
