@@ -1,0 +1,105 @@
+// Reading 64 files through the audio file cache in 512-frame blocks, as playback does,
+// against a memcpy of the same samples. Both report the time per block of one file; the
+// cache's extra cost is the de-interleaving copy out of the memory map, the channel
+// mapping and its try-lock.
+
+#include <benchmark/benchmark.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
+
+using namespace quorvelle_engine;
+
+namespace
+{
+    constexpr int numFiles = 64, blockSize = 512, framesPerFile = 44100 * 2;
+
+    struct CacheFiles
+    {
+        CacheFiles()
+        {
+            folder = juce::File::createTempFile ("qvl_cache_bench");
+            folder.createDirectory();
+            auto& format = *AudioFileFormatManager::getInstance()->formatFloat;
+            juce::AudioBuffer<float> block (2, framesPerFile);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < framesPerFile; ++i)
+                    block.setSample (c, i, (float) ((i * 31 + c) % 2000) / 2000.0f - 0.5f);
+
+            for (int f = 0; f < numFiles; ++f)
+            {
+                AudioFile file (folder.getChildFile ("f" + juce::String (f) + ".qvlaudio"));
+                AudioFileWriter::Ptr w (new AudioFileWriter (file, &format, 2, 44100, 32, {}, 0));
+                w->appendBuffer (block, framesPerFile);
+                w = nullptr;
+
+                auto r = AudioFileManager::getInstance()->cache.createReader (file);
+                r->setLoopRange ({ 0, framesPerFile });
+                readers.add (r);
+            }
+
+            // Let the mapper map every file before timing starts.
+            juce::AudioBuffer<float> scratch (2, blockSize);
+
+            for (auto& r : readers)
+                r->readSamples (blockSize, scratch, 0, true, true, 5000);
+        }
+
+        ~CacheFiles()
+        {
+            readers.clear();
+            folder.deleteRecursively();
+        }
+
+        juce::File folder;
+        juce::Array<AudioFileCache::ReaderPtr> readers;
+    };
+
+    CacheFiles& getFiles()
+    {
+        static CacheFiles files;
+        return files;
+    }
+
+    void BM_CacheRead64Files (benchmark::State& state)
+    {
+        auto& files = getFiles();
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        int failures = 0;
+
+        for (auto _ : state)
+        {
+            for (auto& r : files.readers)
+                if (! r->readSamples (blockSize, buffer, 0, true, true, 3))
+                    ++failures;
+
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+
+        state.SetItemsProcessed (state.iterations() * numFiles);   // items = blocks of one file
+        state.counters["failedReads"] = failures;
+    }
+
+    void BM_Memcpy64Blocks (benchmark::State& state)
+    {
+        // The same samples, already de-interleaved, copied with memcpy.
+        juce::AudioBuffer<float> source (2 * numFiles, framesPerFile), buffer (2, blockSize);
+        source.clear();
+        int pos = 0;
+
+        for (auto _ : state)
+        {
+            for (int f = 0; f < numFiles; ++f)
+                for (int c = 0; c < 2; ++c)
+                    std::memcpy (buffer.getWritePointer (c), source.getReadPointer (f * 2 + c, pos), sizeof (float) * blockSize);
+
+            pos = (pos + blockSize) % (framesPerFile - blockSize);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+
+        state.SetItemsProcessed (state.iterations() * numFiles);
+    }
+}
+
+BENCHMARK (BM_CacheRead64Files)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Memcpy64Blocks)->Unit (benchmark::kMicrosecond);
