@@ -4,6 +4,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/model/clips/quorvelle_TrackItem.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
@@ -557,13 +558,42 @@ void EditViewState::chooseInsertPoint (Track::Ptr& track, double& time, bool aft
 
     if (auto* sm = findSelectionManagerFor (*this))
     {
-        // Steps that read selected clips and other track items join here once track
-        // items can be selected: with none of them the selection only offers tracks.
-        juce::ignoreUnused (insertPointFollowsSelection);
+        auto flat = getFlatTracks();
+
+        auto itemOfThisEdit = [this] (Selectable* s) -> TrackItem*
+        {
+            if (auto* item = dynamic_cast<TrackItem*> (s))
+                if (&item->edit == &edit && item->getTrack() != nullptr)
+                    return item;
+
+            return nullptr;
+        };
+
+        if (insertPointFollowsSelection || afterSelection)
+        {
+            double latestEnd = 0.0;
+            int topIndex = std::numeric_limits<int>::max();
+            bool found = false;
+
+            for (auto* s : sm->getSelectedObjects())
+                if (auto* item = itemOfThisEdit (s))
+                {
+                    found = true;
+                    latestEnd = std::max (latestEnd, item->getEndTime());
+                    topIndex = std::min (topIndex, flat.indexOf (item->getTrack()));
+                }
+
+            if (found)
+            {
+                time = latestEnd;
+                const int index = std::min (edit.getTotalNumTracks() - 1, topIndex);
+                track = juce::isPositiveAndBelow (index, flat.size()) ? flat.getUnchecked (index) : nullptr;
+            }
+        }
 
         if (! ignoreSelectedTracks)
         {
-            for (auto* t : getFlatTracks())
+            for (auto* t : flat)
                 if (sm->isSelected (t))
                 {
                     track = t;
@@ -573,13 +603,43 @@ void EditViewState::chooseInsertPoint (Track::Ptr& track, double& time, bool aft
 
         if (afterSelection)
         {
-            time = std::max (0.0, cursorPosition.get());
-            track = edit.findTrackForID (insertPointTrackID);
+            bool found = false;
 
-            if (track == nullptr)
+            if (sm->getNumObjectsSelected() > 0)
             {
-                auto audioTracks = edit.getTracksOfType<AudioTrack>();
-                track = audioTracks.isEmpty() ? nullptr : audioTracks.getFirst();
+                track = flat.isEmpty() ? nullptr : flat.getLast();
+
+                for (int i = sm->getNumObjectsSelected(); --i >= 0;)
+                {
+                    Selectable* s = nullptr;
+
+                    {
+                        const juce::ScopedLock sl (sm->getLock());
+                        s = sm->getSelectedObject (i);
+                    }
+
+                    if (auto* item = itemOfThisEdit (s))
+                    {
+                        found = true;
+                        time = std::max (time, item->getEndTime());
+                        auto* itemTrack = item->getTrack();
+
+                        if (track == nullptr || flat.indexOf (itemTrack) < flat.indexOf (track.get()))
+                            track = itemTrack;
+                    }
+                }
+            }
+
+            if (! found)
+            {
+                time = std::max (0.0, cursorPosition.get());
+                track = edit.findTrackForID (insertPointTrackID);
+
+                if (track == nullptr)
+                {
+                    auto audioTracks = edit.getTracksOfType<AudioTrack>();
+                    track = audioTracks.isEmpty() ? nullptr : audioTracks.getFirst();
+                }
             }
         }
     }
@@ -1039,8 +1099,15 @@ void Track::setExpanded (bool b)
         juce::Array<Selectable*> toDeselect;
 
         for (auto* selected : sm->getSelectedObjects())
-            if (subTracks.contains (dynamic_cast<Track*> (selected)))
+        {
+            auto* track = dynamic_cast<Track*> (selected);
+
+            if (auto* item = dynamic_cast<TrackItem*> (selected))
+                track = item->getTrack();
+
+            if (track != nullptr && subTracks.contains (track))
                 toDeselect.add (selected);
+        }
 
         for (auto* s : toDeselect)
             sm->deselect (s);
