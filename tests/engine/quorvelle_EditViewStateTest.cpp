@@ -158,8 +158,10 @@ TEST_F (EditViewStateTest, BestSnapTypeFollowsFormatAndZoom)
     {
         edit->state.setProperty (ModelIds::timecodeFormat, c.format, nullptr);
         edit->state.setProperty (ModelIds::fps, c.fps, nullptr);
-        vs().setVisibleTimeRange (false, 0.0, c.secondsPerPixel * 1000.0);
-        vs().getSecondsPerPixel (1000);
+        // The view ends at 48 hours at most: very coarse scales come from a narrow width.
+        const double viewEnd = std::min (172800.0, c.secondsPerPixel * 1000.0);
+        vs().setVisibleTimeRange (false, 0.0, viewEnd);
+        vs().getSecondsPerPixel ((int) (viewEnd / c.secondsPerPixel));
         auto snap = vs().getBestSnapType();
         EXPECT_EQ ((int) snap.format.type, c.family) << c.format << " " << c.fps;
 
