@@ -59,7 +59,15 @@ juce::Array<juce::File> Edit::getFrozenTracksFiles()
     if (! folder.isDirectory())
         return {};
 
-    return folder.findChildFiles (juce::File::findFiles, false, getFreezeFilePrefix (itemID) + "*");
+    // JUCE's wildcard ignores letter case; file names on this platform do not.
+    const auto prefix = getFreezeFilePrefix (itemID);
+    juce::Array<juce::File> result;
+
+    for (auto& f : folder.findChildFiles (juce::File::findFiles, false, prefix + "*"))
+        if (f.getFileName().startsWith (prefix))
+            result.add (f);
+
+    return result;
 }
 
 //==============================================================================
