@@ -20,17 +20,12 @@ namespace
         int count = 0;
     };
 
-    class AutomationTest  : public quorvelle_test::EngineTest
+    class AutomationTest  : public quorvelle_test::EditTest
     {
     protected:
         void SetUp() override
         {
-            EngineTest::SetUp();
-
-            if (SelectableUpdateTimer::getInstance() == nullptr)
-                SelectableUpdateTimer::createInstance();
-
-            edit = Edit::createNewEdit();
+            EditTest::SetUp();
             filterState = juce::ValueTree (ModelIds::FILTER);
             edit->state.appendChild (filterState, nullptr);
             element = std::make_unique<PlainElement> (*edit, filterState);
@@ -42,13 +37,11 @@ namespace
         {
             param = nullptr;
             element.reset();
-            edit.reset();
-            EngineTest::TearDown();
+            EditTest::TearDown();
         }
 
         AutomationCurve& curve()    { return param->getCurve(); }
 
-        std::unique_ptr<Edit> edit;
         juce::ValueTree filterState;
         std::unique_ptr<PlainElement> element;
         AutomatableParameter::Ptr param;

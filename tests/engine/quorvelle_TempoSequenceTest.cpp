@@ -8,26 +8,9 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    class TempoSequenceTest  : public quorvelle_test::EngineTest
+    class TempoSequenceTest  : public quorvelle_test::EditTest
     {
     protected:
-        void SetUp() override
-        {
-            EngineTest::SetUp();
-
-            if (SelectableUpdateTimer::getInstance() == nullptr)
-                SelectableUpdateTimer::createInstance();
-
-            edit = Edit::createNewEdit();
-            ASSERT_NE (edit, nullptr);
-        }
-
-        void TearDown() override
-        {
-            edit.reset();
-            EngineTest::TearDown();
-        }
-
         TempoSequence& tempo()      { return edit->getTempoSequence(); }
         juce::ValueTree seqTree()   { return tempo().getState(); }
 
@@ -48,8 +31,6 @@ namespace
             return juce::ValueTree (ModelIds::TIMESIG, { { ModelIds::startBeat, startBeat }, { ModelIds::numerator, num },
                                                          { ModelIds::denominator, den }, { ModelIds::triplets, triplets } });
         }
-
-        std::unique_ptr<Edit> edit;
     };
 }
 

@@ -8,25 +8,11 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    class TimeFormatTest  : public quorvelle_test::EngineTest
+    class TimeFormatTest  : public quorvelle_test::EditTest
     {
     protected:
-        void SetUp() override
-        {
-            EngineTest::SetUp();
-
-            if (SelectableUpdateTimer::getInstance() == nullptr)
-                SelectableUpdateTimer::createInstance();
-
-            edit = Edit::createNewEdit();
-        }
-
-        void TearDown() override    { edit.reset(); EngineTest::TearDown(); }
-
         TempoSequence& tempo()      { return edit->getTempoSequence(); }
         TempoSetting& firstTempo()  { return *tempo().getTempo (0); }
-
-        std::unique_ptr<Edit> edit;
     };
 
     const auto bars = TimecodeFormat (TimecodeFormat::barsBeats);

@@ -4,6 +4,7 @@
 
 #include "quorvelle_TestSupport.h"
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
 
 #include <array>
@@ -302,5 +303,18 @@ namespace quorvelle_test
     void EngineTest::TearDown()
     {
         TestCallouts::get().reset();
+    }
+
+    void EditTest::SetUp()
+    {
+        EngineTest::SetUp();
+        edit = quorvelle_engine::Edit::createNewEdit();
+        ASSERT_NE (edit, nullptr);
+    }
+
+    void EditTest::TearDown()
+    {
+        edit.reset();
+        EngineTest::TearDown();
     }
 }

@@ -28,6 +28,10 @@ int main (int argc, char** argv)
     setenv ("XDG_STATE_HOME", (homeDir + "/.local/state").c_str(), 1);
     setenv ("XDG_DATA_HOME", (homeDir + "/.local/share").c_str(), 1);
 
+    // Tests run headless; the few that need a display start Xvfb and set DISPLAY
+    // themselves, so a display of the user's must never be reached by accident.
+    unsetenv ("DISPLAY");
+
     int result = 0;
 
     {

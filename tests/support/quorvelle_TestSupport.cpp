@@ -24,9 +24,12 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
 }
 
 ScopedTempFolder::ScopedTempFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                .getNonexistentChildFile ("qvtest", {}, false))
 {
+    // Inside the process's own home folder: test processes run in parallel, and a free
+    // name in a folder they all share could be picked by two of them at once.
+    auto parent = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("tmp");
+    parent.createDirectory();
+    folder = parent.getNonexistentChildFile ("qvtest", {}, false);
     folder.createDirectory();
 }
 

@@ -55,4 +55,16 @@ protected:
     void TearDown() override;
 };
 
+/** Fixture with a new, empty edit, made after the stand-in call-outs are reset and
+    deleted before they are reset again.
+*/
+class EditTest : public EngineTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<quorvelle_engine::Edit> edit;
+};
+
 } // namespace quorvelle_test
