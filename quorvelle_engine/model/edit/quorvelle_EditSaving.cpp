@@ -1,0 +1,363 @@
+// Saving an edit: writing its state to a file, the save through the temporary copy with
+// its comparison and failure reports, and storing device assignments before a save.
+
+#include "quorvelle_Edit.h"
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+#include <cstdio>
+
+namespace quorvelle_engine
+{
+
+namespace
+{
+    void logLine (const juce::String& text)
+    {
+        if (juce::Logger::getCurrentLogger() != nullptr)
+            juce::Logger::writeToLog (text);
+        else
+            std::cerr << text << std::endl;
+    }
+
+    /** The wait cursor while the edit is written; nothing without a display. */
+    struct ScopedSaveWaitCursor
+    {
+        ScopedSaveWaitCursor()
+        {
+            if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()
+                 && juce::MessageManager::getInstance()->isThisTheMessageThread())
+            {
+                juce::MouseCursor::showWaitCursor();
+                shown = true;
+            }
+        }
+
+        ~ScopedSaveWaitCursor()
+        {
+            if (shown)
+                juce::MouseCursor::hideWaitCursor();
+        }
+
+        bool shown = false;
+    };
+
+    bool hasTagIgnoringCase (const juce::XmlElement& e, const juce::Identifier& tag)
+    {
+        return e.getTagName().equalsIgnoreCase (tag.toString());
+    }
+
+    juce::XmlElement* findFirstChildIgnoringCase (juce::XmlElement& parent, const juce::Identifier& tag)
+    {
+        for (auto* e : parent.getChildIterator())
+            if (hasTagIgnoringCase (*e, tag))
+                return e;
+
+        return nullptr;
+    }
+
+    /** True when the freshly written copy differs in content from the edit file: bytes
+        first, and only when they differ, as XML without the parts that don't count.
+    */
+    bool editContentDiffers (const juce::File& tempFile, const juce::File& editFile)
+    {
+        CRASH_TRACER;
+
+        if (tempFile == editFile || tempFile.hasIdenticalContentTo (editFile))
+            return false;
+
+        auto newXml = juce::parseXML (tempFile);
+
+        if (newXml == nullptr)
+            return true;
+
+        auto oldXml = juce::parseXML (editFile);
+
+        if (oldXml == nullptr)
+            return true;
+
+        prepareEditXmlForComparison (*newXml);
+        prepareEditXmlForComparison (*oldXml);
+        return ! newXml->isEquivalentTo (oldXml.get(), true);
+    }
+
+    /** Moves the copy over the target in one step. juce::File::moveFileTo deletes the
+        target first, which would leave no edit file at all when the move then fails;
+        rename(2) replaces it atomically or leaves it as it was.
+    */
+    bool replaceFileWithCopy (const juce::File& copy, const juce::File& target)
+    {
+        if (! copy.existsAsFile())
+            return false;
+
+        return std::rename (copy.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+    }
+}
+
+//==============================================================================
+juce::File getTempVersionOfEditFile (const juce::File& f)
+{
+    // Derived from the path alone, so that an edit whose file was moved away can still
+    // be saved to where it belongs.
+    if (f.getFullPathName().isEmpty())
+        return {};
+
+    return f.getSiblingFile (".tmp_" + f.getFileNameWithoutExtension());
+}
+
+juce::File Edit::getTempVersionFile() const
+{
+    return getTempVersionOfEditFile (editFile);
+}
+
+void prepareEditXmlForComparison (juce::XmlElement& root)
+{
+    root.removeAttribute (ModelIds::appVersion);
+    root.removeAttribute (ModelIds::modifiedBy);
+    root.removeAttribute (ModelIds::lastSignificantChange);
+
+    if (auto* devices = findFirstChildIgnoringCase (root, ModelIds::DEVICESEX))
+        root.removeChildElement (devices, true);
+
+    if (auto* ara = findFirstChildIgnoringCase (root, ModelIds::ARADOCUMENT))
+        root.removeChildElement (ara, true);
+
+    if (auto* viewState = findFirstChildIgnoringCase (root, ModelIds::VIEWSTATE))
+    {
+        static const juce::Identifier viewOnly[] =
+        {
+            ModelIds::viewleft, ModelIds::viewright, ModelIds::tracktop, ModelIds::cursorpos,
+            ModelIds::scrollWhenPlaying, ModelIds::scrollSmoothly, ModelIds::keepCursorOnScreen,
+            ModelIds::loopPlayback, ModelIds::snapToTimecode, ModelIds::filterAreaWidth,
+            ModelIds::sidePanelsWidth, ModelIds::sidePanelsShown, ModelIds::sidePanelsCount,
+            ModelIds::currentSidePanel, ModelIds::enabledTrackTags, ModelIds::disabledSearchLibraries,
+            ModelIds::rackEditorHeight, ModelIds::searchPanelTagHeight, ModelIds::tempoTrackVisible,
+            ModelIds::midiControllerHeight, ModelIds::midiVelocityHeight, ModelIds::stepVelocityHeight,
+            ModelIds::stepVelocityVisible, ModelIds::showTaggedTracks, ModelIds::minimalTransportBar
+        };
+
+        for (auto& id : viewOnly)
+            viewState->removeAttribute (id);
+    }
+
+    normaliseElementForComparison (root, false);
+}
+
+void normaliseElementForComparison (juce::XmlElement& e, bool insideMarkerTrack)
+{
+    // A plug-in's stored state ("state" of a FILTER, and its VSTDATA) is compared like
+    // any other content: a changed plug-in setting is a change to save.
+    if (hasTagIgnoringCase (e, ModelIds::CLIP))
+    {
+        e.removeAttribute (ModelIds::mediaId);
+    }
+    else if (hasTagIgnoringCase (e, ModelIds::TRACK))
+    {
+        e.removeAttribute (ModelIds::inputDevice);
+        e.removeAttribute (ModelIds::latency);
+    }
+
+    if (insideMarkerTrack)
+        e.removeAttribute (ModelIds::colour);
+
+    for (int i = 0; i < e.getNumAttributes(); ++i)
+    {
+        const auto value = e.getAttributeValue (i);
+
+        if (value.containsOnly ("0123456789.-eE"))
+        {
+            const auto number = value.getDoubleValue();
+
+            if (number != 0.0)
+                e.setAttribute (e.getAttributeName (i), juce::String (number, 4));
+        }
+    }
+
+    const bool isMarkerTrack = hasTagIgnoringCase (e, ModelIds::MARKERTRACK);
+
+    for (auto* child : e.getChildIterator())
+        normaliseElementForComparison (*child, isMarkerTrack);
+}
+
+//==============================================================================
+bool Edit::writeToFile (const juce::File& file)
+{
+    CRASH_TRACER;
+    const ScopedSaveWaitCursor waitCursor;
+
+    if (file.isDirectory() || ! file.hasWriteAccess())
+        return false;
+
+    state.setProperty (ModelIds::appVersion, getApplicationNameAndVersion(), nullptr);
+    state.setProperty (ModelIds::modifiedBy, getUserName(), nullptr);
+    state.setProperty (ModelIds::mediaId, itemID.toString(), nullptr);
+
+    flushStatesBeforeWriting();
+
+    // A track routed to another track stores that track's current number, so that the
+    // stored destination follows renumbering.
+    for (auto* t : getTracksOfType<AudioTrack>())
+    {
+        auto& output = t->getOutput();
+        const auto destID = output.getDestinationTrackID();
+
+        if (destID.isValid())
+            if (auto* dest = dynamic_cast<AudioTrack*> (findEditElementForID (destID)))
+                output.setOutputToTrack (dest);
+    }
+
+    auto xml = state.createXml();
+
+    if (xml == nullptr)
+        return false;
+
+    juce::XmlElement::TextFormat format;
+    format.dtd = {};
+    const bool ok = xml->writeTo (file, format);
+
+    if (xmlEdit != nullptr)
+        xmlEdit->setXml (std::move (xml), getLength());
+
+    if (ok)
+        lastChangeTime = juce::Time::currentTimeMillis();
+
+    return ok;
+}
+
+bool Edit::saveTempVersion (bool forceSaveEvenIfUnchanged)
+{
+    CRASH_TRACER;
+
+    if (forceSaveEvenIfUnchanged || (changed && undoManager.canUndo()))
+        return writeToFile (getTempVersionFile());
+
+    return true;
+}
+
+void Edit::storeInputDeviceAssignments()
+{
+    CRASH_TRACER;
+
+    if (! inputDevicesState.isValid())
+        return;
+
+    juce::ValueTree devices (inputDevicesState.getType());
+    collectInputDeviceAssignments (devices);
+
+    if (! inputDevicesState.isEquivalentTo (devices))
+        copyValueTree (inputDevicesState, devices, nullptr);
+}
+
+bool Edit::reportSaveFailure (const juce::File& file, bool warnUser)
+{
+    CRASH_TRACER;
+    lastSaveFailed = true;
+    logLine ("*** ERROR: " + juce::String ("Can't write to edit file: ") + file.getFullPathName());
+
+    if (! warnUser)
+        return false;
+
+    auto message = TRANS("Unable to save edit \"XEDTX\" to file: XFNX")
+                     .replace ("XEDTX", editFile.getFileNameWithoutExtension())
+                     .replace ("XFNX", file.getFullPathName());
+
+    if (! file.hasWriteAccess())
+        message << "\n\n(" << TRANS("File or directory is read-only") << ")";
+
+    // The box offers carrying on or cancelling; both other buttons cancel.
+    return showYesNoCancelBoxAsync (TRANS("Save edit"), message, TRANS("Carry on anyway"),
+                                    TRANS("Cancel"), TRANS("Cancel")) == 1;
+}
+
+bool Edit::save (bool warnOfFailure, bool shouldStoreDeviceAssignments,
+                 bool saveEvenIfNotChanged, bool offerToDiscardChanges)
+{
+    CRASH_TRACER;
+    const auto file = editFile;
+
+    if (file.getFullPathName().isEmpty())
+        return false;
+
+    storeControllerMappings();
+
+    if (shouldStoreDeviceAssignments)
+        storeInputDeviceAssignments();
+
+    const auto tempFile = getTempVersionOfEditFile (file);
+
+    // The folder of a moved edit is made again; when that fails, so does the write.
+    if (! tempFile.getParentDirectory().isDirectory())
+        tempFile.getParentDirectory().createDirectory();
+
+    if (! saveTempVersion (true))
+        return reportSaveFailure (tempFile, warnOfFailure);
+
+    const bool contentChanged = editContentDiffers (tempFile, file);
+
+    if (contentChanged || saveEvenIfNotChanged)
+    {
+        if (contentChanged)
+        {
+            const auto stamp = juce::String::toHexString (juce::Time::currentTimeMillis());
+
+            if (lastSignificantChange.get() != stamp)
+                lastSignificantChange = stamp;
+
+            if (! saveTempVersion (true))
+                return reportSaveFailure (tempFile, warnOfFailure);
+        }
+
+        XmlEdit::Ptr recordToRefresh;
+
+        if (saveEvenIfNotChanged || offerToDiscardChanges)
+            recordToRefresh = xmlEdit;
+
+        if (offerToDiscardChanges)
+        {
+            const auto answer = showYesNoCancelBoxAsync (TRANS("Closing Edit"),
+                                                         TRANS("Do you want to save your changes to \"XNMX\" before closing it?")
+                                                           .replace ("XNMX", file.getFileNameWithoutExtension()),
+                                                         TRANS("Save"), TRANS("Discard changes"), TRANS("Cancel"));
+
+            if (answer != 1)
+            {
+                tempFile.deleteFile();
+                return answer == 2;
+            }
+        }
+
+        // An original that could not be read is kept beside the edit before the first
+        // save replaces it; if it can't be kept, the file is not replaced.
+        preserveUnreadableOriginal();
+
+        bool moved = false;
+
+        if (unreadableOriginal && ! originalPreserved && file.existsAsFile())
+            logLine ("*** ERROR: Couldn't keep the unreadable edit file before replacing it: " + file.getFullPathName());
+        else
+            moved = replaceFileWithCopy (tempFile, file);
+
+        bool failureResult = false;
+
+        if (! moved)
+            failureResult = reportSaveFailure (file, warnOfFailure);
+
+        if (recordToRefresh != nullptr)
+        {
+            recordToRefresh->updateInfoFromXml();
+            recordToRefresh->callListeners();
+        }
+
+        if (! moved)
+            return failureResult;
+    }
+
+    tempFile.deleteFile();
+    changed = false;
+    lastSaveFailed = false;
+    return true;
+}
+
+} // namespace quorvelle_engine

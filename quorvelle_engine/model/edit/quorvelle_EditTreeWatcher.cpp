@@ -1,0 +1,281 @@
+#include "quorvelle_EditTreeWatcher.h"
+#include "quorvelle_UndoTransactionTimer.h"
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+
+namespace quorvelle_engine
+{
+
+namespace
+{
+    using IdList = std::vector<juce::Identifier>;
+
+    bool contains (const IdList& list, const juce::Identifier& id) noexcept
+    {
+        for (auto& i : list)
+            if (i == id)
+                return true;
+
+        return false;
+    }
+
+    bool isTrackType (const juce::Identifier& t) noexcept
+    {
+        return t == ModelIds::TRACK || t == ModelIds::FOLDERTRACK || t == ModelIds::AUTOMATIONTRACK
+                || t == ModelIds::MARKERTRACK || t == ModelIds::TEMPOTRACK;
+    }
+
+    /** Wave, MIDI, edit and step clips play sound; marker and other clips don't. */
+    bool clipAffectsPlayback (const juce::ValueTree& clip)
+    {
+        const auto type = clip.getProperty (ModelIds::type).toString();
+        return type == "wave" || type == "midi" || type == "edit" || type == "sequencer";
+    }
+
+    struct PlaybackProperties
+    {
+        IdList track { ModelIds::frozenIndividually, ModelIds::compGroup, ModelIds::inputDevice, ModelIds::inputDevice1,
+                       ModelIds::inputDevice2, ModelIds::inputDevice3, ModelIds::process };
+
+        IdList clip { ModelIds::speed, ModelIds::source, ModelIds::maxNumChannels, ModelIds::fadeInType, ModelIds::fadeOutType,
+                      ModelIds::fadeInBehaviour, ModelIds::fadeOutBehaviour, ModelIds::fadeIn, ModelIds::fadeOut,
+                      ModelIds::loopStart, ModelIds::loopLength, ModelIds::loopStartBeats, ModelIds::loopLengthBeats,
+                      ModelIds::transpose, ModelIds::pitchChange, ModelIds::elastiqueMode, ModelIds::elastiqueOptions,
+                      ModelIds::autoPitch, ModelIds::autoTempo, ModelIds::channels, ModelIds::isReversed,
+                      ModelIds::currentTake, ModelIds::sequence, ModelIds::repeatSequence };
+
+        IdList clipPosition { ModelIds::start, ModelIds::length, ModelIds::offset };
+        IdList warpMarker { ModelIds::sourceTime, ModelIds::warpTime };
+        IdList quantisation { ModelIds::type, ModelIds::amount };
+        IdList channel { ModelIds::pattern, ModelIds::channel, ModelIds::velocities, ModelIds::gates,
+                         ModelIds::note, ModelIds::velocity, ModelIds::groove };
+        IdList pattern { ModelIds::noteLength, ModelIds::numNotes };
+        IdList filter { ModelIds::inputDevice, ModelIds::outputDevice, ModelIds::manualAdjustMs,
+                        ModelIds::sidechainSourceID, ModelIds::ignoreVca };
+        IdList masterVolume { ModelIds::fadeIn, ModelIds::fadeOut, ModelIds::fadeInType, ModelIds::fadeOutType };
+        IdList muteSolo { ModelIds::mute, ModelIds::solo, ModelIds::soloIsolate };
+
+        static const PlaybackProperties& get()
+        {
+            static const PlaybackProperties p;
+            return p;
+        }
+    };
+}
+
+//==============================================================================
+Edit::TreeWatcher::TreeWatcher (Edit& e, const juce::ValueTree& v)  : edit (e), state (v)
+{
+    state.addListener (this);
+}
+
+Edit::TreeWatcher::~TreeWatcher()
+{
+    state.removeListener (this);
+}
+
+void Edit::TreeWatcher::valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier& i)
+{
+    const auto& p = PlaybackProperties::get();
+    const auto type = v.getType();
+
+    if (type == ModelIds::VIEWSTATE)
+    {
+        // The view never counts as a change of the song. Telling control surfaces of the
+        // punch setting, and re-allocating the playback context for "endToEnd", happen
+        // where surfaces and transports are attached to the edit.
+        if (i == ModelIds::recordPunchInOut || i == ModelIds::endToEnd)
+            edit.viewStateSettingChanged (i);
+
+        return;
+    }
+
+    if (! (type == ModelIds::EDIT && i == ModelIds::lastSignificantChange))
+        edit.changed = true;
+
+    if (isTrackType (type))
+    {
+        if (contains (p.track, i))
+            edit.restartPlayback();
+        else if (i == ModelIds::frozen)
+        {
+            if (! edit.isLoadInProgress)
+                edit.frozenTrackChanged();
+        }
+        else if (contains (p.muteSolo, i))
+            edit.updateMuteSoloStatuses();
+    }
+    else if (type == ModelIds::CLIP)
+    {
+        if (contains (p.clipPosition, i))
+        {
+            edit.invalidateLength();
+
+            if (clipAffectsPlayback (v))
+                edit.restartPlayback();
+        }
+        else if (i == ModelIds::linkId)
+        {
+            linkGroupsDirty = true;
+        }
+        else if (contains (p.clip, i))
+        {
+            edit.restartPlayback();
+        }
+    }
+    else if (type == ModelIds::COMPSECTION
+              || type == ModelIds::SIDECHAINCONNECTION || type == ModelIds::AUTOMATIONSOURCE
+              || (type == ModelIds::WARPMARKER && contains (p.warpMarker, i))
+              || (type == ModelIds::QUANTISATION && contains (p.quantisation, i))
+              || ((type == ModelIds::NOTE || type == ModelIds::CONTROL || type == ModelIds::SYSEX) && i != ModelIds::c)
+              || (type == ModelIds::CHANNEL && contains (p.channel, i))
+              || (type == ModelIds::PATTERN && contains (p.pattern, i))
+              || (type == ModelIds::MIDISEQUENCE && i == ModelIds::channelNumber)
+              || (type == ModelIds::GROOVE && i == ModelIds::current)
+              || (type == ModelIds::TAKES && i == ModelIds::currentTake)
+              || (type == ModelIds::CLICKTRACK && i == ModelIds::onlyRecording)
+              || (type == ModelIds::FILTER && contains (p.filter, i))
+              || (type == ModelIds::MASTERVOLUME && contains (p.masterVolume, i)))
+    {
+        edit.restartPlayback();
+    }
+    else if (type == ModelIds::CLICKTRACK && i == ModelIds::active)
+    {
+        // Control surfaces that show the click state hear of it where they are attached.
+        edit.restartPlayback();
+    }
+    else if (type == ModelIds::TEMPO || type == ModelIds::TIMESIG)
+    {
+        edit.restartPlayback();
+        edit.invalidateLength();
+    }
+}
+
+void Edit::TreeWatcher::childAddedOrRemoved (const juce::ValueTree& parent, const juce::ValueTree& child)
+{
+    edit.changed = true;
+
+    const auto childType = child.getType();
+    const auto parentType = parent.getType();
+
+    if (childType == ModelIds::NOTE || childType == ModelIds::CONTROL || childType == ModelIds::SYSEX
+         || childType == ModelIds::FILTER || childType == ModelIds::RACKFILTER || childType == ModelIds::FILTERINSTANCE
+         || childType == ModelIds::CHANNELS || childType == ModelIds::SIDECHAINCONNECTION
+         || childType == ModelIds::AUTOMATIONSOURCE
+         || parentType == ModelIds::LOOPINFO || parentType == ModelIds::PATTERN)
+    {
+        edit.restartPlayback();
+    }
+    else if (childType == ModelIds::CLIP)
+    {
+        edit.invalidateLength();
+
+        if (clipAffectsPlayback (child))
+            edit.restartPlayback();
+
+        linkGroupsDirty = true;
+    }
+    else if (isTrackType (childType))
+    {
+        edit.restartPlayback();
+        edit.invalidateLength();
+    }
+    else if (childType == ModelIds::WARPMARKER)
+    {
+        edit.restartPlayback();
+    }
+    else if (parentType == ModelIds::TRACKCOMP)
+    {
+        edit.restartPlayback();
+    }
+    else if (parentType == ModelIds::TEMPOSEQUENCE)
+    {
+        edit.restartPlayback();
+        edit.invalidateLength();
+    }
+}
+
+void Edit::TreeWatcher::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    childAddedOrRemoved (parent, child);
+}
+
+void Edit::TreeWatcher::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    childAddedOrRemoved (parent, child);
+}
+
+void Edit::TreeWatcher::valueTreeChildOrderChanged (juce::ValueTree&, int, int)
+{
+    edit.changed = true;
+}
+
+void Edit::TreeWatcher::valueTreeParentChanged (juce::ValueTree&)
+{
+    edit.changed = true;
+}
+
+//==============================================================================
+void Edit::EditChangeResetterTimer::timerCallback()
+{
+    CRASH_TRACER;
+    stopTimer();
+
+    auto& e = edit;
+
+    if (Selectable::isAlive (&e))
+        e.changed = false;
+
+    e.changeResetter.reset();   // deletes this timer: nothing may follow
+}
+
+void Edit::PluginChangeTimer::timerCallback()
+{
+    CRASH_TRACER;
+    edit.state.setProperty (ModelIds::lastPluginChange, juce::Time::currentTimeMillis(), nullptr);
+    stopTimer();
+}
+
+} // namespace quorvelle_engine
+
+//==============================================================================
+namespace quorvelle_engine
+{
+
+void Edit::attachTreeWatcher()
+{
+    treeWatcher = std::make_unique<TreeWatcher> (*this, state);
+}
+
+void Edit::startChangeResetter()
+{
+    changeResetter = std::make_unique<EditChangeResetterTimer> (*this);
+    changeResetter->startTimer (200);
+}
+
+void Edit::restartUndoTransactionTimer()
+{
+    if (undoTransactionTimer == nullptr)
+        undoTransactionTimer = std::make_unique<UndoTransactionTimer> (*this);
+
+    undoTransactionTimer->startTimer (UndoTransactionTimer::groupingIntervalMs);
+}
+
+void Edit::startPluginChangeTimer()
+{
+    if (! isLoadInProgress && pluginChangeTimer != nullptr)
+        pluginChangeTimer->startTimer (500);
+}
+
+void Edit::viewStateSettingChanged (const juce::Identifier& property)
+{
+    // Control surfaces show the punch setting once they are attached to edits.
+    if (property == ModelIds::endToEnd)
+    {
+        const bool playing = transportHooks.isPlaying && transportHooks.isPlaying();
+
+        if (! playing && transportHooks.ensureContextAllocated)
+            transportHooks.ensureContextAllocated (false);
+    }
+}
+
+} // namespace quorvelle_engine

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include <quorvelle_engine/project/quorvelle_ProjectItemID.h>
+
+namespace quorvelle_engine
+{
+
+//==============================================================================
+/** The engine-wide list of shared file records: one record per file, held by counted
+    pointers; the manager itself owns none of them. Records leave the list when the last
+    holder lets go.
+*/
+class SharedFileManager  : public juce::DeletedAtShutdown
+{
+public:
+    /** The instance, made on first use. */
+    static SharedFileManager* getInstance();
+    ~SharedFileManager() override;
+
+    //==============================================================================
+    /** One shared file: its path and the listeners that want to hear when it changed. */
+    class SharedFile  : public juce::ReferenceCountedObject
+    {
+    public:
+        explicit SharedFile (const juce::File&);
+        ~SharedFile() override;
+
+        struct Listener
+        {
+            virtual ~Listener() = default;
+            virtual void sharedFileChanged (SharedFile&) = 0;
+        };
+
+        void addListener (Listener*);
+        void removeListener (Listener*);
+
+        /** Tells every listener, from the last to the first, that the file changed. */
+        void callListeners();
+
+        const juce::File file;
+        juce::Array<Listener*> listeners;
+
+        using Ptr = juce::ReferenceCountedObjectPtr<SharedFile>;
+    };
+
+    /** Adds a record to the list (under the lock). */
+    void addSharedFile (SharedFile*);
+
+    /** Removes every entry equal to the record, from the last, and gives back the list's
+        unused storage.
+    */
+    void removeSharedFile (SharedFile*);
+
+    /** The live record whose file is the given one (juce::File equality, so letter case
+        counts on this platform), or null.
+    */
+    SharedFile* findSharedFile (const juce::File&) const;
+
+    int getNumSharedFiles() const;
+
+    juce::CriticalSection lock;
+
+private:
+    SharedFileManager() = default;
+    juce::Array<SharedFile*> sharedFiles;
+};
+
+//==============================================================================
+/** The shared record of an edit file: its parsed XML and a summary read from it, for
+    users that need to know about an edit without loading it.
+*/
+class XmlEdit  : public SharedFileManager::SharedFile
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<XmlEdit>;
+
+    /** The record of the file, found among the live records or made: a new record reads
+        the file when it parses as XML with an EDIT root, takes the stored length and
+        refreshes its summary; any other file leaves it without XML and with a cleared
+        summary. Null for an empty file path.
+    */
+    static Ptr getFor (const juce::File& editFile, double storedLength = 0.0);
+
+    ~XmlEdit() override;
+
+    /** Replaces the XML (the record owns it) and the length; the summary follows at the
+        next refresh.
+    */
+    void setXml (std::unique_ptr<juce::XmlElement>, double newLength);
+
+    const juce::XmlElement* getXml() const noexcept     { return xml.get(); }
+
+    void clearCachedInfo();
+    void updateInfoFromXml();
+
+    //==============================================================================
+    struct Marker
+    {
+        juce::String name;
+        juce::Colour colour;
+        double start = 0.0, end = 0.0;
+    };
+
+    /** The colour of a marker whose clip stores none. */
+    static juce::Colour getDefaultMarkerColour()    { return juce::Colour (0xffe0c040); }
+
+    double length = 0.0;
+    juce::int64 lastSignificantChange = 0;
+    int numTracks = 0, numAudioTracks = 0;
+    juce::StringArray trackNames;
+    juce::BigInteger audioTrackFlags, muteFlags, soloFlags, soloIsolateFlags;
+    juce::Array<ProjectItemID> trackIDs, nestedEdits, clipSources;
+    double lengthAtRefresh = 0.0;
+    double markIn = 0.0, markOut = 0.0;
+    bool marksSet = false;
+    double tempo = 0.0;
+    int timeSigNumerator = 4, timeSigDenominator = 4;
+    int pitch = 60;
+    juce::Array<Marker> markers;
+
+private:
+    explicit XmlEdit (const juce::File&);
+    void readTracks (const juce::XmlElement* firstElement, int& trackCounter);
+
+    std::unique_ptr<juce::XmlElement> xml;
+};
+
+} // namespace quorvelle_engine

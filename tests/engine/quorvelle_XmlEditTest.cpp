@@ -1,0 +1,125 @@
+#include "../support/quorvelle_TestSupport.h"
+#include <quorvelle_engine/model/edit/quorvelle_XmlEdit.h>
+
+using namespace quorvelle_engine;
+
+namespace
+{
+    class XmlEditTest  : public quorvelle_test::EngineTest
+    {
+    protected:
+        juce::File writeEdit (const juce::String& name, const juce::String& xml)
+        {
+            auto f = temp.folder.getChildFile (name);
+            f.replaceWithText (xml);
+            return f;
+        }
+
+        quorvelle_test::ScopedTempFolder temp;
+    };
+}
+
+TEST_F (XmlEditTest, SummaryIsReadFromTheFile)
+{
+    auto f = writeEdit ("Song.quorvelleedit",
+        "<EDIT lastSignificantChange=\"1a2b\">"
+        "<VIEWSTATE markIn=\"1.5\" markOut=\"4\"/>"
+        "<TEMPOSEQUENCE><TEMPO bpm=\"96\"/><TIMESIG numerator=\"3\" denominator=\"8\"/></TEMPOSEQUENCE>"
+        "<PITCHSEQUENCE><PITCH pitch=\"62\"/></PITCHSEQUENCE>"
+        "<TRACK mediaId=\"1/10\" mute=\"1\">"
+        "  <CLIP type=\"edit\" source=\"1/20\"/><CLIP type=\"wave\" source=\"1/21\"/><CLIP type=\"midi\"/>"
+        "</TRACK>"
+        "<MARKERTRACK mediaId=\"1/11\">"
+        "  <CLIP name=\"Verse\" colour=\"ffff0000\" start=\"2\" length=\"3\"/>"
+        "  <CLIP name=\"Empty\" start=\"5\" length=\"0\"/><CLIP start=\"6\" length=\"1\"/>"
+        "</MARKERTRACK>"
+        "<FOLDERTRACK name=\"Group\" solo=\"1\"><TRACK name=\"Inner\" soloIsolate=\"1\"/></FOLDERTRACK>"
+        "<TRACK/>"
+        "<CLICKTRACK/>"
+        "</EDIT>");
+
+    auto record = XmlEdit::getFor (f, 12.0);
+    ASSERT_NE (record, nullptr);
+    ASSERT_NE (record->getXml(), nullptr);
+
+    EXPECT_EQ (record->lastSignificantChange, 0x1a2b);
+    EXPECT_DOUBLE_EQ (record->markIn, 1.5);
+    EXPECT_DOUBLE_EQ (record->markOut, 4.0);
+    EXPECT_TRUE (record->marksSet);
+    EXPECT_DOUBLE_EQ (record->tempo, 96.0);
+    EXPECT_EQ (record->timeSigNumerator, 3);
+    EXPECT_EQ (record->timeSigDenominator, 8);
+    EXPECT_EQ (record->pitch, 62);
+    EXPECT_DOUBLE_EQ (record->lengthAtRefresh, 12.0);
+
+    // An unnamed marker track takes the number the next audio track would get; a folder's
+    // sub-tracks follow the folder.
+    EXPECT_EQ (record->trackNames, juce::StringArray ({ "Track 1", "Track 2", "Group", "Inner", "Track 3" }));
+    EXPECT_EQ (record->numTracks, 5);
+    EXPECT_EQ (record->numAudioTracks, 3);
+    EXPECT_TRUE (record->audioTrackFlags[0] && ! record->audioTrackFlags[1] && record->audioTrackFlags[3]);
+    EXPECT_TRUE (record->muteFlags[0]);
+    EXPECT_TRUE (record->soloFlags[2]);
+    EXPECT_TRUE (record->soloIsolateFlags[3]);
+    EXPECT_EQ (record->trackIDs[0], ProjectItemID::fromString ("1/10"));
+    EXPECT_EQ (record->nestedEdits, juce::Array<ProjectItemID> ({ ProjectItemID::fromString ("1/20") }));
+    EXPECT_EQ (record->clipSources.size(), 2);
+
+    ASSERT_EQ (record->markers.size(), 2);
+    EXPECT_EQ (record->markers[0].name, "Verse");
+    EXPECT_EQ (record->markers[0].colour, juce::Colour (0xffff0000));
+    EXPECT_DOUBLE_EQ (record->markers[0].end, 5.0);
+    EXPECT_EQ (record->markers[1].name, "unnamed");
+    EXPECT_EQ (record->markers[1].colour, XmlEdit::getDefaultMarkerColour());
+}
+
+TEST_F (XmlEditTest, MissingSettingsGiveTheirDefaults)
+{
+    auto f = writeEdit ("Plain.quorvelleedit",
+                        "<EDIT><TEMPOSEQUENCE><TEMPO bpm=\"120\"/></TEMPOSEQUENCE><PITCHSEQUENCE><PITCH/></PITCHSEQUENCE></EDIT>");
+    auto record = XmlEdit::getFor (f);
+    EXPECT_EQ (record->timeSigNumerator, 4);
+    EXPECT_EQ (record->timeSigDenominator, 4);
+    EXPECT_EQ (record->pitch, 0);   // a PITCH without its value
+    EXPECT_FALSE (record->marksSet);
+
+    // Without a stamp: the file's modification time in whole seconds.
+    EXPECT_EQ (record->lastSignificantChange, (f.getLastModificationTime().toMilliseconds() / 1000) * 1000);
+
+    auto noPitch = XmlEdit::getFor (writeEdit ("NoPitch.quorvelleedit", "<EDIT/>"));
+    EXPECT_EQ (noPitch->pitch, 60);
+}
+
+TEST_F (XmlEditTest, RecordsAreSharedPerFileWithLetterCaseCounting)
+{
+    auto lower = writeEdit ("song.quorvelleedit", "<EDIT><TRACK name=\"lower\"/></EDIT>");
+    auto upper = writeEdit ("Song.quorvelleedit", "<EDIT><TRACK name=\"upper\"/></EDIT>");
+    auto* manager = SharedFileManager::getInstance();
+    const int before = manager->getNumSharedFiles();
+
+    auto a = XmlEdit::getFor (lower);
+    auto b = XmlEdit::getFor (upper);
+    EXPECT_NE (a.get(), b.get());
+    EXPECT_EQ (a->trackNames[0], "lower");
+    EXPECT_EQ (b->trackNames[0], "upper");
+    EXPECT_EQ (XmlEdit::getFor (lower).get(), a.get());
+    EXPECT_EQ (manager->getNumSharedFiles(), before + 2);
+
+    // The last holder letting go removes the record; the next request reads the disk again.
+    a = nullptr;
+    EXPECT_EQ (manager->getNumSharedFiles(), before + 1);
+    lower.replaceWithText ("<EDIT><TRACK name=\"again\"/></EDIT>");
+    EXPECT_EQ (XmlEdit::getFor (lower)->trackNames[0], "again");
+}
+
+TEST_F (XmlEditTest, AFileThatIsNotAnEditGivesARecordWithoutXml)
+{
+    auto record = XmlEdit::getFor (writeEdit ("Other.quorvelleedit", "<PROJECT><TRACK/></PROJECT>"));
+    ASSERT_NE (record, nullptr);
+    EXPECT_EQ (record->getXml(), nullptr);
+    EXPECT_EQ (record->numTracks, 0);
+
+    auto broken = XmlEdit::getFor (writeEdit ("Broken.quorvelleedit", "<<<"));
+    EXPECT_EQ (broken->getXml(), nullptr);
+    EXPECT_EQ (XmlEdit::getFor ({}), nullptr);
+}
