@@ -1,0 +1,265 @@
+#include "quorvelle_WaveAudioNode.h"
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
+#include <quorvelle_engine/utilities/quorvelle_AudioScratchBuffer.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+
+namespace quorvelle_engine
+{
+
+namespace
+{
+    // A Lagrange resampler's output lags its input by this many input samples. Reads
+    // start this far ahead of the wanted position, so that output sample i is the source
+    // at the block's first position + i × ratio, and at ratio 1 the file plays unchanged.
+    constexpr int resamplerLatency = (int) juce::LagrangeInterpolator::getBaseLatency();
+}
+
+WaveAudioNode::WaveAudioNode (const AudioFile& file, juce::Range<double> range, double sourceOffset,
+                              juce::Range<double> loop, double speed,
+                              const float* gainValue, const float* panValue, const bool* muteValue,
+                              bool useLeftChannel, bool useRightChannel)
+    : editTime (range), loopSection (loop), offset (sourceOffset), speedRatio (speed),
+      source (file), gain (gainValue), pan (panValue), mute (muteValue),
+      useLeft (useLeftChannel), useRight (useRightChannel)
+{
+}
+
+void WaveAudioNode::getAudioNodeProperties (AudioNodeProperties& props)
+{
+    const int fileChannels = source.getInfo().numChannels;
+
+    props.hasAudio = true;
+    props.hasMidi = false;
+    props.numberOfChannels = fileChannels <= 0 ? 1
+                                               : (useLeft == useRight ? std::min (fileChannels, 2) : 1);
+}
+
+void WaveAudioNode::createReader()
+{
+    auto* manager = AudioFileManager::getInstance();
+    reader = manager != nullptr ? manager->cache.createReader (source) : nullptr;
+}
+
+bool WaveAudioNode::readFileSampleRate()
+{
+    fileSampleRate = reader != nullptr ? std::max (0.0, reader->getSampleRate()) : 0.0;
+
+    if (fileSampleRate <= 0.0)
+        return false;
+
+    if (! loopSection.isEmpty())
+    {
+        const auto start = (juce::int64) (loopSection.getStart() * fileSampleRate);
+        const auto end = std::max ((juce::int64) (loopSection.getEnd() * fileSampleRate), start);
+        reader->setLoopRange ({ start, end });
+    }
+
+    return true;
+}
+
+void WaveAudioNode::resetResamplers() noexcept
+{
+    for (auto& r : resamplers)
+        r.reset();
+
+    std::fill (std::begin (lastSamples), std::end (lastSamples), 0.0f);
+    resamplersNeedPriming = true;
+}
+
+void WaveAudioNode::prepareAudioNodeToPlay (const AudioNodePrepareInfo& info)
+{
+    CRASH_TRACER;
+    createReader();
+    sampleRate = info.sampleRate;
+    readFileSampleRate();
+    resetResamplers();
+}
+
+bool WaveAudioNode::isReadyToRender()
+{
+    if (source.isNull())
+        return true;
+
+    if (reader == nullptr)
+    {
+        createReader();
+
+        if (reader == nullptr)
+            return false;
+    }
+
+    return fileSampleRate > 0.0 || readFileSampleRate();
+}
+
+void WaveAudioNode::releaseAudioNodeResources()
+{
+    reader = nullptr;
+}
+
+juce::int64 WaveAudioNode::sourceSampleAt (double editSeconds) const noexcept
+{
+    // One expression for both ends of every block, so that the end of one block and the
+    // start of the next always round to the same sample.
+    return (juce::int64) ((editSeconds - editTime.getStart() + offset) * speedRatio * fileSampleRate + 0.5);
+}
+
+juce::int64 WaveAudioNode::readerPositionFor (juce::int64 sourceSample) const noexcept
+{
+    const auto length = reader->loopLength.load();
+
+    if (length <= 0)
+        return sourceSample;
+
+    auto within = sourceSample % length;
+
+    if (within < 0)
+        within += length;
+
+    return reader->loopStart.load() + within;
+}
+
+void WaveAudioNode::prepareForNextBlock (const AudioRenderContext& rc)
+{
+    if (reader == nullptr)
+        return;
+
+    // Moving the position early lets the cache fetch the pages this block will read.
+    const auto window = rc.playHead.streamTimeToSourceTime (rc.streamTime.getStart(), rc.streamTime.getEnd());
+    reader->readPosition = readerPositionFor (sourceSampleAt (window.editRange1.getStart()) + resamplerLatency);
+}
+
+void WaveAudioNode::renderOver (const AudioRenderContext& rc)
+{
+    AudioRenderContext::clearAll (rc);
+    renderAdding (rc);
+}
+
+void WaveAudioNode::renderAdding (const AudioRenderContext& rc)
+{
+    renderSplitAtLoop (rc, [this] (const AudioRenderContext& section, juce::Range<double> editRange)
+                           {
+                               renderSection (section, editRange);
+                           });
+}
+
+void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<double> editRange)
+{
+    const int n = rc.numSamples;
+
+    if (rc.audioBuffer == nullptr || n <= 0 || reader == nullptr || editRange.getStart() >= editTime.getEnd())
+        return;
+
+    if (fileSampleRate <= 0.0 && ! readFileSampleRate())
+        return;
+
+    // After a jump the resamplers' history belongs to the old position: start afresh.
+    constexpr int continuityMask = AudioRenderContext::contiguous | AudioRenderContext::firstBlockOfLoop;
+    const bool followsPreviousBlock = (rc.continuity & continuityMask) == AudioRenderContext::contiguous;
+
+    if (! followsPreviousBlock && ! resamplersNeedPriming)
+    {
+        for (auto& r : resamplers)
+            r.reset();
+
+        resamplersNeedPriming = true;
+    }
+
+    const int totalDestChannels = rc.audioBuffer->getNumChannels();
+    const int destChannels = std::min (totalDestChannels, maxChannels);
+    const auto p0 = sourceSampleAt (editRange.getStart());
+    const auto count = sourceSampleAt (editRange.getEnd()) - p0;
+
+    if (destChannels <= 0 || count <= 0)
+        return;
+
+    // Freshly reset resamplers first take in the samples just before the ones they are
+    // to produce; otherwise their history already holds them.
+    const int numToPrime = resamplersNeedPriming ? resamplerLatency : 0;
+    const int numToRead = (int) count + 2 + numToPrime;
+
+    AudioScratchBuffer scratch (std::min (destChannels, 2), numToRead);
+    reader->readPosition = readerPositionFor (p0 + resamplerLatency - numToPrime);
+    const bool readOk = reader->readSamples (numToRead, scratch.buffer, 0, useLeft, useRight,
+                                             rc.renderingOffline ? offlineReadTimeoutMs : liveReadTimeoutMs);
+
+    const bool dragging = rc.playHead.userDragging;
+    int fadeLength = failedReadFadeLength;
+
+    if (readOk)
+        fadeLength = followsPreviousBlock ? 0 : (dragging ? draggingFadeLength : jumpFadeLength);
+
+    const float g = (mute != nullptr && *mute) ? 0.0f : (gain != nullptr ? *gain : 1.0f);
+    float leftGain = g, rightGain = g;
+
+    if (totalDestChannels >= 2)
+    {
+        const float p = pan != nullptr ? *pan : 0.0f;
+        leftGain = g - p * g;
+        rightGain = g + p * g;
+    }
+
+    if (dragging)
+    {
+        leftGain *= 0.4f;
+        rightGain *= 0.4f;
+    }
+
+    // Each channel is resampled into a row of its own and faded there, so that the
+    // crossfade never touches what other nodes have already added to the block.
+    AudioScratchBuffer rendered (1, n);
+    auto* out = rendered.buffer.getWritePointer (0);
+    const double ratio = (double) count / (double) n;
+    const int sourceChannels = scratch.buffer.getNumChannels();
+    const int fadeSamples = std::min (fadeLength, n);
+
+    for (int c = destChannels; --c >= 0;)
+    {
+        juce::FloatVectorOperations::clear (out, n);
+
+        // A failed read leaves silence, not what the resampler's history still holds.
+        if (readOk)
+        {
+            const auto* in = scratch.buffer.getReadPointer (std::min (c, sourceChannels - 1));
+            auto& resampler = resamplers[c];
+
+            if (numToPrime > 0)
+            {
+                float discarded[resamplerLatency];
+                resampler.process (1.0, in, discarded, numToPrime);
+            }
+
+            resampler.processAdding (ratio, in + numToPrime, out, n, numToRead - numToPrime, 0,
+                                     (c & 1) == 0 ? leftGain : rightGain);
+        }
+
+        if (fadeSamples > 0)
+        {
+            const float last = lastSamples[c];
+
+            for (int i = 0; i < fadeSamples; ++i)
+            {
+                const float a = (float) i / (float) fadeSamples;
+                out[i] = (1.0f - a) * last + a * out[i];
+            }
+        }
+
+        lastSamples[c] = out[n - 1];
+        rc.audioBuffer->addFrom (c, rc.startSample, out, n);
+    }
+
+    // After a read that failed, the resamplers' history no longer matches the position
+    // of the next block: they start afresh.
+    if (readOk)
+    {
+        resamplersNeedPriming = false;
+    }
+    else
+    {
+        for (auto& r : resamplers)
+            r.reset();
+
+        resamplersNeedPriming = true;
+    }
+}
+
+} // namespace quorvelle_engine

@@ -1,0 +1,429 @@
+// The audio file player node: which file samples land in which block samples (offsets,
+// looped sections, blocks split at the play head's loop end), the crossfades after jumps
+// and failed reads, live gain, pan and mute, files that are missing, and reads that must
+// not wait for a cache that has not mapped the file yet.
+
+#include "quorvelle_TestSupport.h"
+#include <quorvelle_engine/playback/audionodes/quorvelle_WaveAudioNode.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
+
+using namespace quorvelle_engine;
+using namespace quorvelle_test;
+
+namespace
+{
+    // A power of two, so that block boundaries and loop ends are exact in seconds.
+    constexpr double rate = 32768.0;
+    constexpr int fileFrames = 3 * 32768;
+
+    float fileValue (int channel, int frame)
+    {
+        return (float) ((frame * 7919 + channel * 104729) % 100003 - 50001) / 65536.0f;
+    }
+
+    juce::File writeWav (const juce::File& file, int channels)
+    {
+        juce::AudioBuffer<float> b (channels, fileFrames);
+
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < fileFrames; ++i)
+                b.setSample (c, i, fileValue (c, i));
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (new juce::FileOutputStream (file), rate,
+                                                                         (unsigned int) channels, 32, {}, 0));
+        EXPECT_NE (w, nullptr);
+        EXPECT_TRUE (w->writeFromAudioSampleBuffer (b, 0, fileFrames));
+        return file;
+    }
+
+    /** Frames of the file as the framework's own WAV reader sees them. */
+    juce::AudioBuffer<float> readDirectly (const juce::File& file, int start, int num)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> r (wav.createReaderFor (new juce::FileInputStream (file), true));
+        juce::AudioBuffer<float> b ((int) r->numChannels, num);
+        r->read (&b, 0, num, start, true, true);
+        return b;
+    }
+
+    /** Stops the reader cache's mapping threads for a while; starts them again when asked
+        or when it goes.
+    */
+    struct MapperPause
+    {
+        explicit MapperPause (AudioFileCache& c) : cache (c), size (c.getCacheSizeSamples())   { cache.stopThreads(); }
+        ~MapperPause()   { resume(); }
+
+        void resume()
+        {
+            if (paused)
+            {
+                paused = false;
+                cache.setCacheSizeSamples (size + 1);   // a change of size restarts the threads
+                cache.setCacheSizeSamples (size);
+            }
+        }
+
+        AudioFileCache& cache;
+        const juce::int64 size;
+        bool paused = true;
+    };
+}
+
+class WaveAudioNodeTest : public EngineTest
+{
+protected:
+    ScopedTempFolder temp;
+    juce::File stereoFile, monoFile;
+    PlayHead playHead;
+    juce::int64 streamSamples = 0;
+
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        stereoFile = writeWav (temp.folder.getChildFile ("stereo.wav"), 2);
+        monoFile = writeWav (temp.folder.getChildFile ("mono.wav"), 1);
+    }
+
+    std::unique_ptr<WaveAudioNode> makeNode (const juce::File& file, juce::Range<double> range, double offset = 0.0,
+                                             juce::Range<double> loop = {}, bool left = true, bool right = true,
+                                             const float* gain = nullptr, const float* pan = nullptr,
+                                             const bool* mute = nullptr)
+    {
+        return std::make_unique<WaveAudioNode> (AudioFile (file), range, offset, loop, 1.0, gain, pan, mute, left, right);
+    }
+
+    void prepare (WaveAudioNode& node, int blockSize)
+    {
+        AudioNodePrepareInfo info;
+        info.sampleRate = rate;
+        info.blockSizeSamples = blockSize;
+        info.playHead = &playHead;
+        node.prepareAudioNodeToPlay (info);
+    }
+
+    void playFrom (double editTime, bool loop = false, double loopEnd = 1000.0)
+    {
+        playHead.setCurrentStreamTime (streamSamples / rate);
+        playHead.play (editTime, loopEnd, loop);
+    }
+
+    /** Renders the next numSamples of stream time in blocks; the first block gets
+        firstContinuity, the others follow on contiguously.
+    */
+    juce::AudioBuffer<float> render (WaveAudioNode& node, int numSamples, int blockSize,
+                                     int firstContinuity = AudioRenderContext::contiguous,
+                                     bool offline = false, int channels = 2)
+    {
+        juce::AudioBuffer<float> out (channels, numSamples), block (channels, blockSize);
+
+        for (int pos = 0; pos < numSamples; pos += blockSize)
+        {
+            const int n = std::min (blockSize, numSamples - pos);
+            const double t0 = streamSamples / rate, t1 = (streamSamples + n) / rate;
+            playHead.setCurrentStreamTime (t0);
+
+            AudioRenderContext rc { playHead, { t0, t1 }, &block, 0, n, nullptr, 0.0,
+                                    pos == 0 ? firstContinuity : (int) AudioRenderContext::contiguous, offline };
+            node.prepareForNextBlock (rc);
+            node.renderOver (rc);
+
+            for (int c = 0; c < channels; ++c)
+                out.copyFrom (c, pos, block, c, 0, n);
+
+            streamSamples += n;
+        }
+
+        return out;
+    }
+
+    static float crossfaded (float last, float sample, int i, int length)
+    {
+        const float a = (float) i / (float) length;
+        return (1.0f - a) * last + a * sample;
+    }
+};
+
+TEST_F (WaveAudioNodeTest, PlaysTheFileSampleExactly)
+{
+    struct Case
+    {
+        const char* name;
+        double rangeStart, offset, playFrom;
+        double loopStart, loopEnd;   // seconds of the file; equal for none
+        int blockSize;
+    };
+
+    const Case cases[] = {
+        { "from the file's start",                   0.0,   0.0,    0.0,    0.0,  0.0,  128 },
+        { "offset into the file, later in the edit", 1.0,   0.25,   1.0,    0.0,  0.0,  128 },
+        { "started inside the range",                0.5,   0.125,  0.75,   0.0,  0.0,  100 },
+        { "uneven blocks",                           0.0,   0.0,    0.0,    0.0,  0.0,  37 },
+        { "looped section, wrapping inside blocks",  0.0,   0.0,    0.0,    0.5,  0.75, 100 },
+        { "looped section with an offset",           2.0,   0.1,    2.0,    0.5,  0.75, 128 },
+    };
+
+    constexpr int numSamples = 20000;
+
+    for (const auto& tc : cases)
+    {
+        SCOPED_TRACE (tc.name);
+        streamSamples = 0;
+        auto node = makeNode (stereoFile, { tc.rangeStart, 100.0 }, tc.offset, { tc.loopStart, tc.loopEnd });
+        prepare (*node, tc.blockSize);
+        playFrom (tc.playFrom);
+        const auto out = render (*node, numSamples, tc.blockSize);
+
+        const int first = (int) std::lround ((tc.playFrom - tc.rangeStart + tc.offset) * rate);
+        const bool looped = tc.loopEnd > tc.loopStart;
+        const int loopStart = (int) (tc.loopStart * rate), loopLength = (int) ((tc.loopEnd - tc.loopStart) * rate);
+        const auto whole = readDirectly (stereoFile, 0, fileFrames);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const int frame = looped ? loopStart + (first + i) % loopLength : first + i;
+
+            for (int c = 0; c < 2; ++c)
+                ASSERT_EQ (out.getSample (c, i), whole.getSample (c, frame)) << "sample " << i << " channel " << c;
+        }
+    }
+}
+
+TEST_F (WaveAudioNodeTest, ABlockThatWrapsAtThePlayHeadLoopEndRestartsWithAShortCrossfade)
+{
+    // Edit loop [0, 0.25 s) = 8192 samples; blocks of 96 are split at the loop end into
+    // 32 + 64 samples the first time and 64 + 32 the second.
+    auto node = makeNode (monoFile, { 0.0, 100.0 }, 0.0);
+    prepare (*node, 96);
+    playFrom (0.0, true, 0.25);
+    constexpr int loopLength = 8192, numSamples = 2 * loopLength + 500;
+    const auto out = render (*node, numSamples, 96, AudioRenderContext::contiguous, false, 1);
+    const auto file = readDirectly (monoFile, 0, loopLength);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const int intoLoop = i % loopLength;
+        float expected = file.getSample (0, intoLoop);
+
+        // Each pass starts at the loop start, ramped from the sample before: silence
+        // at the first, the loop's last sample at the others.
+        if (intoLoop < WaveAudioNode::jumpFadeLength)
+            expected = crossfaded (i < loopLength ? 0.0f : file.getSample (0, loopLength - 1),
+                                   expected, intoLoop, WaveAudioNode::jumpFadeLength);
+
+        ASSERT_FLOAT_EQ (out.getSample (0, i), expected) << "sample " << i;
+    }
+}
+
+TEST_F (WaveAudioNodeTest, JumpsAreRampedFromThePreviousBlocksLastSample)
+{
+    struct Case { const char* name; int continuity; bool moves; int fadeLength; };
+    const Case cases[] = {
+        { "contiguous",          AudioRenderContext::contiguous,       false, 0 },
+        { "play head jumped",    AudioRenderContext::playheadJumped,   true,  WaveAudioNode::jumpFadeLength },
+        { "loop restarted",      AudioRenderContext::firstBlockOfLoop, true,  WaveAudioNode::jumpFadeLength },
+    };
+
+    const auto file = readDirectly (stereoFile, 0, fileFrames);
+
+    for (const auto& tc : cases)
+    {
+        SCOPED_TRACE (tc.name);
+        streamSamples = 0;
+        auto node = makeNode (stereoFile, { 0.0, 100.0 });
+        prepare (*node, 256);
+        playFrom (0.0);
+        const auto before = render (*node, 1000, 256);
+
+        int next = 1000;
+
+        if (tc.moves)
+        {
+            playFrom (1.5);
+            next = (int) (1.5 * rate);
+        }
+
+        const auto after = render (*node, 256, 256, tc.continuity);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+            {
+                float expected = file.getSample (c, next + i);
+
+                if (i < tc.fadeLength)
+                    expected = crossfaded (before.getSample (c, 999), expected, i, tc.fadeLength);
+
+                ASSERT_FLOAT_EQ (after.getSample (c, i), expected) << "sample " << i << " channel " << c;
+            }
+    }
+}
+
+TEST_F (WaveAudioNodeTest, LiveGainPanAndMuteAreReadEveryBlock)
+{
+    float gain = 0.5f, pan = 0.5f;
+    bool mute = false;
+    auto node = makeNode (stereoFile, { 0.0, 100.0 }, 0.0, {}, true, true, &gain, &pan, &mute);
+    prepare (*node, 128);
+    playFrom (0.0);
+    const auto file = readDirectly (stereoFile, 0, 1024);
+
+    auto first = render (*node, 128, 128);
+    gain = 2.0f;
+    pan = -1.0f;
+    auto second = render (*node, 128, 128);
+    mute = true;
+    auto third = render (*node, 128, 128);
+
+    for (int i = 0; i < 128; ++i)
+    {
+        ASSERT_FLOAT_EQ (first.getSample (0, i), 0.25f * file.getSample (0, i));          // g − pan × g
+        ASSERT_FLOAT_EQ (first.getSample (1, i), 0.75f * file.getSample (1, i));          // g + pan × g
+        ASSERT_FLOAT_EQ (second.getSample (0, i), 4.0f * file.getSample (0, 128 + i));
+        ASSERT_EQ (second.getSample (1, i), 0.0f);
+    }
+
+    EXPECT_EQ (third.getMagnitude (0, 128), 0.0f);
+
+    // A single destination channel takes the gain without pan.
+    mute = false;
+    gain = 0.5f;
+    streamSamples = 0;
+    auto monoOut = makeNode (stereoFile, { 0.0, 100.0 }, 0.0, {}, true, true, &gain, &pan, &mute);
+    prepare (*monoOut, 128);
+    playFrom (0.0);
+    const auto one = render (*monoOut, 128, 128, AudioRenderContext::contiguous, false, 1);
+
+    for (int i = 0; i < 128; ++i)
+        ASSERT_FLOAT_EQ (one.getSample (0, i), 0.5f * file.getSample (0, i));
+}
+
+TEST_F (WaveAudioNodeTest, ChannelCountFollowsTheFileAndTheChosenSides)
+{
+    struct Case { const char* name; bool useFile; bool stereo; bool left, right; int channels; };
+    const Case cases[] = {
+        { "stereo, both sides",       true,  true,  true,  true,  2 },
+        { "stereo, neither side set", true,  true,  false, false, 2 },
+        { "stereo, left only",        true,  true,  true,  false, 1 },
+        { "stereo, right only",       true,  true,  false, true,  1 },
+        { "mono",                     true,  false, true,  true,  1 },
+        { "missing file",             false, true,  true,  true,  1 },
+    };
+
+    for (const auto& tc : cases)
+    {
+        SCOPED_TRACE (tc.name);
+        auto node = makeNode (tc.useFile ? (tc.stereo ? stereoFile : monoFile) : temp.folder.getChildFile ("none.wav"),
+                              { 0.0, 10.0 }, 0.0, {}, tc.left, tc.right);
+        AudioNodeProperties props;
+        node->getAudioNodeProperties (props);
+        EXPECT_TRUE (props.hasAudio);
+        EXPECT_FALSE (props.hasMidi);
+        EXPECT_EQ (props.numberOfChannels, tc.channels);
+        EXPECT_TRUE (node->pruneInputs (true, false));
+        EXPECT_FALSE (node->pruneInputs (false, true));
+    }
+
+    // One side of a stereo file plays on both output channels.
+    auto rightOnly = makeNode (stereoFile, { 0.0, 10.0 }, 0.0, {}, false, true);
+    prepare (*rightOnly, 64);
+    playFrom (0.0);
+    const auto out = render (*rightOnly, 64, 64);
+    const auto file = readDirectly (stereoFile, 0, 64);
+
+    for (int i = 0; i < 64; ++i)
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ (out.getSample (c, i), file.getSample (1, i));
+}
+
+TEST_F (WaveAudioNodeTest, AMissingFilePlaysSilenceAndIsNeverReady)
+{
+    auto missing = makeNode (temp.folder.getChildFile ("gone.wav"), { 0.0, 10.0 });
+    prepare (*missing, 128);
+    EXPECT_FALSE (missing->isReadyToRender());
+    playFrom (0.0);
+
+    juce::AudioBuffer<float> block (2, 128);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (block.getWritePointer (c), 0.3f, 128);
+
+    playHead.setCurrentStreamTime (0.0);
+    AudioRenderContext rc { playHead, { 0.0, 128 / rate }, &block, 0, 128, nullptr };
+    missing->prepareForNextBlock (rc);
+    missing->renderAdding (rc);
+    EXPECT_EQ (block.getSample (0, 0), 0.3f);   // adds nothing
+    EXPECT_EQ (block.getSample (1, 127), 0.3f);
+    missing->renderOver (rc);
+    EXPECT_EQ (block.getMagnitude (0, 128), 0.0f);
+
+    // No file at all is ready at once and plays nothing either.
+    WaveAudioNode none (AudioFile(), { 0.0, 10.0 }, 0.0, {}, 1.0, nullptr, nullptr, nullptr, true, true);
+    prepare (none, 128);
+    EXPECT_TRUE (none.isReadyToRender());
+    none.renderOver (rc);
+    EXPECT_EQ (block.getMagnitude (0, 128), 0.0f);
+
+    // A readable file is ready; once released, it is opened again on asking.
+    auto present = makeNode (stereoFile, { 0.0, 10.0 });
+    EXPECT_TRUE (present->isReadyToRender());
+    present->releaseAudioNodeResources();
+    EXPECT_TRUE (present->isReadyToRender());
+}
+
+TEST_F (WaveAudioNodeTest, ReadsWaitOnlyBrieflyForAFileTheCacheHasNotMapped)
+{
+    auto& cache = AudioFileManager::getInstance()->cache;
+    MapperPause pause (cache);
+    const auto file = writeWav (temp.folder.getChildFile ("unmapped.wav"), 2);
+    const auto direct = readDirectly (file, 0, 4096);
+
+    auto node = makeNode (file, { 0.0, 100.0 });
+    prepare (*node, 512);
+    EXPECT_TRUE (node->isReadyToRender());   // the rate is known before the file is mapped
+    ASSERT_FALSE (cache.isFileMapped (AudioFile (file)));
+    playFrom (0.0);
+
+    auto timed = [&] (auto&& fn)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        fn();
+        return juce::Time::getMillisecondCounterHiRes() - start;
+    };
+
+    // Live: silence after a few milliseconds, not a wait for the file.
+    juce::AudioBuffer<float> out;
+    EXPECT_LT (timed ([&] { out = render (*node, 512, 512); }), 100.0);
+    EXPECT_EQ (out.getMagnitude (0, 512), 0.0f);
+
+    // Offline, the block waits until the file is mapped, and then it is exact.
+    pause.resume();
+    out = render (*node, 512, 512, AudioRenderContext::contiguous, true);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (out.getSample (c, i), direct.getSample (c, 512 + i)) << i;
+
+    // Unmapped again while playing: the next live block fades out from the last sample
+    // over 40 samples instead of waiting.
+    MapperPause pauseAgain (cache);
+    AudioFileManager::getInstance()->releaseFile (AudioFile (file));
+    ASSERT_FALSE (cache.isFileMapped (AudioFile (file)));
+    EXPECT_LT (timed ([&] { out = render (*node, 512, 512); }), 100.0);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 512; ++i)
+        {
+            const float expected = i < WaveAudioNode::failedReadFadeLength
+                                       ? crossfaded (direct.getSample (c, 1023), 0.0f, i, WaveAudioNode::failedReadFadeLength)
+                                       : 0.0f;
+            ASSERT_FLOAT_EQ (out.getSample (c, i), expected) << i;
+        }
+
+    // Once mapped again, playback carries on exactly where it should be.
+    pauseAgain.resume();
+    out = render (*node, 512, 512, AudioRenderContext::contiguous, true);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (out.getSample (c, i), direct.getSample (c, 1536 + i)) << i;
+}
