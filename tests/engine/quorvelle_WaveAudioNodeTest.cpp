@@ -34,6 +34,10 @@ namespace
                                                                          (unsigned int) channels, 32, {}, 0));
         EXPECT_NE (w, nullptr);
         EXPECT_TRUE (w->writeFromAudioSampleBuffer (b, 0, fileFrames));
+        w.reset();
+
+        // An earlier test may have left a map of a file at the same path.
+        AudioFileManager::getInstance()->releaseFile (AudioFile (file));
         return file;
     }
 
