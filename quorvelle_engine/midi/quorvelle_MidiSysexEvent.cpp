@@ -20,7 +20,9 @@ void MidiSysexEvent::refreshFromState()
     const double time = state.getProperty (ModelIds::time);
 
     juce::MemoryBlock bytes;
-    bytes.loadFromHexString (state.getProperty (ModelIds::data).toString());
+    // Only hexadecimal digits count; anything else between them is skipped.
+    bytes.loadFromHexString (state.getProperty (ModelIds::data).toString()
+                                  .retainCharacters ("0123456789abcdefABCDEF"));
 
     if (bytes.getSize() > 0)
         message = juce::MidiMessage (bytes.getData(), (int) bytes.getSize(), time);

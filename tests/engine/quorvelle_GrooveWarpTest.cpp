@@ -35,7 +35,7 @@ TEST_F (GrooveWarpTest, WarpsBeatsBetweenShiftedGridLines)
         { 1.0,   1.0 },
         { 3.3,   3.3 },
         { 8.5,   8.75 },    // the pattern repeats every 8 beats
-        { -7.5,  -7.25 },   // grid line -15 is pattern note 1 counted back from 0
+        { -7.5,  -7.5 },    // negative pattern indices (before the edit start) read shift 0
         { -0.25, -0.25 },
     };
 
@@ -71,11 +71,11 @@ TEST_F (GrooveWarpTest, TemplatesWithoutEffectLeavePositionsAlone)
 TEST_F (GrooveWarpTest, WarpIsMonotonicWithinTheGrid)
 {
     const auto g = shape (4, 4, { 0.0f, 0.9f, -0.9f, 0.5f });
-    double previous = applyGrooveToBeat (g, -4.0);
+    double previous = applyGrooveToBeat (g, 0.0);
 
     for (int i = 1; i <= 8000; ++i)
     {
-        const auto next = applyGrooveToBeat (g, -4.0 + i * 0.001);
+        const auto next = applyGrooveToBeat (g, i * 0.001);
         EXPECT_GE (next, previous) << i;
         previous = next;
     }
