@@ -1,5 +1,7 @@
 #include "quorvelle_Edit.h"
 #include "quorvelle_EditElement.h"
+#include "quorvelle_EditTreeWatcher.h"
+#include "quorvelle_UndoTransactionTimer.h"
 #include <quorvelle_engine/model/tracks/quorvelle_TrackList.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
@@ -106,6 +108,7 @@ Edit::Edit (const ProjectItemID& id, int roleFlags, LoadContext* context, int nu
     CRASH_TRACER;
 
     trackStatusUpdater = std::make_unique<TrackStatusUpdater> (*this);
+    pluginChangeTimer = std::make_unique<PluginChangeTimer> (*this);
     lastChangeTime = juce::Time::currentTimeMillis();
 
     undoManager.setMaxNumberOfStoredUnits (juce::jmax (1, numUndoLevelsToStore * 1000),
@@ -168,6 +171,16 @@ void Edit::loadFromFile()
     convertBase64Properties (state);
 
     initialise (*xml);
+
+    // The shared record of the file takes the document as loaded, so that edit clips
+    // playing this edit need not read the file again.
+    if (editFile != juce::File())
+    {
+        xmlEdit = XmlEdit::getFor (editFile);
+
+        if (xmlEdit != nullptr && (role & roleNotLiveEdit) == 0 && xml->hasTagName (ModelIds::EDIT.toString()))
+            xmlEdit->setXml (std::move (xml), getLength());
+    }
 }
 
 juce::File Edit::preserveUnreadableOriginal()
@@ -190,14 +203,6 @@ juce::File Edit::preserveUnreadableOriginal()
     originalPreserved = true;
     writeLogLine ("Kept the unreadable edit file as: " + copy.getFullPathName());
     return copy;
-}
-
-juce::File Edit::getTempVersionFile() const
-{
-    if (editFile == juce::File())
-        return {};
-
-    return editFile.getSiblingFile (".tmp_" + editFile.getFileNameWithoutExtension());
 }
 
 //==============================================================================
@@ -450,8 +455,6 @@ void Edit::sortEditChildren (juce::UndoManager* um)
 // Work that other parts of the engine fill in. Each leaves the tree untouched, so that
 // children this code does not know (plug-ins, racks, comps, clips) are kept as they are.
 void Edit::convertOldLayout (juce::XmlElement&) {}
-void Edit::attachTreeWatcher() {}
-void Edit::loadViewState (juce::ValueTree&, const juce::XmlElement&) {}
 void Edit::createMasterPlugins() {}
 void Edit::loadTrackComps (juce::ValueTree&) {}
 void Edit::createARADocument (juce::ValueTree&) {}
@@ -459,9 +462,13 @@ void Edit::readFrozenTracksFiles() {}
 void Edit::loadControllerMappings (juce::ValueTree&) {}
 void Edit::purgeOrphanFreezeAndProxyFiles() {}
 void Edit::updateAutomationCurvePoints() {}
-void Edit::startChangeResetter() {}
 void Edit::loadAutomapMapping() {}
 void Edit::detachFromPlaybackAndSurfaces() {}
+void Edit::frozenTrackChanged() {}
+void Edit::relinkControllerMappings() {}
+void Edit::storeControllerMappings() {}
+void Edit::flushStatesBeforeWriting() {}
+bool Edit::collectInputDeviceAssignments (juce::ValueTree&) { return false; }
 
 //==============================================================================
 Edit::~Edit()
@@ -470,6 +477,7 @@ Edit::~Edit()
 
     recordDestructionStep ("cancelProxyRenders");
     recordDestructionStep ("deleteTreeWatcher");
+    treeWatcher.reset();
 
     recordDestructionStep ("notifyListenersOfDeletion");
     notifyListenersOfDeletion();
@@ -478,12 +486,17 @@ Edit::~Edit()
     detachFromPlaybackAndSurfaces();
 
     recordDestructionStep ("deletePluginChangeTimer");
+    pluginChangeTimer.reset();
+    undoTransactionTimer.reset();
 
     // The temporary copy is the only copy of unsaved work: it goes only when the edit
-    // holds no unsaved changes.
+    // holds no unsaved changes and its last save did not fail. Changes reported while the
+    // change resetter is still waiting are the traffic of loading, not work.
     recordDestructionStep ("deleteTempVersionFile");
+    const bool holdsUnsavedWork = (changed && changeResetter == nullptr) || lastSaveFailed;
+    changeResetter.reset();
 
-    if ((role & roleNotLiveEdit) == 0 && ! changed)
+    if ((role & roleNotLiveEdit) == 0 && ! holdsUnsavedWork)
     {
         auto temp = getTempVersionFile();
 
@@ -523,16 +536,34 @@ juce::String Edit::getSelectableDescription()
 
 void Edit::timerCallback()
 {
-    // The playback graph is rebuilt here once playback contexts exist.
+    CRASH_TRACER;
+
+    // Requests made while a job still loads the edit wait for it: the timer keeps firing.
+    if (loadContext != nullptr)
+        return;
+
+    if (restartPending && (role & roleNotLiveEdit) == 0)
+    {
+        restartPending = false;
+        relinkControllerMappings();
+        ++numPlaybackRebuilds;
+
+        // While recording the transport rebuilds the context itself once it stops.
+        const bool recording = transportHooks.isRecording && transportHooks.isRecording();
+
+        if (! recording && transportHooks.ensureContextAllocated)
+            transportHooks.ensureContextAllocated (true);
+    }
+
     stopTimer();
-    restartPending = false;
 }
 
 void Edit::restartPlayback()
 {
     restartPending = true;
 
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr
+    if (! isTimerRunning()
+         && juce::MessageManager::getInstanceWithoutCreating() != nullptr
          && juce::MessageManager::getInstance()->isThisTheMessageThread())
         startTimer (1);
 }

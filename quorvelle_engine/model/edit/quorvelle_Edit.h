@@ -4,6 +4,7 @@
 #include <quorvelle_engine/project/quorvelle_ProjectItemID.h>
 #include <quorvelle_engine/model/edit/quorvelle_TrackPlacement.h>
 #include <quorvelle_engine/model/edit/quorvelle_LoadContext.h>
+#include <quorvelle_engine/model/edit/quorvelle_XmlEdit.h>
 #include <quorvelle_engine/selection/quorvelle_Selectable.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <map>
@@ -21,6 +22,9 @@ class AudioTrack;
 class FolderTrack;
 class AutomationTrack;
 class SelectionManager;
+class UndoTransactionTimer;
+class EditViewState;
+class OutputDevice;
 
 //==============================================================================
 /** One open song: the EDIT state tree and the objects that give it behaviour.
@@ -191,6 +195,74 @@ public:
     /** The temporary copy beside the edit file that saving and autosave use. */
     juce::File getTempVersionFile() const;
 
+    /** Writes the state as UTF-8 XML to the file (after flushing plug-in states and
+        stamping the application and user). False when the file can't be written.
+    */
+    bool writeToFile (const juce::File&);
+
+    /** Saves through the temporary copy: writes it, compares it with the edit file, stamps
+        "lastSignificantChange" when the content really changed and moves the copy over the
+        file. True when the edit is safely on disk, or the user chose to discard changes or
+        to carry on after a failure.
+    */
+    bool save (bool warnOfFailure, bool shouldStoreDeviceAssignments,
+               bool saveEvenIfNotChanged, bool offerToDiscardChanges);
+
+    /** Writes the temporary copy; unless forced only when there are unsaved changes that
+        can be undone. True when nothing had to be written or the write succeeded.
+    */
+    bool saveTempVersion (bool forceSaveEvenIfUnchanged);
+
+    /** Rewrites DEVICESEX from the live input-device assignments. */
+    void storeInputDeviceAssignments();
+
+    /** Logs a failed save step and, when asked, offers the "Save edit" box. True when the
+        user chose to carry on anyway.
+    */
+    bool reportSaveFailure (const juce::File&, bool warnUser);
+
+    /** True from a failed save step until a save completes: the temporary copy then holds
+        work the edit file lacks and is kept when the edit closes.
+    */
+    bool didLastSaveFail() const noexcept                   { return lastSaveFailed; }
+
+    /** The shared record of the edit's file, or null for an edit without a file. */
+    XmlEdit* getXmlEdit() const noexcept                    { return xmlEdit.get(); }
+
+    /** When the edit was last written or loaded, in milliseconds since 1970. */
+    juce::int64 getLastChangeTime() const noexcept          { return lastChangeTime; }
+
+    //==============================================================================
+    class TreeWatcher;
+    struct EditChangeResetterTimer;
+    struct PluginChangeTimer;
+
+    TreeWatcher* getTreeWatcher() const noexcept            { return treeWatcher.get(); }
+
+    /** True when the edit has unsaved changes. */
+    bool hasChangedSinceSaved() const noexcept              { return changed; }
+    void markAsChanged() noexcept                           { changed = true; }
+    void resetChangedStatus() noexcept                      { changed = false; }
+
+    /** True while a requested playback rebuild has not run. */
+    bool isRestartPending() const noexcept                  { return restartPending; }
+
+    /** How many rebuild requests the edit's timer has carried out (each serving every
+        request made before it fired).
+    */
+    int getNumPlaybackRebuilds() const noexcept             { return numPlaybackRebuilds; }
+
+    /** Groups the changes that follow into one undo transaction: they join the open one
+        until 50 ms pass with no further call and no mouse button held.
+    */
+    void restartUndoTransactionTimer();
+    UndoTransactionTimer* getUndoTransactionTimer() const noexcept   { return undoTransactionTimer.get(); }
+
+    /** Called when a new value was forwarded to an external plug-in's parameter: stamps
+        "lastPluginChange" 500 ms after the last such call. Nothing while loading.
+    */
+    void startPluginChangeTimer();
+
     //==============================================================================
     /** Positions kept in beats across a tempo edit (defined with the tempo services). */
     struct TempoChangeSnapshot;
@@ -257,7 +329,49 @@ public:
     /** The steps of destruction report here, in order, when a test installs a recorder. */
     static std::function<void (const char* step)>& getDestructionStepRecorder();
 
+    //==============================================================================
+    /** The view state, made when the edit is initialised. */
+    EditViewState& getViewState() const noexcept            { return *viewState; }
+
+    /** Calls into the edit's transport, which comes with the playback context. Until
+        that exists (and in tests) each may stay empty: an empty query answers false and
+        an empty order is skipped.
+    */
+    struct TransportHooks
+    {
+        std::function<bool()> isPlaying, isRecording;
+        /** Drops the playback context, clearing the playing and recording flags. */
+        std::function<void()> freePlaybackContext;
+        /** Stops the transport, keeping what was recorded. */
+        std::function<void()> stopKeepingRecording;
+        std::function<void (bool alwaysReallocate)> ensureContextAllocated;
+        std::function<void (bool justStarting)> play;
+    };
+    TransportHooks transportHooks;
+
+    /** The edit's own temporary folder "edit_" + its id inside the engine's one. */
+    juce::File getTempDirectory (bool createIfNeeded);
+    /** The freeze files of this edit directly inside its temporary folder. */
+    juce::Array<juce::File> getFrozenTracksFiles();
+    /** "freeze_" + the edit id in file-name form + "_". */
+    static juce::String getFreezeFilePrefix (ProjectItemID editID);
+    juce::String getClickTrackOutputName() const;
+    bool isClickTrackDevice (const OutputDevice&) const;
+    void setClickTrackOutput (const juce::String& deviceName);
+    void setClickTrackVolume (float level);
+    int getNumCountInBeats() const;
+    void setLowLatencyMonitoring (bool enable, const juce::Array<ProjectItemID>& pluginsToDisable);
+    void setLowLatencyDisabledFilters (const juce::Array<ProjectItemID>&);
+    bool isLowLatencyMonitoring() const noexcept            { return lowLatencyMonitoring; }
+    double getBufferDurationBeforeLowLatency() const noexcept { return bufferDurationBeforeLowLatency; }
+    const juce::Array<ProjectItemID>& getLowLatencyDisabledFilterIDs() const noexcept { return lowLatencyDisabledFilterIDs; }
+
 private:
+    struct ViewStateDeleter { void operator() (EditViewState*) const noexcept; };
+    std::unique_ptr<EditViewState, ViewStateDeleter> viewState;
+    juce::Array<ProjectItemID> lowLatencyDisabledFilterIDs;
+    double bufferDurationBeforeLowLatency = 0.0;
+
     //==============================================================================
     friend class EditElement;
     friend class TrackList;
@@ -307,6 +421,14 @@ private:
     struct TrackStatusUpdater;
     std::unique_ptr<TrackStatusUpdater> trackStatusUpdater;
 
+    XmlEdit::Ptr xmlEdit;
+    std::unique_ptr<TreeWatcher> treeWatcher;
+    std::unique_ptr<EditChangeResetterTimer> changeResetter;
+    std::unique_ptr<PluginChangeTimer> pluginChangeTimer;
+    std::unique_ptr<UndoTransactionTimer> undoTransactionTimer;
+    bool lastSaveFailed = false;
+    int numPlaybackRebuilds = 0;
+
     //==============================================================================
     void loadFromFile();
     void initialise (const juce::XmlElement&);
@@ -343,6 +465,24 @@ private:
     void loadAutomapMapping();
     /** Tells the control surfaces and the playback context that the edit goes away. */
     void detachFromPlaybackAndSurfaces();
+    /** A track's "frozen" property changed: its freeze files are rendered again. */
+    void frozenTrackChanged();
+    /** "recordPunchInOut" or "endToEnd" of the view state changed: control surfaces and the
+        transport follow.
+    */
+    void viewStateSettingChanged (const juce::Identifier&);
+    /** Lets the MIDI controller mappings find parameters that were replaced. */
+    void relinkControllerMappings();
+    /** Copies the controller mapping table into CONTROLLERMAPPINGS. */
+    void storeControllerMappings();
+    /** Appends an INPUTDEVICE child per live input assignment; false without a playback
+        context.
+    */
+    bool collectInputDeviceAssignments (juce::ValueTree& devices);
+    /** Flushes the plug-ins' and tracks' states into the tree and re-stores track output
+        destinations, before the tree is written.
+    */
+    void flushStatesBeforeWriting();
 
     void timerCallback() override;
 
@@ -357,6 +497,19 @@ private:
     watch it keep working); a detached one becomes a deep copy of the source.
 */
 juce::ValueTree& copyValueTree (juce::ValueTree& dest, const juce::ValueTree& source, juce::UndoManager*);
+
+//==============================================================================
+/** The temporary copy of an edit file: ".tmp_" and the file's name without its extension,
+    in the file's folder; empty for an empty path. The file itself need not exist.
+*/
+juce::File getTempVersionOfEditFile (const juce::File& editFile);
+
+/** Strips from a parsed edit what does not count as a change of its content (stamps,
+    device assignments, the ARA document, scrolling and panel view settings, media ids,
+    track input and latency, marker colours, digits after the fourth decimal place).
+*/
+void prepareEditXmlForComparison (juce::XmlElement&);
+void normaliseElementForComparison (juce::XmlElement&, bool insideMarkerTrack);
 
 //==============================================================================
 template <typename TrackType>

@@ -257,7 +257,7 @@ void Edit::restartUndoTransactionTimer()
     if (undoTransactionTimer == nullptr)
         undoTransactionTimer = std::make_unique<UndoTransactionTimer> (*this);
 
-    undoTransactionTimer->startTimer (UndoTransactionTimer::groupingIntervalMs);
+    undoTransactionTimer->restart();
 }
 
 void Edit::startPluginChangeTimer()

@@ -8,13 +8,29 @@ namespace quorvelle_engine
 UndoTransactionTimer::UndoTransactionTimer (Edit& e)  : edit (e) {}
 UndoTransactionTimer::~UndoTransactionTimer()  { stopTimer(); }
 
+void UndoTransactionTimer::restart()
+{
+    lastRequestMs = juce::Time::getMillisecondCounterHiRes();
+    startTimer (groupingIntervalMs);
+}
+
 void UndoTransactionTimer::timerCallback()
 {
     CRASH_TRACER;
+    const auto sinceLastRequest = juce::Time::getMillisecondCounterHiRes() - lastRequestMs;
+
+    if (sinceLastRequest < groupingIntervalMs)
+    {
+        startTimer (juce::jmax (1, groupingIntervalMs - (int) sinceLastRequest));
+        return;
+    }
 
     // A drag in progress stays one transaction however long it lasts.
     if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+    {
+        startTimer (groupingIntervalMs);
         return;
+    }
 
     stopTimer();
     edit.getUndoManager().beginNewTransaction();

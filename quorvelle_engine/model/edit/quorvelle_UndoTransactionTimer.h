@@ -19,9 +19,17 @@ public:
 
     static constexpr int groupingIntervalMs = 50;
 
+    /** Starts the 50 ms wait again from now. */
+    void restart();
+
     void timerCallback() override;
 
     Edit& edit;
+
+private:
+    // The timer thread may deliver a restarted timer early (it counts from its own last
+    // wake-up), so the callback checks the time of the last request itself.
+    double lastRequestMs = 0.0;
 };
 
 } // namespace quorvelle_engine

@@ -1,0 +1,336 @@
+#include "../support/quorvelle_TestSupport.h"
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/selection/quorvelle_Selectable.h>
+
+using namespace quorvelle_engine;
+using quorvelle_test::TestCallouts;
+
+namespace
+{
+    struct CapturingLogger  : public juce::Logger
+    {
+        CapturingLogger()   { previous = juce::Logger::getCurrentLogger(); juce::Logger::setCurrentLogger (this); }
+        ~CapturingLogger() override { juce::Logger::setCurrentLogger (previous); }
+        void logMessage (const juce::String& m) override { lines.add (m); }
+
+        juce::StringArray lines;
+        juce::Logger* previous = nullptr;
+    };
+
+    class EditSavingTest  : public quorvelle_test::EngineTest
+    {
+    protected:
+        void SetUp() override
+        {
+            EngineTest::SetUp();
+            SelectableUpdateTimer::createInstance();
+            file = temp.folder.getChildFile ("Song.quorvelleedit");
+        }
+
+        /** An edit of the file, saved once, past the change resetter. */
+        std::unique_ptr<Edit> makeSavedEdit (const juce::File& f)
+        {
+            auto edit = std::make_unique<Edit> (ProjectItemID(), 0, nullptr, 1, f);
+            EXPECT_TRUE (edit->save (false, false, true, false));
+            quorvelle_test::pumpMessageLoop (250);
+            return edit;
+        }
+
+        static juce::ValueTree firstTrackFilter (Edit& e)
+        {
+            return e.getTracksOfType<AudioTrack>().getFirst()->state.getChildWithName (ModelIds::FILTER);
+        }
+
+        quorvelle_test::ScopedTempFolder temp;
+        juce::File file;
+        CapturingLogger log;
+    };
+}
+
+TEST_F (EditSavingTest, TheTempVersionIsTheDotTmpNameBesideTheFileEvenWhenTheFileIsMissing)
+{
+    EXPECT_EQ (getTempVersionOfEditFile (file), temp.folder.getChildFile (".tmp_Song"));
+    EXPECT_FALSE (file.exists());
+    EXPECT_EQ (getTempVersionOfEditFile ({}), juce::File());
+}
+
+TEST_F (EditSavingTest, AnUnchangedSecondSaveLeavesFileAndStampAlone)
+{
+    auto edit = makeSavedEdit (file);
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_FALSE (edit->getTempVersionFile().exists());
+    EXPECT_FALSE (edit->hasChangedSinceSaved());
+
+    const auto bytes = file.loadFileAsString();
+    const auto stamp = edit->state[ModelIds::lastSignificantChange].toString();
+    juce::Thread::sleep (5);
+
+    EXPECT_TRUE (edit->save (false, false, false, false));
+    EXPECT_EQ (file.loadFileAsString(), bytes);
+    EXPECT_FALSE (edit->getTempVersionFile().exists());
+
+    // Saving anyway moves the fresh copy over the file, still without a new stamp.
+    edit->state.getChildWithName (ModelIds::VIEWSTATE).setProperty (ModelIds::viewleft, 12.5, nullptr);
+    EXPECT_TRUE (edit->save (false, false, false, false));
+    EXPECT_FALSE (file.loadFileAsString().contains ("viewleft=\"12.5\""));
+
+    EXPECT_TRUE (edit->save (false, false, true, false));
+    EXPECT_TRUE (file.loadFileAsString().contains ("viewleft=\"12.5\""));
+    EXPECT_EQ (edit->state[ModelIds::lastSignificantChange].toString(), stamp);
+    EXPECT_FALSE (edit->getTempVersionFile().exists());
+}
+
+TEST_F (EditSavingTest, ARealChangeIsStampedAndWritten)
+{
+    auto edit = makeSavedEdit (file);
+    const auto stamp = edit->state[ModelIds::lastSignificantChange].toString();
+    juce::Thread::sleep (5);
+
+    edit->getTracksOfType<AudioTrack>().getFirst()->state.setProperty (ModelIds::name, "Bass", nullptr);
+    EXPECT_TRUE (edit->hasChangedSinceSaved());
+    EXPECT_TRUE (edit->save (false, false, false, false));
+
+    const auto newStamp = edit->state[ModelIds::lastSignificantChange].toString();
+    EXPECT_NE (newStamp, stamp);
+    EXPECT_EQ (newStamp, juce::String::toHexString (newStamp.getHexValue64()));
+    EXPECT_TRUE (file.loadFileAsString().contains ("name=\"Bass\""));
+    EXPECT_FALSE (edit->hasChangedSinceSaved());
+}
+
+TEST_F (EditSavingTest, ComparisonIgnoresOnlyTheListedParts)
+{
+    struct Case { const char* description; const char* before; const char* after; bool changed; };
+
+    const Case cases[] =
+    {
+        { "stamps",             "<EDIT appVersion=\"a\" modifiedBy=\"x\" lastSignificantChange=\"1\"/>",
+                                "<EDIT appVersion=\"b\" modifiedBy=\"y\" lastSignificantChange=\"2\"/>", false },
+        { "scroll position",    "<EDIT><VIEWSTATE viewleft=\"0\" tracktop=\"3\"/></EDIT>",
+                                "<EDIT><VIEWSTATE viewleft=\"10\" tracktop=\"4\"/></EDIT>", false },
+        { "marks count",        "<EDIT><VIEWSTATE markIn=\"1\"/></EDIT>",  "<EDIT><VIEWSTATE markIn=\"2\"/></EDIT>", true },
+        { "device assignments", "<EDIT><DEVICESEX><INPUTDEVICE name=\"a\"/></DEVICESEX></EDIT>",
+                                "<EDIT><devicesex/></EDIT>", false },
+        { "marker clip colour", "<EDIT><MARKERTRACK><CLIP colour=\"ff000000\"/></MARKERTRACK></EDIT>",
+                                "<EDIT><MARKERTRACK><CLIP colour=\"ffff0000\"/></MARKERTRACK></EDIT>", false },
+        { "other clip colour",  "<EDIT><TRACK><CLIP colour=\"ff000000\"/></TRACK></EDIT>",
+                                "<EDIT><TRACK><CLIP colour=\"ffff0000\"/></TRACK></EDIT>", true },
+        { "clip media id",      "<EDIT><TRACK><CLIP mediaId=\"1/2\"/></TRACK></EDIT>",
+                                "<EDIT><TRACK><CLIP mediaId=\"1/3\"/></TRACK></EDIT>", false },
+        { "track input",        "<EDIT><TRACK inputDevice=\"a\" latency=\"1\"/></EDIT>",
+                                "<EDIT><TRACK inputDevice=\"b\" latency=\"2\"/></EDIT>", false },
+        { "fifth decimal",      "<EDIT><TRACK><CLIP start=\"0.5\"/></TRACK></EDIT>",
+                                "<EDIT><TRACK><CLIP start=\"0.500001\"/></TRACK></EDIT>", false },
+        { "zero to tiny",       "<EDIT><TRACK><CLIP start=\"0\"/></TRACK></EDIT>",
+                                "<EDIT><TRACK><CLIP start=\"0.00001\"/></TRACK></EDIT>", true },
+        { "plug-in state",      "<EDIT><TRACK><FILTER type=\"vst\" state=\"AAA\"/></TRACK></EDIT>",
+                                "<EDIT><TRACK><FILTER type=\"vst\" state=\"BBB\"/></TRACK></EDIT>", true },
+        { "plug-in VSTDATA",    "<EDIT><TRACK><FILTER><VSTDATA>AAA</VSTDATA></FILTER></TRACK></EDIT>",
+                                "<EDIT><TRACK><FILTER><VSTDATA>BBB</VSTDATA></FILTER></TRACK></EDIT>", true },
+        { "attribute order",    "<EDIT a=\"1\" b=\"2\"/>", "<EDIT b=\"2\" a=\"1\"/>", false },
+    };
+
+    for (auto& c : cases)
+    {
+        auto before = juce::parseXML (c.before), after = juce::parseXML (c.after);
+        ASSERT_TRUE (before != nullptr && after != nullptr) << c.description;
+        prepareEditXmlForComparison (*before);
+        prepareEditXmlForComparison (*after);
+        EXPECT_EQ (! before->isEquivalentTo (after.get(), true), c.changed) << c.description;
+    }
+}
+
+TEST_F (EditSavingTest, APluginStateChangeIsSavedAndKeepsTheTempCopyUntilThen)
+{
+    auto edit = makeSavedEdit (file);
+    auto filter = firstTrackFilter (*edit);
+    ASSERT_TRUE (filter.isValid());
+
+    edit->getUndoManager().beginNewTransaction();
+    filter.setProperty (ModelIds::state, "c3RhdGUgQg==", &edit->getUndoManager());
+    EXPECT_TRUE (edit->hasChangedSinceSaved());
+
+    // An autosave writes the copy; closing now must not take it away.
+    EXPECT_TRUE (edit->saveTempVersion (false));
+    const auto tempFile = edit->getTempVersionFile();
+    EXPECT_TRUE (tempFile.loadFileAsString().contains ("c3RhdGUgQg=="));
+
+    const auto stamp = edit->state[ModelIds::lastSignificantChange].toString();
+    juce::Thread::sleep (5);
+    EXPECT_TRUE (edit->save (false, false, false, false));
+    EXPECT_TRUE (file.loadFileAsString().contains ("c3RhdGUgQg=="));
+    EXPECT_NE (edit->state[ModelIds::lastSignificantChange].toString(), stamp);
+}
+
+TEST_F (EditSavingTest, AnEditWithUnsavedChangesKeepsItsTempCopyWhenClosed)
+{
+    auto edit = makeSavedEdit (file);
+    const auto tempFile = edit->getTempVersionFile();
+
+    edit->getUndoManager().beginNewTransaction();
+    edit->getTracksOfType<AudioTrack>().getFirst()->state.setProperty (ModelIds::name, "Keys", &edit->getUndoManager());
+    ASSERT_TRUE (edit->saveTempVersion (false));
+    ASSERT_TRUE (tempFile.existsAsFile());
+
+    edit.reset();
+    EXPECT_TRUE (tempFile.existsAsFile());
+    EXPECT_TRUE (tempFile.loadFileAsString().contains ("name=\"Keys\""));
+}
+
+// Tests run as root, so permission bits never stop a write. What really fails for root:
+// writing below a path whose parent is a regular file, replacing a file with a directory
+// (rename(2) gives EISDIR), and writing to a path that is a directory.
+TEST_F (EditSavingTest, AnUnwritableTempCopyIsReportedAndTheFileStaysIntact)
+{
+    auto edit = makeSavedEdit (file);
+    const auto bytes = file.loadFileAsString();
+    const auto tempFile = edit->getTempVersionFile();
+
+    // A non-empty directory in the copy's place: neither writable nor removable by rename.
+    ASSERT_TRUE (tempFile.getChildFile ("occupied").create());
+    edit->getTracksOfType<AudioTrack>().getFirst()->state.setProperty (ModelIds::name, "Drums", nullptr);
+    log.lines.clear();
+
+    EXPECT_FALSE (edit->save (false, false, true, false));
+    EXPECT_TRUE (log.lines.contains ("*** ERROR: Can't write to edit file: " + tempFile.getFullPathName())) << log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (TestCallouts::get().questionsAsked.isEmpty());
+    EXPECT_EQ (file.loadFileAsString(), bytes);
+    EXPECT_TRUE (edit->hasChangedSinceSaved());
+    EXPECT_TRUE (edit->didLastSaveFail());
+
+    // Warned: the "Save edit" box; carrying on returns true, cancelling false.
+    TestCallouts::get().yesNoCancelAnswers = { 1, 0 };
+    EXPECT_TRUE (edit->save (true, false, true, false));
+    EXPECT_FALSE (edit->save (true, false, true, false));
+    ASSERT_EQ (TestCallouts::get().questionsAsked.size(), 2);
+    const auto& q = TestCallouts::get().questionsAsked.getReference (0);
+    EXPECT_EQ (q.title, "Save edit");
+    EXPECT_EQ (q.button1, "Carry on anyway");
+    EXPECT_EQ (q.message, "Unable to save edit \"Song\" to file: " + tempFile.getFullPathName());
+    EXPECT_EQ (file.loadFileAsString(), bytes);
+    EXPECT_TRUE (edit->didLastSaveFail());
+}
+
+TEST_F (EditSavingTest, AnEditFileReplacedByADirectoryLosesNothing)
+{
+    auto edit = makeSavedEdit (file);
+    const auto tempFile = edit->getTempVersionFile();
+
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (file.createDirectory());
+    ASSERT_TRUE (file.getChildFile ("keep.txt").replaceWithText ("precious"));
+    edit->getTracksOfType<AudioTrack>().getFirst()->state.setProperty (ModelIds::name, "Vox", nullptr);
+    log.lines.clear();
+
+    EXPECT_FALSE (edit->save (false, false, false, false));
+    EXPECT_TRUE (log.lines.contains ("*** ERROR: Can't write to edit file: " + file.getFullPathName())) << log.lines.joinIntoString ("\n");
+    EXPECT_EQ (file.getChildFile ("keep.txt").loadFileAsString(), "precious");
+
+    // The work is in the copy, which stays when the edit closes even after a carry-on.
+    TestCallouts::get().yesNoCancelAnswers = { 1 };
+    EXPECT_TRUE (edit->save (true, false, false, false));
+    edit.reset();
+    EXPECT_TRUE (tempFile.loadFileAsString().contains ("name=\"Vox\""));
+}
+
+TEST_F (EditSavingTest, AFolderThatIsARegularFileFailsTheSave)
+{
+    auto blocker = temp.folder.getChildFile ("NotAFolder");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    auto edit = std::make_unique<Edit> (ProjectItemID(), 0, nullptr, 1, blocker.getChildFile ("Song.quorvelleedit"));
+    log.lines.clear();
+
+    EXPECT_FALSE (edit->save (false, false, true, false));
+    EXPECT_TRUE (log.lines.contains ("*** ERROR: Can't write to edit file: "
+                                       + blocker.getChildFile (".tmp_Song").getFullPathName())) << log.lines.joinIntoString ("\n");
+    EXPECT_EQ (blocker.loadFileAsString(), "x");
+}
+
+TEST_F (EditSavingTest, AnEditWhoseFolderWasMovedAwayIsSavedToItsPath)
+{
+    auto folder = temp.folder.getChildFile ("Project");
+    auto f = folder.getChildFile ("Song.quorvelleedit");
+    auto edit = makeSavedEdit (f);
+    ASSERT_TRUE (folder.moveFileTo (temp.folder.getChildFile ("Moved")));
+
+    edit->getTracksOfType<AudioTrack>().getFirst()->state.setProperty (ModelIds::name, "Strings", nullptr);
+    EXPECT_TRUE (edit->save (false, false, false, false));
+    EXPECT_TRUE (f.loadFileAsString().contains ("name=\"Strings\""));
+    EXPECT_FALSE (folder.getChildFile (".tmp_Song").exists());
+}
+
+TEST_F (EditSavingTest, AnUnreadableOriginalIsKeptBeforeTheFirstSaveReplacesIt)
+{
+    ASSERT_TRUE (file.replaceWithText ("not an edit <<<"));
+    auto edit = std::make_unique<Edit> (ProjectItemID(), 0, nullptr, 1, file);
+    EXPECT_TRUE (edit->save (false, false, false, false));
+
+    auto kept = temp.folder.findChildFiles (juce::File::findFiles, false, "Song (unreadable)*");
+    ASSERT_EQ (kept.size(), 1);
+    EXPECT_EQ (kept[0].loadFileAsString(), "not an edit <<<");
+    auto saved = juce::parseXML (file);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_TRUE (saved->hasTagName ("EDIT"));
+
+    // Once kept, later saves don't make further copies.
+    edit->state.setProperty (ModelIds::fps, 25, nullptr);
+    EXPECT_TRUE (edit->save (false, false, false, false));
+    EXPECT_EQ (temp.folder.findChildFiles (juce::File::findFiles, false, "Song (unreadable)*").size(), 1);
+}
+
+TEST_F (EditSavingTest, ClosingQuestionDiscardsOrCancelsWithoutTouchingTheFile)
+{
+    auto edit = makeSavedEdit (file);
+    const auto bytes = file.loadFileAsString();
+    edit->getTracksOfType<AudioTrack>().getFirst()->state.setProperty (ModelIds::name, "Pads", nullptr);
+
+    TestCallouts::get().yesNoCancelAnswers = { 2, 0 };
+    EXPECT_TRUE (edit->save (true, false, false, true));
+    EXPECT_FALSE (edit->save (true, false, false, true));
+
+    auto& asked = TestCallouts::get().questionsAsked;
+    ASSERT_EQ (asked.size(), 2);
+    EXPECT_EQ (asked[0].title, "Closing Edit");
+    EXPECT_EQ (asked[0].message, "Do you want to save your changes to \"Song\" before closing it?");
+    EXPECT_EQ (asked[0].button1, "Save");
+    EXPECT_EQ (asked[0].button2, "Discard changes");
+    EXPECT_EQ (file.loadFileAsString(), bytes);
+    EXPECT_TRUE (edit->hasChangedSinceSaved());
+    EXPECT_FALSE (edit->getTempVersionFile().exists());
+
+    TestCallouts::get().yesNoCancelAnswers = { 1 };
+    EXPECT_TRUE (edit->save (true, false, false, true));
+    EXPECT_TRUE (file.loadFileAsString().contains ("name=\"Pads\""));
+}
+
+TEST_F (EditSavingTest, ASaveRefreshesTheSharedRecordAndTellsItsListeners)
+{
+    struct Listener : SharedFileManager::SharedFile::Listener
+    {
+        void sharedFileChanged (SharedFileManager::SharedFile&) override { ++calls; }
+        int calls = 0;
+    } listener;
+
+    auto edit = makeSavedEdit (file);
+    auto* record = edit->getXmlEdit();
+    ASSERT_NE (record, nullptr);
+    EXPECT_EQ (XmlEdit::getFor (file).get(), record);
+    record->addListener (&listener);
+
+    edit->getTracksOfType<AudioTrack>().getFirst()->state.setProperty (ModelIds::name, "Lead", nullptr);
+    EXPECT_TRUE (edit->save (false, false, true, false));
+    EXPECT_EQ (listener.calls, 1);
+    EXPECT_TRUE (record->trackNames.contains ("Lead"));
+    EXPECT_EQ (record->lastSignificantChange, edit->state[ModelIds::lastSignificantChange].toString().getHexValue64());
+    record->removeListener (&listener);
+}
+
+TEST_F (EditSavingTest, WritingToADirectoryFailsBeforeTouchingTheState)
+{
+    auto edit = Edit::createNewEdit();
+    edit->state.removeProperty (ModelIds::modifiedBy, nullptr);
+    EXPECT_FALSE (edit->writeToFile (temp.folder));
+    EXPECT_FALSE (edit->state.hasProperty (ModelIds::modifiedBy));
+    EXPECT_FALSE (edit->save (true, true, true, false));   // no file: nothing to save to
+    EXPECT_TRUE (TestCallouts::get().questionsAsked.isEmpty());
+}
