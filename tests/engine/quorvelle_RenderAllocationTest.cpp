@@ -13,6 +13,8 @@
 #include <quorvelle_engine/playback/audionodes/quorvelle_PlayHeadAudioNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_BufferingAudioNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_PreviewLevelAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_WaveAudioNode.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/playback/quorvelle_LevelMeasurer.h>
 #include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
 
@@ -111,12 +113,32 @@ namespace
         return s;
     }
 
-    /** Every node kind of the graph: tracks of clips (audio and MIDI) in combining
-        nodes, with fades and buffering, summed on the mixer threads in double
-        precision, behind the play-head gate and the preview level tap.
+    /** A stereo WAV file of 3 s of a quiet sine, released from the reader cache. */
+    AudioFile writeWaveFile (const juce::File& file)
+    {
+        juce::AudioBuffer<float> b (2, 3 * 44100);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                b.setSample (c, i, 0.2f * std::sin ((float) i * 0.05f * (float) (c + 1)));
+
+        {
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (new juce::FileOutputStream (file), 44100.0, 2, 16, {}, 0));
+            w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
+        }
+
+        AudioFile f (file);
+        AudioFileManager::getInstance()->releaseFile (f);
+        return f;
+    }
+
+    /** Every node kind of the graph: tracks of clips (audio files, generated audio and
+        MIDI) in combining nodes, with fades and buffering, summed on the mixer threads in
+        double precision, behind the play-head gate and the preview level tap.
     */
     std::unique_ptr<AudioNode> makeGraph (juce::ReferenceCountedObjectPtr<ClipValues> clip,
-                                          PreviewLevelSource::Ptr previewLevel)
+                                          PreviewLevelSource::Ptr previewLevel, const AudioFile& waveFile)
     {
         auto* mixer = new MixerAudioNode (true, true);
 
@@ -126,6 +148,11 @@ namespace
             track->addInput (0.0, 1.5, new FadeInOutAudioNode (new NoiseSourceNode (t), { 0.0, 0.2 }, { 1.2, 1.5 }, 2, 3, true));
             track->addInput (1.0, 30.0, new NoiseSourceNode (100 + t));
             track->addInput (0.0, 30.0, new MidiAudioNode (makeNotes(), { 0.0, 30.0 }, 1, clip->level, clip->mute, clip));
+
+            if (t % 3 == 0)   // looped sections, offsets and the play head's loop jumps
+                track->addInput (0.1 * t, 30.0, new WaveAudioNode (waveFile, { 0.1 * t, 30.0 }, 0.05 * t,
+                                                                   t % 2 == 0 ? juce::Range<double> (0.5, 1.25) : juce::Range<double>(),
+                                                                   1.0, nullptr, nullptr, nullptr, true, true));
             mixer->addInput (t % 4 == 0 ? (AudioNode*) new BufferingAudioNode (track, 512) : track);
         }
 
@@ -166,10 +193,17 @@ TEST (RenderAllocationTest, NoHeapAllocationOnTheRenderingThreadAfterTheFirstBlo
     outputLevel.setMidiEnabled (true);
     outputLevel.addClient (outputWatcher);
 
-    auto root = makeGraph (clip, previewLevel);
+    ScopedTempFolder temp;
+    const auto waveFile = writeWaveFile (temp.folder.getChildFile ("clip.wav"));
+    auto root = makeGraph (clip, previewLevel, waveFile);
     PlayHead playHead;
     BlockDriver driver (*root, playHead, 2, 128);
     driver.prepare();
+
+    // The file players read from the cache's map from the first block on.
+    auto& cache = AudioFileManager::getInstance()->cache;
+    EXPECT_TRUE (pumpUntil ([&] { return cache.isFileMapped (waveFile); }, 5000));
+    cache.readFailed = false;
     playHead.play (0.0, 2.0, true);   // loops, so blocks are split at the loop end
 
     constexpr int numBlocks = 20000;  // about 58 s of audio at 44.1 kHz
@@ -205,6 +239,7 @@ TEST (RenderAllocationTest, NoHeapAllocationOnTheRenderingThreadAfterTheFirstBlo
     EXPECT_GT (blocksWithMidi, 100);                        // the MIDI clips really played
     EXPECT_GT (outputWatcher.levels[0].dB, -40.0f);         // and so did the audio
     EXPECT_GT (previewWatcher.levels[1].dB, -40.0f);
+    EXPECT_FALSE (cache.readFailed.load());                 // every file read was delivered
 
     TestCallouts::get().numCpus = 1;
     MultiCPU::updateNumCPUs();

@@ -64,7 +64,8 @@ namespace
             if (paused)
             {
                 paused = false;
-                cache.setCacheSizeSamples (size + 1);   // a change of size restarts the threads
+                // A change of size restarts the threads.
+                cache.setCacheSizeSamples (size > AudioFileCache::minCacheSizeSamples ? size - 1 : size + 1);
                 cache.setCacheSizeSamples (size);
             }
         }
