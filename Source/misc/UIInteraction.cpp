@@ -171,3 +171,10 @@ int showYesNoCancelBoxAsync (const juce::String& title, const juce::String& mess
     return UIInteraction::showYesNoCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message,
                                               button1, button2, button3);
 }
+
+bool showOkCancelBoxAsync (const juce::String& title, const juce::String& message,
+                           const juce::String& okButton, const juce::String& cancelButton)
+{
+    return UIInteraction::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, title, message,
+                                           okButton, cancelButton, nullptr);
+}

@@ -219,6 +219,12 @@ int showYesNoCancelBoxAsync (const juce::String& title, const juce::String& mess
                              const juce::String& button2 = {},
                              const juce::String& button3 = {});
 
+/** Shows a modal question with two buttons and waits for the answer: true for the first
+    (OK) button, false for cancel or dismissal. Empty button texts read "OK" and "Cancel".
+*/
+bool showOkCancelBoxAsync (const juce::String& title, const juce::String& message,
+                           const juce::String& okButton = {}, const juce::String& cancelButton = {});
+
 /** The edit of the front main window's current tab, else the application's current edit. */
 quorvelle_engine::Edit* getActiveEdit();
 

@@ -206,6 +206,8 @@ TEST_F (EditSavingTest, AnUnwritableTempCopyIsReportedAndTheFileStaysIntact)
     const auto& q = TestCallouts::get().questionsAsked.getReference (0);
     EXPECT_EQ (q.title, "Save edit");
     EXPECT_EQ (q.button1, "Carry on anyway");
+    EXPECT_EQ (q.button2, "Cancel");
+    EXPECT_TRUE (q.button3.isEmpty());
     EXPECT_EQ (q.message, "Unable to save edit \"Song\" to file: " + tempFile.getFullPathName());
     EXPECT_EQ (file.loadFileAsString(), bytes);
     EXPECT_TRUE (edit->didLastSaveFail());

@@ -249,6 +249,20 @@ int showYesNoCancelBoxAsync (const juce::String& title, const juce::String& mess
     return answer;
 }
 
+bool showOkCancelBoxAsync (const juce::String& title, const juce::String& message,
+                           const juce::String& ok, const juce::String& cancel)
+{
+    auto& c = TestCallouts::get();
+    c.questionsAsked.add ({ title, message, ok.isEmpty() ? "OK" : ok, cancel.isEmpty() ? "Cancel" : cancel, {} });
+
+    if (c.yesNoCancelAnswers.empty())
+        return false;
+
+    const int answer = c.yesNoCancelAnswers.front();
+    c.yesNoCancelAnswers.pop_front();
+    return answer == 1;
+}
+
 quorvelle_engine::Edit* getActiveEdit()   { return TestCallouts::get().activeEdit; }
 
 int getNumCpusToUse()   { return TestCallouts::get().numCpus; }

@@ -40,7 +40,8 @@ struct TestCallouts
 
     struct Question { juce::String title, message, button1, button2, button3; };
 
-    std::deque<int> yesNoCancelAnswers;   // popped by showYesNoCancelBoxAsync; 0 when empty
+    std::deque<int> yesNoCancelAnswers;   // popped by showYesNoCancelBoxAsync (0 when empty) and
+                                          // showOkCancelBoxAsync (1 is OK; cancel when empty)
     juce::Array<Question> questionsAsked;
     juce::StringArray bubbleErrors;
     int numCpus = 4;

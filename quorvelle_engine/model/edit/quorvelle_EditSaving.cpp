@@ -266,9 +266,7 @@ bool Edit::reportSaveFailure (const juce::File& file, bool warnUser)
     if (! file.hasWriteAccess())
         message << "\n\n(" << TRANS("File or directory is read-only") << ")";
 
-    // The box offers carrying on or cancelling; both other buttons cancel.
-    return showYesNoCancelBoxAsync (TRANS("Save edit"), message, TRANS("Carry on anyway"),
-                                    TRANS("Cancel"), TRANS("Cancel")) == 1;
+    return showOkCancelBoxAsync (TRANS("Save edit"), message, TRANS("Carry on anyway"), TRANS("Cancel"));
 }
 
 bool Edit::save (bool warnOfFailure, bool shouldStoreDeviceAssignments,
