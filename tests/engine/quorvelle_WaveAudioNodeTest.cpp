@@ -81,6 +81,7 @@ class WaveAudioNodeTest : public EngineTest
 protected:
     ScopedTempFolder temp;
     juce::File stereoFile, monoFile;
+    AudioFileCache::ReaderPtr stereoHold, monoHold;
     PlayHead playHead;
     juce::int64 streamSamples = 0;
 
@@ -89,6 +90,21 @@ protected:
         EngineTest::SetUp();
         stereoFile = writeWav (temp.folder.getChildFile ("stereo.wav"), 2);
         monoFile = writeWav (temp.folder.getChildFile ("mono.wav"), 1);
+
+        // Live blocks wait only briefly for the cache: have both files mapped before
+        // anything plays, so that every read below is delivered.
+        auto& cache = AudioFileManager::getInstance()->cache;
+        stereoHold = cache.createReader (AudioFile (stereoFile));
+        monoHold = cache.createReader (AudioFile (monoFile));
+        ASSERT_TRUE (pumpUntil ([&] { return cache.isFileMapped (AudioFile (stereoFile))
+                                          && cache.isFileMapped (AudioFile (monoFile)); }));
+    }
+
+    void TearDown() override
+    {
+        stereoHold = nullptr;
+        monoHold = nullptr;
+        EngineTest::TearDown();
     }
 
     std::unique_ptr<WaveAudioNode> makeNode (const juce::File& file, juce::Range<double> range, double offset = 0.0,
