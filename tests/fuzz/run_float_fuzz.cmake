@@ -1,8 +1,9 @@
 # Runs the float format fuzzer for a bounded time over a freshly written seed corpus:
 # a valid file, a truncated header, and a header claiming more frames than it holds.
+# The test exists only when clang's fuzzer runtime was found, and the fuzzer is part of
+# the normal build then: a missing fuzzer is a failure, not a pass.
 if (NOT EXISTS "${FUZZER}")
-    message (STATUS "fuzzer not built (build the target quorvelle_float_format_fuzzer): skipped")
-    return()
+    message (FATAL_ERROR "the fuzzer ${FUZZER} was not built")
 endif()
 
 file (REMOVE_RECURSE "${CORPUS}")
