@@ -197,21 +197,10 @@ AudioFileInfo AudioFileInfo::readFrom (const AudioFile& f)
 
     if (auto* fm = AudioFileFormatManager::getInstance())
     {
-        for (int i = 0; i < fm->readableFormats.getNumKnownFormats(); ++i)
-        {
-            auto* format = fm->readableFormats.getKnownFormat (i);
+        juce::AudioFormat* format = nullptr;
 
-            if (! format->canHandleFile (f.file))
-                continue;
-
-            auto in = std::make_unique<juce::FileInputStream> (f.file);
-
-            if (in->failedToOpen())
-                continue;
-
-            if (std::unique_ptr<juce::AudioFormatReader> reader { format->createReaderFor (in.release(), true) })
-                return fromReader (f, *reader, format);
-        }
+        if (auto reader = fm->createReaderFor (f.file, &format))
+            return fromReader (f, *reader, format);
     }
 
     return unreadable (f);

@@ -511,30 +511,17 @@ AudioFileCache::ReaderPtr AudioFileCache::createReader (const AudioFile& f)
         return r;
     }
 
-    for (int i = 0; i < fm->readableFormats.getNumKnownFormats(); ++i)
+    if (auto source = fm->createReaderFor (f.file))
     {
-        auto* format = fm->readableFormats.getKnownFormat (i);
-
-        if (! format->canHandleFile (f.file))
-            continue;
-
-        auto in = std::make_unique<juce::FileInputStream> (f.file);
-
-        if (in->failedToOpen())
-            continue;
-
-        if (auto* source = format->createReaderFor (in.release(), true))
         {
-            {
-                const juce::ScopedLock pl (previewThreadLock);
+            const juce::ScopedLock pl (previewThreadLock);
 
-                if (! previewBufferThread.isThreadRunning())
-                    startWithPriority (previewBufferThread, juce::Thread::Priority::low);
-            }
-
-            auto buffered = std::make_unique<juce::BufferingAudioReader> (source, previewBufferThread, 8 * 32768);
-            return ReaderPtr (new Reader (*this, nullptr, std::move (buffered)));
+            if (! previewBufferThread.isThreadRunning())
+                startWithPriority (previewBufferThread, juce::Thread::Priority::low);
         }
+
+        auto buffered = std::make_unique<juce::BufferingAudioReader> (source.release(), previewBufferThread, 8 * 32768);
+        return ReaderPtr (new Reader (*this, nullptr, std::move (buffered)));
     }
 
     return {};

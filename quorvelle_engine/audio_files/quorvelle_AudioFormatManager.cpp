@@ -110,6 +110,35 @@ juce::AudioFormat* AudioFileFormatManager::findReadableFormatForFile (const juce
     return nullptr;
 }
 
+std::unique_ptr<juce::AudioFormatReader> AudioFileFormatManager::createReaderFor (const juce::File& file,
+                                                                                juce::AudioFormat** formatUsed) const
+{
+    CRASH_TRACER;
+
+    for (int i = 0; i < readableFormats.getNumKnownFormats(); ++i)
+    {
+        auto* format = readableFormats.getKnownFormat (i);
+
+        if (! format->canHandleFile (file))
+            continue;
+
+        auto in = std::make_unique<juce::FileInputStream> (file);
+
+        if (in->failedToOpen())
+            continue;
+
+        if (std::unique_ptr<juce::AudioFormatReader> reader { format->createReaderFor (in.release(), true) })
+        {
+            if (formatUsed != nullptr)
+                *formatUsed = format;
+
+            return reader;
+        }
+    }
+
+    return {};
+}
+
 juce::AudioFormat* AudioFileFormatManager::findFormatWithName (const juce::String& name) const
 {
     for (auto* format : formatList)

@@ -47,6 +47,12 @@ public:
     /** The first format of readableFormats that says it can handle the file, or null. */
     juce::AudioFormat* findReadableFormatForFile (const juce::File&) const;
 
+    /** A reader from the first format of readableFormats that handles the file and
+        reads it, or null; formatUsed (when given) is set to that format.
+    */
+    std::unique_ptr<juce::AudioFormatReader> createReaderFor (const juce::File&,
+                                                              juce::AudioFormat** formatUsed = nullptr) const;
+
     /** The first format of formatList with exactly this name, else formatWav. */
     juce::AudioFormat* findFormatWithName (const juce::String&) const;
 

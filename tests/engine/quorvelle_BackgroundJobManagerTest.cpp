@@ -152,9 +152,15 @@ TEST (BackgroundJobManager, ShutdownDrainStopsJobsAndWaitsASecondTime)
     const auto elapsed = juce::Time::getMillisecondCounter() - start;
 
     EXPECT_TRUE (manager.isApplicationQuitting());
+    EXPECT_GE (elapsed, 350u);
+
+    // The pool stops counting a job as running just before its thread deletes it, so
+    // the deletion can trail the drain's return by a moment.
+    for (int i = 0; i < 400 && ! (deletedQuick && deletedSlow); ++i)
+        juce::Thread::sleep (5);
+
     EXPECT_TRUE (deletedQuick);
     EXPECT_TRUE (deletedSlow);
-    EXPECT_GE (elapsed, 350u);
     EXPECT_EQ (manager.getNumJobs(), 0);
     EXPECT_EQ (manager.getThreadPool().getNumJobs(), 0);
 }

@@ -13,16 +13,6 @@
 namespace quorvelle_engine
 {
 
-namespace
-{
-    void logLine (const juce::String& text)
-    {
-        if (juce::Logger::getCurrentLogger() != nullptr)
-            juce::Logger::writeToLog (text);
-        else
-            std::cerr << text << std::endl;
-    }
-}
 
 //==============================================================================
 juce::File Edit::getTempDirectory (bool createIfNeeded)
@@ -41,7 +31,7 @@ juce::File Edit::getTempDirectory (bool createIfNeeded)
     juce::File folder (tempDirectoryPath);
 
     if (createIfNeeded && ! folder.createDirectory())
-        logLine ("*** ERROR: Failed to create edit temp folder: " + folder.getFullPathName());
+        juce::Logger::writeToLog ("*** ERROR: Failed to create edit temp folder: " + folder.getFullPathName());
 
     return folder;
 }
@@ -202,7 +192,7 @@ void Edit::setLowLatencyMonitoring (bool enable, const juce::Array<ProjectItemID
 
     if (error.isNotEmpty())
     {
-        logLine ("*** ERROR: " + error);
+        juce::Logger::writeToLog ("*** ERROR: " + error);
         dm->deviceManager.setAudioDeviceSetup (previousSetup, false);
     }
 

@@ -14,13 +14,6 @@ namespace quorvelle_engine
 
 namespace
 {
-    void logLine (const juce::String& text)
-    {
-        if (juce::Logger::getCurrentLogger() != nullptr)
-            juce::Logger::writeToLog (text);
-        else
-            std::cerr << text << std::endl;
-    }
 
     /** The wait cursor while the edit is written; nothing without a display. */
     struct ScopedSaveWaitCursor
@@ -254,7 +247,7 @@ bool Edit::reportSaveFailure (const juce::File& file, bool warnUser)
 {
     CRASH_TRACER;
     lastSaveFailed = true;
-    logLine ("*** ERROR: " + juce::String ("Can't write to edit file: ") + file.getFullPathName());
+    juce::Logger::writeToLog ("*** ERROR: " + juce::String ("Can't write to edit file: ") + file.getFullPathName());
 
     if (! warnUser)
         return false;
@@ -333,7 +326,7 @@ bool Edit::save (bool warnOfFailure, bool shouldStoreDeviceAssignments,
         bool moved = false;
 
         if (unreadableOriginal && ! originalPreserved && file.existsAsFile())
-            logLine ("*** ERROR: Couldn't keep the unreadable edit file before replacing it: " + file.getFullPathName());
+            juce::Logger::writeToLog ("*** ERROR: Couldn't keep the unreadable edit file before replacing it: " + file.getFullPathName());
         else
             moved = replaceFileWithCopy (tempFile, file);
 
