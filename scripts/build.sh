@@ -4,8 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs="${QUORVELLE_JOBS:-$(nproc)}"
-# Object files are shared between build folders through ccache; the folder path must
-# not be part of the cache key.
+# Object files are shared between build folders and clones through ccache: neither the
+# build folder nor the clone's location may be part of the cache key.
 export CCACHE_NOHASHDIR=true
+export CCACHE_BASEDIR="$PWD"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs" "$@"
