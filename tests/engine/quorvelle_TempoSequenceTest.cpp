@@ -146,6 +146,31 @@ TEST_F (TempoSequenceTest, RemovalsKeepAtLeastOnePointAndTheFirstTimeSig)
     EXPECT_EQ (tempo().getNumTempos(), 1);
 }
 
+TEST_F (TempoSequenceTest, ABurstOfTimeSigRemovalsIsOneUndoStep)
+{
+    tempo().insertTimeSig (2.0, nullptr);
+    tempo().insertTimeSig (4.0, nullptr);
+    ASSERT_EQ (tempo().getNumTimeSigs(), 3);
+
+    auto& um = edit->getUndoManager();
+    um.clearUndoHistory();
+
+    tempo().removeTimeSig (2);
+    tempo().removeTimeSig (1);
+    ASSERT_EQ (tempo().getNumTimeSigs(), 1);
+
+    // Once the burst settles it is closed as one transaction, so a later change is an
+    // undo step of its own and one more undo brings both removed points back.
+    quorvelle_test::pumpMessageLoop (200);
+    tempo().insertTimeSig (6.0, &um);
+    ASSERT_EQ (tempo().getNumTimeSigs(), 2);
+
+    ASSERT_TRUE (um.undo());
+    EXPECT_EQ (tempo().getNumTimeSigs(), 1);
+    ASSERT_TRUE (um.undo());
+    EXPECT_EQ (tempo().getNumTimeSigs(), 3);
+}
+
 TEST_F (TempoSequenceTest, RemoveTemposBetweenIsHalfOpenAndKeepsTheFirst)
 {
     loadSequence ({ TempoSequence::createTempoTree (0, 120.0, 1.0f), TempoSequence::createTempoTree (4, 120.0, 1.0f),

@@ -492,6 +492,9 @@ void TempoSequence::removeTimeSig (int index)
     if (index < 1 || ! Selectable::isAlive (edit) || ! juce::isPositiveAndBelow (index, getNumTimeSigs()))
         return;
 
+    // A burst of removals becomes one undo step.
+    edit->restartUndoTransactionTimer();
+
     TimeSigSetting::Ptr setting (getTimeSig (index));
     state.removeChild (setting->state, &edit->getUndoManager());
 }
