@@ -70,3 +70,9 @@ target_compile_options (quorvelle_juce PRIVATE -w)
 # Warnings that our own code is held to.
 add_library (quorvelle_warnings INTERFACE)
 target_compile_options (quorvelle_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+
+# JUCE's module headers are large: every target of ours compiles them once, into a
+# precompiled header, instead of once per source file.
+function (quorvelle_use_precompiled_juce target)
+    target_precompile_headers (${target} PRIVATE "${PROJECT_SOURCE_DIR}/quorvelle_engine/quorvelle_JuceHeaders.h")
+endfunction()
