@@ -111,53 +111,6 @@ bool TestResponder::runTaskWithProgressBar (juce::Component*, quorvelle_engine::
 }
 
 //==============================================================================
-CapturingLogger::CapturingLogger() : previous (juce::Logger::getCurrentLogger())
-{
-    juce::Logger::setCurrentLogger (this);
-}
-
-CapturingLogger::~CapturingLogger()
-{
-    juce::Logger::setCurrentLogger (previous);
-}
-
-void CapturingLogger::logMessage (const juce::String& message)
-{
-    const juce::ScopedLock sl (lock);
-    lines.add (message);
-}
-
-juce::StringArray CapturingLogger::getLines() const
-{
-    const juce::ScopedLock sl (lock);
-    return lines;
-}
-
-bool CapturingLogger::hasLineStartingWith (const juce::String& start) const
-{
-    const juce::ScopedLock sl (lock);
-
-    for (auto& l : lines)
-        if (l.startsWith (start))
-            return true;
-
-    return false;
-}
-
-//==============================================================================
-TempFolder::TempFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                .getChildFile ("tmp").getNonexistentChildFile ("qvtest", {}, false))
-{
-    folder.createDirectory();
-}
-
-TempFolder::~TempFolder()
-{
-    folder.deleteRecursively();
-}
-
-//==============================================================================
 void AppTest::SetUp()
 {
     log = std::make_unique<CapturingLogger>();

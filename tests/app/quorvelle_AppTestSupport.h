@@ -83,35 +83,10 @@ public:
 };
 
 //==============================================================================
-/** Keeps every line logged while it is the current logger. */
-class CapturingLogger  : public juce::Logger
-{
-public:
-    CapturingLogger();
-    ~CapturingLogger() override;
-
-    void logMessage (const juce::String&) override;
-
-    juce::StringArray getLines() const;
-    bool hasLineStartingWith (const juce::String&) const;
-
-private:
-    juce::Logger* previous;
-    juce::CriticalSection lock;
-    juce::StringArray lines;
-};
+using quorvelle_test::CapturingLogger;
 
 //==============================================================================
-/** A folder of its own for one test, deleted when the object goes. It lies inside the
-    process's private home folder, so tests running at the same time in other processes
-    can never pick the same one.
-*/
-struct TempFolder
-{
-    TempFolder();
-    ~TempFolder();
-    juce::File folder;
-};
+using TempFolder = quorvelle_test::ScopedTempFolder;
 
 //==============================================================================
 /** Each test gets its own properties and user settings files in a temporary folder,

@@ -71,35 +71,5 @@ struct FakeMidiPorts  : public quorvelle_engine::MidiPortProvider
     }
 };
 
-/** Installs itself as the current logger and keeps every line. */
-struct CapturingLogger  : public juce::Logger
-{
-    CapturingLogger()            { juce::Logger::setCurrentLogger (this); }
-    ~CapturingLogger() override  { juce::Logger::setCurrentLogger (nullptr); }
-
-    void logMessage (const juce::String& m) override
-    {
-        std::lock_guard<std::mutex> l (lock);
-        lines.add (m);
-    }
-
-    juce::StringArray getLines()
-    {
-        std::lock_guard<std::mutex> l (lock);
-        return lines;
-    }
-
-    bool contains (const juce::String& text)
-    {
-        for (auto& l : getLines())
-            if (l.contains (text))
-                return true;
-
-        return false;
-    }
-
-    std::mutex lock;
-    juce::StringArray lines;
-};
 
 } // namespace quorvelle_test

@@ -8,18 +8,10 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_engine;
+using quorvelle_test::CapturingLogger;
 
 namespace
 {
-    struct CapturingLogger  : public juce::Logger
-    {
-        CapturingLogger()   { previous = juce::Logger::getCurrentLogger(); juce::Logger::setCurrentLogger (this); }
-        ~CapturingLogger() override { juce::Logger::setCurrentLogger (previous); }
-        void logMessage (const juce::String& m) override { lines.add (m); }
-
-        juce::StringArray lines;
-        juce::Logger* previous = nullptr;
-    };
 
     class EditLoadTest  : public quorvelle_test::EngineTest
     {

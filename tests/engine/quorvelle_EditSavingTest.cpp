@@ -4,19 +4,11 @@
 #include <quorvelle_engine/selection/quorvelle_Selectable.h>
 
 using namespace quorvelle_engine;
+using quorvelle_test::CapturingLogger;
 using quorvelle_test::TestCallouts;
 
 namespace
 {
-    struct CapturingLogger  : public juce::Logger
-    {
-        CapturingLogger()   { previous = juce::Logger::getCurrentLogger(); juce::Logger::setCurrentLogger (this); }
-        ~CapturingLogger() override { juce::Logger::setCurrentLogger (previous); }
-        void logMessage (const juce::String& m) override { lines.add (m); }
-
-        juce::StringArray lines;
-        juce::Logger* previous = nullptr;
-    };
 
     class EditSavingTest  : public quorvelle_test::EngineTest
     {

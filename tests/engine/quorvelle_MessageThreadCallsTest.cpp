@@ -6,6 +6,7 @@
 #include <thread>
 
 using namespace quorvelle_engine;
+using quorvelle_test::CapturingLogger;
 using quorvelle_test::pumpMessageLoop;
 using quorvelle_test::pumpUntil;
 
@@ -28,22 +29,6 @@ namespace
         std::atomic<bool> finished { false };
     };
 
-    struct CapturingLogger  : public juce::Logger
-    {
-        CapturingLogger()   { juce::Logger::setCurrentLogger (this); }
-        ~CapturingLogger() override  { juce::Logger::setCurrentLogger (nullptr); }
-
-        void logMessage (const juce::String& m) override
-        {
-            const juce::ScopedLock sl (lock);
-            lines.add (m);
-        }
-
-        juce::StringArray getLines()   { const juce::ScopedLock sl (lock); return lines; }
-
-        juce::CriticalSection lock;
-        juce::StringArray lines;
-    };
 }
 
 TEST (MessageThreadCalls, OnTheMessageThreadTheFunctionRunsBeforeReturning)

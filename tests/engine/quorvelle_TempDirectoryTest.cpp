@@ -3,16 +3,10 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_engine;
+using quorvelle_test::CapturingLogger;
 
 namespace
 {
-    struct CapturingLogger  : public juce::Logger
-    {
-        CapturingLogger()   { juce::Logger::setCurrentLogger (this); }
-        ~CapturingLogger() override  { juce::Logger::setCurrentLogger (nullptr); }
-        void logMessage (const juce::String& m) override  { lines.add (m); }
-        juce::StringArray lines;
-    };
 
     juce::PropertiesFile& props()   { return GlobalFunctions::PropsFileHolder::getInstance().getPropertiesFile(); }
 

@@ -21,6 +21,49 @@ void pumpMessageLoop (int milliseconds);
 */
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 5000);
 
+/** Installs itself as the current logger while it exists (restoring the one before it
+    afterwards) and keeps every line; lines may arrive from any thread.
+*/
+struct CapturingLogger  : public juce::Logger
+{
+    CapturingLogger()            { previous = juce::Logger::getCurrentLogger(); juce::Logger::setCurrentLogger (this); }
+    ~CapturingLogger() override  { juce::Logger::setCurrentLogger (previous); }
+
+    void logMessage (const juce::String& m) override
+    {
+        const juce::ScopedLock sl (lock);
+        lines.add (m);
+    }
+
+    juce::StringArray getLines() const
+    {
+        const juce::ScopedLock sl (lock);
+        return lines;
+    }
+
+    bool contains (const juce::String& text) const
+    {
+        for (auto& l : getLines())
+            if (l.contains (text))
+                return true;
+
+        return false;
+    }
+
+    bool hasLineStartingWith (const juce::String& start) const
+    {
+        for (auto& l : getLines())
+            if (l.startsWith (start))
+                return true;
+
+        return false;
+    }
+
+    juce::StringArray lines;   // read directly only while no other thread logs
+    juce::CriticalSection lock;
+    juce::Logger* previous = nullptr;
+};
+
 /** A folder of its own for one test, deleted when the object goes. */
 struct ScopedTempFolder
 {
