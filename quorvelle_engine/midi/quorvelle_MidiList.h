@@ -150,6 +150,12 @@ private:
     double beatForTime (double time, Edit*, double timeOfListBeatZero) const;
     void finishImportedName();
 
+    /** Takes a sysex or track-name event of an imported sequence; false for any other. */
+    bool importSysexOrTrackName (const juce::MidiMessage&, double beat, juce::UndoManager*);
+
+    /** Names the list after the first program change when it has no name yet. */
+    void nameAfterProgramChange (const juce::MidiMessage&);
+
     JUCE_DECLARE_NON_COPYABLE (MidiList)
 };
 

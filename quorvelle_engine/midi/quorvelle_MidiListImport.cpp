@@ -63,6 +63,30 @@ void MidiList::finishImportedName()
         importedName = TRANS ("channel") + " " + juce::String (midiChannel.get());
 }
 
+bool MidiList::importSysexOrTrackName (const juce::MidiMessage& m, double beat, juce::UndoManager* um)
+{
+    if (m.isSysEx())
+    {
+        importedName = TRANS ("SysEx");
+        state.appendChild (MidiSysexEvent::createTree (m, beat), um);
+        return true;
+    }
+
+    if (isTrackName (m))
+    {
+        importedName = m.getTextFromTextMetaEvent();
+        return true;
+    }
+
+    return false;
+}
+
+void MidiList::nameAfterProgramChange (const juce::MidiMessage& m)
+{
+    if (m.isProgramChange() && importedName.isEmpty())
+        importedName = TRANS (juce::MidiMessage::getGMInstrumentName (m.getProgramChangeNumber()));
+}
+
 void MidiList::importMidiSequence (const juce::MidiMessageSequence& sequence, Edit* edit,
                                    double timeOfListBeatZero, juce::UndoManager* um)
 {
@@ -74,18 +98,8 @@ void MidiList::importMidiSequence (const juce::MidiMessageSequence& sequence, Ed
         const auto& m = sequence.getEventPointer (i)->message;
         const auto beat = beatForTime (m.getTimeStamp(), edit, timeOfListBeatZero);
 
-        if (m.isSysEx())
-        {
-            importedName = TRANS ("SysEx");
-            state.appendChild (MidiSysexEvent::createTree (m, beat), um);
+        if (importSysexOrTrackName (m, beat, um))
             continue;
-        }
-
-        if (isTrackName (m))
-        {
-            importedName = m.getTextFromTextMetaEvent();
-            continue;
-        }
 
         if (! isChannelMessage (m) || m.getChannel() != channel)
             continue;
@@ -100,8 +114,7 @@ void MidiList::importMidiSequence (const juce::MidiMessageSequence& sequence, Ed
             continue;
         }
 
-        if (m.isProgramChange() && importedName.isEmpty())
-            importedName = TRANS (juce::MidiMessage::getGMInstrumentName (m.getProgramChangeNumber()));
+        nameAfterProgramChange (m);
 
         int type = 0, value = 0, metadata = 0;
 
@@ -132,18 +145,8 @@ void MidiList::importMPEMidiSequence (const juce::MidiMessageSequence& sequence,
         const auto& m = sequence.getEventPointer (i)->message;
         const auto beat = beatForTime (m.getTimeStamp(), edit, timeOfListBeatZero);
 
-        if (m.isSysEx())
-        {
-            importedName = TRANS ("SysEx");
-            state.appendChild (MidiSysexEvent::createTree (m, beat), um);
+        if (importSysexOrTrackName (m, beat, um))
             continue;
-        }
-
-        if (isTrackName (m))
-        {
-            importedName = m.getTextFromTextMetaEvent();
-            continue;
-        }
 
         if (midiChannel.get() == 10)
             importedName = TRANS ("Drums");
@@ -163,8 +166,7 @@ void MidiList::importMPEMidiSequence (const juce::MidiMessageSequence& sequence,
             continue;
         }
 
-        if (m.isProgramChange() && importedName.isEmpty())
-            importedName = TRANS (juce::MidiMessage::getGMInstrumentName (m.getProgramChangeNumber()));
+        nameAfterProgramChange (m);
 
         int type = 0, value = 0, metadata = 0;
 
