@@ -10,7 +10,7 @@
     open. On a fatal signal handleCrash writes, for every thread with open scopes, those
     scopes from the innermost outwards, and then kills the process with SIGKILL.
 
-    The report (decisions.md section 5 p01: try-lock, write(2) of preformatted bytes):
+    The report (it must never deadlock or allocate inside a signal handler):
     the handler tries the list lock for a bounded time and reads the list without it
     when the lock stays busy; it formats every line into a static buffer (no heap) and
     writes the lines with write(2) to the descriptor registered through

@@ -12,9 +12,9 @@
     definitions in quorvelle_ModelIds.cpp are generated; the constants are built during
     static initialisation through the global string pool.
 
-    ModelIdsExtra holds the identifiers that other Parts use but 1.102 does not list
-    (decisions.md section 4, "Identifiers outside the 453"). New names are added to
-    QV_MODEL_IDS_EXTRA only; never to the two 1.102 lists.
+    ModelIdsExtra holds the further identifiers the engine uses that are not part of
+    that fixed list. New names are added to QV_MODEL_IDS_EXTRA only; never to the two
+    fixed lists.
 
     Both namespaces are at global scope so that engine and application code alike
     write ModelIds::EDIT.
@@ -141,7 +141,7 @@
     X(category) X(idString) X(disabled) X(wave) \
     X(beat) X(phase) X(intensity)
 
-/** Identifiers used by other Parts but absent from 1.102 (decisions.md section 4).
+/** Further identifiers, outside the fixed list above.
     Additive: append new names here.
 */
 #define QV_MODEL_IDS_EXTRA(X) \
