@@ -89,7 +89,7 @@ protected:
 
     quorvelle_engine::ProjectManager* manager = nullptr;
     ScopedTempFolder temp;
-    juce::Array<quorvelle_engine::Project*> unlisted;
+    juce::ReferenceCountedArray<quorvelle_engine::Project> unlisted;   // kept alive until TearDown
 };
 
 } // namespace quorvelle_test
