@@ -23,6 +23,56 @@ namespace
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     }
 
+    /** Text from bytes that may not be valid UTF-8: every byte that does not belong to a
+        well-formed sequence becomes U+FFFD, so the string the program works with is
+        always valid (its iterators rely on that) and writes back as it reads.
+    */
+    juce::String decodeUtf8 (const char* data, size_t numBytes)
+    {
+        auto* bytes = reinterpret_cast<const juce::uint8*> (data);
+
+        if (juce::CharPointer_UTF8::isValidString (data, (int) numBytes))
+            return juce::String::fromUTF8 (data, (int) numBytes);
+
+        juce::Array<juce::juce_wchar> chars;
+        chars.ensureStorageAllocated ((int) numBytes + 1);
+
+        for (size_t i = 0; i < numBytes;)
+        {
+            const auto b = bytes[i];
+            int extra = 0;
+            juce::uint32 c = 0, minimum = 0;
+
+            if (b < 0x80)                 { c = b; }
+            else if ((b & 0xe0) == 0xc0)  { c = b & 0x1fu; extra = 1; minimum = 0x80; }
+            else if ((b & 0xf0) == 0xe0)  { c = b & 0x0fu; extra = 2; minimum = 0x800; }
+            else if ((b & 0xf8) == 0xf0)  { c = b & 0x07u; extra = 3; minimum = 0x10000; }
+            else                          { chars.add (0xfffd); ++i; continue; }
+
+            bool ok = i + (size_t) extra < numBytes;
+
+            for (int k = 1; ok && k <= extra; ++k)
+            {
+                const auto cont = bytes[i + (size_t) k];
+                ok = (cont & 0xc0) == 0x80;
+                c = (c << 6) | (cont & 0x3fu);
+            }
+
+            if (! ok || c < minimum || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
+            {
+                chars.add (0xfffd);
+                ++i;
+                continue;
+            }
+
+            chars.add ((juce::juce_wchar) c);
+            i += (size_t) extra + 1;
+        }
+
+        chars.add (0);
+        return juce::String (juce::CharPointer_UTF32 (chars.getRawDataPointer()));
+    }
+
     juce::String descriptionPart (const juce::String& descriptionText)
     {
         const int bar = descriptionText.indexOfChar ('|');
@@ -33,9 +83,30 @@ namespace
 //==============================================================================
 juce::String ProjectFileFormat::readString (juce::InputStream& in)
 {
-    // The framework's reader stops at a zero byte or at the end of the stream, so the
-    // text can never be longer than what the file still holds.
-    return in.readString();
+    // Stops at a zero byte or at the end of the stream, so the text can never be longer
+    // than what the file still holds.
+    juce::MemoryOutputStream bytes;
+
+    for (;;)
+    {
+        char buffer[256];
+        const auto start = in.getPosition();
+        const int numRead = in.read (buffer, (int) sizeof (buffer));
+
+        if (numRead <= 0)
+            break;
+
+        auto* end = std::find (buffer, buffer + numRead, 0);
+        bytes.write (buffer, (size_t) (end - buffer));
+
+        if (end != buffer + numRead)
+        {
+            in.setPosition (start + (end - buffer) + 1);
+            break;
+        }
+    }
+
+    return decodeUtf8 (static_cast<const char*> (bytes.getData()), bytes.getDataSize());
 }
 
 ProjectFileFormat::Contents ProjectFileFormat::readContents (juce::InputStream& in)
@@ -84,7 +155,7 @@ ProjectFileFormat::Contents ProjectFileFormat::readContents (juce::InputStream& 
             const auto numRead = in.read (block.getData(), toRead);
             auto* bytes = static_cast<const char*> (block.getData());
             const auto length = std::find (bytes, bytes + juce::jmax ((juce::int64) 0, (juce::int64) numRead), 0) - bytes;
-            value = juce::String::fromUTF8 (bytes, (int) length);
+            value = decodeUtf8 (bytes, (size_t) length);
         }
 
         c.properties.set (name, value);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+// Only the framework's core: the file format is also built on its own, for fuzzing.
+#include <juce_core/juce_core.h>
 
 namespace quorvelle_engine
 {

@@ -547,3 +547,28 @@ TEST_F (ProjectTest, ANewIdIsNotOneThatAnOpenProjectHas)
         EXPECT_TRUE (p.needsSaving());
     }
 }
+
+TEST (ProjectFileFormat, BytesThatAreNotUtf8ReadAsReplacementCharacters)
+{
+    // A lead byte of a four-byte sequence right before the terminator, then stray bytes.
+    const char bytes[] = { 'a', (char) 0xf6, 0, (char) 0xc3, (char) 0xa9, 'b', (char) 0x80, 0 };
+    juce::MemoryInputStream in (bytes, sizeof (bytes), false);
+
+    const auto first = ProjectFileFormat::readString (in);
+    const auto second = ProjectFileFormat::readString (in);
+    EXPECT_EQ (first, juce::String ("a") + juce::String::charToString (0xfffd));
+    EXPECT_EQ (second, juce::String::charToString (0xe9) + "b" + juce::String::charToString (0xfffd));
+    EXPECT_TRUE (in.isExhausted());
+
+    // Such names are indexed and written back as they read.
+    juce::Array<ProjectFileFormat::ItemRecord> records;
+    records.add ({ first, "wave", second, "", 0.0 });
+    juce::MemoryOutputStream out;
+    ProjectFileFormat::WrittenLayout layout;
+    ASSERT_TRUE (ProjectFileFormat::write (out, 1, juce::StringPairArray (false), { 5 }, records, layout));
+
+    juce::MemoryInputStream back (out.getData(), out.getDataSize(), false);
+    ProjectFileFormat::ItemRecord r;
+    ASSERT_TRUE (ProjectFileFormat::readItemRecord (back, layout.recordOffsets[0], r));
+    EXPECT_TRUE (r == records.getReference (0));
+}
