@@ -8,6 +8,7 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/selection/quorvelle_Selectable.h>
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -96,6 +97,18 @@ QuorvelleApp* QuorvelleApp::getApp()
     return dynamic_cast<QuorvelleApp*> (juce::JUCEApplicationBase::getInstance());
 }
 
+/** Creates the project manager and reads the project list. */
+static void startProjectManager()
+{
+    CRASH_TRACER;
+    auto warn = [] (const juce::String& title, const juce::String& message) { UIInteraction::showWarningBox (title, message); };
+    quorvelle_engine::ProjectManager::getCallouts().showWarning = warn;
+    quorvelle_engine::ProjectItem::getCallouts().showWarning = warn;
+
+    if (auto* projects = quorvelle_engine::ProjectManager::getInstance())
+        projects->loadList();
+}
+
 void QuorvelleApp::initialise (const juce::String& commandLine)
 {
     CRASH_TRACER;
@@ -131,6 +144,8 @@ void QuorvelleApp::initialise (const juce::String& commandLine)
 
     quorvelle_engine::BackgroundJobManager::getInstance();
 
+    startProjectManager();
+
     windowManager.createNewWindow();
     juce::Logger::writeToLog ("Main window shown");
 }
@@ -149,6 +164,12 @@ void QuorvelleApp::shutdown()
     windowManager.closeAllWindows();
 
     UserSettings::getInstance().save();
+
+    // The projects are saved, and the list with them, while the properties file is open.
+    if (auto* projects = quorvelle_engine::ProjectManager::getInstance())
+        projects->saveAllProjects();
+
+    quorvelle_engine::ProjectManager::deleteInstance();
 
     if (auto* jobs = quorvelle_engine::BackgroundJobManager::getInstanceWithoutCreating())
         if (! jobs->removeAllJobsForShutdown (30000, 5000))

@@ -274,3 +274,72 @@ TEST_F (ProjectTest, TheManagerSavesAllOpenProjects)
     EXPECT_FALSE (a->needsSaving() || b->needsSaving());
     EXPECT_EQ (Project (b->getProjectFile()).getDescription(), "changed b");
 }
+
+TEST_F (ProjectTest, ExampleProjectsAreInstalledOnceWithQuillfenFirst)
+{
+    auto existing = createListedProject ("Mine");
+    const auto examples = getPreferencesFolder().getChildFile ("examples");
+    examples.deleteRecursively();
+
+    juce::Array<juce::File> files;
+
+    for (auto name : { "Alpha", "the QUILLFEN demo", "Beta" })
+    {
+        auto f = examples.getChildFile (juce::String (name) + "/" + name + ".quorvelle");
+        f.getParentDirectory().createDirectory();
+        Project p (f);
+        p.createNewProjectId();
+        p.setProjectProperty ("name", name);
+        ASSERT_TRUE (p.save());
+        files.add (f);
+    }
+
+    GlobalFunctions::setProperty ("findExamples", true);
+    manager->saveList();
+    manager->loadList();
+
+    auto active = manager->getActiveProjectsNode();
+    ASSERT_EQ (active.getNumChildren(), 4);
+    EXPECT_EQ (active.getChild (0).getProperty (ModelIds::file).toString(), files[1].getFullPathName());
+    EXPECT_EQ (active.getChild (1).getProperty (ModelIds::file).toString(), existing->getProjectFile().getFullPathName());
+    EXPECT_FALSE (GlobalFunctions::getProperty ("findExamples", false));
+
+    // The next start does not install them again.
+    manager->loadList();
+    EXPECT_EQ (manager->getActiveProjectsNode().getNumChildren(), 4);
+    examples.deleteRecursively();
+}
+
+TEST_F (ProjectTest, FoldersHoldProjectsAndKnowTheirPlaces)
+{
+    manager->createNewFolder (manager->getActiveProjectsNode(), "Band");
+    auto folder = manager->getActiveProjectsNode().getChild (0);
+    ASSERT_TRUE (folder.hasType (ModelIds::FOLDER));
+    EXPECT_TRUE (folder.getProperty (ModelIds::uid).toString().isNotEmpty());
+
+    auto a = createListedProject ("A");
+    auto bFile = temp.folder.getChildFile ("B/B.quorvelle");
+    {
+        bFile.getParentDirectory().createDirectory();
+        Project p (bFile);
+        p.createNewProjectId();
+        ASSERT_TRUE (p.save());
+    }
+
+    auto b = manager->loadProject (bFile, true, folder, -1);
+    ASSERT_NE (b, nullptr);
+    EXPECT_EQ (manager->getParentNodeOfProject (*b), folder);
+    EXPECT_EQ (manager->getProjectIndexInFolder (*b), 0);
+    EXPECT_EQ (manager->getParentNodeOfProject (*a), manager->getActiveProjectsNode());
+    EXPECT_EQ (manager->getProjectIndexInFolder (*a), 1);
+
+    juce::ReferenceCountedArray<Project> all;
+    manager->findAllProjects (manager->getListRoot(), all);
+    EXPECT_EQ (all.size(), 2);
+    EXPECT_EQ (all[0], b);   // depth first: the folder comes before A
+
+    manager->deleteFolder (folder);
+    EXPECT_EQ (manager->getProjectForFile (bFile), nullptr);
+    EXPECT_FALSE (manager->getParentNodeOfProject (*b).isValid());
+    EXPECT_EQ (manager->getProjectIndexInFolder (*b), -1);
+}
