@@ -1,5 +1,7 @@
 #include "quorvelle_ProjectTestHelpers.h"
 
+#include <thread>
+
 using namespace quorvelle_engine;
 using quorvelle_test::ProjectTest;
 
@@ -571,4 +573,74 @@ TEST (ProjectFileFormat, BytesThatAreNotUtf8ReadAsReplacementCharacters)
     ProjectFileFormat::ItemRecord r;
     ASSERT_TRUE (ProjectFileFormat::readItemRecord (back, layout.recordOffsets[0], r));
     EXPECT_TRUE (r == records.getReference (0));
+}
+
+TEST_F (ProjectTest, RepointingEditsSavesThemButLeavesEditsThatDidNotLoad)
+{
+    auto project = createListedProject ("Redirect");
+    const auto folder = project->getProjectFolder();
+
+    auto good = project->createNewEdit();
+    ASSERT_TRUE (good->getSourceFile().replaceWithText (R"(<EDIT><TRACK mediaId="5/1" name="Drums"/></EDIT>)"));
+
+    auto bad = project->createNewEdit();
+    const juce::String broken = "<EDIT><TRACK name=";
+    ASSERT_TRUE (bad->getSourceFile().replaceWithText (broken));
+    ASSERT_TRUE (project->save());
+
+    quorvelle_test::CapturingLogger log;
+    project->redirectIDsFromProject (5, 9);
+
+    EXPECT_EQ (bad->getSourceFile().loadFileAsString(), broken);
+    EXPECT_TRUE (log.contains ("Couldn't load the edit to re-point its media"));
+
+    auto saved = juce::parseXML (good->getSourceFile());
+    ASSERT_NE (saved, nullptr);
+    EXPECT_TRUE (saved->hasTagName ("EDIT"));
+    EXPECT_NE (saved->getChildByAttribute ("name", "Drums"), nullptr);
+    EXPECT_TRUE (project->needsSaving());
+}
+
+TEST_F (ProjectTest, AWorkerThreadCanSaveWhileItemsChange)
+{
+    auto project = createListedProject ("Busy");
+    juce::ReferenceCountedArray<ProjectItem> items;
+
+    for (int i = 0; i < 20; ++i)
+        items.add (project->createNewItem (writeWav (project->getProjectFolder().getChildFile ("f" + juce::String (i) + ".wav"), 10),
+                                           "wave", "f" + juce::String (i), "", ProjectItem::imported, false));
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> failedSaves { 0 };
+
+    std::thread saver ([&]
+    {
+        while (! stop)
+        {
+            project->changed();
+
+            if (! project->save())
+                ++failedSaves;
+        }
+    });
+
+    for (int round = 0; round < 200; ++round)
+        items[round % items.size()]->setDescription ("round " + juce::String (round));
+
+    stop = true;
+    saver.join();
+
+    EXPECT_EQ (failedSaves.load(), 0);
+    project->changed();
+    ASSERT_TRUE (project->save());
+
+    Project reread (project->getProjectFile());
+    ASSERT_EQ (reread.getNumProjectItems(), items.size());
+
+    for (auto* item : items)
+    {
+        auto read = reread.getProjectItemForID (item->getID());
+        ASSERT_NE (read, nullptr);
+        EXPECT_TRUE (read->getRecord() == item->getRecord()) << item->getName();
+    }
 }
