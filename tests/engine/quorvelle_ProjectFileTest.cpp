@@ -231,6 +231,7 @@ TEST_F (ProjectTest, SavingAnUnchangedProjectWritesNothing)
     const auto time = file.getLastModificationTime();
 
     EXPECT_FALSE (project->needsSaving());
+    EXPECT_EQ (project->getSelectableDescription(), "Project");
     EXPECT_TRUE (project->save());
     EXPECT_EQ (file.getLastModificationTime(), time);
     EXPECT_EQ (readBytes (file), bytes);
@@ -292,6 +293,9 @@ TEST_F (ProjectTest, BrokenFilesOpenWithAnErrorAndAreNeverWritten)
             EXPECT_EQ (p->isValid(), c.valid) << c.label;
             EXPECT_TRUE (p->getLoadError().isNotEmpty()) << c.label;
             EXPECT_TRUE (log.hasLineStartingWith ("*** ERROR: ")) << c.label;
+
+            if (c.valid)
+                EXPECT_EQ (p->getSelectableDescription(), "Read-Only Project") << c.label;
 
             p->setDescription ("would overwrite");
             EXPECT_FALSE (p->save()) << c.label;
