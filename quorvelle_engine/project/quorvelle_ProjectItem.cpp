@@ -487,6 +487,9 @@ juce::File ProjectItem::getPreviewFile() const
 
 bool ProjectItem::refersToFile (const juce::File& f)
 {
+    if (f == juce::File())
+        return false;   // an item whose file cannot be found is not "the empty file"
+
     {
         const juce::ScopedLock sl (fieldLock);
 

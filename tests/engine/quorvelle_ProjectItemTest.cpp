@@ -213,6 +213,14 @@ TEST_F (ProjectTest, AnItemRefersToAFileWithoutResolvingOtherNames)
     EXPECT_FALSE (item->refersToFile (upper));   // another file on this file system
     EXPECT_TRUE (item->refersToFile (take1));
 
+    ASSERT_TRUE (take2.deleteFile());
+    auto missing = project->createNewItem (take2, "wave", "take2", "", 0, false);
+    missing->setSourceFile (take2);
+    EXPECT_EQ (missing->getSourceFile(), juce::File());
+    EXPECT_FALSE (missing->refersToFile (juce::File()));
+    ASSERT_TRUE (missing->getID() != item->getID());
+    ASSERT_TRUE (project->removeProjectItem (missing->getID(), false));
+
     // The same file with the same type is the same item; another type is a new one.
     EXPECT_EQ (project->createNewItem (take1, "wave", "again", "", 0, false), item);
     EXPECT_EQ (project->getNumProjectItems(), 1);
