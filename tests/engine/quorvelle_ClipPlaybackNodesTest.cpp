@@ -526,6 +526,26 @@ TEST (SpeedRampAudioNodeTest, BlocksOutsideTheRampsOrWhileStoppedPassUnchanged)
     }
 }
 
+TEST (SpeedRampAudioNodeTest, BlocksWithoutDurationGoToTheInputOnce)
+{
+    struct Case { double start, end; int numSamples; };
+
+    for (auto tc : { Case { 10.5, 10.5, 128 }, Case { 10.0, 10.0, 64 }, Case { 20.5, 20.5, 1 } })
+    {
+        RampFixture f ({ 10.0, 11.0 }, { 20.0, 21.0 }, 1, 1);
+        f.renderOver (tc.start, tc.end, tc.numSamples);
+
+        // Nothing to re-time: the input gets the block as it is.
+        ASSERT_EQ (f.input->requests.size(), 1u) << tc.start;
+        EXPECT_EQ (f.input->requests[0].numSamples, tc.numSamples);
+        EXPECT_EQ (f.input->requests[0].stream, juce::Range<double> (tc.start, tc.end));
+    }
+
+    RampFixture f ({ 10.0, 11.0 }, {}, 1, 1);
+    f.renderOver (10.2, 10.3, 0);
+    EXPECT_TRUE (f.input->requests.empty());   // an empty block renders nothing
+}
+
 TEST (SpeedRampAudioNodeTest, TouchingBlockIsAddedOntoTheDestination)
 {
     RampFixture f ({ 10.0, 11.0 }, {}, 1, 1);
