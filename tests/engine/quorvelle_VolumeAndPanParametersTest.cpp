@@ -233,3 +233,32 @@ TEST_F (FaderParameterTest, MuteRemembersTheLevelAndRestoresIt)
         EXPECT_NEAR (fader->getCurrentValue(), VolumeFader::unityPosition, 1.0e-6f);
     }
 }
+
+//==============================================================================
+TEST_F (FaderParameterTest, CurveValuesAtSampleTimesMatchTheCurve)
+{
+    juce::ReferenceCountedObjectPtr<AutomatableParameter> vol (new VolAutomatableParameter ("volume", "Volume", *element, 0.0f, 1.0f));
+    element->addAutomatableParameter (vol.get());
+
+    float values[600];
+    EXPECT_FALSE (element->getCurveValues (*vol, 0.0, 0.001, values, 10));   // no curve yet
+
+    auto& curve = vol->getCurve();
+    curve.addPoint (0.1, 0.2f, 0.0f);
+    curve.addPoint (0.2, 0.9f, 0.4f);    // a bent segment follows
+    curve.addPoint (0.3, 0.5f, -0.8f);   // and one with flat ends
+    curve.addPoint (0.4, 0.7f, 0.0f);
+    element->updateInterpolatedPoints();
+
+    // Before the first point, across every segment and past the last one.
+    const double start = 0.05, interval = 1.0 / 1000.0;
+    ASSERT_TRUE (element->getCurveValues (*vol, start, interval, values, 600));
+
+    for (int i = 0; i < 600; ++i)
+        ASSERT_EQ (values[i], curve.getValueAt (start + interval * i)) << i;
+
+    // A recording parameter is left to the recorder.
+    vol->isRecording = true;
+    EXPECT_FALSE (element->getCurveValues (*vol, start, interval, values, 1));
+    vol->isRecording = false;
+}
