@@ -5,6 +5,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_LambdaTimer.h>
 
@@ -55,7 +56,12 @@ void Edit::releasePlugins()
     filterCache.reset();
 }
 
-juce::ReferenceCountedArray<AudioFilter> Edit::getAllFilters (bool) const
+VolumeAndPanFilter* Edit::getMasterVolumeFilter() const noexcept
+{
+    return static_cast<VolumeAndPanFilter*> (masterVolumeFilter.get());
+}
+
+juce::ReferenceCountedArray<AudioFilter> Edit::getAllFilters (bool includeMasterVolume) const
 {
     juce::ReferenceCountedArray<AudioFilter> result;
 
@@ -69,6 +75,9 @@ juce::ReferenceCountedArray<AudioFilter> Edit::getAllFilters (bool) const
 
     if (masterFilterList != nullptr)
         masterFilterList->addFiltersTo (result);
+
+    if (includeMasterVolume && masterVolumeFilter != nullptr)
+        result.add (masterVolumeFilter);
 
     return result;
 }

@@ -28,6 +28,7 @@ class OutputDevice;
 class AudioFilter;
 class AudioFilterCache;
 class AudioFilterList;
+class VolumeAndPanFilter;
 
 //==============================================================================
 /** One open song: the EDIT state tree and the objects that give it behaviour.
@@ -386,6 +387,11 @@ public:
     /** The track whose plug-in list holds the plug-in, or null. */
     Track* getTrackContainingFilter (const AudioFilter*) const;
 
+    /** The master volume: a volume-and-pan plug-in with the master parameters over the
+        FILTER of MASTERVOLUME, made while the edit initialises; null until then.
+    */
+    VolumeAndPanFilter* getMasterVolumeFilter() const noexcept;
+
     /** Keeps a reference to a plug-in that changed until 500 ms after the last change. */
     void addChangedFilter (AudioFilter&);
 
@@ -460,6 +466,7 @@ private:
     std::unique_ptr<AudioFilterCache> filterCache;
     std::unique_ptr<AudioFilterList> masterFilterList;
     std::unique_ptr<ChangedFilterSet, ChangedFilterSetDeleter> changedFilters;
+    juce::ReferenceCountedObjectPtr<AudioFilter> masterVolumeFilter;
     void releasePlugins();
 
     //==============================================================================
