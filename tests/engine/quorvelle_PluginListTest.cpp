@@ -330,3 +330,33 @@ TEST_F (PluginListTest, SaveAndReloadKeepsPluginsAndUnknownStatesExactly)
 
     EXPECT_EQ (found, 1);
 }
+
+TEST_F (PluginListTest, OnlyNeighbouringPluginsOfOneListCanBeWrappedInARack)
+{
+    fill (list(), { "A", "B", "C", "D" });
+    auto f = list().getFilters();
+    fill (list (1), { "other" });
+    auto* elsewhere = list (1).getFilters()[0];
+
+    auto wrapped = [] (juce::Array<Selectable*> selection)
+    {
+        juce::StringArray names;
+
+        for (auto* p : collectFiltersToWrap (selection))
+            names.add (p->state.getProperty ("testName").toString());
+
+        return names;
+    };
+
+    EXPECT_EQ (wrapped ({ f[1], f[2], f[3] }), juce::StringArray ({ "B", "C", "D" }));
+    EXPECT_EQ (wrapped ({ f[3], f[1], f[2] }), juce::StringArray ({ "B", "C", "D" }));
+    EXPECT_TRUE (wrapped ({ f[1], f[3] }).isEmpty());
+    EXPECT_FALSE (AudioFilterList::canWrapFiltersInRack ({ f[1], f[3] }));
+    EXPECT_EQ (wrapped ({ f[0], elsewhere, f[1] }), juce::StringArray ({ "A" }));
+    EXPECT_TRUE (wrapped ({ tracks[0] }).isEmpty());
+
+    // A plug-in that may not go into a rack ends the scan.
+    dynamic_cast<TestGainFilter*> (f[2])->rackable = false;
+    EXPECT_EQ (wrapped ({ f[1], f[2], f[3] }), juce::StringArray ({ "B" }));
+    EXPECT_TRUE (AudioFilterList::canWrapFiltersInRack ({ f[1], f[2] }));
+}

@@ -36,6 +36,7 @@ public:
     juce::String getPluginType() override                   { return getTypeName(); }
     bool needsWholeBlocks() override                        { return wholeBlocks; }
     bool canBeDisabled() override                           { return disableable; }
+    bool canBeAddedToRack() override                        { return rackable; }
 
     void getChannelNames (juce::StringArray* ins, juce::StringArray* outs) override
     {
@@ -82,7 +83,7 @@ public:
 
     juce::String name { "Test Gain" };
     AutomatableParameter* gainParam = nullptr;
-    bool wholeBlocks = false, disableable = true;
+    bool wholeBlocks = false, disableable = true, rackable = true;
     juce::StringArray inputNames, outputNames;
     juce::AudioBuffer<float> captured;
     int numInitialise = 0, numReinitialise = 0, numDeinitialise = 0, numReset = 0,
