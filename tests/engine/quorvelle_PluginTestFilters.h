@@ -62,12 +62,16 @@ public:
     void applyToBuffer (const AudioRenderContext& rc) override
     {
         ++numApplied;
-        blockSizes.add (rc.numSamples);
-        blockStarts.add (rc.startSample);
 
-        if (rc.midiBuffer != nullptr)
-            for (const auto& m : *rc.midiBuffer)
-                midiSeen.add ({ rc.startSample, m.getTimeStamp() });
+        if (recordCalls)
+        {
+            blockSizes.add (rc.numSamples);
+            blockStarts.add (rc.startSample);
+
+            if (rc.midiBuffer != nullptr)
+                for (const auto& m : *rc.midiBuffer)
+                    midiSeen.add ({ rc.startSample, m.getTimeStamp() });
+        }
 
         if (captured.getNumChannels() > 0 && rc.audioBuffer != nullptr)
         {
@@ -83,7 +87,7 @@ public:
 
     juce::String name { "Test Gain" };
     AutomatableParameter* gainParam = nullptr;
-    bool wholeBlocks = false, disableable = true, rackable = true;
+    bool wholeBlocks = false, disableable = true, rackable = true, recordCalls = true;
     juce::StringArray inputNames, outputNames;
     juce::AudioBuffer<float> captured;
     int numInitialise = 0, numReinitialise = 0, numDeinitialise = 0, numReset = 0,
