@@ -360,3 +360,31 @@ TEST_F (PluginListTest, OnlyNeighbouringPluginsOfOneListCanBeWrappedInARack)
     EXPECT_EQ (wrapped ({ f[1], f[2], f[3] }), juce::StringArray ({ "B" }));
     EXPECT_TRUE (AudioFilterList::canWrapFiltersInRack ({ f[1], f[2] }));
 }
+
+TEST_F (PluginListTest, TheMasterVolumePluginComesLastAmongTheEditsPlugins)
+{
+    auto file = temp.folder.getChildFile ("Master.quorvelleedit");
+    file.replaceWithText ("<EDIT><MASTERVOLUME><FILTER type=\"testGain\" testName=\"masterVolume\"/></MASTERVOLUME>"
+                          "<MASTERFILTERS><FILTER type=\"testGain\" testName=\"M\"/></MASTERFILTERS>"
+                          "<TRACK><FILTER type=\"testGain\" testName=\"T\"/></TRACK></EDIT>");
+    Edit loaded (ProjectItemID(), 0, nullptr, 10, file);
+
+    auto* masterVolume = loaded.getMasterVolumeFilter();
+    ASSERT_NE (masterVolume, nullptr);
+    EXPECT_EQ (masterVolume->state.getParent().getType(), ModelIds::MASTERVOLUME);
+
+    auto names = [] (const juce::ReferenceCountedArray<AudioFilter>& filters)
+    {
+        juce::StringArray result;
+
+        for (auto* f : filters)
+            result.add (f->state.getProperty ("testName").toString());
+
+        return result;
+    };
+
+    EXPECT_EQ (names (loaded.getAllFilters (true)), juce::StringArray ({ "T", "M", "masterVolume" }));
+    EXPECT_EQ (names (loaded.getAllFilters (false)), juce::StringArray ({ "T", "M" }));
+    EXPECT_EQ (loaded.getTrackContainingFilter (loaded.getAllFilters (false)[0].get()), loaded.getTracksOfType<AudioTrack>()[0]);
+    EXPECT_EQ (loaded.getTrackContainingFilter (masterVolume), nullptr);
+}
