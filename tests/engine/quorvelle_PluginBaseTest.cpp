@@ -19,6 +19,13 @@ namespace
             tracks = edit->getTracksOfType<AudioTrack>();
             ASSERT_GE (tracks.size(), 4);
 
+            // Only the plug-ins a test adds: new tracks come with the standard ones.
+            for (auto* t : edit->getAllTracks (true))
+                if (auto* l = t->getFilterList())
+                    l->removeAllFilters();
+
+            edit->getMasterFilterList()->removeAllFilters();
+
             for (int i = 0; i < tracks.size(); ++i)
                 tracks[i]->setName ("T" + juce::String (i + 1));
         }

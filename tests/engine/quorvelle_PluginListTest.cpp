@@ -20,6 +20,13 @@ namespace
             edit->ensureNumberOfAudioTracks (2);
             tracks = edit->getTracksOfType<AudioTrack>();
             ASSERT_GE (tracks.size(), 2);
+
+            // Only the plug-ins a test adds: new tracks come with the standard ones.
+            for (auto* t : edit->getAllTracks (true))
+                if (auto* l = t->getFilterList())
+                    l->removeAllFilters();
+
+            edit->getMasterFilterList()->removeAllFilters();
         }
 
         AudioFilterList& list (int trackIndex = 0)      { return *tracks[trackIndex]->getFilterList(); }

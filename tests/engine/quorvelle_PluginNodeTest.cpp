@@ -16,6 +16,13 @@ namespace
             SelectableUpdateTimer::createInstance();
             track = edit->getTracksOfType<AudioTrack>().getFirst();
             ASSERT_NE (track, nullptr);
+
+            // Only the plug-ins a test adds: new tracks come with the standard ones.
+            for (auto* t : edit->getAllTracks (true))
+                if (auto* l = t->getFilterList())
+                    l->removeAllFilters();
+
+            edit->getMasterFilterList()->removeAllFilters();
         }
 
         AudioFilterList& list()     { return *track->getFilterList(); }

@@ -260,6 +260,7 @@ TEST_F (PluginRenderAllocationTest, PluginChainsRenderWithoutHeapAllocation)
     auto tracks = edit->getTracksOfType<AudioTrack>();
     ASSERT_GE (tracks.size(), 2);
     auto& list = *tracks[0]->getFilterList();
+    list.removeAllFilters();
 
     // An automated plug-in (sub-block node), a delaying one and a side-chained one.
     auto* automated = insertTestFilter<TestGainFilter> (list);
