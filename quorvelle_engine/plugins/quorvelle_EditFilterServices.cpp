@@ -38,6 +38,20 @@ void Edit::createMasterPlugins()
     CRASH_TRACER;
     masterFilterList = std::make_unique<AudioFilterList> (*this);
     masterFilterList->initialise (state.getChildWithName (ModelIds::MASTERFILTERS));
+
+    auto volumeState = state.getChildWithName (ModelIds::MASTERVOLUME).getChildWithName (ModelIds::FILTER);
+
+    // The master volume has the master parameters ("master volume", "master pan"), which
+    // the built-in type entry does not give, so the edit makes it itself.
+    if (volumeState.isValid() && volumeState.getProperty (ModelIds::type).toString() == VolumeAndPanFilter::xmlTypeName)
+        masterVolumeFilter = new VolumeAndPanFilter (AudioFilterCreationInfo (*this, volumeState, false), true);
+    else if (volumeState.isValid() && filterCache != nullptr)
+        masterVolumeFilter = filterCache->getOrCreateFilterForState (volumeState);
+}
+
+AudioFilter* Edit::getMasterVolumeFilter() const noexcept
+{
+    return masterVolumeFilter.get();
 }
 
 void Edit::flushStatesBeforeWriting()
@@ -52,13 +66,9 @@ void Edit::flushStatesBeforeWriting()
 void Edit::releasePlugins()
 {
     masterFilterList.reset();
+    masterVolumeFilter = nullptr;
     changedFilters.reset();
     filterCache.reset();
-}
-
-VolumeAndPanFilter* Edit::getMasterVolumeFilter() const noexcept
-{
-    return static_cast<VolumeAndPanFilter*> (masterVolumeFilter.get());
 }
 
 juce::ReferenceCountedArray<AudioFilter> Edit::getAllFilters (bool includeMasterVolume) const
@@ -77,7 +87,7 @@ juce::ReferenceCountedArray<AudioFilter> Edit::getAllFilters (bool includeMaster
         masterFilterList->addFiltersTo (result);
 
     if (includeMasterVolume && masterVolumeFilter != nullptr)
-        result.add (masterVolumeFilter);
+        result.add (masterVolumeFilter.get());
 
     return result;
 }

@@ -361,7 +361,7 @@ TEST_F (PluginsOnTracksTest, LevelMeterOffTheTracksHasNoTrackIndex)
 //==============================================================================
 TEST_F (PluginsOnTracksTest, EditHasAMasterVolumeWithMasterParameters)
 {
-    auto* master = edit->getMasterVolumeFilter();
+    auto* master = dynamic_cast<VolumeAndPanFilter*> (edit->getMasterVolumeFilter());
     ASSERT_NE (master, nullptr);
     EXPECT_TRUE (master->isMasterVolume);
     EXPECT_EQ (master->state, edit->state.getChildWithName (ModelIds::MASTERVOLUME).getChildWithName (ModelIds::FILTER));

@@ -15,7 +15,6 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
-#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 
 namespace quorvelle_engine
 {
@@ -370,10 +369,6 @@ void Edit::initialise (const juce::XmlElement& root)
     getOrCreateChild (state, ModelIds::MASTERFILTERS);
     createMasterPlugins();
 
-    masterVolumeFilter = new VolumeAndPanFilter (AudioFilterCreationInfo (*this, state.getChildWithName (ModelIds::MASTERVOLUME)
-                                                                                     .getChildWithName (ModelIds::FILTER), false),
-                                                 true);
-
     auxBusNamesState = getOrCreateChild (state, ModelIdsExtra::AUXBUSNAMES);
 
     {
@@ -527,7 +522,6 @@ Edit::~Edit()
         old.reset();
     }
 
-    masterVolumeFilter = nullptr;
     releasePlugins();
 
     recordDestructionStep ("deletePitchSequence");

@@ -28,7 +28,6 @@ class OutputDevice;
 class AudioFilter;
 class AudioFilterCache;
 class AudioFilterList;
-class VolumeAndPanFilter;
 
 //==============================================================================
 /** One open song: the EDIT state tree and the objects that give it behaviour.
@@ -379,18 +378,18 @@ public:
     /** The master plug-in list over MASTERFILTERS. */
     AudioFilterList* getMasterFilterList() const noexcept   { return masterFilterList.get(); }
 
+    /** The master volume plug-in over MASTERVOLUME's FILTER, or null when its type can't
+        be made.
+    */
+    AudioFilter* getMasterVolumeFilter() const noexcept;
+
     /** Every plug-in of the edit's tracks (folders' sub-tracks included) and of the master
-        list, in that order.
+        list, in that order, then the master volume plug-in when asked.
     */
     juce::ReferenceCountedArray<AudioFilter> getAllFilters (bool includeMasterVolume) const;
 
     /** The track whose plug-in list holds the plug-in, or null. */
     Track* getTrackContainingFilter (const AudioFilter*) const;
-
-    /** The master volume: a volume-and-pan plug-in with the master parameters over the
-        FILTER of MASTERVOLUME, made while the edit initialises; null until then.
-    */
-    VolumeAndPanFilter* getMasterVolumeFilter() const noexcept;
 
     /** Keeps a reference to a plug-in that changed until 500 ms after the last change. */
     void addChangedFilter (AudioFilter&);
