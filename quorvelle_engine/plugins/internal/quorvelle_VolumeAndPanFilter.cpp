@@ -259,7 +259,8 @@ bool VolumeAndPanFilter::applyAutomatedGains (const AudioRenderContext& rc, floa
 {
     auto& ph = rc.playHead;
 
-    if (rc.numSamples <= 0 || ph.speed == 0.0 || ph.userDragging || ! edit.isReadingAutomation())
+    if (rc.numSamples <= 0 || ! hasActiveAutomation() || ph.speed == 0.0 || ph.userDragging
+         || ! edit.isReadingAutomation())
         return false;
 
     const auto window = ph.streamTimeToSourceTime (rc.streamTime.getStart(), rc.streamTime.getEnd());
