@@ -33,6 +33,17 @@ public:
     */
     bool isSubmixFolder() const;
 
+    /** Whether the folder takes a plug-in: VCA and text plug-ins as they are; any other
+        turns a plain folder into a submix, which the user is told.
+    */
+    bool acceptFilter (AudioFilter&);
+
+    /** The level in dB of the folder's first enabled VCA plug-in at an edit time (its
+        curve's value when it has points, else its fader; -100 for position 0); 0 dB
+        without an enabled VCA. Reads the plug-in list: message thread.
+    */
+    float getVcaDb (double editTime) const;
+
     /** 1 plus the number of folder tracks before this one in the edit's depth-first order. */
     int getFolderTrackNumber() const;
 
