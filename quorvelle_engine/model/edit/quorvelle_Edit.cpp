@@ -506,6 +506,7 @@ Edit::~Edit()
 
     recordDestructionStep ("freePlaybackContext");
     stopTimer();
+    transportControl.reset();
 
     recordDestructionStep ("clearUndoHistory");
     undoManager.clearUndoHistory();

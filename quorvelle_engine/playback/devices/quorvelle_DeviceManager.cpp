@@ -515,6 +515,14 @@ void DeviceManager::audioDeviceIOCallback (const float* const* in, int numIn,
 
 void DeviceManager::renderBlock (const float* const* in, int numIn, float* const* out, int numOut, int numSamples)
 {
+    // The MIDI inputs learn where the audio stream is, so that they can stamp incoming
+    // messages in stream time.
+    const double inputStreamTime = streamTime.load() + outputLatencySeconds.load();
+
+    for (auto* d : midiInputs)
+        if (d->enabled)
+            d->updateStreamTime (inputStreamTime);
+
     if (seams.acceptInputBlock)
         seams.acceptInputBlock (in, numIn, numSamples, streamTime.load());
 
