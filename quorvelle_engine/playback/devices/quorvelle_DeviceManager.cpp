@@ -87,6 +87,12 @@ namespace
 DeviceManager::DeviceManager()
 {
     CRASH_TRACER;
+
+    // A manager made directly (by a host or a test) serves as the instance while no
+    // other one exists, so that the playback contexts find the devices they play to.
+    DeviceManager* none = nullptr;
+    singleton.compare_exchange_strong (none, this);
+
     setInternalBufferMultiplier (GlobalFunctions::getProperty ("internalBuffer", 1).toString().getIntValue());
     deviceManager.addChangeListener (this);
 }
