@@ -208,7 +208,9 @@ TEST (MidiClockTest, TicksFollowATempoChange)
         ASSERT_NEAR (ticks[k], expected, 512 / 44100.0) << "tick " << k;
 
         if (std::abs (expected - 2.0) > 0.02)
+        {
             ASSERT_NEAR (ticks[k], expected, 1.0e-9) << "tick " << k;
+        }
     }
 }
 
