@@ -120,14 +120,17 @@ TransportControl::TransportControl (EditViewState& vs)
     hooks.stopKeepingRecording = [this] { stop (false, false, true, false); };
     hooks.play = [this] (bool justSendMMC) { play (justSendMMC); };
 
+    hooks.ensureContextAllocated = [this] (bool alwaysReallocate) { ensureContextAllocated (alwaysReallocate); };
+
     // A rebuild asked for by the edit waits while recording or while a reallocation
-    // lock is held; the transport's timer carries it out later.
-    hooks.ensureContextAllocated = [this] (bool alwaysReallocate)
+    // lock is held (the transport's timer carries it out later); without a playback
+    // context nothing is built until playback starts.
+    hooks.rebuildGraph = [this]
     {
-        if (alwaysReallocate && (reallocationLocks > 0 || recording))
+        if (reallocationLocks > 0 || recording)
             reallocationPending = true;
-        else
-            ensureContextAllocated (alwaysReallocate);
+        else if (playbackContext != nullptr)
+            ensureContextAllocated (true);
     };
 
     if (auto* dm = DeviceManager::getInstanceIfExists())

@@ -382,3 +382,38 @@ TEST_F (TransportTest, AFollowingEditLinesUpWithItsSourceAndLetsGoWhenItStops)
     followerTransport.stop (false, false, false, false);
     follower.reset();
 }
+
+TEST_F (TransportTest, AnEditChangeRebuildsAPlayingGraphButWaitsWhileLocked)
+{
+    int builds = 0;
+    playTracksThrough ([&builds] (AudioTrack&) { ++builds; return new ConstantNode ({ 0.1f }); });
+
+    transport().play (false);
+    const int perBuild = builds;
+    ASSERT_GT (perBuild, 0);
+
+    edit->restartPlayback();
+    pumpMessageLoop (30);
+    EXPECT_EQ (builds, 2 * perBuild);
+
+    transport().reallocationLocks = 1;
+    edit->restartPlayback();
+    pumpMessageLoop (30);
+    EXPECT_EQ (builds, 2 * perBuild);
+    EXPECT_TRUE (transport().reallocationPending);
+
+    transport().timerCallback();
+    EXPECT_EQ (builds, 2 * perBuild);
+
+    transport().reallocationLocks = 0;
+    transport().timerCallback();
+    EXPECT_EQ (builds, 3 * perBuild);
+    EXPECT_FALSE (transport().reallocationPending);
+
+    // Without a playback context a change builds nothing.
+    transport().releasePlaybackContext();
+    edit->restartPlayback();
+    pumpMessageLoop (30);
+    EXPECT_EQ (transport().playbackContext, nullptr);
+    EXPECT_EQ (builds, 3 * perBuild);
+}

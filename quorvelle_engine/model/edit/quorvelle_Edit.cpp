@@ -549,11 +549,18 @@ void Edit::timerCallback()
         relinkControllerMappings();
         ++numPlaybackRebuilds;
 
-        // While recording the transport rebuilds the context itself once it stops.
-        const bool recording = transportHooks.isRecording && transportHooks.isRecording();
+        if (transportHooks.rebuildGraph)
+        {
+            transportHooks.rebuildGraph();
+        }
+        else
+        {
+            // While recording the transport rebuilds the context itself once it stops.
+            const bool recording = transportHooks.isRecording && transportHooks.isRecording();
 
-        if (! recording && transportHooks.ensureContextAllocated)
-            transportHooks.ensureContextAllocated (true);
+            if (! recording && transportHooks.ensureContextAllocated)
+                transportHooks.ensureContextAllocated (true);
+        }
     }
 
     stopTimer();

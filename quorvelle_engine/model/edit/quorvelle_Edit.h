@@ -347,6 +347,10 @@ public:
         std::function<void()> stopKeepingRecording;
         std::function<void (bool alwaysReallocate)> ensureContextAllocated;
         std::function<void (bool justStarting)> play;
+        /** Carries out a rebuild request of the edit's timer (or leaves it pending while
+            the transport records or holds a reallocation lock).
+        */
+        std::function<void()> rebuildGraph;
     };
     TransportHooks transportHooks;
 
