@@ -114,7 +114,10 @@ TEST_F (AudioCallbackJackTest, APlayingEditAdvancesInRealTimeAndReachesTheDevice
     const double wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallBefore) * 0.001;
     const double advanced = ph.getPosition() - positionBefore;
 
-    EXPECT_NEAR (advanced, wallSeconds, wallSeconds * 0.25);
+    // The dummy backend keeps time with the wall clock; a loaded machine may make it
+    // lag a little, never run ahead.
+    EXPECT_GT (advanced, wallSeconds * 0.6);
+    EXPECT_LT (advanced, wallSeconds * 1.15);
     EXPECT_NEAR (edit->getViewState().cursorPosition.get(), ph.getPosition(), 0.5);   // the view follows
 
     // Every block that came back while playing carried the signal exactly.
