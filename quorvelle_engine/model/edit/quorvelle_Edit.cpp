@@ -508,6 +508,7 @@ Edit::~Edit()
 
     recordDestructionStep ("freePlaybackContext");
     stopTimer();
+    transportControl.reset();
 
     recordDestructionStep ("clearUndoHistory");
     undoManager.clearUndoHistory();
@@ -552,11 +553,18 @@ void Edit::timerCallback()
         relinkControllerMappings();
         ++numPlaybackRebuilds;
 
-        // While recording the transport rebuilds the context itself once it stops.
-        const bool recording = transportHooks.isRecording && transportHooks.isRecording();
+        if (transportHooks.rebuildGraph)
+        {
+            transportHooks.rebuildGraph();
+        }
+        else
+        {
+            // While recording the transport rebuilds the context itself once it stops.
+            const bool recording = transportHooks.isRecording && transportHooks.isRecording();
 
-        if (! recording && transportHooks.ensureContextAllocated)
-            transportHooks.ensureContextAllocated (true);
+            if (! recording && transportHooks.ensureContextAllocated)
+                transportHooks.ensureContextAllocated (true);
+        }
     }
 
     stopTimer();

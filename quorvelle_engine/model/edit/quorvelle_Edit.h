@@ -28,6 +28,7 @@ class OutputDevice;
 class AudioFilter;
 class AudioFilterCache;
 class AudioFilterList;
+class TransportControl;
 
 //==============================================================================
 /** One open song: the EDIT state tree and the objects that give it behaviour.
@@ -349,8 +350,24 @@ public:
         std::function<void()> stopKeepingRecording;
         std::function<void (bool alwaysReallocate)> ensureContextAllocated;
         std::function<void (bool justStarting)> play;
+        /** Carries out a rebuild request of the edit's timer (or leaves it pending while
+            the transport records or holds a reallocation lock).
+        */
+        std::function<void()> rebuildGraph;
     };
     TransportHooks transportHooks;
+
+    /** The edit's transport, made on first use (message thread). It installs the
+        transport hooks above while it exists.
+    */
+    TransportControl& getTransportControl();
+
+    /** The transport when it has been made, else null; never makes it. */
+    TransportControl* getTransport() const noexcept         { return transportControl.get(); }
+
+    /** Set while playback must not run (the audio callback then skips the edit). */
+    bool isPlaybackSuspended() const noexcept               { return playbackSuspended; }
+    void setPlaybackSuspended (bool b) noexcept             { playbackSuspended = b; }
 
     /** The edit's own temporary folder "edit_" + its id inside the engine's one. */
     juce::File getTempDirectory (bool createIfNeeded);
@@ -406,6 +423,11 @@ private:
     //==============================================================================
     friend class EditElement;
     friend class TrackList;
+    friend class EditPlaybackContext;
+    friend class TransportControl;
+
+    struct TransportDeleter { void operator() (TransportControl*) const noexcept; };
+    std::unique_ptr<TransportControl, TransportDeleter> transportControl;
 
     std::unique_ptr<TempoSequence> tempoSequence;
     std::unique_ptr<PitchSequence> pitchSequence;
