@@ -299,6 +299,9 @@ public:
         WireList (AudioFilter&, const juce::ValueTree&);
         ~WireList() override;
 
+        /** A wire's channels changed: the plug-in's owners hear of the new routing. */
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override   { triggerAsyncUpdate(); }
+
         bool isSuitableChild (const juce::ValueTree&) const override;
         Wire* createNewObject (const juce::ValueTree&) override;
         void destroyObject (Wire*) override;

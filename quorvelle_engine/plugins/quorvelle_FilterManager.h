@@ -146,6 +146,9 @@ private:
     scope, in the class's own source file:
 
         QV_REGISTER_BUILT_IN_FILTER_TYPE (VolumeAndPanFilter, "volume")
+
+    The engine is a static library: the registration runs only in programs that link the
+    class's object file, i.e. that refer to something defined in it.
 */
 #define QV_REGISTER_BUILT_IN_FILTER_TYPE(FilterClass, typeName) \
     static const ::quorvelle_engine::FilterManager::Registration<FilterClass> JUCE_JOIN_MACRO (builtInFilterRegistration_, __LINE__) { typeName };
