@@ -5,6 +5,8 @@
 #include <quorvelle_engine/model/automation/quorvelle_PitchSequence.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_WaveAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_FadeInOutAudioNode.h>
 
 namespace quorvelle_engine
 {
@@ -234,8 +236,31 @@ void AudioClipBase::setTrack (ClipTrack* newTrack)
 
 void AudioClipBase::updateSourceReference()
 {
-    // A source id that resolves to no item leaves the current file as it is: a clip
-    // whose project is not open keeps pointing at the file it had.
+    // A source id that resolves to no item leaves the source file as it is: a clip whose
+    // project is not open keeps pointing at the file it had.
+    const auto source = getSourceItemFile();
+
+    if (source != juce::File())
+        setCurrentSourceFile (source);
+}
+
+juce::File AudioClipBase::getSourceItemFile() const
+{
+    const juce::SpinLock::ScopedLockType sl (sourceFileLock);
+    return sourceItemFile;
+}
+
+void AudioClipBase::setSourceItemFile (const juce::File& f)
+{
+    {
+        const juce::SpinLock::ScopedLockType sl (sourceFileLock);
+        sourceItemFile = f;
+    }
+
+    setCurrentSourceFile (f);
+
+    if (initialised && ! lastRenderFailed && needsRenderedFile())
+        updateSourceFile();
 }
 
 //==============================================================================
@@ -771,6 +796,14 @@ void AudioClipBase::setCurrentSourceFile (const juce::File& f)
 
 AudioFileInfo AudioClipBase::getWaveInfo() const
 {
+    if (needsRenderedFile())
+    {
+        const auto source = getSourceItemFile();
+
+        if (source != juce::File())
+            return AudioFile (source).getInfo();
+    }
+
     return getAudioFile().getInfo();
 }
 
@@ -1010,6 +1043,152 @@ int AudioClipBase::getTransposeSemitones (bool includeAutoPitch) const
         d += 12;
 
     return transpose.get() + d;
+}
+
+//==============================================================================
+// Playback chain
+
+#define QV_PENDING_STRETCHER 1   // removed once the stretcher's nodes are in the tree
+
+namespace
+{
+    std::unique_ptr<AudioNode> wrapInSpeedRamp (std::unique_ptr<AudioNode> node, juce::Range<double>, juce::Range<double>, int, int)
+    {
+        return node;
+    }
+
+    std::unique_ptr<AudioNode> createResamplingPlayer (const AudioFile& file, juce::Range<double> editTime, double offset,
+                                                       juce::Range<double> loop, double speed, const ClipLevelPointers& levels,
+                                                       bool left, bool right)
+    {
+        return std::make_unique<WaveAudioNode> (file, editTime, offset, loop, speed, levels, left, right);
+    }
+}
+
+std::unique_ptr<AudioNode> AudioClipBase::createAudioNode()
+{
+    CRASH_TRACER;
+    const double start = getStartTime();
+    const double end = std::max (start + getLength(), start);
+
+    auto node = createNode ({ start, end }, getLevelPointers(), false);
+
+    if (node == nullptr)
+        return {};
+
+    const double in = getFadeInLength(), out = getFadeOutLength();
+
+    if (! (in > 0.0) && ! (out > 0.0))
+        return node;
+
+    const bool rampIn = fadeInBehaviour.get() == speedRamp && in > 0.0;
+    const bool rampOut = fadeOutBehaviour.get() == speedRamp && out > 0.0;
+
+    if (rampIn || rampOut)
+        node = wrapInSpeedRamp (std::move (node),
+                                rampIn ? juce::Range<double> (start, std::max (start + in, start)) : juce::Range<double>(),
+                                rampOut ? juce::Range<double> (end - out, std::max (end, end - out)) : juce::Range<double>(),
+                                fadeInType.get(), fadeOutType.get());
+
+    // A speed ramp ends in a very short gain fade at the clip's edge, which removes the
+    // click of the stopped or starting wave.
+    const double a = rampIn ? std::min (in, 0.003) : in;
+    const double b = rampOut ? std::min (out, 0.003) : out;
+
+    return std::make_unique<FadeInOutAudioNode> (node.release(),
+                                                 juce::Range<double> (start, std::max (start + a, start)),
+                                                 juce::Range<double> (end - b, std::max (end, end - b)),
+                                                 fadeInType.get(), fadeOutType.get(), true);
+}
+
+std::unique_ptr<AudioNode> AudioClipBase::createNode (juce::Range<double> editTime, const ClipLevelPointers& levels,
+                                                     bool includeMelodyne)
+{
+    CRASH_TRACER;
+    juce::ignoreUnused (includeMelodyne);
+    const auto playbackFile = getProxyFileForClip();
+
+    if (playbackFile.isNull())
+        return {};
+
+    // Clips in the Melodyne mode play through the ARA host, which this platform lacks:
+    // they add nothing to the graph.
+    if (elastiqueMode.get() == modeMelodyne)
+        return {};
+
+    const auto current = getAudioFile();
+
+    if (current.isValid() && ! current.file.existsAsFile() && ! needsRenderedFile())
+        juce::Logger::writeToLog ("*** ERROR: Audio file missing: " + current.file.getFullPathName());
+
+    const bool stretched = needsStretchedRender();
+
+    if (! lastRenderFailed && needsRenderedFile() && (current.isNull() || current.getInfo().sampleRate <= 0.0))
+        startFileTimer();
+
+    const bool playbackFileReady = playbackFile.getInfo().sampleRate > 0.0;
+
+    if ((stretched || current.getInfo().needsCachedProxy) && ! playbackFileReady)
+        startFileTimer();
+
+   #if ! QV_PENDING_STRETCHER
+    if (previewTimestretch && (getLoopInfoNumBeats() > 0.0 || getLoopInfoRootNote() != -1))
+        return std::make_unique<TimestretchingPreviewAudioNode> (*this);
+
+    // Until its stretched render exists, a stretched clip stretches its current file in
+    // real time, so that it is heard at its tempo and pitch rather than not at all.
+    if (stretched && ! playbackFileReady && playbackFile != current && current.getInfo().sampleRate > 0.0)
+        return std::make_unique<TimestretchingPreviewAudioNode> (TimestretchingPreviewAudioNode::getLiveSettings (*this, editTime));
+   #endif
+
+    const double offset = stretched ? 0.0 : getOffset();
+    const double speed = stretched ? 1.0 : getSpeedRatio();
+    const double ls = stretched ? 0.0 : getLoopStart();
+    const double le = stretched ? 0.0 : std::max (ls + getLoopLength(), ls);
+    const juce::Range<double> loop (ls * speed, std::max (le * speed, ls * speed));
+
+    if ((fadeInBehaviour.get() == speedRamp && fadeIn.get() > 0.0)
+         || (fadeOutBehaviour.get() == speedRamp && fadeOut.get() > 0.0))
+        return createResamplingPlayer (playbackFile, editTime, offset, loop, speed, levels,
+                                       leftChannelActive, rightChannelActive);
+
+    return std::make_unique<WaveAudioNode> (playbackFile, editTime, offset, loop, speed, levels,
+                                            leftChannelActive, rightChannelActive);
+}
+
+AudioClipBase::TimestretchingPreviewAudioNode::Settings
+    AudioClipBase::TimestretchingPreviewAudioNode::getLiveSettings (const AudioClipBase& clip, juce::Range<double> editTime)
+{
+    Settings s;
+    s.file = clip.getAudioFile();
+    s.editTime = editTime;
+    s.offset = clip.getOffset();
+
+    const auto info = clip.getWaveInfo();
+    double timeRatio = 1.0 / clip.getSpeedRatio();
+
+    if (clip.autoTempo.get())
+    {
+        const double sourceBeatsPerSecond = clip.getLoopInfoBeatsPerSecond (info);
+        timeRatio = sourceBeatsPerSecond / clip.getBeatsPerSecondAtStart();
+    }
+
+    s.timeRatio = (float) std::max (0.1, timeRatio);
+
+    if (clip.isLooping())
+    {
+        const double start = clip.getLoopStart() / s.timeRatio;
+        s.loopSource = { start, start + clip.getLoopLength() / s.timeRatio };
+    }
+
+    s.semitones = clip.pitchChange.get() + (clip.autoPitch.get() ? (float) clip.getTransposeSemitones (true) : 0.0f);
+
+    // A clip that asks for stretching without naming a stretch mode is stretched by the
+    // professional mode.
+    const int mode = clip.elastiqueMode.get();
+    s.mode = mode >= 6 && mode <= 9 ? mode : 6;
+    s.options = clip.elastiqueOptions.get();
+    return s;
 }
 
 } // namespace quorvelle_engine

@@ -151,6 +151,14 @@ public:
     /** Makes a file the current one (replaced under a lock: render threads read it). */
     void setCurrentSourceFile (const juce::File&);
 
+    /** The media file of the clip's source item: what the clip renders from, and its
+        current file whenever it plays no render of its own.
+    */
+    juce::File getSourceItemFile() const;
+
+    /** Sets the source item's file and makes it the current file. */
+    void setSourceItemFile (const juce::File&);
+
     virtual juce::File getOriginalFile() const = 0;
     virtual juce::int64 getHash() const = 0;
 
@@ -279,6 +287,7 @@ private:
     mutable std::unique_ptr<LoopData> loopRenderSegments;
     ClipLevels::Ptr liveLevels { new ClipLevels() };
     mutable juce::SpinLock sourceFileLock;
+    juce::File sourceItemFile;
     int numFileTimerStarts = 0;
     bool changingAutoTempo = false;
 
@@ -305,6 +314,98 @@ private:
 
     friend struct AsyncFunctions;
     JUCE_DECLARE_NON_COPYABLE (AudioClipBase)
+};
+
+} // namespace quorvelle_engine
+
+//==============================================================================
+#include <quorvelle_engine/playback/audionodes/quorvelle_AudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_AudioFifo.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileCache.h>
+
+namespace quorvelle_engine
+{
+
+class TimeStretcher;
+
+/** Stretches and pitch-shifts a clip's file in real time through a time-stretcher,
+    keeping the stretched output in a FIFO that each block drains.
+
+    Used by the temporary edits that preview a file in step with the edit's tempo and
+    key, and by clips whose stretched render has not been made yet, so that they play
+    at the right tempo and pitch until the render takes over. It plays only inside the
+    clip's edit time range.
+*/
+class AudioClipBase::TimestretchingPreviewAudioNode  : public AudioNode
+{
+public:
+    /** What the node plays and how it stretches it. */
+    struct Settings
+    {
+        AudioFile file;
+        juce::Range<double> editTime;       // where the clip lies on the timeline
+        double offset = 0.0;                // edit seconds of content cut at the clip's start
+        juce::Range<double> loopSource;     // seconds of the file; empty for no loop
+        float timeRatio = 1.0f;             // edit seconds per file second
+        float semitones = 0.0f;
+        int mode = 0;                       // the stretch mode
+        juce::String options;               // the professional mode's options, as text
+    };
+
+    /** The preview form: the clip's current file, stretched by the source's tempo
+        against the edit's first tempo (or by the clip's speed) and pitched to the
+        edit's key when the source has a root note.
+    */
+    explicit TimestretchingPreviewAudioNode (AudioClipBase&);
+
+    explicit TimestretchingPreviewAudioNode (const Settings&);
+
+    /** The settings with which a stretched clip plays its current file until its
+        stretched render exists: its speed (or the source's tempo against the edit's at
+        the clip's start), its pitch change and key, its loop, and its stretch mode (the
+        professional one when it names none).
+    */
+    static Settings getLiveSettings (const AudioClipBase&, juce::Range<double> editTime);
+    ~TimestretchingPreviewAudioNode() override;
+
+    void getAudioNodeProperties (AudioNodeProperties&) override;
+    void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override;
+    bool pruneInputs (bool keepAudio, bool) override            { return keepAudio; }
+    void releaseAudioNodeResources() override                   {}
+    void visitNodes (Visitor& v) override                       { v.visit (*this); }
+    AudioFilter* getFilter() override                           { return nullptr; }
+    bool isReadyToRender() override;
+    void renderOver (const AudioRenderContext&) override;
+    void renderAdding (const AudioRenderContext&) override;
+
+    const Settings& getSettings() const noexcept                { return settings; }
+    float getStretchRatio() const noexcept                      { return stretchRatio; }
+    float getPitchSemitones() const noexcept                    { return pitchSemitones; }
+    bool hasStretcher() const noexcept;
+
+    static constexpr int maxBlockSize = 512;
+    static constexpr int liveReadTimeoutMs = 3, offlineReadTimeoutMs = 5000;
+
+private:
+    Settings settings;
+    AudioFileInfo fileInfo;
+    AudioFileCache::Reader::Ptr reader;
+    double outputSampleRate = 0.0;
+    float rateRatio = 1.0f;
+    double nextEditTime = -1.0;
+    std::unique_ptr<TimeStretcher> stretcher;
+    float stretchRatio = 1.0f, pitchSemitones = 0.0f;
+    std::unique_ptr<AudioFifo> fifo;
+    int blockSize = maxBlockSize;
+    int numChannels = 1;
+    bool needsResync = true;
+
+    void createReader();
+    void setReaderLoop();
+    void resync (double editTime);
+    bool fillNextBlock (bool offline);
+
+    JUCE_DECLARE_NON_COPYABLE (TimestretchingPreviewAudioNode)
 };
 
 } // namespace quorvelle_engine

@@ -20,7 +20,7 @@ juce::String WaveAudioClip::getSelectableDescription()
 
 double WaveAudioClip::getSourceLength() const
 {
-    const auto file = getAudioFile();
+    const auto file = needsRenderedFile() ? AudioFile (getOriginalFile()) : getAudioFile();
 
     if (cachedSourceLength == 0.0 || cachedSourceHash != file.hash)
     {
@@ -34,7 +34,16 @@ double WaveAudioClip::getSourceLength() const
 
 juce::File WaveAudioClip::getOriginalFile() const
 {
-    return getAudioFile().file;
+    return getSourceItemFile();
+}
+
+bool WaveAudioClip::needsRenderedFile() const
+{
+    if (elastiqueMode.get() == modeMelodyne || ! (isReversed.get() || warpTime.get()))
+        return false;
+
+    const AudioFile original (getOriginalFile());
+    return original.isValid() && original.getInfo().lengthInSamples > 0;
 }
 
 juce::int64 WaveAudioClip::getHash() const

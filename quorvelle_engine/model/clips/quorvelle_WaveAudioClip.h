@@ -24,8 +24,11 @@ public:
     */
     double getSourceLength() const override;
 
-    /** The source item's file (the current file while no project resolves it). */
+    /** The source item's file. */
     juce::File getOriginalFile() const override;
+
+    /** True for a reversed or warped clip whose source can be read: it plays a render. */
+    bool needsRenderedFile() const override;
 
     /** The path hash of the original file, with 768 mixed in while reversed. */
     juce::int64 getHash() const override;
