@@ -5,6 +5,7 @@
 #include <quorvelle_engine/model/automation/quorvelle_PitchSequence.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_WaveAudioNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_FadeInOutAudioNode.h>
 
@@ -238,6 +239,20 @@ void AudioClipBase::updateSourceReference()
 {
     // A source id that resolves to no item leaves the source file as it is: a clip whose
     // project is not open keeps pointing at the file it had.
+    if (sourceId.get().isValid())
+    {
+        if (auto* pm = ProjectManager::getInstance())
+        {
+            const auto itemFile = pm->findSourceFile (sourceId.get());
+
+            if (itemFile != juce::File())
+            {
+                const juce::SpinLock::ScopedLockType sl (sourceFileLock);
+                sourceItemFile = itemFile;
+            }
+        }
+    }
+
     const auto source = getSourceItemFile();
 
     if (source != juce::File())
