@@ -87,30 +87,29 @@ void AudioClipBase::AsyncFunctions::handleAsyncUpdate()
 }
 
 //==============================================================================
+namespace
+{
+    /** The clip's "LOOPINFO" child, made through the undo manager when it is missing. */
+    juce::ValueTree takeLoopInfoState (juce::ValueTree& clipState, juce::UndoManager* um)
+    {
+        auto v = clipState.getChildWithName (ModelIds::LOOPINFO);
+
+        if (! v.isValid())
+        {
+            v = juce::ValueTree (ModelIds::LOOPINFO);
+            clipState.addChild (v, -1, um);
+        }
+
+        return v;
+    }
+}
+
 AudioClipBase::AudioClipBase (const juce::ValueTree& v, ProjectItemID id, Type t, ClipTrack& targetTrack)
-    : Clip (v, targetTrack, id, t)
+    : Clip (v, targetTrack, id, t),
+      loopInfo (takeLoopInfoState (state, &edit.getUndoManager()), &edit.getUndoManager())
 {
     CRASH_TRACER;
     auto* um = &edit.getUndoManager();
-
-    loopInfo = state.getChildWithName (ModelIds::LOOPINFO);
-
-    if (! loopInfo.isValid())
-    {
-        loopInfo = juce::ValueTree (ModelIds::LOOPINFO);
-        state.addChild (loopInfo, -1, um);
-    }
-
-    // The loop information's defaults, written only where a property is missing.
-    const std::pair<const juce::Identifier*, juce::var> loopDefaults[] = {
-        { &ModelIds::numBeats, 0.0 }, { &ModelIds::denominator, 0 }, { &ModelIds::numerator, 0 },
-        { &ModelIds::oneShot, 0 }, { &ModelIds::bpm, 0 }, { &ModelIds::rootNote, -1 },
-        { &ModelIds::inMarker, 0 }, { &ModelIds::outMarker, -1 }
-    };
-
-    for (auto& d : loopDefaults)
-        if (! loopInfo.hasProperty (*d.first))
-            loopInfo.setProperty (*d.first, d.second, um);
 
     gain.referTo (state, ModelIds::gain, um, 0.0f);
     pan.referTo (state, ModelIds::pan, um, 0.0f);
@@ -369,7 +368,8 @@ void AudioClipBase::copySettingsFrom (const Clip& other)
             state.setProperty (*id, value, nullptr);
     }
 
-    copyValueTree (loopInfo, source->loopInfo, nullptr);
+    auto loopState = loopInfo.getState();
+    copyValueTree (loopState, source->loopInfo.getState(), nullptr);
     Selectable::changed();
 }
 
@@ -737,53 +737,32 @@ void AudioClipBase::reverseLoopPoints()
     }
 
     // The loop markers and beat points, mirrored within the file.
-    auto* um = &edit.getUndoManager();
+    const juce::ScopedLock sl (loopInfo.getLock());
     const auto n = info.lengthInSamples;
-    const auto in = (juce::int64) loopInfo.getProperty (ModelIds::inMarker);
-    const auto out = (juce::int64) loopInfo.getProperty (ModelIds::outMarker);
+    const auto in = loopInfo.getInMarker();
+    const auto out = loopInfo.getOutMarker();
 
-    loopInfo.setProperty (ModelIds::inMarker, out >= 0 ? n - out : (juce::int64) 0, um);
-    loopInfo.setProperty (ModelIds::outMarker, in != 0 ? n - in : (juce::int64) -1, um);
+    loopInfo.setInt64 (ModelIds::inMarker, out >= 0 ? n - out : (juce::int64) 0);
+    loopInfo.setInt64 (ModelIds::outMarker, in != 0 ? n - in : (juce::int64) -1);
 
-    auto points = loopInfo.getChildWithName (ModelIds::LOOPPOINTS);
-
-    for (int i = points.getNumChildren(); --i >= 0;)
+    for (int i = loopInfo.getNumLoopPoints(); --i >= 0;)
     {
-        auto point = points.getChild (i);
-        point.setProperty (ModelIds::value, n - (juce::int64) point.getProperty (ModelIds::value), um);
+        const auto point = loopInfo.getLoopPoint (i);
+        loopInfo.changeLoopPoint (i, n - point.value, point.type);
     }
 }
 
 //==============================================================================
 // Loop information
 
-double AudioClipBase::getLoopInfoNumBeats() const
+double AudioClipBase::getLoopInfoNumBeats() const                          { return loopInfo.getNumBeats(); }
+int AudioClipBase::getLoopInfoRootNote() const                             { return loopInfo.getRootNote(); }
+double AudioClipBase::getLoopInfoBeatsPerSecond (const AudioFileInfo& i) const  { return loopInfo.getBeatsPerSecond (i); }
+
+void AudioClipBase::setLoopInfo (const LoopInfo& other)
 {
-    return (double) loopInfo.getProperty (ModelIds::numBeats);
-}
-
-int AudioClipBase::getLoopInfoRootNote() const
-{
-    return (int) loopInfo.getProperty (ModelIds::rootNote, -1);
-}
-
-double AudioClipBase::getLoopInfoBeatsPerSecond (const AudioFileInfo& info) const
-{
-    if (info.sampleRate <= 0.0)
-        return 2.0;
-
-    const auto in = (juce::int64) loopInfo.getProperty (ModelIds::inMarker);
-    auto end = (juce::int64) loopInfo.getProperty (ModelIds::outMarker, -1);
-
-    if (end == -1 || end > info.lengthInSamples)
-        end = info.lengthInSamples;
-
-    const double duration = (double) (end - in) / info.sampleRate;
-
-    if (end > 0 && duration > 0.0)
-        return getLoopInfoNumBeats() / duration;
-
-    return 2.0;
+    const juce::ScopedLock sl (loopInfo.getLock());
+    loopInfo = other;
 }
 
 //==============================================================================
@@ -1019,7 +998,7 @@ void AudioClipBase::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTre
         return;
     }
 
-    if (parent.hasType (ModelIds::LOOPINFO) || child.hasType (ModelIds::WARPMARKER))
+    if (parent.hasType (ModelIds::LOOPINFO) || parent.isAChildOf (loopInfo.getState()) || child.hasType (ModelIds::WARPMARKER))
         changed();
 }
 
@@ -1063,7 +1042,7 @@ int AudioClipBase::getTransposeSemitones (bool includeAutoPitch) const
 //==============================================================================
 // Playback chain
 
-#define QV_PENDING_STRETCHER 1   // removed once the stretcher's nodes are in the tree
+
 
 namespace
 {
@@ -1146,7 +1125,7 @@ std::unique_ptr<AudioNode> AudioClipBase::createNode (juce::Range<double> editTi
     if ((stretched || current.getInfo().needsCachedProxy) && ! playbackFileReady)
         startFileTimer();
 
-   #if ! QV_PENDING_STRETCHER
+
     if (previewTimestretch && (getLoopInfoNumBeats() > 0.0 || getLoopInfoRootNote() != -1))
         return std::make_unique<TimestretchingPreviewAudioNode> (*this);
 
@@ -1154,7 +1133,7 @@ std::unique_ptr<AudioNode> AudioClipBase::createNode (juce::Range<double> editTi
     // real time, so that it is heard at its tempo and pitch rather than not at all.
     if (stretched && ! playbackFileReady && playbackFile != current && current.getInfo().sampleRate > 0.0)
         return std::make_unique<TimestretchingPreviewAudioNode> (TimestretchingPreviewAudioNode::getLiveSettings (*this, editTime));
-   #endif
+
 
     const double offset = stretched ? 0.0 : getOffset();
     const double speed = stretched ? 1.0 : getSpeedRatio();
