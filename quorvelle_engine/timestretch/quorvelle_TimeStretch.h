@@ -119,7 +119,9 @@ public:
         kept and written first on the next call, which then consumes no input while the
         kept part still does not fit. Returns true when input was consumed: false without
         a stretcher, when the input FIFO holds fewer frames than asked, or while a kept
-        block is waiting for room.
+        block is waiting for room. The output FIFO must hold more than one block
+        (capacity above getSamplesPerBlock), or a reader waiting for a whole block would
+        wait for ever.
     */
     bool processData (AudioFifo& input, int numSamples, AudioFifo& output);
 
