@@ -8,6 +8,8 @@
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_WaveAudioNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_FadeInOutAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_SubSampleWaveAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_SpeedRampAudioNode.h>
 
 namespace quorvelle_engine
 {
@@ -1044,21 +1046,6 @@ int AudioClipBase::getTransposeSemitones (bool includeAutoPitch) const
 
 
 
-namespace
-{
-    std::unique_ptr<AudioNode> wrapInSpeedRamp (std::unique_ptr<AudioNode> node, juce::Range<double>, juce::Range<double>, int, int)
-    {
-        return node;
-    }
-
-    std::unique_ptr<AudioNode> createResamplingPlayer (const AudioFile& file, juce::Range<double> editTime, double offset,
-                                                       juce::Range<double> loop, double speed, const ClipLevelPointers& levels,
-                                                       bool left, bool right)
-    {
-        return std::make_unique<WaveAudioNode> (file, editTime, offset, loop, speed, levels, left, right);
-    }
-}
-
 std::unique_ptr<AudioNode> AudioClipBase::createAudioNode()
 {
     CRASH_TRACER;
@@ -1079,10 +1066,10 @@ std::unique_ptr<AudioNode> AudioClipBase::createAudioNode()
     const bool rampOut = fadeOutBehaviour.get() == speedRamp && out > 0.0;
 
     if (rampIn || rampOut)
-        node = wrapInSpeedRamp (std::move (node),
-                                rampIn ? juce::Range<double> (start, std::max (start + in, start)) : juce::Range<double>(),
-                                rampOut ? juce::Range<double> (end - out, std::max (end, end - out)) : juce::Range<double>(),
-                                fadeInType.get(), fadeOutType.get());
+        node = std::make_unique<SpeedRampAudioNode> (node.release(),
+                                                     rampIn ? juce::Range<double> (start, std::max (start + in, start)) : juce::Range<double>(),
+                                                     rampOut ? juce::Range<double> (end - out, std::max (end, end - out)) : juce::Range<double>(),
+                                                     fadeInType.get(), fadeOutType.get());
 
     // A speed ramp ends in a very short gain fade at the clip's edge, which removes the
     // click of the stopped or starting wave.
@@ -1143,8 +1130,8 @@ std::unique_ptr<AudioNode> AudioClipBase::createNode (juce::Range<double> editTi
 
     if ((fadeInBehaviour.get() == speedRamp && fadeIn.get() > 0.0)
          || (fadeOutBehaviour.get() == speedRamp && fadeOut.get() > 0.0))
-        return createResamplingPlayer (playbackFile, editTime, offset, loop, speed, levels,
-                                       leftChannelActive, rightChannelActive);
+        return std::make_unique<SubSampleWaveAudioNode> (playbackFile, editTime, offset, loop, speed, levels,
+                                                         leftChannelActive, rightChannelActive);
 
     return std::make_unique<WaveAudioNode> (playbackFile, editTime, offset, loop, speed, levels,
                                             leftChannelActive, rightChannelActive);
