@@ -24,6 +24,14 @@ SubSampleWaveAudioNode::SubSampleWaveAudioNode (const AudioFile& f, juce::Range<
 {
 }
 
+SubSampleWaveAudioNode::SubSampleWaveAudioNode (const AudioFile& f, juce::Range<double> range, double sourceOffset,
+                                                juce::Range<double> loop, double speed, const ClipLevelPointers& levels,
+                                                bool useLeft, bool useRight)
+    : SubSampleWaveAudioNode (f, range, sourceOffset, loop, speed, nullptr, nullptr, nullptr, useLeft, useRight)
+{
+    clipLevels = levels;
+}
+
 void SubSampleWaveAudioNode::getAudioNodeProperties (AudioNodeProperties& props)
 {
     const int fileChannels = file.getInfo().numChannels;
@@ -178,12 +186,13 @@ void SubSampleWaveAudioNode::renderSection (const AudioRenderContext& rc, juce::
         scratch.buffer.clear();
     }
 
-    const float g = (mute != nullptr && *mute) ? 0.0f : (gain != nullptr ? *gain : 1.0f);
+    const bool muted = mute != nullptr ? *mute : clipLevels.isMuted();
+    const float g = muted ? 0.0f : (gain != nullptr ? *gain : clipLevels.getGain());
     float leftGain = g, rightGain = g;
 
     if (totalDestChannels >= 2)
     {
-        const float p = pan != nullptr ? *pan : 0.0f;
+        const float p = pan != nullptr ? *pan : clipLevels.getPan();
         leftGain = g - p * g;
         rightGain = g + p * g;
     }

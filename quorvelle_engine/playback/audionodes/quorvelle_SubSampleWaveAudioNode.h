@@ -2,6 +2,7 @@
 
 #include "quorvelle_AudioNode.h"
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileCache.h>
+#include "quorvelle_ClipLevelPointers.h"
 
 namespace quorvelle_engine
 {
@@ -37,6 +38,15 @@ public:
                             const float* gain, const float* pan, const bool* mute,
                             bool leftChannelActive, bool rightChannelActive);
 
+    /** The same, reading a clip's live levels, which the node keeps alive. */
+    SubSampleWaveAudioNode (const AudioFile& file,
+                            juce::Range<double> editTime,
+                            double offset,
+                            juce::Range<double> loopRange,
+                            double speedRatio,
+                            const ClipLevelPointers& levels,
+                            bool leftChannelActive, bool rightChannelActive);
+
     void getAudioNodeProperties (AudioNodeProperties&) override;
     void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override;
     bool pruneInputs (bool keepAudio, bool keepMidi) override   { juce::ignoreUnused (keepMidi); return keepAudio; }
@@ -62,6 +72,7 @@ private:
     const float* gain;
     const float* pan;
     const bool* mute;
+    ClipLevelPointers clipLevels;
     const bool leftChannelActive, rightChannelActive;
     double fileSampleRate = 0.0;
     AudioFileCache::Reader::Ptr reader;
