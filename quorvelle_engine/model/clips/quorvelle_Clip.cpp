@@ -4,6 +4,8 @@
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
@@ -113,12 +115,17 @@ void Clip::changed()
 
 void Clip::updateSourceReference()
 {
-    // Clips find their media through the project item of their source id. The edit's
-    // project has no item list to resolve ids against yet, so a source id resolves to no
-    // file, and a clip that had a file loses it.
-    const juce::File newFile;
+    // Clips find their media through the project item of their source id; with no such
+    // item (no open project holds it) the clip has no file.
+    juce::File newFile;
 
-    if (! newFile.getFullPathName().equalsIgnoreCase (currentSourceFile.getFullPathName()))
+    if (auto* pm = ProjectManager::getInstance())
+        if (auto item = pm->getProjectItem (sourceId.get()))
+            newFile = item->getSourceFile();
+
+    // Paths are compared as the file system does: on Linux "Take.wav" and "take.wav"
+    // are two files.
+    if (newFile != currentSourceFile)
     {
         currentSourceFile = newFile;
         changed();
@@ -322,9 +329,20 @@ double Clip::getLengthInBeats() const
 
 juce::Array<double> Clip::getRescaledMarkPoints() const
 {
-    // Mark points come from the source project item; with no item to resolve the source
-    // id against there are none.
-    return {};
+    juce::Array<double> points;
+
+    if (auto* pm = ProjectManager::getInstance())
+    {
+        if (auto item = pm->getProjectItem (sourceId.get()))
+        {
+            const double speed = getSpeedRatio();
+
+            for (auto p : item->getMarkedPoints())
+                points.add (p / speed - getOffset());
+        }
+    }
+
+    return points;
 }
 
 void Clip::getNotableTimes (juce::Array<double>& times)
@@ -343,6 +361,13 @@ void Clip::setName (const juce::String& newName)
         return;
 
     clipName = newName;
+
+    // The source item follows the clip's name when the user asks for it; the item's own
+    // rename setting then decides whether its media file is renamed too.
+    if (UserSettings::getInstance().getBool ("renameClipRenamesSource", false))
+        if (auto* pm = ProjectManager::getInstance())
+            if (auto item = pm->getProjectItem (sourceId.get()))
+                item->setName (newName, 0);
 }
 
 bool Clip::moveToTrack (Track* destination)
