@@ -147,8 +147,8 @@ private:
 
         QV_REGISTER_BUILT_IN_FILTER_TYPE (VolumeAndPanFilter, "volume")
 
-    The engine is a static library: the registration runs only in programs that link the
-    class's object file, i.e. that refer to something defined in it.
+    Files under plugins/internal are linked into every program that uses the engine, so
+    a type registered there is always known.
 */
 #define QV_REGISTER_BUILT_IN_FILTER_TYPE(FilterClass, typeName) \
     static const ::quorvelle_engine::FilterManager::Registration<FilterClass> JUCE_JOIN_MACRO (builtInFilterRegistration_, __LINE__) { typeName };
