@@ -25,6 +25,7 @@ class SelectionManager;
 class UndoTransactionTimer;
 class EditViewState;
 class OutputDevice;
+class TrackCompManager;
 
 //==============================================================================
 /** One open song: the EDIT state tree and the objects that give it behaviour.
@@ -102,6 +103,9 @@ public:
     Track* createTrack (const juce::ValueTree&);
 
     TrackList* getTrackList() const noexcept                { return trackList.get(); }
+
+    /** The edit's comp groups, bound to TRACKCOMPS when the edit is initialised. */
+    TrackCompManager& getTrackCompManager() const noexcept  { return *trackCompManager; }
 
     /** The maximum number of tracks of an edit, over all levels. */
     static constexpr int maxNumTracks = 400;
@@ -417,6 +421,7 @@ private:
     int role = 0;
 
     std::unique_ptr<TrackList> trackList;
+    std::unique_ptr<TrackCompManager> trackCompManager;
 
     struct TrackStatusUpdater;
     std::unique_ptr<TrackStatusUpdater> trackStatusUpdater;
