@@ -14,6 +14,8 @@
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 
 namespace quorvelle_engine
 {
@@ -111,6 +113,8 @@ Edit::Edit (const ProjectItemID& id, int roleFlags, LoadContext* context, int nu
     trackStatusUpdater = std::make_unique<TrackStatusUpdater> (*this);
     trackCompManager = std::make_unique<TrackCompManager> (*this);
     pluginChangeTimer = std::make_unique<PluginChangeTimer> (*this);
+    filterCache = std::make_unique<AudioFilterCache> (*this);
+    filterCache->startPurgeTimer();
     lastChangeTime = juce::Time::currentTimeMillis();
 
     undoManager.setMaxNumberOfStoredUnits (juce::jmax (1, numUndoLevelsToStore * 1000),
@@ -462,7 +466,6 @@ void Edit::sortEditChildren (juce::UndoManager* um)
 // Work that other parts of the engine fill in. Each leaves the tree untouched, so that
 // children this code does not know (plug-ins, racks, comps, clips) are kept as they are.
 void Edit::convertOldLayout (juce::XmlElement&) {}
-void Edit::createMasterPlugins() {}
 void Edit::createARADocument (juce::ValueTree&) {}
 void Edit::readFrozenTracksFiles() {}
 void Edit::loadControllerMappings (juce::ValueTree&) {}
@@ -473,7 +476,6 @@ void Edit::detachFromPlaybackAndSurfaces() {}
 void Edit::frozenTrackChanged() {}
 void Edit::relinkControllerMappings() {}
 void Edit::storeControllerMappings() {}
-void Edit::flushStatesBeforeWriting() {}
 bool Edit::collectInputDeviceAssignments (juce::ValueTree&) { return false; }
 
 //==============================================================================
@@ -527,6 +529,7 @@ Edit::~Edit()
     }
 
     trackCompManager.reset();
+    releasePlugins();
 
     recordDestructionStep ("deletePitchSequence");
     pitchSequence.reset();

@@ -26,6 +26,9 @@ class UndoTransactionTimer;
 class EditViewState;
 class OutputDevice;
 class TrackCompManager;
+class AudioFilter;
+class AudioFilterCache;
+class AudioFilterList;
 
 //==============================================================================
 /** One open song: the EDIT state tree and the objects that give it behaviour.
@@ -370,6 +373,29 @@ public:
     double getBufferDurationBeforeLowLatency() const noexcept { return bufferDurationBeforeLowLatency; }
     const juce::Array<ProjectItemID>& getLowLatencyDisabledFilterIDs() const noexcept { return lowLatencyDisabledFilterIDs; }
 
+    //==============================================================================
+    /** The edit's plug-in cache: every plug-in object of the edit comes from it. Made
+        before the tracks; null only once the edit is being destroyed.
+    */
+    AudioFilterCache* getFilterCache() const noexcept       { return filterCache.get(); }
+
+    /** The master plug-in list over MASTERFILTERS. */
+    AudioFilterList* getMasterFilterList() const noexcept   { return masterFilterList.get(); }
+
+    /** Every plug-in of the edit's tracks (folders' sub-tracks included) and of the master
+        list, in that order.
+    */
+    juce::ReferenceCountedArray<AudioFilter> getAllFilters (bool includeMasterVolume) const;
+
+    /** The track whose plug-in list holds the plug-in, or null. */
+    Track* getTrackContainingFilter (const AudioFilter*) const;
+
+    /** Keeps a reference to a plug-in that changed until 500 ms after the last change. */
+    void addChangedFilter (AudioFilter&);
+
+    /** The automation read switch of the view state; read by plug-ins on the audio thread. */
+    bool isReadingAutomation() const noexcept               { return automationRead.get(); }
+
 private:
     struct ViewStateDeleter { void operator() (EditViewState*) const noexcept; };
     std::unique_ptr<EditViewState, ViewStateDeleter> viewState;
@@ -433,6 +459,13 @@ private:
     std::unique_ptr<UndoTransactionTimer> undoTransactionTimer;
     bool lastSaveFailed = false;
     int numPlaybackRebuilds = 0;
+
+    struct ChangedFilterSet;
+    struct ChangedFilterSetDeleter { void operator() (ChangedFilterSet*) const noexcept; };
+    std::unique_ptr<AudioFilterCache> filterCache;
+    std::unique_ptr<AudioFilterList> masterFilterList;
+    std::unique_ptr<ChangedFilterSet, ChangedFilterSetDeleter> changedFilters;
+    void releasePlugins();
 
     //==============================================================================
     void loadFromFile();

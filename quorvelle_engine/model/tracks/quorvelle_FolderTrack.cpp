@@ -1,6 +1,8 @@
 #include "quorvelle_FolderTrack.h"
 #include "quorvelle_AudioTrack.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 namespace quorvelle_engine
 {
@@ -32,6 +34,19 @@ bool FolderTrack::isSubmixFolder() const
     }
 
     return false;
+}
+
+bool FolderTrack::acceptFilter (AudioFilter& f)
+{
+    const auto pluginType = f.getPluginType();
+
+    if (pluginType == "vca" || pluginType == "text")
+        return true;
+
+    if (! isSubmixFolder())
+        BubbleController::showBubbleMessage (TRANS("Converted to submix track"), nullptr);
+
+    return true;
 }
 
 juce::String FolderTrack::getKindWord() const

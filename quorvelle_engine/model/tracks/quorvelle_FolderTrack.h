@@ -33,6 +33,11 @@ public:
     */
     bool isSubmixFolder() const;
 
+    /** Whether the folder takes a plug-in: VCA and text plug-ins as they are; any other
+        turns a plain folder into a submix, which the user is told.
+    */
+    bool acceptFilter (AudioFilter&);
+
     /** 1 plus the number of folder tracks before this one in the edit's depth-first order. */
     int getFolderTrackNumber() const;
 

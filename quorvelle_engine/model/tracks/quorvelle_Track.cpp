@@ -4,6 +4,8 @@
 #include "quorvelle_AudioTrack.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 
 namespace quorvelle_engine
 {
@@ -54,6 +56,7 @@ Track::~Track()
     currentAutoParam = nullptr;
     cachedParentTrack = nullptr;
     subTrackList.reset();
+    filterList.reset();
 }
 
 void Track::initialise()
@@ -72,6 +75,9 @@ void Track::initialise()
     tags.removeEmptyStrings();
 
     // The FILTER children stay in the tree; the plug-in list builds its objects from them.
+    filterList = std::make_unique<AudioFilterList> (edit, this);
+    filterList->initialise (state);
+
     updateTrackList();
     updateCachedParent();
 }
@@ -254,9 +260,14 @@ void Track::updateCurrentAutomationParameter()
     currentAutoParamFilter.forceUpdateOfCachedValue();
     currentAutoParamTag.forceUpdateOfCachedValue();
 
-    // Parameters belong to plug-ins and LFOs; with none of those in the edit nothing can
-    // match, and a missing filter id or tag always means none.
+    // Parameters belong to plug-ins and LFOs; a missing filter id or tag always means none.
     void* found = nullptr;
+
+    if (auto* cache = edit.getFilterCache())
+        if (auto f = cache->getFilterFor (currentAutoParamFilter.get()))
+            for (auto* p : f->getAutomatableParameters())
+                if (p->getParamID() == currentAutoParamTag.get())
+                    found = p;
 
     if (found != currentAutoParam)
     {

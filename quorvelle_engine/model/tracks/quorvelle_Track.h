@@ -12,6 +12,8 @@ class TrackList;
 class FolderTrack;
 class AudioTrack;
 class SelectionManager;
+class AudioFilter;
+class AudioFilterList;
 
 //==============================================================================
 /** The common base of every track of an edit. A track mirrors one track tree of the
@@ -139,6 +141,12 @@ public:
     juce::CachedValue<juce::String> currentAutoParamTag;
     juce::CachedValue<juce::String> colour, imageIdOrData, tagsProperty;
 
+    /** The track's plug-in list over its FILTER children, made by initialise. */
+    AudioFilterList* getFilterList() const noexcept         { return filterList.get(); }
+
+    /** Whether the track takes a plug-in into its list. */
+    virtual bool acceptsFilter (AudioFilter&)               { return true; }
+
     /** Shows or hides a folder's sub-tracks (stored without undo). Collapsing deselects,
         in every selection manager, what lies inside the sub-tracks.
     */
@@ -160,6 +168,7 @@ private:
 
     void* currentAutoParam = nullptr;   // an AutomatableParameter once those exist
     std::unique_ptr<TrackList> subTrackList;
+    std::unique_ptr<AudioFilterList> filterList;
     juce::WeakReference<Track> cachedParentTrack;
     FolderTrack* cachedParentFolderTrack = nullptr;
 

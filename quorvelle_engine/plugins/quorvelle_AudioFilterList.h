@@ -1,0 +1,109 @@
+#pragma once
+
+#include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+
+namespace quorvelle_engine
+{
+
+class SelectionManager;
+
+//==============================================================================
+/** The ordered chain of plug-ins of one owner: a track, a clip or the edit's master
+    list. It mirrors the FILTER children of the owner's tree, taking each plug-in from
+    the edit's cache, and follows additions, removals and moves of those children
+    (through undo and redo as well).
+
+    A FILTER child whose type no creator knows has no object here; its tree stays in
+    the edit untouched, so it is saved as it was loaded (getUnavailableFilterStates
+    lists such children for the views).
+*/
+class AudioFilterList
+{
+public:
+    /** The owner's parts are set before initialise: the track of a track's list (a
+        clip's track for a clip's list), the clip of a clip's list, neither for the master
+        list.
+    */
+    explicit AudioFilterList (Edit&, Track* ownerTrack = nullptr, Clip* ownerClip = nullptr);
+    ~AudioFilterList();
+
+    /** Builds the object list over a TRACK, CLIP, MASTERFILTERS, TEMPOTRACK,
+        FOLDERTRACK, MARKERTRACK or AUTOMATIONTRACK tree; false for other trees.
+    */
+    bool initialise (const juce::ValueTree& ownerState);
+
+    /** The plug-ins in order, without references. */
+    juce::Array<AudioFilter*> getFilters() const;
+    int size() const;
+    bool contains (const AudioFilter*) const;
+    int indexOf (const AudioFilter*) const;
+
+    /** Appends every plug-in in order, each with a new reference. */
+    void addFiltersTo (juce::ReferenceCountedArray<AudioFilter>&) const;
+
+    /** The FILTER children that have no plug-in object: types no creator knows. They are
+        kept in the tree as they are.
+    */
+    juce::Array<juce::ValueTree> getUnavailableFilterStates() const;
+
+    /** The most plug-ins a list may hold: 5 for a clip's, 16 for a track's, 4 for the
+        master list.
+    */
+    int getMaximumNumFilters() const noexcept;
+
+    /** Puts the plug-in of a FILTER tree at an index (negative or past the end: after
+        the last plug-in). A tree that sits in another list is moved. Null, with nothing
+        changed, when the plug-in can't be made, the owner track refuses it or the list
+        is full.
+    */
+    AudioFilter::Ptr insertFilter (const juce::ValueTree& filterState, int index);
+
+    /** insertFilter with the plug-in's own tree; selects it alone in the manager given. */
+    void insertFilterAndSelect (AudioFilter&, int index, SelectionManager*);
+
+    /** Removes every FILTER child, last first, with undo. */
+    void removeAllFilters();
+
+    /** Inserts deep copies of the tree's children: at the end, or at the start in the
+        tree's order.
+    */
+    void addFiltersFromState (const juce::ValueTree&, bool clearFirst, bool insertAtStart);
+
+    /** The standard plug-ins of a new track: a VCA, or a volume and pan and a level
+        meter.
+    */
+    void addDefaultFilters (bool useVcaInsteadOfVolume);
+
+    /** A new FILTER tree of a type, with only its "type" set. */
+    static juce::ValueTree createDefaultFilterState (const juce::String& type);
+
+    //==============================================================================
+    struct FilterList  : public ValueTreeObjectList<AudioFilter, juce::DummyCriticalSection>
+    {
+        FilterList (AudioFilterList&, const juce::ValueTree&);
+        ~FilterList() override;
+
+        bool isSuitableChild (const juce::ValueTree&) const override;
+        AudioFilter* createNewObject (const juce::ValueTree&) override;
+        void destroyObject (AudioFilter*) override;
+        void objectWasAdded (AudioFilter*) override         {}
+        void objectWasRemoved (AudioFilter*) override       {}
+        void objectsWereReordered() override                {}
+
+        void fill();
+
+        AudioFilterList& owner;
+    };
+
+    juce::ValueTree state;
+    Edit& edit;
+    Track* const ownerTrack;
+    Clip* const ownerClip;
+
+private:
+    std::unique_ptr<FilterList> filterList;
+
+    JUCE_DECLARE_NON_COPYABLE (AudioFilterList)
+};
+
+} // namespace quorvelle_engine

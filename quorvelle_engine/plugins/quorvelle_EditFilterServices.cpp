@@ -1,0 +1,97 @@
+// The edit's plug-in services: its master plug-in list, the changed-plug-in set and the
+// look-ups over every plug-in of the edit.
+
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_Track.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_LambdaTimer.h>
+
+namespace quorvelle_engine
+{
+
+/** The plug-ins that changed lately, each held once until 500 ms after the last change. */
+struct Edit::ChangedFilterSet
+{
+    ChangedFilterSet()
+    {
+        timer.callback = [this]
+        {
+            timer.stopTimer();
+            filters.clear();
+        };
+    }
+
+    juce::ReferenceCountedArray<AudioFilter> filters;
+    LambdaTimer timer;
+};
+
+void Edit::ChangedFilterSetDeleter::operator() (ChangedFilterSet* s) const noexcept
+{
+    delete s;
+}
+
+void Edit::createMasterPlugins()
+{
+    CRASH_TRACER;
+    masterFilterList = std::make_unique<AudioFilterList> (*this);
+    masterFilterList->initialise (state.getChildWithName (ModelIds::MASTERFILTERS));
+}
+
+void Edit::flushStatesBeforeWriting()
+{
+    CRASH_TRACER;
+
+    if (filterCache != nullptr)
+        for (auto* f : filterCache->getAllFilters())
+            f->flushPluginStateToValueTree();
+}
+
+void Edit::releasePlugins()
+{
+    masterFilterList.reset();
+    changedFilters.reset();
+    filterCache.reset();
+}
+
+juce::ReferenceCountedArray<AudioFilter> Edit::getAllFilters (bool) const
+{
+    juce::ReferenceCountedArray<AudioFilter> result;
+
+    visitAllTracks ([&result] (Track& t)
+                    {
+                        if (auto* list = t.getFilterList())
+                            list->addFiltersTo (result);
+
+                        return true;
+                    }, true);
+
+    if (masterFilterList != nullptr)
+        masterFilterList->addFiltersTo (result);
+
+    return result;
+}
+
+Track* Edit::getTrackContainingFilter (const AudioFilter* f) const
+{
+    if (f == nullptr)
+        return nullptr;
+
+    return findTrackForPredicate ([f] (Track& t)
+                                  {
+                                      auto* list = t.getFilterList();
+                                      return list != nullptr && list->contains (f);
+                                  });
+}
+
+void Edit::addChangedFilter (AudioFilter& f)
+{
+    if (changedFilters == nullptr)
+        changedFilters.reset (new ChangedFilterSet());
+
+    changedFilters->filters.addIfNotAlreadyThere (&f);
+    changedFilters->timer.startTimer (500);
+}
+
+} // namespace quorvelle_engine

@@ -1,0 +1,172 @@
+#pragma once
+
+#include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+
+namespace quorvelle_engine
+{
+
+//==============================================================================
+/** Plays one plug-in in a graph: renders its input, then hands the whole block to the
+    plug-in. Built by AudioFilter::createAudioNode.
+
+    The input is rendered the plug-in's latency earlier, so that the plug-in's delayed
+    output lines up with the edit's time. When the plug-in throws while processing, the
+    block is given back as the input left it, the plug-in is marked failed (and reported
+    on the message thread) and bypassed until it is initialised again; playback goes on.
+*/
+class FilterAudioNode  : public AudioNode
+{
+public:
+    FilterAudioNode (AudioNode* input, AudioFilter&, bool addDenormalGuard);
+    ~FilterAudioNode() override;
+
+    void getAudioNodeProperties (AudioNodeProperties&) override;
+    void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override;
+    bool pruneInputs (bool keepAudio, bool keepMidi) override;
+    void releaseAudioNodeResources() override;
+    void visitNodes (Visitor&) override;
+    AudioFilter* getFilter() override                   { return filter.get(); }
+    void prepareForNextBlock (const AudioRenderContext&) override;
+    bool isReadyToRender() override;
+    void renderOver (const AudioRenderContext&) override;
+    void renderAdding (const AudioRenderContext&) override;
+
+    AudioNode* getInput() const noexcept                { return input.get(); }
+    double getLatencySeconds() const noexcept           { return latencySeconds; }
+
+protected:
+    /** Runs the plug-in over a block whose input has been rendered. */
+    virtual void runFilter (const AudioRenderContext&);
+
+    /** Brings the automation to the block's start when the block does not follow on. */
+    void updateAutomationAtBlockStart (const AudioRenderContext&);
+    void applyDenormalGuard (const AudioRenderContext&);
+    void clampIfNeeded (const AudioRenderContext&);
+
+    AudioFilter::Ptr filter;
+    std::unique_ptr<AudioNode> input;
+    const bool addDenormalGuard;
+    bool prepared = false;
+    double latencySeconds = 0.0;
+
+private:
+    bool isBypassed (const AudioRenderContext&) const;
+
+    // The block as the input left it, kept so that a plug-in that throws can be bypassed
+    // for that block too. Sized when the node is prepared.
+    juce::AudioBuffer<float> inputCopy;
+    MidiMessageArray midiCopy;
+
+    JUCE_DECLARE_NON_COPYABLE (FilterAudioNode)
+};
+
+//==============================================================================
+/** A FilterAudioNode that runs the plug-in on sub-blocks of 128 samples (at 44.1 and
+    48 kHz; more at higher rates) so that automation and MIDI take effect finely.
+*/
+class FineGrainFilterAudioNode  : public FilterAudioNode
+{
+public:
+    FineGrainFilterAudioNode (AudioNode* input, AudioFilter&, bool addDenormalGuard);
+
+    void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override;
+
+    /** 128 × the sample rate's nearest multiple of 44.1 kHz (halves to even), at least 128. */
+    static int getSubBlockSizeForSampleRate (double sampleRate);
+
+    int getMaxSubBlockSize() const noexcept             { return maxSubBlockSize; }
+
+protected:
+    void runFilter (const AudioRenderContext&) override;
+
+private:
+    MidiMessageArray subBlockMidi, collectedMidi;
+    int maxSubBlockSize = 128;
+};
+
+//==============================================================================
+/** Placed on a side-chain source track's chain: renders its input for each block when
+    the block is prepared, so that receivers anywhere in the graph can read that block's
+    audio while it renders, whatever the order of rendering. It then passes the same
+    audio on.
+*/
+class SidechainSendAudioNode  : public SingleInputAudioNode
+{
+public:
+    SidechainSendAudioNode (AudioNode* input, ProjectItemID sourceTrackID);
+
+    void getAudioNodeProperties (AudioNodeProperties&) override;
+    void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override;
+    void prepareForNextBlock (const AudioRenderContext&) override;
+    void renderOver (const AudioRenderContext&) override;
+    void renderAdding (const AudioRenderContext&) override;
+
+    const ProjectItemID trackID;
+
+    /** The track's audio of the current block, 2 channels from sample 0. */
+    const juce::AudioBuffer<float>& getBlockBuffer() const noexcept   { return blockBuffer; }
+    int getNumBlockSamples() const noexcept                 { return numBlockSamples; }
+
+private:
+    juce::AudioBuffer<float> blockBuffer;
+    MidiMessageArray blockMidi;
+    int numBlockSamples = 0;
+};
+
+/** Collects the send nodes of one track. */
+struct SidechainSendNodeVisitor  : public AudioNode::Visitor
+{
+    explicit SidechainSendNodeVisitor (ProjectItemID id) : wantedID (id) {}
+
+    void visit (AudioNode&) override;
+
+    const ProjectItemID wantedID;
+    juce::Array<SidechainSendAudioNode*> found;
+};
+
+//==============================================================================
+/** Replaces a plug-in's input with its input channels assembled from the track's
+    signal (source channels 0 and 1) and the side-chain source's (2 and up), summed as
+    the wires say. Channels no wire feeds are silent.
+*/
+class SidechainReceiveAudioNode  : public SingleInputAudioNode
+{
+public:
+    SidechainReceiveAudioNode (AudioNode* input, AudioFilter&, ProjectItemID sourceTrackID,
+                               int numPluginInputs, const juce::Array<std::pair<int, int>>& wires);
+
+    void getAudioNodeProperties (AudioNodeProperties&) override;
+    void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override;
+    void renderOver (const AudioRenderContext&) override;
+    void renderAdding (const AudioRenderContext&) override;
+
+    /** The source's send node when exactly one was found in the graph. */
+    SidechainSendAudioNode* getSendNode() const noexcept    { return sendNode; }
+
+private:
+    AudioFilter& filter;
+    const ProjectItemID sourceTrackID;
+    const int numPluginInputs;
+    const juce::Array<std::pair<int, int>> wires;
+    SidechainSendAudioNode* sendNode = nullptr;
+};
+
+/** Lets the plug-in node in a side-chain work on more channels than the track carries:
+    renders it into a buffer of its own and hands on only the caller's channels.
+*/
+class SidechainReceiveWrapperAudioNode  : public SingleInputAudioNode
+{
+public:
+    explicit SidechainReceiveWrapperAudioNode (AudioNode* filterNode);
+
+    void getAudioNodeProperties (AudioNodeProperties&) override;
+    void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override;
+    void renderOver (const AudioRenderContext&) override;
+    void renderAdding (const AudioRenderContext&) override;
+
+private:
+    juce::AudioBuffer<float> buffer;
+    int numChannels = 2;
+};
+
+} // namespace quorvelle_engine
