@@ -5,12 +5,22 @@
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 
 namespace quorvelle_engine
 {
 
 //==============================================================================
 AudioFile::AudioFile (const juce::File& f)  : file (f), hash (hashPath (f.getFullPathName())) {}
+
+AudioFile::AudioFile (ProjectItemID id)
+{
+    if (auto* pm = ProjectManager::getInstance())
+    {
+        file = pm->findSourceFile (id);
+        hash = file == juce::File() ? 0 : hashPath (file.getFullPathName());
+    }
+}
 
 juce::int64 AudioFile::hashPath (const juce::String& path) noexcept
 {

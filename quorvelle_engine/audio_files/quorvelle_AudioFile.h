@@ -1,6 +1,7 @@
 #pragma once
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include <quorvelle_engine/project/quorvelle_ProjectItemID.h>
 
 namespace quorvelle_engine
 {
@@ -20,6 +21,11 @@ class AudioFile
 public:
     AudioFile() = default;
     explicit AudioFile (const juce::File&);
+
+    /** The media file of a project item (through the project manager); no file when no
+        open project has the item or its file cannot be found.
+    */
+    explicit AudioFile (ProjectItemID);
 
     static juce::int64 hashPath (const juce::String& fullPath) noexcept;
 

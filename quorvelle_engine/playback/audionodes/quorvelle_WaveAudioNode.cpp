@@ -24,6 +24,14 @@ WaveAudioNode::WaveAudioNode (const AudioFile& file, juce::Range<double> range, 
 {
 }
 
+WaveAudioNode::WaveAudioNode (const AudioFile& file, juce::Range<double> range, double sourceOffset,
+                              juce::Range<double> loop, double speed, const ClipLevelPointers& levels,
+                              bool useLeftChannel, bool useRightChannel)
+    : WaveAudioNode (file, range, sourceOffset, loop, speed, nullptr, nullptr, nullptr, useLeftChannel, useRightChannel)
+{
+    clipLevels = levels;
+}
+
 void WaveAudioNode::getAudioNodeProperties (AudioNodeProperties& props)
 {
     const int fileChannels = source.getInfo().numChannels;
@@ -188,12 +196,13 @@ void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<dou
     if (readOk)
         fadeLength = followsPreviousBlock ? 0 : (dragging ? draggingFadeLength : jumpFadeLength);
 
-    const float g = (mute != nullptr && *mute) ? 0.0f : (gain != nullptr ? *gain : 1.0f);
+    const bool muted = mute != nullptr ? *mute : clipLevels.isMuted();
+    const float g = muted ? 0.0f : (gain != nullptr ? *gain : clipLevels.getGain());
     float leftGain = g, rightGain = g;
 
     if (totalDestChannels >= 2)
     {
-        const float p = pan != nullptr ? *pan : 0.0f;
+        const float p = pan != nullptr ? *pan : clipLevels.getPan();
         leftGain = g - p * g;
         rightGain = g + p * g;
     }

@@ -2,6 +2,7 @@
 
 #include "quorvelle_AudioNode.h"
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileCache.h>
+#include "quorvelle_ClipLevelPointers.h"
 
 namespace quorvelle_engine
 {
@@ -29,6 +30,15 @@ public:
                    juce::Range<double> loopSection,
                    double speedRatio,
                    const float* gain, const float* pan, const bool* mute,
+                   bool useLeftChannel, bool useRightChannel);
+
+    /** The same, reading a clip's live levels, which the node keeps alive. */
+    WaveAudioNode (const AudioFile& source,
+                   juce::Range<double> editTime,
+                   double offset,
+                   juce::Range<double> loopSection,
+                   double speedRatio,
+                   const ClipLevelPointers& levels,
                    bool useLeftChannel, bool useRightChannel);
 
     void getAudioNodeProperties (AudioNodeProperties&) override;
@@ -63,6 +73,7 @@ private:
     const float* gain;
     const float* pan;
     const bool* mute;
+    ClipLevelPointers clipLevels;
     double fileSampleRate = 0.0;
     bool useLeft, useRight;
     AudioFileCache::Reader::Ptr reader;

@@ -1,0 +1,1194 @@
+#include "quorvelle_AudioClipBase.h"
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/model/automation/quorvelle_PitchSequence.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_WaveAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_FadeInOutAudioNode.h>
+
+namespace quorvelle_engine
+{
+
+namespace
+{
+    constexpr int fileTimerIntervalMs = 600;
+
+    /** The text form of the professional stretch options, normalised: any text that is
+        not a version-1 form of five tokens reads as the defaults.
+    */
+    juce::String normaliseStretchOptions (const juce::String& text)
+    {
+        int values[4] = { 0, 0, 0, 64 };
+
+        if (text.startsWith ("1/"))
+        {
+            auto tokens = juce::StringArray::fromTokens (text, "/", {});
+
+            if (tokens.size() == 5)
+            {
+                for (int i = 0; i < 3; ++i)
+                    values[i] = tokens[i + 1].getIntValue() != 0 ? 1 : 0;
+
+                values[3] = tokens[4].getIntValue();
+            }
+        }
+
+        return juce::String::formatted ("1/%d/%d/%d/%d", values[0], values[1], values[2], values[3]);
+    }
+
+    juce::int64 hashText (const juce::String& text) noexcept
+    {
+        return AudioFile::hashPath (text);
+    }
+
+    template <typename Type>
+    void setIfDifferent (juce::CachedValue<Type>& value, const Type& newValue)
+    {
+        if (value.get() != newValue)
+            value = newValue;
+    }
+
+    bool isPerformingUndo (Edit& edit)
+    {
+        return edit.getUndoManager().isPerformingUndoRedo();
+    }
+}
+
+//==============================================================================
+void AudioClipBase::AsyncFunctions::schedule (int id)
+{
+    if (id < 0 || id >= (int) std::size (pending))
+        return;
+
+    pending[id] = true;
+    triggerAsyncUpdate();
+}
+
+void AudioClipBase::AsyncFunctions::handleAsyncUpdate()
+{
+    for (int id = 0; id < (int) std::size (pending); ++id)
+    {
+        if (! pending[id])
+            continue;
+
+        pending[id] = false;
+
+        switch (id)
+        {
+            case 0:  clip.updateAutoCrossfades (false); break;
+            case 1:  clip.updateAutoCrossfades (true); break;
+            case 2:  clip.fillLoopInfoFromSource(); break;
+            default: break;
+        }
+    }
+}
+
+//==============================================================================
+AudioClipBase::AudioClipBase (const juce::ValueTree& v, ProjectItemID id, Type t, ClipTrack& targetTrack)
+    : Clip (v, targetTrack, id, t)
+{
+    CRASH_TRACER;
+    auto* um = &edit.getUndoManager();
+
+    loopInfo = state.getChildWithName (ModelIds::LOOPINFO);
+
+    if (! loopInfo.isValid())
+    {
+        loopInfo = juce::ValueTree (ModelIds::LOOPINFO);
+        state.addChild (loopInfo, -1, um);
+    }
+
+    // The loop information's defaults, written only where a property is missing.
+    const std::pair<const juce::Identifier*, juce::var> loopDefaults[] = {
+        { &ModelIds::numBeats, 0.0 }, { &ModelIds::denominator, 0 }, { &ModelIds::numerator, 0 },
+        { &ModelIds::oneShot, 0 }, { &ModelIds::bpm, 0 }, { &ModelIds::rootNote, -1 },
+        { &ModelIds::inMarker, 0 }, { &ModelIds::outMarker, -1 }
+    };
+
+    for (auto& d : loopDefaults)
+        if (! loopInfo.hasProperty (*d.first))
+            loopInfo.setProperty (*d.first, d.second, um);
+
+    gain.referTo (state, ModelIds::gain, um, 0.0f);
+    pan.referTo (state, ModelIds::pan, um, 0.0f);
+    mute.referTo (state, ModelIds::mute, um, false);
+    channels.referTo (state, ModelIds::channels, um, {});
+    fadeIn.referTo (state, ModelIds::fadeIn, um, 0.0);
+    fadeOut.referTo (state, ModelIds::fadeOut, um, 0.0);
+    fadeInType.referTo (state, ModelIds::fadeInType, um, 1);
+    fadeOutType.referTo (state, ModelIds::fadeOutType, um, 1);
+    autoCrossfade.referTo (state, ModelIds::autoCrossfade, um, false);
+    fadeInBehaviour.referTo (state, ModelIds::fadeInBehaviour, um, (int) gainFade);
+    fadeOutBehaviour.referTo (state, ModelIds::fadeOutBehaviour, um, (int) gainFade);
+    loopStart.referTo (state, ModelIds::loopStart, um, 0.0);
+    loopLength.referTo (state, ModelIds::loopLength, um, 0.0);
+    loopStartBeats.referTo (state, ModelIds::loopStartBeats, um, 0.0);
+    loopLengthBeats.referTo (state, ModelIds::loopLengthBeats, um, 0.0);
+    transpose.referTo (state, ModelIds::transpose, um, 0);
+    pitchChange.referTo (state, ModelIds::pitchChange, um, 0.0f);
+    beatSensitivity.referTo (state, ModelIds::beatSensitivity, um, 0.5f);
+    elastiqueMode.referTo (state, ModelIds::elastiqueMode, um, modeDisabled);
+    elastiqueOptions.referTo (state, ModelIds::elastiqueOptions, um, "1/0/0/0/64");
+
+    // Older edits kept the stretch mode under "stretchMode" behind a "timeStretch" switch,
+    // and had four modes that are all served by the professional one now.
+    if ((bool) state.getProperty (ModelIds::timeStretch))
+        setIfDifferent (elastiqueMode, (int) state.getProperty (ModelIds::stretchMode));
+
+    if (elastiqueMode.get() >= 1 && elastiqueMode.get() <= 4)
+        elastiqueMode = 6;
+
+    autoPitch.referTo (state, ModelIds::autoPitch, um, false);
+    autoTempo.referTo (state, ModelIds::autoTempo, um, false);
+    warpTime.referTo (state, ModelIds::warpTime, um, false);
+    isReversed.referTo (state, ModelIds::isReversed, um, false);
+    autoDetectBeats.referTo (state, ModelIds::autoDetectBeats, um, false);
+
+    linearGain = (float) std::pow (10.0, gain.get() * 0.05);
+
+    const float p = pan.get();
+
+    if (p < -1.0f || p > 1.0f)
+        pan = juce::jlimit (-1.0f, 1.0f, p);
+
+    checkFadeLengths();
+
+    effectsVisible.referTo (state, ModelIds::effectsVisible, nullptr, false);
+
+    updateChannelFlags();
+    updateLiveLevels();
+}
+
+AudioClipBase::~AudioClipBase()
+{
+    stopTimer();
+    asyncFunctions.cancelPendingUpdate();
+}
+
+//==============================================================================
+void AudioClipBase::initialise()
+{
+    CRASH_TRACER;
+    Clip::initialise();
+    stopTimer();
+
+    if (! lastRenderFailed && needsRenderedFile())
+    {
+        const auto renderFile = getRenderFileForClip (edit.getTempDirectory (false), getHash());
+
+        if (! renderFile.file.getFullPathName().equalsIgnoreCase (getAudioFile().file.getFullPathName()))
+            setCurrentSourceFile (renderFile.file);
+    }
+
+    asyncFunctions.schedule (2);
+}
+
+void AudioClipBase::changed()
+{
+    loopRenderSegments.reset();
+    Clip::changed();
+
+    if (mayMakeFiles())
+        startFileTimer();
+}
+
+bool AudioClipBase::mayMakeFiles() const
+{
+    return proxyAllowed && (edit.getRole() & Edit::roleNoProxies) == 0;
+}
+
+void AudioClipBase::startFileTimer()
+{
+    if (! mayMakeFiles())
+        return;
+
+    ++numFileTimerStarts;
+    startTimer (fileTimerIntervalMs);
+}
+
+void AudioClipBase::timerCallback()
+{
+    if (edit.isLoadInProgress)
+        return;
+
+    stopTimer();
+
+    if (! lastRenderFailed && needsRenderedFile())
+        updateSourceFile();
+}
+
+bool AudioClipBase::canGoOnTrack (ClipTrack& t)
+{
+    return t.type == Track::audioTrack;
+}
+
+juce::Colour AudioClipBase::getDefaultColour() const
+{
+    return juce::Colour::fromHSV (0.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void AudioClipBase::setTrack (ClipTrack* newTrack)
+{
+    Clip::setTrack (newTrack);
+}
+
+void AudioClipBase::updateSourceReference()
+{
+    // A source id that resolves to no item leaves the source file as it is: a clip whose
+    // project is not open keeps pointing at the file it had.
+    const auto source = getSourceItemFile();
+
+    if (source != juce::File())
+        setCurrentSourceFile (source);
+}
+
+juce::File AudioClipBase::getSourceItemFile() const
+{
+    const juce::SpinLock::ScopedLockType sl (sourceFileLock);
+    return sourceItemFile;
+}
+
+void AudioClipBase::setSourceItemFile (const juce::File& f)
+{
+    {
+        const juce::SpinLock::ScopedLockType sl (sourceFileLock);
+        sourceItemFile = f;
+    }
+
+    setCurrentSourceFile (f);
+
+    if (initialised && ! lastRenderFailed && needsRenderedFile())
+        updateSourceFile();
+}
+
+//==============================================================================
+void AudioClipBase::updateLiveLevels()
+{
+    liveLevels->gain.store (linearGain);
+    liveLevels->pan.store (pan.get());
+    liveLevels->mute.store (mute.get());
+}
+
+void AudioClipBase::updateChannelFlags()
+{
+    const auto c = channels.get();
+    leftChannelActive = c != "r";
+    rightChannelActive = c != "l";
+}
+
+void AudioClipBase::setMuted (bool m)            { setIfDifferent (mute, m); }
+void AudioClipBase::setGainDb (float g)          { setIfDifferent (gain, g); }
+void AudioClipBase::setPan (float p)             { setIfDifferent (pan, juce::jlimit (-1.0f, 1.0f, p)); }
+void AudioClipBase::setFadeInType (int t)        { setIfDifferent (fadeInType, t); }
+void AudioClipBase::setFadeOutType (int t)       { setIfDifferent (fadeOutType, t); }
+void AudioClipBase::setFadeInBehaviour (int b)   { setIfDifferent (fadeInBehaviour, b); }
+void AudioClipBase::setFadeOutBehaviour (int b)  { setIfDifferent (fadeOutBehaviour, b); }
+void AudioClipBase::setAutoCrossfade (bool b)    { setIfDifferent (autoCrossfade, b); }
+void AudioClipBase::setTranspose (int t)         { setIfDifferent (transpose, t); }
+void AudioClipBase::setPitchChange (float p)     { setIfDifferent (pitchChange, p); }
+void AudioClipBase::setTimeStretchMode (int m)   { setIfDifferent (elastiqueMode, m); }
+void AudioClipBase::setAutoPitch (bool b)        { setIfDifferent (autoPitch, b); }
+void AudioClipBase::setAutoTempo (bool b)        { setIfDifferent (autoTempo, b); }
+void AudioClipBase::setWarpTime (bool b)         { setIfDifferent (warpTime, b); }
+void AudioClipBase::setIsReversed (bool b)       { setIfDifferent (isReversed, b); }
+void AudioClipBase::setEffectsVisible (bool b)   { setIfDifferent (effectsVisible, b); }
+
+void AudioClipBase::setLeftChannelActive (bool active)
+{
+    if (active == leftChannelActive)
+        return;
+
+    if (! active)
+        channels = juce::String ("r");
+    else
+        channels = rightChannelActive ? juce::String() : juce::String ("l");
+}
+
+void AudioClipBase::setRightChannelActive (bool active)
+{
+    if (active == rightChannelActive)
+        return;
+
+    if (! active)
+        channels = juce::String ("l");
+    else
+        channels = leftChannelActive ? juce::String() : juce::String ("r");
+}
+
+double AudioClipBase::getTimeOfRelativeBeat (double beats) const
+{
+    auto& ts = edit.getTempoSequence();
+    return ts.beatsToTime (ts.timeToBeats (getStartTime()) + beats);
+}
+
+//==============================================================================
+void AudioClipBase::copySettingsFrom (const Clip& other)
+{
+    CRASH_TRACER;
+    auto* source = dynamic_cast<const AudioClipBase*> (&other);
+
+    if (source == nullptr)
+        return;
+
+    Clip::copySettingsFrom (other);
+
+    const juce::Identifier* ids[] = {
+        &ModelIds::gain, &ModelIds::pan, &ModelIds::mute, &ModelIds::channels, &ModelIds::fadeIn,
+        &ModelIds::fadeOut, &ModelIds::fadeInType, &ModelIds::fadeOutType, &ModelIds::autoCrossfade,
+        &ModelIds::fadeInBehaviour, &ModelIds::fadeOutBehaviour, &ModelIds::loopStart, &ModelIds::loopLength,
+        &ModelIds::loopStartBeats, &ModelIds::loopLengthBeats, &ModelIds::transpose, &ModelIds::pitchChange,
+        &ModelIds::beatSensitivity, &ModelIds::elastiqueMode, &ModelIds::elastiqueOptions, &ModelIds::autoPitch,
+        &ModelIds::autoTempo, &ModelIds::isReversed, &ModelIds::autoDetectBeats, &ModelIds::warpTime
+    };
+
+    for (auto* id : ids)
+    {
+        if (! source->state.hasProperty (*id))
+            continue;
+
+        const auto& value = source->state.getProperty (*id);
+
+        if (state.getProperty (*id) != value)
+            state.setProperty (*id, value, nullptr);
+    }
+
+    copyValueTree (loopInfo, source->loopInfo, nullptr);
+    Selectable::changed();
+}
+
+//==============================================================================
+// Fades
+
+void AudioClipBase::setFadeIn (double x)
+{
+    const double len = getLength();
+    double in = juce::jlimit (0.0, std::max (0.0, len), x);
+    double out = fadeOut.get();
+
+    if (in + out > len)
+    {
+        const double scale = len / (in + out);
+        in *= scale;
+        out *= scale;
+        setIfDifferent (fadeIn, in);
+        setIfDifferent (fadeOut, out);
+    }
+    else
+    {
+        setIfDifferent (fadeIn, in);
+    }
+}
+
+void AudioClipBase::setFadeOut (double x)
+{
+    const double len = getLength();
+    double out = juce::jlimit (0.0, std::max (0.0, len), x);
+    double in = fadeIn.get();
+
+    if (in + out > len)
+    {
+        const double scale = len / (in + out);
+        in *= scale;
+        out *= scale;
+        setIfDifferent (fadeIn, in);
+        setIfDifferent (fadeOut, out);
+    }
+    else
+    {
+        setIfDifferent (fadeOut, out);
+    }
+}
+
+void AudioClipBase::checkFadeLengths()
+{
+    const double len = getLength();
+    const double in = fadeIn.get(), out = fadeOut.get();
+
+    if (in + out > len)
+    {
+        const double scale = len / (in + out);
+        setIfDifferent (fadeIn, in * scale);
+        setIfDifferent (fadeOut, out * scale);
+    }
+
+    if (autoFadeIn + autoFadeOut > len)
+    {
+        const double scale = len / (autoFadeIn + autoFadeOut);
+        autoFadeIn *= scale;
+        autoFadeOut *= scale;
+    }
+}
+
+AudioClipBase* AudioClipBase::getOverlappingClip (ClipSide side) const
+{
+    if (track == nullptr)
+        return nullptr;
+
+    const auto& clips = track->getClips();
+    const int index = clips.indexOf (const_cast<AudioClipBase*> (this));
+
+    if (index < 0)
+        return nullptr;
+
+    const double s = getStartTime(), e = getEndTime();
+    auto inside = [s, e] (double t) { return t >= s && t < e; };
+
+    if (side == ClipSide::start)
+    {
+        for (int i = index; --i >= 0;)
+            if (auto* other = dynamic_cast<AudioClipBase*> (clips.getUnchecked (i)))
+                if (inside (other->getEndTime() - 0.01) && ! inside (other->getStartTime()))
+                    return other;
+    }
+    else
+    {
+        for (int i = index + 1; i < clips.size(); ++i)
+            if (auto* other = dynamic_cast<AudioClipBase*> (clips.getUnchecked (i)))
+                if (inside (other->getStartTime() + 0.01) && ! inside (other->getEndTime()))
+                    return other;
+    }
+
+    return nullptr;
+}
+
+void AudioClipBase::updateAutoCrossfades (bool alsoNeighbours)
+{
+    auto* previous = getOverlappingClip (ClipSide::start);
+    auto* next = getOverlappingClip (ClipSide::end);
+
+    if (alsoNeighbours)
+    {
+        if (previous != nullptr)  previous->updateAutoCrossfades (false);
+        if (next != nullptr)      next->updateAutoCrossfades (false);
+    }
+
+    if (! autoCrossfade.get())
+        return;
+
+    autoFadeIn = previous != nullptr ? previous->getEndTime() - getStartTime() : fadeIn.get();
+    autoFadeOut = next != nullptr ? getEndTime() - next->getStartTime() : fadeOut.get();
+    checkFadeLengths();
+}
+
+double AudioClipBase::getFadeInLength() const
+{
+    if (autoCrossfade.get() && getOverlappingClip (ClipSide::start) != nullptr)
+        return autoFadeIn;
+
+    const double len = getLength(), in = fadeIn.get(), out = fadeOut.get();
+    return in + out > len && in + out > 0.0 ? in * len / (in + out) : in;
+}
+
+double AudioClipBase::getFadeOutLength() const
+{
+    if (autoCrossfade.get() && getOverlappingClip (ClipSide::end) != nullptr)
+        return autoFadeOut;
+
+    const double len = getLength(), in = fadeIn.get(), out = fadeOut.get();
+    return in + out > len && in + out > 0.0 ? out * len / (in + out) : out;
+}
+
+//==============================================================================
+// Loop range
+
+double AudioClipBase::getBeatsPerSecondAtStart() const
+{
+    auto& ts = edit.getTempoSequence();
+
+    if (auto* tempo = ts.getTempoAt (getStartTime()))
+        return tempo->getBpm() / 60.0;
+
+    return 2.0;
+}
+
+bool AudioClipBase::supportsLooping() const     { return elastiqueMode.get() != modeMelodyne; }
+
+bool AudioClipBase::isLooping() const
+{
+    return autoTempo.get() ? loopLengthBeats.get() > 0.0 : loopLength.get() > 0.0;
+}
+
+bool AudioClipBase::beatBasedLooping() const    { return isLooping() && autoTempo.get(); }
+
+double AudioClipBase::getLoopStartBeats() const
+{
+    return beatBasedLooping() ? loopStartBeats.get() : loopStart.get() * getBeatsPerSecondAtStart();
+}
+
+double AudioClipBase::getLoopStart() const
+{
+    return beatBasedLooping() ? loopStartBeats.get() / getBeatsPerSecondAtStart() : loopStart.get();
+}
+
+double AudioClipBase::getLoopLengthBeats() const
+{
+    return beatBasedLooping() ? loopLengthBeats.get() : loopLength.get() * getBeatsPerSecondAtStart();
+}
+
+double AudioClipBase::getLoopLength() const
+{
+    return beatBasedLooping() ? loopLengthBeats.get() / getBeatsPerSecondAtStart() : loopLength.get();
+}
+
+void AudioClipBase::writeLoopSeconds (double start, double len)
+{
+    setIfDifferent (loopStart, start);
+    setIfDifferent (loopLength, len);
+}
+
+void AudioClipBase::setLoopRange (double start, double len)
+{
+    if (autoTempo.get())
+    {
+        const double bps = getBeatsPerSecondAtStart();
+        setLoopRangeBeats (start * bps, len * bps);
+        return;
+    }
+
+    const double sourceLength = getSourceLength();
+    const double s = getSpeedRatio();
+    const double maxStart = std::max (0.0, sourceLength / s);
+
+    writeLoopSeconds (juce::jlimit (0.0, maxStart, start), juce::jlimit (0.0, 50.0 * maxStart, len));
+}
+
+void AudioClipBase::setLoopRangeBeats (double startBeats, double lengthBeats)
+{
+    const double numBeats = std::max (0.0, getLoopInfoNumBeats());
+    const double newStart = juce::jlimit (0.0, numBeats, startBeats);
+    const double newLength = juce::jlimit (0.0, 2.0 * numBeats, lengthBeats);
+
+    if (newStart == loopStartBeats.get() && newLength == loopLengthBeats.get())
+        return;
+
+    if (getSpeedRatio() != 1.0)
+        speedRatio = 1.0;
+
+    setIfDifferent (loopStartBeats, newStart);
+    setIfDifferent (loopLengthBeats, newLength);
+    setIfDifferent (autoTempo, true);
+}
+
+void AudioClipBase::setNumberOfLoops (int count)
+{
+    CRASH_TRACER;
+    const int n = supportsLooping() ? count : 0;
+    const double contentLength = std::min (getLength(), getSourceLength() / getSpeedRatio());
+
+    if (contentLength <= 0.0)
+        return;
+
+    double newLength;
+
+    if (autoTempo.get())
+    {
+        setLoopRangeBeats (getOffset() * getBeatsPerSecondAtStart(), getLengthInBeats());
+        newLength = n * getLength();
+    }
+    else
+    {
+        setLoopRange (getOffset(), contentLength);
+        newLength = n * contentLength;
+    }
+
+    newLength = juce::jlimit (0.0, std::max (0.0, maximumLength - getStartTime()), newLength);
+    setPosition (getStartTime(), newLength, getOffset());
+    setPosition (getStartTime(), getLength(), 0.0);
+    edit.restartUndoTransactionTimer();
+}
+
+void AudioClipBase::disableLooping()
+{
+    CRASH_TRACER;
+    const double start = getLoopStart(), len = getLoopLength();
+
+    if (autoTempo.get())
+    {
+        setIfDifferent (loopStartBeats, 0.0);
+        setIfDifferent (loopLengthBeats, 0.0);
+    }
+    else
+    {
+        setLoopRange (0.0, 0.0);
+    }
+
+    setPosition (getStartTime(), len, start);
+    edit.restartUndoTransactionTimer();
+}
+
+double AudioClipBase::getMaxLength()
+{
+    if (isLooping())
+        return maximumLength;
+
+    const double sourceLength = getSourceLength();
+
+    if (sourceLength <= 0.0)
+        return 100000.0;
+
+    if (autoTempo.get())
+        return getTimeOfRelativeBeat (getLoopInfoNumBeats()) - getStartTime();
+
+    return sourceLength / getSpeedRatio();
+}
+
+void AudioClipBase::setSpeed (double newSpeed)
+{
+    if (autoTempo.get())
+        return;
+
+    const double oldStart = getLoopStart(), oldLength = getLoopLength();
+    const double oldSpeed = getSpeedRatio();
+    const double s = juce::jlimit (minimumSpeed, maximumSpeed, newSpeed);
+
+    if (s != oldSpeed)
+        speedRatio = s;
+
+    setLoopRange (oldStart * oldSpeed / s, oldLength * oldSpeed / s);
+}
+
+void AudioClipBase::convertLoopRangeForAutoTempo()
+{
+    // The form of the loop range that is in force follows "autoTempo": carry a loop over
+    // to the other form, at the tempo at the clip's start, and clear the old one.
+    if (isPerformingUndo (edit))
+        return;
+
+    const double bps = getBeatsPerSecondAtStart();
+
+    if (autoTempo.get())
+    {
+        if (loopLengthBeats.get() <= 0.0 && loopLength.get() > 0.0)
+        {
+            setIfDifferent (loopStartBeats, loopStart.get() * bps);
+            setIfDifferent (loopLengthBeats, loopLength.get() * bps);
+        }
+
+        setIfDifferent (loopStart, 0.0);
+        setIfDifferent (loopLength, 0.0);
+    }
+    else
+    {
+        if (loopLength.get() <= 0.0 && loopLengthBeats.get() > 0.0)
+        {
+            setIfDifferent (loopStart, loopStartBeats.get() / bps);
+            setIfDifferent (loopLength, loopLengthBeats.get() / bps);
+        }
+
+        setIfDifferent (loopStartBeats, 0.0);
+        setIfDifferent (loopLengthBeats, 0.0);
+    }
+}
+
+void AudioClipBase::reverseLoopPoints()
+{
+    CRASH_TRACER;
+    const auto info = getWaveInfo();
+
+    if (info.lengthInSamples == 0 || info.sampleRate <= 0.0)
+        return;
+
+    const double sourceLength = (double) info.lengthInSamples / info.sampleRate;
+    double f = getSpeedRatio();
+
+    if (autoTempo.get())
+        f = getBeatsPerSecondAtStart() / std::max (1.0, getLoopInfoBeatsPerSecond (info));
+
+    if (f <= 0.0)
+        return;
+
+    const double e = sourceLength / f;
+
+    if (isLooping())
+    {
+        const double a = getLoopStart();
+        const double b = std::max (a, a + getLoopLength());
+        const double oldOffset = getOffset();
+
+        setLoopRange (e - b, b - a);
+
+        if (b - a > 0.0)
+        {
+            const double x = (getLength() + std::fmod (oldOffset, e)) / (b - a);
+            const double newOffset = (b - a) * (1.0 - (x - std::floor (x)));
+            setPosition (getStartTime(), getLength(), std::max (0.0, newOffset));
+        }
+    }
+    else
+    {
+        setPosition (getStartTime(), getLength(), std::max (0.0, e - (getOffset() + getLength())));
+    }
+
+    // The loop markers and beat points, mirrored within the file.
+    auto* um = &edit.getUndoManager();
+    const auto n = info.lengthInSamples;
+    const auto in = (juce::int64) loopInfo.getProperty (ModelIds::inMarker);
+    const auto out = (juce::int64) loopInfo.getProperty (ModelIds::outMarker);
+
+    loopInfo.setProperty (ModelIds::inMarker, out >= 0 ? n - out : (juce::int64) 0, um);
+    loopInfo.setProperty (ModelIds::outMarker, in != 0 ? n - in : (juce::int64) -1, um);
+
+    auto points = loopInfo.getChildWithName (ModelIds::LOOPPOINTS);
+
+    for (int i = points.getNumChildren(); --i >= 0;)
+    {
+        auto point = points.getChild (i);
+        point.setProperty (ModelIds::value, n - (juce::int64) point.getProperty (ModelIds::value), um);
+    }
+}
+
+//==============================================================================
+// Loop information
+
+double AudioClipBase::getLoopInfoNumBeats() const
+{
+    return (double) loopInfo.getProperty (ModelIds::numBeats);
+}
+
+int AudioClipBase::getLoopInfoRootNote() const
+{
+    return (int) loopInfo.getProperty (ModelIds::rootNote, -1);
+}
+
+double AudioClipBase::getLoopInfoBeatsPerSecond (const AudioFileInfo& info) const
+{
+    if (info.sampleRate <= 0.0)
+        return 2.0;
+
+    const auto in = (juce::int64) loopInfo.getProperty (ModelIds::inMarker);
+    auto end = (juce::int64) loopInfo.getProperty (ModelIds::outMarker, -1);
+
+    if (end == -1 || end > info.lengthInSamples)
+        end = info.lengthInSamples;
+
+    const double duration = (double) (end - in) / info.sampleRate;
+
+    if (end > 0 && duration > 0.0)
+        return getLoopInfoNumBeats() / duration;
+
+    return 2.0;
+}
+
+//==============================================================================
+// Files
+
+AudioFile AudioClipBase::getAudioFile() const
+{
+    const juce::SpinLock::ScopedLockType sl (sourceFileLock);
+    return AudioFile (currentSourceFile);
+}
+
+void AudioClipBase::setCurrentSourceFile (const juce::File& f)
+{
+    {
+        const juce::SpinLock::ScopedLockType sl (sourceFileLock);
+
+        if (currentSourceFile == f)
+            return;
+
+        currentSourceFile = f;
+    }
+
+    edit.restartPlayback();
+}
+
+AudioFileInfo AudioClipBase::getWaveInfo() const
+{
+    if (needsRenderedFile())
+    {
+        const auto source = getSourceItemFile();
+
+        if (source != juce::File())
+            return AudioFile (source).getInfo();
+    }
+
+    return getAudioFile().getInfo();
+}
+
+void AudioClipBase::markSourceChanged()
+{
+    changed();
+}
+
+bool AudioClipBase::usesFile (const AudioFile& f) const
+{
+    return f.hash == getProxyFileForClip().hash || f.hash == getAudioFile().hash;
+}
+
+void AudioClipBase::updateSourceFile()
+{
+    CRASH_TRACER;
+
+    if (! initialised)
+        return;
+
+    const auto renderFile = getRenderFileForClip (edit.getTempDirectory (false), getHash());
+
+    if (! getAudioFile().file.getFullPathName().equalsIgnoreCase (renderFile.file.getFullPathName()))
+    {
+        setCurrentSourceFile (renderFile.file);
+        changed();
+    }
+}
+
+bool AudioClipBase::needsStretchedRender() const
+{
+    return autoTempo.get() || autoPitch.get() || pitchChange.get() != 0.0f
+            || elastiqueMode.get() == modeMelodyne
+            || (std::abs (getSpeedRatio() - 1.0) > 0.00001 && elastiqueMode.get() != modeDisabled);
+}
+
+AudioFile AudioClipBase::getRenderFileForClip (const juce::File& folder, juce::int64 hash)
+{
+    return AudioFile (folder.getChildFile ("render_" + juce::String (hash) + ".wav"));
+}
+
+const LoopData& AudioClipBase::getLoopRenderSegments() const
+{
+    if (loopRenderSegments == nullptr)
+    {
+        loopRenderSegments = std::make_unique<LoopData>();
+        buildLoopData (*loopRenderSegments, *this, true, true);
+    }
+
+    return *loopRenderSegments;
+}
+
+juce::int64 AudioClipBase::getRenderHash() const
+{
+    using int64 = juce::int64;
+
+    int64 h = getHash() ^ (int64) elastiqueMode.get() ^ hashText (normaliseStretchOptions (elastiqueOptions.get()));
+
+    h ^= (int64) (getLoopStart() * 8971.0)
+       ^ (int64) (getLoopLength() * 7733.0)
+       ^ ((int64) ((double) pitchChange.get() * 199.0) * (int64) 7342847)
+       ^ (int64) (getLength() * 10005.0)
+       ^ (int64) (getOffset() * 9997.0);
+
+    h ^= (int64) (getSpeedRatio() * 877.0);
+
+    if (autoTempo.get() || autoPitch.get() || std::abs (getSpeedRatio() - 1.0) > 0.00001 || pitchChange.get() != 0.0f)
+    {
+        const auto& segments = getLoopRenderSegments().segments;
+
+        for (int k = 0; k < segments.size(); ++k)
+        {
+            const auto& seg = segments.getReference (k);
+            const int64 j = (seg.sourceLength * 127) ^ seg.sourceStart ^ (seg.isUnbounded ? 1234 : 5432);
+            const auto s = (int64) (seg.stretchRatio * 1003.0f);
+            const auto p = (int64) (seg.pitch * 117.0f);
+            h ^= (int64) ((k + 0.1) * (double) (j ^ s ^ p));
+        }
+    }
+
+    return h;
+}
+
+AudioFile AudioClipBase::getProxyFileForClip() const
+{
+    const auto source = getAudioFile();
+
+    if (! proxyAllowed || (edit.getRole() & Edit::roleNoProxies) != 0 || source.isNull())
+        return source;
+
+    const auto tempFolder = edit.getTempDirectory (true);
+
+    if (! needsStretchedRender())
+    {
+        if (! AudioFileInfo::formatNeedsCachedProxy (source.getInfo().format))
+            return source;
+
+        return AudioFile (tempFolder.getChildFile ("proxy_" + juce::String (getHash()) + ".wav"));
+    }
+
+    return AudioFile (tempFolder.getChildFile ("clip_" + itemID.toFileNameForm() + "_"
+                                               + juce::String::toHexString (getRenderHash()) + ".wav"));
+}
+
+//==============================================================================
+// State changes
+
+void AudioClipBase::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id)
+{
+    if (tree == state)
+    {
+        if (id == ModelIds::fadeIn || id == ModelIds::fadeOut || id == ModelIds::fadeInType
+             || id == ModelIds::fadeOutType || id == ModelIds::fadeInBehaviour || id == ModelIds::fadeOutBehaviour
+             || id == ModelIds::loopStart || id == ModelIds::loopLength || id == ModelIds::loopStartBeats
+             || id == ModelIds::loopLengthBeats || id == ModelIds::transpose || id == ModelIds::pitchChange
+             || id == ModelIds::elastiqueMode || id == ModelIds::elastiqueOptions || id == ModelIds::autoPitch
+             || id == ModelIds::warpTime || id == ModelIds::effectsVisible)
+        {
+            changed();
+        }
+        else if (id == ModelIds::gain)
+        {
+            gain.forceUpdateOfCachedValue();
+            linearGain = (float) std::pow (10.0, gain.get() * 0.05);
+            updateLiveLevels();
+            changed();
+        }
+        else if (id == ModelIds::pan)
+        {
+            pan.forceUpdateOfCachedValue();
+            updateLiveLevels();
+            changed();
+        }
+        else if (id == ModelIds::mute)
+        {
+            mute.forceUpdateOfCachedValue();
+            updateLiveLevels();
+            changed();
+            markEnclosingFolders (track);
+        }
+        else if (id == ModelIds::autoCrossfade)
+        {
+            autoCrossfade.forceUpdateOfCachedValue();
+            changed();
+            asyncFunctions.schedule (1);
+        }
+        else if (id == ModelIds::autoTempo)
+        {
+            autoTempo.forceUpdateOfCachedValue();
+            convertLoopRangeForAutoTempo();
+            changed();
+        }
+        else if (id == ModelIds::isReversed)
+        {
+            isReversed.forceUpdateOfCachedValue();
+            updateSourceReference();
+
+            if (isReversed.get())
+                updateSourceFile();
+
+            if (! isPerformingUndo (edit))
+                reverseLoopPoints();
+
+            SelectionManager::refreshAllPropertyPanels();
+        }
+        else if (id == ModelIds::channels)
+        {
+            channels.forceUpdateOfCachedValue();
+            updateChannelFlags();
+            changed();
+        }
+        else
+        {
+            Clip::valueTreePropertyChanged (tree, id);
+        }
+
+        return;
+    }
+
+    if (tree.hasType (ModelIds::WARPMARKER))
+    {
+        if (id == ModelIds::warpTime || id == ModelIds::sourceTime)
+            changed();
+
+        return;
+    }
+
+    Clip::valueTreePropertyChanged (tree, id);
+}
+
+void AudioClipBase::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    if (parent == state)
+    {
+        if (child.hasType (ModelIds::FILTER))
+            Selectable::changed();
+
+        return;
+    }
+
+    if (parent.hasType (ModelIds::LOOPINFO) || child.hasType (ModelIds::WARPMARKER))
+        changed();
+}
+
+void AudioClipBase::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    valueTreeChildAdded (parent, child);
+}
+
+void AudioClipBase::valueTreeParentChanged (juce::ValueTree& tree)
+{
+    asyncFunctions.schedule (1);
+
+    if (tree == state)
+        Clip::valueTreeParentChanged (tree);
+}
+
+//==============================================================================
+int AudioClipBase::getTransposeSemitones (bool includeAutoPitch) const
+{
+    if (! autoPitch.get() || ! includeAutoPitch)
+        return transpose.get();
+
+    auto& ps = edit.getPitchSequence();
+    auto& ts = edit.getTempoSequence();
+    int key = 60;
+
+    if (auto* p = ps.getPitchAtBeat (ts.timeToBeats (getStartTime() + 0.0001)))
+        key = p->pitch.get();
+
+    int d = key - getLoopInfoRootNote();
+
+    while (d > 6)
+        d -= 12;
+
+    while (d < -6)
+        d += 12;
+
+    return transpose.get() + d;
+}
+
+//==============================================================================
+// Playback chain
+
+#define QV_PENDING_STRETCHER 1   // removed once the stretcher's nodes are in the tree
+
+namespace
+{
+    std::unique_ptr<AudioNode> wrapInSpeedRamp (std::unique_ptr<AudioNode> node, juce::Range<double>, juce::Range<double>, int, int)
+    {
+        return node;
+    }
+
+    std::unique_ptr<AudioNode> createResamplingPlayer (const AudioFile& file, juce::Range<double> editTime, double offset,
+                                                       juce::Range<double> loop, double speed, const ClipLevelPointers& levels,
+                                                       bool left, bool right)
+    {
+        return std::make_unique<WaveAudioNode> (file, editTime, offset, loop, speed, levels, left, right);
+    }
+}
+
+std::unique_ptr<AudioNode> AudioClipBase::createAudioNode()
+{
+    CRASH_TRACER;
+    const double start = getStartTime();
+    const double end = std::max (start + getLength(), start);
+
+    auto node = createNode ({ start, end }, getLevelPointers(), false);
+
+    if (node == nullptr)
+        return {};
+
+    const double in = getFadeInLength(), out = getFadeOutLength();
+
+    if (! (in > 0.0) && ! (out > 0.0))
+        return node;
+
+    const bool rampIn = fadeInBehaviour.get() == speedRamp && in > 0.0;
+    const bool rampOut = fadeOutBehaviour.get() == speedRamp && out > 0.0;
+
+    if (rampIn || rampOut)
+        node = wrapInSpeedRamp (std::move (node),
+                                rampIn ? juce::Range<double> (start, std::max (start + in, start)) : juce::Range<double>(),
+                                rampOut ? juce::Range<double> (end - out, std::max (end, end - out)) : juce::Range<double>(),
+                                fadeInType.get(), fadeOutType.get());
+
+    // A speed ramp ends in a very short gain fade at the clip's edge, which removes the
+    // click of the stopped or starting wave.
+    const double a = rampIn ? std::min (in, 0.003) : in;
+    const double b = rampOut ? std::min (out, 0.003) : out;
+
+    return std::make_unique<FadeInOutAudioNode> (node.release(),
+                                                 juce::Range<double> (start, std::max (start + a, start)),
+                                                 juce::Range<double> (end - b, std::max (end, end - b)),
+                                                 fadeInType.get(), fadeOutType.get(), true);
+}
+
+std::unique_ptr<AudioNode> AudioClipBase::createNode (juce::Range<double> editTime, const ClipLevelPointers& levels,
+                                                     bool includeMelodyne)
+{
+    CRASH_TRACER;
+    juce::ignoreUnused (includeMelodyne);
+    const auto playbackFile = getProxyFileForClip();
+
+    if (playbackFile.isNull())
+        return {};
+
+    // Clips in the Melodyne mode play through the ARA host, which this platform lacks:
+    // they add nothing to the graph.
+    if (elastiqueMode.get() == modeMelodyne)
+        return {};
+
+    const auto current = getAudioFile();
+
+    if (current.isValid() && ! current.file.existsAsFile() && ! needsRenderedFile())
+        juce::Logger::writeToLog ("*** ERROR: Audio file missing: " + current.file.getFullPathName());
+
+    const bool stretched = needsStretchedRender();
+
+    if (! lastRenderFailed && needsRenderedFile() && (current.isNull() || current.getInfo().sampleRate <= 0.0))
+        startFileTimer();
+
+    const bool playbackFileReady = playbackFile.getInfo().sampleRate > 0.0;
+
+    if ((stretched || current.getInfo().needsCachedProxy) && ! playbackFileReady)
+        startFileTimer();
+
+   #if ! QV_PENDING_STRETCHER
+    if (previewTimestretch && (getLoopInfoNumBeats() > 0.0 || getLoopInfoRootNote() != -1))
+        return std::make_unique<TimestretchingPreviewAudioNode> (*this);
+
+    // Until its stretched render exists, a stretched clip stretches its current file in
+    // real time, so that it is heard at its tempo and pitch rather than not at all.
+    if (stretched && ! playbackFileReady && playbackFile != current && current.getInfo().sampleRate > 0.0)
+        return std::make_unique<TimestretchingPreviewAudioNode> (TimestretchingPreviewAudioNode::getLiveSettings (*this, editTime));
+   #endif
+
+    const double offset = stretched ? 0.0 : getOffset();
+    const double speed = stretched ? 1.0 : getSpeedRatio();
+    const double ls = stretched ? 0.0 : getLoopStart();
+    const double le = stretched ? 0.0 : std::max (ls + getLoopLength(), ls);
+    const juce::Range<double> loop (ls * speed, std::max (le * speed, ls * speed));
+
+    if ((fadeInBehaviour.get() == speedRamp && fadeIn.get() > 0.0)
+         || (fadeOutBehaviour.get() == speedRamp && fadeOut.get() > 0.0))
+        return createResamplingPlayer (playbackFile, editTime, offset, loop, speed, levels,
+                                       leftChannelActive, rightChannelActive);
+
+    return std::make_unique<WaveAudioNode> (playbackFile, editTime, offset, loop, speed, levels,
+                                            leftChannelActive, rightChannelActive);
+}
+
+AudioClipBase::TimestretchingPreviewAudioNode::Settings
+    AudioClipBase::TimestretchingPreviewAudioNode::getLiveSettings (const AudioClipBase& clip, juce::Range<double> editTime)
+{
+    Settings s;
+    s.file = clip.getAudioFile();
+    s.editTime = editTime;
+    s.offset = clip.getOffset();
+
+    const auto info = clip.getWaveInfo();
+    double timeRatio = 1.0 / clip.getSpeedRatio();
+
+    if (clip.autoTempo.get())
+    {
+        const double sourceBeatsPerSecond = clip.getLoopInfoBeatsPerSecond (info);
+        timeRatio = sourceBeatsPerSecond / clip.getBeatsPerSecondAtStart();
+    }
+
+    s.timeRatio = (float) std::max (0.1, timeRatio);
+
+    if (clip.isLooping())
+    {
+        const double start = clip.getLoopStart() / s.timeRatio;
+        s.loopSource = { start, start + clip.getLoopLength() / s.timeRatio };
+    }
+
+    s.semitones = clip.pitchChange.get() + (clip.autoPitch.get() ? (float) clip.getTransposeSemitones (true) : 0.0f);
+
+    // A clip that asks for stretching without naming a stretch mode is stretched by the
+    // professional mode.
+    const int mode = clip.elastiqueMode.get();
+    s.mode = mode >= 6 && mode <= 9 ? mode : 6;
+    s.options = clip.elastiqueOptions.get();
+    return s;
+}
+
+} // namespace quorvelle_engine

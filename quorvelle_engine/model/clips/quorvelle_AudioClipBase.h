@@ -1,0 +1,411 @@
+#pragma once
+
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/model/clips/quorvelle_LoopData.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_ClipLevelPointers.h>
+
+namespace quorvelle_engine
+{
+
+class AudioNode;
+class AudioFileCache;
+
+//==============================================================================
+/** The base of the clips that play audio (the wave clip, and later the clip that plays
+    a rendered edit).
+
+    It turns the clip's CLIP tree into typed settings (gain, pan, mute, channels, fades,
+    loop range, pitch, stretch mode, reverse, warp, beat detection), each a
+    juce::CachedValue written through the edit's undo manager ("effectsVisible" without
+    it). Changes arrive as tree changes and end in changed(), which restarts the clip's
+    600 ms timer; derived files are looked after from that timer, never from a setter.
+
+    The clip plays one of three files: its source (the source item's file), its current
+    file (the source, or the clip's own render when it needs one) and its playback file
+    (the current file, its proxy, or a stretched render; getProxyFileForClip).
+
+    Message thread only, except for the live levels its playback nodes read.
+*/
+class AudioClipBase  : public Clip,
+                       private juce::Timer
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<AudioClipBase>;
+
+    /** What a fade does: change the gain, or ramp the playback speed. */
+    enum FadeBehaviour
+    {
+        gainFade  = 0,
+        speedRamp = 1
+    };
+
+    ~AudioClipBase() override;
+
+    //==============================================================================
+    void initialise() override;
+    void changed() override;
+    bool canGoOnTrack (ClipTrack&) override;
+    bool isMidi() const override                    { return false; }
+    juce::Colour getDefaultColour() const override;
+    void setTrack (ClipTrack*) override;
+    void copySettingsFrom (const Clip&) override;
+
+    /** Looks the source item's file up again and makes it the current file. */
+    void updateSourceReference() override;
+
+    //==============================================================================
+    // Loop range
+    double getMaxLength() override;
+    bool supportsLooping() const override;
+    bool isLooping() const override;
+    bool beatBasedLooping() const override;
+    void setNumberOfLoops (int) override;
+    void disableLooping() override;
+    double getLoopStartBeats() const override;
+    double getLoopStart() const override;
+    double getLoopLengthBeats() const override;
+    double getLoopLength() const override;
+    void setLoopRange (double start, double length) override;
+    void setLoopRangeBeats (double startBeats, double lengthBeats) override;
+    void setSpeed (double) override;
+
+    /** Mirrors loop range, offset, loop markers and beat points after "isReversed"
+        changed, so that the clip keeps playing the same stretch of audio.
+    */
+    void reverseLoopPoints();
+
+    /** The beats per second of the tempo section in force at the clip's start (2 when
+        the edit has no tempo sections).
+    */
+    double getBeatsPerSecondAtStart() const;
+
+    //==============================================================================
+    bool isMuted() const override                   { return mute.get(); }
+    void setMuted (bool) override;
+
+    float getGainDb() const                         { return gain.get(); }
+    void setGainDb (float);
+    float getPan() const                            { return pan.get(); }
+    void setPan (float);
+
+    bool isLeftChannelActive() const noexcept       { return leftChannelActive; }
+    bool isRightChannelActive() const noexcept      { return rightChannelActive; }
+    void setLeftChannelActive (bool);
+    void setRightChannelActive (bool);
+
+    void setFadeInType (int);
+    void setFadeOutType (int);
+    void setFadeInBehaviour (int);
+    void setFadeOutBehaviour (int);
+    void setAutoCrossfade (bool);
+    void setTranspose (int);
+    void setPitchChange (float);
+    void setTimeStretchMode (int);
+    void setAutoPitch (bool);
+    void setAutoTempo (bool);
+    void setWarpTime (bool);
+    void setIsReversed (bool);
+    void setEffectsVisible (bool);
+
+    /** The edit time that lies the given number of beats after the clip's start. */
+    double getTimeOfRelativeBeat (double beats) const;
+
+    //==============================================================================
+    // Fades
+
+    /** Sets one fade length, keeping both fades within 0 .. the clip length and their
+        sum within the clip length (a sum that would exceed it scales both down).
+    */
+    void setFadeIn (double seconds);
+    void setFadeOut (double seconds);
+
+    /** Scales the stored and the automatic fade pairs down to the clip's length. */
+    void checkFadeLengths();
+
+    enum class ClipSide { start, end };
+
+    /** The audio clip of the same track that overlaps this one's start or end, or null. */
+    AudioClipBase* getOverlappingClip (ClipSide) const;
+
+    /** Recomputes the automatic crossfade lengths from the overlapping neighbours. */
+    void updateAutoCrossfades (bool alsoNeighbours);
+
+    /** The fade lengths playback uses: the automatic one when "autoCrossfade" is on and
+        a neighbour overlaps that side, else the stored one scaled into the clip.
+    */
+    double getFadeInLength() const;
+    double getFadeOutLength() const;
+
+    double getAutoFadeIn() const noexcept           { return autoFadeIn; }
+    double getAutoFadeOut() const noexcept          { return autoFadeOut; }
+
+    //==============================================================================
+    // Files
+
+    virtual double getSourceLength() const = 0;
+
+    /** The current file, with its hash; what playback reads unless a proxy is needed. */
+    virtual AudioFile getAudioFile() const;
+
+    /** Makes a file the current one (replaced under a lock: render threads read it). */
+    void setCurrentSourceFile (const juce::File&);
+
+    /** The media file of the clip's source item: what the clip renders from, and its
+        current file whenever it plays no render of its own.
+    */
+    juce::File getSourceItemFile() const;
+
+    /** Sets the source item's file and makes it the current file. */
+    void setSourceItemFile (const juce::File&);
+
+    virtual juce::File getOriginalFile() const = 0;
+    virtual juce::int64 getHash() const = 0;
+
+    /** The information of the source item's file when the clip plays its own render,
+        else of the current file.
+    */
+    virtual AudioFileInfo getWaveInfo() const;
+
+    virtual bool needsRenderedFile() const          { return false; }
+
+    /** Called when the clip's render has ended: announces the change. */
+    virtual void markSourceChanged();
+
+    virtual juce::String getRenderStatusText() const    { return {}; }
+    virtual juce::String getClipStatusText() const      { return {}; }
+
+    virtual void fillLoopInfoFromSource() = 0;
+    virtual bool allowsClipEffects() const          { return ! (warpTime.get() || isReversed.get()); }
+
+    /** True when the file is one the clip plays or renders. */
+    virtual bool usesFile (const AudioFile&) const;
+
+    /** Makes the current file the clip's render file when the clip renders itself. */
+    void updateSourceFile();
+
+    /** The file the clip should play: its current file, a "proxy_" file for a source in
+        a format that is not read directly, or a "clip_" render of its stretched,
+        pitched or looped audio. Names stay inside the edit's temporary folder.
+    */
+    AudioFile getProxyFileForClip() const;
+
+    /** The "render_" file for a hash, as a child of the folder. */
+    static AudioFile getRenderFileForClip (const juce::File& editTempFolder, juce::int64 hash);
+
+    /** The 64-bit hash that names the clip's "clip_" render. */
+    juce::int64 getRenderHash() const;
+
+    /** True when the clip's settings change its audio so that it plays a stretched
+        render of its own (tempo or key following, a pitch change, the Melodyne mode, or
+        a speed other than 1 with a stretch mode).
+    */
+    bool needsStretchedRender() const;
+
+    /** The segments its render is built from; built on first use, dropped on change. */
+    const LoopData& getLoopRenderSegments() const;
+
+    //==============================================================================
+    // Playback
+
+    /** The clip's whole node chain: source node, speed ramps and fades; null when the
+        clip has nothing to play.
+    */
+    std::unique_ptr<AudioNode> createAudioNode();
+
+    /** The source node alone, for the given edit time range. */
+    std::unique_ptr<AudioNode> createNode (juce::Range<double> editTime, const ClipLevelPointers&, bool includeMelodyne);
+
+    /** The live levels the clip's nodes read. */
+    ClipLevelPointers getLevelPointers() const      { return ClipLevelPointers (liveLevels); }
+
+    /** The semitone shift of the clip; with autoPitch and includeAutoPitch the key
+        difference from the source's root note, folded into -6 .. +6, is added.
+    */
+    int getTransposeSemitones (bool includeAutoPitch) const;
+
+    /** The loop information's values that playback and the file names read. */
+    double getLoopInfoNumBeats() const;
+    int getLoopInfoRootNote() const;
+    double getLoopInfoBeatsPerSecond (const AudioFileInfo&) const;
+
+    class TimestretchingPreviewAudioNode;
+
+    //==============================================================================
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+    void valueTreeParentChanged (juce::ValueTree&) override;
+
+    //==============================================================================
+    juce::CachedValue<juce::String> elastiqueOptions;
+    float linearGain = 1.0f;
+    juce::CachedValue<float> gain, pan;
+    juce::CachedValue<bool> mute;
+    juce::CachedValue<juce::String> channels;
+    juce::CachedValue<double> fadeIn, fadeOut;
+    double autoFadeIn = 0.0, autoFadeOut = 0.0;
+    juce::CachedValue<int> fadeInType, fadeOutType;
+    juce::CachedValue<bool> autoCrossfade;
+    juce::CachedValue<int> fadeInBehaviour, fadeOutBehaviour;
+    juce::CachedValue<double> loopStart, loopLength, loopStartBeats, loopLengthBeats;
+    juce::CachedValue<int> transpose;
+    juce::CachedValue<float> pitchChange;
+    juce::ValueTree loopInfo;
+    juce::CachedValue<float> beatSensitivity;
+    juce::CachedValue<int> elastiqueMode;
+    juce::CachedValue<bool> autoPitch, autoTempo, isReversed, autoDetectBeats, warpTime, effectsVisible;
+
+    bool leftChannelActive = true, rightChannelActive = true, proxyAllowed = true;
+
+    /** Stretches in real time instead of through rendered files: set only in the
+        temporary edits that preview a file in step with the tempo or key.
+    */
+    bool previewTimestretch = false;
+
+    bool lastRenderFailed = false;
+
+    /** The number of times the clip restarted its file timer; for tests. */
+    int getNumFileTimerStarts() const noexcept      { return numFileTimerStarts; }
+    bool isFileTimerRunning() const                 { return isTimerRunning(); }
+
+    /** The stretch modes (elastiqueMode) that matter here. */
+    static constexpr int modeDisabled = 0, modeMelodyne = 5;
+
+protected:
+    AudioClipBase (const juce::ValueTree&, ProjectItemID, Type, ClipTrack&);
+
+    /** The clip's timer: looks after the render file of a clip that renders itself. */
+    void timerCallback() override;
+
+    /** (Re)starts the 600 ms file timer when the clip may make files. */
+    void startFileTimer();
+
+    bool mayMakeFiles() const;
+
+private:
+    mutable std::unique_ptr<LoopData> loopRenderSegments;
+    ClipLevels::Ptr liveLevels { new ClipLevels() };
+    mutable juce::SpinLock sourceFileLock;
+    juce::File sourceItemFile;
+    int numFileTimerStarts = 0;
+    bool changingAutoTempo = false;
+
+    /** Runs the clip's deferred functions on the message thread: 0 the automatic
+        crossfades of this clip alone, 1 with its neighbours, 2 filling the loop
+        information from the source. Several requests before it runs run it once.
+    */
+    struct AsyncFunctions  : public juce::AsyncUpdater
+    {
+        explicit AsyncFunctions (AudioClipBase& c) : clip (c) {}
+        void schedule (int id);
+        void handleAsyncUpdate() override;
+
+        AudioClipBase& clip;
+        bool pending[3] = { false, false, false };
+    };
+
+    AsyncFunctions asyncFunctions { *this };
+
+    void updateLiveLevels();
+    void updateChannelFlags();
+    void convertLoopRangeForAutoTempo();
+    void writeLoopSeconds (double start, double length);
+
+    friend struct AsyncFunctions;
+    JUCE_DECLARE_NON_COPYABLE (AudioClipBase)
+};
+
+} // namespace quorvelle_engine
+
+//==============================================================================
+#include <quorvelle_engine/playback/audionodes/quorvelle_AudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_AudioFifo.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileCache.h>
+
+namespace quorvelle_engine
+{
+
+class TimeStretcher;
+
+/** Stretches and pitch-shifts a clip's file in real time through a time-stretcher,
+    keeping the stretched output in a FIFO that each block drains.
+
+    Used by the temporary edits that preview a file in step with the edit's tempo and
+    key, and by clips whose stretched render has not been made yet, so that they play
+    at the right tempo and pitch until the render takes over. It plays only inside the
+    clip's edit time range.
+*/
+class AudioClipBase::TimestretchingPreviewAudioNode  : public AudioNode
+{
+public:
+    /** What the node plays and how it stretches it. */
+    struct Settings
+    {
+        AudioFile file;
+        juce::Range<double> editTime;       // where the clip lies on the timeline
+        double offset = 0.0;                // edit seconds of content cut at the clip's start
+        juce::Range<double> loopSource;     // seconds of the file; empty for no loop
+        float timeRatio = 1.0f;             // edit seconds per file second
+        float semitones = 0.0f;
+        int mode = 0;                       // the stretch mode
+        juce::String options;               // the professional mode's options, as text
+    };
+
+    /** The preview form: the clip's current file, stretched by the source's tempo
+        against the edit's first tempo (or by the clip's speed) and pitched to the
+        edit's key when the source has a root note.
+    */
+    explicit TimestretchingPreviewAudioNode (AudioClipBase&);
+
+    explicit TimestretchingPreviewAudioNode (const Settings&);
+
+    /** The settings with which a stretched clip plays its current file until its
+        stretched render exists: its speed (or the source's tempo against the edit's at
+        the clip's start), its pitch change and key, its loop, and its stretch mode (the
+        professional one when it names none).
+    */
+    static Settings getLiveSettings (const AudioClipBase&, juce::Range<double> editTime);
+    ~TimestretchingPreviewAudioNode() override;
+
+    void getAudioNodeProperties (AudioNodeProperties&) override;
+    void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override;
+    bool pruneInputs (bool keepAudio, bool) override            { return keepAudio; }
+    void releaseAudioNodeResources() override                   {}
+    void visitNodes (Visitor& v) override                       { v.visit (*this); }
+    AudioFilter* getFilter() override                           { return nullptr; }
+    bool isReadyToRender() override;
+    void renderOver (const AudioRenderContext&) override;
+    void renderAdding (const AudioRenderContext&) override;
+
+    const Settings& getSettings() const noexcept                { return settings; }
+    float getStretchRatio() const noexcept                      { return stretchRatio; }
+    float getPitchSemitones() const noexcept                    { return pitchSemitones; }
+    bool hasStretcher() const noexcept;
+
+    static constexpr int maxBlockSize = 512;
+    static constexpr int liveReadTimeoutMs = 3, offlineReadTimeoutMs = 5000;
+
+private:
+    Settings settings;
+    AudioFileInfo fileInfo;
+    AudioFileCache::Reader::Ptr reader;
+    double outputSampleRate = 0.0;
+    float rateRatio = 1.0f;
+    double nextEditTime = -1.0;
+    std::unique_ptr<TimeStretcher> stretcher;
+    float stretchRatio = 1.0f, pitchSemitones = 0.0f;
+    std::unique_ptr<AudioFifo> fifo;
+    int blockSize = maxBlockSize;
+    int numChannels = 1;
+    bool needsResync = true;
+
+    void createReader();
+    void setReaderLoop();
+    void resync (double editTime);
+    bool fillNextBlock (bool offline);
+
+    JUCE_DECLARE_NON_COPYABLE (TimestretchingPreviewAudioNode)
+};
+
+} // namespace quorvelle_engine
