@@ -14,6 +14,9 @@ namespace quorvelle_engine
 {
 
 class Edit;
+class MidiClip;
+class TempoSequence;
+struct GrooveShape;
 
 /** The engine's MIDI sequence: a view over one MIDISEQUENCE element that keeps an
     object for every NOTE, CONTROL and SYSEX child, offers time-sorted views of them
@@ -132,6 +135,41 @@ public:
     */
     void importMPEMidiSequence (const juce::MidiMessageSequence&, Edit*, double timeOfListBeatZero,
                                 juce::UndoManager*);
+
+    //==============================================================================
+    /** Adds the list's events to the sequence as messages ready to send, timed in
+        seconds from the clip's start: positions are quantised and grooved as the clip
+        says, notes become note-on/note-off pairs (spread over channels when
+        maxNumChannels is not 0), controller-type events and sysex events follow, the
+        latest controller values from before the clip being sent at its start.
+    */
+    void createPlaybackSequence (juce::MidiMessageSequence&, MidiClip&, int maxNumChannels) const;
+
+    /** The messages of one note on a channel: nothing for a muted or very short note. */
+    static void addNoteToSequence (juce::MidiMessageSequence&, const MidiClip&, const MidiNote&,
+                                   int channel, bool addNoteOff, const GrooveShape* groove);
+
+    /** The message (with a bank select before a program change) of one controller-type
+        event.
+    */
+    static void addControllerToSequence (juce::MidiMessageSequence&, const MidiClip&,
+                                         const MidiControllerEvent&, int channel);
+
+    static void addSysexToSequence (juce::MidiMessageSequence&, const MidiClip&, const MidiSysexEvent&);
+
+    /** The events of a note's own automation list that fall inside the note, placed
+        from the note's quantised start.
+    */
+    static void addNoteAutomationToSequence (const MidiList& automationList, juce::MidiMessageSequence&,
+                                             const MidiClip&, const MidiNote&, int channel);
+
+    /** The MPE pitch-bend, pressure and timbre messages of a NOTE or EXP element, at the
+        edit time of its "b" plus baseBeat, minus sequenceStartTime (times before the
+        sequence start are sent at its start).
+    */
+    static void addExpressionMessages (juce::MidiMessageSequence&, const juce::ValueTree& expressionElement,
+                                       const TempoSequence&, int channel, double baseBeat,
+                                       double sequenceStartTime);
 
     //==============================================================================
     template <typename EventType>

@@ -1,0 +1,149 @@
+#include <quorvelle_engine/model/automation/quorvelle_QuantisationType.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+
+#include <cmath>
+
+namespace quorvelle_engine
+{
+
+namespace
+{
+    struct TypeInfo
+    {
+        const char* name;
+        double fraction;
+    };
+
+    const TypeInfo typeTable[QuantisationType::numTypes] =
+    {
+        { "(none)",    0.0 },
+        { "1/64 beat", 1.0 / 64.0 },
+        { "1/32 beat", 1.0 / 32.0 },
+        { "1/24 beat", 1.0 / 24.0 },
+        { "1/16 beat", 1.0 / 16.0 },
+        { "1/12 beat", 1.0 / 12.0 },
+        { "1/9 beat",  1.0 / 9.0 },
+        { "1/8 beat",  1.0 / 8.0 },
+        { "1/6 beat",  1.0 / 6.0 },
+        { "1/4 beat",  1.0 / 4.0 },
+        { "1/3 beat",  1.0 / 3.0 },
+        { "1/2 beat",  1.0 / 2.0 },
+        { "1 beat",    1.0 }
+    };
+
+    /** Keeps only the digits and slashes, so that "1/16", "1/16 beats" and "1/16 beat"
+        compare equal.
+    */
+    juce::String reduceTypeText (const juce::String& text)
+    {
+        return text.retainCharacters ("0123456789/");
+    }
+}
+
+QuantisationType::QuantisationType()
+    : state (ModelIds::QUANTISATION)
+{
+    initialise (nullptr);
+}
+
+QuantisationType::QuantisationType (const QuantisationType& other)
+    : state (other.state.createCopy())
+{
+    initialise (nullptr);
+    typeIndex = other.typeIndex;
+    beatFraction = other.beatFraction;
+}
+
+QuantisationType::~QuantisationType()
+{
+    state.removeListener (this);
+}
+
+void QuantisationType::initialise (juce::UndoManager* um)
+{
+    state.removeListener (this);
+    type.referTo (state, ModelIds::type, um, juce::String());
+    amount.referTo (state, ModelIds::amount, um, 1.0f);
+    state.addListener (this);
+    updateType();
+}
+
+juce::StringArray QuantisationType::getTypeNames (bool translated)
+{
+    juce::StringArray names;
+
+    for (auto& t : typeTable)
+        names.add (translated ? TRANS (t.name) : juce::String (t.name));
+
+    return names;
+}
+
+juce::String QuantisationType::getTypeName (int index)
+{
+    if (index < 0 || index >= numTypes)
+        return {};
+
+    return typeTable[index].name;
+}
+
+void QuantisationType::setType (const juce::String& newType)
+{
+    if (newType != type.get())
+        type = newType;
+}
+
+void QuantisationType::setAmount (float newAmount)
+{
+    if (newAmount != amount.get())
+        amount = newAmount;
+}
+
+void QuantisationType::updateType()
+{
+    const auto reduced = reduceTypeText (type.get());
+    typeIndex = 0;
+
+    for (int i = numTypes; --i >= 1;)
+    {
+        if (reduced == reduceTypeText (typeTable[i].name))
+        {
+            typeIndex = i;
+            break;
+        }
+    }
+
+    beatFraction = typeTable[typeIndex].fraction;
+}
+
+double QuantisationType::roundBeatToNearest (double beat) const
+{
+    if (typeIndex == 0)
+        return beat;
+
+    const double grid = std::floor (beat / beatFraction + 0.5) * beatFraction;
+    const float proportion = amount.get();
+
+    if (proportion == 1.0f)
+        return grid;
+
+    return beat + (grid - beat) * (double) proportion;
+}
+
+void QuantisationType::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id)
+{
+    if (tree != state)
+        return;
+
+    if (id == ModelIds::type)
+    {
+        type.forceUpdateOfCachedValue();
+        updateType();
+    }
+    else if (id == ModelIds::amount)
+    {
+        amount.forceUpdateOfCachedValue();
+        beatFraction = typeTable[typeIndex].fraction;
+    }
+}
+
+} // namespace quorvelle_engine

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+
+namespace quorvelle_engine
+{
+
+/** A quantisation setting over a QUANTISATION tree: one of thirteen grid types ("(none)"
+    to "1 beat") and the proportion ("amount") by which positions move towards the grid.
+
+    The tree keeps the type as its untranslated name; the index and the grid step in
+    beats are derived from it whenever it changes. Message thread only, except that
+    readers of typeIndex, beatFraction and the amount take no lock.
+*/
+class QuantisationType  : public juce::ValueTree::Listener
+{
+public:
+    /** A free-standing setting over its own new, empty tree, without undo. */
+    QuantisationType();
+
+    /** A setting over a deep copy of the other's tree, without undo. */
+    QuantisationType (const QuantisationType&);
+
+    ~QuantisationType() override;
+
+    /** Binds type and amount to `state` with the undo manager (or none), listens to the
+        tree and derives the type. Owners that keep the setting in their own tree point
+        `state` at their QUANTISATION child first.
+    */
+    void initialise (juce::UndoManager*);
+
+    static constexpr int numTypes = 13;
+
+    /** The thirteen names in index order, translated when asked. */
+    static juce::StringArray getTypeNames (bool translated);
+
+    /** The untranslated name of a type index; empty outside 0..12. */
+    static juce::String getTypeName (int index);
+
+    juce::String getType() const                { return type.get(); }
+    float getAmount() const                     { return amount.get(); }
+    bool isActive() const noexcept              { return typeIndex != 0; }
+
+    /** Writes the type name through the undo manager when it differs. */
+    void setType (const juce::String&);
+
+    /** Writes the amount through the undo manager when it differs. */
+    void setAmount (float);
+
+    /** The nearest grid line at or above half-way (halves go up) when the amount is
+        exactly 1, otherwise the position moved by the amount towards it. Unchanged
+        while no type is chosen.
+    */
+    double roundBeatToNearest (double beat) const;
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+
+    juce::ValueTree state;
+    int typeIndex = 0;
+    double beatFraction = 0.0;
+
+private:
+    juce::CachedValue<juce::String> type;
+    juce::CachedValue<float> amount;
+
+    void updateType();
+
+    QuantisationType& operator= (const QuantisationType&) = delete;
+};
+
+} // namespace quorvelle_engine

@@ -1,0 +1,718 @@
+#include "quorvelle_MidiClip.h"
+#include <quorvelle_engine/model/automation/quorvelle_GrooveTemplate.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_MidiAudioNode.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+#include <cmath>
+
+namespace quorvelle_engine
+{
+
+MidiClip::MidiClip (const juce::ValueTree& v, ProjectItemID id, ClipTrack& t)
+    : Clip (v, t, id, Type::midi)
+{
+    CRASH_TRACER;
+    auto* um = &edit.getUndoManager();
+
+    quantisation = std::make_unique<QuantisationType>();
+    quantisation->state = state.getOrCreateChildWithName (ModelIds::QUANTISATION, um);
+    quantisation->initialise (um);
+
+    // Older files name the quantisation type in a property of the clip itself.
+    if (state.hasProperty (ModelIds::quantisation))
+    {
+        const auto oldType = state.getProperty (ModelIds::quantisation).toString();
+
+        if (oldType != QuantisationType::getTypeName (quantisation->typeIndex))
+            quantisation->setType (oldType);
+    }
+
+    volDb.referTo (state, ModelIds::volDb, um, 0.0f);
+    mute.referTo (state, ModelIds::mute, um, false);
+    sendProgramChange.referTo (state, ModelIds::sendProgramChange, um, true);
+    sendBankChange.referTo (state, ModelIds::sendBankChange, um, true);
+    showingNoteAutomation.referTo (state, ModelIds::showingNoteAutomation, um, false);
+    maxNumChannels.referTo (state, ModelIds::maxNumChannels, um, 0);
+    loopStartBeats.referTo (state, ModelIds::loopStartBeats, um, 0.0);
+    loopLengthBeats.referTo (state, ModelIds::loopLengthBeats, um, 0.0);
+    originalLength.referTo (state, ModelIds::originalLength, um, 0.0);
+    currentTake.referTo (state, ModelIds::currentTake, um, 0);
+
+    auto groove = state.getOrCreateChildWithName (ModelIds::GROOVE, um);
+    grooveTemplate.referTo (groove, ModelIds::current, um, juce::String());
+}
+
+MidiClip::~MidiClip()
+{
+    notifyListenersOfDeletion();
+    state.removeListener (this);
+    loopedSequence.reset();
+    quantisation.reset();
+
+    while (! takes.isEmpty())
+        takes.removeLast();
+}
+
+//==============================================================================
+juce::String MidiClip::getSelectableDescription()
+{
+    return TRANS("MIDI Clip") + " - \"" + getName() + "\"";
+}
+
+void MidiClip::initialise()
+{
+    CRASH_TRACER;
+    Clip::initialise();
+    auto* um = &edit.getUndoManager();
+
+    auto takesTree = state.getChildWithName (ModelIds::TAKES);
+
+    if (takesTree.getNumChildren() > 0)
+    {
+        takes.clear();
+
+        for (const auto& child : takesTree)
+            takes.add (new MidiList (child, um));
+    }
+    else
+    {
+        takes.clear();
+
+        if (auto seq = state.getChildWithName (ModelIds::MIDISEQUENCE); seq.isValid())
+            takes.add (new MidiList (seq, um));
+        else
+            state.appendChild (MidiList::createDefaultState(), um);   // the child-added reaction adds its list
+
+        if (currentTake.get() != 0)
+            currentTake = 0;
+    }
+
+    readGrooveTemplateCopy();
+
+    if (speedRatio.get() != 1.0)
+        speedRatio = 1.0;
+}
+
+void MidiClip::readGrooveTemplateCopy()
+{
+    const auto name = grooveTemplate.get();
+    auto* manager = GrooveTemplateManager::getInstance();
+
+    if (name.isEmpty() || manager == nullptr || manager->getTemplateByName (name) != nullptr)
+        return;
+
+    auto groove = state.getChildWithName (ModelIds::GROOVE);
+
+    if (groove.getNumChildren() == 0)
+        return;
+
+    if (auto xml = groove.getChild (0).createXml())
+    {
+        GrooveTemplate t (xml.get());
+
+        if (! t.isEmpty())
+            manager->updateTemplate (-1, t);
+    }
+}
+
+bool MidiClip::canGoOnTrack (ClipTrack& t)
+{
+    return t.isAudioTrack();
+}
+
+void MidiClip::setMuted (bool shouldBeMuted)
+{
+    if (shouldBeMuted != mute.get())
+        mute = shouldBeMuted;
+}
+
+juce::Colour MidiClip::getDefaultColour() const
+{
+    return juce::Colours::red.withHue (1.0f / 3.0f);
+}
+
+void MidiClip::setChannelOverflow (bool overflow)
+{
+    if (overflow != channelOverflow)
+    {
+        channelOverflow = overflow;
+        Selectable::changed();
+    }
+}
+
+//==============================================================================
+void MidiClip::copySettingsFrom (const Clip& c)
+{
+    CRASH_TRACER;
+    auto* other = dynamic_cast<const MidiClip*> (&c);
+
+    if (other == nullptr)
+        return;
+
+    Clip::copySettingsFrom (c);
+
+    auto copyProperty = [this, other] (const juce::Identifier& id)
+    {
+        const auto& value = other->state.getProperty (id);
+
+        if (other->state.hasProperty (id) && state.getProperty (id) != value)
+            state.setProperty (id, value, nullptr);
+    };
+
+    for (auto* id : { &ModelIds::currentTake, &ModelIds::maxNumChannels, &ModelIds::volDb, &ModelIds::originalLength,
+                      &ModelIds::sendProgramChange, &ModelIds::mute, &ModelIds::sendBankChange,
+                      &ModelIds::showingNoteAutomation })
+        copyProperty (*id);
+
+    if (other->getGrooveTemplate() != getGrooveTemplate())
+        state.getOrCreateChildWithName (ModelIds::GROOVE, nullptr).setProperty (ModelIds::current, other->getGrooveTemplate(), nullptr);
+
+    quantisation->setType (QuantisationType::getTypeName (other->quantisation->typeIndex));
+    quantisation->setAmount (juce::jlimit (0.0f, 1.0f, other->quantisation->getAmount()));
+
+    for (int i = 0; i < other->takes.size(); ++i)
+    {
+        auto* target = takes[i];
+
+        if (target == nullptr)
+            target = takes.add (new MidiList());
+
+        target->copyFrom (*other->takes.getUnchecked (i), nullptr);
+    }
+
+    while (takes.size() > other->takes.size())
+        takes.removeLast();
+}
+
+void MidiClip::setQuantisation (const QuantisationType& newType)
+{
+    const auto newName = QuantisationType::getTypeName (newType.typeIndex);
+
+    if (newName == QuantisationType::getTypeName (quantisation->typeIndex))
+        return;
+
+    quantisation->setAmount (newType.getAmount());
+    quantisation->setType (newName);
+    quantisation->typeIndex = newType.typeIndex;
+    quantisation->beatFraction = newType.beatFraction;
+}
+
+double MidiClip::getContentStartBeat() const
+{
+    return edit.getTempoSequence().timeToBeats (getStartTime() - getOffset());
+}
+
+double MidiClip::getQuantisedContentBeat (double contentBeat) const
+{
+    const double contentStart = getContentStartBeat();
+    return quantisation->roundBeatToNearest (contentStart + contentBeat) - contentStart;
+}
+
+//==============================================================================
+double MidiClip::getStartTempo() const
+{
+    auto& ts = edit.getTempoSequence();
+
+    if (ts.getNumTempos() == 0)
+        return 120.0;
+
+    return ts.getBpmAt (getStartTime());
+}
+
+double MidiClip::getLoopStart() const
+{
+    return loopStartBeats.get() / (getStartTempo() / 60.0);
+}
+
+double MidiClip::getLoopLength() const
+{
+    return loopLengthBeats.get() / (getStartTempo() / 60.0);
+}
+
+void MidiClip::setLoopRangeBeats (double startBeats, double lengthBeats)
+{
+    CRASH_TRACER;
+    startBeats = juce::jmax (0.0, startBeats);
+    lengthBeats = juce::jmax (0.0, lengthBeats);
+
+    if (startBeats == loopStartBeats.get() && lengthBeats == loopLengthBeats.get())
+        return;
+
+    if (speedRatio.get() != 1.0)
+        speedRatio = 1.0;
+
+    if (! isLooping())
+    {
+        const double beats = getLengthInBeats();
+
+        if (beats != originalLength.get())
+            originalLength = beats;
+    }
+
+    if (startBeats != loopStartBeats.get())
+        loopStartBeats = startBeats;
+
+    if (lengthBeats != loopLengthBeats.get())
+        loopLengthBeats = lengthBeats;
+}
+
+void MidiClip::setLoopRange (double startSeconds, double lengthSeconds)
+{
+    auto& ts = edit.getTempoSequence();
+    const double startBeat = ts.timeToBeats (getStartTime());
+    setLoopRangeBeats (startSeconds * (getStartTempo() / 60.0),
+                       ts.timeToBeats (getStartTime() + lengthSeconds) - startBeat);
+}
+
+void MidiClip::setNumberOfLoops (int numLoops)
+{
+    CRASH_TRACER;
+    edit.restartUndoTransactionTimer();
+
+    if (! isLooping())
+    {
+        const double beats = getLengthInBeats();
+
+        if (beats != originalLength.get())
+            originalLength = beats;
+    }
+
+    setLoopRangeBeats (getOffset() * (getStartTempo() / 60.0), originalLength.get());
+
+    auto& ts = edit.getTempoSequence();
+    const double clipStart = getStartTime();
+    const double endBeat = ts.timeToBeats (clipStart) + numLoops * originalLength.get();
+    double newLength = ts.beatsToTime (endBeat) - clipStart;
+    newLength = newLength < 0.0 ? 0.0 : juce::jmin (newLength, maximumLength - clipStart);
+
+    setPosition (clipStart, newLength, getOffset());
+    setPosition (clipStart, getLength(), 0.0);
+}
+
+void MidiClip::disableLooping()
+{
+    CRASH_TRACER;
+    auto& ts = edit.getTempoSequence();
+    const double clipStart = getStartTime();
+    const double startBeat = ts.timeToBeats (clipStart);
+    const double contentStart = getOffset() * (getStartTempo() / 60.0) + loopStartBeats.get();
+
+    const double newLength = juce::jmin (getLength(), ts.beatsToTime (startBeat + loopLengthBeats.get()) - clipStart);
+    const double newOffset = ts.beatsToTime (startBeat + contentStart) - clipStart;
+
+    setLoopRange (0.0, 0.0);
+    setPosition (clipStart, newLength, newOffset);
+    edit.restartUndoTransactionTimer();
+}
+
+void MidiClip::scaleAround (double time, double factor)
+{
+    CRASH_TRACER;
+    getSequence().rescale (factor, &edit.getUndoManager());
+    setLoopRangeBeats (loopStartBeats.get() * factor, loopLengthBeats.get() * factor);
+    Clip::scaleAround (time, factor);
+}
+
+//==============================================================================
+MidiList& MidiClip::getSequence() const
+{
+    if (takes.isEmpty())
+    {
+        // Shared by every clip without takes; nothing ever writes to it.
+        static MidiList emptyList;
+        return emptyList;
+    }
+
+    return *takes.getUnchecked (juce::jlimit (0, takes.size() - 1, currentTake.get()));
+}
+
+juce::StringArray MidiClip::getTakeDescriptions() const
+{
+    // Without a comp manager every take, comps included, is named by its number.
+    juce::StringArray descriptions;
+
+    for (int i = 0; i < takes.size(); ++i)
+        descriptions.add ("Take #" + juce::String (i + 1));
+
+    return descriptions;
+}
+
+void MidiClip::setCurrentTake (int index)
+{
+    if (index == currentTake.get() || ! juce::isPositiveAndBelow (index, takes.size()))
+        return;
+
+    currentTake = index;
+    edit.restartUndoTransactionTimer();
+}
+
+int MidiClip::getNumTakes (bool includeComps) const
+{
+    if (includeComps)
+        return takes.size();
+
+    if (! hasAnyTakes())
+        return 0;
+
+    // Comps follow the recorded takes: the count is the index of the first comp.
+    for (int i = 0; i < takes.size(); ++i)
+        if (takes.getUnchecked (i)->isCompList())
+            return i;
+
+    return takes.size();
+}
+
+bool MidiClip::isCurrentTakeComp() const
+{
+    if (! hasAnyTakes())
+        return false;
+
+    auto* take = takes[currentTake.get()];
+    return take != nullptr && take->isCompList();
+}
+
+void MidiClip::clearTakes()
+{
+    CRASH_TRACER;
+    edit.restartUndoTransactionTimer();
+
+    if (takes.isEmpty())
+        return;
+
+    auto* um = &edit.getUndoManager();
+    auto kept = getSequence().state;
+
+    auto takesTree = state.getChildWithName (ModelIds::TAKES);
+
+    for (int i = takesTree.getNumChildren(); --i >= 0;)
+        takesTree.removeChild (i, um);
+
+    if (auto seq = state.getChildWithName (ModelIds::MIDISEQUENCE); seq.isValid())
+        state.removeChild (seq, um);
+
+    state.appendChild (kept, um);
+
+    if (auto* first = takes.getFirst(); first != nullptr && first->isCompList())
+        first->isComp = false;
+
+    takes.minimiseStorageOverheads();
+
+    if (currentTake.get() != 0)
+        currentTake = 0;
+
+    if (takesTree.isValid())
+        state.removeChild (takesTree, um);
+
+    if (auto comps = state.getChildWithName (ModelIds::COMPS); comps.isValid())
+        state.removeChild (comps, um);
+
+    Selectable::changed();
+}
+
+void MidiClip::deleteAllUnusedTakes (bool showWarning)
+{
+    if (showWarning
+         && ! showOkCancelBoxAsync (TRANS("Delete Unused Takes"),
+                                                     TRANS("This will permanently delete all unused MIDI takes in this clip.")
+                                                       + "\n\n" + TRANS("Are you sure you want to do this?"),
+                                                     TRANS("Delete")))
+        return;
+
+    clearTakes();
+}
+
+juce::ReferenceCountedArray<Clip> MidiClip::unpackTakes (bool toNewTracks)
+{
+    CRASH_TRACER;
+    juce::ReferenceCountedArray<Clip> result;
+
+    if (track == nullptr)
+        return result;
+
+    const bool wasShowingTakes = isShowingTakes();
+
+    if (wasShowingTakes)
+        setShowingTakes (false);
+
+    auto stripped = state.createCopy();
+
+    for (auto id : { ModelIds::TAKES, ModelIds::COMPS })
+        if (auto child = stripped.getChildWithName (id); child.isValid())
+            stripped.removeChild (child, nullptr);
+
+    juce::Array<Track*> allTracks;
+    edit.findAllTracks (allTracks, true);
+    int trackIndex = track->getIndexInEditTrackList();
+    Track* lastTrack = track;
+    auto* um = &edit.getUndoManager();
+
+    for (int i = 0; i < takes.size(); ++i)
+    {
+        auto* take = takes.getUnchecked (i);
+
+        if (take->isCompList())
+            continue;
+
+        if (toNewTracks)
+            ++trackIndex;
+
+        ClipTrack* target = nullptr;
+
+        if (! toNewTracks && juce::isPositiveAndBelow (trackIndex, allTracks.size()))
+            target = dynamic_cast<AudioTrack*> (allTracks.getUnchecked (trackIndex));
+
+        if (target == nullptr)
+        {
+            auto* parent = lastTrack->getParentFolderTrack();
+            target = edit.insertNewAudioTrack (TrackPlacement (parent != nullptr ? parent->itemID : ProjectItemID(),
+                                                               lastTrack->itemID),
+                                               nullptr);
+        }
+
+        if (target == nullptr)
+            break;
+
+        auto clipState = stripped.createCopy();
+        const auto newID = edit.createNewItemID();
+        clipState.setProperty (ModelIds::mediaId, newID.toString(), nullptr);
+        clipState.setProperty (ModelIds::name, TRANS("Take") + " #" + juce::String (i + 1), nullptr);
+        clipState.removeProperty (ModelIds::source, nullptr);
+
+        target->state.appendChild (clipState, um);
+
+        if (auto* newClip = target->findClipForID (newID))
+        {
+            if (auto* midiClip = dynamic_cast<MidiClip*> (newClip))
+                midiClip->getSequence().copyFrom (*take, nullptr);
+
+            result.add (newClip);
+        }
+
+        lastTrack = target;
+    }
+
+    if (wasShowingTakes)
+        setShowingTakes (true);
+
+    return result;
+}
+
+//==============================================================================
+MidiList& MidiClip::getSequenceLooped()
+{
+    const ScopedCrashTrace trace (__FILE__, "getSequenceLooped", __LINE__);
+
+    if (! isLooping())
+        return getSequence();
+
+    if (loopedSequence == nullptr)
+        loopedSequence = createLoopedCopy (getSequence());
+
+    return *loopedSequence;
+}
+
+std::unique_ptr<MidiList> MidiClip::createLoopedCopy (const MidiList& source) const
+{
+    CRASH_TRACER;
+    const double L = loopLengthBeats.get();
+    const double S = loopStartBeats.get();
+    auto copy = std::make_unique<MidiList> (MidiList::createDefaultState(), nullptr);
+
+    if (! (L > 0.0))
+        return copy;
+
+    const int before = (int) std::ceil ((getOffset() / 60.0 * getStartTempo()) / L);
+    const int after = (int) std::ceil (getLengthInBeats() / L);
+    const int passes = juce::jmax (0, before) + juce::jmax (0, after);
+
+    const auto& notes = source.getNotes();
+    const auto& sysexes = source.getSysexEvents();
+    const auto& controllers = source.getControllerEvents();
+
+    juce::Array<juce::ValueTree> addedSysexTrees, sysexSources;
+
+    for (int i = 0; i < passes; ++i)
+    {
+        const double windowStart = i * L;
+        const double windowEnd = (i + 1) * L;
+
+        for (auto* n : notes)
+        {
+            const double s = n->getStartBeat() - S;
+            const double newStart = juce::jmax (windowStart, windowStart + s);
+
+            if (newStart >= windowEnd)
+                continue;
+
+            double length = s < 0.0 ? s + n->getLengthBeats() : n->getLengthBeats();
+
+            if (newStart + length > windowEnd)
+                length = windowEnd - newStart;
+
+            if (length > 0.0)
+                if (auto* added = copy->addNote (n->getNoteNumber(), newStart, length, n->getVelocity(),
+                                                 n->getColourIndex(), nullptr))
+                    added->sourceState = n->state;
+        }
+
+        for (auto* e : sysexes)
+        {
+            const double t = e->getBeatPosition() - S + windowStart;
+
+            if (t >= windowStart && t < windowEnd)
+            {
+                auto v = MidiSysexEvent::createCopyAt (*e, t);
+                copy->state.appendChild (v, nullptr);
+                addedSysexTrees.add (v);
+                sysexSources.add (e->state);
+            }
+        }
+
+        for (auto* e : controllers)
+        {
+            const double t = e->getBeatPosition() - S + windowStart;
+
+            if (t >= windowStart && t < windowEnd)
+                copy->state.appendChild (MidiControllerEvent::createCopyAt (*e, t), nullptr);
+        }
+    }
+
+    for (auto* added : copy->getSysexEvents())
+    {
+        const int index = addedSysexTrees.indexOf (added->state);
+
+        if (index >= 0)
+            added->sourceState = sysexSources.getReference (index);
+    }
+
+    copy->setMidiChannel (source.getMidiChannel());
+    return copy;
+}
+
+std::unique_ptr<AudioNode> MidiClip::createAudioNode()
+{
+    const ScopedCrashTrace trace (__FILE__, "createAudioNode", __LINE__);
+
+    juce::MidiMessageSequence sequence;
+    getSequenceLooped().createPlaybackSequence (sequence, *this, maxNumChannels.get());
+    sequence.updateMatchedPairs();
+
+    const int channel = takes.isEmpty() ? 1 : getSequence().getMidiChannel();
+    const double clipStart = getStartTime();
+
+    return std::make_unique<MidiAudioNode> (sequence,
+                                            juce::Range<double> (clipStart, juce::jmax (clipStart, clipStart + getLength())),
+                                            channel, volDb, mute,
+                                            juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> (this));
+}
+
+//==============================================================================
+void MidiClip::dropLoopedCopy()
+{
+    loopedSequence.reset();
+}
+
+bool MidiClip::isTakeParent (const juce::ValueTree& parent) const
+{
+    return parent == state || parent.getParent() == state;
+}
+
+void MidiClip::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id)
+{
+    if (tree == state)
+    {
+        if (id == ModelIds::mute)
+        {
+            markEnclosingFolders (track);
+            dropLoopedCopy();
+            changed();
+        }
+        else if (id == ModelIds::volDb || id == ModelIds::maxNumChannels
+                  || id == ModelIds::loopStartBeats || id == ModelIds::loopLengthBeats)
+        {
+            dropLoopedCopy();
+            changed();
+        }
+        else if (id == ModelIds::showingNoteAutomation)
+        {
+            changed();
+        }
+        else if (id == ModelIds::currentTake)
+        {
+            currentTake.forceUpdateOfCachedValue();
+            dropLoopedCopy();
+            changed();
+        }
+        else
+        {
+            if (id == ModelIds::length || id == ModelIds::offset)
+            {
+                dropLoopedCopy();
+                changed();
+            }
+
+            Clip::valueTreePropertyChanged (tree, id);
+        }
+
+        return;
+    }
+
+    if (tree.hasType (ModelIds::NOTE) || tree.hasType (ModelIds::NOTE_EXP) || tree.hasType (ModelIds::CONTROL)
+         || tree.hasType (ModelIds::SYSEX) || tree.hasType (ModelIds::QUANTISATION)
+         || (tree.hasType (ModelIds::MIDISEQUENCE) && id == ModelIds::channelNumber)
+         || (tree.hasType (ModelIds::GROOVE) && id == ModelIds::current))
+    {
+        if (tree.hasType (ModelIds::GROOVE))
+            grooveTemplate.forceUpdateOfCachedValue();
+
+        dropLoopedCopy();
+        changed();
+        return;
+    }
+
+    Clip::valueTreePropertyChanged (tree, id);
+}
+
+void MidiClip::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    if (parent.hasType (ModelIds::MIDISEQUENCE))
+    {
+        dropLoopedCopy();
+        changed();
+        return;
+    }
+
+    if (child.hasType (ModelIds::MIDISEQUENCE) && isTakeParent (parent))
+        takes.add (new MidiList (child, &edit.getUndoManager()));
+}
+
+void MidiClip::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    if (parent.hasType (ModelIds::MIDISEQUENCE))
+    {
+        dropLoopedCopy();
+        changed();
+        return;
+    }
+
+    if (child.hasType (ModelIds::MIDISEQUENCE) && isTakeParent (parent))
+    {
+        for (int i = takes.size(); --i >= 0;)
+            if (takes.getUnchecked (i)->state == child)
+                takes.remove (i);
+
+        takes.minimiseStorageOverheads();
+    }
+    else if (parent == state && child.hasType (ModelIds::COMPS))
+    {
+        dropLoopedCopy();
+        changed();
+    }
+}
+
+} // namespace quorvelle_engine

@@ -1,0 +1,178 @@
+#pragma once
+
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/midi/quorvelle_MidiList.h>
+#include <quorvelle_engine/model/automation/quorvelle_QuantisationType.h>
+
+namespace quorvelle_engine
+{
+
+class AudioNode;
+
+/** The clip that holds MIDI. Its events live in one or more takes, each a MidiList over
+    a MIDISEQUENCE of the clip's tree (the single MIDISEQUENCE child, or the children of
+    TAKES); the current take is the one that plays.
+
+    Beside the common clip state it keeps the playback settings (level, mute, channel
+    spreading, bank changes), a quantisation and a groove template applied when the
+    playback sequence is built, and an optional loop range measured in beats.
+
+    Playback never reads the clip's lists: createAudioNode hands the node a snapshot of
+    the generated message sequence; only the cached level and mute are read live.
+    Message thread only.
+*/
+class MidiClip  : public Clip
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<MidiClip>;
+
+    MidiClip (const juce::ValueTree&, ProjectItemID, ClipTrack&);
+    ~MidiClip() override;
+
+    //==============================================================================
+    juce::String getSelectableDescription() override;
+    void initialise() override;
+
+    bool isMidi() const override                        { return true; }
+    bool canGoOnTrack (ClipTrack&) override;
+    bool canRelinkMissingFile() override                { return false; }
+
+    bool isMuted() const override                       { return mute.get(); }
+    void setMuted (bool) override;
+
+    /** Opaque pure green. */
+    juce::Colour getDefaultColour() const override;
+
+    /** Copies the MIDI settings and the content of every take from another MIDI clip,
+        without undo; clips of other kinds are ignored. The loop range stays.
+    */
+    void copySettingsFrom (const Clip&) override;
+
+    //==============================================================================
+    // Looping, in beats of the clip's content.
+    bool supportsLooping() const override               { return true; }
+    bool isLooping() const override                     { return loopLengthBeats.get() > 0.0; }
+    bool beatBasedLooping() const override              { return isLooping(); }
+    double getLoopStartBeats() const override           { return loopStartBeats.get(); }
+    double getLoopLengthBeats() const override          { return loopLengthBeats.get(); }
+    /** The loop start and length in seconds at the tempo in force at the clip's start. */
+    double getLoopStart() const override;
+    double getLoopLength() const override;
+
+    /** Negative values become 0; sets the speed to 1 and, when the clip starts looping,
+        remembers its length in beats as originalLength.
+    */
+    void setLoopRangeBeats (double startBeats, double lengthBeats) override;
+    void setLoopRange (double startSeconds, double lengthSeconds) override;
+
+    /** Loops the original length n times from the content visible at the clip start. */
+    void setNumberOfLoops (int) override;
+
+    /** Ends the loop, keeping at most one loop's worth of the content that played. */
+    void disableLooping() override;
+
+    /** Rescales the current take and the loop range along with the clip. */
+    void scaleAround (double time, double factor) override;
+
+    /** The tempo in beats per minute in force at the clip's start (120 without any). */
+    double getStartTempo() const;
+
+    //==============================================================================
+    // Takes.
+    /** The current take; the process-wide empty list when the clip has no takes. A
+        stored current take outside the list reads as the nearest take.
+    */
+    MidiList& getSequence() const;
+
+    bool hasAnyTakes() const override                   { return takes.size() > 1; }
+    int getCurrentTake() const override                 { return currentTake.get(); }
+    juce::StringArray getTakeDescriptions() const override;
+    void setCurrentTake (int) override;
+    int getNumTakes (bool includeComps) const override;
+    bool isCurrentTakeComp() const override;
+
+    /** Keeps only the current take, as the clip's single MIDISEQUENCE. */
+    void clearTakes() override;
+
+    /** Asks first ("Delete Unused Takes"), then keeps only the current take. */
+    void deleteAllUnusedTakes() override                { deleteAllUnusedTakes (true); }
+    void deleteAllUnusedTakes (bool showWarning);
+
+    /** Makes one new clip per take that is no comp, on the clip's own track. */
+    juce::ReferenceCountedArray<Clip> unpackTakes() override   { return unpackTakes (false); }
+
+    /** As unpackTakes(), with every take on a new audio track below the clip's track
+        when toNewTracks is set.
+    */
+    juce::ReferenceCountedArray<Clip> unpackTakes (bool toNewTracks);
+
+    //==============================================================================
+    // Playback.
+    /** The looped copy of the current take while the clip loops (built on first use
+        and kept until the clip's content or timing changes), else the current take.
+    */
+    MidiList& getSequenceLooped();
+
+    /** A new list holding the loop range of the sequence repeated for as many passes
+        as cover the content before the clip's start and the clip's length. Only for a
+        looping clip.
+    */
+    std::unique_ptr<MidiList> createLoopedCopy (const MidiList&) const;
+
+    /** The node that plays the clip: a snapshot of the playback sequence of the looped
+        current take over the clip's time range, with the level and mute read live.
+    */
+    std::unique_ptr<AudioNode> createAudioNode();
+
+    //==============================================================================
+    QuantisationType& getQuantisation() const noexcept  { return *quantisation; }
+
+    /** Takes another quantisation's type and amount, but only when its type differs. */
+    void setQuantisation (const QuantisationType&);
+
+    /** A content position in beats quantised on the edit's beat grid. */
+    double getQuantisedContentBeat (double contentBeat) const;
+
+    /** The edit beat at which the clip's content starts (clip start minus offset). */
+    double getContentStartBeat() const;
+
+    juce::String getGrooveTemplate() const              { return grooveTemplate.get(); }
+    int getMaxNumChannels() const                       { return maxNumChannels.get(); }
+    float getVolumeDb() const                           { return volDb.get(); }
+    bool getSendBankChange() const                      { return sendBankChange.get(); }
+    bool getSendProgramChange() const                   { return sendProgramChange.get(); }
+    bool isShowingNoteAutomation() const                { return showingNoteAutomation.get(); }
+    double getOriginalLength() const                    { return originalLength.get(); }
+
+    /** Set by the playback export when channel spreading had no free channel for a note;
+        a change is announced to the clip's listeners.
+    */
+    bool hasChannelOverflow() const noexcept            { return channelOverflow; }
+    void setChannelOverflow (bool);
+
+    //==============================================================================
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+
+    //==============================================================================
+    juce::OwnedArray<MidiList> takes;
+    juce::CachedValue<int> currentTake, maxNumChannels;
+    juce::CachedValue<float> volDb;
+    juce::CachedValue<double> loopStartBeats, loopLengthBeats, originalLength;
+    std::unique_ptr<QuantisationType> quantisation;
+    juce::CachedValue<bool> sendProgramChange, mute, sendBankChange, showingNoteAutomation;
+    juce::CachedValue<juce::String> grooveTemplate;
+
+private:
+    bool channelOverflow = false;
+    std::unique_ptr<MidiList> loopedSequence;
+
+    void dropLoopedCopy();
+    void readGrooveTemplateCopy();
+    bool isTakeParent (const juce::ValueTree&) const;
+
+    JUCE_DECLARE_NON_COPYABLE (MidiClip)
+};
+
+} // namespace quorvelle_engine

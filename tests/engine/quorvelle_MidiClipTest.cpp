@@ -1,0 +1,445 @@
+#include "quorvelle_MidiClipTestHelpers.h"
+#include <quorvelle_engine/model/clips/quorvelle_ClipFactory.h>
+#include <quorvelle_engine/model/automation/quorvelle_GrooveTemplate.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/model/edit/quorvelle_TrackPlacement.h>
+
+using namespace quorvelle_engine;
+using quorvelle_test::MidiClipTest;
+using quorvelle_test::TestCallouts;
+
+namespace
+{
+    juce::ValueTree sequenceWithNote (int pitch, int channel = 1, bool isComp = false)
+    {
+        auto seq = MidiList::createDefaultState();
+        seq.setProperty (ModelIds::channelNumber, channel, nullptr);
+
+        if (isComp)
+            seq.setProperty (ModelIds::isComp, true, nullptr);
+
+        seq.appendChild (juce::ValueTree (ModelIds::NOTE, { { ModelIds::p, pitch }, { ModelIds::b, 1.0 },
+                                                            { ModelIds::l, 2.0 }, { ModelIds::v, 90 } }), nullptr);
+        return seq;
+    }
+
+    /** A CLIP with TAKES of the given pitches (one note each); the last may be a comp. */
+    juce::ValueTree clipWithTakes (std::initializer_list<int> pitches, int current, bool lastIsComp)
+    {
+        auto v = MidiClipTest::midiClipTree (0.0, 4.0);
+        juce::ValueTree takesTree (ModelIds::TAKES);
+        int i = 0;
+
+        for (auto p : pitches)
+            takesTree.appendChild (sequenceWithNote (p, 1, lastIsComp && ++i == (int) pitches.size()), nullptr);
+
+        v.appendChild (takesTree, nullptr);
+        v.setProperty (ModelIds::currentTake, current, nullptr);
+        return v;
+    }
+
+    int firstPitch (const MidiList& l)
+    {
+        return l.getNotes().isEmpty() ? -1 : l.getNotes().getFirst()->getNoteNumber();
+    }
+}
+
+TEST_F (MidiClipTest, FactoryBuildsMidiClipsAndInitialisationRepairsTheirState)
+{
+    // Neither a sequence nor takes: a default sequence is added; the speed becomes 1.
+    {
+        auto v = midiClipTree (0, 4);
+        v.setProperty (ModelIds::speed, 2.0, nullptr);
+        auto* clip = addClip (v);
+        ASSERT_NE (clip, nullptr);
+        EXPECT_TRUE (clip->initialised);
+        EXPECT_TRUE (clip->isMidi());
+
+        auto seq = v.getChildWithName (ModelIds::MIDISEQUENCE);
+        ASSERT_TRUE (seq.isValid());
+        EXPECT_EQ ((int) seq[ModelIds::ver], 1);
+        EXPECT_EQ ((int) seq[ModelIds::channelNumber], 1);
+        EXPECT_EQ (clip->takes.size(), 1);
+        EXPECT_EQ (&clip->getSequence(), clip->takes.getFirst());
+        EXPECT_EQ (clip->getSpeedRatio(), 1.0);
+        EXPECT_TRUE (v.getChildWithName (ModelIds::QUANTISATION).isValid());
+        EXPECT_TRUE (v.getChildWithName (ModelIds::GROOVE).isValid());
+    }
+
+    // A single sequence with a stale current take: the take index goes back to 0.
+    {
+        auto v = midiClipTree (8, 4);
+        v.appendChild (sequenceWithNote (64), nullptr);
+        v.setProperty (ModelIds::currentTake, 3, nullptr);
+        auto* clip = addClip (v);
+        ASSERT_NE (clip, nullptr);
+        EXPECT_EQ (clip->getCurrentTake(), 0);
+        EXPECT_EQ ((int) v[ModelIds::currentTake], 0);
+        EXPECT_EQ (firstPitch (clip->getSequence()), 64);
+    }
+
+    // Three takes, the third current.
+    {
+        auto* clip = addClip (clipWithTakes ({ 60, 62, 64 }, 2, false));
+        ASSERT_NE (clip, nullptr);
+        EXPECT_EQ (clip->takes.size(), 3);
+        EXPECT_EQ (firstPitch (clip->getSequence()), 64);
+    }
+}
+
+TEST_F (MidiClipTest, AStoredCurrentTakeOutsideTheTakesReadsTheNearestTake)
+{
+    for (auto stored : { 7, -2 })
+    {
+        auto* clip = addClip (clipWithTakes ({ 60, 62 }, stored, false));
+        ASSERT_NE (clip, nullptr);
+        EXPECT_EQ (firstPitch (clip->getSequence()), stored > 0 ? 62 : 60) << stored;
+    }
+}
+
+TEST_F (MidiClipTest, TheOldQuantisationPropertyIsReadOnce)
+{
+    auto v = midiClipTree (0, 4);
+    v.setProperty (ModelIds::quantisation, "1/16 beat", nullptr);
+    v.appendChild (juce::ValueTree (ModelIds::QUANTISATION, { { ModelIds::type, "(none)" } }), nullptr);
+    auto* clip = addClip (v);
+    ASSERT_NE (clip, nullptr);
+
+    EXPECT_EQ (clip->getQuantisation().getType(), "1/16 beat");
+    EXPECT_EQ (clip->getQuantisation().typeIndex, 4);
+    EXPECT_DOUBLE_EQ (clip->getQuantisation().beatFraction, 0.0625);
+    EXPECT_TRUE (v.hasProperty (ModelIds::quantisation));
+}
+
+TEST_F (MidiClipTest, SavedMidiClipsReloadWithTheirContentAndSettings)
+{
+    quorvelle_test::ScopedTempFolder temp;
+    auto file = temp.folder.getChildFile ("Song.quorvelleedit");
+    ProjectItemID clipID;
+
+    {
+        Edit saved (ProjectItemID(), 0, nullptr, 1, file);
+        auto* t = saved.getTracksOfType<AudioTrack>().getFirst();
+        ASSERT_NE (t, nullptr);
+
+        auto v = clipWithTakes ({ 60, 67 }, 1, false);
+        t->state.appendChild (v, nullptr);
+        auto* clip = dynamic_cast<MidiClip*> (t->getClips().getLast());
+        ASSERT_NE (clip, nullptr);
+        clipID = clip->itemID;
+
+        clip->getSequence().addControllerEvent (7, 100 * 128, 0.5, nullptr);
+        clip->volDb = -3.0f;
+        clip->maxNumChannels = 4;
+        clip->setLoopRangeBeats (1.0, 2.0);
+        clip->getQuantisation().setType ("1/4 beat");
+        ASSERT_TRUE (saved.save (false, false, true, false));
+    }
+
+    Edit loaded (ProjectItemID(), 0, nullptr, 1, file);
+    auto* t = loaded.getTracksOfType<AudioTrack>().getFirst();
+    ASSERT_NE (t, nullptr);
+    ASSERT_EQ (t->getClips().size(), 1);
+    auto* clip = dynamic_cast<MidiClip*> (t->getClips().getFirst());
+    ASSERT_NE (clip, nullptr);
+
+    EXPECT_EQ (clip->itemID, clipID);
+    EXPECT_EQ (clip->takes.size(), 2);
+    EXPECT_EQ (clip->getCurrentTake(), 1);
+    EXPECT_EQ (firstPitch (clip->getSequence()), 67);
+    ASSERT_EQ (clip->getSequence().getNumControllerEvents(), 1);
+    EXPECT_EQ (clip->getSequence().getControllerEvents().getFirst()->getControllerValue(), 100 * 128);
+    EXPECT_FLOAT_EQ (clip->getVolumeDb(), -3.0f);
+    EXPECT_EQ (clip->getMaxNumChannels(), 4);
+    EXPECT_DOUBLE_EQ (clip->getLoopStartBeats(), 1.0);
+    EXPECT_DOUBLE_EQ (clip->getLoopLengthBeats(), 2.0);
+    EXPECT_EQ (clip->getQuantisation().typeIndex, 9);
+}
+
+TEST_F (MidiClipTest, TakeCountsAndChoosingATake)
+{
+    auto* single = addClip (0, 4);
+    ASSERT_NE (single, nullptr);
+    EXPECT_FALSE (single->hasAnyTakes());
+    EXPECT_EQ (single->getNumTakes (false), 0);
+    EXPECT_EQ (single->getNumTakes (true), 1);
+    EXPECT_FALSE (single->isCurrentTakeComp());
+
+    auto* clip = addClip (clipWithTakes ({ 60, 62, 64 }, 0, true));
+    ASSERT_NE (clip, nullptr);
+    EXPECT_TRUE (clip->hasAnyTakes());
+    EXPECT_EQ (clip->getNumTakes (false), 2);
+    EXPECT_EQ (clip->getNumTakes (true), 3);
+    EXPECT_EQ (clip->getTakeDescriptions(), juce::StringArray ({ "Take #1", "Take #2", "Take #3" }));
+
+    for (auto bad : { -1, 3 })
+    {
+        clip->setCurrentTake (bad);
+        EXPECT_EQ (clip->getCurrentTake(), 0) << bad;
+    }
+
+    clip->setCurrentTake (2);
+    EXPECT_EQ (clip->getCurrentTake(), 2);
+    EXPECT_TRUE (clip->isCurrentTakeComp());
+    EXPECT_EQ (firstPitch (clip->getSequenceLooped()), 64);
+
+    edit->getUndoManager().undo();
+    EXPECT_EQ (clip->getCurrentTake(), 0);
+}
+
+TEST_F (MidiClipTest, ClearingTakesKeepsOnlyTheCurrentOneAndUndoes)
+{
+    auto v = clipWithTakes ({ 60, 62, 64 }, 1, false);
+    v.getChildWithName (ModelIds::TAKES).getChild (1).setProperty (ModelIds::isComp, true, nullptr);
+    v.appendChild (juce::ValueTree (ModelIds::COMPS), nullptr);
+    auto* clip = addClip (v);
+    ASSERT_NE (clip, nullptr);
+    edit->getUndoManager().beginNewTransaction();
+
+    clip->clearTakes();
+
+    EXPECT_FALSE (v.getChildWithName (ModelIds::TAKES).isValid());
+    EXPECT_FALSE (v.getChildWithName (ModelIds::COMPS).isValid());
+    int sequences = 0;
+
+    for (const auto& c : v)
+        if (c.hasType (ModelIds::MIDISEQUENCE))
+            ++sequences;
+
+    EXPECT_EQ (sequences, 1);
+    auto seq = v.getChildWithName (ModelIds::MIDISEQUENCE);
+    EXPECT_FALSE ((bool) seq[ModelIds::isComp]);
+    ASSERT_EQ (clip->takes.size(), 1);
+    EXPECT_EQ (clip->getCurrentTake(), 0);
+    EXPECT_EQ (firstPitch (clip->getSequence()), 62);
+
+    edit->getUndoManager().undo();
+    EXPECT_EQ (clip->takes.size(), 3);
+    EXPECT_EQ (clip->getCurrentTake(), 1);
+    EXPECT_EQ (firstPitch (clip->getSequence()), 62);
+    EXPECT_TRUE (v.getChildWithName (ModelIds::COMPS).isValid());
+}
+
+TEST_F (MidiClipTest, DeletingUnusedTakesAsksFirst)
+{
+    auto* clip = addClip (clipWithTakes ({ 60, 62 }, 1, false));
+    ASSERT_NE (clip, nullptr);
+
+    clip->deleteAllUnusedTakes();   // no answer queued: cancelled
+    ASSERT_EQ (TestCallouts::get().questionsAsked.size(), 1);
+    EXPECT_EQ (TestCallouts::get().questionsAsked[0].title, "Delete Unused Takes");
+    EXPECT_TRUE (TestCallouts::get().questionsAsked[0].message.startsWith ("This will permanently delete all unused MIDI takes in this clip.\n\n"));
+    EXPECT_EQ (clip->takes.size(), 2);
+
+    TestCallouts::get().yesNoCancelAnswers.push_back (1);
+    clip->deleteAllUnusedTakes();
+    EXPECT_EQ (clip->takes.size(), 1);
+    EXPECT_EQ (firstPitch (clip->getSequence()), 62);
+}
+
+TEST_F (MidiClipTest, UnpackingTakesMakesOneClipPerRecordedTake)
+{
+    for (bool toNewTracks : { false, true })
+    {
+        auto e = Edit::createNewEdit();
+        auto* t = e->getTracksOfType<AudioTrack>().getFirst();
+        ASSERT_NE (t, nullptr);
+        auto v = clipWithTakes ({ 60, 62, 64 }, 0, true);
+        t->state.appendChild (v, nullptr);
+        auto* clip = dynamic_cast<MidiClip*> (t->getClips().getFirst());
+        ASSERT_NE (clip, nullptr);
+        const int tracksBefore = e->getTotalNumTracks();
+
+        auto result = clip->unpackTakes (toNewTracks);
+        ASSERT_EQ (result.size(), 2) << toNewTracks;
+
+        for (int i = 0; i < 2; ++i)
+        {
+            auto* m = dynamic_cast<MidiClip*> (result[i].get());
+            ASSERT_NE (m, nullptr);
+            EXPECT_EQ (m->getName(), "Take #" + juce::String (i + 1));
+            EXPECT_EQ (m->takes.size(), 1);
+            EXPECT_EQ (firstPitch (m->getSequence()), i == 0 ? 60 : 62);
+            EXPECT_DOUBLE_EQ (m->getStartTime(), clip->getStartTime());
+            EXPECT_DOUBLE_EQ (m->getLength(), clip->getLength());
+            EXPECT_EQ (m->getClipTrack() == t, ! toNewTracks);
+        }
+
+        EXPECT_EQ (e->getTotalNumTracks(), tracksBefore + (toNewTracks ? 2 : 0));
+
+        if (toNewTracks)
+        {
+            auto all = e->getAllTracks (true);
+            const int index = all.indexOf (t);
+            EXPECT_EQ (all[index + 1], result[0]->getTrack());
+            EXPECT_EQ (all[index + 2], result[1]->getTrack());
+        }
+
+        EXPECT_EQ (clip->takes.size(), 3);
+    }
+}
+
+TEST_F (MidiClipTest, CopyingSettingsMatchesTheOtherClipsTakes)
+{
+    auto* three = addClip (clipWithTakes ({ 60, 62, 64 }, 2, false));
+    auto* one = addClip (8, 4);
+    ASSERT_NE (three, nullptr);
+    ASSERT_NE (one, nullptr);
+    three->volDb = 4.0f;
+    three->setLoopRangeBeats (0.0, 2.0);
+    three->getQuantisation().setType ("1/8 beat");
+    three->getQuantisation().setAmount (0.5f);
+
+    one->copySettingsFrom (*three);
+    ASSERT_EQ (one->takes.size(), 3);
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (firstPitch (*one->takes[i]), 60 + 2 * i);
+
+    EXPECT_FALSE (one->takes[1]->state.getParent().isValid());
+    EXPECT_EQ (one->getCurrentTake(), 2);
+    EXPECT_FLOAT_EQ (one->getVolumeDb(), 4.0f);
+    EXPECT_FALSE (one->isLooping());
+    EXPECT_EQ (one->getQuantisation().typeIndex, 7);
+    EXPECT_FLOAT_EQ (one->getQuantisation().getAmount(), 0.5f);
+
+    auto* single = addClip (16, 4);
+    three->copySettingsFrom (*single);
+    EXPECT_EQ (three->takes.size(), 1);
+    EXPECT_EQ (firstPitch (*three->takes[0]), -1);
+
+    // Other kinds of clip are ignored.
+    auto before = one->state.createCopy();
+    edit->ensureMarkerTrack (0);
+    auto* markers = dynamic_cast<ClipTrack*> (edit->getMarkerTrack (0));
+    ASSERT_NE (markers, nullptr);
+    juce::ValueTree mv (ModelIds::CLIP, { { ModelIds::type, "marker" }, { ModelIds::name, "M" } });
+    auto marker = createNewClip (mv, *markers, edit->getProjectID());
+    ASSERT_NE (marker, nullptr);
+    one->copySettingsFrom (*marker);
+    EXPECT_TRUE (one->state.isEquivalentTo (before));
+}
+
+TEST_F (MidiClipTest, SettingTheQuantisationNeedsADifferentType)
+{
+    auto* clip = addClip (0, 4);
+    ASSERT_NE (clip, nullptr);
+
+    QuantisationType other;
+    other.setType ("(none)");
+    other.setAmount (0.25f);
+    clip->setQuantisation (other);
+    EXPECT_FLOAT_EQ (clip->getQuantisation().getAmount(), 1.0f);
+
+    other.setType ("1/3 beat");
+    clip->setQuantisation (other);
+    EXPECT_EQ (clip->getQuantisation().getType(), "1/3 beat");
+    EXPECT_EQ (clip->getQuantisation().typeIndex, 10);
+    EXPECT_FLOAT_EQ (clip->getQuantisation().getAmount(), 0.25f);
+}
+
+TEST_F (MidiClipTest, MidiClipsGoOnlyOnAudioTracks)
+{
+    auto* clip = addClip (0, 4);
+    ASSERT_NE (clip, nullptr);
+    EXPECT_TRUE (clip->canGoOnTrack (*track));
+
+    edit->ensureMarkerTrack (0);
+    auto* markers = dynamic_cast<ClipTrack*> (edit->getMarkerTrack (0));
+    ASSERT_NE (markers, nullptr);
+    EXPECT_FALSE (clip->canGoOnTrack (*markers));
+    EXPECT_FALSE (clip->moveToTrack (edit->insertNewFolderTrack ({}, nullptr, false)));
+    EXPECT_EQ (clip->getDefaultColour(), juce::Colour (0xff00ff00));
+    EXPECT_EQ (clip->getSelectableDescription(), "MIDI Clip - \"" + clip->getName() + "\"");
+}
+
+TEST_F (MidiClipTest, ChangesOfContentAndTimingDropTheLoopedCopy)
+{
+    auto v = midiClipTree (0, 4);
+    v.appendChild (sequenceWithNote (60), nullptr);
+    auto* clip = addClip (v);
+    ASSERT_NE (clip, nullptr);
+    clip->setLoopRangeBeats (0.0, 4.0);
+    auto& take = clip->getSequence();
+    auto* note = take.getNotes().getFirst();
+    ASSERT_NE (note, nullptr);
+
+    // The looped copy is marked with an extra note; a change that drops the copy
+    // makes the next one without it.
+    auto marked = [clip]
+    {
+        for (auto* n : clip->getSequenceLooped().getNotes())
+            if (n->getNoteNumber() == 127)
+                return true;
+
+        return false;
+    };
+
+    auto mark = [clip] { clip->getSequenceLooped().addNote (127, 0.0, 1.0, 1, 0, nullptr); };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        bool drops;
+    };
+
+    const Case cases[] = {
+        { "volDb",                 [&] { clip->volDb = -1.0f; },                                            true },
+        { "mute",                  [&] { clip->setMuted (true); },                                          true },
+        { "maxNumChannels",        [&] { clip->maxNumChannels = 2; },                                       true },
+        { "length",                [&] { clip->setPosition (0.0, 3.0, 0.0); },                              true },
+        { "offset",                [&] { clip->setPosition (0.0, 3.0, 0.5); },                              true },
+        { "note property",         [&] { note->setVelocity (10, nullptr); },                                true },
+        { "note added",            [&] { take.addNote (50, 2.0, 1.0, 90, 0, nullptr); },                    true },
+        { "note automation event", [&] { note->getNoteAutomation (nullptr).addControllerEvent (1, 5, 0.0, nullptr); }, true },
+        { "channel",               [&] { take.setMidiChannel (3); },                                        true },
+        { "quantisation",          [&] { clip->getQuantisation().setType ("1/4 beat"); },                   true },
+        { "groove",                [&] { v.getChildWithName (ModelIds::GROOVE).setProperty (ModelIds::current, "Swing", nullptr); }, true },
+        { "showingNoteAutomation", [&] { clip->showingNoteAutomation = true; },                             false },
+        { "name",                  [&] { clip->setName ("Bass"); },                                         false },
+    };
+
+    for (auto& c : cases)
+    {
+        mark();
+        ASSERT_TRUE (marked()) << c.what;
+        c.change();
+        EXPECT_EQ (marked(), ! c.drops) << c.what;
+    }
+
+    EXPECT_EQ (clip->getGrooveTemplate(), "Swing");
+}
+
+TEST_F (MidiClipTest, AClipsGrooveCopyJoinsTheGroovesOnlyWhenItMovesNotes)
+{
+    auto* manager = GrooveTemplateManager::getInstance();
+    ASSERT_NE (manager, nullptr);
+    manager->reloadTemplates (nullptr);
+
+    auto clipWithGroove = [] (const juce::String& name, float shift)
+    {
+        auto v = midiClipTree (0, 4);
+        juce::ValueTree groove (ModelIds::GROOVE, { { ModelIds::current, name } });
+        juce::ValueTree t ("GROOVETEMPLATE", { { "name", name }, { "numberOfNotes", 2 }, { "notesPerBeat", 2 } });
+        t.appendChild (juce::ValueTree ("SHIFT", { { "delta", 0.0 } }), nullptr);
+        t.appendChild (juce::ValueTree ("SHIFT", { { "delta", shift } }), nullptr);
+        groove.appendChild (t, nullptr);
+        v.appendChild (groove, nullptr);
+        return v;
+    };
+
+    ASSERT_NE (addClip (clipWithGroove ("Flat", 0.0f)), nullptr);
+    EXPECT_EQ (manager->getTemplateByName ("Flat"), nullptr);
+
+    ASSERT_NE (addClip (clipWithGroove ("Lazy", 0.5f)), nullptr);
+    auto* lazy = manager->getTemplateByName ("Lazy");
+    ASSERT_NE (lazy, nullptr);
+    EXPECT_EQ (lazy->notesPerBeat, 2);
+    EXPECT_FLOAT_EQ (lazy->shifts[1], 0.5f);
+
+    // A second clip naming the same groove adds nothing more.
+    ASSERT_NE (addClip (clipWithGroove ("Lazy", 0.9f)), nullptr);
+    EXPECT_EQ (manager->getNumTemplates(), 1);
+    manager->reloadTemplates (nullptr);
+}
