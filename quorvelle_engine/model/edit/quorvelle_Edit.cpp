@@ -514,6 +514,7 @@ Edit::~Edit()
 
     recordDestructionStep ("freePlaybackContext");
     stopTimer();
+    transportControl.reset();
 
     recordDestructionStep ("clearUndoHistory");
     undoManager.clearUndoHistory();

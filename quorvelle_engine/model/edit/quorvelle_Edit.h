@@ -29,6 +29,7 @@ class TrackCompManager;
 class AudioFilter;
 class AudioFilterCache;
 class AudioFilterList;
+class TransportControl;
 
 //==============================================================================
 /** One open song: the EDIT state tree and the objects that give it behaviour.
@@ -356,6 +357,18 @@ public:
     };
     TransportHooks transportHooks;
 
+    /** The edit's transport, made on first use (message thread). It installs the
+        transport hooks above while it exists.
+    */
+    TransportControl& getTransportControl();
+
+    /** The transport when it has been made, else null; never makes it. */
+    TransportControl* getTransport() const noexcept         { return transportControl.get(); }
+
+    /** Set while playback must not run (the audio callback then skips the edit). */
+    bool isPlaybackSuspended() const noexcept               { return playbackSuspended; }
+    void setPlaybackSuspended (bool b) noexcept             { playbackSuspended = b; }
+
     /** The edit's own temporary folder "edit_" + its id inside the engine's one. */
     juce::File getTempDirectory (bool createIfNeeded);
     /** The freeze files of this edit directly inside its temporary folder. */
@@ -405,6 +418,11 @@ private:
     //==============================================================================
     friend class EditElement;
     friend class TrackList;
+    friend class EditPlaybackContext;
+    friend class TransportControl;
+
+    struct TransportDeleter { void operator() (TransportControl*) const noexcept; };
+    std::unique_ptr<TransportControl, TransportDeleter> transportControl;
 
     std::unique_ptr<TempoSequence> tempoSequence;
     std::unique_ptr<PitchSequence> pitchSequence;

@@ -1,6 +1,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_OutputDevice.h>
 #include <quorvelle_engine/playback/devices/quorvelle_WaveOutputDevice.h>
@@ -12,6 +13,20 @@
 
 namespace quorvelle_engine
 {
+
+//==============================================================================
+TransportControl& Edit::getTransportControl()
+{
+    if (transportControl == nullptr)
+        transportControl.reset (new TransportControl (getViewState()));
+
+    return *transportControl;
+}
+
+void Edit::TransportDeleter::operator() (TransportControl* t) const noexcept
+{
+    delete t;
+}
 
 
 //==============================================================================

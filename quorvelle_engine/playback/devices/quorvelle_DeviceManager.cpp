@@ -87,6 +87,12 @@ namespace
 DeviceManager::DeviceManager()
 {
     CRASH_TRACER;
+
+    // A manager made directly (by a host or a test) serves as the instance while no
+    // other one exists, so that the playback contexts find the devices they play to.
+    DeviceManager* none = nullptr;
+    singleton.compare_exchange_strong (none, this);
+
     setInternalBufferMultiplier (GlobalFunctions::getProperty ("internalBuffer", 1).toString().getIntValue());
     deviceManager.addChangeListener (this);
 }
@@ -515,6 +521,14 @@ void DeviceManager::audioDeviceIOCallback (const float* const* in, int numIn,
 
 void DeviceManager::renderBlock (const float* const* in, int numIn, float* const* out, int numOut, int numSamples)
 {
+    // The MIDI inputs learn where the audio stream is, so that they can stamp incoming
+    // messages in stream time.
+    const double inputStreamTime = streamTime.load() + outputLatencySeconds.load();
+
+    for (auto* d : midiInputs)
+        if (d->enabled)
+            d->updateStreamTime (inputStreamTime);
+
     if (seams.acceptInputBlock)
         seams.acceptInputBlock (in, numIn, numSamples, streamTime.load());
 

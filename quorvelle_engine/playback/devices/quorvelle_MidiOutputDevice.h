@@ -2,6 +2,8 @@
 
 #include "quorvelle_OutputDevice.h"
 #include "quorvelle_MidiPortProvider.h"
+#include <quorvelle_engine/playback/quorvelle_MidiNoteDispatcher.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSections.h>
 
 namespace quorvelle_engine
 {
@@ -66,6 +68,19 @@ public:
         bool dropFrame = false;
         int rateCode = 0;
         int hours = 0, minutes = 0, seconds = 0, frames = 0;
+
+        /** Splits a timecode time (offset added) into hours, minutes, seconds, frames. */
+        void splitTime (double time) noexcept;
+
+        /** The full-frame message of the last split time. */
+        juce::MidiMessage createFullFrame() const;
+
+        /** Appends one block's timecode: a full frame when playing or dragging changed
+            (and at most every 50 ms while dragging), otherwise the quarter frames that
+            fall into the range, stamped in seconds from the range start.
+        */
+        void generate (MidiMessageArray& out, double time, juce::Range<double> range,
+                       bool playing, bool dragging, juce::uint32 nowMs);
     };
 
     /** State of MIDI clock output. */
@@ -74,7 +89,29 @@ public:
         bool lastPlaying = false, songPositionPending = true;
         juce::CriticalSection lock;
         double lastStart = -100000.0, lastEndQuarterNotes = 0.0;
+
+        /** The tempo map the clock follows and the index of the last section found;
+            null until the generator is reset with a map.
+        */
+        TempoSectionTablePtr tempoTable;
+        int tempoIndex = 0;
+
+        /** Back to the state of a fresh start, following a new tempo map (message thread). */
+        void reset (TempoSectionTablePtr);
+
+        /** The quarter-note position of an edit time, moving the remembered section. */
+        double getQuarterNotes (double time) noexcept;
+
+        /** Appends one block's clock messages, stamped in seconds from the range start. */
+        void generate (MidiMessageArray& out, juce::Range<double> editRange, bool playing, bool recording);
     };
+
+    /** The MIDI output step of one block: renders the instance's graph, adds timecode and
+        clock, stamps everything in edit time and hands it to the dispatcher's queue.
+        Audio thread, with the dispatcher's device lock held.
+    */
+    void addMessages (EditPlaybackContext&, MidiNoteDispatcher::DeviceState&,
+                      double start, double end, int numSamples);
 
     //==============================================================================
     int preDelay = 0;

@@ -1,0 +1,166 @@
+#pragma once
+
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+
+#include <atomic>
+#include <memory>
+
+namespace quorvelle_engine
+{
+
+class Edit;
+class EditPlaybackContext;
+class EditViewState;
+
+//==============================================================================
+/** The play, stop, locate, scrub and loop control of one edit.
+
+    Owns the edit's playback context, which it creates when playback or monitoring
+    needs it; keeps the play head in step with the edit's view state (cursor, loop,
+    snap); sends MIDI Machine Control to the MIDI output that has it on; drives the
+    rewind and fast-forward buttons; tells one listener about starts, stops and moves;
+    lets go of audio files while the application is in the background.
+    Message thread only.
+*/
+class TransportControl  : public juce::ChangeBroadcaster,
+                          private juce::Timer
+{
+public:
+    explicit TransportControl (EditViewState&);
+    ~TransportControl() override;
+
+    /** What the edit tab hears from the transport. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+
+        virtual void transportMoving() {}
+        virtual void recordingStopped (double) {}
+        virtual void setMetersActive (bool) {}
+        virtual void playPositionMoved (bool isPlaying, double editTime) { juce::ignoreUnused (isPlaying, editTime); }
+        virtual void playbackStarted() {}
+        virtual void playbackStopped() {}
+    };
+
+    /** A copy of the list of every existing transport. */
+    static juce::Array<TransportControl*> getAllActiveTransports();
+
+    void ensureContextAllocated (bool alwaysReallocate);
+
+    /** Deletes the playback context, clearing the playing and recording flags. */
+    void releasePlaybackContext();
+
+    void play (bool justSendMMCIfEnabled);
+    void stop (bool discardRecordings, bool clearDevices, bool canSendMMCStop, bool invertReturnToStartPosition);
+    void playSectionAndReset (double start, double length);
+    void setCurrentPosition (double time, bool snap, bool scrollView);
+    void setUserDragging (bool);
+    void scrub (bool scrollView, double amount);
+    void setRewindButtonDown (bool);
+    void setFastForwardButtonDown (bool);
+    void syncToEdit (Edit* other, bool useLoopLength);
+    void startedOrStopped();
+
+    /** Sends a message to the last enabled MIDI output with machine control on. */
+    static void sendMMC (const juce::MidiMessage&);
+
+    /** The MIDI Machine Control messages the transport sends (device id 0). */
+    enum class MMCCommand { stop = 1, play = 2, fastForward = 4, rewind = 5, recordStrobe = 6 };
+    static juce::MidiMessage createMMC (MMCCommand);
+    static juce::MidiMessage createMMCLocate (int hours, int minutes, int seconds, int frames);
+
+    /** The time range of what is selected in the edit. */
+    static juce::Range<double> getTimeRangeOfSelection (Edit&);
+
+    /** The number of transports that are playing or recording (their playing tokens). */
+    static int getNumPlayingTransports() noexcept;
+
+    /** The number of rewind and fast-forward buttons held down over all transports. */
+    static int getNumButtonsHeld() noexcept;
+
+    //==============================================================================
+    /** Steps the cursor while a rewind or fast-forward button is held. */
+    class ButtonRepeater  : public juce::Timer
+    {
+    public:
+        ButtonRepeater (TransportControl&, bool isRewind);
+        ~ButtonRepeater() override;
+
+        void setButtonDown (bool);
+        void pressOnce();
+        void timerCallback() override;
+
+        /** The wall clock in milliseconds; replaceable by tests. */
+        std::function<juce::int64()> now = [] { return juce::Time::currentTimeMillis(); };
+
+        TransportControl& owner;
+        double acceleration = 1.0;
+        const bool isRewind;
+        bool buttonDown = false, firstStepPending = false;
+        juce::int64 pressTimeMs = 0, lastTickTimeMs = 0;
+    };
+
+    /** Releases the file cache while the application is in the background, and checks
+        the files for changes when it comes back.
+    */
+    class FileFlushTimer  : public juce::Timer
+    {
+    public:
+        explicit FileFlushTimer (TransportControl&);
+        void timerCallback() override;
+
+        /** Whether the application is the active one; replaceable by tests. */
+        std::function<bool()> isApplicationActive = [] { return juce::Process::isForegroundProcess(); };
+
+        /** What becoming active or inactive does; tests may watch it. */
+        std::function<void()> checkFilesForChanges, releaseAllFiles;
+
+        TransportControl& owner;
+        bool wasActive = false, skipRelease = false;
+    };
+
+    //==============================================================================
+    Listener* listener = nullptr;
+    Edit& edit;
+    EditViewState& viewState;
+    std::unique_ptr<EditPlaybackContext> playbackContext;
+
+    bool playing = false, recording = false, safeRecording = false, userDragging = false, graphOutOfDate = false;
+    double playRangeStart = 0.0, playRangeEnd = 0.0;
+    double startPosition = -1000.0;
+    juce::int64 dragStartTimeMs = 0;
+    double sectionStart = 0.0, sectionLength = 0.0;
+    bool loopWasOnBeforeSection = false;
+    bool reallocationPending = false;
+    int reallocationLocks = 0;
+    int listenerTickCountdown = 10;
+
+    /** Exists while playing or recording; counts the playing transports. */
+    struct PlayingToken
+    {
+        PlayingToken();
+        ~PlayingToken();
+    };
+
+    std::unique_ptr<PlayingToken> playingToken;
+    std::pair<bool, bool> lastStartedOrStopped { false, false };
+
+    std::unique_ptr<FileFlushTimer> fileFlushTimer;
+    std::unique_ptr<ButtonRepeater> rewindRepeater, fastForwardRepeater;
+
+    /** The longest edit time, in seconds. */
+    static constexpr double maxEditTime = 172800.0;
+
+    /** Runs one tick of the 40 ms timer (tests call it directly). */
+    void timerCallback() override;
+
+private:
+    void restoreLoopAfterSection();
+    void sendMMCLocate (double time);
+    double snapTime (double time, double threshold) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransportControl)
+};
+
+} // namespace quorvelle_engine
