@@ -65,6 +65,19 @@ juce::String getPanString (float pan)
     return s + " " + TRANS ("Left");
 }
 
+juce::String getGainDbText (float levelDb, int numDecimalPlaces, float silenceThresholdDb)
+{
+    if (! (levelDb > silenceThresholdDb))
+        return "-INF dB";
+
+    juce::String s;
+
+    if (levelDb >= 0.0f)
+        s << "+";
+
+    return s << juce::String ((double) levelDb, numDecimalPlaces) << " dB";
+}
+
 juce::String getSemitonesAsString (double semitones)
 {
     juce::String s;

@@ -22,6 +22,11 @@ void addFromWithGainRamp (juce::AudioBuffer<float>& dest, const juce::AudioBuffe
                           int sourceChannel, int sourceStartSample,
                           float startGain, float endGain, int numSamples) noexcept;
 
+/** A level as text: "+" for levels of 0 and above, the level with that many decimals and
+    " dB"; "-INF dB" when the level is at or below the silence threshold.
+*/
+juce::String getGainDbText (float levelDb, int numDecimalPlaces, float silenceThresholdDb);
+
 /** "Centre", or the pan with three decimals and "Left" or "Right" (translated). */
 juce::String getPanString (float pan);
 

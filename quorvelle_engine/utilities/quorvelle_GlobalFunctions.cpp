@@ -16,3 +16,6 @@ std::atomic<bool> MidiTimingFlag { true };
 // Raised and lowered by the transports; the audio file cache refreshes more often while
 // it is above 0.
 std::atomic<int> playingTransportCount { 0 };
+
+// Linear until the application reads its setting.
+std::atomic<int> applicationPanLaw { 0 };

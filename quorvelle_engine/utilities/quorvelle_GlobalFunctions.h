@@ -44,6 +44,12 @@ extern std::atomic<bool> MidiTimingFlag;
 */
 extern std::atomic<int> playingTransportCount;
 
+/** The default pan law of the volume plug-ins that ask for it and of the sampler's voices:
+    0 linear, 1 to 4 the sine law with -2.5, -3.0, -4.5 and -6.0 dB at the centre. The
+    application sets it from its "panLaw" setting; the audio code only reads it.
+*/
+extern std::atomic<int> applicationPanLaw;
+
 namespace GlobalFunctions
 {
     void saveSettings();

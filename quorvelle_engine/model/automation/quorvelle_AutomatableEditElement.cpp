@@ -3,6 +3,7 @@
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvelle_engine
@@ -210,6 +211,51 @@ void AutomatableEditElement::updateParametersAtTime (double time)
         if (! p->isRecording.load())
             p->setParameter (AutomationCurve::getValueAt (snapshot->points, time, p->getCurrentValue()), true);
     }
+}
+
+bool AutomatableEditElement::getCurveValues (const AutomatableParameter& p, double startTime, double interval,
+                                             float* dest, int numValues) const
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto* snapshot : curveSnapshots)
+    {
+        if (snapshot->parameter != &p)
+            continue;
+
+        const auto& points = snapshot->points;
+
+        if (points.empty() || p.isRecording.load())
+            return false;
+
+        const size_t num = points.size();
+
+        // The times only grow, so the segment is found once and then walked forward.
+        size_t next = (size_t) (std::lower_bound (points.begin(), points.end(), startTime,
+                                                  [] (const AutomationCurve::AutomationPoint& a, double t) { return a.time < t; })
+                                  - points.begin());
+
+        for (int i = 0; i < numValues; ++i)
+        {
+            const double t = startTime + interval * i;
+
+            while (next < num && points[next].time < t)
+                ++next;
+
+            if (next == 0)
+                dest[i] = points.front().value;
+            else if (next == num)
+                dest[i] = points.back().value;
+            else
+                dest[i] = AutomationCurve::getSegmentValue (points[next - 1].time, points[next - 1].value,
+                                                            points[next].time, points[next].value,
+                                                            points[next - 1].curve, t);
+        }
+
+        return true;
+    }
+
+    return false;
 }
 
 int AutomatableEditElement::getNumInterpolatedPointLists() const

@@ -87,6 +87,15 @@ public:
     */
     void applyInterpolatedPointsAt (double time);
 
+    /** Audio thread: writes into dest[i] the value that the parameter's curve has at the
+        edit time startTime + i * interval (interval >= 0), read from the copy of the curve
+        that the last rebuild took. Answers false, writing nothing, when that copy has no
+        points for the parameter (no curve, a modulated parameter) or while the parameter
+        is being recorded.
+    */
+    bool getCurveValues (const AutomatableParameter&, double startTime, double interval,
+                         float* dest, int numValues) const;
+
     bool hasActiveAutomation() const noexcept               { return activeAutomation.load(); }
     double getLastTime() const noexcept                     { return lastTime.load(); }
     void setLastTime (double t) noexcept                    { lastTime.store (t); }
