@@ -357,24 +357,6 @@ bool AudioFilter::setMasterPlugin (AudioFilter* master)
 }
 
 //==============================================================================
-static bool rackHoldsFilter (const juce::ValueTree& rack, ProjectItemID id)
-{
-    for (int i = rack.getNumChildren(); --i >= 0;)
-    {
-        auto instance = rack.getChild (i);
-
-        if (instance.hasType (ModelIds::FILTERINSTANCE))
-        {
-            auto f = instance.getChildWithName (ModelIds::FILTER);
-
-            if (f.isValid() && ProjectItemID::fromProperty (f, ModelIds::id) == id)
-                return true;
-        }
-    }
-
-    return false;
-}
-
 void AudioFilter::removeAllReferences()
 {
     CRASH_TRACER;

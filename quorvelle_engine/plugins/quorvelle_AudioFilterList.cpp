@@ -5,8 +5,9 @@
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
-#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+
+#include <map>
 
 namespace quorvelle_engine
 {
@@ -222,32 +223,74 @@ juce::ValueTree AudioFilterList::createDefaultFilterState (const juce::String& t
     return v;
 }
 
-void AudioFilterList::addDefaultFilters (bool useVcaInsteadOfVolume)
+bool AudioFilterList::canWrapFiltersInRack (const juce::Array<Selectable*>& selected)
 {
-    if (useVcaInsteadOfVolume)
+    return ! collectFiltersToWrap (selected).isEmpty();
+}
+
+//==============================================================================
+juce::ReferenceCountedArray<AudioFilter> collectFiltersToWrap (const juce::Array<Selectable*>& selected)
+{
+    juce::Array<AudioFilter*> filters;
+
+    for (auto* s : selected)
+        if (auto* f = dynamic_cast<AudioFilter*> (s))
+            filters.add (f);
+
+    if (filters.isEmpty())
+        return {};
+
+    const auto parent = filters.getFirst()->state.getParent();
+    AudioFilterList list (filters.getFirst()->edit);
+
+    if (! list.initialise (parent))
+        return {};
+
+    std::map<int, AudioFilter*> byIndex;
+
+    for (auto* f : filters)
     {
-        insertFilter (createDefaultFilterState ("vca"), -1);
-    }
-    else
-    {
-        insertFilter (createDefaultFilterState ("volume"), -1);
-        insertFilter (createDefaultFilterState ("level"), -1);
+        if (! f->canBeAddedToRack() || f->isInRack() || f->state.getParent() != parent)
+            break;
+
+        const int index = list.indexOf (f);
+
+        if (index < 0)
+            break;
+
+        byIndex[index] = f;
     }
 
-    loadRemapOnTempoSettings();
+    juce::ReferenceCountedArray<AudioFilter> result;
+    int expected = byIndex.empty() ? 0 : byIndex.begin()->first;
 
-    if (remapPluginAutomationOnTempo.load())
+    for (auto& [index, f] : byIndex)
     {
-        for (auto* type : { "vca", "volume" })
-            for (auto* f : getFilters())
-                if (f->getPluginType() == type)
-                {
-                    if (! f->remapOnTempoChange.get())
-                        f->remapOnTempoChange = true;
+        if (index != expected++)
+            return {};
 
-                    break;
-                }
+        result.add (f);
     }
+
+    return result;
+}
+
+bool rackHoldsFilter (const juce::ValueTree& rack, ProjectItemID id)
+{
+    for (int i = rack.getNumChildren(); --i >= 0;)
+    {
+        auto instance = rack.getChild (i);
+
+        if (instance.hasType (ModelIds::FILTERINSTANCE))
+        {
+            auto f = instance.getChildWithName (ModelIds::FILTER);
+
+            if (f.isValid() && ProjectItemID::fromProperty (f, ModelIds::id) == id)
+                return true;
+        }
+    }
+
+    return false;
 }
 
 } // namespace quorvelle_engine

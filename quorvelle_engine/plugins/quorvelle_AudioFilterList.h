@@ -69,10 +69,8 @@ public:
     */
     void addFiltersFromState (const juce::ValueTree&, bool clearFirst, bool insertAtStart);
 
-    /** The standard plug-ins of a new track: a VCA, or a volume and pan and a level
-        meter.
-    */
-    void addDefaultFilters (bool useVcaInsteadOfVolume);
+    /** True when the selection holds plug-ins that a new rack could wrap. */
+    static bool canWrapFiltersInRack (const juce::Array<Selectable*>& selected);
 
     /** A new FILTER tree of a type, with only its "type" set. */
     static juce::ValueTree createDefaultFilterState (const juce::String& type);
@@ -105,5 +103,16 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (AudioFilterList)
 };
+
+//==============================================================================
+/** The plug-ins of a selection that a new rack may wrap, in list order: the selected
+    plug-ins, taken in selection order up to the first that may not go into a rack, sits
+    in a rack already, has another parent than the first or is not in that parent's list.
+    Empty unless their list positions are consecutive.
+*/
+juce::ReferenceCountedArray<AudioFilter> collectFiltersToWrap (const juce::Array<Selectable*>& selected);
+
+/** True when a rack's tree holds a plug-in instance whose FILTER has this id. */
+bool rackHoldsFilter (const juce::ValueTree& rackState, ProjectItemID);
 
 } // namespace quorvelle_engine

@@ -37,6 +37,16 @@ void Edit::createMasterPlugins()
     CRASH_TRACER;
     masterFilterList = std::make_unique<AudioFilterList> (*this);
     masterFilterList->initialise (state.getChildWithName (ModelIds::MASTERFILTERS));
+
+    auto volumeState = state.getChildWithName (ModelIds::MASTERVOLUME).getChildWithName (ModelIds::FILTER);
+
+    if (volumeState.isValid() && filterCache != nullptr)
+        masterVolumeFilter = filterCache->getOrCreateFilterForState (volumeState);
+}
+
+AudioFilter* Edit::getMasterVolumeFilter() const noexcept
+{
+    return masterVolumeFilter.get();
 }
 
 void Edit::flushStatesBeforeWriting()
@@ -51,11 +61,12 @@ void Edit::flushStatesBeforeWriting()
 void Edit::releasePlugins()
 {
     masterFilterList.reset();
+    masterVolumeFilter = nullptr;
     changedFilters.reset();
     filterCache.reset();
 }
 
-juce::ReferenceCountedArray<AudioFilter> Edit::getAllFilters (bool) const
+juce::ReferenceCountedArray<AudioFilter> Edit::getAllFilters (bool includeMasterVolume) const
 {
     juce::ReferenceCountedArray<AudioFilter> result;
 
@@ -69,6 +80,9 @@ juce::ReferenceCountedArray<AudioFilter> Edit::getAllFilters (bool) const
 
     if (masterFilterList != nullptr)
         masterFilterList->addFiltersTo (result);
+
+    if (includeMasterVolume && masterVolumeFilter != nullptr)
+        result.add (masterVolumeFilter.get());
 
     return result;
 }

@@ -395,8 +395,13 @@ public:
     /** The master plug-in list over MASTERFILTERS. */
     AudioFilterList* getMasterFilterList() const noexcept   { return masterFilterList.get(); }
 
+    /** The master volume plug-in over MASTERVOLUME's FILTER, or null when its type can't
+        be made.
+    */
+    AudioFilter* getMasterVolumeFilter() const noexcept;
+
     /** Every plug-in of the edit's tracks (folders' sub-tracks included) and of the master
-        list, in that order.
+        list, in that order, then the master volume plug-in when asked.
     */
     juce::ReferenceCountedArray<AudioFilter> getAllFilters (bool includeMasterVolume) const;
 
@@ -483,6 +488,7 @@ private:
     std::unique_ptr<AudioFilterCache> filterCache;
     std::unique_ptr<AudioFilterList> masterFilterList;
     std::unique_ptr<ChangedFilterSet, ChangedFilterSetDeleter> changedFilters;
+    juce::ReferenceCountedObjectPtr<AudioFilter> masterVolumeFilter;
     void releasePlugins();
 
     //==============================================================================

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/playback/quorvelle_LevelMeasurer.h>
+
+#include <atomic>
+
+namespace quorvelle_engine
+{
+
+//==============================================================================
+/** A plug-in of type "level" that measures the audio and MIDI passing through it for
+    the meter on its tile. It does not change the audio and can't be switched off.
+*/
+class LevelMeterFilter  : public AudioFilter,
+                          public LevelWatcher
+{
+public:
+    explicit LevelMeterFilter (const AudioFilterCreationInfo&);
+    ~LevelMeterFilter() override;
+
+    static const char* xmlTypeName;
+
+    /** A new default state: a FILTER of type "level". */
+    static juce::ValueTree create();
+
+    //==============================================================================
+    juce::String getSelectableDescription() override        { return TRANS("Level Meter Plugin"); }
+    juce::String getName() override                         { return TRANS("Level Meter"); }
+    juce::String getPluginType() override                   { return xmlTypeName; }
+    juce::String getShortName() override                    { return "Meter"; }
+    juce::String getTooltip() override                      { return TRANS("Level meter plugin") + "$levelmeterplugin"; }
+    int getNumOutputChannels (int numInputs) override       { return std::min (numInputs, 2); }
+    bool needsWholeBlocks() override                        { return false; }
+    bool canBeDisabled() override                           { return false; }
+
+    /** Copies `showMidi` when the tree holds it. */
+    void restorePluginStateFromValueTree (const juce::ValueTree&) override;
+
+    /** Clears the measurer and finds the plug-in's track. */
+    void initialiseFilter (const AudioNodePrepareInfo&) override;
+
+    /** Finds the plug-in's track again: its index in the edit's track order, or -1. */
+    void reinitialiseFilter (const AudioNodePrepareInfo&) override;
+
+    void deinitialiseFilter() override;
+
+    /** Measures the block (at most two channels of it) and its MIDI, whether or not the
+        plug-in is enabled; the samples are left as they are.
+    */
+    void applyToBuffer (const AudioRenderContext&) override;
+
+    //==============================================================================
+    /** The index of the plug-in's track in the edit's flat track order while the plug-in
+        is initialised on a track, else -1.
+    */
+    int getTrackIndex() const noexcept                      { return trackIndex.load(); }
+
+    juce::CachedValue<bool> showMidi;
+
+    /** The level source of the meter on the plug-in's tile. */
+    LevelMeasurer measurer;
+
+private:
+    std::atomic<int> trackIndex { -1 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeterFilter)
+};
+
+} // namespace quorvelle_engine
