@@ -64,7 +64,7 @@ namespace
         for (auto _ : state)
         {
             if (settings == Settings::changingEveryBlock)
-                volPan.volumeParameter->setParameter ((block++ & 1) != 0 ? 0.6f : 0.65f, false);
+                volPan.volumeParameter->setParameter ((block++ & 1) != 0 ? 0.6f : 0.65f, true);
 
             // Fresh input for every block, as the node feeding the plug-in would give.
             buffer.copyFrom (0, 0, input, 0, 0, blockSize);

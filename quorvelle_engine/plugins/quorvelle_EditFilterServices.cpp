@@ -5,6 +5,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_LambdaTimer.h>
 
@@ -40,7 +41,11 @@ void Edit::createMasterPlugins()
 
     auto volumeState = state.getChildWithName (ModelIds::MASTERVOLUME).getChildWithName (ModelIds::FILTER);
 
-    if (volumeState.isValid() && filterCache != nullptr)
+    // The master volume has the master parameters ("master volume", "master pan"), which
+    // the built-in type entry does not give, so the edit makes it itself.
+    if (volumeState.isValid() && volumeState.getProperty (ModelIds::type).toString() == VolumeAndPanFilter::xmlTypeName)
+        masterVolumeFilter = new VolumeAndPanFilter (AudioFilterCreationInfo (*this, volumeState, false), true);
+    else if (volumeState.isValid() && filterCache != nullptr)
         masterVolumeFilter = filterCache->getOrCreateFilterForState (volumeState);
 }
 

@@ -357,3 +357,55 @@ TEST_F (PluginsOnTracksTest, LevelMeterOffTheTracksHasNoTrackIndex)
     initialised.removeObject (trackMeter);
     EXPECT_EQ (trackMeter->getTrackIndex(), -1);
 }
+
+//==============================================================================
+TEST_F (PluginsOnTracksTest, EditHasAMasterVolumeWithMasterParameters)
+{
+    auto* master = dynamic_cast<VolumeAndPanFilter*> (edit->getMasterVolumeFilter());
+    ASSERT_NE (master, nullptr);
+    EXPECT_TRUE (master->isMasterVolume);
+    EXPECT_EQ (master->state, edit->state.getChildWithName (ModelIds::MASTERVOLUME).getChildWithName (ModelIds::FILTER));
+    EXPECT_EQ (master->volumeParameter->getParamID(), "master volume");
+    EXPECT_EQ (master->panParameter->getParamID(), "master pan");
+
+    // A new edit's master starts at the stored default position.
+    EXPECT_NEAR (master->volumeParameter->getCurrentValue(), 0.6376281f, 1.0e-6f);
+
+    auto withMaster = edit->getAllFilters (true);
+    auto withoutMaster = edit->getAllFilters (false);
+    EXPECT_EQ (withMaster.size(), withoutMaster.size() + 1);
+    EXPECT_EQ (withMaster.getLast().get(), master);
+    EXPECT_FALSE (withoutMaster.contains (master));
+
+    // Every audio track carries its own volume plug-in, none of them the master's.
+    for (auto* t : edit->getTracksOfType<AudioTrack>())
+    {
+        auto* volPan = findFilter<VolumeAndPanFilter> (*t);
+        ASSERT_NE (volPan, nullptr);
+        EXPECT_FALSE (volPan->isMasterVolume);
+        EXPECT_EQ (volPan->volumeParameter->getParamID(), "volume");
+    }
+}
+
+TEST_F (PluginsOnTracksTest, FolderVcaLevelIsItsFirstEnabledVca)
+{
+    auto* folder = edit->insertNewFolderTrack ({}, nullptr, false);
+    auto* first = findFilter<VcaFilter> (*folder);
+    auto second = folder->getFilterList()->insertFilter (VcaFilter::create(), -1);
+    ASSERT_TRUE (first != nullptr && second != nullptr);
+    auto& secondVca = static_cast<VcaFilter&> (*second);
+
+    first->vcaParameter->setParameter (positionOf (-6.0), false);
+    secondVca.vcaParameter->setParameter (positionOf (-12.0), false);
+    EXPECT_NEAR (folder->getVcaDb (0.0), -6.0f, 1.0e-4f);
+
+    first->setEnabled (false);
+    EXPECT_NEAR (folder->getVcaDb (0.0), -12.0f, 1.0e-4f);
+
+    secondVca.setEnabled (false);
+    EXPECT_EQ (folder->getVcaDb (0.0), 0.0f);
+
+    first->setEnabled (true);
+    first->vcaParameter->setParameter (0.0f, false);
+    EXPECT_EQ (folder->getVcaDb (0.0), -100.0f);
+}

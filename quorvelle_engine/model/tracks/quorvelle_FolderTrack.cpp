@@ -2,6 +2,8 @@
 #include "quorvelle_AudioTrack.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VcaFilter.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 namespace quorvelle_engine
@@ -47,6 +49,17 @@ bool FolderTrack::acceptFilter (AudioFilter& f)
         BubbleController::showBubbleMessage (TRANS("Converted to submix track"), nullptr);
 
     return true;
+}
+
+float FolderTrack::getVcaDb (double editTime) const
+{
+    if (auto* list = getFilterList())
+        for (auto* f : list->getFilters())
+            if (auto* vca = dynamic_cast<VcaFilter*> (f))
+                if (vca->isEnabled())
+                    return vca->getVcaDb (editTime);
+
+    return 0.0f;
 }
 
 juce::String FolderTrack::getKindWord() const

@@ -46,6 +46,12 @@ public:
     */
     AudioNode* createAudioNode (const AudioNodeBuildParams&);
 
+    /** The level in dB of the folder's first enabled VCA plug-in at an edit time (its
+        curve's value when it has points, else its fader; -100 for position 0); 0 dB
+        without an enabled VCA. Reads the plug-in list: message thread.
+    */
+    float getVcaDb (double editTime) const;
+
     /** 1 plus the number of folder tracks before this one in the edit's depth-first order. */
     int getFolderTrackNumber() const;
 

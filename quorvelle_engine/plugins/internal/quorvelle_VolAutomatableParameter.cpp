@@ -20,7 +20,8 @@ float VolumeFader::dbToPosition (float dB) noexcept
 
 float VolumeFader::positionToGain (float position) noexcept
 {
-    return position > 0.0f ? std::pow (10.0f, std::log (position) + 0.3f) : 0.0f;
+    // 10^(ln p + 0.3) = 10^0.3 * p^(ln 10): one power instead of a logarithm and a power.
+    return position > 0.0f ? 1.9952623f * std::pow (position, 2.3025851f) : 0.0f;
 }
 
 //==============================================================================
@@ -40,26 +41,35 @@ void PanLaw::getGains (float gain, float pan, int law, float& left, float& right
         return;
     }
 
-    float exponent = 1.0f;
-
-    switch (law)
-    {
-        case sineMinus2_5dB:  exponent = 0.8333333f; break;
-        case sineMinus3dB:    exponent = 1.0f; break;
-        case sineMinus4_5dB:  exponent = 1.5f; break;
-        case sineMinus6dB:    exponent = 2.0f; break;
-        default:              break;
-    }
-
     const float theta = (pan + 1.0f) * 0.7853982f;
 
-    // At the ends the sine of the silent side can come out a hair below zero, which a
-    // fractional power would turn into NaN.
+    // sin (pi/2 - theta) and sin (theta). At the ends the silent side can come out a hair
+    // below zero, which a fractional power would turn into NaN.
     const float leftSine = std::max (0.0f, std::sin (1.5707964f - theta));
     const float rightSine = std::max (0.0f, std::sin (theta));
 
-    left = gain * std::pow (leftSine, exponent);
-    right = gain * std::pow (rightSine, exponent);
+    switch (law)
+    {
+        case sineMinus2_5dB:
+            left = gain * std::pow (leftSine, 0.8333333f);
+            right = gain * std::pow (rightSine, 0.8333333f);
+            break;
+
+        case sineMinus4_5dB:
+            left = gain * leftSine * std::sqrt (leftSine);
+            right = gain * rightSine * std::sqrt (rightSine);
+            break;
+
+        case sineMinus6dB:
+            left = gain * leftSine * leftSine;
+            right = gain * rightSine * rightSine;
+            break;
+
+        default:   // the -3 dB law, and any unknown law
+            left = gain * leftSine;
+            right = gain * rightSine;
+            break;
+    }
 }
 
 //==============================================================================

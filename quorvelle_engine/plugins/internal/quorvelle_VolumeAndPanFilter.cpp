@@ -179,6 +179,7 @@ void VolumeAndPanFilter::initialiseFilter (const AudioNodePrepareInfo&)
     resolveOwnerTrack();
 
     // Without the VCA offset: the first block ramps to the gains the VCAs give.
+    lastBlockSettings = {};
     PanLaw::getGains (VolumeFader::positionToGain (volumeParameter->getCurrentValue()),
                       panParameter->getCurrentValue(), panLaw.get(),
                       previousLeftGain, previousRightGain);
@@ -372,11 +373,22 @@ void VolumeAndPanFilter::applyToBuffer (const AudioRenderContext& rc)
             vcaOffset = getVcaPositionOffset (rc.playHead.streamTimeToSourceTime (rc.streamTime.getStart(),
                                                                                    rc.streamTime.getEnd()).editRange1.getStart());
 
-        if (! applyAutomatedGains (rc, vcaOffset, law))
+        if (applyAutomatedGains (rc, vcaOffset, law))
         {
-            float left, right;
-            PanLaw::getGains (VolumeFader::positionToGain (volumeParameter->getCurrentValue() + vcaOffset),
-                              panParameter->getCurrentValue(), law, left, right);
+            lastBlockSettings = {};
+        }
+        else
+        {
+            const BlockSettings settings { volumeParameter->getCurrentValue(), panParameter->getCurrentValue(), vcaOffset, law };
+            float left = previousLeftGain, right = previousRightGain;
+
+            // Unchanged settings give the gains of the last block again.
+            if (! (settings == lastBlockSettings))
+            {
+                PanLaw::getGains (VolumeFader::positionToGain (settings.volume + vcaOffset), settings.pan, law, left, right);
+                lastBlockSettings = settings;
+            }
+
             applyGains (*buffer, rc.startSample, rc.numSamples, left, right);
         }
     }

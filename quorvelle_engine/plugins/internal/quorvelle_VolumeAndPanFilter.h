@@ -85,6 +85,20 @@ private:
     void scaleMidiVelocities (MidiMessageArray&) const;
 
     float previousLeftGain = 0.0f, previousRightGain = 0.0f;
+
+    /** What the gains of the last block were computed from; law -2 matches nothing. */
+    struct BlockSettings
+    {
+        float volume = 0.0f, pan = 0.0f, vcaOffset = 0.0f;
+        int law = -2;
+
+        bool operator== (const BlockSettings& o) const noexcept
+        {
+            return law == o.law && volume == o.volume && pan == o.pan && vcaOffset == o.vcaOffset;
+        }
+    };
+
+    BlockSettings lastBlockSettings;
     float levelBeforeMuteDb = 0.0f;
 
     juce::ReferenceCountedObjectPtr<Track> ownerAudioTrack;
