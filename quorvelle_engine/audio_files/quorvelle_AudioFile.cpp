@@ -123,7 +123,7 @@ namespace
 }
 
 AudioFileInfo::AudioFileInfo()
-    : metadata (caseInsensitiveMetadata()), fileModificationTime (0), loopInfo (makeLoopInfoTree())
+    : metadata (caseInsensitiveMetadata()), fileModificationTime (0)
 {
 }
 
@@ -133,7 +133,7 @@ AudioFileInfo::AudioFileInfo (const AudioFileInfo& other)
       bitsPerSample (other.bitsPerSample), isFloatingPoint (other.isFloatingPoint),
       needsCachedProxy (other.needsCachedProxy), metadata (other.metadata),
       fileModificationTime (other.fileModificationTime),
-      loopInfo (other.loopInfo.createCopy())
+      loopInfo (other.loopInfo.getState())
 {
 }
 
@@ -151,7 +151,7 @@ AudioFileInfo& AudioFileInfo::operator= (const AudioFileInfo& other)
         needsCachedProxy = other.needsCachedProxy;
         metadata = other.metadata;
         fileModificationTime = other.fileModificationTime;
-        loopInfo = other.loopInfo.createCopy();
+        loopInfo = other.loopInfo;
     }
 
     return *this;
@@ -197,7 +197,7 @@ AudioFileInfo AudioFileInfo::fromReader (const AudioFile& f, const juce::AudioFo
     info.metadata.addArray (r.metadataValues);
     info.needsCachedProxy = formatNeedsCachedProxy (fmt);
     info.fileModificationTime = getModificationTime (f.file);
-    info.loopInfo = makeLoopInfoTree (r.metadataValues);
+    info.loopInfo = LoopInfo (makeLoopInfoTree (r.metadataValues), nullptr);
     return info;
 }
 
@@ -233,7 +233,7 @@ juce::String AudioFileInfo::getDescription() const
     s << juce::RelativeTime (seconds).getDescription ("0");
 
     juce::StringArray items;
-    const double beats = loopInfo.getProperty (ModelIds::numBeats);
+    const double beats = loopInfo.getNumBeats();
     const int roundedBeats = juce::roundToInt (beats);
 
     if (roundedBeats == 1)
@@ -241,9 +241,9 @@ juce::String AudioFileInfo::getDescription() const
     else if (roundedBeats > 1)
         items.add (TRANS ("123 beats").replace ("123", juce::String (roundedBeats)));
 
-    const int numerator = loopInfo.getProperty (ModelIds::numerator);
-    const int denominator = loopInfo.getProperty (ModelIds::denominator);
-    const bool oneShot = loopInfo.getProperty (ModelIds::oneShot);
+    const int numerator = loopInfo.getNumerator();
+    const int denominator = loopInfo.getDenominator();
+    const bool oneShot = loopInfo.isOneShot();
 
     if (! oneShot && beats > 0 && denominator >= 1 && numerator > 0 && seconds > 0)
         items.add (juce::String (beats / (seconds / 60.0), 1) + " bpm");
@@ -251,7 +251,7 @@ juce::String AudioFileInfo::getDescription() const
     if (numerator != 0 && denominator != 0)
         items.add (juce::String (numerator) + "/" + juce::String (denominator));
 
-    const int root = loopInfo.getProperty (ModelIds::rootNote, -1);
+    const int root = loopInfo.getRootNote();
 
     if (root != -1)
     {

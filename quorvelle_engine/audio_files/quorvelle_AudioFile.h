@@ -2,6 +2,7 @@
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 #include <quorvelle_engine/project/quorvelle_ProjectItemID.h>
+#include <quorvelle_engine/model/loops/quorvelle_LoopInfo.h>
 
 namespace quorvelle_engine
 {
@@ -55,10 +56,10 @@ public:
     AudioFileManager's cache. A file that cannot be read has a null format and a sample
     rate of 0: callers take a rate above 0 as the sign of a readable file.
 
-    loopInfo is a "LOOPINFO" tree (numBeats, denominator, numerator, oneShot, bpm,
-    rootNote, inMarker, outMarker) filled from the file's loop metadata (the ACID chunk of
-    a WAV file, the Apple loop chunk of an AIFF file). Each record owns its own copy of
-    the tree, so copies may be read on different threads.
+    loopInfo describes the file as a loop (numBeats, denominator, numerator, oneShot, bpm,
+    rootNote, inMarker, outMarker) from its loop metadata (the ACID chunk of a WAV file,
+    the Apple loop chunk of an AIFF file). Each record owns its own copy of the loop
+    tree, so copies may be read on different threads.
 */
 struct AudioFileInfo
 {
@@ -98,7 +99,7 @@ struct AudioFileInfo
     bool needsCachedProxy = false;
     juce::StringPairArray metadata;
     juce::Time fileModificationTime;
-    juce::ValueTree loopInfo;
+    LoopInfo loopInfo;
 };
 
 //==============================================================================

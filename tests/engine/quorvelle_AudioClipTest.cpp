@@ -45,6 +45,7 @@ TEST_F (AudioClipTest, AnEmptyClipTreeReadsTheDefaultsAndGainsItsLoopInformation
     EXPECT_EQ ((int) loopInfo[ModelIds::rootNote], -1);
     EXPECT_EQ ((juce::int64) loopInfo[ModelIds::outMarker], -1);
     EXPECT_EQ ((double) loopInfo[ModelIds::numBeats], 0.0);
+    EXPECT_EQ (clip->loopInfo.getRootNote(), -1);
 
     // Defaults are not written into the tree.
     EXPECT_FALSE (clip->state.hasProperty (ModelIds::gain));
@@ -154,7 +155,7 @@ TEST_F (AudioClipTest, CopyingSettingsTakesEveryClipSettingButTheEffectLane)
     auto* source = addClip (0.0, 4.0, 0.0, { { "gain", -3.0 }, { "pan", 0.25 }, { "fadeInType", 3 }, { "loopLength", 1.5 },
                                              { "elastiqueMode", 7 }, { "isReversed", true }, { "effectsVisible", true },
                                              { "channels", "l" } });
-    source->loopInfo.setProperty (ModelIds::numBeats, 8.0, nullptr);
+    source->loopInfo.setDouble (ModelIds::numBeats, 8.0);
     auto* target = addClip (10.0, 4.0);
 
     edit->getUndoManager().clearUndoHistory();
@@ -169,7 +170,7 @@ TEST_F (AudioClipTest, CopyingSettingsTakesEveryClipSettingButTheEffectLane)
     EXPECT_FALSE (target->effectsVisible.get());
     EXPECT_FALSE (target->leftChannelActive == false);
     EXPECT_FALSE (target->rightChannelActive);
-    EXPECT_EQ ((double) target->loopInfo[ModelIds::numBeats], 8.0);
+    EXPECT_EQ (target->loopInfo.getNumBeats(), 8.0);
     EXPECT_FALSE (edit->getUndoManager().canUndo());
     EXPECT_EQ (target->getStartTime(), 10.0);
 }
@@ -287,7 +288,7 @@ TEST_F (AudioClipTest, LoopRangesAreClampedToTheSource)
 TEST_F (AudioClipTest, BeatLoopsAreClampedToTheBeatsOfTheSourceAndSwitchTempoFollowingOn)
 {
     auto* clip = addClip (0.0, 4.0, 0.0, { { "speed", 1.5 } });
-    clip->loopInfo.setProperty (ModelIds::numBeats, 8.0, nullptr);
+    clip->loopInfo.setDouble (ModelIds::numBeats, 8.0);
 
     clip->setLoopRangeBeats (-1.0, 100.0);
 
@@ -374,28 +375,26 @@ TEST_F (AudioClipTest, ReversingMirrorsOffsetLoopAndBeatPoints)
     const auto file = writeGeneratedFile (temp.folder.getChildFile ("rev.wav"), 1, frames, 44100.0, 16);
 
     auto* plain = addClip (0.0, 2.0, 1.0, {}, file);
-    auto points = juce::ValueTree (ModelIds::LOOPPOINTS);
-    points.appendChild (juce::ValueTree (ModelIds::LOOPPOINT, { { ModelIds::value, 1000 }, { ModelIds::type, 0 } }), nullptr);
-    plain->loopInfo.appendChild (points, nullptr);
+    plain->loopInfo.addLoopPoint (1000, 0);
 
     plain->setIsReversed (true);
 
     EXPECT_DOUBLE_EQ (plain->getOffset(), 7.0);
-    EXPECT_EQ ((juce::int64) plain->loopInfo[ModelIds::inMarker], 0);
-    EXPECT_EQ ((juce::int64) plain->loopInfo[ModelIds::outMarker], -1);
-    EXPECT_EQ ((juce::int64) points.getChild (0)[ModelIds::value], frames - 1000);
+    EXPECT_EQ (plain->loopInfo.getInMarker(), 0);
+    EXPECT_EQ (plain->loopInfo.getOutMarker(), -1);
+    EXPECT_EQ (plain->loopInfo.getLoopPoint (0).value, frames - 1000);
 
     // A looped clip keeps looping over the mirrored region, at the mirrored phase.
     auto* looped = addClip (20.0, 3.0, 0.5, { { "loopStart", 1.0 }, { "loopLength", 2.0 } }, file);
-    looped->loopInfo.setProperty (ModelIds::inMarker, 4410, nullptr);
-    looped->loopInfo.setProperty (ModelIds::outMarker, 8820, nullptr);
+    looped->loopInfo.setInt64 (ModelIds::inMarker, 4410);
+    looped->loopInfo.setInt64 (ModelIds::outMarker, 8820);
     looped->setIsReversed (true);
 
     EXPECT_DOUBLE_EQ (looped->loopStart.get(), 7.0);
     EXPECT_DOUBLE_EQ (looped->loopLength.get(), 2.0);
     EXPECT_DOUBLE_EQ (looped->getOffset(), 0.5);   // 2 × (1 − frac ((3 + 0.5) / 2))
-    EXPECT_EQ ((juce::int64) looped->loopInfo[ModelIds::inMarker], frames - 8820);
-    EXPECT_EQ ((juce::int64) looped->loopInfo[ModelIds::outMarker], frames - 4410);
+    EXPECT_EQ (looped->loopInfo.getInMarker(), frames - 8820);
+    EXPECT_EQ (looped->loopInfo.getOutMarker(), frames - 4410);
 
     // Undo returns the forward clip without mirroring it a second time.
     edit->getUndoManager().beginNewTransaction();
@@ -423,7 +422,7 @@ TEST_F (AudioClipTest, TransposeFollowsTheEditKeyWithinHalfAnOctave)
     {
         auto& ps = edit->getPitchSequence();
         ps.getPitch (0)->pitch = c.key;
-        clip->loopInfo.setProperty (ModelIds::rootNote, c.root, nullptr);
+        clip->loopInfo.setInt (ModelIds::rootNote, c.root);
         clip->setTranspose (c.transpose);
         clip->setAutoPitch (c.autoPitch);
 

@@ -68,7 +68,7 @@ TEST_F (AudioFileTest, EmptyAndUnreadableFilesGiveEmptyRecords)
     EXPECT_EQ (empty.format, nullptr);
     EXPECT_EQ (empty.sampleRate, 0.0);
     EXPECT_EQ (empty.fileModificationTime.toMilliseconds(), 0);
-    EXPECT_EQ ((int) empty.loopInfo.getProperty (ModelIds::rootNote), -1);
+    EXPECT_EQ (empty.loopInfo.getRootNote(), -1);
 
     auto text = temp.folder.getChildFile ("notes.wav");
     text.replaceWithText ("this is not audio");
@@ -154,19 +154,19 @@ TEST_F (AudioFileTest, DescriptionsShowRateDepthChannelsLengthAndLoopData)
     ASSERT_TRUE (writeTestFile (loop, formats.formatWav.get(), 2, 44100, 24, 44100 * 4, acid));
 
     auto info = AudioFile (loop).getInfo();
-    EXPECT_EQ ((double) info.loopInfo.getProperty (ModelIds::numBeats), 8.0);
+    EXPECT_EQ (info.loopInfo.getNumBeats(), 8.0);
     EXPECT_EQ (info.getDescription(), "44.1 kHz, 24 bit stereo, 4 secs\n8 beats, 120.0 bpm, 3/4, C#4");
 
     // A root note outside 0..127 adds an empty last item.
-    info.loopInfo.setProperty (ModelIds::rootNote, 200, nullptr);
+    info.loopInfo.setInt (ModelIds::rootNote, 200);
     EXPECT_TRUE (info.getDescription().endsWith ("3/4, "));
 
-    info.loopInfo.setProperty (ModelIds::numBeats, 1.0, nullptr);
-    info.loopInfo.setProperty (ModelIds::rootNote, -1, nullptr);
+    info.loopInfo.setDouble (ModelIds::numBeats, 1.0);
+    info.loopInfo.setInt (ModelIds::rootNote, -1);
     EXPECT_TRUE (info.getDescription().endsWith ("\n1 beat, 15.0 bpm, 3/4"));
 
     // Records handed out are copies: changing one does not change the cache.
-    EXPECT_EQ ((double) AudioFile (loop).getInfo().loopInfo.getProperty (ModelIds::numBeats), 8.0);
+    EXPECT_EQ (AudioFile (loop).getInfo().loopInfo.getNumBeats(), 8.0);
 }
 
 TEST_F (AudioFileTest, WriterThatCannotOpenStaysClosed)

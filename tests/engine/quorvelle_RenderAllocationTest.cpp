@@ -17,6 +17,11 @@
 #include <quorvelle_engine/playback/audionodes/quorvelle_BufferingAudioNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_PreviewLevelAudioNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_WaveAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_SubSampleWaveAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_SpeedRampAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_AudioFifo.h>
+#include <quorvelle_engine/timestretch/quorvelle_TimeStretch.h>
+#include <quorvelle_engine/utilities/quorvelle_AudioFadeCurve.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/playback/quorvelle_LevelMeasurer.h>
 #include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
@@ -319,4 +324,104 @@ TEST_F (PluginRenderAllocationTest, PluginChainsRenderWithoutHeapAllocation)
     EXPECT_EQ (automated->numApplied, 4 * 3000);   // four sub-blocks of 128 per block
     EXPECT_EQ (sidechained->numApplied, 3000);
     EXPECT_FALSE (automated->hasFailedWhileProcessing());
+}
+
+TEST (RenderAllocationTest, SpeedRampsOverTheResamplingPlayerAllocateNothing)
+{
+    ScopedTempFolder temp;
+    const auto waveFile = writeWaveFile (temp.folder.getChildFile ("ramped.wav"));
+    const float gain = 0.8f, pan = 0.25f;
+    auto* player = new SubSampleWaveAudioNode (waveFile, { 0.0, 3.0 }, 0.0, {}, 1.0, &gain, &pan, nullptr, true, true);
+    SpeedRampAudioNode root (player, { 0.0, 1.0 }, { 2.0, 3.0 }, AudioFadeCurve::sCurve, AudioFadeCurve::convex);
+
+    PlayHead playHead;
+    BlockDriver driver (root, playHead, 2, 128);
+    driver.prepare();
+
+    auto& cache = AudioFileManager::getInstance()->cache;
+    EXPECT_TRUE (pumpUntil ([&] { return cache.isFileMapped (waveFile); }, 5000));
+    playHead.play (0.0, 3.0, true);   // every pass goes through both ramps
+
+    long allocations = -1;
+    float loudest = 0.0f;
+
+    std::thread renderer ([&]
+    {
+        driver.renderBlock (128, false);
+        const long before = allocationCount.load();
+        countOnThisThread = true;
+
+        for (int block = 0; block < 3000; ++block)
+        {
+            driver.renderBlock (128, false);
+            loudest = std::max (loudest, driver.buffer.getMagnitude (0, 128));
+        }
+
+        countOnThisThread = false;
+        allocations = allocationCount.load() - before;
+    });
+
+    renderer.join();
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GT (loudest, 0.05f);
+}
+
+TEST (RenderAllocationTest, StretchingAllocatesNothingAfterItIsPrepared)
+{
+    for (auto mode : { TimeStretcher::elastiquePro, TimeStretcher::elastiqueEfficient })
+    {
+        TimeStretcher ts;
+        ts.initialise (44100.0, 512, 2, mode, {}, false);
+        ts.setSpeedAndPitch (1.5f, 0.0f);
+
+        AudioFifo input (2, ts.getMaxFramesNeeded() + 2000), output (2, ts.getMaxFramesNeeded() + 2000);
+        juce::AudioBuffer<float> source (2, ts.getMaxFramesNeeded()), played (2, 512);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < source.getNumSamples(); ++i)
+                source.setSample (c, i, 0.3f * std::sin ((float) i * 0.06f + (float) c));
+
+        long allocations = -1;
+        int blocksPlayed = 0;
+
+        std::thread audioThread ([&]
+        {
+            auto playBlocks = [&] (int numBlocks)
+            {
+                for (int b = 0; b < numBlocks; ++b)
+                {
+                    while (output.getNumReady() < 512)
+                    {
+                        const int need = ts.getFramesNeeded();
+
+                        if (input.getNumReady() < need)
+                            input.write (source, 0, need - input.getNumReady());
+
+                        ts.processData (input, need, output);
+                    }
+
+                    output.read (played, 0, 512);
+                    ++blocksPlayed;
+                }
+            };
+
+            playBlocks (20);
+            const long before = allocationCount.load();
+            countOnThisThread = true;
+
+            playBlocks (400);
+
+            // A seek, as a preview does it, and a change of speed and pitch.
+            ts.reset();
+            ts.setSpeedAndPitch (1.25f, 2.0f);
+            playBlocks (400);
+
+            countOnThisThread = false;
+            allocations = allocationCount.load() - before;
+        });
+
+        audioThread.join();
+        EXPECT_EQ (allocations, 0) << (int) mode;
+        EXPECT_EQ (blocksPlayed, 820);
+    }
 }

@@ -1,6 +1,8 @@
 #include <quorvelle_engine/model/automation/quorvelle_TempoChangeSnapshot.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
+#include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
 
 #include <cmath>
 
@@ -179,9 +181,12 @@ void Edit::TempoChangeSnapshot::applyToEdit (Edit& edit)
 //==============================================================================
 void Edit::discardClipRenderSegments()
 {
-    // The tempo- and key-dependent render segments belong to audio clips, which keep
-    // none in this version of the engine; the tempo and pitch sequences call this after
-    // every change so that clips that do keep them drop them here.
+    // The tempo and pitch sequences call this after every change: the render segments
+    // that audio clips cache depend on both.
+    for (auto* track : getTracksOfType<ClipTrack>())
+        for (auto* clip : track->getClips())
+            if (auto* audioClip = dynamic_cast<AudioClipBase*> (clip))
+                audioClip->discardLoopRenderSegments();
 }
 
 } // namespace quorvelle_engine

@@ -5,8 +5,11 @@
 #include <quorvelle_engine/model/automation/quorvelle_PitchSequence.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_WaveAudioNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_FadeInOutAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_SubSampleWaveAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_SpeedRampAudioNode.h>
 
 namespace quorvelle_engine
 {
@@ -86,30 +89,29 @@ void AudioClipBase::AsyncFunctions::handleAsyncUpdate()
 }
 
 //==============================================================================
+namespace
+{
+    /** The clip's "LOOPINFO" child, made through the undo manager when it is missing. */
+    juce::ValueTree takeLoopInfoState (juce::ValueTree& clipState, juce::UndoManager* um)
+    {
+        auto v = clipState.getChildWithName (ModelIds::LOOPINFO);
+
+        if (! v.isValid())
+        {
+            v = juce::ValueTree (ModelIds::LOOPINFO);
+            clipState.addChild (v, -1, um);
+        }
+
+        return v;
+    }
+}
+
 AudioClipBase::AudioClipBase (const juce::ValueTree& v, ProjectItemID id, Type t, ClipTrack& targetTrack)
-    : Clip (v, targetTrack, id, t)
+    : Clip (v, targetTrack, id, t),
+      loopInfo (takeLoopInfoState (state, &edit.getUndoManager()), &edit.getUndoManager())
 {
     CRASH_TRACER;
     auto* um = &edit.getUndoManager();
-
-    loopInfo = state.getChildWithName (ModelIds::LOOPINFO);
-
-    if (! loopInfo.isValid())
-    {
-        loopInfo = juce::ValueTree (ModelIds::LOOPINFO);
-        state.addChild (loopInfo, -1, um);
-    }
-
-    // The loop information's defaults, written only where a property is missing.
-    const std::pair<const juce::Identifier*, juce::var> loopDefaults[] = {
-        { &ModelIds::numBeats, 0.0 }, { &ModelIds::denominator, 0 }, { &ModelIds::numerator, 0 },
-        { &ModelIds::oneShot, 0 }, { &ModelIds::bpm, 0 }, { &ModelIds::rootNote, -1 },
-        { &ModelIds::inMarker, 0 }, { &ModelIds::outMarker, -1 }
-    };
-
-    for (auto& d : loopDefaults)
-        if (! loopInfo.hasProperty (*d.first))
-            loopInfo.setProperty (*d.first, d.second, um);
 
     gain.referTo (state, ModelIds::gain, um, 0.0f);
     pan.referTo (state, ModelIds::pan, um, 0.0f);
@@ -238,6 +240,20 @@ void AudioClipBase::updateSourceReference()
 {
     // A source id that resolves to no item leaves the source file as it is: a clip whose
     // project is not open keeps pointing at the file it had.
+    if (sourceId.get().isValid())
+    {
+        if (auto* pm = ProjectManager::getInstance())
+        {
+            const auto itemFile = pm->findSourceFile (sourceId.get());
+
+            if (itemFile != juce::File())
+            {
+                const juce::SpinLock::ScopedLockType sl (sourceFileLock);
+                sourceItemFile = itemFile;
+            }
+        }
+    }
+
     const auto source = getSourceItemFile();
 
     if (source != juce::File())
@@ -354,7 +370,8 @@ void AudioClipBase::copySettingsFrom (const Clip& other)
             state.setProperty (*id, value, nullptr);
     }
 
-    copyValueTree (loopInfo, source->loopInfo, nullptr);
+    auto loopState = loopInfo.getState();
+    copyValueTree (loopState, source->loopInfo.getState(), nullptr);
     Selectable::changed();
 }
 
@@ -722,53 +739,32 @@ void AudioClipBase::reverseLoopPoints()
     }
 
     // The loop markers and beat points, mirrored within the file.
-    auto* um = &edit.getUndoManager();
+    const juce::ScopedLock sl (loopInfo.getLock());
     const auto n = info.lengthInSamples;
-    const auto in = (juce::int64) loopInfo.getProperty (ModelIds::inMarker);
-    const auto out = (juce::int64) loopInfo.getProperty (ModelIds::outMarker);
+    const auto in = loopInfo.getInMarker();
+    const auto out = loopInfo.getOutMarker();
 
-    loopInfo.setProperty (ModelIds::inMarker, out >= 0 ? n - out : (juce::int64) 0, um);
-    loopInfo.setProperty (ModelIds::outMarker, in != 0 ? n - in : (juce::int64) -1, um);
+    loopInfo.setInt64 (ModelIds::inMarker, out >= 0 ? n - out : (juce::int64) 0);
+    loopInfo.setInt64 (ModelIds::outMarker, in != 0 ? n - in : (juce::int64) -1);
 
-    auto points = loopInfo.getChildWithName (ModelIds::LOOPPOINTS);
-
-    for (int i = points.getNumChildren(); --i >= 0;)
+    for (int i = loopInfo.getNumLoopPoints(); --i >= 0;)
     {
-        auto point = points.getChild (i);
-        point.setProperty (ModelIds::value, n - (juce::int64) point.getProperty (ModelIds::value), um);
+        const auto point = loopInfo.getLoopPoint (i);
+        loopInfo.changeLoopPoint (i, n - point.value, point.type);
     }
 }
 
 //==============================================================================
 // Loop information
 
-double AudioClipBase::getLoopInfoNumBeats() const
+double AudioClipBase::getLoopInfoNumBeats() const                          { return loopInfo.getNumBeats(); }
+int AudioClipBase::getLoopInfoRootNote() const                             { return loopInfo.getRootNote(); }
+double AudioClipBase::getLoopInfoBeatsPerSecond (const AudioFileInfo& i) const  { return loopInfo.getBeatsPerSecond (i); }
+
+void AudioClipBase::setLoopInfo (const LoopInfo& other)
 {
-    return (double) loopInfo.getProperty (ModelIds::numBeats);
-}
-
-int AudioClipBase::getLoopInfoRootNote() const
-{
-    return (int) loopInfo.getProperty (ModelIds::rootNote, -1);
-}
-
-double AudioClipBase::getLoopInfoBeatsPerSecond (const AudioFileInfo& info) const
-{
-    if (info.sampleRate <= 0.0)
-        return 2.0;
-
-    const auto in = (juce::int64) loopInfo.getProperty (ModelIds::inMarker);
-    auto end = (juce::int64) loopInfo.getProperty (ModelIds::outMarker, -1);
-
-    if (end == -1 || end > info.lengthInSamples)
-        end = info.lengthInSamples;
-
-    const double duration = (double) (end - in) / info.sampleRate;
-
-    if (end > 0 && duration > 0.0)
-        return getLoopInfoNumBeats() / duration;
-
-    return 2.0;
+    const juce::ScopedLock sl (loopInfo.getLock());
+    loopInfo = other;
 }
 
 //==============================================================================
@@ -1004,7 +1000,7 @@ void AudioClipBase::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTre
         return;
     }
 
-    if (parent.hasType (ModelIds::LOOPINFO) || child.hasType (ModelIds::WARPMARKER))
+    if (parent.hasType (ModelIds::LOOPINFO) || parent.isAChildOf (loopInfo.getState()) || child.hasType (ModelIds::WARPMARKER))
         changed();
 }
 
@@ -1048,22 +1044,7 @@ int AudioClipBase::getTransposeSemitones (bool includeAutoPitch) const
 //==============================================================================
 // Playback chain
 
-#define QV_PENDING_STRETCHER 1   // removed once the stretcher's nodes are in the tree
 
-namespace
-{
-    std::unique_ptr<AudioNode> wrapInSpeedRamp (std::unique_ptr<AudioNode> node, juce::Range<double>, juce::Range<double>, int, int)
-    {
-        return node;
-    }
-
-    std::unique_ptr<AudioNode> createResamplingPlayer (const AudioFile& file, juce::Range<double> editTime, double offset,
-                                                       juce::Range<double> loop, double speed, const ClipLevelPointers& levels,
-                                                       bool left, bool right)
-    {
-        return std::make_unique<WaveAudioNode> (file, editTime, offset, loop, speed, levels, left, right);
-    }
-}
 
 std::unique_ptr<AudioNode> AudioClipBase::createAudioNode()
 {
@@ -1085,10 +1066,10 @@ std::unique_ptr<AudioNode> AudioClipBase::createAudioNode()
     const bool rampOut = fadeOutBehaviour.get() == speedRamp && out > 0.0;
 
     if (rampIn || rampOut)
-        node = wrapInSpeedRamp (std::move (node),
-                                rampIn ? juce::Range<double> (start, std::max (start + in, start)) : juce::Range<double>(),
-                                rampOut ? juce::Range<double> (end - out, std::max (end, end - out)) : juce::Range<double>(),
-                                fadeInType.get(), fadeOutType.get());
+        node = std::make_unique<SpeedRampAudioNode> (node.release(),
+                                                     rampIn ? juce::Range<double> (start, std::max (start + in, start)) : juce::Range<double>(),
+                                                     rampOut ? juce::Range<double> (end - out, std::max (end, end - out)) : juce::Range<double>(),
+                                                     fadeInType.get(), fadeOutType.get());
 
     // A speed ramp ends in a very short gain fade at the clip's edge, which removes the
     // click of the stopped or starting wave.
@@ -1131,7 +1112,7 @@ std::unique_ptr<AudioNode> AudioClipBase::createNode (juce::Range<double> editTi
     if ((stretched || current.getInfo().needsCachedProxy) && ! playbackFileReady)
         startFileTimer();
 
-   #if ! QV_PENDING_STRETCHER
+
     if (previewTimestretch && (getLoopInfoNumBeats() > 0.0 || getLoopInfoRootNote() != -1))
         return std::make_unique<TimestretchingPreviewAudioNode> (*this);
 
@@ -1139,7 +1120,7 @@ std::unique_ptr<AudioNode> AudioClipBase::createNode (juce::Range<double> editTi
     // real time, so that it is heard at its tempo and pitch rather than not at all.
     if (stretched && ! playbackFileReady && playbackFile != current && current.getInfo().sampleRate > 0.0)
         return std::make_unique<TimestretchingPreviewAudioNode> (TimestretchingPreviewAudioNode::getLiveSettings (*this, editTime));
-   #endif
+
 
     const double offset = stretched ? 0.0 : getOffset();
     const double speed = stretched ? 1.0 : getSpeedRatio();
@@ -1149,8 +1130,8 @@ std::unique_ptr<AudioNode> AudioClipBase::createNode (juce::Range<double> editTi
 
     if ((fadeInBehaviour.get() == speedRamp && fadeIn.get() > 0.0)
          || (fadeOutBehaviour.get() == speedRamp && fadeOut.get() > 0.0))
-        return createResamplingPlayer (playbackFile, editTime, offset, loop, speed, levels,
-                                       leftChannelActive, rightChannelActive);
+        return std::make_unique<SubSampleWaveAudioNode> (playbackFile, editTime, offset, loop, speed, levels,
+                                                         leftChannelActive, rightChannelActive);
 
     return std::make_unique<WaveAudioNode> (playbackFile, editTime, offset, loop, speed, levels,
                                             leftChannelActive, rightChannelActive);

@@ -2,6 +2,7 @@
 
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/clips/quorvelle_LoopData.h>
+#include <quorvelle_engine/model/loops/quorvelle_LoopInfo.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_ClipLevelPointers.h>
 
@@ -108,6 +109,9 @@ public:
     void setIsReversed (bool);
     void setEffectsVisible (bool);
 
+    /** Copies the loop information into the clip's "LOOPINFO", under its lock. */
+    void setLoopInfo (const LoopInfo&);
+
     /** The edit time that lies the given number of beats after the clip's start. */
     double getTimeOfRelativeBeat (double beats) const;
 
@@ -205,6 +209,9 @@ public:
     /** The segments its render is built from; built on first use, dropped on change. */
     const LoopData& getLoopRenderSegments() const;
 
+    /** Drops the cached segments (after a change of the tempo map or the key changes). */
+    void discardLoopRenderSegments() noexcept       { loopRenderSegments.reset(); }
+
     //==============================================================================
     // Playback
 
@@ -251,7 +258,7 @@ public:
     juce::CachedValue<double> loopStart, loopLength, loopStartBeats, loopLengthBeats;
     juce::CachedValue<int> transpose;
     juce::CachedValue<float> pitchChange;
-    juce::ValueTree loopInfo;
+    LoopInfo loopInfo;
     juce::CachedValue<float> beatSensitivity;
     juce::CachedValue<int> elastiqueMode;
     juce::CachedValue<bool> autoPitch, autoTempo, isReversed, autoDetectBeats, warpTime, effectsVisible;

@@ -55,27 +55,26 @@ void WaveAudioClip::fillLoopInfoFromSource()
 {
     CRASH_TRACER;
     auto& ts = edit.getTempoSequence();
-    auto* um = &edit.getUndoManager();
 
-    if ((int) loopInfo.getProperty (ModelIds::numerator) == 0 || (int) loopInfo.getProperty (ModelIds::denominator) == 0)
+    if (loopInfo.getNumerator() == 0 || loopInfo.getDenominator() == 0)
     {
         if (auto* sig = ts.getTimeSigAt (getStartTime()))
         {
-            if ((int) loopInfo.getProperty (ModelIds::numerator) == 0)
-                loopInfo.setProperty (ModelIds::numerator, sig->numerator.get(), um);
+            if (loopInfo.getNumerator() == 0)
+                loopInfo.setInt (ModelIds::numerator, sig->numerator.get());
 
-            if ((int) loopInfo.getProperty (ModelIds::denominator) == 0)
-                loopInfo.setProperty (ModelIds::denominator, sig->denominator.get(), um);
+            if (loopInfo.getDenominator() == 0)
+                loopInfo.setInt (ModelIds::denominator, sig->denominator.get());
         }
     }
 
-    if ((double) loopInfo.getProperty (ModelIds::numBeats) == 0.0)
+    if (loopInfo.getNumBeats() == 0.0)
     {
         const double bpm = getBeatsPerSecondAtStart() * 60.0;
         const double beats = getSourceLength() / 60.0 * bpm;
 
         if (beats > 0.0)
-            loopInfo.setProperty (ModelIds::numBeats, beats, um);
+            loopInfo.setDouble (ModelIds::numBeats, beats);
     }
 }
 

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+
+namespace quorvelle_engine
+{
+
+struct AudioFileInfo;
+
+/** An audio source described as a musical loop: the beats between its in and out
+    markers (and so its tempo), its time signature, whether it is a one-shot, its root
+    key, its beat points and its tags, over a "LOOPINFO" tree.
+
+    Every read and write takes the object's own recursive lock, because render and
+    analysis jobs read the same object as the message thread. Writes go through the
+    undo manager given at construction.
+
+    Copy on write: before each write, a state that another juce::ValueTree handle also
+    holds is replaced by a deep copy, so other holders keep the old values. When the tree
+    was a child of another tree at construction, the copy takes the old node's place in
+    that parent (removed and inserted at the same index, through the undo manager).
+*/
+class LoopInfo
+{
+public:
+    /** Works on the given tree itself (no copy) and adds the missing defaults. */
+    LoopInfo (const juce::ValueTree& state, juce::UndoManager*);
+
+    /** A private object over a deep copy of the source, without undo manager; no
+        defaults are added.
+    */
+    explicit LoopInfo (const juce::ValueTree& source);
+
+    /** A private object over a new "LOOPINFO" tree with the defaults. */
+    LoopInfo();
+
+    /** A private deep copy of another object's state. */
+    LoopInfo (const LoopInfo&);
+
+    /** Takes the other's properties and children. When this tree has a parent they are
+        copied into it through the undo manager (properties the other lacks are removed);
+        otherwise this object's state becomes a deep copy of the other's. Only this
+        object's lock is taken.
+    */
+    LoopInfo& operator= (const LoopInfo&);
+
+    /** Writes each default property that the tree lacks, through the undo manager:
+        numBeats 0, denominator 0, numerator 0, oneShot 0, bpm 0, rootNote -1,
+        inMarker 0, outMarker -1. Present properties keep their values.
+    */
+    void initialiseDefaults();
+
+    /** The current state handle (shared with this object). */
+    juce::ValueTree getState() const;
+
+    // Missing properties read as zero of the kind asked for.
+    double getNumBeats() const;
+    int getNumerator() const;
+    int getDenominator() const;
+    int getRootNote() const;
+    bool isOneShot() const;
+    juce::int64 getInMarker() const;
+    juce::int64 getOutMarker() const;
+
+    void setInt (const juce::Identifier&, int);
+    void setDouble (const juce::Identifier&, double);
+    void setInt64 (const juce::Identifier&, juce::int64);
+    void setOneShot (bool);
+
+    /** Not a one-shot, more than 0 beats and a time signature with numerator and
+        denominator of at least 1.
+    */
+    bool isLoopable() const;
+
+    /** numBeats over the duration between the markers (outMarker -1, or one beyond the
+        file's end, meaning the end); 2.0 (120 bpm) when that cannot be worked out.
+    */
+    double getBeatsPerSecond (const AudioFileInfo&) const;
+
+    /** Retunes the loop to a new tempo by scaling numBeats (at least 1.0); the markers
+        stay. Nothing for tempos outside 30 .. 1000, an unreadable file or no change.
+    */
+    void setBpm (double newBpm, const AudioFileInfo&);
+
+    struct LoopPoint
+    {
+        juce::int64 value = 0;   // sample position in the source
+        int type = 0;            // 0: from the source's metadata; 1: found by beat detection
+    };
+
+    int getNumLoopPoints() const;
+
+    /** The point at the index; {0, 0} when there is none. */
+    LoopPoint getLoopPoint (int index) const;
+
+    void addLoopPoint (juce::int64 value, int type);
+    void changeLoopPoint (int index, juce::int64 value, int type);
+
+    /** Removes the point, and the "LOOPPOINTS" child with its last point. */
+    void deleteLoopPoint (int index);
+
+    void addTag (const juce::String& name);
+
+    /** The lock every operation takes; hold it to read several values consistently. */
+    const juce::CriticalSection& getLock() const noexcept   { return lock; }
+
+private:
+    juce::ValueTree state;
+    juce::CriticalSection lock;
+    juce::UndoManager* undoManager = nullptr;
+    bool stateHadParent = false;
+
+    void makeStateUnique();
+    juce::var read (const juce::Identifier&) const;
+    void write (const juce::Identifier&, const juce::var&);
+};
+
+/** The names of a MIDI note's pitch class: the one name when sharp and flat spellings
+    agree ("C"), else the sharp name, the flat name and both joined by " / ". One empty
+    string for notes outside 0 .. 127.
+*/
+juce::StringArray getMidiNoteNames (int midiNote);
+
+} // namespace quorvelle_engine

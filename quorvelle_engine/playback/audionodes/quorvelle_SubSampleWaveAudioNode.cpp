@@ -1,0 +1,246 @@
+#include "quorvelle_SubSampleWaveAudioNode.h"
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
+#include <quorvelle_engine/utilities/quorvelle_AudioScratchBuffer.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+
+namespace quorvelle_engine
+{
+
+namespace
+{
+    // The interpolator's value at phase 0 is the middle sample of its five-sample
+    // history, so the history must hold the two samples before the wanted position.
+    constexpr int samplesBeforePosition = 2;
+    constexpr int historySize = 5;
+}
+
+SubSampleWaveAudioNode::SubSampleWaveAudioNode (const AudioFile& f, juce::Range<double> range, double sourceOffset,
+                                                juce::Range<double> loop, double speed,
+                                                const float* gainValue, const float* panValue, const bool* muteValue,
+                                                bool useLeft, bool useRight)
+    : editTime (range), loopRange (loop), offset (sourceOffset), speedRatio (speed), file (f),
+      gain (gainValue), pan (panValue), mute (muteValue),
+      leftChannelActive (useLeft), rightChannelActive (useRight)
+{
+}
+
+SubSampleWaveAudioNode::SubSampleWaveAudioNode (const AudioFile& f, juce::Range<double> range, double sourceOffset,
+                                                juce::Range<double> loop, double speed, const ClipLevelPointers& levels,
+                                                bool useLeft, bool useRight)
+    : SubSampleWaveAudioNode (f, range, sourceOffset, loop, speed, nullptr, nullptr, nullptr, useLeft, useRight)
+{
+    clipLevels = levels;
+}
+
+void SubSampleWaveAudioNode::getAudioNodeProperties (AudioNodeProperties& props)
+{
+    const int fileChannels = file.getInfo().numChannels;
+
+    props.hasAudio = true;
+    props.hasMidi = false;
+    props.numberOfChannels = fileChannels <= 0 ? 1
+                                               : (leftChannelActive == rightChannelActive ? std::min (fileChannels, 2) : 1);
+}
+
+void SubSampleWaveAudioNode::createReader()
+{
+    auto* manager = AudioFileManager::getInstance();
+    reader = manager != nullptr ? manager->cache.createReader (file) : nullptr;
+}
+
+bool SubSampleWaveAudioNode::readFileSampleRate()
+{
+    fileSampleRate = reader != nullptr ? std::max (0.0, reader->getSampleRate()) : 0.0;
+
+    if (fileSampleRate <= 0.0)
+        return false;
+
+    if (! loopRange.isEmpty())
+    {
+        const auto start = (juce::int64) (loopRange.getStart() * fileSampleRate);
+        const auto end = std::max ((juce::int64) (loopRange.getEnd() * fileSampleRate), start);
+        reader->setLoopRange ({ start, end });
+    }
+
+    return true;
+}
+
+void SubSampleWaveAudioNode::prepareAudioNodeToPlay (const AudioNodePrepareInfo& info)
+{
+    CRASH_TRACER;
+    createReader();
+    outputSampleRate = info.sampleRate;
+    readFileSampleRate();
+
+    for (auto& i : interpolators)
+        i.reset();
+
+    std::fill (std::begin (lastOutputSamples), std::end (lastOutputSamples), 0.0f);
+}
+
+bool SubSampleWaveAudioNode::isReadyToRender()
+{
+    if (file.isNull())
+        return true;
+
+    if (reader == nullptr)
+    {
+        createReader();
+
+        if (reader == nullptr)
+            return false;
+    }
+
+    return fileSampleRate > 0.0 || readFileSampleRate();
+}
+
+juce::int64 SubSampleWaveAudioNode::wrapIntoLoop (juce::int64 position) const noexcept
+{
+    const auto length = reader->loopLength.load();
+
+    if (length <= 0)
+        return position;
+
+    auto within = position % length;
+
+    if (within < 0)
+        within += length;
+
+    return reader->loopStart.load() + within;
+}
+
+void SubSampleWaveAudioNode::prepareForNextBlock (const AudioRenderContext& rc)
+{
+    if (reader == nullptr)
+        return;
+
+    // Moving the position early lets the cache fetch the pages this block will read.
+    const auto window = rc.playHead.streamTimeToSourceTime (rc.streamTime.getStart(), rc.streamTime.getEnd());
+    const double t0 = window.editRange1.getStart();
+    const auto p = (juce::int64) ((t0 - editTime.getStart() + offset) * speedRatio * fileSampleRate + 0.5) - 5;
+    reader->readPosition = wrapIntoLoop (p);
+}
+
+void SubSampleWaveAudioNode::renderOver (const AudioRenderContext& rc)
+{
+    AudioRenderContext::clearAll (rc);
+    renderAdding (rc);
+}
+
+void SubSampleWaveAudioNode::renderAdding (const AudioRenderContext& rc)
+{
+    renderSplitAtLoop (rc, [this] (const AudioRenderContext& section, juce::Range<double> editRange)
+                           {
+                               renderSection (section, editRange);
+                           });
+}
+
+void SubSampleWaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<double> editRange)
+{
+    const int n = rc.numSamples;
+    const double t0 = editRange.getStart(), t1 = editRange.getEnd();
+
+    if (rc.audioBuffer == nullptr || n <= 0 || reader == nullptr || t0 >= editTime.getEnd())
+        return;
+
+    // A render call keeps its own reference, so that releasing the node's reader on
+    // another call cannot free it mid-read.
+    const AudioFileCache::Reader::Ptr activeReader (reader);
+
+    if (fileSampleRate <= 0.0 && ! readFileSampleRate())
+        return;
+
+    const double r = fileSampleRate * speedRatio;
+    const double p0 = (t0 - editTime.getStart() + offset) * r;
+    const double p1 = (t1 - editTime.getStart() + offset) * r;
+    const double ratio = r * (t1 - t0) / n;   // file samples per output sample
+
+    if (! (ratio > 0.0))
+        return;
+
+    const double wholeStart = std::floor (p0);
+    const auto first = (juce::int64) wholeStart - samplesBeforePosition;
+    const int count = (int) ((juce::int64) std::ceil (p1) - first) + 3;
+
+    const int totalDestChannels = rc.audioBuffer->getNumChannels();
+    const int destChannels = std::min (totalDestChannels, maxChannels);
+
+    if (destChannels <= 0 || count <= historySize)
+        return;
+
+    AudioScratchBuffer scratch (std::min (destChannels, 2), count);
+    activeReader->readPosition = wrapIntoLoop (first);
+    const bool readOk = activeReader->readSamples (count, scratch.buffer, 0, leftChannelActive, rightChannelActive,
+                                                   rc.renderingOffline ? offlineReadTimeoutMs : liveReadTimeoutMs);
+    const bool dragging = rc.playHead.userDragging;
+    int smoothing = failedReadFadeLength;
+
+    if (readOk)
+    {
+        constexpr int mask = AudioRenderContext::contiguous | AudioRenderContext::firstBlockOfLoop;
+        smoothing = (rc.continuity & mask) == AudioRenderContext::contiguous ? 0
+                                                                             : (dragging ? draggingFadeLength : jumpFadeLength);
+    }
+    else
+    {
+        scratch.buffer.clear();
+    }
+
+    const bool muted = mute != nullptr ? *mute : clipLevels.isMuted();
+    const float g = muted ? 0.0f : (gain != nullptr ? *gain : clipLevels.getGain());
+    float leftGain = g, rightGain = g;
+
+    if (totalDestChannels >= 2)
+    {
+        const float p = pan != nullptr ? *pan : clipLevels.getPan();
+        leftGain = g - p * g;
+        rightGain = g + p * g;
+    }
+
+    if (dragging)
+    {
+        leftGain *= 0.4f;
+        rightGain *= 0.4f;
+    }
+
+    // Each channel is interpolated into a row of its own and blended there, so that the
+    // blend never touches what other nodes have already added to the block.
+    AudioScratchBuffer rendered (1, n);
+    auto* out = rendered.buffer.getWritePointer (0);
+    const int scratchChannels = scratch.buffer.getNumChannels();
+    const float phase = (float) (p0 - wholeStart);
+    const int blendLength = std::min (n, smoothing);
+
+    for (int c = destChannels; --c >= 0;)
+    {
+        const auto* source = scratch.buffer.getReadPointer (std::min (scratchChannels - 1, c));
+        auto& interpolator = interpolators[c];
+        float discarded[historySize - 1];
+
+        // Fill the history with the samples up to the block's first whole position and
+        // set the phase to its fraction.
+        interpolator.reset();
+        interpolator.process (1.0, source, discarded, historySize - 1);
+        interpolator.process ((double) phase, source + historySize - 1, discarded, 1);
+
+        juce::FloatVectorOperations::clear (out, n);
+        interpolator.processAdding (ratio, source + historySize, out, n, count - historySize, 0,
+                                    (c & 1) == 0 ? leftGain : rightGain);
+
+        if (blendLength > 0)
+        {
+            const float last = lastOutputSamples[c];
+
+            for (int i = 0; i < blendLength; ++i)
+            {
+                const float a = (float) i / (float) blendLength;
+                out[i] = (1.0f - a) * last + a * out[i];
+            }
+        }
+
+        lastOutputSamples[c] = out[n - 1];
+        rc.audioBuffer->addFrom (c, rc.startSample, out, n);
+    }
+}
+
+} // namespace quorvelle_engine

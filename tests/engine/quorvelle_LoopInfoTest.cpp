@@ -1,0 +1,275 @@
+// Loop information: defaults added to a tree, the tempo from beats and markers, retuning
+// to a new tempo, beat points and tags, copy on write (a clip's tree keeps its child in
+// place, other holders keep the old values, undo works), assignment, and note names.
+
+#include "quorvelle_TestSupport.h"
+#include <quorvelle_engine/model/loops/quorvelle_LoopInfo.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+
+using namespace quorvelle_engine;
+
+namespace
+{
+    AudioFileInfo fileInfo (double sampleRate, juce::int64 length)
+    {
+        AudioFileInfo info;
+        info.sampleRate = sampleRate;
+        info.lengthInSamples = length;
+        return info;
+    }
+
+    LoopInfo loopOf (double beats, juce::int64 in = 0, juce::int64 out = -1)
+    {
+        LoopInfo l;
+        l.setDouble (ModelIds::numBeats, beats);
+        l.setInt64 (ModelIds::inMarker, in);
+        l.setInt64 (ModelIds::outMarker, out);
+        return l;
+    }
+}
+
+TEST (LoopInfoTest, MissingDefaultsAreAddedInOrder)
+{
+    juce::ValueTree tree (ModelIds::LOOPINFO);
+    tree.setProperty (ModelIds::numBeats, 8.0, nullptr);
+    LoopInfo loop (tree, nullptr);
+
+    const juce::Identifier expected[] = { ModelIds::numBeats, ModelIds::denominator, ModelIds::numerator, ModelIds::oneShot,
+                                          ModelIds::bpm, ModelIds::rootNote, ModelIds::inMarker, ModelIds::outMarker };
+    ASSERT_EQ (tree.getNumProperties(), 8);
+
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (tree.getPropertyName (i), expected[i]);
+
+    EXPECT_EQ (loop.getNumBeats(), 8.0);
+    EXPECT_EQ (loop.getRootNote(), -1);
+    EXPECT_EQ (loop.getOutMarker(), -1);
+
+    // A private copy of a bare tree gets no defaults: a missing root note reads 0.
+    juce::ValueTree bare (ModelIds::LOOPINFO);
+    bare.setProperty (ModelIds::numBeats, 4.0, nullptr);
+    LoopInfo copy (bare);
+    EXPECT_EQ (copy.getState().getNumProperties(), 1);
+    EXPECT_EQ (copy.getRootNote(), 0);
+    EXPECT_EQ (copy.getOutMarker(), 0);
+    EXPECT_EQ (copy.getNumBeats(), 4.0);
+}
+
+TEST (LoopInfoTest, BeatsPerSecondFromBeatsAndMarkers)
+{
+    struct Case { double beats; juce::int64 in, out; double rate; juce::int64 length; double expected; };
+
+    const Case cases[] = {
+        { 8.0,  0,     -1,     44100.0, 4 * 44100,  2.0 },
+        { 16.0, 0,     -1,     44100.0, 4 * 44100,  4.0 },
+        { 8.0,  0,     -1,     96000.0, 4 * 96000,  2.0 },
+        { 4.0,  44100, 88200,  44100.0, 4 * 44100,  4.0 },   // one second between the markers
+        { 8.0,  0,     999999, 44100.0, 4 * 44100,  2.0 },   // beyond the end: the end
+        { 8.0,  0,     -1,     0.0,     4 * 44100,  2.0 },   // unreadable file
+        { 8.0,  0,     0,      44100.0, 4 * 44100,  2.0 },   // out marker at 0
+        { 8.0,  88200, 44100,  44100.0, 4 * 44100,  2.0 },   // no positive duration
+        { 8.0,  0,     -1,     44100.0, 0,          2.0 },   // empty file
+        { 0.0,  0,     -1,     44100.0, 4 * 44100,  0.0 },
+    };
+
+    for (auto& c : cases)
+        EXPECT_DOUBLE_EQ (loopOf (c.beats, c.in, c.out).getBeatsPerSecond (fileInfo (c.rate, c.length)), c.expected)
+            << c.beats << " " << c.in << " " << c.out << " " << c.rate;
+}
+
+TEST (LoopInfoTest, SetBpmRescalesTheBeats)
+{
+    const auto info = fileInfo (44100.0, 4 * 44100);   // 8 beats in 4 s: 120 bpm
+
+    struct Case { double beats, newBpm, expectedBeats; };
+
+    const Case cases[] = {
+        { 8.0, 60.0,   4.0 },
+        { 8.0, 1000.0, 8.0 * 1000.0 / 120.0 },
+        { 8.0, 30.0,   2.0 },
+        { 8.0, 29.9,   8.0 },
+        { 8.0, 1000.1, 8.0 },
+        { 8.0, 120.0,  8.0 },
+        { 8.0, 7.0,    8.0 },
+        { 0.0, 90.0,   1.0 },   // no beats yet: at least one
+    };
+
+    for (auto& c : cases)
+    {
+        auto loop = loopOf (c.beats);
+        loop.setBpm (c.newBpm, info);
+        EXPECT_DOUBLE_EQ (loop.getNumBeats(), c.expectedBeats) << c.beats << " " << c.newBpm;
+        EXPECT_EQ (loop.getOutMarker(), -1);
+    }
+
+    auto loop = loopOf (8.0);
+    loop.setBpm (60.0, fileInfo (0.0, 4 * 44100));
+    EXPECT_EQ (loop.getNumBeats(), 8.0);
+}
+
+TEST (LoopInfoTest, LoopabilityNeedsBeatsAndATimeSignature)
+{
+    struct Case { double beats; int numerator, denominator; bool oneShot, expected; };
+
+    for (auto c : { Case { 8.0, 4, 4, false, true }, Case { 8.0, 4, 4, true, false }, Case { 0.0, 4, 4, false, false },
+                    Case { 8.0, 0, 4, false, false }, Case { 8.0, 4, 0, false, false }, Case { 0.5, 1, 1, false, true } })
+    {
+        auto loop = loopOf (c.beats);
+        loop.setInt (ModelIds::numerator, c.numerator);
+        loop.setInt (ModelIds::denominator, c.denominator);
+        loop.setOneShot (c.oneShot);
+        EXPECT_EQ (loop.isLoopable(), c.expected) << c.beats << " " << c.numerator << "/" << c.denominator;
+    }
+}
+
+TEST (LoopInfoTest, LoopPointsAndTags)
+{
+    LoopInfo loop;
+    EXPECT_EQ (loop.getNumLoopPoints(), 0);
+    EXPECT_FALSE (loop.getState().getChildWithName (ModelIds::LOOPPOINTS).isValid());
+
+    loop.addLoopPoint (100, 0);
+    loop.addLoopPoint ((juce::int64) 1 << 40, 1);
+    loop.addLoopPoint (300, 0);
+    ASSERT_EQ (loop.getNumLoopPoints(), 3);
+    EXPECT_EQ (loop.getLoopPoint (1).value, (juce::int64) 1 << 40);
+    EXPECT_EQ (loop.getLoopPoint (1).type, 1);
+
+    loop.changeLoopPoint (2, 333, 1);
+    EXPECT_EQ (loop.getLoopPoint (2).value, 333);
+    EXPECT_EQ (loop.getLoopPoint (2).type, 1);
+
+    loop.deleteLoopPoint (0);
+    EXPECT_EQ (loop.getLoopPoint (0).value, (juce::int64) 1 << 40);
+    loop.deleteLoopPoint (5);   // no such point
+    EXPECT_EQ (loop.getNumLoopPoints(), 2);
+    loop.deleteLoopPoint (1);
+    loop.deleteLoopPoint (0);
+
+    EXPECT_FALSE (loop.getState().getChildWithName (ModelIds::LOOPPOINTS).isValid());
+
+    for (int i : { -1, 0, 1, 7 })
+    {
+        EXPECT_EQ (loop.getLoopPoint (i).value, 0);
+        EXPECT_EQ (loop.getLoopPoint (i).type, 0);
+    }
+
+    loop.addTag ("drums");
+    loop.addTag ("funk");
+    const auto tags = loop.getState().getChildWithName (ModelIds::TAGS);
+    ASSERT_EQ (tags.getNumChildren(), 2);
+    EXPECT_EQ (tags.getChild (1).getType(), ModelIds::TAG);
+    EXPECT_EQ (tags.getChild (1)[ModelIds::name].toString(), "funk");
+}
+
+TEST (LoopInfoTest, WritesCopyTheSharedNodeAndKeepItsPlaceInTheClip)
+{
+    juce::UndoManager undo;
+    juce::ValueTree clip ("CLIP");
+    clip.appendChild (juce::ValueTree ("FIRST"), nullptr);
+    clip.appendChild (juce::ValueTree (ModelIds::LOOPINFO), nullptr);
+    clip.appendChild (juce::ValueTree ("LAST"), nullptr);
+
+    LoopInfo clipLoop (clip.getChild (1), &undo);
+    LoopInfo otherHolder (clip.getChild (1), nullptr);
+    undo.beginNewTransaction();
+
+    clipLoop.setDouble (ModelIds::numBeats, 16.0);
+    clipLoop.addLoopPoint (500, 1);
+
+    // The clip holds the written copy at the same place; the other holder has the old node.
+    ASSERT_EQ (clip.getNumChildren(), 3);
+    EXPECT_EQ (clip.getChild (1), clipLoop.getState());
+    EXPECT_EQ ((double) clip.getChild (1)[ModelIds::numBeats], 16.0);
+    EXPECT_EQ (clip.getChild (2).getType().toString(), "LAST");
+    EXPECT_EQ (otherHolder.getNumBeats(), 0.0);
+    EXPECT_EQ (otherHolder.getNumLoopPoints(), 0);
+
+    undo.undo();
+    EXPECT_EQ ((double) clip.getChild (1)[ModelIds::numBeats], 0.0);
+    EXPECT_FALSE (clip.getChild (1).getChildWithName (ModelIds::LOOPPOINTS).isValid());
+
+    // A private object writes its own tree without touching anything else.
+    LoopInfo copy (clip.getChild (1));
+    copy.setInt (ModelIds::rootNote, 61);
+    EXPECT_EQ ((int) clip.getChild (1)[ModelIds::rootNote], -1);
+    EXPECT_EQ (copy.getRootNote(), 61);
+}
+
+TEST (LoopInfoTest, AssignmentIntoAClipTreeAndIntoAPrivateObject)
+{
+    LoopInfo source;
+    source.setDouble (ModelIds::numBeats, 12.0);
+    source.addLoopPoint (42, 0);
+    source.addTag ("bass");
+    source.getState().removeProperty (ModelIds::bpm, nullptr);
+
+    juce::UndoManager undo;
+    juce::ValueTree clip ("CLIP");
+    clip.appendChild (juce::ValueTree (ModelIds::LOOPINFO), nullptr);
+    LoopInfo clipLoop (clip.getChild (0), &undo);
+    clipLoop.addTag ("old");
+    auto node = clipLoop.getState();
+    undo.beginNewTransaction();
+
+    clipLoop = source;
+
+    // Into the same node, properties made equal, children replaced by copies.
+    EXPECT_EQ (clipLoop.getState(), node);
+    EXPECT_EQ (clipLoop.getNumBeats(), 12.0);
+    EXPECT_FALSE (node.hasProperty (ModelIds::bpm));
+    EXPECT_EQ (clipLoop.getNumLoopPoints(), 1);
+    ASSERT_EQ (node.getChildWithName (ModelIds::TAGS).getNumChildren(), 1);
+    EXPECT_EQ (node.getChildWithName (ModelIds::TAGS).getChild (0)[ModelIds::name].toString(), "bass");
+    EXPECT_NE (node.getChildWithName (ModelIds::TAGS), source.getState().getChildWithName (ModelIds::TAGS));
+
+    undo.undo();
+    EXPECT_EQ (clipLoop.getNumBeats(), 0.0);
+    EXPECT_EQ (node.getChildWithName (ModelIds::TAGS).getChild (0)[ModelIds::name].toString(), "old");
+
+    // A private object becomes a deep copy.
+    LoopInfo privateLoop;
+    privateLoop = source;
+    privateLoop.setDouble (ModelIds::numBeats, 3.0);
+    privateLoop.addLoopPoint (7, 1);
+    EXPECT_EQ (source.getNumBeats(), 12.0);
+    EXPECT_EQ (source.getNumLoopPoints(), 1);
+}
+
+TEST (LoopInfoTest, InvalidTreeIgnoresWritesAndReadsZeros)
+{
+    LoopInfo loop (juce::ValueTree(), nullptr);
+    loop.setDouble (ModelIds::numBeats, 8.0);
+    loop.setOneShot (true);
+    loop.addLoopPoint (10, 1);
+    loop.changeLoopPoint (0, 5, 0);
+    loop.deleteLoopPoint (0);
+    loop.addTag ("x");
+    loop.setBpm (90.0, fileInfo (44100.0, 44100));
+
+    EXPECT_FALSE (loop.getState().isValid());
+    EXPECT_EQ (loop.getNumBeats(), 0.0);
+    EXPECT_FALSE (loop.isOneShot());
+    EXPECT_EQ (loop.getRootNote(), 0);
+    EXPECT_EQ (loop.getNumLoopPoints(), 0);
+    EXPECT_FALSE (loop.isLoopable());
+}
+
+TEST (LoopInfoTest, MidiNoteNames)
+{
+    struct Case { int note; juce::StringArray expected; };
+
+    const Case cases[] = {
+        { 61,  { "C#", "Db", "C# / Db" } },
+        { 70,  { "A#", "Bb", "A# / Bb" } },
+        { 60,  { "C" } },
+        { 127, { "G" } },
+        { 0,   { "C" } },
+        { 128, { "" } },
+        { -1,  { "" } },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (getMidiNoteNames (c.note), c.expected) << c.note;
+}
