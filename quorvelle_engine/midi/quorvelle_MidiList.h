@@ -163,9 +163,10 @@ public:
     static void addNoteAutomationToSequence (const MidiList& automationList, juce::MidiMessageSequence&,
                                              const MidiClip&, const MidiNote&, int channel);
 
-    /** The MPE pitch-bend, pressure and timbre messages of a NOTE or EXP element, at the
-        edit time of its "b" plus baseBeat, minus sequenceStartTime (times before the
-        sequence start are sent at its start).
+    /** The MPE pitch-bend, pressure and timbre messages of a NOTE or EXP element, on the
+        channel, at the edit time of baseBeat (the note's start) plus, for an EXP point,
+        its "b", minus sequenceStartTime; times before the sequence start are sent at
+        its start.
     */
     static void addExpressionMessages (juce::MidiMessageSequence&, const juce::ValueTree& expressionElement,
                                        const TempoSequence&, int channel, double baseBeat,

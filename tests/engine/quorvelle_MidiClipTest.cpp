@@ -220,6 +220,32 @@ TEST_F (MidiClipTest, ClearingTakesKeepsOnlyTheCurrentOneAndUndoes)
     EXPECT_TRUE (v.getChildWithName (ModelIds::COMPS).isValid());
 }
 
+TEST_F (MidiClipTest, TakesFollowTheOrderOfTheirElementsThroughUndo)
+{
+    auto v = clipWithTakes ({ 60, 62, 64 }, 2, false);
+    auto* clip = addClip (v);
+    ASSERT_NE (clip, nullptr);
+    auto takesTree = v.getChildWithName (ModelIds::TAKES);
+    edit->getUndoManager().beginNewTransaction();
+
+    takesTree.removeChild (1, &edit->getUndoManager());
+    ASSERT_EQ (clip->takes.size(), 2);
+    EXPECT_EQ (firstPitch (*clip->takes[1]), 64);
+
+    edit->getUndoManager().undo();
+    ASSERT_EQ (clip->takes.size(), 3);
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (firstPitch (*clip->takes[i]), 60 + 2 * i) << i;
+
+    EXPECT_EQ (firstPitch (clip->getSequence()), 64);
+
+    // A new take added at the end of TAKES becomes the last take.
+    takesTree.appendChild (sequenceWithNote (70), nullptr);
+    ASSERT_EQ (clip->takes.size(), 4);
+    EXPECT_EQ (firstPitch (*clip->takes[3]), 70);
+}
+
 TEST_F (MidiClipTest, DeletingUnusedTakesAsksFirst)
 {
     auto* clip = addClip (clipWithTakes ({ 60, 62 }, 1, false));

@@ -372,8 +372,7 @@ bool MidiClip::isCurrentTakeComp() const
     if (! hasAnyTakes())
         return false;
 
-    auto* take = takes[currentTake.get()];
-    return take != nullptr && take->isCompList();
+    return getSequence().isCompList();
 }
 
 void MidiClip::clearTakes()
@@ -688,7 +687,23 @@ void MidiClip::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& ch
     }
 
     if (child.hasType (ModelIds::MIDISEQUENCE) && isTakeParent (parent))
-        takes.add (new MidiList (child, &edit.getUndoManager()));
+    {
+        // A take put back into TAKES (by undo, say) goes where its element stands, so
+        // that take indices keep naming the same elements as the tree's order.
+        int index = takes.size();
+
+        if (parent != state)
+        {
+            const int childIndex = parent.indexOf (child);
+            index = 0;
+
+            for (auto* t : takes)
+                if (t->state.getParent() != parent || parent.indexOf (t->state) < childIndex)
+                    ++index;
+        }
+
+        takes.insert (index, new MidiList (child, &edit.getUndoManager()));
+    }
 }
 
 void MidiClip::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
