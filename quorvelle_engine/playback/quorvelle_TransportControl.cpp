@@ -32,7 +32,6 @@ namespace
         return list;
     }
 
-    std::atomic<int> numPlayingTokens { 0 };
     int numButtonsHeld = 0;
 
     int getTimecodeFramesPerSecond (const Edit& edit)
@@ -91,10 +90,10 @@ namespace
 }
 
 //==============================================================================
-TransportControl::PlayingToken::PlayingToken()    { ++numPlayingTokens; }
-TransportControl::PlayingToken::~PlayingToken()   { --numPlayingTokens; }
+TransportControl::PlayingToken::PlayingToken()    { ++playingTransportCount; }
+TransportControl::PlayingToken::~PlayingToken()   { --playingTransportCount; }
 
-int TransportControl::getNumPlayingTransports() noexcept   { return numPlayingTokens.load(); }
+int TransportControl::getNumPlayingTransports() noexcept   { return playingTransportCount.load(); }
 int TransportControl::getNumButtonsHeld() noexcept         { return numButtonsHeld; }
 
 //==============================================================================

@@ -31,39 +31,6 @@ namespace
             EngineTest::TearDown();
         }
 
-        /** Stores a setup that names the JACK device, as the settings page would. */
-        static void storeJackSetup (juce::AudioDeviceManager& adm)
-        {
-            for (auto* type : adm.getAvailableDeviceTypes())
-            {
-                if (type->getTypeName() == "JACK")
-                {
-                    juce::StringArray outs, ins;
-
-                    for (int attempt = 0; attempt < 20 && outs.isEmpty(); ++attempt)
-                    {
-                        if (attempt > 0)
-                            juce::Thread::sleep (100);
-
-                        type->scanForDevices();
-                        outs = type->getDeviceNames (false);
-                        ins = type->getDeviceNames (true);
-                    }
-
-                    ASSERT_FALSE (outs.isEmpty()) << "JUCE sees no JACK device";
-
-                    juce::XmlElement setup ("DEVICESETUP");
-                    setup.setAttribute ("deviceType", "JACK");
-                    setup.setAttribute ("audioOutputDeviceName", outs[0]);
-                    setup.setAttribute ("audioInputDeviceName", ins.isEmpty() ? juce::String() : ins[0]);
-                    GlobalFunctions::setXmlProperty ("audio_device_setup", &setup);
-                    return;
-                }
-            }
-
-            FAIL() << "JUCE was built without JACK";
-        }
-
         JackServer server;
         FakeMidiPorts ports;
         std::unique_ptr<DeviceManager> manager;

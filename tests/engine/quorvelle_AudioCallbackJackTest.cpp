@@ -1,0 +1,163 @@
+// An edit played through a real audio callback: a private JACK server with the dummy
+// backend runs the blocks, and the engine's outputs are wired back into its inputs, so
+// that what the device received is read back one block later.
+
+#include "quorvelle_PlaybackContextTestHelpers.h"
+#include "quorvelle_JackServer.h"
+#include <quorvelle_engine/playback/audionodes/quorvelle_ClickNode.h>
+
+#include <cmath>
+
+using namespace quorvelle_engine;
+using namespace quorvelle_test;
+
+namespace
+{
+    /** Runs a JACK command-line tool against the test's own server. */
+    juce::String runJackTool (const juce::StringArray& args)
+    {
+        juce::ChildProcess p;
+
+        if (! p.start (args, juce::ChildProcess::wantStdOut))
+            return {};
+
+        auto out = p.readAllProcessOutput();
+        p.waitForProcessToFinish (5000);
+        return out;
+    }
+
+    /** The engine's own port whose name ends with the suffix ("out_1", "in_2"). */
+    juce::String findOwnPort (const juce::String& suffix)
+    {
+        for (auto& line : juce::StringArray::fromLines (runJackTool ({ "/usr/bin/jack_lsp" })))
+            if (line.trim().endsWith (":" + suffix) && ! line.startsWith ("system:"))
+                return line.trim();
+
+        return {};
+    }
+
+    struct AudioCallbackJackTest  : public PlaybackTest
+    {
+        void SetUp() override
+        {
+            PlaybackTest::SetUp();
+
+            if (! JackServer::isInstalled() || ! juce::File ("/usr/bin/jack_connect").existsAsFile())
+                GTEST_SKIP() << "jackd or its tools are not installed";
+
+            ASSERT_TRUE (server.start (44100, 256)) << "the JACK server did not start";
+
+            manager = std::make_unique<DeviceManager>();
+            storeJackSetup (manager->deviceManager);
+            manager->initialise();
+
+            auto* device = manager->deviceManager.getCurrentAudioDevice();
+            ASSERT_NE (device, nullptr);
+            ASSERT_EQ (device->getTypeName(), "JACK");
+            ASSERT_FALSE (manager->waveOutputs.isEmpty());
+        }
+
+        void TearDown() override
+        {
+            PlaybackTest::TearDown();
+            server.stop();
+        }
+
+        /** Wires output i of the engine into input i. */
+        void loopOutputsBack()
+        {
+            for (int i = 1; i <= 2; ++i)
+            {
+                const auto out = findOwnPort ("out_" + juce::String (i));
+                const auto in = findOwnPort ("in_" + juce::String (i));
+                ASSERT_TRUE (out.isNotEmpty() && in.isNotEmpty()) << "the engine's JACK ports were not found";
+                runJackTool ({ "/usr/bin/jack_connect", out, in });
+            }
+        }
+
+        JackServer server;
+    };
+}
+
+TEST_F (AudioCallbackJackTest, APlayingEditAdvancesInRealTimeAndReachesTheDevice)
+{
+    playTracksThrough ([] (AudioTrack&) { return new ConstantNode ({ 0.25f, -0.125f }); });
+    loopOutputsBack();
+
+    // What comes back in: each block's first input channels.
+    std::atomic<int> blocksBack { 0 }, exactBlocks { 0 };
+    manager->seams.acceptInputBlock = [&] (const float* const* ins, int numIns, int numSamples, double)
+    {
+        if (numIns < 2 || ins[0] == nullptr || ins[1] == nullptr)
+            return;
+
+        ++blocksBack;
+        bool exact = true;
+
+        for (int i = 0; i < numSamples; ++i)
+            exact = exact && ins[0][i] == 0.25f && ins[1][i] == -0.125f;
+
+        if (exact)
+            ++exactBlocks;
+    };
+
+    transport().play (false);
+    ASSERT_TRUE (transport().playing);
+    auto& ph = transport().playbackContext->playHead;
+
+    ASSERT_TRUE (pumpUntil ([&] { return exactBlocks.load() > 10; }, 5000)) << "the signal did not come back";
+
+    const double positionBefore = ph.getPosition();
+    const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
+    const int exactBefore = exactBlocks.load(), backBefore = blocksBack.load();
+    pumpMessageLoop (1500);
+    const double wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallBefore) * 0.001;
+    const double advanced = ph.getPosition() - positionBefore;
+
+    EXPECT_NEAR (advanced, wallSeconds, wallSeconds * 0.25);
+    EXPECT_NEAR (edit->getViewState().cursorPosition.get(), ph.getPosition(), 0.5);   // the view follows
+
+    // Every block that came back while playing carried the signal exactly.
+    EXPECT_EQ (exactBlocks.load() - exactBefore, blocksBack.load() - backBefore);
+
+    // Stopped, the play head stays put (it only takes the cursor's position back).
+    transport().stop (false, false, false, false);
+    const double stoppedAt = ph.getPosition();
+    pumpMessageLoop (300);
+    const double afterStop = ph.getPosition();
+    pumpMessageLoop (300);
+    EXPECT_EQ (ph.getPosition(), afterStop);
+    EXPECT_NEAR (afterStop, stoppedAt, 0.1);
+}
+
+TEST_F (AudioCallbackJackTest, TheClickTrackSoundsOnTheBeats)
+{
+    auto click = edit->state.getChildWithName (ModelIds::CLICKTRACK);
+    click.setProperty (ModelIds::active, true, nullptr);
+    loopOutputsBack();
+
+    // Loud samples coming back, by the edit time of the block that played them.
+    std::atomic<int> loudBlocks { 0 }, quietBlocks { 0 };
+    manager->seams.acceptInputBlock = [&] (const float* const* ins, int numIns, int numSamples, double)
+    {
+        if (numIns < 1 || ins[0] == nullptr)
+            return;
+
+        float peak = 0.0f;
+
+        for (int i = 0; i < numSamples; ++i)
+            peak = std::max (peak, std::abs (ins[0][i]));
+
+        if (peak > 0.05f)  ++loudBlocks;
+        else               ++quietBlocks;
+    };
+
+    transport().play (false);
+    ASSERT_TRUE (transport().playing);
+    pumpMessageLoop (2000);
+    transport().stop (false, false, false, false);
+
+    // At 120 bpm a click starts every 0.5 s; each lasts a small part of the beat.
+    EXPECT_GE (loudBlocks.load(), 3);
+    EXPECT_GT (quietBlocks.load(), loudBlocks.load());
+}
