@@ -32,7 +32,7 @@ namespace
                     block.setSample (c, i, 0.5f * (float) std::sin (i * 0.01 * (c + 1)));
 
             {
-                AudioFileWriter::Ptr w (new AudioFileWriter (file, AudioFileFormatManager::getInstance()->formatFloat,
+                AudioFileWriter::Ptr w (new AudioFileWriter (file, AudioFileFormatManager::getInstance()->formatFloat.get(),
                                                              2, rate, 32, {}, 0));
                 w->appendBuffer (block, fileFrames);
             }

@@ -2,6 +2,8 @@
 #include "quorvelle_AudioClipTestHelpers.h"
 #include <quorvelle_engine/model/export/quorvelle_Renderer.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TrackCompManager.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_MixerAudioNode.h>
 #include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
@@ -70,6 +72,7 @@ namespace
         {
             quorvelle_test::TestCallouts::get().numCpus = 4;
             MultiCPU::updateNumCPUs();
+            UserSettings::getInstance().setValue ("compCrossfadeMs", 20);
             AudioClipTestBase::TearDown();
         }
 
@@ -466,4 +469,76 @@ TEST_F (RenderTest, MutedTracksAreSilentAndTracksFeedingARenderedTrackAreHeardOn
     ASSERT_TRUE (completed);
     b = readAll (dest);
     EXPECT_EQ (b.getMagnitude (0, b.getNumSamples()), 0.0f);
+}
+
+TEST_F (RenderTest, ACompPlaysEachTrackOnlyInsideItsSections)
+{
+    using quorvelle_test::generatedSample;
+    const double rate = quorvelle_test::clipTestRate;
+    auto wav = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("take.wav"), 2, (int) (3 * rate));
+
+    edit->ensureNumberOfAudioTracks (3);
+    auto tracks = edit->getTracksOfType<AudioTrack>();
+
+    // Two takes of the same file, the second one half a second further into it.
+    ASSERT_NE (addClip (0.0, 2.0, 0.0, {}, wav), nullptr);
+    juce::ValueTree v (ModelIds::CLIP);
+    v.setProperty (ModelIds::type, "wave", nullptr);
+    v.setProperty (ModelIds::start, 0.0, nullptr);
+    v.setProperty (ModelIds::length, 2.0, nullptr);
+    v.setProperty (ModelIds::offset, 0.5, nullptr);
+    tracks[1]->state.appendChild (v, nullptr);
+    dynamic_cast<WaveAudioClip*> (tracks[1]->getClips().getLast())->setSourceItemFile (wav);
+
+    auto& comps = edit->getTrackCompManager();
+    ASSERT_EQ (comps.addGroup ("takes"), 0);
+    auto* comp = comps.getTrackComp (0);
+    comp->addSection (tracks[0], 1.0);
+    comp->addSection (tracks[1], 1.5);
+    comp->addSection (nullptr, 2.0);
+    tracks[0]->compGroup = 0;
+    tracks[1]->compGroup = 0;
+
+    auto p = makeParams (AudioFileFormatManager::getInstance()->formatWav.get(), dest);
+    p.sampleRate = rate;
+    p.bitDepth = 32;
+    p.time = { 0.0, 2.0 };
+    p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
+
+    auto takeA = [] (int ch, int i) { return generatedSample (ch, i); };
+    auto takeB = [rate] (int ch, int i) { return generatedSample (ch, i + (int) (0.5 * rate)); };
+
+    // Without a crossfade the takes switch at the section borders.
+    UserSettings::getInstance().setValue ("compCrossfadeMs", 0);
+    bool completed = false;
+    juce::String error;
+    Renderer::render ("Rendering", p, &error, &completed);
+    ASSERT_TRUE (completed) << error;
+    auto b = readAll (dest);
+    ASSERT_EQ (b.getNumSamples(), (int) (2 * rate));
+
+    const int border = (int) rate, end = (int) (1.5 * rate);
+
+    for (int i = 0; i < b.getNumSamples(); i += 5)
+    {
+        // The clip's own edge at frame 0 is the clip chain's business, not the comp's.
+        if (i < (int) (0.01 * rate) || std::abs (i - border) < 3 || std::abs (i - end) < 3)
+            continue;
+
+        const float expected = i < border ? takeA (0, i) : (i < end ? takeB (0, i) : 0.0f);
+        ASSERT_NEAR (b.getSample (0, i), expected, 1.0e-5f) << "frame " << i;
+    }
+
+    // With the default 20 ms, each take fades across its borders; away from them the
+    // takes play unchanged.
+    UserSettings::getInstance().setValue ("compCrossfadeMs", 20);
+    Renderer::render ("Rendering", p, &error, &completed);
+    ASSERT_TRUE (completed) << error;
+    b = readAll (dest);
+
+    const int before = (int) (0.97 * rate), after = (int) (1.03 * rate), inFade = (int) (0.995 * rate);
+    EXPECT_NEAR (b.getSample (0, before), takeA (0, before), 1.0e-5f);
+    EXPECT_NEAR (b.getSample (0, after), takeB (0, after), 1.0e-5f);
+    EXPECT_LT (std::abs (b.getSample (1, inFade)), std::abs (takeA (1, inFade)) * 0.9f);
+    EXPECT_EQ (b.getMagnitude (0, (int) (1.52 * rate), (int) (0.4 * rate)), 0.0f) << "the gap is silent";
 }

@@ -15,6 +15,7 @@ namespace
         void SetUp() override
         {
             EditTest::SetUp();
+            UserSettings::getInstance().setValue ("compCrossfadeMs", 20);
             edit->ensureNumberOfAudioTracks (3);
             tracks = edit->getTracksOfType<AudioTrack>();
             manager = &edit->getTrackCompManager();
@@ -230,7 +231,6 @@ TEST_F (TrackCompTest, TimeRangeCoversTrackSectionsWidenedByHalfTheCrossfade)
     UserSettings::getInstance().setValue ("compCrossfadeMs", 100);
     r = comp->getTimeRange();
     EXPECT_NEAR (r.getStart(), 0.95, 1.0e-9);
-    UserSettings::getInstance().setValue ("compCrossfadeMs", 20);
 }
 
 TEST_F (TrackCompTest, FindsTheBorderUnderTheMouse)

@@ -14,6 +14,11 @@
 #include <quorvelle_engine/playback/audionodes/quorvelle_TrackMutingAudioNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_LiveMidiInjectingAudioNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_SidechainSendAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_TimedMutingAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_FadeInOutAudioNode.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TrackCompManager.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/utilities/quorvelle_AudioFadeCurve.h>
 #include <quorvelle_engine/playback/quorvelle_PlaybackGraphSources.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
@@ -76,6 +81,84 @@ namespace
             return midi->createAudioNode().release();
 
         return nullptr;
+    }
+
+    /** The play ranges of a track in a comp, in seconds: each section of the track widened
+        by half the crossfade on both sides, overlaps between neighbours split in the middle.
+    */
+    juce::Array<juce::Range<double>> getCompPlayRanges (AudioTrack& track, TrackCompManager::TrackComp& comp, double h)
+    {
+        auto& tempo = track.edit.getTempoSequence();
+        const bool inBeats = comp.timeFormat.get() == TrackCompManager::TrackComp::beats;
+        juce::Array<juce::Range<double>> ranges;
+
+        for (auto& r : comp.getSectionRanges (&track))
+        {
+            double start = r.timeRange.getStart(), end = r.timeRange.getEnd();
+
+            if (inBeats)
+            {
+                start = tempo.beatsToTime (start);
+                end = tempo.beatsToTime (end);
+            }
+
+            start -= h;
+            end = std::max (start, end + h);
+            ranges.add ({ start, end });
+        }
+
+        for (int i = 1; i < ranges.size(); ++i)
+        {
+            auto& previous = ranges.getReference (i - 1);
+            auto& current = ranges.getReference (i);
+            const double overlap = previous.getEnd() - current.getStart();
+
+            if (overlap > 0.0)
+            {
+                double previousEnd = previous.getEnd() - overlap * 0.5;
+                double currentStart = current.getStart() + overlap * 0.5;
+                double currentEnd = std::max (current.getEnd(), currentStart);
+                previousEnd = std::max (previousEnd, previous.getStart());
+
+                previous = { previous.getStart(), previousEnd };
+                current = { currentStart, currentEnd };
+            }
+        }
+
+        return ranges;
+    }
+
+    /** Silent outside the play ranges, fading in and out over the crossfade at every
+        range border.
+    */
+    AudioNode* createCompNode (AudioNode* input, const juce::Array<juce::Range<double>>& ranges, double crossfade)
+    {
+        juce::Array<juce::Range<double>> muted;
+        double gapStart = 0.0;
+
+        for (auto& r : ranges)
+        {
+            if (r.getStart() > gapStart)
+                muted.add ({ gapStart, r.getStart() });
+
+            gapStart = std::max (gapStart, r.getEnd());
+        }
+
+        muted.add ({ gapStart, std::numeric_limits<double>::max() });
+
+        AudioNode* node = new TimedMutingAudioNode (input, muted);
+
+        if (crossfade > 0.0)
+        {
+            for (auto& r : ranges)
+            {
+                const double in = r.getStart() - 0.0001, out = r.getEnd() + 0.0001;
+                node = new FadeInOutAudioNode (node, { in, in + crossfade }, { out - crossfade, out },
+                                               AudioFadeCurve::linear, AudioFadeCurve::linear, false);
+            }
+        }
+
+        return node;
     }
 
     /** Lets the playback context reach the track builders. */
@@ -178,8 +261,20 @@ AudioNode* AudioTrack::createAudioNode (const AudioNodeBuildParams& params)
         return new TrackMutingAudioNode (*this, node, false);
     }
 
+    node = new PlayHeadAudioNode (combiner.release());
+
+    // In a comp, the track plays only inside its own sections.
+    if (compGroup.get() != -1)
+    {
+        if (auto* comp = edit.getTrackCompManager().getTrackComp (compGroup.get()))
+        {
+            const double h = TrackCompManager::TrackComp::getHalfCrossfadeSeconds();
+            node = createCompNode (node, getCompPlayRanges (*this, *comp, h), 2.0 * h);
+        }
+    }
+
     // A clip-less track gets no live MIDI node, so that MIDI sent to it is reported wasted.
-    node = new LiveMidiInjectingAudioNode (*this, new PlayHeadAudioNode (combiner.release()));
+    node = new LiveMidiInjectingAudioNode (*this, node);
 
     if (n == 0)
     {
