@@ -158,6 +158,7 @@ TEST_F (AudioClipFileNameTest, ATempoChangeRenamesTheRenderOfATempoFollowingClip
     const auto before = clip->getProxyFileForClip().file;
 
     edit->getTempoSequence().getTempo (0)->set (0, 90.0, 0.0f, false);
+    edit->getTempoSequence().flushPendingUpdates();
     EXPECT_NE (clip->getProxyFileForClip().file, before);
 }
 
@@ -255,6 +256,7 @@ TEST_F (AudioClipFileNameTest, RenderSegmentsCoverTheClip)
     auto second = tempo.insertTempo (12.0, nullptr);
     ASSERT_NE (second, nullptr);
     second->set (second->getStartBeat(), 60.0, 0.0f, false);
+    tempo.flushPendingUpdates();
     segments = following->getLoopRenderSegments().segments;
     ASSERT_EQ (segments.size(), 2);
     EXPECT_FLOAT_EQ (segments[0].stretchRatio, 1.0f);
@@ -274,19 +276,18 @@ TEST_F (AudioClipFileNameTest, TheRenderHashIsFrozen)
     struct Case { const char* name; juce::NamedValueSet properties; juce::int64 expected; };
 
     const Case cases[] = {
-        { "pitch change",         { { "length", 2.0 }, { "offset", 0.5 }, { "pitchChange", 2.0 } },                          0 },
-        { "speed and mode",       { { "length", 1.5 }, { "speed", 1.5 }, { "elastiqueMode", 7 } },                            0 },
-        { "looped",               { { "length", 3.0 }, { "pitchChange", -1.0 }, { "loopStart", 0.5 }, { "loopLength", 1.0 } }, 0 },
-        { "tempo following",      { { "length", 2.0 }, { "autoTempo", true } },                                               0 },
+        { "pitch change",         { { "length", 2.0 }, { "offset", 0.5 }, { "pitchChange", 2.0 } },                          (juce::int64) -1235514554870532863LL },
+        { "speed and mode",       { { "length", 1.5 }, { "speed", 1.5 }, { "elastiqueMode", 7 } },                            (juce::int64) -1235514557386031152LL },
+        { "looped",               { { "length", 3.0 }, { "pitchChange", -1.0 }, { "loopStart", 0.5 }, { "loopLength", 1.0 } }, (juce::int64) -1235514558731417604LL },
+        { "tempo following",      { { "length", 2.0 }, { "autoTempo", true } },                                               (juce::int64) -1235514557386131592LL },
         { "options",              { { "length", 2.0 }, { "pitchChange", 0.25 }, { "elastiqueMode", 6 },
-                                    { "elastiqueOptions", "1/1/1/1/256" } },                                                  0 },
+                                    { "elastiqueOptions", "1/1/1/1/256" } },                                                  (juce::int64) 4351067848883237109LL },
     };
 
     for (auto& c : cases)
     {
         auto* clip = addClip (0.0, 1.0, 0.0, c.properties, wav);
         clip->loopInfo.setDouble (ModelIds::numBeats, 6.0);
-        std::cout << c.name << ": " << (clip->getRenderHash() ^ clip->getHash()) << std::endl;
         EXPECT_EQ (clip->getRenderHash() ^ clip->getHash(), c.expected) << c.name;
     }
 

@@ -180,13 +180,17 @@ void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<dou
     if (destChannels <= 0 || count <= 0)
         return;
 
+    // One source frame per output sample (the clip's speed at the file's own rate): the
+    // frames are copied as they are, which costs no more than reading them.
+    const bool unitRatio = count == (juce::int64) n;
+
     // Freshly reset resamplers first take in the samples just before the ones they are
     // to produce; otherwise their history already holds them.
-    const int numToPrime = resamplersNeedPriming ? resamplerLatency : 0;
-    const int numToRead = (int) count + 2 + numToPrime;
+    const int numToPrime = (resamplersNeedPriming && ! unitRatio) ? resamplerLatency : 0;
+    const int numToRead = unitRatio ? n : (int) count + 2 + numToPrime;
 
     AudioScratchBuffer scratch (std::min (destChannels, 2), numToRead);
-    reader->readPosition = readerPositionFor (p0 + resamplerLatency - numToPrime);
+    reader->readPosition = readerPositionFor (unitRatio ? p0 : p0 + resamplerLatency - numToPrime);
     const bool readOk = reader->readSamples (numToRead, scratch.buffer, 0, useLeft, useRight,
                                              rc.renderingOffline ? offlineReadTimeoutMs : liveReadTimeoutMs);
 
@@ -223,10 +227,26 @@ void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<dou
 
     for (int c = destChannels; --c >= 0;)
     {
+        const float channelGain = (c & 1) == 0 ? leftGain : rightGain;
+
+        // Nothing to blend: the scaled frames go straight into the block.
+        if (readOk && unitRatio && fadeSamples <= 0)
+        {
+            const auto* in = scratch.buffer.getReadPointer (std::min (c, sourceChannels - 1));
+            rc.audioBuffer->addFrom (c, rc.startSample, in, n, channelGain);
+            lastSamples[c] = in[n - 1] * channelGain;
+            continue;
+        }
+
         juce::FloatVectorOperations::clear (out, n);
 
         // A failed read leaves silence, not what the resampler's history still holds.
-        if (readOk)
+        if (readOk && unitRatio)
+        {
+            juce::FloatVectorOperations::copyWithMultiply (out, scratch.buffer.getReadPointer (std::min (c, sourceChannels - 1)),
+                                                           channelGain, n);
+        }
+        else if (readOk)
         {
             const auto* in = scratch.buffer.getReadPointer (std::min (c, sourceChannels - 1));
             auto& resampler = resamplers[c];
@@ -256,13 +276,13 @@ void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<dou
         rc.audioBuffer->addFrom (c, rc.startSample, out, n);
     }
 
-    // After a read that failed, the resamplers' history no longer matches the position
-    // of the next block: they start afresh.
-    if (readOk)
+    // After a read that failed, or a block that bypassed them, the resamplers' history
+    // no longer matches the position of the next block: they start afresh.
+    if (readOk && ! unitRatio)
     {
         resamplersNeedPriming = false;
     }
-    else
+    else if (! resamplersNeedPriming)
     {
         for (auto& r : resamplers)
             r.reset();
