@@ -168,7 +168,7 @@ TEST_F (TrackNodeTest, AMutedSideChainSourceKeepsRenderingItsInputButIsNotHeard)
         EXPECT_TRUE (blockMatchesSource (send->getCurrentBlock(), 9, block * 128, 128));
     }
 
-    EXPECT_EQ (source->numRenders.load(), 4);
+    EXPECT_EQ (source->numRenders.load(), 5);
 }
 
 //==============================================================================
@@ -258,12 +258,7 @@ TEST_F (TrackNodeTest, SideChainSendPassesTheCurrentBlockComputedOneBlockAhead)
     BlockDriver driver (direct, playHead);
     driver.prepare();
 
-    // The first block has nothing computed ahead of it yet.
-    driver.renderBlock();
-    EXPECT_TRUE (blockIsSilent (driver.buffer, 128));
-    EXPECT_TRUE (driver.midi.isEmpty());
-
-    for (int block = 1; block < 4; ++block)
+    for (int block = 0; block < 4; ++block)
     {
         driver.midi.clearQuick();
         driver.renderBlock();

@@ -22,6 +22,7 @@ void SidechainSendAudioNode::prepareAudioNodeToPlay (const AudioNodePrepareInfo&
     currentBlock.clear();
     nextBlock.clear();
     currentSilent = nextSilent = true;
+    needsFirstBlock = true;
 
     currentMidi.clearQuick();
     nextMidi.clearQuick();
@@ -38,6 +39,31 @@ AudioRenderContext SidechainSendAudioNode::shiftedContext (const AudioRenderCont
 
 void SidechainSendAudioNode::prepareForNextBlock (const AudioRenderContext& rc)
 {
+    // Nothing was computed ahead of the first block after preparation: it is rendered
+    // now, so that receivers do not miss the track's first block.
+    if (needsFirstBlock)
+    {
+        needsFirstBlock = false;
+        const int numSamples = std::min (rc.numSamples, nextBlock.getNumSamples());
+
+        AudioRenderContext now (rc);
+        now.audioBuffer = &nextBlock;
+        now.startSample = 0;
+        now.numSamples = numSamples;
+        now.midiTimeOffset = 0.0;
+        nextMidi.clearQuick();
+        now.midiBuffer = rc.midiBuffer != nullptr ? &nextMidi : nullptr;
+        nextBlock.clear();
+
+        if (input != nullptr && numSamples > 0)
+        {
+            input->prepareForNextBlock (rc);
+            input->renderOver (now);
+        }
+
+        nextSilent = nextBlock.hasBeenCleared();
+    }
+
     if (input != nullptr)
         input->prepareForNextBlock (shiftedContext (rc));
 

@@ -12,7 +12,8 @@ namespace quorvelle_engine
     The node renders its input one block ahead of the graph and keeps the result, so that
     the track's current block is complete before any receiver asks for it, whatever the
     order in which the graph renders its nodes: each block it passes on, and offers to
-    receivers, what it computed in the block before.
+    receivers, what it computed in the block before (the first block after preparation
+    is computed when that block is prepared).
 */
 class SidechainSendAudioNode  : public SingleInputAudioNode
 {
@@ -40,7 +41,7 @@ public:
 private:
     juce::AudioBuffer<float> currentBlock, nextBlock;
     MidiMessageArray currentMidi, nextMidi;
-    bool currentSilent = true, nextSilent = true;
+    bool currentSilent = true, nextSilent = true, needsFirstBlock = true;
     double blockLength = 0.0;
 
     AudioRenderContext shiftedContext (const AudioRenderContext&) const noexcept;
