@@ -1,6 +1,7 @@
 #pragma once
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_AudioNodeBuildParams.h>
 
 #include <functional>
 
@@ -13,27 +14,6 @@ class Clip;
 class Edit;
 class FolderTrack;
 class OutputDevice;
-
-/** The options every track node builder receives. */
-struct AudioNodeBuildParams
-{
-    /** When given, only these clips produce nodes. */
-    const juce::Array<Clip*>* allowedClips = nullptr;
-
-    /** When given, a folder adds only the sub-tracks whose bit is set (bit i: the i-th
-        track of the edit's recursive track order).
-    */
-    const juce::BigInteger* allowedTracks = nullptr;
-
-    /** The graph renders to a file: no freezes, live inputs, device taps or buffering. */
-    bool forRender = false;
-
-    /** Whether the tracks' plug-ins are put into their chains. */
-    bool includePlugins = true;
-
-    /** Passed to the first plug-in node of each chain. */
-    bool addAntiDenormalNoise = false;
-};
 
 //==============================================================================
 /** Where the playback graph takes the material that tracks and plug-ins produce.

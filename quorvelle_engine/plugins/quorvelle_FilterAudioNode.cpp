@@ -338,62 +338,6 @@ void FineGrainFilterAudioNode::runFilter (const AudioRenderContext& rc)
 }
 
 //==============================================================================
-SidechainSendAudioNode::SidechainSendAudioNode (AudioNode* inputNode, ProjectItemID id)
-    : SingleInputAudioNode (inputNode), trackID (id)
-{
-    blockMidi.ensureStorageAllocated (ScratchMidiBuffer::initialCapacity);
-}
-
-void SidechainSendAudioNode::getAudioNodeProperties (AudioNodeProperties& p)
-{
-    SingleInputAudioNode::getAudioNodeProperties (p);
-    p.numberOfChannels = std::max (2, p.numberOfChannels);
-}
-
-void SidechainSendAudioNode::prepareAudioNodeToPlay (const AudioNodePrepareInfo& info)
-{
-    SingleInputAudioNode::prepareAudioNodeToPlay (info);
-    blockBuffer.setSize (2, std::max (1, info.blockSizeSamples));
-    blockBuffer.clear();
-}
-
-void SidechainSendAudioNode::prepareForNextBlock (const AudioRenderContext& rc)
-{
-    SingleInputAudioNode::prepareForNextBlock (rc);
-
-    numBlockSamples = std::min (rc.numSamples, blockBuffer.getNumSamples());
-    blockMidi.clearQuick();
-
-    AudioRenderContext own (rc);
-    own.audioBuffer = &blockBuffer;
-    own.startSample = 0;
-    own.numSamples = numBlockSamples;
-    own.midiBuffer = &blockMidi;
-
-    if (input != nullptr && numBlockSamples > 0)
-        input->renderOver (own);
-    else
-        blockBuffer.clear();
-}
-
-void SidechainSendAudioNode::renderOver (const AudioRenderContext& rc)
-{
-    AudioRenderContext::clearAll (rc);
-    renderAdding (rc);
-}
-
-void SidechainSendAudioNode::renderAdding (const AudioRenderContext& rc)
-{
-    const int n = std::min (rc.numSamples, numBlockSamples);
-
-    if (rc.audioBuffer != nullptr && n > 0 && ! blockBuffer.hasBeenCleared())
-        for (int c = std::min (2, rc.audioBuffer->getNumChannels()); --c >= 0;)
-            rc.audioBuffer->addFrom (c, rc.startSample, blockBuffer, c, 0, n);
-
-    if (rc.midiBuffer != nullptr)
-        rc.midiBuffer->addArray (blockMidi);
-}
-
 void SidechainSendNodeVisitor::visit (AudioNode& node)
 {
     if (auto* send = dynamic_cast<SidechainSendAudioNode*> (&node))
@@ -466,8 +410,8 @@ void SidechainReceiveAudioNode::renderOver (const AudioRenderContext& rc)
         }
         else if (sendNode != nullptr)
         {
-            const auto& source = sendNode->getBlockBuffer();
-            const int n = std::min (rc.numSamples, sendNode->getNumBlockSamples());
+            const auto& source = sendNode->getCurrentBlock();
+            const int n = std::min (rc.numSamples, sendNode->getCurrentBlock().getNumSamples());
 
             if (src - 2 < source.getNumChannels() && n > 0 && ! source.hasBeenCleared())
                 dest.addFrom (dst, rc.startSample, source, src - 2, 0, n);

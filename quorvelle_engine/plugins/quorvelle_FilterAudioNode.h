@@ -1,5 +1,7 @@
 #pragma once
 
+#include <quorvelle_engine/playback/audionodes/quorvelle_SidechainSendAudioNode.h>
+
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 
 namespace quorvelle_engine
@@ -82,35 +84,6 @@ protected:
 private:
     MidiMessageArray subBlockMidi, collectedMidi;
     int maxSubBlockSize = 128;
-};
-
-//==============================================================================
-/** Placed on a side-chain source track's chain: renders its input for each block when
-    the block is prepared, so that receivers anywhere in the graph can read that block's
-    audio while it renders, whatever the order of rendering. It then passes the same
-    audio on.
-*/
-class SidechainSendAudioNode  : public SingleInputAudioNode
-{
-public:
-    SidechainSendAudioNode (AudioNode* input, ProjectItemID sourceTrackID);
-
-    void getAudioNodeProperties (AudioNodeProperties&) override;
-    void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override;
-    void prepareForNextBlock (const AudioRenderContext&) override;
-    void renderOver (const AudioRenderContext&) override;
-    void renderAdding (const AudioRenderContext&) override;
-
-    const ProjectItemID trackID;
-
-    /** The track's audio of the current block, 2 channels from sample 0. */
-    const juce::AudioBuffer<float>& getBlockBuffer() const noexcept   { return blockBuffer; }
-    int getNumBlockSamples() const noexcept                 { return numBlockSamples; }
-
-private:
-    juce::AudioBuffer<float> blockBuffer;
-    MidiMessageArray blockMidi;
-    int numBlockSamples = 0;
 };
 
 /** Collects the send nodes of one track. */

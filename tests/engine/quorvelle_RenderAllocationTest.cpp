@@ -253,6 +253,79 @@ TEST (RenderAllocationTest, NoHeapAllocationOnTheRenderingThreadAfterTheFirstBlo
     MultiCPU::updateNumCPUs();
 }
 
+namespace
+{
+    class PluginRenderAllocationTest  : public EditTest {};
+}
+
+TEST_F (PluginRenderAllocationTest, PluginChainsRenderWithoutHeapAllocation)
+{
+    SelectableUpdateTimer::createInstance();
+    edit->ensureNumberOfAudioTracks (2);
+    auto tracks = edit->getTracksOfType<AudioTrack>();
+    ASSERT_GE (tracks.size(), 2);
+    auto& list = *tracks[0]->getFilterList();
+    list.removeAllFilters();
+
+    // An automated plug-in (sub-block node), a delaying one and a side-chained one.
+    auto* automated = insertTestFilter<TestGainFilter> (list);
+    auto* delaying = insertTestFilter<LatencyTestFilter> (list);
+    auto* sidechained = insertTestFilter<TestGainFilter> (list);
+    ASSERT_TRUE (automated != nullptr && delaying != nullptr && sidechained != nullptr);
+    automated->recordCalls = sidechained->recordCalls = false;
+
+    auto* gain = automated->getAutomatableParameter (0);
+    gain->getCurve().addPoint (0.0, 0.5f, 0.0f);
+    gain->getCurve().addPoint (2.0, 1.5f, 0.0f);
+    automated->updateInterpolatedPoints();
+    ASSERT_TRUE (automated->hasActiveAutomation());
+
+    sidechained->setSidechainSourceByName ("2. " + tracks[1]->getName());
+    ASSERT_TRUE (sidechained->sidechainSourceID.get().isValid());
+
+    AudioNode* chain = new NoiseSourceNode (1, 2, true);
+
+    for (auto* f : list.getFilters())
+        chain = f->createAudioNode (chain, f == list.getFilters().getFirst());
+
+    auto* mixer = new MixerAudioNode (false, false);
+    mixer->addInput (chain);
+    mixer->addInput (new SidechainSendAudioNode (new NoiseSourceNode (2), tracks[1]->itemID));
+    std::unique_ptr<AudioNode> root (mixer);
+
+    PlayHead playHead;
+    BlockDriver driver (*root, playHead, 2, 512);
+    driver.prepare();
+    playHead.play (0.0, 3.0, true);
+
+    long allocations = -1;
+
+    std::thread renderer ([&]
+    {
+        for (int block = 0; block < 3000; ++block)
+        {
+            if (block == 1)
+            {
+                allocations = allocationCount.load();
+                countOnThisThread = true;
+            }
+
+            driver.midi.clearQuick();
+            driver.renderBlock();
+        }
+
+        countOnThisThread = false;
+        allocations = allocationCount.load() - allocations;
+    });
+
+    renderer.join();
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (automated->numApplied, 4 * 3000);   // four sub-blocks of 128 per block
+    EXPECT_EQ (sidechained->numApplied, 3000);
+    EXPECT_FALSE (automated->hasFailedWhileProcessing());
+}
+
 TEST (RenderAllocationTest, SpeedRampsOverTheResamplingPlayerAllocateNothing)
 {
     ScopedTempFolder temp;
@@ -351,77 +424,4 @@ TEST (RenderAllocationTest, StretchingAllocatesNothingAfterItIsPrepared)
         EXPECT_EQ (allocations, 0) << (int) mode;
         EXPECT_EQ (blocksPlayed, 820);
     }
-}
-
-namespace
-{
-    class PluginRenderAllocationTest  : public EditTest {};
-}
-
-TEST_F (PluginRenderAllocationTest, PluginChainsRenderWithoutHeapAllocation)
-{
-    SelectableUpdateTimer::createInstance();
-    edit->ensureNumberOfAudioTracks (2);
-    auto tracks = edit->getTracksOfType<AudioTrack>();
-    ASSERT_GE (tracks.size(), 2);
-    auto& list = *tracks[0]->getFilterList();
-    list.removeAllFilters();
-
-    // An automated plug-in (sub-block node), a delaying one and a side-chained one.
-    auto* automated = insertTestFilter<TestGainFilter> (list);
-    auto* delaying = insertTestFilter<LatencyTestFilter> (list);
-    auto* sidechained = insertTestFilter<TestGainFilter> (list);
-    ASSERT_TRUE (automated != nullptr && delaying != nullptr && sidechained != nullptr);
-    automated->recordCalls = sidechained->recordCalls = false;
-
-    auto* gain = automated->getAutomatableParameter (0);
-    gain->getCurve().addPoint (0.0, 0.5f, 0.0f);
-    gain->getCurve().addPoint (2.0, 1.5f, 0.0f);
-    automated->updateInterpolatedPoints();
-    ASSERT_TRUE (automated->hasActiveAutomation());
-
-    sidechained->setSidechainSourceByName ("2. " + tracks[1]->getName());
-    ASSERT_TRUE (sidechained->sidechainSourceID.get().isValid());
-
-    AudioNode* chain = new NoiseSourceNode (1, 2, true);
-
-    for (auto* f : list.getFilters())
-        chain = f->createAudioNode (chain, f == list.getFilters().getFirst());
-
-    auto* mixer = new MixerAudioNode (false, false);
-    mixer->addInput (chain);
-    mixer->addInput (new SidechainSendAudioNode (new NoiseSourceNode (2), tracks[1]->itemID));
-    std::unique_ptr<AudioNode> root (mixer);
-
-    PlayHead playHead;
-    BlockDriver driver (*root, playHead, 2, 512);
-    driver.prepare();
-    playHead.play (0.0, 3.0, true);
-
-    long allocations = -1;
-
-    std::thread renderer ([&]
-    {
-        for (int block = 0; block < 3000; ++block)
-        {
-            if (block == 1)
-            {
-                allocations = allocationCount.load();
-                countOnThisThread = true;
-            }
-
-            driver.midi.clearQuick();
-            driver.renderBlock();
-        }
-
-        countOnThisThread = false;
-        allocations = allocationCount.load() - allocations;
-    });
-
-    renderer.join();
-
-    EXPECT_EQ (allocations, 0);
-    EXPECT_EQ (automated->numApplied, 4 * 3000);   // four sub-blocks of 128 per block
-    EXPECT_EQ (sidechained->numApplied, 3000);
-    EXPECT_FALSE (automated->hasFailedWhileProcessing());
 }

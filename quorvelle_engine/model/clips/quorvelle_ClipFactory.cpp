@@ -1,7 +1,7 @@
 #include "quorvelle_ClipFactory.h"
 #include "quorvelle_MarkerClip.h"
-#include "quorvelle_MidiClip.h"
 #include "quorvelle_WaveAudioClip.h"
+#include "quorvelle_MidiClip.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
@@ -48,16 +48,16 @@ Clip::Ptr createNewClip (const juce::ValueTree& clipState, ClipTrack& targetTrac
                 clip = new MarkerClip (v, id, targetTrack);
                 break;
 
-            case TrackItem::Type::midi:
-                clip = new MidiClip (v, id, targetTrack);
-                break;
-
             case TrackItem::Type::wave:
                 clip = new WaveAudioClip (v, id, targetTrack);
                 break;
 
-            // Step and edit clips have no clip classes in the engine yet: their
-            // trees stay in the track as they are, without an object.
+            case TrackItem::Type::midi:
+                clip = new MidiClip (v, id, targetTrack);
+                break;
+
+            // Step and edit clips have no clip classes in the engine yet: their trees
+            // stay in the track as they are, without an object.
             case TrackItem::Type::edit:
             case TrackItem::Type::step:
             case TrackItem::Type::pitch:

@@ -8,6 +8,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TempoTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AutomationTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TrackCompManager.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/automation/quorvelle_PitchSequence.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
@@ -110,6 +111,7 @@ Edit::Edit (const ProjectItemID& id, int roleFlags, LoadContext* context, int nu
     CRASH_TRACER;
 
     trackStatusUpdater = std::make_unique<TrackStatusUpdater> (*this);
+    trackCompManager = std::make_unique<TrackCompManager> (*this);
     pluginChangeTimer = std::make_unique<PluginChangeTimer> (*this);
     filterCache = std::make_unique<AudioFilterCache> (*this);
     filterCache->startPurgeTimer();
@@ -450,6 +452,11 @@ void Edit::initialise (const juce::XmlElement& root)
         loadAutomapMapping();
 }
 
+void Edit::loadTrackComps (juce::ValueTree& trackCompsTree)
+{
+    trackCompManager->initialise (trackCompsTree);
+}
+
 void Edit::sortEditChildren (juce::UndoManager* um)
 {
     TrackList::sortTracksByKind (state, um);
@@ -459,7 +466,6 @@ void Edit::sortEditChildren (juce::UndoManager* um)
 // Work that other parts of the engine fill in. Each leaves the tree untouched, so that
 // children this code does not know (plug-ins, racks, comps, clips) are kept as they are.
 void Edit::convertOldLayout (juce::XmlElement&) {}
-void Edit::loadTrackComps (juce::ValueTree&) {}
 void Edit::createARADocument (juce::ValueTree&) {}
 void Edit::readFrozenTracksFiles() {}
 void Edit::loadControllerMappings (juce::ValueTree&) {}
@@ -523,6 +529,7 @@ Edit::~Edit()
         old.reset();
     }
 
+    trackCompManager.reset();
     releasePlugins();
 
     recordDestructionStep ("deletePitchSequence");

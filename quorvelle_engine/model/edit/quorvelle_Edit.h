@@ -25,6 +25,7 @@ class SelectionManager;
 class UndoTransactionTimer;
 class EditViewState;
 class OutputDevice;
+class TrackCompManager;
 class AudioFilter;
 class AudioFilterCache;
 class AudioFilterList;
@@ -106,6 +107,9 @@ public:
     Track* createTrack (const juce::ValueTree&);
 
     TrackList* getTrackList() const noexcept                { return trackList.get(); }
+
+    /** The edit's comp groups, bound to TRACKCOMPS when the edit is initialised. */
+    TrackCompManager& getTrackCompManager() const noexcept  { return *trackCompManager; }
 
     /** The maximum number of tracks of an edit, over all levels. */
     static constexpr int maxNumTracks = 400;
@@ -470,6 +474,7 @@ private:
     int role = 0;
 
     std::unique_ptr<TrackList> trackList;
+    std::unique_ptr<TrackCompManager> trackCompManager;
 
     struct TrackStatusUpdater;
     std::unique_ptr<TrackStatusUpdater> trackStatusUpdater;

@@ -6,6 +6,9 @@
 namespace quorvelle_engine
 {
 
+class AudioNode;
+struct AudioNodeBuildParams;
+
 /** The ordinary track of an edit: it holds clips, takes input from up to four input
     slots, and sends its signal to a device or into another audio track.
 */
@@ -67,6 +70,18 @@ public:
 
     TrackOutput& getOutput() noexcept               { return *output; }
     const TrackOutput& getOutput() const noexcept   { return *output; }
+
+    /** The node that produces the track's signal in a playback or rendering graph: its
+        clips, the tracks that feed it, its plug-ins and its mute and solo state. Owned by
+        the caller; never null.
+    */
+    AudioNode* createAudioNode (const AudioNodeBuildParams&);
+
+    /** True when some plug-in of the edit takes its side-chain input from this track. */
+    bool isSidechainSource() const override;
+
+    /** The tracks whose signal this track's plug-ins take as their side-chain input. */
+    juce::Array<Track*> getSidechainSourceTracks() const;
 
     /** Resets "midiVProp" and "midiVOffset" from the user setting "midiEditorOctaves". */
     void setMidiEditorOctaves();

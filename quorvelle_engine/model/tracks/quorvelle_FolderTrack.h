@@ -5,6 +5,9 @@
 namespace quorvelle_engine
 {
 
+class AudioNode;
+struct AudioNodeBuildParams;
+
 /** A track that groups other tracks (audio, automation and further folder tracks) as its
     sub-tracks. A folder whose plug-ins are only VCA and text plug-ins is a plain folder;
     any other plug-in makes it a submix, which mixes its sub-tracks through its plug-ins.
@@ -37,6 +40,11 @@ public:
         turns a plain folder into a submix, which the user is told.
     */
     bool acceptFilter (AudioFilter&);
+
+    /** The submix node of the folder: its sub-tracks mixed and passed through its
+        plug-ins. Null for a plain folder or one with nothing to mix.
+    */
+    AudioNode* createAudioNode (const AudioNodeBuildParams&);
 
     /** The level in dB of the folder's first enabled VCA plug-in at an edit time (its
         curve's value when it has points, else its fader; -100 for position 0); 0 dB

@@ -77,6 +77,9 @@ public:
     virtual bool isFixed() const            { return false; }
     virtual bool isAudioTrack() const       { return false; }
     virtual bool hasOutput() const          { return false; }
+
+    /** True when some plug-in of the edit takes its side-chain input from this track. */
+    virtual bool isSidechainSource() const  { return false; }
     virtual bool isNotMarkerTrack() const   { return true; }
 
     virtual bool isFrozen (int /*freezeType*/) const    { return false; }

@@ -1,0 +1,622 @@
+#include "quorvelle_Renderer.h"
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_AudioNodeBuildParams.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_MixerAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_MuteAudioNode.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/project/quorvelle_Project.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+
+#include <sys/stat.h>
+
+namespace quorvelle_engine
+{
+
+namespace
+{
+    bool isProcessedWithParents (const Track& track)
+    {
+        for (auto* t = &track; t != nullptr; t = t->getParentTrack())
+            if (! t->process.get())
+                return false;
+
+        return true;
+    }
+
+    /** The submix folder that plays the track, or null. */
+    FolderTrack* findEnclosingSubmix (const Track& track)
+    {
+        for (auto* f = track.getParentFolderTrack(); f != nullptr; f = f->getParentFolderTrack())
+            if (f->isSubmixFolder())
+                return f;
+
+        return nullptr;
+    }
+
+    /** The one-byte marker the engine's graphs use among themselves; it has no meaning in
+        a MIDI file.
+    */
+    bool isEngineMarker (const juce::MidiMessage& m)
+    {
+        return m.getRawDataSize() == 1 && m.getRawData()[0] == 0xfd;
+    }
+}
+
+//==============================================================================
+Renderer::Parameters::Parameters (Edit& e)  : edit (&e) {}
+
+//==============================================================================
+std::unique_ptr<AudioNode> Renderer::createRenderingAudioNode (const Parameters& p)
+{
+    CRASH_TRACER;
+
+    if (p.edit == nullptr)
+        return {};
+
+    auto& edit = *p.edit;
+
+    AudioNodeBuildParams build;
+    build.allowedClips = p.allowedClips.isEmpty() ? nullptr : &p.allowedClips;
+    build.allowedTracks = &p.tracksToRender;
+    build.forRender = true;
+    build.includePlugins = p.usePlugins;
+    build.addAntiDenormalNoise = p.addAntiDenormalNoise;
+
+    juce::Array<Track*> allTracks;
+    edit.findAllTracks (allTracks, true);
+
+    auto isRendered = [&] (const Track* t) { return p.tracksToRender[allTracks.indexOf (const_cast<Track*> (t))]; };
+
+    auto root = std::make_unique<MixerAudioNode> (true, getNumCpusToUse() > 1);
+    juce::Array<Track*> renderedTracks;
+
+    for (int i = 0; i < allTracks.size(); ++i)
+    {
+        if (! p.tracksToRender[i])
+            continue;
+
+        auto* track = allTracks.getUnchecked (i);
+
+        if (! isProcessedWithParents (*track))
+            continue;
+
+        if (auto* folder = dynamic_cast<FolderTrack*> (track))
+        {
+            // A submix inside another rendered submix plays through that one.
+            if (auto* outer = findEnclosingSubmix (*folder); outer != nullptr && isRendered (outer))
+                continue;
+
+            if (auto* node = folder->createAudioNode (build))
+            {
+                root->addInput (node);
+                renderedTracks.add (folder);
+            }
+
+            continue;
+        }
+
+        auto* audioTrack = dynamic_cast<AudioTrack*> (track);
+
+        if (audioTrack == nullptr)
+            continue;
+
+        // A track that plays inside a rendered submix, or into a rendered track, is heard
+        // through that one.
+        if (auto* submix = findEnclosingSubmix (*audioTrack); submix != nullptr && isRendered (submix))
+            continue;
+
+        if (auto* dest = audioTrack->getOutput().getDestinationTrack(); dest != nullptr && isRendered (dest))
+            continue;
+
+        root->addInput (audioTrack->createAudioNode (build));
+        renderedTracks.add (audioTrack);
+    }
+
+    // Tracks that only feed side-chains of rendered tracks run without being heard.
+    juce::Array<Track*> sidechainOnly;
+
+    for (auto* t : renderedTracks)
+        if (auto* at = dynamic_cast<AudioTrack*> (t))
+            for (auto* source : at->getSidechainSourceTracks())
+                if (! isRendered (source) && ! sidechainOnly.contains (source))
+                    sidechainOnly.add (source);
+
+    for (auto* source : sidechainOnly)
+        if (auto* at = dynamic_cast<AudioTrack*> (source))
+            root->addInput (new MuteAudioNode (at->createAudioNode (build)));
+
+    if (root->getNumInputs() == 0)
+        return {};
+
+    return root;
+}
+
+//==============================================================================
+juce::File Renderer::findLameProgram()
+{
+    auto isSafeExecutable = [] (const juce::File& f)
+    {
+        struct stat st;
+
+        if (::stat (f.getFullPathName().toRawUTF8(), &st) != 0)
+            return false;
+
+        return S_ISREG (st.st_mode) && (st.st_mode & S_IXUSR) != 0 && (st.st_mode & S_IWOTH) == 0;
+    };
+
+    auto path = juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin");
+
+    for (auto& dir : juce::StringArray::fromTokens (path, ":", {}))
+    {
+        // Only absolute folders: a relative entry would make the working folder decide
+        // which program runs.
+        if (! juce::File::isAbsolutePath (dir))
+            continue;
+
+        auto candidate = juce::File (dir).getChildFile ("lame");
+
+        if (isSafeExecutable (candidate))
+            return candidate;
+    }
+
+    return {};
+}
+
+juce::AudioFormat* Renderer::getMp3Format (juce::String* errorMessage)
+{
+    auto* manager = AudioFileFormatManager::getInstance();
+
+    if (manager == nullptr)
+        return nullptr;
+
+    if (manager->formatLame == nullptr)
+    {
+        auto lame = findLameProgram();
+
+        if (lame == juce::File())
+        {
+            if (errorMessage != nullptr)
+                *errorMessage = TRANS("MP3 files are written by the LAME encoder, which is not installed. "
+                                      "Install the \"lame\" package to export MP3 files.");
+            return nullptr;
+        }
+
+        manager->formatLame = std::make_unique<juce::LAMEEncoderAudioFormat> (lame);
+        manager->outputFormats.add (manager->formatLame.get());
+    }
+
+    return manager->formatLame.get();
+}
+
+//==============================================================================
+ProjectItem::Ptr Renderer::render (const juce::String& taskDescription, const Parameters& p,
+                                   juce::String* errorMessage, bool* completedOut)
+{
+    CRASH_TRACER;
+
+    auto setResult = [&] (const juce::String& error, bool done)
+    {
+        if (errorMessage != nullptr)
+            *errorMessage = error;
+
+        if (completedOut != nullptr)
+            *completedOut = done;
+    };
+
+    if (p.edit == nullptr || p.destFile == juce::File())
+    {
+        setResult (TRANS("Nothing to render"), false);
+        return {};
+    }
+
+    RenderTask task (taskDescription, p, createRenderingAudioNode (p));
+    const bool ran = runTaskWithProgressBar (nullptr, task);
+
+    if (! ran || ! task.hasCompleted())
+    {
+        setResult (task.getErrorMessage(), false);
+        return {};
+    }
+
+    setResult ({}, true);
+
+    if (p.addToProjectType == 0)
+        return {};
+
+    if (auto* pm = ProjectManager::getInstance())
+        if (auto project = pm->findProjectWithId (p.edit->getProjectID()))
+            return project->createNewItem (p.destFile, p.audioFormat != nullptr ? "wave" : "midi",
+                                           p.destFile.getFileNameWithoutExtension(),
+                                           TRANS("Rendered from edit"), p.addToProjectType, true);
+
+    return {};
+}
+
+//==============================================================================
+float Renderer::getMagnitude (const juce::String& description, Edit& edit, const juce::BigInteger& tracks,
+                              bool useRMS, int blockSize, double startTime, double endTime)
+{
+    CRASH_TRACER;
+
+    if (tracks.isZero())
+        return 0.0f;
+
+    for (auto* transport : TransportControl::getAllActiveTransports())
+        transport->stop (false, false, true, false);
+
+    Parameters p (edit);
+    p.tracksToRender = tracks;
+    p.blockSize = std::max (16, blockSize);
+    p.sampleRate = 44100.0;
+    p.time = { startTime, std::max (startTime, endTime) };
+    p.addAntiDenormalNoise = (bool) GlobalFunctions::getProperty ("addAntiDenormalNoise", false);
+
+    auto graph = createRenderingAudioNode (p);
+
+    if (graph == nullptr)
+        return 0.0f;
+
+    RenderTask task (description, p, std::move (graph));
+
+    if (! runTaskWithProgressBar (nullptr, task) || ! task.hasCompleted())
+        return 0.0f;
+
+    return useRMS ? task.getRMS() : task.getPeak();
+}
+
+double Renderer::getMaximumTailLength (const juce::Array<Track*>& tracks, const juce::Array<ProjectItemID>& trackIDs,
+                                       bool includeMasterPlugins)
+{
+    double longest = 0.0;
+
+    auto addList = [&longest] (AudioFilterList* list)
+    {
+        if (list != nullptr)
+            for (auto* f : list->getFilters())
+                if (f != nullptr)
+                    longest = std::max (longest, f->getTailLength());
+    };
+
+    Edit* edit = nullptr;
+
+    for (auto* t : tracks)
+    {
+        if (t == nullptr)
+            continue;
+
+        edit = &t->edit;
+
+        if (trackIDs.contains (t->itemID))
+            addList (t->getFilterList());
+    }
+
+    if (includeMasterPlugins && edit != nullptr)
+        addList (edit->getMasterFilterList());
+
+    return longest;
+}
+
+//==============================================================================
+Renderer::RenderTask::RenderTask (const juce::String& name, const Parameters& p, std::unique_ptr<AudioNode> g)
+    : ThreadPoolJobWithProgress (name), params (p), graph (std::move (g))
+{
+}
+
+Renderer::RenderTask::~RenderTask()
+{
+    if (graph != nullptr && isSetUp)
+        graph->releaseAudioNodeResources();
+
+    graph.reset();
+    writer = nullptr;
+
+    // A render that did not complete leaves no file behind: not its temporary file, and
+    // not an older file at the destination that could pass for its result.
+    if (! completed)
+    {
+        tempFile.reset();
+
+        if (params.destFile != juce::File() && params.destFile.existsAsFile())
+            AudioFile (params.destFile).deleteFile();
+    }
+}
+
+void Renderer::RenderTask::fail (const juce::String& message)
+{
+    errorMessage = message;
+    finished = true;
+}
+
+float Renderer::RenderTask::getRMS() const noexcept
+{
+    return numMeasured > 0 ? (float) std::sqrt (sumOfSquares / (double) numMeasured) : 0.0f;
+}
+
+float Renderer::RenderTask::getCurrentTaskProgress()
+{
+    return totalSamples > 0 ? (float) juce::jlimit (0.0, 1.0, (double) samplesDone / (double) totalSamples)
+                            : (finished ? 1.0f : 0.0f);
+}
+
+juce::ThreadPoolJob::JobStatus Renderer::RenderTask::runJob()
+{
+    CRASH_TRACER;
+
+    if (finished)
+        return jobHasFinished;
+
+    if (! isSetUp)
+    {
+        isSetUp = true;
+
+        if (! setUpRender())
+        {
+            finished = true;
+            return jobHasFinished;
+        }
+    }
+
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) millisecondsPerRun;
+
+    while (! shouldExit())
+    {
+        if (renderNextBlock())
+        {
+            finished = true;
+
+            if (errorMessage.isEmpty())
+                completed = completeRender();
+
+            return jobHasFinished;
+        }
+
+        if (finished)
+            return jobHasFinished;
+
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return jobNeedsRunningAgain;
+    }
+
+    finished = true;
+    return jobHasFinished;
+}
+
+bool Renderer::RenderTask::setUpRender()
+{
+    CRASH_TRACER;
+
+    if (params.sampleRate <= 0.0 || params.blockSize <= 0)
+    {
+        fail (TRANS("Invalid sample rate or block size"));
+        return false;
+    }
+
+    const double length = params.time.getLength();
+    totalSamples = (juce::int64) std::llround (std::max (0.0, length) * params.sampleRate);
+
+    if (totalSamples <= 0)
+    {
+        fail (TRANS("The range to render is empty"));
+        return false;
+    }
+
+    const int numChannels = params.stereo ? 2 : 1;
+
+    if (writesAudio())
+    {
+        auto* format = params.audioFormat;
+
+        // Lossy encoders take only their own rates; their bit depth is the encoder's own
+        // and is not a choice. Uncompressed files and FLAC store any rate.
+        int bitDepth = params.bitDepth;
+        const auto depths = format->getPossibleBitDepths();
+
+        const bool isLossy = dynamic_cast<juce::OggVorbisAudioFormat*> (format) != nullptr
+                              || dynamic_cast<juce::LAMEEncoderAudioFormat*> (format) != nullptr;
+
+        if (isLossy)
+        {
+            if (! format->getPossibleSampleRates().contains ((int) std::lround (params.sampleRate)))
+            {
+                fail (TRANS("The file format cannot store this sample rate"));
+                return false;
+            }
+
+            if (! depths.isEmpty() && ! depths.contains (bitDepth))
+                bitDepth = depths.getFirst();
+        }
+        else if (! depths.isEmpty() && ! depths.contains (bitDepth))
+        {
+            fail (TRANS("The file format cannot store this bit depth"));
+            return false;
+        }
+
+        if (! params.destFile.getParentDirectory().createDirectory())
+        {
+            fail (TRANS("Couldn't create the destination folder"));
+            return false;
+        }
+
+        tempFile = std::make_unique<juce::TemporaryFile> (params.destFile);
+        writer = new AudioFileWriter (AudioFile (tempFile->getFile()), format, numChannels, params.sampleRate,
+                                      bitDepth, {}, params.quality);
+
+        if (! writer->isOpen())
+        {
+            fail (TRANS("Couldn't open the file to write"));
+            return false;
+        }
+    }
+
+    buffer.setSize (2, params.blockSize);
+    midi.ensureStorageAllocated (4096);
+
+    if (graph != nullptr)
+    {
+        if (writesMidi())
+            graph->pruneInputs (false, true);
+
+        AudioNodeProperties props;
+        graph->getAudioNodeProperties (props);
+
+        roots.add (graph.get());
+
+        // Stream time 0 is the start of the range.
+        playHead.setCurrentStreamTime (0.0);
+        playHead.play (params.time.getStart(), params.time.getEnd(), false);
+
+        AudioNodePrepareInfo info;
+        info.startTime = params.time.getStart();
+        info.sampleRate = params.sampleRate;
+        info.blockSizeSamples = params.blockSize;
+        info.rootNodes = &roots;
+        info.playHead = &playHead;
+        graph->prepareAudioNodeToPlay (info);
+    }
+
+    return true;
+}
+
+bool Renderer::RenderTask::renderNextBlock()
+{
+    const int numSamples = (int) std::min ((juce::int64) params.blockSize, totalSamples - samplesDone);
+
+    if (numSamples <= 0)
+        return true;
+
+    const double streamStart = (double) samplesDone / params.sampleRate;
+    const double streamEnd = (double) (samplesDone + numSamples) / params.sampleRate;
+    playHead.setCurrentStreamTime (streamStart);
+
+    midi.clearQuick();
+    AudioRenderContext rc { playHead, { streamStart, streamEnd }, &buffer, 0, numSamples, &midi, 0.0,
+                            continuity, true };
+
+    if (graph != nullptr)
+    {
+        graph->prepareForNextBlock (rc);
+
+        // A node that waits for data (a file not yet read) gets the same block again.
+        if (! graph->isReadyToRender())
+            return false;
+
+        graph->renderOver (rc);
+    }
+    else
+    {
+        AudioRenderContext::clearAll (rc);
+    }
+
+    continuity = AudioRenderContext::contiguous;
+
+    if (! params.stereo)
+    {
+        buffer.addFrom (0, 0, buffer, 1, 0, numSamples);
+        buffer.applyGain (0, 0, numSamples, 0.5f);
+    }
+
+    measure (numSamples);
+
+    if (writer != nullptr)
+    {
+        juce::AudioBuffer<float> channels (buffer.getArrayOfWritePointers(), params.stereo ? 2 : 1, numSamples);
+
+        if (! writer->appendBuffer (channels, numSamples))
+        {
+            fail (TRANS("Couldn't write to the file (the disk may be full)"));
+            return true;
+        }
+    }
+
+    if (writesMidi())
+        for (auto& m : midi)
+            if (! isEngineMarker (m))
+                midiOut.addEvent (m, (double) samplesDone / params.sampleRate);
+
+    samplesDone += numSamples;
+    return samplesDone >= totalSamples;
+}
+
+void Renderer::RenderTask::measure (int numSamples)
+{
+    const int numChannels = params.stereo ? 2 : 1;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const float* d = buffer.getReadPointer (c);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            peak = std::max (peak, std::abs (d[i]));
+            sumOfSquares += (double) d[i] * (double) d[i];
+        }
+    }
+
+    numMeasured += (juce::int64) numSamples * numChannels;
+}
+
+bool Renderer::RenderTask::completeRender()
+{
+    CRASH_TRACER;
+
+    if (writesMidi())
+    {
+        // Times in milliseconds: 25 frames of 40 ticks per second.
+        juce::MidiMessageSequence track;
+
+        for (auto* e : midiOut)
+            track.addEvent (juce::MidiMessage (e->message, std::round (e->message.getTimeStamp() * 1000.0)));
+
+        track.updateMatchedPairs();
+
+        juce::MidiFile file;
+        file.setSmpteTimeFormat (25, 40);
+        file.addTrack (track);
+
+        tempFile = std::make_unique<juce::TemporaryFile> (params.destFile);
+
+        {
+            juce::FileOutputStream out (tempFile->getFile());
+
+            if (out.failedToOpen() || ! file.writeTo (out) || (out.flush(), out.getStatus().failed()))
+            {
+                errorMessage = TRANS("Couldn't write the MIDI file");
+                return false;
+            }
+        }
+    }
+
+    if (writer != nullptr)
+    {
+        // The last reference finishes the file.
+        if (writer->getReferenceCount() > 1)
+        {
+            errorMessage = TRANS("The file is still in use");
+            return false;
+        }
+
+        writer = nullptr;
+    }
+
+    if (tempFile == nullptr)
+        return true;
+
+    if (! tempFile->overwriteTargetFileWithTemporary())
+    {
+        errorMessage = TRANS("Couldn't move the rendered file into place");
+        return false;
+    }
+
+    tempFile.reset();
+    return true;
+}
+
+} // namespace quorvelle_engine

@@ -1,0 +1,170 @@
+#pragma once
+
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include <quorvelle_engine/project/quorvelle_ProjectItem.h>
+#include <quorvelle_engine/playback/quorvelle_PlayHead.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_AudioNode.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
+#include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
+
+namespace quorvelle_engine
+{
+
+class Edit;
+class Clip;
+class Track;
+
+//==============================================================================
+/** Renders an edit, or a time range and a set of its tracks, offline to a file.
+
+    The graph is built on the calling thread with the same per-track node building as
+    playback (with the render options), then rendered block by block on a job thread.
+    The file is written to a temporary sibling of the destination and moved over it only
+    when the render completed: a cancelled or failed render leaves no destination file.
+*/
+class Renderer
+{
+public:
+    /** What to render and how. */
+    struct Parameters
+    {
+        explicit Parameters (Edit&);
+
+        Edit* edit = nullptr;
+
+        /** Bit i renders the i-th track of the edit's recursive track order. */
+        juce::BigInteger tracksToRender;
+
+        /** When not empty, only these clips play. */
+        juce::Array<Clip*> allowedClips;
+
+        juce::File destFile;
+
+        /** One of the engine's output formats; null renders the MIDI output to a MIDI file. */
+        juce::AudioFormat* audioFormat = nullptr;
+
+        int bitDepth = 24;
+        int blockSize = 512;
+        double sampleRate = 44100.0;
+        juce::Range<double> time;
+
+        bool usePlugins = true;
+        bool useMasterPlugins = false;
+        bool stereo = true;
+        bool normalise = false;
+        bool adjustBasedOnRMS = false;
+        bool trimSilence = false;
+        bool dither = false;
+        bool realTime = false;
+        bool separateTracks = false;
+        bool addAntiDenormalNoise = false;
+
+        /** The format's quality option index (Ogg-Vorbis, MP3). */
+        int quality = 4;
+
+        /** Non-zero: the rendered file becomes an item of this category of the edit's
+            project.
+        */
+        int addToProjectType = 0;
+
+        bool renderDialogFlag = false;
+    };
+
+    //==============================================================================
+    /** Renders under the application's progress overlay (with its Cancel button) and
+        writes the destination. Returns the new project item when addToProjectType asks
+        for one; null otherwise, and always when the render failed or was cancelled.
+        errorMessage (when given) receives the reason of a failure, empty after success
+        or cancel.
+    */
+    static ProjectItem::Ptr render (const juce::String& taskDescription, const Parameters&,
+                                    juce::String* errorMessage = nullptr, bool* completed = nullptr);
+
+    /** The render graph of the parameters' tracks; null when nothing would play. */
+    static std::unique_ptr<AudioNode> createRenderingAudioNode (const Parameters&);
+
+    /** Stops every transport, renders the tracks over the range at 44100 Hz under the
+        progress display and returns the peak magnitude, or the RMS level, as a linear
+        gain; 0 when no track was given or nothing could be rendered.
+    */
+    static float getMagnitude (const juce::String& description, Edit&, const juce::BigInteger& tracks,
+                               bool useRMS, int blockSize, double startTime, double endTime);
+
+    /** The longest tail, in seconds, of the plug-ins on the listed tracks (and of the
+        master plug-ins when asked).
+    */
+    static double getMaximumTailLength (const juce::Array<Track*>& tracks, const juce::Array<ProjectItemID>& trackIDs,
+                                        bool includeMasterPlugins);
+
+    /** The path of the LAME program when a regular executable, not writable by others,
+        is found on the PATH; an empty file otherwise.
+    */
+    static juce::File findLameProgram();
+
+    /** The MP3 encoder format, which runs the LAME program. It is installed in the
+        engine's output formats on first use when the program is found; otherwise null,
+        with the reason in errorMessage (when given). Message thread only.
+    */
+    static juce::AudioFormat* getMp3Format (juce::String* errorMessage = nullptr);
+
+    //==============================================================================
+    /** Renders a graph block by block. Each call of runJob renders blocks for a short
+        while and asks to run again until the range is done, the job is told to stop, or
+        a write fails.
+    */
+    class RenderTask  : public ThreadPoolJobWithProgress
+    {
+    public:
+        /** Without an audio format and without a file, the task only measures the signal. */
+        RenderTask (const juce::String& name, const Parameters&, std::unique_ptr<AudioNode> graph);
+        ~RenderTask() override;
+
+        JobStatus runJob() override;
+        float getCurrentTaskProgress() override;
+        bool canCancel() override                   { return true; }
+
+        /** True once the whole range was rendered and the file (if any) is in place. */
+        bool hasCompleted() const noexcept          { return completed; }
+        const juce::String& getErrorMessage() const { return errorMessage; }
+
+        float getPeak() const noexcept              { return peak; }
+        float getRMS() const noexcept;
+
+        /** The time budget of one runJob call, in milliseconds. */
+        static constexpr int millisecondsPerRun = 50;
+
+    private:
+        Parameters params;
+        std::unique_ptr<AudioNode> graph;
+        juce::Array<AudioNode*> roots;
+        PlayHead playHead;
+        juce::AudioBuffer<float> buffer;
+        MidiMessageArray midi;
+        juce::MidiMessageSequence midiOut;
+        std::unique_ptr<juce::TemporaryFile> tempFile;
+        AudioFileWriter::Ptr writer;
+        juce::int64 totalSamples = 0, samplesDone = 0;
+        int continuity = AudioRenderContext::playheadJumped;
+        bool isSetUp = false, finished = false, completed = false;
+        juce::String errorMessage;
+        float peak = 0.0f;
+        double sumOfSquares = 0.0;
+        juce::int64 numMeasured = 0;
+
+        bool writesMidi() const noexcept            { return params.audioFormat == nullptr && params.destFile != juce::File(); }
+        bool writesAudio() const noexcept           { return params.audioFormat != nullptr; }
+
+        bool setUpRender();
+        /** True when the range is done; false when more blocks follow or the block must be
+            tried again.
+        */
+        bool renderNextBlock();
+        bool completeRender();
+        void fail (const juce::String&);
+        void measure (int numSamples);
+
+        JUCE_DECLARE_NON_COPYABLE (RenderTask)
+    };
+};
+
+} // namespace quorvelle_engine

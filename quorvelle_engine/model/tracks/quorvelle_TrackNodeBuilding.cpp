@@ -1,0 +1,358 @@
+// How audio and folder tracks build their part of a playback or rendering graph.
+
+#include "quorvelle_AudioTrack.h"
+#include "quorvelle_FolderTrack.h"
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
+#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_AudioNodeBuildParams.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_CombiningAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_MixerAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_PlayHeadAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_TrackMutingAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_LiveMidiInjectingAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_SidechainSendAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_TimedMutingAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_FadeInOutAudioNode.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TrackCompManager.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/utilities/quorvelle_AudioFadeCurve.h>
+#include <quorvelle_engine/playback/quorvelle_PlaybackGraphSources.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+
+namespace quorvelle_engine
+{
+
+namespace
+{
+    /** A track plays only while its own "process" and that of every track above it are on. */
+    bool isProcessedWithParents (const Track& track)
+    {
+        for (auto* t = &track; t != nullptr; t = t->getParentTrack())
+            if (! t->process.get())
+                return false;
+
+        return true;
+    }
+
+    bool isPropertyOn (const juce::String& name)
+    {
+        const auto text = GlobalFunctions::getProperty (name, false).toString();
+        return text.getIntValue() != 0 || text.equalsIgnoreCase ("true");
+    }
+
+    /** Wraps the node in the track's plug-ins, in list order; the first one gets the
+        anti-denormal noise.
+    */
+    AudioNode* applyPluginChain (Track& track, AudioNode* node, bool addAntiDenormalNoise)
+    {
+        if (auto* list = track.getFilterList())
+        {
+            bool first = true;
+
+            for (auto* f : list->getFilters())
+            {
+                if (f == nullptr)
+                    continue;
+
+                node = f->createAudioNode (node, first && addAntiDenormalNoise);
+                first = false;
+            }
+        }
+
+        return node;
+    }
+
+    AudioNode* applySidechainSend (AudioTrack& track, AudioNode* node)
+    {
+        return track.isSidechainSource() ? new SidechainSendAudioNode (node, track.itemID) : node;
+    }
+
+    /** The clip's own node chain, or null for a clip that plays nothing. */
+    AudioNode* createClipNode (Clip& clip)
+    {
+        if (auto* audio = dynamic_cast<AudioClipBase*> (&clip))
+            return audio->createAudioNode().release();
+
+        if (auto* midi = dynamic_cast<MidiClip*> (&clip))
+            return midi->createAudioNode().release();
+
+        return nullptr;
+    }
+
+    /** The play ranges of a track in a comp, in seconds: each section of the track widened
+        by half the crossfade on both sides, overlaps between neighbours split in the middle.
+    */
+    juce::Array<juce::Range<double>> getCompPlayRanges (AudioTrack& track, TrackCompManager::TrackComp& comp, double h)
+    {
+        auto& tempo = track.edit.getTempoSequence();
+        const bool inBeats = comp.timeFormat.get() == TrackCompManager::TrackComp::beats;
+        juce::Array<juce::Range<double>> ranges;
+
+        for (auto& r : comp.getSectionRanges (&track))
+        {
+            double start = r.timeRange.getStart(), end = r.timeRange.getEnd();
+
+            if (inBeats)
+            {
+                start = tempo.beatsToTime (start);
+                end = tempo.beatsToTime (end);
+            }
+
+            start -= h;
+            end = std::max (start, end + h);
+            ranges.add ({ start, end });
+        }
+
+        for (int i = 1; i < ranges.size(); ++i)
+        {
+            auto& previous = ranges.getReference (i - 1);
+            auto& current = ranges.getReference (i);
+            const double overlap = previous.getEnd() - current.getStart();
+
+            if (overlap > 0.0)
+            {
+                double previousEnd = previous.getEnd() - overlap * 0.5;
+                double currentStart = current.getStart() + overlap * 0.5;
+                double currentEnd = std::max (current.getEnd(), currentStart);
+                previousEnd = std::max (previousEnd, previous.getStart());
+
+                previous = { previous.getStart(), previousEnd };
+                current = { currentStart, currentEnd };
+            }
+        }
+
+        return ranges;
+    }
+
+    /** Silent outside the play ranges, fading in and out over the crossfade at every
+        range border.
+    */
+    AudioNode* createCompNode (AudioNode* input, const juce::Array<juce::Range<double>>& ranges, double crossfade)
+    {
+        juce::Array<juce::Range<double>> muted;
+        double gapStart = 0.0;
+
+        for (auto& r : ranges)
+        {
+            if (r.getStart() > gapStart)
+                muted.add ({ gapStart, r.getStart() });
+
+            gapStart = std::max (gapStart, r.getEnd());
+        }
+
+        muted.add ({ gapStart, std::numeric_limits<double>::max() });
+
+        AudioNode* node = new TimedMutingAudioNode (input, muted);
+
+        if (crossfade > 0.0)
+        {
+            for (auto& r : ranges)
+            {
+                const double in = r.getStart() - 0.0001, out = r.getEnd() + 0.0001;
+                node = new FadeInOutAudioNode (node, { in, in + crossfade }, { out - crossfade, out },
+                                               AudioFadeCurve::linear, AudioFadeCurve::linear, false);
+            }
+        }
+
+        return node;
+    }
+
+    /** Lets the playback context reach the track builders. */
+    struct BuilderRegistration
+    {
+        BuilderRegistration()
+        {
+            auto& sources = PlaybackGraphSources::get();
+            sources.createAudioTrackNode  = [] (AudioTrack& t, const AudioNodeBuildParams& p) { return t.createAudioNode (p); };
+            sources.createFolderTrackNode = [] (FolderTrack& t, const AudioNodeBuildParams& p) { return t.createAudioNode (p); };
+        }
+    };
+
+    const BuilderRegistration builderRegistration;
+}
+
+//==============================================================================
+bool AudioTrack::isSidechainSource() const
+{
+    for (auto* f : edit.getAllFilters (false))
+        if (f->sidechainSourceID.get() == itemID)
+            return true;
+
+    return false;
+}
+
+juce::Array<Track*> AudioTrack::getSidechainSourceTracks() const
+{
+    juce::Array<Track*> result;
+
+    if (auto* list = getFilterList())
+        for (auto* f : list->getFilters())
+            if (f != nullptr && f->sidechainSourceID.get().isValid())
+                if (auto* t = dynamic_cast<Track*> (edit.findEditElementForID (f->sidechainSourceID.get())))
+                    result.addIfNotAlreadyThere (t);
+
+    return result;
+}
+
+//==============================================================================
+AudioNode* AudioTrack::createAudioNode (const AudioNodeBuildParams& params)
+{
+    CRASH_TRACER;
+
+    // The clips, each within its own time range.
+    auto combiner = std::make_unique<CombiningAudioNode>();
+    bool hasClips = false;
+
+    for (auto* clip : getClips())
+    {
+        if (params.allowedClips != nullptr && ! params.allowedClips->contains (clip))
+            continue;
+
+        hasClips = true;
+
+        if (auto* node = createClipNode (*clip))
+            combiner->addInput (clip->getStartTime(), clip->getEndTime(), node);
+    }
+
+    // The tracks whose output leads directly into this one.
+    juce::Array<AudioTrack*> inputTracks;
+
+    for (auto* t : edit.getTracksOfType<AudioTrack>())
+        if (t != this && t->hasOutput() && t->getOutput().getDestinationTrackID() == itemID)
+            inputTracks.add (t);
+
+    const int n = inputTracks.size();
+    const bool use64Bit = n > 1 && (params.forRender || isPropertyOn ("use64Bit"));
+    const bool multiCpu = n >= 2 && getNumCpusToUse() > 1;
+
+    auto addInputTrackNodes = [&] (MixerAudioNode& mixer)
+    {
+        for (auto* t : inputTracks)
+            if (isProcessedWithParents (*t))
+                mixer.addInput (t->createAudioNode (params));
+    };
+
+    const bool watchRecording = ! params.forRender;
+    AudioNode* node = nullptr;
+
+    if (! hasClips)
+    {
+        combiner.reset();
+
+        if (n > 0)
+        {
+            auto mixer = std::make_unique<MixerAudioNode> (use64Bit, multiCpu);
+            addInputTrackNodes (*mixer);
+            node = applyPluginChain (*this, mixer.release(), params.addAntiDenormalNoise);
+            return new TrackMutingAudioNode (*this, node, false);
+        }
+
+        node = new MixerAudioNode (false, false);
+
+        if (! params.includePlugins)
+            return applySidechainSend (*this, node);
+
+        node = applyPluginChain (*this, node, params.addAntiDenormalNoise);
+        node = applySidechainSend (*this, node);
+        return new TrackMutingAudioNode (*this, node, false);
+    }
+
+    node = new PlayHeadAudioNode (combiner.release());
+
+    // In a comp, the track plays only inside its own sections.
+    if (compGroup.get() != -1)
+    {
+        if (auto* comp = edit.getTrackCompManager().getTrackComp (compGroup.get()))
+        {
+            const double h = TrackCompManager::TrackComp::getHalfCrossfadeSeconds();
+            node = createCompNode (node, getCompPlayRanges (*this, *comp, h), 2.0 * h);
+        }
+    }
+
+    // A clip-less track gets no live MIDI node, so that MIDI sent to it is reported wasted.
+    node = new LiveMidiInjectingAudioNode (*this, node);
+
+    if (n == 0)
+    {
+        if (params.includePlugins)
+            node = applyPluginChain (*this, node, params.addAntiDenormalNoise);
+
+        node = applySidechainSend (*this, node);
+        return new TrackMutingAudioNode (*this, node, watchRecording);
+    }
+
+    auto mixer = std::make_unique<MixerAudioNode> (use64Bit, multiCpu);
+    mixer->addInput (params.forRender ? node : new TrackMutingAudioNode (*this, node, true));
+    addInputTrackNodes (*mixer);
+
+    node = mixer.release();
+
+    if (params.includePlugins)
+        node = applyPluginChain (*this, node, params.addAntiDenormalNoise);
+
+    node = applySidechainSend (*this, node);
+    return new TrackMutingAudioNode (*this, node, false);
+}
+
+//==============================================================================
+AudioNode* FolderTrack::createAudioNode (const AudioNodeBuildParams& params)
+{
+    CRASH_TRACER;
+
+    if (! isSubmixFolder())
+        return nullptr;
+
+    auto audioTracks = findAllAudioSubTracks (false);
+    juce::Array<FolderTrack*> folders;
+
+    for (auto* t : findAllSubTracks (false))
+        if (auto* f = dynamic_cast<FolderTrack*> (t))
+            folders.add (f);
+
+    if (audioTracks.isEmpty() && folders.isEmpty())
+        return nullptr;
+
+    const bool use64Bit = audioTracks.size() > 1 && (params.forRender || isPropertyOn ("use64Bit"));
+    const bool multiCpu = audioTracks.size() + folders.size() >= 2 && getNumCpusToUse() > 1;
+
+    auto isAllowed = [&params] (Track& t)
+    {
+        return params.allowedTracks == nullptr || (*params.allowedTracks)[t.getIndexInEditTrackList()];
+    };
+
+    auto mixer = std::make_unique<MixerAudioNode> (use64Bit, multiCpu);
+
+    for (auto* folder : folders)
+    {
+        if (! isProcessedWithParents (*folder))
+            continue;
+
+        if (folder->isSubmixFolder())
+        {
+            mixer->addInput (folder->createAudioNode (params));
+        }
+        else
+        {
+            for (auto* t : folder->findAllAudioSubTracks (false))
+                if (isAllowed (*t))
+                    mixer->addInput (t->createAudioNode (params));
+        }
+    }
+
+    for (auto* t : audioTracks)
+        if (isAllowed (*t))
+            mixer->addInput (t->createAudioNode (params));
+
+    AudioNode* node = mixer.release();
+
+    if (params.includePlugins)
+        node = applyPluginChain (*this, node, params.addAntiDenormalNoise);
+
+    return new TrackMutingAudioNode (*this, node, false);
+}
+
+} // namespace quorvelle_engine

@@ -1,0 +1,114 @@
+#include "quorvelle_TrackMutingAudioNode.h"
+#include <quorvelle_engine/playback/devices/quorvelle_InputDevice.h>
+
+namespace quorvelle_engine
+{
+
+TrackMutingAudioNode::TrackMutingAudioNode (Track& t, AudioNode* inputNode, bool watchRecordingInputs)
+    : SingleInputAudioNode (inputNode),
+      edit (t.edit),
+      track (&t),
+      wasAudible (t.audible.load()),
+      isSidechainSource (t.isSidechainSource())
+{
+    // The recording inputs live in the edit's playback context; without one (and when
+    // rendering to a file) there is nothing to watch.
+    juce::ignoreUnused (watchRecordingInputs);
+}
+
+TrackMutingAudioNode::TrackMutingAudioNode (Track& t, AudioNode* inputNode,
+                                            const juce::Array<InputDeviceInstance*>& inputsToWatch)
+    : TrackMutingAudioNode (t, inputNode, false)
+{
+    recordingInputs = inputsToWatch;
+}
+
+TrackMutingAudioNode::~TrackMutingAudioNode() = default;
+
+bool TrackMutingAudioNode::isAudibleNow() const
+{
+    if (! track->audible.load())
+        return false;
+
+    for (int i = recordingInputs.size(); --i >= 0;)
+        if (recordingInputs.getUnchecked (i)->shouldTrackContentsBeMuted())
+            return false;
+
+    return true;
+}
+
+void TrackMutingAudioNode::addAllNotesOff (const AudioRenderContext& rc)
+{
+    rc.midiBuffer->add (juce::MidiMessage (allNotesOffByte, rc.midiTimeOffset));
+}
+
+void TrackMutingAudioNode::renderOver (const AudioRenderContext& rc)
+{
+    const bool audible = isAudibleNow();
+
+    if (audible != wasAudible)
+    {
+        wasAudible = audible;
+
+        if (! audible && rc.midiBuffer != nullptr && ! isSidechainSource)
+        {
+            // The input still renders this block, so that its state moves on with time,
+            // but only the all-notes-off message leaves the node.
+            AudioRenderContext::clearAll (rc);
+
+            if (input != nullptr)
+                input->renderOver (rc);
+
+            AudioRenderContext::clearAll (rc);
+            addAllNotesOff (rc);
+            return;
+        }
+    }
+
+    if (audible)
+    {
+        if (input != nullptr)
+            input->renderOver (rc);
+        else
+            AudioRenderContext::clearAll (rc);
+
+        return;
+    }
+
+    if (isSidechainSource && input != nullptr)
+        input->renderOver (rc);
+
+    AudioRenderContext::clearAll (rc);
+}
+
+void TrackMutingAudioNode::renderAdding (const AudioRenderContext& rc)
+{
+    const bool audible = isAudibleNow();
+
+    if (audible != wasAudible)
+    {
+        wasAudible = audible;
+
+        if (! audible && rc.midiBuffer != nullptr && ! isSidechainSource)
+        {
+            addAllNotesOff (rc);
+
+            if (input != nullptr)
+                input->renderAdding (rc);
+
+            return;
+        }
+    }
+
+    if (audible)
+    {
+        if (input != nullptr)
+            input->renderAdding (rc);
+    }
+    else if (isSidechainSource)
+    {
+        callRenderOver (*this, rc);
+    }
+}
+
+} // namespace quorvelle_engine

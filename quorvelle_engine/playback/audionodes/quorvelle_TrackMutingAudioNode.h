@@ -1,0 +1,55 @@
+#pragma once
+
+#include "quorvelle_AudioNode.h"
+#include <quorvelle_engine/model/tracks/quorvelle_Track.h>
+
+namespace quorvelle_engine
+{
+
+class Edit;
+class InputDeviceInstance;
+
+/** Applies a track's mute and solo state to its signal.
+
+    The state is the track's `audible` flag, read once per block without a lock, forced
+    off while one of the watched recording inputs replaces the track's material. When the
+    track falls silent and the block carries MIDI, the block gets a single 0xFD message
+    (the engine's all-notes-off marker) so that instruments stop their notes. A track that
+    feeds side-chains keeps rendering its input while silent, so that its send stays
+    current.
+*/
+class TrackMutingAudioNode  : public SingleInputAudioNode
+{
+public:
+    /** With watchRecordingInputs, the inputs of the edit's playback context that record
+        into this track are watched.
+    */
+    TrackMutingAudioNode (Track&, AudioNode* input, bool watchRecordingInputs);
+
+    /** The same with the recording inputs to watch given directly. */
+    TrackMutingAudioNode (Track&, AudioNode* input, const juce::Array<InputDeviceInstance*>& recordingInputs);
+
+    ~TrackMutingAudioNode() override;
+
+    void renderOver (const AudioRenderContext&) override;
+    void renderAdding (const AudioRenderContext&) override;
+
+    /** The one-byte message that tells the engine's instruments to stop every note. */
+    static constexpr int allNotesOffByte = 0xfd;
+
+    Track& getTrack() const noexcept    { return *track; }
+
+private:
+    Edit& edit;
+    Track::Ptr track;
+    bool wasAudible;
+    const bool isSidechainSource;
+    juce::Array<InputDeviceInstance*> recordingInputs;
+
+    bool isAudibleNow() const;
+    static void addAllNotesOff (const AudioRenderContext&);
+
+    JUCE_DECLARE_NON_COPYABLE (TrackMutingAudioNode)
+};
+
+} // namespace quorvelle_engine

@@ -1,0 +1,544 @@
+#include "quorvelle_AudioNodeTestNodes.h"
+#include "quorvelle_AudioClipTestHelpers.h"
+#include <quorvelle_engine/model/export/quorvelle_Renderer.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TrackCompManager.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_MixerAudioNode.h>
+#include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
+
+#include <sys/stat.h>
+
+using namespace quorvelle_engine;
+using quorvelle_test::NoiseSourceNode;
+
+namespace
+{
+    constexpr double renderSeconds = 0.5;
+
+    /** A mix of noise sources, some with MIDI. */
+    std::unique_ptr<AudioNode> createNoiseGraph (int numSources = 6)
+    {
+        auto mixer = std::make_unique<MixerAudioNode> (true, true);
+
+        for (int i = 0; i < numSources; ++i)
+            mixer->addInput (new NoiseSourceNode (100 + i, 2, i == 0));
+
+        return mixer;
+    }
+
+    /** The sum of the sources of createNoiseGraph at one sample. */
+    float expectedNoiseSum (int channel, juce::int64 frame, int numSources = 6)
+    {
+        double sum = 0.0;
+
+        for (int i = 0; i < numSources; ++i)
+            sum += NoiseSourceNode::valueAt (100 + i, channel, frame);
+
+        return (float) sum;
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& f)
+    {
+        return AudioFileFormatManager::getInstance()->createReaderFor (f);
+    }
+
+    juce::AudioBuffer<float> readAll (const juce::File& f, double* rate = nullptr)
+    {
+        auto r = openReader (f);
+
+        if (r == nullptr)
+            return {};
+
+        if (rate != nullptr)
+            *rate = r->sampleRate;
+
+        juce::AudioBuffer<float> b ((int) r->numChannels, (int) r->lengthInSamples);
+        r->read (&b, 0, (int) r->lengthInSamples, 0, true, true);
+        return b;
+    }
+
+    class RenderTest  : public quorvelle_test::AudioClipTestBase
+    {
+    protected:
+        void SetUp() override
+        {
+            AudioClipTestBase::SetUp();
+            dest = temp.folder.getChildFile ("out.wav");
+        }
+
+        void TearDown() override
+        {
+            quorvelle_test::TestCallouts::get().numCpus = 4;
+            MultiCPU::updateNumCPUs();
+            UserSettings::getInstance().setValue ("compCrossfadeMs", 20);
+            AudioClipTestBase::TearDown();
+        }
+
+        Renderer::Parameters makeParams (juce::AudioFormat* format, const juce::File& file)
+        {
+            Renderer::Parameters p (*edit);
+            p.audioFormat = format;
+            p.destFile = file;
+            p.time = { 0.0, renderSeconds };
+            p.bitDepth = 24;
+            p.blockSize = 256;
+            return p;
+        }
+
+        /** Renders a graph of noise sources through a render task. */
+        bool renderNoise (const Renderer::Parameters& p, juce::String* error = nullptr)
+        {
+            Renderer::RenderTask task ("Render", p, createNoiseGraph());
+
+            while (task.runJob() == juce::ThreadPoolJob::jobNeedsRunningAgain) {}
+
+            if (error != nullptr)
+                *error = task.getErrorMessage();
+
+            EXPECT_EQ (task.getCurrentTaskProgress(), task.hasCompleted() ? 1.0f : task.getCurrentTaskProgress());
+            return task.hasCompleted();
+        }
+
+        /** The files in the test folder other than the given ones. */
+        juce::StringArray strayFiles (const juce::StringArray& expected = {}) const
+        {
+            juce::StringArray names;
+
+            for (auto& f : temp.folder.findChildFiles (juce::File::findFiles, false))
+                if (! expected.contains (f.getFileName()))
+                    names.add (f.getFileName());
+
+            return names;
+        }
+
+        quorvelle_test::ScopedTempFolder temp;
+        juce::File dest;
+    };
+}
+
+//==============================================================================
+TEST_F (RenderTest, RendersToEveryFormatAtTheAskedRateAndDepth)
+{
+    auto* fm = AudioFileFormatManager::getInstance();
+
+    struct Case { juce::AudioFormat* format; const char* name; double rate; int bits; float tolerance; };
+    const Case cases[] =
+    {
+        { fm->formatWav.get(),  "a.wav",  44100.0, 16, 1.0f / 16000.0f },
+        { fm->formatWav.get(),  "b.wav",  48000.0, 24, 1.0e-6f },
+        { fm->formatWav.get(),  "c.wav",  96000.0, 32, 0.0f },
+        { fm->formatAiff.get(), "d.aiff", 44100.0, 24, 1.0e-6f },
+        { fm->formatFlac.get(), "e.flac", 48000.0, 16, 1.0f / 16000.0f },
+        { fm->formatFlac.get(), "f.flac", 44100.0, 24, 1.0e-6f },
+        { fm->formatOgg.get(),  "g.ogg",  44100.0, 16, -1.0f },   // lossy: checked by level
+    };
+
+    for (auto& c : cases)
+    {
+        auto file = temp.folder.getChildFile (c.name);
+        auto p = makeParams (c.format, file);
+        p.sampleRate = c.rate;
+        p.bitDepth = c.bits;
+
+        juce::String error;
+        ASSERT_TRUE (renderNoise (p, &error)) << c.name << ": " << error;
+
+        double rate = 0.0;
+        auto b = readAll (file, &rate);
+        EXPECT_EQ (rate, c.rate) << c.name;
+        ASSERT_EQ (b.getNumChannels(), 2) << c.name;
+        ASSERT_EQ (b.getNumSamples(), (int) std::llround (renderSeconds * c.rate)) << c.name;
+
+        if (c.tolerance < 0.0f)
+        {
+            EXPECT_GT (b.getRMSLevel (0, 0, b.getNumSamples()), 0.1f) << c.name;
+            continue;
+        }
+
+        float worst = 0.0f;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                worst = std::max (worst, std::abs (b.getSample (ch, i) - expectedNoiseSum (ch, i)));
+
+        EXPECT_LE (worst, c.tolerance) << c.name;
+    }
+
+    EXPECT_TRUE (strayFiles ({ "a.wav", "b.wav", "c.wav", "d.aiff", "e.flac", "f.flac", "g.ogg" }).isEmpty());
+}
+
+TEST_F (RenderTest, MonoRenderWritesTheAverageOfBothSides)
+{
+    auto p = makeParams (AudioFileFormatManager::getInstance()->formatWav.get(), dest);
+    p.stereo = false;
+    p.bitDepth = 32;
+    ASSERT_TRUE (renderNoise (p));
+
+    auto b = readAll (dest);
+    ASSERT_EQ (b.getNumChannels(), 1);
+
+    for (int i = 0; i < b.getNumSamples(); i += 97)
+        EXPECT_FLOAT_EQ (b.getSample (0, i), 0.5f * (expectedNoiseSum (0, i) + expectedNoiseSum (1, i)));
+}
+
+TEST_F (RenderTest, OfflineRendersAreTheSameBytesForAnyRunAndThreadCount)
+{
+    auto* fm = AudioFileFormatManager::getInstance();
+
+    for (auto* format : { fm->formatWav.get(), fm->formatFlac.get(), fm->formatAiff.get() })
+    {
+        juce::MemoryBlock first;
+
+        for (int run = 0; run < 4; ++run)
+        {
+            quorvelle_test::TestCallouts::get().numCpus = run < 2 ? 1 : 4;
+            MultiCPU::updateNumCPUs();
+            ASSERT_EQ (MultiCPU::MixerThreadPool::getInstance().getNumThreads(), run < 2 ? 0 : 3);
+
+            auto file = temp.folder.getChildFile ("det" + juce::String (run) + format->getFileExtensions()[0]);
+            ASSERT_TRUE (renderNoise (makeParams (format, file))) << format->getFormatName();
+
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (file.loadFileAsData (bytes));
+            ASSERT_GT (bytes.getSize(), 1000u);
+
+            if (run == 0)
+                first = bytes;
+            else
+                EXPECT_TRUE (bytes == first) << format->getFormatName() << " run " << run;
+        }
+    }
+}
+
+TEST_F (RenderTest, ACancelledRenderLeavesNoFileBehind)
+{
+    // An older file at the destination must not pass for the result either.
+    ASSERT_TRUE (dest.replaceWithText ("an older render"));
+
+    auto p = makeParams (AudioFileFormatManager::getInstance()->formatWav.get(), dest);
+    p.time = { 0.0, 600.0 };
+
+    {
+        Renderer::RenderTask task ("Render", p, createNoiseGraph());
+        ASSERT_EQ (task.runJob(), juce::ThreadPoolJob::jobNeedsRunningAgain);
+
+        const float progress = task.getCurrentTaskProgress();
+        EXPECT_GT (progress, 0.0f);
+        EXPECT_LT (progress, 1.0f);
+        EXPECT_EQ (strayFiles ({ "out.wav" }).size(), 1) << "the render writes to a temporary sibling";
+
+        task.signalJobShouldExit();
+        EXPECT_EQ (task.runJob(), juce::ThreadPoolJob::jobHasFinished);
+        EXPECT_FALSE (task.hasCompleted());
+    }
+
+    EXPECT_FALSE (dest.exists());
+    EXPECT_TRUE (strayFiles().isEmpty()) << strayFiles().joinIntoString (", ");
+}
+
+TEST_F (RenderTest, AFailedRenderSaysWhyAndLeavesNoFile)
+{
+    auto* fm = AudioFileFormatManager::getInstance();
+    auto blocker = temp.folder.getChildFile ("not-a-folder");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+
+    struct Case { juce::AudioFormat* format; juce::File file; int bits; double rate; const char* reason; };
+    const Case cases[] =
+    {
+        { fm->formatFlac.get(), temp.folder.getChildFile ("x.flac"), 32, 44100.0, "bit depth" },
+        { fm->formatWav.get(),  temp.folder.getChildFile ("x.wav"),  24, 0.0,     "sample rate" },
+        { fm->formatOgg.get(),  temp.folder.getChildFile ("x.ogg"),  16, 12345.0, "sample rate" },
+        { fm->formatWav.get(),  blocker.getChildFile ("sub").getChildFile ("x.wav"), 24, 44100.0, "folder" },
+    };
+
+    for (auto& c : cases)
+    {
+        auto p = makeParams (c.format, c.file);
+        p.bitDepth = c.bits;
+        p.sampleRate = c.rate;
+
+        juce::String error;
+        EXPECT_FALSE (renderNoise (p, &error)) << c.reason;
+        EXPECT_TRUE (error.containsIgnoreCase (c.reason)) << error;
+        EXPECT_FALSE (c.file.exists()) << c.reason;
+    }
+
+    EXPECT_EQ (strayFiles ({ "not-a-folder" }).joinIntoString (", "), "");
+}
+
+TEST_F (RenderTest, MidiOutputRendersToAMidiFile)
+{
+    auto file = temp.folder.getChildFile ("out.mid");
+    auto p = makeParams (nullptr, file);
+    ASSERT_TRUE (renderNoise (p));
+
+    juce::FileInputStream in (file);
+    juce::MidiFile midiFile;
+    ASSERT_TRUE (midiFile.readFrom (in));
+    midiFile.convertTimestampTicksToSeconds();
+    ASSERT_EQ (midiFile.getNumTracks(), 1);
+
+    // One note-on per block from the first source, at each block's start.
+    auto* track = midiFile.getTrack (0);
+    juce::Array<double> noteTimes;
+
+    for (auto* e : *track)
+        if (e->message.isNoteOn())
+            noteTimes.add (e->message.getTimeStamp());
+
+    const int numBlocks = (int) std::ceil (renderSeconds * 44100.0 / 256.0);
+    ASSERT_EQ (noteTimes.size(), numBlocks);
+    EXPECT_NEAR (noteTimes[0], 0.0, 0.001);
+    EXPECT_NEAR (noteTimes[10], 10 * 256 / 44100.0, 0.001);
+}
+
+TEST_F (RenderTest, Mp3GoesThroughTheLameProgram)
+{
+    juce::String error;
+    auto* mp3 = Renderer::getMp3Format (&error);
+
+    if (Renderer::findLameProgram() == juce::File())
+    {
+        EXPECT_EQ (mp3, nullptr);
+        EXPECT_TRUE (error.contains ("lame")) << error;
+        GTEST_SKIP() << "the lame program is not installed";
+    }
+
+    ASSERT_NE (mp3, nullptr);
+    EXPECT_TRUE (AudioFileFormatManager::getInstance()->isOutputFormat (mp3));
+
+    auto file = temp.folder.getChildFile ("out.mp3");
+    auto p = makeParams (mp3, file);
+    p.bitDepth = 16;
+    p.quality = 10;
+    ASSERT_TRUE (renderNoise (p, &error)) << error;
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    ASSERT_GT (bytes.getSize(), 2000u);
+    auto* d = static_cast<const juce::uint8*> (bytes.getData());
+    EXPECT_TRUE ((d[0] == 'I' && d[1] == 'D' && d[2] == '3') || (d[0] == 0xff && (d[1] & 0xe0) == 0xe0));
+    EXPECT_TRUE (strayFiles ({ "out.mp3" }).isEmpty()) << strayFiles().joinIntoString (", ");
+}
+
+TEST_F (RenderTest, TheLameProgramMustBeARegularExecutableNotWritableByOthers)
+{
+    const auto oldPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    auto bin = temp.folder.getChildFile ("bin");
+    ASSERT_TRUE (bin.createDirectory());
+    auto fake = bin.getChildFile ("lame");
+    ASSERT_TRUE (fake.replaceWithText ("#!/bin/sh\n"));
+
+    auto candidates = [&] (mode_t mode)
+    {
+        ::chmod (fake.getFullPathName().toRawUTF8(), mode);
+        ::setenv ("PATH", ("relative/dir:" + bin.getFullPathName()).toRawUTF8(), 1);
+        auto found = Renderer::findLameProgram();
+        ::setenv ("PATH", oldPath.toRawUTF8(), 1);
+        return found;
+    };
+
+    EXPECT_EQ (candidates (0755), fake);
+    EXPECT_EQ (candidates (0644), juce::File()) << "not executable";
+    EXPECT_EQ (candidates (0757), juce::File()) << "writable by others";
+
+    fake.deleteFile();
+    ASSERT_TRUE (fake.createDirectory());
+    EXPECT_EQ (candidates (0755), juce::File()) << "a folder";
+}
+
+//==============================================================================
+TEST_F (RenderTest, RendersAnEditWithAWavClipAndAFlacClip)
+{
+    using quorvelle_test::generatedSample;
+    using quorvelle_test::clipTestRate;
+
+    auto wav = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 2, (int) clipTestRate);
+    auto flac = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("src.flac"), 2, (int) clipTestRate,
+                                                    clipTestRate, 24);
+
+    // An edit that reads its compressed sources directly instead of through proxy files.
+    edit = Edit::createNewEdit ({}, Edit::roleNotLiveEdit | Edit::roleNoProxies);
+    edit->ensureNumberOfAudioTracks (2);
+    auto tracks = edit->getTracksOfType<AudioTrack>();
+
+    // The WAV clip from 0.25 s on the first track, the FLAC clip from 0.5 s on the second.
+    auto* wavClip = addClip (0.25, 0.5, 0.0, {}, wav);
+    ASSERT_NE (wavClip, nullptr);
+
+    juce::ValueTree v (ModelIds::CLIP);
+    v.setProperty (ModelIds::type, "wave", nullptr);
+    v.setProperty (ModelIds::start, 0.5, nullptr);
+    v.setProperty (ModelIds::length, 0.5, nullptr);
+    tracks[1]->state.appendChild (v, nullptr);
+    auto* flacClip = dynamic_cast<WaveAudioClip*> (tracks[1]->getClips().getLast());
+    ASSERT_NE (flacClip, nullptr);
+    flacClip->setSourceItemFile (flac);
+
+    ASSERT_EQ (flacClip->getProxyFileForClip().file, flac);
+
+    auto out = temp.folder.getChildFile ("edit.wav");
+    auto p = makeParams (AudioFileFormatManager::getInstance()->formatWav.get(), out);
+    p.sampleRate = clipTestRate;
+    p.bitDepth = 32;
+    p.time = { 0.0, 1.25 };
+    p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
+
+    juce::String error;
+    bool completed = false;
+    EXPECT_EQ (Renderer::render ("Rendering", p, &error, &completed), nullptr);
+    ASSERT_TRUE (completed) << error;
+
+    auto b = readAll (out);
+    ASSERT_EQ (b.getNumSamples(), (int) (1.25 * clipTestRate));
+
+    const int wavStart = (int) (0.25 * clipTestRate), flacStart = (int) (0.5 * clipTestRate);
+    const int clipLength = (int) (0.5 * clipTestRate);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int i = 0; i < b.getNumSamples(); i += 7)
+        {
+            float expected = 0.0f;
+
+            if (i >= wavStart && i < wavStart + clipLength)
+                expected += generatedSample (ch, i - wavStart);
+
+            if (i >= flacStart && i < flacStart + clipLength)
+                expected += generatedSample (ch, i - flacStart);
+
+            ASSERT_NEAR (b.getSample (ch, i), expected, 1.0e-5f) << "channel " << ch << " frame " << i;
+        }
+    }
+
+    // Rendering only the second track (and only its clip) gives the FLAC clip alone.
+    p.tracksToRender.clear();
+    p.tracksToRender.setBit (tracks[1]->getIndexInEditTrackList());
+    p.destFile = temp.folder.getChildFile ("second.wav");
+    Renderer::render ("Rendering", p, &error, &completed);
+    ASSERT_TRUE (completed) << error;
+    auto second = readAll (p.destFile);
+    EXPECT_NEAR (second.getSample (0, wavStart + 10), 0.0f, 1.0e-6f);
+    EXPECT_NEAR (second.getSample (0, flacStart + 10), generatedSample (0, 10), 1.0e-5f);
+
+    // getMagnitude measures the same material, rendered at 44100 Hz.
+    juce::BigInteger both;
+    both.setRange (0, edit->getTotalNumTracks(), true);
+    p.tracksToRender = both;
+    p.sampleRate = 44100.0;
+    p.destFile = temp.folder.getChildFile ("at44100.wav");
+    Renderer::render ("Rendering", p, &error, &completed);
+    ASSERT_TRUE (completed) << error;
+    auto at44100 = readAll (p.destFile);
+
+    const float peak = Renderer::getMagnitude ("Analysing edit...", *edit, both, false, 256, 0.0, 1.25);
+    EXPECT_NEAR (peak, at44100.getMagnitude (0, at44100.getNumSamples()), 1.0e-5f);
+    EXPECT_GT (peak, 0.5f);
+    EXPECT_GT (Renderer::getMagnitude ("Analysing edit...", *edit, both, true, 256, 0.0, 1.25), 0.0f);
+    EXPECT_EQ (Renderer::getMagnitude ("Analysing edit...", *edit, {}, false, 256, 0.0, 1.25), 0.0f);
+}
+
+TEST_F (RenderTest, MutedTracksAreSilentAndTracksFeedingARenderedTrackAreHeardOnce)
+{
+    auto wav = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 2, (int) quorvelle_test::clipTestRate);
+    edit->ensureNumberOfAudioTracks (2);
+    auto tracks = edit->getTracksOfType<AudioTrack>();
+    ASSERT_NE (addClip (0.0, 0.5, 0.0, {}, wav), nullptr);
+
+    // The first track plays into the second.
+    tracks[0]->getOutput().setOutputToTrack (tracks[1]);
+    ASSERT_EQ (tracks[0]->getOutput().getDestinationTrack(), tracks[1]);
+
+    auto p = makeParams (AudioFileFormatManager::getInstance()->formatWav.get(), dest);
+    p.sampleRate = quorvelle_test::clipTestRate;
+    p.bitDepth = 32;
+    p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
+
+    bool completed = false;
+    juce::String error;
+    Renderer::render ("Rendering", p, &error, &completed);
+    ASSERT_TRUE (completed) << error;
+    auto b = readAll (dest);
+    EXPECT_NEAR (b.getSample (1, 100), quorvelle_test::generatedSample (1, 100), 1.0e-5f);
+
+    tracks[1]->setMute (true);
+    edit->updateMuteSoloStatuses();
+    Renderer::render ("Rendering", p, nullptr, &completed);
+    ASSERT_TRUE (completed);
+    b = readAll (dest);
+    EXPECT_EQ (b.getMagnitude (0, b.getNumSamples()), 0.0f);
+}
+
+TEST_F (RenderTest, ACompPlaysEachTrackOnlyInsideItsSections)
+{
+    using quorvelle_test::generatedSample;
+    const double rate = quorvelle_test::clipTestRate;
+    auto wav = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("take.wav"), 2, (int) (3 * rate));
+
+    edit->ensureNumberOfAudioTracks (3);
+    auto tracks = edit->getTracksOfType<AudioTrack>();
+
+    // Two takes of the same file, the second one half a second further into it.
+    ASSERT_NE (addClip (0.0, 2.0, 0.0, {}, wav), nullptr);
+    juce::ValueTree v (ModelIds::CLIP);
+    v.setProperty (ModelIds::type, "wave", nullptr);
+    v.setProperty (ModelIds::start, 0.0, nullptr);
+    v.setProperty (ModelIds::length, 2.0, nullptr);
+    v.setProperty (ModelIds::offset, 0.5, nullptr);
+    tracks[1]->state.appendChild (v, nullptr);
+    dynamic_cast<WaveAudioClip*> (tracks[1]->getClips().getLast())->setSourceItemFile (wav);
+
+    auto& comps = edit->getTrackCompManager();
+    ASSERT_EQ (comps.addGroup ("takes"), 0);
+    auto* comp = comps.getTrackComp (0);
+    comp->addSection (tracks[0], 1.0);
+    comp->addSection (tracks[1], 1.5);
+    comp->addSection (nullptr, 2.0);
+    tracks[0]->compGroup = 0;
+    tracks[1]->compGroup = 0;
+
+    auto p = makeParams (AudioFileFormatManager::getInstance()->formatWav.get(), dest);
+    p.sampleRate = rate;
+    p.bitDepth = 32;
+    p.time = { 0.0, 2.0 };
+    p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
+
+    auto takeA = [] (int ch, int i) { return generatedSample (ch, i); };
+    auto takeB = [rate] (int ch, int i) { return generatedSample (ch, i + (int) (0.5 * rate)); };
+
+    // Without a crossfade the takes switch at the section borders.
+    UserSettings::getInstance().setValue ("compCrossfadeMs", 0);
+    bool completed = false;
+    juce::String error;
+    Renderer::render ("Rendering", p, &error, &completed);
+    ASSERT_TRUE (completed) << error;
+    auto b = readAll (dest);
+    ASSERT_EQ (b.getNumSamples(), (int) (2 * rate));
+
+    const int border = (int) rate, end = (int) (1.5 * rate);
+
+    for (int i = 0; i < b.getNumSamples(); i += 5)
+    {
+        // The clip's own edge at frame 0 is the clip chain's business, not the comp's.
+        if (i < (int) (0.01 * rate) || std::abs (i - border) < 3 || std::abs (i - end) < 3)
+            continue;
+
+        const float expected = i < border ? takeA (0, i) : (i < end ? takeB (0, i) : 0.0f);
+        ASSERT_NEAR (b.getSample (0, i), expected, 1.0e-5f) << "frame " << i;
+    }
+
+    // With the default 20 ms, each take fades across its borders; away from them the
+    // takes play unchanged.
+    UserSettings::getInstance().setValue ("compCrossfadeMs", 20);
+    Renderer::render ("Rendering", p, &error, &completed);
+    ASSERT_TRUE (completed) << error;
+    b = readAll (dest);
+
+    const int before = (int) (0.97 * rate), after = (int) (1.03 * rate), inFade = (int) (0.995 * rate);
+    EXPECT_NEAR (b.getSample (0, before), takeA (0, before), 1.0e-5f);
+    EXPECT_NEAR (b.getSample (0, after), takeB (0, after), 1.0e-5f);
+    EXPECT_LT (std::abs (b.getSample (1, inFade)), std::abs (takeA (1, inFade)) * 0.9f);
+    EXPECT_EQ (b.getMagnitude (0, (int) (1.52 * rate), (int) (0.4 * rate)), 0.0f) << "the gap is silent";
+}
