@@ -220,7 +220,7 @@ TEST_F (AudioClipPlaybackTest, AnEmptyOrTinyLoopNeverStallsPlayback)
     }
 }
 
-TEST_F (AudioClipPlaybackTest, AFileInASlowFormatPlaysItsProxyWhichIsMadeLater)
+TEST_F (AudioClipPlaybackTest, AFileInASlowFormatIsDecodedAsItPlaysUntilItsProxyIsMade)
 {
     const auto flac = writeGeneratedFile (temp.folder.getChildFile ("slow.flac"), 2, 8192, clipTestRate, 16);
     auto* clip = addClip (0.0, 0.25, 0.0, {}, flac);
@@ -233,8 +233,12 @@ TEST_F (AudioClipPlaybackTest, AFileInASlowFormatPlaysItsProxyWhichIsMadeLater)
     ASSERT_NE (node, nullptr);
     EXPECT_GT (clip->getNumFileTimerStarts(), startsBefore);
 
+    // Until the proxy exists the clip is heard from its compressed source.
     const auto out = renderChain (*node, 0.0, 4096, 512, 2, clipTestRate, false);
-    EXPECT_EQ (out.getMagnitude (0, 4096), 0.0f);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 4096; i += 5)
+            ASSERT_NEAR (out.getSample (ch, i), generatedSample (ch, i), 1.0e-4f) << "channel " << ch << " frame " << i;
 }
 
 TEST_F (AudioClipPlaybackTest, TheSourceFileComesFromTheClipsProjectItem)

@@ -359,8 +359,9 @@ TEST_F (RenderTest, RendersAnEditWithAWavClipAndAFlacClip)
     auto flac = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("src.flac"), 2, (int) clipTestRate,
                                                     clipTestRate, 24);
 
-    // An edit that reads its compressed sources directly instead of through proxy files.
-    edit = Edit::createNewEdit ({}, Edit::roleNotLiveEdit | Edit::roleNoProxies);
+    // A normal edit: its FLAC clip would play a decoded proxy, which nothing has made yet,
+    // so the clip must decode its source as it plays.
+    edit = Edit::createNewEdit ({}, Edit::roleNotLiveEdit);
     edit->ensureNumberOfAudioTracks (2);
     auto tracks = edit->getTracksOfType<AudioTrack>();
 
@@ -377,7 +378,8 @@ TEST_F (RenderTest, RendersAnEditWithAWavClipAndAFlacClip)
     ASSERT_NE (flacClip, nullptr);
     flacClip->setSourceItemFile (flac);
 
-    ASSERT_EQ (flacClip->getProxyFileForClip().file, flac);
+    ASSERT_TRUE (flacClip->getProxyFileForClip().file.getFileName().startsWith ("proxy_"));
+    ASSERT_FALSE (flacClip->getProxyFileForClip().file.existsAsFile());
 
     auto out = temp.folder.getChildFile ("edit.wav");
     auto p = makeParams (AudioFileFormatManager::getInstance()->formatWav.get(), out);

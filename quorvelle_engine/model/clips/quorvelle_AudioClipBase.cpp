@@ -1122,6 +1122,13 @@ std::unique_ptr<AudioNode> AudioClipBase::createNode (juce::Range<double> editTi
         return std::make_unique<TimestretchingPreviewAudioNode> (TimestretchingPreviewAudioNode::getLiveSettings (*this, editTime));
 
 
+    // A compressed source plays through a decoded proxy once that exists; until then the
+    // source itself is decoded as it plays, so the clip is heard rather than silent.
+    auto fileToPlay = playbackFile;
+
+    if (! stretched && ! playbackFileReady && playbackFile != current && current.getInfo().sampleRate > 0.0)
+        fileToPlay = current;
+
     const double offset = stretched ? 0.0 : getOffset();
     const double speed = stretched ? 1.0 : getSpeedRatio();
     const double ls = stretched ? 0.0 : getLoopStart();
@@ -1130,10 +1137,10 @@ std::unique_ptr<AudioNode> AudioClipBase::createNode (juce::Range<double> editTi
 
     if ((fadeInBehaviour.get() == speedRamp && fadeIn.get() > 0.0)
          || (fadeOutBehaviour.get() == speedRamp && fadeOut.get() > 0.0))
-        return std::make_unique<SubSampleWaveAudioNode> (playbackFile, editTime, offset, loop, speed, levels,
+        return std::make_unique<SubSampleWaveAudioNode> (fileToPlay, editTime, offset, loop, speed, levels,
                                                          leftChannelActive, rightChannelActive);
 
-    return std::make_unique<WaveAudioNode> (playbackFile, editTime, offset, loop, speed, levels,
+    return std::make_unique<WaveAudioNode> (fileToPlay, editTime, offset, loop, speed, levels,
                                             leftChannelActive, rightChannelActive);
 }
 
