@@ -45,8 +45,11 @@ for src in "$HERE/quorvelle_MidiFileImportFuzz.cpp" "$ROOT"/quorvelle_engine/mid
     OBJS="$OBJS $obj"
 done
 
+# The built-in plug-in types are linked as objects of their own, not from the engine's library.
+BUILT_IN="$(find "$BUILD/quorvelle_engine/CMakeFiles/quorvelle_built_in_filters.dir" -name '*.o' 2>/dev/null | tr '\n' ' ')"
+
 # shellcheck disable=SC2086
-eval "\"$CXX\" -fsanitize=fuzzer,address $OBJS \"$CALLOUTS\" $LIBS -o \"$OUT/midi_import_fuzzer\"" || exit 1
+eval "\"$CXX\" -fsanitize=fuzzer,address $OBJS \"$CALLOUTS\" $BUILT_IN $LIBS -o \"$OUT/midi_import_fuzzer\"" || exit 1
 
 # Seeds: a small well-formed file with running status, and a header-only file.
 printf 'MThd\000\000\000\006\000\000\000\001\000\140MTrk\000\000\000\016\000\220\074\144\140\074\000\000\076\120\000\377\057\000' > "$OUT/corpus/seed_running_status.mid"
