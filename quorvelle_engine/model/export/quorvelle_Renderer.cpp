@@ -22,25 +22,6 @@ namespace quorvelle_engine
 
 namespace
 {
-    bool isProcessedWithParents (const Track& track)
-    {
-        for (auto* t = &track; t != nullptr; t = t->getParentTrack())
-            if (! t->process.get())
-                return false;
-
-        return true;
-    }
-
-    /** The submix folder that plays the track, or null. */
-    FolderTrack* findEnclosingSubmix (const Track& track)
-    {
-        for (auto* f = track.getParentFolderTrack(); f != nullptr; f = f->getParentFolderTrack())
-            if (f->isSubmixFolder())
-                return f;
-
-        return nullptr;
-    }
-
     /** The one-byte marker the engine's graphs use among themselves; it has no meaning in
         a MIDI file.
     */
@@ -85,13 +66,13 @@ std::unique_ptr<AudioNode> Renderer::createRenderingAudioNode (const Parameters&
 
         auto* track = allTracks.getUnchecked (i);
 
-        if (! isProcessedWithParents (*track))
+        if (! track->isProcessedWithParents())
             continue;
 
         if (auto* folder = dynamic_cast<FolderTrack*> (track))
         {
             // A submix inside another rendered submix plays through that one.
-            if (auto* outer = findEnclosingSubmix (*folder); outer != nullptr && isRendered (outer))
+            if (auto* outer = folder->getEnclosingSubmixFolder(); outer != nullptr && isRendered (outer))
                 continue;
 
             if (auto* node = folder->createAudioNode (build))
@@ -110,7 +91,7 @@ std::unique_ptr<AudioNode> Renderer::createRenderingAudioNode (const Parameters&
 
         // A track that plays inside a rendered submix, or into a rendered track, is heard
         // through that one.
-        if (auto* submix = findEnclosingSubmix (*audioTrack); submix != nullptr && isRendered (submix))
+        if (auto* submix = audioTrack->getEnclosingSubmixFolder(); submix != nullptr && isRendered (submix))
             continue;
 
         if (auto* dest = audioTrack->getOutput().getDestinationTrack(); dest != nullptr && isRendered (dest))

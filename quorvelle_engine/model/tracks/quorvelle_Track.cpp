@@ -203,6 +203,24 @@ int Track::getIndexInEditTrackList() const
     return found ? index : -1;
 }
 
+bool Track::isProcessedWithParents() const
+{
+    for (auto* t = this; t != nullptr; t = t->getParentTrack())
+        if (! t->process.get())
+            return false;
+
+    return true;
+}
+
+FolderTrack* Track::getEnclosingSubmixFolder() const
+{
+    for (auto* f = getParentFolderTrack(); f != nullptr; f = f->getParentFolderTrack())
+        if (f->isSubmixFolder())
+            return f;
+
+    return nullptr;
+}
+
 bool Track::isPartOfSubmix() const
 {
     if (cachedParentTrack == nullptr)

@@ -112,6 +112,12 @@ public:
     /** True when an enclosing folder is a submix. */
     bool isPartOfSubmix() const;
 
+    /** True while this track's "process" and that of every track above it are on. */
+    bool isProcessedWithParents() const;
+
+    /** The nearest submix folder above this track, or null. */
+    FolderTrack* getEnclosingSubmixFolder() const;
+
     /** Bit flags for mute and solo lights: 8 muted, 16 muted through a parent, 1 soloed,
         2 soloed through a parent or the track it feeds, 4 solo-isolated, 5 solo-isolated
         and audible while another track is soloed.

@@ -28,16 +28,6 @@ namespace quorvelle_engine
 
 namespace
 {
-    /** A track plays only while its own "process" and that of every track above it are on. */
-    bool isProcessedWithParents (const Track& track)
-    {
-        for (auto* t = &track; t != nullptr; t = t->getParentTrack())
-            if (! t->process.get())
-                return false;
-
-        return true;
-    }
-
     bool isPropertyOn (const juce::String& name)
     {
         const auto text = GlobalFunctions::getProperty (name, false).toString();
@@ -232,7 +222,7 @@ AudioNode* AudioTrack::createAudioNode (const AudioNodeBuildParams& params)
     auto addInputTrackNodes = [&] (MixerAudioNode& mixer)
     {
         for (auto* t : inputTracks)
-            if (isProcessedWithParents (*t))
+            if (t->isProcessedWithParents())
                 mixer.addInput (t->createAudioNode (params));
     };
 
@@ -328,7 +318,7 @@ AudioNode* FolderTrack::createAudioNode (const AudioNodeBuildParams& params)
 
     for (auto* folder : folders)
     {
-        if (! isProcessedWithParents (*folder))
+        if (! folder->isProcessedWithParents())
             continue;
 
         if (folder->isSubmixFolder())
