@@ -4,7 +4,12 @@
 
 #include "quorvelle_PlaybackContextTestHelpers.h"
 #include "quorvelle_JackServer.h"
+#include "quorvelle_AudioClipTestHelpers.h"
 #include <quorvelle_engine/playback/audionodes/quorvelle_ClickNode.h>
+#include <quorvelle_engine/playback/quorvelle_PlaybackGraphSources.h>
+#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 
 #include <cmath>
 
@@ -163,4 +168,77 @@ TEST_F (AudioCallbackJackTest, TheClickTrackSoundsOnTheBeats)
     // At 120 bpm a click starts every 0.5 s; each lasts a small part of the beat.
     EXPECT_GE (loudBlocks.load(), 3);
     EXPECT_GT (quietBlocks.load(), loudBlocks.load());
+}
+
+TEST_F (AudioCallbackJackTest, AnEditWithWaveFlacAndMidiClipsPlaysThroughItsOwnTrackGraphs)
+{
+    // The tracks build their own nodes: clips, volume and pan, level meters.
+    PlaybackGraphSources::get().createAudioTrackNode = [] (AudioTrack& t, const AudioNodeBuildParams& p) { return t.createAudioNode (p); };
+
+    ScopedTempFolder temp;
+    const double rate = 44100.0;
+    auto wav = writeGeneratedFile (temp.folder.getChildFile ("drums.wav"), 2, (int) rate, rate, 24);
+    auto flac = writeGeneratedFile (temp.folder.getChildFile ("bass.flac"), 2, (int) rate, rate, 24);
+
+    edit->ensureNumberOfAudioTracks (3);
+    auto tracks = edit->getTracksOfType<AudioTrack>();
+    ASSERT_GE (tracks.size(), 3);
+
+    // The two audio clips play from 0.5 s to 1.5 s; the MIDI clip lies on the third track.
+    auto addClip = [] (AudioTrack& track, const char* type, double start, double length)
+    {
+        juce::ValueTree v (ModelIds::CLIP);
+        v.setProperty (ModelIds::type, type, nullptr);
+        v.setProperty (ModelIds::start, start, nullptr);
+        v.setProperty (ModelIds::length, length, nullptr);
+        track.state.appendChild (v, nullptr);
+        return track.getClips().getLast();
+    };
+
+    auto* wavClip = dynamic_cast<WaveAudioClip*> (addClip (*tracks[0], "wave", 0.5, 1.0));
+    auto* flacClip = dynamic_cast<WaveAudioClip*> (addClip (*tracks[1], "wave", 0.5, 1.0));
+    auto* midiClip = dynamic_cast<MidiClip*> (addClip (*tracks[2], "midi", 0.0, 2.0));
+    ASSERT_TRUE (wavClip != nullptr && flacClip != nullptr && midiClip != nullptr);
+    wavClip->setSourceItemFile (wav);
+    flacClip->setSourceItemFile (flac);
+
+    for (auto* t : tracks)
+        t->getOutput().setOutputToDefaultDevice (false);
+
+    loopOutputsBack();
+
+    // What comes back: the loudest sample of the blocks heard while the clips play, and
+    // of those heard once they have ended.
+    std::atomic<float> loudestDuringClips { 0.0f }, loudestAfterClips { 0.0f };
+    std::atomic<double> position { 0.0 };
+
+    manager->seams.acceptInputBlock = [&] (const float* const* ins, int numIns, int numSamples, double)
+    {
+        if (numIns < 2 || ins[0] == nullptr || ins[1] == nullptr)
+            return;
+
+        float peak = 0.0f;
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < numSamples; ++i)
+                peak = std::max (peak, std::abs (ins[c][i]));
+
+        const double t = position.load();
+
+        if (t > 0.7 && t < 1.3)
+            loudestDuringClips = std::max (loudestDuringClips.load(), peak);
+        else if (t > 1.8)
+            loudestAfterClips = std::max (loudestAfterClips.load(), peak);
+    };
+
+    transport().play (false);
+    ASSERT_TRUE (transport().playing);
+    auto& ph = transport().playbackContext->playHead;
+
+    ASSERT_TRUE (pumpUntil ([&] { position = ph.getPosition(); return ph.getPosition() > 2.3; }, 8000))
+        << "the play head did not advance";
+
+    EXPECT_GT (loudestDuringClips.load(), 0.1f);      // both clips, through volume and pan, reached the device
+    EXPECT_LT (loudestAfterClips.load(), 1.0e-6f);    // and nothing plays after them
+    transport().stop (false, false, false, false);
 }
