@@ -8,6 +8,8 @@
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/clips/quorvelle_CollectionClip.h>
+#include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -620,6 +622,65 @@ void TransportControl::sendMMC (const juce::MidiMessage& m)
 }
 
 //==============================================================================
+int TransportControl::checkForVanishedClipFiles()
+{
+    CRASH_TRACER;
+    int numVanished = 0;
+
+    for (auto* track : edit.getTracksOfType<AudioTrack>())
+    {
+        for (auto* clip : track->getClips())
+        {
+            auto* audioClip = dynamic_cast<AudioClipBase*> (clip);
+
+            if (audioClip == nullptr)
+                continue;
+
+            const auto f = audioClip->getAudioFile();
+
+            if (f.isNull() || f.file.existsAsFile())
+                continue;
+
+            if (reportedMissingFiles.contains (f.hash))
+                continue;
+
+            // A deleted file stays readable through its mapping: release it so that the
+            // clip's readers fail and it falls silent, as it will once the graph is rebuilt.
+            reportedMissingFiles.add (f.hash);
+            ++numVanished;
+
+            if (auto* manager = AudioFileManager::getInstance())
+                manager->releaseFile (f);
+
+            juce::Logger::writeToLog ("*** ERROR: Audio file missing: " + f.file.getFullPathName());
+            showBubbleMessageError (TRANS("The audio file of the clip \"XYZ\" has gone missing:")
+                                        .replace ("XYZ", audioClip->getName())
+                                    + "\n" + f.file.getFullPathName());
+        }
+    }
+
+    // A file that comes back may be reported again if it goes once more.
+    for (int i = reportedMissingFiles.size(); --i >= 0;)
+    {
+        bool stillMissing = false;
+
+        for (auto* track : edit.getTracksOfType<AudioTrack>())
+            for (auto* clip : track->getClips())
+                if (auto* audioClip = dynamic_cast<AudioClipBase*> (clip))
+                    if (audioClip->getAudioFile().hash == reportedMissingFiles.getUnchecked (i)
+                         && ! audioClip->getAudioFile().file.existsAsFile())
+                        stillMissing = true;
+
+        if (! stillMissing)
+            reportedMissingFiles.remove (i);
+    }
+
+    if (numVanished > 0)
+        edit.restartPlayback();
+
+    return numVanished;
+}
+
 void TransportControl::timerCallback()
 {
     if (playbackContext == nullptr)
@@ -655,6 +716,12 @@ void TransportControl::timerCallback()
                 listener->playPositionMoved (false, pos);
 
             viewState.setCursorPosition (pos, true);
+        }
+
+        if (playing && --vanishedFileCheckCountdown <= 0)
+        {
+            vanishedFileCheckCountdown = 25;
+            checkForVanishedClipFiles();
         }
 
         if (--listenerTickCountdown <= 0)

@@ -135,6 +135,8 @@ public:
     bool reallocationPending = false;
     int reallocationLocks = 0;
     int listenerTickCountdown = 10;
+    int vanishedFileCheckCountdown = 25;
+    juce::Array<juce::int64> reportedMissingFiles;
 
     /** Exists while playing or recording; counts the playing transports. */
     struct PlayingToken
@@ -154,6 +156,12 @@ public:
 
     /** Runs one tick of the 40 ms timer (tests call it directly). */
     void timerCallback() override;
+
+    /** While playing, about once a second: an audio clip whose file has gone from the disk
+        stops reading it (it plays silence), the loss is logged and shown once, and the graph
+        is rebuilt. Returns the number of files found missing by this call.
+    */
+    int checkForVanishedClipFiles();
 
 private:
     void restoreLoopAfterSection();
