@@ -722,6 +722,33 @@ void AudioFileCache::Reader::setLoopRange (juce::Range<juce::int64> range)
     readPosition = range.isEmpty() ? 0 : range.getStart();
 }
 
+void AudioFileCache::Reader::setLoopRangeInSeconds (juce::Range<double> seconds)
+{
+    const double rate = getSampleRate();
+
+    if (seconds.isEmpty() || rate <= 0.0)
+        return;
+
+    const auto start = (juce::int64) (seconds.getStart() * rate);
+    const auto end = std::max ((juce::int64) (seconds.getEnd() * rate), start);
+    setLoopRange ({ start, end });
+}
+
+juce::int64 AudioFileCache::Reader::positionInLoop (juce::int64 sourceSample) const noexcept
+{
+    const auto length = loopLength.load();
+
+    if (length <= 0)
+        return sourceSample;
+
+    auto within = sourceSample % length;
+
+    if (within < 0)
+        within += length;
+
+    return loopStart.load() + within;
+}
+
 bool AudioFileCache::Reader::readChunk (juce::int64 start, float* const* dest, int offset, int num, int timeoutMs)
 {
     if (auto* e = entry.load())

@@ -131,6 +131,16 @@ public:
     /** Sets the loop and moves the read position to its start (to 0 for an empty range). */
     void setLoopRange (juce::Range<juce::int64>);
 
+    /** Sets the loop from a range in seconds of the source at its sample rate; an empty
+        range, or a source whose rate is unknown, leaves the loop as it is.
+    */
+    void setLoopRangeInSeconds (juce::Range<double>);
+
+    /** The read position that plays a source sample: the sample itself without a loop,
+        else the sample wrapped into [loopStart, loopStart + loopLength).
+    */
+    juce::int64 positionInLoop (juce::int64 sourceSample) const noexcept;
+
     /** The source's sample rate; 0 while it is unknown or the file is unreadable. */
     double getSampleRate() const noexcept;
     int getNumChannels() const noexcept;

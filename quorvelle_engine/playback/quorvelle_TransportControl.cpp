@@ -625,6 +625,7 @@ void TransportControl::sendMMC (const juce::MidiMessage& m)
 int TransportControl::checkForVanishedClipFiles()
 {
     CRASH_TRACER;
+    juce::Array<juce::int64> missingNow;
     int numVanished = 0;
 
     for (auto* track : edit.getTracksOfType<AudioTrack>())
@@ -638,15 +639,16 @@ int TransportControl::checkForVanishedClipFiles()
 
             const auto f = audioClip->getAudioFile();
 
-            if (f.isNull() || f.file.existsAsFile())
+            if (f.isNull() || f.file.existsAsFile() || missingNow.contains (f.hash))
                 continue;
+
+            missingNow.add (f.hash);
 
             if (reportedMissingFiles.contains (f.hash))
                 continue;
 
             // A deleted file stays readable through its mapping: release it so that the
             // clip's readers fail and it falls silent, as it will once the graph is rebuilt.
-            reportedMissingFiles.add (f.hash);
             ++numVanished;
 
             if (auto* manager = AudioFileManager::getInstance())
@@ -659,21 +661,8 @@ int TransportControl::checkForVanishedClipFiles()
         }
     }
 
-    // A file that comes back may be reported again if it goes once more.
-    for (int i = reportedMissingFiles.size(); --i >= 0;)
-    {
-        bool stillMissing = false;
-
-        for (auto* track : edit.getTracksOfType<AudioTrack>())
-            for (auto* clip : track->getClips())
-                if (auto* audioClip = dynamic_cast<AudioClipBase*> (clip))
-                    if (audioClip->getAudioFile().hash == reportedMissingFiles.getUnchecked (i)
-                         && ! audioClip->getAudioFile().file.existsAsFile())
-                        stillMissing = true;
-
-        if (! stillMissing)
-            reportedMissingFiles.remove (i);
-    }
+    // A file that has come back is told about again if it goes once more.
+    reportedMissingFiles = missingNow;
 
     if (numVanished > 0)
         edit.restartPlayback();

@@ -380,37 +380,28 @@ void AudioClipBase::copySettingsFrom (const Clip& other)
 
 void AudioClipBase::setFadeIn (double x)
 {
-    const double len = getLength();
-    double in = juce::jlimit (0.0, std::max (0.0, len), x);
-    double out = fadeOut.get();
-
-    if (in + out > len)
-    {
-        const double scale = len / (in + out);
-        in *= scale;
-        out *= scale;
-        setIfDifferent (fadeIn, in);
-        setIfDifferent (fadeOut, out);
-    }
-    else
-    {
-        setIfDifferent (fadeIn, in);
-    }
+    setFadeLengths (juce::jlimit (0.0, std::max (0.0, getLength()), x), fadeOut.get(), true);
 }
 
 void AudioClipBase::setFadeOut (double x)
 {
-    const double len = getLength();
-    double out = juce::jlimit (0.0, std::max (0.0, len), x);
-    double in = fadeIn.get();
+    setFadeLengths (fadeIn.get(), juce::jlimit (0.0, std::max (0.0, getLength()), x), false);
+}
 
+void AudioClipBase::setFadeLengths (double in, double out, bool settingFadeIn)
+{
+    const double len = getLength();
+
+    // Fades that together outlast the clip are both scaled down to fit it.
     if (in + out > len)
     {
         const double scale = len / (in + out);
-        in *= scale;
-        out *= scale;
+        setIfDifferent (fadeIn, in * scale);
+        setIfDifferent (fadeOut, out * scale);
+    }
+    else if (settingFadeIn)
+    {
         setIfDifferent (fadeIn, in);
-        setIfDifferent (fadeOut, out);
     }
     else
     {

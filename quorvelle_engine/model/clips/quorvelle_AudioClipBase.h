@@ -291,6 +291,11 @@ protected:
     bool mayMakeFiles() const;
 
 private:
+    /** Writes the fade lengths, both scaled to fit the clip when together they outlast
+        it; otherwise only the one being set.
+    */
+    void setFadeLengths (double in, double out, bool settingFadeIn);
+
     mutable std::unique_ptr<LoopData> loopRenderSegments;
     ClipLevels::Ptr liveLevels { new ClipLevels() };
     mutable juce::SpinLock sourceFileLock;

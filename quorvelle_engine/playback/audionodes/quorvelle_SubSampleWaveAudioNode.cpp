@@ -55,13 +55,7 @@ bool SubSampleWaveAudioNode::readFileSampleRate()
     if (fileSampleRate <= 0.0)
         return false;
 
-    if (! loopRange.isEmpty())
-    {
-        const auto start = (juce::int64) (loopRange.getStart() * fileSampleRate);
-        const auto end = std::max ((juce::int64) (loopRange.getEnd() * fileSampleRate), start);
-        reader->setLoopRange ({ start, end });
-    }
-
+    reader->setLoopRangeInSeconds (loopRange);
     return true;
 }
 
@@ -94,21 +88,6 @@ bool SubSampleWaveAudioNode::isReadyToRender()
     return fileSampleRate > 0.0 || readFileSampleRate();
 }
 
-juce::int64 SubSampleWaveAudioNode::wrapIntoLoop (juce::int64 position) const noexcept
-{
-    const auto length = reader->loopLength.load();
-
-    if (length <= 0)
-        return position;
-
-    auto within = position % length;
-
-    if (within < 0)
-        within += length;
-
-    return reader->loopStart.load() + within;
-}
-
 void SubSampleWaveAudioNode::prepareForNextBlock (const AudioRenderContext& rc)
 {
     if (reader == nullptr)
@@ -118,7 +97,7 @@ void SubSampleWaveAudioNode::prepareForNextBlock (const AudioRenderContext& rc)
     const auto window = rc.playHead.streamTimeToSourceTime (rc.streamTime.getStart(), rc.streamTime.getEnd());
     const double t0 = window.editRange1.getStart();
     const auto p = (juce::int64) ((t0 - editTime.getStart() + offset) * speedRatio * fileSampleRate + 0.5) - 5;
-    reader->readPosition = wrapIntoLoop (p);
+    reader->readPosition = reader->positionInLoop (p);
 }
 
 void SubSampleWaveAudioNode::renderOver (const AudioRenderContext& rc)
@@ -169,7 +148,7 @@ void SubSampleWaveAudioNode::renderSection (const AudioRenderContext& rc, juce::
         return;
 
     AudioScratchBuffer scratch (std::min (destChannels, 2), count);
-    activeReader->readPosition = wrapIntoLoop (first);
+    activeReader->readPosition = activeReader->positionInLoop (first);
     const bool readOk = activeReader->readSamples (count, scratch.buffer, 0, leftChannelActive, rightChannelActive,
                                                    rc.renderingOffline ? offlineReadTimeoutMs : liveReadTimeoutMs);
     const bool dragging = rc.playHead.userDragging;

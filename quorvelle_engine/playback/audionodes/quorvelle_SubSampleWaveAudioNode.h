@@ -81,7 +81,6 @@ private:
 
     void createReader();
     bool readFileSampleRate();
-    juce::int64 wrapIntoLoop (juce::int64 position) const noexcept;
     void renderSection (const AudioRenderContext&, juce::Range<double> editRange);
 
     JUCE_DECLARE_NON_COPYABLE (SubSampleWaveAudioNode)

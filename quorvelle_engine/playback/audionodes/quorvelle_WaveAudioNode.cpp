@@ -55,13 +55,7 @@ bool WaveAudioNode::readFileSampleRate()
     if (fileSampleRate <= 0.0)
         return false;
 
-    if (! loopSection.isEmpty())
-    {
-        const auto start = (juce::int64) (loopSection.getStart() * fileSampleRate);
-        const auto end = std::max ((juce::int64) (loopSection.getEnd() * fileSampleRate), start);
-        reader->setLoopRange ({ start, end });
-    }
-
+    reader->setLoopRangeInSeconds (loopSection);
     return true;
 }
 
@@ -111,21 +105,6 @@ juce::int64 WaveAudioNode::sourceSampleAt (double editSeconds) const noexcept
     return (juce::int64) ((editSeconds - editTime.getStart() + offset) * speedRatio * fileSampleRate + 0.5);
 }
 
-juce::int64 WaveAudioNode::readerPositionFor (juce::int64 sourceSample) const noexcept
-{
-    const auto length = reader->loopLength.load();
-
-    if (length <= 0)
-        return sourceSample;
-
-    auto within = sourceSample % length;
-
-    if (within < 0)
-        within += length;
-
-    return reader->loopStart.load() + within;
-}
-
 void WaveAudioNode::prepareForNextBlock (const AudioRenderContext& rc)
 {
     if (reader == nullptr)
@@ -133,7 +112,7 @@ void WaveAudioNode::prepareForNextBlock (const AudioRenderContext& rc)
 
     // Moving the position early lets the cache fetch the pages this block will read.
     const auto window = rc.playHead.streamTimeToSourceTime (rc.streamTime.getStart(), rc.streamTime.getEnd());
-    reader->readPosition = readerPositionFor (sourceSampleAt (window.editRange1.getStart()) + resamplerLatency);
+    reader->readPosition = reader->positionInLoop (sourceSampleAt (window.editRange1.getStart()) + resamplerLatency);
 }
 
 void WaveAudioNode::renderOver (const AudioRenderContext& rc)
@@ -190,7 +169,7 @@ void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<dou
     const int numToRead = unitRatio ? n : (int) count + 2 + numToPrime;
 
     AudioScratchBuffer scratch (std::min (destChannels, 2), numToRead);
-    reader->readPosition = readerPositionFor (unitRatio ? p0 : p0 + resamplerLatency - numToPrime);
+    reader->readPosition = reader->positionInLoop (unitRatio ? p0 : p0 + resamplerLatency - numToPrime);
     const bool readOk = reader->readSamples (numToRead, scratch.buffer, 0, useLeft, useRight,
                                              rc.renderingOffline ? offlineReadTimeoutMs : liveReadTimeoutMs);
 

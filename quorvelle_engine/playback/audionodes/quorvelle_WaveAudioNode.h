@@ -88,7 +88,6 @@ private:
     bool readFileSampleRate();
     void resetResamplers() noexcept;
     juce::int64 sourceSampleAt (double editSeconds) const noexcept;
-    juce::int64 readerPositionFor (juce::int64 sourceSample) const noexcept;
     void renderSection (const AudioRenderContext&, juce::Range<double> editRange);
 
     JUCE_DECLARE_NON_COPYABLE (WaveAudioNode)
