@@ -95,12 +95,14 @@ TEST_F (AudioClipFileNameTest, ClipsThatMayMakeNoFilesPlayTheirSource)
 
 TEST_F (AudioClipFileNameTest, SlowFormatsPlayAProxyNamedByTheClipHash)
 {
-    // Look for file names whose path hash is negative and positive.
+    // Look for file names whose path hash is negative and positive. The hash multiplies
+    // by each character, so names of different lengths give unrelated signs, while names
+    // of one length that differ near their end share the folder's sign.
     juce::File negative, positive;
 
-    for (int i = 0; i < 200 && (negative == juce::File() || positive == juce::File()); ++i)
+    for (int i = 0; i < 64 && (negative == juce::File() || positive == juce::File()); ++i)
     {
-        auto f = temp.folder.getChildFile ("slow" + juce::String (i) + ".flac");
+        auto f = temp.folder.getChildFile ("slow" + juce::String::repeatedString ("x", i) + ".flac");
         (AudioFile::hashPath (f.getFullPathName()) < 0 ? negative : positive) = f;
     }
 
