@@ -31,12 +31,31 @@ namespace
         return out;
     }
 
-    /** The engine's own port whose name ends with the suffix ("out_1", "in_2"). */
+    /** Runs a JACK command-line tool; true when it succeeded. */
+    bool runJackCommand (const juce::StringArray& args)
+    {
+        juce::ChildProcess p;
+
+        if (! p.start (args, juce::ChildProcess::wantStdOut))
+            return false;
+
+        p.readAllProcessOutput();
+        return p.waitForProcessToFinish (5000) && p.getExitCode() == 0;
+    }
+
+    /** The engine's own port whose name ends with the suffix ("out_1", "in_2"). A tool
+        can fail to reach the server on a loaded machine, so it is asked a few times.
+    */
     juce::String findOwnPort (const juce::String& suffix)
     {
-        for (auto& line : juce::StringArray::fromLines (runJackTool ({ "/usr/bin/jack_lsp" })))
-            if (line.trim().endsWith (":" + suffix) && ! line.startsWith ("system:"))
-                return line.trim();
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            for (auto& line : juce::StringArray::fromLines (runJackTool ({ "/usr/bin/jack_lsp" })))
+                if (line.trim().endsWith (":" + suffix) && ! line.startsWith ("system:"))
+                    return line.trim();
+
+            juce::Thread::sleep (100);
+        }
 
         return {};
     }
@@ -76,7 +95,8 @@ namespace
                 const auto out = findOwnPort ("out_" + juce::String (i));
                 const auto in = findOwnPort ("in_" + juce::String (i));
                 ASSERT_TRUE (out.isNotEmpty() && in.isNotEmpty()) << "the engine's JACK ports were not found";
-                runJackTool ({ "/usr/bin/jack_connect", out, in });
+                for (int attempt = 0; attempt < 10 && ! runJackCommand ({ "/usr/bin/jack_connect", out, in }); ++attempt)
+                    juce::Thread::sleep (200);
             }
         }
 
