@@ -392,6 +392,19 @@ AudioNode* EditPlaybackContext::prepareNode (AudioNode* node, bool forMidiDevice
     return node;
 }
 
+AudioNode* EditPlaybackContext::applyMasterFades (Edit& e, AudioNode* chain)
+{
+    const double fadeIn = e.masterFadeIn.get(), fadeOut = e.masterFadeOut.get();
+
+    if (chain == nullptr || ! (fadeIn > 0.0 || fadeOut > 0.0))
+        return chain;
+
+    const double length = e.getLength();
+    return new FadeInOutAudioNode (chain, { 0.0, juce::jmax (0.0, fadeIn) },
+                                   { length - fadeOut, juce::jmax (length, length - fadeOut) },
+                                   e.masterFadeInType.get(), e.masterFadeOutType.get(), true);
+}
+
 AudioNode* EditPlaybackContext::createPlaybackAudioNode (EditViewState& vs, OutputDevice& device,
                                                           std::function<AudioNode* (AudioNode*)> wrapper,
                                                           bool addAntiDenormalNoise)
@@ -513,15 +526,7 @@ AudioNode* EditPlaybackContext::createPlaybackAudioNode (EditViewState& vs, Outp
         if (wrapper)
             chain = wrapper (chain);
 
-        const double fadeIn = e.masterFadeIn.get(), fadeOut = e.masterFadeOut.get();
-
-        if (chain != nullptr && (fadeIn > 0.0 || fadeOut > 0.0))
-        {
-            const double length = e.getLength();
-            chain = new FadeInOutAudioNode (chain, { 0.0, juce::jmax (0.0, fadeIn) },
-                                            { length - fadeOut, juce::jmax (length, length - fadeOut) },
-                                            e.masterFadeInType.get(), e.masterFadeOutType.get(), true);
-        }
+        chain = applyMasterFades (e, chain);
 
         if (chain != nullptr && e.isPreviewEdit)
             chain = new PreviewLevelAudioNode (chain, nullptr);

@@ -65,6 +65,13 @@ public:
     /** Prunes a root for its kind of output. */
     static AudioNode* prepareNode (AudioNode*, bool forMidiDevice);
 
+    /** Wraps a chain in the edit's master fades when a fade-in or fade-out length is set:
+        the fade-in over [0, fade-in], the fade-out over the last fade-out seconds of the
+        edit's length, silent before the one and after the other. Returns the chain itself
+        without fades; null stays null. Renders that use the master chain fade the same way.
+    */
+    static AudioNode* applyMasterFades (Edit&, AudioNode* chain);
+
     /** Detaches every graph under its instance's lock, then deletes them. */
     void clearNodes();
 

@@ -34,8 +34,10 @@ struct PlaybackGraphSources
     /** The send nodes of the edit's insert plug-ins for a device, appended to the list. */
     std::function<void (Edit&, OutputDevice&, juce::Array<AudioNode*>&)> createInsertSendNodes;
 
-    /** Wraps a chain in the edit's master plug-ins (the first one gets the noise flag)
-        and then its master volume; returns the new top of the chain.
+    /** Wraps a chain in the edit's master plug-ins (the first one gets the noise flag;
+        a MIDI device's chain gets none) and then its master volume; returns the new top
+        of the chain, which owns the old one. Renders that use the master plug-ins build
+        their master chain with it too.
     */
     std::function<AudioNode* (Edit&, AudioNode* chain, bool addAntiDenormalNoise, bool forMidiDevice)> applyMasterChain;
 

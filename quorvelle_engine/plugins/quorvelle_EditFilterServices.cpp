@@ -6,6 +6,7 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
+#include <quorvelle_engine/playback/quorvelle_PlaybackGraphSources.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_LambdaTimer.h>
 
@@ -52,6 +53,50 @@ void Edit::createMasterPlugins()
 AudioFilter* Edit::getMasterVolumeFilter() const noexcept
 {
     return masterVolumeFilter.get();
+}
+
+namespace
+{
+    /** The master plug-ins in list order (the first one gets the noise; none for a MIDI
+        device), then the master volume.
+    */
+    AudioNode* applyMasterChain (Edit& edit, AudioNode* chain, bool addAntiDenormalNoise, bool forMidiDevice)
+    {
+        CRASH_TRACER;
+
+        if (chain == nullptr)
+            return nullptr;
+
+        if (auto* list = edit.getMasterFilterList(); list != nullptr && ! forMidiDevice)
+        {
+            bool first = true;
+
+            for (auto* f : list->getFilters())
+            {
+                if (f == nullptr)
+                    continue;
+
+                chain = f->createAudioNode (chain, first && addAntiDenormalNoise);
+                first = false;
+            }
+        }
+
+        if (auto* volume = edit.getMasterVolumeFilter())
+            chain = volume->createAudioNode (chain, false);
+
+        return chain;
+    }
+
+    /** Lets playback and renders reach the edit's master chain. */
+    struct MasterChainRegistration
+    {
+        MasterChainRegistration()
+        {
+            PlaybackGraphSources::get().applyMasterChain = applyMasterChain;
+        }
+    };
+
+    const MasterChainRegistration masterChainRegistration;
 }
 
 void Edit::flushStatesBeforeWriting()

@@ -2,10 +2,12 @@
 // wave output step of the audio callback and rebuilding the graph while blocks render.
 
 #include "quorvelle_PlaybackContextTestHelpers.h"
+#include "quorvelle_PluginTestFilters.h"
 #include <quorvelle_engine/playback/audionodes/quorvelle_ClickNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_FadeInOutAudioNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_MixerAudioNode.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 
 #include <cmath>
 #include <limits>
@@ -162,6 +164,136 @@ TEST_F (PlaybackTest, ReleasingAndRebuildingTheDevicesRebuildsABuiltGraph)
 //==============================================================================
 namespace
 {
+    /** The master volume and pan set through their parameters, the volume in decibels by
+        the fader law: position = exp ((dB - 6) / 20).
+    */
+    void setMasterVolumeAndPan (Edit& e, double dB, float pan)
+    {
+        auto* master = dynamic_cast<VolumeAndPanFilter*> (e.getMasterVolumeFilter());
+        ASSERT_NE (master, nullptr);
+        master->volumeParameter->setParameter ((float) std::exp ((dB - 6.0) * 0.05), false);
+        master->panParameter->setParameter (pan, false);
+    }
+}
+
+TEST_F (PlaybackTest, TheDeviceHearsTheMixThroughTheMasterPluginsAndTheMasterVolumeAndPan)
+{
+    startDevices (false);
+    edit->ensureNumberOfAudioTracks (1);
+    playTracksThrough ([] (AudioTrack&) { return new ConstantNode ({ 0.5f, 0.25f }); });
+
+    const double minus6 = std::pow (10.0, -6.0 / 20.0);
+
+    // The default pan law is linear: the left gain is g (1 - pan), the right g (1 + pan).
+    enum Master { none, gainOfTwo, disabledGainOfTwo };
+    struct Case { const char* what; double dB; float pan; Master plugin; double left, right; };
+    const Case cases[] =
+    {
+        { "-6 dB halves the mix",         -6.0,  0.0f, none,              0.5 * minus6,          0.25 * minus6 },
+        { "pan hard left at 0 dB",         0.0, -1.0f, none,              1.0,                   0.0 },
+        { "pan half right at -6 dB",      -6.0,  0.5f, none,              0.25 * minus6,         0.375 * minus6 },
+        { "a master plug-in",             -6.0,  0.0f, gainOfTwo,         minus6,                0.5 * minus6 },
+        { "a disabled master plug-in",    -6.0,  0.0f, disabledGainOfTwo, 0.5 * minus6,          0.25 * minus6 },
+    };
+
+    for (auto& c : cases)
+    {
+        edit->getMasterFilterList()->removeAllFilters();
+
+        if (c.plugin != none)
+        {
+            auto* gain = insertTestFilter<TestGainFilter> (*edit->getMasterFilterList());
+            ASSERT_NE (gain, nullptr);
+            gain->gainParam->setParameter (2.0f, false);
+            gain->setEnabled (c.plugin == gainOfTwo);
+        }
+
+        setMasterVolumeAndPan (*edit, c.dB, c.pan);
+
+        EditPlaybackContext context (edit->getViewState());
+        context.createAudioNodes (false, 0.0);
+        context.prepareOutputDevices (0.0);
+
+        // The second block: the first may still ramp from the gains of an earlier graph.
+        std::vector<std::vector<float>> out (2);
+        renderBlock (out, 512);
+        renderBlock (out, 512);
+
+        for (int i = 0; i < 512; ++i)
+        {
+            ASSERT_NEAR (out[0][(size_t) i], c.left, 1.0e-6) << c.what << ", sample " << i;
+            ASSERT_NEAR (out[1][(size_t) i], c.right, 1.0e-6) << c.what << ", sample " << i;
+        }
+    }
+}
+
+TEST_F (PlaybackTest, OnlyTheFirstMasterPluginGetsTheAntiDenormalNoise)
+{
+    startDevices (false);
+    edit->ensureNumberOfAudioTracks (1);
+    playTracksThrough ([] (AudioTrack&) { return new ConstantNode ({ 0.0f, 0.0f }); });
+
+    auto& list = *edit->getMasterFilterList();
+    auto* first = insertTestFilter<TestGainFilter> (list);
+    auto* second = insertTestFilter<TestGainFilter> (list);
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    first->captured.setSize (2, 1);
+    second->captured.setSize (2, 1);
+    setMasterVolumeAndPan (*edit, 0.0, 0.0f);
+
+    EditPlaybackContext context (edit->getViewState());
+    context.createAudioNodes (true, 0.0);
+    context.prepareOutputDevices (0.0);
+
+    std::vector<std::vector<float>> out (2);
+    renderBlock (out, 512);
+
+    // Silence plus the guard of 4.5e-8 reaches the first plug-in and passes the second
+    // (gain 1) and the master volume at 0 dB without another guard.
+    EXPECT_FLOAT_EQ (first->captured.getSample (0, 0), 4.5e-8f);
+    EXPECT_FLOAT_EQ (second->captured.getSample (0, 0), 4.5e-8f);
+    EXPECT_NEAR (out[1][100], 4.5e-8f, 1.0e-14f);
+}
+
+TEST_F (PlaybackTest, AMidiDeviceGetsTheMasterVolumeButNotTheMasterPlugins)
+{
+    ports.outputs = { "Synth A" };
+    auto& dm = startDevices (false);
+    dm.midiOutputs[0]->setEnabled (true);
+    edit->ensureNumberOfAudioTracks (2);
+    auto tracks = edit->getTracksOfType<AudioTrack>();
+
+    playTracksThrough ([] (AudioTrack&) { return new ConstantNode ({ 0.5f }, true); });
+    tracks[1]->getOutput().setOutputFromName (dm.midiOutputs[0]->getName());
+
+    auto* gain = insertTestFilter<TestGainFilter> (*edit->getMasterFilterList());
+    ASSERT_NE (gain, nullptr);
+
+    EditPlaybackContext context (edit->getViewState());
+    context.createAudioNodes (false, 0.0);
+    ASSERT_EQ (context.midiOutputs.size(), 1);
+    ASSERT_EQ (context.waveOutputs.size(), 1);
+
+    auto filtersIn = [] (OutputDeviceInstance& i)
+    {
+        juce::Array<AudioFilter*> filters;
+
+        for (auto* n : findNodes<FilterAudioNode> (rootOf (i)))
+            filters.add (n->getFilter());
+
+        return filters;
+    };
+
+    const auto midi = filtersIn (*context.midiOutputs[0]);
+    const auto wave = filtersIn (*context.waveOutputs[0]);
+    EXPECT_EQ (midi, juce::Array<AudioFilter*> ({ edit->getMasterVolumeFilter() }));
+    EXPECT_EQ (wave, juce::Array<AudioFilter*> ({ edit->getMasterVolumeFilter(), gain }));
+}
+
+//==============================================================================
+namespace
+{
     /** Two mono outputs, "Output 1" on channel 0 and "Output 2" on channel 1, each
         playing its own node.
     */
@@ -297,6 +429,9 @@ TEST_F (PlaybackTest, RebuildingWhilePlayingNeverSilencesABlockNorFreesAGraphInU
         n->renderDelayMicroseconds = 200;   // widens the window in which a swap could hurt
         return n;
     });
+
+    // A new edit's master volume is at -3 dB: at 0 dB every block carries the full 0.25.
+    setMasterVolumeAndPan (*edit, 0.0, 0.0f);
 
     std::atomic<int> blocks { 0 }, silentBlocks { 0 };
     manager->seams.fillNextAudioBlock = [&] (EditPlaybackContext& c, double start, double end,

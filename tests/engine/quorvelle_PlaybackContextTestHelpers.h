@@ -140,11 +140,13 @@ struct PlaybackTest  : public EditTest
     {
         EditTest::SetUp();
         UserSettings::getInstance().setValue ("countInMode", 0);
+        engineSources = PlaybackGraphSources::get();
     }
 
     void TearDown() override
     {
-        PlaybackGraphSources::get() = {};
+        // The engine's own builders again, for the tests that follow in this process.
+        PlaybackGraphSources::get() = engineSources;
         edit.reset();
         manager.reset();
         EditTest::TearDown();
@@ -198,6 +200,7 @@ struct PlaybackTest  : public EditTest
         manager->audioDeviceIOCallback (nullptr, 0, outs.data(), (int) outs.size(), numSamples);
     }
 
+    PlaybackGraphSources engineSources;
     std::shared_ptr<FakeAudioDeviceSetup> fake = std::make_shared<FakeAudioDeviceSetup>();
     FakeMidiPorts ports;
     std::unique_ptr<DeviceManager> manager;

@@ -1,5 +1,6 @@
 #include "quorvelle_AudioNodeTestNodes.h"
 #include "quorvelle_AudioClipTestHelpers.h"
+#include "quorvelle_PluginTestFilters.h"
 #include <quorvelle_engine/model/export/quorvelle_Renderer.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TrackCompManager.h>
@@ -7,6 +8,9 @@
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_MixerAudioNode.h>
 #include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_WaveAudioNode.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
+#include <quorvelle_engine/utilities/quorvelle_AudioFadeCurve.h>
 
 #include <sys/stat.h>
 
@@ -543,4 +547,112 @@ TEST_F (RenderTest, ACompPlaysEachTrackOnlyInsideItsSections)
     EXPECT_NEAR (b.getSample (0, after), takeB (0, after), 1.0e-5f);
     EXPECT_LT (std::abs (b.getSample (1, inFade)), std::abs (takeA (1, inFade)) * 0.9f);
     EXPECT_EQ (b.getMagnitude (0, (int) (1.52 * rate), (int) (0.4 * rate)), 0.0f) << "the gap is silent";
+}
+
+//==============================================================================
+namespace
+{
+    /** A float WAV file in which every frame holds the given value on each channel. */
+    juce::File writeConstantFile (const juce::File& file, std::vector<float> values, int frames, double rate)
+    {
+        juce::AudioBuffer<float> b ((int) values.size(), frames);
+
+        for (int c = 0; c < b.getNumChannels(); ++c)
+            juce::FloatVectorOperations::fill (b.getWritePointer (c), values[(size_t) c], frames);
+
+        juce::WavAudioFormat wav;
+        file.deleteFile();
+        std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (new juce::FileOutputStream (file), rate,
+                                                                         (unsigned int) values.size(), 32, {}, 0));
+        EXPECT_NE (w, nullptr);
+
+        if (w != nullptr)
+        {
+            EXPECT_TRUE (w->writeFromAudioSampleBuffer (b, 0, frames));
+        }
+
+        w.reset();
+        AudioFileManager::getInstance()->releaseFile (AudioFile (file));
+        return file;
+    }
+}
+
+TEST_F (RenderTest, TheMasterChainShapesTheMixOnlyWhenAsked)
+{
+    using quorvelle_test::TestGainFilter;
+    const double rate = quorvelle_test::clipTestRate;
+    const float input[] = { 0.5f, 0.25f };
+
+    // One track with one clip of constant level, a second longer than the rendered range.
+    auto file = writeConstantFile (temp.folder.getChildFile ("level.wav"), { input[0], input[1] }, (int) rate, rate);
+    ASSERT_NE (addClip (0.0, 1.0, 0.0, {}, file), nullptr);
+
+    const double minus6 = std::pow (10.0, -6.0 / 20.0);
+    const int fadeFrames = (int) (0.25 * rate);
+
+    // What each case multiplies the input by, per channel and frame. The default pan law
+    // is linear: the left gain is g (1 - pan), the right g (1 + pan).
+    using Gain = std::function<double (int channel, int frame)>;
+    struct Case { const char* what; bool useMaster; bool gainPlugin; float pan; double fadeIn; Gain gain; };
+    const Case cases[] =
+    {
+        { "without the master chain", false, true, -1.0f, 0.25, [] (int, int) { return 1.0; } },
+        { "the master volume", true, false, 0.0f, 0.0, [=] (int, int) { return minus6; } },
+        { "the master pan", true, false, -1.0f, 0.0, [=] (int c, int) { return c == 0 ? 2.0 * minus6 : 0.0; } },
+        { "a master plug-in", true, true, 0.0f, 0.0, [=] (int, int) { return 2.0 * minus6; } },
+        { "the master fade-in", true, false, 0.0f, 0.25,
+          [=] (int, int i) { return minus6 * std::min (1.0, i / (double) fadeFrames); } },
+    };
+
+    auto* master = dynamic_cast<VolumeAndPanFilter*> (edit->getMasterVolumeFilter());
+    ASSERT_NE (master, nullptr);
+    auto masterVolumeState = edit->state.getChildWithName (ModelIds::MASTERVOLUME);
+    auto& masterList = *edit->getMasterFilterList();
+
+    for (auto& c : cases)
+    {
+        // -6 dB by the fader law, position = exp ((dB - 6) / 20).
+        master->volumeParameter->setParameter ((float) std::exp (-12.0 * 0.05), false);
+        master->panParameter->setParameter (c.pan, false);
+        masterVolumeState.setProperty (ModelIds::fadeIn, c.fadeIn, nullptr);
+        masterVolumeState.setProperty (ModelIds::fadeInType, AudioFadeCurve::linear, nullptr);
+
+        masterList.removeAllFilters();
+        TestGainFilter* gain = nullptr;
+
+        if (c.gainPlugin)
+        {
+            gain = quorvelle_test::insertTestFilter<TestGainFilter> (masterList);
+            ASSERT_NE (gain, nullptr);
+            gain->gainParam->setParameter (2.0f, false);
+            gain->captured.setSize (2, 1);
+        }
+
+        auto p = makeParams (AudioFileFormatManager::getInstance()->formatWav.get(), dest);
+        p.sampleRate = rate;
+        p.bitDepth = 32;
+        p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
+        p.useMasterPlugins = c.useMaster;
+
+        bool completed = false;
+        juce::String error;
+        Renderer::render ("Rendering", p, &error, &completed);
+        ASSERT_TRUE (completed) << c.what << ": " << error;
+
+        auto b = readAll (dest);
+        ASSERT_EQ (b.getNumSamples(), (int) (renderSeconds * rate)) << c.what;
+        ASSERT_EQ (b.getNumChannels(), 2) << c.what;
+
+        // The first frames of every render fade in from the jump that starts it.
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = WaveAudioNode::jumpFadeLength; i < b.getNumSamples(); ++i)
+                ASSERT_NEAR (b.getSample (ch, i), input[ch] * c.gain (ch, i), 2.0e-6)
+                    << c.what << ", channel " << ch << ", frame " << i;
+
+        // The plug-in works on the mix before the master volume scales it.
+        if (gain != nullptr && c.useMaster)
+        {
+            EXPECT_NEAR (gain->captured.getSample (1, 0), input[1], 1.0e-6f) << c.what;
+        }
+    }
 }

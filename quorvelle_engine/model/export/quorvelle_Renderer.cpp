@@ -6,6 +6,7 @@
 #include <quorvelle_engine/playback/audionodes/quorvelle_MixerAudioNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_MuteAudioNode.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
 #include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
@@ -117,7 +118,17 @@ std::unique_ptr<AudioNode> Renderer::createRenderingAudioNode (const Parameters&
     if (root->getNumInputs() == 0)
         return {};
 
-    return root;
+    if (! p.useMasterPlugins)
+        return root;
+
+    // The master chain of live playback. A MIDI file render, like a MIDI device, passes
+    // the master volume but not the master plug-ins.
+    AudioNode* chain = root.release();
+
+    if (auto& sources = PlaybackGraphSources::get(); sources.applyMasterChain)
+        chain = sources.applyMasterChain (edit, chain, p.addAntiDenormalNoise, p.audioFormat == nullptr);
+
+    return std::unique_ptr<AudioNode> (EditPlaybackContext::applyMasterFades (edit, chain));
 }
 
 //==============================================================================

@@ -49,6 +49,10 @@ public:
         juce::Range<double> time;
 
         bool usePlugins = true;
+
+        /** The mix goes through the master plug-ins, the master volume and the master
+            fades, as it does when the edit plays.
+        */
         bool useMasterPlugins = false;
         bool stereo = true;
         bool normalise = false;
@@ -80,7 +84,9 @@ public:
     static ProjectItem::Ptr render (const juce::String& taskDescription, const Parameters&,
                                     juce::String* errorMessage = nullptr, bool* completed = nullptr);
 
-    /** The render graph of the parameters' tracks; null when nothing would play. */
+    /** The render graph of the parameters' tracks (under the master chain when
+        useMasterPlugins is set); null when nothing would play.
+    */
     static std::unique_ptr<AudioNode> createRenderingAudioNode (const Parameters&);
 
     /** Stops every transport, renders the tracks over the range at 44100 Hz under the
