@@ -7,6 +7,7 @@
 #include "quorvelle_AudioClipTestHelpers.h"
 #include <quorvelle_engine/playback/audionodes/quorvelle_ClickNode.h>
 #include <quorvelle_engine/playback/quorvelle_PlaybackGraphSources.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
@@ -87,6 +88,16 @@ namespace
             server.stop();
         }
 
+        /** Closes the audio device when it goes out of scope. Made after the counters
+            that a block callback writes to, it stops the callbacks before they are gone,
+            also when an assertion leaves the test early.
+        */
+        struct CallbacksStopper
+        {
+            ~CallbacksStopper()     { manager.deviceManager.closeAudioDevice(); }
+            DeviceManager& manager;
+        };
+
         /** Wires output i of the engine into input i. */
         void loopOutputsBack()
         {
@@ -109,8 +120,13 @@ TEST_F (AudioCallbackJackTest, APlayingEditAdvancesInRealTimeAndReachesTheDevice
     playTracksThrough ([] (AudioTrack&) { return new ConstantNode ({ 0.25f, -0.125f }); });
     loopOutputsBack();
 
+    // The master volume (-3 dB in a new edit) is bypassed: the signal must come back bit
+    // for bit.
+    edit->getMasterVolumeFilter()->setEnabled (false);
+
     // What comes back in: each block's first input channels.
     std::atomic<int> blocksBack { 0 }, exactBlocks { 0 };
+    const CallbacksStopper stopper { *manager };
     manager->seams.acceptInputBlock = [&] (const float* const* ins, int numIns, int numSamples, double)
     {
         if (numIns < 2 || ins[0] == nullptr || ins[1] == nullptr)
@@ -166,6 +182,7 @@ TEST_F (AudioCallbackJackTest, TheClickTrackSoundsOnTheBeats)
 
     // Loud samples coming back, by the edit time of the block that played them.
     std::atomic<int> loudBlocks { 0 }, quietBlocks { 0 };
+    const CallbacksStopper stopper { *manager };
     manager->seams.acceptInputBlock = [&] (const float* const* ins, int numIns, int numSamples, double)
     {
         if (numIns < 1 || ins[0] == nullptr)
@@ -231,6 +248,7 @@ TEST_F (AudioCallbackJackTest, AnEditWithWaveFlacAndMidiClipsPlaysThroughItsOwnT
     // of those heard once they have ended.
     std::atomic<float> loudestDuringClips { 0.0f }, loudestAfterClips { 0.0f };
     std::atomic<double> position { 0.0 };
+    const CallbacksStopper stopper { *manager };
 
     manager->seams.acceptInputBlock = [&] (const float* const* ins, int numIns, int numSamples, double)
     {
