@@ -328,6 +328,12 @@ void QuorvelleLookAndFeel::drawAlertBox (Graphics& g, juce::AlertWindow& alert, 
                                         textArea.getWidth() - textIndent, textArea.getHeight()).toFloat());
 }
 
+bool QuorvelleLookAndFeel::isProgressBarOpaque (juce::ProgressBar&)
+{
+    // The bar is a framed box over its parent, never a fill of its own.
+    return false;
+}
+
 void QuorvelleLookAndFeel::drawProgressBar (Graphics& g, juce::ProgressBar&, int width, int height, double progress,
                                             const juce::String& text)
 {

@@ -38,6 +38,7 @@ public:
     void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea, juce::TextLayout&) override;
     void drawProgressBar (juce::Graphics&, juce::ProgressBar&, int width, int height, double progress,
                           const juce::String& textToShow) override;
+    bool isProgressBarOpaque (juce::ProgressBar&) override;
     void drawTreeviewPlusMinusBox (juce::Graphics&, const juce::Rectangle<float>& area,
                                    juce::Colour backgroundColour, bool isOpen, bool isMouseOver) override;
     void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;

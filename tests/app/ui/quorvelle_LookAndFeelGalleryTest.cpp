@@ -105,6 +105,10 @@ TEST_F (LookAndFeelGalleryTest, TheControlsReadOnBothSchemes)
         EXPECT_COLOUR_NEAR (image.getPixelAt (5, 250), schemeColours.background);
         EXPECT_COLOUR_NEAR (image.getPixelAt (415, 15), schemeColours.tabBarBackground);
 
+        // Every control is drawn over the page: nothing leaves a hole in it.
+        for (auto* c : gallery.getChildren())
+            EXPECT_EQ (image.getPixelAt (c->getRight() - 3, c->getBottom() - 3).getAlpha(), 0xff) << c->getName();
+
         // The toggled button's face differs from the plain one's, and text of both shows.
         const auto plainFace = image.getPixelAt (24, 54), litFace = image.getPixelAt (134, 54);
         EXPECT_FALSE (coloursMatch (plainFace, litFace, 10));
