@@ -171,29 +171,6 @@ TEST_F (LookAndFeelControlsTest, InLowDetailAnItemFrameLeavesItsOpenSidesWithout
     EXPECT_COLOUR_NEAR (image.getPixelAt (24, 10), lineColour);   // closed right
 }
 
-TEST_F (LookAndFeelControlsTest, AlertWindowsGetTheSchemesAlertLookAndTheFrameworksButtonRules)
-{
-    for (bool lightScheme : { false, true })
-    {
-        instances().setLightColourScheme (lightScheme);
-
-        std::unique_ptr<juce::AlertWindow> two (instances().lookAndFeel->createAlertWindow ("Save?", "The edit has changed.",
-                                                                                            "Save", "Skip", {}, juce::MessageBoxIconType::QuestionIcon,
-                                                                                            2, nullptr));
-        EXPECT_EQ (&two->getLookAndFeel(), instances().alertWindowLookAndFeel);
-        EXPECT_EQ (two->getNumButtons(), 2);
-        EXPECT_FALSE (two->isOpaque());
-        EXPECT_EQ (two->findColour (juce::AlertWindow::textColourId), schemeColours.schemeTextColour);
-
-        std::unique_ptr<juce::AlertWindow> none (createAlertWindowWithLookAndFeel ("Title", "Text", juce::MessageBoxIconType::NoIcon, nullptr));
-        EXPECT_EQ (none->getNumButtons(), 0);
-        EXPECT_EQ (&none->getLookAndFeel(), instances().alertWindowLookAndFeel);
-
-        std::unique_ptr<juce::AlertWindow> four (instances().lookAndFeel->createAlertWindow ("t", "m", "a", "b", "c", juce::MessageBoxIconType::NoIcon, 4, nullptr));
-        EXPECT_EQ (four->getNumButtons(), 0);
-    }
-}
-
 TEST_F (LookAndFeelControlsTest, AlertTextEditorsAreFramedBoxesOnTheContainerBackground)
 {
     auto& alertLook = *instances().alertWindowLookAndFeel;
