@@ -14,6 +14,7 @@ PACKAGES=(
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
   libfreetype-dev libfontconfig1-dev libgl-dev
   xvfb xauth
+  fonts-open-sans fonts-font-awesome fonts-noto-cjk fonts-liberation2 fonts-dejavu
   clang libclang-rt-14-dev
 )
 

@@ -1,0 +1,184 @@
+// Small drawing routines shared by the look-and-feels and the components.
+
+#include "DrawingHelpers.h"
+#include "ColourScheme.h"
+
+namespace
+{
+    bool lowDetail = false;
+}
+
+bool isLowDetailDrawing()          { return lowDetail; }
+void setLowDetailDrawing (bool b)  { lowDetail = b; }
+
+//==============================================================================
+juce::Colour getPaletteColour (int index)
+{
+    static const juce::uint32 palette[] = { 0xffff4c4c, 0xffc5d962, 0xff93d962, 0xff41d980, 0xff4cc3ff,
+                                            0xff4c88ff, 0xff9d62d9, 0xffd9418d, 0xffd941a5 };
+
+    return juce::isPositiveAndBelow (index, (int) std::size (palette)) ? juce::Colour (palette[index])
+                                                                       : juce::Colours::white;
+}
+
+juce::Colour getPaletteColourForHue (float hue)
+{
+    return getPaletteColour (juce::roundToInt (hue * 9.0f));
+}
+
+juce::Font getMonospacedFont (float height)
+{
+    return juce::Font (juce::Font::getDefaultMonospacedFontName(), height, juce::Font::plain);
+}
+
+//==============================================================================
+static juce::Rectangle<float> nonNegative (float x, float y, float w, float h)
+{
+    return { x, y, juce::jmax (0.0f, w), juce::jmax (0.0f, h) };
+}
+
+void drawRoundedPanel (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour fill)
+{
+    g.setColour (fill);
+    g.fillRoundedRectangle (r, 5.0f);
+
+    g.setColour (withAlphaByte (schemeColours.dark, 0x7a));
+    g.drawRoundedRectangle (nonNegative (r.getX() + 0.5f, r.getY() + 0.5f, r.getWidth() - 1.0f, r.getHeight() - 1.0f), 5.0f, 1.0f);
+
+    g.setColour (withAlphaByte (schemeColours.light, 0x0a));
+    g.drawRoundedRectangle (nonNegative (r.getX() + 1.5f, r.getY() + 1.5f, r.getWidth() - 3.0f, r.getHeight() - 3.0f), 5.0f, 1.0f);
+}
+
+juce::Path scaledAboutCentre (const juce::Path& p, juce::Rectangle<float> bounds, float dx, float dy)
+{
+    auto copy = p;
+    const auto w = bounds.getWidth(), h = bounds.getHeight();
+
+    if (w > 0.0f && h > 0.0f)
+        copy.applyTransform (juce::AffineTransform::scale ((w + dx) / w, (h + dy) / h,
+                                                           bounds.getCentreX(), bounds.getCentreY()));
+    return copy;
+}
+
+void drawShapeWithOutline (juce::Graphics& g, const juce::Path& shape, const juce::Path& outline,
+                           juce::Colour fill, juce::Colour shadow, juce::Colour highlight)
+{
+    const auto bounds = outline.getBounds();
+
+    if (! shadow.isTransparent())
+    {
+        g.setColour (shadow);
+        g.fillPath (scaledAboutCentre (outline, bounds, 1.0f, 1.0f));
+    }
+
+    g.setColour (fill);
+    g.fillPath (shape);
+
+    if (! highlight.isTransparent())
+    {
+        g.setColour (highlight);
+        g.fillPath (scaledAboutCentre (outline, bounds, -1.0f, -1.0f));
+    }
+}
+
+static juce::Colour raiseAlpha (juce::Colour c, int numerator)
+{
+    // 255 − (255 − a) × n / 256: a transparent colour keeps a faint trace of itself.
+    const int a = c.getAlpha();
+    return c.withAlpha ((juce::uint8) (255 - (255 - a) * numerator / 256));
+}
+
+void drawShapedButtonFace (juce::Graphics& g, juce::Rectangle<float> area, const juce::Path& shape,
+                           const juce::Path& outline, juce::Colour colour, juce::Rectangle<float> gradientArea)
+{
+    g.setColour (schemeColours.dark);
+    g.fillPath (scaledAboutCentre (outline, area, 1.0f, 1.0f));
+
+    if (isLowDetailDrawing())
+    {
+        g.setColour (raiseAlpha (colour, 235));
+        g.fillPath (shape);
+        return;
+    }
+
+    g.setGradientFill (juce::ColourGradient::vertical (raiseAlpha (colour, 225), gradientArea.getY(),
+                                                       raiseAlpha (colour, 245), gradientArea.getBottom()));
+    g.fillPath (shape);
+
+    if (area.getHeight() > 50.0f)
+    {
+        g.setGradientFill (juce::ColourGradient::vertical (withAlphaByte (schemeColours.light, 0x0f), gradientArea.getY(),
+                                                           withAlphaByte (schemeColours.light, 0x05), gradientArea.getBottom()));
+        g.fillPath (scaledAboutCentre (outline, area, -1.0f, -1.0f));
+    }
+}
+
+void drawButtonFaceRect (juce::Graphics& g, juce::Rectangle<int> area, bool isMouseOver, bool isButtonDown,
+                         juce::Colour fill, juce::Colour innerLine)
+{
+    const auto r = area.toFloat();
+    const bool hasFill = ! fill.isTransparent();
+
+    if (hasFill)
+    {
+        g.setColour (withAlphaByte (schemeColours.dark, 0x51));
+        g.drawRoundedRectangle (nonNegative (r.getX() + 0.5f, r.getY() + 0.5f, r.getWidth() - 1.0f, r.getHeight() - 1.0f), 2.0f, 1.0f);
+    }
+
+    auto face = fill;
+
+    if (isButtonDown)
+        face = fill.overlaidWith (withAlphaByte (schemeColours.light, 0x1e));
+    else if (isMouseOver)
+        face = fill.overlaidWith (withAlphaByte (schemeColours.light, 0x14));
+
+    g.setColour (face);
+    g.fillRoundedRectangle (nonNegative (r.getX() + 1.0f, r.getY() + 1.0f, r.getWidth() - 2.0f, r.getHeight() - 2.0f), 2.0f);
+
+    if (hasFill)
+    {
+        g.setColour (innerLine);
+        g.drawRoundedRectangle (nonNegative (r.getX() + 1.5f, r.getY() + 1.5f, r.getWidth() - 3.0f, r.getHeight() - 3.0f), 2.0f, 1.0f);
+    }
+}
+
+void makeScrollbarThumbPath (juce::Path& thumbPath, juce::Path& outlinePath, int x, int y, int width, int height,
+                             bool isVertical, int thumbStart, int thumbSize)
+{
+    thumbPath.clear();
+    outlinePath.clear();
+
+    if (thumbSize <= 0)
+        return;
+
+    const float t = (float) (isVertical ? width : height);
+    const float inset = 0.3f * t;
+
+    const auto r = isVertical ? juce::Rectangle<float> ((float) x + inset, (float) thumbStart + inset,
+                                                        (float) width - 0.6f * t, (float) thumbSize - 0.6f * t)
+                              : juce::Rectangle<float> ((float) thumbStart + inset, (float) y + inset,
+                                                        (float) thumbSize - 0.6f * t, (float) height - 0.6f * t);
+
+    const float across = isVertical ? (float) width - 0.6f * t : (float) height - 0.6f * t;
+    thumbPath.addRoundedRectangle (r, across * 0.5f);
+    juce::PathStrokeType (1.0f).createStrokedPath (outlinePath, thumbPath);
+}
+
+juce::Path createClipShapePath (juce::Rectangle<float> r)
+{
+    juce::Path p;
+    p.startNewSubPath (juce::jmax (r.getRight() - 10.5f, r.getX() + 0.5f), r.getY() + 0.5f);
+    p.lineTo (r.getX() + 0.5f, r.getY() + 0.5f);
+    p.lineTo (r.getX() + 0.5f, r.getBottom() - 0.5f);
+    p.lineTo (r.getRight() - 0.5f, r.getBottom() - 0.5f);
+    p.lineTo (r.getRight() - 0.5f, juce::jmin (r.getY() + 10.5f, r.getBottom() - 0.5f));
+    p.closeSubPath();
+    return p.createPathWithRoundedCorners (2.0f);
+}
+
+juce::AlertWindow* createAlertWindowWithLookAndFeel (const juce::String& title, const juce::String& message,
+                                                     juce::MessageBoxIconType iconType, juce::Component* associatedComponent)
+{
+    return juce::LookAndFeel::getDefaultLookAndFeel()
+             .createAlertWindow (title, message, {}, {}, {}, iconType, 0, associatedComponent);
+}

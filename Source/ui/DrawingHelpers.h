@@ -1,0 +1,91 @@
+#pragma once
+
+// Small drawing routines shared by the look-and-feels and the components: colour
+// notation, the nine-colour palette, rounded panels, shapes with outlines and button
+// faces.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+//==============================================================================
+/** The colour's red, green and blue with the given alpha byte ("c at 0xNN"). */
+inline juce::Colour withAlphaByte (juce::Colour c, int alpha)
+{
+    return c.withAlpha ((juce::uint8) juce::jlimit (0, 255, alpha));
+}
+
+/** The colour with its alpha byte multiplied by f, rounded to the nearest integer and
+    capped at 255 ("c with alpha × f").
+*/
+inline juce::Colour withAlphaTimes (juce::Colour c, float f)
+{
+    return c.withAlpha ((juce::uint8) juce::jlimit (0, 255, juce::roundToInt (c.getAlpha() * f)));
+}
+
+//==============================================================================
+/** The process-wide low-detail flag: when set, the operations that honour it draw
+    plain rectangles and lines instead of rounded paths, gradients and outlines. Every
+    QuorvelleLookAndFeel sets it from the user setting "renderLowDetail" when it is made.
+*/
+bool isLowDetailDrawing();
+void setLowDetailDrawing (bool);
+
+//==============================================================================
+/** The nine fixed track and clip colours: 0 0xffff4c4c, 1 0xffc5d962, 2 0xff93d962,
+    3 0xff41d980, 4 0xff4cc3ff, 5 0xff4c88ff, 6 0xff9d62d9, 7 0xffd9418d, 8 0xffd941a5;
+    white for any other index.
+*/
+juce::Colour getPaletteColour (int index);
+
+/** The palette colour of a hue (0..1): index hue × 9 rounded to the nearest integer, so
+    hues of 0.95 and above give white.
+*/
+juce::Colour getPaletteColourForHue (float hue);
+
+/** A font of the framework's default monospaced name, which the look-and-feel maps to
+    its built-in monospaced typeface.
+*/
+juce::Font getMonospacedFont (float height);
+
+//==============================================================================
+/** Menus, alert boxes, floating pop-ups: a rounded rectangle (corner 5) filled with the
+    colour, an outer line in dark at 0x7a and an inner line in light at 0x0a.
+*/
+void drawRoundedPanel (juce::Graphics&, juce::Rectangle<float> area, juce::Colour fill);
+
+/** Fills the outline one pixel larger than itself in the shadow colour, the shape in
+    the fill, then the outline one pixel smaller in the highlight; a transparent
+    shadow or highlight is left out.
+*/
+void drawShapeWithOutline (juce::Graphics&, const juce::Path& shape, const juce::Path& outline,
+                           juce::Colour fill, juce::Colour shadow, juce::Colour highlight);
+
+/** The face of a shaped button (plug-in blocks, mute, solo and record buttons): a dark
+    ring, a vertical gradient of the colour over gradientArea and, on tall faces, a
+    light inner ring. Plain fills in low detail.
+*/
+void drawShapedButtonFace (juce::Graphics&, juce::Rectangle<float> area, const juce::Path& shape,
+                           const juce::Path& outline, juce::Colour colour, juce::Rectangle<float> gradientArea);
+
+/** A rectangular button face: an outer line in dark at 0x51, the fill (lightened when
+    the mouse is over or down) and an inner line. A transparent fill draws neither line.
+*/
+void drawButtonFaceRect (juce::Graphics&, juce::Rectangle<int> area, bool isMouseOver, bool isButtonDown,
+                         juce::Colour fill, juce::Colour innerLine);
+
+/** The rounded thumb of a scroll bar and its outline (the thumb stroked 1 px wide);
+    both are left empty when thumbSize is 0 or less.
+*/
+void makeScrollbarThumbPath (juce::Path& thumbPath, juce::Path& outlinePath, int x, int y, int width, int height,
+                             bool isVertical, int thumbStart, int thumbSize);
+
+/** The outline of a clip whose top right corner is cut off by a 10-pixel diagonal. */
+juce::Path createClipShapePath (juce::Rectangle<float>);
+
+/** The path scaled about its own centre so that its bounds grow by dx and dy pixels. */
+juce::Path scaledAboutCentre (const juce::Path&, juce::Rectangle<float> bounds, float dx, float dy);
+
+/** An alert window made by the default look-and-feel, with no buttons yet: the caller
+    adds its buttons and components and runs it.
+*/
+juce::AlertWindow* createAlertWindowWithLookAndFeel (const juce::String& title, const juce::String& message,
+                                                     juce::MessageBoxIconType, juce::Component* associatedComponent);

@@ -1,0 +1,470 @@
+// The process-wide icons, symbol paths, icon typeface and cursor image of the interface.
+// Every shape here is drawn by this file's code.
+
+#include "PredefinedGraphics.h"
+#include "ColourScheme.h"
+#include "DrawingHelpers.h"
+
+#include <LookAndFeelData.h>
+
+using juce::Path;
+
+PredefinedGraphics* PredefinedGraphics::instance = nullptr;
+
+PredefinedGraphics& PredefinedGraphics::getInstance()
+{
+    if (instance == nullptr)
+        instance = new PredefinedGraphics();
+
+    return *instance;
+}
+
+namespace
+{
+    Path polygon (std::initializer_list<juce::Point<float>> points)
+    {
+        Path p;
+        bool first = true;
+
+        for (auto pt : points)
+        {
+            if (first)
+                p.startNewSubPath (pt);
+            else
+                p.lineTo (pt);
+
+            first = false;
+        }
+
+        p.closeSubPath();
+        return p;
+    }
+
+    Path stroked (const Path& p, float thickness,
+                  juce::PathStrokeType::JointStyle joint = juce::PathStrokeType::curved,
+                  juce::PathStrokeType::EndCapStyle cap = juce::PathStrokeType::rounded)
+    {
+        Path out;
+        juce::PathStrokeType (thickness, joint, cap).createStrokedPath (out, p);
+        return out;
+    }
+
+    Path line (float x1, float y1, float x2, float y2)
+    {
+        Path p;
+        p.startNewSubPath (x1, y1);
+        p.lineTo (x2, y2);
+        return p;
+    }
+
+    Path makeClock()
+    {
+        Path p;
+        p.addEllipse (0.0f, 0.0f, 1.0f, 1.0f);
+        p.addEllipse (0.09f, 0.09f, 0.82f, 0.82f);
+        p.addPath (stroked (line (0.5f, 0.5f, 0.5f, 0.2f), 0.08f));
+        p.addPath (stroked (line (0.5f, 0.5f, 0.72f, 0.6f), 0.08f));
+        p.setUsingNonZeroWinding (false);
+        return p;
+    }
+
+    Path makeWarning()
+    {
+        auto p = polygon ({ { 0.5f, 0.0f }, { 1.0f, 0.9f }, { 0.0f, 0.9f } }).createPathWithRoundedCorners (0.08f);
+        p.addRoundedRectangle (0.45f, 0.28f, 0.1f, 0.36f, 0.04f);
+        p.addEllipse (0.44f, 0.7f, 0.12f, 0.12f);
+        p.setUsingNonZeroWinding (false);
+        return p;
+    }
+
+    Path makeLock (bool closed)
+    {
+        Path p;
+        p.addRoundedRectangle (0.1f, 0.45f, 0.8f, 0.55f, 0.08f);
+
+        Path shackle;
+        if (closed)
+        {
+            shackle.startNewSubPath (0.25f, 0.47f);
+            shackle.lineTo (0.25f, 0.3f);
+            shackle.addCentredArc (0.5f, 0.3f, 0.25f, 0.25f, 0.0f, -juce::MathConstants<float>::halfPi,
+                                   juce::MathConstants<float>::halfPi);
+            shackle.lineTo (0.75f, 0.47f);
+        }
+        else
+        {
+            shackle.startNewSubPath (0.75f, 0.47f);
+            shackle.lineTo (0.75f, 0.3f);
+            shackle.addCentredArc (1.0f, 0.3f, 0.25f, 0.25f, 0.0f, -juce::MathConstants<float>::halfPi,
+                                   juce::MathConstants<float>::halfPi);
+            shackle.lineTo (1.25f, 0.36f);
+        }
+
+        p.addPath (stroked (shackle, 0.1f));
+        p.addEllipse (0.44f, 0.62f, 0.12f, 0.12f);
+        p.setUsingNonZeroWinding (false);
+        return p;
+    }
+
+    Path makeSpeaker()
+    {
+        return polygon ({ { 0.2f, 0.7f }, { 0.5f, 0.7f }, { 0.8f, 1.0f }, { 0.8f, 0.0f }, { 0.5f, 0.3f }, { 0.2f, 0.3f } });
+    }
+
+    Path makeSpeakerWithWaves()
+    {
+        auto p = polygon ({ { 0.0f, 0.35f }, { 0.2f, 0.35f }, { 0.45f, 0.1f }, { 0.45f, 0.9f }, { 0.2f, 0.65f }, { 0.0f, 0.65f } });
+
+        for (auto radius : { 0.18f, 0.33f })
+        {
+            Path arc;
+            arc.addCentredArc (0.5f, 0.5f, radius, radius, 0.0f, 0.75f, juce::MathConstants<float>::pi - 0.75f, true);
+            p.addPath (stroked (arc, 0.07f));
+        }
+
+        return p;
+    }
+
+    Path makeNotes()
+    {
+        Path p;
+        p.addEllipse (0.0f, 0.72f, 0.3f, 0.22f);
+        p.addEllipse (0.62f, 0.62f, 0.3f, 0.22f);
+        p.addRectangle (0.23f, 0.12f, 0.07f, 0.72f);
+        p.addRectangle (0.85f, 0.02f, 0.07f, 0.72f);
+        p.addPath (polygon ({ { 0.23f, 0.12f }, { 0.92f, 0.02f }, { 0.92f, 0.16f }, { 0.23f, 0.26f } }));
+        return p;
+    }
+
+    Path makeSnowflake()
+    {
+        Path arm;
+        arm.addPath (line (0.5f, 0.5f, 0.5f, 0.02f));
+        arm.addPath (line (0.5f, 0.2f, 0.38f, 0.1f));
+        arm.addPath (line (0.5f, 0.2f, 0.62f, 0.1f));
+
+        Path p;
+        for (int i = 0; i < 6; ++i)
+        {
+            auto a = stroked (arm, 0.07f);
+            a.applyTransform (juce::AffineTransform::rotation ((float) i * juce::MathConstants<float>::pi / 3.0f, 0.5f, 0.5f));
+            p.addPath (a);
+        }
+
+        return p;
+    }
+
+    Path makeEye()
+    {
+        Path p;
+        p.startNewSubPath (0.0f, 0.5f);
+        p.quadraticTo (0.5f, 0.0f, 1.0f, 0.5f);
+        p.quadraticTo (0.5f, 1.0f, 0.0f, 0.5f);
+        p.closeSubPath();
+        p.addEllipse (0.36f, 0.36f, 0.28f, 0.28f);
+        p.setUsingNonZeroWinding (false);
+        return p;
+    }
+
+    Path makeFolder()
+    {
+        return polygon ({ { 0.0f, 0.15f }, { 0.35f, 0.15f }, { 0.45f, 0.27f }, { 1.0f, 0.27f }, { 1.0f, 0.9f }, { 0.0f, 0.9f } })
+                 .createPathWithRoundedCorners (0.04f);
+    }
+
+    Path makeSearchGlass()
+    {
+        Path p;
+        p.addEllipse (0.0f, 0.0f, 0.7f, 0.7f);
+        p.addEllipse (0.1f, 0.1f, 0.5f, 0.5f);
+        p.setUsingNonZeroWinding (false);
+
+        Path handle = stroked (line (0.6f, 0.6f, 0.95f, 0.95f), 0.14f);
+        p.addPath (handle);
+        return p;
+    }
+
+    Path makePencil()
+    {
+        return polygon ({ { 0.15f, 0.85f }, { 0.2f, 0.65f }, { 0.75f, 0.1f }, { 0.9f, 0.25f }, { 0.35f, 0.8f } });
+    }
+
+    Path makeEraser()
+    {
+        auto p = polygon ({ { 0.1f, 0.65f }, { 0.55f, 0.2f }, { 0.9f, 0.55f }, { 0.45f, 1.0f }, { 0.25f, 1.0f } });
+        p.addPath (stroked (line (0.3f, 0.45f, 0.65f, 0.8f), 0.05f));
+        return p;
+    }
+
+    Path makePointer()
+    {
+        return polygon ({ { 0.2f, 0.0f }, { 0.2f, 0.8f }, { 0.38f, 0.62f }, { 0.52f, 0.95f }, { 0.64f, 0.9f },
+                          { 0.5f, 0.58f }, { 0.75f, 0.58f } });
+    }
+
+    Path makeInformation()
+    {
+        Path p;
+        p.addEllipse (0.0f, 0.0f, 1.0f, 1.0f);
+        p.addEllipse (0.44f, 0.18f, 0.12f, 0.12f);
+        p.addRoundedRectangle (0.44f, 0.38f, 0.12f, 0.42f, 0.03f);
+        p.setUsingNonZeroWinding (false);
+        return p;
+    }
+
+    Path makeChevronRight()
+    {
+        return polygon ({ { 0.2f, 0.0f }, { 0.8f, 0.5f }, { 0.2f, 1.0f }, { 0.2f, 0.75f }, { 0.5f, 0.5f }, { 0.2f, 0.25f } });
+    }
+
+    Path makeArrowToBar (bool down)
+    {
+        Path p;
+        if (down)
+        {
+            p.addPath (polygon ({ { 0.2f, 0.35f }, { 0.8f, 0.35f }, { 0.5f, 0.75f } }));
+            p.addRectangle (0.42f, 0.0f, 0.16f, 0.36f);
+            p.addRectangle (0.1f, 0.85f, 0.8f, 0.15f);
+        }
+        else
+        {
+            p.addPath (polygon ({ { 0.2f, 0.4f }, { 0.8f, 0.4f }, { 0.5f, 0.0f } }));
+            p.addRectangle (0.42f, 0.39f, 0.16f, 0.36f);
+            p.addRectangle (0.1f, 0.85f, 0.8f, 0.15f);
+        }
+        return p;
+    }
+
+    /** One period of a wave shape as a stroked line in the unit square. */
+    Path waveLine (std::initializer_list<juce::Point<float>> points)
+    {
+        Path p;
+        bool first = true;
+
+        for (auto pt : points)
+        {
+            if (first) p.startNewSubPath (pt); else p.lineTo (pt);
+            first = false;
+        }
+
+        return stroked (p, 0.08f, juce::PathStrokeType::mitered, juce::PathStrokeType::square);
+    }
+
+    Path makeSineSymbol()
+    {
+        Path p;
+        p.startNewSubPath (0.0f, 0.5f);
+
+        for (int i = 1; i <= 32; ++i)
+        {
+            const float x = (float) i / 32.0f;
+            p.lineTo (x, 0.5f - 0.4f * std::sin (x * juce::MathConstants<float>::twoPi));
+        }
+
+        return stroked (p, 0.08f);
+    }
+
+    Path makeWaveform()
+    {
+        Path p;
+        const float heights[] = { 0.2f, 0.5f, 0.8f, 0.4f, 1.0f, 0.6f, 0.3f, 0.7f, 0.45f, 0.15f };
+
+        for (int i = 0; i < 10; ++i)
+        {
+            const float h = heights[i] * 0.9f;
+            p.addRoundedRectangle ((float) i * 0.1f + 0.02f, 0.5f - h * 0.5f, 0.06f, h, 0.03f);
+        }
+
+        return p;
+    }
+
+    Path makePianoKeys()
+    {
+        Path p;
+        p.addRectangle (0.0f, 0.0f, 1.0f, 1.0f);
+
+        for (int i = 1; i < 4; ++i)
+            p.addRectangle ((float) i * 0.25f - 0.02f, 0.55f, 0.04f, 0.45f);
+
+        for (auto x : { 0.17f, 0.42f, 0.75f })
+            p.addRectangle (x, 0.0f, 0.16f, 0.55f);
+
+        p.setUsingNonZeroWinding (false);
+        return p;
+    }
+
+    Path makePages()
+    {
+        Path p;
+        for (int i = 2; i >= 0; --i)
+        {
+            const float o = (float) i * 0.12f;
+            Path page;
+            page.addRoundedRectangle (o, 0.24f - o, 0.7f, 0.76f, 0.05f);
+            p.addPath (stroked (page, 0.06f));
+        }
+        return p;
+    }
+
+    //==============================================================================
+    /** The application's mark: a ring broken at the lower right by a short waveform that
+        runs out of it, drawn in a 100 × 100 box.
+    */
+    Path makeLogoMark()
+    {
+        Path ring;
+        ring.addCentredArc (50.0f, 50.0f, 40.0f, 40.0f, 0.0f, 2.6f, 2.6f + juce::MathConstants<float>::twoPi - 1.1f, true);
+        auto p = stroked (ring, 12.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt);
+
+        Path wave;
+        wave.startNewSubPath (52.0f, 62.0f);
+        wave.lineTo (60.0f, 50.0f);
+        wave.lineTo (68.0f, 74.0f);
+        wave.lineTo (76.0f, 58.0f);
+        wave.lineTo (84.0f, 82.0f);
+        wave.lineTo (96.0f, 94.0f);
+        p.addPath (stroked (wave, 8.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        return p;
+    }
+
+    std::unique_ptr<juce::Drawable> makeDrawable (const Path& p, juce::Colour colour)
+    {
+        auto d = std::make_unique<juce::DrawablePath>();
+        d->setPath (p);
+        d->setFill (colour);
+        return d;
+    }
+}
+
+//==============================================================================
+PredefinedGraphics::PredefinedGraphics()
+{
+    iconTypeface = juce::Typeface::createSystemTypefaceFor (LookAndFeelData::FontAwesome_otf,
+                                                            (size_t) LookAndFeelData::FontAwesome_otfSize);
+
+    speaker = makeSpeaker();
+    minus = polygon ({ { 0.2f, 0.4f }, { 0.8f, 0.4f }, { 0.8f, 0.6f }, { 0.2f, 0.6f } });
+    plus = polygon ({ { 0.2f, 0.4f }, { 0.4f, 0.4f }, { 0.4f, 0.2f }, { 0.6f, 0.2f }, { 0.6f, 0.4f }, { 0.8f, 0.4f },
+                      { 0.8f, 0.6f }, { 0.6f, 0.6f }, { 0.6f, 0.8f }, { 0.4f, 0.8f }, { 0.4f, 0.6f }, { 0.2f, 0.6f } });
+    minusAroundOrigin.addRectangle (-5.0f, -0.75f, 10.0f, 1.5f);
+    plusAroundOrigin.addRectangle (-5.0f, -0.75f, 10.0f, 1.5f);
+    plusAroundOrigin.addRectangle (-0.75f, -5.0f, 1.5f, 10.0f);
+
+    cross.addPath (stroked (line (0.25f, 0.25f, 0.75f, 0.75f), 0.15f));
+    cross.addPath (stroked (line (0.75f, 0.25f, 0.25f, 0.75f), 0.15f));
+
+    Path tickLine;
+    tickLine.startNewSubPath (0.1f, 0.55f);
+    tickLine.lineTo (0.4f, 0.85f);
+    tickLine.lineTo (0.9f, 0.15f);
+    tick = stroked (tickLine, 0.16f);
+
+    arrowUp    = polygon ({ { 0.5f, 0.0f }, { 1.0f, 1.0f }, { 0.0f, 1.0f } });
+    arrowDown  = polygon ({ { 0.5f, 1.0f }, { 1.0f, 0.0f }, { 0.0f, 0.0f } });
+    arrowLeft  = polygon ({ { 0.0f, 0.5f }, { 1.0f, 0.0f }, { 1.0f, 1.0f } });
+    arrowRight = polygon ({ { 1.0f, 0.5f }, { 0.0f, 0.0f }, { 0.0f, 1.0f } });
+
+    warning = makeWarning();
+    warningOutline = stroked (warning, 0.06f * warning.getBounds().getWidth(), juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+    clock = makeClock();
+    notes = makeNotes();
+    lockClosed = makeLock (true);
+    lockOpen = makeLock (false);
+    speakerWithWaves = makeSpeakerWithWaves();
+    pointerTool = makePointer();
+    pencilTool = makePencil();
+    eraserTool = makeEraser();
+    lineTool = stroked (line (0.0f, 0.0f, 10.0f, 6.0f), 1.0f);
+    information = makeInformation();
+    snowflake = makeSnowflake();
+    eye = makeEye();
+    folder = makeFolder();
+    folderOutline = stroked (folder, 0.06f);
+    stackedPages = makePages();
+
+    notificationArrow.addArrow ({ 0.0f, 0.5f, 1.0f, 0.5f }, 0.3f, 1.0f, 0.5f);
+
+    searchGlass = makeSearchGlass();
+    searchBoxGlass = searchGlass;
+    searchBoxGlass.applyTransform (searchBoxGlass.getTransformToScaleToFit (0.0f, 0.0f, 1.0f, 1.0f, true));
+    searchBoxGlass.addTriangle (0.9f, 0.35f, 1.3f, 0.35f, 1.1f, 0.65f);
+
+    chevronRight = makeChevronRight();
+    chevronRightOutline = stroked (chevronRight, 0.06f * chevronRight.getBounds().getWidth());
+
+    windowFrame.addRectangle (0.0f, 0.0f, 100.0f, 100.0f);
+    windowFrame.addRectangle (10.0f, 10.0f, 80.0f, 50.0f);
+    windowFrame.setUsingNonZeroWinding (false);
+    windowFrameWithPanel = windowFrame;
+    windowFrameWithPanel.addRectangle (10.0f, 70.0f, 80.0f, 20.0f);
+    windowFrameWithPanel.setUsingNonZeroWinding (false);
+
+    arrowDownOntoBar = makeArrowToBar (true);
+    arrowUpFromBar = makeArrowToBar (false);
+
+    lfoSymbol       = makeSineSymbol();
+    lfoTriangle     = waveLine ({ { 0.0f, 0.5f }, { 0.25f, 0.1f }, { 0.75f, 0.9f }, { 1.0f, 0.5f } });
+    lfoRisingSaw    = waveLine ({ { 0.0f, 0.9f }, { 1.0f, 0.1f }, { 1.0f, 0.9f } });
+    lfoFallingSaw   = waveLine ({ { 0.0f, 0.1f }, { 1.0f, 0.9f }, { 1.0f, 0.1f } });
+    lfoSquare       = waveLine ({ { 0.0f, 0.9f }, { 0.0f, 0.1f }, { 0.5f, 0.1f }, { 0.5f, 0.9f }, { 1.0f, 0.9f }, { 1.0f, 0.1f } });
+    lfoRisingSteps  = waveLine ({ { 0.0f, 0.9f }, { 0.25f, 0.9f }, { 0.25f, 0.63f }, { 0.5f, 0.63f }, { 0.5f, 0.37f },
+                                  { 0.75f, 0.37f }, { 0.75f, 0.1f }, { 1.0f, 0.1f } });
+    lfoFallingSteps = waveLine ({ { 0.0f, 0.1f }, { 0.25f, 0.1f }, { 0.25f, 0.37f }, { 0.5f, 0.37f }, { 0.5f, 0.63f },
+                                  { 0.75f, 0.63f }, { 0.75f, 0.9f }, { 1.0f, 0.9f } });
+    lfoRisingRamp   = waveLine ({ { 0.0f, 0.9f }, { 0.5f, 0.1f }, { 1.0f, 0.1f } });
+    lfoFallingRamp  = waveLine ({ { 0.0f, 0.1f }, { 0.5f, 0.9f }, { 1.0f, 0.9f } });
+
+    threeBars.addRectangle (0.0f, 0.0f, 1.0f, 0.18f);
+    threeBars.addRectangle (0.0f, 0.31f, 1.0f, 0.18f);
+    threeBars.addRectangle (0.0f, 0.62f, 1.0f, 0.18f);
+
+    audioWaveform = makeWaveform();
+    pianoKeys = makePianoKeys();
+
+    // The cursor: the glass filled black, edged in white.
+    searchCursorImage = juce::Image (juce::Image::ARGB, 16, 16, true);
+    {
+        juce::Graphics g (searchCursorImage);
+        g.setColour (juce::Colours::black);
+        g.fillPath (searchGlass, searchGlass.getTransformToScaleToFit (0.0f, 0.0f, 16.0f, 16.0f, true));
+
+        const auto edge = stroked (searchGlass, 0.5f * searchGlass.getBounds().getWidth() / 16.0f);
+        g.setColour (juce::Colours::white);
+        g.fillPath (edge, edge.getTransformToScaleToFit (0.25f, 0.25f, 15.5f, 15.5f, true));
+    }
+
+    const auto mark = makeLogoMark();
+    logoBlue  = makeDrawable (mark, juce::Colour (0xff4c88ff));
+    logoGrey  = makeDrawable (mark, juce::Colour (0xff8c8f99));
+    logoWhite = makeDrawable (mark, juce::Colours::white);
+
+    // The word mark: the mark beside the name, set in the built-in bold face.
+    {
+        Path word;
+        juce::GlyphArrangement ga;
+        auto bold = juce::Typeface::createSystemTypefaceFor (LookAndFeelData::OpenSansBold_ttf,
+                                                             (size_t) LookAndFeelData::OpenSansBold_ttfSize);
+        ga.addLineOfText (juce::Font (bold).withHeight (72.0f), "Quorvelle", 110.0f, 75.0f);
+        ga.createPath (word);
+        word.addPath (mark);
+
+        wordMark = makeDrawable (word, juce::Colour (0xff4c88ff));
+    }
+}
+
+PredefinedGraphics::~PredefinedGraphics()
+{
+    if (instance == this)
+        instance = nullptr;
+}
+
+void drawPredefinedIcon (juce::Graphics& g, int width, int height)
+{
+    auto& graphics = PredefinedGraphics::getInstance();
+    const auto transform = graphics.warning.getTransformToScaleToFit (0.0f, 0.0f, (float) width, (float) height, true);
+
+    g.setColour (juce::Colours::black);
+    g.fillPath (graphics.warning, transform);
+    g.setColour (withAlphaByte (schemeColours.warning, 0xb3));
+    g.fillPath (graphics.warningOutline, transform);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// The process-wide icons, symbol paths, icon typeface and cursor image of the interface.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Built once, at the first use of any of them; never changed afterwards. Message
+    thread only. Paths are drawn in unit squares or around the origin as noted, to be
+    fitted into the caller's area.
+*/
+class PredefinedGraphics  : private juce::DeletedAtShutdown
+{
+public:
+    static PredefinedGraphics& getInstance();
+
+    //==============================================================================
+    /** The embedded "FontAwesome" symbol font, for components that show symbols in text. */
+    juce::Typeface::Ptr iconTypeface;
+
+    /** 16 × 16: the search glass in black with a thin white edge; a cursor with its hot
+        spot at (7, 7).
+    */
+    juce::Image searchCursorImage;
+
+    // The application's mark, drawn in three colours, and its word mark.
+    std::unique_ptr<juce::Drawable> logoBlue, logoGrey, logoWhite, wordMark;
+
+    //==============================================================================
+    juce::Path speaker;                 // a loudspeaker, unit square
+    juce::Path minus, plus;             // unit square
+    juce::Path minusAroundOrigin, plusAroundOrigin;   // 10 wide, centred on the origin
+    juce::Path cross;                   // two strokes, unit square
+    juce::Path tick;                    // a tick mark
+    juce::Path arrowUp, arrowDown, arrowLeft, arrowRight;   // triangles, unit square
+    juce::Path warning;                 // a rounded triangle with an exclamation mark
+    juce::Path warningOutline;          // warning stroked 0.06 × its width
+    juce::Path clock;                   // a clock face with hands
+    juce::Path notes;                   // two beamed notes
+    juce::Path lockClosed, lockOpen;    // padlocks
+    juce::Path speakerWithWaves;        // a loudspeaker with sound waves
+    juce::Path pointerTool, pencilTool, eraserTool;
+    juce::Path lineTool;                // (0, 0) to (10, 6), 1 wide
+    juce::Path information;             // a circled "i"
+    juce::Path snowflake;               // freeze
+    juce::Path eye, folder, folderOutline, stackedPages;
+    juce::Path notificationArrow;       // an arrow along the unit square's middle
+    juce::Path searchGlass;             // a magnifying glass
+    juce::Path searchBoxGlass;          // the glass in the unit square with a small menu triangle
+    juce::Path chevronRight, chevronRightOutline;
+    juce::Path windowFrame, windowFrameWithPanel;   // 100 × 100, even-odd
+    juce::Path arrowDownOntoBar, arrowUpFromBar;
+    juce::Path lfoSymbol;               // a sine period
+    juce::Path lfoTriangle, lfoRisingSaw, lfoFallingSaw, lfoSquare,
+               lfoRisingSteps, lfoFallingSteps, lfoRisingRamp, lfoFallingRamp;   // unit square, one period
+    juce::Path threeBars;               // unit square
+    juce::Path audioWaveform, pianoKeys;
+
+private:
+    PredefinedGraphics();
+    ~PredefinedGraphics() override;
+
+    static PredefinedGraphics* instance;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PredefinedGraphics)
+};
+
+/** The warning sign: the warning path filled in black and its outline in warning at
+    0xb3, fitted into (0, 0, width, height).
+*/
+void drawPredefinedIcon (juce::Graphics&, int width, int height);

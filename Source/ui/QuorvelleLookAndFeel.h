@@ -1,0 +1,144 @@
+#pragma once
+
+// The look-and-feel through which every window and component of the application draws.
+
+#include "QuorvelleLookAndFeelMethods.h"
+
+/** Draws with the colours of the current colour scheme (schemeColours), so that a
+    scheme change restyles everything at the next repaint. Every object registers
+    itself with LookAndFeelInstances while it lives.
+*/
+class QuorvelleLookAndFeel  : public juce::LookAndFeel_V3,
+                              public QuorvelleLookAndFeelMethods
+{
+public:
+    /** Reads the user setting "renderLowDetail" into the process-wide low-detail flag,
+        sets the colour ids and registers the object.
+    */
+    QuorvelleLookAndFeel();
+    ~QuorvelleLookAndFeel() override;
+
+    //==============================================================================
+    void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height,
+                        bool isScrollbarVertical, int thumbStartPosition, int thumbSize,
+                        bool isMouseOver, bool isMouseDown) override;
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+    void playAlertSound() override;
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool isMouseOver, bool isButtonDown) override;
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool isMouseOver, bool isButtonDown) override;
+    int getTextButtonWidthToFitText (juce::TextButton&, int buttonHeight) override;
+    void drawTickBox (juce::Graphics&, juce::Component&, float x, float y, float w, float h,
+                      bool ticked, bool isEnabled, bool isMouseOver, bool isButtonDown) override;
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
+                                          const juce::String& button1, const juce::String& button2,
+                                          const juce::String& button3, juce::MessageBoxIconType iconType,
+                                          int numButtons, juce::Component* associatedComponent) override;
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea, juce::TextLayout&) override;
+    void drawProgressBar (juce::Graphics&, juce::ProgressBar&, int width, int height, double progress,
+                          const juce::String& textToShow) override;
+    bool isProgressBarOpaque (juce::ProgressBar&) override;
+    void drawTreeviewPlusMinusBox (juce::Graphics&, const juce::Rectangle<float>& area,
+                                   juce::Colour backgroundColour, bool isOpen, bool isMouseOver) override;
+    void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    void drawBubble (juce::Graphics&, juce::BubbleComponent&, const juce::Point<float>& tip,
+                     const juce::Rectangle<float>& body) override;
+    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
+                       int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,
+                           float sliderPos, float minSliderPos, float maxSliderPos,
+                           const juce::Slider::SliderStyle, juce::Slider&) override;
+    int getTabButtonSpaceAroundImage() override;
+    int getTabButtonOverlap (int tabDepth) override;
+    int getTabButtonBestWidth (juce::TabBarButton&, int tabDepth) override;
+    void drawTabButton (juce::TabBarButton&, juce::Graphics&, bool isMouseOver, bool isMouseDown) override;
+    void drawTabbedButtonBarBackground (juce::TabbedButtonBar&, juce::Graphics&) override;
+    void drawTableHeaderBackground (juce::Graphics&, juce::TableHeaderComponent&) override;
+    void drawTableHeaderColumn (juce::Graphics&, juce::TableHeaderComponent&, const juce::String& columnName,
+                                int columnId, int width, int height, bool isMouseOver,
+                                bool isMouseDown, int columnFlags) override;
+    void drawLevelMeter (juce::Graphics&, int width, int height, float level) override;
+    void drawKeymapChangeButton (juce::Graphics&, int width, int height, juce::Button&,
+                                 const juce::String& keyDescription) override;
+
+    //==============================================================================
+    /** Re-reads the scheme colours into the framework colour ids. Subclasses that set
+        further ids call this one first.
+    */
+    virtual void updateColours();
+
+    //==============================================================================
+    juce::Colour getTrackHeaderColour (juce::Colour trackColour) override;
+    juce::Colour getClipWaveformColour (juce::Colour clipColour, bool emphasised, bool muted) override;
+    juce::Colour getTagButtonColour (bool isOn, bool isMouseOver) override;
+    juce::Colour getRowShadeColour() override;
+    void drawPanelBackground (juce::Graphics&, juce::Rectangle<int> area) override;
+    void drawFramedBox (juce::Graphics&, juce::Rectangle<int>& area, bool allowBevel, bool allowLowDetail) override;
+    void drawColouredPanel (juce::Graphics&, juce::Rectangle<int> area, juce::Colour fill) override;
+    void drawTrackHeader (juce::Graphics&, juce::Rectangle<int> area, juce::Colour trackColour) override;
+    void drawFilledShape (juce::Graphics&, const juce::Path& shape, const juce::Path& outline, juce::Colour fill) override;
+    void drawInputShape (juce::Graphics&, const juce::Path& shape, const juce::Path& outline, juce::Colour fill) override;
+    void drawPluginBlock (juce::Graphics&, juce::Rectangle<float> area, const juce::Path& shape,
+                          const juce::Path& outline, juce::Colour colour, bool isOn) override;
+    void drawMuteButton (juce::Graphics&, juce::Rectangle<float> area, const juce::Path& shape,
+                         const juce::Path& outline, juce::Colour colour, bool isOn) override;
+    void drawSoloButton (juce::Graphics&, juce::Rectangle<float> area, const juce::Path& shape,
+                         const juce::Path& outline, juce::Colour colour, bool isOn) override;
+    void drawRecordButton (juce::Graphics&, juce::Rectangle<float> area, const juce::Path& shape,
+                           const juce::Path& outline, juce::Colour colour, bool isOn) override;
+    void drawRackConnector (juce::Graphics&, const juce::Path& wire, const juce::Path& wireShadow,
+                            const juce::Path& pin, const juce::Path& pinOutline,
+                            bool isMidi, bool isHighlighted, bool isMouseOverOrDragging) override;
+    void drawItemFrame (juce::Graphics&, juce::Rectangle<int> area, bool openLeft, bool openRight) override;
+    void drawItemGradientOutline (juce::Graphics&, juce::Rectangle<float> area, juce::Colour colour,
+                                  const float alphas[2]) override;
+    void drawGeneratorTile (juce::Graphics&, juce::Rectangle<int> area, juce::Colour colour,
+                            const float alphas[2], bool flag) override;
+    void drawItemBody (juce::Graphics&, juce::Rectangle<float> area, juce::Colour colour) override;
+    void drawStripButton (juce::Graphics&, juce::Rectangle<float>& area, float alpha) override;
+    juce::Colour getStandardButtonTextColour (int style, bool lit) override;
+    void drawStandardButtonBackground (juce::Graphics&, juce::Rectangle<int> area, bool isMouseOver, bool isButtonDown) override;
+    void drawLitStandardButtonBackground (juce::Graphics&, juce::Rectangle<int> area, bool isMouseOver, bool isButtonDown) override;
+    void drawAccentStandardButtonBackground (juce::Graphics&, juce::Rectangle<int> area, bool isMouseOver, bool isButtonDown) override;
+    void drawSoftAccentStandardButtonBackground (juce::Graphics&, juce::Rectangle<int> area, bool isMouseOver, bool isButtonDown) override;
+    void drawCautionStandardButtonBackground (juce::Graphics&, juce::Rectangle<int> area, bool isMouseOver, bool isButtonDown) override;
+    void drawColouredStandardButtonBackground (juce::Graphics&, juce::Rectangle<int> area, juce::Colour fill,
+                                               bool isMouseOver, bool isButtonDown) override;
+    void drawFlatStandardButtonBackground (juce::Graphics&, juce::Rectangle<int> area, bool isMouseOver, bool isButtonDown) override;
+    void drawLevelBar (juce::Graphics&, juce::Rectangle<int> area, float barWidth) override;
+    void drawInputLevel (juce::Graphics&, juce::Rectangle<int>& area, float level) override;
+    void drawVolumeFader (juce::Graphics&, juce::Rectangle<int>& area, float level) override;
+    void drawPanControl (juce::Graphics&, juce::Rectangle<int>& area, float position) override;
+    void drawClipLaneBackground (juce::Graphics&) override;
+    void drawTrackHeaderOutline (juce::Graphics&, juce::Rectangle<int> area) override;
+    void drawTrackItem (juce::Graphics&, quorvelle_engine::TrackItem*, juce::Rectangle<float> area) override;
+    void drawSelectedTrackItem (juce::Graphics&, quorvelle_engine::TrackItem*, juce::Rectangle<float> area) override;
+    void drawPositionLine (juce::Graphics&, juce::Rectangle<float>& area, juce::Colour colour) override;
+
+    //==============================================================================
+    /** 1.2 while the interface typeface is the built-in default one, else 1. */
+    static float getFontFactor();
+
+    /** The font of a text button of the given height: 0.78 × height clamped to 20..23. */
+    static juce::Font getButtonFontForHeight (int buttonHeight);
+
+    /** The open/close triangle of a tree item (pointing right when closed, down when
+        open), fitted into the middle third of the area.
+    */
+    static void drawTreeTriangle (juce::Graphics&, juce::Rectangle<float> area, bool isOpen, juce::Colour);
+
+protected:
+    /** The tab drawing shared by the dark and light forms, with the colours that differ. */
+    struct TabColours
+    {
+        juce::Colour backTabOverlay, downOverlay, overOverlay, shadow, highlight;
+        float backTextAlpha;
+    };
+
+    void drawTabButtonWith (juce::TabBarButton&, juce::Graphics&, bool isMouseOver, bool isMouseDown, const TabColours&);
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelleLookAndFeel)
+};

@@ -1,0 +1,191 @@
+// Meters, faders, pan controls, progress bars, item frames and alert windows, painted
+// into images and probed.
+
+#include "quorvelle_LookAndFeelTestSupport.h"
+
+using namespace quorvelle_app_test;
+
+namespace
+{
+    const juce::Colour canvas (0xff404040);
+
+    juce::Colour over (juce::Colour base, juce::Colour top)   { return base.overlaidWith (top); }
+
+    bool anyPixelDiffers (const juce::Image& image, juce::Colour from, int tolerance = 2)
+    {
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (! coloursMatch (image.getPixelAt (x, y), from, tolerance))
+                    return true;
+
+        return false;
+    }
+}
+
+class LookAndFeelControlsTest : public LookAndFeelTest {};
+
+TEST_F (LookAndFeelControlsTest, AFaderAtLevelZeroShowsOnlyItsLevelLineAtTheBottom)
+{
+    juce::Rectangle<int> area (0, 0, 20, 100);
+    const auto image = paintImage (20, 100, canvas, [&] (juce::Graphics& g) { dark().drawVolumeFader (g, area, 0.0f); });
+
+    EXPECT_EQ (area, juce::Rectangle<int> (2, 2, 16, 96));
+
+    // The 2-px line in glow at 0xcc is centred on y' + h' = 98.
+    const auto line = image.getPixelAt (10, 97);
+    EXPECT_GT (line.getGreen(), image.getPixelAt (10, 50).getGreen() + 60);
+    EXPECT_COLOUR_NEAR (image.getPixelAt (10, 50), over (canvas, withAlphaByte (schemeColours.dark, 0x7a)));
+
+    juce::Rectangle<int> full (0, 0, 20, 100);
+    const auto fullImage = paintImage (20, 100, canvas, [&] (juce::Graphics& g) { dark().drawVolumeFader (g, full, 1.0f); });
+    EXPECT_FALSE (coloursMatch (fullImage.getPixelAt (10, 50), image.getPixelAt (10, 50), 3));
+}
+
+TEST_F (LookAndFeelControlsTest, APanControlLabelsOnlyTheSidesThatHaveRoom)
+{
+    auto inkIn = [] (const juce::Image& image, int x0, int x1, juce::Colour background)
+    {
+        for (int y = 4; y < image.getHeight() - 4; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (image.getPixelAt (x, y).getGreen() > background.getGreen() + 40)
+                    return true;
+        return false;
+    };
+
+    const auto box = over (canvas, withAlphaByte (schemeColours.dark, 0x7a));
+
+    for (auto position : { 0.0f, 1.0f })
+    {
+        juce::Rectangle<int> area (0, 0, 100, 20);
+        const auto image = paintImage (100, 20, canvas, [&] (juce::Graphics& g)
+        {
+            g.setFont (12.0f);
+            dark().drawPanControl (g, area, position);
+        });
+
+        // At the left end the line is at x = 2 and only "R" shows, in the middle of the rest.
+        if (position == 0.0f)
+        {
+            EXPECT_TRUE (inkIn (image, 1, 4, box));
+            EXPECT_TRUE (inkIn (image, 40, 60, box));
+            EXPECT_FALSE (inkIn (image, 5, 30, box));
+        }
+        else
+        {
+            EXPECT_TRUE (inkIn (image, 96, 99, box));
+            EXPECT_TRUE (inkIn (image, 40, 60, box));
+            EXPECT_FALSE (inkIn (image, 70, 95, box));
+        }
+    }
+}
+
+TEST_F (LookAndFeelControlsTest, TheLightPanControlDrawsABarFromTheCentreWhenLow)
+{
+    auto paintAt = [&] (float position)
+    {
+        return paintImage (104, 10, canvas, [&] (juce::Graphics& g)
+        {
+            juce::Rectangle<int> area (0, 0, 104, 10);
+            light().drawPanControl (g, area, position);
+        });
+    };
+
+    const auto centre = paintAt (0.5f);
+    const auto right = paintAt (1.0f);
+
+    // u = 100 from x0 = 2: the centre is x = 52. At 0.5 no bar; at 1 it spans 52..102.
+    EXPECT_COLOUR_NEAR (centre.getPixelAt (80, 5), centre.getPixelAt (30, 5));
+    EXPECT_FALSE (coloursMatch (right.getPixelAt (80, 5), centre.getPixelAt (80, 5), 3));
+    EXPECT_COLOUR_NEAR (right.getPixelAt (30, 5), centre.getPixelAt (30, 5));
+}
+
+TEST_F (LookAndFeelControlsTest, ProgressOfOneOrBelowZeroShowsTheMovingStripesNotAFullBar)
+{
+    const auto box = over (canvas, withAlphaByte (schemeColours.dark, 0x7a));
+    const auto fill = over (box, withAlphaByte (schemeColours.glow, 0x33));
+
+    auto paintProgress = [&] (double progress)
+    {
+        return paintImage (200, 20, canvas, [&] (juce::Graphics& g)
+        {
+            juce::ProgressBar bar (progress);
+            dark().drawProgressBar (g, bar, 200, 20, progress, {});
+        });
+    };
+
+    const auto half = paintProgress (0.5);
+    EXPECT_COLOUR_NEAR (half.getPixelAt (50, 10), fill);
+    EXPECT_COLOUR_NEAR (half.getPixelAt (150, 10), box);
+
+    for (auto progress : { 1.0, -1.0 })
+    {
+        const auto image = paintProgress (progress);
+
+        // Everything inside is at least the fill, and the stripes make some of it stronger.
+        bool stripe = false, plain = false;
+
+        for (int x = 4; x < 196; ++x)
+        {
+            const auto p = image.getPixelAt (x, 10);
+            EXPECT_FALSE (coloursMatch (p, box, 2)) << progress << " at " << x;
+            stripe = stripe || coloursMatch (p, over (fill, withAlphaByte (schemeColours.glow, 0x33)), 3);
+            plain = plain || coloursMatch (p, fill, 2);
+        }
+
+        EXPECT_TRUE (stripe) << progress;
+        EXPECT_TRUE (plain) << progress;
+    }
+}
+
+TEST_F (LookAndFeelControlsTest, SmallItemsDrawNoFrameOrOutline)
+{
+    const float alphas[2] = { 0.6f, 1.0f };
+
+    EXPECT_FALSE (anyPixelDiffers (paintImage (20, 60, canvas, [&] (juce::Graphics& g)
+    {
+        dark().drawItemGradientOutline (g, { 0.0f, 0.0f, 20.0f, 50.0f }, juce::Colours::red, alphas);
+    }), canvas));
+
+    EXPECT_TRUE (anyPixelDiffers (paintImage (20, 60, canvas, [&] (juce::Graphics& g)
+    {
+        dark().drawItemGradientOutline (g, { 0.0f, 0.0f, 20.0f, 51.0f }, juce::Colours::red, alphas);
+    }), canvas));
+
+    for (auto* lf : { &dark(), &light() })
+    {
+        EXPECT_FALSE (anyPixelDiffers (paintImage (20, 20, canvas, [&] (juce::Graphics& g) { lf->drawItemFrame (g, { 0, 0, 3, 20 }, false, false); }), canvas));
+        EXPECT_TRUE (anyPixelDiffers (paintImage (20, 20, canvas, [&] (juce::Graphics& g) { lf->drawItemFrame (g, { 0, 0, 4, 20 }, false, false); }), canvas));
+    }
+}
+
+TEST_F (LookAndFeelControlsTest, InLowDetailAnItemFrameLeavesItsOpenSidesWithoutALine)
+{
+    setLowDetailDrawing (true);
+
+    const auto image = paintImage (40, 20, canvas, [&] (juce::Graphics& g) { dark().drawItemFrame (g, { 5, 5, 20, 10 }, true, false); });
+    const auto lineColour = over (canvas, withAlphaByte (schemeColours.dark, 0xa3));
+
+    EXPECT_COLOUR_NEAR (image.getPixelAt (10, 5), lineColour);    // top
+    EXPECT_COLOUR_NEAR (image.getPixelAt (10, 14), lineColour);   // bottom
+    EXPECT_COLOUR_NEAR (image.getPixelAt (5, 10), canvas);        // open left
+    EXPECT_COLOUR_NEAR (image.getPixelAt (24, 10), lineColour);   // closed right
+}
+
+TEST_F (LookAndFeelControlsTest, AlertTextEditorsAreFramedBoxesOnTheContainerBackground)
+{
+    auto& alertLook = *instances().alertWindowLookAndFeel;
+
+    juce::TextEditor editor;
+    editor.setSize (100, 24);
+    editor.setLookAndFeel (&alertLook);
+    editor.setColour (juce::TextEditor::backgroundColourId, schemeColours.background);   // opaque
+
+    const auto opaque = paintImage (100, 24, canvas, [&] (juce::Graphics& g) { alertLook.fillTextEditorBackground (g, 100, 24, editor); });
+    EXPECT_COLOUR_NEAR (opaque.getPixelAt (50, 12), over (schemeColours.containerBackground, withAlphaByte (schemeColours.dark, 0x7a)));
+
+    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    const auto clear = paintImage (100, 24, canvas, [&] (juce::Graphics& g) { alertLook.fillTextEditorBackground (g, 100, 24, editor); });
+    EXPECT_FALSE (anyPixelDiffers (clear, canvas));
+
+    editor.setLookAndFeel (nullptr);
+}

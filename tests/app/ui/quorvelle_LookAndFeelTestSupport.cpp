@@ -1,0 +1,76 @@
+// Helpers of the look-and-feel tests.
+
+#include "quorvelle_LookAndFeelTestSupport.h"
+
+namespace quorvelle_app_test
+{
+
+void LookAndFeelTest::SetUp()
+{
+    AppTest::SetUp();
+    setLowDetailDrawing (false);
+
+    auto& lf = instances();
+
+    if (lf.lookAndFeel == nullptr)
+        lf.createLookAndFeels();
+
+    lf.setLightColourScheme (false);
+    lf.userFont = {};
+    lf.chooseFont();
+    lf.refreshFontsAndColours();
+}
+
+void LookAndFeelTest::TearDown()
+{
+    setLowDetailDrawing (false);
+    instances().setLightColourScheme (false);
+    AppTest::TearDown();
+}
+
+QuorvelleLookAndFeel& LookAndFeelTest::dark()
+{
+    for (auto* lf : instances().getRegisteredLookAndFeels())
+        if (typeid (*lf) == typeid (DarkLookAndFeel))
+            return *lf;
+
+    throw std::runtime_error ("no dark look-and-feel");
+}
+
+QuorvelleLookAndFeel& LookAndFeelTest::light()
+{
+    for (auto* lf : instances().getRegisteredLookAndFeels())
+        if (typeid (*lf) == typeid (LightLookAndFeel))
+            return *lf;
+
+    throw std::runtime_error ("no light look-and-feel");
+}
+
+juce::Image paintImage (int width, int height, juce::Colour fill, const std::function<void (juce::Graphics&)>& paint)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    g.fillAll (fill);
+    paint (g);
+    return image;
+}
+
+juce::Image paintComponent (juce::Component& c, juce::Colour fill)
+{
+    return paintImage (c.getWidth(), c.getHeight(), fill, [&] (juce::Graphics& g) { c.paintEntireComponent (g, true); });
+}
+
+bool coloursMatch (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs ((int) a.getAlpha() - (int) b.getAlpha()) <= tolerance
+        && std::abs ((int) a.getRed()   - (int) b.getRed())   <= tolerance
+        && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
+        && std::abs ((int) a.getBlue()  - (int) b.getBlue())  <= tolerance;
+}
+
+std::string describe (juce::Colour c)
+{
+    return ("0x" + c.toString()).toStdString();
+}
+
+} // namespace quorvelle_app_test

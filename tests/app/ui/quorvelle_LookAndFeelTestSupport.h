@@ -1,0 +1,45 @@
+#pragma once
+
+// Helpers of the look-and-feel tests: a fixture with the look-and-feels made and the
+// dark scheme selected, and painting into images without a window.
+
+#include "../quorvelle_AppTestSupport.h"
+
+#include <ui/ColourScheme.h>
+#include <ui/DrawingHelpers.h>
+#include <ui/LookAndFeelInstances.h>
+#include <ui/LookAndFeelVariants.h>
+
+#include <functional>
+
+namespace quorvelle_app_test
+{
+
+class LookAndFeelTest  : public AppTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    LookAndFeelInstances& instances()   { return *LookAndFeelInstances::getInstance(); }
+    QuorvelleLookAndFeel& dark();
+    QuorvelleLookAndFeel& light();
+};
+
+/** An ARGB image of the given size filled with the colour, then painted by the function. */
+juce::Image paintImage (int width, int height, juce::Colour fill, const std::function<void (juce::Graphics&)>&);
+
+/** Paints the component (and its children) into an image of its size over the colour. */
+juce::Image paintComponent (juce::Component&, juce::Colour fill = juce::Colours::transparentBlack);
+
+/** True when every channel differs by at most the tolerance. */
+bool coloursMatch (juce::Colour a, juce::Colour b, int tolerance = 2);
+
+/** A readable form for failure messages. */
+std::string describe (juce::Colour);
+
+#define EXPECT_COLOUR_NEAR(actual, expected) \
+    EXPECT_TRUE (quorvelle_app_test::coloursMatch ((actual), (expected))) \
+        << "actual " << quorvelle_app_test::describe (actual) << ", expected " << quorvelle_app_test::describe (expected)
+
+} // namespace quorvelle_app_test
