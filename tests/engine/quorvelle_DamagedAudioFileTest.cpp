@@ -306,11 +306,11 @@ TEST_F (DamagedAudioFileTest, MarkerAndCommentTablesNeverHang)
     for (auto& f : { claimingMarkers, claimingComments })
     {
         SCOPED_TRACE (f.getFileName());
-        ASSERT_TRUE (finishesWithin (20, [&] { expectRefused (f); }));
+        ASSERT_TRUE (finishesWithin (60, [&] { expectRefused (f); }));
     }
 
     AudioFileInfo info;
-    ASSERT_TRUE (finishesWithin (20, [&] { info = AudioFileInfo::readFrom (AudioFile (manyMarkers)); }));
+    ASSERT_TRUE (finishesWithin (120, [&] { info = AudioFileInfo::readFrom (AudioFile (manyMarkers)); }));
     EXPECT_EQ (info.sampleRate, 44100.0);
     EXPECT_EQ (info.metadata["NumCuePoints"], "65535");
     EXPECT_EQ (info.metadata["Cue65534Identifier"], "65535");

@@ -38,8 +38,14 @@ LIBS="$(tr ' ' '\n' < "$LINK_TXT" | sed -n '/^quorvelle_engine_tests$/,$p' | sed
 
 cd "$BUILD/tests" || exit 1
 
+# JUCE's audio format module is compiled with the sanitizers and coverage as well: its
+# readers parse the headers, and the fuzzer has to see where they go. The build's own
+# copy of the module is then not linked from the JUCE library.
+JUCE_FORMATS="$(find /usr/share/juce/modules/juce_audio_formats -maxdepth 1 -name 'juce_audio_formats.cpp' | head -1)"
+[ -n "$JUCE_FORMATS" ] || skip "JUCE's audio format module source was not found"
+
 OBJS=""
-for src in "$HERE/quorvelle_AudioFileFuzz.cpp" "$ROOT"/quorvelle_engine/audio_files/*.cpp; do
+for src in "$HERE/quorvelle_AudioFileFuzz.cpp" "$ROOT"/quorvelle_engine/audio_files/*.cpp "$JUCE_FORMATS"; do
     obj="$OUT/$(basename "$src" .cpp).o"
     # shellcheck disable=SC2086
     eval "\"$CXX\" -std=c++20 -O1 -g -DNDEBUG $DEFINES $INCLUDES -w -fsanitize=fuzzer-no-link,address -c \"$src\" -o \"$obj\"" || exit 1
