@@ -120,6 +120,24 @@ namespace
     {
         return juce::StringPairArray (true);
     }
+
+    /** A case-insensitive copy of a reader's metadata. A marker table alone can give
+        hundreds of thousands of entries, so they are not added one by one (each addition
+        searches the keys so far): they go in as one map, in n log n.
+    */
+    juce::StringPairArray copyMetadata (const juce::StringPairArray& from)
+    {
+        std::map<juce::String, juce::String> all;
+        const auto& keys = from.getAllKeys();
+        const auto& values = from.getAllValues();
+
+        for (int i = 0; i < keys.size(); ++i)
+            all.insert_or_assign (keys[i], values[i]);
+
+        auto copy = caseInsensitiveMetadata();
+        copy.addMap (all);
+        return copy;
+    }
 }
 
 AudioFileInfo::AudioFileInfo()
@@ -193,8 +211,7 @@ AudioFileInfo AudioFileInfo::fromReader (const AudioFile& f, const juce::AudioFo
     info.numChannels = (int) r.numChannels;
     info.bitsPerSample = (int) r.bitsPerSample;
     info.isFloatingPoint = r.usesFloatingPointData;
-    info.metadata = caseInsensitiveMetadata();
-    info.metadata.addArray (r.metadataValues);
+    info.metadata = copyMetadata (r.metadataValues);
     info.needsCachedProxy = formatNeedsCachedProxy (fmt);
     info.fileModificationTime = getModificationTime (f.file);
     info.loopInfo = LoopInfo (makeLoopInfoTree (r.metadataValues), nullptr);

@@ -1,4 +1,5 @@
 #include "quorvelle_AudioFileCache.h"
+#include "quorvelle_AudioFileChecks.h"
 #include "quorvelle_AudioFormatManager.h"
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -246,8 +247,8 @@ public:
             if (! mapFailureLogged)
             {
                 mapFailureLogged = true;
-                juce::Logger::writeToLog ("*** ERROR: Unable to read the audio file " + file.file.getFullPathName()
-                                           + ": it is missing, truncated or not in a readable format");
+                AudioFileChecks::logProblem (file.file, mapProblem.isNotEmpty() ? mapProblem
+                                                                                 : "it is missing, truncated or not in a readable format");
             }
 
             mapFailed = true;
@@ -272,7 +273,9 @@ public:
             if (! format->canHandleFile (file.file))
                 continue;
 
-            std::unique_ptr<juce::MemoryMappedAudioFormatReader> r (format->createMemoryMappedReader (file.file));
+            // A header that the checks refuse would map with a frame size of 0 or read
+            // outside the map: such a file is not mapped at all.
+            auto r = AudioFileChecks::createMappedReader (*format, file.file, &mapProblem);
 
             if (r == nullptr)
                 continue;
@@ -342,6 +345,7 @@ public:
     juce::CriticalSection mappingLock;
     bool mapFailed = false;
     bool mapFailureLogged = false;
+    juce::String mapProblem;   // why the checks refused the file, when they did
     juce::uint32 mapFailTime = 0;
 
     juce::ReadWriteLock readersLock;

@@ -1,4 +1,6 @@
 #include "quorvelle_AudioFormatManager.h"
+#include "quorvelle_AudioFileChecks.h"
+#include "quorvelle_CheckedFlacAudioFormat.h"
 #include "quorvelle_FloatAudioFormat.h"
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
@@ -52,7 +54,7 @@ AudioFileFormatManager::AudioFileFormatManager()
     outputFormats.add (formatAiff.get());
 
     formatOgg  = std::make_unique<juce::OggVorbisAudioFormat>();
-    formatFlac = std::make_unique<juce::FlacAudioFormat>();
+    formatFlac = std::make_unique<CheckedFlacAudioFormat>();
 
     formatList.add (formatOgg.get());
     formatList.add (formatFlac.get());
@@ -63,7 +65,7 @@ AudioFileFormatManager::AudioFileFormatManager()
     readableFormats.registerFormat (new juce::AiffAudioFormat(), false);
     readableFormats.registerFormat (new FloatAudioFormat(), false);
     readableFormats.registerFormat (new juce::OggVorbisAudioFormat(), false);
-    readableFormats.registerFormat (new juce::FlacAudioFormat(), false);
+    readableFormats.registerFormat (new CheckedFlacAudioFormat(), false);
 
     mappableFormats.registerFormat (new juce::WavAudioFormat(), true);
     mappableFormats.registerFormat (new juce::AiffAudioFormat(), false);
@@ -114,6 +116,7 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileFormatManager::createReaderFor
                                                                                 juce::AudioFormat** formatUsed) const
 {
     CRASH_TRACER;
+    juce::String problem;
 
     for (int i = 0; i < readableFormats.getNumKnownFormats(); ++i)
     {
@@ -122,12 +125,7 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileFormatManager::createReaderFor
         if (! format->canHandleFile (file))
             continue;
 
-        auto in = std::make_unique<juce::FileInputStream> (file);
-
-        if (in->failedToOpen())
-            continue;
-
-        if (std::unique_ptr<juce::AudioFormatReader> reader { format->createReaderFor (in.release(), true) })
+        if (auto reader = AudioFileChecks::createReader (*format, file, problem.isEmpty() ? &problem : nullptr))
         {
             if (formatUsed != nullptr)
                 *formatUsed = format;
@@ -135,6 +133,9 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileFormatManager::createReaderFor
             return reader;
         }
     }
+
+    if (problem.isNotEmpty())
+        AudioFileChecks::logProblem (file, problem);
 
     return {};
 }

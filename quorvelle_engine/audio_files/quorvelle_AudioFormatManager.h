@@ -26,7 +26,7 @@ public:
 
     ~AudioFileFormatManager() override;
 
-    /** WAV (the default), AIFF, float, Ogg-Vorbis, FLAC. */
+    /** WAV (the default), AIFF, float, Ogg-Vorbis, FLAC (a CheckedFlacAudioFormat). */
     juce::AudioFormatManager readableFormats;
 
     /** WAV (the default), AIFF, float: the formats the audio file cache maps into memory. */
@@ -48,7 +48,9 @@ public:
     juce::AudioFormat* findReadableFormatForFile (const juce::File&) const;
 
     /** A reader from the first format of readableFormats that handles the file and
-        reads it, or null; formatUsed (when given) is set to that format.
+        reads it, or null; formatUsed (when given) is set to that format. Every reader has
+        passed AudioFileChecks; a file that a format knew but that failed them is logged
+        as an error.
     */
     std::unique_ptr<juce::AudioFormatReader> createReaderFor (const juce::File&,
                                                               juce::AudioFormat** formatUsed = nullptr) const;

@@ -1,4 +1,5 @@
 #include "quorvelle_FloatAudioFormat.h"
+#include "quorvelle_AudioFileChecks.h"
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <cmath>
 
@@ -106,7 +107,7 @@ juce::AudioFormatReader* FloatAudioFormat::createReaderFor (juce::InputStream* i
 
     auto r = std::make_unique<FloatAudioFormatReader> (in);
 
-    if (r->isValid())
+    if (r->isValid() && AudioFileChecks::findReaderProblem (*r).isEmpty())
         return r.release();
 
     if (! deleteStreamIfOpeningFails)
@@ -139,7 +140,7 @@ juce::MemoryMappedAudioFormatReader* FloatAudioFormat::createMemoryMappedReader 
 
     // Only valid headers with frames get a mapped reader: one whose rate or channel count
     // is unusable would have nothing sensible to deliver.
-    if (! header.isValid() || header.lengthInSamples <= 0)
+    if (! header.isValid() || header.lengthInSamples <= 0 || AudioFileChecks::findReaderProblem (header).isNotEmpty())
         return nullptr;
 
     return new MemoryMappedFloatReader (file, header);

@@ -1,4 +1,5 @@
 #include "quorvelle_ClickNode.h"
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileChecks.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
@@ -156,8 +157,9 @@ void ClickNode::loadSounds()
 
 std::unique_ptr<juce::AudioBuffer<float>> ClickNode::decodeClickSound (const void* data, size_t size, double rate)
 {
+    // A click sound may be any file the user picked: it is checked like every audio file.
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::MemoryInputStream (data, size, false), true));
+    auto reader = AudioFileChecks::createReader (wav, std::make_unique<juce::MemoryInputStream> (data, size, false));
 
     if (reader == nullptr || reader->sampleRate <= 0 || reader->numChannels == 0 || reader->lengthInSamples < 1 || rate <= 0)
         return {};

@@ -1,0 +1,412 @@
+// What every audio file and reader is checked for before the engine reads from it.
+
+#include "quorvelle_AudioFileChecks.h"
+#include "quorvelle_CheckedFlacAudioFormat.h"
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+#include <cmath>
+
+namespace quorvelle_engine
+{
+
+namespace
+{
+    // The names JUCE's WAV, AIFF and Ogg-Vorbis readers give themselves (untranslated).
+    const char* const wavReaderName = "WAV file";
+    const char* const aiffReaderName = "AIFF file";
+
+    /** Reads the frame layout that a mapped reader keeps to itself. */
+    struct MappedLayout  : public juce::MemoryMappedAudioFormatReader
+    {
+        static int frameSize (const juce::MemoryMappedAudioFormatReader& r) noexcept     { return r.*(&MappedLayout::bytesPerFrame); }
+        static juce::int64 dataStart (const juce::MemoryMappedAudioFormatReader& r) noexcept { return r.*(&MappedLayout::dataChunkStart); }
+        static juce::int64 dataBytes (const juce::MemoryMappedAudioFormatReader& r) noexcept { return r.*(&MappedLayout::dataLength); }
+    };
+
+    int littleEndianName (const char* name) noexcept    { return (int) juce::ByteOrder::littleEndianInt (name); }
+    int bigEndianName (const char* name) noexcept       { return (int) juce::ByteOrder::bigEndianInt (name); }
+
+    juce::String nameOf (int id, bool bigEndian)
+    {
+        char c[5] = {};
+        const auto v = bigEndian ? juce::ByteOrder::swapIfLittleEndian ((juce::uint32) id)
+                                 : juce::ByteOrder::swapIfBigEndian ((juce::uint32) id);
+        std::memcpy (c, &v, 4);
+
+        for (auto& ch : c)
+            if (ch != 0 && (ch < 32 || ch > 126))
+                ch = '?';
+
+        return juce::String (c, 4);
+    }
+
+    juce::String overrun (int id, bool bigEndian, juce::uint32 length)
+    {
+        return "its \"" + nameOf (id, bigEndian) + "\" chunk claims " + juce::String ((juce::int64) length)
+                 + " bytes, more than the file holds";
+    }
+
+    //==========================================================================
+    // Chunks whose whole contents JUCE's WAV reader allocates or copies.
+    bool isCopiedWavChunk (int id) noexcept
+    {
+        for (auto* name : { "bext", "smpl", "inst", "INST", "cue ", "axml", "iXML", "LIST", "acid", "Trkn" })
+            if (id == littleEndianName (name))
+                return true;
+
+        return false;
+    }
+
+    bool isVorbisFormatTag (int tag) noexcept
+    {
+        // The WAVE_FORMAT_OGG_VORBIS modes, whose files JUCE's WAV format hands to its Ogg reader.
+        return tag == 0x674f || tag == 0x6750 || tag == 0x6751 || tag == 0x676f || tag == 0x6770 || tag == 0x6771;
+    }
+
+    juce::String findWavProblem (juce::InputStream& in, juce::int64 total, bool& holdsVorbis)
+    {
+        juce::BufferedInputStream s (&in, 4096, false);
+        const auto base = s.getPosition();
+        const int riff = s.readInt();
+
+        if (riff != littleEndianName ("RIFF") && riff != littleEndianName ("RF64"))
+            return {};
+
+        const auto riffLength = (juce::uint32) s.readInt();
+
+        if (s.readInt() != littleEndianName ("WAVE"))
+            return {};
+
+        // The framework's reader walks a RIFF file up to the end its length gives.
+        const auto limit = riff == littleEndianName ("RIFF") ? std::min (total, base + 8 + (juce::int64) riffLength) : total;
+
+        for (auto pos = base + 12; pos + 8 <= total && pos < limit;)
+        {
+            s.setPosition (pos);
+            const int id = s.readInt();
+            const auto length = (juce::uint32) s.readInt();
+            const auto end = pos + 8 + (juce::int64) length;
+
+            if (isCopiedWavChunk (id) && end > total)
+                return overrun (id, false, length);
+
+            if (id == littleEndianName ("fmt ") && length >= 2 && isVorbisFormatTag ((juce::uint16) s.readShort()))
+                holdsVorbis = true;
+
+            pos = end + (length & 1);
+        }
+
+        return {};
+    }
+
+    //==========================================================================
+    juce::String findAiffProblem (juce::InputStream& in, juce::int64 total)
+    {
+        juce::BufferedInputStream s (&in, 4096, false);
+        const auto base = s.getPosition();
+
+        if (s.readIntBigEndian() != bigEndianName ("FORM"))
+            return {};
+
+        const auto formLength = (juce::uint32) s.readIntBigEndian();
+        const int type = s.readIntBigEndian();
+
+        if (type != bigEndianName ("AIFF") && type != bigEndianName ("AIFC"))
+            return {};
+
+        const auto limit = std::min (total, base + 8 + (juce::int64) formLength);
+
+        for (auto pos = base + 12; pos + 8 <= total && pos < limit;)
+        {
+            s.setPosition (pos);
+            const int id = s.readIntBigEndian();
+            const auto length = (juce::uint32) s.readIntBigEndian();
+            const auto body = pos + 8;
+            const auto end = body + (juce::int64) length;
+            const bool isMarkers = id == bigEndianName ("MARK"), isComments = id == bigEndianName ("COMT");
+
+            if ((isMarkers || isComments || id == bigEndianName ("INST") || id == bigEndianName ("cate")
+                  || id == bigEndianName ("basc")) && end > total)
+                return overrun (id, true, length);
+
+            if (isMarkers || isComments)
+            {
+                // The framework's reader reads as many entries as the count says, through
+                // the chunk's end and beyond: each must lie inside the chunk.
+                if (length < 2)
+                    return "its \"" + nameOf (id, true) + "\" chunk is too short for its entry count";
+
+                const auto count = (juce::uint16) s.readShortBigEndian();
+                auto entry = body + 2;
+
+                for (int i = 0; i < (int) count; ++i)
+                {
+                    // A marker: id (2), position (4), a text of 1 + n bytes padded to an even
+                    // size. A comment: time (4), marker id (2), n (2), n bytes padded to even.
+                    const int fixed = isMarkers ? 7 : 8;
+
+                    if (entry + fixed > end)
+                        return "its \"" + nameOf (id, true) + "\" chunk holds fewer than the "
+                                 + juce::String ((int) count) + " entries it claims";
+
+                    s.setPosition (entry + 6);
+                    const int textLength = isMarkers ? (int) (juce::uint8) s.readByte()
+                                                     : (int) (juce::uint16) s.readShortBigEndian();
+                    entry += fixed + textLength + (isMarkers ? ((textLength & 1) == 0 ? 1 : 0) : (textLength & 1));
+
+                    if (entry > end)
+                        return "its \"" + nameOf (id, true) + "\" chunk holds fewer than the "
+                                 + juce::String ((int) count) + " entries it claims";
+                }
+            }
+            else if (id == bigEndianName ("SSND") && length >= 4)
+            {
+                if (s.readIntBigEndian() < 0)
+                    return "its sound data would start before its \"SSND\" chunk";
+            }
+
+            pos = end + (end & 1);
+        }
+
+        return {};
+    }
+
+    //==========================================================================
+    struct OggSource
+    {
+        static size_t read (void* dest, size_t size, size_t count, void* source)
+        {
+            if (size == 0)
+                return 0;
+
+            const auto wanted = std::min (size * count, (size_t) std::numeric_limits<int>::max());
+            const int got = static_cast<juce::InputStream*> (source)->read (dest, (int) wanted);
+            return got > 0 ? (size_t) got / size : 0;
+        }
+
+        static int seek (void* source, ogg_int64_t offset, int whence)
+        {
+            auto* in = static_cast<juce::InputStream*> (source);
+
+            if (whence == SEEK_CUR)
+                offset += in->getPosition();
+            else if (whence == SEEK_END)
+                offset += in->getTotalLength();
+
+            return in->setPosition (offset) ? 0 : -1;
+        }
+
+        static long tell (void* source)
+        {
+            return (long) static_cast<juce::InputStream*> (source)->getPosition();
+        }
+    };
+
+    juce::String findOggProblem (juce::InputStream& in)
+    {
+        ov_callbacks callbacks { OggSource::read, OggSource::seek, nullptr, OggSource::tell };
+        OggVorbis_File file;
+
+        if (ov_open_callbacks (&in, &file, nullptr, 0, callbacks) != 0)
+            return {};   // not a Vorbis stream: the format's reader refuses it as well
+
+        juce::String problem;
+        const long links = ov_streams (&file);
+        const auto* first = ov_info (&file, 0);
+
+        if (first == nullptr)
+            problem = "its first Vorbis stream has no header";
+
+        for (long i = 1; i < links && problem.isEmpty(); ++i)
+        {
+            const auto* info = ov_info (&file, (int) i);
+
+            // The reader describes the whole file by its first stream and copies as many
+            // channels out of every later one.
+            if (info == nullptr || info->channels != first->channels || info->rate != first->rate)
+                problem = "its Vorbis stream " + juce::String (i + 1) + " of " + juce::String (links)
+                            + " has another channel count or sample rate than the first";
+        }
+
+        if (problem.isEmpty() && ov_seekable (&file) && ov_pcm_total (&file, -1) < 0)
+            problem = "the length of its Vorbis streams cannot be read";
+
+        ov_clear (&file);
+        return problem;
+    }
+
+    bool isRawSampleReader (const juce::AudioFormatReader& r)
+    {
+        return r.getFormatName() == wavReaderName || r.getFormatName() == aiffReaderName;
+    }
+}
+
+//==============================================================================
+juce::String AudioFileChecks::findReaderProblem (const juce::AudioFormatReader& r)
+{
+    const auto bits = r.bitsPerSample;
+
+    if (bits == 0 || bits > (unsigned int) maxBitsPerSample)
+        return "it has " + juce::String ((juce::int64) bits) + " bits per sample";
+
+    if (isRawSampleReader (r) && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return "its samples have " + juce::String ((juce::int64) bits) + " bits, which cannot be read";
+
+    if (r.numChannels == 0 || r.numChannels > (unsigned int) maxChannels)
+        return "its header gives " + juce::String ((juce::int64) r.numChannels) + " channels";
+
+    if (! std::isfinite (r.sampleRate) || r.sampleRate < 1.0)
+        return "its sample rate is " + juce::String (r.sampleRate);
+
+    if (r.lengthInSamples < 0)
+        return "its length is negative";
+
+    if (auto* flac = dynamic_cast<const CheckedFlacReader*> (&r); flac != nullptr && ! flac->firstFrameMatchesHeader())
+        return "its frames do not have the " + juce::String ((juce::int64) r.numChannels) + " channels and "
+                 + juce::String ((juce::int64) bits) + " bits per sample that its header gives";
+
+    return {};
+}
+
+juce::String AudioFileChecks::findMappedReaderProblem (const juce::MemoryMappedAudioFormatReader& r)
+{
+    if (auto problem = findReaderProblem (r); problem.isNotEmpty())
+        return problem;
+
+    const int frame = MappedLayout::frameSize (r);
+    const auto bytesPerSample = (int) (r.bitsPerSample + 7) / 8;
+
+    if (frame <= 0 || frame < (int) r.numChannels * bytesPerSample)
+        return "its frames of " + juce::String (frame) + " bytes cannot hold " + juce::String ((int) r.numChannels)
+                 + " channels of " + juce::String ((int) r.bitsPerSample) + " bits";
+
+    const auto start = MappedLayout::dataStart (r);
+
+    if (start < 0 || start > r.getFile().getSize() || MappedLayout::dataBytes (r) < 0)
+        return "its sample data would lie outside the file";
+
+    return {};
+}
+
+juce::String AudioFileChecks::findLayoutProblem (const juce::AudioFormat& format, juce::InputStream& in)
+{
+    CRASH_TRACER;
+    const auto start = in.getPosition();
+    const auto total = in.getTotalLength();
+    juce::String problem;
+
+    if (total >= 0)
+    {
+        if (dynamic_cast<const juce::WavAudioFormat*> (&format) != nullptr)
+        {
+            bool holdsVorbis = false;
+            problem = findWavProblem (in, total, holdsVorbis);
+
+            // The Ogg reader then reads the file from its start.
+            if (problem.isEmpty() && holdsVorbis)
+            {
+                in.setPosition (start);
+                problem = findOggProblem (in);
+            }
+        }
+        else if (dynamic_cast<const juce::AiffAudioFormat*> (&format) != nullptr)
+            problem = findAiffProblem (in, total);
+        else if (dynamic_cast<const juce::OggVorbisAudioFormat*> (&format) != nullptr)
+            problem = findOggProblem (in);
+    }
+
+    in.setPosition (start);
+    return problem;
+}
+
+std::unique_ptr<juce::AudioFormatReader> AudioFileChecks::createReader (juce::AudioFormat& format,
+                                                                        std::unique_ptr<juce::InputStream> in,
+                                                                        juce::String* problem)
+{
+    CRASH_TRACER;
+
+    if (in == nullptr)
+        return {};
+
+    auto reason = findLayoutProblem (format, *in);
+    std::unique_ptr<juce::AudioFormatReader> reader;
+
+    if (reason.isEmpty())
+    {
+        reader.reset (format.createReaderFor (in.release(), true));
+
+        if (reader == nullptr)
+            return {};
+
+        reason = findReaderProblem (*reader);
+    }
+
+    if (reason.isNotEmpty())
+    {
+        if (problem != nullptr)
+            *problem = reason;
+
+        return {};
+    }
+
+    return reader;
+}
+
+std::unique_ptr<juce::AudioFormatReader> AudioFileChecks::createReader (juce::AudioFormat& format, const juce::File& file,
+                                                                        juce::String* problem)
+{
+    auto in = std::make_unique<juce::FileInputStream> (file);
+
+    if (in->failedToOpen())
+        return {};
+
+    return createReader (format, std::move (in), problem);
+}
+
+std::unique_ptr<juce::MemoryMappedAudioFormatReader> AudioFileChecks::createMappedReader (juce::AudioFormat& format,
+                                                                                          const juce::File& file,
+                                                                                          juce::String* problem)
+{
+    CRASH_TRACER;
+    juce::String reason;
+
+    {
+        juce::FileInputStream in (file);
+
+        if (in.failedToOpen())
+            return {};
+
+        reason = findLayoutProblem (format, in);
+    }
+
+    std::unique_ptr<juce::MemoryMappedAudioFormatReader> reader;
+
+    if (reason.isEmpty())
+    {
+        reader.reset (format.createMemoryMappedReader (file));
+
+        if (reader == nullptr)
+            return {};
+
+        reason = findMappedReaderProblem (*reader);
+    }
+
+    if (reason.isNotEmpty())
+    {
+        if (problem != nullptr)
+            *problem = reason;
+
+        return {};
+    }
+
+    return reader;
+}
+
+void AudioFileChecks::logProblem (const juce::File& file, const juce::String& problem)
+{
+    juce::Logger::writeToLog ("*** ERROR: Unable to read the audio file " + file.getFullPathName() + ": " + problem);
+}
+
+} // namespace quorvelle_engine
