@@ -1,7 +1,13 @@
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableEditElement.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomationCurve.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <tests/support/quorvelle_TestSupport.h>
+
+#include <chrono>
+#include <future>
 
 using namespace quorvelle_engine;
 
@@ -290,4 +296,179 @@ TEST (AutomationCurveStrip, RemovesCurvesAtEveryLevel)
     stripAutomationCurves (root);
     EXPECT_EQ (root.getNumChildren(), 1);
     EXPECT_EQ (filter.getNumChildren(), 1);
+}
+
+//==============================================================================
+TEST (AutomationStepTables, SampleEveryHundredthOfASecondAndKeepEachStep)
+{
+    using P = AutomationCurve::AutomationPoint;
+    using Entry = AutomatableEditElement::InterpolatedPointList::Entry;
+
+    // The tables as the sampling is defined: every sample from 0 while before a second
+    // past the last point, kept when it has moved by the step (by anything for step 0).
+    const auto everySample = [] (const std::vector<P>& points, float current, double step)
+    {
+        std::vector<Entry> result;
+        const double end = points.back().time + 1.0;
+
+        for (long long k = 0; (double) k * 0.01 < end; ++k)
+        {
+            const double t = (double) k * 0.01;
+            const float v = AutomationCurve::getValueAt (points, t, current);
+            const double change = result.empty() ? 0.0 : std::abs ((double) v - result.back().value);
+
+            if (result.empty() || (step > 0.0 ? change >= step : change > 0.0))
+                result.push_back ({ t, v });
+        }
+
+        return result;
+    };
+
+    struct Case { const char* name; std::vector<P> points; double step; };
+    const Case cases[] =
+    {
+        { "ramp",          { { 0.0, 0.0f, 0.0f }, { 2.0, 1.0f, 0.0f } },                                   1.0 / 256 },
+        { "bend 0.3",      { { 0.0, 1.0f, 0.3f }, { 2.0, 0.0f, 0.0f } },                                   1.0 / 256 },
+        { "bend -0.3",     { { 0.0, 0.0f, -0.3f }, { 2.0, 1.0f, 0.0f } },                                  1.0 / 256 },
+        { "bend 0.8",      { { 0.0, 0.0f, 0.8f }, { 2.0, 1.0f, 0.0f } },                                   1.0 / 256 },
+        { "bend -0.8",     { { 0.0, 1.0f, -0.8f }, { 2.0, 0.0f, 0.0f } },                                  1.0 / 256 },
+        { "steps",         { { 0.0, 0.0f, 1.0f }, { 1.0, 1.0f, -1.0f }, { 2.0, 0.0f, 0.0f } },             1.0 / 256 },
+        { "vertical step", { { 0.0, 0.0f, 0.0f }, { 1.0, 0.2f, 0.0f }, { 1.0, 0.8f, 0.0f }, { 2.0, 0.8f, 0.0f } }, 1.0 / 256 },
+        { "late start",    { { 0.505, 0.3f, 0.0f }, { 1.5, 0.9f, 0.0f } },                                 1.0 / 256 },
+        { "before zero",   { { -3.0, 0.3f, 0.0f }, { 0.5, 0.9f, 0.0f } },                                  1.0 / 256 },
+        { "zigzag",        { { 0.0, 0.0f, 0.0f }, { 1.0, 1.0f, 0.0f }, { 1.004, 0.0f, 0.0f }, { 1.03, 1.0f, 0.0f }, { 3.0, 0.5f, 0.0f } }, 1.0 / 256 },
+        { "slow ramp",     { { 0.0, -1.0f, 0.0f }, { 3000.0, 1.0f, 0.0f } },                               2.0 / 256 },
+        { "no step",       { { 0.0, 0.5f, 0.0f }, { 0.5, 0.5001f, 0.0f } },                                0.0 },
+        { "one point",     { { 1.0, 0.5f, 0.0f } },                                                         1.0 / 256 },
+        { "all before 0",  { { -5.0, 0.5f, 0.0f }, { -2.0, 0.7f, 0.0f } },                                 1.0 / 256 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto expected = everySample (c.points, 0.25f, c.step);
+        const auto actual = AutomatableEditElement::sampleCurve (c.points, 0.25f, c.step);
+        ASSERT_EQ (actual.size(), expected.size()) << c.name;
+
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            EXPECT_EQ (actual[i].time, expected[i].time) << c.name << " entry " << i;
+            EXPECT_EQ (actual[i].value, expected[i].value) << c.name << " entry " << i;
+        }
+    }
+}
+
+namespace
+{
+    class AutomationLoadTest  : public quorvelle_test::EngineTest
+    {
+    protected:
+        void SetUp() override
+        {
+            EngineTest::SetUp();
+            SelectableUpdateTimer::createInstance();
+        }
+
+        std::unique_ptr<Edit> loadEdit (const juce::String& xmlText)
+        {
+            auto file = temp.folder.getChildFile ("Automation.quorvelleedit");
+            file.replaceWithText (xmlText);
+            return std::make_unique<Edit> (ProjectItemID(), 0, nullptr, 1, file);
+        }
+
+        quorvelle_test::ScopedTempFolder temp;
+    };
+}
+
+TEST_F (AutomationLoadTest, FarAndUnreadablePointsNeitherHangPreparingNorStayInTheCurve)
+{
+    // A volume ramp from 0.2 at 0 s to 0.8 at 1 s, then one more point.
+    struct Case { const char* time; const char* value; bool kept; };
+    const Case cases[] =
+    {
+        { "1e9", "0.5", true },     { "1e29", "0.5", true },    { "1e300", "0.5", true },
+        { "inf", "0.5", false },    { "-inf", "0.5", false },   { "nan", "0.5", false },
+        { "2", "inf", false },      { "2", "nan", false },      { "2", "1e40", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto label = juce::String ("t=") + c.time + " v=" + c.value;
+        auto edit = loadEdit (juce::String (R"(<EDIT><TRACK mediaId="0/1"><FILTER type="volume" volume="0.5">)"
+                                            R"(<AUTOMATIONCURVE name="volume"><POINT t="0" v="0.2" c="0"/><POINT t="1" v="0.8" c="0"/>)")
+                              + "<POINT t=\"" + c.time + "\" v=\"" + c.value + "\" c=\"0\"/></AUTOMATIONCURVE></FILTER></TRACK></EDIT>");
+
+        auto* track = dynamic_cast<AudioTrack*> (edit->findEditElementForID (ProjectItemID::fromString ("0/1")));
+        ASSERT_NE (track, nullptr) << label;
+        VolumeAndPanFilter* filter = nullptr;
+
+        for (auto* f : track->getFilterList()->getFilters())
+            if (auto* v = dynamic_cast<VolumeAndPanFilter*> (f))
+                filter = v;
+
+        ASSERT_NE (filter, nullptr) << label;
+        auto* param = filter->getAutomatableParameter (0);
+        ASSERT_EQ (param->getParamID(), "volume") << label;
+
+        auto curveState = filter->state.getChildWithName (ModelIds::AUTOMATIONCURVE);
+        EXPECT_EQ (curveState.getNumChildren(), c.kept ? 3 : 2) << label;
+        EXPECT_EQ (param->getCurve().getNumPoints(), c.kept ? 3 : 2) << label;
+
+        // Preparing for playback builds the step tables. Should it never finish, the
+        // edit is left to the thread and the test fails instead of hanging.
+        auto* preparing = new std::future<void> (std::async (std::launch::async, [filter]
+        {
+            AudioNodePrepareInfo info;
+            info.sampleRate = 44100.0;
+            info.blockSizeSamples = 512;
+            filter->baseClassInitialise (info);
+        }));
+
+        if (preparing->wait_for (std::chrono::seconds (20)) != std::future_status::ready)
+        {
+            edit.release();
+            FAIL() << "preparing the plug-in did not finish: " << label;
+        }
+
+        preparing->get();
+        delete preparing;
+
+        // Whatever came after 1 s changes the volume by less than a step of the table
+        // over the longest range that plays: the table ends with the ramp.
+        const auto entries = filter->getInterpolatedPoints (param);
+        ASSERT_FALSE (entries.empty()) << label;
+        EXPECT_LE (entries.back().time, 1.0) << label;
+        EXPECT_NEAR (entries.back().value, 0.8f, 1.0f / 256) << label;
+
+        // Played back, the table is within a sample's change (0.006) of the curve.
+        filter->applyInterpolatedPointsAt (0.5);
+        EXPECT_NEAR (param->getCurrentValue(), 0.5f, 0.01f) << label;
+        filter->applyInterpolatedPointsAt (100000.0);
+        EXPECT_NEAR (param->getCurrentValue(), 0.8f, 0.01f) << label;
+
+        filter->baseClassDeinitialise();
+    }
+}
+
+TEST_F (AutomationTest, PointsAtTimesOrValuesThatAreNotNumbersAreRefused)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+
+    for (double t : { nan, inf, -inf })
+        EXPECT_EQ (curve().addPoint (t, 0.5f, 0.0f), -1) << t;
+
+    for (float v : { (float) nan, (float) inf })
+        EXPECT_EQ (curve().addPoint (1.0, v, 0.0f), -1) << v;
+
+    EXPECT_EQ (curve().getNumPoints(), 0);
+    EXPECT_EQ (curve().addPoint (1.0, 0.5f, 0.0f), 0);
+
+    // Points that reach the tree some other way are left out of the copies readers get.
+    juce::ValueTree bad (ModelIds::POINT);
+    bad.setProperty (ModelIds::t, inf, nullptr);
+    bad.setProperty (ModelIds::v, 0.2f, nullptr);
+    curve().state.appendChild (bad, nullptr);
+
+    const auto points = curve().getAllPoints();
+    ASSERT_EQ (points.size(), 1u);
+    EXPECT_EQ (points[0].time, 1.0);
 }

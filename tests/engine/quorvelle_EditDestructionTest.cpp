@@ -1,6 +1,8 @@
 #include "../support/quorvelle_TestSupport.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 
 using namespace quorvelle_engine;
 
@@ -27,9 +29,27 @@ namespace
     struct DeletionWatcher  : public SelectableListener
     {
         void selectableObjectChanged (Selectable*) override {}
-        void selectableObjectDeleted (Selectable*) override { ++deletions; }
+        void selectableObjectDeleted (Selectable*) override { ++deletions; if (onDeletion) onDeletion(); }
         int deletions = 0;
+        std::function<void()> onDeletion;
     };
+
+    /** An edit file with a folder in a folder, an audio track in the inner folder and a
+        clip on that track.
+    */
+    std::unique_ptr<Edit> loadNestedFolderEdit (const juce::File& folder)
+    {
+        auto file = folder.getChildFile ("Folders.quorvelleedit");
+        file.replaceWithText (R"(<EDIT><FOLDERTRACK mediaId="0/1"><FOLDERTRACK mediaId="0/2"><TRACK mediaId="0/3">)"
+                              R"(<CLIP type="midi" mediaId="0/4" start="0" length="2"/></TRACK></FOLDERTRACK></FOLDERTRACK></EDIT>)");
+        return std::make_unique<Edit> (ProjectItemID(), 0, nullptr, 1, file);
+    }
+
+    template <typename Type>
+    Type* find (Edit& edit, const char* id)
+    {
+        return dynamic_cast<Type*> (edit.findEditElementForID (ProjectItemID::fromString (id)));
+    }
 }
 
 TEST_F (EditDestructionTest, StepsRunInTheirFixedOrder)
@@ -108,4 +128,71 @@ TEST_F (EditDestructionTest, EditsBuiltOnALoadingThreadAreDeletedOnTheMessageThr
     EXPECT_EQ (watchers[1].deletions, 1);
     EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
     EXPECT_EQ (deletingThread.load(), juce::Thread::getCurrentThreadId());
+}
+
+TEST_F (EditDestructionTest, SubTracksAndTheirClipsGoWhileTheFoldersAboveThemAreWhole)
+{
+    auto edit = loadNestedFolderEdit (temp.folder);
+    Track* outer = find<FolderTrack> (*edit, "0/1");
+    Track* inner = find<FolderTrack> (*edit, "0/2");
+    auto* track = find<AudioTrack> (*edit, "0/3");
+    auto* clip = find<Clip> (*edit, "0/4");
+    ASSERT_TRUE (outer != nullptr && inner != nullptr && track != nullptr && clip != nullptr);
+
+    // A folder whose destructor has finished is no longer a folder track; the clips of
+    // its sub-tracks would then write into what is left of it.
+    const auto isWholeFolder = [] (Track* t) { return dynamic_cast<FolderTrack*> (t) != nullptr; };
+    juce::StringArray seen;
+    DeletionWatcher clipWatcher, trackWatcher, innerWatcher;
+
+    clipWatcher.onDeletion  = [&] { seen.add (juce::String ("clip ") + (isWholeFolder (inner) && isWholeFolder (outer) ? "whole" : "broken")); };
+    trackWatcher.onDeletion = [&] { seen.add (juce::String ("track ") + (isWholeFolder (inner) && isWholeFolder (outer) ? "whole" : "broken")); };
+    innerWatcher.onDeletion = [&] { seen.add (juce::String ("inner ") + (isWholeFolder (outer) ? "whole" : "broken")); };
+
+    clip->addSelectableListener (&clipWatcher);
+    track->addSelectableListener (&trackWatcher);
+    inner->addSelectableListener (&innerWatcher);
+
+    edit.reset();
+    EXPECT_EQ (seen.joinIntoString (", "), "inner whole, track whole, clip whole");
+}
+
+TEST_F (EditDestructionTest, ASubTrackThatOutlivesItsFolderNoLongerPointsAtIt)
+{
+    auto edit = loadNestedFolderEdit (temp.folder);
+    Track::Ptr track = find<AudioTrack> (*edit, "0/3");
+    Clip::Ptr clip = find<Clip> (*edit, "0/4");
+    ASSERT_TRUE (track != nullptr && clip != nullptr);
+    ASSERT_NE (track->getParentFolderTrack(), nullptr);
+
+    // Something else (a selection, say) holds the inner folder while its tree is taken
+    // out of the edit; when it lets go, the folder goes and the track, held here, stays.
+    Track::Ptr inner = find<FolderTrack> (*edit, "0/2");
+    DeletionWatcher innerWatcher;
+    inner->addSelectableListener (&innerWatcher);
+
+    auto innerState = inner->state;
+    innerState.getParent().removeChild (innerState, nullptr);
+    ASSERT_EQ (innerWatcher.deletions, 0);
+    ASSERT_EQ (track->getParentTrack(), inner.get());
+
+    inner = nullptr;
+    ASSERT_EQ (innerWatcher.deletions, 1);
+
+    EXPECT_EQ (track->getParentTrack(), nullptr);
+    EXPECT_EQ (track->getParentFolderTrack(), nullptr);
+
+    // Moving the clip marks the folders above its track: there are none now.
+    clip->setPosition (1.0, 2.0, 0.0);
+    EXPECT_EQ (clip->getStartTime(), 1.0);
+
+    // Putting the folder back builds a new folder object, which the track finds again.
+    edit->state.getChildWithName (ModelIds::FOLDERTRACK).appendChild (innerState, nullptr);
+    auto* newInner = find<FolderTrack> (*edit, "0/2");
+    ASSERT_NE (newInner, nullptr);
+    EXPECT_EQ (track->getParentFolderTrack(), newInner);
+    EXPECT_EQ (newInner->getParentFolderTrack(), find<FolderTrack> (*edit, "0/1"));
+
+    clip = nullptr;
+    track = nullptr;
 }

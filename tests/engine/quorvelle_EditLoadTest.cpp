@@ -4,6 +4,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_TrackList.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -367,4 +368,85 @@ TEST_F (EditLoadTest, CopyValueTreeKeepsAnAttachedDestination)
     copyValueTree (detached, source, nullptr);
     EXPECT_NE (detached, detachedBefore);
     EXPECT_TRUE (detached.isEquivalentTo (source));
+}
+
+TEST_F (EditLoadTest, ClipTimesThatEditingCannotStoreLoadWithinTheirRanges)
+{
+    // Each case stores one bad value in a clip that is otherwise at 1 s, 2 s long, 0.5 s
+    // into its content and at normal speed. A bad length empties the clip, and loading
+    // drops empty clips.
+    struct Case { const char* property; const char* stored; bool kept; double expected; };
+    const Case cases[] =
+    {
+        { "length", "-1",    false, 0.0 },      { "length", "inf",   false, 0.0 },
+        { "length", "-inf",  false, 0.0 },      { "length", "nan",   false, 0.0 },
+        { "length", "1e300", false, 0.0 },      { "length", "9e9",   true,  9.0e9 },
+        { "start",  "nan",   true,  0.0 },      { "start",  "inf",   true,  0.0 },
+        { "start",  "-inf",  true,  0.0 },      { "start",  "-5",    true,  0.0 },
+        { "start",  "1e300", true,  172800.0 },
+        { "offset", "nan",   true,  0.0 },      { "offset", "inf",   true,  0.0 },
+        { "offset", "-3",    true,  0.0 },      { "offset", "1e300", true,  172800.0 },
+        { "speed",  "nan",   true,  1.0 },      { "speed",  "0",     true,  0.01 },
+        { "speed",  "-2",    true,  0.01 },     { "speed",  "inf",   true,  20.0 },
+    };
+
+    // Kinds with a clip class, and kinds whose trees stay in the track without an object.
+    const juce::StringArray kindsWithObjects { "midi", "wave", "marker" };
+    const juce::StringArray kindsWithout { "collection", "edit", "sequencer", "video" };
+    auto allKinds = kindsWithObjects;
+    allKinds.addArray (kindsWithout);
+    const auto clipID = ProjectItemID::fromString ("0/9");
+
+    for (const auto& c : cases)
+    {
+        for (const auto& kind : allKinds)
+        {
+            juce::NamedValueSet values;
+            values.set ("start", 1.0);
+            values.set ("length", 2.0);
+            values.set ("offset", 0.5);
+            values.set ("speed", 1.0);
+
+            auto clipText = "<CLIP type=\"" + kind + "\" mediaId=\"0/9\"";
+
+            for (auto& v : values)
+                clipText << " " << v.name.toString() << "=\""
+                         << (v.name.toString() == c.property ? juce::String (c.stored) : v.value.toString()) << "\"";
+
+            clipText << "/>";
+            const auto trackText = kind == "marker" ? juce::String ("<MARKERTRACK mediaId=\"0/1\" trackType=\"0\">") + clipText + "</MARKERTRACK>"
+                                                    : juce::String ("<TRACK mediaId=\"0/1\">") + clipText + "</TRACK>";
+            const auto label = kind + " " + c.property + "=" + c.stored;
+
+            auto edit = loadEdit ("<EDIT>" + trackText + "</EDIT>");
+            ASSERT_NE (edit, nullptr) << label;
+
+            auto* clip = dynamic_cast<Clip*> (edit->findEditElementForID (clipID));
+            EXPECT_TRUE (std::isfinite (edit->getLength())) << label;
+
+            if (kindsWithout.contains (kind))
+            {
+                EXPECT_EQ (clip, nullptr) << label;
+                continue;
+            }
+
+            if (! c.kept)
+            {
+                EXPECT_EQ (clip, nullptr) << label;
+                continue;
+            }
+
+            ASSERT_NE (clip, nullptr) << label;
+            // MIDI and marker clips always play at their own speed.
+            const bool fixedSpeed = kind == "midi" || kind == "marker";
+            values.set (c.property, fixedSpeed && juce::String (c.property) == "speed" ? 1.0 : c.expected);
+
+            EXPECT_EQ (clip->getStartTime(), (double) values["start"]) << label;
+            EXPECT_EQ (clip->getLength(), (double) values["length"]) << label;
+            EXPECT_EQ (clip->getOffset(), (double) values["offset"]) << label;
+            EXPECT_EQ (clip->getSpeedRatio(), (double) values["speed"]) << label;
+            EXPECT_EQ ((double) clip->state.getProperty (c.property), (double) values[c.property]) << label;
+            EXPECT_EQ (edit->getLength(), (double) values["start"] + (double) values["length"]) << label;
+        }
+    }
 }

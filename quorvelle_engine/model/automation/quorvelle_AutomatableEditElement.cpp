@@ -68,6 +68,107 @@ void AutomatableEditElement::getFlattenedParameterTree (juce::ReferenceCountedAr
 }
 
 //==============================================================================
+std::vector<AutomatableEditElement::InterpolatedPointList::Entry>
+AutomatableEditElement::sampleCurve (const std::vector<AutomationCurve::AutomationPoint>& points,
+                                     float valueWithoutPoints, double valueStep)
+{
+    std::vector<InterpolatedPointList::Entry> entries;
+
+    if (points.empty())
+        return entries;
+
+    // Samples at k * 0.01 s from 0 to a second past the last point, but never past the
+    // longest range the transport plays: a point stored far in the future adds nothing
+    // that can be heard.
+    const double end = std::min (points.back().time + 1.0, longestSampledTime);
+
+    if (! (end > 0.0))
+        return entries;
+
+    using Index = long long;
+    const auto timeOf = [] (Index k) { return (double) k * sampleInterval; };
+    const auto valueAt = [&] (Index k) { return AutomationCurve::getValueAt (points, timeOf (k), valueWithoutPoints); };
+
+    Index numSamples = (Index) std::ceil (end / sampleInterval);
+
+    while (numSamples > 0 && timeOf (numSamples - 1) >= end)   --numSamples;
+    while (timeOf (numSamples) < end)                          ++numSamples;
+
+    // The index of the first sample after a time.
+    const auto firstSampleAfter = [&] (double t) -> Index
+    {
+        if (t < 0.0)
+            return 0;
+
+        if (t >= end)
+            return numSamples;
+
+        auto k = (Index) std::floor (t / sampleInterval);
+
+        while (k > 0 && timeOf (k - 1) > t)   --k;
+        while (timeOf (k) <= t)               ++k;
+
+        return std::min (k, numSamples);
+    };
+
+    const auto differs = [valueStep] (float v, float last)
+    {
+        const double change = std::abs ((double) v - (double) last);
+        return valueStep > 0.0 ? change >= valueStep : change > 0.0;
+    };
+
+    entries.push_back ({ 0.0, valueAt (0) });
+
+    // Between two neighbouring point times (and before the first, after the last) the
+    // curve only rises or only falls, so once a sample is close to the last entry, the
+    // first later one that is not is found by bisection instead of by visiting every
+    // sample: the work grows with the number of points and entries, not with the times.
+    Index k = 1, pieceEnd = 0;
+    size_t nextPoint = 0;
+
+    while (k < numSamples)
+    {
+        while (pieceEnd <= k && nextPoint < points.size())
+            pieceEnd = firstSampleAfter (points[nextPoint++].time);
+
+        if (pieceEnd <= k)
+            pieceEnd = numSamples;
+
+        const float last = entries.back().value;
+
+        if (const float v = valueAt (k); differs (v, last))
+        {
+            entries.push_back ({ timeOf (k), v });
+            ++k;
+            continue;
+        }
+
+        if (! differs (valueAt (pieceEnd - 1), last))
+        {
+            k = pieceEnd;
+            continue;
+        }
+
+        Index same = k, different = pieceEnd - 1;
+
+        while (different - same > 1)
+        {
+            const Index mid = same + (different - same) / 2;
+
+            if (differs (valueAt (mid), last))
+                different = mid;
+            else
+                same = mid;
+        }
+
+        entries.push_back ({ timeOf (different), valueAt (different) });
+        k = different + 1;
+    }
+
+    return entries;
+}
+
+//==============================================================================
 void AutomatableEditElement::triggerDeferredCurveUpdate()
 {
     if (! deferredCurveUpdateTimer.isTimerRunning())
@@ -97,30 +198,10 @@ void AutomatableEditElement::updateInterpolatedPoints()
         auto points = curve.getAllPoints();
         const auto range = p->getValueRange();
         const double valueStep = (double) range.getLength() * 0.00390625;
-        const double end = points.back().time + 1.0;
-        const float current = p->getCurrentValue();
 
         auto table = std::make_unique<InterpolatedPointList>();
         table->parameter = p;
-
-        if (end > 0.0)
-        {
-            for (double t = 0.0; t < end; t += 0.01)
-            {
-                const float v = AutomationCurve::getValueAt (points, t, current);
-
-                if (table->points.empty())
-                {
-                    table->points.push_back ({ t, v });
-                    continue;
-                }
-
-                const double change = std::abs ((double) v - table->points.back().value);
-
-                if (valueStep > 0.0 ? change >= valueStep : change > 0.0)
-                    table->points.push_back ({ t, v });
-            }
-        }
+        table->points = sampleCurve (points, p->getCurrentValue(), valueStep);
 
         if (table->points.size() > 1)
             newTables.add (table.release());

@@ -113,6 +113,21 @@ public:
         int lastIndex = -1;
     };
 
+    /** The step table of a curve's points (in time order): its value every 0.01 s from 0
+        to a second past the last point, kept where it has moved by at least the value
+        step since the last entry kept (by anything, for a step of 0). The first entry is
+        at 0. Sampling stops at the longest range the transport plays, and the work done
+        grows with the number of points and entries, not with how far apart they are.
+    */
+    static std::vector<InterpolatedPointList::Entry> sampleCurve (const std::vector<AutomationCurve::AutomationPoint>&,
+                                                                  float valueWithoutPoints, double valueStep);
+
+    /** Curves are sampled this often, in seconds. */
+    static constexpr double sampleInterval = 0.01;
+
+    /** Nothing plays later than this: the longest play range (48 hours) and a second. */
+    static constexpr double longestSampledTime = 172800.0 + 1.0;
+
     /** Number of step tables, and the entries of one (tests and diagnostics). */
     int getNumInterpolatedPointLists() const;
     std::vector<InterpolatedPointList::Entry> getInterpolatedPoints (const AutomatableParameter*) const;

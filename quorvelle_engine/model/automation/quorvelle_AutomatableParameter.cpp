@@ -44,6 +44,12 @@ AutomatableParameter::AutomatableParameter (const juce::String& id, const juce::
             curveState = child;
 
     curve = AutomationCurve (parentState, curveState);
+
+    // A stored point at an infinite or undefined time, or with such a value, cannot be
+    // drawn, played or moved; it goes before the curve has an owner, so without undo.
+    if (curveState.isValid())
+        curve.removeUnreadablePoints();
+
     curve.setOwnerParameter (this);
     curve.state.setProperty (ModelIds::name, paramID, nullptr);
 

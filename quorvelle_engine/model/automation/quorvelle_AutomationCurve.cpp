@@ -195,15 +195,34 @@ int AutomationCurve::indexOfNextPointAt (double time) const
     return num;
 }
 
+bool AutomationCurve::isReadablePoint (const juce::ValueTree& point)
+{
+    return std::isfinite ((double) point.getProperty (ModelIds::t, 0.0))
+        && std::isfinite ((float) point.getProperty (ModelIds::v, 0.0f));
+}
+
+void AutomationCurve::removeUnreadablePoints()
+{
+    for (int i = getNumPoints(); --i >= 0;)
+        if (! isReadablePoint (state.getChild (i)))
+            state.removeChild (i, getUndoManager());
+
+    checkParentState();
+}
+
 std::vector<AutomationCurve::AutomationPoint> AutomationCurve::getAllPoints() const
 {
     std::vector<AutomationPoint> points;
     points.reserve ((size_t) getNumPoints());
 
     for (const auto& p : state)
-        points.push_back ({ p.getProperty (ModelIds::t, 0.0), (float) p.getProperty (ModelIds::v, 0.0f),
-                            (float) p.getProperty (ModelIds::c, 0.0f) });
+        if (isReadablePoint (p))
+            points.push_back ({ p.getProperty (ModelIds::t, 0.0), (float) p.getProperty (ModelIds::v, 0.0f),
+                                (float) p.getProperty (ModelIds::c, 0.0f) });
 
+    // Editing keeps the points in time order; a file need not have.
+    std::stable_sort (points.begin(), points.end(),
+                      [] (const AutomationPoint& a, const AutomationPoint& b) { return a.time < b.time; });
     return points;
 }
 
@@ -271,7 +290,7 @@ int AutomationCurve::addPoint (double time, float value, float curve)
 {
     CRASH_TRACER;
 
-    if (ownerParameter == nullptr)
+    if (ownerParameter == nullptr || ! std::isfinite (time) || ! std::isfinite (value))
         return -1;
 
     int index = getNumPoints();

@@ -52,7 +52,7 @@ public:
     int indexOfNextPointAt (double time) const;
 
     /** Inserts a point after all points at or before its time; -1 (and nothing added)
-        without an owner parameter.
+        without an owner parameter, or for a time or value that is not a finite number.
     */
     int addPoint (double time, float value, float curve);
 
@@ -80,8 +80,19 @@ public:
     /** The value at an edit time (the owner parameter's current value without points). */
     float getValueAt (double time) const;
 
-    /** Every point, in order: a copy for readers that must not touch the trees. */
+    /** Every point whose time and value are finite numbers, in time order: a copy for
+        readers that must not touch the trees.
+    */
     std::vector<AutomationPoint> getAllPoints() const;
+
+    /** Removes the points whose time or value is not a finite number (infinite, not a
+        number), then attaches or detaches the element as its points require. Loading
+        does this to every curve it finds.
+    */
+    void removeUnreadablePoints();
+
+    /** True when the POINT tree's time and value are finite numbers. */
+    static bool isReadablePoint (const juce::ValueTree& point);
 
     //==============================================================================
     /** The curve shape evaluated over a copy of the points; the value used without

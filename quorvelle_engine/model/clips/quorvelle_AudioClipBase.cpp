@@ -148,12 +148,21 @@ AudioClipBase::AudioClipBase (const juce::ValueTree& v, ProjectItemID id, Type t
     isReversed.referTo (state, ModelIds::isReversed, um, false);
     autoDetectBeats.referTo (state, ModelIds::autoDetectBeats, um, false);
 
+    // Levels and fades that are not numbers (or fades below 0) cannot have come from
+    // editing; they take their defaults before anything computes with them.
+    if (! std::isfinite (gain.get()))
+        gain = 0.0f;
+
     linearGain = (float) std::pow (10.0, gain.get() * 0.05);
 
     const float p = pan.get();
 
-    if (p < -1.0f || p > 1.0f)
-        pan = juce::jlimit (-1.0f, 1.0f, p);
+    if (! (p >= -1.0f && p <= 1.0f))
+        pan = std::isnan (p) ? 0.0f : juce::jlimit (-1.0f, 1.0f, p);
+
+    for (auto* fade : { &fadeIn, &fadeOut })
+        if (! (fade->get() >= 0.0 && std::isfinite (fade->get())))
+            *fade = 0.0;
 
     checkFadeLengths();
 

@@ -32,11 +32,25 @@ Clip::Clip (const juce::ValueTree& v, ClipTrack& targetTrack, ProjectItemID id, 
     groupId.referTo (state, ModelIds::groupId, um);
     linkId.referTo (state, ModelIds::linkId, um);
 
-    // A stored length that is negative or absurdly long cannot be a real clip: clear it.
+    // A stored length that is negative, absurdly long or not a number cannot be a real
+    // clip: clear it (loading then drops the clip, as it drops every empty one).
     const double len = length.get();
 
-    if ((len < 0.0 || len >= 1.0e10) && len != 0.0)
+    if (! (len >= 0.0 && len < 1.0e10))
         length = 0.0;
+
+    // The times that editing could never have stored are brought into the ranges that
+    // setPosition and setSpeed keep; nothing else can do arithmetic with them.
+    const auto limitTime = [] (double t) { return std::isfinite (t) ? juce::jlimit (0.0, maximumLength, t) : 0.0; };
+
+    if (const double st = start.get(), limited = limitTime (st); limited != st)
+        start = limited;
+
+    if (const double off = offset.get(), limited = limitTime (off); limited != off)
+        offset = limited;
+
+    if (const double sp = speedRatio.get(); ! (sp >= minimumSpeed && sp <= maximumSpeed))
+        speedRatio = std::isnan (sp) ? 1.0 : juce::jlimit (minimumSpeed, maximumSpeed, sp);
 
     state.addListener (this);
 }

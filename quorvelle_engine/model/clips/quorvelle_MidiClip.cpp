@@ -33,6 +33,10 @@ MidiClip::MidiClip (const juce::ValueTree& v, ProjectItemID id, ClipTrack& t)
     }
 
     volDb.referTo (state, ModelIds::volDb, um, 0.0f);
+
+    if (! std::isfinite (volDb.get()))
+        volDb = 0.0f;
+
     mute.referTo (state, ModelIds::mute, um, false);
     sendProgramChange.referTo (state, ModelIds::sendProgramChange, um, true);
     sendBankChange.referTo (state, ModelIds::sendBankChange, um, true);

@@ -46,7 +46,13 @@ ClipTrack::ClipTrack (Edit& e, const juce::ValueTree& v, int t, int projectIDFor
 {
     sortTrackState();
     collectionClipList = std::make_unique<CollectionClipList> (*this);
+
+    // The list exists before its clips are made: a clip that corrects a bad property of
+    // its tree while it is built reaches the track's listeners, and they look the clips
+    // up in this list.
     clipList = std::make_unique<ClipList> (*this);
+    clipList->populateObjects();
+    clipList->startLoadFinishedCallback();
     trackItemsDirty = true;
 }
 
@@ -77,12 +83,15 @@ int ClipTrack::getNumClipStates() const
 
 double ClipTrack::getLatestClipEnd() const
 {
+    // A CLIP tree of a kind without a clip class keeps its times unchecked: an end that
+    // is not a finite number does not count.
     double end = 0.0;
 
     for (const auto& child : state)
         if (child.hasType (ModelIds::CLIP))
-            end = juce::jmax (end, (double) child.getProperty (ModelIds::start)
-                                     + (double) child.getProperty (ModelIds::length));
+            if (const double e = (double) child.getProperty (ModelIds::start) + (double) child.getProperty (ModelIds::length);
+                std::isfinite (e))
+                end = juce::jmax (end, e);
 
     return end;
 }
@@ -381,7 +390,10 @@ void ClipTrack::CollectionClipList::valueTreeChildRemoved (juce::ValueTree& pare
 ClipTrack::ClipList::ClipList (ClipTrack& t)
     : ValueTreeObjectList<Clip> (t.state), track (t)
 {
-    populateObjects();
+}
+
+void ClipTrack::ClipList::startLoadFinishedCallback()
+{
     loadFinishedCallback = std::make_unique<Edit::LoadFinishedCallback<ClipList>> (*this, track.edit);
 }
 

@@ -43,6 +43,9 @@ public:
         /** Called by the load callback once the edit has finished loading. */
         void editFinishedLoading();
 
+        /** Starts the callback that waits for the edit to finish loading. */
+        void startLoadFinishedCallback();
+
         ClipTrack& track;
 
     private:
@@ -126,7 +129,7 @@ public:
     /** The number of CLIP children of the track's tree. */
     int getNumClipStates() const;
 
-    /** The latest end ("start" + "length") of the track's CLIP children, at least 0. */
+    /** The latest finite end ("start" + "length") of the track's CLIP children, at least 0. */
     double getLatestClipEnd() const;
 
     /** Sorts the children of the track's tree: unlisted types, automation lanes, clips

@@ -20,6 +20,10 @@ FolderTrack::FolderTrack (Edit& e, const juce::ValueTree& v, int projectIDForNew
 FolderTrack::~FolderTrack()
 {
     notifyListenersOfDeletion();
+
+    // The sub-tracks go while this is still a whole folder: their clips mark the folders
+    // above them as they are released.
+    releaseSubTracks();
 }
 
 bool FolderTrack::isSubmixFolder() const

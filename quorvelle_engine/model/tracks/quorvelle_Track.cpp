@@ -55,8 +55,27 @@ Track::~Track()
     state.removeListener (this);
     currentAutoParam = nullptr;
     cachedParentTrack = nullptr;
-    subTrackList.reset();
+    releaseSubTracks();
     filterList.reset();
+}
+
+void Track::releaseSubTracks()
+{
+    if (subTrackList == nullptr)
+        return;
+
+    // A sub-track that something else still holds outlives this track, so it must stop
+    // pointing here. The others keep their links while they go: this track is still whole.
+    for (int i = 0; i < subTrackList->size(); ++i)
+    {
+        if (auto* sub = subTrackList->getTrack (i); sub != nullptr && sub->getReferenceCount() > 1)
+        {
+            sub->cachedParentTrack = nullptr;
+            sub->cachedParentFolderTrack = nullptr;
+        }
+    }
+
+    subTrackList.reset();
 }
 
 void Track::initialise()

@@ -168,6 +168,12 @@ protected:
     static bool isTrackTreeType (const juce::Identifier&);
     static bool isSubTrackTreeType (const juce::Identifier&);
 
+    /** Lets go of the sub-tracks, first cutting their links back to this track, so that
+        none of them (nor its clips) can reach this track once it is gone. A track whose
+        own part the sub-tracks may reach calls it first thing in its destructor.
+    */
+    void releaseSubTracks();
+
 private:
     void updateTrackList();
     void updateCachedParent();
