@@ -117,8 +117,30 @@ TEST_F (EditFileSafetyTest, ADoctypeNeverReadsTheFilesItNames)
 
 TEST_F (EditFileSafetyTest, TracksBeyondTheLimitAreNotReadAndTheUserIsTold)
 {
-    // The tempo and three marker tracks that the file lacks are added by the edit, so
-    // that many fewer of the file's tracks fit.
+    // Up to the limits, nothing goes and nothing is said.
+    struct Case { juce::String body; int audioTracks; };
+    const Case cases[] =
+    {
+        // Exactly the limit, with the edit's own tracks present.
+        { "<TEMPOTRACK/><MARKERTRACK trackType=\"0\"/><MARKERTRACK trackType=\"1\"/><MARKERTRACK trackType=\"2\"/>"
+            + repeated ("<TRACK/>", Edit::maxNumTracks - 4), Edit::maxNumTracks - 4 },
+        // Full lists of plug-ins.
+        { "<TRACK>" + repeated ("<FILTER type=\"volume\"/>", AudioFilterList::maxNumTrackFilters) + "</TRACK>"
+            "<MASTERFILTERS>" + repeated ("<FILTER type=\"volume\"/>", AudioFilterList::maxNumMasterFilters) + "</MASTERFILTERS>", 1 },
+    };
+
+    for (auto& c : cases)
+    {
+        auto edit = loadEdit ("<EDIT>" + c.body + "</EDIT>");
+        EXPECT_EQ (edit->getTracksOfType<AudioTrack>().size(), c.audioTracks);
+        EXPECT_FALSE (edit->loadedFromUnreadableFile());
+        EXPECT_EQ (edit->preserveUnreadableOriginal(), juce::File());
+    }
+
+    EXPECT_TRUE (TestCallouts::get().bubbleErrors.isEmpty());
+
+    // Beyond them, the file is cut. The tempo and three marker tracks that the file
+    // lacks are added by the edit, so that many fewer of the file's tracks fit.
     const int fileTracks = 100000;
     const int expectedAudioTracks = Edit::maxNumTracks - 4;
 
@@ -143,30 +165,6 @@ TEST_F (EditFileSafetyTest, TracksBeyondTheLimitAreNotReadAndTheUserIsTold)
     EXPECT_EQ (edit->insertNewAudioTrack ({}, nullptr), nullptr);
     edit->state.removeChild (edit->getTracksOfType<AudioTrack>().getLast()->state, nullptr);
     EXPECT_NE (edit->insertNewAudioTrack ({}, nullptr), nullptr);
-}
-
-TEST_F (EditFileSafetyTest, FilesWithinTheLimitsAreNotTouched)
-{
-    struct Case { juce::String body; int audioTracks; };
-    const Case cases[] =
-    {
-        // Exactly the limit, with the edit's own tracks present.
-        { "<TEMPOTRACK/><MARKERTRACK trackType=\"0\"/><MARKERTRACK trackType=\"1\"/><MARKERTRACK trackType=\"2\"/>"
-            + repeated ("<TRACK/>", Edit::maxNumTracks - 4), Edit::maxNumTracks - 4 },
-        // Full lists of plug-ins.
-        { "<TRACK>" + repeated ("<FILTER type=\"volume\"/>", AudioFilterList::maxNumTrackFilters) + "</TRACK>"
-            "<MASTERFILTERS>" + repeated ("<FILTER type=\"volume\"/>", AudioFilterList::maxNumMasterFilters) + "</MASTERFILTERS>", 1 },
-    };
-
-    for (auto& c : cases)
-    {
-        auto edit = loadEdit ("<EDIT>" + c.body + "</EDIT>");
-        EXPECT_EQ (edit->getTracksOfType<AudioTrack>().size(), c.audioTracks);
-        EXPECT_FALSE (edit->loadedFromUnreadableFile());
-        EXPECT_EQ (edit->preserveUnreadableOriginal(), juce::File());
-    }
-
-    EXPECT_TRUE (TestCallouts::get().bubbleErrors.isEmpty());
 }
 
 TEST_F (EditFileSafetyTest, PluginsBeyondTheirListsLimitsAreNotRead)
