@@ -140,15 +140,15 @@ TEST_F (EditFileSafetyTest, TracksBeyondTheLimitAreNotReadAndTheUserIsTold)
     EXPECT_TRUE (TestCallouts::get().bubbleErrors.isEmpty());
 
     // Beyond them, the file is cut. The tempo and three marker tracks that the file
-    // lacks are added by the edit, so that many fewer of the file's tracks fit.
+    // lacks are added by the edit beyond the limit, as for any file.
     const int fileTracks = 100000;
-    const int expectedAudioTracks = Edit::maxNumTracks - 4;
+    const int expectedAudioTracks = Edit::maxNumTracks;
 
     CapturingLogger logger;
     auto edit = loadEdit ("<EDIT>" + repeated ("<TRACK/>", fileTracks) + "</EDIT>");
 
     EXPECT_EQ (edit->getTracksOfType<AudioTrack>().size(), expectedAudioTracks);
-    EXPECT_EQ (edit->getTotalNumTracks(), Edit::maxNumTracks);
+    EXPECT_EQ (edit->getTotalNumTracks(), Edit::maxNumTracks + 4);
     EXPECT_TRUE (edit->loadedFromUnreadableFile());   // so that the complete file is kept at the first save
 
     bool logged = false;
@@ -163,7 +163,10 @@ TEST_F (EditFileSafetyTest, TracksBeyondTheLimitAreNotReadAndTheUserIsTold)
 
     // Nothing more fits, and the loaded part works as an edit.
     EXPECT_EQ (edit->insertNewAudioTrack ({}, nullptr), nullptr);
-    edit->state.removeChild (edit->getTracksOfType<AudioTrack>().getLast()->state, nullptr);
+
+    for (int i = 0; i < 5; ++i)
+        edit->state.removeChild (edit->getTracksOfType<AudioTrack>().getLast()->state, nullptr);
+
     EXPECT_NE (edit->insertNewAudioTrack ({}, nullptr), nullptr);
 }
 
@@ -207,7 +210,7 @@ TEST_F (EditFileSafetyTest, SavingAPartlyLoadedEditKeepsTheCompleteFile)
     // The saved edit is the part that was loaded; a second save keeps no second copy.
     auto reloaded = std::make_unique<Edit> (ProjectItemID(), 0, nullptr, 1, file);
     EXPECT_FALSE (reloaded->loadedFromUnreadableFile());
-    EXPECT_EQ (reloaded->getTotalNumTracks(), Edit::maxNumTracks);
+    EXPECT_EQ (reloaded->getTotalNumTracks(), Edit::maxNumTracks + 4);
 
     ASSERT_TRUE (edit->save (false, false, true, false));
     EXPECT_EQ (temp.folder.findChildFiles (juce::File::findFiles, false, "Song (unreadable)*").size(), 1);

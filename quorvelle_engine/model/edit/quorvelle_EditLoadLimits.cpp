@@ -103,21 +103,28 @@ namespace
             return n;
         }
 
-        /** Keeps or drops one track element, and its sub-tracks after it. */
-        void limitTrack (juce::XmlElement& track, std::unordered_set<const juce::XmlElement*>& dropped)
+        /** Keeps or drops one track element, and its sub-tracks after it. A track that
+            does not count against the limit is always kept.
+        */
+        void limitTrack (juce::XmlElement& track, std::unordered_set<const juce::XmlElement*>& dropped,
+                         bool countsAgainstLimit = true)
         {
             ++result.numTracksInFile;
 
-            if (numTracksKept >= maxTracksKept)
+            if (countsAgainstLimit)
             {
-                const int within = countTracksWithin (track);
-                result.numTracksInFile += within;
-                result.numTracksDropped += 1 + within;
-                dropped.insert (&track);
-                return;
+                if (numTracksKept >= Edit::maxNumTracks)
+                {
+                    const int within = countTracksWithin (track);
+                    result.numTracksInFile += within;
+                    result.numTracksDropped += 1 + within;
+                    dropped.insert (&track);
+                    return;
+                }
+
+                ++numTracksKept;
             }
 
-            ++numTracksKept;
             limitFilters (track, AudioFilterList::maxNumTrackFilters);
 
             for (auto* clip : track.getChildIterator())
@@ -141,53 +148,44 @@ namespace
             removeChildren (track, dropped);
         }
 
-        /** The edit sorts its own children by kind (the tempo track, then marker tracks,
-            then the rest, each in file order), so its tracks are counted in that order.
-            Room is left for the tempo track and the three marker tracks that the edit
-            adds when the file has none, so that the edit ends with no more tracks than
-            it may hold.
+        /** The edit sorts its own children by kind (tempo tracks, then marker tracks, then
+            the rest, each in file order), so its tracks are counted in that order. The
+            edit's own tempo track and its three marker tracks (the first of each kind at
+            the top level) do not count: the edit adds them itself, past the limit, when
+            a file has none, and what it writes must load again as it was.
         */
         void limitEditTracks (juce::XmlElement& root)
         {
             juce::Array<juce::XmlElement*> tempoTracks, markerTracks, others;
-            bool markerTypesPresent[3] = { false, false, false };
 
             for (auto* child : root.getChildIterator())
             {
-                if (hasTag (*child, ModelIds::TEMPOTRACK))
-                {
-                    tempoTracks.add (child);
-                }
-                else if (hasTag (*child, ModelIds::MARKERTRACK))
-                {
-                    // As the edit reads the kind: 1 and 2 as they are, anything else as 0.
-                    const int type = child->getIntAttribute (ModelIds::trackType);
-                    markerTypesPresent[(type == 1 || type == 2) ? type : 0] = true;
-                    markerTracks.add (child);
-                }
-                else if (isTrackTag (*child))
-                {
-                    others.add (child);
-                }
+                if (hasTag (*child, ModelIds::TEMPOTRACK))        tempoTracks.add (child);
+                else if (hasTag (*child, ModelIds::MARKERTRACK))  markerTracks.add (child);
+                else if (isTrackTag (*child))                     others.add (child);
             }
 
-            int reserved = tempoTracks.isEmpty() ? 1 : 0;
-
-            for (bool present : markerTypesPresent)
-                if (! present)
-                    ++reserved;
-
-            maxTracksKept = Edit::maxNumTracks - reserved;
             std::unordered_set<const juce::XmlElement*> dropped;
 
-            for (auto* list : { &tempoTracks, &markerTracks, &others })
-                for (auto* track : *list)
-                    limitTrack (*track, dropped);
+            for (int i = 0; i < tempoTracks.size(); ++i)
+                limitTrack (*tempoTracks.getUnchecked (i), dropped, i > 0);
+
+            bool markerKindSeen[3] = { false, false, false };
+
+            for (auto* track : markerTracks)
+            {
+                // As the edit reads the kind: 1 and 2 as they are, anything else as 0.
+                const int type = track->getIntAttribute (ModelIds::trackType);
+                auto& seen = markerKindSeen[(type == 1 || type == 2) ? type : 0];
+                limitTrack (*track, dropped, seen);
+                seen = true;
+            }
+
+            for (auto* track : others)
+                limitTrack (*track, dropped);
 
             removeChildren (root, dropped);
         }
-
-        int maxTracksKept = Edit::maxNumTracks;
     };
 }
 

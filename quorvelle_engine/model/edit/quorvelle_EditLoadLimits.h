@@ -9,7 +9,8 @@ namespace quorvelle_engine
 
 /** What an edit document held beyond the edit's limits, and was left out of it.
 
-    An edit holds at most Edit::maxNumTracks tracks counted over all levels; a track's
+    An edit holds at most Edit::maxNumTracks tracks counted over all levels, besides its
+    own tempo track and three marker tracks (which it adds itself when missing); a track's
     plug-in list at most 16 plug-ins, a clip's 5 and the master list 4. A file may
     claim any number of either; building them all and refusing afterwards costs minutes
     for a file of a hundred thousand tracks, so the document itself is cut to the limits

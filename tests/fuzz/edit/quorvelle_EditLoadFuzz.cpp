@@ -40,7 +40,8 @@ namespace
     /** Tracks, and plug-ins per list, within the edit's limits. */
     void checkLimits (Edit& edit)
     {
-        check (edit.getTotalNumTracks() <= Edit::maxNumTracks);
+        // The edit's own tempo and three marker tracks may come on top of the limit.
+        check (edit.getTotalNumTracks() <= Edit::maxNumTracks + 4);
 
         edit.visitAllTracks ([] (Track& t)
         {
