@@ -3,6 +3,7 @@
 
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 
 #include "ProcessSingleton.h"
 #include "SettingsFileWriter.h"
@@ -43,11 +44,9 @@ namespace
 {
     // The properties in the framework's binary property-file form: the magic number
     // "PROP", the number of values, then each key and value as a UTF-8 string.
-    juce::MemoryBlock serialiseProperties (juce::PropertiesFile& props)
+    juce::MemoryBlock serialiseValues (const juce::StringPairArray& values)
     {
         juce::MemoryOutputStream out;
-        const auto& values = props.getAllProperties();
-
         out.writeInt ((int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P'));
         out.writeInt (values.size());
 
@@ -58,6 +57,72 @@ namespace
         }
 
         return out.getMemoryBlock();
+    }
+
+    juce::MemoryBlock serialiseProperties (juce::PropertiesFile& props)
+    {
+        return serialiseValues (props.getAllProperties());
+    }
+
+    /*  The framework reads a properties file that is not in its binary form as XML, through
+        a parser that opens whatever files the document's DOCTYPE names. This program only
+        writes the binary form; a file in the XML form (as older versions wrote) is read
+        here through the safe parser and rewritten in the binary form, and a file that is
+        neither is put aside, before the framework opens it.
+    */
+    void convertSettingsFileFromXml (const juce::File& f)
+    {
+        if (! f.existsAsFile() || f.getSize() == 0)
+            return;
+
+        {
+            juce::FileInputStream in (f);
+
+            if (! in.openedOk())
+                return;
+
+            const auto magic = in.readInt();
+
+            if (magic == (int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P')
+                 || magic == (int) juce::ByteOrder::makeInt ('C', 'P', 'R', 'P'))
+                return;
+        }
+
+        auto parsed = quorvelle_engine::SafeXmlParser::parseFile (f);
+
+        if (parsed.xml != nullptr && parsed.xml->hasTagName ("PROPERTIES"))
+        {
+            // The framework's XML form: VALUE elements with "name" and either "val" or
+            // one child element, which is stored as its text.
+            juce::StringPairArray values;
+
+            for (auto* e : parsed.xml->getChildWithTagNameIterator ("VALUE"))
+            {
+                const auto name = e->getStringAttribute ("name");
+
+                if (name.isEmpty())
+                    continue;
+
+                if (auto* child = e->getFirstChildElement())
+                    values.set (name, child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+                else
+                    values.set (name, e->getStringAttribute ("val"));
+            }
+
+            if (replaceFileContentSafely (f, serialiseValues (values)))
+            {
+                juce::Logger::writeToLog ("Converted settings file to the binary form: " + f.getFullPathName());
+                return;
+            }
+        }
+
+        auto aside = f.getSiblingFile (f.getFileName() + " (unreadable)").getNonexistentSibling (true);
+        juce::Logger::writeToLog ("*** ERROR: Could not read settings file: " + f.getFullPathName()
+                                   + (parsed.error.isNotEmpty() ? " (" + parsed.error + ")" : juce::String())
+                                   + "; it is kept as " + aside.getFullPathName());
+
+        if (! f.moveFileTo (aside))
+            juce::Logger::writeToLog ("*** ERROR: Could not move the settings file aside: " + f.getFullPathName());
     }
 }
 
@@ -85,6 +150,7 @@ struct GlobalFunctions::PropsFileHolder::Pimpl : private juce::ChangeListener,
         options.millisecondsBeforeSaving = -1;
         options.doNotSave = true;
 
+        convertSettingsFileFromXml (f);
         file = std::make_unique<juce::PropertiesFile> (f, options);
         file->addChangeListener (this);
 
@@ -187,7 +253,8 @@ void GlobalFunctions::setProperty (const juce::String& name, const juce::var& va
 
 std::unique_ptr<juce::XmlElement> GlobalFunctions::getXmlProperty (const juce::String& key)
 {
-    return PropsFileHolder::getInstance().getPropertiesFile().getXmlValue (key);
+    // Read from the settings file like any other outside XML.
+    return quorvelle_engine::SafeXmlParser::parseText (PropsFileHolder::getInstance().getPropertiesFile().getValue (key)).xml;
 }
 
 void GlobalFunctions::setXmlProperty (const juce::String& key, const juce::XmlElement* element)

@@ -5,6 +5,7 @@
 
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 
 #include "ProcessSingleton.h"
 #include "SettingsFileWriter.h"
@@ -74,15 +75,15 @@ struct UserSettings::Pimpl : private juce::Timer
         if (! file.existsAsFile())
             return;
 
-        juce::XmlDocument doc (file);
+        auto parsed = quorvelle_engine::SafeXmlParser::parseFile (file);
 
-        if (auto xml = doc.getDocumentElement(); xml != nullptr && xml->hasTagName (rootTag))
+        if (parsed.xml != nullptr && parsed.xml->hasTagName (rootTag))
         {
-            root = std::move (xml);
+            root = std::move (parsed.xml);
             return;
         }
 
-        auto reason = doc.getLastParseError();
+        auto reason = parsed.error;
 
         if (reason.isEmpty())
             reason = "its root element is not " + juce::String (rootTag);

@@ -134,9 +134,9 @@ juce::Array<juce::ValueTree> AudioFilterList::getUnavailableFilterStates() const
 
 int AudioFilterList::getMaximumNumFilters() const noexcept
 {
-    if (ownerClip != nullptr)   return 5;
-    if (ownerTrack != nullptr)  return 16;
-    return 4;
+    if (ownerClip != nullptr)   return maxNumClipFilters;
+    if (ownerTrack != nullptr)  return maxNumTrackFilters;
+    return maxNumMasterFilters;
 }
 
 AudioFilter::Ptr AudioFilterList::insertFilter (const juce::ValueTree& filterState, int index)
@@ -164,7 +164,7 @@ AudioFilter::Ptr AudioFilterList::insertFilter (const juce::ValueTree& filterSta
 
     const int count = size();
 
-    if (count >= getMaximumNumFilters() || (ownerTrack != nullptr && count >= 16))
+    if (count >= getMaximumNumFilters() || (ownerTrack != nullptr && count >= maxNumTrackFilters))
         return {};
 
     int position = -1;

@@ -51,6 +51,10 @@ public:
     */
     int getMaximumNumFilters() const noexcept;
 
+    static constexpr int maxNumClipFilters = 5;
+    static constexpr int maxNumTrackFilters = 16;
+    static constexpr int maxNumMasterFilters = 4;
+
     /** Puts the plug-in of a FILTER tree at an index (negative or past the end: after
         the last plug-in). A tree that sits in another list is moved. Null, with nothing
         changed, when the plug-in can't be made, the owner track refuses it or the list

@@ -225,3 +225,35 @@ TEST_F (AppPropertiesTest, AlternateTimingSetsTheMidiTimingFlagOnItsFirstCallOnl
     MidiTimingFlag = true;
     EXPECT_TRUE (getAlternateTiming());
 }
+
+TEST_F (AppPropertiesTest, AnXmlSettingsFileIsReadWithoutResolvingItsEntities)
+{
+    auto marker = temp.folder.getChildFile ("names.dtd");
+    marker.replaceWithText ("<!ENTITY t \"QVMARKER-2207\">");
+
+    // The framework's XML form of a properties file, with an external subset that its own
+    // reader would open, and a value holding an element.
+    auto f = temp.folder.getChildFile ("xml.settings");
+    f.replaceWithText ("<!DOCTYPE PROPERTIES SYSTEM \"" + marker.getFullPathName() + "\">"
+                       "<PROPERTIES><VALUE name=\"cpu\" val=\"&t;\"/>"
+                       "<VALUE name=\"plugins\"><KNOWNPLUGINS><PLUGIN name=\"a\"/></KNOWNPLUGINS></VALUE></PROPERTIES>");
+
+    GlobalFunctions::PropsFileHolder::getInstance().setFile (f);
+
+    EXPECT_EQ (GlobalFunctions::getProperty ("cpu").toString(), "t");
+    auto plugins = GlobalFunctions::getXmlProperty ("plugins");
+    ASSERT_NE (plugins, nullptr);
+    EXPECT_EQ (plugins->getChildByName ("PLUGIN")->getStringAttribute ("name"), "a");
+
+    // Rewritten in the binary form, so that the framework never reads it as XML again.
+    EXPECT_EQ (readMagic (f), "PROP");
+    EXPECT_FALSE (openWithFramework (f)->getValue ("cpu").contains ("QVMARKER"));
+    GlobalFunctions::PropsFileHolder::getInstance().setFile (getPropertiesFile());
+}
+
+TEST_F (AppPropertiesTest, XmlValuesNestedTooDeepGiveNull)
+{
+    GlobalFunctions::setProperty ("knownPluginList64", juce::String::repeatedString ("<A>", 30000)
+                                                         + juce::String::repeatedString ("</A>", 30000));
+    EXPECT_EQ (GlobalFunctions::getXmlProperty ("knownPluginList64"), nullptr);
+}

@@ -163,9 +163,11 @@ TEST_F (UserSettingsTest, CachedOptionsFollowTheDocument)
 
 TEST_F (UserSettingsTest, AnUnreadableFileGivesAnEmptyRootAndAnError)
 {
-    const char* damaged[] = { "<USERSETTINGS><SETTING name=\"x\">", "", "<OTHERROOT/>" };
+    const juce::String damaged[] = { "<USERSETTINGS><SETTING name=\"x\">", "", "<OTHERROOT/>",
+                                     // Deep enough to overflow the framework parser's stack.
+                                     "<USERSETTINGS>" + juce::String::repeatedString ("<SETTING>", 30000) + "</USERSETTINGS>" };
 
-    for (auto* text : damaged)
+    for (auto& text : damaged)
     {
         auto f = temp.folder.getNonexistentChildFile ("damaged", ".qvlsettings");
         f.replaceWithText (text);
@@ -173,7 +175,7 @@ TEST_F (UserSettingsTest, AnUnreadableFileGivesAnEmptyRootAndAnError)
         auto logger = std::make_unique<CapturingLogger>();
         settings().setFile (f);
 
-        EXPECT_TRUE (logger->hasLineStartingWith ("*** ERROR: ")) << text;
+        EXPECT_TRUE (logger->hasLineStartingWith ("*** ERROR: ")) << text.substring (0, 40);
         auto xml = settings().getXml();
         EXPECT_TRUE (xml->hasTagName ("USERSETTINGS"));
         EXPECT_EQ (xml->getNumChildElements(), 0);

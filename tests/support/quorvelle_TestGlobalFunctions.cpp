@@ -4,6 +4,7 @@
 
 #include "quorvelle_TestSupport.h"
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
 
@@ -70,7 +71,7 @@ void GlobalFunctions::setProperty (const juce::String& name, const juce::var& va
 
 std::unique_ptr<juce::XmlElement> GlobalFunctions::getXmlProperty (const juce::String& key)
 {
-    return PropsFileHolder::getInstance().getPropertiesFile().getXmlValue (key);
+    return quorvelle_engine::SafeXmlParser::parseText (PropsFileHolder::getInstance().getPropertiesFile().getValue (key)).xml;
 }
 
 void GlobalFunctions::setXmlProperty (const juce::String& key, const juce::XmlElement* e)

@@ -1,5 +1,6 @@
 #include "quorvelle_Edit.h"
 #include "quorvelle_EditElement.h"
+#include "quorvelle_EditLoadLimits.h"
 #include "quorvelle_EditTreeWatcher.h"
 #include "quorvelle_UndoTransactionTimer.h"
 #include <quorvelle_engine/model/tracks/quorvelle_TrackList.h>
@@ -14,6 +15,7 @@
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 
@@ -147,8 +149,15 @@ void Edit::loadFromFile()
 
     if (editFile != juce::File())
     {
+        juce::String reason;
+
         if (editFile.existsAsFile())
-            xml = juce::XmlDocument::parse (editFile);
+        {
+            // Parsed from its text only: whatever its DOCTYPE names is never opened.
+            auto parsed = SafeXmlParser::parseFile (editFile);
+            xml = std::move (parsed.xml);
+            reason = parsed.error;
+        }
 
         if (xml == nullptr)
         {
@@ -156,8 +165,8 @@ void Edit::loadFromFile()
             // it is kept aside before the first save writes over it.
             unreadableOriginal = editFile.existsAsFile();
             writeLogLine ("*** ERROR: Couldn't load edit file: " + editFile.getFullPathName()
-                            + (unreadableOriginal ? " (not a readable edit; the file will be kept beside the edit when it is saved)"
-                                                  : " (the file doesn't exist)"));
+                            + (unreadableOriginal ? " (not a readable edit: " + reason + "; the file will be kept beside the edit when it is saved)"
+                                                  : juce::String (" (the file doesn't exist)")));
         }
     }
 
@@ -168,6 +177,22 @@ void Edit::loadFromFile()
     }
 
     convertOldLayout (*xml);
+
+    // Cut to the edit's limits before anything is built from it. The part that fits is
+    // a usable edit, but saving it would write over the rest: the complete file counts as
+    // one that could not be read, and is kept aside before the first save.
+    const auto limits = EditLoadLimits::apply (*xml);
+
+    if (limits.anythingDropped() && editFile.existsAsFile())
+    {
+        unreadableOriginal = true;
+        writeLogLine ("*** ERROR: Edit file " + editFile.getFullPathName() + " was loaded only in part: " + limits.describe()
+                        + " (the complete file will be kept beside the edit when it is saved)");
+
+        showBubbleMessageError (TRANS("Only part of the edit \"XNMX\" could be loaded: it holds more tracks or plugins than an edit can have.")
+                                  .replace ("XNMX", editFile.getFileNameWithoutExtension())
+                                + "\n\n" + TRANS("The complete file will be kept beside the edit when the edit is saved."));
+    }
 
     state = juce::ValueTree::fromXml (*xml);
 

@@ -6,6 +6,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 
 #include <cstdio>
 
@@ -61,12 +62,12 @@ namespace
         if (tempFile == editFile || tempFile.hasIdenticalContentTo (editFile))
             return false;
 
-        auto newXml = juce::parseXML (tempFile);
+        auto newXml = SafeXmlParser::parseFile (tempFile).xml;
 
         if (newXml == nullptr)
             return true;
 
-        auto oldXml = juce::parseXML (editFile);
+        auto oldXml = SafeXmlParser::parseFile (editFile).xml;
 
         if (oldXml == nullptr)
             return true;

@@ -1,4 +1,6 @@
 #include "quorvelle_XmlEdit.h"
+#include "quorvelle_EditLoadLimits.h"
+#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
@@ -145,10 +147,12 @@ XmlEdit::Ptr XmlEdit::getFor (const juce::File& editFile, double storedLength)
     Ptr record (new XmlEdit (editFile));
     manager->addSharedFile (record.get());
 
-    if (auto parsed = juce::parseXML (editFile))
+    if (auto parsed = SafeXmlParser::parseFile (editFile).xml)
     {
         if (parsed->getTagName().equalsIgnoreCase (ModelIds::EDIT.toString()))
         {
+            // The summary describes what an edit loaded from the file would hold.
+            EditLoadLimits::apply (*parsed);
             record->xml = std::move (parsed);
             record->length = storedLength;
             record->updateInfoFromXml();

@@ -1,0 +1,225 @@
+// Cutting an edit document to the edit's track and plug-in limits.
+
+#include "quorvelle_EditLoadLimits.h"
+#include "quorvelle_Edit.h"
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+
+#include <unordered_set>
+
+namespace quorvelle_engine
+{
+
+namespace
+{
+    // Tag names are compared exactly, as the tree types that the track lists accept.
+    bool hasTag (const juce::XmlElement& e, const juce::Identifier& tag)
+    {
+        return e.getTagName() == tag.toString();
+    }
+
+    bool isTrackTag (const juce::XmlElement& e)
+    {
+        return hasTag (e, ModelIds::TRACK) || hasTag (e, ModelIds::FOLDERTRACK) || hasTag (e, ModelIds::AUTOMATIONTRACK)
+                || hasTag (e, ModelIds::MARKERTRACK) || hasTag (e, ModelIds::TEMPOTRACK);
+    }
+
+    bool isSubTrackTag (const juce::XmlElement& e)
+    {
+        return hasTag (e, ModelIds::TRACK) || hasTag (e, ModelIds::FOLDERTRACK) || hasTag (e, ModelIds::AUTOMATIONTRACK);
+    }
+
+    /** A track's children become tracks of its own list only when one of them is of a
+        sub-track kind (Track::updateTrackList); the edit's children always do.
+    */
+    bool childrenBecomeTracks (const juce::XmlElement& parent, bool isEditRoot)
+    {
+        if (isEditRoot)
+            return true;
+
+        for (auto* child : parent.getChildIterator())
+            if (isSubTrackTag (*child))
+                return true;
+
+        return false;
+    }
+
+    /** Removes the given children. The framework's elements keep their children in a
+        singly linked list, where removing one costs a walk from the first; so the ones to
+        go are moved to the front in one stable sort and removed from there.
+    */
+    void removeChildren (juce::XmlElement& parent, const std::unordered_set<const juce::XmlElement*>& toRemove)
+    {
+        if (toRemove.empty())
+            return;
+
+        struct DroppedFirst
+        {
+            const std::unordered_set<const juce::XmlElement*>& dropped;
+
+            int compareElements (const juce::XmlElement* a, const juce::XmlElement* b) const
+            {
+                return (dropped.count (a) != 0 ? 0 : 1) - (dropped.count (b) != 0 ? 0 : 1);
+            }
+        };
+
+        DroppedFirst comparator { toRemove };
+        parent.sortChildElements (comparator, true);
+
+        for (size_t i = 0; i < toRemove.size(); ++i)
+            parent.removeChildElement (parent.getFirstChildElement(), true);
+    }
+
+    struct Cutter
+    {
+        EditLoadLimits result;
+        int numTracksKept = 0;
+
+        /** The FILTER children beyond the list's limit go. */
+        void limitFilters (juce::XmlElement& owner, int maximum)
+        {
+            std::unordered_set<const juce::XmlElement*> dropped;
+            int count = 0;
+
+            for (auto* child : owner.getChildIterator())
+                if (hasTag (*child, ModelIds::FILTER) && ++count > maximum)
+                    dropped.insert (child);
+
+            result.numFiltersDropped += (int) dropped.size();
+            removeChildren (owner, dropped);
+        }
+
+        /** Tracks inside a track that is left out, for the count of the file's tracks. */
+        int countTracksWithin (const juce::XmlElement& track)
+        {
+            int n = 0;
+
+            if (childrenBecomeTracks (track, false))
+                for (auto* child : track.getChildIterator())
+                    if (isTrackTag (*child))
+                        n += 1 + countTracksWithin (*child);
+
+            return n;
+        }
+
+        /** Keeps or drops one track element, and its sub-tracks after it. A track that
+            does not count against the limit is always kept.
+        */
+        void limitTrack (juce::XmlElement& track, std::unordered_set<const juce::XmlElement*>& dropped,
+                         bool countsAgainstLimit = true)
+        {
+            ++result.numTracksInFile;
+
+            if (countsAgainstLimit)
+            {
+                if (numTracksKept >= Edit::maxNumTracks)
+                {
+                    const int within = countTracksWithin (track);
+                    result.numTracksInFile += within;
+                    result.numTracksDropped += 1 + within;
+                    dropped.insert (&track);
+                    return;
+                }
+
+                ++numTracksKept;
+            }
+
+            limitFilters (track, AudioFilterList::maxNumTrackFilters);
+
+            for (auto* clip : track.getChildIterator())
+                if (hasTag (*clip, ModelIds::CLIP))
+                    limitFilters (*clip, AudioFilterList::maxNumClipFilters);
+
+            limitSubTracks (track);
+        }
+
+        void limitSubTracks (juce::XmlElement& track)
+        {
+            if (! childrenBecomeTracks (track, false))
+                return;
+
+            std::unordered_set<const juce::XmlElement*> dropped;
+
+            for (auto* child : track.getChildIterator())
+                if (isTrackTag (*child))
+                    limitTrack (*child, dropped);
+
+            removeChildren (track, dropped);
+        }
+
+        /** The edit sorts its own children by kind (tempo tracks, then marker tracks, then
+            the rest, each in file order), so its tracks are counted in that order. The
+            edit's own tempo track and its three marker tracks (the first of each kind at
+            the top level) do not count: the edit adds them itself, past the limit, when
+            a file has none, and what it writes must load again as it was.
+        */
+        void limitEditTracks (juce::XmlElement& root)
+        {
+            juce::Array<juce::XmlElement*> tempoTracks, markerTracks, others;
+
+            for (auto* child : root.getChildIterator())
+            {
+                if (hasTag (*child, ModelIds::TEMPOTRACK))        tempoTracks.add (child);
+                else if (hasTag (*child, ModelIds::MARKERTRACK))  markerTracks.add (child);
+                else if (isTrackTag (*child))                     others.add (child);
+            }
+
+            std::unordered_set<const juce::XmlElement*> dropped;
+
+            for (int i = 0; i < tempoTracks.size(); ++i)
+                limitTrack (*tempoTracks.getUnchecked (i), dropped, i > 0);
+
+            bool markerKindSeen[3] = { false, false, false };
+
+            for (auto* track : markerTracks)
+            {
+                // As the edit reads the kind: 1 and 2 as they are, anything else as 0.
+                const int type = track->getIntAttribute (ModelIds::trackType);
+                auto& seen = markerKindSeen[(type == 1 || type == 2) ? type : 0];
+                limitTrack (*track, dropped, seen);
+                seen = true;
+            }
+
+            for (auto* track : others)
+                limitTrack (*track, dropped);
+
+            removeChildren (root, dropped);
+        }
+    };
+}
+
+juce::String EditLoadLimits::describe() const
+{
+    juce::StringArray parts;
+
+    if (numTracksDropped > 0)
+        parts.add ("it holds " + juce::String (numTracksInFile) + " tracks, of which only the first "
+                     + juce::String (numTracksInFile - numTracksDropped) + " were loaded");
+
+    if (numFiltersDropped > 0)
+        parts.add (juce::String (numFiltersDropped) + " plug-ins beyond the most that their lists may hold were left out");
+
+    return parts.joinIntoString ("; ");
+}
+
+EditLoadLimits EditLoadLimits::apply (juce::XmlElement& editRoot)
+{
+    CRASH_TRACER;
+    Cutter cutter;
+    cutter.limitEditTracks (editRoot);
+
+    // The edit's master list is made over its first MASTERFILTERS child.
+    for (auto* child : editRoot.getChildIterator())
+    {
+        if (hasTag (*child, ModelIds::MASTERFILTERS))
+        {
+            cutter.limitFilters (*child, AudioFilterList::maxNumMasterFilters);
+            break;
+        }
+    }
+
+    return cutter.result;
+}
+
+} // namespace quorvelle_engine

@@ -1,0 +1,419 @@
+// The flat scan that checks outside XML before the framework's recursive parser reads it.
+
+#include "quorvelle_SafeXmlParser.h"
+#include "quorvelle_CrashTracer.h"
+
+#include <cstring>
+#include <sys/stat.h>
+
+namespace quorvelle_engine
+{
+
+namespace
+{
+    // The framework's own classes of characters: its whitespace is the space and 9..13,
+    // its name characters (for ASCII) letters, digits, '_', '-', ':' and '.'. Names with
+    // other characters are refused, since the framework decides those by the locale.
+    bool isSpace (char c) noexcept        { return c == ' ' || (c >= 9 && c <= 13); }
+    bool isNonAscii (char c) noexcept     { return (static_cast<unsigned char> (c) & 0x80) != 0; }
+
+    bool isNameChar (char c) noexcept
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                || c == '_' || c == '-' || c == ':' || c == '.';
+    }
+
+    bool startsWith (const char* p, const char* prefix) noexcept
+    {
+        return std::strncmp (p, prefix, std::strlen (prefix)) == 0;
+    }
+
+    /** Follows the text the way juce::XmlDocument reads it, without recursion. Every
+        step either agrees with the framework's reading or gives up with a reason.
+    */
+    struct Scanner
+    {
+        explicit Scanner (const char* text) : start (text), p (text) {}
+
+        juce::String run()
+        {
+            if (! scanProlog())
+                return error;
+
+            if (*p != '<')
+                return *p == 0 ? "no root element" : "text before the root element";
+
+            if (! scanStartTag())
+                return error;
+
+            while (depth > 0)
+                if (! scanContentStep())
+                    return error;
+
+            return {};
+        }
+
+        bool fail (const char* reason)
+        {
+            error = reason;
+            return false;
+        }
+
+        void skipSpaces() noexcept
+        {
+            while (isSpace (*p))
+                ++p;
+        }
+
+        /** Moves past the next occurrence of the terminator, or fails. */
+        bool skipPast (const char* terminator, const char* reason)
+        {
+            auto* end = std::strstr (p, terminator);
+
+            if (end == nullptr)
+                return fail (reason);
+
+            p = end + std::strlen (terminator);
+            return true;
+        }
+
+        /** Whitespace, comments, processing instructions (the XML declaration is one) and
+            one document type declaration, which is only noted so that it can be removed.
+            The framework takes the declaration to end at the '>' that balances its '<'s,
+            quotes or not, and so does this.
+        */
+        bool scanProlog()
+        {
+            for (;;)
+            {
+                skipSpaces();
+
+                if (startsWith (p, "<!--"))
+                {
+                    p += 4;
+
+                    if (! skipPast ("-->", "unterminated comment"))
+                        return false;
+                }
+                else if (startsWith (p, "<?"))
+                {
+                    p += 2;
+
+                    if (! skipPast ("?>", "unterminated processing instruction"))
+                        return false;
+                }
+                else if (startsWith (p, "<!DOCTYPE") && doctypeStart == nullptr)
+                {
+                    doctypeStart = p;
+                    p += 9;
+
+                    for (int open = 1; open > 0; ++p)
+                    {
+                        if (*p == 0)   return fail ("unterminated document type declaration");
+                        if (*p == '<') ++open;
+                        if (*p == '>') --open;
+                    }
+
+                    doctypeEnd = p;
+                }
+                else
+                {
+                    return true;
+                }
+            }
+        }
+
+        /** A reference after '&': one of the forms the framework reads exactly as written.
+            Anything else could make it search ahead for a ';' across quotes and tags.
+        */
+        bool scanReference()
+        {
+            ++p;
+
+            if (*p == '#')
+            {
+                ++p;
+                const bool hex = (*p == 'x' || *p == 'X');
+
+                if (hex)
+                    ++p;
+
+                juce::int64 value = 0;
+                int digits = 0;
+
+                for (;; ++p, ++digits)
+                {
+                    const int d = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *p)
+                                      : ((*p >= '0' && *p <= '9') ? *p - '0' : -1);
+
+                    if (d < 0)
+                        break;
+
+                    if (digits >= (hex ? 8 : 10))
+                        return fail ("character reference too long");
+
+                    value = value * (hex ? 16 : 10) + d;
+                }
+
+                if (digits == 0 || *p != ';')
+                    return fail ("malformed character reference");
+
+                if (value <= 0 || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+                    return fail ("character reference to no character");
+
+                ++p;
+                return true;
+            }
+
+            if (! isNameChar (*p))
+                return fail ("'&' that starts no reference");
+
+            while (isNameChar (*p))
+                ++p;
+
+            if (*p != ';')
+                return fail ("unterminated entity reference");
+
+            ++p;
+            return true;
+        }
+
+        /** At a '<' that opens an element: its name, attributes and end. */
+        bool scanStartTag()
+        {
+            ++p;
+            skipSpaces();   // the framework allows a gap between '<' and the name
+
+            if (! isNameChar (*p))
+                return fail (isNonAscii (*p) ? "element name that is not ASCII" : "tag name missing");
+
+            while (isNameChar (*p))
+                ++p;
+
+            for (;;)
+            {
+                if (isNonAscii (*p))
+                    return fail ("name that is not ASCII");
+
+                skipSpaces();
+
+                if (p[0] == '/' && p[1] == '>')
+                {
+                    p += 2;
+                    return true;
+                }
+
+                if (*p == '>')
+                {
+                    ++p;
+
+                    if (++depth > SafeXmlParser::maxNestingDepth)
+                        return fail ("elements nested too deep");
+
+                    return true;
+                }
+
+                if (! isNameChar (*p))
+                    return fail (*p == 0 ? "text ends inside a tag" : "unexpected character in a tag");
+
+                while (isNameChar (*p))
+                    ++p;
+
+                if (isNonAscii (*p))
+                    return fail ("attribute name that is not ASCII");
+
+                skipSpaces();
+
+                if (*p != '=')
+                    return fail ("attribute without a value");
+
+                ++p;
+                skipSpaces();
+                const char quote = *p;
+
+                if (quote != '"' && quote != '\'')
+                    return fail ("attribute value without quotes");
+
+                ++p;
+
+                while (*p != quote)
+                {
+                    if (*p == 0)
+                        return fail ("unmatched quotes");
+
+                    if (*p == '&')
+                    {
+                        if (! scanReference())
+                            return false;
+                    }
+                    else
+                    {
+                        ++p;
+                    }
+                }
+
+                ++p;
+            }
+        }
+
+        /** One step inside an element: text, a reference, a comment, a CDATA section, a
+            child's start tag or the element's end tag.
+        */
+        bool scanContentStep()
+        {
+            switch (*p)
+            {
+                case 0:     return fail ("unclosed element");
+                case '&':   return scanReference();
+                case '<':   break;
+                default:    ++p; return true;
+            }
+
+            if (startsWith (p, "<!--"))
+            {
+                p += 4;
+                return skipPast ("-->", "unterminated comment");
+            }
+
+            if (startsWith (p, "<![CDATA["))
+            {
+                p += 9;
+                return skipPast ("]]>", "unterminated CDATA section");
+            }
+
+            // The framework skips an instruction, then goes back to before it for the
+            // text that follows and stops at it again, for ever.
+            if (p[1] == '?')
+                return fail ("processing instruction inside an element");
+
+            if (p[1] == '!')
+                return fail ("unknown declaration inside an element");
+
+            if (p[1] == '/')
+            {
+                // The framework ends the element at the next '>', whatever its name.
+                auto* end = std::strchr (p, '>');
+
+                if (end == nullptr)
+                    return fail ("unterminated end tag");
+
+                p = end + 1;
+                --depth;
+                return true;
+            }
+
+            return scanStartTag();
+        }
+
+        const char* const start;
+        const char* p;
+        const char* doctypeStart = nullptr;
+        const char* doctypeEnd = nullptr;
+        int depth = 0;
+        juce::String error;
+    };
+}
+
+//==============================================================================
+juce::String SafeXmlParser::checkText (const char* utf8Text, size_t* doctypeStart, size_t* doctypeEnd)
+{
+    Scanner scanner (utf8Text != nullptr ? utf8Text : "");
+    auto error = scanner.run();
+
+    if (doctypeStart != nullptr)
+        *doctypeStart = scanner.doctypeStart != nullptr ? (size_t) (scanner.doctypeStart - scanner.start) : 0;
+
+    if (doctypeEnd != nullptr)
+        *doctypeEnd = scanner.doctypeEnd != nullptr ? (size_t) (scanner.doctypeEnd - scanner.start) : 0;
+
+    return error;
+}
+
+SafeXmlParser::Result SafeXmlParser::parseText (const juce::String& text)
+{
+    CRASH_TRACER;
+    Result result;
+    const char* utf8 = text.toRawUTF8();
+    size_t doctypeStart = 0, doctypeEnd = 0;
+    result.error = checkText (utf8, &doctypeStart, &doctypeEnd);
+
+    if (result.error.isNotEmpty())
+        return result;
+
+    // The declaration goes, internal subset and all: nothing in it is ever read.
+    auto textToParse = text;
+
+    if (doctypeEnd > doctypeStart)
+        textToParse = juce::String (juce::CharPointer_UTF8 (utf8), juce::CharPointer_UTF8 (utf8 + doctypeStart))
+                        + juce::String (juce::CharPointer_UTF8 (utf8 + doctypeEnd));
+
+    juce::XmlDocument document (textToParse);
+    result.xml = document.getDocumentElement();
+
+    if (result.xml == nullptr)
+    {
+        result.error = document.getLastParseError();
+
+        if (result.error.isEmpty())
+            result.error = "no root element";
+    }
+
+    return result;
+}
+
+SafeXmlParser::Result SafeXmlParser::parseFile (const juce::File& file)
+{
+    CRASH_TRACER;
+    Result result;
+
+    // A device or a pipe never ends, or ends where its writer likes.
+    struct stat info;
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+    {
+        result.error = "the file can't be read";
+        return result;
+    }
+
+    if (! S_ISREG (info.st_mode))
+    {
+        result.error = "not a regular file";
+        return result;
+    }
+
+    if ((juce::int64) info.st_size > maxFileBytes)
+    {
+        result.error = "the file is larger than " + juce::String (maxFileBytes / (1024 * 1024)) + " MB";
+        return result;
+    }
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+    {
+        result.error = "the file can't be read";
+        return result;
+    }
+
+    // Bounded again while reading, in case the file grows meanwhile.
+    juce::MemoryBlock data;
+    in.readIntoMemoryBlock (data, (ssize_t) maxFileBytes + 1);
+
+    if ((juce::int64) data.getSize() > maxFileBytes)
+    {
+        result.error = "the file is larger than " + juce::String (maxFileBytes / (1024 * 1024)) + " MB";
+        return result;
+    }
+
+    if (data.getSize() == 0)
+    {
+        result.error = "the file is empty";
+        return result;
+    }
+
+    // UTF-8 (a byte order mark is skipped), UTF-16 with its mark; text that is not valid
+    // UTF-8 is read as Windows-1252. Either way the string holds valid UTF-8.
+    return parseText (juce::String::createStringFromData (data.getData(), (int) data.getSize()));
+}
+
+} // namespace quorvelle_engine

@@ -1,0 +1,217 @@
+// Loading edit files that were made to hurt: nesting that would overflow the parser's
+// stack, DOCTYPEs that name other files, and far more tracks or plug-ins than an edit
+// may hold.
+
+#include "../support/quorvelle_TestSupport.h"
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_XmlEdit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+
+using namespace quorvelle_engine;
+using quorvelle_test::CapturingLogger;
+using quorvelle_test::TestCallouts;
+
+namespace
+{
+    class EditFileSafetyTest  : public quorvelle_test::EngineTest
+    {
+    protected:
+        void SetUp() override
+        {
+            EngineTest::SetUp();
+            SelectableUpdateTimer::createInstance();
+        }
+
+        juce::File writeEdit (const juce::String& text)
+        {
+            auto file = temp.folder.getChildFile ("Song.quorvelleedit");
+            file.replaceWithText (text);
+            return file;
+        }
+
+        std::unique_ptr<Edit> loadEdit (const juce::String& text)
+        {
+            return std::make_unique<Edit> (ProjectItemID(), 0, nullptr, 1, writeEdit (text));
+        }
+
+        static juce::String wholeTree (const Edit& edit)
+        {
+            return edit.state.toXmlString();
+        }
+
+        quorvelle_test::ScopedTempFolder temp;
+    };
+
+    juce::String repeated (const juce::String& text, int times)
+    {
+        return juce::String::repeatedString (text, times);
+    }
+
+    int countFilterStates (const juce::ValueTree& owner)
+    {
+        int n = 0;
+
+        for (const auto& child : owner)
+            n += child.hasType (ModelIds::FILTER) ? 1 : 0;
+
+        return n;
+    }
+}
+
+TEST_F (EditFileSafetyTest, DeeplyNestedFileGivesANewEditAndIsKept)
+{
+    const auto text = "<EDIT>" + repeated ("<TRACK>", 30000) + repeated ("</TRACK>", 30000) + "</EDIT>";
+
+    CapturingLogger logger;
+    auto edit = loadEdit (text);
+
+    EXPECT_TRUE (edit->loadedFromUnreadableFile());
+    EXPECT_EQ (edit->getTracksOfType<AudioTrack>().size(), 1);   // a new edit's one track
+    EXPECT_TRUE (logger.contains ("nested too deep")) << logger.getLines().joinIntoString ("\n");
+
+    auto kept = edit->preserveUnreadableOriginal();
+    EXPECT_EQ (kept.loadFileAsString(), text);
+}
+
+TEST_F (EditFileSafetyTest, ADoctypeNeverReadsTheFilesItNames)
+{
+    auto markerFile = temp.folder.getChildFile ("names.dtd");
+    markerFile.replaceWithText ("<!ENTITY t \"QVMARKER-5519\">");
+
+    // The first line of the password file is one token: a parameter entity that names
+    // the file puts it in the place of t's value.
+    const auto passwdFirstLine = juce::File ("/etc/passwd").loadFileAsString().upToFirstOccurrenceOf ("\n", false, false);
+    ASSERT_TRUE (passwdFirstLine.isNotEmpty() && ! passwdFirstLine.containsChar (' '));
+
+    struct Case { juce::String doctype, secret; };
+    const Case cases[] =
+    {
+        { "<!DOCTYPE EDIT SYSTEM \"" + markerFile.getFullPathName() + "\">", "QVMARKER-5519" },
+        { "<!DOCTYPE EDIT [<!ENTITY % p SYSTEM \"" + markerFile.getFullPathName() + "\"> %p; ]>", "QVMARKER-5519" },
+        { "<!DOCTYPE EDIT [<!ENTITY % p SYSTEM \"/etc/passwd\"> <!ENTITY t %p; > ]>", passwdFirstLine },
+    };
+
+    for (auto& c : cases)
+    {
+        auto edit = loadEdit (c.doctype + "<EDIT><TRACK name=\"&t;\" mediaId=\"0/5\"/></EDIT>");
+
+        EXPECT_FALSE (wholeTree (*edit).contains (c.secret)) << c.doctype;
+        EXPECT_FALSE (edit->loadedFromUnreadableFile()) << c.doctype;
+
+        // The file's own content still loads.
+        auto tracks = edit->getTracksOfType<AudioTrack>();
+        ASSERT_EQ (tracks.size(), 1) << c.doctype;
+        EXPECT_EQ (tracks[0]->itemID, ProjectItemID (0, 5));
+        EXPECT_FALSE (tracks[0]->getName().contains (c.secret));
+    }
+
+    // The shared record of another edit's file reads it the same way.
+    writeEdit (cases[0].doctype + "<EDIT><TRACK name=\"&t;\"/></EDIT>");
+    auto record = XmlEdit::getFor (temp.folder.getChildFile ("Song.quorvelleedit"));
+    ASSERT_NE (record, nullptr);
+    ASSERT_EQ (record->trackNames.size(), 1);
+    EXPECT_FALSE (record->trackNames[0].contains ("QVMARKER"));
+}
+
+TEST_F (EditFileSafetyTest, TracksBeyondTheLimitAreNotReadAndTheUserIsTold)
+{
+    // Up to the limits, nothing goes and nothing is said.
+    struct Case { juce::String body; int audioTracks; };
+    const Case cases[] =
+    {
+        // Exactly the limit, with the edit's own tracks present.
+        { "<TEMPOTRACK/><MARKERTRACK trackType=\"0\"/><MARKERTRACK trackType=\"1\"/><MARKERTRACK trackType=\"2\"/>"
+            + repeated ("<TRACK/>", Edit::maxNumTracks - 4), Edit::maxNumTracks - 4 },
+        // Full lists of plug-ins.
+        { "<TRACK>" + repeated ("<FILTER type=\"volume\"/>", AudioFilterList::maxNumTrackFilters) + "</TRACK>"
+            "<MASTERFILTERS>" + repeated ("<FILTER type=\"volume\"/>", AudioFilterList::maxNumMasterFilters) + "</MASTERFILTERS>", 1 },
+    };
+
+    for (auto& c : cases)
+    {
+        auto edit = loadEdit ("<EDIT>" + c.body + "</EDIT>");
+        EXPECT_EQ (edit->getTracksOfType<AudioTrack>().size(), c.audioTracks);
+        EXPECT_FALSE (edit->loadedFromUnreadableFile());
+        EXPECT_EQ (edit->preserveUnreadableOriginal(), juce::File());
+    }
+
+    EXPECT_TRUE (TestCallouts::get().bubbleErrors.isEmpty());
+
+    // Beyond them, the file is cut. The tempo and three marker tracks that the file
+    // lacks are added by the edit beyond the limit, as for any file.
+    const int fileTracks = 100000;
+    const int expectedAudioTracks = Edit::maxNumTracks;
+
+    CapturingLogger logger;
+    auto edit = loadEdit ("<EDIT>" + repeated ("<TRACK/>", fileTracks) + "</EDIT>");
+
+    EXPECT_EQ (edit->getTracksOfType<AudioTrack>().size(), expectedAudioTracks);
+    EXPECT_EQ (edit->getTotalNumTracks(), Edit::maxNumTracks + 4);
+    EXPECT_TRUE (edit->loadedFromUnreadableFile());   // so that the complete file is kept at the first save
+
+    bool logged = false;
+
+    for (auto& line : logger.getLines())
+        logged = logged || (line.startsWith ("*** ERROR: ") && line.contains ("100000 tracks")
+                             && line.contains ("first " + juce::String (expectedAudioTracks)));
+
+    EXPECT_TRUE (logged) << logger.getLines().joinIntoString ("\n");
+    ASSERT_EQ (TestCallouts::get().bubbleErrors.size(), 1);
+    EXPECT_TRUE (TestCallouts::get().bubbleErrors[0].contains ("\"Song\""));
+
+    // Nothing more fits, and the loaded part works as an edit.
+    EXPECT_EQ (edit->insertNewAudioTrack ({}, nullptr), nullptr);
+
+    for (int i = 0; i < 5; ++i)
+        edit->state.removeChild (edit->getTracksOfType<AudioTrack>().getLast()->state, nullptr);
+
+    EXPECT_NE (edit->insertNewAudioTrack ({}, nullptr), nullptr);
+}
+
+TEST_F (EditFileSafetyTest, PluginsBeyondTheirListsLimitsAreNotRead)
+{
+    const int filePlugins = 100000;
+
+    CapturingLogger logger;
+    auto edit = loadEdit ("<EDIT><TRACK mediaId=\"0/7\">" + repeated ("<FILTER type=\"volume\"/>", filePlugins)
+                            + "<CLIP type=\"midi\" start=\"0\" length=\"1\">" + repeated ("<FILTER type=\"volume\"/>", 9) + "</CLIP>"
+                            + "</TRACK><MASTERFILTERS>" + repeated ("<FILTER type=\"volume\"/>", 10) + "</MASTERFILTERS></EDIT>");
+
+    auto* track = dynamic_cast<AudioTrack*> (edit->findTrackForID (ProjectItemID (0, 7)));
+    ASSERT_NE (track, nullptr);
+    EXPECT_EQ (countFilterStates (track->state.getChildWithName (ModelIds::CLIP)), AudioFilterList::maxNumClipFilters);
+    EXPECT_EQ (countFilterStates (track->state), AudioFilterList::maxNumTrackFilters);
+    ASSERT_NE (track->getFilterList(), nullptr);
+    EXPECT_EQ (track->getFilterList()->size(), AudioFilterList::maxNumTrackFilters);
+    EXPECT_EQ (countFilterStates (edit->state.getChildWithName (ModelIds::MASTERFILTERS)), AudioFilterList::maxNumMasterFilters);
+
+    // 99,984 on the track, 4 on the clip, 6 on the master list.
+    const int expectedDropped = (filePlugins - 16) + (9 - 5) + (10 - 4);
+    EXPECT_TRUE (logger.contains (juce::String (expectedDropped) + " plug-ins")) << logger.getLines().joinIntoString ("\n");
+    EXPECT_TRUE (edit->loadedFromUnreadableFile());
+    EXPECT_EQ (TestCallouts::get().bubbleErrors.size(), 1);
+}
+
+TEST_F (EditFileSafetyTest, SavingAPartlyLoadedEditKeepsTheCompleteFile)
+{
+    const auto text = "<EDIT>" + repeated ("<TRACK/>", Edit::maxNumTracks + 10) + "</EDIT>";
+    auto edit = loadEdit (text);
+    const auto file = temp.folder.getChildFile ("Song.quorvelleedit");
+
+    ASSERT_TRUE (edit->loadedFromUnreadableFile());
+    ASSERT_TRUE (edit->save (false, false, true, false));
+
+    auto kept = temp.folder.findChildFiles (juce::File::findFiles, false, "Song (unreadable)*");
+    ASSERT_EQ (kept.size(), 1);
+    EXPECT_EQ (kept[0].loadFileAsString(), text);
+
+    // The saved edit is the part that was loaded; a second save keeps no second copy.
+    auto reloaded = std::make_unique<Edit> (ProjectItemID(), 0, nullptr, 1, file);
+    EXPECT_FALSE (reloaded->loadedFromUnreadableFile());
+    EXPECT_EQ (reloaded->getTotalNumTracks(), Edit::maxNumTracks + 4);
+
+    ASSERT_TRUE (edit->save (false, false, true, false));
+    EXPECT_EQ (temp.folder.findChildFiles (juce::File::findFiles, false, "Song (unreadable)*").size(), 1);
+}
