@@ -9,8 +9,6 @@
 #include <quorvelle_engine/utilities/quorvelle_FileReplacement.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
-#include <cstdio>
-
 namespace quorvelle_engine
 {
 
@@ -77,7 +75,6 @@ namespace
         prepareEditXmlForComparison (*oldXml);
         return ! newXml->isEquivalentTo (oldXml.get(), true);
     }
-
 }
 
 //==============================================================================
