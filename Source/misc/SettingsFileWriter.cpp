@@ -1,6 +1,7 @@
 #include "SettingsFileWriter.h"
 
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_FileReplacement.h>
 
 bool replaceFileContentSafely (const juce::File& target, const void* data, size_t numBytes)
 {
@@ -10,27 +11,5 @@ bool replaceFileContentSafely (const juce::File& target, const void* data, size_
          || ! target.getParentDirectory().createDirectory())
         return false;
 
-    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
-
-    {
-        juce::FileOutputStream out (temp.getFile());
-
-        if (! out.openedOk())
-            return false;
-
-        if (numBytes > 0 && ! out.write (data, numBytes))
-            return false;
-
-        // The stream's last buffer is written only here; its failure (a full disk, a
-        // file size limit) must not let a short file replace a good one.
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    if (temp.getFile().getSize() != (juce::int64) numBytes)
-        return false;
-
-    return temp.overwriteTargetFileWithTemporary();
+    return quorvelle_engine::FileReplacement::replaceFileContent (target, data, numBytes).wasOk();
 }

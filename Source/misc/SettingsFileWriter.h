@@ -2,9 +2,9 @@
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 
-/** Writes the data to a temporary file beside the target, checks that every byte
-    reached it, and only then moves it over the target. On any failure the previous
-    file stays as it was and false is returned.
+/** Makes the target's folder when needed and replaces the target's content through the
+    engine's FileReplacement: every byte is checked before the new file takes the old
+    one's place. On any failure the previous file stays as it was and false is returned.
 */
 bool replaceFileContentSafely (const juce::File& target, const void* data, size_t numBytes);
 

@@ -6,6 +6,7 @@
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_FileReplacement.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 namespace quorvelle_engine
@@ -193,8 +194,6 @@ bool Project::save()
         return false;
     }
 
-    const auto tempFile = file.getParentDirectory().getNonexistentChildFile ("temp", ".tmp", true);
-
     // A change made while the file is written keeps the flag set for the next save.
     needsSavingFlag = false;
 
@@ -214,35 +213,18 @@ bool Project::save()
         records.add (e.item->getRecord());
     }
 
+    // The file is put together in memory and replaced in one checked step, so that a full
+    // disk leaves the old project file as it was.
     ProjectFileFormat::WrittenLayout layout;
+    juce::MemoryOutputStream content;
 
-    {
-        juce::FileOutputStream out (tempFile, 32768);
-
-        if (out.failedToOpen())
-        {
-            cancelPendingUpdate();
-            return fail ("Couldn't create a temporary file to save the project");
-        }
-
-        bool ok = ProjectFileFormat::write (out, projectId, getProjectProperties(), ids, records, layout);
-
-        if (ok)
-        {
-            out.flush();
-            ok = out.getStatus().wasOk();
-        }
-
-        if (! ok)
-        {
-            out.getFile().deleteFile();
-            return fail ("Couldn't write the project file");
-        }
-    }
+    if (! ProjectFileFormat::write (content, projectId, getProjectProperties(), ids, records, layout))
+        return fail ("Couldn't write the project file");
 
     closeStreams();
-
-    const bool moved = tempFile.replaceFileIn (file) || tempFile.replaceFileIn (file);
+    FileReplacement::removeStrayFiles (file);
+    const auto result = FileReplacement::replaceFileContent (file, content.getData(), content.getDataSize());
+    const bool moved = result.wasOk();
 
     if (moved)
     {
@@ -254,8 +236,7 @@ bool Project::save()
     }
     else
     {
-        tempFile.deleteFile();
-        fail ("Couldn't replace the project file");
+        fail ("Couldn't replace the project file (" + result.getErrorMessage() + ")");
     }
 
     openHeldStream();

@@ -5,6 +5,7 @@
 // fixture that gives each test its own settings files.
 
 #include "quorvelle_TestSupport.h"
+#include "quorvelle_ScopedFileSizeLimit.h"
 
 #include <misc/UIInteraction.h>
 
@@ -106,17 +107,6 @@ protected:
     std::unique_ptr<CapturingLogger> log;
 };
 
-/** Limits the size of files this process may write, so that a write fails part way as
-    it would on a full disk.
-*/
-struct ScopedFileSizeLimit
-{
-    explicit ScopedFileSizeLimit (size_t maxBytes);
-    ~ScopedFileSizeLimit();
-
-private:
-    unsigned long long oldSoft = 0, oldHard = 0;
-    void (*oldHandler) (int) = nullptr;
-};
+using quorvelle_test::ScopedFileSizeLimit;
 
 } // namespace quorvelle_app_test

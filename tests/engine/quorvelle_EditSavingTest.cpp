@@ -1,4 +1,5 @@
 #include "../support/quorvelle_TestSupport.h"
+#include "../support/quorvelle_ScopedFileSizeLimit.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/selection/quorvelle_Selectable.h>
@@ -327,4 +328,157 @@ TEST_F (EditSavingTest, WritingToADirectoryFailsBeforeTouchingTheState)
     EXPECT_FALSE (edit->state.hasProperty (ModelIds::modifiedBy));
     EXPECT_FALSE (edit->save (true, true, true, false));   // no file: nothing to save to
     EXPECT_TRUE (TestCallouts::get().questionsAsked.isEmpty());
+}
+
+namespace
+{
+    /** Every file in the folder, hidden ones included, by name. */
+    juce::StringArray filesIn (const juce::File& folder)
+    {
+        juce::StringArray names;
+
+        for (auto& f : folder.findChildFiles (juce::File::findFiles, false))
+            names.add (f.getFileName());
+
+        names.sort (false);
+        return names;
+    }
+
+    juce::MemoryBlock bytesOf (const juce::File& f)
+    {
+        juce::MemoryBlock b;
+        f.loadFileAsData (b);
+        return b;
+    }
+}
+
+// A full disk or a file size limit makes write(2) write part of what it was given and
+// then fail. The limit here cuts the new copy at several points: before its first byte,
+// inside the XML declaration, half way, and one byte before its end.
+TEST_F (EditSavingTest, AWriteCutShortKeepsTheEditFileAndTheRecoveryCopyAndSaysSo)
+{
+    struct Case { const char* description; std::function<int (int fullSize)> limit; bool withRecoveryCopy; };
+
+    const Case cases[] =
+    {
+        { "nothing written",            [] (int)   { return 0; },        false },
+        { "inside the declaration",     [] (int)   { return 20; },       false },
+        { "half way",                   [] (int n) { return n / 2; },    false },
+        { "one byte short",             [] (int n) { return n - 1; },    false },
+        { "half way, autosaved",        [] (int n) { return n / 2; },    true },
+        { "one byte short, autosaved",  [] (int n) { return n - 1; },    true },
+    };
+
+    for (auto& c : cases)
+    {
+        quorvelle_test::ScopedTempFolder folder;
+        const auto f = folder.folder.getChildFile ("Song.quorvelleedit");
+        auto edit = makeSavedEdit (f);
+        const auto tempFile = edit->getTempVersionFile();
+
+        edit->getUndoManager().beginNewTransaction();
+        edit->getTracksOfType<AudioTrack>().getFirst()->state.setProperty (ModelIds::name, "Horns", &edit->getUndoManager());
+
+        if (c.withRecoveryCopy)
+        {
+            ASSERT_TRUE (edit->saveTempVersion (false)) << c.description;
+        }
+
+        // The size of the copy the save writes first: the same state written elsewhere.
+        quorvelle_test::ScopedTempFolder scratch;
+        const auto probe = scratch.folder.getChildFile ("probe.quorvelleedit");
+        ASSERT_TRUE (edit->writeToFile (probe)) << c.description;
+        const auto limit = c.limit ((int) probe.getSize());
+        ASSERT_GT (probe.getSize(), 100) << c.description;
+
+        const auto editBytes = bytesOf (f);
+        const auto recoveryBytes = bytesOf (tempFile);
+        const auto filesBefore = filesIn (folder.folder);
+        log.lines.clear();
+        TestCallouts::get().questionsAsked.clear();
+
+        bool saved = true;
+
+        {
+            quorvelle_test::ScopedFileSizeLimit sizeLimit ((size_t) limit);
+            saved = edit->save (true, false, true, false);   // the box is cancelled
+        }
+
+        EXPECT_FALSE (saved) << c.description;
+        EXPECT_EQ (bytesOf (f), editBytes) << c.description;
+        EXPECT_EQ (filesIn (folder.folder), filesBefore) << c.description << ": " << filesIn (folder.folder).joinIntoString (", ");
+
+        if (c.withRecoveryCopy)
+        {
+            EXPECT_EQ (bytesOf (tempFile), recoveryBytes) << c.description;
+        }
+
+        EXPECT_TRUE (log.lines.contains ("*** ERROR: Can't write to edit file: " + tempFile.getFullPathName()))
+            << c.description << ": " << log.lines.joinIntoString ("\n");
+        ASSERT_EQ (TestCallouts::get().questionsAsked.size(), 1) << c.description;
+        EXPECT_EQ (TestCallouts::get().questionsAsked[0].title, "Save edit") << c.description;
+        EXPECT_EQ (TestCallouts::get().questionsAsked[0].message,
+                   "Unable to save edit \"Song\" to file: " + tempFile.getFullPathName()) << c.description;
+        EXPECT_TRUE (edit->hasChangedSinceSaved()) << c.description;
+        EXPECT_TRUE (edit->didLastSaveFail()) << c.description;
+
+        // Nothing was lost in memory: with room on the disk the same save goes through.
+        EXPECT_TRUE (edit->save (false, false, true, false)) << c.description;
+        EXPECT_TRUE (f.loadFileAsString().contains ("name=\"Horns\"")) << c.description;
+        EXPECT_EQ (filesIn (folder.folder), juce::StringArray ("Song.quorvelleedit")) << c.description;
+    }
+}
+
+// A save that was killed while writing leaves its unfinished files beside the edit. They
+// go when the edit is next opened or saved; the recovery copy of unsaved work stays.
+TEST_F (EditSavingTest, UnfinishedFilesOfAKilledSaveGoAtTheNextOpenOrSaveButTheRecoveryCopyStays)
+{
+    const auto tempFile = getTempVersionOfEditFile (file);
+    makeSavedEdit (file).reset();
+
+    // What earlier versions left: the framework's temporary sibling of the copy.
+    const auto frameworkLeftover = juce::TemporaryFile (tempFile).getFile();
+
+    const juce::StringArray leftovers { "..tmp_Song.part-0123abcd", ".Song.quorvelleedit.part-89abcdef",
+                                        frameworkLeftover.getFileName() };
+    const juce::StringArray keep { "Song.quorvelleedit", ".tmp_Song",
+                                   ".Song.quorvelleedit.part-1234567",        // not a name a save makes
+                                   ".Song.quorvelleedit.part-notes",
+                                   ".Other.quorvelleedit.part-0123abcd",      // another file's
+                                   "Song.quorvelleedit.part-0123abcd" };
+
+    auto layOut = [&]
+    {
+        for (auto& name : leftovers)
+            ASSERT_TRUE (temp.folder.getChildFile (name).replaceWithText ("<EDIT><TRA"));
+
+        for (auto& name : keep)
+        {
+            if (! temp.folder.getChildFile (name).existsAsFile())
+            {
+                ASSERT_TRUE (temp.folder.getChildFile (name).replaceWithText ("<EDIT/>"));
+            }
+        }
+    };
+
+    auto sorted = [] (juce::StringArray names) { names.sort (false); return names; };
+
+    // Opening the user's edit clears them and keeps the recovery copy.
+    layOut();
+    ASSERT_EQ (filesIn (temp.folder).size(), leftovers.size() + keep.size());
+    auto edit = std::make_unique<Edit> (ProjectItemID(), 0, nullptr, 1, file);
+    EXPECT_EQ (filesIn (temp.folder), sorted (keep)) << filesIn (temp.folder).joinIntoString (", ");
+    EXPECT_EQ (tempFile.loadFileAsString(), "<EDIT/>");
+    edit.reset();
+
+    // An edit opened only to render or inspect the file leaves the folder alone...
+    layOut();
+    edit = std::make_unique<Edit> (ProjectItemID(), Edit::roleNotLiveEdit, nullptr, 1, file);
+    EXPECT_EQ (filesIn (temp.folder).size(), leftovers.size() + keep.size());
+
+    // ...and its save clears them; the copy it wrote has become the edit file.
+    EXPECT_TRUE (edit->save (false, false, true, false));
+    auto kept = keep;
+    kept.removeString (".tmp_Song");
+    EXPECT_EQ (filesIn (temp.folder), sorted (kept)) << filesIn (temp.folder).joinIntoString (", ");
 }

@@ -1,4 +1,5 @@
 #include "quorvelle_ProjectTestHelpers.h"
+#include "../support/quorvelle_ScopedFileSizeLimit.h"
 
 #include <thread>
 
@@ -259,7 +260,35 @@ TEST_F (ProjectTest, AFailedReplaceKeepsWhatIsThereAndLeavesNoTemporaryFile)
     EXPECT_FALSE (project->save());
     EXPECT_TRUE (project->needsSaving());
     EXPECT_TRUE (file.getChildFile ("inside").existsAsFile());
-    EXPECT_TRUE (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "temp*.tmp").isEmpty());
+    EXPECT_TRUE (file.getParentDirectory().findChildFiles (juce::File::findFiles, false).isEmpty());
+}
+
+// A full disk: write(2) writes part of the file and then fails. The whole file fits in
+// one buffer, so the cut falls in the single write that ends it.
+TEST_F (ProjectTest, AWriteCutShortKeepsThePreviousFile)
+{
+    auto project = createListedProject ("Full");
+    const auto file = project->getProjectFile();
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+    ASSERT_LT (before.getSize(), 4096u);
+
+    project->setProjectProperty ("notes", juce::String::repeatedString ("d", 20000));
+    project->changed();
+
+    {
+        quorvelle_test::ScopedFileSizeLimit limit (8192);
+        EXPECT_FALSE (project->save());
+    }
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_TRUE (project->needsSaving());
+    EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false).size(), 1);
+
+    EXPECT_TRUE (project->save());
+    EXPECT_EQ (Project (file).getProjectProperty ("notes").length(), 20000);
 }
 
 TEST_F (ProjectTest, BrokenFilesOpenWithAnErrorAndAreNeverWritten)

@@ -1,4 +1,5 @@
 #include "quorvelle_AudioNodeTestNodes.h"
+#include "../support/quorvelle_ScopedFileSizeLimit.h"
 #include "quorvelle_AudioClipTestHelpers.h"
 #include "quorvelle_PluginTestFilters.h"
 #include <quorvelle_engine/model/export/quorvelle_Renderer.h>
@@ -296,6 +297,23 @@ TEST_F (RenderTest, MidiOutputRendersToAMidiFile)
     ASSERT_EQ (noteTimes.size(), numBlocks);
     EXPECT_NEAR (noteTimes[0], 0.0, 0.001);
     EXPECT_NEAR (noteTimes[10], 10 * 256 / 44100.0, 0.001);
+}
+
+TEST_F (RenderTest, AMidiFileCutShortByAFullDiskIsAFailedRender)
+{
+    auto file = temp.folder.getChildFile ("out.mid");
+    auto p = makeParams (nullptr, file);
+    juce::String error;
+    bool rendered = true;
+
+    {
+        quorvelle_test::ScopedFileSizeLimit limit (100);
+        rendered = renderNoise (p, &error);
+    }
+
+    EXPECT_FALSE (rendered);
+    EXPECT_EQ (error, "Couldn't write the MIDI file");
+    EXPECT_TRUE (strayFiles().isEmpty()) << strayFiles().joinIntoString (", ");
 }
 
 TEST_F (RenderTest, Mp3GoesThroughTheLameProgram)

@@ -1,6 +1,7 @@
 #include "quorvelle_Edit.h"
 #include "quorvelle_EditElement.h"
 #include "quorvelle_EditLoadLimits.h"
+#include "quorvelle_EditSaving.h"
 #include "quorvelle_EditTreeWatcher.h"
 #include "quorvelle_UndoTransactionTimer.h"
 #include <quorvelle_engine/model/tracks/quorvelle_TrackList.h>
@@ -150,6 +151,11 @@ void Edit::loadFromFile()
     if (editFile != juce::File())
     {
         juce::String reason;
+
+        // Opening the user's edit is where the leftovers of a save that was killed are
+        // found; edits made to render or inspect the file leave its folder alone.
+        if ((role & roleNotLiveEdit) == 0)
+            removeStrayFilesOfInterruptedSaves (editFile);
 
         if (editFile.existsAsFile())
         {

@@ -2,13 +2,13 @@
 // its comparison and failure reports, and storing device assignments before a save.
 
 #include "quorvelle_Edit.h"
+#include "quorvelle_EditSaving.h"
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_FileReplacement.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
-
-#include <cstdio>
 
 namespace quorvelle_engine
 {
@@ -76,18 +76,6 @@ namespace
         prepareEditXmlForComparison (*oldXml);
         return ! newXml->isEquivalentTo (oldXml.get(), true);
     }
-
-    /** Moves the copy over the target in one step. juce::File::moveFileTo deletes the
-        target first, which would leave no edit file at all when the move then fails;
-        rename(2) replaces it atomically or leaves it as it was.
-    */
-    bool replaceFileWithCopy (const juce::File& copy, const juce::File& target)
-    {
-        if (! copy.existsAsFile())
-            return false;
-
-        return std::rename (copy.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
-    }
 }
 
 //==============================================================================
@@ -99,6 +87,43 @@ juce::File getTempVersionOfEditFile (const juce::File& f)
         return {};
 
     return f.getSiblingFile (".tmp_" + f.getFileNameWithoutExtension());
+}
+
+int removeStrayFilesOfInterruptedSaves (const juce::File& editFile)
+{
+    CRASH_TRACER;
+    const auto tempFile = getTempVersionOfEditFile (editFile);
+
+    if (tempFile == juce::File() || ! tempFile.getParentDirectory().isDirectory())
+        return 0;
+
+    int numRemoved = FileReplacement::removeStrayFiles (tempFile) + FileReplacement::removeStrayFiles (editFile);
+
+    // Earlier versions wrote the copy through juce::TemporaryFile, whose sibling of the
+    // copy is named "<copy>_temp<hex digits><copy>" (the copy's name has no extension, so
+    // the framework takes the whole name as both name and extension).
+    const auto legacyStart = tempFile.getFileNameWithoutExtension() + "_temp";
+    const auto legacyEnd = tempFile.getFileExtension();
+
+    for (const auto& entry : juce::RangedDirectoryIterator (tempFile.getParentDirectory(), false, "*", juce::File::findFiles))
+    {
+        const auto name = entry.getFile().getFileName();
+
+        if (name.length() <= legacyStart.length() + legacyEnd.length()
+             || ! name.startsWith (legacyStart) || ! name.endsWith (legacyEnd))
+            continue;
+
+        const auto digits = name.substring (legacyStart.length(), name.length() - legacyEnd.length());
+
+        if (digits.length() <= 8 && digits.containsOnly ("0123456789abcdef") && entry.getFile().deleteFile())
+            ++numRemoved;
+    }
+
+    if (numRemoved > 0)
+        juce::Logger::writeToLog ("Removed " + juce::String (numRemoved) + " unfinished file(s) of an interrupted save of "
+                                    + editFile.getFullPathName());
+
+    return numRemoved;
 }
 
 juce::File Edit::getTempVersionFile() const
@@ -207,17 +232,26 @@ bool Edit::writeToFile (const juce::File& file)
     if (xml == nullptr)
         return false;
 
+    // The text is made in memory and written in one checked replacement: the file is
+    // either left as it was or holds every byte of the new text.
     juce::XmlElement::TextFormat format;
     format.dtd = {};
-    const bool ok = xml->writeTo (file, format);
+    juce::MemoryOutputStream text;
+    xml->writeTo (text, format);
 
     if (xmlEdit != nullptr)
         xmlEdit->setXml (std::move (xml), getLength());
 
-    if (ok)
-        lastChangeTime = juce::Time::currentTimeMillis();
+    const auto result = FileReplacement::replaceFileContent (file, text.getData(), text.getDataSize());
 
-    return ok;
+    if (result.failed())
+    {
+        juce::Logger::writeToLog ("*** ERROR: " + result.getErrorMessage());
+        return false;
+    }
+
+    lastChangeTime = juce::Time::currentTimeMillis();
+    return true;
 }
 
 bool Edit::saveTempVersion (bool forceSaveEvenIfUnchanged)
@@ -283,6 +317,8 @@ bool Edit::save (bool warnOfFailure, bool shouldStoreDeviceAssignments,
     if (! tempFile.getParentDirectory().isDirectory())
         tempFile.getParentDirectory().createDirectory();
 
+    removeStrayFilesOfInterruptedSaves (file);
+
     if (! saveTempVersion (true))
         return reportSaveFailure (tempFile, warnOfFailure);
 
@@ -327,9 +363,18 @@ bool Edit::save (bool warnOfFailure, bool shouldStoreDeviceAssignments,
         bool moved = false;
 
         if (unreadableOriginal && ! originalPreserved && file.existsAsFile())
+        {
             juce::Logger::writeToLog ("*** ERROR: Couldn't keep the unreadable edit file before replacing it: " + file.getFullPathName());
+        }
         else
-            moved = replaceFileWithCopy (tempFile, file);
+        {
+            // Never deletes the edit file first: it is replaced in one step or kept.
+            const auto result = moveFileOver (tempFile, file);
+            moved = result.wasOk();
+
+            if (! moved)
+                juce::Logger::writeToLog ("*** ERROR: " + result.getErrorMessage());
+        }
 
         bool failureResult = false;
 

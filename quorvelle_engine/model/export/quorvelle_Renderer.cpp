@@ -437,7 +437,7 @@ bool Renderer::RenderTask::setUpRender()
             return false;
         }
 
-        tempFile = std::make_unique<juce::TemporaryFile> (params.destFile);
+        tempFile = std::make_unique<FileReplacement> (params.destFile);
         writer = new AudioFileWriter (AudioFile (tempFile->getFile()), format, numChannels, params.sampleRate,
                                       bitDepth, {}, params.quality);
 
@@ -573,16 +573,13 @@ bool Renderer::RenderTask::completeRender()
         file.setSmpteTimeFormat (25, 40);
         file.addTrack (track);
 
-        tempFile = std::make_unique<juce::TemporaryFile> (params.destFile);
+        tempFile = std::make_unique<FileReplacement> (params.destFile);
+        juce::MemoryOutputStream content;
 
+        if (! file.writeTo (content) || tempFile->write (content.getData(), content.getDataSize()).failed())
         {
-            juce::FileOutputStream out (tempFile->getFile());
-
-            if (out.failedToOpen() || ! file.writeTo (out) || (out.flush(), out.getStatus().failed()))
-            {
-                errorMessage = TRANS("Couldn't write the MIDI file");
-                return false;
-            }
+            errorMessage = TRANS("Couldn't write the MIDI file");
+            return false;
         }
     }
 
@@ -601,7 +598,7 @@ bool Renderer::RenderTask::completeRender()
     if (tempFile == nullptr)
         return true;
 
-    if (! tempFile->overwriteTargetFileWithTemporary())
+    if (tempFile->replaceTarget().failed())
     {
         errorMessage = TRANS("Couldn't move the rendered file into place");
         return false;

@@ -5,6 +5,7 @@
 #include <quorvelle_engine/playback/quorvelle_PlayHead.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_AudioNode.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
+#include <quorvelle_engine/utilities/quorvelle_FileReplacement.h>
 #include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
 
 namespace quorvelle_engine
@@ -147,7 +148,7 @@ public:
         juce::AudioBuffer<float> buffer;
         MidiMessageArray midi;
         juce::MidiMessageSequence midiOut;
-        std::unique_ptr<juce::TemporaryFile> tempFile;
+        std::unique_ptr<FileReplacement> tempFile;
         AudioFileWriter::Ptr writer;
         juce::int64 totalSamples = 0, samplesDone = 0;
         int continuity = AudioRenderContext::playheadJumped;

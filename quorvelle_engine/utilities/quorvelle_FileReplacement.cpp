@@ -1,0 +1,237 @@
+// Replacing a file with new content so that a failed or interrupted write never costs the old one.
+
+#include <quorvelle_engine/utilities/quorvelle_FileReplacement.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorvelle_engine
+{
+
+namespace
+{
+    const char* const intermediateMarker = ".part-";
+    constexpr int numRandomDigits = 8;
+
+    juce::String intermediatePrefixFor (const juce::File& target)
+    {
+        return "." + target.getFileName() + intermediateMarker;
+    }
+
+    juce::Result failure (const juce::String& what, const juce::File& f, int error)
+    {
+        return juce::Result::fail (what + " " + f.getFullPathName() + ": " + juce::String (std::strerror (error)));
+    }
+
+    /** Opens the path and syncs it to the disk: a file's data, or a folder's entries. */
+    int syncPath (const juce::File& f, int flags)
+    {
+        const int fd = ::open (f.getFullPathName().toRawUTF8(), flags | O_CLOEXEC);
+
+        if (fd < 0)
+            return errno;
+
+        const int result = ::fsync (fd) == 0 ? 0 : errno;
+        ::close (fd);
+        return result;
+    }
+}
+
+//==============================================================================
+FileReplacement::FileReplacement (const juce::File& t)  : target (t)
+{
+    if (target.getFullPathName().isEmpty())
+        return;
+
+    // A random part keeps two replacements of one target (two processes saving the same
+    // file) from writing into each other's sibling.
+    auto& random = juce::Random::getSystemRandom();
+
+    for (int attempt = 0; attempt < 16; ++attempt)
+    {
+        const auto digits = juce::String::toHexString ((juce::int64) (juce::uint32) random.nextInt())
+                              .paddedLeft ('0', numRandomDigits);
+        file = target.getSiblingFile (intermediatePrefixFor (target) + digits);
+
+        if (! file.exists())
+            break;
+    }
+}
+
+FileReplacement::~FileReplacement()
+{
+    if (! replaced && file.getFullPathName().isNotEmpty())
+        file.deleteFile();
+}
+
+juce::Result FileReplacement::write (const void* data, size_t numBytes)
+{
+    CRASH_TRACER;
+
+    if (file.getFullPathName().isEmpty())
+        return juce::Result::fail ("No file to write");
+
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+
+    if (fd < 0)
+        return failure ("Couldn't create", file, errno);
+
+    auto fail = [&] (const char* what, int error)
+    {
+        ::close (fd);
+        file.deleteFile();
+        return failure (what, file, error);
+    };
+
+    // write(2) may write less than asked; the next call then writes on or says why it
+    // can't (ENOSPC, EFBIG, EDQUOT). Only an error or no progress at all ends the loop.
+    auto* bytes = static_cast<const char*> (data);
+    size_t left = numBytes;
+
+    while (left > 0)
+    {
+        const auto written = ::write (fd, bytes, left);
+
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            return fail ("Couldn't write", errno);
+        }
+
+        if (written == 0)
+            return fail ("Couldn't write", EIO);
+
+        bytes += written;
+        left -= (size_t) written;
+    }
+
+    if (::fsync (fd) != 0)
+        return fail ("Couldn't sync", errno);
+
+    // Delayed write errors of some file systems (NFS among them) are reported by close.
+    if (::close (fd) != 0)
+    {
+        const int error = errno;
+        file.deleteFile();
+        return failure ("Couldn't close", file, error);
+    }
+
+    struct stat info {};
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || (juce::uint64) info.st_size != (juce::uint64) numBytes)
+    {
+        file.deleteFile();
+        return juce::Result::fail ("The written file has the wrong size: " + file.getFullPathName());
+    }
+
+    return juce::Result::ok();
+}
+
+juce::Result FileReplacement::replaceTarget()
+{
+    CRASH_TRACER;
+
+    if (file.getFullPathName().isEmpty())
+        return juce::Result::fail ("No file to move");
+
+    auto result = moveFileOver (file, target);
+
+    if (result.wasOk())
+        replaced = true;
+    else
+        file.deleteFile();
+
+    return result;
+}
+
+juce::Result FileReplacement::replaceFileContent (const juce::File& target, const void* data, size_t numBytes)
+{
+    FileReplacement replacement (target);
+    auto result = replacement.write (data, numBytes);
+
+    if (result.wasOk())
+        result = replacement.replaceTarget();
+
+    return result;
+}
+
+juce::Result FileReplacement::replaceFileContent (const juce::File& target, const juce::MemoryBlock& content)
+{
+    return replaceFileContent (target, content.getData(), content.getSize());
+}
+
+bool FileReplacement::isIntermediateFileOf (const juce::File& f, const juce::File& t)
+{
+    if (t.getFullPathName().isEmpty() || f.getParentDirectory() != t.getParentDirectory())
+        return false;
+
+    const auto name = f.getFileName();
+    const auto prefix = intermediatePrefixFor (t);
+
+    if (! name.startsWith (prefix))
+        return false;
+
+    const auto digits = name.substring (prefix.length());
+    return digits.length() == numRandomDigits && digits.containsOnly ("0123456789abcdef");
+}
+
+int FileReplacement::removeStrayFiles (const juce::File& t)
+{
+    CRASH_TRACER;
+
+    if (t.getFullPathName().isEmpty())
+        return 0;
+
+    const auto folder = t.getParentDirectory();
+
+    if (! folder.isDirectory())
+        return 0;
+
+    int numRemoved = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+    {
+        const auto& f = entry.getFile();
+
+        if (isIntermediateFileOf (f, t) && f.deleteFile())
+            ++numRemoved;
+    }
+
+    return numRemoved;
+}
+
+//==============================================================================
+juce::Result moveFileOver (const juce::File& source, const juce::File& target)
+{
+    CRASH_TRACER;
+
+    if (! source.existsAsFile())
+        return juce::Result::fail ("There is no file to move: " + source.getFullPathName());
+
+    // The data must be on the disk before the name points at it, or a power cut can leave
+    // an empty file under the target's name.
+    if (const int error = syncPath (source, O_RDONLY))
+        return failure ("Couldn't sync", source, error);
+
+    struct stat targetInfo {};
+
+    if (::stat (target.getFullPathName().toRawUTF8(), &targetInfo) == 0 && S_ISREG (targetInfo.st_mode))
+        ::chmod (source.getFullPathName().toRawUTF8(), targetInfo.st_mode & 07777);
+
+    if (std::rename (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return failure ("Couldn't move a file over", target, errno);
+
+    // The rename has happened whatever the folder's sync says, so its failure only costs
+    // durability across a power cut and is not reported as a failed replacement.
+    syncPath (target.getParentDirectory(), O_RDONLY | O_DIRECTORY);
+    return juce::Result::ok();
+}
+
+} // namespace quorvelle_engine

@@ -1,0 +1,81 @@
+// Replacing a file with new content so that a failed or interrupted write never costs the old one.
+#pragma once
+
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+
+namespace quorvelle_engine
+{
+
+/** Replaces a file without ever leaving it half-written or missing. The new content goes
+    to a hidden sibling of the target first; only a sibling whose every byte was written
+    and synced to the disk is renamed over the target, in one step that leaves either the
+    old file or the complete new one. The target is never deleted first.
+
+    The sibling is named after the target (".<name>.part-<8 hex digits>"), so that one left
+    behind by a process that was killed while writing can be recognised and removed by
+    the next replacement of the same target. It is deleted when the object goes without
+    having replaced the target.
+
+    juce::FileOutputStream and juce::XmlElement::writeTo (File) let a short write(2) pass
+    (a full disk, a file size limit): their status stays "ok" and the truncated file is
+    moved into place. Everything that replaces a file goes through this class instead.
+*/
+class FileReplacement
+{
+public:
+    /** Prepares the replacement of the target; nothing is written yet. */
+    explicit FileReplacement (const juce::File& target);
+
+    /** Deletes the sibling unless it has become the target. */
+    ~FileReplacement();
+
+    /** The file that is to be replaced. */
+    const juce::File& getTargetFile() const noexcept    { return target; }
+
+    /** The sibling that receives the new content. A caller that writes it itself (an audio
+        file writer) does so before calling replaceTarget().
+    */
+    const juce::File& getFile() const noexcept          { return file; }
+
+    /** Creates the sibling (it must not exist yet, so this is called once) and writes the
+        bytes as its whole content. A short write is continued until
+        the system reports why it stopped; the sibling is then synced, closed, and its size
+        on disk compared with numBytes. Any failure gives its reason and deletes the sibling.
+    */
+    juce::Result write (const void* data, size_t numBytes);
+
+    /** Moves the written sibling over the target (moveFileOver). On failure the target is
+        as it was and the sibling is deleted.
+    */
+    juce::Result replaceTarget();
+
+    /** Writes the bytes and replaces the target with them: write() and replaceTarget() in one. */
+    static juce::Result replaceFileContent (const juce::File& target, const void* data, size_t numBytes);
+
+    /** The same for the content of a memory block. */
+    static juce::Result replaceFileContent (const juce::File& target, const juce::MemoryBlock& content);
+
+    /** True when the file is a sibling that a replacement of the target writes. */
+    static bool isIntermediateFileOf (const juce::File& file, const juce::File& target);
+
+    /** Deletes the siblings that replacements of the target left behind when they were cut
+        short by a crash or a kill. Other files, the target itself among them, are never
+        touched. Returns how many were deleted.
+    */
+    static int removeStrayFiles (const juce::File& target);
+
+private:
+    juce::File target, file;
+    bool replaced = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileReplacement)
+};
+
+/** Moves a complete file over the target in one rename(2): the source is synced first,
+    takes the target's permission bits when the target exists, and the folder is synced
+    afterwards so that the new name survives a power cut. A failed move leaves the target
+    as it was; the source is not deleted.
+*/
+juce::Result moveFileOver (const juce::File& source, const juce::File& target);
+
+} // namespace quorvelle_engine
