@@ -18,7 +18,6 @@
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
-#include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/utilities/quorvelle_TempDirectoryManager.h>
@@ -188,9 +187,6 @@ void QuorvelleApp::initialise (const juce::String& commandLine)
     quorvelle_engine::AudioFileManager::getInstance();
 
     startProjectManager();
-
-    if (auto* filters = quorvelle_engine::FilterManager::getInstance())
-        filters->initialise();
 
     quorvelle_engine::Edit::EditDeleter::getInstance();
 

@@ -185,9 +185,15 @@ bool XvfbServer::start (const juce::File& workFolder)
 //==============================================================================
 static Display* dpy (void* d)   { return static_cast<Display*> (d); }
 
+// Windows of the application come and go while the test looks at them (the start-up
+// screen closes, for one): a request about a window that has just gone must not end the
+// test, as Xlib's own handler would.
+static int ignoreXErrors (Display*, XErrorEvent*)   { return 0; }
+
 XClient::XClient (const std::string& displayName)
     : display (XOpenDisplay (displayName.c_str()))
 {
+    if (display != nullptr) XSetErrorHandler (ignoreXErrors);
 }
 
 XClient::~XClient()
