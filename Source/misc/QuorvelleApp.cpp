@@ -1,14 +1,26 @@
 #include "QuorvelleApp.h"
+#include "ChildProcessModes.h"
 #include "InstanceHandover.h"
+#include "LanguageManager.h"
+#include "StartUpScreen.h"
+#include "TemporaryEditFolders.h"
 #include "UIInteraction.h"
 #include "XdgFolders.h"
+#include "../ui/ColourScheme.h"
+#include "../ui/LookAndFeelInstances.h"
 #include "../ui/mainwindow/MainWindow.h"
+#include "../ui/mainwindow/MainWindowContent.h"
 
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/selection/quorvelle_Selectable.h>
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/utilities/quorvelle_TempDirectoryManager.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -113,9 +125,16 @@ void QuorvelleApp::initialise (const juce::String& commandLine)
 {
     CRASH_TRACER;
 
-    // The child-process modes (plug-in scanner, thumbnail scanner, sandboxed plug-in
-    // host) would be recognised here, before anything else; those workers are not part
-    // of the application yet, so every start runs as the application.
+    // A child-process argument comes first: such a process is never the application,
+    // and must not hand its command line to a running instance either.
+    if (const auto mode = ChildProcessModes::findRequestedMode (commandLine); mode.isNotEmpty())
+    {
+        isSecondaryProcess = true;
+        std::fprintf (stderr, "%s\n", ChildProcessModes::getRefusalMessage (mode).toRawUTF8());
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
 
     // Before the log is opened: a second instance must not recreate the first one's log.
     if (handOverToRunningInstance (commandLine))
@@ -132,7 +151,27 @@ void QuorvelleApp::initialise (const juce::String& commandLine)
     juce::Logger::writeToLog (getApplicationNameAndVersion() + " on " + juce::SystemStats::getOperatingSystemName()
                                + ", " + juce::String (juce::SystemStats::getNumCpus()) + " cores");
 
+    // The colours every window is drawn with, then the user's settings.
+    {
+        ColourScheme defaults;
+        getDefaultColours (defaults.colours);
+        applyColourScheme (defaults);
+    }
+
     UserSettings::getInstance();
+
+    LanguageManager::getInstance();
+    juce::Logger::writeToLog ("Language: " + LanguageManager::getInstance().getCurrentLanguageName());
+
+    // The look-and-feels (the holder applies the scheme the user chose), then the
+    // start-up screen drawn with them.
+    {
+        auto* lookAndFeels = LookAndFeelInstances::getInstance();
+        lookAndFeels->createLookAndFeels();
+        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeels->lookAndFeel);
+    }
+
+    startUpScreen = std::make_unique<StartUpScreen>();
 
     quorvelle_engine::installCrashHandlers();
 
@@ -144,10 +183,43 @@ void QuorvelleApp::initialise (const juce::String& commandLine)
 
     quorvelle_engine::BackgroundJobManager::getInstance();
 
+    quorvelle_engine::AudioFileFormatManager::getInstance();
+    quorvelle_engine::AudioFileManager::getInstance();
+
     startProjectManager();
 
-    windowManager.createNewWindow();
+    quorvelle_engine::Edit::EditDeleter::getInstance();
+
+    applicationPanLaw = UserSettings::getInstance().getInt ("panLaw", applicationPanLaw.load());
+
+    // The windows open once the start-up screen has been up long enough.
+    pendingCommandLine = commandLine;
+    juce::Timer::callAfterDelay (juce::jmax (1, StartUpScreen::minimumTimeMs - startUpScreen->getMillisecondsShown()),
+                                 [this, alive = std::weak_ptr<bool> (aliveFlag)]
+                                 {
+                                     if (! alive.expired())
+                                         finishStartUp();
+                                 });
+}
+
+void QuorvelleApp::finishStartUp()
+{
+    CRASH_TRACER;
+
+    if (isQuitting)
+        return;
+
+    windowManager.restoreWindowLayout();
+    startUpScreen.reset();
     juce::Logger::writeToLog ("Main window shown");
+
+    MainWindowContent::checkTemporaryDriveSpace();
+    openFilesFromCommandLine (pendingCommandLine);
+    pendingCommandLine.clear();
+
+    if (auto* temp = quorvelle_engine::TempDirectoryManager::getInstance())
+        if (auto* projects = quorvelle_engine::ProjectManager::getInstance())
+            purgeOrphanedEditFolders (temp->getTempDirectory(), *projects);
 }
 
 void QuorvelleApp::shutdown()
@@ -162,6 +234,7 @@ void QuorvelleApp::shutdown()
         jobs->setApplicationIsQuitting (true);
 
     windowManager.closeAllWindows();
+    startUpScreen.reset();
 
     UserSettings::getInstance().save();
 
@@ -169,11 +242,17 @@ void QuorvelleApp::shutdown()
     if (auto* projects = quorvelle_engine::ProjectManager::getInstance())
         projects->saveAllProjects();
 
-    quorvelle_engine::ProjectManager::deleteInstance();
+    if (auto* devices = quorvelle_engine::DeviceManager::getInstanceIfExists())
+        devices->shutdown();
+
+    if (auto* temp = quorvelle_engine::TempDirectoryManager::getInstance())
+        temp->deleteEngineTemporaryFiles();
 
     if (auto* jobs = quorvelle_engine::BackgroundJobManager::getInstanceWithoutCreating())
         if (! jobs->removeAllJobsForShutdown (30000, 5000))
             juce::Logger::writeToLog ("*** ERROR: Background jobs were still running at shutdown");
+
+    quorvelle_engine::ProjectManager::deleteInstance();
 
     GlobalFunctions::saveSettings();
     GlobalFunctions::PropsFileHolder::deleteInstance();
@@ -196,9 +275,57 @@ void QuorvelleApp::systemRequestedQuit()
 void QuorvelleApp::anotherInstanceStarted (const juce::String& commandLine)
 {
     juce::Logger::writeToLog ("Another instance was started with the command line: " + commandLine);
+    openFilesFromCommandLine (commandLine);
 
     if (auto* w = windowManager.getFrontWindow())
         w->toFront (true);
+}
+
+void QuorvelleApp::openFilesFromCommandLine (const juce::String& commandLine)
+{
+    CRASH_TRACER;
+    juce::StringArray arguments;
+    arguments.addTokens (commandLine, true);
+    arguments.removeEmptyStrings();
+
+    for (auto argument : arguments)
+    {
+        argument = argument.unquoted();
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (argument);
+
+        if (! file.hasFileExtension ("quorvelle"))
+            continue;
+
+        if (! file.existsAsFile())
+        {
+            juce::Logger::writeToLog ("The project file named on the command line does not exist: "
+                                       + file.getFullPathName());
+            continue;
+        }
+
+        auto* projects = quorvelle_engine::ProjectManager::getInstance();
+
+        if (projects == nullptr)
+            return;
+
+        auto project = projects->getProjectForFile (file);
+
+        if (project == nullptr)
+            project = projects->loadProject (file, true, projects->getActiveProjectsNode(), -1);
+
+        if (project != nullptr)
+        {
+            juce::Logger::writeToLog ("Opened project: " + file.getFullPathName());
+
+            if (auto* w = windowManager.getFrontWindow())
+                w->getContent().showWorkspace();
+        }
+        else
+        {
+            juce::Logger::writeToLog ("*** ERROR: The project file named on the command line cannot be opened: "
+                                       + file.getFullPathName());
+        }
+    }
 }
 
 void QuorvelleApp::checkDeadMansPedal()

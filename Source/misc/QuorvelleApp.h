@@ -6,6 +6,7 @@
 
 namespace quorvelle_engine { class Edit; }
 class InstanceHandover;
+class StartUpScreen;
 
 //==============================================================================
 /** The application object: starts the services in order, shows the main window and
@@ -35,6 +36,12 @@ public:
     void anotherInstanceStarted (const juce::String& commandLine) override;
 
     WindowManager& getWindowManager()                     { return windowManager; }
+
+    /** Opens the project files (".quorvelle") that the command line names, adding each
+        to the list of active projects when it is not listed yet, and shows the projects
+        tab of the front window.
+    */
+    void openFilesFromCommandLine (const juce::String& commandLine);
 
     /** Reads "deadMansPedal" from the application properties: when a previous run left
         a warning there (it crashed during a guarded operation), empties the property,
@@ -86,13 +93,17 @@ public:
 
 private:
     bool handOverToRunningInstance (const juce::String& commandLine);
+    void finishStartUp();
     void startLogging();
     void stopLogging();
 
     std::unique_ptr<QuorvelleLogger> logger;
     std::unique_ptr<juce::InterProcessLock> instanceLock;
     std::unique_ptr<InstanceHandover> instanceHandover;
+    std::unique_ptr<StartUpScreen> startUpScreen;
     WindowManager windowManager;
+    juce::String pendingCommandLine;
+    std::shared_ptr<bool> aliveFlag = std::make_shared<bool> (true);
     bool startedAsApplication = false;
 
     JUCE_DECLARE_NON_COPYABLE (QuorvelleApp)

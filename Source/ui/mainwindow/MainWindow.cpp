@@ -1,12 +1,38 @@
-#include "MainWindow.h"
-#include "WindowManager.h"
+// A top-level window of the application.
 
+#include "MainWindow.h"
+#include "MainWindowContent.h"
+#include "WindowManager.h"
+#include "../ColourScheme.h"
+#include "../LookAndFeelInstances.h"
+
+#include <BinaryData.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
+namespace
+{
+    /** The application's mark, for the window manager's icon. */
+    juce::Image createWindowIcon()
+    {
+        int size = 0;
+
+        if (auto* data = BinaryData::getNamedResource ("QuorvelleMark_svg", size))
+        {
+            if (auto drawable = juce::Drawable::createFromImageData (data, (size_t) size))
+            {
+                juce::Image icon (juce::Image::ARGB, 64, 64, true);
+                juce::Graphics g (icon);
+                drawable->drawWithin (g, icon.getBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
+                return icon;
+            }
+        }
+
+        return {};
+    }
+}
+
 MainWindow::MainWindow (WindowManager& wm)
-    : juce::DocumentWindow ("Quorvelle",
-                            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                            juce::DocumentWindow::allButtons),
+    : juce::DocumentWindow ("Quorvelle", schemeColours.background, juce::DocumentWindow::allButtons),
       windowManager (wm)
 {
     CRASH_TRACER;
@@ -14,9 +40,12 @@ MainWindow::MainWindow (WindowManager& wm)
     setResizable (true, false);
     setResizeLimits (400, 300, 16384, 16384);
 
-    auto* content = new juce::Component();
-    content->setSize (1200, 800);
+    content = new MainWindowContent();
+    content->setSize (defaultWidth, defaultHeight);
     setContentOwned (content, true);
+
+    if (auto icon = createWindowIcon(); icon.isValid())
+        setIcon (icon);
 
     centreWithSize (getWidth(), getHeight());
 }
@@ -53,4 +82,14 @@ void MainWindow::activeWindowStatusChanged()
 
     if (isActiveWindow())
         windowManager.setFrontWindow (this);
+}
+
+void MainWindow::lookAndFeelChanged()
+{
+    juce::DocumentWindow::lookAndFeelChanged();
+
+    if (auto* instances = LookAndFeelInstances::getInstanceWithoutCreating())
+        instances->refreshFontsAndColours();
+
+    setBackgroundColour (schemeColours.background);
 }

@@ -1,7 +1,50 @@
+// The main windows of the application and their saved layout.
+
 #include "WindowManager.h"
 #include "MainWindow.h"
+#include "MainWindowContent.h"
 
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+namespace
+{
+    const char* const layoutTag = "WINDOWLAYOUT";
+    const char* const windowTag = "WINDOW";
+    const char* const stateAttribute = "state";
+
+    void logLayoutError (const juce::String& problem)
+    {
+        juce::Logger::writeToLog ("*** ERROR: The saved window layout cannot be used (" + problem
+                                   + "); opening the default window instead");
+    }
+
+    /** The reason the window element cannot be restored, or empty when it can. */
+    juce::String checkWindowElement (const juce::XmlElement& e)
+    {
+        juce::StringArray tokens;
+        tokens.addTokens (e.getStringAttribute (stateAttribute), false);
+        tokens.removeEmptyStrings();
+
+        const int first = tokens[0].startsWithIgnoreCase ("fs") ? 1 : 0;
+
+        if (tokens.size() < first + 4)
+            return "a window has no position and size";
+
+        for (int i = first; i < first + 4; ++i)
+        {
+            const auto digits = tokens[i].startsWithChar ('-') ? tokens[i].substring (1) : tokens[i];
+
+            if (digits.isEmpty() || ! digits.containsOnly ("0123456789"))
+                return "a window's position or size is not a number";
+        }
+
+        if (tokens[first + 2].getIntValue() <= 0 || tokens[first + 3].getIntValue() <= 0)
+            return "a window has no area";
+
+        return {};
+    }
+}
 
 WindowManager::WindowManager() = default;
 
@@ -10,10 +53,22 @@ WindowManager::~WindowManager()
     mainWindows.clear();
 }
 
-MainWindow* WindowManager::createNewWindow()
+MainWindow* WindowManager::createNewWindow (const juce::XmlElement* savedWindow)
 {
     CRASH_TRACER;
     auto* window = mainWindows.add (new MainWindow (*this));
+
+    if (savedWindow != nullptr)
+    {
+        if (! window->restoreWindowStateFromString (savedWindow->getStringAttribute (stateAttribute)))
+            juce::Logger::writeToLog ("*** ERROR: A saved window position cannot be used: "
+                                       + savedWindow->getStringAttribute (stateAttribute).quoted());
+
+        if (savedWindow->hasAttribute ("currentTab") && ! window->getContent().restoreLayout (*savedWindow))
+            juce::Logger::writeToLog ("*** ERROR: A saved window's selected tab does not exist: "
+                                       + savedWindow->getStringAttribute ("currentTab").quoted());
+    }
+
     frontWindow = window;
     window->setVisible (true);
     return window;
@@ -40,6 +95,10 @@ void WindowManager::closeWindow (MainWindow* w)
     if (! mainWindows.contains (w))
         return;
 
+    // The last window to close is the layout the next start opens.
+    if (mainWindows.size() == 1)
+        saveWindowLayout();
+
     mainWindows.removeObject (w);
 
     if (mainWindows.isEmpty() && onLastWindowClosed != nullptr)
@@ -50,6 +109,72 @@ void WindowManager::closeAllWindows()
 {
     CRASH_TRACER;
 
+    if (! mainWindows.isEmpty())
+        saveWindowLayout();
+
     while (auto* w = mainWindows.getLast())
-        closeWindow (w);
+    {
+        mainWindows.removeObject (w);
+
+        if (mainWindows.isEmpty() && onLastWindowClosed != nullptr)
+            onLastWindowClosed();
+    }
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> WindowManager::createLayout() const
+{
+    auto layout = std::make_unique<juce::XmlElement> (layoutTag);
+
+    for (auto* w : mainWindows)
+    {
+        auto* e = layout->createNewChildElement (windowTag);
+        e->setAttribute (stateAttribute, w->getWindowStateAsString());
+        w->getContent().saveLayout (*e);
+    }
+
+    return layout;
+}
+
+void WindowManager::saveWindowLayout() const
+{
+    CRASH_TRACER;
+    const auto layout = createLayout();
+    GlobalFunctions::setXmlProperty (layoutPropertyName, layout.get());
+}
+
+void WindowManager::restoreWindowLayout()
+{
+    CRASH_TRACER;
+    const auto text = GlobalFunctions::getProperty (layoutPropertyName).toString();
+
+    if (text.trim().isEmpty())
+    {
+        createNewWindow();
+        return;
+    }
+
+    const auto layout = GlobalFunctions::getXmlProperty (layoutPropertyName);
+    juce::String problem;
+
+    if (layout == nullptr)
+        problem = "it is not XML";
+    else if (! layout->hasTagName (layoutTag))
+        problem = "its root is " + layout->getTagName().quoted() + ", not " + juce::String (layoutTag);
+    else if (layout->getChildByName (windowTag) == nullptr)
+        problem = "it holds no window";
+    else
+        for (auto* e : layout->getChildWithTagNameIterator (windowTag))
+            if (problem.isEmpty())
+                problem = checkWindowElement (*e);
+
+    if (problem.isNotEmpty())
+    {
+        logLayoutError (problem);
+        createNewWindow();
+        return;
+    }
+
+    for (auto* e : layout->getChildWithTagNameIterator (windowTag))
+        createNewWindow (e);
 }

@@ -5,15 +5,22 @@
 class MainWindow;
 
 //==============================================================================
-/** Owns the application's main windows and knows which one is at the front. */
+/** Owns the application's main windows, knows which one is at the front, and saves
+    and restores their layout (position, size and selected tab of each window) in the
+    application property "windowLayout".
+*/
 class WindowManager
 {
 public:
     WindowManager();
     ~WindowManager();
 
-    /** Creates a main window, shows it and makes it the front window. */
-    MainWindow* createNewWindow();
+    /** Creates a main window, shows it and makes it the front window. With a window
+        element of a saved layout, the window takes its position, size and tabs from
+        it; an element that cannot be used is logged and the window keeps its
+        defaults.
+    */
+    MainWindow* createNewWindow (const juce::XmlElement* savedWindow = nullptr);
 
     /** The main windows, in the order they were made. */
     const juce::OwnedArray<MainWindow>& getMainWindows() const noexcept   { return mainWindows; }
@@ -24,14 +31,38 @@ public:
     /** Called by a main window that became the active window. */
     void setFrontWindow (MainWindow*);
 
-    /** Closes and deletes the window. Closing the last one calls onLastWindowClosed. */
+    /** Closes and deletes the window. Closing the last one saves the window layout
+        first, then calls onLastWindowClosed.
+    */
     void closeWindow (MainWindow*);
 
-    /** Closes every main window (the last one calls onLastWindowClosed). */
+    /** Saves the window layout, then closes every main window (the last one calls
+        onLastWindowClosed).
+    */
     void closeAllWindows();
 
     /** What happens when the last main window has been closed (the application quits). */
     std::function<void()> onLastWindowClosed;
+
+    //==============================================================================
+    /** The name of the application property that holds the layout. */
+    static constexpr const char* layoutPropertyName = "windowLayout";
+
+    /** The layout of the open windows: a WINDOWLAYOUT element with one WINDOW child per
+        main window, in order, each holding the window's state ("state", the
+        framework's window-state text), the index of its selected tab ("currentTab")
+        and what its tabs save.
+    */
+    std::unique_ptr<juce::XmlElement> createLayout() const;
+
+    /** Stores createLayout() in the application properties. */
+    void saveWindowLayout() const;
+
+    /** Opens the windows of the saved layout. Without a saved layout one window with
+        the default size is opened; a layout that cannot be read is logged with
+        "*** ERROR: " and replaced by that default.
+    */
+    void restoreWindowLayout();
 
 private:
     juce::OwnedArray<MainWindow> mainWindows;

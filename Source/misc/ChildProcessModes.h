@@ -1,0 +1,24 @@
+#pragma once
+
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+
+/*  The same executable runs as the plug-in scanner ("PluginScan"), the plug-in
+    thumbnail scanner ("PluginThumbnailScan") or the sandboxed plug-in host
+    ("pluginUID") when its parent starts it with a child-process argument: the
+    framework's "--<mode>:<pipe name>" form, at the start of the command line.
+*/
+namespace ChildProcessModes
+{
+    /** The modes this executable knows, in the order they are tried. */
+    const juce::StringArray& getKnownModes();
+
+    /** The mode named by a child-process argument at the start of the command line
+        (known or not), or empty when the command line starts the application.
+    */
+    juce::String findRequestedMode (const juce::String& commandLine);
+
+    /** What a process started in the mode says before it exits: no mode has a worker
+        in this build, so every one ends at once instead of starting the application.
+    */
+    juce::String getRefusalMessage (const juce::String& mode);
+}

@@ -1,0 +1,123 @@
+// The resources compiled into the program (BinaryData::getNamedResource): the
+// interface fonts from Debian's font packages and the application's own artwork.
+
+#include "quorvelle_AppTestSupport.h"
+
+#include <BinaryData.h>
+
+namespace
+{
+    juce::MemoryBlock getResource (const char* name)
+    {
+        int size = -1;
+        auto* data = BinaryData::getNamedResource (name, size);
+
+        if (data == nullptr)
+            return {};
+
+        return { data, (size_t) size };
+    }
+}
+
+TEST (EmbeddedResourcesTest, EveryListedNameGivesItsDataAndUnknownNamesGiveNothing)
+{
+    ASSERT_GT (BinaryData::namedResourceListSize, 0);
+
+    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+    {
+        const auto* name = BinaryData::namedResourceList[i];
+        int size = 0;
+        EXPECT_NE (BinaryData::getNamedResource (name, size), nullptr) << name;
+        EXPECT_GT (size, 0) << name;
+        EXPECT_NE (BinaryData::getNamedResourceOriginalFilename (name), nullptr) << name;
+    }
+
+    for (auto* unknown : { "", "QuorvelleMark", "quorvellemark_svg", "QuorvelleMark_svg ", "NoSuchThing_png" })
+    {
+        int size = 1234;
+        EXPECT_EQ (BinaryData::getNamedResource (unknown, size), nullptr) << unknown;
+        EXPECT_EQ (size, 0) << unknown;
+    }
+}
+
+TEST (EmbeddedResourcesTest, TheFontsAreThoseOfTheInstalledPackagesAndLoadAsTypefaces)
+{
+    // Families and styles as fontconfig (fc-scan) reports them for the package files.
+    struct Font { const char* resource; const char* packageFile; const char* family; const char* style; };
+
+    const Font fonts[] = {
+        { "OpenSansRegular_ttf",    "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf",        "Open Sans",          "Regular" },
+        { "OpenSansBold_ttf",       "/usr/share/fonts/truetype/open-sans/OpenSans-Bold.ttf",           "Open Sans",          "Bold" },
+        { "OpenSansSemibold_ttf",   "/usr/share/fonts/truetype/open-sans/OpenSans-Semibold.ttf",       "Open Sans",          "Semibold" },
+        { "DejaVuSansMono_ttf",     "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",             "DejaVu Sans Mono",   "Book" },
+        { "DejaVuSansMonoBold_ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf",        "DejaVu Sans Mono",   "Bold" },
+        { "FontAwesome_otf",        "/usr/share/fonts/opentype/font-awesome/FontAwesome.otf",          "FontAwesome",        "Regular" },
+    };
+
+    for (auto& f : fonts)
+    {
+        SCOPED_TRACE (f.resource);
+        const auto data = getResource (f.resource);
+        ASSERT_GT (data.getSize(), 0u);
+
+        juce::MemoryBlock onDisk;
+        ASSERT_TRUE (juce::File (f.packageFile).loadFileAsData (onDisk));
+        EXPECT_TRUE (data == onDisk);
+
+        auto typeface = juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
+        ASSERT_NE (typeface, nullptr);
+        EXPECT_EQ (typeface->getName(), f.family);
+        EXPECT_EQ (typeface->getStyle(), f.style);
+
+        // A glyph that every one of them has (the icon font's "music" sign, U+F001).
+        const juce::juce_wchar probe = juce::String (f.family) == "FontAwesome" ? (juce::juce_wchar) 0xf001 : 'Q';
+        juce::Array<int> glyphs;
+        juce::Array<float> offsets;
+        typeface->getGlyphPositions (juce::String::charToString (probe), glyphs, offsets);
+        ASSERT_EQ (glyphs.size(), 1);
+
+        juce::Path glyph;
+        EXPECT_TRUE (typeface->getOutlineForGlyph (glyphs[0], glyph));
+        EXPECT_FALSE (glyph.isEmpty());
+    }
+}
+
+TEST (EmbeddedResourcesTest, TheApplicationMarkDrawsItsRingAndBars)
+{
+    const auto data = getResource ("QuorvelleMark_svg");
+    ASSERT_GT (data.getSize(), 0u);
+
+    auto mark = juce::Drawable::createFromImageData (data.getData(), data.getSize());
+    ASSERT_NE (mark, nullptr);
+
+    // The drawing's own 256-unit grid, drawn at one pixel per unit.
+    juce::Image image (juce::Image::ARGB, 256, 256, true);
+    {
+        juce::Graphics g (image);
+        mark->draw (g, 1.0f);
+    }
+
+    const juce::Colour ring (0xff21d9d9), bar (0xff41d980), peak (0xffff4c4c);
+
+    struct Probe { int x, y; juce::Colour expected; const char* what; };
+    const Probe probes[] = {
+        { 128, 54,  ring, "the top of the ring (radius 74 between 64 and 84)" },
+        { 54,  128, ring, "the left of the ring" },
+        { 220, 220, ring, "the tail" },
+        { 100, 150, bar,  "the first bar" },
+        { 128, 100, bar,  "the tall bar" },
+        { 156, 150, peak, "the red bar" },
+        { 128, 180, juce::Colours::transparentBlack, "inside the ring, below the bars" },
+        { 10,  10,  juce::Colours::transparentBlack, "outside the ring" },
+    };
+
+    for (auto& p : probes)
+    {
+        const auto pixel = image.getPixelAt (p.x, p.y);
+
+        if (p.expected.isTransparent())
+            EXPECT_EQ (pixel.getAlpha(), 0) << p.what;
+        else
+            EXPECT_EQ (pixel.getARGB(), p.expected.getARGB()) << p.what;
+    }
+}

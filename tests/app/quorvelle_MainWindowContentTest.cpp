@@ -1,0 +1,155 @@
+// The content of a main window, headless: its tab bar and tabs, painted into images
+// without a window, and the part of the saved window layout it writes and reads.
+
+#include "quorvelle_XTestSupport.h"
+
+#include <ui/ColourScheme.h>
+#include <ui/LookAndFeelInstances.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <ui/mainwindow/ProjectTab.h>
+#include <ui/mainwindow/SettingsTab.h>
+
+using namespace quorvelle_app_test;
+
+namespace
+{
+    ColourScheme schemeNamed (const juce::String& name)
+    {
+        for (auto& s : getColourSchemes())
+            if (s.name == name)
+                return s;
+
+        ADD_FAILURE() << "no scheme named " << name;
+        return {};
+    }
+
+    juce::Colour entry (const ColourScheme& scheme, int index)   { return scheme.colours[index]; }
+
+    int indexOf (const char* name)   { return ColourSchemeColours::getEntryIndex (name); }
+
+    juce::Image paint (juce::Component& c)
+    {
+        return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+    }
+}
+
+class MainWindowContentTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        auto* instances = LookAndFeelInstances::getInstance();
+        instances->createLookAndFeels();
+        instances->setLightColourScheme (false);
+    }
+
+    void TearDown() override
+    {
+        LookAndFeelInstances::getInstance()->setLightColourScheme (false);
+        AppTest::TearDown();
+    }
+};
+
+TEST_F (MainWindowContentTest, TheTabBarRunsAlongTheTopAndTheSelectedTabFillsTheRest)
+{
+    MainWindowContent content;
+    content.setSize (800, 600);
+
+    ASSERT_EQ (content.getTabs().size(), 2);
+    EXPECT_EQ (content.getTabs()[0], &content.getProjectTab());
+    EXPECT_EQ (content.getTabs()[1], &content.getSettingsTab());
+    EXPECT_EQ (content.getTabBar().getTabNames(), juce::StringArray ({ "Projects", "Settings" }));
+
+    EXPECT_EQ (content.getTabBar().getBounds(), juce::Rectangle<int> (0, 0, 800, MainWindowContent::tabBarDepth));
+
+    // The projects tab is selected at first; only the selected tab is visible.
+    EXPECT_EQ (content.getCurrentTab(), &content.getProjectTab());
+    EXPECT_TRUE (content.getProjectTab().isVisible());
+    EXPECT_FALSE (content.getSettingsTab().isVisible());
+    EXPECT_EQ (content.getProjectTab().getBounds(), juce::Rectangle<int> (0, 30, 800, 570));
+
+    content.showSettingsPage();
+    EXPECT_EQ (content.getCurrentTab(), &content.getSettingsTab());
+    EXPECT_EQ (content.getTabBar().getCurrentTabIndex(), 1);
+    EXPECT_FALSE (content.getProjectTab().isVisible());
+    EXPECT_EQ (content.getSettingsTab().getBounds(), juce::Rectangle<int> (0, 30, 800, 570));
+
+    content.setSize (640, 480);
+    EXPECT_EQ (content.getSettingsTab().getBounds(), juce::Rectangle<int> (0, 30, 640, 450));
+
+    content.showWorkspace();
+    EXPECT_EQ (content.getCurrentTab(), &content.getProjectTab());
+    EXPECT_TRUE (content.getProjectTab().isVisible());
+    EXPECT_FALSE (content.getSettingsTab().isVisible());
+
+    // The projects tab has a selection manager of its own; the settings tab shows no
+    // page yet, so it has none.
+    EXPECT_NE (content.getProjectTab().getSelectionManager(), nullptr);
+    EXPECT_EQ (content.getSettingsTab().getSelectionManager(), nullptr);
+}
+
+TEST_F (MainWindowContentTest, ItIsDrawnInTheColoursOfTheSchemeInUseAndFollowsASwitch)
+{
+    MainWindowContent content;
+    content.setSize (800, 600);
+
+    struct Probe { int x, y; const char* entryName; const char* what; };
+
+    // The far right of the bar has no tab button; the middle of the content is the
+    // selected tab's surface.
+    const Probe probes[] = {
+        { 795, 3,   "tabBarBackground", "the tab bar beyond its buttons" },
+        { 795, 15,  "tabBarBackground", "the tab bar's middle" },
+        { 400, 300, "background",       "the selected tab" },
+        { 5,   595, "background",       "the selected tab's corner" },
+    };
+
+    for (auto* schemeName : { "Default", "Light Scheme", "Default" })
+    {
+        SCOPED_TRACE (schemeName);
+        LookAndFeelInstances::getInstance()->setLightColourScheme (juce::String (schemeName) == "Light Scheme");
+        const auto scheme = schemeNamed (schemeName);
+
+        const auto image = paint (content);
+        saveScreenshot (image, juce::String ("content ") + schemeName);
+
+        for (auto& p : probes)
+            EXPECT_EQ (image.getPixelAt (p.x, p.y).getARGB(), entry (scheme, indexOf (p.entryName)).getARGB())
+                << p.what << " at " << p.x << ", " << p.y;
+    }
+
+    // The two schemes differ where the probes look, so the test cannot pass by
+    // drawing one of them always.
+    EXPECT_NE (entry (schemeNamed ("Default"), indexOf ("tabBarBackground")),
+               entry (schemeNamed ("Light Scheme"), indexOf ("tabBarBackground")));
+    EXPECT_NE (entry (schemeNamed ("Default"), indexOf ("background")),
+               entry (schemeNamed ("Light Scheme"), indexOf ("background")));
+}
+
+TEST_F (MainWindowContentTest, TheSelectedTabIsWrittenToTheLayoutAndReadBackOnlyWhenItExists)
+{
+    MainWindowContent content;
+    content.showSettingsPage();
+
+    juce::XmlElement saved ("WINDOW");
+    content.saveLayout (saved);
+    EXPECT_EQ (saved.getStringAttribute ("currentTab"), "1");
+
+    MainWindowContent restored;
+    EXPECT_TRUE (restored.restoreLayout (saved));
+    EXPECT_EQ (restored.getCurrentTab(), &restored.getSettingsTab());
+
+    for (auto* bad : { "2", "-1", "one", "", " ", "1.5", "0x1" })
+    {
+        juce::XmlElement e ("WINDOW");
+        e.setAttribute ("currentTab", bad);
+        EXPECT_FALSE (restored.restoreLayout (e)) << bad;
+        EXPECT_EQ (restored.getCurrentTab(), &restored.getSettingsTab()) << bad;
+    }
+
+    juce::XmlElement zero ("WINDOW");
+    zero.setAttribute ("currentTab", 0);
+    EXPECT_TRUE (restored.restoreLayout (zero));
+    EXPECT_EQ (restored.getCurrentTab(), &restored.getProjectTab());
+}

@@ -1,0 +1,234 @@
+// The real application on an X display of the test's own: what its main window shows
+// in each colour scheme, the window layout it restores at the next start, and a
+// child-process argument that must not start a second application.
+
+#include "quorvelle_XTestSupport.h"
+
+#include <ui/ColourScheme.h>
+
+#include <sys/wait.h>
+
+using namespace quorvelle_app_test;
+
+namespace
+{
+    juce::Colour schemeEntry (const juce::String& schemeName, const char* entryName)
+    {
+        for (auto& s : getColourSchemes())
+            if (s.name == schemeName)
+                return s.colours[ColourSchemeColours::getEntryIndex (entryName)];
+
+        ADD_FAILURE() << "no scheme named " << schemeName;
+        return {};
+    }
+
+    /** Sets one user setting in the application's settings file, as the settings page
+        would have stored it.
+    */
+    void setUserSetting (const juce::File& file, const juce::String& name, const juce::String& value)
+    {
+        auto root = juce::parseXML (file);
+
+        if (root == nullptr || ! root->hasTagName ("USERSETTINGS"))
+            root = std::make_unique<juce::XmlElement> ("USERSETTINGS");
+
+        juce::Array<juce::XmlElement*> earlier;
+
+        for (auto* s : root->getChildWithTagNameIterator ("SETTING"))
+            if (s->getStringAttribute ("name").equalsIgnoreCase (name))
+                earlier.add (s);
+
+        for (auto* s : earlier)
+            root->removeChildElement (s, true);
+
+        auto* setting = root->createNewChildElement ("SETTING");
+        setting->setAttribute ("name", name);
+        setting->createNewChildElement ("STRING")->setAttribute ("value", value);
+
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (root->writeTo (file));
+    }
+
+    struct Probe { int x, y; const char* entryName; const char* what; };
+
+    void expectSchemeOnScreen (const juce::Image& shot, const juce::String& schemeName)
+    {
+        const Probe probes[] = {
+            { shot.getWidth() - 4, 4,                      "tabBarBackground", "the tab bar beyond its buttons" },
+            { shot.getWidth() - 4, 15,                     "tabBarBackground", "the tab bar's middle" },
+            { shot.getWidth() / 2, shot.getHeight() / 2,   "background",       "the projects tab" },
+            { 4,                   shot.getHeight() - 4,   "background",       "the projects tab's corner" },
+        };
+
+        for (auto& p : probes)
+            EXPECT_TRUE (coloursMatch (shot.getPixelAt (p.x, p.y), schemeEntry (schemeName, p.entryName)))
+                << schemeName << ", " << p.what << ": " << shot.getPixelAt (p.x, p.y).toDisplayString (false)
+                << " instead of " << schemeEntry (schemeName, p.entryName).toDisplayString (false);
+
+        // The bar shows its two tab buttons at its left end: something other than the
+        // bar's own colour is drawn where the first caption is.
+        int differing = 0;
+
+        for (int x = 2; x < 120; ++x)
+            if (! coloursMatch (shot.getPixelAt (x, 15), schemeEntry (schemeName, "tabBarBackground")))
+                ++differing;
+
+        EXPECT_GT (differing, 40) << schemeName << ": no tab buttons at the left of the bar";
+    }
+}
+
+TEST (MainWindowScreenTest, ShowsTheSchemeItWasToldAndRestoresItsLayoutAtTheNextStart)
+{
+    TempFolder temp;
+    XvfbServer server;
+
+    if (! findProgram ("Xvfb").existsAsFile())
+        GTEST_SKIP() << "Xvfb is not installed";
+
+    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
+
+    const auto app = findApplication();
+    ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
+
+    const auto home = temp.folder.getChildFile ("home");
+    const auto runtime = temp.folder.getChildFile ("runtime");
+    runtime.createDirectory();
+    runtime.setExecutePermission (true);
+
+    const std::vector<std::string> env {
+        "HOME=" + home.getFullPathName().toStdString(),
+        "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName().toStdString(),
+        "XDG_CACHE_HOME=" + home.getChildFile (".cache").getFullPathName().toStdString(),
+        "XDG_STATE_HOME=" + home.getChildFile (".local/state").getFullPathName().toStdString(),
+        "XDG_DATA_HOME=" + home.getChildFile (".local/share").getFullPathName().toStdString(),
+        "XDG_RUNTIME_DIR=" + runtime.getFullPathName().toStdString(),
+        "DISPLAY=" + server.displayName,
+        "PATH=/usr/bin:/bin",
+    };
+
+    const auto log = home.getChildFile (".local/state/Quorvelle/Quorvelle7Log.txt");
+    const auto userSettings = home.getChildFile (".config/Quorvelle/CurrentUserSettings.qvlsettings");
+
+    XClient x (server.displayName);
+    ASSERT_TRUE (x.isConnected());
+    x.createWindowManagerAtoms();
+
+    const juce::Rectangle<int> movedTo (150, 100, 900, 640);
+
+    // First start: a fresh machine, so the "Default" scheme and the default window.
+    {
+        ChildProcess first;
+        ASSERT_TRUE (first.start ({ app.getFullPathName().toStdString() }, env, temp.folder.getChildFile ("first.txt")));
+
+        unsigned long window = 0;
+        EXPECT_TRUE (waitFor ([&] { return (window = x.findViewableWindow ("Quorvelle")) != 0 || first.waitForExit (0); }, 30000));
+        ASSERT_FALSE (first.exited) << temp.folder.getChildFile ("first.txt").loadFileAsString();
+        ASSERT_NE (window, 0u) << log.loadFileAsString();
+
+        // The start-up screen has gone once the window is up, and the window is painted.
+        EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Quorvelle start-up") == 0; }, 5000));
+        juce::Thread::sleep (700);
+
+        const auto area = x.getScreenBounds (window);
+        EXPECT_EQ (area.getWidth(), 1200);
+        EXPECT_EQ (area.getHeight(), 800);
+
+        const auto shot = x.grabScreen (area);
+        saveScreenshot (shot, "app first start Default");
+        expectSchemeOnScreen (shot, "Default");
+
+        EXPECT_TRUE (log.loadFileAsString().contains ("Language: English"));
+
+        // A child-process argument ends that process with a message; it is not handed
+        // to the running application.
+        for (auto* argument : { "--PluginScan:pipe_1", "--NoSuchMode:pipe_2" })
+        {
+            ChildProcess child;
+            const auto output = temp.folder.getChildFile ("child.txt");
+            ASSERT_TRUE (child.start ({ app.getFullPathName().toStdString(), argument }, env, output));
+            ASSERT_TRUE (child.waitForExit (15000)) << argument;
+            EXPECT_TRUE (WIFEXITED (child.status) && WEXITSTATUS (child.status) == 1) << argument;
+            EXPECT_TRUE (output.loadFileAsString().contains ("child-process mode")) << output.loadFileAsString();
+        }
+
+        juce::Thread::sleep (300);
+        EXPECT_FALSE (log.loadFileAsString().contains ("Another instance was started"));
+        EXPECT_EQ (x.findViewableWindows ("Quorvelle").size(), 1u);
+
+        // The user moves and resizes the window, then closes it.
+        x.moveAndResize (window, movedTo);
+        EXPECT_TRUE (waitFor ([&] { return x.getScreenBounds (window) == movedTo; }, 5000));
+        juce::Thread::sleep (500);
+
+        x.requestClose (window);
+        ASSERT_TRUE (first.waitForExit (20000)) << log.loadFileAsString();
+        EXPECT_TRUE (WIFEXITED (first.status) && WEXITSTATUS (first.status) == 0);
+        EXPECT_FALSE (log.loadFileAsString().contains ("*** ERROR: ")) << log.loadFileAsString();
+    }
+
+    // The user chose the light scheme ("Use Light Colour Scheme" stores this setting).
+    setUserSetting (userSettings, "lowContrastUI", "1");
+
+    // Second start: the window comes back where it was left, in the light scheme.
+    {
+        ChildProcess second;
+        ASSERT_TRUE (second.start ({ app.getFullPathName().toStdString() }, env, temp.folder.getChildFile ("second.txt")));
+
+        unsigned long window = 0;
+        EXPECT_TRUE (waitFor ([&] { return (window = x.findViewableWindow ("Quorvelle")) != 0 || second.waitForExit (0); }, 30000));
+        ASSERT_FALSE (second.exited) << temp.folder.getChildFile ("second.txt").loadFileAsString();
+        ASSERT_NE (window, 0u) << log.loadFileAsString();
+        juce::Thread::sleep (700);
+
+        const auto area = x.getScreenBounds (window);
+        EXPECT_EQ (area, movedTo);
+
+        const auto shot = x.grabScreen (area);
+        saveScreenshot (shot, "app second start Light Scheme");
+        expectSchemeOnScreen (shot, "Light Scheme");
+
+        x.requestClose (window);
+        ASSERT_TRUE (second.waitForExit (20000)) << log.loadFileAsString();
+        EXPECT_TRUE (WIFEXITED (second.status) && WEXITSTATUS (second.status) == 0);
+        EXPECT_FALSE (log.loadFileAsString().contains ("*** ERROR: ")) << log.loadFileAsString();
+    }
+}
+
+TEST (MainWindowScreenTest, AChildProcessArgumentNeverStartsTheApplication)
+{
+    const auto app = findApplication();
+    ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
+
+    TempFolder temp;
+    const auto home = temp.folder.getChildFile ("home");
+    const std::vector<std::string> env {
+        "HOME=" + home.getFullPathName().toStdString(),
+        "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName().toStdString(),
+        "XDG_CACHE_HOME=" + home.getChildFile (".cache").getFullPathName().toStdString(),
+        "XDG_STATE_HOME=" + home.getChildFile (".local/state").getFullPathName().toStdString(),
+        "PATH=/usr/bin:/bin",
+    };
+
+    struct Case { const char* argument; const char* message; };
+    const Case cases[] = {
+        { "--PluginScan:pipe_a",          "the child-process mode \"PluginScan\" is not available" },
+        { "--PluginThumbnailScan:pipe_b", "the child-process mode \"PluginThumbnailScan\" is not available" },
+        { "--pluginUID:pipe_c",           "the child-process mode \"pluginUID\" is not available" },
+        { "--Render:pipe_d",              "unknown child-process mode \"Render\"" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.argument);
+        ChildProcess child;
+        const auto output = temp.folder.getChildFile ("out.txt");
+        ASSERT_TRUE (child.start ({ app.getFullPathName().toStdString(), c.argument }, env, output));
+        ASSERT_TRUE (child.waitForExit (15000));
+        EXPECT_TRUE (WIFEXITED (child.status) && WEXITSTATUS (child.status) == 1);
+        EXPECT_TRUE (output.loadFileAsString().contains (c.message)) << output.loadFileAsString();
+
+        // It never got as far as the application's log or settings.
+        EXPECT_FALSE (home.getChildFile (".local/state/Quorvelle/Quorvelle7Log.txt").exists());
+        EXPECT_FALSE (home.getChildFile (".config/Quorvelle/Quorvelle.settings").exists());
+    }
+}

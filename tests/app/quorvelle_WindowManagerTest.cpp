@@ -1,0 +1,289 @@
+// The main windows on a real X display of the test's own: the saved window layout,
+// what the windows show on the screen in each colour scheme, and the captions after a
+// change of language.
+
+#include "quorvelle_XTestSupport.h"
+
+#include <misc/LanguageManager.h>
+#include <ui/ColourScheme.h>
+#include <ui/LookAndFeelInstances.h>
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <ui/mainwindow/ProjectTab.h>
+#include <ui/mainwindow/SettingsTab.h>
+#include <ui/mainwindow/WindowManager.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+using namespace quorvelle_app_test;
+
+namespace
+{
+    /** One server for the whole process: JUCE keeps its connection to the display it
+        first opened until the process ends.
+    */
+    const std::string& getDisplayForThisProcess()
+    {
+        static TempFolder folder;
+        static XvfbServer server;
+        static std::unique_ptr<XClient> atomKeeper;
+        static const bool started = [] {
+            if (! server.start (folder.folder))
+                return false;
+
+            // The atoms a window manager would have made; this connection stays open so
+            // that the server keeps them.
+            atomKeeper = std::make_unique<XClient> (server.displayName);
+            atomKeeper->createWindowManagerAtoms();
+
+            // JUCE's window code in this process reads and writes window properties
+            // with these atoms too; on a bare server they do not exist, and Xlib would
+            // end the test on the first request that names one.
+            atomKeeper->createAtoms ({ "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE",
+                                       "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_FRAME_EXTENTS" });
+            setenv ("DISPLAY", server.displayName.c_str(), 1);
+            return true;
+        }();
+
+        static const std::string none;
+        return started ? server.displayName : none;
+    }
+
+    void pumpMessages (int ms)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    }
+
+    ColourScheme schemeNamed (const juce::String& name)
+    {
+        for (auto& s : getColourSchemes())
+            if (s.name == name)
+                return s;
+
+        ADD_FAILURE() << "no scheme named " << name;
+        return {};
+    }
+
+    juce::Colour entry (const ColourScheme& scheme, const char* name)
+    {
+        return scheme.colours[ColourSchemeColours::getEntryIndex (name)];
+    }
+
+    bool hasErrorLine (const CapturingLogger& log)
+    {
+        for (auto& line : log.getLines())
+            if (line.startsWith ("*** ERROR: "))
+                return true;
+
+        return false;
+    }
+}
+
+class WindowManagerTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+
+        if (! findProgram ("Xvfb").existsAsFile())
+            GTEST_SKIP() << "Xvfb is not installed";
+
+        ASSERT_FALSE (getDisplayForThisProcess().empty()) << "Xvfb would not start";
+
+        auto* instances = LookAndFeelInstances::getInstance();
+        instances->createLookAndFeels();
+        instances->setLightColourScheme (false);
+    }
+
+    void TearDown() override
+    {
+        if (LookAndFeelInstances::getInstanceWithoutCreating() != nullptr)
+            LookAndFeelInstances::getInstance()->setLightColourScheme (false);
+
+        AppTest::TearDown();
+    }
+};
+
+TEST_F (WindowManagerTest, TheSavedLayoutBringsBackEveryWindowWithItsPlaceSizeAndTab)
+{
+    const juce::Rectangle<int> firstArea (100, 120, 900, 650), secondArea (300, 200, 640, 480);
+
+    {
+        WindowManager windows;
+        auto* first = windows.createNewWindow();
+        auto* second = windows.createNewWindow();
+        first->setBounds (firstArea);
+        second->setBounds (secondArea);
+        second->getContent().showSettingsPage();
+        pumpMessages (300);
+
+        int quitCalls = 0;
+        windows.onLastWindowClosed = [&] { ++quitCalls; };
+        windows.closeAllWindows();
+        EXPECT_EQ (quitCalls, 1);
+        EXPECT_TRUE (windows.getMainWindows().isEmpty());
+    }
+
+    auto saved = GlobalFunctions::getXmlProperty (WindowManager::layoutPropertyName);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_TRUE (saved->hasTagName ("WINDOWLAYOUT"));
+    EXPECT_EQ (saved->getNumChildElements(), 2);
+
+    WindowManager restored;
+    restored.restoreWindowLayout();
+    pumpMessages (300);
+
+    ASSERT_EQ (restored.getMainWindows().size(), 2);
+    EXPECT_EQ (restored.getMainWindows()[0]->getBounds(), firstArea);
+    EXPECT_EQ (restored.getMainWindows()[1]->getBounds(), secondArea);
+    EXPECT_EQ (restored.getMainWindows()[0]->getContent().getTabBar().getCurrentTabIndex(), 0);
+    EXPECT_EQ (restored.getMainWindows()[1]->getContent().getTabBar().getCurrentTabIndex(), 1);
+    EXPECT_TRUE (restored.getMainWindows()[1]->isShowing());
+    EXPECT_FALSE (hasErrorLine (*log)) << log->getLines().joinIntoString ("\n");
+}
+
+TEST_F (WindowManagerTest, ClosingTheLastWindowSavesTheLayoutThatTheNextStartOpens)
+{
+    const juce::Rectangle<int> area (40, 60, 700, 500);
+
+    {
+        WindowManager windows;
+        auto* w = windows.createNewWindow();
+        w->setBounds (area);
+        w->getContent().showSettingsPage();
+        pumpMessages (200);
+        windows.closeWindow (w);
+    }
+
+    WindowManager restored;
+    restored.restoreWindowLayout();
+    ASSERT_EQ (restored.getMainWindows().size(), 1);
+    EXPECT_EQ (restored.getMainWindows()[0]->getBounds(), area);
+    EXPECT_EQ (restored.getMainWindows()[0]->getContent().getCurrentTab(),
+               &restored.getMainWindows()[0]->getContent().getSettingsTab());
+}
+
+TEST_F (WindowManagerTest, WithoutASavedLayoutOneDefaultWindowOpensQuietly)
+{
+    WindowManager windows;
+    windows.restoreWindowLayout();
+
+    ASSERT_EQ (windows.getMainWindows().size(), 1);
+    auto* w = windows.getMainWindows()[0];
+    EXPECT_EQ (w->getContent().getWidth(), MainWindow::defaultWidth);
+    EXPECT_EQ (w->getContent().getHeight(), MainWindow::defaultHeight);
+    EXPECT_EQ (w->getContent().getTabBar().getCurrentTabIndex(), 0);
+    EXPECT_EQ (windows.getFrontWindow(), w);
+    EXPECT_FALSE (hasErrorLine (*log));
+}
+
+TEST_F (WindowManagerTest, AnUnusableLayoutIsLoggedAndReplacedByTheDefaultWindow)
+{
+    const char* const layouts[] = {
+        "this is not XML",
+        "<WINDOWS><WINDOW state=\"10 10 500 400\"/></WINDOWS>",
+        "<WINDOWLAYOUT/>",
+        "<WINDOWLAYOUT><WINDOW/></WINDOWLAYOUT>",
+        "<WINDOWLAYOUT><WINDOW state=\"10 10 500\"/></WINDOWLAYOUT>",
+        "<WINDOWLAYOUT><WINDOW state=\"ten 10 500 400\"/></WINDOWLAYOUT>",
+        "<WINDOWLAYOUT><WINDOW state=\"10 10 0 400\"/></WINDOWLAYOUT>",
+        "<WINDOWLAYOUT><WINDOW state=\"10 10 500 400\"/><WINDOW state=\"x\"/></WINDOWLAYOUT>",
+    };
+
+    for (auto* text : layouts)
+    {
+        SCOPED_TRACE (text);
+        GlobalFunctions::setProperty (WindowManager::layoutPropertyName, juce::String (text));
+        log.reset();   // before the new one, which would otherwise be undone by the old one's end
+        log = std::make_unique<CapturingLogger>();
+
+        WindowManager windows;
+        windows.restoreWindowLayout();
+
+        EXPECT_TRUE (hasErrorLine (*log)) << log->getLines().joinIntoString ("\n");
+        ASSERT_EQ (windows.getMainWindows().size(), 1);
+        EXPECT_EQ (windows.getMainWindows()[0]->getContent().getWidth(), MainWindow::defaultWidth);
+        EXPECT_EQ (windows.getMainWindows()[0]->getContent().getHeight(), MainWindow::defaultHeight);
+        EXPECT_EQ (windows.getMainWindows()[0]->getContent().getTabBar().getCurrentTabIndex(), 0);
+    }
+}
+
+TEST_F (WindowManagerTest, AWindowWhoseSavedTabIsGoneKeepsItsPlaceAndShowsTheProjects)
+{
+    GlobalFunctions::setProperty (WindowManager::layoutPropertyName,
+                                  juce::String ("<WINDOWLAYOUT><WINDOW state=\"50 60 600 450\" currentTab=\"7\"/></WINDOWLAYOUT>"));
+
+    WindowManager windows;
+    windows.restoreWindowLayout();
+
+    ASSERT_EQ (windows.getMainWindows().size(), 1);
+    EXPECT_EQ (windows.getMainWindows()[0]->getBounds(), juce::Rectangle<int> (50, 60, 600, 450));
+    EXPECT_EQ (windows.getMainWindows()[0]->getContent().getTabBar().getCurrentTabIndex(), 0);
+    EXPECT_TRUE (hasErrorLine (*log));
+}
+
+TEST_F (WindowManagerTest, SwitchingTheSchemeRedrawsEveryOpenWindowOnTheScreen)
+{
+    XClient x (getDisplayForThisProcess());
+    ASSERT_TRUE (x.isConnected());
+
+    WindowManager windows;
+    auto* first = windows.createNewWindow();
+    auto* second = windows.createNewWindow();
+    first->setBounds (20, 20, 600, 400);
+    second->setBounds (660, 500, 580, 420);
+    pumpMessages (500);
+
+    struct Probe { int x, y; const char* entryName; const char* what; };
+
+    for (auto* schemeName : { "Default", "Light Scheme", "Default" })
+    {
+        SCOPED_TRACE (schemeName);
+        LookAndFeelInstances::getInstance()->setLightColourScheme (juce::String (schemeName) == "Light Scheme");
+        pumpMessages (500);
+
+        const auto scheme = schemeNamed (schemeName);
+
+        for (auto* w : { first, second })
+        {
+            const auto area = w->getScreenBounds();
+            const auto shot = x.grabScreen (area);
+            saveScreenshot (shot, juce::String ("windows ") + schemeName + " " + juce::String (windows.getMainWindows().indexOf (w)));
+
+            const Probe probes[] = {
+                { area.getWidth() - 4, 4,                       "tabBarBackground", "the tab bar beyond its buttons" },
+                { area.getWidth() / 2, area.getHeight() / 2,    "background",       "the projects tab" },
+                { 4,                   area.getHeight() - 4,    "background",       "the projects tab's corner" },
+            };
+
+            for (auto& p : probes)
+                EXPECT_TRUE (coloursMatch (shot.getPixelAt (p.x, p.y), entry (scheme, p.entryName)))
+                    << p.what << ": " << shot.getPixelAt (p.x, p.y).toDisplayString (false)
+                    << " instead of " << entry (scheme, p.entryName).toDisplayString (false);
+        }
+    }
+}
+
+TEST_F (WindowManagerTest, InstallingALanguageTranslatesTheTabCaptionsOfEveryWindow)
+{
+    WindowManager windows;
+    auto* first = windows.createNewWindow();
+    auto* second = windows.createNewWindow();
+
+    TempFolder folder;
+    auto french = folder.folder.getChildFile ("French.lang");
+    french.replaceWithText ("language: French\n\"Projects\" = \"Projets\"\n\"Settings\" = \"Options\"\n");
+
+    ASSERT_TRUE (LanguageManager::getInstance().installLanguageFile (french, true));
+
+    for (auto* w : { first, second })
+        EXPECT_EQ (w->getContent().getTabBar().getTabNames(), juce::StringArray ({ "Projets", "Options" }));
+
+    ASSERT_TRUE (LanguageManager::getInstance().setCurrentLanguage ("English"));
+    MainWindowContent::refreshAllLookAndFeels();
+
+    for (auto* w : { first, second })
+        EXPECT_EQ (w->getContent().getTabBar().getTabNames(), juce::StringArray ({ "Projects", "Settings" }));
+
+    LanguageManager::deleteInstance();
+}

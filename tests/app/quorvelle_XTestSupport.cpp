@@ -1,0 +1,338 @@
+#include "quorvelle_XTestSupport.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quorvelle_app_test
+{
+
+juce::File findProgram (const juce::String& name)
+{
+    juce::StringArray dirs;
+    dirs.addTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"), ":", {});
+    dirs.add ("/usr/bin");
+
+    for (auto& d : dirs)
+        if (d.isNotEmpty() && juce::File::isAbsolutePath (d))
+            if (auto f = juce::File (d).getChildFile (name); f.existsAsFile())
+                return f;
+
+    return {};
+}
+
+juce::File findApplication()
+{
+   #ifdef QUORVELLE_APP_EXECUTABLE
+    if (juce::File f (QUORVELLE_APP_EXECUTABLE); f.existsAsFile())
+        return f;
+   #endif
+
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+             .getParentDirectory().getSiblingFile ("Source").getChildFile ("Quorvelle");
+}
+
+bool waitFor (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+
+        juce::Thread::sleep (50);
+    }
+
+    return true;
+}
+
+//==============================================================================
+ChildProcess::~ChildProcess()
+{
+    if (pid > 0 && ! exited)
+    {
+        kill (pid, SIGKILL);
+        waitpid (pid, nullptr, 0);
+    }
+}
+
+bool ChildProcess::start (const std::vector<std::string>& args, const std::vector<std::string>& env,
+                          const juce::File& output, int keepFd)
+{
+    std::vector<char*> argv, envp;
+
+    for (auto& a : args) argv.push_back (const_cast<char*> (a.c_str()));
+    for (auto& e : env)  envp.push_back (const_cast<char*> (e.c_str()));
+    argv.push_back (nullptr);
+    envp.push_back (nullptr);
+
+    pid = fork();
+
+    if (pid == 0)
+    {
+        // A test that dies must not leave its server or application behind.
+        prctl (PR_SET_PDEATHSIG, SIGKILL);
+
+        const int out = ::open (output.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+        if (out >= 0)
+        {
+            dup2 (out, 1);
+            dup2 (out, 2);
+        }
+
+        for (int fd = 3; fd < 1024; ++fd)
+            if (fd != keepFd)
+                ::close (fd);
+
+        execve (argv[0], argv.data(), envp.data());
+        _exit (127);
+    }
+
+    return pid > 0;
+}
+
+bool ChildProcess::waitForExit (int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! exited)
+    {
+        if (waitpid (pid, &status, WNOHANG) == pid)
+            exited = true;
+        else if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        else
+            juce::Thread::sleep (20);
+    }
+
+    return true;
+}
+
+//==============================================================================
+XvfbServer::~XvfbServer()
+{
+    if (server.pid > 0 && ! server.exited)
+    {
+        kill (server.pid, SIGTERM);
+        server.waitForExit (5000);
+    }
+}
+
+bool XvfbServer::start (const juce::File& workFolder)
+{
+    const auto xvfb = findProgram ("Xvfb");
+    outputFile = workFolder.getChildFile ("xvfb.txt");
+
+    if (! xvfb.existsAsFile())
+        return false;
+
+    // A display number well away from the usual ones: a process that has no DISPLAY
+    // set falls back to ":0", and must not find this server there.
+    for (int number = 99; number < 200; ++number)
+    {
+        if (juce::File ("/tmp/.X11-unix/X" + juce::String (number)).exists()
+             || juce::File ("/tmp/.X" + juce::String (number) + "-lock").exists())
+            continue;
+
+        // The server writes its number to the pipe once it accepts connections.
+        int ready[2];
+
+        if (pipe (ready) != 0)
+            return false;
+
+        ChildProcess candidate;
+
+        if (! candidate.start ({ xvfb.getFullPathName().toStdString(), ":" + std::to_string (number),
+                                 "-displayfd", std::to_string (ready[1]),
+                                 "-nolisten", "tcp", "-screen", "0", "1280x1024x24" },
+                               { "PATH=/usr/bin:/bin" }, outputFile, ready[1]))
+        {
+            ::close (ready[0]);
+            ::close (ready[1]);
+            return false;
+        }
+
+        ::close (ready[1]);
+
+        std::string written;
+        pollfd pfd { ready[0], POLLIN, 0 };
+        char c;
+
+        while (poll (&pfd, 1, 10000) > 0 && ::read (ready[0], &c, 1) == 1 && c != '\n')
+            written += c;
+
+        ::close (ready[0]);
+
+        if (written == std::to_string (number))
+        {
+            displayName = ":" + written;
+            std::swap (server.pid, candidate.pid);
+            return true;
+        }
+    }
+
+    return false;
+}
+
+//==============================================================================
+static Display* dpy (void* d)   { return static_cast<Display*> (d); }
+
+// Windows of the application come and go while the test looks at them (the start-up
+// screen closes, for one): a request about a window that has just gone must not end the
+// test, as Xlib's own handler would.
+static int ignoreXErrors (Display*, XErrorEvent*)   { return 0; }
+
+XClient::XClient (const std::string& displayName)
+    : display (XOpenDisplay (displayName.c_str()))
+{
+    if (display != nullptr) XSetErrorHandler (ignoreXErrors);
+}
+
+XClient::~XClient()
+{
+    if (display != nullptr)
+        XCloseDisplay (dpy (display));
+}
+
+void XClient::createWindowManagerAtoms()
+{
+    XInternAtom (dpy (display), "WM_PROTOCOLS", False);
+    XInternAtom (dpy (display), "WM_DELETE_WINDOW", False);
+    XInternAtom (dpy (display), "WM_TAKE_FOCUS", False);
+    XSync (dpy (display), False);
+}
+
+void XClient::createAtoms (std::initializer_list<const char*> names)
+{
+    for (auto* name : names)
+        XInternAtom (dpy (display), name, False);
+
+    XSync (dpy (display), False);
+}
+
+std::vector<unsigned long> XClient::findViewableWindows (const juce::String& name)
+{
+    std::vector<unsigned long> found;
+    Window root = DefaultRootWindow (dpy (display)), parent = 0, *children = nullptr;
+    unsigned int numChildren = 0;
+
+    if (XQueryTree (dpy (display), root, &root, &parent, &children, &numChildren) == 0)
+        return found;
+
+    for (unsigned int i = 0; i < numChildren; ++i)
+    {
+        // JUCE sets the name as UTF-8 text, which XFetchName does not return.
+        XTextProperty property {};
+
+        if (XGetWMName (dpy (display), children[i], &property) != 0 && property.value != nullptr)
+        {
+            const auto windowName = juce::String::fromUTF8 (reinterpret_cast<const char*> (property.value),
+                                                           (int) property.nitems);
+            XWindowAttributes attributes {};
+
+            if (windowName == name && XGetWindowAttributes (dpy (display), children[i], &attributes) != 0
+                 && attributes.map_state == IsViewable)
+                found.push_back (children[i]);
+
+            XFree (property.value);
+        }
+    }
+
+    if (children != nullptr)
+        XFree (children);
+
+    return found;
+}
+
+unsigned long XClient::findViewableWindow (const juce::String& name)
+{
+    auto windows = findViewableWindows (name);
+    return windows.empty() ? 0 : windows.front();
+}
+
+juce::Rectangle<int> XClient::getScreenBounds (unsigned long window)
+{
+    XWindowAttributes attributes {};
+
+    if (XGetWindowAttributes (dpy (display), window, &attributes) == 0)
+        return {};
+
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates (dpy (display), window, DefaultRootWindow (dpy (display)), 0, 0, &x, &y, &child);
+    return { x, y, attributes.width, attributes.height };
+}
+
+void XClient::moveAndResize (unsigned long window, juce::Rectangle<int> area)
+{
+    XMoveResizeWindow (dpy (display), window, area.getX(), area.getY(),
+                       (unsigned int) area.getWidth(), (unsigned int) area.getHeight());
+    XSync (dpy (display), False);
+}
+
+void XClient::requestClose (unsigned long window)
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom (dpy (display), "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (dpy (display), "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+
+    XSendEvent (dpy (display), window, False, NoEventMask, &event);
+    XFlush (dpy (display));
+}
+
+juce::Image XClient::grabScreen (juce::Rectangle<int> area)
+{
+    juce::Image result (juce::Image::RGB, juce::jmax (1, area.getWidth()), juce::jmax (1, area.getHeight()), true);
+    XSync (dpy (display), False);
+
+    auto* xImage = XGetImage (dpy (display), DefaultRootWindow (dpy (display)), area.getX(), area.getY(),
+                              (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
+
+    if (xImage == nullptr)
+        return result;
+
+    for (int y = 0; y < area.getHeight(); ++y)
+    {
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto pixel = XGetPixel (xImage, x, y);
+            result.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel & xImage->red_mask) >> 16),
+                                                   (juce::uint8) ((pixel & xImage->green_mask) >> 8),
+                                                   (juce::uint8) (pixel & xImage->blue_mask)));
+        }
+    }
+
+    XDestroyImage (xImage);
+    return result;
+}
+
+//==============================================================================
+void savePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+
+    if (out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+void saveScreenshot (const juce::Image& image, const juce::String& name)
+{
+    const juce::File folder ("/tmp/quorvelle-screenshots");
+    folder.createDirectory();
+    savePng (image, folder.getChildFile (juce::File::createLegalFileName (name) + ".png"));
+}
+
+} // namespace quorvelle_app_test

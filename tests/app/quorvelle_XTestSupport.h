@@ -1,0 +1,119 @@
+#pragma once
+
+// Helpers for the tests that show real windows: a private Xvfb server, child
+// processes (the application itself), and an X client that finds, grabs, moves and
+// closes top-level windows the way a window manager or a person would.
+
+#include "quorvelle_AppTestSupport.h"
+#include "ui/quorvelle_LookAndFeelTestSupport.h"   // coloursMatch, describe
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace quorvelle_app_test
+{
+
+/** A program on the PATH (or in /usr/bin), else a non-existent file. */
+juce::File findProgram (const juce::String& name);
+
+/** The built application: the path the build gave the tests, else the build folder's
+    layout (tests/quorvelle_app_tests beside Source/Quorvelle).
+*/
+juce::File findApplication();
+
+/** Polls the condition every 50 ms until it holds or the time runs out. */
+bool waitFor (const std::function<bool()>& condition, int timeoutMs);
+
+//==============================================================================
+/** A child process, killed if it is still running when the object goes. Its standard
+    output and error go to a file; it ends when the test process ends.
+*/
+struct ChildProcess
+{
+    ChildProcess() = default;
+    ChildProcess (const ChildProcess&) = delete;
+    ~ChildProcess();
+
+    bool start (const std::vector<std::string>& args, const std::vector<std::string>& env,
+                const juce::File& output, int keepFd = -1);
+
+    /** Waits up to the time-out; true when the process ended (its status in status). */
+    bool waitForExit (int timeoutMs);
+
+    pid_t pid = -1;
+    int status = 0;
+    bool exited = false;
+};
+
+//==============================================================================
+/** An Xvfb server of the test's own, on a display number nobody else uses, with a
+    1280 × 1024 screen of 24-bit colour.
+*/
+struct XvfbServer
+{
+    XvfbServer() = default;
+    ~XvfbServer();
+
+    /** Starts the server and waits until it accepts connections; false (with the
+        reason in the log file) when Xvfb is missing or would not start.
+    */
+    bool start (const juce::File& workFolder);
+
+    /** ":<number>" once started. */
+    std::string displayName;
+
+    /** What the server printed. */
+    juce::String getOutput() const   { return outputFile.loadFileAsString(); }
+
+private:
+    ChildProcess server;
+    juce::File outputFile;
+};
+
+//==============================================================================
+/** A connection of the test's own to the display. */
+struct XClient
+{
+    explicit XClient (const std::string& displayName);
+    ~XClient();
+
+    bool isConnected() const noexcept   { return display != nullptr; }
+
+    /** JUCE offers to be closed only through atoms that exist when it starts; on a
+        desktop the window manager has made them, on a bare server the test does.
+    */
+    void createWindowManagerAtoms();
+
+    /** Makes the named atoms exist on the server. */
+    void createAtoms (std::initializer_list<const char*> names);
+
+    /** The viewable top-level windows of that name (UTF-8 title), in stacking order. */
+    std::vector<unsigned long> findViewableWindows (const juce::String& name);
+    unsigned long findViewableWindow (const juce::String& name);
+
+    /** The window's area in screen coordinates. */
+    juce::Rectangle<int> getScreenBounds (unsigned long window);
+
+    /** Moves and resizes the window as a window manager would. */
+    void moveAndResize (unsigned long window, juce::Rectangle<int> screenArea);
+
+    /** Asks the window to close, as a window manager's close button does. */
+    void requestClose (unsigned long window);
+
+    /** What the screen shows in that area (opaque RGB). */
+    juce::Image grabScreen (juce::Rectangle<int> screenArea);
+
+    void* display = nullptr;   // Display*
+};
+
+/** Writes the image as a PNG. */
+void savePng (const juce::Image&, const juce::File&);
+
+/** Keeps a picture of what a test saw, for a person to look at:
+    /tmp/quorvelle-screenshots/<name>.png.
+*/
+void saveScreenshot (const juce::Image&, const juce::String& name);
+
+} // namespace quorvelle_app_test
