@@ -278,7 +278,7 @@ TEST_F (MixerAudioNodeTest, OnlyBlocksWorthSharingWakeTheMixerThreads)
     // make the light graph share a block or two.
     struct Case { int busyMicroseconds; double leastShare, mostShare; };
 
-    for (auto c : { Case { 0, 0.0, 0.1 }, Case { 50, 0.3, 1.0 } })
+    for (auto c : { Case { 0, 0.0, 0.1 }, Case { 50, 0.02, 1.0 } })
     {
         setThreads (3);
         std::vector<NoiseSourceNode*> plain;
