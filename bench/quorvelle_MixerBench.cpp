@@ -1,10 +1,15 @@
-// The mixer's cost: 100 stereo sources summed through a mixer node in 128-sample
-// blocks at 44.1 kHz. The "budget" counter is the share of a block's real-time budget
-// (128 / 44100 s) that rendering one block takes, for 1 thread, 2 threads and every
-// processor of the machine.
+// The mixer's cost: 100 stereo sources summed through a mixer node in 128-sample blocks
+// at 44.1 kHz, with 1 thread, 2 threads and every processor of the machine. The plain
+// sources do a little arithmetic per sample; the real ones are audio tracks, each a WAV
+// clip through its volume-and-pan plug-in. The "budget" counter is the share of a block's
+// real-time budget (128 / 44100 s) that rendering one block takes.
 
 #include <benchmark/benchmark.h>
 #include "quorvelle_TestSupport.h"
+#include "quorvelle_TestEdits.h"
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_AudioNodeBuildParams.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_MixerAudioNode.h>
 #include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
 
@@ -12,9 +17,10 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    /** A stereo sine through a one-pole low-pass: a little work per sample, as a light
-        track would do.
-    */
+    constexpr int numSources = 100, blockSize = 128;
+    constexpr double sampleRate = 44100.0;
+
+    /** A stereo sine through a one-pole low-pass: a little work per sample. */
     class SineSourceNode : public AudioNode
     {
     public:
@@ -59,20 +65,44 @@ namespace
         double frequency, coefficient = 0, y1 = 0, y2 = 0, smoothed = 0;
     };
 
-    void renderMixer (benchmark::State& state, int numThreadsInTotal)
+    /** 100 tracks, each a 30 s stereo 24-bit WAV clip through volume and pan. */
+    Edit& getTrackEdit()
     {
+        static auto edit = []
+        {
+            quorvelle_test::TestEditSetup setup;
+            setup.numTracks = numSources;
+            setup.clipFile = [] (int t) { return quorvelle_test::getGeneratedWaveFile (t, { sampleRate, 24, 30.0 }); };
+            setup.addFilters = [] (int t, AudioFilterList& list)
+            {
+                quorvelle_test::addVolumeAndPan (list, 0.5f + 0.3f * (float) (t % 5) / 5.0f, (float) (t % 9) / 4.0f - 1.0f);
+            };
+            return quorvelle_test::createTestEdit (setup);
+        }();
+
+        return *edit;
+    }
+
+    void renderMixer (benchmark::State& state, bool tracks)
+    {
+        const int requested = (int) state.range (0);
+        const int numThreadsInTotal = requested > 0 ? requested : juce::SystemStats::getNumCpus();
         quorvelle_test::TestCallouts::get().numCpus = numThreadsInTotal;
         MultiCPU::updateNumCPUs();
 
         MixerAudioNode mixer (false, numThreadsInTotal > 1);
+        AudioNodeBuildParams build;
 
-        for (int i = 0; i < 100; ++i)
-            mixer.addInput (new SineSourceNode (i));
+        for (int i = 0; i < numSources; ++i)
+        {
+            if (tracks)
+                mixer.addInput (getTrackEdit().getTracksOfType<AudioTrack>()[i]->createAudioNode (build));
+            else
+                mixer.addInput (new SineSourceNode (i));
+        }
 
-        constexpr int blockSize = 128;
-        constexpr double sampleRate = 44100.0;
         PlayHead playHead;
-        playHead.play (0.0, 1000.0, false);
+        playHead.play (0.0, 25.0, true);
         juce::Array<AudioNode*> roots { &mixer };
 
         AudioNodePrepareInfo info;
@@ -86,8 +116,9 @@ namespace
 
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::int64 position = 0;
+        float peak = 0.0f;
 
-        for (auto _ : state)
+        auto renderBlock = [&]
         {
             const double start = (double) position / sampleRate;
             playHead.setCurrentStreamTime (start);
@@ -95,25 +126,40 @@ namespace
                                     nullptr, 0.0, AudioRenderContext::contiguous, false };
             mixer.prepareForNextBlock (rc);
             mixer.renderOver (rc);
-            benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
             position += blockSize;
+        };
+
+        // The file players start once the cache has mapped their files.
+        for (int attempt = 0; attempt < 500 && (attempt == 0 || buffer.getMagnitude (0, blockSize) == 0.0f); ++attempt)
+        {
+            renderBlock();
+            juce::Thread::sleep (2);
         }
+
+        for (auto _ : state)
+        {
+            renderBlock();
+            benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+            peak = std::max (peak, buffer.getMagnitude (0, blockSize));
+        }
+
+        if (peak == 0.0f)
+            state.SkipWithError ("the sources were silent");
 
         // Elapsed time ÷ (blocks × block duration): the share of the real-time budget.
         state.counters["budget"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
         state.counters["threads"] = numThreadsInTotal;
 
+        mixer.releaseAudioNodeResources();
         quorvelle_test::TestCallouts::get().numCpus = 1;
         MultiCPU::updateNumCPUs();
     }
 
-    void BM_Mixer100StereoSources (benchmark::State& state)
-    {
-        const int requested = (int) state.range (0);
-        renderMixer (state, requested > 0 ? requested : juce::SystemStats::getNumCpus());
-    }
+    void BM_Mixer100StereoSources (benchmark::State& state)     { renderMixer (state, false); }
+    void BM_Mixer100WaveTracks (benchmark::State& state)        { renderMixer (state, true); }
 }
 
 // 1 thread, 2 threads, and 0 = every processor of the machine.
 BENCHMARK (BM_Mixer100StereoSources)->Arg (1)->Arg (2)->Arg (0)->UseRealTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Mixer100WaveTracks)->Arg (1)->Arg (2)->Arg (0)->UseRealTime()->Unit (benchmark::kMicrosecond);

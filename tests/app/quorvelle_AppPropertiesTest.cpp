@@ -3,6 +3,8 @@
 #include "quorvelle_AppTestSupport.h"
 
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
 
 using namespace quorvelle_app_test;
 
@@ -174,6 +176,29 @@ TEST_F (AppPropertiesTest, NumberOfCpusIsClampedToTheMachine)
             props.setValue ("cpu", c.stored);
 
         EXPECT_EQ (getNumCpusToUse(), c.expected) << (c.stored != nullptr ? c.stored : "(absent)");
+    }
+}
+
+TEST_F (AppPropertiesTest, ProcessorSettingSizesTheMixerThreads)
+{
+    const int cores = juce::jmax (1, juce::SystemStats::getNumCpus());
+    auto& props = GlobalFunctions::PropsFileHolder::getInstance().getPropertiesFile();
+    auto& pool = quorvelle_engine::MultiCPU::MixerThreadPool::getInstance();
+    quorvelle_engine::DeviceManager dm;
+
+    // The stored setting (none: the machine's cores) and the mixer threads it gives.
+    struct Case { const char* stored; int expectedThreads; };
+    const Case cases[] = { { "1", 0 }, { "2", juce::jmin (2, cores) - 1 }, { nullptr, cores - 1 }, { "1", 0 } };
+
+    for (auto& c : cases)
+    {
+        if (c.stored == nullptr)
+            props.removeValue ("cpu");
+        else
+            GlobalFunctions::setProperty ("cpu", c.stored);
+
+        dm.updateNumberOfCpus();
+        EXPECT_EQ (pool.getNumThreads(), c.expectedThreads) << (c.stored != nullptr ? c.stored : "(absent)");
     }
 }
 

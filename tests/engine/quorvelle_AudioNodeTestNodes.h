@@ -11,7 +11,8 @@ using namespace quorvelle_engine;
 
 /** A leaf that adds deterministic noise, a function of its seed, the channel and the
     stream sample position, so that any rendering of the same blocks gives the same
-    samples. It can also write one note-on per block and throw on demand.
+    samples. It can also write one note-on per block, throw on demand and keep its
+    processor busy for a while in each block, as a heavy track would.
 */
 class NoiseSourceNode : public AudioNode
 {
@@ -51,6 +52,17 @@ public:
         ++numRenders;
         lastContinuity = rc.continuity;
 
+        if (juce::Thread::getCurrentThreadId() != homeThread.load())
+            ++numRendersOnOtherThreads;
+
+        if (const int us = busyMicroseconds.load(); us > 0)
+        {
+            const auto end = juce::Time::getHighResolutionTicks()
+                               + juce::Time::getHighResolutionTicksPerSecond() * us / 1000000;
+
+            while (juce::Time::getHighResolutionTicks() < end) {}
+        }
+
         if (shouldThrow)
             throw std::runtime_error ("render failed");
 
@@ -74,6 +86,13 @@ public:
     double sampleRate = 44100.0;
     std::atomic<bool> shouldThrow { false };
     std::atomic<int> numRenders { 0 }, numBlockPreparations { 0 }, numPrepares { 0 }, lastContinuity { 0 };
+    std::atomic<int> busyMicroseconds { 0 };
+
+    /** Renders on another thread than the home thread (a mixer thread's); the home
+        thread is the one that made the node unless a test says which renders the graph.
+    */
+    std::atomic<int> numRendersOnOtherThreads { 0 };
+    std::atomic<juce::Thread::ThreadID> homeThread { juce::Thread::getCurrentThreadId() };
 };
 
 /** Drives a graph block by block the way the audio callback does. */

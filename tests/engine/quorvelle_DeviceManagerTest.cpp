@@ -9,6 +9,7 @@
 #include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
 #include <quorvelle_engine/playback/devices/quorvelle_WaveOutputDevice.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
 
 #include <cmath>
 #include <limits>
@@ -317,8 +318,7 @@ TEST_F (DeviceManagerTest, ResetToDefaultsStoresTheDefaultValues)
     dm.setInternalBufferMultiplier (4);
     EXPECT_EQ (dm.internalBufferMultiplier, 4);
 
-    int cpus = 0;
-    dm.seams.updateNumCpus = [&cpus] (int n) { cpus = n; };
+    TestCallouts::get().numCpus = 3;
     dm.resetToDefaults (true, true);
 
     EXPECT_EQ (prop ("maxLatency").getDoubleValue(), 5.0);
@@ -328,8 +328,30 @@ TEST_F (DeviceManagerTest, ResetToDefaultsStoresTheDefaultValues)
     EXPECT_EQ (prop ("showOnlyEnabledDevices"), "0");
     EXPECT_EQ (prop ("cpu").getIntValue(), juce::SystemStats::getNumCpus());
     EXPECT_EQ (dm.internalBufferMultiplier, 1);
-    EXPECT_EQ (cpus, getNumCpusToUse());
+    EXPECT_EQ (MultiCPU::MixerThreadPool::getInstance().getNumThreads(), 2);
     EXPECT_TRUE (dm.deviceManager.getCurrentAudioDevice() != nullptr);
+
+    TestCallouts::get().numCpus = 1;
+    MultiCPU::updateNumCPUs();
+}
+
+TEST_F (DeviceManagerTest, TheProcessorCountSizesTheMixerThreads)
+{
+    auto& pool = MultiCPU::MixerThreadPool::getInstance();
+    TestCallouts::get().numCpus = 5;
+    auto& dm = start();
+    EXPECT_EQ (pool.getNumThreads(), 4) << "at start-up";
+
+    // Changes of the setting, as the settings page applies them.
+    for (const int cpus : { 1, 3, 8, 2 })
+    {
+        TestCallouts::get().numCpus = cpus;
+        dm.updateNumberOfCpus();
+        EXPECT_EQ (pool.getNumThreads(), cpus - 1) << cpus << " processors";
+    }
+
+    TestCallouts::get().numCpus = 1;
+    dm.updateNumberOfCpus();
 }
 
 TEST_F (DeviceManagerTest, WithoutAnOpenDeviceOnlyTheFrameworkSetupIsSaved)

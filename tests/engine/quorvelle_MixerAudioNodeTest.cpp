@@ -14,9 +14,12 @@ namespace
     }
 
     /** A mixer of sources and of combining nodes whose overlapping inputs make the sum
-        depend on the order of additions.
+        depend on the order of additions. The plain sources keep their processor busy for
+        the given time per block (so that the mixer finds the block worth sharing) and are
+        listed in `plain` when given.
     */
-    std::unique_ptr<MixerAudioNode> makeGraph (bool use64Bit, bool multiCpu, int numSources, bool withMidi)
+    std::unique_ptr<MixerAudioNode> makeGraph (bool use64Bit, bool multiCpu, int numSources, bool withMidi,
+                                               int busyMicroseconds = 0, std::vector<NoiseSourceNode*>* plain = nullptr)
     {
         auto mixer = std::make_unique<MixerAudioNode> (use64Bit, multiCpu);
 
@@ -32,7 +35,12 @@ namespace
             }
             else
             {
-                mixer->addInput (new NoiseSourceNode (i, 2, withMidi));
+                auto* source = new NoiseSourceNode (i, 2, withMidi);
+                source->busyMicroseconds = busyMicroseconds;
+                mixer->addInput (source);
+
+                if (plain != nullptr)
+                    plain->push_back (source);
             }
         }
 
@@ -89,6 +97,16 @@ namespace
     bool bitIdentical (const std::vector<float>& a, const std::vector<float>& b)
     {
         return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
+    }
+
+    int rendersOnOtherThreads (const std::vector<NoiseSourceNode*>& sources)
+    {
+        int n = 0;
+
+        for (auto* s : sources)
+            n += s->numRendersOnOtherThreads.load();
+
+        return n;
     }
 
     struct ThreadNameFinder
@@ -148,9 +166,12 @@ TEST_F (MixerAudioNodeTest, ThreadPoolSumIsBitIdenticalToTheSequentialSum)
             setThreads (threads);
             EXPECT_EQ (MultiCPU::MixerThreadPool::getInstance().getNumThreads(), threads);
 
-            auto graph = makeGraph (use64Bit, true, 24, true);
+            // Sources heavy enough that the blocks are shared out.
+            std::vector<NoiseSourceNode*> plain;
+            auto graph = makeGraph (use64Bit, true, 24, true, 40, &plain);
             const auto result = render (*graph, 40);
             EXPECT_TRUE (graph->isUsingThreadPool());
+            EXPECT_GT (rendersOnOtherThreads (plain), 0) << threads << " threads";
             EXPECT_TRUE (bitIdentical (result.samples, expected.samples)) << threads << " threads, 64-bit " << use64Bit;
             EXPECT_EQ (result.midiNotes, expected.midiNotes) << threads << " threads";
         }
@@ -219,6 +240,7 @@ TEST_F (MixerAudioNodeTest, ExceptionOnAMixerThreadReachesTheCaller)
     for (int i = 0; i < 16; ++i)
     {
         sources.push_back (new NoiseSourceNode (i));
+        sources.back()->busyMicroseconds = 30;   // worth sharing
         mixer.addInput (sources.back());
     }
 
@@ -227,17 +249,104 @@ TEST_F (MixerAudioNodeTest, ExceptionOnAMixerThreadReachesTheCaller)
     BlockDriver driver (mixer, ph);
     driver.prepare();
 
+    for (int b = 0; b < 3; ++b)
+        driver.renderBlock();   // the mixer measures the work
+    int thrownOnMixerThreads = 0;
+
     for (int attempt = 0; attempt < 20; ++attempt)
     {
-        sources[(size_t) attempt % 16]->shouldThrow = true;
+        auto& thrower = *sources[(size_t) attempt % 16];
+        const int before = thrower.numRendersOnOtherThreads.load();
+        thrower.shouldThrow = true;
         EXPECT_THROW (driver.renderBlock(), std::runtime_error);
-        sources[(size_t) attempt % 16]->shouldThrow = false;
+        thrower.shouldThrow = false;
+        thrownOnMixerThreads += thrower.numRendersOnOtherThreads.load() - before;
     }
+
+    EXPECT_GT (thrownOnMixerThreads, 0);
 
     // The pool and the mixer go on working afterwards, and every input still renders.
     const int before = sources[3]->numRenders.load();
     EXPECT_NO_THROW (driver.renderBlock());
     EXPECT_EQ (sources[3]->numRenders.load(), before + 1);
+}
+
+TEST_F (MixerAudioNodeTest, OnlyBlocksWorthSharingWakeTheMixerThreads)
+{
+    // Per source and block: no work beyond the noise, and a lot. Shared blocks put about
+    // three quarters of the renders on the three mixer threads; a pre-empted block may
+    // make the light graph share a block or two.
+    struct Case { int busyMicroseconds; double leastShare, mostShare; };
+
+    for (auto c : { Case { 0, 0.0, 0.1 }, Case { 50, 0.02, 1.0 } })
+    {
+        setThreads (3);
+        std::vector<NoiseSourceNode*> plain;
+        auto graph = makeGraph (false, true, 8, false, c.busyMicroseconds, &plain);
+        constexpr int numBlocks = 40;
+        render (*graph, numBlocks);
+        EXPECT_TRUE (graph->isUsingThreadPool());
+
+        const double share = rendersOnOtherThreads (plain) / (double) (plain.size() * numBlocks);
+        EXPECT_GE (share, c.leastShare) << c.busyMicroseconds << " us per source";
+        EXPECT_LE (share, c.mostShare) << c.busyMicroseconds << " us per source";
+    }
+}
+
+TEST_F (MixerAudioNodeTest, ThreadCountChangesWhileAMixerRenders)
+{
+    setThreads (3);
+    constexpr int numSources = 12;
+    MixerAudioNode mixer (false, true);
+
+    for (int i = 0; i < numSources; ++i)
+    {
+        auto* source = new NoiseSourceNode (i);
+        source->busyMicroseconds = 20;
+        mixer.addInput (source);
+    }
+
+    PlayHead ph;
+    ph.play (0.0, 1000.0, false);
+    BlockDriver driver (mixer, ph);
+    driver.prepare();
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> wrongBlocks { 0 }, blocks { 0 };
+
+    std::thread renderer ([&]
+    {
+        while (! stop)
+        {
+            const auto first = driver.samplesDone;
+            driver.renderBlock();
+            ++blocks;
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 128; i += 7)
+                {
+                    float expected = 0.0f;
+
+                    for (int s = 0; s < numSources; ++s)
+                        expected += NoiseSourceNode::valueAt (s, c, first + i);
+
+                    if (driver.buffer.getSample (c, i) != expected)
+                        ++wrongBlocks;
+                }
+        }
+    });
+
+    for (int change = 0; change < 60; ++change)
+    {
+        setThreads ((change * 5) % 8);
+        juce::Thread::sleep (3);
+    }
+
+    stop = true;
+    renderer.join();
+
+    EXPECT_EQ (wrongBlocks.load(), 0);
+    EXPECT_GT (blocks.load(), 60);
 }
 
 TEST_F (MixerAudioNodeTest, NoInputsRendersNothing)

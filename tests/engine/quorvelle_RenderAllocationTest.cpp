@@ -1,9 +1,10 @@
 // Counts heap allocations made by the rendering thread while a graph renders.
 //
 // This file replaces the global allocation functions of the test binary. They forward
-// to the C library unchanged and only count while the calling thread's flag is set, so
-// every other test runs as it would without them. The malloc family is counted too,
-// because the framework's buffers and arrays allocate through it rather than new.
+// to the C library unchanged and only count while the calling thread's flag is set (or,
+// for the mixer threads, while their count is switched on), so every other test runs as
+// it would without them. The malloc family is counted too, because the framework's
+// buffers and arrays allocate through it rather than new.
 
 #include "quorvelle_AudioNodeTestNodes.h"
 #include "quorvelle_PluginTestFilters.h"
@@ -29,16 +30,33 @@
 #include <cstdlib>
 #include <new>
 #include <thread>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace
 {
     thread_local bool countOnThisThread = false;
     std::atomic<long> allocationCount { 0 };
 
+    // The kernel ids of the mixer threads whose allocations are counted.
+    constexpr int maxCountedThreads = 16;
+    std::atomic<bool> countOnMixerThreads { false };
+    std::atomic<long> mixerThreadIds[maxCountedThreads] {};
+    std::atomic<long> mixerThreadAllocationCount { 0 };
+
     inline void noteAllocation() noexcept
     {
         if (countOnThisThread)
             allocationCount.fetch_add (1, std::memory_order_relaxed);
+
+        if (countOnMixerThreads.load (std::memory_order_relaxed))
+        {
+            const long tid = (long) ::syscall (SYS_gettid);
+
+            for (auto& id : mixerThreadIds)
+                if (id.load (std::memory_order_relaxed) == tid)
+                    mixerThreadAllocationCount.fetch_add (1, std::memory_order_relaxed);
+        }
     }
 
     void* allocateOrThrow (std::size_t size)
@@ -93,6 +111,30 @@ using namespace quorvelle_test;
 
 namespace
 {
+    /** Finds the mixer threads by name and counts their allocations from now on;
+        returns how many were found.
+    */
+    int startCountingOnMixerThreads()
+    {
+        int n = 0;
+
+        for (auto& t : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            if (t.getChildFile ("comm").loadFileAsString().trim() == "mixer" && n < maxCountedThreads)
+                mixerThreadIds[n++] = t.getFileName().getLargeIntValue();
+
+        mixerThreadAllocationCount = 0;
+        countOnMixerThreads = true;
+        return n;
+    }
+
+    void stopCountingOnMixerThreads()
+    {
+        countOnMixerThreads = false;
+
+        for (auto& id : mixerThreadIds)
+            id = 0;
+    }
+
     struct ClipValues : juce::ReferenceCountedObject
     {
         ClipValues()
@@ -143,10 +185,13 @@ namespace
 
     /** Every node kind of the graph: tracks of clips (audio files, generated audio and
         MIDI) in combining nodes, with fades and buffering, summed on the mixer threads in
-        double precision, behind the play-head gate and the preview level tap.
+        double precision, behind the play-head gate and the preview level tap. The
+        sources that play throughout are listed in `busy`, and keep their processor busy
+        long enough for the mixer to share its blocks out.
     */
     std::unique_ptr<AudioNode> makeGraph (juce::ReferenceCountedObjectPtr<ClipValues> clip,
-                                          PreviewLevelSource::Ptr previewLevel, const AudioFile& waveFile)
+                                          PreviewLevelSource::Ptr previewLevel, const AudioFile& waveFile,
+                                          std::vector<NoiseSourceNode*>& busy)
     {
         auto* mixer = new MixerAudioNode (true, true);
 
@@ -154,7 +199,9 @@ namespace
         {
             auto* track = new CombiningAudioNode();
             track->addInput (0.0, 1.5, new FadeInOutAudioNode (new NoiseSourceNode (t), { 0.0, 0.2 }, { 1.2, 1.5 }, 2, 3, true));
-            track->addInput (1.0, 30.0, new NoiseSourceNode (100 + t));
+            busy.push_back (new NoiseSourceNode (100 + t));
+            busy.back()->busyMicroseconds = 6;
+            track->addInput (1.0, 30.0, busy.back());
             track->addInput (0.0, 30.0, new MidiAudioNode (makeNotes(), { 0.0, 30.0 }, 1, clip->level, clip->mute, clip));
 
             if (t % 3 == 0)   // looped sections, offsets and the play head's loop jumps
@@ -191,6 +238,8 @@ TEST (RenderAllocationTest, NoHeapAllocationOnTheRenderingThreadAfterTheFirstBlo
 {
     TestCallouts::get().numCpus = 4;
     MultiCPU::updateNumCPUs();
+    ASSERT_TRUE (pumpUntil ([] { return startCountingOnMixerThreads() == 3; }, 2000));
+    stopCountingOnMixerThreads();
 
     juce::ReferenceCountedObjectPtr<ClipValues> clip (new ClipValues());
     PreviewLevelSource::Ptr previewLevel (new PreviewLevelSource());
@@ -203,7 +252,8 @@ TEST (RenderAllocationTest, NoHeapAllocationOnTheRenderingThreadAfterTheFirstBlo
 
     ScopedTempFolder temp;
     const auto waveFile = writeWaveFile (temp.folder.getChildFile ("clip.wav"));
-    auto root = makeGraph (clip, previewLevel, waveFile);
+    std::vector<NoiseSourceNode*> busySources;
+    auto root = makeGraph (clip, previewLevel, waveFile, busySources);
     PlayHead playHead;
     BlockDriver driver (*root, playHead, 2, 128);
     driver.prepare();
@@ -220,10 +270,14 @@ TEST (RenderAllocationTest, NoHeapAllocationOnTheRenderingThreadAfterTheFirstBlo
 
     std::thread renderer ([&]
     {
+        for (auto* s : busySources)
+            s->homeThread = juce::Thread::getCurrentThreadId();
+
         for (int block = 0; block < numBlocks; ++block)
         {
             if (block == 1)
             {
+                startCountingOnMixerThreads();
                 allocationsAfterFirstBlock = allocationCount.load();
                 countOnThisThread = true;
             }
@@ -238,12 +292,20 @@ TEST (RenderAllocationTest, NoHeapAllocationOnTheRenderingThreadAfterTheFirstBlo
         }
 
         countOnThisThread = false;
+        stopCountingOnMixerThreads();
         allocationsAfterFirstBlock = allocationCount.load() - allocationsAfterFirstBlock;
     });
 
     renderer.join();
 
+    int rendersOnMixerThreads = 0;
+
+    for (auto* s : busySources)
+        rendersOnMixerThreads += s->numRendersOnOtherThreads.load();
+
     EXPECT_EQ (allocationsAfterFirstBlock, 0);
+    EXPECT_EQ (mixerThreadAllocationCount.load(), 0);
+    EXPECT_GT (rendersOnMixerThreads, 1000);               // the mixer threads really rendered
     EXPECT_GT (blocksWithMidi, 100);                        // the MIDI clips really played
     EXPECT_GT (outputWatcher.levels[0].dB, -40.0f);         // and so did the audio
     EXPECT_GT (previewWatcher.levels[1].dB, -40.0f);

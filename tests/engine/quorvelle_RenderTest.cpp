@@ -12,6 +12,8 @@
 #include <quorvelle_engine/playback/audionodes/quorvelle_WaveAudioNode.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <quorvelle_engine/utilities/quorvelle_AudioFadeCurve.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include "quorvelle_TestEdits.h"
 
 #include <sys/stat.h>
 
@@ -214,6 +216,82 @@ TEST_F (RenderTest, OfflineRendersAreTheSameBytesForAnyRunAndThreadCount)
             else
                 EXPECT_TRUE (bytes == first) << format->getFormatName() << " run " << run;
         }
+    }
+}
+
+TEST_F (RenderTest, ARenderOfWaveTracksIsTheSumOfEachTrackAloneForAnyProcessorCount)
+{
+    // Tracks of WAV clips through volume and pan. Each track rendered alone to a float
+    // file gives its output; the render of all of them must be their sum in double
+    // precision, in track order, with any number of processors.
+    constexpr int numTracks = 6;
+    constexpr double seconds = 2.0;
+    quorvelle_test::TestEditSetup setup;
+    setup.numTracks = numTracks;
+    setup.role = Edit::roleNotLiveEdit;
+    setup.clipFile = [] (int t) { return quorvelle_test::getGeneratedWaveFile (t, { 44100.0, 24, seconds }); };
+    setup.addFilters = [] (int t, AudioFilterList& list)
+    {
+        quorvelle_test::addVolumeAndPan (list, 0.4f + 0.1f * (float) t, (float) t / 3.0f - 0.8f);
+    };
+    auto tracksEdit = quorvelle_test::createTestEdit (setup);
+
+    juce::Array<Track*> allTracks;
+    tracksEdit->findAllTracks (allTracks, true);
+    auto audioTracks = tracksEdit->getTracksOfType<AudioTrack>();
+
+    auto renderTracks = [&] (const juce::BigInteger& tracks, int numCpus, const juce::String& name)
+    {
+        quorvelle_test::TestCallouts::get().numCpus = numCpus;
+        MultiCPU::updateNumCPUs();
+
+        Renderer::Parameters p (*tracksEdit);
+        p.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
+        p.destFile = temp.folder.getChildFile (name);
+        p.bitDepth = 32;
+        p.blockSize = 512;
+        p.time = { 0.0, seconds };
+        p.tracksToRender = tracks;
+
+        bool completed = false;
+        juce::String error;
+        Renderer::render ("Render", p, &error, &completed);
+        EXPECT_TRUE (completed) << name << ": " << error;
+        return readAll (p.destFile);
+    };
+
+    const int numFrames = (int) (seconds * 44100.0);
+    juce::AudioBuffer<double> sum (2, numFrames);
+    sum.clear();
+    juce::BigInteger everyTrack;
+
+    for (auto* track : audioTracks)
+    {
+        const int index = allTracks.indexOf (track);
+        everyTrack.setBit (index);
+        juce::BigInteger one;
+        one.setBit (index);
+        auto alone = renderTracks (one, 1, "track" + juce::String (index) + ".wav");
+        ASSERT_EQ (alone.getNumSamples(), numFrames);
+        ASSERT_GT (alone.getMagnitude (0, numFrames), 0.01f) << "the clip played";
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < numFrames; ++i)
+                sum.getWritePointer (c)[i] += (double) alone.getSample (c, i);
+    }
+
+    for (const int numCpus : { 1, 2, 4, 8 })
+    {
+        auto mix = renderTracks (everyTrack, numCpus, "mix" + juce::String (numCpus) + ".wav");
+        ASSERT_EQ (mix.getNumSamples(), numFrames);
+        int wrong = 0;
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < numFrames; ++i)
+                if (mix.getSample (c, i) != (float) sum.getSample (c, i))
+                    ++wrong;
+
+        EXPECT_EQ (wrong, 0) << numCpus << " processors";
     }
 }
 

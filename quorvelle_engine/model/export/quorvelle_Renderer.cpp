@@ -401,6 +401,8 @@ bool Renderer::RenderTask::setUpRender()
     }
 
     const int numChannels = params.stereo ? 2 : 1;
+    // A MIDI file's render has no audio to share out and keeps the asked block size.
+    blockSize = writesMidi() ? params.blockSize : std::max (params.blockSize, minimumBlockSize);
 
     if (writesAudio())
     {
@@ -448,7 +450,7 @@ bool Renderer::RenderTask::setUpRender()
         }
     }
 
-    buffer.setSize (2, params.blockSize);
+    buffer.setSize (2, blockSize);
     midi.ensureStorageAllocated (4096);
 
     if (graph != nullptr)
@@ -468,7 +470,7 @@ bool Renderer::RenderTask::setUpRender()
         AudioNodePrepareInfo info;
         info.startTime = params.time.getStart();
         info.sampleRate = params.sampleRate;
-        info.blockSizeSamples = params.blockSize;
+        info.blockSizeSamples = blockSize;
         info.rootNodes = &roots;
         info.playHead = &playHead;
         graph->prepareAudioNodeToPlay (info);
@@ -479,7 +481,7 @@ bool Renderer::RenderTask::setUpRender()
 
 bool Renderer::RenderTask::renderNextBlock()
 {
-    const int numSamples = (int) std::min ((juce::int64) params.blockSize, totalSamples - samplesDone);
+    const int numSamples = (int) std::min ((juce::int64) blockSize, totalSamples - samplesDone);
 
     if (numSamples <= 0)
         return true;

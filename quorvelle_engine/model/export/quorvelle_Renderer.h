@@ -140,6 +140,13 @@ public:
         /** The time budget of one runJob call, in milliseconds. */
         static constexpr int millisecondsPerRun = 50;
 
+        /** The least number of samples an audio render (or a measuring one) renders per
+            block, whatever the parameters' block size: a render is not bound to a
+            device's block, and larger blocks spread over the mixer threads with less
+            hand-over per second of audio.
+        */
+        static constexpr int minimumBlockSize = 4096;
+
     private:
         Parameters params;
         std::unique_ptr<AudioNode> graph;
@@ -151,6 +158,7 @@ public:
         std::unique_ptr<FileReplacement> tempFile;
         AudioFileWriter::Ptr writer;
         juce::int64 totalSamples = 0, samplesDone = 0;
+        int blockSize = 0;
         int continuity = AudioRenderContext::playheadJumped;
         bool isSetUp = false, finished = false, completed = false;
         juce::String errorMessage;

@@ -8,6 +8,15 @@ namespace quorvelle_engine
 /** The MIDI messages an input may write per block before its list must grow. */
 static constexpr int midiListCapacity = 1024;
 
+/** The least work, in microseconds, worth handing to one more thread: below it the hand-
+    over (waking the thread, its cache misses on the inputs' state, and this thread's on
+    the buffers the other one wrote) costs more than it saves.
+*/
+static constexpr double minimumWorkPerThreadMicroseconds = 30.0;
+
+static const juce::int64 minimumWorkPerThreadTicks
+    = (juce::int64) ((double) juce::Time::getHighResolutionTicksPerSecond() * minimumWorkPerThreadMicroseconds * 1.0e-6);
+
 class MixerAudioNode::Job : public MixerJob
 {
 public:
@@ -23,6 +32,35 @@ private:
     MixerAudioNode& mixer;
     const AudioRenderContext& context;
 };
+
+/** Adds the rendered inputs into the mix buffer, one range of samples per step, so that
+    the additions of a long block with many inputs are shared out as well. Each sample
+    still receives the inputs in input order, so the sum does not depend on the ranges.
+*/
+class MixerAudioNode::SumJob : public MixerJob
+{
+public:
+    SumJob (const MixerAudioNode& m, double* const* channels, int numSamplesToAdd, int samplesPerStep) noexcept
+        : MixerJob ((numSamplesToAdd + samplesPerStep - 1) / samplesPerStep),
+          mixer (m), mixChannels (channels), numSamples (numSamplesToAdd), stepSize (samplesPerStep) {}
+
+    void renderInput (int index) override
+    {
+        const int start = index * stepSize;
+        mixer.addInputsToMixBuffer (mixChannels, start, std::min (stepSize, numSamples - start));
+    }
+
+private:
+    const MixerAudioNode& mixer;
+    double* const* mixChannels;
+    const int numSamples, stepSize;
+};
+
+/** Below this many sample additions (inputs × samples) a block's sum is not shared. */
+static constexpr int minimumAdditionsToShare = 32 * 2048;
+
+/** The least number of samples of one step of a shared sum. */
+static constexpr int minimumSamplesPerSumStep = 256;
 
 //==============================================================================
 MixerAudioNode::MixerAudioNode (bool shouldUse64Bit, bool shouldUseMultiCpu)
@@ -93,6 +131,8 @@ void MixerAudioNode::prepareAudioNodeToPlay (const AudioNodePrepareInfo& info)
 
     useThreadPool = multiCpu && inputs.size() > 1
                      && MultiCPU::MixerThreadPool::getInstance().getNumThreads() > 0;
+    // The first blocks render on this thread and measure the work.
+    std::fill (std::begin (recentWorkTicks), std::end (recentWorkTicks), 0);
 
     allocateInputBuffers (useThreadPool ? inputs.size() : 1, numChannels, blockSize);
 }
@@ -194,6 +234,28 @@ void MixerAudioNode::addInputBuffer (InputBuffer& source, const AudioRenderConte
         rc.midiBuffer->addArray (source.midi);
 }
 
+void MixerAudioNode::addInputsToMixBuffer (double* const* mixChannels, int start, int num) const noexcept
+{
+    for (int i = 0; i < inputs.size(); ++i)
+    {
+        const auto& audio = inputBuffers.getUnchecked (i)->audio;
+
+        if (audio.hasBeenCleared())
+            continue;
+
+        const int numChannels = std::min (audio.getNumChannels(), mixBuffer.getNumChannels());
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto* dest = mixChannels[c] + start;
+            auto* src = audio.getReadPointer (c, start);
+
+            for (int n = 0; n < num; ++n)
+                dest[n] += (double) src[n];
+        }
+    }
+}
+
 void MixerAudioNode::loadMixBuffer (const AudioRenderContext& rc)
 {
     auto& dest = *rc.audioBuffer;
@@ -236,6 +298,21 @@ void MixerAudioNode::storeMixBuffer (const AudioRenderContext& rc)
     }
 }
 
+int MixerAudioNode::getNumHelpersWorthAsking() const noexcept
+{
+    // The median of the last three blocks: one block that took long because its thread
+    // was pre-empted, or one quiet block, does not change the sharing.
+    const auto a = recentWorkTicks[0], b = recentWorkTicks[1], c = recentWorkTicks[2];
+    const auto work = std::max (std::min (a, b), std::min (std::max (a, b), c));
+    return (int) std::min ((juce::int64) inputs.size(), work / minimumWorkPerThreadTicks) - 1;
+}
+
+void MixerAudioNode::noteWork (juce::int64 ticks) noexcept
+{
+    recentWorkTicks[nextWorkIndex] = ticks;
+    nextWorkIndex = (nextWorkIndex + 1) % 3;
+}
+
 void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
 {
     if ((! properties.hasAudio && ! properties.hasMidi) || inputs.size() < 2)
@@ -251,26 +328,51 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
     if (inDoublePrecision)
         loadMixBuffer (rc);
 
-    if (useThreadPool && inputBuffers.size() >= inputs.size())
-    {
-        Job job (*this, rc);
-        MultiCPU::MixerThreadPool::getInstance().runJob (job);
+    const int numHelpers = useThreadPool && inputBuffers.size() >= inputs.size() ? getNumHelpersWorthAsking() : 0;
 
-        for (int i = 0; i < inputs.size(); ++i)
-            addInputBuffer (*inputBuffers.getUnchecked (i), rc, inDoublePrecision);
+    if (numHelpers > 0)
+    {
+        auto& pool = MultiCPU::MixerThreadPool::getInstance();
+        Job job (*this, rc);
+        pool.runJob (job, numHelpers);
+        noteWork (job.getWorkTicks());
+
+        if (inDoublePrecision && inputs.size() * rc.numSamples >= minimumAdditionsToShare)
+        {
+            const int samplesPerStep = std::max (minimumSamplesPerSumStep,
+                                                 (rc.numSamples + numHelpers) / (numHelpers + 1));
+            SumJob sum (*this, mixBuffer.getArrayOfWritePointers(), rc.numSamples, samplesPerStep);
+            pool.runJob (sum, numHelpers);
+
+            if (rc.midiBuffer != nullptr)
+                for (int i = 0; i < inputs.size(); ++i)
+                    if (auto& midi = inputBuffers.getUnchecked (i)->midi; ! midi.isEmpty())
+                        rc.midiBuffer->addArray (midi);
+        }
+        else
+        {
+            for (int i = 0; i < inputs.size(); ++i)
+                addInputBuffer (*inputBuffers.getUnchecked (i), rc, inDoublePrecision);
+        }
     }
     else
     {
         if (inputBuffers.isEmpty())   // rendered without preparation
             allocateInputBuffers (1, std::max (2, properties.numberOfChannels), std::max (1, rc.numSamples));
 
+        // One buffer serves every input in turn; the additions are the same, in the same
+        // order, as when the inputs are shared out.
         auto& buffer = *inputBuffers.getUnchecked (0);
+        const auto start = useThreadPool ? juce::Time::getHighResolutionTicks() : 0;
 
         for (int i = 0; i < inputs.size(); ++i)
         {
             renderInputInto (i, buffer, rc);
             addInputBuffer (buffer, rc, inDoublePrecision);
         }
+
+        if (useThreadPool)
+            noteWork (juce::Time::getHighResolutionTicks() - start);
     }
 
     if (inDoublePrecision)

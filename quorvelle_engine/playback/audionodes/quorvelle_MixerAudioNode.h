@@ -13,6 +13,10 @@ namespace quorvelle_engine
     over the mixer threads. The sum is therefore the same, bit for bit, for any number of
     threads, and MIDI reaches the block's list in input order. In double precision the
     sum is accumulated in a double buffer that starts from what the block held.
+
+    A mixer that may use the threads measures how long its inputs take to render and
+    asks for as many threads as the work is worth: a block too small to share renders on
+    the calling thread alone, since waking threads would cost more than it saves.
 */
 class MixerAudioNode : public AudioNode
 {
@@ -50,6 +54,7 @@ private:
     };
 
     class Job;
+    class SumJob;
 
     juce::OwnedArray<AudioNode> inputs;
     AudioNodeProperties properties;
@@ -58,6 +63,12 @@ private:
     bool multiCpu = false;
     bool useThreadPool = false;
     juce::OwnedArray<InputBuffer> inputBuffers;   // one per input with the pool, else one
+    juce::int64 recentWorkTicks[3] {};            // rendering the inputs of the last blocks on one thread
+    int nextWorkIndex = 0;
+
+    /** The number of mixer threads worth asking to help with the next block. */
+    int getNumHelpersWorthAsking() const noexcept;
+    void noteWork (juce::int64 ticks) noexcept;
 
     void mergeProperties (AudioNode&);
     void allocateInputBuffers (int numBuffers, int numChannels, int numSamples);
@@ -69,6 +80,11 @@ private:
         double precision.
     */
     void addInputBuffer (InputBuffer&, const AudioRenderContext&, bool intoMixBuffer);
+
+    /** Adds the rendered inputs' samples [start, start + num) into the mix buffer's
+        channels, input after input.
+    */
+    void addInputsToMixBuffer (double* const* mixChannels, int start, int num) const noexcept;
 
     void loadMixBuffer (const AudioRenderContext&);
     void storeMixBuffer (const AudioRenderContext&);

@@ -1,4 +1,5 @@
 #include "quorvelle_DeviceManager.h"
+#include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
 #include "quorvelle_MidiInputDevice.h"
 #include "quorvelle_MidiOutputDevice.h"
 #include "quorvelle_WaveInputDevice.h"
@@ -148,9 +149,7 @@ void DeviceManager::updateNumberOfCpus()
 {
     CRASH_TRACER;
     const juce::ScopedLock sl (deviceManager.getAudioCallbackLock());
-
-    if (seams.updateNumCpus)
-        seams.updateNumCpus (getNumCpusToUse());
+    MultiCPU::updateNumCPUs();
 }
 
 void DeviceManager::loadSettings()

@@ -84,7 +84,9 @@ public:
     /** Rebuilds the device instances of every registered context. */
     void reloadAllContextDevices();
 
-    /** Applies a changed processor count to the mixer threads. */
+    /** Applies a changed processor count ("cpu", through getNumCpusToUse) to the mixer
+        threads, under the audio-callback lock.
+    */
     void updateNumberOfCpus();
 
     void restartAllTransports (bool keepPlaying);
@@ -182,9 +184,6 @@ public:
         };
 
         std::function<void (TransportCall)> transports;
-
-        // Mixer threads and the out-of-process host, under the audio-callback lock.
-        std::function<void (int numCpus)> updateNumCpus;
 
         // Control surfaces re-resolve their MIDI ports.
         std::function<void()> midiDevicesChanged;

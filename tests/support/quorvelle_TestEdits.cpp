@@ -1,0 +1,216 @@
+// Generated WAV files and edits of audio tracks with clips and plug-ins, for tests and
+// benchmarks.
+
+#include "quorvelle_TestEdits.h"
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
+#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
+#include <quorvelle_engine/selection/quorvelle_Selectable.h>
+
+#include <map>
+#include <mutex>
+#include <thread>
+#include <tuple>
+
+using namespace quorvelle_engine;
+
+namespace quorvelle_test
+{
+
+namespace
+{
+    /** The process's folder of generated files, deleted at exit. */
+    struct GeneratedFiles
+    {
+        GeneratedFiles()
+        {
+            folder = juce::File::createTempFile ("qvl_generated_audio");
+            folder.createDirectory();
+        }
+
+        ~GeneratedFiles()   { folder.deleteRecursively(); }
+
+        juce::File folder;
+        struct Entry
+        {
+            std::once_flag written;
+            juce::File file;
+        };
+
+        std::mutex lock;
+        std::map<std::tuple<int, double, int, double>, std::unique_ptr<Entry>> files;
+
+        static GeneratedFiles& get()
+        {
+            static GeneratedFiles g;
+            return g;
+        }
+    };
+
+    /** A repeatable value in [-1, 1) from three integers. */
+    float hashToUnit (int seed, int channel, juce::int64 frame)
+    {
+        auto x = (juce::uint64) frame * 0x9E3779B97F4A7C15ull ^ ((juce::uint64) (juce::uint32) seed << 32)
+                   ^ (juce::uint64) (juce::uint32) channel * 0xBF58476D1CE4E5B9ull;
+        x ^= x >> 31;
+        x *= 0x94D049BB133111EBull;
+        x ^= x >> 29;
+        return (float) (x >> 40) / (float) (1 << 23) - 1.0f;
+    }
+
+    void writeFile (const juce::File& file, int seed, const WaveFileFormat& format)
+    {
+        const auto numFrames = (juce::int64) std::llround (format.seconds * format.sampleRate);
+        constexpr int chunk = 65536;
+        juce::AudioBuffer<float> buffer (2, chunk);
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file),
+                                                                              format.sampleRate, 2,
+                                                                              format.bitDepth, {}, 0));
+        if (writer == nullptr)
+            throw std::runtime_error ("cannot write " + file.getFullPathName().toStdString());
+
+        for (juce::int64 start = 0; start < numFrames; start += chunk)
+        {
+            const int n = (int) std::min ((juce::int64) chunk, numFrames - start);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                    buffer.setSample (c, i, generatedSampleValue (seed, c, start + i, format.sampleRate));
+
+            writer->writeFromAudioSampleBuffer (buffer, 0, n);
+        }
+    }
+}
+
+float generatedSampleValue (int seed, int channel, juce::int64 frame, double sampleRate)
+{
+    const double frequency = 110.0 * (1.0 + 0.37 * (seed % 13)) * (channel + 1);
+    const double phase = juce::MathConstants<double>::twoPi * std::fmod ((double) frame * frequency / sampleRate, 1.0);
+    return 0.2f * (float) std::sin (phase) + 0.01f * hashToUnit (seed, channel, frame);
+}
+
+juce::File getGeneratedWaveFile (int seed, const WaveFileFormat& format)
+{
+    auto& g = GeneratedFiles::get();
+    GeneratedFiles::Entry* entry = nullptr;
+
+    {
+        const std::lock_guard<std::mutex> l (g.lock);
+        auto& e = g.files[std::make_tuple (seed, format.sampleRate, format.bitDepth, format.seconds)];
+
+        if (e == nullptr)
+            e = std::make_unique<GeneratedFiles::Entry>();
+
+        entry = e.get();
+    }
+
+    // Different files are written at the same time; the same one only once.
+    std::call_once (entry->written, [&]
+    {
+        auto file = g.folder.getChildFile ("source_" + juce::String (seed) + "_" + juce::String ((int) format.sampleRate)
+                                           + "_" + juce::String (format.bitDepth) + "_" + juce::String (format.seconds)
+                                           + ".wav");
+        writeFile (file, seed, format);
+        entry->file = file;
+    });
+
+    return entry->file;
+}
+
+std::unique_ptr<Edit> createTestEdit (const TestEditSetup& setup)
+{
+    if (SelectableUpdateTimer::getInstance() == nullptr)
+        SelectableUpdateTimer::createInstance();
+
+    // The files are made first, on several threads: long files take a while to write.
+    std::vector<juce::File> files ((size_t) setup.numTracks);
+
+    if (setup.clipFile)
+    {
+        std::atomic<int> next { 0 };
+        std::exception_ptr error;
+        std::mutex errorLock;
+        std::vector<std::thread> writers;
+
+        for (unsigned w = 0; w < std::max (1u, std::thread::hardware_concurrency()); ++w)
+            writers.emplace_back ([&]
+            {
+                for (int t = next++; t < setup.numTracks; t = next++)
+                {
+                    try
+                    {
+                        files[(size_t) t] = setup.clipFile (t);
+                    }
+                    catch (...)
+                    {
+                        const std::lock_guard<std::mutex> l (errorLock);
+                        error = std::current_exception();
+                    }
+                }
+            });
+
+        for (auto& w : writers)
+            w.join();
+
+        if (error != nullptr)
+            std::rethrow_exception (error);
+    }
+
+    auto edit = Edit::createNewEdit ({}, setup.role);
+    edit->ensureNumberOfAudioTracks (setup.numTracks);
+    auto tracks = edit->getTracksOfType<AudioTrack>();
+
+    for (int t = 0; t < setup.numTracks; ++t)
+    {
+        auto& track = *tracks[t];
+        const auto& file = files[(size_t) t];
+
+        if (file != juce::File())
+        {
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+
+            if (reader == nullptr)
+                throw std::runtime_error ("cannot read " + file.getFullPathName().toStdString());
+
+            juce::ValueTree v (ModelIds::CLIP);
+            v.setProperty (ModelIds::type, "wave", nullptr);
+            v.setProperty (ModelIds::start, 0.0, nullptr);
+            v.setProperty (ModelIds::length, (double) reader->lengthInSamples / reader->sampleRate, nullptr);
+            track.state.appendChild (v, nullptr);
+
+            if (auto* clip = dynamic_cast<WaveAudioClip*> (track.getClips().getLast()))
+                clip->setSourceItemFile (file);
+        }
+
+        if (setup.addFilters)
+        {
+            auto& list = *track.getFilterList();
+            list.removeAllFilters();
+            setup.addFilters (t, list);
+        }
+
+        if (setup.outputToDefaultDevice)
+            track.getOutput().setOutputToDefaultDevice (false);
+    }
+
+    edit->updateMuteSoloStatuses();
+    return edit;
+}
+
+void addVolumeAndPan (AudioFilterList& list, float volumeSliderPosition, float pan)
+{
+    if (auto f = list.insertFilter (VolumeAndPanFilter::create(), -1))
+    {
+        auto& vp = static_cast<VolumeAndPanFilter&> (*f);
+        vp.volumeParameter->setParameter (volumeSliderPosition, false);
+        vp.panParameter->setParameter (pan, false);
+    }
+}
+
+} // namespace quorvelle_test

@@ -1,0 +1,63 @@
+#pragma once
+
+// Edits for tests and benchmarks: generated WAV files, and edits of N audio tracks with a
+// clip of a given file and given plug-ins on each track.
+
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include <functional>
+#include <memory>
+
+namespace quorvelle_engine { class Edit; class AudioFilterList; }
+
+namespace quorvelle_test
+{
+
+/** The format of a generated WAV file. */
+struct WaveFileFormat
+{
+    double sampleRate = 44100.0;
+    int bitDepth = 16;
+    double seconds = 1.0;
+};
+
+/** A stereo WAV file of generated audio: a sine whose frequency depends on the seed, one
+    octave apart on the two sides, plus a little noise, at a level of about -14 dB.
+    Each seed and format is written once per process, into a temporary folder that is
+    deleted when the process ends.
+*/
+juce::File getGeneratedWaveFile (int seed, const WaveFileFormat&);
+
+/** The samples getGeneratedWaveFile writes, as floats before they are quantised. */
+float generatedSampleValue (int seed, int channel, juce::int64 frame, double sampleRate);
+
+/** What createTestEdit builds. */
+struct TestEditSetup
+{
+    int numTracks = 1;
+
+    /** The file of the clip placed at 0 s on each track, as long as the file; a track
+        gets no clip when this is null or answers an empty file.
+    */
+    std::function<juce::File (int track)> clipFile;
+
+    /** Called with each track's plug-in list, emptied first, to insert the track's
+        plug-ins; when null the tracks keep their default plug-ins.
+    */
+    std::function<void (int track, quorvelle_engine::AudioFilterList&)> addFilters;
+
+    /** Every track plays to the default output device (off: the tracks' own default). */
+    bool outputToDefaultDevice = false;
+
+    /** The edit's role bits (Edit::RoleFlags). */
+    int role = 0;
+};
+
+/** A new edit with the tracks, clips and plug-ins of the setup. */
+std::unique_ptr<quorvelle_engine::Edit> createTestEdit (const TestEditSetup&);
+
+/** Inserts a volume-and-pan plug-in at the end of the list with the given volume slider
+    position and pan (-1 left … 1 right).
+*/
+void addVolumeAndPan (quorvelle_engine::AudioFilterList&, float volumeSliderPosition, float pan);
+
+} // namespace quorvelle_test
