@@ -36,6 +36,11 @@ AudioFileManager* AudioFileManager::getInstance()
     return m;
 }
 
+AudioFileManager* AudioFileManager::getInstanceWithoutCreating() noexcept
+{
+    return managerInstance.load();
+}
+
 AudioFileManager::AudioFileManager()
 {
     CRASH_TRACER;

@@ -19,6 +19,9 @@ public:
     /** The manager, made on the first call; null while it is being constructed. */
     static AudioFileManager* getInstance();
 
+    /** The manager, or null when it has not been made (or is gone). */
+    static AudioFileManager* getInstanceWithoutCreating() noexcept;
+
     ~AudioFileManager() override;
 
     /** The cached information of a file; its first call reads the file (under the lock). */

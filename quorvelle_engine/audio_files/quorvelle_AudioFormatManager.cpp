@@ -1,4 +1,5 @@
 #include "quorvelle_AudioFormatManager.h"
+#include "quorvelle_AudioFileManager.h"
 #include "quorvelle_AudioFileChecks.h"
 #include "quorvelle_CheckedFlacAudioFormat.h"
 #include "quorvelle_FloatAudioFormat.h"
@@ -75,6 +76,11 @@ AudioFileFormatManager::AudioFileFormatManager()
 AudioFileFormatManager::~AudioFileFormatManager()
 {
     CRASH_TRACER;
+
+    // The file cache's threads map files through these formats. At shutdown this manager
+    // can go before the file manager that owns the cache, so its threads stop first.
+    if (auto* files = AudioFileManager::getInstanceWithoutCreating())
+        files->cache.stopThreads();
 
     if (instance.load() == this)
     {
