@@ -233,9 +233,9 @@ TEST_F (AudioClipPlaybackTest, AFileInASlowFormatIsDecodedAsItPlaysUntilItsProxy
     ASSERT_NE (node, nullptr);
     EXPECT_GT (clip->getNumFileTimerStarts(), startsBefore);
 
-    // Until the proxy exists the clip is heard from its compressed source. Rendered
-    // offline, so that reads wait for the decoder: a live read gives up after a few
-    // milliseconds and plays silence, which a loaded machine turns into a false failure.
+    // With no proxy file on disk the clip plays its compressed source. Rendered offline,
+    // so that reads wait for the decoder: a live read gives up after a few milliseconds
+    // and plays silence, which a loaded machine turns into a false failure.
     const auto out = renderChain (*node, 0.0, 4096, 512, 2, clipTestRate, true);
 
     for (int ch = 0; ch < 2; ++ch)
