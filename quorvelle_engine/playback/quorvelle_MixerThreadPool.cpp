@@ -64,27 +64,17 @@ namespace
 }
 
 //==============================================================================
-bool MixerJob::takeInput (int& index) noexcept
+bool MixerJob::tryToRun (int index) noexcept
 {
-    if (nextIndex.load (std::memory_order_relaxed) <= 0)
+    auto& claim = taskClaims[index].claimed;
+
+    // Looking before the exchange keeps a claimed task's line shared.
+    if (claim.load (std::memory_order_relaxed) || claim.exchange (true, std::memory_order_acq_rel))
         return false;
 
-    const int v = nextIndex.fetch_sub (1, std::memory_order_acq_rel) - 1;
-
-    if (v >= 0 && v < numInputs)
-    {
-        index = v;
-        return true;
-    }
-
-    return false;
-}
-
-void MixerJob::runStep (int index) noexcept
-{
     try
     {
-        renderInput (index);
+        runTask (index);
     }
     catch (...)
     {
@@ -94,27 +84,33 @@ void MixerJob::runStep (int index) noexcept
             error = std::current_exception();
     }
 
-    if (remaining.fetch_sub (1, std::memory_order_seq_cst) == 1
-         && runnerSleeping.load (std::memory_order_seq_cst) != 0)
-        wakeOnWord (remaining, 1);
+    return true;
 }
 
-bool MixerJob::renderInputsWhileAny() noexcept
+bool MixerJob::runTasksAsParticipant (int participant, int numParticipants) noexcept
 {
-    int index = -1;
+    const auto start = juce::Time::getHighResolutionTicks();
+    int numRun = 0;
 
-    if (! takeInput (index))
+    // First the tasks dealt to this participant, then what is left, from the end (the
+    // other participants work from their first tasks upwards).
+    for (int i = participant; i < numTasks; i += numParticipants)
+        if (tryToRun (i))
+            ++numRun;
+
+    for (int i = numTasks; --i >= 0;)
+        if (tryToRun (i))
+            ++numRun;
+
+    if (numRun == 0)
         return false;
 
-    const auto start = juce::Time::getHighResolutionTicks();
-
-    do
-    {
-        runStep (index);
-    }
-    while (takeInput (index));
-
     workTicks.fetch_add (juce::Time::getHighResolutionTicks() - start, std::memory_order_relaxed);
+
+    if (remaining.fetch_sub (numRun, std::memory_order_seq_cst) == numRun
+         && runnerSleeping.load (std::memory_order_seq_cst) != 0)
+        wakeOnWord (remaining, 1);
+
     return true;
 }
 
@@ -129,15 +125,27 @@ namespace MultiCPU
 struct alignas (64) MixerThreadPool::Slot
 {
     std::atomic<MixerJob*> job { nullptr };
-    std::atomic<int> helpersWanted { 0 };   // threads that may still join the job
+    std::atomic<int> helpersWanted { 0 };        // threads 0 .. helpersWanted - 1 may join
+    std::atomic<int> numParticipants { 1 };      // the helpers asked for, and the runner
+    std::atomic<juce::uint64> joinedThreads { 0 };   // bit t: thread t has joined
     std::atomic<int> users { 0 };
+};
+
+/** What one mixer thread sleeps on. Kept apart from the threads themselves, so that a
+    job may wake a thread while the thread count changes.
+*/
+struct alignas (64) MixerThreadPool::ThreadState
+{
+    std::atomic<int> wakeWord { 0 };
+    std::atomic<int> sleeping { 0 };
+    std::atomic<int> polling { 0 };
 };
 
 //==============================================================================
 class MixerThreadPool::MixerThread : public juce::Thread
 {
 public:
-    explicit MixerThread (MixerThreadPool& p) : juce::Thread ("mixer"), pool (p) {}
+    MixerThread (MixerThreadPool& p, int index) : juce::Thread ("mixer"), pool (p), threadIndex (index) {}
 
     ~MixerThread() override
     {
@@ -146,13 +154,19 @@ public:
 
     void run() override
     {
+        // A thread's first traced scope registers its crash-trace list (which allocates
+        // once): here, not inside the first block the thread helps with.
+        {
+            CRASH_TRACER;
+        }
+
         while (! threadShouldExit())
-            if (! pool.helpWithAJob())
+            if (! pool.helpWithAJob (threadIndex))
                 pool.waitForWork (*this);
     }
 
-private:
     MixerThreadPool& pool;
+    const int threadIndex;
 };
 
 //==============================================================================
@@ -162,7 +176,10 @@ namespace
     std::mutex poolCreationLock;
 }
 
-MixerThreadPool::MixerThreadPool()  : slots (new Slot[numSlots]) {}
+MixerThreadPool::MixerThreadPool()
+    : slots (new Slot[numSlots]), threadStates (new ThreadState[maxHelpersPerJob])
+{
+}
 
 MixerThreadPool::~MixerThreadPool()
 {
@@ -192,26 +209,32 @@ void MixerThreadPool::setNumThreads (int newNumThreads)
 {
     CRASH_TRACER;
     const std::lock_guard<std::mutex> l (threadsLock);
+    newNumThreads = juce::jlimit (0, maxHelpersPerJob, newNumThreads);
 
     // Jobs that run meanwhile ask for no more threads than there are; the threads that
-    // go finish the inputs they took, and their runners render whatever is left.
+    // go finish the tasks they claimed, and their runners run whatever is left.
     numThreads = 0;
 
     for (auto* t : threads)
         t->signalThreadShouldExit();
 
-    wakeCount.fetch_add (1);
-    wakeOnWord (wakeCount, std::numeric_limits<int>::max());
+    for (int i = 0; i < maxHelpersPerJob; ++i)
+    {
+        threadStates[(size_t) i].wakeWord.fetch_add (1);
+        wakeOnWord (threadStates[(size_t) i].wakeWord, std::numeric_limits<int>::max());
+    }
+
     threads.clear();
 
     for (int i = 0; i < newNumThreads; ++i)
-        threads.add (new MixerThread (*this))->startThread (juce::Thread::Priority::highest);
+        threads.add (new MixerThread (*this, i))->startThread (juce::Thread::Priority::highest);
 
     numThreads = newNumThreads;
 }
 
-bool MixerThreadPool::helpWithAJob() noexcept
+bool MixerThreadPool::helpWithAJob (int threadIndex) noexcept
 {
+    const auto bit = (juce::uint64) 1 << threadIndex;
     auto occupied = occupiedSlots.load (std::memory_order_seq_cst);
 
     // From the highest claimed slot down.
@@ -221,15 +244,18 @@ bool MixerThreadPool::helpWithAJob() noexcept
         occupied &= ~(1u << i);
         auto& slot = slots[(size_t) i];
 
-        if (slot.helpersWanted.load (std::memory_order_seq_cst) <= 0)
+        if (slot.helpersWanted.load (std::memory_order_seq_cst) <= threadIndex
+             || (slot.joinedThreads.load (std::memory_order_relaxed) & bit) != 0)
             continue;
 
         slot.users.fetch_add (1, std::memory_order_seq_cst);
         auto* job = slot.job.load (std::memory_order_seq_cst);
         bool helped = false;
 
-        if (job != nullptr && slot.helpersWanted.fetch_sub (1, std::memory_order_acq_rel) > 0)
-            helped = job->renderInputsWhileAny();
+        // Joins at most once: a thread that came back finds its bit set.
+        if (job != nullptr && slot.helpersWanted.load (std::memory_order_seq_cst) > threadIndex
+             && (slot.joinedThreads.fetch_or (bit, std::memory_order_acq_rel) & bit) == 0)
+            helped = job->runTasksAsParticipant (threadIndex + 1, slot.numParticipants.load (std::memory_order_relaxed));
 
         slot.users.fetch_sub (1, std::memory_order_release);
 
@@ -242,14 +268,16 @@ bool MixerThreadPool::helpWithAJob() noexcept
 
 void MixerThreadPool::waitForWork (MixerThread& thread) noexcept
 {
+    auto& state = threadStates[(size_t) thread.threadIndex];
+
     // Poll first: the next block usually follows soon.
-    numPolling.fetch_add (1);
+    state.polling.store (1, std::memory_order_seq_cst);
     const auto end = juce::Time::getHighResolutionTicks() + pollTicks;
     bool found = false;
 
     for (int n = 0; ! thread.threadShouldExit(); ++n)
     {
-        if (occupiedSlots.load (std::memory_order_relaxed) != 0 && helpWithAJob())
+        if (occupiedSlots.load (std::memory_order_relaxed) != 0 && helpWithAJob (thread.threadIndex))
         {
             found = true;
             break;
@@ -266,36 +294,39 @@ void MixerThreadPool::waitForWork (MixerThread& thread) noexcept
         }
     }
 
-    numPolling.fetch_sub (1);
+    state.polling.store (0, std::memory_order_seq_cst);
 
     if (found || thread.threadShouldExit())
         return;
 
-    // Then sleep. A job published after the count is read changes it, so the wait
+    // Then sleep. A job published after the word is read changes it, so the wait
     // returns at once; one published before it is seen by the last look below.
-    const int seen = wakeCount.load (std::memory_order_seq_cst);
-    numSleeping.fetch_add (1, std::memory_order_seq_cst);
+    const int seen = state.wakeWord.load (std::memory_order_seq_cst);
+    state.sleeping.store (1, std::memory_order_seq_cst);
 
-    if (! helpWithAJob() && ! thread.threadShouldExit())
-        waitOnWord (wakeCount, seen);
+    if (! helpWithAJob (thread.threadIndex) && ! thread.threadShouldExit())
+        waitOnWord (state.wakeWord, seen);
 
-    numSleeping.fetch_sub (1, std::memory_order_seq_cst);
+    state.sleeping.store (0, std::memory_order_seq_cst);
 }
 
 void MixerThreadPool::wakeThreads (int count) noexcept
 {
-    count -= numPolling.load (std::memory_order_seq_cst);
-
-    if (count > 0 && numSleeping.load (std::memory_order_seq_cst) > 0)
+    for (int t = 0; t < count; ++t)
     {
-        wakeCount.fetch_add (1, std::memory_order_seq_cst);
-        wakeOnWord (wakeCount, count);
+        auto& state = threadStates[(size_t) t];
+
+        if (state.sleeping.load (std::memory_order_seq_cst) != 0)
+        {
+            state.wakeWord.fetch_add (1, std::memory_order_seq_cst);
+            wakeOnWord (state.wakeWord, 1);
+        }
     }
 }
 
 void MixerThreadPool::waitUntilFinished (MixerJob& job) noexcept
 {
-    // The other threads are usually finishing their last inputs: poll a little first.
+    // The other threads are usually finishing their last tasks: poll a little first.
     const auto end = juce::Time::getHighResolutionTicks() + pollTicks;
 
     for (int n = 0; job.remaining.load (std::memory_order_acquire) != 0; ++n)
@@ -317,13 +348,15 @@ void MixerThreadPool::waitUntilFinished (MixerJob& job) noexcept
 
 void MixerThreadPool::runJob (MixerJob& job, int maxHelpers)
 {
-    job.remaining.store (job.numInputs, std::memory_order_relaxed);
-    job.nextIndex.store (job.numInputs, std::memory_order_relaxed);
+    for (int i = 0; i < job.numTasks; ++i)
+        job.taskClaims[i].claimed.store (false, std::memory_order_relaxed);
+
+    job.remaining.store (job.numTasks, std::memory_order_relaxed);
     job.runnerSleeping.store (0, std::memory_order_relaxed);
     job.workTicks.store (0, std::memory_order_relaxed);
     job.error = nullptr;
 
-    maxHelpers = std::min ({ maxHelpers, getNumThreads(), job.numInputs - 1 });
+    maxHelpers = std::min ({ maxHelpers, getNumThreads(), job.numTasks - 1, maxHelpersPerJob });
     int slotIndex = -1;
 
     if (maxHelpers > 0)
@@ -348,14 +381,16 @@ void MixerThreadPool::runJob (MixerJob& job, int maxHelpers)
     if (slotIndex >= 0)
     {
         auto& slot = slots[(size_t) slotIndex];
-        slot.helpersWanted.store (maxHelpers, std::memory_order_seq_cst);
+        slot.joinedThreads.store (0, std::memory_order_relaxed);
+        slot.numParticipants.store (maxHelpers + 1, std::memory_order_relaxed);
         slot.job.store (&job, std::memory_order_seq_cst);
+        slot.helpersWanted.store (maxHelpers, std::memory_order_seq_cst);
         wakeThreads (maxHelpers);
 
-        // This thread renders inputs too, so the job completes even when no mixer
-        // thread is free.
-        job.renderInputsWhileAny();
-        slot.helpersWanted.store (0, std::memory_order_relaxed);
+        // This thread runs tasks too, so the job completes even when no mixer thread
+        // is free.
+        job.runTasksAsParticipant (0, maxHelpers + 1);
+        slot.helpersWanted.store (0, std::memory_order_seq_cst);
         waitUntilFinished (job);
 
         // No thread may still be looking at the job when the slot is given back.
@@ -368,7 +403,7 @@ void MixerThreadPool::runJob (MixerJob& job, int maxHelpers)
     }
     else
     {
-        job.renderInputsWhileAny();
+        job.runTasksAsParticipant (0, 1);
     }
 
     if (job.error != nullptr)

@@ -9,46 +9,56 @@ namespace quorvelle_engine
 
 namespace MultiCPU { class MixerThreadPool; }
 
-/** One block of one mixer node whose inputs are shared between the rendering thread
+/** One block of one mixer node whose work is shared between the rendering thread
     and the mixer threads. It lives on the stack of the thread that renders the mixer.
+
+    The work is a list of tasks (each renders a few inputs, or adds a range of samples).
+    Every task is claimed by exactly one thread. The threads that take part are numbered
+    (0 is the thread that runs the job, then the helpers by their place in the pool) and
+    each first takes the tasks dealt to its number (task i goes to number i modulo the
+    number of threads taking part), then whatever the others have not claimed yet. As a
+    mixer asks for the same number of helpers block after block, each task keeps to one
+    thread, so the state of the inputs it renders stays in that thread's cache.
 */
 class MixerJob
 {
 public:
-    explicit MixerJob (int numInputsToRender) noexcept : numInputs (numInputsToRender) {}
+    /** One task's claim, on a cache line of its own. */
+    struct alignas (64) TaskClaim
+    {
+        std::atomic<bool> claimed { false };
+    };
+
+    /** The claims must have room for numTasks entries and outlive the job. */
+    MixerJob (int numTasksToRun, TaskClaim* claims) noexcept : numTasks (numTasksToRun), taskClaims (claims) {}
     virtual ~MixerJob() = default;
 
-    /** Renders one input; called exactly once per input, on any of the threads. */
-    virtual void renderInput (int index) = 0;
+    /** Runs one task; called exactly once per task, on any of the threads. */
+    virtual void runTask (int index) = 0;
 
-    const int numInputs;
+    const int numTasks;
 
-    /** Takes the next input (from the last to the first); false when none is left. */
-    bool takeInput (int& index) noexcept;
-
-    /** Renders a taken input and counts it finished. An exception is kept for the
-        thread that runs the job, so that it reaches the caller of the mixer's render.
+    /** Runs the tasks dealt to the given participant, then any task still unclaimed,
+        adding the time spent to the job's work; false when it ran none.
     */
-    void runStep (int index) noexcept;
+    bool runTasksAsParticipant (int participant, int numParticipants) noexcept;
 
-    /** Takes and renders inputs until none is left, adding the time this thread spent
-        rendering them to the job's work; false when there was none to take.
-    */
-    bool renderInputsWhileAny() noexcept;
-
-    /** After the pool ran the job: the time its inputs took to render, in high-resolution
-        ticks, added up over the threads that rendered them.
+    /** After the pool ran the job: the time its tasks took, in high-resolution ticks,
+        added up over the threads that ran them.
     */
     juce::int64 getWorkTicks() const noexcept   { return workTicks.load (std::memory_order_relaxed); }
 
 private:
     friend class MultiCPU::MixerThreadPool;
 
-    std::atomic<int> nextIndex { 0 };         // inputs not yet taken
-    std::atomic<int> remaining { 0 };         // inputs not yet finished; also the word its runner sleeps on
-    std::atomic<int> runnerSleeping { 0 };    // the thread running the job waits for the others
+    /** Claims and runs a task; false when another thread had claimed it. */
+    bool tryToRun (int index) noexcept;
+
+    TaskClaim* const taskClaims;
+    alignas (64) std::atomic<int> remaining { 0 };   // tasks not yet finished; also the word its runner sleeps on
+    std::atomic<int> runnerSleeping { 0 };           // the thread running the job waits for the others
     std::atomic<juce::int64> workTicks { 0 };
-    juce::CriticalSection errorLock;          // guards the first error
+    juce::CriticalSection errorLock;                 // guards the first error
     std::exception_ptr error;
 
     JUCE_DECLARE_NON_COPYABLE (MixerJob)
@@ -59,10 +69,12 @@ namespace MultiCPU
     /** The process-wide mixer threads. The number of threads is the processor count to
         use less one; with one processor there are none and mixers render sequentially.
 
-        A job is published in one of a few slots without a lock. Idle threads poll the
-        slots for a short while and then sleep until a job wakes them; a job wakes only
-        as many threads as it asks for help, and asks for none when it is too small to
-        share, so that a small block never pays for waking threads.
+        A job is published in one of a few slots without a lock. A job that asks for n
+        helpers is helped by the pool's first n threads, always the same ones, so that
+        a mixer's tasks stay on the same threads block after block. Idle threads poll
+        the slots for a short while and then sleep, each on a word of its own, until a
+        job that wants them wakes them; a job too small to share asks for none, so that
+        a small block never pays for waking threads.
     */
     class MixerThreadPool : private juce::DeletedAtShutdown
     {
@@ -80,24 +92,28 @@ namespace MultiCPU
         */
         void setNumThreads (int numThreads);
 
-        /** Runs a job: publishes it to at most maxHelpers mixer threads (none when 0),
-            renders inputs on the calling thread too, waits until every input is rendered
-            and then rethrows the first exception an input threw, if any. Never allocates
-            and takes no lock.
+        /** Runs a job: publishes it to the first maxHelpers mixer threads (none when 0),
+            runs tasks on the calling thread too, waits until every task has run and then
+            rethrows the first exception a task threw, if any. Never allocates and takes
+            no lock.
         */
         void runJob (MixerJob&, int maxHelpers);
+
+        /** The most helpers one job can have. */
+        static constexpr int maxHelpersPerJob = 63;
 
     private:
         class MixerThread;
         struct Slot;
+        struct ThreadState;
 
         MixerThreadPool();
         ~MixerThreadPool() override;
 
-        /** Joins a published job that still wants help and renders its inputs; false when
-            no job took this thread.
+        /** Joins a published job that wants this thread and has not had it yet, and runs
+            its tasks; false when no job took this thread.
         */
-        bool helpWithAJob() noexcept;
+        bool helpWithAJob (int threadIndex) noexcept;
         void waitForWork (MixerThread&) noexcept;
         void waitUntilFinished (MixerJob&) noexcept;
         void wakeThreads (int count) noexcept;
@@ -105,9 +121,9 @@ namespace MultiCPU
         static constexpr int numSlots = 16;
 
         std::unique_ptr<Slot[]> slots;
+        std::unique_ptr<ThreadState[]> threadStates;     // one per possible thread, never moved
         std::atomic<juce::uint32> occupiedSlots { 0 };   // bit i: slot i is claimed
-        std::atomic<int> wakeCount { 0 };                // what sleeping threads wait on
-        std::atomic<int> numSleeping { 0 }, numPolling { 0 }, numThreads { 0 };
+        std::atomic<int> numThreads { 0 };
 
         std::mutex threadsLock;                          // serialises changes of the thread count
         juce::OwnedArray<MixerThread> threads;

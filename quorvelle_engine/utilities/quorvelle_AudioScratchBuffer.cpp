@@ -22,21 +22,12 @@ AudioScratchBuffer::Record::Record()
 }
 
 //==============================================================================
-AudioScratchBuffer::BufferList::BufferList()
-{
-    records.ensureStorageAllocated (numInitialRecords);
-
-    for (int i = 0; i < numInitialRecords; ++i)
-        records.add (new Record());
-}
+AudioScratchBuffer::BufferList::BufferList()  : pool (numInitialRecords) {}
 
 AudioScratchBuffer::BufferList::~BufferList()
 {
-    // Records go from the last to the first (OwnedArray::clear), then the array, then
-    // the lock; the instance pointer is cleared so that a later request builds a new
-    // pool rather than touching freed memory.
-    records.clear (true);
-
+    // The records go with the pool; the instance pointer is cleared so that a later
+    // request builds a new pool rather than touching freed memory.
     auto* expected = this;
     bufferListInstance.compare_exchange_strong (expected, nullptr);
 }
@@ -62,47 +53,9 @@ AudioScratchBuffer::BufferList* AudioScratchBuffer::BufferList::getInstance()
     return list;
 }
 
-AudioScratchBuffer::Record* AudioScratchBuffer::BufferList::getFreeBuffer()
-{
-    {
-        const juce::ScopedLock sl (lock);
-
-        for (auto* r : records)
-        {
-            if (r->isFree.load (std::memory_order_acquire))
-            {
-                r->isFree.store (false, std::memory_order_relaxed);
-                return r;
-            }
-        }
-    }
-
-    // None free: allocate outside the lock, so other threads keep borrowing meanwhile.
-    auto* r = new Record();
-    r->isFree.store (false, std::memory_order_relaxed);
-
-    const juce::ScopedLock sl (lock);
-    records.add (r);
-    return r;
-}
-
-int AudioScratchBuffer::BufferList::getNumRecords() const
-{
-    const juce::ScopedLock sl (lock);
-    return records.size();
-}
-
-int AudioScratchBuffer::BufferList::getNumFreeRecords() const
-{
-    const juce::ScopedLock sl (lock);
-    int n = 0;
-
-    for (auto* r : records)
-        if (r->isFree.load (std::memory_order_acquire))
-            ++n;
-
-    return n;
-}
+AudioScratchBuffer::Record* AudioScratchBuffer::BufferList::getFreeBuffer()   { return pool.borrow(); }
+int AudioScratchBuffer::BufferList::getNumRecords() const                        { return pool.getNumRecords(); }
+int AudioScratchBuffer::BufferList::getNumFreeRecords() const                    { return pool.getNumFreeRecords(); }
 
 //==============================================================================
 static AudioScratchBuffer::Record* borrowRecord()
@@ -120,7 +73,7 @@ AudioScratchBuffer::AudioScratchBuffer (int numChannels, int numSamples)
 
 AudioScratchBuffer::~AudioScratchBuffer() noexcept
 {
-    record->isFree.store (true, std::memory_order_release);
+    BufferList::Pool::giveBack (record);
 }
 
 } // namespace quorvelle_engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../quorvelle_JuceHeaders.h"
+#include "quorvelle_LoanPool.h"
 
 #include <atomic>
 
@@ -11,8 +12,9 @@ namespace quorvelle_engine
 
     Construct one to borrow a buffer of the wanted shape, use `buffer`, and the
     destructor gives it back. Once the pool is warm (a free record whose memory is large
-    enough exists) a loan allocates nothing and holds the pool's lock only for a short
-    scan; giving a buffer back takes no lock at all.
+    enough exists) a loan allocates nothing and takes no lock (see LoanPool): each thread
+    first gets back the record it borrowed last, so that threads rendering side by side
+    keep to records of their own. Giving a buffer back is one atomic store.
 
     The contents are not cleared: callers write before they read, or clear the buffer
     themselves. Loans may be taken and returned on any thread. No loan may be held
@@ -27,7 +29,14 @@ public:
         Record();
 
         juce::AudioBuffer<float> buffer;
-        std::atomic<bool> isFree { true };
+
+        /** On a cache line of its own: threads looking for a free record read it while
+            the borrower writes its buffer's header.
+        */
+        alignas (64) std::atomic<bool> isFree { true };
+
+        /** False for a record lent beyond the pool's capacity, which the loan deletes. */
+        bool isPooled = true;
 
         JUCE_DECLARE_NON_COPYABLE (Record)
     };
@@ -43,8 +52,10 @@ public:
         */
         static BufferList* getInstance();
 
-        /** A record marked in use: the oldest free one, or a new one appended to the
-            pool when none is free (the pool never shrinks).
+        /** A record marked in use: the one this thread borrowed last when it is free,
+            else the oldest free one, else a new one appended to the pool (the pool never
+            shrinks). Past maxRecords records a new record is lent outside the pool and
+            deleted when its loan ends.
         */
         Record* getFreeBuffer();
 
@@ -57,12 +68,14 @@ public:
         static constexpr int numInitialRecords = 8;
         static constexpr int initialNumChannels = 2;
         static constexpr int initialNumSamples = 41000;   // deliberately 41000, not 44100
+        static constexpr int maxRecords = 4096;
+
+        using Pool = LoanPool<Record, maxRecords>;
 
     private:
         BufferList();
 
-        juce::CriticalSection lock;
-        juce::OwnedArray<Record> records;
+        Pool pool;
 
         JUCE_DECLARE_NON_COPYABLE (BufferList)
     };

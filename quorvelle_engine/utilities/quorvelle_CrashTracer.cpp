@@ -2,44 +2,86 @@
 #include "quorvelle_GlobalFunctions.h"
 #include "../quorvelle_JuceHeaders.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
 #include <unistd.h>
+
+#if JUCE_INTEL
+ #include <x86intrin.h>
+#endif
 
 namespace quorvelle_engine
 {
 
 namespace CrashTraceDetail
 {
-    /*  The list: a juce::Array of entry addresses guarded by one juce::CriticalSection.
-        The array itself takes no lock of its own (DummyCriticalSection) so that the
-        crash handler can read it without the lock when the lock stays busy; every
-        other access holds `lock`.
+    /*  The process-wide list is kept as one short list per thread, so that opening and
+        closing a scope never touches memory that another thread writes: no lock, no
+        shared counter, nothing that threads rendering side by side would queue on.
 
-        Its storage is shrunk after a removal only while its capacity exceeds both 100
-        entries and twice the number of entries, and never below 100 entries (the
-        third template argument, juce::Array's minimiseStorageAfterRemoval rule).
+        A thread's list lives in its thread-local storage and is put in a free slot of
+        `threadLists` when the thread opens its first scope (and taken out when the
+        thread ends). Each address is stored with a time stamp of its push, which gives
+        the order of scopes across threads that the report needs. A list holds at most
+        `entriesPerThread` addresses; deeper scopes are counted but not recorded (the
+        report shows the outer ones), so that a push never allocates.
     */
-    using Array = juce::Array<CrashTraceEntry*, juce::DummyCriticalSection, 100>;
+    constexpr int maxThreads = 1024;
+    constexpr int entriesPerThread = 512;
 
-    struct List
+    struct ThreadList
     {
-        List()  { entries.ensureStorageAllocated (64); }
-
-        juce::CriticalSection lock;
-        Array entries;
+        std::atomic<int> size { 0 };    // open scopes, recorded or not
+        CrashTraceEntry* entries[entriesPerThread];
+        uint64_t stamps[entriesPerThread];
     };
 
-    List& getList()
+    std::atomic<ThreadList*> threadLists[maxThreads];
+
+    uint64_t timeStamp() noexcept
     {
-        static List list;
-        return list;
+       #if JUCE_INTEL
+        return __rdtsc();   // invariant across processors on the machines we run on
+       #else
+        return (uint64_t) std::chrono::steady_clock::now().time_since_epoch().count();
+       #endif
     }
 
-    // Built during static initialisation, before any traced code runs.
-    [[maybe_unused]] static List& initialList = getList();
+    struct ThreadListHolder
+    {
+        ThreadListHolder() noexcept
+        {
+            for (int i = 0; i < maxThreads; ++i)
+            {
+                ThreadList* expected = nullptr;
+
+                if (threadLists[i].compare_exchange_strong (expected, &list))
+                {
+                    slot = i;
+                    break;
+                }
+            }
+        }
+
+        ~ThreadListHolder()
+        {
+            if (slot >= 0)
+                threadLists[slot].store (nullptr);
+        }
+
+        ThreadList list;
+        int slot = -1;   // -1: more threads than slots; this one's scopes are counted only
+    };
+
+    ThreadList& getThreadList() noexcept
+    {
+        thread_local ThreadListHolder holder;
+        return holder.list;
+    }
 
     std::atomic<int> reportFileDescriptor { -1 };
 }
@@ -47,20 +89,45 @@ namespace CrashTraceDetail
 //==============================================================================
 void pushCrashTraceEntry (CrashTraceEntry& e)
 {
-    auto& list = CrashTraceDetail::getList();
-    const juce::ScopedLock sl (list.lock);
-    list.entries.add (&e);
+    auto& list = CrashTraceDetail::getThreadList();
+    const int n = list.size.load (std::memory_order_relaxed);
+
+    if (n < CrashTraceDetail::entriesPerThread)
+    {
+        list.entries[n] = &e;
+        list.stamps[n] = CrashTraceDetail::timeStamp();
+    }
+
+    list.size.store (n + 1, std::memory_order_release);
 }
 
 void popCrashTraceEntry (CrashTraceEntry& e)
 {
-    auto& list = CrashTraceDetail::getList();
-    const juce::ScopedLock sl (list.lock);
+    auto& list = CrashTraceDetail::getThreadList();
+    const int n = list.size.load (std::memory_order_relaxed);
 
-    const int index = list.entries.indexOf (&e);   // the first occurrence, oldest first
+    // Scopes close innermost first, so past the recorded depth the one closing is an
+    // unrecorded one.
+    if (n > CrashTraceDetail::entriesPerThread)
+    {
+        list.size.store (n - 1, std::memory_order_release);
+        return;
+    }
 
-    if (index >= 0)
-        list.entries.remove (index);
+    for (int i = 0; i < n; ++i)
+    {
+        if (list.entries[i] == &e)   // the first occurrence, oldest first
+        {
+            for (int j = i + 1; j < n; ++j)
+            {
+                list.entries[j - 1] = list.entries[j];
+                list.stamps[j - 1] = list.stamps[j];
+            }
+
+            list.size.store (n - 1, std::memory_order_release);
+            return;
+        }
+    }
 }
 
 ScopedCrashTrace::ScopedCrashTrace (const char* file, const char* function, int line,
@@ -103,14 +170,15 @@ namespace CrashReport
     constexpr int maxThreads = 1024;
     constexpr int maxEntriesRead = 1 << 20;
 
-    // How long the handler waits for a busy list lock before reading without it.
-    constexpr int lockAttempts = 200;
-    constexpr long lockRetryNanoseconds = 1000000;   // 1 ms, so at most about 200 ms
 
     char buffer[bufferSize];        // the lines, each followed by '\n'
     int lineStart[maxLines];
     int lineLength[maxLines];       // without the '\n'
-    pthread_t threads[maxThreads];
+    // The threads with open scopes, newest scope first: their lists, how many
+    // addresses each had when it was read, and the stamp of its newest scope.
+    const CrashTraceDetail::ThreadList* threadLists[CrashTraceDetail::maxThreads];
+    int threadListSizes[CrashTraceDetail::maxThreads];
+    uint64_t newestStamps[CrashTraceDetail::maxThreads];
 
     std::atomic<bool> handlerEntered { false };
 
@@ -217,9 +285,47 @@ namespace CrashReport
         ::nanosleep (&t, nullptr);
     }
 
-    // Builds the whole report into the static buffer. The caller holds the list lock
-    // when it could get it; otherwise the list is read as it stands.
-    void formatReport (Writer& w, CrashTraceEntry* const* data, int numEntries) noexcept
+    // Takes the threads that have open scopes, ordered by their most recent scope
+    // (newest first). The lists are read as they stand: a scope may be closing on
+    // another thread meanwhile, so every count is bounded by the list's room.
+    int collectThreads() noexcept
+    {
+        using namespace CrashTraceDetail;
+        int numThreads = 0;
+
+        for (auto& slot : CrashTraceDetail::threadLists)
+        {
+            auto* list = slot.load (std::memory_order_acquire);
+
+            if (list == nullptr)
+                continue;
+
+            const int n = std::min (list->size.load (std::memory_order_acquire), entriesPerThread);
+
+            if (n <= 0)
+                continue;
+
+            // Insertion into the order, newest first.
+            const auto stamp = list->stamps[n - 1];
+            int i = numThreads++;
+
+            for (; i > 0 && newestStamps[i - 1] < stamp; --i)
+            {
+                CrashReport::threadLists[i] = CrashReport::threadLists[i - 1];
+                threadListSizes[i] = threadListSizes[i - 1];
+                newestStamps[i] = newestStamps[i - 1];
+            }
+
+            CrashReport::threadLists[i] = list;
+            threadListSizes[i] = n;
+            newestStamps[i] = stamp;
+        }
+
+        return numThreads;
+    }
+
+    // Builds the whole report into the static buffer.
+    void formatReport (Writer& w) noexcept
     {
         w.beginLine();
         w.appendLatin1 ("Crashed");
@@ -229,24 +335,7 @@ namespace CrashReport
         w.appendLatin1 ("\r\n");
         w.endLine();
 
-        // The distinct threads, ordered by their most recent open scope.
-        int numThreads = 0;
-
-        for (int i = numEntries; --i >= 0;)
-        {
-            auto* e = data[i];
-
-            if (e == nullptr)
-                continue;
-
-            bool known = false;
-
-            for (int t = 0; t < numThreads && ! known; ++t)
-                known = pthread_equal (threads[t], e->thread) != 0;
-
-            if (! known && numThreads < maxThreads)
-                threads[numThreads++] = e->thread;
-        }
+        const int numThreads = collectThreads();
 
         for (int t = 0; t < numThreads; ++t)
         {
@@ -258,13 +347,14 @@ namespace CrashReport
             if (! w.endLine())
                 return;
 
-            int k = 0;
+            const auto& list = *threadLists[t];
 
-            for (int i = numEntries; --i >= 0;)
+            // From the innermost scope outwards.
+            for (int i = threadListSizes[t], k = 0; --i >= 0; ++k)
             {
-                auto* e = data[i];
+                auto* e = list.entries[i];
 
-                if (e == nullptr || pthread_equal (e->thread, threads[t]) == 0)
+                if (e == nullptr)
                     continue;
 
                 if (e->pluginName != nullptr)
@@ -289,8 +379,6 @@ namespace CrashReport
 
                 if (! w.endLine())
                     return;
-
-                ++k;
             }
         }
     }
@@ -351,41 +439,10 @@ void handleCrash (int /*signalNumber*/)
     }
     else if (! isSecondaryProcess.load())
     {
-        auto& list = CrashTraceDetail::getList();
-
-        // The crash may have happened while a thread held the list lock (inside a push
-        // or pop) or the lock may be held by a thread that no longer runs (a process
-        // forked while another thread held it), so the lock is only tried, for a
-        // bounded time; after that the list is read as it stands.
-        bool locked = false;
-
-        for (int attempt = 0; attempt < lockAttempts; ++attempt)
-        {
-            if ((locked = list.lock.tryEnter()))
-                break;
-
-            sleepNanoseconds (lockRetryNanoseconds);
-        }
-
-        // Without the lock these two reads may race with a push or pop on another
-        // thread; the count is bounded so that a torn read cannot run far.
+        // The lists take no lock, so nothing another thread holds (or held when it
+        // stopped, or when the process was forked) can keep the report waiting.
         Writer w;
-        auto* const* data = list.entries.getRawDataPointer();
-        int numEntries = list.entries.size();
-
-        if (data == nullptr || numEntries < 0)
-            numEntries = 0;
-        else if (numEntries > maxEntriesRead)
-            numEntries = maxEntriesRead;
-
-        // The whole report is formatted while the lock is held, so that no scope
-        // closes (and no plug-in name dies) half way; the lock is released before
-        // writing, so that the writing can never wait on a thread that waits on us.
-        formatReport (w, data, numEntries);
-
-        if (locked)
-            list.lock.exit();
-
+        formatReport (w);
         writeReport (w);
     }
 
@@ -428,32 +485,31 @@ void installCrashHandlers()
 //==============================================================================
 int getNumCrashTraceEntriesForTesting()
 {
-    auto& list = CrashTraceDetail::getList();
-    const juce::ScopedLock sl (list.lock);
-    return list.entries.size();
-}
-
-int countCrashTraceEntryForTesting (const CrashTraceEntry& e)
-{
-    auto& list = CrashTraceDetail::getList();
-    const juce::ScopedLock sl (list.lock);
     int n = 0;
 
-    for (auto* p : list.entries)
-        if (p == &e)
-            ++n;
+    for (auto& slot : CrashTraceDetail::threadLists)
+        if (auto* list = slot.load())
+            n += list->size.load();
 
     return n;
 }
 
-const void* getCrashTraceListStorageForTesting()
+int countCrashTraceEntryForTesting (const CrashTraceEntry& e)
 {
-    auto& list = CrashTraceDetail::getList();
-    const juce::ScopedLock sl (list.lock);
-    return list.entries.getRawDataPointer();
+    int n = 0;
+
+    for (auto& slot : CrashTraceDetail::threadLists)
+        if (auto* list = slot.load())
+            for (int i = 0, num = std::min (list->size.load(), CrashTraceDetail::entriesPerThread); i < num; ++i)
+                if (list->entries[i] == &e)
+                    ++n;
+
+    return n;
 }
 
-void lockCrashTraceListForTesting()    { CrashTraceDetail::getList().lock.enter(); }
-void unlockCrashTraceListForTesting()  { CrashTraceDetail::getList().lock.exit(); }
+int getCrashTraceRoomPerThread() noexcept
+{
+    return CrashTraceDetail::entriesPerThread;
+}
 
 } // namespace quorvelle_engine

@@ -6,13 +6,14 @@
 /*  Crash-trace records and the crash report.
 
     A traced scope (CRASH_TRACER, CRASH_TRACER_PLUGIN) puts the address of a small
-    record, kept on the traced function's stack, on one process-wide list while it is
-    open. On a fatal signal handleCrash writes, for every thread with open scopes, those
+    record, kept on the traced function's stack, on the process-wide list while it is
+    open. The list is made of one list per thread, each written only by its thread,
+    so that threads opening scopes side by side never wait for each other; each
+    address carries the time of its push, which orders the scopes across threads. On a fatal signal handleCrash writes, for every thread with open scopes, those
     scopes from the innermost outwards, and then kills the process with SIGKILL.
 
     The report (it must never deadlock or allocate inside a signal handler):
-    the handler tries the list lock for a bounded time and reads the list without it
-    when the lock stays busy; it formats every line into a static buffer (no heap) and
+    the handler reads the lists as they stand (they take no lock); it formats every line into a static buffer (no heap) and
     writes the lines with write(2) to the descriptor registered through
     setCrashReportFileDescriptor; with none registered, through juce::Logger::writeToLog
     when a logger is set, else with write(2) to the standard error stream, each line
@@ -35,11 +36,16 @@ struct CrashTraceEntry
     pthread_t thread {};
 };
 
-/** Appends the entry's address to the process-wide list, under the list lock. */
+/** Appends the entry's address to the calling thread's list. Allocates nothing (the
+    first scope of a thread registers the thread's list). Beyond
+    getCrashTraceRoomPerThread() open scopes of one thread, the deeper ones are counted
+    but not recorded.
+*/
 void pushCrashTraceEntry (CrashTraceEntry&);
 
-/** Removes the first occurrence of the entry's address from the list (searching from
-    the oldest end); does nothing when it is absent.
+/** Removes the first occurrence of the entry's address from the calling thread's list
+    (searching from the oldest end); does nothing when it is absent. An entry is popped
+    by the thread that pushed it.
 */
 void popCrashTraceEntry (CrashTraceEntry&);
 
@@ -88,12 +94,8 @@ int getNumCrashTraceEntriesForTesting();
 /** How many times the entry's address is on the list. */
 int countCrashTraceEntryForTesting (const CrashTraceEntry&);
 
-/** The address of the list's storage (it changes when the list reallocates). */
-const void* getCrashTraceListStorageForTesting();
-
-/** Takes and releases the list lock, so that a test can make the handler find it busy. */
-void lockCrashTraceListForTesting();
-void unlockCrashTraceListForTesting();
+/** How many open scopes of one thread are recorded. */
+int getCrashTraceRoomPerThread() noexcept;
 
 } // namespace quorvelle_engine
 

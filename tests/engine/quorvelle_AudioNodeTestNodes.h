@@ -52,10 +52,12 @@ public:
         ++numRenders;
         lastContinuity = rc.continuity;
 
-        if (juce::Thread::getCurrentThreadId() != homeThread.load())
+        const bool onAnotherThread = juce::Thread::getCurrentThreadId() != homeThread.load();
+
+        if (onAnotherThread)
             ++numRendersOnOtherThreads;
 
-        if (const int us = busyMicroseconds.load(); us > 0)
+        if (const int us = busyMicroseconds.load() + (onAnotherThread ? extraBusyMicrosecondsOnOtherThreads.load() : 0); us > 0)
         {
             const auto end = juce::Time::getHighResolutionTicks()
                                + juce::Time::getHighResolutionTicksPerSecond() * us / 1000000;
@@ -87,6 +89,7 @@ public:
     std::atomic<bool> shouldThrow { false };
     std::atomic<int> numRenders { 0 }, numBlockPreparations { 0 }, numPrepares { 0 }, lastContinuity { 0 };
     std::atomic<int> busyMicroseconds { 0 };
+    std::atomic<int> extraBusyMicrosecondsOnOtherThreads { 0 };   // makes sharing the node slow
 
     /** Renders on another thread than the home thread (a mixer thread's); the home
         thread is the one that made the node unless a test says which renders the graph.

@@ -5,12 +5,14 @@
 // handed out again, the pool does not grow), and by the heap's own totals
 // (mallinfo2), read only inside the test around the loans.
 
+#include <algorithm>
 #include "quorvelle_TestSupport.h"
 #include <quorvelle_engine/utilities/quorvelle_AudioScratchBuffer.h>
 
 #include <malloc.h>
 #include <memory>
 #include <set>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -112,6 +114,49 @@ TEST_F (AudioScratchBufferTest, OldestFreeRecordIsLentFirst)
     EXPECT_NE (&c.getRecord(), first);
 }
 
+TEST_F (AudioScratchBufferTest, AThreadGetsBackTheRecordItBorrowedLastRatherThanTheOldestFree)
+{
+    // Threads that render side by side keep to records of their own: no two of them
+    // fight over one record, and a record's memory stays in its thread's cache.
+    const AudioScratchBuffer::Record* mainRecord = nullptr;
+    const AudioScratchBuffer::Record* otherFirst = nullptr;
+    const AudioScratchBuffer::Record* otherAgain = nullptr;
+    std::latch otherReturned { 1 }, mainReturned { 1 };
+    std::thread other;
+
+    {
+        AudioScratchBuffer m (2, 128);
+        mainRecord = &m.getRecord();
+
+        other = std::thread ([&]
+        {
+            {
+                AudioScratchBuffer o (2, 128);
+                otherFirst = &o.getRecord();
+            }
+
+            otherReturned.count_down();
+            mainReturned.wait();
+
+            // The main thread's record is now the oldest free one.
+            AudioScratchBuffer o (2, 128);
+            otherAgain = &o.getRecord();
+        });
+
+        otherReturned.wait();
+    }
+
+    mainReturned.count_down();
+    other.join();
+
+    EXPECT_NE (otherFirst, mainRecord);
+    EXPECT_EQ (otherAgain, otherFirst);
+
+    // The main thread, too, gets its own record back.
+    AudioScratchBuffer m (2, 128);
+    EXPECT_EQ (&m.getRecord(), mainRecord);
+}
+
 TEST_F (AudioScratchBufferTest, LargerLoanReallocatesOnceAndSmallerLoansReuseTheMemory)
 {
     const AudioScratchBuffer::Record* record = nullptr;
@@ -185,8 +230,10 @@ TEST_F (AudioScratchBufferTest, WarmLoansAllocateNothing)
             AudioScratchBuffer a (2, 512), b (1, 4096), c (2, 41000), d (4, 20000);
             AudioScratchBuffer e (2, 1), f (2, 128), g (8, 10000), h (2, 2048);
 
-            if (memoryOf (a.buffer) != memory[0] || memoryOf (h.buffer) != memory[7])
-                return false;
+            // Every loan is served by a warmed-up record, in whichever order.
+            for (auto* loan : { &a, &b, &c, &d, &e, &f, &g, &h })
+                if (std::find (memory.begin(), memory.end(), memoryOf (loan->buffer)) == memory.end())
+                    return false;
 
             a.buffer.getWritePointer (0)[0] = 1.0f;
             g.buffer.getWritePointer (7)[9999] = 1.0f;

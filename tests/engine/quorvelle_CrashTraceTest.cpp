@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -325,49 +326,33 @@ TEST (CrashTraceList, PopRemovesTheFirstOccurrenceAndKeepsTheOrder)
     EXPECT_EQ (countCrashTraceEntryForTesting (a), 0);
 }
 
-TEST (CrashTraceList, SteadyStateDoesNotReallocate)
+TEST (CrashTraceList, OpeningScopesNeverAllocatesEvenPastTheRecordedDepth)
 {
-    // Room for 64 entries is reserved at static initialisation, and storage never
-    // shrinks below 100 entries: opening a few dozen scopes does not reallocate.
     const int before = getNumCrashTraceEntriesForTesting();
-    ASSERT_LT (before, 4);
+    const int room = getCrashTraceRoomPerThread();
+    std::vector<CrashTraceEntry> entries ((size_t) room + 40);
 
-    std::vector<CrashTraceEntry> entries (300);
-    const void* storage = getCrashTraceListStorageForTesting();
+    // A thread's first scope registers the thread (once per thread).
+    {
+        CRASH_TRACER;
+    }
 
-    for (int i = 0; i < 60; ++i)
-        pushCrashTraceEntry (entries[(size_t) i]);
+    const auto heapBefore = ::mallinfo2().uordblks;
 
-    EXPECT_EQ (getCrashTraceListStorageForTesting(), storage);
-
-    for (int i = 0; i < 60; ++i)
-        popCrashTraceEntry (entries[(size_t) i]);
-
-    EXPECT_EQ (getCrashTraceListStorageForTesting(), storage);
-
-    // Grow well past the floor, then empty the list again: the storage shrinks, but
-    // keeps room for 100 entries.
     for (auto& e : entries)
         pushCrashTraceEntry (e);
 
-    EXPECT_EQ (getNumCrashTraceEntriesForTesting(), before + 300);
+    // Every scope is counted; the ones past the room are not recorded.
+    EXPECT_EQ (getNumCrashTraceEntriesForTesting(), before + room + 40);
+    EXPECT_EQ (countCrashTraceEntryForTesting (entries.front()), 1);
+    EXPECT_EQ (countCrashTraceEntryForTesting (entries.back()), 0);
 
-    for (auto& e : entries)
-        popCrashTraceEntry (e);
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        popCrashTraceEntry (*it);
 
+    EXPECT_EQ (::mallinfo2().uordblks, heapBefore);
     EXPECT_EQ (getNumCrashTraceEntriesForTesting(), before);
-    const void* shrunk = getCrashTraceListStorageForTesting();
-
-    for (int i = 0; i < 100 - before; ++i)
-        pushCrashTraceEntry (entries[(size_t) i]);
-
-    EXPECT_EQ (getCrashTraceListStorageForTesting(), shrunk);
-
-    for (int i = 0; i < 100 - before; ++i)
-        popCrashTraceEntry (entries[(size_t) i]);
-
-    EXPECT_EQ (getCrashTraceListStorageForTesting(), shrunk);
-    EXPECT_EQ (getNumCrashTraceEntriesForTesting(), before);
+    EXPECT_EQ (countCrashTraceEntryForTesting (entries.front()), 0);
 }
 
 TEST (CrashTraceList, ManyThreadsOpeningScopesLeaveTheListAsItWas)
@@ -529,30 +514,46 @@ TEST (CrashReport, GoesToARegisteredLogFileEvenWhenALoggerIsSet)
     EXPECT_EQ (r.output, twoThreadsReport);
 }
 
-TEST (CrashReport, ListLockHeldForeverStillGivesTheReport)
+TEST (CrashReport, ThreadsOpeningAndClosingScopesMeanwhileNeverHoldTheReportUp)
 {
     const auto r = runInCrashingChild (ReportDestination::descriptor, []
     {
-        std::atomic<bool> locked { false };
+        std::atomic<bool> running { false };
 
         twoThreadsThenCrash ([&]
         {
-            std::thread holder ([&]
-            {
-                lockCrashTraceListForTesting();
-                locked = true;
-                sleepForever();
-            });
+            std::vector<std::thread> busy;
 
-            waitFor (locked);
+            for (int t = 0; t < 4; ++t)
+                busy.emplace_back ([&]
+                {
+                    for (;;)
+                    {
+                        const ScopedCrashTrace outer ("busy.cpp", "busyOuter", 1);
+                        const ScopedCrashTrace inner ("busy.cpp", "busyInner", 2);
+                        running = true;
+                    }
+                });
+
+            waitFor (running);
             ::raise (SIGSEGV);
-            holder.join();
+
+            for (auto& t : busy)
+                t.join();
         });
     });
 
     ASSERT_TRUE (r.finished);
     EXPECT_TRUE (r.killedBySigkill);
-    EXPECT_EQ (r.output, twoThreadsReport);
+    EXPECT_EQ (r.output.rfind (reportHeader, 0), 0u);
+
+    // The sleeping threads are reported whole, innermost first, whatever the busy
+    // threads showed at that moment.
+    EXPECT_NE (r.output.find (": beta.cpp:onlyB:-5\n"), std::string::npos);
+    const auto a = r.output.find (": alpha.cpp:innerA:30\n");
+    ASSERT_NE (a, std::string::npos);
+    EXPECT_EQ (r.output.find ("alpha.cpp:middleA:20\n", a), r.output.find ("alpha.cpp:middleA:20\n"));
+    EXPECT_LT (r.output.find ("alpha.cpp:middleA:20\n"), r.output.find ("alpha.cpp:outerA:10\n"));
 }
 
 TEST (CrashReport, EverySignalOfTheSixEndsTheProcessWithTheReport)

@@ -2,6 +2,7 @@
 #include <quorvelle_engine/playback/audionodes/quorvelle_MixerAudioNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_CombiningAudioNode.h>
 #include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
+#include <set>
 
 using namespace quorvelle_test;
 
@@ -158,8 +159,11 @@ TEST_F (MixerAudioNodeTest, ThreadPoolSumIsBitIdenticalToTheSequentialSum)
     for (const bool use64Bit : { false, true })
     {
         setThreads (0);
+        // Enough blocks that the mixer, which checks now and then whether sharing still
+        // pays, shares some of them even on a busy machine.
+        constexpr int numBlocks = 160;
         auto sequentialGraph = makeGraph (use64Bit, false, 24, true);
-        const auto expected = render (*sequentialGraph, 40);
+        const auto expected = render (*sequentialGraph, numBlocks);
 
         for (int threads = 1; threads <= 8; ++threads)
         {
@@ -169,7 +173,7 @@ TEST_F (MixerAudioNodeTest, ThreadPoolSumIsBitIdenticalToTheSequentialSum)
             // Sources heavy enough that the blocks are shared out.
             std::vector<NoiseSourceNode*> plain;
             auto graph = makeGraph (use64Bit, true, 24, true, 40, &plain);
-            const auto result = render (*graph, 40);
+            const auto result = render (*graph, numBlocks);
             EXPECT_TRUE (graph->isUsingThreadPool());
             EXPECT_GT (rendersOnOtherThreads (plain), 0) << threads << " threads";
             EXPECT_TRUE (bitIdentical (result.samples, expected.samples)) << threads << " threads, 64-bit " << use64Bit;
@@ -291,6 +295,110 @@ TEST_F (MixerAudioNodeTest, OnlyBlocksWorthSharingWakeTheMixerThreads)
         EXPECT_GE (share, c.leastShare) << c.busyMicroseconds << " us per source";
         EXPECT_LE (share, c.mostShare) << c.busyMicroseconds << " us per source";
     }
+}
+
+TEST_F (MixerAudioNodeTest, SharingThatIsSlowerThanRenderingAloneIsGivenUp)
+{
+    // Each source is worth sharing by its work on the rendering thread, but takes far
+    // longer on any other thread: after measuring both ways the mixer renders alone and
+    // shares only the odd block that checks the measurement again.
+    setThreads (3);
+    MixerAudioNode mixer (false, true);
+    std::vector<NoiseSourceNode*> sources;
+
+    for (int i = 0; i < 8; ++i)
+    {
+        sources.push_back (new NoiseSourceNode (i));
+        sources.back()->busyMicroseconds = 20;
+        sources.back()->extraBusyMicrosecondsOnOtherThreads = 400;
+        mixer.addInput (sources.back());
+    }
+
+    constexpr int numBlocks = 320;
+    const auto rendered = render (mixer, numBlocks);
+    const double share = rendersOnOtherThreads (sources) / (double) (sources.size() * numBlocks);
+
+    // Without the measurement three quarters of the renders would be on the mixer threads.
+    EXPECT_LT (share, 0.1);
+    EXPECT_GT (rendersOnOtherThreads (sources), 0);   // it did measure sharing
+
+    // The sum is the same whichever way a block went.
+    for (int b = 0; b < numBlocks; b += 37)
+        for (int i = 0; i < 128; i += 13)
+        {
+            float expected = 0.0f;
+
+            for (int s = 0; s < 8; ++s)
+                expected += NoiseSourceNode::valueAt (s, 0, (juce::int64) b * 128 + i);
+
+            ASSERT_EQ (rendered.samples[(size_t) b * 256 + (size_t) i], expected) << "block " << b;
+        }
+}
+
+TEST_F (MixerAudioNodeTest, AJobIsHelpedOnlyByAsManyThreadsAsItAsksForAndAlwaysTheSameOnes)
+{
+    setThreads (6);
+    auto& pool = MultiCPU::MixerThreadPool::getInstance();
+
+    struct RecordingJob : public MixerJob
+    {
+        RecordingJob (MixerJob::TaskClaim* claims, std::vector<juce::Thread::ThreadID>& ran)
+            : MixerJob ((int) ran.size(), claims), ranOn (ran) {}
+
+        void runTask (int index) override
+        {
+            const auto end = juce::Time::getHighResolutionTicks() + juce::Time::getHighResolutionTicksPerSecond() / 20000;
+            while (juce::Time::getHighResolutionTicks() < end) {}
+            ranOn[(size_t) index] = juce::Thread::getCurrentThreadId();
+        }
+
+        std::vector<juce::Thread::ThreadID>& ranOn;
+    };
+
+    std::vector<MixerJob::TaskClaim> claims (24);
+    std::set<juce::Thread::ThreadID> helpers;
+    const auto self = juce::Thread::getCurrentThreadId();
+    int tasksOnHelpers = 0;
+
+    for (int j = 0; j < 100; ++j)
+    {
+        std::vector<juce::Thread::ThreadID> ranOn (24, nullptr);
+        RecordingJob job (claims.data(), ranOn);
+        pool.runJob (job, 2);
+
+        for (auto t : ranOn)
+        {
+            ASSERT_NE (t, nullptr);   // every task ran
+
+            if (t != self)
+            {
+                helpers.insert (t);
+                ++tasksOnHelpers;
+            }
+        }
+    }
+
+    EXPECT_GT (tasksOnHelpers, 0);
+    EXPECT_LE (helpers.size(), 2u);
+}
+
+TEST (MixerJobTest, AParticipantRunsTheTasksDealtToItFirstThenTheRestFromTheEnd)
+{
+    struct OrderJob : public MixerJob
+    {
+        explicit OrderJob (MixerJob::TaskClaim* claims) : MixerJob (8, claims) {}
+        void runTask (int index) override    { order.push_back (index); }
+        std::vector<int> order;
+    };
+
+    std::vector<MixerJob::TaskClaim> claims (8);
+    OrderJob job (claims.data());
+    EXPECT_TRUE (job.runTasksAsParticipant (1, 3));
+    EXPECT_EQ (job.order, (std::vector<int> { 1, 4, 7, 6, 5, 3, 2, 0 }));
+
+    // Claimed tasks are never run twice.
+    EXPECT_FALSE (job.runTasksAsParticipant (0, 3));
+    EXPECT_EQ (job.order.size(), 8u);
 }
 
 TEST_F (MixerAudioNodeTest, ThreadCountChangesWhileAMixerRenders)

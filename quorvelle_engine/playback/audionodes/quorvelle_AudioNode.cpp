@@ -1,4 +1,5 @@
 #include "quorvelle_AudioNode.h"
+#include <quorvelle_engine/utilities/quorvelle_LoanPool.h>
 #include <quorvelle_engine/utilities/quorvelle_AudioScratchBuffer.h>
 
 namespace quorvelle_engine
@@ -128,56 +129,25 @@ struct ScratchMidiBuffer::Record
     Record()   { list.ensureStorageAllocated (initialCapacity); }
 
     MidiMessageArray list;
-    std::atomic<bool> isFree { true };
+    alignas (64) std::atomic<bool> isFree { true };
+    bool isPooled = true;
 };
 
 namespace
 {
-    /** The pool of MIDI lists. It grows by one list per extra concurrent loan and never
-        shrinks; a list keeps whatever storage it grew to.
-    */
-    struct MidiListPool
-    {
-        MidiListPool()
-        {
-            for (int i = 0; i < 8; ++i)
-                records.add (new ScratchMidiBuffer::Record());
-        }
-
-        juce::SpinLock lock;
-        juce::OwnedArray<ScratchMidiBuffer::Record> records;
-    };
+    /** The pool of MIDI lists (see LoanPool); a list keeps whatever storage it grew to. */
+    using MidiListPool = LoanPool<ScratchMidiBuffer::Record, 4096>;
 
     MidiListPool& getMidiListPool()
     {
-        static MidiListPool pool;
+        static MidiListPool pool (8);
         return pool;
     }
 }
 
 ScratchMidiBuffer::Record& ScratchMidiBuffer::borrow()
 {
-    auto& pool = getMidiListPool();
-
-    {
-        const juce::SpinLock::ScopedLockType sl (pool.lock);
-
-        for (auto* r : pool.records)
-        {
-            if (r->isFree.load())
-            {
-                r->isFree = false;
-                return *r;
-            }
-        }
-    }
-
-    auto* r = new Record();
-    r->isFree = false;
-
-    const juce::SpinLock::ScopedLockType sl (pool.lock);
-    pool.records.add (r);
-    return *r;
+    return *getMidiListPool().borrow();
 }
 
 ScratchMidiBuffer::ScratchMidiBuffer() : ScratchMidiBuffer (borrow()) {}
@@ -187,7 +157,7 @@ ScratchMidiBuffer::ScratchMidiBuffer (Record& r) : list (r.list), record (r) {}
 ScratchMidiBuffer::~ScratchMidiBuffer()
 {
     list.clearQuick();
-    record.isFree = true;
+    MidiListPool::giveBack (&record);
 }
 
 } // namespace quorvelle_engine

@@ -12,25 +12,39 @@ static constexpr int midiListCapacity = 1024;
     over (waking the thread, its cache misses on the inputs' state, and this thread's on
     the buffers the other one wrote) costs more than it saves.
 */
-static constexpr double minimumWorkPerThreadMicroseconds = 30.0;
+static constexpr double minimumWorkPerThreadMicroseconds = 12.0;
+
+/** Tasks per thread taking part: more than one, so that a thread that was late or
+    slow is made up for by the others.
+*/
+static constexpr int tasksPerParticipant = 2;
+
+/** Every so many blocks a mixer renders one block the way it has found slower. */
+static constexpr juce::uint32 blocksBetweenProbes = 32;
 
 static const juce::int64 minimumWorkPerThreadTicks
     = (juce::int64) ((double) juce::Time::getHighResolutionTicksPerSecond() * minimumWorkPerThreadMicroseconds * 1.0e-6);
 
+/** Renders the inputs, a run of neighbouring inputs per task, each over its own buffer. */
 class MixerAudioNode::Job : public MixerJob
 {
 public:
-    Job (MixerAudioNode& m, const AudioRenderContext& c) noexcept
-        : MixerJob (m.inputs.size()), mixer (m), context (c) {}
+    Job (MixerAudioNode& m, const AudioRenderContext& c, int numTasksToRun) noexcept
+        : MixerJob (numTasksToRun, m.taskClaims.get()), mixer (m), context (c),
+          inputsPerTask ((m.inputs.size() + numTasksToRun - 1) / numTasksToRun) {}
 
-    void renderInput (int index) override
+    void runTask (int index) override
     {
-        mixer.renderInputInto (index, *mixer.inputBuffers.getUnchecked (index), context);
+        const int end = std::min (mixer.inputs.size(), (index + 1) * inputsPerTask);
+
+        for (int i = index * inputsPerTask; i < end; ++i)
+            mixer.renderInputInto (i, *mixer.inputBuffers.getUnchecked (i), context);
     }
 
 private:
     MixerAudioNode& mixer;
     const AudioRenderContext& context;
+    const int inputsPerTask;
 };
 
 /** Adds the rendered inputs into the mix buffer, one range of samples per step, so that
@@ -41,10 +55,10 @@ class MixerAudioNode::SumJob : public MixerJob
 {
 public:
     SumJob (const MixerAudioNode& m, double* const* channels, int numSamplesToAdd, int samplesPerStep) noexcept
-        : MixerJob ((numSamplesToAdd + samplesPerStep - 1) / samplesPerStep),
+        : MixerJob ((numSamplesToAdd + samplesPerStep - 1) / samplesPerStep, m.taskClaims.get()),
           mixer (m), mixChannels (channels), numSamples (numSamplesToAdd), stepSize (samplesPerStep) {}
 
-    void renderInput (int index) override
+    void runTask (int index) override
     {
         const int start = index * stepSize;
         mixer.addInputsToMixBuffer (mixChannels, start, std::min (stepSize, numSamples - start));
@@ -61,6 +75,9 @@ static constexpr int minimumAdditionsToShare = 32 * 2048;
 
 /** The least number of samples of one step of a shared sum. */
 static constexpr int minimumSamplesPerSumStep = 256;
+
+/** The most steps a shared sum is cut into (the task claims are sized for it). */
+static constexpr int maxSumSteps = 64;
 
 //==============================================================================
 MixerAudioNode::MixerAudioNode (bool shouldUse64Bit, bool shouldUseMultiCpu)
@@ -132,9 +149,14 @@ void MixerAudioNode::prepareAudioNodeToPlay (const AudioNodePrepareInfo& info)
     useThreadPool = multiCpu && inputs.size() > 1
                      && MultiCPU::MixerThreadPool::getInstance().getNumThreads() > 0;
     // The first blocks render on this thread and measure the work.
-    std::fill (std::begin (recentWorkTicks), std::end (recentWorkTicks), 0);
+    aloneTimes = {};
+    sharedTimes = {};
+    numBlocksDecided = 0;
 
     allocateInputBuffers (useThreadPool ? inputs.size() : 1, numChannels, blockSize);
+
+    if (useThreadPool)
+        taskClaims.reset (new MixerJob::TaskClaim[(size_t) std::max (inputs.size(), maxSumSteps)]);
 }
 
 bool MixerAudioNode::pruneInputs (bool keepAudio, bool keepMidi)
@@ -298,19 +320,34 @@ void MixerAudioNode::storeMixBuffer (const AudioRenderContext& rc)
     }
 }
 
-int MixerAudioNode::getNumHelpersWorthAsking() const noexcept
+void MixerAudioNode::RecentTimes::add (juce::int64 t) noexcept
 {
-    // The median of the last three blocks: one block that took long because its thread
-    // was pre-empted, or one quiet block, does not change the sharing.
-    const auto a = recentWorkTicks[0], b = recentWorkTicks[1], c = recentWorkTicks[2];
-    const auto work = std::max (std::min (a, b), std::min (std::max (a, b), c));
-    return (int) std::min ((juce::int64) inputs.size(), work / minimumWorkPerThreadTicks) - 1;
+    ticks[next] = t;
+    next = (next + 1) % 3;
+    count = std::min (count + 1, 3);
 }
 
-void MixerAudioNode::noteWork (juce::int64 ticks) noexcept
+juce::int64 MixerAudioNode::RecentTimes::median() const noexcept
 {
-    recentWorkTicks[nextWorkIndex] = ticks;
-    nextWorkIndex = (nextWorkIndex + 1) % 3;
+    const auto a = ticks[0], b = ticks[1], c = ticks[2];
+    return std::max (std::min (a, b), std::min (std::max (a, b), c));
+}
+
+int MixerAudioNode::getNumHelpersForNextBlock() noexcept
+{
+    // The first blocks render alone and measure the work.
+    if (! useThreadPool || inputBuffers.size() < inputs.size() || aloneTimes.count < 3)
+        return 0;
+
+    const int numHelpers = (int) std::min ((juce::int64) inputs.size(),
+                                           aloneTimes.median() / minimumWorkPerThreadTicks) - 1;
+
+    if (numHelpers <= 0 || sharedTimes.count < 3)
+        return std::max (0, numHelpers);
+
+    const bool sharingIsFaster = sharedTimes.median() < aloneTimes.median();
+    const bool probeTheOtherWay = (++numBlocksDecided % blocksBetweenProbes) == 0;
+    return sharingIsFaster != probeTheOtherWay ? numHelpers : 0;
 }
 
 void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
@@ -328,19 +365,21 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
     if (inDoublePrecision)
         loadMixBuffer (rc);
 
-    const int numHelpers = useThreadPool && inputBuffers.size() >= inputs.size() ? getNumHelpersWorthAsking() : 0;
+    const int numHelpers = getNumHelpersForNextBlock();
+    const auto start = useThreadPool ? juce::Time::getHighResolutionTicks() : 0;
 
     if (numHelpers > 0)
     {
         auto& pool = MultiCPU::MixerThreadPool::getInstance();
-        Job job (*this, rc);
+        const int numParticipants = std::min (numHelpers, pool.getNumThreads()) + 1;
+        Job job (*this, rc, std::min (inputs.size(), numParticipants * tasksPerParticipant));
         pool.runJob (job, numHelpers);
-        noteWork (job.getWorkTicks());
 
         if (inDoublePrecision && inputs.size() * rc.numSamples >= minimumAdditionsToShare)
         {
-            const int samplesPerStep = std::max (minimumSamplesPerSumStep,
-                                                 (rc.numSamples + numHelpers) / (numHelpers + 1));
+            const int samplesPerStep = std::max ({ minimumSamplesPerSumStep,
+                                                   (rc.numSamples + numHelpers) / (numHelpers + 1),
+                                                   (rc.numSamples + maxSumSteps - 1) / maxSumSteps });
             SumJob sum (*this, mixBuffer.getArrayOfWritePointers(), rc.numSamples, samplesPerStep);
             pool.runJob (sum, numHelpers);
 
@@ -363,17 +402,16 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
         // One buffer serves every input in turn; the additions are the same, in the same
         // order, as when the inputs are shared out.
         auto& buffer = *inputBuffers.getUnchecked (0);
-        const auto start = useThreadPool ? juce::Time::getHighResolutionTicks() : 0;
 
         for (int i = 0; i < inputs.size(); ++i)
         {
             renderInputInto (i, buffer, rc);
             addInputBuffer (buffer, rc, inDoublePrecision);
         }
-
-        if (useThreadPool)
-            noteWork (juce::Time::getHighResolutionTicks() - start);
     }
+
+    if (useThreadPool)
+        (numHelpers > 0 ? sharedTimes : aloneTimes).add (juce::Time::getHighResolutionTicks() - start);
 
     if (inDoublePrecision)
         storeMixBuffer (rc);

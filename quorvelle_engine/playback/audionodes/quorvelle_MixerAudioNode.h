@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quorvelle_AudioNode.h"
+#include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
 
 namespace quorvelle_engine
 {
@@ -16,7 +17,9 @@ namespace quorvelle_engine
 
     A mixer that may use the threads measures how long its inputs take to render and
     asks for as many threads as the work is worth: a block too small to share renders on
-    the calling thread alone, since waking threads would cost more than it saves.
+    the calling thread alone, since waking threads would cost more than it saves. It
+    also times the blocks it shares against the blocks it renders alone and keeps to the
+    faster way, so that more processors never make its blocks slower.
 */
 class MixerAudioNode : public AudioNode
 {
@@ -63,12 +66,30 @@ private:
     bool multiCpu = false;
     bool useThreadPool = false;
     juce::OwnedArray<InputBuffer> inputBuffers;   // one per input with the pool, else one
-    juce::int64 recentWorkTicks[3] {};            // rendering the inputs of the last blocks on one thread
-    int nextWorkIndex = 0;
+    std::unique_ptr<MixerJob::TaskClaim[]> taskClaims;   // with the pool: one per task of a job
+    /** How long the last three blocks of one kind took to render and add their inputs. */
+    struct RecentTimes
+    {
+        juce::int64 ticks[3] {};
+        int next = 0, count = 0;
 
-    /** The number of mixer threads worth asking to help with the next block. */
-    int getNumHelpersWorthAsking() const noexcept;
-    void noteWork (juce::int64 ticks) noexcept;
+        void add (juce::int64) noexcept;
+
+        /** The median: one block that took long because its thread was pre-empted, or
+            one quiet block, does not change the decision.
+        */
+        juce::int64 median() const noexcept;
+    };
+
+    RecentTimes aloneTimes, sharedTimes;   // blocks rendered on this thread alone, and shared
+    juce::uint32 numBlocksDecided = 0;
+
+    /** The number of mixer threads worth asking to help with the next block: none while
+        the work is too small to share, or while sharing has been measured slower than
+        rendering alone. One block in a while is rendered the other way, so that both
+        measurements follow what the inputs and the machine do now.
+    */
+    int getNumHelpersForNextBlock() noexcept;
 
     void mergeProperties (AudioNode&);
     void allocateInputBuffers (int numBuffers, int numChannels, int numSamples);
