@@ -18,6 +18,7 @@
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
+#include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/utilities/quorvelle_TempDirectoryManager.h>
@@ -121,6 +122,23 @@ static void startProjectManager()
         projects->loadList();
 }
 
+/** Creates the device manager and brings up the MIDI devices, the stored audio device
+    and the mixer threads (sized from the "cpu" setting). Without an audio device the
+    application still starts: the engine has logged why, and the user is told once the
+    main window is up.
+*/
+static bool startDeviceManager()
+{
+    CRASH_TRACER;
+    auto* devices = quorvelle_engine::DeviceManager::getInstance();
+
+    if (devices == nullptr)
+        return false;
+
+    devices->initialise();
+    return devices->deviceManager.getCurrentAudioDevice() != nullptr;
+}
+
 void QuorvelleApp::initialise (const juce::String& commandLine)
 {
     CRASH_TRACER;
@@ -188,6 +206,11 @@ void QuorvelleApp::initialise (const juce::String& commandLine)
 
     startProjectManager();
 
+    if (auto* filters = quorvelle_engine::FilterManager::getInstance())
+        filters->initialise();
+
+    audioDeviceOpened = startDeviceManager();
+
     quorvelle_engine::Edit::EditDeleter::getInstance();
 
     applicationPanLaw = UserSettings::getInstance().getInt ("panLaw", applicationPanLaw.load());
@@ -212,6 +235,10 @@ void QuorvelleApp::finishStartUp()
     windowManager.restoreWindowLayout();
     startUpScreen.reset();
     juce::Logger::writeToLog ("Main window shown");
+
+    if (! audioDeviceOpened)
+        showBubbleMessageError (TRANS("No audio device is selected!") + "\n\n"
+                                  + TRANS("Please enable a device on the settings page"));
 
     MainWindowContent::checkTemporaryDriveSpace();
     openFilesFromCommandLine (pendingCommandLine);
@@ -252,6 +279,10 @@ void QuorvelleApp::shutdown()
         if (! jobs->removeAllJobsForShutdown (30000, 5000))
             juce::Logger::writeToLog ("*** ERROR: Background jobs were still running at shutdown");
 
+    // The managers go in reverse order of their creation: the device manager explicitly
+    // (its devices were shut down above), then the project manager; the plug-in manager
+    // and the rest go when the framework deletes its singletons.
+    delete quorvelle_engine::DeviceManager::getInstanceIfExists();
     quorvelle_engine::ProjectManager::deleteInstance();
 
     GlobalFunctions::saveSettings();

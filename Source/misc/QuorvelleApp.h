@@ -105,6 +105,7 @@ private:
     juce::String pendingCommandLine;
     std::shared_ptr<bool> aliveFlag = std::make_shared<bool> (true);
     bool startedAsApplication = false;
+    bool audioDeviceOpened = false;
 
     JUCE_DECLARE_NON_COPYABLE (QuorvelleApp)
 };

@@ -3,7 +3,7 @@
 
 #include "ColourScheme.h"
 
-#include <LookAndFeelData.h>
+#include <BinaryData.h>
 
 ColourSchemeColours schemeColours;
 
@@ -65,8 +65,8 @@ namespace
 
     std::vector<EmbeddedScheme> getEmbeddedSchemes()
     {
-        return { { LookAndFeelData::Default_qvlscheme,     LookAndFeelData::Default_qvlschemeSize,     "Default.qvlscheme" },
-                 { LookAndFeelData::LightScheme_qvlscheme, LookAndFeelData::LightScheme_qvlschemeSize, "LightScheme.qvlscheme" } };
+        return { { BinaryData::Default_qvlscheme,     BinaryData::Default_qvlschemeSize,     "Default.qvlscheme" },
+                 { BinaryData::LightScheme_qvlscheme, BinaryData::LightScheme_qvlschemeSize, "LightScheme.qvlscheme" } };
     }
 
     /** A fraction of full opacity as an alpha byte, truncated as the scheme editor does. */

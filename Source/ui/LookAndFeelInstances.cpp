@@ -6,7 +6,7 @@
 #include "ColourScheme.h"
 #include "FontAliases.h"
 
-#include <LookAndFeelData.h>
+#include <BinaryData.h>
 
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
@@ -35,11 +35,11 @@ LookAndFeelInstances::LookAndFeelInstances()
 {
     instance = this;
 
-    defaultTypeface     = makeEmbeddedTypeface (LookAndFeelData::OpenSansRegular_ttf,  LookAndFeelData::OpenSansRegular_ttfSize);
-    defaultBoldTypeface = makeEmbeddedTypeface (LookAndFeelData::OpenSansBold_ttf,     LookAndFeelData::OpenSansBold_ttfSize);
-    monoTypeface        = makeEmbeddedTypeface (LookAndFeelData::DejaVuSansMono_ttf,   LookAndFeelData::DejaVuSansMono_ttfSize);
-    monoMediumTypeface  = makeEmbeddedTypeface (LookAndFeelData::DejaVuSansMonoBold_ttf, LookAndFeelData::DejaVuSansMonoBold_ttfSize);
-    timecodeTypeface    = makeEmbeddedTypeface (LookAndFeelData::OpenSansSemibold_ttf, LookAndFeelData::OpenSansSemibold_ttfSize);
+    defaultTypeface     = makeEmbeddedTypeface (BinaryData::OpenSansRegular_ttf,  BinaryData::OpenSansRegular_ttfSize);
+    defaultBoldTypeface = makeEmbeddedTypeface (BinaryData::OpenSansBold_ttf,     BinaryData::OpenSansBold_ttfSize);
+    monoTypeface        = makeEmbeddedTypeface (BinaryData::DejaVuSansMono_ttf,   BinaryData::DejaVuSansMono_ttfSize);
+    monoMediumTypeface  = makeEmbeddedTypeface (BinaryData::DejaVuSansMonoBold_ttf, BinaryData::DejaVuSansMonoBold_ttfSize);
+    timecodeTypeface    = makeEmbeddedTypeface (BinaryData::OpenSansSemibold_ttf, BinaryData::OpenSansSemibold_ttfSize);
 
     userFont = UserSettings::getInstance().getString ("userFont", {});
     chooseFont();

@@ -5,7 +5,7 @@
 #include "ColourScheme.h"
 #include "DrawingHelpers.h"
 
-#include <LookAndFeelData.h>
+#include <BinaryData.h>
 
 using juce::Path;
 
@@ -339,8 +339,8 @@ namespace
 //==============================================================================
 PredefinedGraphics::PredefinedGraphics()
 {
-    iconTypeface = juce::Typeface::createSystemTypefaceFor (LookAndFeelData::FontAwesome_otf,
-                                                            (size_t) LookAndFeelData::FontAwesome_otfSize);
+    iconTypeface = juce::Typeface::createSystemTypefaceFor (BinaryData::FontAwesome_otf,
+                                                            (size_t) BinaryData::FontAwesome_otfSize);
 
     speaker = makeSpeaker();
     minus = polygon ({ { 0.2f, 0.4f }, { 0.8f, 0.4f }, { 0.8f, 0.6f }, { 0.2f, 0.6f } });
@@ -442,8 +442,8 @@ PredefinedGraphics::PredefinedGraphics()
     {
         Path word;
         juce::GlyphArrangement ga;
-        auto bold = juce::Typeface::createSystemTypefaceFor (LookAndFeelData::OpenSansBold_ttf,
-                                                             (size_t) LookAndFeelData::OpenSansBold_ttfSize);
+        auto bold = juce::Typeface::createSystemTypefaceFor (BinaryData::OpenSansBold_ttf,
+                                                             (size_t) BinaryData::OpenSansBold_ttfSize);
         ga.addLineOfText (juce::Font (bold).withHeight (72.0f), "Quorvelle", 110.0f, 75.0f);
         ga.createPath (word);
         word.addPath (mark);

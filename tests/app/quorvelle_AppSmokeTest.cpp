@@ -3,6 +3,7 @@
 // its settings and exits cleanly.
 
 #include "quorvelle_XTestSupport.h"
+#include "quorvelle_JackServer.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -24,25 +25,20 @@ TEST (AppSmokeTest, StartsShowsItsWindowAndQuitsCleanlyWhenClosed)
 
     const auto displayName = server.displayName;
 
+    // The audio device it opens: the one saved on a private JACK server.
+    if (! quorvelle_test::JackServer::isInstalled())
+        GTEST_SKIP() << "jackd is not installed";
+
+    quorvelle_test::JackServer jack;
+    ASSERT_TRUE (jack.start (44100, 512)) << "the JACK server did not start";
+
     // A home and XDG folders of the application's own.
-    const auto home = temp.folder.getChildFile ("home");
-    const auto runtime = temp.folder.getChildFile ("runtime");
-    runtime.createDirectory();
-    runtime.setExecutePermission (true);
+    const AppHome home (temp.folder);
+    const auto env = home.getEnvironment (displayName, jack.getServerName());
+    const auto log = home.getLogFile();
+    const auto settings = home.getPropertiesFile();
 
-    const std::vector<std::string> env {
-        "HOME=" + home.getFullPathName().toStdString(),
-        "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName().toStdString(),
-        "XDG_CACHE_HOME=" + home.getChildFile (".cache").getFullPathName().toStdString(),
-        "XDG_STATE_HOME=" + home.getChildFile (".local/state").getFullPathName().toStdString(),
-        "XDG_DATA_HOME=" + home.getChildFile (".local/share").getFullPathName().toStdString(),
-        "XDG_RUNTIME_DIR=" + runtime.getFullPathName().toStdString(),
-        "DISPLAY=" + displayName,
-        "PATH=/usr/bin:/bin",
-    };
-
-    const auto log = home.getChildFile (".local/state/Quorvelle/Quorvelle7Log.txt");
-    const auto settings = home.getChildFile (".config/Quorvelle/Quorvelle.settings");
+    ASSERT_TRUE (storeJackDeviceSetup (settings));
 
     auto xclient = std::make_unique<XClient> (displayName);
     auto& x = *xclient;

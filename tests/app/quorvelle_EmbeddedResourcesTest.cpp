@@ -1,9 +1,11 @@
 // The resources compiled into the program (BinaryData::getNamedResource): the
-// interface fonts from Debian's font packages and the application's own artwork.
+// interface fonts from Debian's font packages, the colour schemes and the application's
+// own artwork, all in one table.
 
 #include "quorvelle_AppTestSupport.h"
 
 #include <BinaryData.h>
+#include <ui/ColourScheme.h>
 
 namespace
 {
@@ -37,6 +39,61 @@ TEST (EmbeddedResourcesTest, EveryListedNameGivesItsDataAndUnknownNamesGiveNothi
         int size = 1234;
         EXPECT_EQ (BinaryData::getNamedResource (unknown, size), nullptr) << unknown;
         EXPECT_EQ (size, 0) << unknown;
+    }
+}
+
+TEST (EmbeddedResourcesTest, EveryFileIsEmbeddedOnce)
+{
+    juce::StringArray files;
+
+    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+        files.add (BinaryData::getNamedResourceOriginalFilename (BinaryData::namedResourceList[i]));
+
+    for (auto* expected : { "OpenSans-Regular.ttf", "OpenSans-Bold.ttf", "OpenSans-Semibold.ttf", "DejaVuSansMono.ttf",
+                            "DejaVuSansMono-Bold.ttf", "FontAwesome.otf", "Default.qvlscheme", "LightScheme.qvlscheme",
+                            "QuorvelleMark.svg" })
+    {
+        int count = 0;
+
+        for (auto& f : files)
+            count += f == expected ? 1 : 0;
+
+        EXPECT_EQ (count, 1) << expected;
+    }
+}
+
+TEST (EmbeddedResourcesTest, TheOfferedColourSchemesAreTheSchemeFilesOfTheTable)
+{
+    // Each embedded scheme file, read here as plain XML: its name and its first colour.
+    struct Embedded { juce::String name; juce::uint32 background; };
+    std::vector<Embedded> embedded;
+
+    for (auto* name : { "Default_qvlscheme", "LightScheme_qvlscheme" })
+    {
+        int size = 0;
+        auto* data = BinaryData::getNamedResource (name, size);
+        ASSERT_NE (data, nullptr) << name;
+
+        auto xml = juce::parseXML (juce::String::fromUTF8 (data, size));
+        ASSERT_NE (xml, nullptr) << name;
+        auto* first = xml->getChildByName ("COLOUR");
+        ASSERT_NE (first, nullptr) << name;
+        ASSERT_EQ (first->getStringAttribute ("name"), "background") << name;
+        embedded.push_back ({ xml->getStringAttribute ("name"),
+                              (juce::uint32) first->getStringAttribute ("value").getHexValue64() });
+    }
+
+    ASSERT_EQ (embedded[0].name, "Default");
+    ASSERT_EQ (embedded[1].name, "Light Scheme");
+
+    const auto schemes = getColourSchemes();
+    ASSERT_EQ ((size_t) schemes.size(), embedded.size());
+
+    for (size_t i = 0; i < embedded.size(); ++i)
+    {
+        EXPECT_EQ (schemes[(int) i].name, embedded[i].name);
+        EXPECT_EQ (schemes[(int) i].colours[ColourSchemeColours::getEntryIndex ("background")].getARGB(), embedded[i].background)
+            << embedded[i].name;
     }
 }
 

@@ -3,6 +3,7 @@
 // child-process argument that must not start a second application.
 
 #include "quorvelle_XTestSupport.h"
+#include "quorvelle_JackServer.h"
 
 #include <ui/ColourScheme.h>
 
@@ -90,24 +91,19 @@ TEST (MainWindowScreenTest, ShowsTheSchemeItWasToldAndRestoresItsLayoutAtTheNext
     const auto app = findApplication();
     ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
 
-    const auto home = temp.folder.getChildFile ("home");
-    const auto runtime = temp.folder.getChildFile ("runtime");
-    runtime.createDirectory();
-    runtime.setExecutePermission (true);
+    // The audio device it opens: the one saved on a private JACK server.
+    if (! quorvelle_test::JackServer::isInstalled())
+        GTEST_SKIP() << "jackd is not installed";
 
-    const std::vector<std::string> env {
-        "HOME=" + home.getFullPathName().toStdString(),
-        "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName().toStdString(),
-        "XDG_CACHE_HOME=" + home.getChildFile (".cache").getFullPathName().toStdString(),
-        "XDG_STATE_HOME=" + home.getChildFile (".local/state").getFullPathName().toStdString(),
-        "XDG_DATA_HOME=" + home.getChildFile (".local/share").getFullPathName().toStdString(),
-        "XDG_RUNTIME_DIR=" + runtime.getFullPathName().toStdString(),
-        "DISPLAY=" + server.displayName,
-        "PATH=/usr/bin:/bin",
-    };
+    quorvelle_test::JackServer jack;
+    ASSERT_TRUE (jack.start (44100, 512)) << "the JACK server did not start";
 
-    const auto log = home.getChildFile (".local/state/Quorvelle/Quorvelle7Log.txt");
-    const auto userSettings = home.getChildFile (".config/Quorvelle/CurrentUserSettings.qvlsettings");
+    const AppHome home (temp.folder);
+    const auto env = home.getEnvironment (server.displayName, jack.getServerName());
+    const auto log = home.getLogFile();
+    const auto userSettings = home.getUserSettingsFile();
+
+    ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile()));
 
     XClient x (server.displayName);
     ASSERT_TRUE (x.isConnected());

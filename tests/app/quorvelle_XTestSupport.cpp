@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -333,6 +334,153 @@ void saveScreenshot (const juce::Image& image, const juce::String& name)
     const juce::File folder ("/tmp/quorvelle-screenshots");
     folder.createDirectory();
     savePng (image, folder.getChildFile (juce::File::createLegalFileName (name) + ".png"));
+}
+
+//==============================================================================
+AppHome::AppHome (const juce::File& testFolder)
+    : home (testFolder.getChildFile ("home")),
+      runtime (testFolder.getChildFile ("runtime"))
+{
+    runtime.createDirectory();
+    runtime.setExecutePermission (true);
+}
+
+std::vector<std::string> AppHome::getEnvironment (const std::string& displayName, const juce::String& jackServerName) const
+{
+    std::vector<std::string> env {
+        "HOME=" + home.getFullPathName().toStdString(),
+        "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName().toStdString(),
+        "XDG_CACHE_HOME=" + home.getChildFile (".cache").getFullPathName().toStdString(),
+        "XDG_STATE_HOME=" + home.getChildFile (".local/state").getFullPathName().toStdString(),
+        "XDG_DATA_HOME=" + home.getChildFile (".local/share").getFullPathName().toStdString(),
+        "XDG_RUNTIME_DIR=" + runtime.getFullPathName().toStdString(),
+        "DISPLAY=" + displayName,
+        "PATH=/usr/bin:/bin",
+        // A JACK client of the application never starts a server of its own.
+        "JACK_NO_START_SERVER=1",
+        "JACK_NO_AUDIO_RESERVATION=1",
+    };
+
+    if (jackServerName.isNotEmpty())
+        env.push_back ("JACK_DEFAULT_SERVER=" + jackServerName.toStdString());
+
+    return env;
+}
+
+juce::File AppHome::getLogFile() const          { return home.getChildFile (".local/state/Quorvelle/Quorvelle7Log.txt"); }
+juce::File AppHome::getPropertiesFile() const   { return home.getChildFile (".config/Quorvelle/Quorvelle.settings"); }
+juce::File AppHome::getUserSettingsFile() const { return home.getChildFile (".config/Quorvelle/CurrentUserSettings.qvlsettings"); }
+
+void storeApplicationProperties (const juce::File& propertiesFile, const juce::StringPairArray& values)
+{
+    propertiesFile.getParentDirectory().createDirectory();
+
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Quorvelle";
+    options.storageFormat = juce::PropertiesFile::storeAsBinary;
+    options.millisecondsBeforeSaving = -1;
+
+    juce::PropertiesFile props (propertiesFile, options);
+
+    for (int i = 0; i < values.size(); ++i)
+        props.setValue (values.getAllKeys()[i], values.getAllValues()[i]);
+
+    ASSERT_TRUE (props.save()) << propertiesFile.getFullPathName();
+}
+
+std::unique_ptr<juce::XmlElement> createJackDeviceSetup()
+{
+    std::unique_ptr<juce::AudioIODeviceType> jack (juce::AudioIODeviceType::createAudioIODeviceType_JACK());
+
+    if (jack == nullptr)
+        return {};
+
+    juce::StringArray outputs, inputs;
+
+    // A server that has just started may not list its ports at once.
+    for (int attempt = 0; attempt < 20 && outputs.isEmpty(); ++attempt)
+    {
+        if (attempt > 0)
+            juce::Thread::sleep (100);
+
+        jack->scanForDevices();
+        outputs = jack->getDeviceNames (false);
+        inputs = jack->getDeviceNames (true);
+    }
+
+    if (outputs.isEmpty())
+        return {};
+
+    auto setup = std::make_unique<juce::XmlElement> ("DEVICESETUP");
+    setup->setAttribute ("deviceType", "JACK");
+    setup->setAttribute ("audioOutputDeviceName", outputs[0]);
+    setup->setAttribute ("audioInputDeviceName", inputs[0]);
+    return setup;
+}
+
+::testing::AssertionResult storeJackDeviceSetup (const juce::File& propertiesFile, juce::StringPairArray properties)
+{
+    const auto setup = createJackDeviceSetup();
+
+    if (setup == nullptr)
+        return ::testing::AssertionFailure() << "JUCE sees no JACK device";
+
+    properties.set ("audio_device_setup", setup->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+    storeApplicationProperties (propertiesFile, properties);
+    return ::testing::AssertionSuccess();
+}
+
+juce::StringArray getThreadNames (pid_t pid)
+{
+    juce::StringArray names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/" + juce::String ((int) pid) + "/task"),
+                                                            false, "*", juce::File::findDirectories))
+        names.add (entry.getFile().getChildFile ("comm").loadFileAsString().trimEnd());
+
+    return names;
+}
+
+juce::StringArray getJackPortNames (const juce::String& serverName, const juce::String& pattern)
+{
+    // The client library is opened here rather than linked, as the server helper does.
+    using ClientOpen  = void* (*) (const char*, int, int*, ...);
+    using ClientClose = int (*) (void*);
+    using GetPorts    = const char** (*) (void*, const char*, const char*, unsigned long);
+    using Free        = void (*) (void*);
+
+    juce::StringArray names;
+    auto* lib = dlopen ("libjack.so.0", RTLD_LAZY | RTLD_LOCAL);
+
+    if (lib == nullptr)
+        return names;
+
+    auto open = reinterpret_cast<ClientOpen> (dlsym (lib, "jack_client_open"));
+    auto close = reinterpret_cast<ClientClose> (dlsym (lib, "jack_client_close"));
+    auto getPorts = reinterpret_cast<GetPorts> (dlsym (lib, "jack_get_ports"));
+    auto freeMemory = reinterpret_cast<Free> (dlsym (lib, "jack_free"));
+
+    if (open != nullptr && close != nullptr && getPorts != nullptr && freeMemory != nullptr)
+    {
+        constexpr int noStartServer = 0x01, useServerName = 0x04;
+        int status = 0;
+
+        if (auto* client = open ("qvportlist", noStartServer | useServerName, &status, serverName.toRawUTF8()))
+        {
+            if (auto** ports = getPorts (client, pattern.toRawUTF8(), nullptr, 0))
+            {
+                for (auto** p = ports; *p != nullptr; ++p)
+                    names.add (juce::String::fromUTF8 (*p));
+
+                freeMemory (ports);
+            }
+
+            close (client);
+        }
+    }
+
+    dlclose (lib);
+    return names;
 }
 
 } // namespace quorvelle_app_test

@@ -1,8 +1,10 @@
 #pragma once
 
 // Helpers for the tests that show real windows: a private Xvfb server, child
-// processes (the application itself), and an X client that finds, grabs, moves and
-// closes top-level windows the way a window manager or a person would.
+// processes (the application itself) with folders of their own, an X client that finds,
+// grabs, moves and closes top-level windows the way a window manager or a person would,
+// and what a test needs to give the application an audio device and look at it from
+// outside.
 
 #include "quorvelle_AppTestSupport.h"
 #include "ui/quorvelle_LookAndFeelTestSupport.h"   // coloursMatch, describe
@@ -107,6 +109,54 @@ struct XClient
 
     void* display = nullptr;   // Display*
 };
+
+//==============================================================================
+/** The home of an application started by a test: a home folder, XDG folders and a
+    runtime folder of its own below the test's folder.
+*/
+struct AppHome
+{
+    explicit AppHome (const juce::File& testFolder);
+
+    /** The environment to start the application with: these folders, the display and,
+        when a JACK server name is given, that server as the one the application's JACK
+        client connects to (never starting a server of its own).
+    */
+    std::vector<std::string> getEnvironment (const std::string& displayName,
+                                             const juce::String& jackServerName = {}) const;
+
+    juce::File getLogFile() const;
+    juce::File getPropertiesFile() const;
+    juce::File getUserSettingsFile() const;
+
+    juce::File home, runtime;
+};
+
+/** Writes application properties into the properties file in the framework's binary
+    form, as the application saves them, keeping what the file already holds.
+*/
+void storeApplicationProperties (const juce::File& propertiesFile, const juce::StringPairArray& values);
+
+/** The saved audio setup (a DEVICESETUP element) that names the first JACK device this
+    process's JACK server offers, as the device settings store it; null when JUCE finds
+    no JACK device.
+*/
+std::unique_ptr<juce::XmlElement> createJackDeviceSetup();
+
+/** Stores createJackDeviceSetup() as the application's saved audio setup
+    ("audio_device_setup"), with any further properties, in the properties file; fails
+    when JUCE finds no JACK device.
+*/
+::testing::AssertionResult storeJackDeviceSetup (const juce::File& propertiesFile,
+                                                 juce::StringPairArray properties = {});
+
+/** The names of the threads of a process, as the kernel lists them. */
+juce::StringArray getThreadNames (pid_t);
+
+/** The port names on the named JACK server that match the regular expression; empty
+    when the server cannot be reached.
+*/
+juce::StringArray getJackPortNames (const juce::String& serverName, const juce::String& pattern);
 
 /** Writes the image as a PNG. */
 void savePng (const juce::Image&, const juce::File&);

@@ -1,0 +1,232 @@
+// The real application and its audio device: it opens the saved JACK device of a private
+// JACK server, sizes its mixer threads from the processor setting and closes the device
+// when it quits; on a machine without any audio device it still starts, logs why and
+// tells the user.
+
+#include "quorvelle_XTestSupport.h"
+#include "quorvelle_JackServer.h"
+
+#include <ui/ColourScheme.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace quorvelle_app_test;
+
+namespace
+{
+    /** Starts the application and waits for its main window; 0 when none came. */
+    unsigned long startApplication (ChildProcess& app, XClient& x, const std::vector<std::string>& env,
+                                    const juce::File& output)
+    {
+        if (! app.start ({ findApplication().getFullPathName().toStdString() }, env, output))
+            return 0;
+
+        unsigned long window = 0;
+        waitFor ([&] { return (window = x.findViewableWindow ("Quorvelle")) != 0 || app.waitForExit (0); }, 30000);
+        return app.exited ? 0 : window;
+    }
+
+    int countThreadsNamed (pid_t pid, const juce::String& name)
+    {
+        int count = 0;
+
+        for (auto& n : getThreadNames (pid))
+            count += n == name ? 1 : 0;
+
+        return count;
+    }
+
+    juce::Colour getDefaultBackground()
+    {
+        for (auto& s : getColourSchemes())
+            if (s.name == "Default")
+                return s.colours[ColourSchemeColours::getEntryIndex ("background")];
+
+        return {};
+    }
+
+    /** Waits until the start-up screen has gone and the window shows its projects tab
+        (its bottom-left corner is the scheme's background).
+    */
+    bool waitUntilDrawn (XClient& x, unsigned long window)
+    {
+        return waitFor ([&]
+        {
+            if (x.findViewableWindow ("Quorvelle start-up") != 0)
+                return false;
+
+            const auto area = x.getScreenBounds (window);
+            const auto corner = x.grabScreen ({ area.getX() + 2, area.getBottom() - 6, 4, 4 });
+            return coloursMatch (corner.getPixelAt (1, 1), getDefaultBackground());
+        }, 5000);
+    }
+
+    /** The pixels of the window, in a box around the pointer's place on the screen, that
+        are not the scheme's background: what a bubble shown at the pointer covers.
+    */
+    int countNonBackgroundPixelsAroundPointer (XClient& x, unsigned long window)
+    {
+        const auto area = x.getScreenBounds (window);
+        const juce::Point<int> pointer (1280 / 2, 1024 / 2);   // where Xvfb puts it
+        const auto box = juce::Rectangle<int> (320, 160).withCentre (pointer).getIntersection (area);
+        const auto shot = x.grabScreen (box);
+        const auto background = getDefaultBackground();
+        int count = 0;
+
+        for (int y = 0; y < shot.getHeight(); ++y)
+            for (int px = 0; px < shot.getWidth(); ++px)
+                if (! coloursMatch (shot.getPixelAt (px, y), background))
+                    ++count;
+
+        return count;
+    }
+
+    void closeAndExpectCleanExit (ChildProcess& app, XClient& x, unsigned long window, const juce::File& log)
+    {
+        // As a person would: once the start-up screen has gone and the window is drawn.
+        EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Quorvelle start-up") == 0; }, 5000));
+        juce::Thread::sleep (500);
+
+        x.requestClose (window);
+        ASSERT_TRUE (app.waitForExit (20000)) << log.loadFileAsString();
+        EXPECT_TRUE (WIFEXITED (app.status) && WEXITSTATUS (app.status) == 0)
+            << "status " << app.status << "\n" << log.loadFileAsString();
+        EXPECT_TRUE (log.loadFileAsString().contains ("Shut down"));
+    }
+}
+
+TEST (AppAudioDeviceTest, OpensTheSavedJackDeviceAndSizesTheMixerThreadsFromTheProcessorSetting)
+{
+    if (! findProgram ("Xvfb").existsAsFile())
+        GTEST_SKIP() << "Xvfb is not installed";
+
+    if (! quorvelle_test::JackServer::isInstalled())
+        GTEST_SKIP() << "jackd is not installed";
+
+    ASSERT_TRUE (findApplication().existsAsFile());
+
+    TempFolder temp;
+    XvfbServer server;
+    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
+
+    quorvelle_test::JackServer jack;
+    ASSERT_TRUE (jack.start (44100, 512)) << "the JACK server did not start";
+    XClient x (server.displayName);
+    ASSERT_TRUE (x.isConnected());
+    x.createWindowManagerAtoms();
+
+    // The processor setting as stored (none: every core) and the mixer threads it gives:
+    // one fewer than the processors used.
+    const int cores = juce::jmax (1, juce::SystemStats::getNumCpus());
+    struct Case { const char* cpu; int mixerThreads; };
+    const Case cases[] = { { "3", juce::jmin (3, cores) - 1 }, { nullptr, cores - 1 } };
+    int run = 0;
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.cpu != nullptr ? c.cpu : "(no processor setting)");
+        const AppHome home (temp.folder.getChildFile ("run" + juce::String (++run)));
+
+        juce::StringPairArray properties;
+
+        if (c.cpu != nullptr)
+            properties.set ("cpu", c.cpu);
+
+        ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile(), properties));
+
+        const auto log = home.getLogFile();
+        ChildProcess app;
+        const auto window = startApplication (app, x, home.getEnvironment (server.displayName, jack.getServerName()),
+                                              temp.folder.getChildFile ("app.txt"));
+        ASSERT_NE (window, 0u) << temp.folder.getChildFile ("app.txt").loadFileAsString() << log.loadFileAsString();
+
+        // The application's own JACK client is on the server with its ports.
+        EXPECT_TRUE (waitFor ([&] { return ! getJackPortNames (jack.getServerName(), "^JUCEJack:").isEmpty(); }, 10000))
+            << log.loadFileAsString();
+        EXPECT_TRUE (log.loadFileAsString().contains ("Rate: 44100")) << log.loadFileAsString();
+
+        EXPECT_TRUE (waitFor ([&] { return countThreadsNamed (app.pid, "mixer") == c.mixerThreads; }, 5000))
+            << countThreadsNamed (app.pid, "mixer") << " mixer threads instead of " << c.mixerThreads;
+
+        // With a device there is nothing to tell the user: no bubble over the window.
+        EXPECT_TRUE (waitUntilDrawn (x, window));
+        juce::Thread::sleep (500);
+        EXPECT_LT (countNonBackgroundPixelsAroundPointer (x, window), 20);
+
+        closeAndExpectCleanExit (app, x, window, log);
+        EXPECT_FALSE (log.loadFileAsString().contains ("*** ERROR: ")) << log.loadFileAsString();
+
+        // Shutting down closed the device.
+        EXPECT_TRUE (getJackPortNames (jack.getServerName(), "^JUCEJack:").isEmpty());
+    }
+}
+
+TEST (AppAudioDeviceTest, WithoutAnyAudioDeviceItStillStartsLogsWhyAndTellsTheUser)
+{
+    if (! findProgram ("Xvfb").existsAsFile())
+        GTEST_SKIP() << "Xvfb is not installed";
+
+    ASSERT_TRUE (findApplication().existsAsFile());
+
+    TempFolder temp;
+    XvfbServer server;
+    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
+
+    XClient x (server.displayName);
+    ASSERT_TRUE (x.isConnected());
+    x.createWindowManagerAtoms();
+
+    // No sound card: ALSA is given a configuration that defines no device at all, and
+    // the JACK server the application would connect to does not run.
+    const auto emptyAlsaConfig = temp.folder.getChildFile ("empty-alsa.conf");
+    ASSERT_TRUE (emptyAlsaConfig.replaceWithText ({}));
+    const juce::String absentJackServer ("qvtest_absent_" + juce::String ((int) getpid()));
+
+    // A fresh machine, and one whose saved device is that absent JACK server's.
+    struct Case { const char* what; bool savedJackSetup; };
+    const Case cases[] = { { "no saved device", false }, { "the saved JACK device is gone", true } };
+    int run = 0;
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const AppHome home (temp.folder.getChildFile ("run" + juce::String (++run)));
+
+        if (c.savedJackSetup)
+        {
+            juce::XmlElement setup ("DEVICESETUP");
+            setup.setAttribute ("deviceType", "JACK");
+            setup.setAttribute ("audioOutputDeviceName", "system");
+            setup.setAttribute ("audioInputDeviceName", "system");
+
+            juce::StringPairArray properties;
+            properties.set ("audio_device_setup", setup.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+            storeApplicationProperties (home.getPropertiesFile(), properties);
+        }
+
+        auto env = home.getEnvironment (server.displayName, absentJackServer);
+        env.push_back ("ALSA_CONFIG_PATH=" + emptyAlsaConfig.getFullPathName().toStdString());
+
+        const auto log = home.getLogFile();
+        ChildProcess app;
+        const auto window = startApplication (app, x, env, temp.folder.getChildFile ("app.txt"));
+        ASSERT_NE (window, 0u) << temp.folder.getChildFile ("app.txt").loadFileAsString() << log.loadFileAsString();
+
+        EXPECT_TRUE (log.loadFileAsString().contains ("*** ERROR: AudioDeviceManager init: ")) << log.loadFileAsString();
+        EXPECT_TRUE (waitFor ([&] { return log.loadFileAsString().contains ("Main window shown"); }, 5000))
+            << log.loadFileAsString();
+
+        // The user is told in a bubble over the window, where the pointer is.
+        EXPECT_TRUE (waitUntilDrawn (x, window));
+        int covered = 0;
+        EXPECT_TRUE (waitFor ([&] { return (covered = countNonBackgroundPixelsAroundPointer (x, window)) > 1000; }, 5000))
+            << covered << " pixels around the pointer are not the background";
+
+        if (run == 1)
+            saveScreenshot (x.grabScreen (x.getScreenBounds (window)), "app without an audio device");
+
+        EXPECT_FALSE (app.waitForExit (0));
+        closeAndExpectCleanExit (app, x, window, log);
+    }
+}
