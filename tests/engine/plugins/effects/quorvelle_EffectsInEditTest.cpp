@@ -6,7 +6,6 @@
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/export/quorvelle_Renderer.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
-#include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
 
 using namespace quorvelle_engine;
 using namespace quorvelle_test;
@@ -103,48 +102,49 @@ TEST_F (EffectsInEditTest, SettingsSurviveSavingAndTheReloadedEditRendersTheSame
     setup.clipFile = [] (int t) { return getGeneratedWaveFile (40 + t, { 44100.0, 24, 2.0 }); };
     setup.addFilters = [] (int, AudioFilterList& list)
     {
-        auto only = juce::SystemStats::getEnvironmentVariable ("QV_ONLY", "");
         for (const char* type : effectTypes)
-            if (only.isEmpty() || only == type)
             list.insertFilter (AudioFilterList::createDefaultFilterState (type), -1);
     };
 
-    auto edit = createTestEdit (setup);
+    {
+        auto made = createTestEdit (setup);
+
+        for (auto* track : made->getTracksOfType<AudioTrack>())
+        {
+            for (auto* f : track->getFilterList()->getFilters())
+            {
+                for (const auto& s : settings)
+                    if (f->getPluginType() == s.type)
+                        if (auto* p = findParameter (*f, s.paramID))
+                            p->setParameter (s.value, false);
+
+                if (f->getPluginType() == "chorus")
+                    f->state.setProperty ("depthMs", 7.5f, &made->getUndoManager());
+
+                if (f->getPluginType() == "phaser")
+                    f->state.setProperty ("feedback", 0.3f, &made->getUndoManager());
+            }
+        }
+
+        // The reference is itself an edit read from a file, so that only what the
+        // effects store is compared (a new edit's clips come back from a file changed).
+        ASSERT_TRUE (made->writeToFile (temp.folder.getChildFile ("made.quorvelleedit")));
+    }
+
+    auto edit = std::make_unique<Edit> (ProjectItemID(), Edit::roleNotLiveEdit, nullptr, 1, temp.folder.getChildFile ("made.quorvelleedit"));
     auto tracks = edit->getTracksOfType<AudioTrack>();
     ASSERT_EQ (tracks.size(), 2);
 
-    for (auto* track : tracks)
-    {
-        for (auto* f : track->getFilterList()->getFilters())
-        {
-            for (const auto& s : settings)
-                if (f->getPluginType() == s.type)
-                    if (auto* p = findParameter (*f, s.paramID))
-                        p->setParameter (s.value, false);
-
-            if (f->getPluginType() == "chorus")
-                f->state.setProperty ("depthMs", 7.5f, &edit->getUndoManager());
-
-            if (f->getPluginType() == "phaser")
-                f->state.setProperty ("feedback", 0.3f, &edit->getUndoManager());
-        }
-    }
-
-    if (juce::SystemStats::getEnvironmentVariable ("QV_ONE", "").isNotEmpty()) { TestCallouts::get().numCpus = 1; MultiCPU::updateNumCPUs(); }
-    const auto first0 = render (*edit, temp.folder.getChildFile ("first0.wav"));
     const auto first = render (*edit, temp.folder.getChildFile ("first.wav"));
-    std::cerr << "DEBUG first0==first " << (first0 == first) << "\n";
     ASSERT_GT (first.getSize(), 1000u);
-    for (auto* tr : tracks) for (auto* f : tr->getFilterList()->getFilters()) { std::cerr << "DEBUG A " << f->getPluginType(); for (int i = 0; i < f->getNumAutomatableParameters(); ++i) std::cerr << " " << f->getAutomatableParameter (i)->getCurrentValue(); std::cerr << " | " << f->state.toXmlString().replace("\n"," ") << "\n"; }
 
     // An automation curve is saved with its plug-in too.
     auto* eq = tracks[1]->getFilterList()->getFilters().getFirst();
     ASSERT_EQ (eq->getPluginType(), "4bandEq");
     auto* curved = findParameter (*eq, "Mid gain 2");
-    const bool dbgCurve = juce::SystemStats::getEnvironmentVariable ("QV_DBG", "").isEmpty();
-    if (dbgCurve) curved->getCurve().addPoint (0.0, -20.0f, 0.0f);
-    if (dbgCurve) curved->getCurve().addPoint (1.0, 20.0f, 0.0f);
-    if (dbgCurve) curved->getCurve().addPoint (2.0, 0.0f, 0.0f);
+    curved->getCurve().addPoint (0.0, -20.0f, 0.0f);
+    curved->getCurve().addPoint (1.0, 20.0f, 0.0f);
+    curved->getCurve().addPoint (2.0, 0.0f, 0.0f);
 
     const auto editFile = temp.folder.getChildFile ("effects.quorvelleedit");
     ASSERT_TRUE (edit->writeToFile (editFile));
@@ -155,7 +155,6 @@ TEST_F (EffectsInEditTest, SettingsSurviveSavingAndTheReloadedEditRendersTheSame
     ASSERT_EQ (reloadedTracks.size(), 2);
 
     juce::StringArray types;
-    for (auto* tr : reloadedTracks) for (auto* f : tr->getFilterList()->getFilters()) { std::cerr << "DEBUG B " << f->getPluginType(); for (int i = 0; i < f->getNumAutomatableParameters(); ++i) std::cerr << " " << f->getAutomatableParameter (i)->getCurrentValue(); std::cerr << " | " << f->state.toXmlString().replace("\n"," ") << "\n"; }
 
     for (auto* f : reloadedTracks[0]->getFilterList()->getFilters())
     {
@@ -167,6 +166,9 @@ TEST_F (EffectsInEditTest, SettingsSurviveSavingAndTheReloadedEditRendersTheSame
 
         if (f->getPluginType() == "chorus")
             EXPECT_EQ ((float) f->state.getProperty ("depthMs"), 7.5f);
+
+        if (f->getPluginType() == "phaser")
+            EXPECT_EQ ((float) f->state.getProperty ("feedback"), 0.3f);
     }
 
     for (const char* type : effectTypes)
@@ -174,29 +176,17 @@ TEST_F (EffectsInEditTest, SettingsSurviveSavingAndTheReloadedEditRendersTheSame
 
     auto* reloadedEq = reloadedTracks[1]->getFilterList()->getFilters().getFirst();
     auto* reloadedCurve = findParameter (*reloadedEq, "Mid gain 2");
-    EXPECT_EQ (reloadedCurve->getCurve().getNumPoints(), 3);
+    ASSERT_EQ (reloadedCurve->getCurve().getNumPoints(), 3);
+    EXPECT_EQ (reloadedCurve->getCurve().getPointValue (1), 20.0f);
 
     // Without the curve (which moved the gain to its value at the start) the reloaded
     // edit is the one that was rendered.
     reloadedCurve->getCurve().removePointsInRange (-1.0, 10.0);
     pumpMessageLoop (100);
     reloadedCurve->setParameter (0.0f, false);
+
     const auto second = render (*reloaded, temp.folder.getChildFile ("second.wav"));
     EXPECT_TRUE (first == second);
-    {
-        size_t d = 0;
-        while (d < first.getSize() && d < second.getSize() && first[d] == second[d]) ++d;
-        std::cerr << "DEBUG first diff " << d << " of " << first.getSize() << "\n";
-        if (auto r1 = std::unique_ptr<juce::AudioFormatReader> (AudioFileFormatManager::getInstance()->createReaderFor (temp.folder.getChildFile ("first.wav"))))
-        if (auto r2 = std::unique_ptr<juce::AudioFormatReader> (AudioFileFormatManager::getInstance()->createReaderFor (temp.folder.getChildFile ("second.wav"))))
-        {
-            juce::AudioBuffer<float> a (2, (int) r1->lengthInSamples), b (2, (int) r2->lengthInSamples);
-            r1->read (&a, 0, a.getNumSamples(), 0, true, true); r2->read (&b, 0, b.getNumSamples(), 0, true, true);
-            float mx = 0; int at = -1;
-            for (int i = 0; i < a.getNumSamples(); ++i) { float e = std::abs (a.getSample (0, i) - b.getSample (0, i)); if (e > mx) { mx = e; at = i; } }
-            std::cerr << "DEBUG max diff " << mx << " at " << at << " rms " << rms (a, 0, 0, a.getNumSamples()) << "\n";
-        }
-    }
 }
 
 TEST_F (EffectsInEditTest, AnAutomatedGainIsHeardInARender)
