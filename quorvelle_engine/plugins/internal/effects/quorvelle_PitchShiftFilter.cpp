@@ -47,6 +47,8 @@ void PitchShiftFilter::ShiftState::initialise (int newMode, TimeStretcher::Elast
         latencySamples = stretcher->getMaxFramesNeeded();
         inputFifo = std::make_unique<AudioFifo> (2, fifoCapacity());
         outputFifo = std::make_unique<AudioFifo> (2, fifoCapacity());
+        inputBlock.setSize (2, std::max (1, latencySamples));
+        outputBlock.setSize (2, stretchBlockSize);
     }
 
     if (inputFifo != nullptr)   inputFifo->reset();
@@ -60,6 +62,25 @@ void PitchShiftFilter::ShiftState::initialise (int newMode, TimeStretcher::Elast
     }
 
     latencySeconds = rate > 0.0 ? latencySamples / rate : 0.0;
+}
+
+bool PitchShiftFilter::ShiftState::stretchOneBlock()
+{
+    // The set-up's own buffers rather than the shared scratch pool, which may grow (and
+    // so allocate) when other threads hold its buffers.
+    const int need = stretcher->getFramesNeeded();
+
+    if (need < 0 || need > inputBlock.getNumSamples() || inputFifo->getNumReady() < need
+         || outputFifo->getFreeSpace() < stretchBlockSize)
+        return false;
+
+    if (need > 0)
+        inputFifo->read (inputBlock, 0, need);
+
+    const float* inputs[3] = { inputBlock.getReadPointer (0), inputBlock.getReadPointer (1), nullptr };
+    float* outputs[3] = { outputBlock.getWritePointer (0), outputBlock.getWritePointer (1), nullptr };
+    stretcher->processData (inputs, need, outputs);
+    return outputFifo->write (outputBlock, 0, stretchBlockSize);
 }
 
 //==============================================================================
@@ -213,13 +234,8 @@ void PitchShiftFilter::applyToBuffer (const AudioRenderContext& rc)
         {
             s.stretcher->setSpeedAndPitch (1.0f, semitones);
 
-            while (s.outputFifo->getNumReady() < n)
-            {
-                const int need = s.stretcher->getFramesNeeded();
-
-                if (s.inputFifo->getNumReady() < need || ! s.stretcher->processData (*s.inputFifo, need, *s.outputFifo))
-                    break;
-            }
+            while (s.outputFifo->getNumReady() < n && s.stretchOneBlock())
+            {}
         }
 
         if (s.outputFifo->getNumReady() >= n)

@@ -67,6 +67,13 @@ public:
         int mode = -1;
         TimeStretcher::ElastiqueProOptions options;
         std::unique_ptr<AudioFifo> inputFifo, outputFifo;
+
+        /** Moves one stretcher block from the input FIFO to the output FIFO through the
+            set-up's own buffers; false when the input is short or the output lacks room.
+        */
+        bool stretchOneBlock();
+
+        juce::AudioBuffer<float> inputBlock, outputBlock;
         double latencySeconds = 0.0;
         int latencySamples = 0;
     };
