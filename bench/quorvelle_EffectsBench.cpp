@@ -64,6 +64,7 @@ namespace
             }
 
             auto* pm = ProjectManager::getInstance();
+            pm->loadList();
             project = pm->loadProject (projectFile, false, pm->getActiveProjectsNode(), -1);
             const auto wav = quorvelle_test::getGeneratedWaveFile (3, { blockRate, 24, 4.0 });
 
@@ -103,6 +104,13 @@ namespace
         if (sampler != nullptr)
         {
             auto& media = SamplerMedia::get();
+
+            if (! media.itemID.isValid())
+            {
+                state.SkipWithError ("the sampler's sound could not be made");
+                return;
+            }
+
             sampler->addSound (media.itemID, "bench", 0.0, 0.0, 0.0f);
             sampler->setSoundParams (0, 60, 0, 127);
             sampler->rebuildSounds();
@@ -149,6 +157,10 @@ namespace
 
         state.counters["budget"] = benchmark::Counter (blockLength, benchmark::Counter::kIsIterationInvariantRate
                                                                       | benchmark::Counter::kInvert);
+
+        if (sampler != nullptr)
+            state.counters["voices"] = sampler->getNumPlayingVoices();
+
         f->baseClassDeinitialise();
     }
 
