@@ -1,4 +1,4 @@
-// Small pieces shared by the engine's built-in processing plug-ins.
+// Small helpers shared by the engine's built-in processing plug-ins.
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_EffectHelpers.h>
 
 #include <cmath>

@@ -1,4 +1,4 @@
-// Small pieces shared by the engine's built-in processing plug-ins: channel limits, safe
+// Small helpers shared by the engine's built-in processing plug-ins: channel limits, safe
 // reading of parameters and settings, input clean-up and the texts their parameters use.
 #pragma once
 
