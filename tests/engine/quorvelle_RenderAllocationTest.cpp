@@ -8,6 +8,10 @@
 
 #include "quorvelle_AudioNodeTestNodes.h"
 #include "quorvelle_PluginTestFilters.h"
+#include "quorvelle_ProjectTestHelpers.h"
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
+#include <quorvelle_engine/plugins/internal/effects/quorvelle_SamplerFilter.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_MixerAudioNode.h>
@@ -485,5 +489,135 @@ TEST (RenderAllocationTest, StretchingAllocatesNothingAfterItIsPrepared)
         audioThread.join();
         EXPECT_EQ (allocations, 0) << (int) mode;
         EXPECT_EQ (blocksPlayed, 820);
+    }
+}
+
+//==============================================================================
+namespace
+{
+    class EffectRenderAllocationTest  : public ProjectTest {};
+
+    /** Something that changes between blocks while a built-in effect plays. */
+    using BlockChange = std::function<void (AudioFilter&, int block)>;
+
+    AutomatableParameter* findEffectParameter (AudioFilter& f, const juce::String& id)
+    {
+        for (int i = 0; i < f.getNumAutomatableParameters(); ++i)
+            if (f.getAutomatableParameter (i)->getParamID() == id)
+                return f.getAutomatableParameter (i);
+
+        return nullptr;
+    }
+}
+
+TEST_F (EffectRenderAllocationTest, BuiltInEffectsAllocateNothingWhilePlaying)
+{
+    auto edit = Edit::createNewEdit();
+    const auto wave = writeWaveFile (temp.folder.getChildFile ("sampled.wav"));
+    auto project = createListedProject ("Effects");
+    auto item = project->createNewItem (wave.file, "wave", "sampled", {}, 0, false);
+    ASSERT_NE (item, nullptr);
+
+    struct Case { const char* type; BlockChange change; };
+    const Case cases[] =
+    {
+        { "4bandEq", [] (AudioFilter& f, int b)
+            {
+                findEffectParameter (f, "Mid gain 1")->setParameter ((b % 3) * 4.0f, true);
+                findEffectParameter (f, "Low-pass freq")->setParameter (100.0f + (float) (b % 7) * 50.0f, true);
+            } },
+        { "lowpass", [] (AudioFilter& f, int b)
+            {
+                findEffectParameter (f, "frequency")->setParameter (500.0f + (float) (b % 11) * 300.0f, true);
+                f.state.setProperty ("mode", b % 2 == 0 ? "highpass" : "lowpass", nullptr);
+            } },
+        { "compressor", [] (AudioFilter& f, int b)
+            {
+                findEffectParameter (f, "attack")->setParameter (1.0f + (float) (b % 5), true);
+                f.state.setProperty ("sidechainTrigger", b % 2 == 0, nullptr);
+            } },
+        { "delay", [] (AudioFilter& f, int b)
+            {
+                // Growing and shrinking while playing: the lines were made for the longest.
+                f.state.setProperty ("length", 5 + (b * 37) % 1000, nullptr);
+            } },
+        { "reverb", [] (AudioFilter& f, int b) { findEffectParameter (f, "room size")->setParameter ((float) (b % 10) * 0.1f, true); } },
+        { "chorus", [] (AudioFilter& f, int b) { f.state.setProperty ("depthMs", 0.5f + (float) (b % 20), nullptr); } },
+        { "phaser", [] (AudioFilter& f, int b) { f.state.setProperty ("rate", 0.1f + (float) (b % 9), nullptr); } },
+        { "pitchShifter", [] (AudioFilter& f, int b) { findEffectParameter (f, "semitones up")->setParameter ((float) (b % 25) - 12.0f, true); } },
+        { "sampler", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto state = AudioFilterList::createDefaultFilterState (c.type);
+        auto f = FilterManager::getInstance()->createBuiltInFilter (c.type, AudioFilterCreationInfo (*edit, state, true));
+        ASSERT_NE (f, nullptr) << c.type;
+
+        if (auto* sampler = dynamic_cast<SamplerFilter*> (f.get()))
+        {
+            sampler->addSound (item->getID(), "Sampled", 0.0, 0.5, 0.0f);
+            sampler->setSoundParams (0, 60, 0, 127);
+            sampler->rebuildSounds();
+        }
+
+        AudioNodePrepareInfo info;
+        info.sampleRate = 44100.0;
+        info.blockSizeSamples = 512;
+        f->baseClassInitialise (info);
+
+        juce::AudioBuffer<float> buffer (3, 512);
+        MidiMessageArray midi;
+        midi.ensureStorageAllocated (64);
+        PlayHead playHead;
+        long allocations = -1;
+        float loudest = 0.0f;
+
+        std::thread audioThread ([&]
+        {
+            long counted = 0;
+
+            for (int block = 0; block < 1500; ++block)
+            {
+                // The changes are the message thread's work: not counted.
+                if (c.change && block % 4 == 0 && block > 0)
+                    c.change (*f, block);
+
+                midi.clearQuick();
+
+                if (block % 8 == 0)
+                    for (int k = 0; k < 40; ++k)   // more notes than voices: some are stolen
+                        midi.add (juce::MidiMessage::noteOn (1, 40 + k, (juce::uint8) 100).withTimeStamp (std::fmod (0.001 * k, 0.01)));
+
+                if (block % 8 == 5)
+                    for (int k = 0; k < 40; k += 2)
+                        midi.add (juce::MidiMessage::noteOff (1, 40 + k).withTimeStamp (0.002));
+
+                buffer.setSize (3, 512, false, false, true);   // the effects leave two or three
+
+                for (int ch = 0; ch < 3; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                        buffer.setSample (ch, i, 0.3f * std::sin ((float) (block * 512 + i) * 0.03f * (float) (ch + 1)));
+
+                const long before = allocationCount.load();
+                countOnThisThread = true;
+                AudioRenderContext rc { playHead, { block * 512 / 44100.0, (block + 1) * 512 / 44100.0 }, &buffer, 0, 512, &midi };
+                f->applyToBuffer (rc);
+                countOnThisThread = false;
+
+                if (block > 0)
+                    counted += allocationCount.load() - before;
+
+                if (buffer.getNumChannels() > 0)
+                    loudest = std::max (loudest, buffer.getMagnitude (0, 0, 512));
+            }
+
+            allocations = counted;
+        });
+
+        audioThread.join();
+        EXPECT_EQ (allocations, 0) << c.type;
+        EXPECT_GT (loudest, 0.01f) << c.type;
+        f->baseClassDeinitialise();
     }
 }

@@ -1,0 +1,65 @@
+// The engine's built-in compressor and limiter plug-in.
+#pragma once
+
+#include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+
+namespace quorvelle_engine
+{
+
+//==============================================================================
+/** A feed-forward compressor and limiter as the plug-in type "compressor": a one-pole
+    level detector, an attack and release envelope, a gain computer with a threshold and
+    a slope, and an output gain.
+
+    The detector hears the sum of the two channels (a mono block: its one channel), or,
+    with "sidechainTrigger" on and a third channel present, that channel times the
+    side-chain gain. The third channel is the side-chain input "Sidechain Trigger"; it
+    passes through unchanged.
+*/
+class CompressorFilter  : public AudioFilter
+{
+public:
+    explicit CompressorFilter (const AudioFilterCreationInfo&);
+    ~CompressorFilter() override;
+
+    static const char* xmlTypeName;
+
+    juce::String getSelectableDescription() override        { return TRANS("Compressor/Limiter Plugin"); }
+    juce::String getName() override                         { return TRANS("Compressor"); }
+    juce::String getPluginType() override                   { return xmlTypeName; }
+    juce::String getShortName() override                    { return TRANS("Comp"); }
+    int getNumOutputChannels (int numInputs) override       { return std::min (numInputs, 2); }
+    bool needsWholeBlocks() override                        { return false; }
+
+    /** The base names, then "Sidechain Trigger" among the inputs. */
+    void getChannelNames (juce::StringArray* inputNames, juce::StringArray* outputNames) override;
+
+    /** Copies the seven settings that the tree holds and that differ. */
+    void restorePluginStateFromValueTree (const juce::ValueTree&) override;
+
+    void initialiseFilter (const AudioNodePrepareInfo&) override;
+    void deinitialiseFilter() override {}
+    void applyToBuffer (const AudioRenderContext&) override;
+
+    /** The detector's state, for meters and tests. */
+    double getEnvelope() const noexcept                     { return envelope; }
+    float getLevel() const noexcept                         { return level; }
+
+    //==============================================================================
+    juce::CachedValue<float> threshold, ratio, attack, release, outputDb, inputDb;
+    juce::CachedValue<bool> sidechainTrigger;
+
+    AutomatableParameter::Ptr thresholdParameter, ratioParameter, attackParameter, releaseParameter,
+                              outputGainParameter, sidechainGainParameter;
+
+protected:
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+
+private:
+    double envelope = 0.0;
+    float level = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompressorFilter)
+};
+
+} // namespace quorvelle_engine

@@ -1,0 +1,95 @@
+// Small helpers shared by the engine's built-in processing plug-ins.
+#include <quorvelle_engine/plugins/internal/effects/quorvelle_EffectHelpers.h>
+
+#include <cmath>
+
+namespace quorvelle_engine
+{
+namespace EffectHelpers
+{
+
+void limitChannels (juce::AudioBuffer<float>& buffer, int maxChannels)
+{
+    if (buffer.getNumChannels() > maxChannels)
+        buffer.setSize (maxChannels, buffer.getNumSamples(), true, false, true);
+}
+
+void sanitiseSamples (float* d, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float v = d[i];
+        // A NaN fails both comparisons and so becomes 0.
+        d[i] = v >= -maxInputMagnitude ? (v <= maxInputMagnitude ? v : maxInputMagnitude)
+                                       : (v < -maxInputMagnitude ? -maxInputMagnitude : 0.0f);
+    }
+}
+
+void sanitiseInput (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    if (numSamples <= 0 || buffer.hasBeenCleared())
+        return;
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        sanitiseSamples (buffer.getWritePointer (c, startSample), numSamples);
+}
+
+bool isSilent (const juce::AudioBuffer<float>& buffer, int numChannelsToTest, int startSample, int numSamples,
+               float limit) noexcept
+{
+    if (buffer.hasBeenCleared() || numSamples <= 0)
+        return true;
+
+    for (int c = 0; c < std::min (numChannelsToTest, buffer.getNumChannels()); ++c)
+    {
+        const float* d = buffer.getReadPointer (c, startSample);
+
+        // The first and the middle sample answer most loud blocks without a scan.
+        if (std::abs (d[0]) > limit || std::abs (d[numSamples / 2]) > limit)
+            return false;
+
+        const auto range = juce::FloatVectorOperations::findMinAndMax (d, numSamples);
+
+        if (range.getStart() < -limit || range.getEnd() > limit)
+            return false;
+    }
+
+    return true;
+}
+
+float readParameter (const AutomatableParameter& p, float fallback) noexcept
+{
+    const auto range = p.getValueRange();
+    const float v = p.getCurrentValue();
+    return range.clipValue (std::isnan (v) ? fallback : v);
+}
+
+float readLimited (const juce::CachedValue<float>& value, float minimum, float maximum, float fallback) noexcept
+{
+    const float v = value.get();
+    return juce::jlimit (minimum, maximum, std::isnan (v) ? fallback : v);
+}
+
+float readNumberKeeping (const juce::String& text, const char* allowedCharacters)
+{
+    return text.retainCharacters (allowedCharacters).getFloatValue();
+}
+
+float readGainDb (const juce::String& text, float valueForInf)
+{
+    if (text.contains ("INF"))
+        return valueForInf;
+
+    return readNumberKeeping (text);
+}
+
+int roundToEven (double value) noexcept
+{
+    if (! std::isfinite (value))
+        return 0;
+
+    return (int) std::nearbyint (juce::jlimit (-2.0e9, 2.0e9, value));
+}
+
+}
+} // namespace quorvelle_engine

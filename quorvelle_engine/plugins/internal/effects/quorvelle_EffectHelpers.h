@@ -1,0 +1,68 @@
+// Small helpers shared by the engine's built-in processing plug-ins: channel limits, safe
+// reading of parameters and settings, input clean-up and the texts their parameters use.
+#pragma once
+
+#include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+
+namespace quorvelle_engine
+{
+namespace EffectHelpers
+{
+    /** The largest sample magnitude the effects take in: anything beyond (and infinite
+        samples) is limited to it, NaN becomes 0. A real signal is never near it; it only
+        keeps broken input from overflowing filter states.
+    */
+    constexpr float maxInputMagnitude = 1.0e5f;
+
+    /** Makes the buffer hold at most maxChannels channels, keeping its length and its
+        content; never grows it. Shrinking reuses the buffer's memory.
+    */
+    void limitChannels (juce::AudioBuffer<float>&, int maxChannels);
+
+    /** Replaces NaN samples of the range by 0 and limits the others to
+        ±maxInputMagnitude, on every channel. Real-time safe.
+    */
+    void sanitiseInput (juce::AudioBuffer<float>&, int startSample, int numSamples) noexcept;
+
+    /** Like sanitiseInput for one channel's range. */
+    void sanitiseSamples (float* samples, int numSamples) noexcept;
+
+    /** True when every sample of every channel given in the range lies within ±limit. */
+    bool isSilent (const juce::AudioBuffer<float>&, int numChannelsToTest, int startSample, int numSamples,
+                   float limit) noexcept;
+
+    /** The parameter's current value limited to its range; a value that is not a
+        number (say from a damaged stored edit) reads as the fallback, itself limited.
+    */
+    float readParameter (const AutomatableParameter&, float fallback) noexcept;
+
+    /** A cached setting limited to a range; not-a-number reads as the fallback. */
+    float readLimited (const juce::CachedValue<float>&, float minimum, float maximum, float fallback) noexcept;
+
+    /** Takes a property from a tree into a cached value when the tree has it and the
+        value differs (an undoable write to the plug-in's own state).
+    */
+    template <typename Type>
+    void copyPropertyIfPresent (juce::CachedValue<Type>& value, const juce::ValueTree& source)
+    {
+        const auto& id = value.getPropertyID();
+
+        if (! source.hasProperty (id))
+            return;
+
+        const Type newValue = juce::VariantConverter<Type>::fromVar (source.getProperty (id));
+
+        if (! (newValue == value.get()))
+            value = newValue;
+    }
+
+    /** The number left after every character outside "0123456789.-" is removed. */
+    float readNumberKeeping (const juce::String& text, const char* allowedCharacters = "0123456789.-");
+
+    /** A gain text: "INF" gives the value for silence, otherwise readNumberKeeping. */
+    float readGainDb (const juce::String& text, float valueForInf);
+
+    /** The value rounded to the nearest integer, halves to the even one. */
+    int roundToEven (double value) noexcept;
+}
+} // namespace quorvelle_engine

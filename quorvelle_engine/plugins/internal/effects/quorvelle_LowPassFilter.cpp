@@ -1,0 +1,121 @@
+// The engine's built-in low-pass or high-pass filter plug-in.
+#include <quorvelle_engine/plugins/internal/effects/quorvelle_LowPassFilter.h>
+#include <quorvelle_engine/plugins/internal/effects/quorvelle_EffectHelpers.h>
+#include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+
+#include <cmath>
+
+namespace quorvelle_engine
+{
+
+QV_REGISTER_BUILT_IN_FILTER_TYPE (LowPassFilter, "lowpass")
+
+const char* LowPassFilter::xmlTypeName = "lowpass";
+
+LowPassFilter::LowPassFilter (const AudioFilterCreationInfo& info)
+    : AudioFilter (info)
+{
+    CRASH_TRACER;
+    auto* um = &edit.getUndoManager();
+    frequency.referTo (state, "frequency", um, 4000.0f);
+    mode.referTo (state, "mode", um, "lowpass");
+
+    frequencyParameter = addParam ("frequency", TRANS("Frequency"),
+                                   [] (float v) { return juce::String (EffectHelpers::roundToEven (v)) + " Hz"; },
+                                   [] (const juce::String& t) { return t.getFloatValue(); },
+                                   10.0f, 22000.0f);
+    frequencyParameter->attachToCurrentValue (frequency);
+}
+
+LowPassFilter::~LowPassFilter()
+{
+    notifyListenersOfDeletion();
+}
+
+juce::IIRCoefficients LowPassFilter::makeCoefficients (bool highPass, double f, double sr)
+{
+    constexpr double root2 = 1.4142135623730951;
+
+    if (highPass)
+    {
+        const double n = std::tan (juce::MathConstants<double>::pi * f / sr);
+        const double c = 1.0 / (1.0 + n * n + root2 * n);
+        return juce::IIRCoefficients (c, -2.0 * c, c, 1.0, 2.0 * c * (n * n - 1.0), c * (1.0 - root2 * n + n * n));
+    }
+
+    const double n = 1.0 / std::tan (juce::MathConstants<double>::pi * f / sr);
+    const double c = 1.0 / (1.0 + root2 * n + n * n);
+    return juce::IIRCoefficients (c, 2.0 * c, c, 1.0, 2.0 * c * (1.0 - n * n), c * (1.0 - root2 * n + n * n));
+}
+
+void LowPassFilter::updateFilters()
+{
+    const float f = EffectHelpers::readParameter (*frequencyParameter, 4000.0f);
+    const bool highPass = mode.get() == "highpass";
+
+    if (f == lastFrequency && highPass == lastHighPass)
+        return;
+
+    lastFrequency = f;
+    lastHighPass = highPass;
+
+    const double sr = sampleRate > 0.0 ? sampleRate : 44100.0;
+    const auto c = makeCoefficients (highPass, juce::jmin ((double) f, sr * maxFrequencyRatio), sr);
+    filters[0].setCoefficients (c);
+    filters[1].setCoefficients (c);
+}
+
+void LowPassFilter::initialiseFilter (const AudioNodePrepareInfo& info)
+{
+    CRASH_TRACER;
+
+    if (info.sampleRate > 0.0)
+        sampleRate = info.sampleRate;
+
+    filters[0].reset();
+    filters[1].reset();
+    lastFrequency = 0.0f;
+    updateFilters();
+}
+
+void LowPassFilter::applyToBuffer (const AudioRenderContext& rc)
+{
+    CRASH_TRACER;
+
+    if (rc.audioBuffer == nullptr)
+        return;
+
+    const juce::ScopedNoDenormals noDenormals;
+    auto& buffer = *rc.audioBuffer;
+    EffectHelpers::limitChannels (buffer, 2);
+    updateFilters();
+
+    if (rc.numSamples > 0)
+    {
+        // A buffer flagged clear holds zeros: the filters run over it too, so that their
+        // tails go on.
+        EffectHelpers::sanitiseInput (buffer, rc.startSample, rc.numSamples);
+
+        for (int c = buffer.getNumChannels(); --c >= 0;)
+            filters[c].processSamples (buffer.getWritePointer (c, rc.startSample), rc.numSamples);
+
+        constexpr float tiny = 3.814697265625e-6f;   // 2^-18
+
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        {
+            float* d = buffer.getWritePointer (c, rc.startSample);
+
+            for (int i = 0; i < rc.numSamples; ++i)
+            {
+                const float x = d[i];
+                d[i] = (x > -tiny && x < tiny) ? 0.0f : juce::jlimit (-3.0f, 3.0f, x);
+            }
+        }
+    }
+
+    buffer.setNotClear();
+}
+
+} // namespace quorvelle_engine

@@ -1,0 +1,56 @@
+// The engine's built-in low-pass or high-pass filter plug-in.
+#pragma once
+
+#include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+
+namespace quorvelle_engine
+{
+
+//==============================================================================
+/** One second-order Butterworth section (12 dB per octave) per channel on up to two
+    channels, low-pass or high-pass, as the plug-in type "lowpass". After filtering every
+    sample closer to 0 than 2^-18 becomes 0 and every sample is limited to ±3.
+
+    The cut-off frequency is automatable; "mode" chooses the kind: exactly "highpass"
+    gives the high-pass filter, any other text the low-pass one.
+*/
+class LowPassFilter  : public AudioFilter
+{
+public:
+    explicit LowPassFilter (const AudioFilterCreationInfo&);
+    ~LowPassFilter() override;
+
+    static const char* xmlTypeName;
+
+    juce::String getSelectableDescription() override        { return TRANS("Low/High-Pass Filter"); }
+    juce::String getName() override                         { return "LPF/HPF"; }
+    juce::String getPluginType() override                   { return xmlTypeName; }
+    juce::String getShortName() override                    { return "HP/LP"; }
+    int getNumOutputChannels (int numInputs) override       { return std::min (numInputs, 2); }
+    bool needsWholeBlocks() override                        { return false; }
+
+    void initialiseFilter (const AudioNodePrepareInfo&) override;
+    void deinitialiseFilter() override {}
+    void applyToBuffer (const AudioRenderContext&) override;
+
+    /** The normalised biquad of a kind at a cut-off and sample rate, as designed. */
+    static juce::IIRCoefficients makeCoefficients (bool highPass, double frequency, double sampleRate);
+
+    /** Highest design frequency as a fraction of the sample rate (see EqualiserFilter). */
+    static constexpr double maxFrequencyRatio = 0.49;
+
+    juce::CachedValue<float> frequency;
+    juce::CachedValue<juce::String> mode;
+    AutomatableParameter::Ptr frequencyParameter;
+
+private:
+    void updateFilters();
+
+    juce::IIRFilter filters[2];
+    float lastFrequency = 0.0f;
+    bool lastHighPass = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LowPassFilter)
+};
+
+} // namespace quorvelle_engine

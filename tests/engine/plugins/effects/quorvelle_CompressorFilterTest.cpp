@@ -1,0 +1,201 @@
+// The compressor: its static curve, attack and release times, the detector's inputs
+// (stereo sum, mono, side-chain channel), channels and the parameter texts.
+#include "quorvelle_EffectTestHelpers.h"
+#include <quorvelle_engine/plugins/internal/effects/quorvelle_CompressorFilter.h>
+
+using namespace quorvelle_engine;
+using namespace quorvelle_test;
+
+namespace
+{
+    class CompressorFilterTest  : public EffectTest
+    {
+    protected:
+        CompressorFilter& comp()    { return static_cast<CompressorFilter&> (*filter); }
+
+        void set (float thresholdGain, float ratio, float attackMs, float releaseMs, float outDb)
+        {
+            comp().thresholdParameter->setParameter (thresholdGain, false);
+            comp().ratioParameter->setParameter (ratio, false);
+            comp().attackParameter->setParameter (attackMs, false);
+            comp().releaseParameter->setParameter (releaseMs, false);
+            comp().outputGainParameter->setParameter (outDb, false);
+        }
+
+        static juce::AudioBuffer<float> constant (int channels, int n, float value)
+        {
+            juce::AudioBuffer<float> b (channels, n);
+
+            for (int c = 0; c < channels; ++c)
+                juce::FloatVectorOperations::fill (b.getWritePointer (c), value, n);
+
+            return b;
+        }
+    };
+}
+
+TEST_F (CompressorFilterTest, SteadyGainFollowsTheStaticCurve)
+{
+    // Above the threshold the level comes out at thr + (level - thr) * slope, times the
+    // output gain; at or below it only the output gain applies.
+    struct Case { int channels; float level, thr, slope, outDb; };
+    const Case cases[] =
+    {
+        { 1, 1.0f,  0.5011872f, 0.5f,  0.0f },    // the defaults: about -2.5 dB
+        { 1, 0.8f,  0.25f,      0.25f, 6.0f },
+        { 2, 0.6f,  0.1f,       0.0f,  0.0f },    // a limiter holds the threshold
+        { 2, 0.3f,  0.5f,       0.5f,  -3.0f },   // below the threshold
+        { 1, 0.9f,  0.01f,      0.95f, 24.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        make<CompressorFilter> ("compressor");
+        set (c.thr, c.slope, 5.0f, 50.0f, c.outDb);
+        prepare();
+
+        auto b = constant (c.channels, 44100, c.level);
+        processInBlocks (b);
+
+        const double out = std::pow (10.0, c.outDb / 20.0);
+        const double expectedLevel = c.level > c.thr ? (c.thr + (c.level - c.thr) * c.slope) * out : c.level * out;
+
+        for (int ch = 0; ch < c.channels; ++ch)
+            EXPECT_NEAR (b.getSample (ch, 44099), expectedLevel, expectedLevel * 1.0e-4) << c.level << " " << c.thr;
+
+        filter->baseClassDeinitialise();
+    }
+}
+
+TEST_F (CompressorFilterTest, AttackAndReleaseCoverNinetyNinePercentInTheirTimes)
+{
+    struct Case { float attackMs, releaseMs; double rate; };
+    const Case cases[] = { { 10.0f, 100.0f, 44100.0 }, { 50.0f, 300.0f, 48000.0 }, { 200.0f, 10.0f, 96000.0 } };
+
+    for (const auto& c : cases)
+    {
+        auto& cp = make<CompressorFilter> ("compressor");
+        set (0.01f, 0.5f, c.attackMs, c.releaseMs, 0.0f);
+        prepare (c.rate, 64);
+
+        // A step from silence to 1: the envelope rises 99 % of the way within the attack
+        // time and 90 % within half of it (one exponential; the detector's own ten-sample
+        // lag shifts it a little).
+        const int attackSamples = (int) std::lround (c.attackMs * 0.001 * c.rate);
+        auto half = constant (1, attackSamples / 2, 1.0f);
+        processBlock (half, 0, half.getNumSamples());
+        EXPECT_NEAR (cp.getEnvelope(), 0.9, 0.015) << c.attackMs;
+
+        auto rest = constant (1, attackSamples - attackSamples / 2, 1.0f);
+        processBlock (rest, 0, rest.getNumSamples());
+        EXPECT_NEAR (cp.getEnvelope(), 0.99, 0.005) << c.attackMs;
+
+        auto hold = constant (1, (int) c.rate, 1.0f);
+        processBlock (hold, 0, hold.getNumSamples());
+        EXPECT_NEAR (cp.getEnvelope(), 1.0, 1.0e-4);
+
+        // Silence: it falls to 1 % within the release time. The threshold goes up first,
+        // so that the falling detector level is below it from the first silent sample
+        // on (above it the attack coefficient would still be used).
+        cp.thresholdParameter->setParameter (0.999f, false);
+        const int releaseSamples = (int) std::lround (c.releaseMs * 0.001 * c.rate);
+        auto silence = constant (1, releaseSamples, 0.0f);
+        processBlock (silence, 0, releaseSamples);
+        EXPECT_NEAR (cp.getEnvelope(), 0.01, 0.002) << c.releaseMs;
+
+        filter->baseClassDeinitialise();
+    }
+}
+
+TEST_F (CompressorFilterTest, BelowTheThresholdAfterReleaseTheGainIsTheOutputGainExactly)
+{
+    auto& cp = make<CompressorFilter> ("compressor");
+    set (0.5f, 0.5f, 1.0f, 10.0f, 6.0f);
+    prepare();
+
+    auto loud = constant (1, 4410, 1.0f);
+    processBlock (loud, 0, 4410);
+
+    auto quiet = constant (1, 44100, 0.01f);
+    processBlock (quiet, 0, 44100);
+    EXPECT_LE (cp.getEnvelope(), 0.5);
+    EXPECT_EQ (quiet.getSample (0, 44099), 0.01f * std::pow (10.0f, 0.05f * 6.0f));
+}
+
+TEST_F (CompressorFilterTest, SidechainChannelDrivesTheGainWhenAskedAndPassesThrough)
+{
+    struct Case { int channels; bool trigger; bool reduced; };
+    // Quiet main signal (0.05, below the threshold), loud side-chain (1.0).
+    const Case cases[] = { { 3, true, true }, { 3, false, false }, { 2, true, false }, { 5, true, true } };
+
+    for (const auto& c : cases)
+    {
+        auto& cp = make<CompressorFilter> ("compressor");
+        cp.sidechainTrigger = c.trigger;
+        set (0.1f, 0.0f, 1.0f, 50.0f, 0.0f);
+        prepare();
+
+        juce::AudioBuffer<float> b (c.channels, 22050);
+
+        for (int ch = 0; ch < c.channels; ++ch)
+            juce::FloatVectorOperations::fill (b.getWritePointer (ch), ch < 2 ? 0.05f : 1.0f, 22050);
+
+        processBlock (b, 0, 22050);
+        EXPECT_EQ (b.getNumChannels(), std::min (c.channels, 3));
+
+        // Limited to 0.1 by the side-chain at 1.0: the gain is 0.1 / 1.0.
+        const float expectedMain = c.reduced ? 0.05f * 0.1f : 0.05f;
+        EXPECT_NEAR (b.getSample (0, 22049), expectedMain, 1.0e-5f) << c.channels << c.trigger;
+        EXPECT_NEAR (b.getSample (1, 22049), expectedMain, 1.0e-5f);
+
+        if (c.channels >= 3)
+            EXPECT_EQ (b.getSample (2, 22049), 1.0f);
+
+        filter->baseClassDeinitialise();
+    }
+}
+
+TEST_F (CompressorFilterTest, SidechainGainScalesTheDetectorInput)
+{
+    auto& cp = make<CompressorFilter> ("compressor");
+    cp.sidechainTrigger = true;
+    set (0.1f, 0.0f, 1.0f, 50.0f, 0.0f);
+    cp.sidechainGainParameter->setParameter (-20.0f, false);   // 1.0 is heard as 0.1
+    prepare();
+
+    juce::AudioBuffer<float> b (3, 22050);
+    juce::FloatVectorOperations::fill (b.getWritePointer (0), 0.05f, 22050);
+    juce::FloatVectorOperations::fill (b.getWritePointer (1), 0.05f, 22050);
+    juce::FloatVectorOperations::fill (b.getWritePointer (2), 0.5f, 22050);
+    processBlock (b, 0, 22050);
+    EXPECT_NEAR (b.getSample (0, 22049), 0.05f, 1.0e-6f);
+}
+
+TEST_F (CompressorFilterTest, ChannelNamesAndTexts)
+{
+    auto& cp = make<CompressorFilter> ("compressor");
+    juce::StringArray ins, outs;
+    cp.getChannelNames (&ins, &outs);
+    EXPECT_EQ (ins, juce::StringArray ({ "Left", "Right", "Sidechain Trigger" }));
+    EXPECT_EQ (outs, juce::StringArray ({ "Left", "Right" }));
+
+    auto& ratio = *cp.ratioParameter;
+    auto& thr = *cp.thresholdParameter;
+    EXPECT_EQ (ratio.valueToString (0.5f), "2.00 : 1");
+    EXPECT_EQ (ratio.valueToString (0.001f), "INF : 1");
+    EXPECT_EQ (ratio.stringToValue ("INF : 1"), 0.0f);
+    EXPECT_EQ (ratio.stringToValue ("4 : 1"), 0.25f);
+    EXPECT_EQ (thr.valueToString (0.01f), "-40.00 dB");
+    EXPECT_EQ (thr.valueToString (0.5011872f), "-6.00 dB");
+    EXPECT_NEAR (thr.stringToValue ("-12 dB"), 0.2511886f, 1.0e-6f);
+    EXPECT_EQ (cp.attackParameter->valueToString (0.3f), "0.3 ms");
+    EXPECT_EQ (cp.releaseParameter->valueToString (100.0f), "100.0 ms");
+    EXPECT_EQ (cp.outputGainParameter->valueToString (0.0f), "+0.00 dB");
+
+    cp.attackParameter->setParameter (cp.attackParameter->stringToValue ("250"), false);
+    EXPECT_EQ (cp.attackParameter->getCurrentValue(), 200.0f);
+
+    EXPECT_EQ (cp.sidechainGainParameter->getParamID(), "input gain");
+    EXPECT_EQ (cp.sidechainGainParameter->getParameterName(), "Sidechain gain");
+    EXPECT_EQ (cp.getShortName(), "Comp");
+}

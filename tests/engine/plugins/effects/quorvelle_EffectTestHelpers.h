@@ -1,0 +1,148 @@
+// Helpers shared by the tests of the engine's built-in effects: a fixture that makes a
+// plug-in of a type over a fresh state, prepares it and plays blocks through it, and
+// signal measurements computed without the code under test.
+#pragma once
+
+#include <tests/support/quorvelle_TestSupport.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/playback/quorvelle_PlayHead.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+
+#include <cmath>
+#include <complex>
+
+namespace quorvelle_test
+{
+
+/** A fresh edit and one plug-in of a built-in type made through the plug-in manager. */
+class EffectTest  : public EditTest
+{
+protected:
+    void TearDown() override
+    {
+        if (filter != nullptr && filter->getInitialiseCount() > 0)
+            filter->baseClassDeinitialise();
+
+        filter = nullptr;
+        EditTest::TearDown();
+    }
+
+    /** Makes the plug-in of a type over a state (a fresh FILTER of that type when none). */
+    template <typename FilterType>
+    FilterType& make (const juce::String& type, juce::ValueTree state = {})
+    {
+        if (! state.isValid())
+        {
+            state = juce::ValueTree (ModelIds::FILTER);
+            state.setProperty (ModelIds::type, type, nullptr);
+        }
+
+        filter = quorvelle_engine::FilterManager::getInstance()->createBuiltInFilter (
+                     type, quorvelle_engine::AudioFilterCreationInfo (*edit, state, true));
+        auto* f = dynamic_cast<FilterType*> (filter.get());
+        EXPECT_NE (f, nullptr) << type;
+        return *f;
+    }
+
+    void prepare (double rate = 44100.0, int blockSize = 512)
+    {
+        quorvelle_engine::AudioNodePrepareInfo info;
+        info.sampleRate = rate;
+        info.blockSizeSamples = blockSize;
+        filter->baseClassInitialise (info);
+        preparedRate = rate;
+        preparedBlockSize = blockSize;
+    }
+
+    /** One block over the whole buffer, as the plug-in's node would call it. */
+    void processBlock (juce::AudioBuffer<float>& b, int start, int num, quorvelle_engine::MidiMessageArray* midi = nullptr)
+    {
+        quorvelle_engine::AudioRenderContext rc { playHead, { streamTime, streamTime + num / preparedRate }, &b, start, num, midi };
+        filter->applyToBuffer (rc);
+        streamTime += num / preparedRate;
+    }
+
+    /** The buffer in blocks of the prepared size (the last may be shorter). */
+    void processInBlocks (juce::AudioBuffer<float>& b)
+    {
+        for (int start = 0; start < b.getNumSamples(); start += preparedBlockSize)
+        {
+            const int num = std::min (preparedBlockSize, b.getNumSamples() - start);
+            juce::AudioBuffer<float> block (b.getArrayOfWritePointers(), b.getNumChannels(), start, num);
+            processBlock (block, 0, num);
+        }
+    }
+
+    quorvelle_engine::PlayHead playHead;
+    quorvelle_engine::AudioFilter::Ptr filter;
+    double preparedRate = 44100.0, streamTime = 0.0;
+    int preparedBlockSize = 512;
+};
+
+/** A buffer of a sine of a frequency and amplitude on every channel. */
+inline juce::AudioBuffer<float> makeSine (int numChannels, int numSamples, double frequency, double rate, float amplitude = 0.5f)
+{
+    juce::AudioBuffer<float> b (numChannels, numSamples);
+
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            b.setSample (c, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / rate));
+
+    return b;
+}
+
+/** The RMS of a channel's range. */
+inline double rms (const juce::AudioBuffer<float>& b, int channel, int start, int num)
+{
+    double sum = 0.0;
+
+    for (int i = start; i < start + num; ++i)
+        sum += (double) b.getSample (channel, i) * b.getSample (channel, i);
+
+    return std::sqrt (sum / std::max (1, num));
+}
+
+/** The magnitude of a normalised biquad (b0, b1, b2, a1, a2) at a frequency, in dB. */
+inline double biquadGainDb (const double (&c)[5], double frequency, double rate)
+{
+    const std::complex<double> z = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * frequency / rate);
+    const auto h = (c[0] + c[1] * z + c[2] * z * z) / (1.0 + c[3] * z + c[4] * z * z);
+    return 20.0 * std::log10 (std::abs (h));
+}
+
+/** The frequency of the strongest partial in a channel's range, estimated from the
+    rising zero crossings (for a clean tone).
+*/
+inline double zeroCrossingFrequency (const juce::AudioBuffer<float>& b, int channel, int start, int num, double rate)
+{
+    int first = -1, last = -1, count = 0;
+
+    for (int i = start + 1; i < start + num; ++i)
+    {
+        if (b.getSample (channel, i - 1) < 0.0f && b.getSample (channel, i) >= 0.0f)
+        {
+            if (first < 0)
+                first = i;
+
+            last = i;
+            ++count;
+        }
+    }
+
+    return count > 1 ? (count - 1) * rate / (last - first) : 0.0;
+}
+
+/** True when every sample of every channel is finite. */
+inline bool allFinite (const juce::AudioBuffer<float>& b)
+{
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            if (! std::isfinite (b.getSample (c, i)))
+                return false;
+
+    return true;
+}
+
+} // namespace quorvelle_test

@@ -1,0 +1,268 @@
+// The four-band equaliser: measured magnitude response against the cookbook biquads,
+// the skipped flat bands, polarity, channels, the cached response and the texts.
+#include "quorvelle_EffectTestHelpers.h"
+#include <quorvelle_engine/plugins/internal/effects/quorvelle_EqualiserFilter.h>
+
+using namespace quorvelle_engine;
+using namespace quorvelle_test;
+
+namespace
+{
+    constexpr double pi = juce::MathConstants<double>::pi;
+
+    /** The Audio EQ Cookbook's shelf and peak biquads, normalised, written out here. */
+    void cookbook (int band, double f, double gainDb, double q, double rate, double (&c)[5])
+    {
+        const double A = std::pow (10.0, gainDb / 40.0);
+        const double w = 2.0 * pi * f / rate, cw = std::cos (w), alpha = std::sin (w) / (2.0 * q);
+        const double sa = 2.0 * std::sqrt (A) * alpha;
+        double b0, b1, b2, a0, a1, a2;
+
+        if (band == 0)
+        {
+            b0 = A * ((A + 1) - (A - 1) * cw + sa);  b1 = 2 * A * ((A - 1) - (A + 1) * cw);  b2 = A * ((A + 1) - (A - 1) * cw - sa);
+            a0 = (A + 1) + (A - 1) * cw + sa;        a1 = -2 * ((A - 1) + (A + 1) * cw);     a2 = (A + 1) + (A - 1) * cw - sa;
+        }
+        else if (band == 3)
+        {
+            b0 = A * ((A + 1) + (A - 1) * cw + sa);  b1 = -2 * A * ((A - 1) + (A + 1) * cw); b2 = A * ((A + 1) + (A - 1) * cw - sa);
+            a0 = (A + 1) - (A - 1) * cw + sa;        a1 = 2 * ((A - 1) - (A + 1) * cw);      a2 = (A + 1) - (A - 1) * cw - sa;
+        }
+        else
+        {
+            b0 = 1 + alpha * A;  b1 = -2 * cw;  b2 = 1 - alpha * A;
+            a0 = 1 + alpha / A;  a1 = -2 * cw;  a2 = 1 - alpha / A;
+        }
+
+        c[0] = b0 / a0; c[1] = b1 / a0; c[2] = b2 / a0; c[3] = a1 / a0; c[4] = a2 / a0;
+    }
+
+    class EqualiserFilterTest  : public EffectTest
+    {
+    protected:
+        EqualiserFilter& eq()   { return static_cast<EqualiserFilter&> (*filter); }
+
+        void setBand (int band, float f, float gain, float q)
+        {
+            eq().bandParameters[band][0]->setParameter (f, false);
+            eq().bandParameters[band][1]->setParameter (gain, false);
+            eq().bandParameters[band][2]->setParameter (q, false);
+        }
+
+        /** The gain a steady sine of the frequency gets, in dB. */
+        double measureDb (double frequency, double rate)
+        {
+            const int n = (int) rate;   // 1 s; the last 0.25 s are measured
+            auto b = makeSine (2, n, frequency, rate, 0.25f);
+            const double in = rms (b, 0, n - n / 4, n / 4);
+            processInBlocks (b);
+            return 20.0 * std::log10 (rms (b, 1, n - n / 4, n / 4) / in);
+        }
+    };
+}
+
+TEST_F (EqualiserFilterTest, EachBandMatchesTheCookbookResponse)
+{
+    struct Case { int band; float f, gain, q; double rate, probe; };
+    const Case cases[] =
+    {
+        { 0, 80.0f,    6.0f,  0.5f, 44100.0, 30.0 },
+        { 0, 200.0f,  -12.0f, 1.0f, 48000.0, 200.0 },
+        { 1, 3000.0f,  9.0f,  0.5f, 44100.0, 3000.0 },
+        { 1, 1000.0f, -15.0f, 4.0f, 44100.0, 1100.0 },
+        { 2, 5000.0f,  6.0f,  2.0f, 96000.0, 4000.0 },
+        { 3, 8000.0f,  12.0f, 0.7f, 44100.0, 15000.0 },
+        { 3, 17000.0f, -20.0f, 0.5f, 192000.0, 12000.0 },
+        { 2, 15000.0f, 20.0f, 1.0f, 8000.0, 3800.0 },   // designed at 0.49 of the rate
+    };
+
+    for (const auto& c : cases)
+    {
+        make<EqualiserFilter> ("4bandEq");
+        setBand (c.band, c.f, c.gain, c.q);
+        prepare (c.rate, 512);
+
+        double coeffs[5];
+        cookbook (c.band, std::min ((double) c.f, 0.49 * c.rate), c.gain, c.q, c.rate, coeffs);
+        EXPECT_NEAR (measureDb (c.probe, c.rate), biquadGainDb (coeffs, c.probe, c.rate), 0.05)
+            << "band " << c.band << " at " << c.probe << " Hz, " << c.rate << " Hz";
+
+        filter->baseClassDeinitialise();
+    }
+}
+
+TEST_F (EqualiserFilterTest, BandsInSeriesAddTheirGains)
+{
+    make<EqualiserFilter> ("4bandEq");
+    setBand (0, 100.0f, 6.0f, 0.7f);
+    setBand (1, 1000.0f, -6.0f, 1.0f);
+    setBand (2, 4000.0f, 3.0f, 2.0f);
+    setBand (3, 10000.0f, -9.0f, 0.5f);
+    prepare();
+
+    for (double probe : { 60.0, 900.0, 4200.0, 16000.0 })
+    {
+        double expected = 0.0;
+        const float settings[4][3] = { { 100, 6, 0.7f }, { 1000, -6, 1 }, { 4000, 3, 2 }, { 10000, -9, 0.5f } };
+
+        for (int band = 0; band < 4; ++band)
+        {
+            double c[5];
+            cookbook (band, settings[band][0], settings[band][1], settings[band][2], 44100.0, c);
+            expected += biquadGainDb (c, probe, 44100.0);
+        }
+
+        EXPECT_NEAR (measureDb (probe, 44100.0), expected, 0.05) << probe;
+    }
+}
+
+TEST_F (EqualiserFilterTest, FlatBandsOnlyAddTheGuardAndPolarityNegates)
+{
+    for (bool invert : { false, true })
+    {
+        auto& e = make<EqualiserFilter> ("4bandEq");
+        e.phaseInvert = invert;
+        // Frequencies and Qs far from the defaults: a band at 0 dB must still not run.
+        setBand (1, 500.0f, 0.0f, 4.0f);
+        prepare();
+
+        auto b = makeSine (2, 1000, 440.0, 44100.0);
+        const auto input = b;
+        processBlock (b, 0, 1000);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 1000; i += 37)
+                ASSERT_EQ (b.getSample (c, i), (invert ? -1.0f : 1.0f) * (input.getSample (c, i) + 4.5e-8f)) << invert;
+
+        filter->baseClassDeinitialise();
+    }
+}
+
+TEST_F (EqualiserFilterTest, AutomatedGainReachingZeroStopsTheBandUntilItLeaves)
+{
+    make<EqualiserFilter> ("4bandEq");
+    setBand (1, 1000.0f, 12.0f, 1.0f);
+    prepare();
+
+    auto b = makeSine (1, 4096, 1000.0, 44100.0);
+    processBlock (b, 0, 4096);
+    const double boosted = rms (b, 0, 2048, 2048);
+
+    // An automation change (no property write yet) takes effect at the next block.
+    eq().bandParameters[1][1]->setParameter (0.0f, true);
+    auto flat = makeSine (1, 4096, 1000.0, 44100.0);
+    const auto in = flat;
+    processBlock (flat, 0, 4096);
+    EXPECT_FLOAT_EQ (flat.getSample (0, 100), in.getSample (0, 100) + 4.5e-8f);
+
+    eq().bandParameters[1][1]->setParameter (12.0f, true);
+    auto again = makeSine (1, 4096, 1000.0, 44100.0);
+    processBlock (again, 0, 4096);
+    EXPECT_NEAR (rms (again, 0, 2048, 2048), boosted, boosted * 1.0e-3);
+    EXPECT_GT (boosted, 3.0 * rms (in, 0, 2048, 2048));
+}
+
+TEST_F (EqualiserFilterTest, KeepsAtMostTwoChannels)
+{
+    make<EqualiserFilter> ("4bandEq");
+    setBand (3, 5000.0f, 6.0f, 0.5f);
+    prepare();
+
+    juce::AudioBuffer<float> four (4, 256), mono (1, 256);
+    four.clear();
+    mono.clear();
+    processBlock (four, 0, 256);
+    processBlock (mono, 0, 256);
+    EXPECT_EQ (four.getNumChannels(), 2);
+    EXPECT_EQ (mono.getNumChannels(), 1);
+    EXPECT_EQ (filter->getNumOutputChannels (4), 2);
+    EXPECT_EQ (filter->getNumOutputChannels (1), 1);
+}
+
+TEST_F (EqualiserFilterTest, CachedResponseFollowsTheBandsAndItsLimits)
+{
+    auto& e = make<EqualiserFilter> ("4bandEq");
+    prepare();
+    EXPECT_EQ (e.getDBGainAtFrequency (1000.0f), 0.0f);
+
+    setBand (1, 3000.0f, 9.0f, 0.5f);
+    double c[5];
+    cookbook (1, 3000.0, 9.0, 0.5, 44100.0, c);
+
+    for (float probe : { 1000.0f, 3000.0f, 6000.0f })
+        EXPECT_NEAR (e.getDBGainAtFrequency (probe), biquadGainDb (c, probe, 44100.0), 0.3) << probe;
+
+    // Below the first point and past the last one the end points are taken.
+    EXPECT_EQ (e.getDBGainAtFrequency (0.0f), e.getDBGainAtFrequency (-10.0f));
+    EXPECT_EQ (e.getDBGainAtFrequency (21950.0f), e.getDBGainAtFrequency (22050.0f));
+
+    // Two bands of +20 dB on one frequency: the table stops at +20 dB.
+    setBand (2, 3000.0f, 20.0f, 1.0f);
+    setBand (1, 3000.0f, 20.0f, 1.0f);
+    EXPECT_NEAR (e.getDBGainAtFrequency (3000.0f), 20.0f, 1.0e-3f);
+
+    // Cuts stop at -40 dB: probed on a point of the table (bin 70 of 512).
+    const float onPoint = 70.0f / 512.0f * 22050.0f;
+    setBand (1, onPoint, -20.0f, 4.0f);
+    setBand (2, onPoint, -20.0f, 4.0f);
+    setBand (0, 20000.0f, -20.0f, 0.5f);   // a low shelf cutting all the band below it
+    EXPECT_NEAR (e.getDBGainAtFrequency (onPoint), -40.0f, 0.01f);
+
+    e.phaseInvert = true;
+    e.resetToFlat();
+    EXPECT_EQ (e.getDBGainAtFrequency (3000.0f), 0.0f);
+    EXPECT_TRUE (e.phaseInvert.get());
+    EXPECT_EQ (e.bandParameters[3][0]->getCurrentValue(), 17000.0f);
+    EXPECT_EQ (e.bandParameters[1][0]->getCurrentValue(), 3000.0f);
+}
+
+TEST_F (EqualiserFilterTest, ParametersTextsAndNames)
+{
+    auto& e = make<EqualiserFilter> ("4bandEq");
+    const char* ids[] = { "Low-pass freq", "Low-pass gain", "Low-pass Q", "Mid freq 1", "Mid gain 1", "Mid Q 1",
+                          "Mid freq 2", "Mid gain 2", "Mid Q 2", "High-pass freq", "High-pass gain", "High-pass Q" };
+    ASSERT_EQ (e.getNumAutomatableParameters(), 12);
+
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ (e.getAutomatableParameter (i)->getParamID(), ids[i]);
+
+    EXPECT_EQ (e.getAutomatableParameter (0)->getParameterName(), "Low-shelf freq");
+    EXPECT_EQ (e.getAutomatableParameter (11)->getParameterName(), "High-shelf Q");
+
+    auto& freq = *e.bandParameters[1][0];
+    auto& gain = *e.bandParameters[1][1];
+    auto& q = *e.bandParameters[1][2];
+
+    EXPECT_EQ (freq.valueToString (1234.6f), "1235 Hz");
+    EXPECT_EQ (freq.valueToString (80.0f), "80 Hz");
+    EXPECT_EQ (gain.valueToString (0.0f), "+0.00 dB");
+    EXPECT_EQ (gain.valueToString (-3.5f), "-3.50 dB");
+    EXPECT_EQ (q.valueToString (0.5f), "0.500");
+    EXPECT_EQ (gain.stringToValue ("-INF dB"), -100.0f);
+    EXPECT_EQ (freq.stringToValue ("2.5 kHz"), 25.0f);
+
+    gain.setParameter (gain.stringToValue ("-INF dB"), false);
+    EXPECT_EQ (gain.getCurrentValue(), -20.0f);
+
+    EXPECT_EQ (e.getName(), "4-Band Equaliser");
+    EXPECT_EQ (e.getShortName(), "EQ");
+    EXPECT_EQ (e.getTooltip(), "4-Band Equaliser$equaliserplugin");
+    EXPECT_EQ (e.getPluginType(), "4bandEq");
+}
+
+TEST_F (EqualiserFilterTest, RestoringCopiesOnlyThePropertiesGiven)
+{
+    auto& e = make<EqualiserFilter> ("4bandEq");
+    e.loGain = 4.0f;
+    e.hiFreq = 9000.0f;
+
+    juce::ValueTree other (ModelIds::FILTER);
+    other.setProperty ("loGain", -2.5f, nullptr);
+    other.setProperty ("phaseInvert", true, nullptr);
+    e.restorePluginStateFromValueTree (other);
+
+    EXPECT_EQ (e.loGain.get(), -2.5f);
+    EXPECT_EQ (e.bandParameters[0][1]->getCurrentValue(), -2.5f);
+    EXPECT_TRUE (e.phaseInvert.get());
+    EXPECT_EQ (e.hiFreq.get(), 9000.0f);
+}
