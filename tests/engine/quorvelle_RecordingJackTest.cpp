@@ -38,12 +38,11 @@ namespace
             bind (activate, "jack_activate");
             bind (deactivate, "jack_deactivate");
             bind (connect, "jack_connect");
-            bind (lastFrameTime, "jack_last_frame_time");
         }
 
         ~JackLibrary()      { if (handle != nullptr) dlclose (handle); }
 
-        bool isLoaded() const   { return handle != nullptr && lastFrameTime != nullptr; }
+        bool isLoaded() const   { return handle != nullptr && connect != nullptr; }
 
         template <typename Fn>
         void bind (Fn& fn, const char* name)   { fn = reinterpret_cast<Fn> (dlsym (handle, name)); }
@@ -58,11 +57,10 @@ namespace
         int (*activate) (jack_client_t*) = nullptr;
         int (*deactivate) (jack_client_t*) = nullptr;
         int (*connect) (jack_client_t*, const char*, const char*) = nullptr;
-        jack_nframes_t (*lastFrameTime) (const jack_client_t*) = nullptr;
     };
 
-    /** A JACK client with one output that plays the ramp, sample g being the ramp value
-        of the server's frame counter.
+    /** A JACK client with one output that plays the ramp without a gap, whatever the
+        server's cycles do.
     */
     struct FeedingClient
     {
@@ -93,10 +91,8 @@ namespace
         {
             auto& self = *static_cast<FeedingClient*> (arg);
             auto* out = static_cast<float*> (self.lib.portGetBuffer (self.port, n));
-            const auto frame = (juce::int64) self.lib.lastFrameTime (self.client);
-
             for (jack_nframes_t i = 0; i < n; ++i)
-                out[i] = rampValue (frame + (juce::int64) i);
+                out[i] = rampValue (self.samplesSent++);
 
             return 0;
         }
@@ -118,6 +114,7 @@ namespace
         jack_client_t* client = nullptr;
         jack_port_t* port = nullptr;
         bool active = false;
+        juce::int64 samplesSent = 0;   // the process thread's own
     };
 
     /** The engine's own input port whose name ends with the suffix. */

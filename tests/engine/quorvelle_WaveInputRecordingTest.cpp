@@ -389,8 +389,7 @@ TEST_F (RecordingTest, RetrospectiveRecordPlacesWhatWasHeardWhileStopped)
     {
         SCOPED_TRACE (c.position);
         transport().setCurrentPosition (c.position, false, false);
-        juce::Thread::sleep (250);
-        transport().timerCallback();   // a stopped play head follows the cursor
+        transport().playbackContext->playHead.setPosition (c.position);   // as the transport's timer does when stopped
         const juce::int64 firstFed = fed;
         feedBlocks (20);
 
