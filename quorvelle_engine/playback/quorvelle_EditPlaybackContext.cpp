@@ -15,6 +15,7 @@
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditInputDevices.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
@@ -48,11 +49,34 @@ namespace
     {
         auto& s = dm.seams;
 
-        if (! s.releaseDeviceList)   s.releaseDeviceList   = [] (EditPlaybackContext& c) { c.releaseDeviceList(); };
-        if (! s.rebuildDeviceList)   s.rebuildDeviceList   = [] (EditPlaybackContext& c) { c.rebuildDeviceList(); };
+        // The inputs' routing is kept by name across a change of the device lists.
+        if (! s.releaseDeviceList)
+            s.releaseDeviceList = [] (EditPlaybackContext& c)
+            {
+                c.edit.storeInputDeviceAssignments();
+                c.releaseDeviceList();
+            };
+
+        if (! s.rebuildDeviceList)
+            s.rebuildDeviceList = [] (EditPlaybackContext& c)
+            {
+                c.rebuildDeviceList();
+                updateInputDevicesFromEdit (c.edit);
+            };
+
+        if (! s.updateInputDevicesFromEdit)
+            s.updateInputDevicesFromEdit = [] (EditPlaybackContext& c) { updateInputDevicesFromEdit (c.edit); };
         if (! s.clearNodes)          s.clearNodes          = [] (EditPlaybackContext& c) { c.clearNodes(); };
         if (! s.clearNodesAllocated) s.clearNodesAllocated = [] (EditPlaybackContext& c) { c.nodesAllocated = false; };
         if (! s.requestEditRestart)  s.requestEditRestart  = [] (EditPlaybackContext& c) { c.edit.restartPlayback(); };
+
+        if (! s.acceptInputBlock)
+            s.acceptInputBlock = [&dm] (const float* const* inputs, int numInputs, int numSamples, double streamTime)
+            {
+                for (auto* d : dm.waveInputs)
+                    if (d->isEnabled())
+                        d->acceptBlock (inputs, numInputs, numSamples, streamTime);
+            };
 
         if (! s.deviceStarted)
             s.deviceStarted = [] (EditPlaybackContext& c, double streamTime)
@@ -249,6 +273,12 @@ void EditPlaybackContext::rebuildDeviceList()
     for (auto* d : dm->waveInputs)
         if (d->enabled && d->isEnabled())
             if (auto* i = d->createInstance (*this))
+                waveInputs.add (i);
+
+    // The tracks' own inputs, through which tracks record one another.
+    for (auto* t : edit.getTracksOfType<AudioTrack>())
+        if (t->getWaveInputDevice().enabled)
+            if (auto* i = t->getWaveInputDevice().createInstance (*this))
                 waveInputs.add (i);
 
     juce::Array<MidiOutputDeviceInstance*> outs;

@@ -19,6 +19,7 @@ class InputDevice;
 class InputDeviceInstance;
 class MidiOutputDeviceInstance;
 class OutputDevice;
+class SelectionManager;
 class WaveOutputDeviceInstance;
 
 //==============================================================================
@@ -74,6 +75,20 @@ public:
 
     /** Detaches every graph under its instance's lock, then deletes them. */
     void clearNodes();
+
+    /** Stops recording on every input instance (wave inputs first), applying or
+        discarding what each recorded.
+    */
+    void recordingFinished (bool discardRecordings, double recordStart, double recordEnd);
+
+    /** Finishes one instance's recording: closes its file and applies it to the edit. */
+    void stopRecording (InputDeviceInstance&, bool discardRecordings, double recordStart, double recordEnd);
+
+    /** Turns the inputs' retrospective buffers into clips; true when any clip was made. */
+    bool applyRetrospectiveRecord();
+
+    /** The selection manager that shows this context's edit view, or null. */
+    SelectionManager* findSelectionManager() const;
 
     /** Readies the output instances for playing from a time. */
     void prepareOutputDevices (double time);

@@ -4,6 +4,7 @@
 #include <quorvelle_engine/playback/devices/quorvelle_MidiOutputDevice.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditInputDevices.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
@@ -181,6 +182,7 @@ void TransportControl::ensureContextAllocated (bool alwaysReallocate)
     if (playbackContext == nullptr)
     {
         playbackContext = std::make_unique<EditPlaybackContext> (viewState);
+        updateInputDevicesFromEdit (edit);
         playbackContext->createAudioNodes (EditPlaybackContext::shouldAddAntiDenormalNoise(), t);
         playbackContext->prepareOutputDevices (t);
 
@@ -205,6 +207,7 @@ void TransportControl::ensureContextAllocated (bool alwaysReallocate)
 void TransportControl::releasePlaybackContext()
 {
     CRASH_TRACER;
+    screenSaverBlocker.reset();
     playbackContext.reset();
     playing = recording = safeRecording = false;
     playingToken.reset();
@@ -330,9 +333,11 @@ void TransportControl::stop (bool discardRecordings, bool clearDevices, bool can
     if (discardRecordings && ! recording)
         showBubbleMessageError (TRANS("Can only abort a recording when something's actually recording."));
 
-    // Finishing a recording belongs to the recording side, which is not part of this
-    // transport: a recording stops here like playback does.
+    if (recording)
+        finishRecording (discardRecordings);
+
     playing = recording = safeRecording = false;
+    screenSaverBlocker.reset();
     playingToken.reset();
     playbackContext->playHead.stop();
 

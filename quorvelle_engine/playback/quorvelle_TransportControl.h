@@ -54,6 +54,19 @@ public:
     void play (bool justSendMMCIfEnabled);
     void stop (bool discardRecordings, bool clearDevices, bool canSendMMCStop, bool invertReturnToStartPosition);
     void playSectionAndReset (double start, double length);
+
+    /** Starts recording every armed input from the cursor (or the loop or punch range),
+        after a pre-roll that ends on a block boundary at the record start.
+    */
+    void record (bool justSendMMCIfEnabled);
+
+    /** Turns the last seconds the inputs heard into clips: empty on success, else the
+        text for the user.
+    */
+    static juce::String retrospectiveRecord (TransportControl&);
+
+    /** The process-wide count of recording transports that keep the screen saver off. */
+    static int getNumScreenSaverBlockers() noexcept;
     void setCurrentPosition (double time, bool snap, bool scrollView);
     void setUserDragging (bool);
     void scrub (bool scrollView, double amount);
@@ -163,7 +176,17 @@ public:
     */
     int checkForVanishedClipFiles();
 
+    /** Exists while recording; the screen saver is off while any exists. */
+    struct ScreenSaverBlocker
+    {
+        ScreenSaverBlocker();
+        ~ScreenSaverBlocker();
+    };
+
+    std::unique_ptr<ScreenSaverBlocker> screenSaverBlocker;
+
 private:
+    void finishRecording (bool discardRecordings);
     void restoreLoopAfterSection();
     void sendMMCLocate (double time);
     double snapTime (double time, double threshold) const;

@@ -507,7 +507,6 @@ void Edit::detachFromPlaybackAndSurfaces() {}
 void Edit::frozenTrackChanged() {}
 void Edit::relinkControllerMappings() {}
 void Edit::storeControllerMappings() {}
-bool Edit::collectInputDeviceAssignments (juce::ValueTree&) { return false; }
 
 //==============================================================================
 Edit::~Edit()

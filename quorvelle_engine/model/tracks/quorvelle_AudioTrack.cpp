@@ -1,5 +1,10 @@
 #include "quorvelle_AudioTrack.h"
 #include "quorvelle_FolderTrack.h"
+#include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
+#include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 namespace quorvelle_engine
@@ -23,6 +28,8 @@ AudioTrack::AudioTrack (Edit& e, const juce::ValueTree& v, int projectIDForNewIt
     for (int i = 0; i < numInputSlots; ++i)
         inputDeviceNames[i].referTo (state, getInputDeviceIdentifier (i), nullptr);
 
+    waveInputDevice = std::make_unique<WaveInputDevice> (getWaveInputDeviceName(), TRANS("Track Wave Input"),
+                                                          0, 1, InputDevice::trackWaveDevice);
     output = std::make_unique<TrackOutput> (*this);
 
     if (midiVOffset.get() < 0.0 || midiVOffset.get() > 0.99
@@ -32,8 +39,143 @@ AudioTrack::AudioTrack (Edit& e, const juce::ValueTree& v, int projectIDForNewIt
 
 AudioTrack::~AudioTrack()
 {
+    if (waveInputDevice->isEnabled())
+    {
+        // Another track may record from this one: its instances go first.
+        if (auto* t = edit.getTransport())
+            t->releasePlaybackContext();
+
+        for (auto* other : edit.getTracksOfType<AudioTrack>())
+            if (other != this)
+                other->removeInputDevice (*waveInputDevice);
+    }
+
     notifyListenersOfDeletion();
+    waveInputDevice.reset();
     output.reset();
+}
+
+InputDevice* AudioTrack::getInputDevice (int slot) const
+{
+    if (! juce::isPositiveAndBelow (slot, numInputSlots))
+        return nullptr;
+
+    if (inputDevices[slot] != nullptr)
+        return inputDevices[slot];
+
+    if (auto* t = getInputSourceTrack (slot))
+        if (! inputSources[slot].midi)
+            return &t->getWaveInputDevice();
+
+    return nullptr;
+}
+
+int AudioTrack::indexOfInputDevice (const InputDevice& d) const
+{
+    const int used = juce::jlimit (0, (int) numInputSlots, maxInputs.get());
+
+    for (int i = 0; i < used; ++i)
+        if (getInputDevice (i) == &d)
+            return i;
+
+    return -1;
+}
+
+void AudioTrack::assignInputDevice (InputDevice* device, int slot)
+{
+    jassert (juce::isPositiveAndBelow (slot, numInputSlots));
+
+    if (! juce::isPositiveAndBelow (slot, numInputSlots))
+        return;
+
+    if (device != nullptr)
+    {
+        for (auto* t : edit.getTracksOfType<AudioTrack>())
+        {
+            const int used = juce::jlimit (0, (int) numInputSlots, t->maxInputs.get());
+
+            for (int i = 0; i < used; ++i)
+            {
+                if (t->getInputDevice (i) == device)
+                {
+                    t->inputDevices[i] = nullptr;
+                    t->inputSources[i] = {};
+
+                    if (t->inputDeviceNames[i].get().isNotEmpty())
+                        t->inputDeviceNames[i] = juce::String();
+                }
+            }
+        }
+    }
+
+    inputDevices[slot] = device;
+    inputSources[slot] = {};
+
+    if (device != nullptr && device->getDeviceType() == InputDevice::trackWaveDevice)
+        for (auto* t : edit.getTracksOfType<AudioTrack>())
+            if (&t->getWaveInputDevice() == device)
+                inputSources[slot].track = t;
+
+    const auto newName = device != nullptr ? device->getName() : juce::String();
+
+    if (inputDeviceNames[slot].get() != newName)
+        inputDeviceNames[slot] = newName;
+}
+
+void AudioTrack::clearInputDeviceAssignments()
+{
+    for (int i = 0; i < numInputSlots; ++i)
+        assignInputDevice (nullptr, i);
+}
+
+void AudioTrack::removeInputDevice (const InputDevice& d)
+{
+    for (int i = 0; i < numInputSlots; ++i)
+        if (getInputDevice (i) == &d)
+            assignInputDevice (nullptr, i);
+}
+
+void AudioTrack::setMaxInputs (int n)
+{
+    if (auto* transport = edit.getTransport())
+    {
+        if (auto* context = transport->playbackContext.get())
+        {
+            for (int i = numInputSlots; --i >= 0;)
+            {
+                if (auto* d = getInputDevice (i))
+                {
+                    if (auto* instance = context->getInputFor (*d))
+                    {
+                        if (instance->isRecording())
+                        {
+                            showBubbleMessageError (TRANS("Can't change tracks whilst recording is active"));
+                            return;
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    if (n != maxInputs.get())
+        maxInputs = n;
+}
+
+bool AudioTrack::hasAnyLiveInputs() const
+{
+    auto* transport = edit.getTransport();
+    auto* context = transport != nullptr ? transport->playbackContext.get() : nullptr;
+
+    if (context == nullptr)
+        return false;
+
+    for (auto* list : { &context->waveInputs, &context->midiInputs })
+        for (auto* i : *list)
+            if (i->getTargetTrack() == this)
+                return true;
+
+    return false;
 }
 
 juce::Identifier AudioTrack::getInputDeviceIdentifier (int slot)
@@ -78,6 +220,8 @@ void AudioTrack::checkDefaultName()
         clearName();
         changed();
     }
+
+    waveInputDevice->setAlias (getName());
 }
 
 void AudioTrack::setMidiEditorOctaves()
@@ -112,9 +256,30 @@ void AudioTrack::initialise()
             inputDeviceNames[i] = juce::String();
 
         inputSources[i] = {};
+        inputDevices[i] = nullptr;
 
-        // Input devices of the device manager are matched here once it exists; a track
-        // device name is kept, as its track may not have been built yet.
+        if (stored.isEmpty())
+            continue;
+
+        // A device of the device manager by that name takes the slot (the last match);
+        // a track device name is kept, as its track may not have been built yet.
+        if (auto* dm = DeviceManager::getInstanceIfExists())
+        {
+            for (auto* d : dm->waveInputs)
+                if (d->getName() == stored)
+                {
+                    inputDevices[i] = d;
+                    inputDeviceNames[i] = stored;
+                }
+
+            for (auto* d : dm->midiInputs)
+                if (d->getName() == stored)
+                {
+                    inputDevices[i] = d;
+                    inputDeviceNames[i] = stored;
+                }
+        }
+
         if (stored.endsWith (" A") || stored.endsWith (" M"))
             inputDeviceNames[i] = stored;
     }
@@ -152,6 +317,9 @@ void AudioTrack::reconnectTrackInputs()
 
             inputSources[i].track = t;
             inputSources[i].midi = isMidi;
+
+            if (! isMidi)
+                t->getWaveInputDevice().setEnabled (true);
 
             if (inputDeviceNames[i].get() != stored)
                 inputDeviceNames[i] = stored;
@@ -285,6 +453,7 @@ void AudioTrack::valueTreePropertyChanged (juce::ValueTree& v, const juce::Ident
             for (int i = 0; i < numInputSlots; ++i)
             {
                 inputSources[i] = {};
+                inputDevices[i] = nullptr;
 
                 if (inputDeviceNames[i].get().isNotEmpty())
                     inputDeviceNames[i] = juce::String();
@@ -293,6 +462,10 @@ void AudioTrack::valueTreePropertyChanged (juce::ValueTree& v, const juce::Ident
         else if (id == ModelIds::compGroup)
         {
             changed();
+        }
+        else if (id == ModelIds::name)
+        {
+            waveInputDevice->setAlias (getName());
         }
     }
 

@@ -7,6 +7,8 @@ namespace quorvelle_engine
 {
 
 class AudioNode;
+class InputDevice;
+class WaveInputDevice;
 struct AudioNodeBuildParams;
 
 /** The ordinary track of an edit: it holds clips, takes input from up to four input
@@ -57,6 +59,34 @@ public:
     /** Fixes the input slots that name another track's wave (" A") or MIDI (" M") device. */
     void reconnectTrackInputs();
 
+    /** The device in a slot (a device of the device manager or another track's own
+        device), or null.
+    */
+    InputDevice* getInputDevice (int slot) const;
+
+    /** The slot among the first "maxInputs" that holds the device, or -1. */
+    int indexOfInputDevice (const InputDevice&) const;
+
+    /** Puts the device into the slot, after taking it out of every used slot of every
+        audio track of the edit; null empties the slot. The slot must be 0 to 3.
+    */
+    void assignInputDevice (InputDevice*, int slot);
+
+    /** Empties all four slots. */
+    void clearInputDeviceAssignments();
+
+    /** Empties every slot that holds the device. */
+    void removeInputDevice (const InputDevice&);
+
+    /** Sets "maxInputs" (which empties the slots); refused while a slot's device records. */
+    void setMaxInputs (int);
+
+    /** True when an input instance of the edit's playback context feeds this track. */
+    bool hasAnyLiveInputs() const;
+
+    /** The track's own wave input, through which other tracks record its output. */
+    WaveInputDevice& getWaveInputDevice() const noexcept    { return *waveInputDevice; }
+
     /** The track whose own device a slot resolved to, or null, and whether it is its MIDI
         device.
     */
@@ -100,9 +130,12 @@ private:
     };
 
     InputSlotSource inputSources[numInputSlots];
+    InputDevice* inputDevices[numInputSlots] {};
     std::unique_ptr<TrackOutput> output;
+    std::unique_ptr<WaveInputDevice> waveInputDevice;
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    AudioNode* createTrackContentNode (const AudioNodeBuildParams&);
 
     JUCE_DECLARE_NON_COPYABLE (AudioTrack)
 };

@@ -20,6 +20,9 @@
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/utilities/quorvelle_AudioFadeCurve.h>
 #include <quorvelle_engine/playback/quorvelle_PlaybackGraphSources.h>
+#include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
@@ -192,7 +195,17 @@ juce::Array<Track*> AudioTrack::getSidechainSourceTracks() const
 AudioNode* AudioTrack::createAudioNode (const AudioNodeBuildParams& params)
 {
     CRASH_TRACER;
+    auto* node = createTrackContentNode (params);
 
+    // The track's own input hears what the track plays, for tracks that record it.
+    if (! params.forRender && waveInputDevice->isEnabled())
+        node = new WaveInputDevice::WaveInputDeviceAudioNode (*waveInputDevice, node);
+
+    return node;
+}
+
+AudioNode* AudioTrack::createTrackContentNode (const AudioNodeBuildParams& params)
+{
     // The clips, each within its own time range.
     auto combiner = std::make_unique<CombiningAudioNode>();
     bool hasClips = false;
@@ -207,6 +220,23 @@ AudioNode* AudioTrack::createAudioNode (const AudioNodeBuildParams& params)
         if (auto* node = createClipNode (*clip))
             combiner->addInput (clip->getStartTime(), clip->getEndTime(), node);
     }
+
+    // Live inputs that monitor into this track.
+    juce::Array<AudioNode*> liveNodes;
+
+    if (! params.forRender)
+    {
+        auto* transport = edit.getTransport();
+
+        if (auto* context = transport != nullptr ? transport->playbackContext.get() : nullptr)
+            for (auto* list : { &context->waveInputs, &context->midiInputs })
+                for (auto* i : *list)
+                    if (i->isLivePlayEnabled() && i->getTargetTrack() == this)
+                        if (auto* live = i->createLiveInputNode())
+                            liveNodes.add (live);
+    }
+
+    const int numLive = liveNodes.size();
 
     // The tracks whose output leads directly into this one.
     juce::Array<AudioTrack*> inputTracks;
@@ -226,12 +256,46 @@ AudioNode* AudioTrack::createAudioNode (const AudioNodeBuildParams& params)
                 mixer.addInput (t->createAudioNode (params));
     };
 
+    auto addLiveNodes = [&] (MixerAudioNode& mixer)
+    {
+        for (int i = numLive; --i >= 0;)
+            mixer.addInput (liveNodes.getUnchecked (i));
+    };
+
+    auto finishChain = [&] (AudioNode* node)
+    {
+        if (params.includePlugins)
+            node = applyPluginChain (*this, node, params.addAntiDenormalNoise);
+
+        node = applySidechainSend (*this, node);
+        return new TrackMutingAudioNode (*this, node, false);
+    };
+
     const bool watchRecording = ! params.forRender;
     AudioNode* node = nullptr;
 
     if (! hasClips)
     {
         combiner.reset();
+
+        if (numLive > 0)
+        {
+            auto mixer = std::make_unique<MixerAudioNode> (use64Bit, n > 0 && multiCpu);
+
+            if (n > 0)
+            {
+                auto inner = std::make_unique<MixerAudioNode> (use64Bit, multiCpu);
+                addInputTrackNodes (*inner);
+                mixer->addInput (new TrackMutingAudioNode (*this, inner.release(), false));
+            }
+            else
+            {
+                mixer = std::make_unique<MixerAudioNode> (use64Bit, false);
+            }
+
+            addLiveNodes (*mixer);
+            return finishChain (mixer.release());
+        }
 
         if (n > 0)
         {
@@ -266,7 +330,7 @@ AudioNode* AudioTrack::createAudioNode (const AudioNodeBuildParams& params)
     // A clip-less track gets no live MIDI node, so that MIDI sent to it is reported wasted.
     node = new LiveMidiInjectingAudioNode (*this, node);
 
-    if (n == 0)
+    if (n == 0 && numLive == 0)
     {
         if (params.includePlugins)
             node = applyPluginChain (*this, node, params.addAntiDenormalNoise);
@@ -275,17 +339,32 @@ AudioNode* AudioTrack::createAudioNode (const AudioNodeBuildParams& params)
         return new TrackMutingAudioNode (*this, node, watchRecording);
     }
 
-    auto mixer = std::make_unique<MixerAudioNode> (use64Bit, multiCpu);
-    mixer->addInput (params.forRender ? node : new TrackMutingAudioNode (*this, node, true));
-    addInputTrackNodes (*mixer);
+    auto watched = params.forRender ? node : new TrackMutingAudioNode (*this, node, true);
 
-    node = mixer.release();
+    if (numLive == 0)
+    {
+        auto mixer = std::make_unique<MixerAudioNode> (use64Bit, multiCpu);
+        mixer->addInput (watched);
+        addInputTrackNodes (*mixer);
+        return finishChain (mixer.release());
+    }
 
-    if (params.includePlugins)
-        node = applyPluginChain (*this, node, params.addAntiDenormalNoise);
+    auto outer = std::make_unique<MixerAudioNode> (use64Bit, false);
 
-    node = applySidechainSend (*this, node);
-    return new TrackMutingAudioNode (*this, node, false);
+    if (n == 0)
+    {
+        outer->addInput (watched);
+    }
+    else
+    {
+        auto inner = std::make_unique<MixerAudioNode> (use64Bit, multiCpu);
+        inner->addInput (watched);
+        addInputTrackNodes (*inner);
+        outer->addInput (new TrackMutingAudioNode (*this, inner.release(), false));
+    }
+
+    addLiveNodes (*outer);
+    return finishChain (outer.release());
 }
 
 //==============================================================================

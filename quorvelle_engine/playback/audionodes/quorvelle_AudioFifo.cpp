@@ -20,6 +20,13 @@ int AudioFifo::getFreeSpace() const noexcept
     return capacity - getNumReady() - 1;
 }
 
+void AudioFifo::discard (int numSamples) noexcept
+{
+    const int r = readPos.load (std::memory_order_relaxed);
+    const int n = juce::jmin (juce::jmax (0, numSamples), numHeld (r, writePos.load (std::memory_order_acquire)));
+    readPos.store ((r + n) % capacity, std::memory_order_release);
+}
+
 void AudioFifo::reset() noexcept
 {
     readPos = 0;

@@ -37,6 +37,9 @@ public:
     /** Writes numSamples samples from one pointer per FIFO channel, or nothing. */
     bool write (const float* const* channels, int numSamples);
 
+    /** Drops up to numSamples of the oldest samples, as a read would. */
+    void discard (int numSamples) noexcept;
+
     /** Empties the FIFO. Only while neither side is in use. */
     void reset() noexcept;
 

@@ -1,5 +1,9 @@
 #include "quorvelle_TrackMutingAudioNode.h"
 #include <quorvelle_engine/playback/devices/quorvelle_InputDevice.h>
+#include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 
 namespace quorvelle_engine
 {
@@ -13,7 +17,19 @@ TrackMutingAudioNode::TrackMutingAudioNode (Track& t, AudioNode* inputNode, bool
 {
     // The recording inputs live in the edit's playback context; without one (and when
     // rendering to a file) there is nothing to watch.
-    juce::ignoreUnused (watchRecordingInputs);
+    if (! watchRecordingInputs)
+        return;
+
+    auto* transport = edit.getTransport();
+    auto* context = transport != nullptr ? transport->playbackContext.get() : nullptr;
+
+    if (context == nullptr)
+        return;
+
+    for (auto* list : { &context->waveInputs, &context->midiInputs })
+        for (auto* i : *list)
+            if (i->isRecordingActive() && (Track*) i->getTargetTrack() == &t)
+                recordingInputs.add (i);
 }
 
 TrackMutingAudioNode::TrackMutingAudioNode (Track& t, AudioNode* inputNode,

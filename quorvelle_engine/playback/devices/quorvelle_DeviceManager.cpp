@@ -508,6 +508,10 @@ void DeviceManager::audioDeviceIOCallback (const float* const* in, int numIn,
             if (out[i] != nullptr)
                 juce::FloatVectorOperations::clear (out[i], numSamples);
 
+        // The input still reaches the inputs, so that a recording loses none of it.
+        if (seams.acceptInputBlock)
+            seams.acceptInputBlock (in, numIn, numSamples, streamTime.load());
+
         currentLoad = juce::jmin (currentLoad.load() * 0.99, 0.9);
         ++blocksSkipped;
         juce::Thread::sleep (1);
@@ -770,7 +774,7 @@ void DeviceManager::rebuildWaveDeviceList()
     for (auto& pair : lastWaveDeviceDescription->inputs)
     {
         auto* d = new WaveInputDevice (pair.name, TRANS("Wave Audio Input"), pair.left, pair.right, InputDevice::waveDevice);
-        d->setEnabled (pair.enabled);
+        d->setEnabledFlagOnly (pair.enabled);
         waveInputs.add (d);
         logDevice ("Wave In: ", pair.name, pair.enabled, pair.left, pair.right);
     }

@@ -2,6 +2,7 @@
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 #include <quorvelle_engine/selection/quorvelle_Selectable.h>
+#include <quorvelle_engine/playback/quorvelle_LevelMeasurer.h>
 
 #include <memory>
 
@@ -9,6 +10,7 @@ namespace quorvelle_engine
 {
 
 class AudioNode;
+class AudioTrack;
 class Edit;
 class EditPlaybackContext;
 class InputDeviceInstance;
@@ -67,6 +69,9 @@ public:
     /** The alias when it is not blank, else the default alias. */
     juce::String getDisplayName() const;
 
+    /** Feeds the input's level meters. */
+    LevelMeasurer levelMeasurer;
+
     bool enabled = false;
     bool endToEnd = false;
     std::atomic<bool> retrospectiveRecordLock { false };
@@ -90,8 +95,11 @@ public:
     InputDeviceInstance (InputDevice& owner, EditPlaybackContext&, Edit&);
     virtual ~InputDeviceInstance();
 
-    virtual bool isLivePlayEnabled() = 0;
-    virtual bool isRecordingActive() = 0;
+    /** The owner is enabled and feeds an audio track. */
+    virtual bool isLivePlayEnabled();
+
+    /** Armed, the owner enabled, and the owner feeding an audio track. */
+    virtual bool isRecordingActive();
     virtual bool shouldTrackContentsBeMuted()       { return false; }
 
     /** Empty on success, else the text to show the user. */
@@ -109,6 +117,34 @@ public:
                                            double loopStart, double loopEnd) = 0;
     virtual bool applyRetrospectiveRecord (SelectionManager*) = 0;
     virtual AudioNode* createLiveInputNode() = 0;
+
+    /** Punches this instance in while the transport records: prepares a recording at
+        the play head's position and starts it (errors go to an error bubble).
+    */
+    virtual void prepareAndPunchRecord();
+
+    //==============================================================================
+    /** The first audio track of the edit that has the owner in one of its used input
+        slots; null when the owner is disabled or no track has it.
+    */
+    AudioTrack* getTargetTrack() const;
+
+    /** The owner's slot in that track, -1 when there is none. */
+    int getTargetIndex() const;
+
+    /** The owner is enabled and some audio track has it in a slot. */
+    bool isAttachedToTrack() const;
+
+    /** Puts the owner into a slot of a track (out of every other slot); null removes it
+        from all tracks. Refused while recording.
+    */
+    void setTargetTrack (AudioTrack*, int slot);
+
+    /** Clears every slot of the edit that holds the owner; a track device is disabled. */
+    void removeFromTracks();
+
+    /** Arms or disarms; a running recording is stopped and applied first. */
+    void setRecordingEnabled (bool armed, bool storeInEdit);
 
     InputDevice& owner;
     EditPlaybackContext& context;

@@ -1,0 +1,272 @@
+// Recording through a real audio callback: a private JACK server with the dummy backend,
+// a JACK client of the test's own that feeds a known signal into the engine's first input,
+// and the recorded clip compared with what was sent, sample for sample after the latency.
+
+#include "quorvelle_PlaybackContextTestHelpers.h"
+#include "quorvelle_RecordingTestHelpers.h"
+#include "quorvelle_JackServer.h"
+#include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
+#include <quorvelle_engine/playback/devices/quorvelle_WaveInputDeviceInstance.h>
+#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+
+#include <jack/jack.h>
+#include <dlfcn.h>
+
+using namespace quorvelle_engine;
+using namespace quorvelle_test;
+
+namespace
+{
+    /** The few calls of the JACK client library the feeding client needs, loaded at run
+        time as JUCE loads it.
+    */
+    struct JackLibrary
+    {
+        JackLibrary()
+        {
+            handle = dlopen ("libjack.so.0", RTLD_LAZY | RTLD_LOCAL);
+
+            if (handle == nullptr)
+                return;
+
+            bind (clientOpen, "jack_client_open");
+            bind (clientClose, "jack_client_close");
+            bind (portRegister, "jack_port_register");
+            bind (portGetBuffer, "jack_port_get_buffer");
+            bind (portName, "jack_port_name");
+            bind (setProcessCallback, "jack_set_process_callback");
+            bind (activate, "jack_activate");
+            bind (deactivate, "jack_deactivate");
+            bind (connect, "jack_connect");
+        }
+
+        ~JackLibrary()      { if (handle != nullptr) dlclose (handle); }
+
+        bool isLoaded() const   { return handle != nullptr && connect != nullptr; }
+
+        template <typename Fn>
+        void bind (Fn& fn, const char* name)   { fn = reinterpret_cast<Fn> (dlsym (handle, name)); }
+
+        void* handle = nullptr;
+        jack_client_t* (*clientOpen) (const char*, jack_options_t, jack_status_t*, ...) = nullptr;
+        int (*clientClose) (jack_client_t*) = nullptr;
+        jack_port_t* (*portRegister) (jack_client_t*, const char*, const char*, unsigned long, unsigned long) = nullptr;
+        void* (*portGetBuffer) (jack_port_t*, jack_nframes_t) = nullptr;
+        const char* (*portName) (const jack_port_t*) = nullptr;
+        int (*setProcessCallback) (jack_client_t*, JackProcessCallback, void*) = nullptr;
+        int (*activate) (jack_client_t*) = nullptr;
+        int (*deactivate) (jack_client_t*) = nullptr;
+        int (*connect) (jack_client_t*, const char*, const char*) = nullptr;
+    };
+
+    /** A JACK client with one output that plays the ramp without a gap, whatever the
+        server's cycles do.
+    */
+    struct FeedingClient
+    {
+        explicit FeedingClient (JackLibrary& l) : lib (l)
+        {
+            client = lib.clientOpen ("qvfeed", JackNoStartServer, nullptr);
+
+            if (client == nullptr)
+                return;
+
+            port = lib.portRegister (client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+            lib.setProcessCallback (client, &FeedingClient::process, this);
+            active = port != nullptr && lib.activate (client) == 0;
+        }
+
+        ~FeedingClient()
+        {
+            if (client != nullptr)
+            {
+                if (active)
+                    lib.deactivate (client);
+
+                lib.clientClose (client);
+            }
+        }
+
+        static int process (jack_nframes_t n, void* arg)
+        {
+            auto& self = *static_cast<FeedingClient*> (arg);
+            auto* out = static_cast<float*> (self.lib.portGetBuffer (self.port, n));
+            for (jack_nframes_t i = 0; i < n; ++i)
+                out[i] = rampValue (self.samplesSent++);
+
+            return 0;
+        }
+
+        bool connectTo (const juce::String& destination)
+        {
+            for (int attempt = 0; attempt < 20; ++attempt)
+            {
+                if (lib.connect (client, lib.portName (port), destination.toRawUTF8()) == 0)
+                    return true;
+
+                juce::Thread::sleep (100);
+            }
+
+            return false;
+        }
+
+        JackLibrary& lib;
+        jack_client_t* client = nullptr;
+        jack_port_t* port = nullptr;
+        bool active = false;
+        juce::int64 samplesSent = 0;   // the process thread's own
+    };
+
+    /** The engine's own input port whose name ends with the suffix. */
+    juce::String findEnginePort (const juce::String& suffix)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            juce::ChildProcess p;
+
+            if (p.start (juce::StringArray { "/usr/bin/jack_lsp" }, juce::ChildProcess::wantStdOut))
+            {
+                for (auto& line : juce::StringArray::fromLines (p.readAllProcessOutput()))
+                    if (line.trim().endsWith (":" + suffix) && ! line.startsWith ("system:") && ! line.startsWith ("qvfeed:"))
+                        return line.trim();
+
+                p.waitForProcessToFinish (5000);
+            }
+
+            juce::Thread::sleep (100);
+        }
+
+        return {};
+    }
+
+    /** Per block that reached the engine: its stream time and the ramp step of its first
+        input sample. Written by the audio thread, read after the device is closed.
+    */
+    struct BlockLog
+    {
+        static constexpr int capacity = 20000;
+        double streamTimes[capacity];
+        int firstSteps[capacity];
+        std::atomic<int> count { 0 };
+    };
+}
+
+TEST_F (PlaybackTest, ARecordingThroughJackHoldsWhatWasSentAfterTheReportedLatency)
+{
+    if (! JackServer::isInstalled() || ! juce::File ("/usr/bin/jack_lsp").existsAsFile())
+        GTEST_SKIP() << "jackd or its tools are not installed";
+
+    JackLibrary lib;
+    ASSERT_TRUE (lib.isLoaded());
+
+    JackServer server;
+    ASSERT_TRUE (server.start (44100, 256)) << "the JACK server did not start";
+
+    ScopedTempFolder temp;
+    auto project = createSongProject (temp.folder);
+    ASSERT_NE (project, nullptr);
+
+    manager = std::make_unique<DeviceManager>();
+    storeJackSetup (manager->deviceManager);
+    manager->initialise();
+    auto* device = manager->deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    const double rate = device->getCurrentSampleRate();
+    ASSERT_FALSE (manager->waveInputs.isEmpty());
+
+    auto log = std::make_unique<BlockLog>();
+    auto* dm = manager.get();
+    manager->seams.acceptInputBlock = [dm, l = log.get()] (const float* const* ins, int numIns, int numSamples, double streamTime)
+    {
+        const int i = l->count.load();
+
+        if (i < BlockLog::capacity && numIns > 0 && ins[0] != nullptr && numSamples > 0)
+        {
+            l->streamTimes[i] = streamTime;
+            l->firstSteps[i] = rampStep (ins[0][0]);
+            l->count = i + 1;
+        }
+
+        for (auto* d : dm->waveInputs)
+            if (d->isEnabled())
+                d->acceptBlock (ins, numIns, numSamples, streamTime);
+    };
+
+    struct Stopper { ~Stopper() { m.deviceManager.closeAudioDevice(); } DeviceManager& m; } stopper { *manager };
+
+    FeedingClient feed (lib);
+    ASSERT_TRUE (feed.active) << "the feeding client did not start";
+    const auto enginePort = findEnginePort ("in_1");
+    ASSERT_TRUE (enginePort.isNotEmpty());
+    ASSERT_TRUE (feed.connectTo (enginePort));
+
+    edit = Edit::createNewEdit (project->createNewEdit()->getID());
+    auto& track = *edit->getTracksOfType<AudioTrack>()[0];
+    auto& input = *manager->waveInputs[0];
+
+    transport().ensureContextAllocated (false);
+    auto* armed = transport().playbackContext->getInputFor (input);
+    ASSERT_NE (armed, nullptr);
+    armed->setTargetTrack (&track, 0);
+    armed->setRecordingEnabled (true, true);
+
+    transport().record (false);
+    ASSERT_TRUE (transport().recording);
+    auto* instance = dynamic_cast<WaveInputDeviceInstance*> (transport().playbackContext->getInputFor (input));
+    ASSERT_NE (instance, nullptr);
+    const auto file = instance->getRecordingFile();
+    const double latency = instance->getLatencyAdjustmentSeconds();
+
+    // The stream time at which the play head stands at the record start.
+    double streamAtRecordStart;
+
+    {
+        auto& ph = transport().playbackContext->playHead;
+        const juce::ScopedLock sl (ph.lock);
+        streamAtRecordStart = ph.streamSyncTime + (transport().playRangeStart - ph.sourceSyncTime) / ph.speed;
+    }
+
+    pumpMessageLoop (1500);
+    transport().stop (false, false, false, false);
+    manager->deviceManager.closeAudioDevice();
+
+    // The block that began at the record start says which frame arrived then.
+    int stepAtRecordStart = -1;
+
+    for (int i = 0; i < log->count.load(); ++i)
+        if (std::abs (log->streamTimes[i] - streamAtRecordStart) < 0.5 / rate)
+            stepAtRecordStart = log->firstSteps[i];
+
+    ASSERT_GE (stepAtRecordStart, 0) << "no block began at the record start";
+
+    ASSERT_EQ (track.getClips().size(), 1);
+    EXPECT_DOUBLE_EQ (track.getClips()[0]->getStartTime(), transport().playRangeStart);
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    ASSERT_GT (reader->lengthInSamples, (juce::int64) rate);   // more than a second of 1.5
+
+    juce::AudioBuffer<float> recorded (1, (int) reader->lengthInSamples);
+    reader->read (&recorded, 0, recorded.getNumSamples(), 0, true, false);
+
+    const int latencySamples = juce::roundToInt (latency * rate);
+    int mismatches = 0, firstMismatch = -1;
+
+    for (int i = 0; i < recorded.getNumSamples(); ++i)
+    {
+        const float expected = rampValue ((juce::int64) stepAtRecordStart + 32768 * 2 + i + latencySamples);
+
+        if (recorded.getSample (0, i) != expected)
+        {
+            if (firstMismatch < 0)
+                firstMismatch = i;
+
+            ++mismatches;
+        }
+    }
+
+    EXPECT_EQ (mismatches, 0) << "first at " << firstMismatch << " of " << recorded.getNumSamples()
+                              << ", latency " << latencySamples << " samples, blocks skipped by the overload guard "
+                              << manager->blocksSkipped.load();
+}

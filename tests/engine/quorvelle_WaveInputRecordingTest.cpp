@@ -1,0 +1,439 @@
+// Recording from a wave input through blocks driven by hand: the file's samples, its name
+// and clip, the refusals, the trigger level, a failing disk and live monitoring.
+
+#include "quorvelle_PlaybackContextTestHelpers.h"
+#include "quorvelle_RecordingTestHelpers.h"
+#include "../support/quorvelle_ScopedFileSizeLimit.h"
+#include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
+#include <quorvelle_engine/playback/devices/quorvelle_WaveInputDeviceInstance.h>
+#include <quorvelle_engine/playback/devices/quorvelle_WaveInputRecording.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditInputDevices.h>
+#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+
+using namespace quorvelle_engine;
+using namespace quorvelle_test;
+
+namespace
+{
+    constexpr int blockSize = 512;
+    constexpr double sampleRate = 44100.0;
+
+    float fedValue (juce::int64 g)      { return rampValue (g); }
+
+    struct RecordingTest  : public PlaybackTest
+    {
+        void SetUp() override
+        {
+            PlaybackTest::SetUp();
+            DiskSpaceCheckTask::freeSpaceReader() = [] (const juce::File&) { return (juce::int64) 1 << 40; };
+
+            project = createSongProject (temp.folder);
+            ASSERT_NE (project, nullptr);
+            auto item = project->createNewEdit();
+            ASSERT_NE (item, nullptr);
+            editName = item->getName();
+
+            startDevices (false, blockSize);
+            edit = Edit::createNewEdit (item->getID());
+            edit->getMasterVolumeFilter()->setEnabled (false);
+        }
+
+        void TearDown() override
+        {
+            edit.reset();
+            manager.reset();
+            DiskSpaceCheckTask::freeSpaceReader() = [] (const juce::File& f) { return f.getParentDirectory().getBytesFreeOnVolume(); };
+            ProjectManager::getInstance()->loadList();
+            PlaybackTest::TearDown();
+        }
+
+        AudioTrack& track (int i)           { return *edit->getTracksOfType<AudioTrack>()[i]; }
+        WaveInputDevice& input (int i)      { return *manager->waveInputs[i]; }
+
+        WaveInputDeviceInstance& instance (int i)
+        {
+            return *dynamic_cast<WaveInputDeviceInstance*> (transport().playbackContext->getInputFor (input (i)));
+        }
+
+        /** A context whose first input feeds the first track, armed. */
+        void armFirstInput()
+        {
+            transport().ensureContextAllocated (false);
+            ASSERT_NE (transport().playbackContext, nullptr);
+            instance (0).setTargetTrack (&track (0), 0);
+            instance (0).setRecordingEnabled (true, true);
+        }
+
+        /** Runs blocks through the callback, the first input carrying the ramp (the
+            second its negation); the outputs are kept.
+        */
+        void feedBlocks (int count, std::function<float (juce::int64)> value = fedValue)
+        {
+            std::vector<float> in1 (blockSize), in2 (blockSize);
+            outputs.assign (2, std::vector<float> (blockSize));
+
+            for (int b = 0; b < count; ++b)
+            {
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    in1[(size_t) i] = value (fed + i);
+                    in2[(size_t) i] = -in1[(size_t) i];
+                }
+
+                const float* ins[] = { in1.data(), in2.data() };
+                float* outs[] = { outputs[0].data(), outputs[1].data() };
+                manager->currentLoad = 0.0;
+                manager->audioDeviceIOCallback (ins, 2, outs, 2, blockSize);
+                fed += blockSize;
+            }
+        }
+
+        /** The samples of a file's first channel. */
+        static std::vector<float> readFile (const juce::File& f)
+        {
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatReader> r (wav.createReaderFor (f.createInputStream().release(), true));
+
+            if (r == nullptr)
+                return {};
+
+            juce::AudioBuffer<float> b ((int) r->numChannels, (int) r->lengthInSamples);
+            r->read (&b, 0, (int) r->lengthInSamples, 0, true, true);
+            return std::vector<float> (b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples());
+        }
+
+        void replaceEdit (std::unique_ptr<Edit> e)     { edit = std::move (e); }
+
+        juce::File recordedFolder() const   { return project->getDirectoryForMedia (ProjectItem::recorded); }
+
+        ScopedTempFolder temp;
+        Project::Ptr project;
+        juce::String editName;
+        juce::int64 fed = 0;
+        std::vector<std::vector<float>> outputs;
+    };
+
+    /** The number of whole blocks of pre-roll before a record start: 0.2 s in blocks. */
+    int preRollBlocks()     { return (int) (0.2 / (blockSize / sampleRate)); }
+}
+
+TEST_F (RecordingTest, TheRecordedFileHoldsTheInputFromTheRecordStartLessTheAdjustment)
+{
+    // Manual adjustment in ms → samples skipped at the start (negative: the file begins
+    // with input from before the record start).
+    struct Case { double adjustMs; int skipped; };
+
+    for (auto c : { Case { 0.0, 0 }, Case { 10.0, 441 }, Case { -10.0, -441 } })
+    {
+        SCOPED_TRACE (c.adjustMs);
+        input (0).manualAdjustMs = c.adjustMs;
+        armFirstInput();
+        edit->getViewState().cursorPosition = 0.0;
+        const juce::int64 firstFed = fed;
+
+        transport().record (false);
+        ASSERT_TRUE (transport().recording) << TestCallouts::get().bubbleErrors.joinIntoString ("|");
+        const auto file = instance (0).getRecordingFile();
+        EXPECT_TRUE (file.isAChildOf (recordedFolder()));
+
+        feedBlocks (preRollBlocks() + 40);
+        transport().stop (false, false, false, false);
+        EXPECT_FALSE (transport().recording);
+
+        const auto samples = readFile (file);
+        ASSERT_GT (samples.size(), (size_t) (38 * blockSize));
+
+        // The block at edit time 0 is the one after the whole blocks of pre-roll.
+        const juce::int64 atRecordStart = firstFed + preRollBlocks() * blockSize;
+        int mismatches = 0, firstMismatch = -1;
+
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
+            const juce::int64 g = atRecordStart + (juce::int64) i + c.skipped;
+            const float expected = fedValue (g);
+            if (samples[i] != expected && firstMismatch < 0)
+                firstMismatch = (int) i;
+
+            mismatches += samples[i] != expected ? 1 : 0;
+        }
+
+        EXPECT_EQ (mismatches, 0) << "first at " << firstMismatch << ": " << samples[(size_t) juce::jmax (0, firstMismatch)];
+
+        // The clip starts at the record start and plays the new item.
+        ASSERT_FALSE (track (0).getClips().isEmpty());
+        auto* clip = dynamic_cast<WaveAudioClip*> (track (0).getClips().getLast());
+        ASSERT_NE (clip, nullptr);
+        EXPECT_DOUBLE_EQ (clip->getStartTime(), 0.0);
+        // It ends where the play head stood when stopped: at the start of the last block.
+        EXPECT_NEAR (clip->getLength(), 39 * blockSize / sampleRate, 1.0e-9);
+        auto item = project->getProjectItemForID (ProjectItemID::fromString (clip->state.getProperty (ModelIds::source).toString()));
+        ASSERT_NE (item, nullptr);
+        EXPECT_EQ (item->getSourceFile(), file);
+    }
+
+    // One take per recording, numbered from 1, named after the edit and the track.
+    for (int take = 1; take <= 3; ++take)
+        EXPECT_TRUE (recordedFolder().getChildFile (editName + "_Track 1_Take_" + juce::String (take) + ".wav").existsAsFile()) << take;
+
+    auto names = juce::StringArray();
+
+    for (auto* c : track (0).getClips())
+        names.add (c->getName());
+
+    EXPECT_EQ (names, juce::StringArray ({ "Track 1 Recording 1", "Track 1 Recording 2", "Track 1 Recording 3" }));
+}
+
+TEST_F (RecordingTest, AnInputArmedWhileRecordingStartsAtThePlayPosition)
+{
+    armFirstInput();
+    instance (1).setTargetTrack (&track (1), 0);
+    edit->storeInputDeviceAssignments();
+
+    transport().record (false);
+    ASSERT_TRUE (transport().recording);
+    feedBlocks (preRollBlocks() + 20);
+    EXPECT_FALSE (instance (1).isRecording());
+
+    instance (1).setRecordingEnabled (true, false);
+    EXPECT_TRUE (instance (1).isRecording());
+    const double punchIn = instance (1).getPunchInTime();
+    EXPECT_NEAR (punchIn, 19 * blockSize / sampleRate, 1.0e-6);
+
+    feedBlocks (20);
+    transport().stop (false, false, false, false);
+
+    ASSERT_EQ (track (1).getClips().size(), 1);
+    EXPECT_DOUBLE_EQ (track (1).getClips()[0]->getStartTime(), punchIn);
+    EXPECT_EQ (track (0).getClips().size(), 1);
+}
+
+TEST_F (RecordingTest, RecordingThatCannotStartIsRefusedAndTheTransportDoesNotRecord)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (RecordingTest&)> arrange;
+        juce::String expectedMessage;
+    };
+
+    const Case cases[] = {
+        { "no project",
+          [] (RecordingTest& t) { t.replaceEdit (Edit::createNewEdit()); },
+          "The current project is read-only, so new clips can't be recorded into it!" },
+        { "folder cannot be made",
+          [] (RecordingTest& t)
+          {
+              t.recordedFolder().deleteRecursively();
+              t.recordedFolder().replaceWithText ("in the way");
+          },
+          "doesn't exist" },
+        { "disk nearly full",
+          [] (RecordingTest&) { DiskSpaceCheckTask::freeSpaceReader() = [] (const juce::File&) { return (juce::int64) 52428799; }; },
+          "Recording error - disk space is getting dangerously low!" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TestCallouts::get().bubbleErrors.clear();
+        edit = Edit::createNewEdit (project->createNewEdit()->getID());
+        c.arrange (*this);
+        armFirstInput();
+
+        transport().record (false);
+        EXPECT_FALSE (transport().recording);
+        EXPECT_FALSE (instance (0).isRecording());
+
+        const auto shown = TestCallouts::get().bubbleErrors.joinIntoString ("|");
+        EXPECT_TRUE (shown.contains ("Record Error")) << shown;
+        EXPECT_TRUE (shown.contains (c.expectedMessage)) << shown;
+
+        if (recordedFolder().existsAsFile())
+            recordedFolder().deleteFile();
+
+        EXPECT_EQ (recordedFolder().getNumberOfChildFiles (juce::File::findFiles), 0);
+    }
+
+    // Exactly the limit is enough.
+    DiskSpaceCheckTask::freeSpaceReader() = [] (const juce::File&) { return (juce::int64) 52428800; };
+    edit = Edit::createNewEdit (project->createNewEdit()->getID());
+    armFirstInput();
+    transport().record (false);
+    EXPECT_TRUE (transport().recording);
+    transport().stop (true, false, false, false);
+}
+
+TEST_F (RecordingTest, ARecordingThatNeverReachesTheTriggerLevelLeavesNoClipAndNoFile)
+{
+    input (0).recordTriggerDb = -30.0f;
+    armFirstInput();
+    transport().record (false);
+    const auto file = instance (0).getRecordingFile();
+
+    // -40 dB: below the trigger level.
+    feedBlocks (preRollBlocks() + 10, [] (juce::int64) { return 0.01f; });
+    transport().stop (false, false, false, false);
+
+    EXPECT_TRUE (track (0).getClips().isEmpty());
+    EXPECT_FALSE (file.exists());
+    const auto shown = TestCallouts::get().bubbleErrors.joinIntoString ("|");
+    EXPECT_TRUE (shown.contains ("The device \"" + input (0).getName() + "\" \nnever reached the trigger threshold set for recording (-30.00 dB).")) << shown;
+}
+
+TEST_F (RecordingTest, AFailingDiskStopsTheRecordingAndKeepsAReadableFile)
+{
+    armFirstInput();
+    CapturingLogger log;
+    transport().record (false);
+    ASSERT_TRUE (transport().recording);
+    const auto file = instance (0).getRecordingFile();
+
+    {
+        const ScopedFileSizeLimit limit (200000);
+        feedBlocks (preRollBlocks() + 400);
+        ASSERT_TRUE (pumpUntil ([&] { return ! transport().recording; }, 10000)) << "the recording went on";
+    }
+
+    EXPECT_TRUE (log.contains ("*** ERROR: Audio recording failed to write to disk!"));
+    EXPECT_TRUE (TestCallouts::get().bubbleErrors.joinIntoString ("|").contains ("Audio recording failed to write to disk!"));
+
+    // What reached the disk is a readable file of the ramp from the record start.
+    const auto samples = readFile (file);
+    ASSERT_GT (samples.size(), (size_t) 30000);
+    const juce::int64 atRecordStart = preRollBlocks() * blockSize;
+
+    for (size_t i = 0; i < 30000; i += 97)
+        ASSERT_EQ (samples[i], fedValue (atRecordStart + (juce::int64) i)) << i;
+}
+
+TEST_F (RecordingTest, AMonitoredInputIsHeardStoppedAndPlayingAndOnlyThen)
+{
+    auto level = [this]
+    {
+        float peak = 0.0f;
+
+        for (auto& c : outputs)
+            for (auto v : c)
+                peak = std::max (peak, std::abs (v));
+
+        return peak;
+    };
+
+    auto constant = [] (juce::int64) { return 0.5f; };
+
+    armFirstInput();
+    feedBlocks (4, constant);
+    EXPECT_EQ (level(), 0.0f) << "heard without end-to-end";
+
+    input (0).setEndToEnd (true);
+    transport().ensureContextAllocated (false);
+    transport().playbackContext->reallocate();
+    feedBlocks (4, constant);
+    const float stopped = level();
+    EXPECT_GT (stopped, 0.1f);
+
+    transport().play (false);
+    feedBlocks (4, constant);
+    EXPECT_NEAR (level(), stopped, 1.0e-4f);
+    transport().stop (false, false, false, false);
+
+    // Disarmed, the input is no longer played.
+    instance (0).setRecordingEnabled (false, true);
+    transport().playbackContext->reallocate();
+    feedBlocks (4, constant);
+    EXPECT_EQ (level(), 0.0f);
+}
+
+TEST_F (RecordingTest, APunchRecordingIsTrimmedToTheMarksAndSkipsToTheFirstOne)
+{
+    auto& view = edit->getViewState();
+    view.markIn = 5.0;
+    view.markOut = 8.0;
+    view.loopPlayback = false;
+    edit->state.getChildWithName (ModelIds::VIEWSTATE).setProperty (ModelIds::recordPunchInOut, true, nullptr);
+    ASSERT_TRUE (isPunchInOutRecording (*edit));
+    view.cursorPosition = 8.5;   // past the punch-out: recording starts a second before the punch-in
+
+    armFirstInput();
+    transport().record (false);
+    ASSERT_TRUE (transport().recording);
+    EXPECT_DOUBLE_EQ (transport().playRangeStart, 4.0);
+
+    // Past the punch-out, and on.
+    feedBlocks ((int) (5.5 * sampleRate / blockSize));
+    transport().stop (false, false, false, false);
+
+    ASSERT_EQ (track (0).getClips().size(), 1);
+    auto* clip = track (0).getClips()[0];
+    EXPECT_NEAR (clip->getStartTime(), 5.0, 1.0e-9);
+    EXPECT_NEAR (clip->getEndTime(), 8.0, 1.0e-9);
+
+    // The file begins half a second before the punch-in, so the clip plays it from 0.5 s.
+    EXPECT_NEAR ((double) clip->state.getProperty (ModelIds::offset), 0.5, 1.0e-9);
+}
+
+TEST_F (RecordingTest, RetrospectiveRecordPlacesWhatWasHeardWhileStopped)
+{
+    armFirstInput();
+    UserSettings::getInstance().setValue ("retrospectiveRecord", 0);
+    EXPECT_EQ (TransportControl::retrospectiveRecord (transport()), "Retrospective record is currently disabled");
+    UserSettings::getInstance().setValue ("retrospectiveRecord", 30);
+
+    // Play head position → clip start and end, for a take of 20 blocks heard while stopped.
+    const double length = 20 * blockSize / sampleRate;
+    struct Case { double position, start, end; };
+
+    for (auto c : { Case { 2.0, 2.0, 2.0 + length }, Case { 10.0, 10.0 - length, 10.0 } })
+    {
+        SCOPED_TRACE (c.position);
+        transport().setCurrentPosition (c.position, false, false);
+        transport().playbackContext->playHead.setPosition (c.position);   // as the transport's timer does when stopped
+        const juce::int64 firstFed = fed;
+        feedBlocks (20);
+
+        const int clipsBefore = track (0).getClips().size();
+        EXPECT_EQ (TransportControl::retrospectiveRecord (transport()), juce::String());
+        ASSERT_EQ (track (0).getClips().size(), clipsBefore + 1);
+
+        auto* clip = dynamic_cast<WaveAudioClip*> (track (0).getClips().getLast());
+        ASSERT_NE (clip, nullptr);
+        EXPECT_NEAR (clip->getStartTime(), c.start, 1.0e-6);
+        EXPECT_NEAR (clip->getEndTime(), c.end, 1.0e-6);
+
+        // The buffer held exactly those blocks.
+        auto item = project->getProjectItemForID (ProjectItemID::fromString (clip->state.getProperty (ModelIds::source).toString()));
+        ASSERT_NE (item, nullptr);
+        const auto samples = readFile (item->getSourceFile());
+        ASSERT_EQ (samples.size(), (size_t) (20 * blockSize));
+
+        for (size_t i = 0; i < samples.size(); i += 13)
+            ASSERT_EQ (samples[i], fedValue (firstFed + (juce::int64) i)) << i;
+    }
+
+    // Emptied by the last one.
+    EXPECT_EQ (TransportControl::retrospectiveRecord (transport()), "Unable to perform retrospective record, all input buffers are empty");
+}
+
+TEST_F (RecordingTest, ARecordingInputKeepsItsTrackAndDisarmingItAppliesTheRecording)
+{
+    armFirstInput();
+    transport().record (false);
+    feedBlocks (preRollBlocks() + 30);
+
+    instance (0).setTargetTrack (&track (1), 0);
+    EXPECT_TRUE (TestCallouts::get().bubbleErrors.contains ("Can't change tracks whilst recording is active"));
+    EXPECT_EQ (instance (0).getTargetTrack(), &track (0));
+
+    instance (0).setRecordingEnabled (false, true);
+    EXPECT_FALSE (instance (0).isRecording());
+    EXPECT_EQ (track (0).getClips().size(), 1);
+
+    // Stopped and applied first, the change is not stored.
+    const auto stored = getInputDevicesState (*edit).getChildWithProperty (ModelIds::name, input (0).getName());
+    EXPECT_TRUE ((bool) stored.getProperty (ModelIds::armed));
+
+    transport().stop (false, false, false, false);
+    EXPECT_EQ (track (0).getClips().size(), 1);
+}
