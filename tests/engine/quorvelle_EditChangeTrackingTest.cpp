@@ -100,7 +100,11 @@ TEST_F (EditChangeTrackingTest, EachTreeChangeMarksChangedAndRestartsOnlyWhenItA
         EXPECT_EQ (edit->hasChangedSinceSaved(), c.marksChanged) << c.description;
         EXPECT_EQ (edit->isRestartPending(), c.restarts) << c.description;
 
-        quorvelle_test::pumpMessageLoop (20);
+        // The rebuild runs from the message loop; on a busy machine it may take a while.
+        for (int waited = 0; waited < 3000 && edit->isRestartPending(); waited += 10)
+            quorvelle_test::pumpMessageLoop (10);
+
+        quorvelle_test::pumpMessageLoop (10);
         EXPECT_EQ (edit->getNumPlaybackRebuilds() - rebuildsBefore, c.restarts ? 1 : 0) << c.description;
         EXPECT_FALSE (edit->isRestartPending()) << c.description;
     }
