@@ -117,6 +117,9 @@ TEST_F (EditChangeTrackingTest, ManyRequestsInOneTurnGiveOneRebuild)
     for (int i = 0; i < 10; ++i)
         edit->restartPlayback();
 
+    for (int waited = 0; waited < 3000 && edit->isRestartPending(); waited += 10)
+        quorvelle_test::pumpMessageLoop (10);
+
     quorvelle_test::pumpMessageLoop (30);
     EXPECT_EQ (edit->getNumPlaybackRebuilds() - before, 1);
 }
