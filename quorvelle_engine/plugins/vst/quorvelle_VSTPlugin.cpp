@@ -708,6 +708,14 @@ void VSTPlugin::initialiseFilter (const AudioNodePrepareInfo& info)
     instance->setRateAndBufferSizeDetails (info.sampleRate, info.blockSizeSamples);
     instance->prepareToPlay (info.sampleRate, info.blockSizeSamples);
 
+    // Some hosts (LV2) make the plug-in anew when it is prepared, with its defaults:
+    // it is told the edit's values again.
+    for (auto* p : vstParameters)
+        if (p != nullptr)
+            if (auto* param = instance->getParameters()[p->parameterIndex])
+                if (param->getValue() != p->getCurrentValue())
+                    param->setValue (p->getCurrentValue());
+
     latencySamples = instance->getLatencySamples();
     latencySeconds = info.sampleRate > 0.0 ? latencySamples / info.sampleRate : 0.0;
 

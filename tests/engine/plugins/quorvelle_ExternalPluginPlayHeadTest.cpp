@@ -134,4 +134,3 @@ TEST_F (ExternalPluginPlayHeadTest, APluginPlayedInARenderHearsTheTempoAndPositi
 
     EXPECT_GT (changes, 4);
 }
-}

@@ -136,6 +136,32 @@ namespace quorvelle_test
         return createTestEdit (setup);
     }
 
+    /** The first external plug-in's FILTER state in a saved edit file, as it was written. */
+    inline juce::ValueTree readSavedFilterState (const juce::File& editFile)
+    {
+        auto xml = juce::parseXML (editFile);
+
+        if (xml == nullptr)
+            return {};
+
+        std::function<juce::XmlElement* (juce::XmlElement&)> find = [&] (juce::XmlElement& e) -> juce::XmlElement*
+        {
+            if (e.hasTagName ("FILTER") && e.getStringAttribute ("type") == "vst")
+                return &e;
+
+            for (auto* child : e.getChildIterator())
+                if (auto* found = find (*child))
+                    return found;
+
+            return nullptr;
+        };
+
+        if (auto* filter = find (*xml))
+            return juce::ValueTree::fromXml (*filter);
+
+        return {};
+    }
+
     /** The peak of a channel over a range of frames. */
     inline float peakOf (const juce::AudioBuffer<float>& b, int channel, int start, int num)
     {
