@@ -16,6 +16,7 @@ PACKAGES=(
   xvfb xauth
   fonts-open-sans fonts-font-awesome fonts-noto-cjk fonts-liberation2 fonts-dejavu
   clang libclang-rt-14-dev
+  lsp-plugins-lv2 x42-plugins
 )
 
 missing=()

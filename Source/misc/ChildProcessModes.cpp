@@ -1,6 +1,7 @@
 // Recognises the child-process arguments of the executable.
 
 #include "ChildProcessModes.h"
+#include <quorvelle_engine/plugins/scanning/quorvelle_CustomScanner.h>
 
 const juce::StringArray& ChildProcessModes::getKnownModes()
 {
@@ -25,8 +26,19 @@ juce::String ChildProcessModes::findRequestedMode (const juce::String& commandLi
     return firstArgument.substring (2, colon);
 }
 
+bool ChildProcessModes::startWorker (const juce::String& commandLine)
+{
+    if (findRequestedMode (commandLine) == quorvelle_engine::pluginScanProcessID)
+        return quorvelle_engine::PluginScanSlaveProcess::startIfRequested (commandLine);
+
+    return false;
+}
+
 juce::String ChildProcessModes::getRefusalMessage (const juce::String& mode)
 {
+    if (mode == quorvelle_engine::pluginScanProcessID)
+        return "Quorvelle: the plug-in scanner could not connect to the process that started it";
+
     if (getKnownModes().contains (mode))
         return "Quorvelle: the child-process mode \"" + mode + "\" is not available in this build";
 

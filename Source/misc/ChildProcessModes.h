@@ -17,8 +17,14 @@ namespace ChildProcessModes
     */
     juce::String findRequestedMode (const juce::String& commandLine);
 
-    /** What a process started in the mode says before it exits: no mode has a worker
-        in this build, so every one ends at once instead of starting the application.
+    /** Starts the worker of a mode that this build has: the plug-in scanner. True when
+        the process now runs as that child and must only run its message loop.
+    */
+    bool startWorker (const juce::String& commandLine);
+
+    /** What a process started in a mode says before it exits when it does not run as
+        that child (the mode has no worker in this build, or the scanner could not
+        connect to its parent): it ends at once instead of starting the application.
     */
     juce::String getRefusalMessage (const juce::String& mode);
 }

@@ -148,6 +148,10 @@ void QuorvelleApp::initialise (const juce::String& commandLine)
     if (const auto mode = ChildProcessModes::findRequestedMode (commandLine); mode.isNotEmpty())
     {
         isSecondaryProcess = true;
+
+        if (ChildProcessModes::startWorker (commandLine))
+            return;
+
         std::fprintf (stderr, "%s\n", ChildProcessModes::getRefusalMessage (mode).toRawUTF8());
         setApplicationReturnValue (1);
         quit();

@@ -1,5 +1,6 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
+#include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
@@ -39,8 +40,11 @@ AudioFilter::Ptr AudioFilterCache::findFilterForState (const juce::ValueTree& v)
 
 AudioFilter::Ptr AudioFilterCache::createFilter (const juce::String& type, const AudioFilterCreationInfo& info)
 {
-    // External plug-ins ("vst") and racks ("rack") have their own creators, which the
-    // engine does not build yet; their states are kept untouched like any unknown type.
+    // External plug-ins have a creator of their own. Racks ("rack") are not built yet:
+    // their states are kept untouched like any unknown type.
+    if (type == VSTPlugin::xmlTypeName)
+        return AudioFilter::Ptr (new VSTPlugin (info));
+
     if (auto* manager = FilterManager::getInstance())
         return manager->createBuiltInFilter (type, info);
 
@@ -75,13 +79,16 @@ AudioFilter::Ptr AudioFilterCache::getOrCreateFilterForState (const juce::ValueT
     return f;
 }
 
-AudioFilter::Ptr AudioFilterCache::createNewFilter (const juce::String& type, const juce::PluginDescription&)
+AudioFilter::Ptr AudioFilterCache::createNewFilter (const juce::String& type, const juce::PluginDescription& description)
 {
     CRASH_TRACER;
     const juce::ScopedLock sl (lock);
 
     juce::ValueTree v (ModelIds::FILTER);
     v.setProperty (ModelIds::type, type, nullptr);
+
+    if (type == VSTPlugin::xmlTypeName)
+        v = VSTPlugin::create (description);
 
     auto f = createFilter (type, AudioFilterCreationInfo (edit, v, true, true));
 

@@ -1,4 +1,6 @@
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
+#include <quorvelle_engine/plugins/scanning/quorvelle_CustomScanner.h>
+#include <quorvelle_engine/plugins/vst/quorvelle_PluginInstanceWrapper.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -61,8 +63,11 @@ FilterManager::~FilterManager()
     CRASH_TRACER;
     knownPluginList.removeChangeListener (this);
 
-    // Deferred deletion of external instances is not built yet, so there is nothing to
-    // drain here.
+    // Instances released shortly before shutdown are still queued for deletion.
+    if (auto* deleter = AsyncPluginDeleter::getInstanceWithoutCreating())
+        deleter->drain (399);
+
+    knownPluginList.setCustomScanner (nullptr);
 
     auto& m = getManagerInstance();
     const juce::ScopedLock sl (m.lock);
@@ -203,6 +208,11 @@ int FilterManager::getNumThreadsForScanning()
 void FilterManager::setUsesSeparateProcessForScanning (bool shouldUseSeparateProcess)
 {
     UserSettings::getInstance().setValue ("useSeparateProcessForScanning", shouldUseSeparateProcess);
+
+    if (shouldUseSeparateProcess)
+        knownPluginList.setCustomScanner (std::make_unique<CustomScanner>());
+    else
+        knownPluginList.setCustomScanner (nullptr);
 }
 
 void FilterManager::loadKnownPluginList (const juce::XmlElement& xml)

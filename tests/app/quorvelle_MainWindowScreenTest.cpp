@@ -144,7 +144,8 @@ TEST (MainWindowScreenTest, ShowsTheSchemeItWasToldAndRestoresItsLayoutAtTheNext
             ASSERT_TRUE (child.start ({ app.getFullPathName().toStdString(), argument }, env, output));
             ASSERT_TRUE (child.waitForExit (15000)) << argument;
             EXPECT_TRUE (WIFEXITED (child.status) && WEXITSTATUS (child.status) == 1) << argument;
-            EXPECT_TRUE (output.loadFileAsString().contains ("child-process mode")) << output.loadFileAsString();
+            EXPECT_TRUE (output.loadFileAsString().contains ("child-process mode")
+                          || output.loadFileAsString().contains ("could not connect")) << output.loadFileAsString();
         }
 
         juce::Thread::sleep (300);
@@ -207,7 +208,7 @@ TEST (MainWindowScreenTest, AChildProcessArgumentNeverStartsTheApplication)
 
     struct Case { const char* argument; const char* message; };
     const Case cases[] = {
-        { "--PluginScan:pipe_a",          "the child-process mode \"PluginScan\" is not available" },
+        { "--PluginScan:pipe_a",          "the plug-in scanner could not connect to the process that started it" },
         { "--PluginThumbnailScan:pipe_b", "the child-process mode \"PluginThumbnailScan\" is not available" },
         { "--pluginUID:pipe_c",           "the child-process mode \"pluginUID\" is not available" },
         { "--Render:pipe_d",              "unknown child-process mode \"Render\"" },

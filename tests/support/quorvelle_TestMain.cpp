@@ -4,12 +4,30 @@
 
 #include "quorvelle_TestSupport.h"
 #include <quorvelle_engine/selection/quorvelle_Selectable.h>
+#include <quorvelle_engine/plugins/scanning/quorvelle_CustomScanner.h>
 
 #include <cstdlib>
 #include <unistd.h>
 
 int main (int argc, char** argv)
 {
+    // The plug-in scanner tests start this binary as their scanning child, as the
+    // application starts itself.
+    if (argc > 1 && juce::String (argv[1]).startsWith (juce::String ("--") + quorvelle_engine::pluginScanProcessID + ":"))
+    {
+        juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        juce::StringArray args;
+
+        for (int i = 1; i < argc; ++i)
+            args.add (argv[i]);
+
+        if (! quorvelle_engine::PluginScanSlaveProcess::startIfRequested (args.joinIntoString (" ")))
+            return 1;
+
+        juce::MessageManager::getInstance()->runDispatchLoop();
+        return 0;
+    }
+
     ::testing::InitGoogleTest (&argc, argv);
 
     char pattern[] = "/tmp/quorvelle-test-XXXXXX";

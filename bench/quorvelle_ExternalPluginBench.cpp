@@ -1,0 +1,108 @@
+// One hosted LV2 compressor (LSP's stereo compressor, from Debian's lsp-plugins-lv2) on
+// one stereo 512-sample block at 44.1 kHz while the transport plays: the whole per-block
+// cost of the wrapper (play head, MIDI, channel mapping, the dry/wet mix, the check of
+// the output), against the plug-in's own processing of the same block called directly.
+// The difference between the two is what hosting adds. Skipped when the plug-in is not
+// installed.
+
+#include <benchmark/benchmark.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
+#include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
+#include <quorvelle_engine/playback/quorvelle_PlayHead.h>
+
+using namespace quorvelle_engine;
+
+namespace
+{
+    constexpr int blockSize = 512;
+    constexpr double sampleRate = 44100.0;
+    constexpr const char* compressorURI = "http://lsp-plug.in/plugins/lv2/compressor_stereo";
+
+    enum class Path { hosted, pluginAlone };
+
+    void runCompressor (benchmark::State& state, Path path)
+    {
+        auto* manager = FilterManager::getInstance();
+        manager->initialise();
+
+        juce::OwnedArray<juce::PluginDescription> found;
+
+        for (auto* format : manager->pluginFormatManager.getFormats())
+            if (format->getName() == "LV2")
+                format->findAllTypesForFile (found, compressorURI);
+
+        if (found.isEmpty())
+        {
+            state.SkipWithError ("LSP's stereo compressor (lsp-plugins-lv2) is not installed");
+            return;
+        }
+
+        manager->knownPluginList.addType (*found.getFirst());
+
+        auto edit = Edit::createNewEdit();
+        AudioFilter::Ptr filter (new VSTPlugin (AudioFilterCreationInfo (*edit, VSTPlugin::create (*found.getFirst()), true)));
+        auto& plugin = static_cast<VSTPlugin&> (*filter);
+        auto* instance = plugin.getAudioPluginInstance();
+
+        if (instance == nullptr)
+        {
+            state.SkipWithError ("the compressor could not be loaded");
+            return;
+        }
+
+        PlayHead playHead;
+        playHead.play (0.0, 600.0, false);
+
+        AudioNodePrepareInfo info;
+        info.sampleRate = sampleRate;
+        info.blockSizeSamples = blockSize;
+        info.playHead = &playHead;
+        filter->baseClassInitialise (info);
+
+        juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
+        juce::Random random (1);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                input.setSample (ch, i, random.nextFloat() - 0.5f);
+
+        MidiMessageArray midi;
+        midi.ensureStorageAllocated (16);
+        juce::MidiBuffer pluginMidi;
+
+        const double blockLength = blockSize / sampleRate;
+        double streamTime = 0.0;
+
+        for (auto _ : state)
+        {
+            buffer.copyFrom (0, 0, input, 0, 0, blockSize);
+            buffer.copyFrom (1, 0, input, 1, 0, blockSize);
+
+            if (path == Path::hosted)
+            {
+                playHead.setCurrentStreamTime (streamTime);
+                AudioRenderContext rc { playHead, { streamTime, streamTime + blockLength }, &buffer, 0, blockSize, &midi };
+                filter->applyToBuffer (rc);
+            }
+            else
+            {
+                pluginMidi.clear();
+                instance->processBlock (buffer, pluginMidi);
+            }
+
+            benchmark::DoNotOptimize (buffer.getReadPointer (0)[blockSize - 1]);
+            streamTime = std::fmod (streamTime + blockLength, 590.0);
+        }
+
+        state.counters["budget"] = benchmark::Counter (blockLength, benchmark::Counter::kIsIterationInvariantRate
+                                                                      | benchmark::Counter::kInvert);
+        filter->baseClassDeinitialise();
+    }
+}
+
+static void BM_HostedLv2CompressorBlock (benchmark::State& state)   { runCompressor (state, Path::hosted); }
+static void BM_Lv2CompressorAloneBlock (benchmark::State& state)    { runCompressor (state, Path::pluginAlone); }
+
+BENCHMARK (BM_HostedLv2CompressorBlock);
+BENCHMARK (BM_Lv2CompressorAloneBlock);

@@ -1,0 +1,367 @@
+// Scanning plug-in files in a child process of the same executable.
+
+#include <quorvelle_engine/plugins/scanning/quorvelle_CustomScanner.h>
+#include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace quorvelle_engine
+{
+
+const char* const pluginScanProcessID = "PluginScan";
+
+std::atomic<int> PluginScanMasterProcess::scanTimeoutMs { 60000 };
+std::function<juce::File()> PluginScanMasterProcess::childExecutableOverride;
+
+namespace
+{
+    void writeLogLine (const juce::String& text)
+    {
+        if (juce::Logger::getCurrentLogger() != nullptr)
+            juce::Logger::writeToLog (text);
+        else
+            std::cerr << text << std::endl;
+    }
+
+    juce::String toMessageText (const juce::XmlElement& e)
+    {
+        return e.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    }
+
+    juce::MemoryBlock toMessage (const juce::XmlElement& e)
+    {
+        const auto text = toMessageText (e);
+        return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+    }
+
+    std::unique_ptr<juce::XmlElement> parseMessage (const juce::MemoryBlock& mb)
+    {
+        return juce::parseXML (mb.toString());
+    }
+
+    /** A crash in the child ends it at once, without a crash report. */
+    void killProcessOnSignal (int)
+    {
+        ::kill (::getpid(), SIGKILL);
+    }
+
+    std::unique_ptr<PluginScanSlaveProcess>& getScanChild()
+    {
+        static std::unique_ptr<PluginScanSlaveProcess> child;
+        return child;
+    }
+}
+
+//==============================================================================
+PluginScanMasterProcess::PluginScanMasterProcess() = default;
+
+PluginScanMasterProcess::~PluginScanMasterProcess()
+{
+    killWorkerProcess();
+}
+
+juce::File PluginScanMasterProcess::getChildExecutable()
+{
+    if (childExecutableOverride)
+        return childExecutableOverride();
+
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+}
+
+bool PluginScanMasterProcess::ensureLaunched()
+{
+    if (launched)
+        return true;
+
+    crashed = false;
+    launched = launchWorkerProcess (getChildExecutable(), pluginScanProcessID, 0, 0);
+
+    if (launched)
+    {
+        writeLogLine ("----- Launched Plugin Scan Process");
+        return true;
+    }
+
+    writeLogLine ("*** ERROR: Failed to launch child process");
+
+    if (! launchWarningShown)
+    {
+        launchWarningShown = true;
+        juce::MessageManager::callAsync ([]
+        {
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS("Plugin Scanning..."),
+                                                    TRANS("There are some problems in launching a child-process to scan for plugins.")
+                                                      + "\r\n\r\n"
+                                                      + TRANS("If you have a virus-checker or firewall running, you may need to temporarily disable it for the scan to work correctly."));
+        });
+    }
+
+    return false;
+}
+
+bool PluginScanMasterProcess::sendScanRequest (juce::AudioPluginFormat& format, const juce::String& file, int requestID)
+{
+    juce::XmlElement request ("SCAN");
+    request.setAttribute ("id", requestID);
+    request.setAttribute ("type", format.getName());
+    request.setAttribute ("file", file);
+    return sendMessageToWorker (toMessage (request));
+}
+
+bool PluginScanMasterProcess::waitForScanResult (int requestID, const juce::String& file,
+                                                 juce::OwnedArray<juce::PluginDescription>& results)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    for (;;)
+    {
+        std::unique_ptr<juce::XmlElement> reply;
+
+        {
+            const juce::ScopedLock sl (repliesLock);
+
+            for (int i = replies.size(); --i >= 0;)
+                if (replies.getUnchecked (i)->getIntAttribute ("id") == requestID)
+                {
+                    reply.reset (replies.removeAndReturn (i));
+                    break;
+                }
+        }
+
+        const double elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+
+        if (reply == nullptr)
+        {
+            if (crashed)
+            {
+                writeLogLine ("*** ERROR: Plugin crashed:  " + file);
+                return false;
+            }
+
+            // A plug-in that never returns from loading holds the child's message
+            // thread: it is given up like one that crashed.
+            if (elapsed * 1000.0 > scanTimeoutMs.load())
+            {
+                writeLogLine ("*** ERROR: Plugin scan timed out:  " + file);
+                killWorkerProcess();
+                launched = false;
+                crashed = true;
+                writeLogLine ("*** ERROR: Plugin crashed:  " + file);
+                return false;
+            }
+
+            auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+            const bool cancelled = job != nullptr && job->shouldExit();
+
+            if (! cancelled && launched)
+            {
+                juce::Thread::sleep (10);
+                continue;
+            }
+
+            writeLogLine ("Plugin scan cancelled");
+            return false;
+        }
+
+        if (reply->getNumChildElements() == 0)
+        {
+            writeLogLine ("No plugins found in: " + file);
+            return true;
+        }
+
+        for (auto* e : reply->getChildIterator())
+        {
+            juce::PluginDescription d;
+
+            if (! d.loadFromXml (*e))
+                continue;
+
+            d.lastInfoUpdateTime = juce::Time::getCurrentTime();
+            results.add (new juce::PluginDescription (d));
+
+            const auto duration = elapsed > 0.0 ? juce::RelativeTime (elapsed).getDescription() : juce::String ("0");
+            writeLogLine ("Added " + d.pluginFormatName + ": " + d.name + "  [" + duration + "]");
+        }
+
+        return true;
+    }
+}
+
+void PluginScanMasterProcess::handleMessageFromWorker (const juce::MemoryBlock& mb)
+{
+    if (auto xml = parseMessage (mb))
+        if (xml->getTagName().equalsIgnoreCase ("FOUND"))
+        {
+            const juce::ScopedLock sl (repliesLock);
+            replies.add (xml.release());
+        }
+}
+
+void PluginScanMasterProcess::handleConnectionLost()
+{
+    crashed = true;
+}
+
+//==============================================================================
+CustomScanner::~CustomScanner() = default;
+
+bool CustomScanner::scanCancelled() const
+{
+    auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+    return job != nullptr && job->shouldExit();
+}
+
+bool CustomScanner::findPluginTypesFor (juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDescription>& results,
+                                        const juce::String& file)
+{
+    CRASH_TRACER;
+
+    // Several scanning threads share one child: one file at a time.
+    const juce::ScopedLock sl (scanLock);
+
+    if (scanProcess != nullptr && scanProcess->crashed)
+        scanProcess.reset();
+
+    if (scanProcess == nullptr)
+        scanProcess = std::make_unique<PluginScanMasterProcess>();
+
+    const int requestID = juce::Random().nextInt();
+
+    if (! scanProcess->ensureLaunched())
+    {
+        writeLogLine ("*** ERROR: Falling back to scanning in main process..");
+        format.findAllTypesForFile (results, file);
+        return true;
+    }
+
+    if (scanCancelled() || ! scanProcess->sendScanRequest (format, file, requestID))
+        return false;
+
+    if (scanCancelled())
+        return false;
+
+    if (scanProcess->waitForScanResult (requestID, file, results))
+        return true;
+
+    if (! scanProcess->crashed)
+        return false;
+
+    // Once more, in a new child.
+    scanProcess = std::make_unique<PluginScanMasterProcess>();
+
+    if (scanCancelled() || ! scanProcess->ensureLaunched() || ! scanProcess->sendScanRequest (format, file, requestID))
+        return false;
+
+    return scanProcess->waitForScanResult (requestID, file, results);
+}
+
+void CustomScanner::scanFinished()
+{
+    writeLogLine ("----- Ended Plugin Scan");
+
+    {
+        const juce::ScopedLock sl (scanLock);
+        scanProcess.reset();
+    }
+
+    if (auto* manager = FilterManager::getInstance())
+        if (auto callback = manager->scanFinishedCallback)
+            callback();
+}
+
+//==============================================================================
+PluginScanSlaveProcess::PluginScanSlaveProcess()
+{
+    formatManager.addDefaultFormats();
+}
+
+PluginScanSlaveProcess::~PluginScanSlaveProcess()
+{
+    cancelPendingUpdate();
+}
+
+bool PluginScanSlaveProcess::startIfRequested (const juce::String& commandLine)
+{
+    auto child = std::make_unique<PluginScanSlaveProcess>();
+
+    if (! child->initialiseFromCommandLine (commandLine, pluginScanProcessID))
+        return false;
+
+    // Without SA_RESTART: system calls are interrupted by the signal.
+    struct sigaction action {};
+    action.sa_handler = killProcessOnSignal;
+    sigemptyset (&action.sa_mask);
+    action.sa_flags = 0;
+
+    for (auto sig : { SIGFPE, SIGILL, SIGSEGV, SIGBUS, SIGABRT })
+        ::sigaction (sig, &action, nullptr);
+
+    getScanChild() = std::move (child);
+    return true;
+}
+
+void PluginScanSlaveProcess::handleMessageFromCoordinator (const juce::MemoryBlock& mb)
+{
+    if (auto xml = parseMessage (mb))
+    {
+        {
+            const juce::ScopedLock sl (pendingLock);
+            pendingMessages.add (xml.release());
+        }
+
+        triggerAsyncUpdate();
+    }
+}
+
+void PluginScanSlaveProcess::handleConnectionLost()
+{
+    std::_Exit (0);
+}
+
+void PluginScanSlaveProcess::handleAsyncUpdate()
+{
+    for (;;)
+    {
+        std::unique_ptr<juce::XmlElement> message;
+
+        {
+            const juce::ScopedLock sl (pendingLock);
+
+            if (pendingMessages.isEmpty())
+                return;
+
+            message.reset (pendingMessages.removeAndReturn (0));
+        }
+
+        if (! message->getTagName().equalsIgnoreCase ("SCAN"))
+            continue;
+
+        const auto type = message->getStringAttribute ("type");
+        const auto file = message->getStringAttribute ("file");
+
+        juce::XmlElement reply ("FOUND");
+        reply.setAttribute ("id", message->getIntAttribute ("id"));
+
+        for (auto* format : formatManager.getFormats())
+        {
+            if (format->getName() != type)
+                continue;
+
+            juce::OwnedArray<juce::PluginDescription> found;
+            format->findAllTypesForFile (found, file);
+
+            for (auto* d : found)
+                reply.addChildElement (d->createXml().release());
+
+            break;
+        }
+
+        sendMessageToCoordinator (toMessage (reply));
+    }
+}
+
+} // namespace quorvelle_engine

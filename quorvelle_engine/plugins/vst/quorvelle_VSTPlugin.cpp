@@ -1,0 +1,1202 @@
+// The external plug-in of an edit: finding and loading the instance, its state and
+// programs, processing, parameters, latency and the play head it is given.
+
+#include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
+#include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/playback/quorvelle_PlayHead.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/utilities/quorvelle_AudioScratchBuffer.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_MessageThreadCallback.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+
+#include <cmath>
+
+namespace quorvelle_engine
+{
+
+const char* VSTPlugin::xmlTypeName = "vst";
+
+namespace
+{
+    const juce::Identifier textId ("__TEXT");
+
+    void writeLogLine (const juce::String& text)
+    {
+        if (juce::Logger::getCurrentLogger() != nullptr)
+            juce::Logger::writeToLog (text);
+        else
+            std::cerr << text << std::endl;
+    }
+
+    void runOnMessageThread (std::function<void()> f)
+    {
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+            f();
+        else
+            callBlocking (std::move (f));
+    }
+
+    /** The audio device's rate and block size, 44100 and 16 without a device. */
+    void getDeviceRateAndBlockSize (double& rate, int& blockSize)
+    {
+        rate = 44100.0;
+        blockSize = 16;
+
+        if (auto* dm = DeviceManager::getInstanceIfExists())
+            if (auto* device = dm->deviceManager.getCurrentAudioDevice())
+            {
+                rate = device->getCurrentSampleRate();
+                blockSize = device->getCurrentBufferSizeSamples();
+            }
+    }
+
+    bool blockIsFinite (const juce::AudioBuffer<float>& b, int start, int num) noexcept
+    {
+        for (int c = 0; c < b.getNumChannels(); ++c)
+        {
+            const auto* d = b.getReadPointer (c, start);
+
+            for (int i = 0; i < num; ++i)
+                if (! std::isfinite (d[i]))
+                    return false;
+        }
+
+        return true;
+    }
+}
+
+//==============================================================================
+/** Tells the user once, on the message thread, that a block was given back unprocessed. */
+struct VSTPlugin::FaultReporter  : public juce::AsyncUpdater
+{
+    explicit FaultReporter (VSTPlugin& p) : plugin (p) {}
+    ~FaultReporter() override   { cancelPendingUpdate(); }
+
+    void handleAsyncUpdate() override   { plugin.handleProcessingFault(); }
+
+    VSTPlugin& plugin;
+};
+
+//==============================================================================
+juce::ValueTree VSTPlugin::create (const juce::PluginDescription& d)
+{
+    juce::ValueTree v (ModelIds::FILTER);
+    v.setProperty (ModelIds::type, xmlTypeName, nullptr);
+    v.setProperty (ModelIds::uid, juce::String::toHexString ((int) (juce::uint32) d.uniqueId), nullptr);
+    v.setProperty (ModelIds::filename, d.fileOrIdentifier, nullptr);
+    v.setProperty (ModelIds::name, d.name, nullptr);
+    v.setProperty (ModelIds::manufacturer, d.manufacturerName, nullptr);
+
+    if (UserSettings::getInstance().getBool ("filterGui", false))
+        v.setProperty (ModelIds::windowLocked, true, nullptr);
+
+    return v;
+}
+
+VSTPlugin::VSTPlugin (const AudioFilterCreationInfo& info)
+    : AudioFilter (info),
+      createInProcess (info.secondFlag)
+{
+    CRASH_TRACER;
+    faultReporter = std::make_unique<FaultReporter> (*this);
+
+    auto* um = &edit.getUndoManager();
+
+    dryGain = new VSTWetDryAutomatableParam ("dry level", TRANS("Dry Level"), *this, 0.0f, 1.0f);
+    wetGain = new VSTWetDryAutomatableParam ("wet level", TRANS("Wet Level"), *this, 0.0f, 1.0f);
+    addAutomatableParameter (dryGain.get());
+    addAutomatableParameter (wetGain.get());
+    dryValue.referTo (state, ModelIds::dry, um, 0.0f);
+    wetValue.referTo (state, ModelIds::wet, um, 1.0f);
+    dryGain->attachToCurrentValue (dryValue);
+    wetGain->attachToCurrentValue (wetValue);
+
+    windowState.windowLocked = state.getProperty (ModelIds::windowLocked, false);
+
+    if (state.hasProperty (ModelIds::windowX))
+        windowState.lastBounds = { (int) state.getProperty (ModelIds::windowX), (int) state.getProperty (ModelIds::windowY), 1, 1 };
+
+    description.uniqueId = (int) (juce::uint32) state.getProperty (ModelIds::uid).toString().getHexValue64();
+    description.fileOrIdentifier = state.getProperty (ModelIds::filename).toString();
+    description.name = state.getProperty (ModelIds::name).toString();
+    description.manufacturerName = state.getProperty (ModelIds::manufacturer).toString();
+    updateDebugName();
+
+    clampOutput = description.manufacturerName.containsIgnoreCase ("Loud Technologies");
+
+    initialiseFully();
+}
+
+VSTPlugin::~VSTPlugin()
+{
+    CRASH_TRACER;
+    notifyListenersOfDeletion();
+    deinitialiseFilter();
+    withdrawParameters();
+
+    const juce::ScopedLock sl (instanceLock);
+    pluginInstance.reset();
+}
+
+void VSTPlugin::updateDebugName()
+{
+    debugName = description.name + " (" + description.pluginFormatName + ")";
+}
+
+juce::String VSTPlugin::getSelectableDescription()
+{
+    auto text = getName();
+
+    if (description.pluginFormatName.isNotEmpty())
+        text << " (" << description.pluginFormatName << " " << TRANS("Plugin") << ")";
+
+    return text;
+}
+
+void VSTPlugin::selectableAboutToBeDeleted()
+{
+    for (auto* p : vstParameters)
+        if (p != nullptr)
+            p->detachFromInstance();
+
+    AudioFilter::selectableAboutToBeDeleted();
+}
+
+juce::AudioPluginInstance* VSTPlugin::getAudioPluginInstance() const noexcept
+{
+    return pluginInstance != nullptr ? pluginInstance->getInstance() : nullptr;
+}
+
+juce::File VSTPlugin::getPluginFile() const
+{
+    if (description.fileOrIdentifier.isNotEmpty() && juce::File::isAbsolutePath (description.fileOrIdentifier))
+    {
+        juce::File f (description.fileOrIdentifier);
+
+        if (f.exists())
+            return f;
+    }
+
+    return {};
+}
+
+//==============================================================================
+void VSTPlugin::initialiseFully()
+{
+    if (fullyInitialised)
+        return;
+
+    const juce::String traceName (debugName);
+    CRASH_TRACER_PLUGIN (traceName.toRawUTF8());
+    fullyInitialised = true;
+
+    if (process.get() && pluginInstance == nullptr && (edit.getRole() & Edit::roleNoExternalPlugins) == 0)
+        findDescriptionAndCreateInstance();
+
+    restorePluginStateFromValueTree (state);
+    buildParameterList();
+    buildParameterTree();
+}
+
+bool VSTPlugin::findMatchingDescription()
+{
+    auto* manager = FilterManager::getInstance();
+
+    if (manager == nullptr)
+        return false;
+
+    const auto types = manager->knownPluginList.getTypes();
+    auto& known = manager->knownPluginList;
+    const auto identifier = description.createIdentifierString();
+
+    auto found = known.getTypeForIdentifierString (identifier);
+
+    // A description without a format: the identifiers it would have in the formats
+    // hosted here.
+    if (found == nullptr && description.pluginFormatName.isEmpty())
+        for (auto* format : { "VST3", "LV2" })
+            if (found == nullptr)
+                found = known.getTypeForIdentifierString (format + identifier);
+
+    auto firstWhere = [&] (auto predicate) -> std::unique_ptr<juce::PluginDescription>
+    {
+        for (auto& t : types)
+            if (predicate (t))
+                return std::make_unique<juce::PluginDescription> (t);
+
+        return {};
+    };
+
+    if (found == nullptr && description.fileOrIdentifier.isNotEmpty())
+        found = firstWhere ([&] (const juce::PluginDescription& t) { return t.fileOrIdentifier == description.fileOrIdentifier; });
+
+    if (found == nullptr && description.uniqueId != 0)
+        found = firstWhere ([&] (const juce::PluginDescription& t) { return t.uniqueId == description.uniqueId; });
+
+    if (found == nullptr)
+        found = firstWhere ([&] (const juce::PluginDescription& t) { return t.name == description.name; });
+
+    if (found == nullptr)
+        found = firstWhere ([&] (const juce::PluginDescription& t)
+                            {
+                                return juce::File::createFileWithoutCheckingPath (t.fileOrIdentifier).getFileNameWithoutExtension() == description.name;
+                            });
+
+    if (found == nullptr && (juce::uint32) description.uniqueId == 0x4D44416Au)
+        found = firstWhere ([] (const juce::PluginDescription& t) { return (juce::uint32) t.uniqueId == 0x4D44414Au; });
+
+    if (found == nullptr)
+        return false;
+
+    description = *found;
+    updateDebugName();
+    return true;
+}
+
+void VSTPlugin::findDescriptionAndCreateInstance()
+{
+    if (! findMatchingDescription())
+    {
+        setUnavailable (TRANS("No plugin of this kind is known: it may not be installed or not be scanned yet"));
+        return;
+    }
+
+    if (! createInProcess)
+        writeLogLine ("Plugins are hosted in the application's process on this system: " + debugName);
+
+    createInstance();
+}
+
+void VSTPlugin::createInstance()
+{
+    const juce::String traceName (debugName);
+    CRASH_TRACER_PLUGIN (traceName.toRawUTF8());
+    juce::String error;
+    bool ran = false;
+
+    runOnMessageThread ([&]
+    {
+        ran = true;
+        double rate;
+        int block;
+        getDeviceRateAndBlockSize (rate, block);
+
+        auto wrapper = std::make_unique<PluginInstanceWrapper> (*this, PluginInstanceWrapper::createID (edit.getInstanceNumber(),
+                                                                                                    (juce::uint32) itemID.getItemID()));
+        if (auto* manager = FilterManager::getInstance())
+            wrapper->setInstance (manager->pluginFormatManager.createPluginInstance (description, rate, block, error));
+
+        const juce::ScopedLock sl (instanceLock);
+        pluginInstance = std::move (wrapper);
+    });
+
+    if (! ran)
+    {
+        writeLogLine ("*** ERROR: " + error);
+        return;
+    }
+
+    if (getAudioPluginInstance() == nullptr)
+    {
+        setUnavailable (error.isNotEmpty() ? error : TRANS("The plugin file could not be loaded"));
+        return;
+    }
+
+    loadError.clear();
+}
+
+void VSTPlugin::setUnavailable (const juce::String& reason)
+{
+    loadError = reason;
+    const auto where = description.fileOrIdentifier.isNotEmpty() ? " [" + description.fileOrIdentifier + "]" : juce::String();
+    writeLogLine ("*** ERROR: Plugin \"" + description.name + "\" is unavailable: " + reason + where);
+    showBubbleMessageError (TRANS("The plugin \"XZZX\" could not be loaded").replace ("XZZX", description.name)
+                              + ": " + reason);
+}
+
+void VSTPlugin::releaseInstance()
+{
+    withdrawParameters();
+
+    std::unique_ptr<PluginInstanceWrapper> old;
+
+    {
+        const juce::ScopedLock sl (instanceLock);
+        old = std::move (pluginInstance);
+        latencySamples = 0;
+        latencySeconds = 0.0;
+    }
+}
+
+bool VSTPlugin::hasNoWorkingInstance()
+{
+    return getAudioPluginInstance() == nullptr;
+}
+
+//==============================================================================
+bool VSTPlugin::isReadableState (const juce::PluginDescription& d, const juce::MemoryBlock& block)
+{
+    // The framework's hosts write a state of their own form: for VST3 its binary XML of
+    // the component and controller states, for LV2 a Turtle document about the plug-in's
+    // saved state. A block of any other form would be handed to the plug-in as garbage.
+    if (d.pluginFormatName == "VST3")
+    {
+        auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        return xml != nullptr && xml->hasTagName ("VST3PluginState");
+    }
+
+    if (d.pluginFormatName == "LV2")
+    {
+        const auto* text = static_cast<const char*> (block.getData());
+
+        if (! juce::CharPointer_UTF8::isValidString (text, (int) block.getSize()))
+            return false;
+
+        return juce::String::fromUTF8 (text, (int) block.getSize()).contains (d.fileOrIdentifier + "/savedState");
+    }
+
+    return true;
+}
+
+void VSTPlugin::restorePluginStateFromValueTree (const juce::ValueTree& v)
+{
+    const juce::String traceName (debugName);
+    CRASH_TRACER_PLUGIN (traceName.toRawUTF8());
+    juce::String text;
+
+    if (v.hasProperty (ModelIds::state))
+    {
+        text = v.getProperty (ModelIds::state).toString();
+    }
+    else
+    {
+        auto data = v.getChildWithName (ModelIds::VSTDATA);
+
+        if (data.isValid())
+        {
+            text = data.getProperty (ModelIds::DATA).toString();
+
+            if (text.isEmpty())
+                text = data.getProperty (textId).toString();
+        }
+    }
+
+    auto* instance = getAudioPluginInstance();
+
+    if (instance == nullptr || text.isEmpty())
+        return;
+
+    juce::MemoryBlock block;
+
+    if (! block.fromBase64Encoding (text) || (block.getSize() > 0 && ! isReadableState (description, block)))
+    {
+        // Nothing of the stored state is lost: the plug-in goes unavailable and its tree
+        // is saved back as it was read.
+        releaseInstance();
+        setUnavailable (TRANS("Its stored state is damaged and could not be read"));
+        return;
+    }
+
+    if (instance->getNumPrograms() > 1)
+        setCurrentProgram ((int) v.getProperty (ModelIds::programNum, 0), false);
+
+    if (block.getSize() > 0)
+        runOnMessageThread ([&] { instance->setStateInformation (block.getData(), (int) block.getSize()); });
+}
+
+void VSTPlugin::flushPluginStateToValueTree()
+{
+    const juce::String traceName (debugName);
+    CRASH_TRACER_PLUGIN (traceName.toRawUTF8());
+    auto* instance = getAudioPluginInstance();
+
+    // Without a working instance the tree stays exactly as it was read.
+    if (instance == nullptr)
+        return;
+
+    auto* um = &edit.getUndoManager();
+
+    if (description.fileOrIdentifier.isNotEmpty())
+    {
+        state.setProperty (ModelIds::manufacturer, description.manufacturerName, um);
+        state.setProperty (ModelIds::name, description.name, um);
+        state.setProperty (ModelIds::id, itemID.toString(), um);
+        state.setProperty (ModelIds::uid, juce::String::toHexString ((int) (juce::uint32) description.uniqueId), um);
+        state.setProperty (ModelIds::filename, description.fileOrIdentifier, um);
+    }
+
+    if (windowState.lastBounds.getWidth() > 0 && windowState.lastBounds.getHeight() > 0)
+    {
+        state.setProperty (ModelIds::windowX, windowState.lastBounds.getX(), um);
+        state.setProperty (ModelIds::windowY, windowState.lastBounds.getY(), um);
+        state.setProperty (ModelIds::windowLocked, windowState.windowLocked, um);
+    }
+
+    state.setProperty (ModelIds::programNum, instance->getCurrentProgram(), um);
+
+    juce::MemoryBlock block;
+    instance->suspendProcessing (true);
+    instance->getStateInformation (block);
+    instance->suspendProcessing (false);
+
+    if (block.getSize() > 0)
+        state.setProperty (ModelIds::state, block.toBase64Encoding(), um);
+    else
+        state.removeProperty (ModelIds::state, um);
+}
+
+void VSTPlugin::masterPluginChanged (AudioFilter& other)
+{
+    auto* master = dynamic_cast<VSTPlugin*> (&other);
+
+    if (master == nullptr || masterPluginID.get() != other.itemID.toString())
+        return;
+
+    auto* source = master->getAudioPluginInstance();
+    auto* dest = getAudioPluginInstance();
+
+    if (source == nullptr || dest == nullptr
+         || master->description.fileOrIdentifier != description.fileOrIdentifier
+         || master->description.uniqueId != description.uniqueId)
+        return;
+
+    juce::MemoryBlock block;
+    source->getStateInformation (block);
+
+    if (block.getSize() > 0)
+        dest->setStateInformation (block.getData(), (int) block.getSize());
+}
+
+void VSTPlugin::processingChanged()
+{
+    if (! process.get())
+    {
+        releaseInstance();
+        const juce::ScopedLock sl (lock);
+        parameterTree.clear();
+    }
+    else if (pluginInstance == nullptr)
+    {
+        fullyInitialised = false;
+        initialiseFully();
+    }
+}
+
+void VSTPlugin::setEnabled (bool shouldBeEnabled)
+{
+    const bool wanted = shouldBeEnabled || ! canBeDisabled();
+
+    if (wanted != enabled.get())
+        enabled = wanted;
+}
+
+//==============================================================================
+// Programs
+
+int VSTPlugin::getNumPrograms()
+{
+    auto* i = getAudioPluginInstance();
+    return i != nullptr ? i->getNumPrograms() : 0;
+}
+
+int VSTPlugin::getCurrentProgram()
+{
+    auto* i = getAudioPluginInstance();
+    return i != nullptr ? i->getCurrentProgram() : 0;
+}
+
+void VSTPlugin::setCurrentProgram (int index, bool notify)
+{
+    auto* i = getAudioPluginInstance();
+
+    if (i == nullptr || i->getNumPrograms() <= 0)
+        return;
+
+    index = juce::jlimit (0, i->getNumPrograms() - 1, index);
+
+    if (index == i->getCurrentProgram())
+        return;
+
+    i->setCurrentProgram (index);
+    state.setProperty (ModelIds::programNum, index, nullptr);
+
+    if (notify)
+    {
+        changed();
+
+        for (auto* p : vstParameters)
+            if (p != nullptr)
+                p->readValueFromInstance();
+    }
+}
+
+juce::String VSTPlugin::getProgramName (int index)
+{
+    auto* i = getAudioPluginInstance();
+    return i != nullptr ? i->getProgramName (index) : juce::String();
+}
+
+juce::String VSTPlugin::getNumberedProgramName (int index)
+{
+    auto name = getProgramName (index);
+
+    if (name.isEmpty())
+        name = "(" + TRANS("Unnamed") + ")";
+
+    return juce::String (index + 1) + " - " + name;
+}
+
+void VSTPlugin::setCurrentProgramName (const juce::String& name)
+{
+    if (auto* i = getAudioPluginInstance())
+        i->changeProgramName (i->getCurrentProgram(), name);
+}
+
+bool VSTPlugin::getMidiProgramName (int program, int bank, juce::String& name)
+{
+    auto* i = getAudioPluginInstance();
+
+    if (! takesMidiInput() || ! isInstrument() || i == nullptr || i->getNumPrograms() <= 0)
+        return false;
+
+    const int index = program + bank * 128;
+
+    if (index >= 0 && index < i->getNumPrograms())
+        name = i->getProgramName (index);
+    else
+        name = TRANS("Unnamed");
+
+    return true;
+}
+
+//==============================================================================
+// Parameters
+
+void VSTPlugin::buildParameterList()
+{
+    const juce::String traceName (debugName);
+    CRASH_TRACER_PLUGIN (traceName.toRawUTF8());
+    withdrawParameters();
+
+    auto* instance = getAudioPluginInstance();
+
+    if (instance == nullptr)
+        return;
+
+    const auto& params = instance->getParameters();
+    const int count = std::min (1024, params.size());
+
+    struct SeenName { juce::String name; int count; };
+    juce::Array<SeenName> seen;
+
+    for (int p = 0; p < count; ++p)
+    {
+        auto* param = params[p];
+
+        if (param == nullptr || ! param->isAutomatable())
+        {
+            vstParameters.add (nullptr);
+            continue;
+        }
+
+        auto name = param->getName (1024);
+
+        if (name.isEmpty())
+        {
+            vstParameters.add (nullptr);
+            continue;
+        }
+
+        int occurrences = 1;
+
+        for (auto& s : seen)
+            if (s.name.equalsIgnoreCase (name))
+            {
+                occurrences = ++s.count;
+                break;
+            }
+
+        if (occurrences == 1)
+            seen.add ({ name, 1 });
+        else
+            name << " (" << occurrences << ")";
+
+        // A parameter made for an earlier instance of the plug-in (processing turned
+        // off and on) is taken up again, with its curve.
+        VSTAutomatableParameter* vp = nullptr;
+
+        for (auto* existing : getAutomatableParameters())
+            if (auto* e = dynamic_cast<VSTAutomatableParameter*> (existing))
+                if (e->parameterIndex == p && e->paramID == name)
+                    vp = e;
+
+        if (vp == nullptr)
+        {
+            vp = new VSTAutomatableParameter (name, name, *this, p);
+            addAutomatableParameter (vp);
+        }
+
+        if (occurrences > 1)
+            vp->describedName = name;
+
+        vp->attachToInstance (*instance);
+        vstParameters.add (vp);
+        vp->readValueFromInstance();
+    }
+}
+
+void VSTPlugin::withdrawParameters()
+{
+    // The parameters stay among the plug-in's automatable parameters, detached: their
+    // curves stay with the edit while there is no instance to play them.
+    for (int i = vstParameters.size(); --i >= 0;)
+        if (auto* p = vstParameters.getUnchecked (i))
+            p->detachFromInstance();
+
+    vstParameters.clear();
+}
+
+void VSTPlugin::buildParameterTree()
+{
+    const juce::String traceName (debugName);
+    CRASH_TRACER_PLUGIN (traceName.toRawUTF8());
+    const juce::ScopedLock sl (lock);
+
+    if (! parameterTree.rootNode->subNodes.isEmpty())
+        return;
+
+    auto& root = *parameterTree.rootNode;
+
+    for (int i = 0; i < 2; ++i)
+        root.addSubNode (new ParameterTreeNode (getAutomatableParameter (i)));
+
+    for (auto* p : getAutomatableParameters())
+        if (auto* vp = dynamic_cast<VSTAutomatableParameter*> (p))
+            root.addSubNode (new ParameterTreeNode (vp));
+}
+
+//==============================================================================
+// Playback
+
+void VSTPlugin::initialiseFilter (const AudioNodePrepareInfo& info)
+{
+    const juce::String traceName (debugName);
+    CRASH_TRACER_PLUGIN (traceName.toRawUTF8());
+    const juce::ScopedLock sl (instanceLock);
+    auto* instance = getAudioPluginInstance();
+
+    if (pluginInstance == nullptr || instance == nullptr)
+    {
+        vstPlayHead.reset();
+        latencySamples = 0;
+        latencySeconds = 0.0;
+        return;
+    }
+
+    if (pluginInstance->prepareCount > 0)
+    {
+        --pluginInstance->prepareCount;
+        instance->releaseResources();
+    }
+
+    ++pluginInstance->prepareCount;
+    instance->setRateAndBufferSizeDetails (info.sampleRate, info.blockSizeSamples);
+    instance->prepareToPlay (info.sampleRate, info.blockSizeSamples);
+
+    // Some hosts (LV2) make the plug-in anew when it is prepared, with its defaults:
+    // it is told the edit's values again.
+    for (auto* p : vstParameters)
+        if (p != nullptr)
+            if (auto* param = instance->getParameters()[p->parameterIndex])
+                if (param->getValue() != p->getCurrentValue())
+                    param->setValue (p->getCurrentValue());
+
+    latencySamples = instance->getLatencySamples();
+    latencySeconds = info.sampleRate > 0.0 ? latencySamples / info.sampleRate : 0.0;
+
+    if (! description.hasSharedContainer)
+    {
+        instance->fillInPluginDescription (description);
+        updateDebugName();
+    }
+
+    const int numChannels = std::max ({ 2, description.numInputChannels, description.numOutputChannels,
+                                        instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels() });
+    inputCopy.setSize (numChannels, std::max (1, info.blockSizeSamples), false, false, true);
+    instanceMidiBuffer.ensureSize (2048);
+
+    instance->setPlayHead (nullptr);
+    vstPlayHead = std::make_unique<VSTPlayHead> (*this, info.playHead);
+    instance->setPlayHead (vstPlayHead.get());
+}
+
+void VSTPlugin::deinitialiseFilter()
+{
+    if (pluginInstance == nullptr)
+        return;
+
+    const juce::String traceName (debugName);
+    CRASH_TRACER_PLUGIN (traceName.toRawUTF8());
+    const juce::ScopedLock sl (instanceLock);
+    auto* instance = getAudioPluginInstance();
+
+    if (instance != nullptr)
+        instance->setPlayHead (nullptr);
+
+    if (vstPlayHead != nullptr)
+        vstPlayHead->setBlockPosition (0.0, false);
+
+    if (pluginInstance->prepareCount > 0)
+    {
+        --pluginInstance->prepareCount;
+
+        if (instance != nullptr)
+            instance->releaseResources();
+    }
+}
+
+void VSTPlugin::resetFilter()
+{
+    if (pluginInstance == nullptr)
+        return;
+
+    const juce::ScopedLock sl (instanceLock);
+
+    if (auto* instance = getAudioPluginInstance())
+        instance->reset();
+}
+
+int VSTPlugin::getNumOutputChannels (int numInputChannels)
+{
+    if (auto* i = getAudioPluginInstance())
+        return std::max (1, i->getTotalNumOutputChannels());
+
+    // An unavailable plug-in passes its input on as it came.
+    return std::max (1, numInputChannels);
+}
+
+bool VSTPlugin::noTail()
+{
+    auto* i = getAudioPluginInstance();
+    return i == nullptr || ! (i->getTailLengthSeconds() > 0.0);
+}
+
+double VSTPlugin::getTailLength()
+{
+    auto* i = getAudioPluginInstance();
+    return i != nullptr ? i->getTailLengthSeconds() : 0.0;
+}
+
+bool VSTPlugin::producesAudioWithoutInput()
+{
+    return hasActiveAutomation() || isInstrument() || ! noTail();
+}
+
+bool VSTPlugin::takesAudioInput()
+{
+    if (isInstrument())
+        return dryGain->getCurrentValue() > 0.0f;
+
+    return true;
+}
+
+bool VSTPlugin::takesMidiInput()
+{
+    auto* i = getAudioPluginInstance();
+    return i != nullptr && i->acceptsMidi();
+}
+
+void VSTPlugin::getChannelNames (juce::StringArray* inputNames, juce::StringArray* outputNames)
+{
+    auto* i = getAudioPluginInstance();
+
+    if (i == nullptr)
+        return;
+
+    auto addNames = [i] (juce::StringArray* names, bool isInput)
+    {
+        if (names == nullptr)
+            return;
+
+        const int total = isInput ? i->getTotalNumInputChannels() : i->getTotalNumOutputChannels();
+        auto* firstBus = i->getBus (isInput, 0);
+        const auto layout = firstBus != nullptr ? firstBus->getCurrentLayout() : juce::AudioChannelSet();
+
+        for (int c = 0; c < total; ++c)
+        {
+            auto name = juce::AudioChannelSet::getChannelTypeName (layout.getTypeOfChannel (c));
+            names->add (name.isNotEmpty() ? name : TRANS("Unnamed"));
+        }
+    };
+
+    addNames (inputNames, true);
+    addNames (outputNames, false);
+}
+
+void VSTPlugin::reportProcessingFault()
+{
+    if (! faultReported.exchange (true))
+        faultReporter->triggerAsyncUpdate();
+}
+
+void VSTPlugin::handleProcessingFault()
+{
+    writeLogLine ("*** ERROR: Plugin \"" + getName() + "\" failed while processing: the failed blocks were passed through unprocessed");
+    showBubbleMessageError (TRANS("The plugin \"XZZX\" failed while processing; the failed blocks were passed through unprocessed")
+                              .replace ("XZZX", getName()));
+}
+
+void VSTPlugin::applyToBuffer (const AudioRenderContext& rc)
+{
+    if (pluginInstance == nullptr || ! enabled.get())
+        return;
+
+    const juce::String traceName (debugName);
+    CRASH_TRACER_PLUGIN (traceName.toRawUTF8());
+    const juce::ScopedLock sl (instanceLock);
+    auto* instance = getAudioPluginInstance();
+
+    // 1. Where the block is, for the plug-in's play head.
+    if (vstPlayHead != nullptr)
+    {
+        const auto window = rc.playHead.streamTimeToSourceTime (rc.streamTime.getStart(), rc.streamTime.getEnd());
+        vstPlayHead->setBlockPosition (window.editRange1.getStart(), rc.playHead.speed != 0.0);
+    }
+
+    // 2. MIDI in.
+    instanceMidiBuffer.clear();
+
+    if (rc.midiBuffer != nullptr)
+    {
+        for (auto& m : *rc.midiBuffer)
+        {
+            const int pos = juce::jlimit (0, std::max (0, rc.numSamples - 1), (int) (sampleRate * m.getTimeStamp()));
+
+            if (m.getRawDataSize() == 1 && m.getRawData()[0] == 0xfd)
+            {
+                // The play head jumped: silence whatever the plug-in was sent.
+                for (int bit = std::min (16, activeChannels.getHighestBit()); bit >= 1; --bit)
+                {
+                    if (! activeChannels[bit])
+                        continue;
+
+                    const int c = std::min (15, bit - 1);
+
+                    if (rc.playHead.speed == 0.0)
+                        instanceMidiBuffer.addEvent (juce::MidiMessage::controllerEvent (c + 1, 123, 0), pos);
+
+                    instanceMidiBuffer.addEvent (juce::MidiMessage::controllerEvent (c + 1, 66, 0), pos);
+                    instanceMidiBuffer.addEvent (juce::MidiMessage::controllerEvent (c + 1, 64, 0), pos);
+
+                    for (int note = activeNotes.getHighestBit(); note >= 0; --note)
+                        if (activeNotes[note])
+                        {
+                            const juce::uint8 off[] = { (juce::uint8) (0x80 + c), (juce::uint8) note, 0 };
+                            instanceMidiBuffer.addEvent (off, 3, pos);
+                        }
+                }
+
+                activeChannels.clear();
+                activeNotes.clear();
+                continue;
+            }
+
+            instanceMidiBuffer.addEvent (m, pos);
+
+            if (m.isNoteOn())
+                activeNotes.setBit (m.getNoteNumber());
+            else if (m.isNoteOff() && m.getNoteNumber() <= activeNotes.getHighestBit())
+                activeNotes.clearBit (m.getNoteNumber());
+
+            const auto status = m.getRawDataSize() > 0 ? m.getRawData()[0] : 0;
+
+            if (status < 0xf0)
+                activeChannels.setBit ((status & 0x0f) + 1);
+            else
+                activeChannels.setBit (0);
+        }
+
+        rc.midiBuffer->clearQuick();
+    }
+
+    auto runInstance = [&] (juce::AudioBuffer<float>& view)
+    {
+        if (instance == nullptr)
+            return;
+
+        // The framework's convention: processing runs under the callback lock, which
+        // suspendProcessing takes.
+        const juce::ScopedLock callbackLock (instance->getCallbackLock());
+
+        if (instance->isSuspended())
+            return;
+
+        instance->processBlock (view, instanceMidiBuffer);
+    };
+
+    // 3. Audio.
+    if (rc.audioBuffer != nullptr)
+    {
+        auto& buffer = *rc.audioBuffer;
+        const int b = std::max (1, buffer.getNumChannels());
+        const int in = description.numInputChannels, out = description.numOutputChannels;
+        const int n = std::max ({ 1, in, out });
+        const bool wasClear = buffer.hasBeenCleared();
+
+        if (b == 2 && in == 1)
+        {
+            if (! wasClear)
+            {
+                buffer.addFrom (0, rc.startSample, buffer, 1, rc.startSample, rc.numSamples);
+                buffer.applyGain (0, rc.startSample, rc.numSamples, 0.5f);
+            }
+
+            buffer.setSize (n, buffer.getNumSamples(), true, false, true);
+        }
+        else if (b == 1 && in == 2)
+        {
+            buffer.setSize (n, buffer.getNumSamples(), true, false, true);
+
+            if (! wasClear)
+                buffer.copyFrom (1, rc.startSample, buffer, 0, rc.startSample, rc.numSamples);
+        }
+        else
+        {
+            buffer.setSize (n, buffer.getNumSamples(), true, false, true);
+
+            if (! wasClear)
+                for (int c = b; c < n; ++c)
+                    buffer.clear (c, rc.startSample, rc.numSamples);
+        }
+
+        // A buffer marked clear may hold anything: give the instance real silence.
+        if (wasClear)
+            for (int c = 0; c < n; ++c)
+                juce::FloatVectorOperations::clear (buffer.getWritePointer (c, rc.startSample), rc.numSamples);
+
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), n, rc.startSample, rc.numSamples);
+
+        // Kept so that a block the instance throws on, or fills with samples that are
+        // not numbers, can be passed on unprocessed.
+        const bool canRestore = inputCopy.getNumChannels() >= n && inputCopy.getNumSamples() >= rc.numSamples;
+
+        if (canRestore)
+            for (int c = 0; c < n; ++c)
+                inputCopy.copyFrom (c, 0, view, c, 0, rc.numSamples);
+
+        const float dry = dryGain->getCurrentValue();
+        const float wet = wetGain->getCurrentValue();
+
+        auto applyWet = [&]
+        {
+            if (wet < 0.999f)
+            {
+                if (wet == 0.0f)
+                    view.clear();
+                else
+                    view.applyGain (wet);
+            }
+        };
+
+        bool failed = false;
+
+        try
+        {
+            runInstance (view);
+        }
+        catch (...)
+        {
+            failed = true;
+        }
+
+        if (failed || ! blockIsFinite (view, 0, rc.numSamples))
+        {
+            if (canRestore)
+                for (int c = 0; c < n; ++c)
+                    view.copyFrom (c, 0, inputCopy, c, 0, rc.numSamples);
+            else
+                view.clear();
+
+            reportProcessingFault();
+        }
+        else
+        {
+            applyWet();
+
+            if (dry > 0.00004f && canRestore)
+                for (int c = 0; c < n; ++c)
+                {
+                    if (dry == 1.0f)
+                        view.addFrom (c, 0, inputCopy, c, 0, rc.numSamples);
+                    else
+                        view.addFrom (c, 0, inputCopy, c, 0, rc.numSamples, dry);
+                }
+        }
+    }
+    else if (instance != nullptr)
+    {
+        // 4. A MIDI-only render: the instance still runs, its audio is dropped.
+        const int channels = std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+        AudioScratchBuffer scratch (std::max (1, channels), rc.numSamples);
+        scratch.buffer.clear();
+
+        try
+        {
+            runInstance (scratch.buffer);
+        }
+        catch (...)
+        {
+            reportProcessingFault();
+        }
+    }
+
+    // 5. MIDI out.
+    if (rc.midiBuffer != nullptr)
+    {
+        rc.midiBuffer->clearQuick();
+
+        for (const auto metadata : instanceMidiBuffer)
+        {
+            auto m = metadata.getMessage();
+            m.setTimeStamp (metadata.samplePosition / sampleRate + rc.midiTimeOffset);
+            rc.midiBuffer->add (m);
+        }
+    }
+}
+
+//==============================================================================
+// Play head
+
+VSTPlugin::VSTPlayHead::VSTPlayHead (VSTPlugin& p, PlayHead* ph)
+    : plugin (p), renderPlayHead (ph)
+{
+    // Read here, where nodes are prepared, so that the audio thread never reads the
+    // edit's tree.
+    const auto format = p.edit.state.getProperty (ModelIds::timecodeFormat).toString();
+    const int fps = p.edit.state.getProperty (ModelIds::fps, 0);
+
+    if (format == "frames" && fps == 25)       frameRate = juce::AudioPlayHead::fps25;
+    else if (format == "frames" && fps == 30)  frameRate = juce::AudioPlayHead::fps30;
+    else                                       frameRate = juce::AudioPlayHead::fps24;
+}
+
+void VSTPlugin::VSTPlayHead::setBlockPosition (double editTime, bool isPlaying) noexcept
+{
+    const juce::ScopedLock sl (positionLock);
+    blockStartTime = editTime;
+    blockIsPlaying = isPlaying;
+}
+
+const TempoSection& VSTPlugin::VSTPlayHead::TempoCursor::moveTo (const TempoSectionTable& table, double t) noexcept
+{
+    const int last = table.size() - 1;
+
+    if (index > last)
+    {
+        index = last;
+        time = table.sections[(size_t) last].startTime;
+    }
+
+    if (t < time)
+    {
+        while (index > 0 && t < table.sections[(size_t) index].startTime)
+            --index;
+    }
+    else
+    {
+        while (index < last && t >= table.sections[(size_t) index + 1].startTime)
+            ++index;
+    }
+
+    time = t;
+    return table.sections[(size_t) juce::jlimit (0, last, index)];
+}
+
+double VSTPlugin::VSTPlayHead::quarterNotesAt (const TempoSection& s, double t) noexcept
+{
+    return (t - s.startTime) * s.beatsPerSecond * 4.0 / s.denominator + s.quarterNotesAtStart;
+}
+
+juce::Optional<juce::AudioPlayHead::PositionInfo> VSTPlugin::VSTPlayHead::getPosition() const
+{
+    PositionInfo info;
+    auto& edit = plugin.edit;
+    info.setFrameRate (frameRate);
+
+    double t;
+
+    {
+        const juce::ScopedLock sl (positionLock);
+        info.setIsPlaying (blockIsPlaying);
+        t = blockStartTime;
+    }
+
+    if (auto* transport = edit.getTransport())
+    {
+        info.setIsRecording (transport->recording);
+        info.setEditOriginTime (transport->playRangeStart);
+    }
+
+    auto table = edit.getTempoSequence().getSections();
+
+    if (table == nullptr || table->isEmpty())
+        return info;
+
+    const bool looping = renderPlayHead != nullptr && renderPlayHead->looping;
+    info.setIsLooping (looping);
+
+    if (looping)
+    {
+        const auto& s0 = loopStartCursor.moveTo (*table, renderPlayHead->loopStart);
+        const auto& s1 = loopEndCursor.moveTo (*table, renderPlayHead->loopEnd);
+        info.setLoopPoints (juce::AudioPlayHead::LoopPoints { quarterNotesAt (s0, renderPlayHead->loopStart),
+                                                              quarterNotesAt (s1, renderPlayHead->loopEnd) });
+    }
+    else
+    {
+        info.setLoopPoints (juce::AudioPlayHead::LoopPoints { 0.0, 0.0 });
+    }
+
+    info.setTimeInSeconds (t);
+    info.setTimeInSamples ((juce::int64) (t * plugin.sampleRate));
+
+    const int current = [&]
+    {
+        currentCursor.moveTo (*table, t);
+        return juce::jlimit (0, table->size() - 1, currentCursor.index);
+    }();
+
+    const auto& s = table->sections[(size_t) current];
+    info.setBpm (s.bpm);
+    info.setTimeSignature (juce::AudioPlayHead::TimeSignature { s.numerator, s.denominator });
+
+    // The last bar line at or before t, going back to the section that holds it.
+    int barSection = current;
+    double b = 0.0;
+
+    for (;;)
+    {
+        const auto& bs = table->sections[(size_t) barSection];
+        b = (t - bs.timeOfFirstBar) * bs.beatsPerSecond;
+
+        if (b >= -bs.beatsUntilFirstBar || barSection == 0)
+            break;
+
+        --barSection;
+    }
+
+    const auto& bs = table->sections[(size_t) barSection];
+    const double lastBar = (std::floor (b / bs.numerator) * bs.numerator + bs.beatsUntilFirstBar) * 4.0 / bs.denominator
+                             + bs.quarterNotesAtStart;
+
+    info.setPpqPositionOfLastBarStart (lastBar);
+    info.setPpqPosition (std::max (quarterNotesAt (s, t), lastBar));
+    return info;
+}
+
+} // namespace quorvelle_engine

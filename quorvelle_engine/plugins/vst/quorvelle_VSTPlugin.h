@@ -1,0 +1,193 @@
+// The plug-in of an edit that stands for one external (VST3 or LV2) plug-in instance.
+#pragma once
+
+#include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/plugins/vst/quorvelle_PluginInstanceWrapper.h>
+#include <quorvelle_engine/plugins/vst/quorvelle_VSTAutomatableParameter.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSections.h>
+
+#include <atomic>
+
+namespace quorvelle_engine
+{
+
+class PlayHead;
+
+//==============================================================================
+/** An external plug-in in an edit. Its FILTER state has the type "vst" whatever the
+    format; it keeps the plug-in's identity (uid, filename, name, manufacturer), finds
+    the matching known plug-in when it is made, creates the instance, gives it the stored
+    state block and program, and adds a dry and a wet level of its own.
+
+    A plug-in that cannot be loaded (no known plug-in matches, the file is missing or
+    does not load, or its stored state cannot be read) stays in the edit unavailable: it
+    passes its input on unchanged, says why in getLoadError, and leaves its state tree
+    exactly as it was read, so that saving the edit keeps every byte of it.
+*/
+class VSTPlugin  : public AudioFilter
+{
+public:
+    explicit VSTPlugin (const AudioFilterCreationInfo&);
+    ~VSTPlugin() override;
+
+    /** "vst". */
+    static const char* xmlTypeName;
+
+    /** The FILTER state of a new external plug-in of a description. */
+    static juce::ValueTree create (const juce::PluginDescription&);
+
+    //==============================================================================
+    juce::String getSelectableDescription() override;
+    void selectableAboutToBeDeleted() override;
+    void initialiseFully() override;
+    void flushPluginStateToValueTree() override;
+    void restorePluginStateFromValueTree (const juce::ValueTree&) override;
+
+    juce::String getName() override                         { return description.name; }
+    juce::String getPluginType() override                   { return xmlTypeName; }
+    juce::String getVendor() override                       { return description.manufacturerName; }
+    juce::String getTooltip() override                      { return getName() + "$vstfilter"; }
+
+    void setEnabled (bool) override;
+
+    void initialiseFilter (const AudioNodePrepareInfo&) override;
+    void deinitialiseFilter() override;
+    void resetFilter() override;
+    void applyToBuffer (const AudioRenderContext&) override;
+
+    int getNumOutputChannels (int numInputChannels) override;
+    bool producesAudioWithoutInput() override;
+    bool noTail() override;
+    void getChannelNames (juce::StringArray* inputNames, juce::StringArray* outputNames) override;
+    bool takesAudioInput() override;
+    bool takesMidiInput() override;
+    bool isInstrument() override                            { return description.isInstrument; }
+    int getLatencySamples() override                        { return latencySamples; }
+    double getLatencySeconds() override                     { return latencySeconds; }
+    double getTailLength() override;
+    bool getMidiProgramName (int program, int bank, juce::String& name) override;
+    bool needsWholeBlocks() override                        { return false; }
+    bool hasNoWorkingInstance() override;
+    void masterPluginChanged (AudioFilter& other) override;
+    void buildParameterTree() override;
+
+    //==============================================================================
+    /** The description's file or identifier when it names an existing file, else empty. */
+    juce::File getPluginFile() const;
+
+    /** Selects a program (clamped to the instance's range); with notify, the plug-in is
+        marked changed and every parameter takes the instance's new value.
+    */
+    void setCurrentProgram (int index, bool notify);
+    juce::String getProgramName (int index);
+    /** "<index + 1> - <name>", or "(Unnamed)" in place of an empty name. */
+    juce::String getNumberedProgramName (int index);
+    void setCurrentProgramName (const juce::String&);
+    int getNumPrograms();
+    int getCurrentProgram();
+
+    /** The instance when it lives in this process, else null. */
+    juce::AudioPluginInstance* getAudioPluginInstance() const noexcept;
+
+    /** Why the plug-in is unavailable (empty while it has a working instance or has not
+        been asked to make one).
+    */
+    juce::String getLoadError() const                       { return loadError; }
+
+    /** The parameter of an instance's parameter index, or null when it is not exposed. */
+    VSTAutomatableParameter* getParameterForIndex (int index) const  { return vstParameters[index]; }
+
+    //==============================================================================
+    /** The play head that the instance is given: where the edit is, from the block
+        position that applyToBuffer records and the edit's tempo map and transport.
+    */
+    class VSTPlayHead  : public juce::AudioPlayHead
+    {
+    public:
+        VSTPlayHead (VSTPlugin&, PlayHead* renderPlayHead);
+
+        /** Called by the plug-in, normally from its processing on the audio thread. */
+        juce::Optional<PositionInfo> getPosition() const override;
+
+        /** The edit time of the current block and whether playback runs (audio thread). */
+        void setBlockPosition (double editTime, bool isPlaying) noexcept;
+
+    private:
+        /** The last time asked and the section in force then; moves incrementally. */
+        struct TempoCursor
+        {
+            const TempoSection& moveTo (const TempoSectionTable&, double t) noexcept;
+
+            double time = 0.0;
+            int index = 0;
+        };
+
+        static double quarterNotesAt (const TempoSection&, double t) noexcept;
+
+        VSTPlugin& plugin;
+        PlayHead* renderPlayHead;
+        mutable TempoCursor currentCursor, loopStartCursor, loopEndCursor;
+        juce::AudioPlayHead::FrameRate frameRate;
+        juce::CriticalSection positionLock;
+        double blockStartTime = 0.0;
+        bool blockIsPlaying = false;
+    };
+
+    /** The editor window's lock and last position, kept with the state. */
+    struct WindowState
+    {
+        bool windowLocked = false;
+        juce::Rectangle<int> lastBounds;
+    };
+
+    WindowState windowState;
+    juce::PluginDescription description;
+    juce::CachedValue<float> dryValue, wetValue;
+    juce::ReferenceCountedObjectPtr<VSTWetDryAutomatableParam> dryGain, wetGain;
+
+    /** Held around every use of the instance from playback code. */
+    juce::CriticalSection instanceLock;
+
+    /** The name and format, for crash reports: "<name> (<format>)". */
+    juce::String debugName;
+
+protected:
+    void processingChanged() override;
+
+private:
+    //==============================================================================
+    void findDescriptionAndCreateInstance();
+    bool findMatchingDescription();
+    void createInstance();
+    void setUnavailable (const juce::String& reason);
+    void releaseInstance();
+    void buildParameterList();
+    void withdrawParameters();
+    void updateDebugName();
+    void reportProcessingFault();
+    void handleProcessingFault();
+    static bool isReadableState (const juce::PluginDescription&, const juce::MemoryBlock&);
+
+    std::unique_ptr<PluginInstanceWrapper> pluginInstance;
+    int latencySamples = 0;
+    double latencySeconds = 0.0;
+    juce::BigInteger activeChannels, activeNotes;
+    juce::MidiBuffer instanceMidiBuffer;
+    std::unique_ptr<VSTPlayHead> vstPlayHead;
+    bool fullyInitialised = false;
+    bool createInProcess = true;
+    juce::Array<VSTAutomatableParameter*> vstParameters;
+    juce::String loadError;
+
+    /** The block as it came in, so that a block the instance spoils can be given back. */
+    juce::AudioBuffer<float> inputCopy;
+    std::atomic<bool> faultReported { false };
+    struct FaultReporter;
+    std::unique_ptr<FaultReporter> faultReporter;
+
+    friend class VSTAutomatableParameter;
+
+    JUCE_DECLARE_NON_COPYABLE (VSTPlugin)
+};
+
+} // namespace quorvelle_engine

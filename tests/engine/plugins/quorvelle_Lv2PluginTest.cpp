@@ -1,0 +1,134 @@
+// Debian's LV2 plug-ins in an edit: scanned, inserted, a parameter set and automated,
+// rendered, saved and loaded again.
+
+#include "quorvelle_ExternalPluginTestHelpers.h"
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+
+using namespace quorvelle_engine;
+using namespace quorvelle_test;
+
+namespace
+{
+    constexpr double rate = 44100.0;
+    constexpr double seconds = 1.0;
+    constexpr int numFrames = (int) (rate * seconds);
+    constexpr float level = 0.02f;   // far below any compressor's threshold
+
+    struct Lv2Case
+    {
+        const char* what;
+        const char* uri;
+        const char* parameter;
+        const char* valueText;   // the parameter's value as the plug-in reads it
+        float expectedGain;      // what that value means for the signal
+
+        /** Whether going back to the default by automation shows: the compressor's gain
+            spans 0 to 1000, so its default (1) is 0.001 of the range, finer than the
+            steps in which curves are followed.
+        */
+        bool followsCurveBackToDefault;
+    };
+
+    const Lv2Case lv2Cases[] = {
+        { "x42 balance", x42BalanceURI, "Trim/Gain [dB]", "-6.0206", 0.5f, true },
+        { "LSP compressor", lspCompressorURI, "Output gain", "0.25", 0.25f, false },
+    };
+
+    class Lv2PluginTest  : public EditTest
+    {
+    protected:
+        void TearDown() override
+        {
+            edits.clear();
+            EditTest::TearDown();
+        }
+
+        static AutomatableParameter* findParameter (VSTPlugin& p, const juce::String& name)
+        {
+            for (auto* param : p.getAutomatableParameters())
+                if (param->getParameterName() == name)
+                    return param;
+
+            return nullptr;
+        }
+
+        /** The ratio of output to input peaks over a stretch of frames. */
+        static float gainOver (const juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>& in, int start, int end)
+        {
+            return out.getMagnitude (0, start, end - start) / in.getMagnitude (0, start, end - start);
+        }
+
+        ScopedTempFolder temp;
+        juce::OwnedArray<Edit> edits;
+    };
+}
+
+TEST_F (Lv2PluginTest, ParametersSetAndAutomatedChangeTheOutputAndSurviveSaving)
+{
+    auto sine = writeSineFile (temp.folder.getChildFile ("quiet sine.wav"), seconds, rate, level);
+    auto input = readWholeFile (sine);
+
+    for (auto& c : lv2Cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto description = scanIntoKnownList ("LV2", c.uri);
+        ASSERT_EQ (description.fileOrIdentifier, c.uri) << "is the plug-in installed (scripts/setup.sh)?";
+
+        edits.add (createEditWithPlugin (sine, VSTPlugin::create (description)).release());
+        auto& e = *edits.getLast();
+        auto* plugin = findExternalPlugin (e);
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_NE (plugin->getAudioPluginInstance(), nullptr) << plugin->getLoadError();
+
+        auto* param = findParameter (*plugin, c.parameter);
+        ASSERT_NE (param, nullptr);
+        const float setValue = param->stringToValue (c.valueText);
+        const float unityValue = param->getCurrentValue();
+
+        // Set for the whole render, then automated back to the plug-in's default for the
+        // second half.
+        param->setParameter (setValue, false);
+        auto set = renderEdit (e, temp.folder.getChildFile ("set.wav"), seconds, rate);
+        ASSERT_EQ (set.getNumSamples(), numFrames);
+        EXPECT_NEAR (gainOver (set, input, numFrames / 4, numFrames - 4096), c.expectedGain, 0.01f);
+
+        param->getCurve().addPoint (0.0, setValue, 0.0f);
+        param->getCurve().addPoint (0.5, setValue, 0.0f);
+        param->getCurve().addPoint (0.5, unityValue, 0.0f);
+        param->getCurve().addPoint (1.0, unityValue, 0.0f);
+        plugin->updateInterpolatedPoints();
+
+        auto automated = renderEdit (e, temp.folder.getChildFile ("automated.wav"), seconds, rate);
+        ASSERT_EQ (automated.getNumSamples(), numFrames);
+        EXPECT_NEAR (gainOver (automated, input, numFrames / 4, numFrames / 2 - 2048), c.expectedGain, 0.01f);
+        if (c.followsCurveBackToDefault)
+            EXPECT_NEAR (gainOver (automated, input, numFrames * 3 / 4, numFrames - 4096), 1.0f, 0.01f);
+
+        auto file = temp.folder.getChildFile ("lv2.quorvelleedit");
+        ASSERT_TRUE (e.writeToFile (file));
+        const auto savedState = plugin->state[ModelIds::state].toString();
+        EXPECT_TRUE (savedState.isNotEmpty());
+
+        // A fresh edit with the same clip, through the plug-in state the file holds.
+        edits.add (createEditWithPlugin (sine, readSavedFilterState (file)).release());
+        pumpMessageLoop (100);   // the restored instance's own change notices
+        auto* again = findExternalPlugin (*edits.getLast());
+        ASSERT_NE (again, nullptr);
+        ASSERT_NE (again->getAudioPluginInstance(), nullptr) << again->getLoadError();
+        again->updateInterpolatedPoints();
+
+        auto reloaded = renderEdit (*edits.getLast(), temp.folder.getChildFile ("reloaded.wav"), seconds, rate);
+        ASSERT_EQ (reloaded.getNumSamples(), numFrames);
+        float worst = 0.0f;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 1024; i < numFrames - 1024; ++i)
+                worst = std::max (worst, std::abs (reloaded.getSample (ch, i) - automated.getSample (ch, i)));
+
+        EXPECT_LT (worst, 1.0e-6f);
+
+        again->flushPluginStateToValueTree();
+        EXPECT_EQ (again->state[ModelIds::state].toString(), savedState);
+    }
+}

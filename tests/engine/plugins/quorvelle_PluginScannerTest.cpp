@@ -1,0 +1,68 @@
+// Scanning plug-in files in a child process: plug-ins that crash or hang while they are
+// loaded are recorded and skipped, and the scan goes on.
+
+#include "quorvelle_ExternalPluginTestHelpers.h"
+#include <quorvelle_engine/plugins/scanning/quorvelle_CustomScanner.h>
+
+using namespace quorvelle_engine;
+using namespace quorvelle_test;
+
+namespace
+{
+    class PluginScannerTest  : public EngineTest
+    {
+    protected:
+        void SetUp() override
+        {
+            EngineTest::SetUp();
+            previousTimeout = PluginScanMasterProcess::scanTimeoutMs.load();
+            PluginScanMasterProcess::scanTimeoutMs = 4000;
+        }
+
+        void TearDown() override
+        {
+            PluginScanMasterProcess::scanTimeoutMs = previousTimeout;
+            EngineTest::TearDown();
+        }
+
+        int previousTimeout = 0;
+    };
+}
+
+TEST_F (PluginScannerTest, CrashingAndHangingPluginsAreRecordedAndSkipped)
+{
+    CapturingLogger logger;
+    juce::KnownPluginList list;
+    list.setCustomScanner (std::make_unique<CustomScanner>());
+    auto* vst3 = findFormat ("VST3");
+    ASSERT_NE (vst3, nullptr);
+
+    ScopedTempFolder temp;
+    auto empty = temp.folder.getChildFile ("Empty.vst3");
+    empty.createDirectory();
+
+    struct Case { const char* what; juce::File file; bool blacklisted; int found; const char* logged; };
+    const Case cases[] = {
+        { "crashes", crashOnLoadBundle(), true, 0, "*** ERROR: Plugin crashed:  " },
+        { "hangs", hangOnLoadBundle(), true, 0, "*** ERROR: Plugin crashed:  " },
+        { "works", testGainBundle(), false, 1, "Added VST3: QuorvelleTestGain" },
+        { "holds nothing", empty, false, 0, "No plugins found in: " },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::OwnedArray<juce::PluginDescription> found;
+        list.scanAndAddFile (c.file.getFullPathName(), false, found, *vst3);
+        EXPECT_EQ (list.getBlacklistedFiles().contains (c.file.getFullPathName()), c.blacklisted);
+        EXPECT_EQ (found.size(), c.found);
+        EXPECT_TRUE (logger.contains (c.logged));
+    }
+
+    ASSERT_EQ (list.getNumTypes(), 1);
+    EXPECT_EQ (list.getTypes()[0].name, "QuorvelleTestGain");
+    EXPECT_TRUE (logger.contains ("----- Launched Plugin Scan Process"));
+
+    list.scanFinished();
+    EXPECT_TRUE (logger.contains ("----- Ended Plugin Scan"));
+}
