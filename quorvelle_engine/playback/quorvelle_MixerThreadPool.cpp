@@ -60,7 +60,7 @@ namespace
         bridge the gap between the blocks of a render or a busy playback, short enough
         that the threads do not burn processors between the callbacks of live playback.
     */
-    const juce::int64 pollTicks = ticksForMicroseconds (100.0);
+    const juce::int64 pollTicks = ticksForMicroseconds (400.0);
 }
 
 //==============================================================================
