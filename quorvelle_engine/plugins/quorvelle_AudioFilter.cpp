@@ -1,4 +1,5 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/utilities/quorvelle_LogLine.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterAudioNode.h>
@@ -17,14 +18,6 @@ namespace quorvelle_engine
 
 namespace
 {
-    void writeLogLine (const juce::String& text)
-    {
-        if (juce::Logger::getCurrentLogger() != nullptr)
-            juce::Logger::writeToLog (text);
-        else
-            std::cerr << text << std::endl;
-    }
-
     /** The device manager's lock when it exists; a process-wide one otherwise (tests and
         renders without devices), so that initialisations never overlap either way.
     */

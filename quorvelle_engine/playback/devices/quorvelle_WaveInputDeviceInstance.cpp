@@ -1,5 +1,6 @@
 // Wave input instances: live input, the recording of blocks and turning recordings into clips.
 #include "quorvelle_WaveInputDeviceInstance.h"
+#include <quorvelle_engine/utilities/quorvelle_LogLine.h>
 #include "quorvelle_DeviceManager.h"
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
@@ -27,16 +28,6 @@ namespace quorvelle_engine
 
 namespace
 {
-    void logError (const juce::String& text)
-    {
-        const auto line = "*** ERROR: " + text;
-
-        if (auto* logger = juce::Logger::getCurrentLogger())
-            logger->writeToLog (line);
-        else
-            std::cerr << line << std::endl;
-    }
-
     juce::AudioIODevice* getCurrentAudioDevice()
     {
         if (auto* dm = DeviceManager::getInstanceIfExists())
@@ -296,7 +287,7 @@ juce::String WaveInputDeviceInstance::prepareToRecord (int blockSize, bool punch
 
     if (! context->writer->isOpen())
     {
-        logError ("Record fail: couldn't write to file: " + file.getFullPathName());
+        writeErrorLine ("Record fail: couldn't write to file: " + file.getFullPathName());
         context->writer.reset();
         context.reset();
         file.deleteFile();
@@ -700,7 +691,7 @@ void WaveInputDeviceInstance::applyLastRecordingToEdit (bool isLooping, bool dis
 
     if (clip == nullptr)
     {
-        logError ("Couldn't insert new clip after recording: " + juce::String (recordStart) + " " + juce::String (recordStart)
+        writeErrorLine ("Couldn't insert new clip after recording: " + juce::String (recordStart) + " " + juce::String (recordStart)
                    + " " + juce::String (clipEnd) + " " + juce::String (c->adjustSeconds) + " " + juce::String (recordedLength));
         tellWhereTheFileIs (TRANS("Couldn't add the new recording to the project!"));
         return finish();

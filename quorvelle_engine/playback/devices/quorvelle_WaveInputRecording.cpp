@@ -1,5 +1,6 @@
 // Audio recording: file names, the recording context, the writer thread and the disk-space watch.
 #include "quorvelle_WaveInputRecording.h"
+#include <quorvelle_engine/utilities/quorvelle_LogLine.h>
 #include "quorvelle_WaveInputDeviceInstance.h"
 #include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
@@ -14,16 +15,6 @@ namespace quorvelle_engine
 
 namespace
 {
-    void logError (const juce::String& text)
-    {
-        const auto line = "*** ERROR: " + text;
-
-        if (auto* logger = juce::Logger::getCurrentLogger())
-            logger->writeToLog (line);
-        else
-            std::cerr << line << std::endl;
-    }
-
     void stopAllTransports()
     {
         for (auto* t : TransportControl::getAllActiveTransports())
@@ -283,7 +274,7 @@ bool WaveInputRecordingThread::closeFileWriter (RecordingContext& c, int timeout
     if (! complete)
     {
         c.samplesDropped += c.fifo->getNumReady();
-        logError ("Audio recording: the file could not be written in time and its last "
+        writeErrorLine ("Audio recording: the file could not be written in time and its last "
                   + juce::String (c.fifo->getNumReady()) + " samples were dropped: " + c.file.getFullPathName());
     }
 
@@ -300,7 +291,7 @@ bool WaveInputRecordingThread::writeSomething()
     {
         if (c->overrun.load() && ! cantKeepUpReported.exchange (true))
         {
-            logError ("Audio recording can't keep up!");
+            writeErrorLine ("Audio recording can't keep up!");
             const juce::ScopedLock ml (messageLock);
             pendingMessage = TRANS("Audio recording can't keep up!");
             stopTransportsPending = true;
@@ -335,7 +326,7 @@ bool WaveInputRecordingThread::writeSomething()
 
             if (! failedToWriteReported.exchange (true))
             {
-                logError ("Audio recording failed to write to disk!");
+                writeErrorLine ("Audio recording failed to write to disk!");
                 const juce::ScopedLock ml (messageLock);
                 pendingMessage = TRANS("Audio recording failed to write to disk!");
                 stopTransportsPending = true;
@@ -457,19 +448,19 @@ juce::Result getRecordingFileForPattern (WaveInputDeviceInstance& instance, juce
 
     if (! parent.createDirectory())
     {
-        logError ("Record fail: can't create parent directory: " + file.getFullPathName());
+        writeErrorLine ("Record fail: can't create parent directory: " + file.getFullPathName());
         return juce::Result::fail (TRANS("The directory\nXZZX\ndoesn't exist").replace ("XZZX", parent.getFullPathName()));
     }
 
     if (! parent.hasWriteAccess())
     {
-        logError ("Record fail: directory is read-only: " + file.getFullPathName());
+        writeErrorLine ("Record fail: directory is read-only: " + file.getFullPathName());
         return juce::Result::fail (TRANS("The directory\nXZZX\n doesn't have write-access").replace ("XZZX", parent.getFullPathName()));
     }
 
     if (! file.deleteFile())
     {
-        logError ("Record fail: can't overwrite file: " + file.getFullPathName());
+        writeErrorLine ("Record fail: can't overwrite file: " + file.getFullPathName());
         return juce::Result::fail (TRANS("Can't overwrite the existing file:") + "\n" + file.getFullPathName());
     }
 

@@ -1,6 +1,7 @@
 // Scanning plug-in files in a child process of the same executable.
 
 #include <quorvelle_engine/plugins/scanning/quorvelle_CustomScanner.h>
+#include <quorvelle_engine/utilities/quorvelle_LogLine.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -19,14 +20,6 @@ std::function<juce::File()> PluginScanMasterProcess::childExecutableOverride;
 
 namespace
 {
-    void writeLogLine (const juce::String& text)
-    {
-        if (juce::Logger::getCurrentLogger() != nullptr)
-            juce::Logger::writeToLog (text);
-        else
-            std::cerr << text << std::endl;
-    }
-
     juce::String toMessageText (const juce::XmlElement& e)
     {
         return e.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
