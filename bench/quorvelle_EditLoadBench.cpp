@@ -1,6 +1,7 @@
 // Loading and initialising an edit of 400 audio tracks, with a growing number of clips on
 // each track (CLIP trees in the file), so that the time per clip count shows whether the
-// cost grows linearly with the clips.
+// cost grows linearly with the clips; then deleting every track of such an edit, one undo
+// step each, and undoing all of it.
 
 #include <benchmark/benchmark.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -60,3 +61,36 @@ static void BM_LoadEdit400Tracks (benchmark::State& state)
 }
 
 BENCHMARK (BM_LoadEdit400Tracks)->Arg (0)->Arg (25)->Arg (50)->Arg (100)->Unit (benchmark::kMillisecond);
+
+static void BM_DeleteAndUndo400Tracks (benchmark::State& state)
+{
+    const int clipsPerTrack = (int) state.range (0);
+    auto file = writeEditFile (400, clipsPerTrack);
+    Edit edit (ProjectItemID (1, 0x7fff), Edit::roleNotLiveEdit, nullptr, 1000, file);
+    auto& undoManager = edit.getUndoManager();
+
+    for (auto _ : state)
+    {
+        for (auto* t : edit.getTracksOfType<AudioTrack>())
+        {
+            undoManager.beginNewTransaction();
+            edit.deleteTrack (t);
+        }
+
+        while (undoManager.canUndo())
+            undoManager.undo();
+
+        state.PauseTiming();
+
+        if (edit.getTracksOfType<AudioTrack>().size() != 400)
+            state.SkipWithError ("undo did not bring every track back");
+
+        undoManager.clearUndoHistory();
+        state.ResumeTiming();
+    }
+
+    state.counters["tracks"] = 400.0;
+    file.deleteFile();
+}
+
+BENCHMARK (BM_DeleteAndUndo400Tracks)->Arg (0)->Arg (25)->Unit (benchmark::kMillisecond);

@@ -58,7 +58,7 @@ TEST_F (TrackTest, EveryKindIsMadeAndWalkedDepthFirst)
     auto edit = loadEdit (folderEdit);
 
     EXPECT_EQ (names (edit->getAllTracks (true)).joinIntoString (","),
-               "Global,Marker,Marker,Marker,F,A,B,C,Automation");
+               "Tempo,Marker - B&B, - TC,,F,A,B,C,");
     EXPECT_EQ (edit->getAllTracks (false).size(), 7);
 
     auto* folder = dynamic_cast<FolderTrack*> (edit->findTrackForID (ProjectItemID (0, 0xa)));
@@ -95,7 +95,7 @@ TEST_F (TrackTest, AWalkStopsWhereTheVisitorSaysSo)
                                                  }, true);
 
     EXPECT_FALSE (completed);
-    EXPECT_EQ (visited.joinIntoString (","), "Global,Marker,Marker,Marker,F,A");
+    EXPECT_EQ (visited.joinIntoString (","), "Tempo,Marker - B&B, - TC,,F,A");
 }
 
 TEST_F (TrackTest, InsertionFollowsThePlacementAndTheTreeIsResorted)
@@ -334,7 +334,7 @@ TEST_F (TrackTest, OutputRoutingRefusesLoopsAndSelfRouting)
     EXPECT_EQ (audio (5)->getOutput().getOutputDestinationName(), TrackOutput::defaultAudioOutputName);
 
     audio (3)->getOutput().setOutputToTrack (audio (5));
-    EXPECT_EQ (audio (3)->getOutput().getOutputDestinationName(), "track 5");
+    EXPECT_EQ (audio (3)->getOutput().getOutputDestinationName(), "Track 5");
     EXPECT_EQ (audio (3)->getOutput().getDestinationTrack(), audio (5));
     EXPECT_EQ (audio (3)->getOutput().getDescriptiveOutputName(), "Feeds into track 5 (Drums)");
     EXPECT_EQ (audio (1)->getOutput().getDescriptiveOutputName(), "Feeds into track 2");

@@ -391,9 +391,12 @@ TEST_F (PluginsOnTracksTest, FolderVcaLevelIsItsFirstEnabledVca)
 {
     auto* folder = edit->insertNewFolderTrack ({}, nullptr, false);
     auto* first = findFilter<VcaFilter> (*folder);
-    auto second = folder->getFilterList()->insertFilter (VcaFilter::create(), -1);
-    ASSERT_TRUE (first != nullptr && second != nullptr);
-    auto& secondVca = static_cast<VcaFilter&> (*second);
+    // A folder takes no second VCA when asked, but an edit written elsewhere may hold two.
+    EXPECT_EQ (folder->getFilterList()->insertFilter (VcaFilter::create(), -1), nullptr);
+    folder->state.appendChild (VcaFilter::create(), nullptr);
+    auto filters = folder->getFilterList()->getFilters();
+    ASSERT_TRUE (first != nullptr && filters.size() == 2 && dynamic_cast<VcaFilter*> (filters[1]) != nullptr);
+    auto& secondVca = static_cast<VcaFilter&> (*filters[1]);
 
     first->vcaParameter->setParameter (positionOf (-6.0), false);
     secondVca.vcaParameter->setParameter (positionOf (-12.0), false);

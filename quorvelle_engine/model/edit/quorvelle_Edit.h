@@ -18,6 +18,8 @@ class EditElement;
 class Track;
 class TrackList;
 class ClipTrack;
+class Clip;
+class TrackItem;
 class AudioTrack;
 class FolderTrack;
 class AutomationTrack;
@@ -125,6 +127,21 @@ public:
     */
     AudioTrack* findOrAppendAudioTrack (int position);
 
+    /** Deletes a track with its sub-tracks in one undoable step, after everything that
+        refers to it has let go: a recording transport is stopped, selections drop it,
+        other audio tracks stop showing it as a ghost, and the input slots of the track
+        (or of a folder's audio tracks) are freed. Nothing for null or a track that is
+        not in the edit.
+    */
+    void deleteTrack (Track*);
+
+    /** Moves a track's tree to an insert point through the undo manager (a move within
+        one parent, or a remove and an add between parents). A missing parent means the
+        top level; a missing preceding track means none, which puts the tree at child
+        index 1 of the parent. Moving a track into itself or below itself does nothing.
+    */
+    void moveTrack (Track*, TrackPlacement);
+
     //==============================================================================
     /** Every track of a class, folders' sub-tracks included, depth first. */
     template <typename TrackType>
@@ -139,6 +156,17 @@ public:
     Track* findTrackForID (ProjectItemID) const;
     Track* findTrackForState (const juce::ValueTree&) const;
     bool containsTrack (const Track*) const;
+
+    /** True when some clip track of the edit (any level) holds the clip. */
+    bool contains (const Clip*) const;
+
+    /** The clip with the id on any clip track of the edit, or null. */
+    Clip* findClipForID (ProjectItemID) const;
+
+    /** Calls the function on every item of every track (depth first, each track's items
+        in index order); a false answer stops the walk. Returns false when stopped.
+    */
+    bool visitAllTrackItems (const std::function<bool (TrackItem&)>&) const;
     int getTotalNumTracks() const;
     void findAllTracks (juce::Array<Track*>& result, bool recursive) const;
     juce::Array<Track*> getAllTracks (bool recursive) const;
@@ -177,6 +205,14 @@ public:
     void restartPlayback();
 
     //==============================================================================
+    /** The nearest clip edge (a clip's start, end or a marked point of its source) after
+        the time; the edit's end when there is none, 0 for a negative time.
+    */
+    double getNextClipEdgeTime (double time);
+
+    /** The nearest clip edge before the time; 0 when there is none or the time is negative. */
+    double getPreviousClipEdgeTime (double time);
+
     /** The latest clip end of the edit in seconds, cached until invalidateLength. */
     double getLength();
     void invalidateLength() noexcept                        { cachedLength = -1.0; }

@@ -9,7 +9,7 @@ namespace
 {
     using IdList = std::vector<juce::Identifier>;
 
-    bool contains (const IdList& list, const juce::Identifier& id) noexcept
+    bool listContains (const IdList& list, const juce::Identifier& id) noexcept
     {
         for (auto& i : list)
             if (i == id)
@@ -94,19 +94,19 @@ void Edit::TreeWatcher::valueTreePropertyChanged (juce::ValueTree& v, const juce
 
     if (isTrackType (type))
     {
-        if (contains (p.track, i))
+        if (listContains (p.track, i))
             edit.restartPlayback();
         else if (i == ModelIds::frozen)
         {
             if (! edit.isLoadInProgress)
                 edit.frozenTrackChanged();
         }
-        else if (contains (p.muteSolo, i))
+        else if (listContains (p.muteSolo, i))
             edit.updateMuteSoloStatuses();
     }
     else if (type == ModelIds::CLIP)
     {
-        if (contains (p.clipPosition, i))
+        if (listContains (p.clipPosition, i))
         {
             edit.invalidateLength();
 
@@ -117,24 +117,24 @@ void Edit::TreeWatcher::valueTreePropertyChanged (juce::ValueTree& v, const juce
         {
             linkGroupsDirty = true;
         }
-        else if (contains (p.clip, i))
+        else if (listContains (p.clip, i))
         {
             edit.restartPlayback();
         }
     }
     else if (type == ModelIds::COMPSECTION
               || type == ModelIds::SIDECHAINCONNECTION || type == ModelIds::AUTOMATIONSOURCE
-              || (type == ModelIds::WARPMARKER && contains (p.warpMarker, i))
-              || (type == ModelIds::QUANTISATION && contains (p.quantisation, i))
+              || (type == ModelIds::WARPMARKER && listContains (p.warpMarker, i))
+              || (type == ModelIds::QUANTISATION && listContains (p.quantisation, i))
               || ((type == ModelIds::NOTE || type == ModelIds::CONTROL || type == ModelIds::SYSEX) && i != ModelIds::c)
-              || (type == ModelIds::CHANNEL && contains (p.channel, i))
-              || (type == ModelIds::PATTERN && contains (p.pattern, i))
+              || (type == ModelIds::CHANNEL && listContains (p.channel, i))
+              || (type == ModelIds::PATTERN && listContains (p.pattern, i))
               || (type == ModelIds::MIDISEQUENCE && i == ModelIds::channelNumber)
               || (type == ModelIds::GROOVE && i == ModelIds::current)
               || (type == ModelIds::TAKES && i == ModelIds::currentTake)
               || (type == ModelIds::CLICKTRACK && i == ModelIds::onlyRecording)
-              || (type == ModelIds::FILTER && contains (p.filter, i))
-              || (type == ModelIds::MASTERVOLUME && contains (p.masterVolume, i)))
+              || (type == ModelIds::FILTER && listContains (p.filter, i))
+              || (type == ModelIds::MASTERVOLUME && listContains (p.masterVolume, i)))
     {
         edit.restartPlayback();
     }

@@ -3,6 +3,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_TrackList.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AutomationTrack.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/clips/quorvelle_TrackItem.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
@@ -92,14 +93,26 @@ void TrackManager::refreshTags()
     tagsDirty = false;
     allTags.clear();
 
+    // Only audio and automation tracks contribute tags; the view filters only those.
     viewState.edit.visitAllTracks ([this] (Track& t)
                                    {
-                                       for (auto& tag : t.tags)
-                                           allTags.addIfNotAlreadyThere (tag);
+                                       if (t.isAudioTrack() || dynamic_cast<AutomationTrack*> (&t) != nullptr)
+                                           for (auto& tag : t.tags)
+                                               allTags.addIfNotAlreadyThere (tag);
 
                                        return true;
                                    }, true);
-    allTags.sort (true);
+
+    for (int i = allTags.size(); --i >= 0;)
+    {
+        allTags.set (i, allTags[i].trim());
+
+        if (allTags[i].isEmpty())
+            allTags.remove (i);
+    }
+
+    allTags.removeDuplicates (false);
+    allTags.sort (false);
 
     enabledTags.clear();
 

@@ -6,6 +6,8 @@
 #include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
 #include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VcaFilter.h>
 
 namespace quorvelle_engine
 {
@@ -324,6 +326,55 @@ void AudioTrack::reconnectTrackInputs()
             if (inputDeviceNames[i].get() != stored)
                 inputDeviceNames[i] = stored;
         }
+    }
+}
+
+bool AudioTrack::acceptsFilter (AudioFilter& f)
+{
+    return f.getPluginType() != VcaFilter::xmlTypeName;
+}
+
+void AudioTrack::setGhostedTrack (Track* other, bool show)
+{
+    if (other == nullptr)
+        return;
+
+    const auto id = other->itemID.toString();
+    const auto current = ghostTracks.get();
+    auto tokens = juce::StringArray::fromTokens (current, ";|", {});
+    bool changedList = false;
+
+    if (show)
+    {
+        if (! tokens.contains (id))
+        {
+            tokens.add (id);
+            changedList = true;
+        }
+    }
+    else if (tokens.contains (id))
+    {
+        tokens.removeString (id);
+        changedList = true;
+    }
+
+    if (changedList)
+    {
+        const auto joined = tokens.joinIntoString ("|");
+
+        if (joined != current)
+            ghostTracks = joined;
+    }
+}
+
+void AudioTrack::clearInputDeviceAssignments()
+{
+    for (int i = numInputSlots; --i >= 0;)
+    {
+        inputSources[i] = {};
+
+        if (inputDeviceNames[i].get().isNotEmpty())
+            inputDeviceNames[i] = juce::String();
     }
 }
 

@@ -28,6 +28,9 @@ public:
     bool isAudioTrack() const override          { return true; }
     bool hasOutput() const override             { return true; }
 
+    /** Any plug-in but a VCA, which only a folder track takes. */
+    bool acceptsFilter (AudioFilter&) override;
+
     bool isFrozen (int freezeType) const override;
     void setFrozen (bool, int freezeType) override;
 
@@ -97,6 +100,14 @@ public:
         this one.
     */
     juce::Array<AudioTrack*> getInputTracks() const;
+
+    /** Adds the other track's id to the ghost list ("ghostTracks", ids joined by "|"),
+        or removes every occurrence of it. Written without undo.
+    */
+    void setGhostedTrack (Track* other, bool show);
+
+    /** Frees all four input slots (the names are cleared without undo). */
+    void clearInputDeviceAssignments();
 
     TrackOutput& getOutput() noexcept               { return *output; }
     const TrackOutput& getOutput() const noexcept   { return *output; }

@@ -14,9 +14,20 @@ public:
 
     ~AutomationTrack() override     { notifyListenersOfDeletion(); }
 
-    juce::String getSelectableDescription() override    { return TRANS("Automation Track") + " - \"" + getName() + "\""; }
-    juce::String getName() override                     { auto n = name.get(); return n.isNotEmpty() ? n : TRANS("Automation"); }
+    /** "Automation", followed by " - " and the quoted name when the track has one. */
+    juce::String getSelectableDescription() override
+    {
+        auto n = getName();
+        return TRANS("Automation") + (n.isNotEmpty() ? " - \"" + n + "\"" : juce::String());
+    }
 
+    /** The full name of the parameter the track shows; empty while it shows none (no
+        automatable parameter objects are made yet, so it shows none).
+    */
+    juce::String getName() override                     { return {}; }
+
+    /** An automation lane carries no plug-ins. */
+    bool acceptsFilter (AudioFilter&) override          { return false; }
     bool isMovable() const override     { return false; }
 };
 

@@ -42,15 +42,33 @@ bool FolderTrack::isSubmixFolder() const
     return false;
 }
 
+bool FolderTrack::acceptsFilter (AudioFilter& f)
+{
+    return f.getPluginType() != "freezePoint";
+}
+
 bool FolderTrack::acceptFilter (AudioFilter& f)
 {
+    if (! acceptsFilter (f))
+        return false;
+
     const auto pluginType = f.getPluginType();
 
-    if (pluginType == "vca" || pluginType == "text")
+    if (pluginType == "text")
         return true;
 
+    if (pluginType == VcaFilter::xmlTypeName)
+    {
+        if (auto* list = getFilterList())
+            for (auto* existing : list->getFilters())
+                if (dynamic_cast<VcaFilter*> (existing) != nullptr)
+                    return false;
+
+        return true;
+    }
+
     if (! isSubmixFolder())
-        BubbleController::showBubbleMessage (TRANS("Converted to submix track"), nullptr);
+        showBubbleMessageError (TRANS("Converted to submix track"));
 
     return true;
 }

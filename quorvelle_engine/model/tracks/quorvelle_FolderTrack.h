@@ -36,8 +36,12 @@ public:
     */
     bool isSubmixFolder() const;
 
-    /** Whether the folder takes a plug-in: VCA and text plug-ins as they are; any other
-        turns a plain folder into a submix, which the user is told.
+    /** Any plug-in but a freeze point. */
+    bool acceptsFilter (AudioFilter&) override;
+
+    /** Whether the folder takes a plug-in: never a freeze point; a text plug-in always; a
+        VCA only while the folder has none; any other turns a plain folder into a submix,
+        which the user is told.
     */
     bool acceptFilter (AudioFilter&);
 

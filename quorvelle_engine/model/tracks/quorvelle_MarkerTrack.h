@@ -17,7 +17,16 @@ public:
     ~MarkerTrack() override     { notifyListenersOfDeletion(); }
 
     juce::String getSelectableDescription() override    { return TRANS("Marker Track") + " - \"" + getName() + "\""; }
-    juce::String getName() override                     { auto n = name.get(); return n.isNotEmpty() ? n : TRANS("Marker"); }
+    /** The stored name, followed by " - B&B" for a bars-and-beats marker track and " - TC"
+        for a timecode one.
+    */
+    juce::String getName() override
+    {
+        return name.get() + (type == barsBeatsMarkerTrack ? " - B&B" : type == timecodeMarkerTrack ? " - TC" : "");
+    }
+
+    /** Marker tracks carry no plug-ins. */
+    bool acceptsFilter (AudioFilter&) override                  { return false; }
 
     bool isMovable() const override             { return false; }
     bool isFixed() const override               { return true; }

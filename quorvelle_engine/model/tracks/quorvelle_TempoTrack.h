@@ -14,8 +14,11 @@ public:
 
     ~TempoTrack() override      { notifyListenersOfDeletion(); }
 
-    juce::String getSelectableDescription() override    { return TRANS("Tempo Track") + " - \"" + getName() + "\""; }
-    juce::String getName() override                     { auto n = name.get(); return n.isNotEmpty() ? n : TRANS("Global"); }
+    juce::String getSelectableDescription() override    { return TRANS("Global Track"); }
+    juce::String getName() override                     { return TRANS("Tempo"); }
+
+    /** The global track carries no plug-ins. */
+    bool acceptsFilter (AudioFilter&) override          { return false; }
 
     bool isMovable() const override     { return false; }
     bool isFixed() const override       { return true; }

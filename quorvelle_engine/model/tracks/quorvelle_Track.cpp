@@ -6,6 +6,7 @@
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 
 namespace quorvelle_engine
 {
@@ -280,6 +281,65 @@ TrackPlacement Track::getSiblingInsertPosition (const Track& t)
     return { parent != nullptr ? parent->itemID : ProjectItemID(), t.itemID };
 }
 
+TrackPlacement Track::getSiblingInsertPosition (bool before) const
+{
+    TrackPlacement result;
+    auto* parent = getParentTrack();
+    juce::Array<Track*> siblings;
+
+    if (parent != nullptr)
+    {
+        result.parentTrackID = parent->itemID;
+        siblings = parent->findAllSubTracks (false);
+    }
+    else
+    {
+        siblings = edit.getAllTracks (false);
+    }
+
+    const int index = siblings.indexOf (const_cast<Track*> (this));
+
+    if (index < 0)
+        return result;
+
+    if (index == 0)
+    {
+        if (! before && parent != nullptr)
+            result.precedingTrackID = siblings.getFirst()->itemID;
+
+        return result;
+    }
+
+    result.precedingTrackID = before ? siblings[index - 1]->itemID : itemID;
+    return result;
+}
+
+Track* Track::getSiblingTrack (int delta, bool sameLevelOnly) const
+{
+    juce::Array<Track*> list;
+
+    if (sameLevelOnly)
+    {
+        if (auto* parent = getParentFolderTrack())
+            list = parent->findAllSubTracks (false);
+        else if (getParentTrack() == nullptr)
+            list = edit.getAllTracks (false);
+        else
+            list = getParentTrack()->findAllSubTracks (false);
+    }
+    else
+    {
+        list = edit.getAllTracks (true);
+    }
+
+    const int p = list.indexOf (const_cast<Track*> (this));
+
+    if (p < 0)
+        return nullptr;
+
+    return list[p + delta];
+}
+
 void Track::setTags (const juce::String& commaSeparatedTags)
 {
     auto list = juce::StringArray::fromTokens (commaSeparatedTags, ",", "\"");
@@ -339,6 +399,53 @@ void Track::valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier
     {
         updateCurrentAutomationParameter();
     }
+    else if (id == ModelIds::process)
+    {
+        process.forceUpdateOfCachedValue();
+        updateFilterProcessing();
+    }
+}
+
+void Track::updateFilterProcessing()
+{
+    auto update = [] (Track& t)
+    {
+        if (auto* list = t.getFilterList())
+        {
+            const bool effective = t.isProcessedWithParents();
+
+            for (auto* f : list->getFilters())
+                if (f->process.get() != effective)
+                    f->process = effective;
+        }
+
+        return true;
+    };
+
+    update (*this);
+
+    if (subTrackList != nullptr)
+        subTrackList->visitAllTracks (update, true);
+}
+
+void Track::flipAllFiltersEnablement()
+{
+    if (filterList == nullptr)
+        return;
+
+    juce::Array<AudioFilter*> eligible;
+
+    for (auto* f : filterList->getFilters())
+        if (dynamic_cast<VolumeAndPanFilter*> (f) == nullptr && f->canBeDisabled())
+            eligible.add (f);
+
+    bool anyEnabled = false;
+
+    for (auto* f : eligible)
+        anyEnabled = anyEnabled || f->isEnabled();
+
+    for (auto* f : eligible)
+        f->setEnabled (! anyEnabled);
 }
 
 void Track::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)

@@ -127,6 +127,18 @@ public:
     /** A placement right after the given track, inside its folder. */
     static TrackPlacement getSiblingInsertPosition (const Track&);
 
+    /** The insert point just after this track (before false) or just before it (before
+        true), among the siblings of its level. The first sibling at the top level, and
+        any first sibling when before is true, names no preceding track; the first track
+        inside a folder names itself when before is false.
+    */
+    TrackPlacement getSiblingInsertPosition (bool before) const;
+
+    /** The track delta places away: among the siblings of this track's level when
+        sameLevelOnly is true, else in the edit's depth-first order. Null past either end.
+    */
+    Track* getSiblingTrack (int delta, bool sameLevelOnly) const;
+
     /** Splits the text at commas, trims and drops empty tags, joins them with "|" and
         replaces spaces with "_".
     */
@@ -153,6 +165,11 @@ public:
     /** Whether the track takes a plug-in into its list. */
     virtual bool acceptsFilter (AudioFilter&)               { return true; }
 
+    /** Disables every plug-in of the track that may be disabled (volume-and-pan plug-ins
+        aside) when any of them is enabled, else enables them all; undoable.
+    */
+    void flipAllFiltersEnablement();
+
     /** Shows or hides a folder's sub-tracks (stored without undo). Collapsing deselects,
         in every selection manager, what lies inside the sub-tracks.
     */
@@ -175,6 +192,10 @@ protected:
     void releaseSubTracks();
 
 private:
+    /** Gives the "process" property of the plug-ins of this track and of every track
+        beneath it the value of their own track and the tracks above it.
+    */
+    void updateFilterProcessing();
     void updateTrackList();
     void updateCachedParent();
 

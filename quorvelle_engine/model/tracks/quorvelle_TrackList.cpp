@@ -141,4 +141,14 @@ void TrackList::sortTracksByKind (juce::ValueTree& editState, juce::UndoManager*
     editState.sort (comparator, um, true);
 }
 
+bool TrackList::visitAllTracksRecursive (const TrackList* list, const std::function<bool (Track&)>& visitor)
+{
+    return visitAllTracks (list, visitor, true);
+}
+
+bool TrackList::visitAllTracks (const TrackList* list, const std::function<bool (Track&)>& visitor, bool recursive)
+{
+    return list == nullptr || list->visitAllTracks (visitor, recursive);
+}
+
 } // namespace quorvelle_engine

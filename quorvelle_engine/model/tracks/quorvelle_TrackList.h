@@ -23,6 +23,12 @@ public:
     */
     bool visitAllTracks (const std::function<bool (Track&)>&, bool recursive) const;
 
+    /** The recursive walk over a list that may be missing: nothing for null. */
+    static bool visitAllTracksRecursive (const TrackList*, const std::function<bool (Track&)>&);
+
+    /** The walk over a list that may be missing, recursive when asked: nothing for null. */
+    static bool visitAllTracks (const TrackList*, const std::function<bool (Track&)>&, bool recursive);
+
     int size() const noexcept                       { return objectArray.size(); }
     Track* getTrack (int index) const noexcept      { return objectArray[index]; }
 

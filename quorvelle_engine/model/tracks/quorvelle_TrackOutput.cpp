@@ -126,6 +126,7 @@ void TrackOutput::updateOutput()
 
 void TrackOutput::setOutputToTrack (AudioTrack* t)
 {
+    owner.edit.restartUndoTransactionTimer();
     juce::String newName;
 
     if (t != nullptr)
@@ -137,6 +138,7 @@ void TrackOutput::setOutputToTrack (AudioTrack* t)
 
 void TrackOutput::setOutputFromName (const juce::String& entry)
 {
+    owner.edit.restartUndoTransactionTimer();
     juce::String newName (entry);
 
     if (entry.startsWith (TRANS("Track") + " "))
@@ -149,6 +151,14 @@ void TrackOutput::setOutputFromName (const juce::String& entry)
 void TrackOutput::setOutputToDefaultDevice (bool midi)
 {
     setOutputFromName (midi ? defaultMidiOutputName : defaultAudioOutputName);
+}
+
+juce::String TrackOutput::getOutputDestinationName() const
+{
+    if (auto* dest = getDestinationTrack())
+        return TRANS("Track") + " " + juce::String (owner.edit.getTracksOfType<AudioTrack>().indexOf (dest) + 1);
+
+    return outputDevice.get();
 }
 
 juce::String TrackOutput::getDescriptiveOutputName() const

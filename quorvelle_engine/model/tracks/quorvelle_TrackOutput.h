@@ -36,8 +36,10 @@ public:
 
     void setOutputToDefaultDevice (bool midi);
 
-    /** The stored name. */
-    juce::String getOutputDestinationName() const       { return outputDevice.get(); }
+    /** The destination as the user sees it: "Track" and the destination's number among
+        the audio tracks while the output feeds a track of the edit, else the stored name.
+    */
+    juce::String getOutputDestinationName() const;
 
     /** The text the track header shows for the output. */
     juce::String getDescriptiveOutputName() const;

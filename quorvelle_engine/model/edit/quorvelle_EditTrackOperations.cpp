@@ -1,0 +1,244 @@
+// The edit's whole-track operations: deleting and moving tracks, and the clip-edge searches.
+
+#include "quorvelle_Edit.h"
+#include <quorvelle_engine/model/tracks/quorvelle_TrackList.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+
+namespace quorvelle_engine
+{
+
+void Edit::deleteTrack (Track* t)
+{
+    if (t == nullptr || ! containsTrack (t))
+        return;
+
+    CRASH_TRACER;
+    Track::Ptr keepAlive (t);
+
+    if (transportHooks.isRecording && transportHooks.isRecording())
+        if (auto* transport = getTransport())
+            transport->stop (false, false, true, false);
+
+    const auto managers = SelectionManager::getAllSelectionManagers();
+
+    for (auto* sm : managers)
+        sm->deselect (t);
+
+    t->setFrozen (false, Track::groupFreeze);
+
+    for (auto* sm : managers)
+        if (sm->edit == this)
+            sm->deselectAll();
+
+    if (auto* deletedAudioTrack = dynamic_cast<AudioTrack*> (t))
+    {
+        for (auto* at : getTracksOfType<AudioTrack>())
+            at->setGhostedTrack (deletedAudioTrack, false);
+
+        // The track's own input devices belong to the device manager; while they are not
+        // made for tracks there is no playback context instance of them to release.
+    }
+
+    if (dynamic_cast<FolderTrack*> (t) != nullptr)
+    {
+        for (auto* at : t->findAllAudioSubTracks (true))
+            at->clearInputDeviceAssignments();
+    }
+    else if (auto* at = dynamic_cast<AudioTrack*> (t))
+    {
+        at->clearInputDeviceAssignments();
+    }
+
+    auto trackState = t->state;
+    auto parent = trackState.getParent();
+
+    if (parent.isValid())
+        parent.removeChild (trackState, &undoManager);
+}
+
+void Edit::moveTrack (Track* t, TrackPlacement insertPoint)
+{
+    CRASH_TRACER;
+
+    if (t == nullptr)
+        return;
+
+    Track::Ptr keepAlive (t);
+
+    auto newParent = state;
+
+    if (insertPoint.parentTrackID.isValid())
+        if (auto* p = findTrackForID (insertPoint.parentTrackID))
+            newParent = p->state;
+
+    juce::ValueTree precedingTree;
+
+    if (insertPoint.precedingTrackID.isValid())
+        if (auto* p = findTrackForID (insertPoint.precedingTrackID))
+            precedingTree = p->state;
+
+    auto trackTree = t->state;
+    auto oldParent = trackTree.getParent();
+    const int oldIndex = oldParent.isValid() ? oldParent.indexOf (trackTree) : -1;
+    const int precedingIndex = precedingTree.isValid() ? newParent.indexOf (precedingTree) : 0;
+
+    if (newParent == trackTree || newParent.isAChildOf (trackTree))
+        return;
+
+    if (oldParent == newParent)
+    {
+        if (oldIndex < 0)
+            return;
+
+        const int target = precedingIndex < oldIndex ? precedingIndex + 1 : precedingIndex;
+
+        if (target < 0)
+            return;
+
+        newParent.moveChild (oldIndex, target, &undoManager);
+    }
+    else
+    {
+        if (oldParent.isValid())
+            oldParent.removeChild (oldIndex, &undoManager);
+
+        newParent.addChild (trackTree, precedingIndex + 1, &undoManager);
+    }
+
+    for (auto* sm : SelectionManager::getAllSelectionManagers())
+        if (sm->edit == this)
+            sm->scrollToShowSelection();
+}
+
+//==============================================================================
+bool Edit::contains (const Clip* clip) const
+{
+    if (clip == nullptr)
+        return false;
+
+    return ! visitAllTracks ([clip] (Track& t)
+                             {
+                                 auto* ct = dynamic_cast<ClipTrack*> (&t);
+                                 return ct == nullptr || ! ct->getClips().contains (const_cast<Clip*> (clip));
+                             }, true);
+}
+
+Clip* Edit::findClipForID (ProjectItemID id) const
+{
+    Clip* found = nullptr;
+
+    visitAllTracks ([&] (Track& t)
+                    {
+                        if (auto* ct = dynamic_cast<ClipTrack*> (&t))
+                            found = ct->findClipForID (id);
+
+                        return found == nullptr;
+                    }, true);
+
+    return found;
+}
+
+bool Edit::visitAllTrackItems (const std::function<bool (TrackItem&)>& f) const
+{
+    return visitAllTracks ([&f] (Track& t)
+                           {
+                               if (auto* ct = dynamic_cast<ClipTrack*> (&t))
+                               {
+                                   const int num = ct->getNumItems();
+
+                                   for (int i = 0; i < num; ++i)
+                                       if (auto* item = ct->getItem (i))
+                                           if (! f (*item))
+                                               return false;
+                               }
+
+                               return true;
+                           }, true);
+}
+
+//==============================================================================
+namespace
+{
+    juce::Array<double> getSortedClipEdges (const ClipTrack& track)
+    {
+        juce::Array<double> edges;
+
+        for (auto* c : track.getClips())
+        {
+            const auto start = c->getStartTime();
+            edges.add (start);
+
+            for (auto mark : c->getRescaledMarkPoints())
+                edges.add (start + mark);
+
+            edges.add (c->getEndTime());
+        }
+
+        std::sort (edges.begin(), edges.end());
+        return edges;
+    }
+}
+
+double Edit::getNextClipEdgeTime (double time)
+{
+    if (! (time >= 0.0))
+        return 0.0;
+
+    double best = getLength();
+
+    for (auto* track : getTracksOfType<ClipTrack>())
+    {
+        const auto edges = getSortedClipEdges (*track);
+        double candidate = -1.0;
+
+        for (auto e : edges)
+        {
+            if (e > time + 0.0001)
+            {
+                candidate = e;
+                break;
+            }
+        }
+
+        if (candidate < 0.0)
+        {
+            candidate = 0.0;
+
+            for (auto* c : track->getClips())
+                candidate = juce::jmax (candidate, c->getEndTime());
+        }
+
+        if (time < candidate && candidate < best)
+            best = candidate;
+    }
+
+    return best;
+}
+
+double Edit::getPreviousClipEdgeTime (double time)
+{
+    if (! (time >= 0.0))
+        return 0.0;
+
+    double best = 0.0;
+
+    for (auto* track : getTracksOfType<ClipTrack>())
+    {
+        double candidate = 0.0;
+
+        for (auto e : getSortedClipEdges (*track))
+            if (e < time - 0.0001)
+                candidate = e;
+
+        best = juce::jmax (best, candidate);
+    }
+
+    return best;
+}
+
+} // namespace quorvelle_engine
