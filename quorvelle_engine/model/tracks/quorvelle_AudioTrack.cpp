@@ -367,17 +367,6 @@ void AudioTrack::setGhostedTrack (Track* other, bool show)
     }
 }
 
-void AudioTrack::clearInputDeviceAssignments()
-{
-    for (int i = numInputSlots; --i >= 0;)
-    {
-        inputSources[i] = {};
-
-        if (inputDeviceNames[i].get().isNotEmpty())
-            inputDeviceNames[i] = juce::String();
-    }
-}
-
 AudioTrack* AudioTrack::getInputSourceTrack (int slot) const
 {
     if (! juce::isPositiveAndBelow (slot, numInputSlots))

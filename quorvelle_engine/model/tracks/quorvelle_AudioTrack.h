@@ -106,9 +106,6 @@ public:
     */
     void setGhostedTrack (Track* other, bool show);
 
-    /** Frees all four input slots (the names are cleared without undo). */
-    void clearInputDeviceAssignments();
-
     TrackOutput& getOutput() noexcept               { return *output; }
     const TrackOutput& getOutput() const noexcept   { return *output; }
 
