@@ -138,7 +138,6 @@ struct alignas (64) MixerThreadPool::ThreadState
 {
     std::atomic<int> wakeWord { 0 };
     std::atomic<int> sleeping { 0 };
-    std::atomic<int> polling { 0 };
 };
 
 //==============================================================================
@@ -271,7 +270,6 @@ void MixerThreadPool::waitForWork (MixerThread& thread) noexcept
     auto& state = threadStates[(size_t) thread.threadIndex];
 
     // Poll first: the next block usually follows soon.
-    state.polling.store (1, std::memory_order_seq_cst);
     const auto end = juce::Time::getHighResolutionTicks() + pollTicks;
     bool found = false;
 
@@ -293,8 +291,6 @@ void MixerThreadPool::waitForWork (MixerThread& thread) noexcept
             std::this_thread::yield();   // lets a thread that shares this processor run
         }
     }
-
-    state.polling.store (0, std::memory_order_seq_cst);
 
     if (found || thread.threadShouldExit())
         return;

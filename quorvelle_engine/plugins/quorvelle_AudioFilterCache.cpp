@@ -40,8 +40,8 @@ AudioFilter::Ptr AudioFilterCache::findFilterForState (const juce::ValueTree& v)
 
 AudioFilter::Ptr AudioFilterCache::createFilter (const juce::String& type, const AudioFilterCreationInfo& info)
 {
-    // External plug-ins have a creator of their own. Racks ("rack") are not built yet:
-    // their states are kept untouched like any unknown type.
+    // External plug-ins have a creator of their own. A type without a creator (among
+    // them "rack") keeps its state untouched, like any unknown type.
     if (type == VSTPlugin::xmlTypeName)
         return AudioFilter::Ptr (new VSTPlugin (info));
 
