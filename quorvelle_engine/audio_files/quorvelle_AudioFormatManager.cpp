@@ -3,6 +3,7 @@
 #include "quorvelle_AudioFileChecks.h"
 #include "quorvelle_CheckedFlacAudioFormat.h"
 #include "quorvelle_FloatAudioFormat.h"
+#include "formats/quorvelle_RexFileFormat.h"
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
 namespace quorvelle_engine
@@ -62,11 +63,17 @@ AudioFileFormatManager::AudioFileFormatManager()
     outputFormats.add (formatOgg.get());
     outputFormats.add (formatFlac.get());
 
+    // Making the REX format does not touch the REX library: it is loaded when the first
+    // REX file is read.
+    formatRex = std::make_unique<RexAudioFormat>();
+    formatList.add (formatRex.get());
+
     readableFormats.registerFormat (new juce::WavAudioFormat(), true);
     readableFormats.registerFormat (new juce::AiffAudioFormat(), false);
     readableFormats.registerFormat (new FloatAudioFormat(), false);
     readableFormats.registerFormat (new juce::OggVorbisAudioFormat(), false);
     readableFormats.registerFormat (new CheckedFlacAudioFormat(), false);
+    readableFormats.registerFormat (new RexAudioFormat(), false);
 
     mappableFormats.registerFormat (new juce::WavAudioFormat(), true);
     mappableFormats.registerFormat (new juce::AiffAudioFormat(), false);

@@ -12,8 +12,8 @@ namespace quorvelle_engine
     a file. The process-wide instance is created on first use and deleted at shutdown;
     it is never created again after that.
 
-    This build has no REX library, no system decoder format and no MP3 decoder: those
-    slots stay null and are left out of the lists, the other formats keep their order.
+    This build has no system decoder format and no MP3 decoder: those slots stay null and
+    are left out of the lists, the other formats keep their order.
     The LAME encoder slot stays null until the encoder is installed.
 */
 class AudioFileFormatManager  : public juce::DeletedAtShutdown
@@ -26,7 +26,7 @@ public:
 
     ~AudioFileFormatManager() override;
 
-    /** WAV (the default), AIFF, float, Ogg-Vorbis, FLAC (a CheckedFlacAudioFormat). */
+    /** WAV (the default), AIFF, float, Ogg-Vorbis, FLAC (a CheckedFlacAudioFormat), REX2. */
     juce::AudioFormatManager readableFormats;
 
     /** WAV (the default), AIFF, float: the formats the audio file cache maps into memory. */

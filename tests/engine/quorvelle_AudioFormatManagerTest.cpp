@@ -37,7 +37,7 @@ TEST (AudioFormatManager, ListsHoldTheFormatsInTheirOrder)
     ASSERT_NE (m, nullptr);
     EXPECT_EQ (AudioFileFormatManager::getInstance(), m);
 
-    const juce::StringArray readable { "WAV file", "AIFF file", "Quorvelle audio file", "Ogg-Vorbis file", "FLAC file" };
+    const juce::StringArray readable { "WAV file", "AIFF file", "Quorvelle audio file", "Ogg-Vorbis file", "FLAC file", "REX2 file" };
     EXPECT_EQ (namesOf (m->readableFormats), readable);
     EXPECT_EQ (namesOf (m->formatList), readable);
     EXPECT_EQ (namesOf (m->mappableFormats), juce::StringArray ({ "WAV file", "AIFF file", "Quorvelle audio file" }));
@@ -62,7 +62,8 @@ TEST (AudioFormatManager, FindsTheFormatForAFileAndForAName)
     const Case cases[] = { { "/a/b.wav", "WAV file" }, { "/a/b.bwf", "WAV file" }, { "/a/b.aif", "AIFF file" },
                            { "/a/b.aiff", "AIFF file" }, { "/a/b.qvlaudio", "Quorvelle audio file" },
                            { "/a/b.freeze", "Quorvelle audio file" }, { "/a/b.ogg", "Ogg-Vorbis file" },
-                           { "/a/b.flac", "FLAC file" }, { "/a/b.txt", nullptr }, { "/a/b", nullptr } };
+                           { "/a/b.flac", "FLAC file" }, { "/a/b.rx2", "REX2 file" },
+                           { "/a/b.rex", "REX2 file" }, { "/a/b.rcy", "REX2 file" }, { "/a/b.txt", nullptr }, { "/a/b", nullptr } };
 
     for (auto& c : cases)
     {
