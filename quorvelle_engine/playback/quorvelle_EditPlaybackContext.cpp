@@ -21,6 +21,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterTypeList.h>
 
 #include <cmath>
 
@@ -735,6 +736,10 @@ void EditPlaybackContext::fillNextAudioBlock (double start, double end, float* c
         for (auto* state : midiDispatcher.devices)
             state->device->getMidiOutput().addMessages (*this, *state, start, end, numSamples);
     }
+
+    // Each rack is rendered once in this block, by the first of its instances to run.
+    if (auto* racks = getRackList (edit))
+        racks->markAllRenderPending();
 
     for (auto* w : waveOutputs)
         renderWaveOutput (*w, start, end, outputs, numOutputs, numSamples);

@@ -1,6 +1,9 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
+#include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilter.h>
+#include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterTypeList.h>
+#include <quorvelle_engine/utilities/quorvelle_LogLine.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
@@ -16,6 +19,7 @@ AudioFilterCache::~AudioFilterCache()
 {
     CRASH_TRACER;
     stopTimer();
+    releaseRackList();
 
     juce::ReferenceCountedArray<AudioFilter> old;
 
@@ -29,6 +33,23 @@ AudioFilterCache::~AudioFilterCache()
         old.removeLast();
 }
 
+void AudioFilterCache::RackListDeleter::operator() (RackFilterTypeList* list) const noexcept
+{
+    delete list;
+}
+
+void AudioFilterCache::initialiseRackList (const juce::ValueTree& rackFiltersTree)
+{
+    CRASH_TRACER;
+    rackList.reset (new RackFilterTypeList (edit));
+    rackList->initialise (rackFiltersTree);
+}
+
+void AudioFilterCache::releaseRackList()
+{
+    rackList.reset();
+}
+
 AudioFilter::Ptr AudioFilterCache::findFilterForState (const juce::ValueTree& v) const
 {
     for (auto* f : filters)
@@ -40,10 +61,13 @@ AudioFilter::Ptr AudioFilterCache::findFilterForState (const juce::ValueTree& v)
 
 AudioFilter::Ptr AudioFilterCache::createFilter (const juce::String& type, const AudioFilterCreationInfo& info)
 {
-    // External plug-ins have a creator of their own. A type without a creator (among
-    // them "rack") keeps its state untouched, like any unknown type.
+    // External plug-ins and rack instances have creators of their own. A type without
+    // a creator keeps its state untouched.
     if (type == VSTPlugin::xmlTypeName)
         return AudioFilter::Ptr (new VSTPlugin (info));
+
+    if (type == RackFilter::xmlTypeName)
+        return AudioFilter::Ptr (new RackFilter (info));
 
     if (auto* manager = FilterManager::getInstance())
         return manager->createBuiltInFilter (type, info);
@@ -79,6 +103,42 @@ AudioFilter::Ptr AudioFilterCache::getOrCreateFilterForState (const juce::ValueT
     return f;
 }
 
+namespace
+{
+    /** The rack type that a chooser entry of type "rack" names: the edit's rack type at the
+        identifier's trailing number, or for "rackpreset::" a new empty rack type (-1).
+    */
+    RackFilterType::Ptr findRackTypeForDescription (Edit& edit, const juce::PluginDescription& d)
+    {
+        auto* racks = edit.getFilterCache() != nullptr ? edit.getFilterCache()->getRackList() : nullptr;
+
+        if (racks == nullptr)
+            return {};
+
+        // The trailing number of the identifier, negative with a minus right before it.
+        const auto text = d.fileOrIdentifier;
+        int start = text.length();
+
+        while (start > 0 && juce::CharacterFunctions::isDigit (text[start - 1]))
+            --start;
+
+        if (start > 0 && text[start - 1] == '-')
+            --start;
+
+        const int number = text.substring (start).getIntValue();
+
+        if (! text.startsWith ("rackpreset::"))
+            return racks->getRackType (number);
+
+        if (number < 0)
+            return racks->addNewRackType();
+
+        // Rack presets live in the application's preset library, which this engine does not hold.
+        writeLogLine ("No rack preset library: rack preset " + juce::String (number) + " can't be made");
+        return {};
+    }
+}
+
 AudioFilter::Ptr AudioFilterCache::createNewFilter (const juce::String& type, const juce::PluginDescription& description)
 {
     CRASH_TRACER;
@@ -87,10 +147,20 @@ AudioFilter::Ptr AudioFilterCache::createNewFilter (const juce::String& type, co
     juce::ValueTree v (ModelIds::FILTER);
     v.setProperty (ModelIds::type, type, nullptr);
 
-    if (type == VSTPlugin::xmlTypeName)
+    if (type.equalsIgnoreCase (VSTPlugin::xmlTypeName))
         v = VSTPlugin::create (description);
 
-    auto f = createFilter (type, AudioFilterCreationInfo (edit, v, true, true));
+    if (type.equalsIgnoreCase (RackFilter::xmlTypeName))
+    {
+        auto rack = findRackTypeForDescription (edit, description);
+
+        if (rack == nullptr)
+            return {};
+
+        v = RackFilter::create (*rack);
+    }
+
+    auto f = createFilter (v.getProperty (ModelIds::type).toString(), AudioFilterCreationInfo (edit, v, true, true));
 
     if (f == nullptr)
         return {};
@@ -102,6 +172,7 @@ AudioFilter::Ptr AudioFilterCache::createNewFilter (const juce::String& type, co
     f->initialiseFully();
     return f;
 }
+
 
 AudioFilter::Ptr AudioFilterCache::getFilterFor (ProjectItemID id) const
 {

@@ -5,6 +5,8 @@
 namespace quorvelle_engine
 {
 
+class RackFilterTypeList;
+
 //==============================================================================
 /** The live plug-in objects of one edit. Every way of getting the plug-in of a FILTER
     tree goes through here, so that one tree always gives one object while that object
@@ -18,6 +20,19 @@ class AudioFilterCache  : private juce::Timer
 public:
     explicit AudioFilterCache (Edit&);
     ~AudioFilterCache() override;
+
+    /** The edit's rack types, kept here with the plug-ins they hold; null until the edit
+        builds its plug-ins and after it releases them.
+    */
+    RackFilterTypeList* getRackList() const noexcept        { return rackList.get(); }
+
+    /** Builds the rack type list over the edit's RACKFILTERS tree; the edit calls it
+        before it builds any plug-in list, so that rack instances find their types.
+    */
+    void initialiseRackList (const juce::ValueTree& rackFiltersTree);
+
+    /** Deletes the rack types (and their references to plug-ins). */
+    void releaseRackList();
 
     /** Starts the purge of unused plug-ins. */
     void startPurgeTimer()                                  { startTimer (1000); }
@@ -57,6 +72,9 @@ private:
 
     juce::ReferenceCountedArray<AudioFilter> filters;
     juce::CriticalSection lock;
+
+    struct RackListDeleter { void operator() (RackFilterTypeList*) const noexcept; };
+    std::unique_ptr<RackFilterTypeList, RackListDeleter> rackList;
 
     JUCE_DECLARE_NON_COPYABLE (AudioFilterCache)
 };

@@ -5,6 +5,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
 #include <map>
@@ -221,6 +222,43 @@ juce::ValueTree AudioFilterList::createDefaultFilterState (const juce::String& t
     juce::ValueTree v (ModelIds::FILTER);
     v.setProperty (ModelIds::type, type, nullptr);
     return v;
+}
+
+void AudioFilterList::addDefaultFilters (bool useVcaInsteadOfVolume)
+{
+    CRASH_TRACER;
+
+    // Appended to the tree as they are: a new submix folder is not "converted" by its
+    // own fader.
+    auto* um = &edit.getUndoManager();
+
+    if (useVcaInsteadOfVolume)
+    {
+        state.appendChild (createDefaultFilterState ("vca"), um);
+    }
+    else
+    {
+        state.appendChild (createDefaultFilterState ("volume"), um);
+        state.appendChild (createDefaultFilterState ("level"), um);
+    }
+
+    if (! (bool) GlobalFunctions::getProperty ("remapPluginAutomationOnTempo", false))
+        return;
+
+    // Only the faders follow tempo changes: the first VCA and the first volume plug-in.
+    for (const auto* type : { "vca", "volume" })
+    {
+        for (auto* f : getFilters())
+        {
+            if (f->getPluginType() == type)
+            {
+                if (! f->remapOnTempoChange.get())
+                    f->remapOnTempoChange = true;
+
+                break;
+            }
+        }
+    }
 }
 
 bool AudioFilterList::canWrapFiltersInRack (const juce::Array<Selectable*>& selected)

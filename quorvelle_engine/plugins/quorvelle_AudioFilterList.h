@@ -6,6 +6,8 @@ namespace quorvelle_engine
 {
 
 class SelectionManager;
+class RackFilterType;
+class RackFilterTypeList;
 
 //==============================================================================
 /** The ordered chain of plug-ins of one owner: a track, a clip or the edit's master
@@ -75,6 +77,24 @@ public:
 
     /** True when the selection holds plug-ins that a new rack could wrap. */
     static bool canWrapFiltersInRack (const juce::Array<Selectable*>& selected);
+
+    /** Moves the plug-ins that collectFiltersToWrap finds in the selection into a new rack
+        type and puts an instance of it where the first of them was, as one undo step.
+    */
+    static void wrapFiltersInRack (const juce::Array<Selectable*>& selected);
+
+    /** A new rack type of the list holding the plug-ins in series, wired from its inputs
+        through each plug-in to its outputs, with pins named after the first plug-in's
+        inputs and the last one's outputs. Null when the list can't make a rack type.
+    */
+    static juce::ReferenceCountedObjectPtr<RackFilterType> createRackTypeForFilters (const juce::ReferenceCountedArray<AudioFilter>&,
+                                                                                    RackFilterTypeList&);
+
+    /** Appends the default plug-ins of a new track: a VCA when asked, else a volume and a
+        level meter. With the setting "remapPluginAutomationOnTempo" on, the first VCA and
+        the first volume plug-in of the list then follow tempo changes.
+    */
+    void addDefaultFilters (bool useVcaInsteadOfVolume);
 
     /** A new FILTER tree of a type, with only its "type" set. */
     static juce::ValueTree createDefaultFilterState (const juce::String& type);

@@ -37,6 +37,10 @@ void Edit::ChangedFilterSetDeleter::operator() (ChangedFilterSet* s) const noexc
 void Edit::createMasterPlugins()
 {
     CRASH_TRACER;
+    // Rack types come first: rack instances in the master list look theirs up.
+    if (filterCache != nullptr)
+        filterCache->initialiseRackList (state.getOrCreateChildWithName (ModelIds::RACKFILTERS, nullptr));
+
     masterFilterList = std::make_unique<AudioFilterList> (*this);
     masterFilterList->initialise (state.getChildWithName (ModelIds::MASTERFILTERS));
 
@@ -110,6 +114,9 @@ void Edit::flushStatesBeforeWriting()
 
 void Edit::releasePlugins()
 {
+    if (filterCache != nullptr)
+        filterCache->releaseRackList();
+
     masterFilterList.reset();
     masterVolumeFilter = nullptr;
     changedFilters.reset();

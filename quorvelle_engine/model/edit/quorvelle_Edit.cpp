@@ -866,32 +866,12 @@ Track* Edit::insertNewTrackOfType (TrackPlacement placement, const juce::String&
     return insertTrack (placement, juce::ValueTree (juce::Identifier (typeName)), sm);
 }
 
-namespace
-{
-    /** Adds default plug-in states to a new track's tree; the plug-in list builds their
-        objects from these FILTER children.
-    */
-    void addDefaultPluginStates (Track& t, juce::StringArray types, juce::UndoManager& um)
-    {
-        for (auto& type : types)
-        {
-            juce::ValueTree filter (ModelIds::FILTER);
-            filter.setProperty (ModelIds::type, type, nullptr);
-
-            if (type != "vca" && (bool) GlobalFunctions::getProperty ("remapPluginAutomationOnTempo", false))
-                filter.setProperty (ModelIds::remapOnTempoChange, true, nullptr);
-
-            t.state.appendChild (filter, &um);
-        }
-    }
-}
-
 AudioTrack* Edit::insertNewAudioTrack (TrackPlacement placement, SelectionManager* sm)
 {
     auto* t = dynamic_cast<AudioTrack*> (insertNewTrackOfType (placement, ModelIds::TRACK.toString(), sm));
 
-    if (t != nullptr)
-        addDefaultPluginStates (*t, { "volume", "level" }, undoManager);
+    if (t != nullptr && t->getFilterList() != nullptr)
+        t->getFilterList()->addDefaultFilters (false);
 
     return t;
 }
@@ -900,13 +880,8 @@ FolderTrack* Edit::insertNewFolderTrack (TrackPlacement placement, SelectionMana
 {
     auto* t = dynamic_cast<FolderTrack*> (insertNewTrackOfType (placement, ModelIds::FOLDERTRACK.toString(), sm));
 
-    if (t != nullptr)
-    {
-        if (asSubmix)
-            addDefaultPluginStates (*t, { "volume", "level" }, undoManager);
-        else
-            addDefaultPluginStates (*t, { "vca" }, undoManager);
-    }
+    if (t != nullptr && t->getFilterList() != nullptr)
+        t->getFilterList()->addDefaultFilters (! asSubmix);
 
     return t;
 }
