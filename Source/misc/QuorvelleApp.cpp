@@ -117,6 +117,15 @@ static void startProjectManager()
     auto warn = [] (const juce::String& title, const juce::String& message) { UIInteraction::showWarningBox (title, message); };
     quorvelle_engine::ProjectManager::getCallouts().showWarning = warn;
     quorvelle_engine::ProjectItem::getCallouts().showWarning = warn;
+    quorvelle_engine::ProjectManager::getCallouts().chooseFolder = [] (const juce::String& title, const juce::File& start)
+    {
+        UIResponder::FileChooserRequest request;
+        request.mode = UIResponder::FileChooserRequest::Mode::chooseFolder;
+        request.title = title;
+        request.initialLocation = start;
+        request.filePatterns = "*";
+        return UIInteraction::chooseFiles (request)[0];
+    };
 
     if (auto* projects = quorvelle_engine::ProjectManager::getInstance())
         projects->loadList();

@@ -99,6 +99,19 @@ public:
     */
     Project::Ptr createNewProject (const juce::String& name, const juce::File& parentFolder, juce::ValueTree listFolder);
 
+    /** Unpacks the template archive into a new folder named after the name below the
+        parent folder, gives its project a new id and the name, lists it under the list
+        folder and names its edits after it. Null on failure or when the user cancels.
+    */
+    Project::Ptr createNewProjectFromTemplate (const juce::String& name, const juce::File& parentFolder,
+                                               const juce::File& templateArchive, juce::ValueTree listFolder);
+
+    /** Asks for a folder and unpacks the project archive into a new folder inside it,
+        named after the archive; lists the projects it held under the list folder.
+        Failures are shown as error bubbles.
+    */
+    void unpackArchive (const juce::File& archive, juce::ValueTree listFolder);
+
     //==============================================================================
     void addUnlistedProject (Project*);
     void removeUnlistedProject (Project*);
@@ -127,6 +140,10 @@ public:
         std::function<void()> sendSourceFileUpdateToAllEdits;
         /** A warning box shown without waiting (title, message). */
         std::function<void (const juce::String&, const juce::String&)> showWarning;
+        /** A modal folder chooser (title, initial location); the chosen folder, or no
+            file when the user cancelled.
+        */
+        std::function<juce::File (const juce::String&, const juce::File&)> chooseFolder;
     };
 
     static Callouts& getCallouts();

@@ -132,9 +132,9 @@ std::unique_ptr<AudioNode> Renderer::createRenderingAudioNode (const Parameters&
 }
 
 //==============================================================================
-juce::File Renderer::findLameProgram()
+namespace
 {
-    auto isSafeExecutable = [] (const juce::File& f)
+    bool isSafeExecutable (const juce::File& f)
     {
         struct stat st;
 
@@ -142,7 +142,21 @@ juce::File Renderer::findLameProgram()
             return false;
 
         return S_ISREG (st.st_mode) && (st.st_mode & S_IXUSR) != 0 && (st.st_mode & S_IWOTH) == 0;
-    };
+    }
+}
+
+juce::File Renderer::findLameProgram()
+{
+    // The program the user configured comes first, when it is one that may be run.
+    const juce::String configured = GlobalFunctions::getProperty ("lameEncoder", "/usr/local/bin/lame").toString();
+
+    if (juce::File::isAbsolutePath (configured))
+    {
+        const juce::File f (configured);
+
+        if (f.getFileName().containsIgnoreCase ("lame") && isSafeExecutable (f))
+            return f;
+    }
 
     auto path = juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin");
 
@@ -181,6 +195,7 @@ juce::AudioFormat* Renderer::getMp3Format (juce::String* errorMessage)
             return nullptr;
         }
 
+        juce::Logger::writeToLog ("LAME: using exe: " + lame.getFullPathName());
         manager->formatLame = std::make_unique<juce::LAMEEncoderAudioFormat> (lame);
         manager->outputFormats.add (manager->formatLame.get());
     }
@@ -453,6 +468,19 @@ bool Renderer::RenderTask::setUpRender()
     buffer.setSize (2, blockSize);
     midi.ensureStorageAllocated (4096);
 
+    if (holdsResult())
+    {
+        held.setSize (numChannels, (int) std::min (totalSamples, (juce::int64) std::numeric_limits<int>::max()));
+
+        if (held.getNumSamples() < totalSamples)
+        {
+            fail (TRANS("The range is too long to normalise or trim"));
+            return false;
+        }
+    }
+
+    realTimeStart = juce::Time::getMillisecondCounter();
+
     if (graph != nullptr)
     {
         if (writesMidi())
@@ -485,6 +513,18 @@ bool Renderer::RenderTask::renderNextBlock()
 
     if (numSamples <= 0)
         return true;
+
+    if (params.realTime)
+    {
+        // Never ahead of the clock: the block waits until its start has been reached.
+        const auto due = realTimeStart + (juce::uint32) (1000.0 * (double) samplesDone / params.sampleRate);
+
+        if (juce::Time::getMillisecondCounter() < due)
+        {
+            juce::Thread::sleep (1);
+            return false;
+        }
+    }
 
     const double streamStart = (double) samplesDone / params.sampleRate;
     const double streamEnd = (double) (samplesDone + numSamples) / params.sampleRate;
@@ -519,15 +559,19 @@ bool Renderer::RenderTask::renderNextBlock()
 
     measure (numSamples);
 
-    if (writer != nullptr)
+    if (holdsResult())
+    {
+        for (int c = 0; c < held.getNumChannels(); ++c)
+            held.copyFrom (c, (int) samplesDone, buffer, c, 0, numSamples);
+
+        numHeld = samplesDone + numSamples;
+    }
+    else if (writer != nullptr)
     {
         juce::AudioBuffer<float> channels (buffer.getArrayOfWritePointers(), params.stereo ? 2 : 1, numSamples);
 
-        if (! writer->appendBuffer (channels, numSamples))
-        {
-            fail (TRANS("Couldn't write to the file (the disk may be full)"));
+        if (! writeToFile (channels, 0, numSamples))
             return true;
-        }
     }
 
     if (writesMidi())
@@ -557,9 +601,99 @@ void Renderer::RenderTask::measure (int numSamples)
     numMeasured += (juce::int64) numSamples * numChannels;
 }
 
+bool Renderer::RenderTask::writeToFile (juce::AudioBuffer<float>& data, int startSample, int numSamples)
+{
+    const bool lossy = dynamic_cast<juce::OggVorbisAudioFormat*> (params.audioFormat) != nullptr
+                        || dynamic_cast<juce::LAMEEncoderAudioFormat*> (params.audioFormat) != nullptr;
+
+    if (params.dither && params.bitDepth >= 8 && params.bitDepth < 32 && ! lossy)
+    {
+        // Triangular noise of one step of the stored depth, spread over (-step, step).
+        const float step = 1.0f / (float) (1 << (params.bitDepth - 1));
+
+        for (int c = 0; c < data.getNumChannels(); ++c)
+        {
+            auto* d = data.getWritePointer (c, startSample);
+
+            for (int i = 0; i < numSamples; ++i)
+                d[i] += (ditherRandom.nextFloat() - ditherRandom.nextFloat()) * step;
+        }
+    }
+
+    juce::AudioBuffer<float> part (data.getArrayOfWritePointers(), data.getNumChannels(), startSample, numSamples);
+
+    if (! writer->appendBuffer (part, numSamples))
+    {
+        fail (TRANS("Couldn't write to the file (the disk may be full)"));
+        return false;
+    }
+
+    return true;
+}
+
+bool Renderer::RenderTask::writeHeldResult()
+{
+    int first = 0, end = (int) numHeld;
+
+    if (params.trimSilence)
+    {
+        const float threshold = juce::Decibels::decibelsToGain ((float) silenceThresholdDb);
+
+        auto isSilent = [this, threshold] (int i)
+        {
+            for (int c = 0; c < held.getNumChannels(); ++c)
+                if (std::abs (held.getSample (c, i)) > threshold)
+                    return false;
+
+            return true;
+        };
+
+        while (first < end && isSilent (first))
+            ++first;
+
+        while (end > first && isSilent (end - 1))
+            --end;
+    }
+
+    if (params.normalise && end > first)
+    {
+        float peakHeld = 0.0f;
+        double squares = 0.0;
+
+        for (int c = 0; c < held.getNumChannels(); ++c)
+        {
+            peakHeld = std::max (peakHeld, held.getMagnitude (c, first, end - first));
+
+            for (auto* d = held.getReadPointer (c, first), *e = d + (end - first); d < e; ++d)
+                squares += (double) *d * (double) *d;
+        }
+
+        const double rms = std::sqrt (squares / ((double) (end - first) * held.getNumChannels()));
+        const double peakTarget = juce::Decibels::decibelsToGain (params.peakLevelDb, -1000.0);
+
+        double gain = peakHeld > 0.0f ? peakTarget / (double) peakHeld : 1.0;
+
+        // The RMS target sets the level, as long as the peak stays within its own target.
+        if (params.adjustBasedOnRMS && rms > 0.0)
+            gain = std::min (gain, juce::Decibels::decibelsToGain (params.rmsLevelDb, -1000.0) / rms);
+
+        held.applyGain (first, end - first, (float) gain);
+    }
+
+    for (int pos = first; pos < end; pos += blockSize)
+        if (! writeToFile (held, pos, std::min (blockSize, end - pos)))
+            return false;
+
+    held.setSize (0, 0);
+    return true;
+}
+
 bool Renderer::RenderTask::completeRender()
 {
     CRASH_TRACER;
+
+    if (holdsResult() && writer != nullptr && ! writeHeldResult())
+        return false;
 
     if (writesMidi())
     {

@@ -56,10 +56,23 @@ public:
         */
         bool useMasterPlugins = false;
         bool stereo = true;
+        /** Scales the result so that its peak reaches peakLevelDb (or, with
+            adjustBasedOnRMS, so that its RMS level reaches rmsLevelDb without the peak
+            passing peakLevelDb).
+        */
         bool normalise = false;
         bool adjustBasedOnRMS = false;
+
+        /** The normalising targets, in dB relative to full scale. */
+        double peakLevelDb = 0.0, rmsLevelDb = -12.0;
+
+        /** Drops the leading and trailing samples at or below silenceThresholdDb. */
         bool trimSilence = false;
+
+        /** Adds triangular dither of one step of the bit depth; only below 32 bits. */
         bool dither = false;
+
+        /** Renders no faster than the audio plays. */
         bool realTime = false;
         bool separateTracks = false;
         bool addAntiDenormalNoise = false;
@@ -103,8 +116,10 @@ public:
     static double getMaximumTailLength (const juce::Array<Track*>& tracks, const juce::Array<ProjectItemID>& trackIDs,
                                         bool includeMasterPlugins);
 
-    /** The path of the LAME program when a regular executable, not writable by others,
-        is found on the PATH; an empty file otherwise.
+    /** The LAME program: the file of the application property "lameEncoder" (default
+        "/usr/local/bin/lame") when its name contains "lame" and it is a regular
+        executable not writable by others; else the first such "lame" on the PATH; an
+        empty file when there is none. The program is never downloaded.
     */
     static juce::File findLameProgram();
 
@@ -140,6 +155,9 @@ public:
         /** The time budget of one runJob call, in milliseconds. */
         static constexpr int millisecondsPerRun = 50;
 
+        /** The level at or below which trimSilence counts a sample as silent. */
+        static constexpr double silenceThresholdDb = -70.0;
+
         /** The least number of samples an audio render (or a measuring one) renders per
             block, whatever the parameters' block size: a render is not bound to a
             device's block, and larger blocks spread over the mixer threads with less
@@ -165,6 +183,16 @@ public:
         float peak = 0.0f;
         double sumOfSquares = 0.0;
         juce::int64 numMeasured = 0;
+
+        // Normalising and trimming need the whole result before any of it is written.
+        juce::AudioBuffer<float> held;
+        juce::int64 numHeld = 0;
+        juce::Random ditherRandom { 0x5eed };
+        juce::uint32 realTimeStart = 0;
+
+        bool holdsResult() const noexcept           { return writesAudio() && (params.normalise || params.trimSilence); }
+        bool writeToFile (juce::AudioBuffer<float>&, int startSample, int numSamples);
+        bool writeHeldResult();
 
         bool writesMidi() const noexcept            { return params.audioFormat == nullptr && params.destFile != juce::File(); }
         bool writesAudio() const noexcept           { return params.audioFormat != nullptr; }

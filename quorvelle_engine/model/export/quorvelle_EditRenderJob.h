@@ -1,0 +1,75 @@
+// A render job that renders an edit (or some of its tracks and clips) into a file.
+#pragma once
+
+#include "quorvelle_RenderManager.h"
+#include "quorvelle_Renderer.h"
+#include <quorvelle_engine/project/quorvelle_Project.h>
+
+namespace quorvelle_engine
+{
+
+class Edit;
+
+//==============================================================================
+/** Renders a parameter block's edit into its destination file on the background job
+    manager's pool, through the renderer's block-by-block task.
+
+    The rendering graph is built when the job is made, on the calling (message) thread,
+    from the edit as it is then. The file is written beside the destination and moved
+    into place only when the whole range was rendered; a stopped or failed job leaves no
+    destination file. A non-zero add-to-project type makes the finished file an item of
+    the edit's project.
+*/
+class EditRenderJob  : public RenderManager::Job
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<EditRenderJob>;
+
+    /** The running or finished job that writes the parameters' destination file (matched
+        by the hash of its path), or a new one. A handed-over edit (ownedEdit) belongs to
+        the job that renders it: a new job deletes it when the job goes, and when a job
+        already exists the given edit is deleted at once. With no destination file there
+        is nothing to render and the result is null.
+    */
+    static Ptr findOrStartRenderJob (const Renderer::Parameters&, std::unique_ptr<Edit> ownedEdit = {});
+
+    ~EditRenderJob() override;
+
+    /** The reason of a failure; empty after a successful render. */
+    juce::String getErrorMessage() const;
+
+    /** The project items made from the result (normally the rendered file). */
+    juce::ReferenceCountedArray<ProjectItem> getItemsCreated() const;
+
+    /** The parameters the job renders with. */
+    const Renderer::Parameters& getParameters() const noexcept     { return params; }
+
+protected:
+    bool setUpRender() override;
+    bool renderNextBlock() override;
+    bool completeRender() override;
+
+private:
+    EditRenderJob (const Renderer::Parameters&, std::unique_ptr<Edit> ownedEdit);
+
+    std::unique_ptr<Edit> ownedEdit;   // destroyed after the task, which uses its objects
+    Renderer::Parameters params;
+    std::unique_ptr<Renderer::RenderTask> task;
+    Project::Ptr project;
+    juce::String errorMessage;
+    juce::ReferenceCountedArray<ProjectItem> itemsCreated;
+
+    JUCE_DECLARE_NON_COPYABLE (EditRenderJob)
+};
+
+} // namespace quorvelle_engine
+
+namespace juce
+{
+    /** The last reference to an edit render job hands it to the render manager. */
+    template <>
+    struct ContainerDeletePolicy<quorvelle_engine::EditRenderJob>
+    {
+        static void destroy (quorvelle_engine::EditRenderJob* job);
+    };
+}

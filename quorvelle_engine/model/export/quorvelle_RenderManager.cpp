@@ -1,0 +1,268 @@
+// The register of render jobs and the life of one job: start, render, completion, deletion.
+#include "quorvelle_RenderManager.h"
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
+#include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+
+namespace quorvelle_engine
+{
+
+namespace
+{
+    struct JobMessage  : public juce::Message
+    {
+        explicit JobMessage (int t) : type (t) {}
+        const int type;
+    };
+
+    /** How long the deletion of a job waits for the pool to let it go. */
+    constexpr int stopTimeoutMs = 60000;
+}
+
+//==============================================================================
+JUCE_IMPLEMENT_SINGLETON (RenderManager)
+
+RenderManager::RenderManager() = default;
+
+RenderManager::~RenderManager()
+{
+    clearSingletonInstance();
+}
+
+juce::ReferenceCountedObjectPtr<RenderManager::Job> RenderManager::findJob (juce::int64 destinationHash) const
+{
+    if (destinationHash == 0)
+        return {};
+
+    const juce::ScopedLock sl (lock);
+
+    for (auto* list : { &runningJobs, &finishedJobs })
+        for (auto* j : *list)
+            if (j->getDestinationHash() == destinationHash)
+                return Job::Ptr (j);   // the count goes up under the lock held here
+
+    return {};
+}
+
+int RenderManager::getNumRunningJobs() const
+{
+    const juce::ScopedLock sl (lock);
+    return runningJobs.size();
+}
+
+int RenderManager::getNumFinishedJobs() const
+{
+    const juce::ScopedLock sl (lock);
+    return finishedJobs.size();
+}
+
+void RenderManager::stopAndDelete (Job* job)
+{
+    CRASH_TRACER;
+
+    job->signalJobShouldExit();
+
+    if (auto* bjm = BackgroundJobManager::getInstanceWithoutCreating())
+    {
+        if (! bjm->getThreadPool().removeJob (job, true, stopTimeoutMs))
+        {
+            // A job that never returns cannot be deleted under the pool's feet.
+            juce::Logger::writeToLog ("Render job did not stop: " + job->getJobName());
+            return;
+        }
+    }
+
+    // A job stopped before it could say so still removes what it wrote.
+    job->sendCompletionMessages (false);
+    delete job;
+}
+
+void RenderManager::deleteJob (Job* job)
+{
+    if (job == nullptr)
+        return;
+
+    job->signalJobShouldExit();
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        stopAndDelete (job);
+    else
+        juce::MessageManager::callAsync ([job] { stopAndDelete (job); });
+}
+
+//==============================================================================
+RenderManager::Job::Job (const AudioFile& dest, const juce::String& jobName)
+    : ThreadPoolJobWithProgress (jobName), destination (dest)
+{
+    auto* rm = RenderManager::getInstance();
+
+    {
+        const juce::ScopedLock sl (rm->lock);
+        rm->runningJobs.add (this);
+    }
+
+    postMessage (new JobMessage (startMessage));
+}
+
+RenderManager::Job::~Job()
+{
+    if (auto* rm = RenderManager::getInstanceWithoutCreating())
+    {
+        const juce::ScopedLock sl (rm->lock);
+        rm->runningJobs.removeAllInstancesOf (this);
+        rm->finishedJobs.removeAllInstancesOf (this);
+    }
+}
+
+void RenderManager::Job::incReferenceCount() noexcept
+{
+    const juce::ScopedLock sl (RenderManager::getInstance()->lock);
+    ++refCount;
+}
+
+bool RenderManager::Job::decReferenceCountWithoutDeleting() noexcept
+{
+    auto* rm = RenderManager::getInstance();
+    const juce::ScopedLock sl (rm->lock);
+    jassert (refCount > 0);
+
+    if (--refCount > 0)
+        return false;
+
+    // Off the lists before the lock goes: no search can hand out a job that is going.
+    rm->runningJobs.removeAllInstancesOf (this);
+    rm->finishedJobs.removeAllInstancesOf (this);
+    return true;
+}
+
+void RenderManager::Job::decReferenceCount() noexcept
+{
+    if (decReferenceCountWithoutDeleting())
+        RenderManager::getInstance()->deleteJob (this);
+}
+
+void RenderManager::Job::addListener (Listener* l)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    listeners.addIfNotAlreadyThere (l);
+}
+
+void RenderManager::Job::removeListener (Listener* l)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    listeners.removeAllInstancesOf (l);
+}
+
+void RenderManager::Job::handleMessage (const juce::Message& m)
+{
+    auto* message = dynamic_cast<const JobMessage*> (&m);
+
+    if (message == nullptr)
+        return;
+
+    if (message->type == startMessage)
+    {
+        auto* bjm = BackgroundJobManager::getInstance();
+        bjm->addJob (this);
+        bjm->getThreadPool().addJob (this, false);
+
+        for (int i = listeners.size(); --i >= 0;)
+            if (i < listeners.size())
+                listeners.getUnchecked (i)->jobStarted (*this);
+    }
+    else if (message->type == completionMessage)
+    {
+        const bool ok = completedOk.load();
+
+        for (int i = listeners.size(); --i >= 0;)
+            if (i < listeners.size())
+                listeners.getUnchecked (i)->renderJobFinished (*this, ok);
+    }
+}
+
+juce::ThreadPoolJob::JobStatus RenderManager::Job::runJob()
+{
+    CRASH_TRACER;
+
+    // The whole render happens in this one call: the pool drops a job that asked to run
+    // again once it has been told to stop, which would leave its completion unsent.
+    if (! isSetUp)
+    {
+        isSetUp = true;
+
+        if (shouldExit())
+        {
+            sendCompletionMessages (false);
+            return jobHasFinished;
+        }
+
+        destination.deleteFile();
+
+        if (! setUpRender())
+        {
+            sendCompletionMessages (false);
+            return jobHasFinished;
+        }
+    }
+
+    while (! shouldExit())
+        if (renderNextBlock())
+            break;
+
+    const bool stopped = shouldExit();
+    const bool completed = completeRender();
+
+    if (completed && ! stopped && destination.isValid())
+    {
+        // The file's cached information and mapping are brought up to date by the owner
+        // of the caches.
+        juce::MessageManager::callAsync ([dest = destination]
+        {
+            if (auto* afm = AudioFileManager::getInstanceWithoutCreating())
+                afm->validateFile (dest, true);
+        });
+    }
+
+    sendCompletionMessages (completed && ! stopped);
+    return jobHasFinished;
+}
+
+void RenderManager::Job::sendCompletionMessages (bool ok)
+{
+    const juce::ScopedLock sl (jobLock);
+
+    if (completionSent)
+        return;
+
+    completionSent = true;
+
+    // A partly written result must never pass for a finished one.
+    if (! ok)
+        destination.deleteFile();
+
+    completedOk = ok;
+
+    if (ok)
+        progress = 1.0f;
+
+    if (auto* rm = RenderManager::getInstanceWithoutCreating())
+    {
+        const juce::ScopedLock rsl (rm->lock);
+
+        if (rm->runningJobs.contains (this))
+        {
+            rm->runningJobs.removeAllInstancesOf (this);
+            rm->finishedJobs.add (this);
+        }
+    }
+
+    finished = true;
+    postMessage (new JobMessage (completionMessage));
+}
+
+} // namespace quorvelle_engine
+
+void juce::ContainerDeletePolicy<quorvelle_engine::RenderManager::Job>::destroy (quorvelle_engine::RenderManager::Job* job)
+{
+    quorvelle_engine::RenderManager::getInstance()->deleteJob (job);
+}

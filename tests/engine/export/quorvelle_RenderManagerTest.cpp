@@ -1,0 +1,252 @@
+// Tests of render jobs: their life on the background pool, completion, cancelling and sharing.
+#include "../quorvelle_AudioClipTestHelpers.h"
+#include <quorvelle_engine/model/export/quorvelle_RenderManager.h>
+#include <quorvelle_engine/model/export/quorvelle_EditRenderJob.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
+#include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
+
+#include <thread>
+
+using namespace quorvelle_engine;
+
+namespace
+{
+    std::atomic<int> numFakeJobsDeleted { 0 };
+
+    /** Appends one line to its destination per block, so that a stopped job leaves a
+        partly written file unless the job deletes it.
+    */
+    class FakeJob  : public RenderManager::Job
+    {
+    public:
+        FakeJob (const juce::File& f, int blocks, int msPerBlock = 0)
+            : Job (AudioFile (f)), numBlocks (blocks), blockMs (msPerBlock) {}
+
+        ~FakeJob() override     { ++numFakeJobsDeleted; }
+
+        bool setUpRender() override
+        {
+            return setUpResult && getDestination().file.replaceWithText ("start\n", false, false, "\n");
+        }
+
+        bool renderNextBlock() override
+        {
+            if (blockMs > 0)
+                juce::Thread::sleep (blockMs);
+
+            getDestination().file.appendText ("block\n", false, false, "\n");
+            progress = (float) ++blocksDone / (float) numBlocks;
+            return blocksDone >= numBlocks;
+        }
+
+        bool completeRender() override  { return completeResult; }
+
+        const int numBlocks, blockMs;
+        std::atomic<int> blocksDone { 0 };
+        bool setUpResult = true, completeResult = true;
+    };
+
+    struct RecordingListener  : public RenderManager::Job::Listener
+    {
+        void jobStarted (RenderManager::Job&) override                      { ++numStarted; }
+        void renderJobFinished (RenderManager::Job&, bool ok) override      { ++numFinished; lastOk = ok; }
+
+        int numStarted = 0, numFinished = 0;
+        bool lastOk = false;
+    };
+
+    class RenderJobTest  : public quorvelle_test::AudioClipTestBase
+    {
+    protected:
+        void TearDown() override
+        {
+            quorvelle_test::pumpUntil ([] { return RenderManager::getInstance()->getNumRunningJobs() == 0; });
+            AudioClipTestBase::TearDown();
+        }
+
+        juce::StringArray filesInFolder() const
+        {
+            juce::StringArray names;
+
+            for (auto& f : temp.folder.findChildFiles (juce::File::findFiles, false))
+                names.add (f.getFileName());
+
+            return names;
+        }
+
+        quorvelle_test::ScopedTempFolder temp;
+    };
+}
+
+//==============================================================================
+TEST_F (RenderJobTest, AJobRunsOnTheBackgroundPoolAndReportsItsCompletionOnce)
+{
+    auto dest = temp.folder.getChildFile ("out.txt");
+    RecordingListener listener;
+    FakeJob::Ptr job (new FakeJob (dest, 5));
+    job->addListener (&listener);
+    job->addListener (&listener);
+
+    EXPECT_EQ (RenderManager::getInstance()->findJob (AudioFile (dest).hash), job);
+
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return listener.numFinished > 0; }));
+    quorvelle_test::pumpMessageLoop (50);
+
+    EXPECT_EQ (job->manager, BackgroundJobManager::getInstance()) << "listed with the background jobs";
+    EXPECT_EQ (listener.numStarted, 1);
+    EXPECT_EQ (listener.numFinished, 1);
+    EXPECT_TRUE (listener.lastOk);
+    EXPECT_TRUE (job->isFinished());
+    EXPECT_EQ (job->getCurrentTaskProgress(), 1.0f);
+    EXPECT_EQ (dest.loadFileAsString(), "start\nblock\nblock\nblock\nblock\nblock\n");
+
+    // A finished job is still found, until its last reference goes.
+    EXPECT_EQ (RenderManager::getInstance()->findJob (AudioFile (dest).hash), job);
+    EXPECT_EQ (RenderManager::getInstance()->findJob (AudioFile (temp.folder.getChildFile ("other")).hash), nullptr);
+    EXPECT_EQ (RenderManager::getInstance()->findJob (0), nullptr);
+
+    job->removeListener (&listener);
+    const int deletedBefore = numFakeJobsDeleted;
+    job.reset();
+    EXPECT_EQ (numFakeJobsDeleted, deletedBefore + 1) << "the last reference on the message thread deletes it";
+    EXPECT_EQ (RenderManager::getInstance()->findJob (AudioFile (dest).hash), nullptr);
+    EXPECT_TRUE (dest.existsAsFile()) << "a finished job's file stays";
+}
+
+TEST_F (RenderJobTest, AJobThatDoesNotCompleteLeavesNoDestinationFile)
+{
+    enum Way { setUpFails, completionFails, stopped };
+
+    for (auto way : { setUpFails, completionFails, stopped })
+    {
+        auto dest = temp.folder.getChildFile ("out" + juce::String ((int) way) + ".txt");
+        ASSERT_TRUE (dest.replaceWithText ("an older result"));
+
+        RecordingListener listener;
+        auto* fake = new FakeJob (dest, 100000, way == stopped ? 1 : 0);
+        fake->setUpResult = way != setUpFails;
+        fake->completeResult = way != completionFails;
+        FakeJob::Ptr job (fake);
+        job->addListener (&listener);
+
+        if (way == stopped)
+        {
+            ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return fake->blocksDone > 3; }));
+            job->signalJobShouldExit();
+        }
+
+        ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return listener.numFinished > 0; }, 20000)) << (int) way;
+        EXPECT_FALSE (listener.lastOk) << (int) way;
+        EXPECT_FALSE (job->hasCompletedOk()) << (int) way;
+        EXPECT_FALSE (dest.exists()) << (int) way;
+        job->removeListener (&listener);
+    }
+}
+
+TEST_F (RenderJobTest, DroppingTheLastReferenceStopsARunningJob)
+{
+    auto dest = temp.folder.getChildFile ("out.txt");
+    auto* fake = new FakeJob (dest, 100000, 1);
+    FakeJob::Ptr job (fake);
+
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return fake->blocksDone > 3; }));
+
+    const int deletedBefore = numFakeJobsDeleted;
+    job.reset();
+
+    EXPECT_EQ (numFakeJobsDeleted, deletedBefore + 1);
+    EXPECT_FALSE (dest.exists());
+    EXPECT_EQ (RenderManager::getInstance()->getNumRunningJobs(), 0);
+    EXPECT_EQ (BackgroundJobManager::getInstance()->getThreadPool().getNumJobs(), 0);
+}
+
+TEST_F (RenderJobTest, TheLastReferenceDroppedOnAnotherThreadDeletesTheJobOnTheMessageThread)
+{
+    auto dest = temp.folder.getChildFile ("out.txt");
+    auto* fake = new FakeJob (dest, 100000, 1);
+    FakeJob::Ptr job (fake);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return fake->blocksDone > 3; }));
+
+    const int deletedBefore = numFakeJobsDeleted;
+    std::thread other ([&job] { job.reset(); });
+    other.join();
+
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return numFakeJobsDeleted == deletedBefore + 1; }));
+    EXPECT_FALSE (dest.exists());
+}
+
+//==============================================================================
+TEST_F (RenderJobTest, AnEditRenderJobRendersTheEditAndIsSharedForTheSameFile)
+{
+    using quorvelle_test::generatedSample;
+    using quorvelle_test::clipTestRate;
+
+    auto src = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 2, (int) clipTestRate);
+    ASSERT_NE (addClip (0.25, 0.5, 0.0, {}, src), nullptr);
+
+    Renderer::Parameters p (*edit);
+    p.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
+    p.destFile = temp.folder.getChildFile ("out.wav");
+    p.sampleRate = clipTestRate;
+    p.bitDepth = 32;
+    p.time = { 0.0, 1.0 };
+    p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
+
+    RecordingListener listener;
+    auto job = EditRenderJob::findOrStartRenderJob (p);
+    ASSERT_NE (job, nullptr);
+    job->addListener (&listener);
+
+    EXPECT_EQ (EditRenderJob::findOrStartRenderJob (p), job) << "the same destination shares the job";
+
+    auto other = p;
+    other.destFile = temp.folder.getChildFile ("other.wav");
+    auto otherJob = EditRenderJob::findOrStartRenderJob (other);
+    EXPECT_NE (otherJob, job);
+
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return listener.numFinished > 0; }, 20000));
+    ASSERT_TRUE (listener.lastOk) << job->getErrorMessage();
+    EXPECT_TRUE (job->getErrorMessage().isEmpty());
+    EXPECT_TRUE (job->getItemsCreated().isEmpty()) << "no project item was asked for";
+
+    auto b = quorvelle_test::readWholeFile (p.destFile);
+    ASSERT_EQ (b.getNumSamples(), (int) clipTestRate);
+
+    const int clipStart = (int) (0.25 * clipTestRate), clipLength = (int) (0.5 * clipTestRate);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < b.getNumSamples(); i += 11)
+            ASSERT_NEAR (b.getSample (ch, i), i >= clipStart && i < clipStart + clipLength
+                                                 ? generatedSample (ch, i - clipStart) : 0.0f, 1.0e-5f) << i;
+
+    job->removeListener (&listener);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return otherJob->isFinished(); }, 20000));
+}
+
+TEST_F (RenderJobTest, ACancelledEditRenderLeavesNoFileBehind)
+{
+    auto src = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 2, (int) quorvelle_test::clipTestRate);
+    ASSERT_NE (addClip (0.0, 600.0, 0.0, {}, src), nullptr);
+
+    Renderer::Parameters p (*edit);
+    p.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
+    p.destFile = temp.folder.getChildFile ("out.wav");
+    p.time = { 0.0, 600.0 };
+    p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
+
+    RecordingListener listener;
+    auto job = EditRenderJob::findOrStartRenderJob (p);
+    ASSERT_NE (job, nullptr);
+    job->addListener (&listener);
+
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return job->getCurrentTaskProgress() > 0.0f; }, 20000));
+    job->signalJobShouldExit();
+
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return listener.numFinished > 0; }, 20000));
+    EXPECT_FALSE (listener.lastOk);
+    EXPECT_FALSE (p.destFile.exists());
+    job->removeListener (&listener);
+    job.reset();
+
+    EXPECT_EQ (filesInFolder(), juce::StringArray ({ "src.wav" })) << filesInFolder().joinIntoString (", ");
+}
