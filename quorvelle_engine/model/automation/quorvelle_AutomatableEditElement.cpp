@@ -1,13 +1,71 @@
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableEditElement.h>
+#include <quorvelle_engine/model/automation/quorvelle_LFO.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace quorvelle_engine
 {
+
+namespace
+{
+    /** The LFOs that drive an element's modulated parameters, found on the message thread
+        at each rebuild. The list of an element changes only under that element's lock,
+        under which the audio thread reads it; the registry's own spin lock guards only
+        the finding of an element's list.
+    */
+    struct ModulationSource
+    {
+        AutomatableParameter* parameter = nullptr;
+        LFO::Ptr lfo;
+    };
+
+    using ModulationSources = std::vector<ModulationSource>;
+
+    struct ModulationRegistry
+    {
+        juce::SpinLock lock;
+        std::unordered_map<const AutomatableEditElement*, std::unique_ptr<ModulationSources>> lists;
+    };
+
+    ModulationRegistry& getModulationRegistry()
+    {
+        static ModulationRegistry registry;
+        return registry;
+    }
+
+    ModulationSources* findModulationSources (const AutomatableEditElement* e) noexcept
+    {
+        auto& r = getModulationRegistry();
+        const juce::SpinLock::ScopedLockType sl (r.lock);
+        auto found = r.lists.find (e);
+        return found != r.lists.end() ? found->second.get() : nullptr;
+    }
+
+    /** Sets every modulated parameter whose LFO is on at the time to the LFO's output
+        spread over its range. Called with the element's lock held.
+    */
+    void applyModulationAt (const AutomatableEditElement& element, double time)
+    {
+        if (auto* sources = findModulationSources (&element))
+        {
+            for (auto& source : *sources)
+            {
+                auto& lfo = *source.lfo;
+
+                if (lfo.isEnabledAt (time))
+                {
+                    const auto range = source.parameter->getValueRange();
+                    source.parameter->setParameter (range.getStart() + lfo.getValueAt (time) * range.getLength(), true);
+                }
+            }
+        }
+    }
+}
 
 AutomatableEditElement::AutomatableEditElement (Edit& e, juce::ValueTree& state)
     : edit (e), elementState (state)
@@ -19,7 +77,20 @@ AutomatableEditElement::~AutomatableEditElement()
 {
     deferredCurveUpdateTimer.stopTimer();
 
+    std::unique_ptr<ModulationSources> oldSources;
     const juce::ScopedLock sl (lock);
+
+    {
+        auto& r = getModulationRegistry();
+        const juce::SpinLock::ScopedLockType rl (r.lock);
+
+        if (auto found = r.lists.find (this); found != r.lists.end())
+        {
+            oldSources = std::move (found->second);
+            r.lists.erase (found);
+        }
+    }
+
     modulatedParameters.clear();
     interpolatedPoints.clear();
     curveSnapshots.clear();
@@ -181,12 +252,20 @@ void AutomatableEditElement::updateInterpolatedPoints()
     juce::OwnedArray<InterpolatedPointList> newTables;
     juce::OwnedArray<CurveSnapshot> newSnapshots;
     juce::ReferenceCountedArray<AutomatableParameter> newModulated;
+    ModulationSources newSources;
 
     for (auto* p : automatableParams)
     {
-        if (p->getAutomationSourceID().isValid())
+        if (const auto sourceID = p->getAutomationSourceID(); sourceID.isValid())
         {
             newModulated.add (p);
+
+            // An LFO never modulates its own parameters; a source that names nothing
+            // leaves the parameter undriven.
+            if (auto* lfo = dynamic_cast<LFO*> (edit.findEditElementForID (sourceID)))
+                if (static_cast<AutomatableEditElement*> (lfo) != this)
+                    newSources.push_back ({ p, lfo });
+
             continue;
         }
 
@@ -212,8 +291,22 @@ void AutomatableEditElement::updateInterpolatedPoints()
         newSnapshots.add (snapshot.release());
     }
 
+    auto& registry = getModulationRegistry();
+    ModulationSources* sources = nullptr;
+
+    {
+        const juce::SpinLock::ScopedLockType rl (registry.lock);
+        auto& entry = registry.lists[this];
+
+        if (entry == nullptr)
+            entry = std::make_unique<ModulationSources>();
+
+        sources = entry.get();
+    }
+
     {
         const juce::ScopedLock sl (lock);
+        std::swap (*sources, newSources);
         interpolatedPoints.swapWith (newTables);
         curveSnapshots.swapWith (newSnapshots);
         modulatedParameters.swapWith (newModulated);
@@ -276,7 +369,7 @@ void AutomatableEditElement::applyInterpolatedPointsAt (double time)
         }
     }
 
-    // Modulated parameters are driven by their LFO's own tables.
+    applyModulationAt (*this, time);
 }
 
 void AutomatableEditElement::updateParametersAtTime (double time)
@@ -292,6 +385,8 @@ void AutomatableEditElement::updateParametersAtTime (double time)
         if (! p->isRecording.load())
             p->setParameter (AutomationCurve::getValueAt (snapshot->points, time, p->getCurrentValue()), true);
     }
+
+    applyModulationAt (*this, time);
 }
 
 bool AutomatableEditElement::getCurveValues (const AutomatableParameter& p, double startTime, double interval,

@@ -1,6 +1,14 @@
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableEditElement.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomationRecordManager.h>
+#include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
+#include <quorvelle_engine/model/automation/quorvelle_LFO.h>
+#include <quorvelle_engine/model/automation/quorvelle_ParameterControlMappings.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_Track.h>
+#include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
@@ -23,11 +31,18 @@ struct AutomatableParameter::AttachedValue  : public juce::AsyncUpdater
         const float current = parameter.getCurrentValue();
 
         if (value.get() != current)
+        {
+            // The property follows the parameter here, not the other way round: while this
+            // write is announced, the tree callback must not set the parameter back to a
+            // value that automation may already have moved on from.
+            const juce::ScopedValueSetter<bool> svs (writingAutomatedValue, true);
             value.setValue (current, nullptr);
+        }
     }
 
     AutomatableParameter& parameter;
     juce::CachedValue<float>& value;
+    bool writingAutomatedValue = false;
 };
 
 //==============================================================================
@@ -72,6 +87,10 @@ AutomatableParameter::~AutomatableParameter()
         attachedTree.removeListener (this);
 
     attachedValue.reset();
+
+    if (isRecording.load())
+        if (auto* recorder = getAutomationRecordManagerIfExists (getEdit()))
+            recorder->parameterBeingDeleted (*this);
 }
 
 juce::String AutomatableParameter::getSelectableDescription()
@@ -83,12 +102,37 @@ Edit& AutomatableParameter::getEdit() const noexcept   { return owner.getEdit();
 
 juce::String AutomatableParameter::getPluginAndParamName() const
 {
-    // Plug-in and LFO owners put their own name in front of the parameter's.
+    auto* plugin = dynamic_cast<AudioFilter*> (&owner);
+    auto* owningLFO = plugin == nullptr ? dynamic_cast<LFO*> (&owner) : nullptr;
+
+    if (plugin != nullptr)
+        return plugin->getName() + " >> " + getParameterName();
+
+    if (owningLFO != nullptr)
+    {
+        const auto waveNames = LFO::getWaveNames();
+        const float w = owningLFO->wave.get();
+        const int waveIndex = std::isfinite (w) ? (int) std::nearbyint (w) : -1;
+
+        return owningLFO->getName() + " (" + (juce::isPositiveAndBelow (waveIndex, waveNames.size()) ? waveNames[waveIndex] : juce::String())
+                 + ")" + " >> " + getParameterName();
+    }
+
     return getParameterName();
 }
 
 juce::String AutomatableParameter::getFullName() const
 {
+    Track* track = nullptr;
+
+    if (auto* plugin = dynamic_cast<AudioFilter*> (&owner))
+        track = getEdit().getTrackContainingFilter (plugin);
+    else if (auto* owningLFO = dynamic_cast<LFO*> (&owner))
+        track = getTrackContainingLFO (getEdit(), owningLFO);
+
+    if (track != nullptr)
+        return track->name.get() + " >> " + getPluginAndParamName();
+
     return getPluginAndParamName();
 }
 
@@ -114,6 +158,39 @@ void AutomatableParameter::setParameter (float newValue, bool fromAutomation)
     }
 
     curveHasChanged();
+
+    if (auto* transport = getEdit().getTransport())
+    {
+        if (auto* context = transport->playbackContext.get(); context != nullptr && ! transport->userDragging)
+        {
+            auto& ph = context->playHead;
+            auto* recorder = getAutomationRecordManagerIfExists (getEdit());
+            double time = 0.0;
+            bool moving = false;
+
+            {
+                const juce::ScopedLock sl (ph.lock);
+                moving = ph.speed != 0.0 && ! ph.userDragging;
+                time = moving ? ph.getPosition() : 0.0;
+            }
+
+            if (moving && recorder != nullptr && recorder->isWritingAutomation())
+            {
+                if (! isRecording.load())
+                {
+                    isRecording = true;
+                    recorder->postFirstAutomationChange (*this, getCurrentValue());
+                }
+
+                recorder->postAutomationChange (*this, time, v);
+            }
+            else if (curve.getNumPoints() == 1)
+            {
+                curve.movePoint (0, curve.getPointTime (0), v, false);
+            }
+        }
+    }
+
     currentValue.store (v);
 
     if (attachedValue != nullptr)
@@ -128,6 +205,11 @@ void AutomatableParameter::setParameter (float newValue, bool fromAutomation)
 void AutomatableParameter::curveHasChanged()
 {
     owner.triggerDeferredCurveUpdate();
+
+    // The edit makes its mapping table when it initialises; MIDI learn binds what moved.
+    if (auto* mappings = getParameterControlMappingsIfExists (getEdit()))
+        mappings->getChangeHandler().parameterChanged (*this);
+
     listeners.call ([] (Listener& l) { l.curveHasChanged(); });
 }
 
@@ -138,7 +220,9 @@ void AutomatableParameter::attachToCurrentValue (juce::CachedValue<float>& v)
     if (attachedTree.isValid() && attachedTree != parentState)
         attachedTree.removeListener (this);
 
-    currentValue.store (v.get());
+    // A stored value outside the range (a damaged or hand-edited file) is taken limited.
+    const float stored = v.get();
+    currentValue.store (valueRange.clipValue (std::isfinite (stored) ? stored : valueRange.getStart()));
     attachedValue = std::make_unique<AttachedValue> (*this, v);
     attachedTree = v.getValueTree();
 
@@ -168,8 +252,7 @@ ProjectItemID AutomatableParameter::getAutomationSourceID() const
 
 void AutomatableParameter::updateAutomationSource()
 {
-    // The LFO named by the source drives the parameter through the owner's tables,
-    // which are rebuilt here.
+    // The owner's rebuild finds the LFO the source names and drives the parameter by it.
     owner.triggerDeferredCurveUpdate();
 }
 
@@ -194,7 +277,9 @@ void AutomatableParameter::valueTreePropertyChanged (juce::ValueTree& tree, cons
     {
         // An undo, a redo or another writer changed the property: taken as it is.
         attachedValue->value.forceUpdateOfCachedValue();
-        currentValue.store (attachedValue->value.get());
+
+        if (! attachedValue->writingAutomatedValue)
+            currentValue.store (attachedValue->value.get());
     }
 }
 

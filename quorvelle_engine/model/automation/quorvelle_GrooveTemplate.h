@@ -27,6 +27,11 @@ public:
     /** True when no shift is non-zero: users treat such a template as no groove. */
     bool isEmpty() const noexcept;
 
+    /** Appends zero shifts up to the note index, then stores the value limited to -1..1
+        there. A negative index changes nothing.
+    */
+    void setShift (int noteIndex, float value);
+
     juce::String name;
 };
 
@@ -59,8 +64,33 @@ public:
     */
     void updateTemplate (int index, const GrooveTemplate&);
 
+    /** Deletes the template at the index, saves the list and lets playback pick up the
+        change. Nothing for an index out of range.
+    */
+    void deleteTemplate (int index);
+
+    /** Writes the list into the user setting "GrooveTemplates". */
+    void saveTemplates();
+
+    /** Adds every template of a ".qvlgroove" file (a GROOVETEMPLATES root). A file that
+        cannot be read or whose root is of another kind is refused and logged; answers
+        the number of templates added.
+    */
+    int importTemplateFile (const juce::File&);
+
+    /** The built-in set of 176 templates, as a GROOVETEMPLATES element. */
+    static std::unique_ptr<juce::XmlElement> createBuiltInTemplates();
+
+    /** The extension of groove template files. */
+    static constexpr const char* fileExtension = ".qvlgroove";
+
 private:
     GrooveTemplateManager() = default;
+
+    /** Stops recording transports and marks every edit with a transport to rebuild its
+        playback, so that a changed template is heard at once.
+    */
+    void templatesChanged();
 
     juce::OwnedArray<GrooveTemplate> templates;
 

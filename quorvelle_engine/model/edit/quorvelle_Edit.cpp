@@ -499,14 +499,10 @@ void Edit::sortEditChildren (juce::UndoManager* um)
 void Edit::convertOldLayout (juce::XmlElement&) {}
 void Edit::createARADocument (juce::ValueTree&) {}
 void Edit::readFrozenTracksFiles() {}
-void Edit::loadControllerMappings (juce::ValueTree&) {}
 void Edit::purgeOrphanFreezeAndProxyFiles() {}
-void Edit::updateAutomationCurvePoints() {}
 void Edit::loadAutomapMapping() {}
 void Edit::detachFromPlaybackAndSurfaces() {}
 void Edit::frozenTrackChanged() {}
-void Edit::relinkControllerMappings() {}
-void Edit::storeControllerMappings() {}
 
 //==============================================================================
 Edit::~Edit()

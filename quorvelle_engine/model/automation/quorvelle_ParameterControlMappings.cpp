@@ -1,0 +1,370 @@
+// Loading, saving, learning and playing the edit's MIDI controller mappings.
+#include <quorvelle_engine/model/automation/quorvelle_ParameterControlMappings.h>
+#include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_LogLine.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+
+namespace quorvelle_engine
+{
+
+ParameterControlMappings::ParameterControlMappings (Edit& e)
+    : edit (e)
+{
+}
+
+ParameterControlMappings::~ParameterControlMappings()
+{
+    cancelPendingUpdate();
+}
+
+//==============================================================================
+void ParameterControlMappings::loadFrom (const juce::ValueTree& tree)
+{
+    CRASH_TRACER;
+    const juce::ScopedLock sl (lock);
+
+    controllerIDs.clear();
+    channels.clear();
+    parameters.clear();
+    parameterNames.clear();
+
+    if (! tree.hasType (ModelIds::CONTROLLERMAPPINGS))
+        return;
+
+    const auto all = getAllAutomatableParams (edit, true);
+    const auto masterVolume = TRANS("Master volume"), masterPan = TRANS("Master pan");
+
+    for (const auto& map : tree)
+    {
+        if (! map.hasType (ModelIds::MAP))
+            continue;
+
+        const int id = map.getProperty (ModelIds::id, 0);
+        const int channel = map.getProperty (ModelIds::channel, 1);
+        const auto name = map.getProperty (ModelIds::param).toString();
+        const auto ownerID = map.getProperty (ModelIds::filterid).toString();
+
+        if (id == 0)
+            continue;
+
+        const bool checkOwner = ownerID.isNotEmpty() && name != masterVolume && name != masterPan;
+        bool found = false;
+
+        for (int i = all.size(); --i >= 0 && ! found;)
+        {
+            auto* p = all.getObjectPointerUnchecked (i);
+
+            if (p->getFullName() != name)
+                continue;
+
+            if (checkOwner && getOwnerID (*p).toString() != ownerID)
+                continue;
+
+            controllerIDs.add (id);
+            channels.add (channel);
+            parameters.add (p);
+            parameterNames.add (name);
+            found = true;
+        }
+
+        if (! found)
+            writeLogLine ("Controller mapping dropped: no parameter \"" + name + "\" in the edit");
+    }
+}
+
+void ParameterControlMappings::saveTo (juce::ValueTree& tree)
+{
+    CRASH_TRACER;
+    const juce::ScopedLock sl (lock);
+
+    relinkParameters();
+    tree.removeAllChildren (nullptr);
+    tree.removeAllProperties (nullptr);
+
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        auto* p = parameters[i].get();
+
+        if (p == nullptr || controllerIDs[i] == 0)
+            continue;
+
+        juce::ValueTree map (ModelIds::MAP);
+        map.setProperty (ModelIds::id, controllerIDs[i], nullptr);
+        map.setProperty (ModelIds::channel, channels[i], nullptr);
+        map.setProperty (ModelIds::param, p->getFullName(), nullptr);
+        map.setProperty (ModelIds::filterid, getOwnerID (*p).toString(), nullptr);
+        tree.appendChild (map, nullptr);
+    }
+}
+
+void ParameterControlMappings::relinkParameters()
+{
+    const juce::ScopedLock sl (lock);
+    juce::ReferenceCountedArray<AutomatableParameter> all;
+    bool collected = false;
+
+    for (int i = parameters.size(); --i >= 0;)
+    {
+        auto* p = parameters[i].get();
+
+        // Someone besides this table still holds the parameter: it is alive in the edit.
+        if (p != nullptr && p->getReferenceCount() > 1)
+            continue;
+
+        if (p == nullptr && parameterNames[i].isEmpty())
+            continue;
+
+        if (! collected)
+        {
+            all = getAllAutomatableParams (edit, true);
+            collected = true;
+        }
+
+        AutomatableParameter* found = nullptr;
+
+        for (auto* candidate : all)
+            if (candidate->getFullName() == parameterNames[i])
+                found = candidate;
+
+        parameters.set (i, found);
+    }
+}
+
+//==============================================================================
+bool ParameterControlMappings::isLearning() const
+{
+    return MidiLearn::isActive() && (isCurrentEdit == nullptr || isCurrentEdit());
+}
+
+void ParameterControlMappings::sendChange (int controllerID, int channel, float value)
+{
+    const juce::ScopedLock sl (lock);
+
+    lastControllerID = controllerID;
+    lastControllerChannel = channel;
+    lastControllerValue = value;
+
+    const bool learning = isLearning();
+
+    if (learning || learnRow >= 0)
+        triggerAsyncUpdate();
+
+    if (learning || controllerID == 0)
+        return;
+
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        if (controllerIDs[i] != controllerID || channels[i] != channel)
+            continue;
+
+        if (auto p = parameters[i])
+        {
+            const auto range = p->getValueRange();
+            p->setParameter (p->snapToState (range.getStart() + value * range.getLength()), false);
+        }
+    }
+}
+
+void ParameterControlMappings::handleAsyncUpdate()
+{
+    if (MidiLearn::isActive() && changeHandler.isParameterPending())
+    {
+        if (auto p = changeHandler.takePendingParameter())
+        {
+            {
+                const juce::ScopedLock sl (lock);
+                const int existing = parameters.indexOf (p.get());
+
+                if (existing >= 0)
+                {
+                    learnRow = existing;
+                }
+                else
+                {
+                    controllerIDs.add (lastControllerID);
+                    channels.add (lastControllerChannel);
+                    parameters.add (p);
+                    parameterNames.add (p->getFullName());
+                    learnRow = parameters.size() - 1;
+                }
+            }
+
+            setLearntParam (false);
+            SelectionManager::refreshAllPropertyPanels();
+            return;
+        }
+    }
+
+    const int numRows = getNumMappings();
+
+    if (juce::isPositiveAndNotGreaterThan (learnRow, numRows))
+        setLearntParam (true);
+}
+
+//==============================================================================
+void ParameterChangeHandler::parameterChanged (AutomatableParameter& p)
+{
+    if (! enabled.load() || ! (MidiLearn::isActive() || parameterLearnActive.load()))
+        return;
+
+    {
+        const juce::ScopedLock sl (lock);
+        pendingActionID = -1;
+        pendingParameter = &p;
+    }
+
+    sendChangeMessage();
+}
+
+bool ParameterChangeHandler::isParameterPending() const
+{
+    const juce::ScopedLock sl (lock);
+    return pendingParameter != nullptr;
+}
+
+AutomatableParameter::Ptr ParameterChangeHandler::takePendingParameter()
+{
+    const juce::ScopedLock sl (lock);
+    auto p = pendingParameter;
+    pendingParameter = nullptr;
+    return p;
+}
+
+void ParameterControlMappings::setLearningRow (int row)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        learnRow = row;
+        lastControllerID = 0;
+        lastControllerChannel = 0;
+    }
+
+    sendChangeMessage();
+}
+
+void ParameterControlMappings::setLearntParam (bool keepLearning)
+{
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (learnRow < 0)
+            return;
+
+        if (lastControllerID > 0)
+        {
+            if (learnRow >= parameters.size())
+            {
+                controllerIDs.add (0);
+                channels.add (0);
+                parameters.add (nullptr);
+                parameterNames.add ({});
+                learnRow = parameters.size() - 1;
+            }
+
+            controllerIDs.set (learnRow, lastControllerID);
+            channels.set (learnRow, lastControllerChannel);
+            SelectionManager::refreshAllPropertyPanels();
+        }
+
+        if (! keepLearning)
+        {
+            learnRow = -1;
+            lastControllerID = 0;
+            lastControllerChannel = 0;
+        }
+    }
+
+    sendChangeMessage();
+}
+
+void ParameterControlMappings::removeMapping (int row)
+{
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (! juce::isPositiveAndBelow (row, parameters.size()))
+            return;
+
+        controllerIDs.remove (row);
+        channels.remove (row);
+        parameters.remove (row);
+        parameterNames.remove (row);
+    }
+
+    SelectionManager::refreshAllPropertyPanels();
+}
+
+ParameterControlMappings::Mapping ParameterControlMappings::getMapping (int row) const
+{
+    const juce::ScopedLock sl (lock);
+
+    if (! juce::isPositiveAndBelow (row, parameters.size()))
+        return {};
+
+    return { parameters[row], controllerIDs[row], channels[row] };
+}
+
+int ParameterControlMappings::getNumMappings() const
+{
+    const juce::ScopedLock sl (lock);
+    return parameters.size();
+}
+
+//==============================================================================
+std::pair<juce::String, juce::String> ParameterControlMappings::getRowText (int row) const
+{
+    const juce::ScopedLock sl (lock);
+    juce::String controllerText;
+
+    if (row == learnRow)
+    {
+        if (lastControllerID == 0)
+            controllerText = "(" + TRANS("Move a MIDI controller") + ")";
+        else
+            controllerText = getControllerName (lastControllerID, lastControllerChannel) + ": "
+                               + juce::String (juce::roundToInt (lastControllerValue * 100.0f)) + "%";
+    }
+    else if (juce::isPositiveAndBelow (row, controllerIDs.size()) && controllerIDs[row] != 0)
+    {
+        controllerText = getControllerName (controllerIDs[row], channels[row]);
+    }
+    else
+    {
+        controllerText = TRANS("Click here to choose a controller");
+    }
+
+    auto p = juce::isPositiveAndBelow (row, parameters.size()) ? parameters[row] : nullptr;
+    return { controllerText, p != nullptr ? p->getFullName() : TRANS("Choose Parameter") + "..." };
+}
+
+juce::String ParameterControlMappings::getControllerName (int id, int channel)
+{
+    const auto suffix = " [" + juce::String (channel) + "]";
+
+    if (id >= 0x40000)
+        return TRANS("Channel Pressure Controller") + "# " + suffix;
+
+    if (id >= 0x30000)
+        return "RPN #" + juce::String (id & 0x7fff) + suffix;
+
+    if (id >= 0x20000)
+        return "NRPN #" + juce::String (id & 0x7fff) + suffix;
+
+    if (id >= 0x10000)
+    {
+        auto text = TRANS("Controller") + " #" + juce::String (id & 0x7f);
+
+        if (auto* standardName = juce::MidiMessage::getControllerName (id & 0x7f))
+            if (auto name = TRANS(standardName); name.isNotEmpty())
+                text << " (" << name << ")";
+
+        return text + suffix;
+    }
+
+    return {};
+}
+
+} // namespace quorvelle_engine

@@ -1,0 +1,173 @@
+// The edit's table of MIDI controllers bound to automatable parameters, stored as CONTROLLERMAPPINGS.
+#pragma once
+
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
+
+namespace quorvelle_engine
+{
+
+class Edit;
+class AudioFilter;
+
+//==============================================================================
+/** The process-wide MIDI-learn mode: while it is on, controller messages bind
+    controls instead of moving them.
+*/
+class MidiLearn
+{
+public:
+    static bool isActive() noexcept                     { return getFlag().load(); }
+    static void setActive (bool b) noexcept             { getFlag().store (b); }
+
+private:
+    static std::atomic<bool>& getFlag() noexcept        { static std::atomic<bool> flag { false }; return flag; }
+};
+
+//==============================================================================
+/** Remembers the parameter the user last moved while MIDI learn (or the application's
+    parameter-learn window) waits for one.
+*/
+class ParameterChangeHandler  : public juce::ChangeBroadcaster
+{
+public:
+    /** Off while a tempo change moves automation points. */
+    std::atomic<bool> enabled { true };
+    /** Set by the parameter-learn window while it waits for a parameter movement. */
+    std::atomic<bool> parameterLearnActive { false };
+
+    /** A parameter was moved or its curve changed. */
+    void parameterChanged (AutomatableParameter&);
+
+    /** Whether a moved parameter is waiting to be taken. */
+    bool isParameterPending() const;
+    /** Takes the waiting parameter out of the handler (null when none). */
+    AutomatableParameter::Ptr takePendingParameter();
+
+private:
+    juce::CriticalSection lock;
+    AutomatableParameter::Ptr pendingParameter;
+    int pendingActionID = -1;
+};
+
+//==============================================================================
+/** Rows of (controller id, MIDI channel, parameter). Controller ids: 0x10000 + n for
+    control change n, 0x20000 + number for an NRPN data entry, 0x30000 + number for an
+    RPN data entry, 0x40000 for channel pressure, 0 for none.
+*/
+class ParameterControlMappings  : public juce::ChangeBroadcaster,
+                                  private juce::AsyncUpdater
+{
+public:
+    explicit ParameterControlMappings (Edit&);
+    ~ParameterControlMappings() override;
+
+    /** Replaces the table from a CONTROLLERMAPPINGS tree: a MAP whose parameter is not
+        found (by full name and, unless it is the master volume or pan, owner id) is
+        dropped, as is one with controller id 0.
+    */
+    void loadFrom (const juce::ValueTree&);
+
+    /** Rewrites a CONTROLLERMAPPINGS tree (without undo) from the rows that have both a
+        parameter and a controller.
+    */
+    void saveTo (juce::ValueTree&);
+
+    /** Finds again, by stored full name, the parameters of rows whose parameter object
+        is gone from the edit.
+    */
+    void relinkParameters();
+
+    /** One incoming controller value (0..1): moves every mapped parameter of that
+        controller and channel, or, while learning, only remembers the controller.
+    */
+    void sendChange (int controllerID, int channel, float value);
+
+    /** Starts learning a row (the row count names the empty row at the end). */
+    void setLearningRow (int row);
+    int getLearningRow() const noexcept                 { return learnRow; }
+
+    /** Writes the last controller into the learnt row; ends learning unless asked to
+        keep on.
+    */
+    void setLearntParam (bool keepLearning);
+
+    void removeMapping (int row);
+
+    struct Mapping
+    {
+        AutomatableParameter::Ptr parameter;
+        int controllerID = 0, channel = 0;
+    };
+
+    /** The row's values; null, 0, 0 out of range. */
+    Mapping getMapping (int row) const;
+    int getNumMappings() const;
+
+    /** The texts of a row in the mappings window: controller, then parameter. */
+    std::pair<juce::String, juce::String> getRowText (int row) const;
+
+    //==============================================================================
+    /** The stored mapping presets ("FilterControlMappingPresets" of the user settings),
+        newest first: each a preset name and the name of the plug-in it was saved from.
+    */
+    static juce::Array<std::pair<juce::String, juce::String>> getPresets();
+
+    /** Stores the mapping of every row that has a parameter under a name, for plug-ins
+        named like the given one; a preset of the same name is replaced and the new one
+        goes first. A blank name stores nothing; answers whether it stored.
+    */
+    bool savePreset (const juce::String& presetName, AudioFilter& savedFrom);
+
+    /** Appends one row per mapping of the stored preset at the index, bound to the
+        plug-in's parameter of the stored id (none when it has no such parameter).
+    */
+    void applyPreset (int presetIndex, AudioFilter& target);
+
+    /** The plug-ins of the edit that a stored preset can be applied to (those named as
+        the one it was saved from).
+    */
+    juce::Array<AudioFilter*> getPluginsForPreset (int presetIndex) const;
+
+    /** Removes the stored preset at the index. */
+    static void deletePreset (int presetIndex);
+
+    /** Writes parameters into consecutive rows from a row on, appending rows as needed;
+        the rows keep their controllers.
+    */
+    void setParametersFromRow (int row, const juce::Array<AutomatableParameter*>&);
+
+    /** The display name of a controller id on a channel. */
+    static juce::String getControllerName (int controllerID, int channel);
+
+    int getLastControllerID() const noexcept            { return lastControllerID; }
+    int getLastControllerChannel() const noexcept       { return lastControllerChannel; }
+    float getLastControllerValue() const noexcept       { return lastControllerValue; }
+
+    /** Whether the application's current edit is this one; MIDI learn only captures for
+        it. Answers true when nothing is installed.
+    */
+    std::function<bool()> isCurrentEdit;
+
+    /** The edit's record of the last parameter moved, which MIDI learn binds. */
+    ParameterChangeHandler& getChangeHandler() noexcept  { return changeHandler; }
+
+    juce::CriticalSection lock;
+
+private:
+    Edit& edit;
+    juce::Array<int> controllerIDs, channels;
+    juce::ReferenceCountedArray<AutomatableParameter> parameters;
+    juce::StringArray parameterNames;
+    int lastControllerID = 0, lastControllerChannel = 0;
+    float lastControllerValue = 0.0f;
+    int learnRow = -1;
+    ParameterChangeHandler changeHandler;
+
+    bool isLearning() const;
+    void handleAsyncUpdate() override;
+
+    JUCE_DECLARE_NON_COPYABLE (ParameterControlMappings)
+};
+
+} // namespace quorvelle_engine

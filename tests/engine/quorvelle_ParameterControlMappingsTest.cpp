@@ -1,0 +1,347 @@
+// MIDI controller mappings: moving parameters, MIDI learn, storing with the edit and finding parameters again.
+#include "quorvelle_PluginTestFilters.h"
+#include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
+#include <quorvelle_engine/model/automation/quorvelle_ParameterControlMappings.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+using namespace quorvelle_engine;
+using namespace quorvelle_test;
+
+namespace
+{
+    constexpr int cc7 = 0x10000 + 7, cc10 = 0x10000 + 10;
+
+    class MappingsTest  : public EditTest
+    {
+    protected:
+        void SetUp() override
+        {
+            EditTest::SetUp();
+            SelectableUpdateTimer::createInstance();
+            track = edit->getTracksOfType<AudioTrack>().getFirst();
+            ASSERT_NE (track, nullptr);
+            track->name = "Keys";
+            a = insertTestFilter<TestGainFilter> (*track->getFilterList());
+            b = insertTestFilter<TestGainFilter> (*track->getFilterList());
+            ASSERT_NE (a, nullptr);
+            ASSERT_NE (b, nullptr);
+            b->name = "Other Gain";
+        }
+
+        void TearDown() override
+        {
+            MidiLearn::setActive (false);
+            EditTest::TearDown();
+        }
+
+        ParameterControlMappings& mappings()    { return getParameterControlMappings (*edit); }
+
+        /** Appends a row binding a controller on a channel to a parameter. */
+        void map (AutomatableParameter& p, int controller, int channel)
+        {
+            auto& m = mappings();
+            const int row = m.getNumMappings();
+            m.setParametersFromRow (row, { &p });
+            m.setLearningRow (row);
+            m.sendChange (controller, channel, 0.0f);
+            m.setLearntParam (false);
+        }
+
+        AudioTrack* track = nullptr;
+        TestGainFilter* a = nullptr;
+        TestGainFilter* b = nullptr;
+    };
+}
+
+//==============================================================================
+TEST_F (MappingsTest, AControllerMovesItsParametersOnItsChannelOnly)
+{
+    map (*a->gainParam, cc7, 1);
+    map (*b->gainParam, cc7, 1);
+    map (*b->gainParam, cc10, 2);
+    ASSERT_EQ (mappings().getNumMappings(), 3);
+    EXPECT_EQ (mappings().getMapping (0).controllerID, cc7);
+    EXPECT_EQ (mappings().getMapping (2).channel, 2);
+
+    struct Case { int controller, channel; float value; float expectedA, expectedB; };
+    const Case cases[] =
+    {
+        { cc7, 1, 0.0f, 0.0f, 0.0f },     // both rows of the controller, the minimum
+        { cc7, 1, 1.0f, 4.0f, 4.0f },     // the maximum
+        { cc7, 1, 0.25f, 1.0f, 1.0f },
+        { cc7, 2, 0.75f, 1.0f, 1.0f },    // another channel: nothing
+        { cc10, 2, 0.5f, 1.0f, 2.0f },
+        { 0, 1, 1.0f, 1.0f, 2.0f },       // no controller never matches
+    };
+
+    for (const auto& c : cases)
+    {
+        mappings().sendChange (c.controller, c.channel, c.value);
+        EXPECT_FLOAT_EQ (a->gainParam->getCurrentValue(), c.expectedA) << c.controller << " ch " << c.channel << " " << c.value;
+        EXPECT_FLOAT_EQ (b->gainParam->getCurrentValue(), c.expectedB) << c.controller << " ch " << c.channel << " " << c.value;
+    }
+
+    EXPECT_EQ (mappings().getMapping (7).parameter, nullptr);
+    EXPECT_EQ (mappings().getMapping (-1).controllerID, 0);
+}
+
+TEST_F (MappingsTest, WhileMidiLearnIsOnAMovedParameterIsBoundToTheNextController)
+{
+    map (*a->gainParam, cc7, 1);
+    MidiLearn::setActive (true);
+
+    // A mapped controller moves nothing now; only the last controller is remembered.
+    a->gainParam->setParameter (2.0f, false);
+    mappings().getChangeHandler().takePendingParameter();
+    mappings().sendChange (cc7, 1, 1.0f);
+    EXPECT_FLOAT_EQ (a->gainParam->getCurrentValue(), 2.0f);
+    EXPECT_EQ (mappings().getLastControllerID(), cc7);
+    quorvelle_test::pumpMessageLoop (20);
+
+    // Moving b, then controller 10 on channel 3: a new row.
+    b->gainParam->setParameter (3.0f, false);
+    mappings().sendChange (cc10, 3, 0.5f);
+    quorvelle_test::pumpMessageLoop (20);
+
+    ASSERT_EQ (mappings().getNumMappings(), 2);
+    EXPECT_EQ (mappings().getMapping (1).parameter.get(), b->gainParam);
+    EXPECT_EQ (mappings().getMapping (1).controllerID, cc10);
+    EXPECT_EQ (mappings().getMapping (1).channel, 3);
+    EXPECT_EQ (mappings().getLearningRow(), -1);
+
+    // Moving a again, then controller 10 on channel 1: a's row is bound anew.
+    a->gainParam->setParameter (1.0f, false);
+    mappings().sendChange (cc10, 1, 0.5f);
+    quorvelle_test::pumpMessageLoop (20);
+
+    ASSERT_EQ (mappings().getNumMappings(), 2);
+    EXPECT_EQ (mappings().getMapping (0).controllerID, cc10);
+    EXPECT_EQ (mappings().getMapping (0).channel, 1);
+
+    MidiLearn::setActive (false);
+    mappings().sendChange (cc10, 1, 1.0f);
+    EXPECT_FLOAT_EQ (a->gainParam->getCurrentValue(), 4.0f);
+}
+
+TEST_F (MappingsTest, LearningTheEmptyLastRowAppendsARowOnTheFirstController)
+{
+    mappings().setLearningRow (0);
+    EXPECT_EQ (mappings().getRowText (0).first, "(Move a MIDI controller)");
+
+    mappings().sendChange (cc7, 4, 0.5f);
+    EXPECT_EQ (mappings().getRowText (0).first, "Controller #7 (Volume (coarse)) [4]: 50%");
+    quorvelle_test::pumpMessageLoop (20);
+
+    ASSERT_EQ (mappings().getNumMappings(), 1);
+    EXPECT_EQ (mappings().getMapping (0).controllerID, cc7);
+    EXPECT_EQ (mappings().getMapping (0).parameter, nullptr);
+    EXPECT_EQ (mappings().getLearningRow(), 0);   // still learning: the row follows the controllers
+
+    mappings().setLearntParam (false);
+    EXPECT_EQ (mappings().getLearningRow(), -1);
+    EXPECT_EQ (mappings().getRowText (0).first, "Controller #7 (Volume (coarse)) [4]");
+    EXPECT_EQ (mappings().getRowText (0).second, "Choose Parameter...");
+    EXPECT_EQ (mappings().getRowText (1).first, "Click here to choose a controller");
+}
+
+TEST_F (MappingsTest, ControllerNames)
+{
+    struct Case { int id, channel; const char* name; };
+    const Case cases[] =
+    {
+        { 0x10007, 1, "Controller #7 (Volume (coarse)) [1]" },
+        { 0x10000 + 3, 2, "Controller #3 [2]" },
+        { 0x20082, 5, "NRPN #130 [5]" },
+        { 0x30000 + 6, 16, "RPN #6 [16]" },
+        { 0x40000, 3, "Channel Pressure Controller#  [3]" },
+        { 0, 1, "" },
+        { 0x0fff, 1, "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (ParameterControlMappings::getControllerName (c.id, c.channel), c.name) << c.id;
+}
+
+TEST_F (MappingsTest, MappingsAreSavedWithTheEditAndSurviveReloading)
+{
+    quorvelle_test::ScopedTempFolder temp;
+    const auto file = temp.folder.getChildFile ("Mapped.quorvelleedit");
+
+    {
+        auto saved = std::make_unique<Edit> (ProjectItemID(), 0, nullptr, 1, file);
+        auto* t = saved->getTracksOfType<AudioTrack>().getFirst();
+        ASSERT_NE (t, nullptr);
+        t->name = "Bass";
+        auto f = t->getFilterList()->insertFilter (AudioFilterList::createDefaultFilterState (TestGainFilter::getTypeName()), -1);
+        auto* g = dynamic_cast<TestGainFilter*> (f.get());
+        ASSERT_NE (g, nullptr);
+
+        auto& m = getParameterControlMappings (*saved);
+        m.setParametersFromRow (0, { g->gainParam });
+        m.setLearningRow (0);
+        m.sendChange (cc7, 2, 0.0f);
+        m.setLearntParam (false);
+        m.setParametersFromRow (1, { g->gainParam });   // a row without controller is not stored
+
+        ASSERT_TRUE (saved->save (false, false, true, false));
+
+        auto stored = saved->state.getChildWithName (ModelIds::CONTROLLERMAPPINGS);
+        ASSERT_EQ (stored.getNumChildren(), 1);
+        EXPECT_EQ ((int) stored.getChild (0).getProperty (ModelIds::id), cc7);
+        EXPECT_EQ (stored.getChild (0).getProperty (ModelIds::param).toString(), "Bass >> Test Gain >> Gain");
+        EXPECT_EQ (stored.getChild (0).getProperty (ModelIds::filterid).toString(), g->itemID.toString());
+    }
+
+    auto loaded = std::make_unique<Edit> (ProjectItemID(), 0, nullptr, 1, file);
+    auto& m = getParameterControlMappings (*loaded);
+    ASSERT_EQ (m.getNumMappings(), 1);
+    auto p = m.getMapping (0).parameter;
+    ASSERT_NE (p, nullptr);
+    EXPECT_EQ (p->getFullName(), "Bass >> Test Gain >> Gain");
+    EXPECT_EQ (m.getMapping (0).channel, 2);
+
+    m.sendChange (cc7, 2, 0.5f);
+    EXPECT_FLOAT_EQ (p->getCurrentValue(), 2.0f);
+}
+
+TEST_F (MappingsTest, LoadingDropsMappingsWhoseParameterIsGoneOrWhoseOwnerDiffers)
+{
+    CapturingLogger log;
+    juce::ValueTree tree (ModelIds::CONTROLLERMAPPINGS);
+
+    const auto addMap = [&tree] (int id, juce::var channel, const juce::String& param, const juce::String& owner)
+    {
+        juce::ValueTree map (ModelIds::MAP);
+        map.setProperty (ModelIds::id, id, nullptr);
+
+        if (! channel.isVoid())
+            map.setProperty (ModelIds::channel, channel, nullptr);
+
+        map.setProperty (ModelIds::param, param, nullptr);
+        map.setProperty (ModelIds::filterid, owner, nullptr);
+        tree.appendChild (map, nullptr);
+    };
+
+    addMap (cc7, {}, "Keys >> Test Gain >> Gain", a->itemID.toString());             // no channel: 1
+    addMap (cc10, 4, "Keys >> Test Gain >> Gain", b->itemID.toString());             // the wrong owner
+    addMap (cc10, 4, "Keys >> Vanished >> Gain", {});                                // no such parameter
+    addMap (0, 1, "Keys >> Other Gain >> Gain", {});                                 // no controller
+    addMap (cc10, 5, "Keys >> Other Gain >> Gain", {});
+
+    mappings().loadFrom (tree);
+    ASSERT_EQ (mappings().getNumMappings(), 2);
+    EXPECT_EQ (mappings().getMapping (0).parameter.get(), a->gainParam);
+    EXPECT_EQ (mappings().getMapping (0).channel, 1);
+    EXPECT_EQ (mappings().getMapping (1).parameter.get(), b->gainParam);
+    EXPECT_TRUE (log.contains ("Vanished")) << log.getLines().joinIntoString ("\n");
+
+    mappings().loadFrom (juce::ValueTree (ModelIds::MAP));
+    EXPECT_EQ (mappings().getNumMappings(), 0);
+}
+
+TEST_F (MappingsTest, ARowWhoseParameterLeftTheEditFindsAnotherByItsName)
+{
+    struct PlainElement  : public AutomatableEditElement
+    {
+        PlainElement (Edit& e, juce::ValueTree v) : AutomatableEditElement (e, v) {}
+    };
+
+    // A parameter that only the table holds has left the edit; its stored full name is
+    // that of b's gain.
+    {
+        juce::ValueTree state (ModelIds::FILTER);
+        PlainElement element (*edit, state);
+        AutomatableParameter::Ptr gone (new AutomatableParameter ("gain", "Keys >> Other Gain >> Gain", element, 0.0f, 1.0f));
+        element.addAutomatableParameter (gone.get());
+        map (*gone, cc7, 1);
+        map (*a->gainParam, cc10, 1);
+        ASSERT_EQ (mappings().getMapping (0).parameter, gone);
+    }
+
+    // Still alive through the table alone until relinked: a's row, held by its plug-in too, stays.
+    mappings().relinkParameters();
+    EXPECT_EQ (mappings().getMapping (0).parameter.get(), b->gainParam);
+    EXPECT_EQ (mappings().getMapping (1).parameter.get(), a->gainParam);
+
+    mappings().sendChange (cc7, 1, 1.0f);
+    EXPECT_FLOAT_EQ (b->gainParam->getCurrentValue(), 4.0f);
+
+    // A row whose name matches nothing is left without a parameter and says so.
+    mappings().setParametersFromRow (2, { nullptr });
+    EXPECT_EQ (mappings().getRowText (2).second, "Choose Parameter...");
+}
+
+TEST_F (MappingsTest, PresetsStoreTheRowsAndApplyThemToAPluginOfTheSameName)
+{
+    UserSettings::getInstance().setSettingElement ("FilterControlMappingPresets", juce::XmlElement ("FILTERMAPPINGPRESETS"));
+    EXPECT_TRUE (ParameterControlMappings::getPresets().isEmpty());
+
+    map (*a->gainParam, cc7, 2);
+    map (*b->gainParam, cc10, 1);
+
+    EXPECT_FALSE (mappings().savePreset ("  ", *a));
+    EXPECT_TRUE (mappings().savePreset ("Faders", *a));
+    EXPECT_TRUE (mappings().savePreset ("Knobs", *b));
+    EXPECT_TRUE (mappings().savePreset ("Faders", *a));   // replaces the first and goes on top
+
+    const auto presets = ParameterControlMappings::getPresets();
+    ASSERT_EQ (presets.size(), 2);
+    EXPECT_EQ (presets[0], std::make_pair (juce::String ("Faders"), juce::String ("Test Gain")));
+    EXPECT_EQ (presets[1], std::make_pair (juce::String ("Knobs"), juce::String ("Other Gain")));
+
+    // Applied to a fresh edit's plug-in of that name: both rows come back, bound by parameter id.
+    auto other = Edit::createNewEdit();
+    auto* t = other->getTracksOfType<AudioTrack>().getFirst();
+    auto* target = insertTestFilter<TestGainFilter> (*t->getFilterList());
+    ASSERT_NE (target, nullptr);
+
+    auto& m = getParameterControlMappings (*other);
+    ASSERT_EQ (m.getPluginsForPreset (0), juce::Array<AudioFilter*> ({ target }));
+    EXPECT_TRUE (m.getPluginsForPreset (1).isEmpty());
+    EXPECT_TRUE (m.getPluginsForPreset (5).isEmpty());
+
+    m.applyPreset (0, *target);
+    ASSERT_EQ (m.getNumMappings(), 2);
+    EXPECT_EQ (m.getMapping (0).parameter.get(), target->gainParam);
+    EXPECT_EQ (m.getMapping (0).controllerID, cc7);
+    EXPECT_EQ (m.getMapping (0).channel, 2);
+    EXPECT_EQ (m.getMapping (1).controllerID, cc10);
+
+    m.sendChange (cc7, 2, 0.75f);
+    EXPECT_FLOAT_EQ (target->gainParam->getCurrentValue(), 3.0f);
+
+    ParameterControlMappings::deletePreset (0);
+    ASSERT_EQ (ParameterControlMappings::getPresets().size(), 1);
+    EXPECT_EQ (ParameterControlMappings::getPresets()[0].first, "Knobs");
+}
+
+TEST_F (MappingsTest, APresetRowWhoseParameterThePluginLacksAddsARowWithoutParameter)
+{
+    juce::XmlElement list ("FILTERMAPPINGPRESETS");
+    auto* preset = list.createNewChildElement ("filter");
+    preset->setAttribute ("name", "Odd");
+    preset->setAttribute ("filter", "Test Gain");
+    auto* known = preset->createNewChildElement ("mapping");
+    known->setAttribute ("controller", cc7);
+    known->setAttribute ("channel", 1);
+    known->setAttribute ("parameter", "gain");
+    auto* unknown = preset->createNewChildElement ("mapping");
+    unknown->setAttribute ("parameter", "cutoff");
+    UserSettings::getInstance().setSettingElement ("FilterControlMappingPresets", list);
+
+    mappings().applyPreset (0, *a);
+    ASSERT_EQ (mappings().getNumMappings(), 2);
+    EXPECT_EQ (mappings().getMapping (0).parameter.get(), a->gainParam);
+    EXPECT_EQ (mappings().getMapping (1).parameter, nullptr);
+    EXPECT_EQ (mappings().getMapping (1).controllerID, 0);
+
+    // Filling rows from the middle keeps their controllers and appends what is missing.
+    mappings().setParametersFromRow (1, { b->gainParam, a->gainParam });
+    ASSERT_EQ (mappings().getNumMappings(), 3);
+    EXPECT_EQ (mappings().getMapping (0).parameter.get(), a->gainParam);
+    EXPECT_EQ (mappings().getMapping (1).parameter.get(), b->gainParam);
+    EXPECT_EQ (mappings().getMapping (2).parameter.get(), a->gainParam);
+    EXPECT_EQ (mappings().getMapping (0).controllerID, cc7);
+}
