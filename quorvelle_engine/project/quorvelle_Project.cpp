@@ -2,6 +2,7 @@
 #include "quorvelle_ProjectManager.h"
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditMediaReferences.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
@@ -663,19 +664,7 @@ void Project::redirectIDsFromProject (int oldProjectId, int newProjectId)
             continue;
         }
 
-        for (auto* track : edit.getTracksOfType<ClipTrack>())
-        {
-            for (auto* clip : track->getClips())
-            {
-                juce::Array<ProjectItemID> refs;
-                juce::Array<double> firstTimes, lengths;
-                clip->collectReferencedItems (refs, firstTimes, lengths);
-
-                for (int r = refs.size(); --r >= 0;)
-                    if (refs[r].getProjectID() == oldProjectId)
-                        clip->replaceReferencedItem (r, ProjectItemID (newProjectId, refs[r].getItemID()), 0.0);
-            }
-        }
+        redirectMediaReferences (edit, oldProjectId, newProjectId);
 
         edit.save (false, false, true, false);
     }

@@ -3,6 +3,7 @@
 #include "quorvelle_EditLoadLimits.h"
 #include "quorvelle_EditSaving.h"
 #include "quorvelle_EditTreeWatcher.h"
+#include "quorvelle_EditProjectServices.h"
 #include "quorvelle_UndoTransactionTimer.h"
 #include <quorvelle_engine/model/tracks/quorvelle_TrackList.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
@@ -19,6 +20,8 @@
 #include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 
 namespace quorvelle_engine
 {
@@ -66,6 +69,37 @@ namespace
 
         for (auto child : v)
             convertBase64Properties (child);
+    }
+
+    /** Old edits kept the master level as one fader position per side ("left" and
+        "right"): both become the master volume's volume and pan, replacing any automation.
+    */
+    void applyOldMasterGains (Edit& edit)
+    {
+        auto volumeState = edit.state.getChildWithName (ModelIds::MASTERVOLUME).getChildWithName (ModelIds::FILTER);
+
+        if (! volumeState.hasProperty (ModelIds::left))
+            return;
+
+        auto* master = dynamic_cast<VolumeAndPanFilter*> (edit.getMasterVolumeFilter());
+
+        if (master == nullptr)
+            return;
+
+        const auto converted = Edit::convertOldStereoGains ((float) volumeState.getProperty (ModelIds::left, 0.740818202495575),
+                                                      (float) volumeState.getProperty (ModelIds::right, 0.740818202495575));
+
+        const std::pair<AutomatableParameter*, float> targets[] = { { master->volumeParameter.get(), converted.volume },
+                                                                    { master->panParameter.get(), converted.pan } };
+
+        for (auto& [parameter, value] : targets)
+        {
+            if (parameter == nullptr)
+                continue;
+
+            parameter->getCurve().removePointsInRange (-std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+            parameter->setParameter (value, false);
+        }
     }
 
     void writeLogLine (const juce::String& text)
@@ -330,6 +364,7 @@ void Edit::initialise (const juce::XmlElement& root)
         timecodeFormat.referTo (state, ModelIds::timecodeFormat, um);
 
         loadViewState (viewStateTree, root);
+        loadOldVideoInfo (*this, root);
     }
 
     automapState = getOrCreateChild (state, ModelIds::AUTOMAPXML);
@@ -401,6 +436,7 @@ void Edit::initialise (const juce::XmlElement& root)
     getOrCreateChild (state, ModelIds::RACKFILTERS);
     getOrCreateChild (state, ModelIds::MASTERFILTERS);
     createMasterPlugins();
+    applyOldMasterGains (*this);
 
     auxBusNamesState = getOrCreateChild (state, ModelIdsExtra::AUXBUSNAMES);
 
@@ -496,7 +532,6 @@ void Edit::sortEditChildren (juce::UndoManager* um)
 //==============================================================================
 // Work that other parts of the engine fill in. Each leaves the tree untouched, so that
 // children this code does not know (plug-ins, racks, comps, clips) are kept as they are.
-void Edit::convertOldLayout (juce::XmlElement&) {}
 void Edit::createARADocument (juce::ValueTree&) {}
 void Edit::readFrozenTracksFiles() {}
 void Edit::purgeOrphanFreezeAndProxyFiles() {}

@@ -3,6 +3,7 @@
 
 #include "quorvelle_Edit.h"
 #include "quorvelle_EditSaving.h"
+#include "quorvelle_EditFileFormat.h"
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
@@ -227,7 +228,7 @@ bool Edit::writeToFile (const juce::File& file)
                 output.setOutputToTrack (dest);
     }
 
-    auto xml = state.createXml();
+    auto xml = createEditXml (state);
 
     if (xml == nullptr)
         return false;

@@ -1,0 +1,32 @@
+// Turning an edit's state tree into the XML elements of its file.
+#include "quorvelle_EditFileFormat.h"
+
+namespace quorvelle_engine
+{
+
+std::unique_ptr<juce::XmlElement> createEditXml (const juce::ValueTree& tree)
+{
+    if (! tree.isValid())
+        return {};
+
+    auto xml = std::make_unique<juce::XmlElement> (tree.getType());
+
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto name = tree.getPropertyName (i);
+        const auto& value = tree.getProperty (name);
+
+        if (auto* block = value.getBinaryData())
+            xml->setAttribute (name, "base64:" + juce::Base64::toBase64 (block->getData(), block->getSize()));
+        else
+            xml->setAttribute (name, value.toString());
+    }
+
+    for (const auto& child : tree)
+        if (auto childXml = createEditXml (child))
+            xml->addChildElement (childXml.release());
+
+    return xml;
+}
+
+} // namespace quorvelle_engine

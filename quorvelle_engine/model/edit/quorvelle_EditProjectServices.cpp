@@ -1,0 +1,256 @@
+// The edit's dealings with its project: the project itself, items of other projects,
+// the metadata tags and the video file.
+#include "quorvelle_EditProjectServices.h"
+#include "quorvelle_Edit.h"
+#include "quorvelle_EditMediaReferences.h"
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+
+namespace quorvelle_engine
+{
+
+namespace
+{
+    ProjectItem::Ptr findItem (ProjectItemID id)
+    {
+        if (auto* pm = ProjectManager::getInstance())
+            return pm->getProjectItem (id);
+
+        return {};
+    }
+
+    /** The description of an item without its named properties. */
+    juce::String plainDescription (const ProjectItem& item)
+    {
+        return item.getDescriptionText().upToFirstOccurrenceOf ("|", false, false);
+    }
+
+    /** Gives the copy the name and the whole description (named properties included). */
+    void copyNameAndDescription (const ProjectItem& from, ProjectItem& to)
+    {
+        to.setName (from.getName(), 2);
+        to.setDescription (from.getDescription());
+
+        const auto properties = ProjectItem::parseNamedProperties (from.getDescriptionText());
+
+        for (int i = 0; i < properties.size(); ++i)
+            to.setNamedProperty (properties.getAllKeys()[i], properties.getAllValues()[i]);
+    }
+
+    juce::ValueTree getViewState (const Edit& edit)
+    {
+        return edit.state.getChildWithName (ModelIds::VIEWSTATE);
+    }
+
+    /** The view state's "videoFileId", written without undo like the rest of the view. */
+    void storeVideoItem (Edit& edit, ProjectItemID id)
+    {
+        auto viewState = getViewState (edit);
+
+        if (viewState.isValid())
+            viewState.setProperty (ModelIds::videoFileId, id.toString(), nullptr);
+    }
+}
+
+//==============================================================================
+Project::Ptr getEditProject (const Edit& edit)
+{
+    auto* pm = ProjectManager::getInstance();
+    const int projectId = edit.getProjectItemID().getProjectID();
+
+    if (pm == nullptr || projectId == 0)
+        return {};
+
+    const juce::ScopedLock sl (pm->lock);
+    return pm->findProjectWithId (projectId);
+}
+
+//==============================================================================
+int importItemsFromOtherProjects (Edit& edit, bool updateReferences)
+{
+    CRASH_TRACER;
+
+    const auto users = getAllMediaUsers (edit);
+    const int ownProjectId = edit.getProjectItemID().getProjectID();
+
+    juce::Array<ProjectItemID> foreignIds;
+
+    for (auto& user : users)
+        for (auto& id : user.getReferences().ids)
+            if (id.getProjectID() != ownProjectId)
+                foreignIds.addIfNotAlreadyThere (id);
+
+    auto project = getEditProject (edit);
+    juce::Array<ProjectItemID> replacements;
+    int numImported = 0;
+
+    for (auto& id : foreignIds)
+    {
+        ProjectItemID replacement;
+
+        if (auto found = findItem (id); found != nullptr && project != nullptr)
+        {
+            if (auto copy = project->createNewItem (found->getSourceFile(), found->getType(), found->getName(),
+                                                    plainDescription (*found), found->getCategory(), true))
+            {
+                copyNameAndDescription (*found, *copy);
+                replacement = copy->getID();
+                ++numImported;
+            }
+        }
+
+        replacements.add (replacement);
+    }
+
+    if (updateReferences && ! foreignIds.isEmpty())
+    {
+        for (auto& user : users)
+        {
+            const auto references = user.getReferences();
+
+            for (int r = references.ids.size(); --r >= 0;)
+            {
+                int index = foreignIds.size();
+
+                while (--index >= 0 && foreignIds.getReference (index) != references.ids.getReference (r))
+                    ;
+
+                if (index >= 0 && replacements.getReference (index).isValid())
+                    user.replaceReference (r, replacements.getReference (index),
+                                           juce::isPositiveAndBelow (r, references.times.size()) ? references.times.getReference (r) : 0.0);
+            }
+        }
+    }
+
+    if (numImported < foreignIds.size())
+        if (auto& showWarning = ProjectItem::getCallouts().showWarning)
+            showWarning (TRANS("Warning"),
+                         TRANS("This edit referenced some external clips that didn't exist, so couldn't be imported"));
+
+    return foreignIds.size();
+}
+
+//==============================================================================
+EditMetadata getEditMetadata (const Edit& edit)
+{
+    const auto tags = edit.state.getChildWithName (ModelIds::ID3VORBISMETADATA);
+
+    auto text = [&tags] (const juce::Identifier& name, const juce::String& defaultValue)
+    {
+        return tags.hasProperty (name) ? tags.getProperty (name).toString() : defaultValue;
+    };
+
+    const int year = juce::Time::getCurrentTime().getYear();
+
+    EditMetadata m;
+    m.artist      = text (ModelIds::artist, {});
+    m.title       = text (ModelIds::title, {});
+    m.album       = text (ModelIds::album, {});
+    m.date        = text (ModelIds::date, juce::String (year > 0 ? year : 1900));
+    m.genre       = text (ModelIds::genre, {});
+    m.comment     = text (ModelIds::comment, {});
+    m.trackNumber = text (ModelIds::trackNumber, "1");
+    return m;
+}
+
+void setEditMetadata (Edit& edit, const EditMetadata& m)
+{
+    auto tags = edit.state.getChildWithName (ModelIds::ID3VORBISMETADATA);
+
+    if (! tags.isValid())
+        return;
+
+    const std::pair<const juce::Identifier*, const juce::String*> fields[] =
+        { { &ModelIds::album, &m.album }, { &ModelIds::artist, &m.artist }, { &ModelIds::comment, &m.comment },
+          { &ModelIds::date, &m.date }, { &ModelIds::genre, &m.genre }, { &ModelIds::title, &m.title },
+          { &ModelIds::trackNumber, &m.trackNumber } };
+
+    for (auto& [name, value] : fields)
+    {
+        const auto current = tags.getProperty (*name);
+
+        if (current.isString() && current.toString() == *value)
+            continue;
+
+        // A number that initialisation stored compares equal to its digits: it is
+        // taken away first, so that the text replaces it.
+        if (tags.hasProperty (*name) && ! current.isString() && current.toString() == *value)
+            tags.removeProperty (*name, nullptr);
+
+        tags.setProperty (*name, *value, nullptr);
+    }
+}
+
+//==============================================================================
+juce::File getEditVideoFile (const Edit& edit)
+{
+    const auto id = ProjectItemID::fromProperty (getViewState (edit), ModelIds::videoFileId);
+
+    if (id.isValid())
+        if (auto item = findItem (id))
+            return item->getSourceFile();
+
+    return {};
+}
+
+void setEditVideoFile (Edit& edit, const juce::File& newFile, const juce::String& description)
+{
+    CRASH_TRACER;
+
+    if (newFile.getFullPathName().equalsIgnoreCase (getEditVideoFile (edit).getFullPathName()))
+        return;
+
+    storeVideoItem (edit, ProjectItemID());
+
+    auto project = getEditProject (edit);
+
+    if (project == nullptr)
+        return;
+
+    auto item = project->getProjectItemForFile (newFile);
+
+    if (item == nullptr)
+        item = project->createNewItem (newFile, "video", newFile.getFileNameWithoutExtension(), description,
+                                       ProjectItem::video, false);
+
+    if (item != nullptr)
+        storeVideoItem (edit, item->getID());
+}
+
+void loadOldVideoInfo (Edit& edit, const juce::XmlElement& root)
+{
+    CRASH_TRACER;
+
+    if (getViewState (edit).hasProperty (ModelIds::videoFileId))
+        return;
+
+    const juce::XmlElement* viewState = nullptr;
+
+    for (auto* child : root.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase (ModelIds::VIEWSTATE.toString()))
+        {
+            viewState = child;
+            break;
+        }
+
+    if (viewState == nullptr)
+        return;
+
+    const auto path = viewState->getStringAttribute (ModelIdsExtra::videoFile);
+
+    // Only a full path names a file; anything else in an old file is not followed.
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return;
+
+    const juce::File file (path);
+
+    if (! file.existsAsFile())
+        return;
+
+    if (auto project = getEditProject (edit))
+        if (auto item = project->createNewItem (file, "video", file.getFileNameWithoutExtension(), {},
+                                                ProjectItem::video, false))
+            storeVideoItem (edit, item->getID());
+}
+
+} // namespace quorvelle_engine

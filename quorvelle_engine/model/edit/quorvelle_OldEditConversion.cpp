@@ -1,0 +1,429 @@
+// Rewriting the layouts of edit files written by older versions into the current layout.
+#include "quorvelle_OldEditConversion.h"
+#include "quorvelle_Edit.h"
+#include <quorvelle_engine/project/quorvelle_ProjectItemID.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+
+namespace quorvelle_engine
+{
+
+namespace
+{
+    bool hasTagIgnoringCase (const juce::XmlElement& e, const juce::Identifier& tag)
+    {
+        return e.getTagName().equalsIgnoreCase (tag.toString());
+    }
+
+    juce::Array<juce::XmlElement*> childrenWithTagIgnoringCase (juce::XmlElement& parent, const juce::Identifier& tag)
+    {
+        juce::Array<juce::XmlElement*> result;
+
+        for (auto* child : parent.getChildIterator())
+            if (hasTagIgnoringCase (*child, tag))
+                result.add (child);
+
+        return result;
+    }
+
+    juce::XmlElement* firstChildWithTagIgnoringCase (juce::XmlElement& parent, const juce::Identifier& tag)
+    {
+        for (auto* child : parent.getChildIterator())
+            if (hasTagIgnoringCase (*child, tag))
+                return child;
+
+        return nullptr;
+    }
+
+    int intAttribute (const juce::XmlElement& e, const juce::Identifier& name)
+    {
+        return e.getIntAttribute (name, 0);
+    }
+
+    double doubleAttribute (const juce::XmlElement& e, const juce::Identifier& name, double defaultValue = 0.0)
+    {
+        return e.getDoubleAttribute (name, defaultValue);
+    }
+
+    void logLine (const juce::String& text)
+    {
+        juce::Logger::writeToLog (text);
+    }
+
+    /** The parent of an element among the root and its descendants, or null. */
+    juce::XmlElement* findParentOf (juce::XmlElement& root, const juce::XmlElement* target)
+    {
+        for (auto* child : root.getChildIterator())
+        {
+            if (child == target)
+                return &root;
+
+            if (auto* found = findParentOf (*child, target))
+                return found;
+        }
+
+        return nullptr;
+    }
+
+    bool isInside (const juce::XmlElement& outer, const juce::XmlElement* inner)
+    {
+        for (auto* child : outer.getChildIterator())
+            if (child == inner || isInside (*child, inner))
+                return true;
+
+        return false;
+    }
+
+    bool isTrackElement (const juce::XmlElement& e)
+    {
+        // Matched exactly: the framework's own tag test ignores letter case.
+        for (auto* tag : { &ModelIds::TRACK, &ModelIds::FOLDERTRACK, &ModelIds::AUTOMATIONTRACK,
+                           &ModelIds::MARKERTRACK, &ModelIds::TEMPOTRACK })
+            if (e.getTagName() == tag->toString())
+                return true;
+
+        return false;
+    }
+
+    juce::XmlElement* makeTimeSig (int startBeat, int numerator, int denominator, int triplets)
+    {
+        auto* timeSig = new juce::XmlElement (ModelIds::TIMESIG);
+        timeSig->setAttribute (ModelIds::startBeat, startBeat);
+        timeSig->setAttribute (ModelIds::numerator, numerator);
+        timeSig->setAttribute (ModelIds::denominator, denominator);
+        timeSig->setAttribute (ModelIds::triplets, triplets);
+        return timeSig;
+    }
+
+    void convertTopLevelTempos (juce::XmlElement& root, const juce::Array<juce::XmlElement*>& oldTempos)
+    {
+        auto* sequence = firstChildWithTagIgnoringCase (root, ModelIds::TEMPOSEQUENCE);
+
+        if (sequence == nullptr)
+            sequence = root.createNewChildElement (ModelIds::TEMPOSEQUENCE);
+
+        for (auto* old : oldTempos)
+        {
+            const int startBeat = intAttribute (*old, ModelIds::startBeat);
+
+            auto* tempo = sequence->createNewChildElement (ModelIds::TEMPO);
+            tempo->setAttribute (ModelIds::startBeat, startBeat);
+            tempo->setAttribute (ModelIds::bpm, OldEditConversion::numberToText (doubleAttribute (*old, ModelIds::bpm)));
+            tempo->setAttribute (ModelIds::curve, intAttribute (*old, ModelIds::ramped) != 0 ? 0 : 1);
+
+            sequence->addChildElement (makeTimeSig (startBeat,
+                                                    intAttribute (*old, ModelIds::numerator),
+                                                    intAttribute (*old, ModelIds::denominator),
+                                                    intAttribute (*old, ModelIds::triplets)));
+
+            root.removeChildElement (old, true);
+        }
+    }
+
+    void splitCombinedTempoEntries (juce::XmlElement& sequence)
+    {
+        juce::Array<juce::XmlElement*> combined;
+
+        for (auto* child : sequence.getChildIterator())
+            if (hasTagIgnoringCase (*child, ModelIds::TEMPO)
+                 && (child->hasAttribute (ModelIds::numerator) || child->hasAttribute (ModelIds::denominator)
+                      || child->hasAttribute (ModelIds::triplets)))
+                combined.add (child);
+
+        for (auto* tempo : combined)
+        {
+            auto* timeSig = makeTimeSig (intAttribute (*tempo, ModelIds::startBeat),
+                                         intAttribute (*tempo, ModelIds::numerator),
+                                         intAttribute (*tempo, ModelIds::denominator),
+                                         intAttribute (*tempo, ModelIds::triplets));
+
+            tempo->setAttribute (ModelIds::curve, intAttribute (*tempo, ModelIds::ramped) != 0 ? 0 : 1);
+
+            for (auto* name : { &ModelIds::numerator, &ModelIds::denominator, &ModelIds::triplets, &ModelIds::ramped })
+                tempo->removeAttribute (*name);
+
+            sequence.addChildElement (timeSig);
+        }
+    }
+
+    void convertViewStateMarkers (juce::XmlElement& root)
+    {
+        auto* viewState = firstChildWithTagIgnoringCase (root, ModelIds::VIEWSTATE);
+
+        if (viewState == nullptr)
+            return;
+
+        auto markers = childrenWithTagIgnoringCase (*viewState, ModelIds::MARKER);
+
+        if (markers.isEmpty())
+            return;
+
+        auto* markerTrack = firstChildWithTagIgnoringCase (root, ModelIds::MARKERTRACK);
+
+        if (markerTrack == nullptr)
+        {
+            markerTrack = root.createNewChildElement (ModelIds::MARKERTRACK);
+            markerTrack->setAttribute (ModelIds::name, TRANS("Marker"));
+            markerTrack->setAttribute (ModelIds::trackType, 0);
+        }
+
+        for (auto* marker : markers)
+        {
+            auto* clip = markerTrack->createNewChildElement (ModelIds::CLIP);
+            clip->setAttribute (ModelIds::name, "Marker");
+            clip->setAttribute (ModelIds::markerId, intAttribute (*marker, ModelIds::number));
+            clip->setAttribute (ModelIds::type, "absoluteMarker");
+            clip->setAttribute (ModelIds::start, OldEditConversion::numberToText (doubleAttribute (*marker, ModelIds::time)));
+            clip->setAttribute (ModelIds::length, OldEditConversion::numberToText (2.0));
+        }
+    }
+
+    void convertFilter (juce::XmlElement& filter)
+    {
+        if (auto* vstData = firstChildWithTagIgnoringCase (filter, ModelIds::VSTDATA))
+        {
+            filter.setAttribute (ModelIds::state, vstData->getAllSubText().trim());
+            filter.removeChildElement (vstData, true);
+            return;
+        }
+
+        if (filter.getStringAttribute (ModelIds::type) == "auxsend" && filter.hasAttribute (ModelIds::gain))
+        {
+            const float gainDb = (float) filter.getDoubleAttribute (ModelIds::gain);
+            const float position = gainDb > -100.0f ? std::exp ((gainDb - 6.0f) * 0.05f) : 0.0f;
+            filter.setAttribute (ModelIds::auxSendSliderPos, OldEditConversion::numberToText ((double) position));
+            filter.removeAttribute (ModelIds::gain);
+        }
+    }
+
+    void convertStepClip (juce::XmlElement& clip)
+    {
+        auto channels = childrenWithTagIgnoringCase (clip, ModelIds::CHANNEL);
+        auto patterns = childrenWithTagIgnoringCase (clip, ModelIds::PATTERN);
+
+        if (channels.isEmpty() && patterns.isEmpty())
+            return;
+
+        auto* newPatterns = new juce::XmlElement (ModelIds::PATTERNS);
+        auto* newChannels = new juce::XmlElement (ModelIds::CHANNELS);
+
+        for (auto* p : patterns)
+            newPatterns->addChildElement (new juce::XmlElement (*p));
+
+        for (auto* c : channels)
+            newChannels->addChildElement (new juce::XmlElement (*c));
+
+        clip.deleteAllChildElements();
+        clip.addChildElement (newChannels);
+        clip.addChildElement (newPatterns);
+
+        for (auto* pattern : newPatterns->getChildIterator())
+            for (auto* channel : childrenWithTagIgnoringCase (*pattern, ModelIds::CHANNEL))
+            {
+                const auto text = channel->getAllSubText().trim();
+                channel->deleteAllChildElements();
+                channel->setAttribute (ModelIds::pattern, text);
+            }
+
+        for (auto* channel : newChannels->getChildIterator())
+        {
+            channel->setAttribute (ModelIds::note, channel->getStringAttribute (ModelIds::noteNumber));
+            channel->removeAttribute (ModelIds::noteNumber);
+            channel->setAttribute (ModelIds::velocity, channel->getStringAttribute (ModelIds::noteValue));
+            channel->removeAttribute (ModelIds::noteValue);
+        }
+    }
+}
+
+//==============================================================================
+juce::String OldEditConversion::numberToText (double value)
+{
+    // The fewest significant digits that read back as the same double: never trailing
+    // zeros, never more than 17 digits.
+    char buffer[40] = {};
+
+    for (int digits = 15; digits <= 17; ++digits)
+    {
+        std::snprintf (buffer, sizeof (buffer), "%.*g", digits, value);
+
+        if (std::strtod (buffer, nullptr) == value)
+            break;
+    }
+
+    const juce::String text (buffer);
+    return text == "-0" ? juce::String ("0") : text;
+}
+
+void OldEditConversion::convert (juce::XmlElement& root)
+{
+    CRASH_TRACER;
+
+    juce::Array<juce::XmlElement*> oldTempos;
+
+    for (auto* child : root.getChildIterator())
+        if (hasTagIgnoringCase (*child, ModelIds::TEMPO))
+            oldTempos.add (child);
+
+    if (! oldTempos.isEmpty())
+    {
+        convertTopLevelTempos (root, oldTempos);
+
+        // Entries of both kinds cannot both be right: the top-level ones were the only
+        // ones older versions wrote, so the sequence's own combined entries stay as they are.
+        if (auto* sequence = firstChildWithTagIgnoringCase (root, ModelIds::TEMPOSEQUENCE))
+            for (auto* child : sequence->getChildIterator())
+                if (hasTagIgnoringCase (*child, ModelIds::TEMPO) && child->hasAttribute (ModelIds::numerator))
+                {
+                    logLine ("Edit conversion: time signatures inside TEMPOSEQUENCE were left as they are, "
+                             "because the file also holds top-level tempo entries");
+                    break;
+                }
+    }
+    else if (auto* sequence = firstChildWithTagIgnoringCase (root, ModelIds::TEMPOSEQUENCE))
+    {
+        splitCombinedTempoEntries (*sequence);
+    }
+
+    convertViewStateMarkers (root);
+}
+
+void OldEditConversion::convertMidiVersion (juce::XmlElement& root)
+{
+    CRASH_TRACER;
+
+    auto* sequence = firstChildWithTagIgnoringCase (root, ModelIds::TEMPOSEQUENCE);
+
+    if (sequence == nullptr)
+        return;
+
+    const double beatsPerSecond = doubleAttribute (*sequence, ModelIds::bpm) / 60.0;
+
+    for (auto* track : root.getChildWithTagNameIterator (ModelIds::TRACK))
+        for (auto* clip : track->getChildWithTagNameIterator (ModelIds::CLIP))
+        {
+            const double speed = doubleAttribute (*clip, ModelIds::speed, 1.0);
+            convertMidiSequenceTimes (*clip, beatsPerSecond / speed);
+        }
+}
+
+void OldEditConversion::convertMidiSequenceTimes (juce::XmlElement& element, double k)
+{
+    for (auto* child : element.getChildIterator())
+    {
+        if (! hasTagIgnoringCase (*child, ModelIds::MIDISEQUENCE))
+        {
+            convertMidiSequenceTimes (*child, k);
+            continue;
+        }
+
+        if (child->hasAttribute (ModelIds::ver) && child->getIntAttribute (ModelIds::ver) >= 1)
+            continue;
+
+        for (auto* event : child->getChildIterator())
+        {
+            if (hasTagIgnoringCase (*event, ModelIds::NOTE))
+            {
+                const double start = doubleAttribute (*event, ModelIds::t);
+                const double length = doubleAttribute (*event, ModelIds::l);
+                event->removeAttribute (ModelIds::t);
+                event->setAttribute (ModelIds::b, numberToText (start * k));
+                event->setAttribute (ModelIds::l, numberToText (length * k > 0.0 ? length * k : 0.0));
+            }
+            else if (hasTagIgnoringCase (*event, ModelIds::CONTROL))
+            {
+                const double time = doubleAttribute (*event, ModelIds::time);
+                event->removeAttribute (ModelIds::time);
+                event->setAttribute (ModelIds::b, numberToText (time * k));
+            }
+            else if (hasTagIgnoringCase (*event, ModelIds::SYSEX))
+            {
+                event->setAttribute (ModelIds::time, numberToText (doubleAttribute (*event, ModelIds::time) * k));
+            }
+        }
+    }
+}
+
+void OldEditConversion::convertOldElements (juce::XmlElement* first)
+{
+    for (auto* e = first; e != nullptr; e = e->getNextElement())
+    {
+        convertOldElements (e->getFirstChildElement());
+
+        if (hasTagIgnoringCase (*e, ModelIds::FILTER))
+            convertFilter (*e);
+        else if (hasTagIgnoringCase (*e, ModelIds::CLIP))
+            convertStepClip (*e);
+    }
+}
+
+void OldEditConversion::collectTrackElements (juce::Array<juce::XmlElement*>& result, juce::XmlElement* first)
+{
+    for (auto* e = first; e != nullptr; e = e->getNextElement())
+    {
+        if (! isTrackElement (*e))
+            continue;
+
+        result.add (e);
+        collectTrackElements (result, e->getFirstChildElement());
+    }
+}
+
+void OldEditConversion::nestTracksByParentId (juce::XmlElement& root)
+{
+    juce::Array<juce::XmlElement*> tracks;
+    collectTrackElements (tracks, root.getFirstChildElement());
+
+    for (auto* track : tracks)
+    {
+        const auto parentText = track->getStringAttribute (ModelIdsExtra::parentId);
+        track->removeAttribute (ModelIdsExtra::parentId);
+
+        if (ProjectItemID::fromString (parentText).isInvalid())
+            continue;
+
+        juce::XmlElement* parent = nullptr;
+
+        for (auto* candidate : tracks)
+            if (candidate->getStringAttribute (ModelIds::mediaId) == parentText)
+            {
+                parent = candidate;
+                break;
+            }
+
+        if (parent == nullptr)
+        {
+            logLine ("Edit conversion: the folder " + parentText + " of track " + track->getStringAttribute (ModelIds::mediaId)
+                       + " doesn't exist; the track stays where it is");
+            continue;
+        }
+
+        if (parent == track || isInside (*track, parent))
+        {
+            logLine ("Edit conversion: track " + track->getStringAttribute (ModelIds::mediaId)
+                       + " names itself or a track inside it as its folder; it stays where it is");
+            continue;
+        }
+
+        if (auto* currentParent = findParentOf (root, track))
+        {
+            currentParent->removeChildElement (track, false);
+            parent->addChildElement (track);
+        }
+    }
+}
+
+void OldEditConversion::convertDocument (juce::XmlElement& root)
+{
+    convert (root);
+    convertMidiVersion (root);
+    convertOldElements (root.getFirstChildElement());
+    nestTracksByParentId (root);
+}
+
+//==============================================================================
+void Edit::convertOldLayout (juce::XmlElement& root)
+{
+    OldEditConversion::convertDocument (root);
+}
+
+} // namespace quorvelle_engine
