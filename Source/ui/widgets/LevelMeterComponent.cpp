@@ -244,7 +244,9 @@ void LevelMeterComponent::paint (juce::Graphics& g)
         gradientDirty = false;
     }
 
-    g.fillAll (backgroundColour);
+    // The meter paints unclipped: fill its own area only, never the whole context.
+    g.setColour (backgroundColour);
+    g.fillRect (getLocalBounds());
 
     juce::RectangleList<int> bars, overloads;
 
@@ -404,7 +406,9 @@ void HorizontalLevelMeterComp::resized()
 void HorizontalLevelMeterComp::paint (juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();
-    g.fillAll (backgroundColour);
+    // The meter paints unclipped: fill its own area only, never the whole context.
+    g.setColour (backgroundColour);
+    g.fillRect (getLocalBounds());
 
     juce::RectangleList<int> bars, overloads;
 

@@ -307,3 +307,32 @@ TEST_F (LevelMeterTest, HoldAndDecayComeFromTheUserSettingsWithZeroMeaningTheDef
         EXPECT_FLOAT_EQ (t.decayDbPerSecond, c.expectedDecay);
     }
 }
+
+TEST_F (LevelMeterTest, AMeterPaintsNothingOutsideItsOwnArea)
+{
+    // Meters paint unclipped: inside a parent, nothing may land beside them.
+    LevelMeasurer m;
+    juce::Component parent;
+    parent.setSize (100, 100);
+    LevelMeterComponent vertical (m, "Vertical", true);
+    HorizontalLevelMeterComp horizontal (m, "Horizontal", true, true);
+
+    for (auto* meter : std::initializer_list<LevelMeterComponent*> { &vertical, &horizontal })
+    {
+        meter->backgroundColour = juce::Colours::white;
+        parent.addAndMakeVisible (meter);
+    }
+
+    vertical.setBounds (10, 10, 10, 50);
+    horizontal.setBounds (30, 70, 60, 20);
+    feed (m, 1.2f);
+    vertical.updateLevels();
+    horizontal.updateLevels();
+
+    const auto image = paintComponent (parent, juce::Colours::black);
+    const auto bar = image.getPixelAt (12, 55);     // near the bottom of the left bar
+    EXPECT_GT (bar.getGreen(), bar.getRed() + 60) << describe (bar);
+
+    for (auto p : { juce::Point<int> (50, 30), juce::Point<int> (5, 5), juce::Point<int> (95, 95), juce::Point<int> (25, 80) })
+        EXPECT_COLOUR_NEAR (image.getPixelAt (p.x, p.y), juce::Colours::black) << p.toString();
+}

@@ -280,6 +280,25 @@ TEST (WidgetScreenTest, EveryWidgetShowsInBothSchemes)
         saveScreenshot (shot, "widgets " + scheme);
         shots[scheme] = shot;
 
+        // The stereo meter's left bar (-6 dB: 147 of 195 px) stands higher than its right
+        // one (-12 dB: 121 px); above both the column shows the meter's background.
+        auto barTop = [&] (int column)
+        {
+            const auto empty = shot.getPixelAt (column, stereoMeterArea.getY() + 20);
+
+            for (int y = stereoMeterArea.getY() + 20; y < stereoMeterArea.getBottom(); ++y)
+                if (! coloursMatch (shot.getPixelAt (column, y), empty, 25))
+                    return y;
+
+            return stereoMeterArea.getBottom();
+        };
+
+        EXPECT_NEAR (barTop (stereoMeterArea.getX() + 5), stereoMeterArea.getBottom() - 147, 3) << scheme;
+        EXPECT_NEAR (barTop (stereoMeterArea.getX() + 18), stereoMeterArea.getBottom() - 121, 3) << scheme;
+
+        // The buttons are drawn: the accent button's face differs from the window's background.
+        EXPECT_FALSE (coloursMatch (shot.getPixelAt (25, 24), shot.getPixelAt (5, galleryHeight - 5), 20)) << scheme;
+
         // The horizontal meter's upper bar runs three quarters of its length (220 of 292 px).
         const auto barPixel = shot.getPixelAt (horizontalMeterArea.getX() + 60, horizontalMeterArea.getY() + 4);
         const auto pastBar = shot.getPixelAt (horizontalMeterArea.getX() + 240, horizontalMeterArea.getY() + 4);
