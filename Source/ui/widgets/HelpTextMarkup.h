@@ -1,0 +1,41 @@
+// The mark-up of help texts and tooltips: platform sections, action placeholders that
+// show an action's current key, and bold, italic and size tags.
+#pragma once
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+/** Which form of a help text to produce. The application runs the PC form; the macOS
+    form exists for texts written for both.
+*/
+enum class HelpPlatform { pc, mac };
+
+/** The platform whose form the application shows. */
+HelpPlatform getRunningHelpPlatform() noexcept;
+
+/** The key text of a command as menus and help texts show it: every key assigned to
+    the command, joined with ", ", upper-cased and in square brackets, a single
+    character as "[Shortcut: 'X']"; empty for command 0, no keys or no manager.
+*/
+juce::String getShortcutTextForCommand (const juce::ApplicationCommandManager*, juce::CommandID);
+
+/** Replaces the first "%%" action name "%%" placeholder with the bracketed key of the
+    command whose short name is that action name (nothing when it has no key). The
+    commands are those of the manager; without one every placeholder's key is empty.
+*/
+juce::String insertCommandShortcut (const juce::String& text, const juce::ApplicationCommandManager* = nullptr);
+
+/** The text for a platform. The macOS form keeps "<mac>" sections, drops "<pc>" ones
+    and shows "CTRL" as "COMMAND"; the PC form keeps "<pc>" sections and drops "<mac>"
+    ones. Both insert the first action placeholder's key first.
+*/
+juce::String convertHelpTextForPlatform (const juce::String& text, HelpPlatform,
+                                         const juce::ApplicationCommandManager* = nullptr);
+
+/** convertHelpTextForPlatform for the running platform. */
+juce::String convertHelpTextForPlatform (const juce::String& text);
+
+/** Appends the text in runs: "<b>", "</b>", "<i>", "</i>" switch bold and italic,
+    "<size N>" sets the height (0.1 .. 10000), other tags are dropped. A "<" without a
+    closing ">" starts plain text to the end.
+*/
+void appendHelpMarkup (juce::AttributedString&, const juce::String& text, juce::Font, juce::Colour);

@@ -1,0 +1,100 @@
+// Pop-up menu helpers.
+#include "MenuHelpers.h"
+#include "HelpTextMarkup.h"
+#include "MousePointer.h"
+
+#include <misc/UIInteraction.h>
+
+void addItemWithShortcut (juce::PopupMenu& menu, const juce::String& text, int itemId, juce::CommandID commandId,
+                          const juce::ApplicationCommandManager* commands, bool enabled,
+                          std::unique_ptr<juce::Drawable> image, bool ticked)
+{
+    juce::PopupMenu::Item item (text);
+    item.itemID = itemId;
+    item.image = std::move (image);
+    item.shortcutKeyDescription = getShortcutTextForCommand (commands, commandId);
+    item.isEnabled = enabled;
+    item.isTicked = ticked;
+    menu.addItem (std::move (item));
+}
+
+void addColouredItemWithShortcut (juce::PopupMenu& menu, const juce::String& text, int itemId, juce::Colour colour,
+                                  bool enabled, bool ticked)
+{
+    juce::PopupMenu::Item item (text);
+    item.itemID = itemId;
+    item.colour = colour;
+    item.isEnabled = enabled;
+    item.isTicked = ticked;
+    menu.addItem (std::move (item));
+}
+
+void addCommandItem (juce::PopupMenu& menu, juce::ApplicationCommandManager& commands, juce::CommandID commandId)
+{
+    const juce::ApplicationCommandInfo* registered = nullptr;
+
+    for (int i = commands.getNumCommands(); --i >= 0;)
+        if (auto* info = commands.getCommandForIndex (i))
+            if (info->commandID == commandId)
+            {
+                registered = info;
+                break;
+            }
+
+    if (registered == nullptr)
+        return;
+
+    juce::ApplicationCommandInfo info (*registered);
+    auto* target = commands.getTargetForCommand (commandId, info);
+
+    juce::PopupMenu::Item item (info.shortName);
+    item.itemID = commandId;
+    item.commandManager = &commands;
+    item.isEnabled = target != nullptr && (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+    item.isTicked = (info.flags & juce::ApplicationCommandInfo::isTicked) != 0;
+    item.shortcutKeyDescription = getShortcutTextForCommand (&commands, commandId);
+    menu.addItem (std::move (item));
+}
+
+void sortMenuItems (juce::PopupMenu& menu)
+{
+    std::vector<juce::PopupMenu::Item> items;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        items.push_back (it.getItem());
+
+    if (! items.empty() && items.back().isSeparator)
+        items.pop_back();
+
+    std::stable_sort (items.begin(), items.end(), [] (const auto& a, const auto& b)
+    {
+        if (a.text.isEmpty() || b.text.isEmpty())
+            return a.text.isEmpty() && b.text.isNotEmpty();
+
+        return a.text.compareIgnoreCase (b.text) < 0;
+    });
+
+    menu.clear();
+
+    for (auto& item : items)
+        menu.addItem (std::move (item));
+}
+
+int showMenuAtButtonUnderMouse (const juce::PopupMenu& menu)
+{
+    auto& pointer = MousePointer::get();
+    juce::PopupMenu::Options options;
+
+    if (auto* button = dynamic_cast<juce::Button*> (pointer.getComponentUnderMouse()))
+        options = options.withTargetComponent (button);
+    else
+        options = options.withTargetScreenArea (juce::Rectangle<int> (1, 1) + pointer.getScreenPosition().roundToInt());
+
+    return UIInteraction::showPopupMenu (menu, options);
+}
+
+void addStringArrayToMenu (juce::PopupMenu& menu, const juce::StringArray& strings, int firstItemId)
+{
+    for (int i = 0; i < strings.size(); ++i)
+        menu.addItem (firstItemId + i, strings[i]);
+}

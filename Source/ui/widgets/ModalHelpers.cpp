@@ -1,0 +1,55 @@
+// Self-deleting dialog windows, posted focus grabs and guarded modal callbacks.
+#include "ModalHelpers.h"
+
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+OwnedDialogWindow::OwnedDialogWindow (juce::DialogWindow::LaunchOptions& o, const juce::String& key)
+    : juce::DialogWindow (o.dialogTitle, o.dialogBackgroundColour, o.escapeKeyTriggersCloseButton, true),
+      positionKey (key)
+{
+    setUsingNativeTitleBar (o.useNativeTitleBar);
+
+    if (o.content.willDeleteObject())
+        setContentOwned (o.content.release(), true);
+    else
+        setContentNonOwned (o.content.release(), true);
+
+    centreAroundComponent (o.componentToCentreAround, getWidth(), getHeight());
+    setResizable (o.resizable, o.useBottomRightCornerResizer);
+
+    if (positionKey.isNotEmpty())
+        restoreWindowStateFromString (GlobalFunctions::getProperty (positionKey).toString());
+}
+
+void OwnedDialogWindow::closeButtonPressed()
+{
+    if (positionKey.isNotEmpty())
+        GlobalFunctions::setProperty (positionKey, getWindowStateAsString());
+
+    setVisible (false);
+    delete this;
+}
+
+//==============================================================================
+AsyncFocusGrabber::AsyncFocusGrabber (juce::Component& c)  : target (&c) {}
+
+AsyncFocusGrabber::~AsyncFocusGrabber()
+{
+    if (auto* c = target.get())
+        c->grabKeyboardFocus();
+}
+
+//==============================================================================
+ModalCallback::ModalCallback (juce::Component* c, std::function<void (int)> f)
+    : component (c), callback (std::move (f))
+{
+    jassert (callback != nullptr);
+}
+
+void ModalCallback::modalStateFinished (int result)
+{
+    if (onlyWhileComponentExists && component.get() == nullptr)
+        return;
+
+    callback (result);
+}

@@ -1,0 +1,54 @@
+// Helpers for free-standing windows and asynchronous modal results: a self-deleting
+// dialog window that remembers its place, a posted focus grab, and a modal callback
+// guarded by a component's lifetime.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
+
+/** A dialog window showing one content component. It remembers its position and size
+    in the application property named by its key and deletes itself when closed.
+*/
+class OwnedDialogWindow  : public juce::DialogWindow,
+                           private juce::DeletedAtShutdown
+{
+public:
+    /** Takes the content out of the options; an empty key stores nothing. */
+    OwnedDialogWindow (juce::DialogWindow::LaunchOptions&, const juce::String& positionKey);
+
+    /** Stores the window's state under the key, then hides and deletes the window. */
+    void closeButtonPressed() override;
+
+    const juce::String positionKey;
+};
+
+/** A posted message that gives the component the keyboard focus once the message loop
+    has shown a new window; nothing when the component has gone by then.
+*/
+class AsyncFocusGrabber  : public juce::CallbackMessage
+{
+public:
+    explicit AsyncFocusGrabber (juce::Component&);
+    ~AsyncFocusGrabber() override;
+
+    void messageCallback() override {}
+
+private:
+    juce::WeakReference<juce::Component> target;
+};
+
+/** The completion callback of a modal component or menu: calls the function with the
+    result, but only while the component still exists.
+*/
+class ModalCallback  : public juce::ModalComponentManager::Callback
+{
+public:
+    ModalCallback (juce::Component*, std::function<void (int)> callback);
+
+    void modalStateFinished (int result) override;
+
+private:
+    juce::WeakReference<juce::Component> component;
+    std::function<void (int)> callback;
+    const bool onlyWhileComponentExists = true;
+};
