@@ -8,6 +8,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditInputDevices.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditMidiSync.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -65,6 +66,7 @@ void TransportControl::record (bool justSendMMCIfEnabled)
 
     restoreLoopAfterSection();
     stop (false, false, true, false);
+    EditMidiSync::applyMidiSyncSettingsToDevices (edit);
 
     auto finishStart = [this, justSendMMCIfEnabled]
     {

@@ -6,6 +6,7 @@
 #include <quorvelle_engine/playback/devices/quorvelle_MidiPortProvider.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
+#include <map>
 #include <mutex>
 
 namespace quorvelle_test
@@ -52,8 +53,36 @@ struct FakeMidiPorts  : public quorvelle_engine::MidiPortProvider
 
     struct In  : public quorvelle_engine::MidiInputPort
     {
+        In (FakeMidiPorts& p, int i) : ports (p), index (i) {}
+        ~In() override
+        {
+            std::lock_guard<std::mutex> l (ports.lock);
+            ports.openInputs.erase (index);
+        }
         void start() override {}
+        FakeMidiPorts& ports;
+        int index;
     };
+
+    /** The callbacks of the open input ports, by port index. */
+    std::map<int, juce::MidiInputCallback*> openInputs;
+
+    /** Delivers a message as the system's MIDI thread would; false when the port is closed. */
+    bool deliver (int port, const juce::MidiMessage& m)
+    {
+        juce::MidiInputCallback* cb = nullptr;
+
+        {
+            std::lock_guard<std::mutex> l (lock);
+            auto found = openInputs.find (port);
+            cb = found != openInputs.end() ? found->second : nullptr;
+        }
+
+        if (cb != nullptr)
+            cb->handleIncomingMidiMessage (nullptr, m);
+
+        return cb != nullptr;
+    }
 
     std::unique_ptr<quorvelle_engine::MidiOutputPort> openOutputPort (int index) override
     {
@@ -63,12 +92,14 @@ struct FakeMidiPorts  : public quorvelle_engine::MidiPortProvider
         return std::make_unique<Out> (*this, index);
     }
 
-    std::unique_ptr<quorvelle_engine::MidiInputPort> openInputPort (int index, juce::MidiInputCallback&) override
+    std::unique_ptr<quorvelle_engine::MidiInputPort> openInputPort (int index, juce::MidiInputCallback& cb) override
     {
         if (! juce::isPositiveAndBelow (index, inputs.size()) || failingInputs.contains (inputs[index]))
             return {};
 
-        return std::make_unique<In>();
+        std::lock_guard<std::mutex> l (lock);
+        openInputs[index] = &cb;
+        return std::make_unique<In> (*this, index);
     }
 };
 

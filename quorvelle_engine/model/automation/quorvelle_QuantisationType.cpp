@@ -1,5 +1,6 @@
 #include <quorvelle_engine/model/automation/quorvelle_QuantisationType.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 
 #include <cmath>
 
@@ -127,6 +128,32 @@ double QuantisationType::roundBeatToNearest (double beat) const
         return grid;
 
     return beat + (grid - beat) * (double) proportion;
+}
+
+double QuantisationType::roundTime (const TempoSequence& tempo, double time, double roundingOffset) const
+{
+    const int index = typeIndex;
+    const double step = beatFraction;
+
+    if (index == 0 || step <= 0.0)
+        return time;
+
+    const double beat = tempo.timeToBeats (time);
+    const double gridTime = tempo.beatsToTime (std::floor (beat / step + roundingOffset) * step);
+    const float proportion = amount.get();
+
+    if (proportion < 1.0f)
+        return time + (gridTime - time) * (double) proportion;
+
+    return gridTime;
+}
+
+void QuantisationType::copyFrom (const QuantisationType& other)
+{
+    setAmount (other.getAmount());
+
+    if (other.getType() != getType())
+        setType (other.getType());
 }
 
 void QuantisationType::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id)

@@ -5,6 +5,8 @@
 namespace quorvelle_engine
 {
 
+class TempoSequence;
+
 /** A quantisation setting over a QUANTISATION tree: one of thirteen grid types ("(none)"
     to "1 beat") and the proportion ("amount") by which positions move towards the grid.
 
@@ -52,6 +54,18 @@ public:
         while no type is chosen.
     */
     double roundBeatToNearest (double beat) const;
+
+    /** An edit time moved to the grid of the type in the tempo: g = floor (beat ÷ step +
+        roundingOffset) × step. 0.4999999999 gives the nearest line (halves down),
+        0.9999999999 the next line at or after the time. An amount below 1 moves only
+        that far towards it. Unchanged while no type is chosen. Any thread.
+    */
+    double roundTime (const TempoSequence&, double time, double roundingOffset) const;
+
+    /** Takes the other setting's amount, then its type name when the names differ,
+        both through this setting's undo manager.
+    */
+    void copyFrom (const QuantisationType&);
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
 

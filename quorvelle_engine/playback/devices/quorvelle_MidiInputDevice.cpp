@@ -1,20 +1,119 @@
+// The MIDI inputs: settings, enabling, the message path of ports and virtual inputs.
 #include "quorvelle_MidiInputDevice.h"
+#include "quorvelle_MidiInputDeviceInstance.h"
+#include "quorvelle_MidiTimecodeReader.h"
+#include "quorvelle_DeviceManager.h"
 #include "quorvelle_OutputDevice.h"
+#include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
 namespace quorvelle_engine
 {
 
+//==============================================================================
+RetrospectiveMidiBuffer::RetrospectiveMidiBuffer()
+{
+    length = (double) UserSettings::getInstance().getValue ("retrospectiveRecord", 30);
+}
+
+void RetrospectiveMidiBuffer::addMessage (const juce::MidiMessage& m, double adjustSecs)
+{
+    const double cutoff = MidiInputDevice::getHostClockSeconds() + adjustSecs - length.load();
+    const juce::ScopedLock sl (lock);
+
+    if (m.getTimeStamp() > cutoff)
+        messages.push_back (m);
+
+    while (! messages.empty() && (messages.front().getTimeStamp() < cutoff || messages.size() > maxMessages))
+        messages.pop_front();
+}
+
+juce::Array<juce::MidiMessage> RetrospectiveMidiBuffer::getMessages() const
+{
+    const juce::ScopedLock sl (lock);
+    juce::Array<juce::MidiMessage> result;
+    result.ensureStorageAllocated ((int) messages.size());
+
+    for (auto& m : messages)
+        result.add (m);
+
+    return result;
+}
+
+void RetrospectiveMidiBuffer::clear()
+{
+    const juce::ScopedLock sl (lock);
+    messages.clear();
+}
+
+//==============================================================================
+namespace
+{
+    juce::SpinLock dispatcherLock;
+    std::weak_ptr<MidiInputDevice::MidiKeyChangeDispatcher> sharedDispatcher;
+
+    std::shared_ptr<MidiInputDevice::MidiKeyChangeDispatcher> retainDispatcher()
+    {
+        const juce::SpinLock::ScopedLockType sl (dispatcherLock);
+        auto d = sharedDispatcher.lock();
+
+        if (d == nullptr)
+        {
+            d = std::make_shared<MidiInputDevice::MidiKeyChangeDispatcher>();
+            sharedDispatcher = d;
+        }
+
+        return d;
+    }
+
+    bool isTrue (const juce::String& s)
+    {
+        const auto c = s[0];
+        return c == '1' || c == 'T' || c == 't' || c == 'Y' || c == 'y';
+    }
+
+    bool readBool (const juce::XmlElement& e, const char* name, bool defaultValue)
+    {
+        return e.hasAttribute (name) ? isTrue (e.getStringAttribute (name)) : defaultValue;
+    }
+}
+
+void MidiInputDevice::MidiKeyChangeDispatcher::dispatch (AudioTrack* track, const juce::Array<int>& notes,
+                                                         const juce::Array<int>& velocities)
+{
+    const juce::ScopedLock sl (lock);
+
+    for (int i = listeners.size(); --i >= 0;)
+        listeners.getUnchecked (i)->midiKeyStateChanged (track, notes, velocities);
+}
+
+MidiInputDevice::MidiKeyChangeDispatcher* MidiInputDevice::MidiKeyChangeDispatcher::getInstance()
+{
+    const juce::SpinLock::ScopedLockType sl (dispatcherLock);
+    return sharedDispatcher.lock().get();
+}
+
+//==============================================================================
 MidiInputDevice::MidiInputDevice (const juce::String& t, const juce::String& n)
-    : InputDevice (t, n)
+    : InputDevice (t, n), keyChangeDispatcher (retainDispatcher())
 {
     endToEnd = true;
+    levelMeasurer.setMidiEnabled (true);
+    keyboardState.addListener (this);
 }
 
 MidiInputDevice::~MidiInputDevice()
 {
+    stopTimer();
+    keyboardState.removeListener (this);
     notifyListenersOfDeletion();
+    retrospectiveBuffer.reset();
+
+    const juce::SpinLock::ScopedLockType sl (dispatcherLock);
+    keyChangeDispatcher.reset();
 }
 
 void MidiInputDevice::setEnabled (bool b)
@@ -50,11 +149,316 @@ void MidiInputDevice::setEnabled (bool b)
 
     firstSetEnabledCall = false;
     saveProps();
+
+    if (auto* dm = DeviceManager::getInstanceIfExists())
+    {
+        dm->checkDefaultDevices();
+
+        if (dm->seams.midiDevicesChanged)
+            dm->seams.midiDevicesChanged();
+    }
+}
+
+void MidiInputDevice::flipEndToEnd()
+{
+    endToEnd = ! endToEnd;
+
+    for (auto* t : TransportControl::getAllActiveTransports())
+    {
+        if (t->recording)
+            t->stop (false, false, true, false);
+
+        t->edit.restartPlayback();
+    }
+
+    changed();
+    saveProps();
+}
+
+void MidiInputDevice::setEndToEnd (bool b)
+{
+    if (b != endToEnd)
+        flipEndToEnd();
+}
+
+void MidiInputDevice::setRetrospectiveLength (double seconds)
+{
+    if (retrospectiveBuffer != nullptr)
+        retrospectiveBuffer->length = seconds;
+}
+
+void MidiInputDevice::addInstance (MidiInputDeviceInstanceBase* i)
+{
+    const juce::ScopedLock sl (instanceLock);
+    instances.addIfNotAlreadyThere (i);
+}
+
+void MidiInputDevice::removeInstance (MidiInputDeviceInstanceBase* i)
+{
+    const juce::ScopedLock sl (instanceLock);
+    instances.removeAllInstancesOf (i);
+}
+
+AudioTrack* MidiInputDevice::getDestinationTrack()
+{
+    if (auto* e = getActiveEdit())
+        if (auto* t = e->getTransport())
+            if (auto* c = t->playbackContext.get())
+                if (auto* i = c->getInputFor (*this))
+                    return i->getTargetTrack();
+
+    return nullptr;
+}
+
+//==============================================================================
+void MidiInputDevice::saveCommonProps (juce::XmlElement& e) const
+{
+    e.setAttribute ("enabled", enabled);
+    e.setAttribute ("endToEnd", endToEnd);
+    e.setAttribute ("recEnabled", recEnabled);
+    e.setAttribute ("mergeRecordings", mergeRecordings);
+    e.setAttribute ("replaceExisting", replaceExisting);
+    e.setAttribute ("recordToNoteAutomation", recordToNoteAutomation);
+    e.setAttribute ("quantisation", quantisation.getType());
+    e.setAttribute ("channel", channel);
+    e.setAttribute ("program", program);
+    e.setAttribute ("bank", bank);
+    e.setAttribute ("useFullVelocity", useFullVelocity);
+    e.setAttribute ("manualAdjustMs", manualAdjustMs);
+    e.setAttribute ("disallowedChannels", disallowedChannels.toString (2));
+}
+
+void MidiInputDevice::loadCommonProps (const juce::XmlElement* e)
+{
+    endToEnd = true;
+    recEnabled = true;
+    mergeRecordings = true;
+    replaceExisting = false;
+    recordToNoteAutomation = false;
+    channel = 0;
+    program = 0;
+    bank = 0;
+    useFullVelocity = false;
+    manualAdjustMs = 0.0;
+    disallowedChannels.clear();
+    adjustSecs = 0.0;
+
+    if (e == nullptr)
+        return;
+
+    if (! isTrackDevice())
+        enabled = readBool (*e, "enabled", enabled);
+
+    endToEnd = readBool (*e, "endToEnd", true);
+    recEnabled = readBool (*e, "recEnabled", true);
+    mergeRecordings = readBool (*e, "mergeRecordings", true);
+    replaceExisting = readBool (*e, "replaceExisting", false);
+    recordToNoteAutomation = readBool (*e, "recordToNoteAutomation", false);
+
+    const auto q = e->getStringAttribute ("quantisation");
+
+    if (q != quantisation.getType())
+        quantisation.setType (q);
+
+    channel = e->getIntAttribute ("channel", 0);
+    program = e->getIntAttribute ("program", 0);
+    bank = e->getIntAttribute ("bank", 0);
+    useFullVelocity = readBool (*e, "useFullVelocity", false);
+    manualAdjustMs = e->getDoubleAttribute ("manualAdjustMs", 0.0);
+    disallowedChannels.parseString (e->getStringAttribute ("disallowedChannels"), 2);
+
+    sendBankAndProgramChange();
+}
+
+void MidiInputDevice::sendBankAndProgramChange()
+{
+    if ((isTrackDevice() && ! enabled) || program < 1 || channel < 1)
+        return;
+
+    // The program-name sets of the track's destination are not kept by this engine, so
+    // the bank number is sent as it is stored.
+    const int bankValue = bank;
+    const int ch = juce::jmin (channel, 16);
+
+    handleIncomingMidiMessage (juce::MidiMessage::controllerEvent (ch, 0, (bankValue >> 8) & 0x7f));
+    handleIncomingMidiMessage (juce::MidiMessage::controllerEvent (ch, 32, bankValue & 0x7f));
+    handleIncomingMidiMessage (juce::MidiMessage::programChange (ch, (program - 1) & 0x7f));
+}
+
+//==============================================================================
+void MidiInputDevice::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& m)
+{
+    // The keyboard state tells its listeners at once, so it hears the message while the
+    // flag still says that the port's own message caused those notes.
+    processingIncoming = true;
+    handleIncomingMidiMessage (m);
+    keyboardState.processNextMidiEvent (m);
+    processingIncoming = false;
+}
+
+void MidiInputDevice::handleNoteOn (juce::MidiKeyboardState*, int, int note, float velocity)
+{
+    if (processingIncoming)
+        return;
+
+    const int ch = juce::jlimit (1, 16, channel);
+    const auto v = (juce::uint8) juce::jlimit (0, 127, juce::roundToInt (velocity * 127.0f));
+    handleIncomingMidiMessage (juce::MidiMessage::noteOn (ch, note & 0x7f, v));
+}
+
+void MidiInputDevice::handleNoteOff (juce::MidiKeyboardState*, int, int note, float)
+{
+    if (processingIncoming)
+        return;
+
+    const int ch = juce::jlimit (1, 16, channel);
+    handleIncomingMidiMessage (juce::MidiMessage (0x80 | (ch - 1), note & 0x7f, 0));
+}
+
+bool MidiInputDevice::isChannelAllowed (const juce::MidiMessage& m) const
+{
+    const auto* data = m.getRawData();
+
+    if (m.getRawDataSize() < 1 || data[0] < 0x80 || data[0] >= 0xf0)
+        return true;
+
+    return ! disallowedChannels[data[0] & 0x0f];
+}
+
+juce::MidiMessage MidiInputDevice::stampWithStreamTime (const juce::MidiMessage& m) const
+{
+    juce::MidiMessage copy (m);
+    const double t = (m.getTimeStamp() != 0.0 && getAlternateTiming())
+                        ? m.getTimeStamp() : getHostClockSeconds();
+    copy.setTimeStamp (t + adjustSecs.load());
+    return copy;
+}
+
+void MidiInputDevice::handleNoteActivity (juce::MidiMessage& m)
+{
+    if (! m.isNoteOn (false))
+        return;
+
+    if (useFullVelocity)
+        m.setVelocity (1.0f);
+
+    const int velocity = m.getVelocity();
+
+    if (levelMeasurer.isMidiEnabled())
+    {
+        juce::Array<juce::MidiMessage> one;
+        one.add (m);
+        levelMeasurer.processMidi (one);
+    }
+
+    const int note = m.getNoteNumber() & 127;
+    noteVelocity[(size_t) note] = (juce::uint8) velocity;
+    noteActivity[(size_t) note] = 1;
+    startTimer (50);
+}
+
+void MidiInputDevice::timerCallback()
+{
+    stopTimer();
+    reportNoteActivity();
+}
+
+void MidiInputDevice::reportNoteActivity()
+{
+    auto* track = getDestinationTrack();
+
+    if (track == nullptr)
+        return;
+
+    juce::Array<int> notes, velocities;
+
+    for (int n = 0; n < 128; ++n)
+    {
+        if (noteActivity[(size_t) n].exchange (0) != 0)
+        {
+            notes.add (n);
+            velocities.add (noteVelocity[(size_t) n].load());
+        }
+    }
+
+    if (keyChangeDispatcher != nullptr)
+        keyChangeDispatcher->dispatch (track, notes, velocities);
+}
+
+void MidiInputDevice::sendMessageToInstances (const juce::MidiMessage& m)
+{
+    bool anyListening = false;
+
+    {
+        const juce::ScopedLock sl (instanceLock);
+
+        for (auto* i : instances)
+        {
+            i->handleMessage (m);
+            anyListening = i->isListening() || anyListening;
+        }
+    }
+
+    if (! anyListening && m.isNoteOn (false))
+        if (auto* dm = DeviceManager::getInstanceIfExists())
+            if (dm->unheardNoteCallback)
+                dm->unheardNoteCallback (this);
+}
+
+void MidiInputDevice::updateStreamTime (double streamTime)
+{
+    adjustSecs = streamTime - getHostClockSeconds();
+
+    double blockDuration = 16.0 / 44100.0;
+
+    if (auto* dm = DeviceManager::getInstanceIfExists())
+        if (dm->blockLengthMs.load() > 0.0)
+            blockDuration = dm->blockLengthMs.load() * 0.001;
+
+    // The audio thread skips a block's bookkeeping rather than wait for the port's thread.
+    const juce::ScopedTryLock sl (instanceLock);
+
+    if (sl.isLocked())
+        for (auto* i : instances)
+            i->updateStreamTime (streamTime, blockDuration);
+}
+
+//==============================================================================
+int MidiInputDevice::applyRecordingChannel (juce::MidiMessageSequence& seq, int ch)
+{
+    if (ch <= 0)
+    {
+        for (int i = 0; i < seq.getNumEvents(); ++i)
+        {
+            const auto& m = seq.getEventPointer (i)->message;
+
+            if (m.getChannel() > 0)
+            {
+                ch = m.getChannel();
+                break;
+            }
+        }
+
+        if (ch <= 0)
+            return ch;
+    }
+
+    for (int i = 0; i < seq.getNumEvents(); ++i)
+    {
+        auto& m = seq.getEventPointer (i)->message;
+
+        if (m.getRawDataSize() > 0 && m.getRawData()[0] < 0xf0 && m.getRawData()[0] >= 0x80)
+            m.setChannel (ch);
+    }
+
+    return ch;
 }
 
 //==============================================================================
 PhysicalMidiInputDevice::PhysicalMidiInputDevice (const juce::String& n, int index)
-    : MidiInputDevice (TRANS("MIDI Input"), n), deviceIndex (index)
+    : MidiInputDevice (TRANS("MIDI Input"), n),
+      controllerParser (std::make_unique<MidiControllerParser>()),
+      deviceIndex (index)
 {
     loadProps();
 }
@@ -63,24 +467,41 @@ PhysicalMidiInputDevice::~PhysicalMidiInputDevice()
 {
     notifyListenersOfDeletion();
     closeDevice();
+    controllerParser.reset();
+}
+
+InputDeviceInstance* PhysicalMidiInputDevice::createInstance (EditPlaybackContext& c)
+{
+    if (retrospectiveBuffer == nullptr)
+        retrospectiveBuffer = std::make_unique<RetrospectiveMidiBuffer>();
+
+    return new PhysicalMidiInputDeviceInstance (*this, c);
 }
 
 void PhysicalMidiInputDevice::loadProps()
 {
-    if (auto e = GlobalFunctions::getXmlProperty ("midiin_" + name))
-        enabled = e->getBoolAttribute ("enabled", false);
+    controllerMessages = true;
+    auto e = GlobalFunctions::getXmlProperty ("midiin_" + name);
+
+    if (e != nullptr)
+        controllerMessages = readBool (*e, "controllerMessages", true);
+
+    loadCommonProps (e.get());
 }
 
 void PhysicalMidiInputDevice::saveProps()
 {
     juce::XmlElement e ("SETTINGS");
-    e.setAttribute ("enabled", enabled);
+    e.setAttribute ("controllerMessages", controllerMessages);
+    saveCommonProps (e);
     GlobalFunctions::setXmlProperty ("midiin_" + name, &e);
 }
 
 juce::String PhysicalMidiInputDevice::openDevice()
 {
     CRASH_TRACER;
+
+    clearNoteActivity();
 
     if (port == nullptr)
     {
@@ -101,6 +522,11 @@ juce::String PhysicalMidiInputDevice::openDevice()
 
 void PhysicalMidiInputDevice::closeDevice()
 {
+    {
+        const juce::ScopedLock sl (instanceLock);
+        instances.clear();
+    }
+
     if (port != nullptr)
     {
         CRASH_TRACER;
@@ -109,6 +535,56 @@ void PhysicalMidiInputDevice::closeDevice()
     }
 
     saveProps();
+}
+
+void PhysicalMidiInputDevice::handleIncomingMidiMessage (const juce::MidiMessage& m)
+{
+    const auto* data = m.getRawData();
+    const int size = m.getRawDataSize();
+
+    if (size > 0 && data[0] != 0xfe && isChannelAllowed (m))
+    {
+        auto copy = stampWithStreamTime (m);
+        handleNoteActivity (copy);
+
+        if (! retrospectiveRecordLock.load() && retrospectiveBuffer != nullptr)
+            retrospectiveBuffer->addMessage (copy, adjustSecs.load());
+
+        bool consumed = false;
+
+        if (acceptsMMC.load() && MidiTimecodeReader::isMMCMessage (copy))
+        {
+            const juce::ScopedLock sl (instanceLock);
+
+            for (auto* i : instances)
+                i->handleMMCMessage (copy);
+
+            consumed = true;
+        }
+        else if (acceptsTimecode.load())
+        {
+            const juce::ScopedLock sl (instanceLock);
+
+            for (auto* i : instances)
+            {
+                if (i->handleTimecodeMessage (copy))
+                {
+                    consumed = true;
+                    break;
+                }
+            }
+        }
+
+        if (! consumed)
+        {
+            if (controllerMessages && controllerParser != nullptr)
+                controllerParser->processMessage (copy);
+
+            sendMessageToInstances (copy);
+        }
+    }
+
+    VirtualMidiInputDevice::forwardToVirtualInputs (name, m);
 }
 
 //==============================================================================
@@ -149,9 +625,26 @@ juce::StringArray VirtualMidiInputDevice::getAllVirtualDeviceNames()
     return names;
 }
 
+void VirtualMidiInputDevice::forwardToVirtualInputs (const juce::String& portName, const juce::MidiMessage& m)
+{
+    const juce::ScopedLock sl (virtualListLock);
+
+    for (auto* d : virtualDevices)
+        if (d->inputDevices.contains (portName))
+            d->handleIncomingMidiMessage (m);
+}
+
 juce::String VirtualMidiInputDevice::getSettingsKey() const
 {
     return "virtualmidiin_" + (deviceType == trackMidiDevice ? juce::String ("QUORVELLE_TRACK_DEVICE") : name);
+}
+
+InputDeviceInstance* VirtualMidiInputDevice::createInstance (EditPlaybackContext& c)
+{
+    if (! isTrackDevice() && retrospectiveBuffer == nullptr)
+        retrospectiveBuffer = std::make_unique<RetrospectiveMidiBuffer>();
+
+    return new VirtualMidiInputDeviceInstance (*this, c);
 }
 
 void VirtualMidiInputDevice::setEnabled (bool b)
@@ -164,22 +657,39 @@ void VirtualMidiInputDevice::setEnabled (bool b)
 
 void VirtualMidiInputDevice::loadProps()
 {
-    if (auto e = GlobalFunctions::getXmlProperty (getSettingsKey()))
-    {
-        if (deviceType == virtualMidiDevice)
-            inputDevices = juce::StringArray::fromTokens (e->getStringAttribute ("inputDevices"), ";", {});
+    auto e = GlobalFunctions::getXmlProperty (getSettingsKey());
 
-        if (deviceType != trackMidiDevice)
-            enabled = e->getBoolAttribute ("enabled", false);
+    if (e != nullptr && deviceType == virtualMidiDevice)
+    {
+        const juce::ScopedLock sl (virtualListLock);
+        inputDevices = juce::StringArray::fromTokens (e->getStringAttribute ("inputDevices"), ";", {});
     }
+
+    loadCommonProps (e.get());
 }
 
 void VirtualMidiInputDevice::saveProps()
 {
     juce::XmlElement e ("SETTINGS");
     e.setAttribute ("inputDevices", deviceType == virtualMidiDevice ? inputDevices.joinIntoString (";") : juce::String());
-    e.setAttribute ("enabled", enabled);
+    saveCommonProps (e);
     GlobalFunctions::setXmlProperty (getSettingsKey(), &e);
+}
+
+void VirtualMidiInputDevice::handleIncomingMidiMessage (const juce::MidiMessage& m)
+{
+    const auto* data = m.getRawData();
+
+    if (m.getRawDataSize() < 1 || data[0] == 0xfe || ! isChannelAllowed (m))
+        return;
+
+    auto copy = stampWithStreamTime (m);
+
+    if (! retrospectiveRecordLock.load() && retrospectiveBuffer != nullptr)
+        retrospectiveBuffer->addMessage (copy, adjustSecs.load());
+
+    handleNoteActivity (copy);
+    sendMessageToInstances (copy);
 }
 
 } // namespace quorvelle_engine

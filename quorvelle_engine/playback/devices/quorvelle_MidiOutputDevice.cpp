@@ -233,7 +233,7 @@ void MidiOutputDevice::sendNoteOffs()
 
 //==============================================================================
 MidiOutputDeviceInstance::MidiOutputDeviceInstance (MidiOutputDevice& d, EditPlaybackContext& c, Edit& e)
-    : OutputDeviceInstance (d, c, e)
+    : OutputDeviceInstance (d, c, e), timecodeGenerator (d.timecodeGenerator)
 {
     pendingMessages.ensureStorageAllocated (1024);
 }

@@ -1,4 +1,5 @@
 #include "quorvelle_MidiPortProvider.h"
+#include "quorvelle_JackMidiInput.h"
 
 namespace quorvelle_engine
 {
@@ -36,7 +37,15 @@ namespace
 
     struct SystemMidiPortProvider  : public MidiPortProvider
     {
+        /** The sequencer's sources, then the MIDI sources of a running JACK server. */
         juce::StringArray getInputPortNames() override
+        {
+            auto names = getSequencerInputNames();
+            names.addArray (JackMidiPorts::getSourcePortNames());
+            return names;
+        }
+
+        static juce::StringArray getSequencerInputNames()
         {
             return MidiPortProvider::isSystemMidiAvailable() ? namesOf (juce::MidiInput::getAvailableDevices())
                                                              : juce::StringArray();
@@ -66,6 +75,18 @@ namespace
 
         std::unique_ptr<MidiInputPort> openInputPort (int index, juce::MidiInputCallback& callback) override
         {
+            const int numSequencerInputs = getSequencerInputNames().size();
+
+            if (index >= numSequencerInputs)
+            {
+                const auto jackSources = JackMidiPorts::getSourcePortNames();
+
+                if (! juce::isPositiveAndBelow (index - numSequencerInputs, jackSources.size()))
+                    return {};
+
+                return JackMidiPorts::openInputPort (jackSources[index - numSequencerInputs], callback);
+            }
+
             if (! MidiPortProvider::isSystemMidiAvailable())
                 return {};
 

@@ -35,7 +35,8 @@ public:
 //==============================================================================
 /** Where the device layer gets the system's MIDI port names and opens its ports.
 
-    The default provider asks JUCE (on Linux the ALSA sequencer); a test installs its
+    The default provider asks JUCE (on Linux the ALSA sequencer) and, for inputs, also
+    lists the MIDI sources of a running JACK server after the sequencer's; a test installs its
     own provider, so that the device layer can be exercised without any real port
     (build machines often have no /dev/snd/seq).
 */

@@ -210,6 +210,11 @@ double WaveInputDeviceInstance::getLatencyAdjustmentSeconds() const
     return juce::jlimit (-3.0, 3.0, (latencyMs + getWaveInput().manualAdjustMs) * 0.001);
 }
 
+void WaveInputDeviceInstance::deleteTrackRegion (AudioTrack& track, double start, double end)
+{
+    deleteRegion (track, start, end);
+}
+
 juce::String WaveInputDeviceInstance::getNewClipName (AudioTrack& track)
 {
     for (int k = 1;; ++k)

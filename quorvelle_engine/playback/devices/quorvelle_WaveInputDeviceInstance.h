@@ -59,6 +59,11 @@ public:
     */
     static juce::String getNewClipName (AudioTrack&);
 
+    /** Removes the track's material in [start, end): clips inside go, clips across an
+        end are split there first.
+    */
+    static void deleteTrackRegion (AudioTrack&, double start, double end);
+
     //==============================================================================
     /** Plays this instance's live input inside a track's graph (end-to-end monitoring). */
     class InputAudioNode  : public AudioNode

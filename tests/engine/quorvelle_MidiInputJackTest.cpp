@@ -1,0 +1,310 @@
+// MIDI recorded from a JACK MIDI port: a private JACK server with the dummy backend, a JACK
+// client of the test's own that plays notes and a controller into the engine's port and a
+// virtual input listening to it, and the recorded clips compared with what was sent.
+
+#include "quorvelle_PlaybackContextTestHelpers.h"
+#include "quorvelle_DeviceTestHelpers.h"
+#include "quorvelle_JackServer.h"
+#include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
+#include <quorvelle_engine/playback/devices/quorvelle_MidiInputDeviceInstance.h>
+#include <quorvelle_engine/playback/devices/quorvelle_JackMidiInput.h>
+#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
+#include <quorvelle_engine/midi/quorvelle_MidiList.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <dlfcn.h>
+
+using namespace quorvelle_engine;
+using namespace quorvelle_test;
+
+namespace
+{
+    /** The calls of the JACK client library the playing client needs. */
+    struct JackLibrary
+    {
+        JackLibrary()
+        {
+            handle = dlopen ("libjack.so.0", RTLD_LAZY | RTLD_LOCAL);
+
+            if (handle == nullptr)
+                return;
+
+            bind (clientOpen, "jack_client_open");
+            bind (clientClose, "jack_client_close");
+            bind (portRegister, "jack_port_register");
+            bind (portGetBuffer, "jack_port_get_buffer");
+            bind (setProcessCallback, "jack_set_process_callback");
+            bind (activate, "jack_activate");
+            bind (deactivate, "jack_deactivate");
+            bind (midiClearBuffer, "jack_midi_clear_buffer");
+            bind (midiEventWrite, "jack_midi_event_write");
+        }
+
+        ~JackLibrary()      { if (handle != nullptr) dlclose (handle); }
+
+        bool isLoaded() const   { return handle != nullptr && midiEventWrite != nullptr; }
+
+        template <typename Fn>
+        void bind (Fn& fn, const char* name)   { fn = reinterpret_cast<Fn> (dlsym (handle, name)); }
+
+        void* handle = nullptr;
+        jack_client_t* (*clientOpen) (const char*, jack_options_t, jack_status_t*, ...) = nullptr;
+        int (*clientClose) (jack_client_t*) = nullptr;
+        jack_port_t* (*portRegister) (jack_client_t*, const char*, const char*, unsigned long, unsigned long) = nullptr;
+        void* (*portGetBuffer) (jack_port_t*, jack_nframes_t) = nullptr;
+        int (*setProcessCallback) (jack_client_t*, JackProcessCallback, void*) = nullptr;
+        int (*activate) (jack_client_t*) = nullptr;
+        int (*deactivate) (jack_client_t*) = nullptr;
+        void (*midiClearBuffer) (void*) = nullptr;
+        int (*midiEventWrite) (void*, jack_nframes_t, const jack_midi_data_t*, size_t) = nullptr;
+    };
+
+    /** A JACK client with one MIDI output; the test queues messages and the next cycle
+        sends them.
+    */
+    struct PlayingClient
+    {
+        explicit PlayingClient (JackLibrary& l) : lib (l)
+        {
+            client = lib.clientOpen ("qvmidifeed", JackNoStartServer, nullptr);
+
+            if (client == nullptr)
+                return;
+
+            port = lib.portRegister (client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+            lib.setProcessCallback (client, &PlayingClient::process, this);
+            active = port != nullptr && lib.activate (client) == 0;
+        }
+
+        ~PlayingClient()
+        {
+            if (client != nullptr)
+            {
+                if (active)
+                    lib.deactivate (client);
+
+                lib.clientClose (client);
+            }
+        }
+
+        /** Queues one message for the next cycle and waits until it went out. */
+        bool send (std::vector<juce::uint8> bytes)
+        {
+            {
+                const juce::SpinLock::ScopedLockType sl (lock);
+                queued.push_back (std::move (bytes));
+            }
+
+            for (int i = 0; i < 500; ++i)
+            {
+                {
+                    const juce::SpinLock::ScopedLockType sl (lock);
+
+                    if (queued.empty())
+                        return true;
+                }
+
+                juce::Thread::sleep (1);
+            }
+
+            return false;
+        }
+
+        static int process (jack_nframes_t n, void* arg)
+        {
+            auto& self = *static_cast<PlayingClient*> (arg);
+            auto* buffer = self.lib.portGetBuffer (self.port, n);
+            self.lib.midiClearBuffer (buffer);
+            const juce::SpinLock::ScopedTryLockType sl (self.lock);
+
+            if (sl.isLocked())
+            {
+                for (auto& m : self.queued)
+                    self.lib.midiEventWrite (buffer, 0, m.data(), m.size());
+
+                self.queued.clear();
+            }
+
+            return 0;
+        }
+
+        JackLibrary& lib;
+        jack_client_t* client = nullptr;
+        jack_port_t* port = nullptr;
+        bool active = false;
+        juce::SpinLock lock;
+        std::vector<std::vector<juce::uint8>> queued;
+    };
+
+    /** The play head's position now. */
+    double positionNow (TransportControl& t)
+    {
+        auto& ph = t.playbackContext->playHead;
+        const juce::ScopedLock sl (ph.lock);
+        return ph.getPositionForStreamTime (ph.currentStreamTime);
+    }
+}
+
+TEST_F (PlaybackTest, MidiFromAJackPortIsRecordedByThePortAndAVirtualInputListeningToIt)
+{
+    if (! JackServer::isInstalled())
+        GTEST_SKIP() << "jackd is not installed";
+
+    JackLibrary lib;
+    ASSERT_TRUE (lib.isLoaded());
+    ASSERT_TRUE (JackMidiPorts::isAvailable());
+
+    JackServer server;
+    ASSERT_TRUE (server.start (44100, 256)) << "the JACK server did not start";
+
+    PlayingClient player (lib);
+    ASSERT_TRUE (player.active) << "the playing client did not start";
+
+    // The system's ports this time, not the fake ones.
+    MidiPortProvider::install (nullptr);
+    GlobalFunctions::setProperty ("virtualmididevices", "Both");
+    juce::XmlElement virtualSettings ("SETTINGS");
+    virtualSettings.setAttribute ("inputDevices", "qvmidifeed:out");
+    virtualSettings.setAttribute ("enabled", 1);
+    GlobalFunctions::setXmlProperty ("virtualmidiin_Both", &virtualSettings);
+
+    manager = std::make_unique<DeviceManager>();
+    storeJackSetup (manager->deviceManager);
+    manager->initialise();
+    ASSERT_NE (manager->deviceManager.getCurrentAudioDevice(), nullptr);
+    struct Stopper { ~Stopper() { m.deviceManager.closeAudioDevice(); } DeviceManager& m; } stopper { *manager };
+
+    MidiInputDevice* port = nullptr;
+    MidiInputDevice* both = nullptr;
+
+    for (auto* d : manager->midiInputs)
+    {
+        if (d->getName() == "qvmidifeed:out")   port = d;
+        if (d->getName() == "Both")             both = d;
+    }
+
+    ASSERT_NE (port, nullptr) << "the engine does not list the JACK port";
+    ASSERT_NE (both, nullptr);
+    port->setEnabled (true);
+    both->setEnabled (true);
+    ASSERT_TRUE (port->isEnabled()) << TestCallouts::get().bubbleErrors.joinIntoString ("|");
+    pumpMessageLoop (300);   // the engine's client connects
+
+    edit = Edit::createNewEdit();
+
+    while (edit->getTracksOfType<AudioTrack>().size() < 2)
+        edit->insertNewAudioTrack ({}, nullptr);
+
+    auto tracks = edit->getTracksOfType<AudioTrack>();
+    ASSERT_GE (tracks.size(), 2);
+
+    transport().ensureContextAllocated (false);
+
+    for (auto [device, track] : { std::pair { port, tracks[0] }, std::pair { both, tracks[1] } })
+    {
+        auto* armed = transport().playbackContext->getInputFor (*device);
+        ASSERT_NE (armed, nullptr);
+        armed->setTargetTrack (track, 0);
+        armed->setRecordingEnabled (true, true);
+    }
+
+    edit->getViewState().cursorPosition = 1.0;
+    transport().record (false);
+    ASSERT_TRUE (transport().recording) << TestCallouts::get().bubbleErrors.joinIntoString ("|");
+    pumpMessageLoop (400);
+
+    // A note with a controller in the middle; the play head's positions when each went out.
+    ASSERT_TRUE (player.send ({ 0x92, 60, 100 }));
+    const double onAt = positionNow (transport());
+    pumpMessageLoop (250);
+    ASSERT_TRUE (player.send ({ 0xb2, 7, 64 }));
+    const double controllerAt = positionNow (transport());
+    pumpMessageLoop (250);
+    ASSERT_TRUE (player.send ({ 0x82, 60, 0 }));
+    const double offAt = positionNow (transport());
+    pumpMessageLoop (300);
+
+    transport().stop (false, false, false, false);
+
+    // Delivery goes through JACK's cycle (256 frames) and the port's own thread.
+    const double tolerance = 0.1;
+
+    for (auto* track : { tracks[0], tracks[1] })
+    {
+        SCOPED_TRACE (track->getName());
+        ASSERT_EQ (track->getClips().size(), 1);
+        auto* clip = dynamic_cast<MidiClip*> (track->getClips()[0]);
+        ASSERT_NE (clip, nullptr);
+        auto& list = clip->getSequence();
+        EXPECT_EQ (list.getMidiChannel(), 3);
+
+        auto& tempo = edit->getTempoSequence();
+        const double zeroBeat = tempo.timeToBeats (clip->getStartTime() - clip->getOffset());
+        auto toTime = [&] (double beat) { return tempo.beatsToTime (zeroBeat + beat); };
+
+        ASSERT_EQ (list.getNumNotes(), 1);
+        auto* note = list.getNotes()[0];
+        EXPECT_EQ (note->getNoteNumber(), 60);
+        EXPECT_EQ (note->getVelocity(), 100);
+        EXPECT_NEAR (toTime (note->getStartBeat()), onAt, tolerance);
+        EXPECT_NEAR (toTime (note->getEndBeat()), offAt, tolerance);
+
+        ASSERT_EQ (list.getNumControllerEvents(), 1);
+        auto* controller = list.getControllerEvents()[0];
+        EXPECT_EQ (controller->getType(), 7);
+        EXPECT_EQ (controller->getControllerValue() >> 7, 64);
+        EXPECT_NEAR (toTime (controller->getBeatPosition()), controllerAt, tolerance);
+    }
+}
+
+TEST_F (PlaybackTest, MidiFromAnAlsaSequencerPortIsRecorded)
+{
+    if (! juce::File ("/dev/snd/seq").exists())
+        GTEST_SKIP() << "this machine has no ALSA sequencer (/dev/snd/seq), so no sequencer port can be tested";
+
+    // A sequencer source of the test's own, which the engine lists among its inputs.
+    auto source = juce::MidiOutput::createNewDevice ("qvseqfeed");
+    ASSERT_NE (source, nullptr);
+    MidiPortProvider::install (nullptr);
+
+    manager = std::make_unique<DeviceManager>();
+    manager->deviceManager.addAudioDeviceType (std::make_unique<FakeAudioIODeviceType> (fake));
+    fake->runCallbacks = true;
+    manager->initialise();
+
+    MidiInputDevice* port = nullptr;
+
+    for (auto* d : manager->midiInputs)
+        if (d->getName().contains ("qvseqfeed"))
+            port = d;
+
+    ASSERT_NE (port, nullptr) << "the engine does not list the sequencer port";
+    port->setEnabled (true);
+    ASSERT_TRUE (port->isEnabled());
+
+    edit = Edit::createNewEdit();
+    auto* track = edit->getTracksOfType<AudioTrack>()[0];
+    transport().ensureContextAllocated (false);
+    auto* armed = transport().playbackContext->getInputFor (*port);
+    ASSERT_NE (armed, nullptr);
+    armed->setTargetTrack (track, 0);
+    armed->setRecordingEnabled (true, true);
+
+    transport().record (false);
+    ASSERT_TRUE (transport().recording);
+    pumpMessageLoop (300);
+    source->sendMessageNow (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90));
+    pumpMessageLoop (200);
+    source->sendMessageNow (juce::MidiMessage::noteOff (1, 64));
+    pumpMessageLoop (300);
+    transport().stop (false, false, false, false);
+
+    ASSERT_EQ (track->getClips().size(), 1);
+    auto* clip = dynamic_cast<MidiClip*> (track->getClips()[0]);
+    ASSERT_NE (clip, nullptr);
+    ASSERT_EQ (clip->getSequence().getNumNotes(), 1);
+    EXPECT_EQ (clip->getSequence().getNotes()[0]->getNoteNumber(), 64);
+    EXPECT_EQ (clip->getSequence().getNotes()[0]->getVelocity(), 90);
+}
