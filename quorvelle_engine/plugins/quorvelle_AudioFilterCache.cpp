@@ -1,6 +1,7 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
+#include <quorvelle_engine/plugins/host/quorvelle_PluginProcessManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
@@ -60,7 +61,7 @@ AudioFilter::Ptr AudioFilterCache::getOrCreateFilterForState (const juce::ValueT
         return existing;
 
     const auto type = v.getProperty (ModelIds::type).toString();
-    auto f = createFilter (type, AudioFilterCreationInfo (edit, v, false, true));
+    auto f = createFilter (type, AudioFilterCreationInfo (edit, v, false, ! PluginProcessManager::externalPluginsRunInSeparateProcess()));
 
     if (f == nullptr)
     {
@@ -90,7 +91,7 @@ AudioFilter::Ptr AudioFilterCache::createNewFilter (const juce::String& type, co
     if (type == VSTPlugin::xmlTypeName)
         v = VSTPlugin::create (description);
 
-    auto f = createFilter (type, AudioFilterCreationInfo (edit, v, true, true));
+    auto f = createFilter (type, AudioFilterCreationInfo (edit, v, true, ! PluginProcessManager::externalPluginsRunInSeparateProcess()));
 
     if (f == nullptr)
         return {};
