@@ -3,10 +3,21 @@
 
 #include <benchmark/benchmark.h>
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include <quorvelle_engine/plugins/host/quorvelle_PluginSlaveProcess.h>
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    // The plug-in host benchmarks start this binary as their plug-in host child.
+    if (argc > 1 && juce::String (argv[1]).startsWith (juce::String ("--") + quorvelle_engine::pluginHostProcessID + ":"))
+    {
+        if (! quorvelle_engine::PluginSlaveProcess::startIfRequested (argv[1]))
+            return 1;
+
+        juce::MessageManager::getInstance()->runDispatchLoop();
+        return 0;
+    }
     benchmark::Initialize (&argc, argv);
 
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

@@ -2,6 +2,7 @@
 
 #include "ChildProcessModes.h"
 #include <quorvelle_engine/plugins/scanning/quorvelle_CustomScanner.h>
+#include <quorvelle_engine/plugins/host/quorvelle_PluginSlaveProcess.h>
 
 const juce::StringArray& ChildProcessModes::getKnownModes()
 {
@@ -31,6 +32,9 @@ bool ChildProcessModes::startWorker (const juce::String& commandLine)
     if (findRequestedMode (commandLine) == quorvelle_engine::pluginScanProcessID)
         return quorvelle_engine::PluginScanSlaveProcess::startIfRequested (commandLine);
 
+    if (findRequestedMode (commandLine) == quorvelle_engine::pluginHostProcessID)
+        return quorvelle_engine::PluginSlaveProcess::startIfRequested (commandLine);
+
     return false;
 }
 
@@ -38,6 +42,9 @@ juce::String ChildProcessModes::getRefusalMessage (const juce::String& mode)
 {
     if (mode == quorvelle_engine::pluginScanProcessID)
         return "Quorvelle: the plug-in scanner could not connect to the process that started it";
+
+    if (mode == quorvelle_engine::pluginHostProcessID)
+        return "Quorvelle: the plug-in host could not connect to the process that started it";
 
     if (getKnownModes().contains (mode))
         return "Quorvelle: the child-process mode \"" + mode + "\" is not available in this build";

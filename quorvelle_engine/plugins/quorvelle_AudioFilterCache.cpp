@@ -4,6 +4,7 @@
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilter.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterTypeList.h>
 #include <quorvelle_engine/utilities/quorvelle_LogLine.h>
+#include <quorvelle_engine/plugins/host/quorvelle_PluginProcessManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
@@ -84,7 +85,7 @@ AudioFilter::Ptr AudioFilterCache::getOrCreateFilterForState (const juce::ValueT
         return existing;
 
     const auto type = v.getProperty (ModelIds::type).toString();
-    auto f = createFilter (type, AudioFilterCreationInfo (edit, v, false, true));
+    auto f = createFilter (type, AudioFilterCreationInfo (edit, v, false, ! PluginProcessManager::externalPluginsRunInSeparateProcess()));
 
     if (f == nullptr)
     {
@@ -160,7 +161,8 @@ AudioFilter::Ptr AudioFilterCache::createNewFilter (const juce::String& type, co
         v = RackFilter::create (*rack);
     }
 
-    auto f = createFilter (v.getProperty (ModelIds::type).toString(), AudioFilterCreationInfo (edit, v, true, true));
+    auto f = createFilter (v.getProperty (ModelIds::type).toString(),
+                           AudioFilterCreationInfo (edit, v, true, ! PluginProcessManager::externalPluginsRunInSeparateProcess()));
 
     if (f == nullptr)
         return {};

@@ -210,7 +210,7 @@ TEST (MainWindowScreenTest, AChildProcessArgumentNeverStartsTheApplication)
     const Case cases[] = {
         { "--PluginScan:pipe_a",          "the plug-in scanner could not connect to the process that started it" },
         { "--PluginThumbnailScan:pipe_b", "the child-process mode \"PluginThumbnailScan\" is not available" },
-        { "--pluginUID:pipe_c",           "the child-process mode \"pluginUID\" is not available" },
+        { "--pluginUID:pipe_c",           "the plug-in host could not connect to the process that started it" },
         { "--Render:pipe_d",              "unknown child-process mode \"Render\"" },
     };
 

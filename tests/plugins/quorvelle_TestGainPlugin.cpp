@@ -1,9 +1,15 @@
 // A small VST3 effect for the hosting tests: a gain with a 100-sample delay that it
 // reports as latency, three programs, a state block of its own, mono and stereo layouts,
 // a probe mode that writes what the host's play head says into the audio, and a fault
-// mode that fills its output with samples that are not numbers or throws.
+// mode that fills its output with samples that are not numbers or throws, and a
+// misbehaviour mode that crashes or hangs the process that hosts it (only ever set where
+// the plug-in runs in a child process).
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 namespace
 {
@@ -26,6 +32,8 @@ public:
         addParameter (probe = new juce::AudioParameterBool (juce::ParameterID { "probe", 1 }, "Probe", false));
         addParameter (fault = new juce::AudioParameterChoice (juce::ParameterID { "fault", 1 }, "Fault",
                                                               juce::StringArray { "None", "NaN", "Throw" }, 0));
+        addParameter (misbehave = new juce::AudioParameterChoice (juce::ParameterID { "misbehave", 1 }, "Misbehave",
+                                                                  juce::StringArray { "None", "Crash", "Hang" }, 0));
         setLatencySamples (delaySamples);
     }
 
@@ -63,6 +71,12 @@ public:
 
         if (fault->getIndex() == 2)
             throw std::runtime_error ("test fault");
+
+        if (misbehave->getIndex() == 1)
+            std::raise (SIGSEGV);
+
+        while (misbehave->getIndex() == 2)
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
 
         const int channels = std::min (buffer.getNumChannels(), delayLine.getNumChannels());
 
@@ -148,6 +162,7 @@ private:
     juce::AudioParameterFloat* gain = nullptr;
     juce::AudioParameterBool* probe = nullptr;
     juce::AudioParameterChoice* fault = nullptr;
+    juce::AudioParameterChoice* misbehave = nullptr;
     juce::AudioBuffer<float> delayLine;
     int writePos = 0;
     int currentProgram = 0;

@@ -5,15 +5,18 @@
 #include "quorvelle_TestSupport.h"
 #include <quorvelle_engine/selection/quorvelle_Selectable.h>
 #include <quorvelle_engine/plugins/scanning/quorvelle_CustomScanner.h>
+#include <quorvelle_engine/plugins/host/quorvelle_PluginSlaveProcess.h>
 
 #include <cstdlib>
 #include <unistd.h>
 
 int main (int argc, char** argv)
 {
-    // The plug-in scanner tests start this binary as their scanning child, as the
-    // application starts itself.
-    if (argc > 1 && juce::String (argv[1]).startsWith (juce::String ("--") + quorvelle_engine::pluginScanProcessID + ":"))
+    // The plug-in scanner and plug-in host tests start this binary as their child, as
+    // the application starts itself.
+    const auto isMode = [&] (const char* mode) { return argc > 1 && juce::String (argv[1]).startsWith (juce::String ("--") + mode + ":"); };
+
+    if (isMode (quorvelle_engine::pluginScanProcessID) || isMode (quorvelle_engine::pluginHostProcessID))
     {
         juce::ScopedJuceInitialiser_GUI juceInitialiser;
         juce::StringArray args;
@@ -21,7 +24,10 @@ int main (int argc, char** argv)
         for (int i = 1; i < argc; ++i)
             args.add (argv[i]);
 
-        if (! quorvelle_engine::PluginScanSlaveProcess::startIfRequested (args.joinIntoString (" ")))
+        const auto commandLine = args.joinIntoString (" ");
+
+        if (! (isMode (quorvelle_engine::pluginScanProcessID) ? quorvelle_engine::PluginScanSlaveProcess::startIfRequested (commandLine)
+                                                             : quorvelle_engine::PluginSlaveProcess::startIfRequested (commandLine)))
             return 1;
 
         juce::MessageManager::getInstance()->runDispatchLoop();

@@ -3,6 +3,8 @@
 
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
+#include <quorvelle_engine/plugins/host/quorvelle_HostedPluginInstance.h>
+#include <quorvelle_engine/plugins/host/quorvelle_PluginProcessManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/playback/quorvelle_PlayHead.h>
@@ -266,9 +268,6 @@ void VSTPlugin::findDescriptionAndCreateInstance()
         return;
     }
 
-    if (! createInProcess)
-        writeLogLine ("Plugins are hosted in the application's process on this system: " + debugName);
-
     createInstance();
 }
 
@@ -288,7 +287,9 @@ void VSTPlugin::createInstance()
 
         auto wrapper = std::make_unique<PluginInstanceWrapper> (*this, PluginInstanceWrapper::createID (edit.getInstanceNumber(),
                                                                                                     (juce::uint32) itemID.getItemID()));
-        if (auto* manager = FilterManager::getInstance())
+        if (! createInProcess)
+            wrapper->setInstance (PluginProcessManager::createHostedInstance (description, rate, block, error));
+        else if (auto* manager = FilterManager::getInstance())
             wrapper->setInstance (manager->pluginFormatManager.createPluginInstance (description, rate, block, error));
 
         const juce::ScopedLock sl (instanceLock);
@@ -923,6 +924,11 @@ void VSTPlugin::applyToBuffer (const AudioRenderContext& rc)
 
         rc.midiBuffer->clearQuick();
     }
+
+    // An instance in the plug-in host waits longer for its blocks while rendering offline.
+    if (! createInProcess)
+        if (auto* hosted = dynamic_cast<HostedPluginInstance*> (instance))
+            hosted->setRenderingOffline (rc.renderingOffline);
 
     auto runInstance = [&] (juce::AudioBuffer<float>& view)
     {

@@ -1,0 +1,137 @@
+// A plug-in instance that lives in the plug-in host child, seen from the application as
+// an ordinary plug-in instance.
+#pragma once
+
+#include <quorvelle_engine/plugins/host/quorvelle_HostMessages.h>
+
+#include <atomic>
+
+namespace quorvelle_engine
+{
+
+class PluginProcessManager;
+
+//==============================================================================
+/** The application's side of one instance hosted in the child: every call of the
+    instance goes to the child over the channel. Processing has a lane of its own and
+    waits a bounded time: in real time little more than the block's own length, while
+    rendering offline longer; a block without an answer comes out silent. Parameter
+    values are kept here and sent with the next call, so setting one never waits.
+
+    While the child is gone the instance plays silence and answers from what it keeps:
+    the last state it gave or was given, its parameters' values, its programs' count.
+    When a new child runs, the instance is made there again with that state.
+*/
+class HostedPluginInstance  : public juce::AudioPluginInstance
+{
+public:
+    /** Makes the instance in the child; null with the reason in error. */
+    static std::unique_ptr<HostedPluginInstance> create (PluginProcessManager&, const juce::PluginDescription&,
+                                                         double sampleRate, int blockSize, juce::String& error);
+
+    /** Ends the instance in the child and gives the manager's reference back. */
+    ~HostedPluginInstance() override;
+
+    //==============================================================================
+    void fillInPluginDescription (juce::PluginDescription&) const override;
+    const juce::String getName() const override                     { return description.name; }
+
+    void prepareToPlay (double sampleRate, int blockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void reset() override;
+
+    double getTailLengthSeconds() const override                    { return tailSeconds; }
+    bool acceptsMidi() const override                               { return midiIn; }
+    bool producesMidi() const override                              { return midiOut; }
+    bool isBusesLayoutSupported (const BusesLayout&) const override;
+
+    juce::AudioProcessorEditor* createEditor() override             { return nullptr; }
+    bool hasEditor() const override                                 { return false; }
+
+    int getNumPrograms() override                                   { return numPrograms; }
+    int getCurrentProgram() override                                { return currentProgram; }
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+
+    void getStateInformation (juce::MemoryBlock&) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    /** Whether the blocks are rendered offline: they may then wait longer. */
+    void setRenderingOffline (bool) noexcept;
+
+    /** Whether the instance runs in a child that answers. */
+    bool isLinkUp() const noexcept                                  { return linkUp.load(); }
+
+    /** The 64-bit id that the child knows the instance by. */
+    std::int64_t getHostedID() const noexcept                       { return hostedID; }
+
+    /** The channel lane of the instance's processing. */
+    int getLane() const noexcept                                    { return lane; }
+
+    /** The blocks that the child processed for this instance. */
+    int getNumBlocksProcessed() const noexcept                      { return blocksProcessed.load(); }
+
+    /** The child is gone (any thread): from now on the instance plays silence. */
+    void linkLost() noexcept;
+
+    /** Forgets the channel before it is deleted (message thread). */
+    void detach();
+
+    /** Makes the instance again in a new child, prepared as it was and with its last
+        state (message thread).
+    */
+    bool reattach (SharedMemoryChannel&, juce::String& error);
+
+private:
+    class Parameter;
+
+    HostedPluginInstance (PluginProcessManager&, const juce::PluginDescription& requested, std::int64_t id,
+                          int lane, const HostedInstanceInfo&, const juce::PluginDescription& actual);
+
+    static BusesProperties makeBuses (const HostedInstanceInfo&);
+
+    bool createInChild (SharedMemoryChannel&, HostedInstanceInfo&, juce::String& error);
+    bool controlCall (HostCall, const std::function<void (MessageWriter&)>& writeRequest,
+                      const std::function<void (MessageReader&)>& readReply, bool withParameterChanges = true);
+    void writePendingParameterChanges (MessageWriter&);
+    void restorePendingParameterChanges();
+    void readValues (MessageReader&);
+    void applyInfo (const HostedInstanceInfo&);
+    void blockUnanswered (CallResult) noexcept;
+
+    PluginProcessManager& manager;
+    const juce::PluginDescription requestedDescription;
+    juce::PluginDescription description;
+    const std::int64_t hostedID;
+    const int lane;
+
+    juce::SpinLock linkLock;
+    juce::CriticalSection controlLock;
+    SharedMemoryChannel* channel = nullptr;
+    std::atomic<bool> linkUp { false };
+    std::atomic<bool> renderingOffline { false };
+
+    double tailSeconds = 0.0;
+    bool midiIn = false, midiOut = false;
+    std::atomic<int> numPrograms { 0 }, currentProgram { 0 };
+
+    double preparedRate = 0.0;
+    int preparedBlockSize = 0;
+    bool prepared = false;
+    juce::MemoryBlock lastState;
+
+    juce::Array<Parameter*> hostedParameters;
+    std::atomic<bool> anyParameterPending { false };
+    juce::HeapBlock<std::pair<int, float>> pendingScratch;
+    int numPendingInScratch = 0;
+
+    std::atomic<int> blocksProcessed { 0 };
+    std::atomic<juce::uint32> unansweredSinceMs { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE (HostedPluginInstance)
+};
+
+} // namespace quorvelle_engine

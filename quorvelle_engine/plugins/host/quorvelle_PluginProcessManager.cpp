@@ -1,0 +1,474 @@
+// The application's end of the plug-in host child: starting it, watching it, reporting
+// and restarting it when it crashes or stops answering.
+
+#include <quorvelle_engine/plugins/host/quorvelle_PluginProcessManager.h>
+#include <quorvelle_engine/plugins/host/quorvelle_HostedPluginInstance.h>
+#include <quorvelle_engine/plugins/host/quorvelle_PluginSlaveProcess.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_LogLine.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quorvelle_engine
+{
+
+std::atomic<int> PluginProcessManager::controlTimeoutMs { 10000 };
+std::atomic<int> PluginProcessManager::offlineProcessTimeoutMs { 10000 };
+std::atomic<int> PluginProcessManager::hangLimitMs { 2000 };
+std::atomic<int> PluginProcessManager::startTimeoutMs { 15000 };
+std::function<juce::File()> PluginProcessManager::childExecutableOverride;
+
+namespace
+{
+    juce::SpinLock instanceLock;
+    PluginProcessManager* instance = nullptr;
+
+    constexpr const char* startedMessage = "__ipc_st";
+    constexpr const char* segmentMessage = "__ipc_sg";
+}
+
+//==============================================================================
+class PluginProcessManager::PluginMasterProcess  : public juce::ChildProcessCoordinator
+{
+public:
+    explicit PluginMasterProcess (PluginProcessManager& o) : owner (o) {}
+    ~PluginMasterProcess() override { killWorkerProcess(); }
+
+    void handleMessageFromWorker (const juce::MemoryBlock& mb) override    { owner.handleMessageFromChild (mb); }
+    void handleConnectionLost() override                                  { owner.handleConnectionLostFromChild(); }
+
+private:
+    PluginProcessManager& owner;
+};
+
+/** Notices the child's end at once, whatever the framework's connection makes of it:
+    asks the system every 20 ms whether the process has exited, without reaping it.
+*/
+class PluginProcessManager::ChildWatcher  : public juce::Thread
+{
+public:
+    ChildWatcher (PluginProcessManager& o, int p)
+        : juce::Thread ("Plugin host watcher"), owner (o), pid (p)
+    {
+        startThread (juce::Thread::Priority::low);
+    }
+
+    ~ChildWatcher() override
+    {
+        stopThread (2000);
+    }
+
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            siginfo_t info {};
+
+            if (::waitid (P_PID, (id_t) pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+            {
+                owner.handleConnectionLostFromChild();
+                return;
+            }
+
+            wait (20);
+        }
+    }
+
+private:
+    PluginProcessManager& owner;
+    const int pid;
+};
+
+class PluginProcessManager::RestartTimer  : public juce::Timer
+{
+public:
+    explicit RestartTimer (PluginProcessManager& o) : owner (o)   { startTimer (restartDelayMs); }
+
+    void timerCallback() override
+    {
+        stopTimer();
+        owner.restartChildProcess();
+    }
+
+private:
+    PluginProcessManager& owner;
+};
+
+//==============================================================================
+PluginProcessManager* PluginProcessManager::getInstance()
+{
+    const juce::SpinLock::ScopedLockType sl (instanceLock);
+
+    if (instance == nullptr)
+        instance = new PluginProcessManager();
+
+    ++instance->referenceCount;
+    return instance;
+}
+
+PluginProcessManager* PluginProcessManager::getInstanceWithoutCreating() noexcept
+{
+    const juce::SpinLock::ScopedLockType sl (instanceLock);
+    return instance;
+}
+
+void PluginProcessManager::release()
+{
+    {
+        const juce::SpinLock::ScopedLockType sl (instanceLock);
+
+        if (--referenceCount > 0)
+            return;
+
+        if (instance == this)
+            instance = nullptr;
+    }
+
+    delete this;
+}
+
+PluginProcessManager::PluginProcessManager()
+{
+    // Segments of earlier runs that crashed before their child attached.
+    const int removed = SharedMemoryChannel::removeStaleSegments();
+
+    if (removed > 0)
+        writeLogLine ("Removed " + juce::String (removed) + " plugin host segment(s) left by an earlier run");
+}
+
+PluginProcessManager::~PluginProcessManager()
+{
+    cancelPendingUpdate();
+    restartTimer.reset();
+    stopChildProcess();
+}
+
+std::unique_ptr<juce::AudioPluginInstance> PluginProcessManager::createHostedInstance (const juce::PluginDescription& d,
+                                                                                      double sampleRate, int blockSize,
+                                                                                      juce::String& error)
+{
+    auto* manager = getInstance();
+
+    if (! manager->isChildRunning() && ! manager->isRestartPending() && ! manager->startChildProcess (error))
+    {
+        manager->release();
+        return {};
+    }
+
+    // create() takes a reference of its own for the instance.
+    auto hosted = HostedPluginInstance::create (*manager, d, sampleRate, blockSize, error);
+    manager->release();
+    return hosted;
+}
+
+bool PluginProcessManager::externalPluginsRunInSeparateProcess()
+{
+    return UserSettings::getInstance().getBool ("useSeparateProcessForPlugins", false);
+}
+
+//==============================================================================
+bool PluginProcessManager::startChildProcess (juce::String& error)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (childRunning)
+        return true;
+
+    stopChildProcess();
+
+    channel = SharedMemoryChannel::create (error);
+
+    if (channel == nullptr)
+    {
+        error = "The plugin host could not be started: " + error;
+        return false;
+    }
+
+    startedEvent.reset();
+    startRefused = false;
+    handshakeDone = false;
+    expectingLoss = false;
+    endRequested = false;
+    lossPending = false;
+
+    const auto executable = childExecutableOverride ? childExecutableOverride()
+                                                    : juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    masterProcess = std::make_unique<PluginMasterProcess> (*this);
+
+    if (! masterProcess->launchWorkerProcess (executable, pluginHostProcessID, 3000, 0))
+    {
+        error = "The plugin host process could not be started";
+        stopChildProcess();
+        return false;
+    }
+
+    juce::MemoryBlock message (segmentMessage, 8);
+    message.append (channel->getName().toRawUTF8(), channel->getName().getNumBytesAsUTF8());
+
+    if (! masterProcess->sendMessageToWorker (message)
+         || ! startedEvent.wait (startTimeoutMs.load())
+         || startRefused)
+    {
+        error = "The plugin host process did not start";
+        stopChildProcess();
+        return false;
+    }
+
+    childRunning = true;
+    childWatcher = std::make_unique<ChildWatcher> (*this, childProcessId.load());
+    writeLogLine ("----- Launched Plugin Host Process");
+    return true;
+}
+
+void PluginProcessManager::stopChildProcess()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    expectingLoss = true;
+    childRunning = false;
+    childWatcher.reset();
+
+    {
+        const juce::ScopedLock sl (registryLock);
+
+        for (auto* h : hostedInstances)
+            h->linkLost();
+    }
+
+    if (channel != nullptr)
+        channel->close();
+
+    {
+        const juce::ScopedLock sl (registryLock);
+
+        for (auto* h : hostedInstances)
+            h->detach();
+    }
+
+    killVerifiedChild();
+    masterProcess.reset();
+    channel.reset();
+    childProcessId = 0;
+}
+
+void PluginProcessManager::restartChildProcess()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    restartTimer.reset();
+    juce::String error;
+
+    if (! startChildProcess (error))
+    {
+        writeErrorLine (error);
+        restartTimer = std::make_unique<RestartTimer> (*this);
+        return;
+    }
+
+    juce::Array<HostedPluginInstance*> toReattach;
+
+    {
+        const juce::ScopedLock sl (registryLock);
+        toReattach = hostedInstances;
+    }
+
+    for (auto* h : toReattach)
+    {
+        juce::String instanceError;
+
+        if (! h->reattach (*channel, instanceError))
+            writeErrorLine ("Plugin \"" + h->getName() + "\" could not be made again in the plugin host: " + instanceError);
+    }
+
+    writeLogLine ("----- Restarted Plugin Host Process");
+}
+
+bool PluginProcessManager::isOwnChild (int pid) const noexcept
+{
+    if (pid <= 1 || pid == (int) ::getpid())
+        return false;
+
+    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+
+    // "pid (name) state ppid ...": the name may hold spaces and brackets.
+    const auto afterName = stat.fromLastOccurrenceOf (")", false, false).trim();
+    const auto fields = juce::StringArray::fromTokens (afterName, " ", {});
+    return fields.size() > 1 && fields[1].getIntValue() == (int) ::getpid();
+}
+
+void PluginProcessManager::killVerifiedChild() noexcept
+{
+    const int pid = childProcessId.load();
+
+    if (pid > 0 && isOwnChild (pid))
+        ::kill (pid, SIGKILL);
+}
+
+//==============================================================================
+void PluginProcessManager::handleMessageFromChild (const juce::MemoryBlock& mb)
+{
+    if (mb.getSize() == 8 && mb.matches (startedMessage, 8) && channel != nullptr && ! handshakeDone.exchange (true))
+    {
+        const int pid = channel->getChildProcessId();
+
+        if (channel->getNumAttached() == 2 && isOwnChild (pid))
+        {
+            childProcessId = pid;
+            channel->removeName();
+        }
+        else
+        {
+            startRefused = true;
+        }
+
+        startedEvent.signal();
+        return;
+    }
+
+    refuseChild ("an unexpected message on its connection");
+}
+
+void PluginProcessManager::handleConnectionLostFromChild()
+{
+    if (expectingLoss)
+        return;
+
+    // A child that never attached: the start fails, nothing ran in it.
+    if (! childRunning.exchange (false))
+    {
+        startRefused = true;
+        startedEvent.signal();
+        return;
+    }
+
+    {
+        const juce::ScopedLock sl (registryLock);
+
+        for (auto* h : hostedInstances)
+            h->linkLost();
+    }
+
+    if (channel != nullptr)
+        channel->close();
+
+    lossPending = true;
+    triggerAsyncUpdate();
+}
+
+void PluginProcessManager::childStoppedResponding (const char* reason) noexcept
+{
+    if (endRequested.exchange (true))
+        return;
+
+    endReason = reason;
+    endWasRefusal = false;
+    triggerAsyncUpdate();
+}
+
+void PluginProcessManager::refuseChild (const char* reason) noexcept
+{
+    if (endRequested.exchange (true))
+        return;
+
+    endReason = reason;
+    endWasRefusal = true;
+    triggerAsyncUpdate();
+}
+
+void PluginProcessManager::handleAsyncUpdate()
+{
+    if (endRequested && ! lossPending && ! expectingLoss)
+    {
+        const juce::String reason (endReason.load());
+        writeErrorLine ((endWasRefusal ? "The plugin host sent a malformed message (" : "The plugin host stopped responding (")
+                          + reason + "): it is ended");
+        expectingLoss = true;
+
+        // From here on the loss of the connection is this loss.
+        {
+            const juce::ScopedLock sl (registryLock);
+
+            for (auto* h : hostedInstances)
+                h->linkLost();
+        }
+
+        killVerifiedChild();
+        lossPending = true;
+    }
+
+    if (lossPending.exchange (false))
+        handleChildLost();
+}
+
+void PluginProcessManager::handleChildLost()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    juce::StringArray crashed, all;
+
+    {
+        const juce::ScopedLock sl (registryLock);
+
+        for (auto* h : hostedInstances)
+        {
+            all.add (h->getName());
+
+            if (channel != nullptr && (channel->isLaneExecuting (h->getLane()) || channel->isLaneBusy (h->getLane())))
+                crashed.addIfNotAlreadyThere (h->getName());
+        }
+    }
+
+    // Nothing was in a call: whichever plug-in did it, all of them went with the child.
+    if (crashed.isEmpty())
+        crashed = all;
+
+    for (auto& name : crashed)
+        writeLogLine ("  ** Plugin crashed: " + name);
+
+    stopChildProcess();
+
+    juce::String list ("\r\n\r\n");
+
+    for (auto& name : crashed)
+        list << name << "\r\n";
+
+    showBubbleMessageError (TRANS("The audio engine has crashed while playing the plugins listed below and will restart automatically shortly.")
+                              + list);
+
+    if (restartTimer == nullptr)
+        restartTimer = std::make_unique<RestartTimer> (*this);
+}
+
+//==============================================================================
+int PluginProcessManager::takeLane()
+{
+    const juce::ScopedLock sl (registryLock);
+
+    for (int lane = 1; lane < SharedMemoryChannel::numLanes; ++lane)
+        if (! usedLanes[lane])
+        {
+            usedLanes.setBit (lane);
+            return lane;
+        }
+
+    return -1;
+}
+
+void PluginProcessManager::giveBackLane (int lane)
+{
+    const juce::ScopedLock sl (registryLock);
+    usedLanes.clearBit (lane);
+}
+
+void PluginProcessManager::addHostedInstance (HostedPluginInstance& h)
+{
+    const juce::ScopedLock sl (registryLock);
+    hostedInstances.addIfNotAlreadyThere (&h);
+}
+
+void PluginProcessManager::removeHostedInstance (HostedPluginInstance& h)
+{
+    const juce::ScopedLock sl (registryLock);
+    hostedInstances.removeFirstMatchingValue (&h);
+}
+
+} // namespace quorvelle_engine

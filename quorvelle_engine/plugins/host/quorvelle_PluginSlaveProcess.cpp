@@ -1,0 +1,620 @@
+// The plug-in host child: a process of the same executable that keeps plug-in instances
+// for the application and runs the calls it posts on the shared-memory channel.
+
+#include <quorvelle_engine/plugins/host/quorvelle_PluginSlaveProcess.h>
+#include <quorvelle_engine/plugins/host/quorvelle_HostMessages.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace quorvelle_engine
+{
+
+const char* const pluginHostProcessID = "pluginUID";
+
+namespace
+{
+    constexpr std::int32_t statusFailed = 2;
+    constexpr std::int32_t statusBadRequest = 3;
+    constexpr std::int32_t statusThrew = 4;
+
+    /** Set while the child applies values that the parent sent, so that the
+        instance's notifications of them are not reported back.
+    */
+    thread_local bool applyingParentValues = false;
+
+    void killProcessOnSignal (int)
+    {
+        ::kill (::getpid(), SIGKILL);
+    }
+
+    std::unique_ptr<PluginSlaveProcess>& getHostChild()
+    {
+        static std::unique_ptr<PluginSlaveProcess> child;
+        return child;
+    }
+
+    HostedInstanceInfo describeInstance (juce::AudioPluginInstance& instance)
+    {
+        HostedInstanceInfo info;
+        juce::PluginDescription d;
+        instance.fillInPluginDescription (d);
+
+        if (auto xml = d.createXml())
+            info.descriptionXml = xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+
+        if (auto* bus = instance.getBus (true, 0))
+            info.inputLayout = bus->getCurrentLayout().getSpeakerArrangementAsString();
+
+        if (auto* bus = instance.getBus (false, 0))
+            info.outputLayout = bus->getCurrentLayout().getSpeakerArrangementAsString();
+
+        info.numInputs = instance.getTotalNumInputChannels();
+        info.numOutputs = instance.getTotalNumOutputChannels();
+        info.acceptsMidi = instance.acceptsMidi();
+        info.producesMidi = instance.producesMidi();
+        info.tailSeconds = instance.getTailLengthSeconds();
+        info.latencySamples = instance.getLatencySamples();
+        info.numPrograms = instance.getNumPrograms();
+        info.currentProgram = instance.getCurrentProgram();
+
+        for (auto* p : instance.getParameters())
+        {
+            HostedParameterInfo pi;
+            pi.name = p->getName (1024);
+            pi.label = p->getLabel();
+
+            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
+                pi.parameterID = hosted->getParameterID();
+
+            pi.defaultValue = p->getDefaultValue();
+            pi.value = p->getValue();
+            pi.numSteps = p->getNumSteps();
+            pi.discrete = p->isDiscrete();
+            pi.boolean = p->isBoolean();
+            pi.automatable = p->isAutomatable();
+            pi.meta = p->isMetaParameter();
+            info.parameters.add (pi);
+        }
+
+        return info;
+    }
+
+    void writeValues (MessageWriter& w, PluginSlaveProcess::Plugin& p)
+    {
+        w.write ((std::int32_t) p.instance->getLatencySamples());
+        w.write ((std::int32_t) p.instance->getCurrentProgram());
+        w.write ((std::int32_t) p.instance->getNumPrograms());
+        p.writeAllParameterValues (w);
+    }
+}
+
+//==============================================================================
+PluginSlaveProcess::Plugin::Plugin (std::int64_t i, std::unique_ptr<juce::AudioPluginInstance> inst, int l)
+    : id (i), instance (std::move (inst)), lane (l),
+      numParameters (instance != nullptr ? instance->getParameters().size() : 0),
+      changedValues (new std::atomic<float>[(size_t) std::max (1, numParameters)]),
+      changed (new std::atomic<bool>[(size_t) std::max (1, numParameters)])
+{
+    for (int p = 0; p < std::max (1, numParameters); ++p)
+    {
+        changedValues[(size_t) p] = 0.0f;
+        changed[(size_t) p] = false;
+    }
+
+    midi.ensureSize (4096);
+    changeScratch.ensureStorageAllocated (numParameters);
+
+    if (instance != nullptr)
+    {
+        instance->addListener (this);
+        instance->setPlayHead (this);
+    }
+}
+
+PluginSlaveProcess::Plugin::~Plugin()
+{
+    if (instance != nullptr)
+    {
+        instance->setPlayHead (nullptr);
+        instance->removeListener (this);
+    }
+}
+
+void PluginSlaveProcess::Plugin::audioProcessorParameterChanged (juce::AudioProcessor* processor, int index, float newValue)
+{
+    if (processor != instance.get() || applyingParentValues || ! juce::isPositiveAndBelow (index, numParameters))
+        return;
+
+    changedValues[(size_t) index] = newValue;
+    changed[(size_t) index] = true;
+    anyChanged = true;
+}
+
+void PluginSlaveProcess::Plugin::applyParameterChanges (MessageReader& r)
+{
+    const int count = r.readCount (HostMessageLimits::maxParameters);
+    const auto& params = instance->getParameters();
+    const juce::ScopedValueSetter<bool> quiet (applyingParentValues, true);
+
+    for (int i = 0; i < count && ! r.hasFailed(); ++i)
+    {
+        const auto index = r.read<std::int32_t>();
+        const auto value = r.read<float>();
+
+        if (auto* p = params[index])
+            if (std::isfinite (value))
+                p->setValue (juce::jlimit (0.0f, 1.0f, value));
+    }
+}
+
+void PluginSlaveProcess::Plugin::writeChangedParameters (MessageWriter& w)
+{
+    changeScratch.clearQuick();
+
+    if (anyChanged.exchange (false))
+        for (int p = 0; p < numParameters; ++p)
+            if (changed[(size_t) p].exchange (false))
+                changeScratch.add ({ p, changedValues[(size_t) p].load() });
+
+    w.write ((std::int32_t) changeScratch.size());
+
+    for (auto& c : changeScratch)
+    {
+        w.write ((std::int32_t) c.first);
+        w.write (c.second);
+    }
+}
+
+void PluginSlaveProcess::Plugin::writeAllParameterValues (MessageWriter& w)
+{
+    const auto& params = instance->getParameters();
+    w.write ((std::int32_t) params.size());
+
+    for (auto* p : params)
+        w.write (p->getValue());
+}
+
+//==============================================================================
+class PluginSlaveProcess::LaneThread  : public juce::Thread
+{
+public:
+    LaneThread (PluginSlaveProcess& o, int l)
+        : juce::Thread ("Call Thread"), owner (o), lane (l) {}
+
+    ~LaneThread() override
+    {
+        stopThread (5000);
+    }
+
+    void run() override
+    {
+        while (! threadShouldExit() && owner.channel != nullptr && ! owner.channel->isClosed())
+        {
+            owner.channel->serveOne (lane, 100, [this] (const SharedMemoryChannel::Request& r, char* reply,
+                                                        std::size_t capacity, std::int32_t& status) -> std::size_t
+            {
+                if (lane != 0)
+                    return owner.handleProcessCall (r, reply, capacity, status);
+
+                // The instances' own rules: they are made, given state and asked for
+                // texts on the message thread.
+                struct Job { PluginSlaveProcess* owner; const SharedMemoryChannel::Request* r; char* reply;
+                             std::size_t capacity; std::int32_t* status; std::size_t size; };
+                Job job { &owner, &r, reply, capacity, &status, 0 };
+
+                juce::MessageManager::getInstance()->callFunctionOnMessageThread ([] (void* j) -> void*
+                {
+                    auto& job = *static_cast<Job*> (j);
+                    job.size = job.owner->handleControlCall (*job.r, job.reply, job.capacity, *job.status);
+                    return nullptr;
+                }, &job);
+
+                return job.size;
+            });
+        }
+    }
+
+private:
+    PluginSlaveProcess& owner;
+    const int lane;
+};
+
+//==============================================================================
+PluginSlaveProcess::PluginSlaveProcess()
+{
+    formatManager.addDefaultFormats();
+}
+
+PluginSlaveProcess::~PluginSlaveProcess()
+{
+    if (channel != nullptr)
+        channel->close();
+
+    laneThreads.clear();
+
+    const juce::ScopedWriteLock sl (pluginLock);
+
+    for (int i = plugins.size(); --i >= 0;)
+        plugins.remove (i);
+}
+
+bool PluginSlaveProcess::startIfRequested (const juce::String& commandLine)
+{
+    auto child = std::make_unique<PluginSlaveProcess>();
+
+    if (! child->initialiseFromCommandLine (commandLine, pluginHostProcessID, 3000))
+        return false;
+
+    // Without SA_RESTART: system calls are interrupted by the signal.
+    struct sigaction action {};
+    action.sa_handler = killProcessOnSignal;
+    sigemptyset (&action.sa_mask);
+    action.sa_flags = 0;
+
+    for (auto sig : { SIGFPE, SIGILL, SIGSEGV, SIGBUS, SIGABRT })
+        ::sigaction (sig, &action, nullptr);
+
+    getHostChild() = std::move (child);
+    return true;
+}
+
+void PluginSlaveProcess::handleMessageFromCoordinator (const juce::MemoryBlock& mb)
+{
+    static constexpr const char* segmentMessage = "__ipc_sg";
+
+    if (attached || mb.getSize() <= 8 || mb.getSize() > 512 || std::memcmp (mb.getData(), segmentMessage, 8) != 0)
+        return;
+
+    const auto name = juce::String::fromUTF8 (static_cast<const char*> (mb.getData()) + 8, (int) mb.getSize() - 8);
+    juce::String error;
+
+    if (! attach (name, error))
+    {
+        std::fprintf (stderr, "Quorvelle plug-in host: %s\n", error.toRawUTF8());
+        std::_Exit (1);
+    }
+
+    sendMessageToCoordinator ({ "__ipc_st", 8 });
+}
+
+void PluginSlaveProcess::handleConnectionLost()
+{
+    // The parent is gone: nothing of the instances is worth keeping, and their
+    // destruction may hang.
+    std::_Exit (0);
+}
+
+bool PluginSlaveProcess::attach (const juce::String& segmentName, juce::String& error)
+{
+    if (attached)
+    {
+        error = "the host is attached already";
+        return false;
+    }
+
+    channel = SharedMemoryChannel::open (segmentName, error);
+
+    if (channel == nullptr)
+        return false;
+
+    channel->setChildProcessId ((int) ::getpid());
+    attached = true;
+
+    for (int lane = 0; lane < SharedMemoryChannel::numLanes; ++lane)
+    {
+        auto* t = laneThreads.add (new LaneThread (*this, lane));
+        t->startThread (lane == 0 ? juce::Thread::Priority::normal : juce::Thread::Priority::highest);
+    }
+
+    return true;
+}
+
+//==============================================================================
+PluginSlaveProcess::Plugin::Ptr PluginSlaveProcess::getPlugin (std::int64_t id) const
+{
+    while (! pluginLock.tryEnterRead())
+        juce::Thread::sleep (1);
+
+    Plugin::Ptr found;
+
+    for (auto* p : plugins)
+        if (p->id == id)
+        {
+            if (p->instance != nullptr)
+                found = p;
+
+            break;
+        }
+
+    pluginLock.exitRead();
+    return found;
+}
+
+int PluginSlaveProcess::getNumPlugins() const
+{
+    const juce::ScopedReadLock sl (pluginLock);
+    return plugins.size();
+}
+
+void PluginSlaveProcess::addPlugin (Plugin::Ptr p)
+{
+    const juce::ScopedWriteLock sl (pluginLock);
+    plugins.add (p);
+}
+
+void PluginSlaveProcess::removePlugins (std::int64_t id)
+{
+    juce::ReferenceCountedArray<Plugin> removed;
+
+    {
+        const juce::ScopedWriteLock sl (pluginLock);
+
+        for (int i = plugins.size(); --i >= 0;)
+            if (plugins.getUnchecked (i)->id == id)
+                removed.add (plugins.removeAndReturn (i));
+    }
+}
+
+//==============================================================================
+std::size_t PluginSlaveProcess::handleControlCall (const SharedMemoryChannel::Request& r, char* reply,
+                                                   std::size_t capacity, std::int32_t& status)
+{
+    MessageReader in (r.data, r.size);
+    MessageWriter out (reply, capacity);
+
+    if (r.type == HostCall::create)
+    {
+        in.readCount (0);   // no parameter changes before there is an instance
+        const auto xmlText = in.readString();
+        const auto rate = in.read<double>();
+        const auto block = in.read<std::int32_t>();
+        const auto lane = in.read<std::int32_t>();
+
+        juce::PluginDescription d;
+        auto xml = juce::parseXML (xmlText);
+
+        if (in.hasFailed() || xml == nullptr || ! d.loadFromXml (*xml) || ! juce::isPositiveAndBelow (lane, SharedMemoryChannel::numLanes))
+        {
+            status = statusBadRequest;
+            return 0;
+        }
+
+        // Copied out of the lane first: the reply is written over the request.
+        removePlugins (r.pluginID);
+        juce::String error;
+        auto instance = formatManager.createPluginInstance (d, rate, std::max (1, (int) block), error);
+
+        if (instance == nullptr)
+        {
+            status = statusFailed;
+            out.writeString (error.isNotEmpty() ? error : juce::String ("The plugin could not be loaded"));
+            return out.getSize();
+        }
+
+        Plugin::Ptr p (new Plugin (r.pluginID, std::move (instance), lane));
+        addPlugin (p);
+        writeInstanceInfo (out, describeInstance (*p->instance));
+        return out.hasFailed() ? 0 : out.getSize();
+    }
+
+    if (r.type == HostCall::destroy)
+    {
+        removePlugins (r.pluginID);
+        return 0;
+    }
+
+    auto p = getPlugin (r.pluginID);
+
+    if (p == nullptr)
+    {
+        status = hostStatusNoPlugin;
+        return 0;
+    }
+
+    auto& instance = *p->instance;
+    p->applyParameterChanges (in);
+
+    switch (r.type)
+    {
+        case HostCall::prepare:
+        {
+            const auto rate = in.read<double>();
+            const int block = juce::jlimit (1, HostMessageLimits::maxBlockSize, (int) in.read<std::int32_t>());
+
+            if (in.hasFailed())
+                break;
+
+            instance.setRateAndBufferSizeDetails (rate, block);
+            instance.prepareToPlay (rate, block);
+            p->scratch.setSize (std::max ({ 2, instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels() }),
+                                block, false, false, true);
+            writeInstanceInfo (out, describeInstance (instance));
+            return out.hasFailed() ? 0 : out.getSize();
+        }
+
+        case HostCall::release:             instance.releaseResources(); return 0;
+        case HostCall::reset:               instance.reset(); return 0;
+
+        case HostCall::getState:
+        {
+            juce::MemoryBlock state;
+            instance.getStateInformation (state);
+            out.writeBlock (state.getData(), state.getSize());
+
+            if (out.hasFailed())
+                status = statusFailed;
+
+            return out.hasFailed() ? 0 : out.getSize();
+        }
+
+        case HostCall::setState:
+        {
+            std::size_t size = 0;
+            const auto* data = in.readBlock (size);
+
+            if (in.hasFailed() || size > (std::size_t) std::numeric_limits<int>::max())
+                break;
+
+            const juce::MemoryBlock state (data, size);
+            const juce::ScopedValueSetter<bool> quiet (applyingParentValues, true);
+            instance.setStateInformation (state.getData(), (int) state.getSize());
+            writeValues (out, *p);
+            return out.getSize();
+        }
+
+        case HostCall::setProgram:
+        {
+            const auto index = in.read<std::int32_t>();
+
+            if (in.hasFailed())
+                break;
+
+            const juce::ScopedValueSetter<bool> quiet (applyingParentValues, true);
+            instance.setCurrentProgram (index);
+            writeValues (out, *p);
+            return out.getSize();
+        }
+
+        case HostCall::getProgramName:
+            out.writeString (instance.getProgramName (in.read<std::int32_t>()));
+            return out.getSize();
+
+        case HostCall::setProgramName:
+        {
+            const auto index = in.read<std::int32_t>();
+            const auto name = in.readString();
+
+            if (! in.hasFailed())
+                instance.changeProgramName (index, name);
+
+            return 0;
+        }
+
+        case HostCall::getParameterText:
+        {
+            const auto index = in.read<std::int32_t>();
+            const auto value = in.read<float>();
+            const auto maxLength = in.read<std::int32_t>();
+
+            if (auto* param = instance.getParameters()[index])
+                out.writeString (param->getText (value, std::max (1, (int) maxLength)));
+            else
+                out.writeString ({});
+
+            return out.getSize();
+        }
+
+        case HostCall::getParameterValueForText:
+        {
+            const auto index = in.read<std::int32_t>();
+            const auto text = in.readString();
+
+            if (auto* param = instance.getParameters()[index])
+                out.write (param->getValueForText (text));
+            else
+                out.write (0.0f);
+
+            return out.getSize();
+        }
+
+        case HostCall::create:
+        case HostCall::destroy:
+        case HostCall::process:
+        default:
+            break;
+    }
+
+    status = statusBadRequest;
+    return 0;
+}
+
+std::size_t PluginSlaveProcess::handleProcessCall (const SharedMemoryChannel::Request& r, char* reply,
+                                                   std::size_t capacity, std::int32_t& status)
+{
+    auto p = getPlugin (r.pluginID);
+
+    if (p == nullptr)
+    {
+        status = hostStatusNoPlugin;
+        return 0;
+    }
+
+    if (r.type != HostCall::process)
+    {
+        status = statusBadRequest;
+        return 0;
+    }
+
+    auto& instance = *p->instance;
+    MessageReader in (r.data, r.size);
+    p->applyParameterChanges (in);
+
+    const int numChannels = in.readCount (HostMessageLimits::maxChannels);
+    const int numSamples = in.readCount (HostMessageLimits::maxBlockSize);
+    p->position = readPosition (in);
+    readMidi (in, p->midi, numSamples);
+
+    const int total = std::max ({ numChannels, instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels(), 1 });
+
+    if (p->scratch.getNumChannels() < total || p->scratch.getNumSamples() < numSamples)
+        p->scratch.setSize (total, std::max (1, numSamples), false, false, true);
+
+    juce::AudioBuffer<float> view (p->scratch.getArrayOfWritePointers(), total, numSamples);
+
+    for (int c = 0; c < total; ++c)
+    {
+        if (c < numChannels)
+        {
+            if (const auto* samples = in.take ((std::size_t) numSamples * sizeof (float)))
+                std::memcpy (view.getWritePointer (c), samples, (std::size_t) numSamples * sizeof (float));
+        }
+        else
+        {
+            view.clear (c, 0, numSamples);
+        }
+    }
+
+    if (in.hasFailed())
+    {
+        status = statusBadRequest;
+        return 0;
+    }
+
+    try
+    {
+        const juce::ScopedLock callbackLock (instance.getCallbackLock());
+
+        if (instance.isSuspended())
+            view.clear();
+        else
+            instance.processBlock (view, p->midi);
+    }
+    catch (...)
+    {
+        status = statusThrew;
+        return 0;
+    }
+
+    MessageWriter out (reply, capacity);
+    out.write ((std::int32_t) numChannels);
+    out.write ((std::int32_t) numSamples);
+
+    for (int c = 0; c < numChannels; ++c)
+        out.writeBytes (view.getReadPointer (c), (std::size_t) numSamples * sizeof (float));
+
+    writeMidi (out, p->midi);
+    p->writeChangedParameters (out);
+    out.write ((std::int32_t) instance.getLatencySamples());
+
+    if (out.hasFailed())
+    {
+        status = statusFailed;
+        return 0;
+    }
+
+    return out.getSize();
+}
+
+} // namespace quorvelle_engine

@@ -1,0 +1,114 @@
+// The plug-in host child: a process of the same executable that keeps plug-in instances
+// for the application and runs the calls it posts on the shared-memory channel.
+#pragma once
+
+#include <quorvelle_engine/plugins/host/quorvelle_SharedMemoryChannel.h>
+
+#include <atomic>
+
+namespace quorvelle_engine
+{
+
+/** The command-line id of the plug-in host child mode: "pluginUID". */
+extern const char* const pluginHostProcessID;
+
+//==============================================================================
+/** The host of plug-in instances in the child process. The parent starts the
+    executable with the id "pluginUID", sends it the name of a segment that it made
+    ("__ipc_sg" followed by the name); the child checks and maps the segment, writes its
+    process id into it and answers "__ipc_st". From then on it serves the channel: lane
+    0 on its message thread (creation, state, programs, texts), every other lane on a
+    thread of its own (processing). It ends when the connection to the parent ends.
+*/
+class PluginSlaveProcess  : public juce::ChildProcessWorker
+{
+public:
+    PluginSlaveProcess();
+    ~PluginSlaveProcess() override;
+
+    /** The child's start: when the command line asks for the mode "pluginUID",
+        connects to the parent within 3000 ms, makes the crash signals end the process at
+        once and returns true (the caller then only runs the message loop). Returns
+        false, having made nothing, for any other command line or when no parent answers.
+    */
+    static bool startIfRequested (const juce::String& commandLine);
+
+    void handleMessageFromCoordinator (const juce::MemoryBlock&) override;
+    void handleConnectionMade() override {}
+    void handleConnectionLost() override;
+
+    //==============================================================================
+    /** One hosted instance under its 64-bit id. */
+    class Plugin  : public juce::ReferenceCountedObject,
+                    public juce::AudioProcessorListener,
+                    public juce::AudioPlayHead
+    {
+    public:
+        Plugin (std::int64_t id, std::unique_ptr<juce::AudioPluginInstance>, int lane);
+        ~Plugin() override;
+
+        using Ptr = juce::ReferenceCountedObjectPtr<Plugin>;
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue) override;
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        /** The position the parent sent with the block being processed. */
+        juce::Optional<PositionInfo> getPosition() const override    { return position; }
+
+        /** Applies values that the parent set, without reporting them back. */
+        void applyParameterChanges (MessageReader&);
+
+        /** Writes the values that the plug-in changed itself since the last call. */
+        void writeChangedParameters (MessageWriter&);
+
+        /** Writes every parameter's current value. */
+        void writeAllParameterValues (MessageWriter&);
+
+        const std::int64_t id;
+        const std::unique_ptr<juce::AudioPluginInstance> instance;
+        const int lane;
+        juce::Optional<PositionInfo> position;
+        juce::AudioBuffer<float> scratch;
+        juce::MidiBuffer midi;
+
+    private:
+        const int numParameters;
+        std::unique_ptr<std::atomic<float>[]> changedValues;
+        std::unique_ptr<std::atomic<bool>[]> changed;
+        std::atomic<bool> anyChanged { false };
+        juce::Array<std::pair<int, float>> changeScratch;
+
+        JUCE_DECLARE_NON_COPYABLE (Plugin)
+    };
+
+    /** The first entry with the id, or null. */
+    Plugin::Ptr getPlugin (std::int64_t id) const;
+    bool hasInstance (std::int64_t id) const                    { return getPlugin (id) != nullptr; }
+    int getNumPlugins() const;
+
+    /** Maps the segment of the name and starts serving it; false with the reason. */
+    bool attach (const juce::String& segmentName, juce::String& error);
+
+    /** The work of one control call (message thread); returns the reply's size. */
+    std::size_t handleControlCall (const SharedMemoryChannel::Request&, char* reply, std::size_t capacity, std::int32_t& status);
+
+    /** The work of one processing call (the lane's thread); returns the reply's size. */
+    std::size_t handleProcessCall (const SharedMemoryChannel::Request&, char* reply, std::size_t capacity, std::int32_t& status);
+
+private:
+    class LaneThread;
+
+    void addPlugin (Plugin::Ptr);
+    void removePlugins (std::int64_t id);
+
+    juce::ReferenceCountedArray<Plugin> plugins;
+    juce::ReadWriteLock pluginLock;
+    juce::AudioPluginFormatManager formatManager;
+    std::unique_ptr<SharedMemoryChannel> channel;
+    juce::OwnedArray<LaneThread> laneThreads;
+    std::atomic<bool> attached { false };
+
+    JUCE_DECLARE_NON_COPYABLE (PluginSlaveProcess)
+};
+
+} // namespace quorvelle_engine

@@ -1,0 +1,898 @@
+// External plug-ins hosted in a child process: they render exactly as in this process,
+// and a child that crashes, hangs, is killed or breaks the channel's rules is reported,
+// silenced and replaced while the rest of the edit plays on.
+
+#include "../quorvelle_ExternalPluginTestHelpers.h"
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/playback/quorvelle_PlayHead.h>
+#include <quorvelle_engine/plugins/host/quorvelle_HostedPluginInstance.h>
+#include <quorvelle_engine/plugins/host/quorvelle_PluginProcessManager.h>
+#include <quorvelle_engine/plugins/vst/quorvelle_PluginInstanceWrapper.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace quorvelle_engine;
+using namespace quorvelle_test;
+
+namespace
+{
+    constexpr double rate = 44100.0;
+
+    struct CapturingLogger  : public juce::Logger
+    {
+        void logMessage (const juce::String& message) override
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            lines.add (message);
+        }
+
+        bool contains (const juce::String& text)
+        {
+            const std::lock_guard<std::mutex> l (lock);
+
+            for (auto& line : lines)
+                if (line.contains (text))
+                    return true;
+
+            return false;
+        }
+
+        std::mutex lock;
+        juce::StringArray lines;
+    };
+
+    /** Whether a process is gone: no longer there, or a zombie waiting to be reaped. */
+    bool processHasEnded (int pid)
+    {
+        if (::kill (pid, 0) != 0)
+            return true;
+
+        const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+        return stat.fromLastOccurrenceOf (")", false, false).trim().startsWith ("Z");
+    }
+
+    /** Whether every thread of a process has stopped (after SIGSTOP reached it). */
+    bool processIsStopped (int pid)
+    {
+        for (auto& task : juce::File ("/proc/" + juce::String (pid) + "/task").findChildFiles (juce::File::findDirectories, false))
+        {
+            const auto stat = task.getChildFile ("stat").loadFileAsString();
+
+            if (! stat.fromLastOccurrenceOf (")", false, false).trim().startsWith ("T"))
+                return false;
+        }
+
+        return true;
+    }
+
+    juce::StringArray segmentsOfThisProcess()
+    {
+        juce::StringArray names;
+        const auto prefix = juce::String (SharedMemoryChannel::namePrefix) + juce::String ((int) ::getpid()) + "_";
+
+        for (auto& f : SharedMemoryChannel::getSegmentFolder().findChildFiles (juce::File::findFiles, false, prefix + "*"))
+            names.add (f.getFileName());
+
+        return names;
+    }
+
+    class PluginHostTest  : public EditTest
+    {
+    protected:
+        void SetUp() override
+        {
+            EditTest::SetUp();
+            juce::Logger::setCurrentLogger (&logger);
+            description = scanIntoKnownList ("VST3", testGainBundle().getFullPathName());
+            loud = writeSineFile (temp.folder.getChildFile ("loud.wav"), 3.0, rate, 0.25f);
+            quiet = writeSineFile (temp.folder.getChildFile ("quiet.wav"), 3.0, rate, 0.125f);
+            savedOfflineTimeout = PluginProcessManager::offlineProcessTimeoutMs.load();
+        }
+
+        void TearDown() override
+        {
+            edit.reset();
+            finishHosting();
+            PluginProcessManager::offlineProcessTimeoutMs = savedOfflineTimeout;
+            juce::Logger::setCurrentLogger (nullptr);
+            EditTest::TearDown();
+        }
+
+        /** Deletes the edits and waits until their instances, and with them the manager
+            and its child, are gone.
+        */
+        void finishHosting()
+        {
+            edits.clear();
+
+            if (auto* deleter = AsyncPluginDeleter::getInstanceWithoutCreating())
+                deleter->drain (1000);
+
+            waitFor ([] { return PluginProcessManager::getInstanceWithoutCreating() == nullptr; }, 10000);
+            EXPECT_EQ (PluginProcessManager::getInstanceWithoutCreating(), nullptr);
+        }
+
+        static PluginProcessManager* getManager()       { return PluginProcessManager::getInstanceWithoutCreating(); }
+
+        /** An edit of two tracks: the loud file through the test plug-in on the first
+            (no clip there when firstTrackPlays is false), the quiet file on the second.
+        */
+        Edit& makeEdit (bool hosted, bool firstTrackPlays = true, juce::ValueTree filterState = {})
+        {
+            UserSettings::getInstance().setValue ("useSeparateProcessForPlugins", hosted);
+
+            if (! filterState.isValid())
+                filterState = VSTPlugin::create (description);
+
+            TestEditSetup setup;
+            setup.numTracks = 2;
+            const auto a = loud, b = quiet;
+            setup.clipFile = [=] (int t) { return t == 0 ? (firstTrackPlays ? a : juce::File()) : b; };
+            setup.addFilters = [filterState] (int t, AudioFilterList& list)
+            {
+                if (t == 0)
+                    list.insertFilter (filterState.createCopy(), -1);
+            };
+
+            edits.add (createTestEdit (setup).release());
+            UserSettings::getInstance().setValue ("useSeparateProcessForPlugins", false);
+            return *edits.getLast();
+        }
+
+        static HostedPluginInstance* hostedOf (Edit& e)
+        {
+            auto* p = findExternalPlugin (e);
+            return p != nullptr ? dynamic_cast<HostedPluginInstance*> (p->getAudioPluginInstance()) : nullptr;
+        }
+
+        juce::AudioBuffer<float> render (Edit& e, double seconds)
+        {
+            return renderEdit (e, temp.folder.getChildFile ("render" + juce::String (++renders) + ".wav"), seconds, rate);
+        }
+
+        static float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int start, int end)
+        {
+            float worst = 0.0f;
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = start; i < end; ++i)
+                    worst = std::max (worst, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+
+            return worst;
+        }
+
+        static AutomatableParameter* findParameter (VSTPlugin& p, const juce::String& name)
+        {
+            for (auto* param : p.getAutomatableParameters())
+                if (param->getParameterName() == name)
+                    return param;
+
+            return nullptr;
+        }
+
+        static bool waitFor (const std::function<bool()>& condition, int milliseconds)
+        {
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+            while (! condition())
+            {
+                if (juce::Time::getMillisecondCounter() > end)
+                    return false;
+
+                pumpMessageLoop (10);
+            }
+
+            return true;
+        }
+
+        bool crashWasReported()
+        {
+            return waitFor ([this]
+                            {
+                                for (auto& b : TestCallouts::get().bubbleErrors)
+                                    if (b.contains ("The audio engine has crashed"))
+                                        return logger.contains ("  ** Plugin crashed: QuorvelleTestGain");
+
+                                return false;
+                            }, 10000);
+        }
+
+        CapturingLogger logger;
+        ScopedTempFolder temp;
+        juce::PluginDescription description;
+        juce::File loud, quiet;
+        juce::OwnedArray<Edit> edits;
+        int renders = 0;
+        int savedOfflineTimeout = 0;
+    };
+}
+
+//==============================================================================
+TEST_F (PluginHostTest, AHostedPluginRendersExactlyAsTheSamePluginInThisProcess)
+{
+    struct Case { const char* name; float gain; int program; };
+    const Case cases[] = {
+        { "unity",                 1.0f,  -1 },
+        { "gain set by the edit",  0.5f,  -1 },
+        { "program Quarter",       -1.0f,  2 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& local = makeEdit (false);
+        auto& hosted = makeEdit (true);
+
+        auto* hostedInstance = hostedOf (hosted);
+        ASSERT_NE (hostedInstance, nullptr);
+        EXPECT_EQ (hostedOf (local), nullptr);
+        ASSERT_NE (getManager(), nullptr);
+        EXPECT_GT (getManager()->getChildProcessId(), 0);
+        EXPECT_NE (getManager()->getChildProcessId(), (int) ::getpid());
+
+        for (auto* e : { &local, &hosted })
+        {
+            auto* plugin = findExternalPlugin (*e);
+            ASSERT_NE (plugin, nullptr);
+            EXPECT_EQ (plugin->getNumPrograms(), 3);
+            EXPECT_EQ (plugin->getProgramName (1), "Half");
+
+            if (c.gain >= 0.0f)
+                findParameter (*plugin, "Gain")->setParameter (c.gain, false);
+
+            if (c.program >= 0)
+                plugin->setCurrentProgram (c.program, true);
+        }
+
+        const auto expected = render (local, 1.0);
+        const auto out = render (hosted, 1.0);
+        ASSERT_EQ (out.getNumSamples(), expected.getNumSamples());
+        EXPECT_GT (peakOf (expected, 0, 0, expected.getNumSamples()), 0.1f);
+        EXPECT_EQ (maxDifference (out, expected, 0, out.getNumSamples()), 0.0f);
+        EXPECT_GT (hostedInstance->getNumBlocksProcessed(), 0);
+        EXPECT_EQ (findExternalPlugin (hosted)->getLatencySamples(), 100);
+
+        edits.clear();
+    }
+}
+
+TEST_F (PluginHostTest, TheStateOfAPluginCrossesTheChannelBothWays)
+{
+    for (const bool fromHosted : { true, false })
+    {
+        SCOPED_TRACE (fromHosted ? "hosted to local" : "local to hosted");
+        auto& source = makeEdit (fromHosted);
+        auto* plugin = findExternalPlugin (source);
+        ASSERT_NE (plugin, nullptr);
+        findParameter (*plugin, "Gain")->setParameter (0.25f, false);
+        plugin->flushPluginStateToValueTree();
+        ASSERT_TRUE (plugin->state[ModelIds::state].toString().isNotEmpty());
+
+        auto& copy = makeEdit (! fromHosted, true, plugin->state.createCopy());
+        EXPECT_EQ (hostedOf (copy) != nullptr, ! fromHosted);
+
+        const auto expected = render (source, 1.0);
+        const auto out = render (copy, 1.0);
+        EXPECT_EQ (maxDifference (out, expected, 0, out.getNumSamples()), 0.0f);
+
+        // The gain came with the state: the copy does not play at unity.
+        const auto unity = render (makeEdit (false), 1.0);
+        EXPECT_GT (maxDifference (out, unity, 0, out.getNumSamples()), 0.01f);
+        edits.clear();
+    }
+}
+
+TEST_F (PluginHostTest, AChildKilledWhilePlayingIsReportedAndTheRestOfTheEditPlaysOn)
+{
+    // Long enough that the kill lands well inside the render however late the killing
+    // thread is scheduled.
+    constexpr double seconds = 20.0;
+    loud = writeSineFile (temp.folder.getChildFile ("loud20.wav"), seconds, rate, 0.25f);
+    quiet = writeSineFile (temp.folder.getChildFile ("quiet20.wav"), seconds, rate, 0.125f);
+    const auto full = render (makeEdit (false), seconds);
+    const auto otherTrackOnly = render (makeEdit (false, false), seconds);
+    const int frames = full.getNumSamples();
+
+    auto& hosted = makeEdit (true);
+    auto* plugin = findExternalPlugin (hosted);
+    auto* instance = hostedOf (hosted);
+    ASSERT_NE (instance, nullptr);
+    plugin->flushPluginStateToValueTree();
+    const auto savedState = plugin->state[ModelIds::state].toString();
+    ASSERT_TRUE (savedState.isNotEmpty());
+
+    const int pid = getManager()->getChildProcessId();
+    constexpr int blocksBeforeKill = 20;
+
+    std::thread killer ([instance, pid]
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 20000;
+
+        while (instance->getNumBlocksProcessed() < blocksBeforeKill && juce::Time::getMillisecondCounter() < end)
+            std::this_thread::yield();
+
+        ::kill (pid, SIGKILL);
+    });
+
+    const auto out = render (hosted, seconds);
+    killer.join();
+
+    // Before the kill: everything; after it: the other track alone, without a gap.
+    EXPECT_EQ (maxDifference (out, full, 0, blocksBeforeKill * 512), 0.0f);
+    EXPECT_EQ (maxDifference (out, otherTrackOnly, frames - 5 * (int) rate, frames), 0.0f);
+    EXPECT_GT (peakOf (otherTrackOnly, 0, frames - 5 * (int) rate, 5 * (int) rate), 0.1f);
+
+    EXPECT_TRUE (crashWasReported());
+    EXPECT_TRUE (processHasEnded (pid));
+    EXPECT_TRUE (getManager()->isRestartPending());
+    EXPECT_FALSE (instance->isLinkUp());
+
+    // The edit keeps the plug-in and its last state.
+    ASSERT_EQ (findExternalPlugin (hosted), plugin);
+    plugin->flushPluginStateToValueTree();
+    EXPECT_EQ (plugin->state[ModelIds::state].toString(), savedState);
+
+    // What the restart timer does: a new child, with the instance made again in it.
+    getManager()->restartChildProcess();
+    ASSERT_TRUE (getManager()->isChildRunning());
+    EXPECT_NE (getManager()->getChildProcessId(), pid);
+    EXPECT_FALSE (getManager()->isRestartPending());
+    EXPECT_TRUE (instance->isLinkUp());
+
+    const auto again = render (hosted, seconds);
+    EXPECT_EQ (maxDifference (again, full, 0, frames), 0.0f);
+}
+
+TEST_F (PluginHostTest, APluginThatCrashesOrHangsInTheChildIsSilencedAndTheChildReplaced)
+{
+    const auto full = render (makeEdit (false), 1.0);
+    const auto otherTrackOnly = render (makeEdit (false, false), 1.0);
+    PluginProcessManager::offlineProcessTimeoutMs = 300;
+
+    struct Case { const char* name; float misbehave; const char* logged; };
+    const Case cases[] = {
+        { "crash", 0.5f, nullptr },
+        { "hang",  1.0f, "The plugin host stopped responding" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TestCallouts::get().bubbleErrors.clear();
+        auto& hosted = makeEdit (true);
+        auto* plugin = findExternalPlugin (hosted);
+        ASSERT_NE (hostedOf (hosted), nullptr);
+        const int pid = getManager()->getChildProcessId();
+
+        auto* misbehave = findParameter (*plugin, "Misbehave");
+        ASSERT_NE (misbehave, nullptr);
+        misbehave->setParameter (c.misbehave, false);
+
+        const auto out = render (hosted, 1.0);
+        EXPECT_EQ (maxDifference (out, otherTrackOnly, 0, out.getNumSamples()), 0.0f);
+
+        EXPECT_TRUE (crashWasReported());
+        EXPECT_TRUE (waitFor ([pid] { return processHasEnded (pid); }, 5000));
+
+        if (c.logged != nullptr)
+            EXPECT_TRUE (logger.contains (c.logged));
+
+        // The value set while the child was gone goes to the new one.
+        misbehave->setParameter (0.0f, false);
+        getManager()->restartChildProcess();
+        ASSERT_TRUE (getManager()->isChildRunning());
+
+        const auto again = render (hosted, 1.0);
+        EXPECT_EQ (maxDifference (again, full, 0, again.getNumSamples()), 0.0f);
+        finishHosting();
+    }
+}
+
+TEST_F (PluginHostTest, AMalformedMessageFromTheChildIsRefusedAndEndsTheChildOnly)
+{
+    constexpr int numSamples = 128;
+
+    // What a broken child writes as its answer to one block; the size it returns.
+    using Reply = std::function<std::size_t (char* data, std::size_t capacity, int numParameters)>;
+
+    auto header = [] (MessageWriter& w, int channels, int samples)
+    {
+        w.write ((std::int32_t) channels);
+        w.write ((std::int32_t) samples);
+
+        for (int i = 0; i < channels * samples; ++i)
+            w.write (0.5f);
+    };
+
+    struct Case { const char* name; Reply reply; };
+    const Case cases[] = {
+        { "larger than its lane", [] (char*, std::size_t capacity, int) { return capacity + 1; } },
+        { "another block's size", [&] (char* d, std::size_t cap, int)
+                                  {
+                                      MessageWriter w (d, cap);
+                                      header (w, 2, numSamples * 2);
+                                      return w.getSize();
+                                  } },
+        { "MIDI after the block", [&] (char* d, std::size_t cap, int)
+                                  {
+                                      MessageWriter w (d, cap);
+                                      header (w, 2, numSamples);
+                                      w.write ((std::int32_t) 1);
+                                      w.write ((std::int32_t) numSamples + 5);
+                                      w.write ((std::uint16_t) 3);
+                                      const juce::uint8 noteOn[] = { 0x90, 60, 100 };
+                                      w.writeBytes (noteOn, 3);
+                                      return w.getSize();
+                                  } },
+        { "an unknown parameter", [&] (char* d, std::size_t cap, int numParameters)
+                                  {
+                                      MessageWriter w (d, cap);
+                                      header (w, 2, numSamples);
+                                      w.write ((std::int32_t) 0);
+                                      w.write ((std::int32_t) 1);
+                                      w.write ((std::int32_t) numParameters + 3);
+                                      w.write (0.5f);
+                                      w.write ((std::int32_t) 0);
+                                      return w.getSize();
+                                  } },
+        { "a count beyond the parameters", [&] (char* d, std::size_t cap, int numParameters)
+                                  {
+                                      MessageWriter w (d, cap);
+                                      header (w, 2, numSamples);
+                                      w.write ((std::int32_t) 0);
+                                      w.write ((std::int32_t) numParameters + 1);
+                                      return w.getSize();
+                                  } },
+        { "bytes after the reply", [&] (char* d, std::size_t cap, int)
+                                  {
+                                      MessageWriter w (d, cap);
+                                      header (w, 2, numSamples);
+                                      w.write ((std::int32_t) 0);
+                                      w.write ((std::int32_t) 0);
+                                      w.write ((std::int32_t) 0);
+                                      w.write ((std::int32_t) 7);
+                                      return w.getSize();
+                                  } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& hosted = makeEdit (true);
+        auto* instance = hostedOf (hosted);
+        ASSERT_NE (instance, nullptr);
+        instance->prepareToPlay (rate, numSamples);
+
+        const int pid = getManager()->getChildProcessId();
+        auto* channel = getManager()->getChannel();
+        const int numParameters = instance->getParameters().size();
+
+        // The real child is held, and this thread answers in its place.
+        ASSERT_EQ (::kill (pid, SIGSTOP), 0);
+        ASSERT_TRUE (waitFor ([pid] { return processIsStopped (pid); }, 5000));
+        std::atomic<bool> served { false };
+
+        std::thread brokenChild ([&]
+        {
+            served = channel->serveOne (instance->getLane(), 5000,
+                                        [&] (const SharedMemoryChannel::Request&, char* data, std::size_t capacity, std::int32_t& status)
+                                        {
+                                            status = 0;
+                                            return c.reply (data, capacity, numParameters);
+                                        });
+        });
+
+        juce::AudioBuffer<float> buffer (2, numSamples);
+        juce::MidiBuffer midi;
+
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, numSamples);
+
+        instance->processBlock (buffer, midi);
+        brokenChild.join();
+
+        EXPECT_TRUE (served.load());
+        EXPECT_EQ (buffer.getMagnitude (0, numSamples), 0.0f);
+        EXPECT_TRUE (midi.isEmpty());
+
+        EXPECT_TRUE (waitFor ([pid] { return processHasEnded (pid); }, 5000));
+        EXPECT_TRUE (logger.contains ("The plugin host sent a malformed message"));
+        EXPECT_FALSE (getManager()->isChildRunning());
+        EXPECT_FALSE (instance->isLinkUp());
+        finishHosting();
+    }
+}
+
+TEST_F (PluginHostTest, AnUnexpectedMessageOnTheChildsConnectionEndsTheChild)
+{
+    struct Case { const char* bytes; size_t size; };
+    const Case cases[] = {
+        { "__ipc_st", 8 },                       // a second start: as unexpected as any other once it runs
+        { "garbage!", 8 },
+        { "__ipc_ec\x01\x00\x00\x00", 12 },      // a reply to a call that this side never makes
+        { "", 0 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.bytes, c.size));
+        auto& hosted = makeEdit (true);
+        ASSERT_NE (hostedOf (hosted), nullptr);
+        const int pid = getManager()->getChildProcessId();
+
+        getManager()->handleMessageFromChild (juce::MemoryBlock (c.bytes, c.size));
+
+        EXPECT_TRUE (waitFor ([pid] { return processHasEnded (pid); }, 5000));
+        EXPECT_TRUE (logger.contains ("The plugin host sent a malformed message"));
+        EXPECT_TRUE (crashWasReported());
+        finishHosting();
+    }
+}
+
+//==============================================================================
+TEST_F (PluginHostTest, TheSegmentIsPrivateAndItsNameGoesOnceTheChildAttached)
+{
+    juce::String error;
+    auto a = SharedMemoryChannel::create (error);
+    auto b = SharedMemoryChannel::create (error);
+    ASSERT_NE (a, nullptr) << error;
+    ASSERT_NE (b, nullptr) << error;
+    EXPECT_NE (a->getName(), b->getName());
+    EXPECT_TRUE (SharedMemoryChannel::isValidName (a->getName()));
+
+    struct stat st {};
+    const auto path = SharedMemoryChannel::getSegmentFolder().getChildFile (a->getName()).getFullPathName();
+    ASSERT_EQ (::lstat (path.toRawUTF8(), &st), 0);
+    EXPECT_EQ (st.st_mode & 07777, 0600u);
+    EXPECT_EQ (st.st_uid, ::geteuid());
+    EXPECT_EQ ((std::size_t) st.st_size, SharedMemoryChannel::segmentSize);
+
+    auto opened = SharedMemoryChannel::open (a->getName(), error);
+    ASSERT_NE (opened, nullptr) << error;
+    EXPECT_EQ (a->getNumAttached(), 2);
+    opened.reset();
+    EXPECT_EQ (a->getNumAttached(), 1);
+
+    // A segment that others could read or write is refused.
+    ASSERT_EQ (::chmod (path.toRawUTF8(), 0644), 0);
+    EXPECT_TRUE (SharedMemoryChannel::open (a->getName(), error) == nullptr);
+    EXPECT_TRUE (error.contains ("other users")) << error;
+
+    a->removeName();
+    EXPECT_FALSE (juce::File (path).exists());
+    EXPECT_TRUE (SharedMemoryChannel::open (a->getName(), error) == nullptr);
+
+    // Deleting the parent's end removes its name.
+    const auto pathB = SharedMemoryChannel::getSegmentFolder().getChildFile (b->getName());
+    EXPECT_TRUE (pathB.exists());
+    b.reset();
+    EXPECT_FALSE (pathB.exists());
+
+    // With a child running, no segment of this process is left under a name.
+    auto& hosted = makeEdit (true);
+    ASSERT_NE (hostedOf (hosted), nullptr);
+    EXPECT_TRUE (segmentsOfThisProcess().isEmpty()) << segmentsOfThisProcess().joinIntoString (", ");
+}
+
+TEST_F (PluginHostTest, OnlyNamesOfThisSystemAreOpened)
+{
+    const juce::String hex32 ("0123456789abcdef0123456789abcdef");
+
+    struct Case { juce::String name; bool valid; };
+    const Case cases[] = {
+        { "quorvelle_ipc_123_" + hex32,                   true },
+        { "",                                             false },
+        { "../quorvelle_ipc_123_" + hex32,                false },
+        { "quorvelle_ipc_123_" + hex32.toUpperCase(),     false },
+        { "quorvelle_ipc_123_" + hex32.substring (1),     false },
+        { "quorvelle_ipc_123_" + hex32 + "0",             false },
+        { "quorvelle_ipc__" + hex32,                      false },
+        { "quorvelle_ipc_12a_" + hex32,                   false },
+        { "quorvelle_ipc_123_" + hex32 + "/x",            false },
+        { "SharedMemoryManagerMemory",                    false },
+    };
+
+    for (auto& c : cases)
+    {
+        EXPECT_EQ (SharedMemoryChannel::isValidName (c.name), c.valid) << c.name;
+
+        if (! c.valid)
+        {
+            juce::String error;
+            EXPECT_TRUE (SharedMemoryChannel::open (c.name, error) == nullptr) << c.name;
+            EXPECT_TRUE (error.isNotEmpty());
+        }
+    }
+}
+
+TEST_F (PluginHostTest, SegmentsLeftByRunsThatEndedAreRemovedAtStart)
+{
+    // A process id that is certainly gone: a child that has ended and been reaped.
+    const pid_t dead = ::fork();
+
+    if (dead == 0)
+        ::_exit (0);
+
+    ASSERT_GT (dead, 0);
+    ::waitpid (dead, nullptr, 0);
+
+    const juce::String hex32 ("00112233445566778899aabbccddeeff");
+    const auto folder = SharedMemoryChannel::getSegmentFolder();
+
+    struct Case { juce::String name; bool removed; };
+    const Case cases[] = {
+        { juce::String (SharedMemoryChannel::namePrefix) + juce::String ((int) dead) + "_" + hex32, true },
+        { juce::String (SharedMemoryChannel::namePrefix) + "1_" + hex32,                             false },   // a live process
+        { juce::String (SharedMemoryChannel::namePrefix) + juce::String ((int) dead) + "_stale",     false },   // not a name of ours
+    };
+
+    for (auto& c : cases)
+    {
+        const int fd = ::open (folder.getChildFile (c.name).getFullPathName().toRawUTF8(), O_CREAT | O_EXCL | O_RDWR, 0600);
+        ASSERT_GE (fd, 0) << c.name;
+        ::close (fd);
+    }
+
+    EXPECT_GE (SharedMemoryChannel::removeStaleSegments(), 1);
+
+    for (auto& c : cases)
+    {
+        EXPECT_EQ (! folder.getChildFile (c.name).exists(), c.removed) << c.name;
+        folder.getChildFile (c.name).deleteFile();
+    }
+}
+
+TEST_F (PluginHostTest, CallsOnTheChannelWaitABoundedTime)
+{
+    juce::String error;
+    auto channel = SharedMemoryChannel::create (error);
+    ASSERT_NE (channel, nullptr) << error;
+
+    // Nobody answers: the call ends at its time-out, and the lane stays busy.
+    {
+        const auto start = juce::Time::getMillisecondCounter();
+        SharedMemoryChannel::Call call (*channel, 1, 50);
+        ASSERT_TRUE (call.isOpen());
+        EXPECT_EQ (call.send (HostCall::process, 7, 0), CallResult::timedOut);
+        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2000u);
+    }
+
+    {
+        SharedMemoryChannel::Call call (*channel, 1, 50);
+        EXPECT_FALSE (call.isOpen());
+        EXPECT_EQ (call.getResult(), CallResult::busy);
+    }
+
+    // The late answer frees the lane; then a call is answered within its time-out.
+    auto answer = [&] (std::int32_t value)
+    {
+        return channel->serveOne (1, 2000, [value] (const SharedMemoryChannel::Request& r, char* data, std::size_t cap, std::int32_t& status)
+        {
+            EXPECT_EQ (r.pluginID, 7);
+            MessageWriter w (data, cap);
+            w.write (value);
+            status = 0;
+            return w.getSize();
+        });
+    };
+
+    EXPECT_TRUE (answer (1));
+
+    std::thread server ([&] { answer (42); });
+
+    {
+        SharedMemoryChannel::Call call (*channel, 1, 5000);
+        ASSERT_TRUE (call.isOpen());
+        ASSERT_EQ (call.send (HostCall::process, 7, 0), CallResult::done);
+        MessageReader r (call.getReplyData(), call.getReplySize());
+        EXPECT_EQ (r.read<std::int32_t>(), 42);
+        EXPECT_TRUE (r.isFinished());
+    }
+
+    server.join();
+
+    // Closing the channel ends a waiting call at once, not at its time-out.
+    std::thread closer ([&] { juce::Thread::sleep (50); channel->close(); });
+    const auto start = juce::Time::getMillisecondCounter();
+
+    {
+        SharedMemoryChannel::Call call (*channel, 2, 10000);
+        ASSERT_TRUE (call.isOpen());
+        EXPECT_EQ (call.send (HostCall::process, 7, 0), CallResult::closed);
+    }
+
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u);
+    closer.join();
+
+    SharedMemoryChannel::Call afterClose (*channel, 3, 1000);
+    EXPECT_EQ (afterClose.getResult(), CallResult::closed);
+}
+
+TEST_F (PluginHostTest, MessagesAreReadOnlyWithinTheirBytes)
+{
+    char buffer[256] {};
+
+    struct Case { const char* name; std::function<void (MessageWriter&)> write; std::function<void (MessageReader&)> read; };
+    const Case cases[] = {
+        { "a string longer than the message", [] (MessageWriter& w) { w.write ((std::uint32_t) 1000); w.write ((std::int32_t) 0); },
+                                              [] (MessageReader& r) { r.readString(); } },
+        { "a string that is not UTF-8",       [] (MessageWriter& w) { w.write ((std::uint32_t) 2); w.write ((std::uint16_t) 0xffff); },
+                                              [] (MessageReader& r) { r.readString(); } },
+        { "a count over its limit",           [] (MessageWriter& w) { w.write ((std::int32_t) 5); },
+                                              [] (MessageReader& r) { r.readCount (4); } },
+        { "a negative count",                 [] (MessageWriter& w) { w.write ((std::int32_t) -1); },
+                                              [] (MessageReader& r) { r.readCount (4); } },
+        { "a block longer than the message",  [] (MessageWriter& w) { w.write ((std::uint64_t) 1) ; w.write ((std::uint64_t) 1 << 62); },
+                                              [] (MessageReader& r) { std::size_t n; r.readBlock (n); r.readBlock (n); } },
+        { "a number cut short",               [] (MessageWriter& w) { w.write ((std::uint16_t) 1); },
+                                              [] (MessageReader& r) { r.read<std::int32_t>(); } },
+        { "a MIDI event of no bytes",         [] (MessageWriter& w) { w.write ((std::int32_t) 1); w.write ((std::int32_t) 0); w.write ((std::uint16_t) 0); },
+                                              [] (MessageReader& r) { juce::MidiBuffer m; readMidi (r, m, 64); } },
+        { "a MIDI event at the block's end",  [] (MessageWriter& w) { w.write ((std::int32_t) 1); w.write ((std::int32_t) 64); w.write ((std::uint16_t) 1); w.write ((std::uint8_t) 0xf8); },
+                                              [] (MessageReader& r) { juce::MidiBuffer m; readMidi (r, m, 64); } },
+        { "a parameter value that is no number", [] (MessageWriter& w)
+                                              {
+                                                  HostedParameterInfo p;
+                                                  p.value = std::numeric_limits<float>::quiet_NaN();
+                                                  writeParameterInfo (w, p);
+                                              },
+                                              [] (MessageReader& r) { readParameterInfo (r); } },
+    };
+
+    for (auto& c : cases)
+    {
+        MessageWriter w (buffer, sizeof (buffer));
+        c.write (w);
+        ASSERT_FALSE (w.hasFailed()) << c.name;
+        MessageReader r (buffer, w.getSize());
+        c.read (r);
+        EXPECT_TRUE (r.hasFailed()) << c.name;
+    }
+
+    // A writer never goes past its capacity.
+    MessageWriter small (buffer, 6);
+    small.write ((std::int32_t) 1);
+    small.write ((std::int32_t) 2);
+    EXPECT_TRUE (small.hasFailed());
+    EXPECT_EQ (small.getSize(), 4u);
+}
+
+TEST_F (PluginHostTest, PositionsAndMidiArriveAsTheyWereSent)
+{
+    std::vector<char> data (4096);
+
+    juce::AudioPlayHead::PositionInfo p;
+    p.setTimeInSamples (123456789);
+    p.setTimeInSeconds (2.75);
+    p.setBpm (133.5);
+    p.setBarCount (17);
+    p.setPpqPositionOfLastBarStart (64.0);
+    p.setPpqPosition (66.25);
+    p.setEditOriginTime (0.5);
+    p.setTimeSignature (juce::AudioPlayHead::TimeSignature { 7, 8 });
+    p.setLoopPoints (juce::AudioPlayHead::LoopPoints { 8.0, 24.0 });
+    p.setFrameRate (juce::AudioPlayHead::FrameRate (juce::AudioPlayHead::fps2997drop));
+    p.setIsPlaying (true);
+    p.setIsLooping (true);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (3, 60, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 31);
+    const juce::uint8 sysex[] = { 0xf0, 0x7e, 0x01, 0x02, 0xf7 };
+    midi.addEvent (sysex, 5, 127);
+
+    MessageWriter w (data.data(), data.size());
+    writePosition (w, p);
+    writePosition (w, {});
+    writeMidi (w, midi);
+    ASSERT_FALSE (w.hasFailed());
+
+    MessageReader r (data.data(), w.getSize());
+    const auto back = readPosition (r);
+    const auto none = readPosition (r);
+    juce::MidiBuffer midiBack;
+    readMidi (r, midiBack, 128);
+    ASSERT_FALSE (r.hasFailed());
+    EXPECT_TRUE (r.isFinished());
+
+    ASSERT_TRUE (back.hasValue());
+    EXPECT_FALSE (none.hasValue());
+    EXPECT_EQ (*back->getTimeInSamples(), 123456789);
+    EXPECT_EQ (*back->getTimeInSeconds(), 2.75);
+    EXPECT_EQ (*back->getBpm(), 133.5);
+    EXPECT_EQ (*back->getBarCount(), 17);
+    EXPECT_EQ (*back->getPpqPositionOfLastBarStart(), 64.0);
+    EXPECT_EQ (*back->getPpqPosition(), 66.25);
+    EXPECT_EQ (*back->getEditOriginTime(), 0.5);
+    EXPECT_FALSE (back->getHostTimeNs().hasValue());
+    EXPECT_EQ (back->getTimeSignature()->numerator, 7);
+    EXPECT_EQ (back->getTimeSignature()->denominator, 8);
+    EXPECT_EQ (back->getLoopPoints()->ppqEnd, 24.0);
+    EXPECT_EQ (back->getFrameRate()->getType(), juce::AudioPlayHead::fps2997drop);
+    EXPECT_TRUE (back->getIsPlaying());
+    EXPECT_FALSE (back->getIsRecording());
+    EXPECT_TRUE (back->getIsLooping());
+
+    ASSERT_EQ (midiBack.getNumEvents(), 3);
+    auto it = midiBack.begin();
+
+    for (const auto original : midi)
+    {
+        const auto copy = *it++;
+        EXPECT_EQ (copy.samplePosition, original.samplePosition);
+        ASSERT_EQ (copy.numBytes, original.numBytes);
+        EXPECT_EQ (std::memcmp (copy.data, original.data, (size_t) copy.numBytes), 0);
+    }
+}
+
+//==============================================================================
+TEST_F (PluginHostTest, MidiGoesThroughAHostedPluginAsThroughOneInThisProcess)
+{
+    // x42's MIDI pass-through sends out what it is sent.
+    constexpr const char* passThroughURI = "http://gareus.org/oss/lv2/midifilter#passthru";
+    constexpr int blockSize = 256;
+    const auto passThrough = scanIntoKnownList ("LV2", passThroughURI);
+    ASSERT_EQ (passThrough.fileOrIdentifier, passThroughURI) << "is x42-plugins installed (scripts/setup.sh)?";
+
+    const juce::MidiMessage messages[] = {
+        juce::MidiMessage (0x90, 60, 100, 0.0),
+        juce::MidiMessage (0xb3, 7, 64, 100 / rate),
+        juce::MidiMessage (0x80, 60, 0, 255 / rate),
+        juce::MidiMessage::pitchWheel (2, 9000).withTimeStamp (17 / rate),
+    };
+
+    juce::StringArray outputs[2];
+    PlayHead playHead;
+
+    for (const bool hosted : { false, true })
+    {
+        SCOPED_TRACE (hosted ? "hosted" : "in this process");
+        UserSettings::getInstance().setValue ("useSeparateProcessForPlugins", hosted);
+        auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
+        auto filter = track->getFilterList()->insertFilter (VSTPlugin::create (passThrough), -1);
+        UserSettings::getInstance().setValue ("useSeparateProcessForPlugins", false);
+
+        auto* plugin = dynamic_cast<VSTPlugin*> (filter.get());
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_EQ (dynamic_cast<HostedPluginInstance*> (plugin->getAudioPluginInstance()) != nullptr, hosted);
+        ASSERT_TRUE (plugin->takesMidiInput());
+
+        AudioNodePrepareInfo info;
+        info.sampleRate = rate;
+        info.blockSizeSamples = blockSize;
+        info.playHead = &playHead;
+        filter->baseClassInitialise (info);
+
+        for (int block = 0; block < 3; ++block)
+        {
+            MidiMessageArray midi;
+
+            for (auto& m : messages)
+                midi.add (m);
+
+            juce::AudioBuffer<float> audio (2, blockSize);
+            audio.clear();
+            AudioRenderContext rc { playHead, { block * blockSize / rate, (block + 1) * blockSize / rate }, &audio, 0, blockSize, &midi, 0.0 };
+            filter->applyToBuffer (rc);
+
+            for (auto& m : midi)
+                outputs[hosted ? 1 : 0].add (juce::String::toHexString (m.getRawData(), m.getRawDataSize())
+                                               + " @" + juce::String (juce::roundToInt (m.getTimeStamp() * rate)));
+        }
+
+        filter->baseClassDeinitialise();
+        track->getFilterList()->removeAllFilters();
+    }
+
+    EXPECT_EQ (outputs[0].size(), 3 * (int) std::size (messages)) << outputs[0].joinIntoString (", ");
+    EXPECT_EQ (outputs[1], outputs[0]) << outputs[1].joinIntoString (", ");
+}
