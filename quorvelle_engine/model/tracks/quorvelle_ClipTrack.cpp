@@ -1,7 +1,18 @@
 #include "quorvelle_ClipTrack.h"
+#include "quorvelle_ClipTrackRegions.h"
+#include "quorvelle_ClipInsertion.h"
 #include <quorvelle_engine/model/clips/quorvelle_ClipFactory.h>
 #include <quorvelle_engine/model/clips/quorvelle_CollectionClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_MarkerClip.h>
+#include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
+
+#include <algorithm>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -127,12 +138,13 @@ bool ClipTrack::addClip (const Clip::Ptr& clip)
 
     state.appendChild (clipState, um);
     changed();
+    edit.restartUndoTransactionTimer();
     return true;
 }
 
 Clip::Ptr ClipTrack::splitClip (Clip& clip, double time)
 {
-    CRASH_TRACER;
+    const ScopedCrashTrace crashTrace (__FILE__, "splitClip", __LINE__);
     setFrozen (false, groupFreeze);
 
     if (! getClips().contains (&clip)
@@ -147,25 +159,34 @@ Clip::Ptr ClipTrack::splitClip (Clip& clip, double time)
         return {};
     }
 
-    auto copy = clip.state.createCopy();
-    const auto newID = edit.createNewItemID();
-    copy.setProperty (ModelIds::mediaId, newID.toString(), nullptr);
-    state.appendChild (copy, &edit.getUndoManager());
+    edit.restartUndoTransactionTimer();
 
-    Clip::Ptr newClip (findClipForID (newID));
+    auto copy = clip.state.createCopy();
+    Clip::Ptr newClip (insertNewClip (*this, edit.createNewItemID(), clip.getName(), clip.type, clip.sourceId.get(),
+                                      false, clip.getStartTime(), clip.getLength(), clip.getOffset(),
+                                      false, copy));
 
     if (newClip == nullptr)
     {
         // No clip class for this kind: take the copy out again rather than leave a
         // duplicate of the material behind.
-        state.removeChild (copy, &edit.getUndoManager());
+        if (copy.getParent() == state)
+            state.removeChild (copy, &edit.getUndoManager());
+
         return {};
     }
 
-    const double t = juce::jlimit (0.0, Clip::maximumLength, time);
-    const double oldStart = clip.getStartTime(), oldEnd = clip.getEndTime(), oldOffset = clip.getOffset();
+    if (auto* newAudio = dynamic_cast<AudioClipBase*> (newClip.get()))
+        newAudio->setFadeIn (0.0);
 
-    newClip->setPosition (t, juce::jmax (0.0, oldEnd - t), juce::jmax (0.0, t - oldStart + oldOffset));
+    if (auto* oldAudio = dynamic_cast<AudioClipBase*> (&clip))
+        oldAudio->setFadeOut (0.0);
+
+    const double t = juce::jlimit (0.0, Clip::maximumLength, time);
+    const double oldStart = clip.getStartTime(), oldOffset = clip.getOffset();
+    const double newEnd = newClip->getEndTime();
+
+    newClip->setPosition (t, juce::jmax (0.0, newEnd - t), juce::jmax (0.0, t - newClip->getStartTime() + newClip->getOffset()));
     clip.setPosition (oldStart, juce::jlimit (0.0, Clip::maximumLength - oldStart, time - oldStart), oldOffset);
 
     auto* oldMarker = dynamic_cast<MarkerClip*> (&clip);
@@ -197,7 +218,273 @@ Clip::Ptr ClipTrack::splitClip (Clip& clip, double time)
         newMarker->setName (newName);
     }
 
+    if (const double loopBeats = newClip->getLoopLengthBeats(); loopBeats > 0.0)
+    {
+        // Keep the offset within one loop: the material plays the same either way.
+        auto* tempo = edit.getTempoSequence().getTempoAt (newClip->getStartTime());
+        const double bps = (tempo != nullptr ? tempo->getBpm() : 120.0) / 60.0;
+        const double offsetBeats = newClip->getOffset() * bps;
+        const auto loops = (juce::int64) (offsetBeats / loopBeats + 0.00001);
+
+        if (loops != 0)
+            newClip->setPosition (newClip->getStartTime(), newClip->getLength(),
+                                  juce::jmax (0.0, (offsetBeats - (double) loops * loopBeats) / bps));
+    }
+
     return newClip;
+}
+
+void splitAt (ClipTrack& track, double time)
+{
+    const ScopedCrashTrace crashTrace (__FILE__, "splitAt", __LINE__);
+    juce::ReferenceCountedArray<Clip> spanning;
+
+    for (auto* c : track.getClips())
+        if (c->getStartTime() <= time && c->getStartTime() + c->getLength() > time)
+            spanning.add (c);
+
+    for (int i = spanning.size(); --i >= 0;)
+        track.splitClip (*spanning.getUnchecked (i), time);
+}
+
+void deleteRegion (ClipTrack& track, double start, double end, SelectionManager* selectionManager)
+{
+    const ScopedCrashTrace crashTrace (__FILE__, "deleteRegion", __LINE__);
+    track.setFrozen (false, Track::groupFreeze);
+    track.setFrozen (false, Track::individualFreeze);
+
+    juce::ReferenceCountedArray<Clip> overlapping;
+
+    for (auto* c : track.getClips())
+        if (c->getStartTime() < end && c->getStartTime() + c->getLength() > start)
+            overlapping.add (c);
+
+    for (int i = overlapping.size(); --i >= 0;)
+        deleteRegionOfClip (track, *overlapping.getUnchecked (i), selectionManager, start, end);
+}
+
+void insertSpaceIntoTrack (ClipTrack& track, double time, double amount)
+{
+    const ScopedCrashTrace crashTrace (__FILE__, "insertSpaceIntoTrack", __LINE__);
+
+    if (auto* list = track.getFilterList())
+    {
+        for (auto* filter : list->getFilters())
+        {
+            for (auto* param : filter->getAutomatableParameters())
+            {
+                auto& curve = param->getCurve();
+
+                for (int i = curve.getNumPoints(); --i >= 0;)
+                {
+                    const double t = curve.getPointTime (i);
+
+                    if (t < time)
+                        break;
+
+                    curve.setPointTime (i, t + amount);
+                }
+            }
+        }
+    }
+
+    // The tree is re-sorted a message-loop turn after a change; walk the clips in start
+    // order now, so that a split just before this call is seen in its place.
+    juce::ReferenceCountedArray<Clip> later;
+    auto clips = track.getClips();
+    std::stable_sort (clips.begin(), clips.end(),
+                      [] (const Clip* a, const Clip* b) { return a->getStartTime() < b->getStartTime(); });
+
+    for (int i = clips.size(); --i >= 0;)
+    {
+        auto* c = clips.getUnchecked (i);
+
+        if (c->getStartTime() + c->getLength() / 2.0 < time)
+            break;
+
+        later.insert (0, c);
+    }
+
+    for (auto* c : later)
+        c->setPosition (juce::jlimit (0.0, Clip::maximumLength, c->getStartTime() + amount), c->getLength(), c->getOffset());
+}
+
+//==============================================================================
+Clip* insertNewClip (ClipTrack& track, ProjectItemID newClipID, const juce::String& name, TrackItem::Type clipType,
+                     ProjectItemID sourceID, bool deleteExistingClips,
+                     double start, double length, double offset,
+                     bool allowSpottingAdjustment, const juce::ValueTree& stateToUse)
+{
+    const ScopedCrashTrace crashTrace (__FILE__, "insertNewClip", __LINE__);
+
+    if (start >= Clip::maximumLength)
+        return nullptr;
+
+    track.setFrozen (false, Track::groupFreeze);
+
+    if (start + length > Clip::maximumLength)
+        length = Clip::maximumLength - start;
+
+    if (deleteExistingClips)
+        deleteRegion (track, start, start + length, nullptr);
+
+    juce::ValueTree v;
+
+    {
+        const ScopedCrashTrace createTrace (__FILE__, "createNewClip", __LINE__);
+
+        v = stateToUse.isValid() ? stateToUse : juce::ValueTree (ModelIds::CLIP);
+        v.setProperty (ModelIds::name, name, nullptr);
+        v.setProperty (ModelIds::type, TrackItem::typeToString (clipType), nullptr);
+        v.setProperty (ModelIds::start, start, nullptr);
+        v.setProperty (ModelIds::length, length, nullptr);
+        v.setProperty (ModelIds::offset, offset, nullptr);
+
+        if (sourceID.isValid())
+            v.setProperty (ModelIds::source, sourceID.toString(), nullptr);
+
+        loadRemapOnTempoSettings();
+
+        if (clipType == TrackItem::Type::midi)
+        {
+            if (! v.hasProperty (ModelIds::sync))
+                v.setProperty (ModelIds::sync, remapMidiOnTempo.load() ? 0 : 1, nullptr);
+        }
+        else if (clipType == TrackItem::Type::wave || clipType == TrackItem::Type::edit)
+        {
+            if (sourceID.isValid() && ! v.getChildWithName (ModelIds::LOOPINFO).isValid())
+            {
+                const auto loop = AudioFile (sourceID).getInfo().loopInfo.getState();
+                const LoopInfo info (loop);
+
+                if (info.getRootNote() != -1)
+                    v.setProperty (ModelIds::autoPitch, true, nullptr);
+
+                if (info.isLoopable())
+                {
+                    v.setProperty (ModelIds::autoTempo, true, nullptr);
+                    v.setProperty (ModelIds::stretchMode, true, nullptr);
+                    v.setProperty (ModelIds::elastiqueMode, 6, nullptr);
+
+                    auto& tempo = track.edit.getTempoSequence();
+                    const double startBeat = tempo.timeToBeats (start);
+                    v.setProperty (ModelIds::length, tempo.beatsToTime (startBeat + info.getNumBeats()) - start, nullptr);
+                }
+
+                if (loop.isValid() && (loop.getNumProperties() > 0 || loop.getNumChildren() > 0))
+                    v.appendChild (loop.createCopy(), nullptr);
+            }
+
+            if (! v.hasProperty (ModelIds::sync))
+            {
+                const bool remap = (bool) v.getProperty (ModelIds::autoTempo, false) ? remapAutoTempoOnTempo.load()
+                                                                                     : remapAudioOnTempo.load();
+                v.setProperty (ModelIds::sync, remap ? 0 : 1, nullptr);
+            }
+
+            if (! v.hasProperty (ModelIds::autoCrossfade) && UserSettings::getInstance().getInt ("xFade", 0) != 0)
+                v.setProperty (ModelIds::autoCrossfade, true, nullptr);
+        }
+
+        v.setProperty (ModelIds::mediaId, newClipID.toString(), nullptr);
+
+        if (clipType == TrackItem::Type::marker && ! v.hasProperty (ModelIds::sync))
+        {
+            if (track.type == Track::timecodeMarkerTrack)          v.setProperty (ModelIds::sync, 1, nullptr);
+            else if (track.type == Track::barsBeatsMarkerTrack)    v.setProperty (ModelIds::sync, 0, nullptr);
+        }
+
+        track.state.appendChild (v, &track.edit.getUndoManager());
+
+        Clip* clip = nullptr;
+
+        for (auto* c : track.getClips())
+            if (c->state == v)
+                clip = c;
+
+        if (clip != nullptr)
+        {
+            if (dynamic_cast<AudioTrack*> (&track) != nullptr && clip->getColour() == clip->getDefaultColour())
+            {
+                const auto audioTracks = track.edit.getTracksOfType<AudioTrack>();
+                const int index = audioTracks.indexOf (dynamic_cast<AudioTrack*> (&track));
+                const auto d = clip->getDefaultColour();
+                const float r = d.getFloatRed(), g = d.getFloatGreen(), b = d.getFloatBlue();
+                const float largest = juce::jmax (r, g, b), smallest = juce::jmin (r, g, b);
+                const float saturation = largest > 0.0f ? (largest - smallest) / largest : 0.0f;
+                const int hueIndex = ((index % 9) + 9) % 9;
+                clip->colour = juce::Colour::fromHSV ((float) hueIndex / 9.0f, saturation, largest, d.getFloatAlpha());
+            }
+
+            if (allowSpottingAdjustment)
+            {
+                // Puts the source's first marked point on the requested start.
+                const auto marks = clip->getRescaledMarkPoints();
+                const double d = marks.isEmpty() ? 0.0
+                                                 : juce::jlimit (0.0, clip->getLength(), marks.getFirst() - clip->getOffset());
+                const double end = clip->getEndTime();
+                const double newStart = juce::jlimit (0.0, Clip::maximumLength, clip->getStartTime() - d);
+                clip->setPosition (newStart, juce::jmax (0.0, end - newStart), clip->getOffset());
+            }
+        }
+    }
+
+    return track.findClipForID (newClipID);
+}
+
+Clip* insertNewClipWithNewID (ClipTrack& track, const juce::String& name, TrackItem::Type clipType, ProjectItemID sourceID,
+                              bool deleteExistingClips, bool allowSpottingAdjustment,
+                              double start, double length, double offset,
+                              const juce::ValueTree& stateToUse)
+{
+    return insertNewClip (track, track.edit.createNewItemID(), name, clipType, sourceID, deleteExistingClips,
+                          start, length, offset, allowSpottingAdjustment, stateToUse);
+}
+
+//==============================================================================
+void deleteRegionOfClip (ClipTrack& track, Clip& clip, SelectionManager* selectionManager, double start, double end)
+{
+    const ScopedCrashTrace crashTrace (__FILE__, "deleteRegionOfClip", __LINE__);
+    track.setFrozen (false, Track::groupFreeze);
+    track.setFrozen (false, Track::individualFreeze);
+
+    const Clip::Ptr keepAlive (&clip);
+    const double clipStart = clip.getStartTime(), clipEnd = clip.getEndTime(), clipOffset = clip.getOffset();
+    const double e = juce::jlimit (0.0, Clip::maximumLength, end);
+
+    auto trimTail = [start] (Clip& c)
+    {
+        c.setPosition (c.getStartTime(), juce::jlimit (0.0, Clip::maximumLength - c.getStartTime(), start - c.getStartTime()),
+                       c.getOffset());
+    };
+
+    if (clipStart >= start && clipEnd <= end)
+    {
+        if (auto parent = clip.state.getParent(); parent.isValid())
+            parent.removeChild (clip.state, &track.edit.getUndoManager());
+    }
+    else if (clipStart < start && clipEnd > end)
+    {
+        if (auto piece = track.splitClip (clip, start))
+        {
+            piece->setPosition (e, juce::jmax (0.0, piece->getEndTime() - e),
+                                juce::jmax (0.0, e - piece->getStartTime() + piece->getOffset()));
+            trimTail (clip);
+            for (auto* sm : SelectionManager::getAllSelectionManagers())
+                sm->deselect (&clip);
+
+            if (selectionManager != nullptr)
+                selectionManager->select (piece.get(), true);
+        }
+    }
+    else if (clipStart >= start && clipStart < end && clipEnd > end)
+    {
+        clip.setPosition (e, juce::jmax (0.0, clipEnd - e), juce::jmax (0.0, e - clipStart + clipOffset));
+    }
+    else if (clipStart < start && clipEnd > start && clipEnd <= end)
+    {
+        trimTail (clip);
+    }
 }
 
 //==============================================================================
@@ -455,7 +742,7 @@ void ClipTrack::ClipList::editFinishedLoading()
 void ClipTrack::ClipList::clipsChanged()
 {
     track.changed();
-    track.setFrozen (false, groupFreeze);
+    track.setFrozen (false, Track::groupFreeze);
 
     if (! track.edit.isLoadInProgress)
         triggerAsyncUpdate();

@@ -1,0 +1,609 @@
+// Pasting clipboard entries into an edit.
+#include <quorvelle_engine/model/edit/quorvelle_EditPaste.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
+#include <quorvelle_engine/model/clips/quorvelle_MarkerClip.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/midi/quorvelle_MidiList.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_engine/selection/quorvelle_Clipboard.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+#include <map>
+#include <set>
+
+namespace quorvelle_engine
+{
+
+namespace
+{
+    ProjectItemID newPastedID (int projectID)
+    {
+        return ProjectItemID (projectID, juce::Random::getSystemRandom().nextInt (67108863));
+    }
+
+    bool hasTag (const juce::XmlElement& e, const char* tag)
+    {
+        return e.getTagName().equalsIgnoreCase (tag);
+    }
+
+    SelectionManager* findSelectionManagerFor (const EditViewState& vs)
+    {
+        for (auto* sm : SelectionManager::getAllSelectionManagers())
+            if (sm->editViewState == &vs)
+                return sm;
+
+        return nullptr;
+    }
+
+    /** The first audio track at or after a position of the flat track order, appended
+        when there is none; null when the edit takes no more tracks.
+    */
+    AudioTrack* audioTrackAt (Edit& edit, int position)
+    {
+        return edit.findOrAppendAudioTrack (juce::jmax (0, position));
+    }
+
+    double bpmAt (Edit& edit, double time)
+    {
+        auto* tempo = edit.getTempoSequence().getTempoAt (time);
+        return tempo != nullptr ? tempo->getBpm() : 120.0;
+    }
+
+    bool isFiniteNumberAttribute (const juce::XmlElement& e, const char* name)
+    {
+        return ! e.hasAttribute (name) || std::isfinite (e.getDoubleAttribute (name));
+    }
+
+    int baseTrackPosition (Edit& edit, Track* insertTrack)
+    {
+        if (insertTrack != nullptr)
+            return insertTrack->getIndexInEditTrackList();
+
+        const auto topLevel = edit.getAllTracks (false);
+        return topLevel.isEmpty() ? 0 : topLevel.getLast()->getIndexInEditTrackList() + 1;
+    }
+
+    void pasteAutomationSet (Edit& edit, const juce::XmlElement& automationSet, Track* insertTrack, double insertTime)
+    {
+        CRASH_TRACER;
+        const auto flat = edit.getAllTracks (true);
+        const int base = insertTrack != nullptr ? flat.indexOf (insertTrack) : -1;
+
+        for (auto* curveXml : automationSet.getChildIterator())
+        {
+            auto* track = flat[base + curveXml->getIntAttribute ("trackOffset")];
+
+            if (track == nullptr || base < 0 || track->getFilterList() == nullptr)
+                continue;
+
+            AutomatableParameter* param = nullptr;
+
+            for (auto* filter : track->getFilterList()->getFilters())
+            {
+                if (filter->getName() != curveXml->getStringAttribute ("plugin"))
+                    continue;
+
+                for (auto* p : filter->getAutomatableParameters())
+                    if (p->getParamID() == curveXml->getStringAttribute ("param"))
+                    {
+                        param = p;
+                        break;
+                    }
+
+                break;
+            }
+
+            auto* pointsXml = curveXml->getChildByName ("POINTS");
+
+            if (param == nullptr || pointsXml == nullptr)
+                continue;
+
+            juce::Array<AutomationCurve::AutomationPoint> points;
+
+            for (auto* p : pointsXml->getChildIterator())
+                points.add ({ p->getDoubleAttribute ("time") + insertTime,
+                              (float) p->getDoubleAttribute ("value"),
+                              (float) p->getDoubleAttribute ("curve") });
+
+            if (points.isEmpty())
+                continue;
+
+            auto& curve = param->getCurve();
+
+            // Both ends are inside the removal, which removePointsInRange leaves open at the top.
+            curve.removePointsInRange (points.getFirst().time - 0.0001, points.getLast().time + 0.0001);
+
+            for (auto& p : points)
+                curve.addPoint (p.time, p.value, p.curve);
+        }
+    }
+}
+
+//==============================================================================
+juce::Array<std::pair<ProjectItemID, ProjectItemID>> assignNewIDsToLFOs (juce::XmlElement& e)
+{
+    juce::Array<std::pair<ProjectItemID, ProjectItemID>> pairs;
+
+    if (hasTag (e, "LFO"))
+    {
+        const auto oldID = ProjectItemID::fromString (e.getStringAttribute ("mediaId"));
+        const auto newID = newPastedID (0);
+        e.setAttribute ("mediaId", newID.toString());
+        pairs.add ({ oldID, newID });
+        return pairs;
+    }
+
+    for (auto* child : e.getChildIterator())
+        pairs.addArray (assignNewIDsToLFOs (*child));
+
+    return pairs;
+}
+
+void assignNewIDsToTrack (juce::XmlElement& e, int projectID)
+{
+    e.setAttribute ("mediaId", newPastedID (projectID).toString());
+
+    for (auto* child : e.getChildIterator())
+    {
+        if (hasTag (*child, "CLIP"))
+        {
+            child->removeAttribute ("mediaId");
+        }
+        else
+        {
+            const auto tag = child->getTagName();
+
+            if (tag == "TRACK" || tag == "FOLDERTRACK" || tag == "AUTOMATIONTRACK" || tag == "MARKERTRACK" || tag == "TEMPOTRACK")
+                assignNewIDsToTrack (*child, projectID);
+        }
+    }
+}
+
+//==============================================================================
+juce::String checkClipboardEntry (const juce::XmlElement& entry)
+{
+    if (! hasTag (entry, "CLIPSET"))
+        return {};
+
+    if (auto* first = entry.getFirstChildElement(); first != nullptr && ! hasTag (*first, "CLIP"))
+        return TRANS("The clipboard holds elements that can't be pasted");
+
+    std::set<juce::String> copiedFrom;
+
+    for (auto* clip : entry.getChildIterator())
+    {
+        if (! hasTag (*clip, "CLIP"))
+            break;
+
+        for (auto* name : { "start", "startBeats", "length", "lengthBeats", "offset", "offsetBeats", "fadeIn", "fadeOut" })
+            if (! isFiniteNumberAttribute (*clip, name))
+                return TRANS("The clipboard holds a clip whose position can't be read");
+
+        if (auto* state = clip->getFirstChildElement(); state != nullptr && ! hasTag (*state, "CLIP"))
+            return TRANS("The clipboard holds a clip in a form that can't be pasted");
+
+        const auto source = clip->getStringAttribute ("srcElementID");
+
+        if (source.isNotEmpty() && ! copiedFrom.insert (source).second)
+            return TRANS("The clipboard holds two clips with the same id");
+    }
+
+    return {};
+}
+
+//==============================================================================
+Clip* importMidiFileAsClips (Edit& edit, const juce::File& file, ProjectItemID sourceID, double startTime, double offset,
+                             const juce::ValueTree& clipState, int trackPosition, bool importTempo)
+{
+    CRASH_TRACER;
+
+    juce::OwnedArray<MidiList> lists;
+    juce::Array<double> beats, bpms;
+    juce::Array<int> numerators, denominators;
+    double lengthInBeats = 0.0;
+
+    if (! file.existsAsFile()
+         || ! MidiList::readListsFromMidiFile (file, lists, beats, bpms, numerators, denominators, lengthInBeats))
+        return nullptr;
+
+    auto& tempo = edit.getTempoSequence();
+    auto* um = &edit.getUndoManager();
+    const double startBeat = tempo.timeToBeats (startTime);
+    double endBeat = startBeat + lengthInBeats;
+
+    for (auto* list : lists)
+        endBeat = juce::jmax (endBeat, startBeat + list->getLastBeatNumber());
+
+    endBeat = startBeat + std::ceil (endBeat - startBeat);
+
+    if (importTempo && ! beats.isEmpty())
+    {
+        tempo.removeTemposBetween (startTime - 0.001, tempo.beatsToTime (endBeat) + 0.001);
+
+        for (int i = 0; i < beats.size(); ++i)
+        {
+            const double t = tempo.beatsToTime (beats[i] + startBeat);
+            auto* inForce = tempo.getTempoAt (t);
+
+            if (inForce == nullptr || std::abs (inForce->getBpm() - bpms[i]) > 0.001)
+                if (auto inserted = tempo.insertTempo (t, um))
+                    inserted->set (inserted->getStartBeat(), bpms[i], inserted->getCurve(), true);
+
+            auto* sig = tempo.getTimeSigAt (t);
+
+            if (sig == nullptr || sig->numerator.get() != numerators[i] || sig->denominator.get() != denominators[i])
+                if (auto inserted = tempo.insertTimeSig (t, um))
+                    inserted->setStringTimeSig (juce::String (numerators[i]) + "/" + juce::String (denominators[i]));
+        }
+    }
+
+    Clip* last = nullptr;
+    int position = trackPosition - 1;
+    double runningEnd = Clip::maximumLength;
+
+    for (auto* list : lists)
+    {
+        if (list->getFirstBeatNumber() < runningEnd)
+            ++position;
+
+        auto state = clipState.isValid() ? clipState.createCopy() : juce::ValueTree (ModelIds::CLIP);
+        state.setProperty (ModelIds::channel, list->getMidiChannel(), nullptr);
+        state.appendChild (list->state.createCopy(), nullptr);
+
+        auto* track = audioTrackAt (edit, position);
+
+        if (track == nullptr)
+            break;
+
+        const double clipStart = tempo.beatsToTime (startBeat);
+
+        if (auto* clip = insertNewClip (*track, newPastedID (track->edit.getProjectID()), list->importedName,
+                                               TrackItem::Type::midi, sourceID, false, clipStart,
+                                               tempo.beatsToTime (endBeat) - clipStart, offset, false, state))
+            last = clip;
+
+        runningEnd = juce::jmax (endBeat - startBeat, list->getFirstBeatNumber() + 1.0, list->getLastBeatNumber());
+    }
+
+    return last;
+}
+
+//==============================================================================
+double pasteClipSet (Edit& edit, EditViewState& viewState, juce::XmlElement& clipSet, Track* insertTrack,
+                     bool selectPasted, bool insertMode, double insertTime,
+                     int multiFilePlacement, bool movePlayheadToEnd, bool linkToSource)
+{
+    CRASH_TRACER;
+
+    int numClips = 0;
+
+    for (auto* child : clipSet.getChildIterator())
+    {
+        if (! hasTag (*child, "CLIP"))
+            continue;
+
+        AudioFilterCache::assignNewIDsToFilters (*child);
+
+        if (TrackItem::stringToType (child->getStringAttribute ("type")) == TrackItem::Type::edit
+             && ProjectItemID::fromString (child->getStringAttribute ("source")) == edit.getProjectItemID())
+        {
+            // The engine reaches the user only through the call-outs: the error bubble
+            // carries the box's text.
+            showBubbleMessageError (TRANS("You can't paste an edit clip into itself!"));
+            return insertTime;
+        }
+
+        ++numClips;
+    }
+
+    const bool separateTracks = multiFilePlacement == 1;
+    auto* first = clipSet.getFirstChildElement();
+
+    if (first == nullptr || ! hasTag (*first, "CLIP"))
+    {
+        edit.restartUndoTransactionTimer();
+        return insertTime;
+    }
+
+    auto* sm = findSelectionManagerFor (viewState);
+    juce::Array<Clip*> toMove;   // liveness checked before each move
+
+    if (sm != nullptr)
+    {
+        if (insertMode)
+        {
+            for (auto* clip : sm->getSelectedObjects().getItemsOfType<Clip>())
+            {
+                if (clip->getStartTime() >= insertTime)
+                {
+                    toMove.add (clip);
+                }
+                else if (clip->getEndTime() > insertTime)
+                {
+                    Clip::Ptr later;
+
+                    if (auto* track = clip->getClipTrack())
+                        later = track->splitClip (*clip, insertTime);
+
+                    toMove.add (later != nullptr ? later.get() : clip);
+                }
+            }
+        }
+
+        if (selectPasted)
+            sm->deselectAll();
+    }
+
+    auto& tempo = edit.getTempoSequence();
+    int base = baseTrackPosition (edit, insertTrack);
+    double runningEnd = insertTime;
+    std::map<ProjectItemID, ProjectItemID> newGroups;
+
+    for (auto* e : clipSet.getChildIterator())
+    {
+        if (! hasTag (*e, "CLIP"))
+            break;
+
+        double start;
+
+        if (e->hasAttribute ("startBeats"))
+            start = tempo.beatsToTime (tempo.timeToBeats (insertTime) + e->getDoubleAttribute ("startBeats"));
+        else if (e->hasAttribute ("start"))
+            start = insertTime + e->getDoubleAttribute ("start");
+        else
+            start = separateTracks ? insertTime : runningEnd;
+
+        double length, offset;
+
+        if (e->hasAttribute ("lengthBeats"))
+        {
+            length = tempo.beatsToTime (tempo.timeToBeats (start) + e->getDoubleAttribute ("lengthBeats")) - start;
+            offset = e->getDoubleAttribute ("offsetBeats") * 60.0 / bpmAt (edit, start);
+        }
+        else
+        {
+            length = e->getDoubleAttribute ("length");
+            offset = e->getDoubleAttribute ("offset");
+        }
+
+        juce::ValueTree state;
+
+        if (auto* stateXml = e->getChildByName ("CLIP"))
+            state = juce::ValueTree::fromXml (*stateXml);
+        else if (auto* firstChild = e->getFirstChildElement(); firstChild != nullptr && hasTag (*firstChild, "CLIP"))
+            state = juce::ValueTree::fromXml (*firstChild);
+
+        const auto name = e->getStringAttribute ("name");
+        const auto kind = TrackItem::stringToType (e->getStringAttribute ("type"));
+        const int position = base + e->getIntAttribute ("trackOffset");
+        const auto source = ProjectItemID::fromString (e->getStringAttribute ("source"));
+        const bool align = numClips == 1;
+        Clip* clip = nullptr;
+
+        switch (kind)
+        {
+            case TrackItem::Type::wave:
+            case TrackItem::Type::step:
+                if (auto* track = audioTrackAt (edit, position))
+                    clip = insertNewClip (*track, newPastedID (edit.getProjectID()), name, kind, source, false,
+                                                 start, length, offset, align, state);
+                break;
+
+            case TrackItem::Type::midi:
+                if (state.getChildWithName (ModelIds::MIDISEQUENCE).isValid() || state.getChildWithName (ModelIds::TAKES).isValid())
+                {
+                    if (auto* track = audioTrackAt (edit, position))
+                        clip = insertNewClip (*track, newPastedID (edit.getProjectID()), name, kind, source, false,
+                                                     start, length, offset, false, state);
+                }
+                else if (auto file = ProjectManager::getInstance()->findSourceFile (source); file != juce::File())
+                {
+                    clip = importMidiFileAsClips (edit, file, source, start, offset, state, position, false);
+                }
+                break;
+
+            case TrackItem::Type::edit:
+                if (source != edit.getProjectItemID() && source.getProjectID() == edit.getProjectID())
+                    if (auto* track = audioTrackAt (edit, position))
+                        clip = insertNewClip (*track, newPastedID (edit.getProjectID()), name, kind, source, false,
+                                                     start, length, offset, align, state);
+                break;
+
+            case TrackItem::Type::marker:
+            {
+                const int markerTrackType = viewState.markerMode.get() == 0 ? 0
+                                          : ((int) state.getProperty (ModelIds::sync, 0) == 1 ? 2 : 1);
+
+                if (auto* track = dynamic_cast<ClipTrack*> (edit.getMarkerTrack (markerTrackType)))
+                {
+                    clip = insertNewClip (*track, newPastedID (edit.getProjectID()), name, kind, source, false,
+                                                 start, length, offset, align, state);
+
+                    if (auto* marker = dynamic_cast<MarkerClip*> (clip))
+                    {
+                        const int number = marker->getMarkerID();
+
+                        for (auto* other : track->getClips())
+                            if (auto* m = dynamic_cast<MarkerClip*> (other); m != nullptr && m != marker && m->getMarkerID() == number)
+                            {
+                                marker->setMarkerID (MarkerClip::getNextUniqueID (edit, number));
+                                break;
+                            }
+                    }
+                }
+                break;
+            }
+
+            case TrackItem::Type::unknown:
+            case TrackItem::Type::pitch:
+            case TrackItem::Type::timeSig:
+            case TrackItem::Type::collection:
+            case TrackItem::Type::video:
+            default:
+                break;
+        }
+
+        if (clip != nullptr)
+        {
+            if (clip->isPartOfGroup())
+            {
+                const auto oldGroup = clip->groupId.get();
+                auto found = newGroups.find (oldGroup);
+
+                if (found == newGroups.end())
+                    found = newGroups.emplace (oldGroup, newPastedID (clip->edit.getProjectID())).first;
+
+                clip->groupId = found->second;
+            }
+
+            if (selectPasted && sm != nullptr)
+            {
+                if (auto* group = dynamic_cast<Selectable*> (clip->getGroupClip()))
+                    sm->select (group, true);
+                else
+                    sm->select (clip, true);
+
+                sm->scrollToShowSelection();
+                viewState.insertPointFollowsSelection = true;
+            }
+
+            edit.restartUndoTransactionTimer();
+            runningEnd = clip->getEndTime();
+
+            if (auto* audio = dynamic_cast<AudioClipBase*> (clip))
+            {
+                if (e->hasAttribute ("fadeIn"))    audio->setFadeIn (e->getDoubleAttribute ("fadeIn"));
+                if (e->hasAttribute ("fadeOut"))   audio->setFadeOut (e->getDoubleAttribute ("fadeOut"));
+            }
+
+            if (linkToSource)
+            {
+                if (auto* original = edit.findClipForID (ProjectItemID::fromString (e->getStringAttribute ("srcElementID"))))
+                {
+                    if (! original->linkId.get().isValid())
+                        original->linkId = newPastedID (edit.getProjectID());
+
+                    clip->linkId = original->linkId.get();
+                }
+            }
+        }
+        else
+        {
+            runningEnd = juce::jmax (runningEnd, start + length);
+        }
+
+        if (separateTracks)
+            ++base;
+    }
+
+    if (movePlayheadToEnd)
+        if (auto* transport = edit.getTransport(); transport != nullptr && ! transport->playing)
+            transport->setCurrentPosition (runningEnd, false, false);
+
+    const double moveBy = runningEnd - insertTime;
+
+    for (auto* clip : toMove)
+        if (Selectable::isAlive (clip))
+            clip->setPosition (juce::jlimit (0.0, Clip::maximumLength, clip->getStartTime() + moveBy),
+                               clip->getLength(), clip->getOffset());
+
+    edit.restartUndoTransactionTimer();
+    return runningEnd;
+}
+
+//==============================================================================
+void pasteIntoEdit (Edit& edit, EditViewState& viewState, bool insertMode, bool afterSelection, bool ignoreSelectedTracks,
+                    int multiFilePlacement, bool movePlayheadToEnd, bool linkToSource)
+{
+    CRASH_TRACER;
+
+    if (findSelectionManagerFor (viewState) == nullptr)
+        return;
+
+    auto* clipboard = Clipboard::getInstance();
+
+    for (auto* entry : clipboard->getItems())
+    {
+        if (const auto problem = checkClipboardEntry (*entry); problem.isNotEmpty())
+        {
+            showBubbleMessageError (problem);
+            return;
+        }
+    }
+
+    double lastClipSetEnd = 0.0;
+
+    for (int i = 0; i < clipboard->getItems().size(); ++i)
+    {
+        auto* entry = clipboard->getItems()[i];
+
+        if (entry == nullptr)
+            continue;
+
+        Track::Ptr insertTrack;
+        double insertTime = 0.0;
+        viewState.chooseInsertPoint (insertTrack, insertTime, afterSelection, ignoreSelectedTracks);
+
+        if (hasTag (*entry, "CLIPSET"))
+        {
+            const double time = i == 0 ? insertTime : lastClipSetEnd;
+            lastClipSetEnd = pasteClipSet (edit, viewState, *entry, insertTrack.get(), true, insertMode, time,
+                                           multiFilePlacement, movePlayheadToEnd, linkToSource);
+
+            if (auto* next = clipboard->getItems()[i + 1]; next != nullptr && hasTag (*next, "AUTOMATIONSET"))
+                if ((bool) edit.state.getChildWithName (ModelIds::VIEWSTATE).getProperty (ModelIds::automationLocked, false))
+                    pasteAutomationSet (edit, *next, insertTrack.get(), time);
+        }
+    }
+}
+
+//==============================================================================
+bool pasteMidiFileFromSystemClipboard (Edit& edit, EditViewState& viewState,
+                                       const std::function<juce::String()>& getClipboardText)
+{
+    CRASH_TRACER;
+
+    auto text = (getClipboardText != nullptr ? getClipboardText() : juce::SystemClipboard::getTextFromClipboard())
+                    .upToFirstOccurrenceOf ("\n", false, false).trim();
+
+    if (text.startsWithIgnoreCase ("file:"))
+        text = juce::URL (text).getLocalFile().getFullPathName();
+
+    const juce::File file (juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File());
+
+    if (! file.existsAsFile() || ! (file.hasFileExtension ("mid") || file.hasFileExtension ("midi")))
+    {
+        showBubbleMessageError (TRANS("The clipboard doesn't name a MIDI file"));
+        return false;
+    }
+
+    Track::Ptr insertTrack;
+    double insertTime = 0.0;
+    viewState.chooseInsertPoint (insertTrack, insertTime, false, false);
+
+    auto* clip = importMidiFileAsClips (edit, file, {}, insertTime, 0.0, {},
+                                        baseTrackPosition (edit, insertTrack.get()), false);
+
+    if (clip == nullptr)
+    {
+        showBubbleMessageError (TRANS("The MIDI file on the clipboard can't be read"));
+        return false;
+    }
+
+    edit.restartUndoTransactionTimer();
+    return true;
+}
+
+} // namespace quorvelle_engine

@@ -1,0 +1,71 @@
+// Pasting the clipboard into an edit: clip sets with their automation, tracks and
+// plug-ins, MIDI files, and the id renewal that keeps pasted ids unique.
+#pragma once
+
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include <quorvelle_engine/project/quorvelle_ProjectItemID.h>
+
+#include <functional>
+#include <utility>
+
+namespace quorvelle_engine
+{
+
+class Clip;
+class Edit;
+class EditViewState;
+class Track;
+
+/** Gives every LFO element in the tree (not looking inside LFOs) a new "mediaId" with
+    project id 0; returns the (old, new) id pairs in document order.
+*/
+juce::Array<std::pair<ProjectItemID, ProjectItemID>> assignNewIDsToLFOs (juce::XmlElement&);
+
+/** Gives the track element and the track elements nested in it new ids of the project,
+    and removes the "mediaId" of their direct CLIP children.
+*/
+void assignNewIDsToTrack (juce::XmlElement&, int projectID);
+
+/** Checks a clipboard entry before anything of it is pasted. Returns an empty text when
+    it may be pasted, else the message that tells the user why not. Refused are clip sets
+    that begin with an element that is not a clip, clip elements whose state is in
+    another form than a clip's (as older versions wrote it) or whose times are not
+    numbers, and clip sets in which two clips claim to be copies of the same clip.
+*/
+juce::String checkClipboardEntry (const juce::XmlElement&);
+
+/** Turns a "CLIPSET" into clips of the edit, its first clip on insertTrack (null: after
+    the last top-level track) at insertTime; returns the end of the pasted material
+    (insertTime when nothing was pasted). Plug-in ids inside the set are renewed in
+    place. Questions to the user are not asked: a paste is always silent, and
+    multiFilePlacement 1 puts each clip on a track of its own.
+*/
+double pasteClipSet (Edit&, EditViewState&, juce::XmlElement& clipSet, Track* insertTrack,
+                     bool selectPasted, bool insertMode, double insertTime,
+                     int multiFilePlacement, bool movePlayheadToEnd, bool linkToSource);
+
+/** Pastes each clipboard entry the edit understands at the insert point that the view
+    state chooses for it. A clipboard entry that checkClipboardEntry refuses stops the
+    paste before anything changes, with an error bubble.
+*/
+void pasteIntoEdit (Edit&, EditViewState&, bool insertMode, bool afterSelection, bool ignoreSelectedTracks,
+                    int multiFilePlacement, bool movePlayheadToEnd, bool linkToSource);
+
+/** Makes MIDI clips from a Standard MIDI File, one per list the file gives, on audio
+    tracks from trackPosition on, all as long as the longest list in whole beats, and
+    copies the file's tempo and time-signature changes into the edit when importTempo
+    is set. sourceID names the project item of the file (may be invalid). Returns the
+    last clip made; null (and nothing changed) when the file cannot be read.
+*/
+Clip* importMidiFileAsClips (Edit&, const juce::File&, ProjectItemID sourceID, double startTime, double offset,
+                             const juce::ValueTree& clipState, int trackPosition, bool importTempo);
+
+/** Pastes a Standard MIDI File named by the system clipboard's text (a path or a
+    "file:" URL) at the view's insert point. The text getter defaults to the system
+    clipboard. Returns false, with an error bubble and nothing changed, when the text
+    names no readable MIDI file.
+*/
+bool pasteMidiFileFromSystemClipboard (Edit&, EditViewState&,
+                                       const std::function<juce::String()>& getClipboardText = {});
+
+} // namespace quorvelle_engine
