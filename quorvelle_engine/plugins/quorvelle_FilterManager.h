@@ -110,8 +110,9 @@ public:
     /** The user setting "numThreadsForPluginScanning" limited to 1 … the processor count. */
     static int getNumThreadsForScanning();
 
-    /** Stores "useSeparateProcessForScanning". Scanning in a child process is not built
-        yet: the known list always scans in this process.
+    /** Stores "useSeparateProcessForScanning" and gives the known list the scanner that
+        scans each file in a child copy of the program (CustomScanner), or none, so that
+        it scans in this process.
     */
     void setUsesSeparateProcessForScanning (bool);
 

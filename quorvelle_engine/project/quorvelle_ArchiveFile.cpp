@@ -508,10 +508,18 @@ juce::Result ArchiveFile::extractAll (const juce::File& targetFolder, juce::Arra
     juce::Array<juce::File> foldersMade;
     juce::Array<juce::File> written;
 
+    // Files that members replace are moved aside first and put back when unpacking fails,
+    // so a failed unpack never loses what was there before.
+    juce::Array<std::pair<juce::File, juce::File>> movedAside;
+
     auto undo = [&]
     {
         for (auto& f : written)
             f.deleteFile();
+
+        for (auto& [original, aside] : movedAside)
+            if (! original.existsAsFile())
+                aside.moveFileTo (original);
 
         for (int i = foldersMade.size(); --i >= 0;)
             foldersMade.getReference (i).deleteFile();   // only removes empty folders
@@ -569,6 +577,20 @@ juce::Result ArchiveFile::extractAll (const juce::File& targetFolder, juce::Arra
             return juce::Result::fail (TRANS("An archive member would replace a link or a folder") + ": " + e->storedName);
         }
 
+        if (target.existsAsFile())
+        {
+            const auto aside = target.getSiblingFile ("." + target.getFileName() + ".unpacking-"
+                                                      + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+
+            if (! target.moveFileTo (aside))
+            {
+                undo();
+                return juce::Result::fail (TRANS("Couldn't replace this file") + ": " + target.getFullPathName());
+            }
+
+            movedAside.add ({ target, aside });
+        }
+
         if (auto r = extractTo (*e, target); r.failed())
         {
             undo();
@@ -581,6 +603,9 @@ juce::Result ArchiveFile::extractAll (const juce::File& targetFolder, juce::Arra
         if (progress != nullptr)
             *progress = (float) ((double) doneBytes / (double) totalBytes);
     }
+
+    for (auto& moved : movedAside)
+        moved.second.deleteFile();
 
     filesWritten.addArray (written);
     return juce::Result::ok();

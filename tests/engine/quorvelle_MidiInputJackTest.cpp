@@ -14,53 +14,13 @@
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
-#include <dlfcn.h>
+#include <quorvelle_engine/playback/devices/quorvelle_JackLibrary.h>
 
 using namespace quorvelle_engine;
 using namespace quorvelle_test;
 
 namespace
 {
-    /** The calls of the JACK client library the playing client needs. */
-    struct JackLibrary
-    {
-        JackLibrary()
-        {
-            handle = dlopen ("libjack.so.0", RTLD_LAZY | RTLD_LOCAL);
-
-            if (handle == nullptr)
-                return;
-
-            bind (clientOpen, "jack_client_open");
-            bind (clientClose, "jack_client_close");
-            bind (portRegister, "jack_port_register");
-            bind (portGetBuffer, "jack_port_get_buffer");
-            bind (setProcessCallback, "jack_set_process_callback");
-            bind (activate, "jack_activate");
-            bind (deactivate, "jack_deactivate");
-            bind (midiClearBuffer, "jack_midi_clear_buffer");
-            bind (midiEventWrite, "jack_midi_event_write");
-        }
-
-        ~JackLibrary()      { if (handle != nullptr) dlclose (handle); }
-
-        bool isLoaded() const   { return handle != nullptr && midiEventWrite != nullptr; }
-
-        template <typename Fn>
-        void bind (Fn& fn, const char* name)   { fn = reinterpret_cast<Fn> (dlsym (handle, name)); }
-
-        void* handle = nullptr;
-        jack_client_t* (*clientOpen) (const char*, jack_options_t, jack_status_t*, ...) = nullptr;
-        int (*clientClose) (jack_client_t*) = nullptr;
-        jack_port_t* (*portRegister) (jack_client_t*, const char*, const char*, unsigned long, unsigned long) = nullptr;
-        void* (*portGetBuffer) (jack_port_t*, jack_nframes_t) = nullptr;
-        int (*setProcessCallback) (jack_client_t*, JackProcessCallback, void*) = nullptr;
-        int (*activate) (jack_client_t*) = nullptr;
-        int (*deactivate) (jack_client_t*) = nullptr;
-        void (*midiClearBuffer) (void*) = nullptr;
-        int (*midiEventWrite) (void*, jack_nframes_t, const jack_midi_data_t*, size_t) = nullptr;
-    };
-
     /** A JACK client with one MIDI output; the test queues messages and the next cycle
         sends them.
     */
@@ -152,7 +112,7 @@ TEST_F (PlaybackTest, MidiFromAJackPortIsRecordedByThePortAndAVirtualInputListen
     if (! JackServer::isInstalled())
         GTEST_SKIP() << "jackd is not installed";
 
-    JackLibrary lib;
+    auto& lib = JackLibrary::get();
     ASSERT_TRUE (lib.isLoaded());
     ASSERT_TRUE (JackMidiPorts::isAvailable());
 

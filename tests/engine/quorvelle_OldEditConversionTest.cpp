@@ -82,6 +82,14 @@ namespace
           R"(<EDIT><TRACK><FILTER type="auxsend" gain="0"><VSTDATA>  abc=  </VSTDATA></FILTER></TRACK></EDIT>)",
           R"(<EDIT><TRACK><FILTER type="auxsend" gain="0" state="abc="/></TRACK></EDIT>)", "" },
 
+        { "a plug-in state kept in the child's DATA or __TEXT attribute becomes its state attribute",
+          R"(<EDIT><TRACK><FILTER type="vst"><VSTDATA DATA=" QUJD "/></FILTER><FILTER type="vst"><VSTDATA DATA="" __TEXT="REVG"/></FILTER></TRACK></EDIT>)",
+          R"(<EDIT><TRACK><FILTER type="vst" state="QUJD"/><FILTER type="vst" state="REVG"/></TRACK></EDIT>)", "" },
+
+        { "a child holding something other than a state is kept rather than emptied",
+          R"(<EDIT><TRACK><FILTER type="other"><VSTDATA blob="AAAA"/></FILTER><FILTER type="x"><VSTDATA><PART/></VSTDATA></FILTER></TRACK></EDIT>)",
+          R"(<EDIT><TRACK><FILTER type="other"><VSTDATA blob="AAAA"/></FILTER><FILTER type="x"><VSTDATA><PART/></VSTDATA></FILTER></TRACK></EDIT>)", "" },
+
         { "aux-send gains become fader positions",
           R"(<EDIT><TRACK><FILTER type="auxsend" gain="6"/><FILTER type="auxsend" gain="-100"/><FILTER type="volume" gain="6"/></TRACK></EDIT>)",
           R"(<EDIT><TRACK><FILTER type="auxsend" auxSendSliderPos="1"/><FILTER type="auxsend" auxSendSliderPos="0"/>)"

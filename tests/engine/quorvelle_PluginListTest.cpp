@@ -100,7 +100,7 @@ TEST_F (PluginListTest, UnknownTypesMakeNoPluginAndAreLogged)
     CapturingLogger logger;
     auto& cache = *edit->getFilterCache();
 
-    for (auto* type : { "madeUpType", "TestGain", "rack", "" })
+    for (auto* type : { "madeUpType", "TestGain", "racks", "" })
     {
         SCOPED_TRACE (type);
         auto v = AudioFilterList::createDefaultFilterState (type);

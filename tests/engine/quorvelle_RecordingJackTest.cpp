@@ -10,55 +10,13 @@
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 
 #include <jack/jack.h>
-#include <dlfcn.h>
+#include <quorvelle_engine/playback/devices/quorvelle_JackLibrary.h>
 
 using namespace quorvelle_engine;
 using namespace quorvelle_test;
 
 namespace
 {
-    /** The few calls of the JACK client library the feeding client needs, loaded at run
-        time as JUCE loads it.
-    */
-    struct JackLibrary
-    {
-        JackLibrary()
-        {
-            handle = dlopen ("libjack.so.0", RTLD_LAZY | RTLD_LOCAL);
-
-            if (handle == nullptr)
-                return;
-
-            bind (clientOpen, "jack_client_open");
-            bind (clientClose, "jack_client_close");
-            bind (portRegister, "jack_port_register");
-            bind (portGetBuffer, "jack_port_get_buffer");
-            bind (portName, "jack_port_name");
-            bind (setProcessCallback, "jack_set_process_callback");
-            bind (activate, "jack_activate");
-            bind (deactivate, "jack_deactivate");
-            bind (connect, "jack_connect");
-        }
-
-        ~JackLibrary()      { if (handle != nullptr) dlclose (handle); }
-
-        bool isLoaded() const   { return handle != nullptr && connect != nullptr; }
-
-        template <typename Fn>
-        void bind (Fn& fn, const char* name)   { fn = reinterpret_cast<Fn> (dlsym (handle, name)); }
-
-        void* handle = nullptr;
-        jack_client_t* (*clientOpen) (const char*, jack_options_t, jack_status_t*, ...) = nullptr;
-        int (*clientClose) (jack_client_t*) = nullptr;
-        jack_port_t* (*portRegister) (jack_client_t*, const char*, const char*, unsigned long, unsigned long) = nullptr;
-        void* (*portGetBuffer) (jack_port_t*, jack_nframes_t) = nullptr;
-        const char* (*portName) (const jack_port_t*) = nullptr;
-        int (*setProcessCallback) (jack_client_t*, JackProcessCallback, void*) = nullptr;
-        int (*activate) (jack_client_t*) = nullptr;
-        int (*deactivate) (jack_client_t*) = nullptr;
-        int (*connect) (jack_client_t*, const char*, const char*) = nullptr;
-    };
-
     /** A JACK client with one output that plays the ramp without a gap, whatever the
         server's cycles do.
     */
@@ -156,7 +114,7 @@ TEST_F (PlaybackTest, ARecordingThroughJackHoldsWhatWasSentAfterTheReportedLaten
     if (! JackServer::isInstalled() || ! juce::File ("/usr/bin/jack_lsp").existsAsFile())
         GTEST_SKIP() << "jackd or its tools are not installed";
 
-    JackLibrary lib;
+    auto& lib = JackLibrary::get();
     ASSERT_TRUE (lib.isLoaded());
 
     JackServer server;

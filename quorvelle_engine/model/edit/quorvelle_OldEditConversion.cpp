@@ -178,11 +178,39 @@ namespace
         }
     }
 
+    bool holdsData (const juce::XmlElement& e)
+    {
+        for (int i = 0; i < e.getNumAttributes(); ++i)
+            if (e.getAttributeValue (i).isNotEmpty())
+                return true;
+
+        for (auto* child : e.getChildIterator())
+            if (! child->isTextElement())
+                return true;
+
+        return false;
+    }
+
     void convertFilter (juce::XmlElement& filter)
     {
         if (auto* vstData = firstChildWithTagIgnoringCase (filter, ModelIds::VSTDATA))
         {
-            filter.setAttribute (ModelIds::state, vstData->getAllSubText().trim());
+            // The state is the element's text; states that went through a state tree keep
+            // it in "DATA" or "__TEXT".
+            auto text = vstData->getAllSubText().trim();
+
+            if (text.isEmpty())
+                text = vstData->getStringAttribute (ModelIds::DATA).trim();
+
+            if (text.isEmpty())
+                text = vstData->getStringAttribute ("__TEXT").trim();
+
+            // An element that holds something other than a state is kept as it is: turning
+            // it into an empty state would throw the plug-in's data away.
+            if (text.isEmpty() && holdsData (*vstData))
+                return;
+
+            filter.setAttribute (ModelIds::state, text);
             filter.removeChildElement (vstData, true);
             return;
         }

@@ -1,10 +1,7 @@
 // MIDI input from JACK MIDI ports: the client library loaded at run time, a lock-free
 // hand-over from JACK's process thread to a delivery thread, and the byte parser.
 #include "quorvelle_JackMidiInput.h"
-
-#include <jack/jack.h>
-#include <jack/midiport.h>
-#include <dlfcn.h>
+#include "quorvelle_JackLibrary.h"
 
 namespace quorvelle_engine
 {
@@ -130,73 +127,6 @@ void MidiByteParser::flush (double time, const std::function<void (const juce::M
 //==============================================================================
 namespace
 {
-    /** The calls of the JACK client library this file needs, loaded at run time as
-        JUCE loads it for audio.
-    */
-    struct JackLibrary
-    {
-        JackLibrary()
-        {
-            handle = dlopen ("libjack.so.0", RTLD_LAZY | RTLD_LOCAL);
-
-            if (handle == nullptr)
-                return;
-
-            bind (clientOpen, "jack_client_open");
-            bind (clientClose, "jack_client_close");
-            bind (portRegister, "jack_port_register");
-            bind (portGetBuffer, "jack_port_get_buffer");
-            bind (portName, "jack_port_name");
-            bind (setProcessCallback, "jack_set_process_callback");
-            bind (activate, "jack_activate");
-            bind (deactivate, "jack_deactivate");
-            bind (connect, "jack_connect");
-            bind (getPorts, "jack_get_ports");
-            bind (freeMemory, "jack_free");
-            bind (midiEventCount, "jack_midi_get_event_count");
-            bind (midiEventGet, "jack_midi_event_get");
-            bind (setErrorFunction, "jack_set_error_function");
-            bind (setInfoFunction, "jack_set_info_function");
-
-            if (setErrorFunction != nullptr)  setErrorFunction (&quiet);
-            if (setInfoFunction != nullptr)   setInfoFunction (&quiet);
-        }
-
-        bool isLoaded() const
-        {
-            return handle != nullptr && clientOpen != nullptr && midiEventGet != nullptr
-                    && getPorts != nullptr && connect != nullptr && freeMemory != nullptr;
-        }
-
-        static void quiet (const char*) {}
-
-        template <typename Fn>
-        void bind (Fn& fn, const char* name)   { fn = reinterpret_cast<Fn> (dlsym (handle, name)); }
-
-        static JackLibrary& get()
-        {
-            static JackLibrary lib;
-            return lib;
-        }
-
-        void* handle = nullptr;
-        jack_client_t* (*clientOpen) (const char*, jack_options_t, jack_status_t*, ...) = nullptr;
-        int (*clientClose) (jack_client_t*) = nullptr;
-        jack_port_t* (*portRegister) (jack_client_t*, const char*, const char*, unsigned long, unsigned long) = nullptr;
-        void* (*portGetBuffer) (jack_port_t*, jack_nframes_t) = nullptr;
-        const char* (*portName) (const jack_port_t*) = nullptr;
-        int (*setProcessCallback) (jack_client_t*, JackProcessCallback, void*) = nullptr;
-        int (*activate) (jack_client_t*) = nullptr;
-        int (*deactivate) (jack_client_t*) = nullptr;
-        int (*connect) (jack_client_t*, const char*, const char*) = nullptr;
-        const char** (*getPorts) (jack_client_t*, const char*, const char*, unsigned long) = nullptr;
-        void (*freeMemory) (void*) = nullptr;
-        uint32_t (*midiEventCount) (void*) = nullptr;
-        int (*midiEventGet) (jack_midi_event_t*, void*, uint32_t) = nullptr;
-        void (*setErrorFunction) (void (*) (const char*)) = nullptr;
-        void (*setInfoFunction) (void (*) (const char*)) = nullptr;
-    };
-
     //==============================================================================
     /** One JACK client with a MIDI input. JACK's process thread copies each event into
         a ring of bytes (no locks, no allocation; events that do not fit are dropped);

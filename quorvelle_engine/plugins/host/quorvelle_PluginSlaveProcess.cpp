@@ -2,6 +2,7 @@
 // for the application and runs the calls it posts on the shared-memory channel.
 
 #include <quorvelle_engine/plugins/host/quorvelle_PluginSlaveProcess.h>
+#include <quorvelle_engine/utilities/quorvelle_ChildProcessSignals.h>
 #include <quorvelle_engine/plugins/host/quorvelle_HostMessages.h>
 
 #include <csignal>
@@ -23,11 +24,6 @@ namespace
         instance's notifications of them are not reported back.
     */
     thread_local bool applyingParentValues = false;
-
-    void killProcessOnSignal (int)
-    {
-        ::kill (::getpid(), SIGKILL);
-    }
 
     std::unique_ptr<PluginSlaveProcess>& getHostChild()
     {
@@ -247,14 +243,7 @@ bool PluginSlaveProcess::startIfRequested (const juce::String& commandLine)
     if (! child->initialiseFromCommandLine (commandLine, pluginHostProcessID, 3000))
         return false;
 
-    // Without SA_RESTART: system calls are interrupted by the signal.
-    struct sigaction action {};
-    action.sa_handler = killProcessOnSignal;
-    sigemptyset (&action.sa_mask);
-    action.sa_flags = 0;
-
-    for (auto sig : { SIGFPE, SIGILL, SIGSEGV, SIGBUS, SIGABRT })
-        ::sigaction (sig, &action, nullptr);
+    killProcessOnCrashSignals();
 
     getHostChild() = std::move (child);
     return true;

@@ -1,6 +1,7 @@
 // Scanning plug-in files in a child process of the same executable.
 
 #include <quorvelle_engine/plugins/scanning/quorvelle_CustomScanner.h>
+#include <quorvelle_engine/utilities/quorvelle_ChildProcessSignals.h>
 #include <quorvelle_engine/utilities/quorvelle_LogLine.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
@@ -34,12 +35,6 @@ namespace
     std::unique_ptr<juce::XmlElement> parseMessage (const juce::MemoryBlock& mb)
     {
         return juce::parseXML (mb.toString());
-    }
-
-    /** A crash in the child ends it at once, without a crash report. */
-    void killProcessOnSignal (int)
-    {
-        ::kill (::getpid(), SIGKILL);
     }
 
     std::unique_ptr<PluginScanSlaveProcess>& getScanChild()
@@ -284,14 +279,7 @@ bool PluginScanSlaveProcess::startIfRequested (const juce::String& commandLine)
     if (! child->initialiseFromCommandLine (commandLine, pluginScanProcessID))
         return false;
 
-    // Without SA_RESTART: system calls are interrupted by the signal.
-    struct sigaction action {};
-    action.sa_handler = killProcessOnSignal;
-    sigemptyset (&action.sa_mask);
-    action.sa_flags = 0;
-
-    for (auto sig : { SIGFPE, SIGILL, SIGSEGV, SIGBUS, SIGABRT })
-        ::sigaction (sig, &action, nullptr);
+    killProcessOnCrashSignals();
 
     getScanChild() = std::move (child);
     return true;

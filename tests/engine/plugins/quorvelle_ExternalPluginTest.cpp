@@ -361,10 +361,19 @@ TEST_F (ExternalPluginTest, PluginsThatCannotBeLoadedKeepTheirStateByteForByte)
         ASSERT_TRUE (e.writeToFile (file));
         EXPECT_EQ (plugin->state.toXmlString(), before);
 
+        // Loaded again, an older child form is in the current form, holding the same text.
+        auto expected = plugin->state.createCopy();
+
+        if (auto older = expected.getChildWithName (ModelIds::VSTDATA); older.isValid())
+        {
+            expected.setProperty (ModelIds::state, older.getProperty ("__TEXT"), nullptr);
+            expected.removeChild (older, nullptr);
+        }
+
         auto& reloaded = loadEdit (file);
         auto* again = findExternalPlugin (reloaded);
         ASSERT_NE (again, nullptr);
-        EXPECT_EQ (again->state.toXmlString(), before);
+        EXPECT_EQ (again->state.toXmlString(), expected.toXmlString());
     }
 
     // A stored state in the older child form is read from __TEXT when DATA is empty.

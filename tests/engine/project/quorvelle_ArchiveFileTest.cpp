@@ -397,6 +397,27 @@ TEST_F (ArchiveFileTest, DamagedArchivesAreReportedAndLeaveNothingBehind)
         EXPECT_TRUE (listAll (temp.folder.getChildFile ("single")).isEmpty());
     }
 
+    // Files that were there before and that the first members replaced are back as they were.
+    {
+        auto bad = good;
+        static_cast<char*> (bad.getData())[12 + 5 + 5 + 2] ^= 0x20;
+        ASSERT_TRUE (target().getChildFile ("dir").createDirectory());
+        ASSERT_TRUE (target().getChildFile ("a.txt").replaceWithText ("old alpha"));
+        ASSERT_TRUE (target().getChildFile ("dir/b.txt").replaceWithText ("old bravo"));
+
+        juce::Array<juce::File> written;
+        EXPECT_TRUE (open (bad)->extractAll (target(), written).failed());
+        EXPECT_EQ (target().getChildFile ("a.txt").loadFileAsString(), "old alpha");
+        EXPECT_EQ (target().getChildFile ("dir/b.txt").loadFileAsString(), "old bravo");
+        EXPECT_EQ (listAll (target()), juce::StringArray ({ "a.txt", "dir", "dir/b.txt" }));
+
+        // Unpacked in full, they are replaced and nothing set aside is left behind.
+        ASSERT_TRUE (open (good)->extractAll (target(), written).wasOk());
+        EXPECT_EQ (target().getChildFile ("a.txt").loadFileAsString(), "alpha");
+        EXPECT_EQ (listAll (target()), juce::StringArray ({ "a.txt", "c.txt", "dir", "dir/b.txt" }));
+        target().deleteRecursively();
+    }
+
     // Not an archive at all, or no file.
     EXPECT_FALSE (open (juce::MemoryBlock ("RIFF....WAVEfmt ", 16))->isValid());
     archiveFile().deleteFile();
