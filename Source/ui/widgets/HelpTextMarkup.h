@@ -1,4 +1,4 @@
-// The mark-up of help texts and tooltips: platform sections, action placeholders that
+// The mark-up of help texts and tooltips: platform sections, action references that
 // show an action's current key, and bold, italic and size tags.
 #pragma once
 
@@ -18,15 +18,16 @@ HelpPlatform getRunningHelpPlatform() noexcept;
 */
 juce::String getShortcutTextForCommand (const juce::ApplicationCommandManager*, juce::CommandID);
 
-/** Replaces the first "%%" action name "%%" placeholder with the bracketed key of the
-    command whose short name is that action name (nothing when it has no key). The
-    commands are those of the manager; without one every placeholder's key is empty.
+/** Help texts name an action as "%%" + its short name + "%%". The first such reference
+    is replaced by the bracketed key of the manager's command with that short name, or
+    by nothing when the command has no key or there is no manager.
 */
 juce::String insertCommandShortcut (const juce::String& text, const juce::ApplicationCommandManager* = nullptr);
 
 /** The text for a platform. The macOS form keeps "<mac>" sections, drops "<pc>" ones
     and shows "CTRL" as "COMMAND"; the PC form keeps "<pc>" sections and drops "<mac>"
-    ones. Both insert the first action placeholder's key first.
+    ones. Both first replace the text's first action reference by its key, as
+    insertCommandShortcut does.
 */
 juce::String convertHelpTextForPlatform (const juce::String& text, HelpPlatform,
                                          const juce::ApplicationCommandManager* = nullptr);
