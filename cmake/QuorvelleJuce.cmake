@@ -72,7 +72,25 @@ add_library (quorvelle_warnings INTERFACE)
 target_compile_options (quorvelle_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 
 # JUCE's module headers are large: every target of ours compiles them once, into a
-# precompiled header, instead of once per source file.
+# precompiled header, instead of once per source file. The header names the modules by
+# their include paths only (the same list as quorvelle_engine/quorvelle_JuceHeaders.h):
+# an absolute path of this checkout in the generated header would give every clone and
+# build folder a precompiled header of its own, and ccache could then reuse no object
+# compiled against it.
+set (QUORVELLE_PRECOMPILED_JUCE_HEADERS
+    <juce_core/juce_core.h>
+    <juce_events/juce_events.h>
+    <juce_data_structures/juce_data_structures.h>
+    <juce_graphics/juce_graphics.h>
+    <juce_gui_basics/juce_gui_basics.h>
+    <juce_gui_extra/juce_gui_extra.h>
+    <juce_audio_basics/juce_audio_basics.h>
+    <juce_audio_devices/juce_audio_devices.h>
+    <juce_audio_formats/juce_audio_formats.h>
+    <juce_audio_processors/juce_audio_processors.h>
+    <juce_audio_utils/juce_audio_utils.h>
+    <juce_cryptography/juce_cryptography.h>
+    <juce_dsp/juce_dsp.h>)
 function (quorvelle_use_precompiled_juce target)
-    target_precompile_headers (${target} PRIVATE "${PROJECT_SOURCE_DIR}/quorvelle_engine/quorvelle_JuceHeaders.h")
+    target_precompile_headers (${target} PRIVATE ${QUORVELLE_PRECOMPILED_JUCE_HEADERS})
 endfunction()
