@@ -1,0 +1,18 @@
+#!/bin/sh
+# Runs one compile through ccache (the first argument names it). A precompiled header is
+# always compiled from nothing: GCC would otherwise read the old one beside it, and ccache
+# would make that old file part of the new one's cache key, so that every rebuild of the
+# header (after any change to a target's flags file) missed the cache, and with it every
+# object compiled against the header.
+cache="$1"
+shift
+previous=""
+for argument in "$@"; do
+    if [ "$previous" = "-o" ]; then
+        case "$argument" in
+            *.gch) rm -f "$argument" ;;
+        esac
+    fi
+    previous="$argument"
+done
+exec "$cache" "$@"
