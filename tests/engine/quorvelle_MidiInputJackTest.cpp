@@ -150,7 +150,18 @@ TEST_F (PlaybackTest, MidiFromAJackPortIsRecordedByThePortAndAVirtualInputListen
     port->setEnabled (true);
     both->setEnabled (true);
     ASSERT_TRUE (port->isEnabled()) << TestCallouts::get().bubbleErrors.joinIntoString ("|");
-    pumpMessageLoop (300);   // the engine's client connects
+    // The engine's client connects to the player's port in its own time (later on a loaded
+    // machine): play a probe note until it has come through both inputs.
+    auto probeArrived = [&] { return port->hasNoteActivity (72) && both->hasNoteActivity (72); };
+
+    for (int i = 0; i < 100 && ! probeArrived(); ++i)
+    {
+        ASSERT_TRUE (player.send ({ 0x92, 72, 1 }));
+        ASSERT_TRUE (player.send ({ 0x82, 72, 0 }));
+        pumpMessageLoop (50);
+    }
+
+    ASSERT_TRUE (probeArrived()) << "nothing played into the JACK port reached the engine";
 
     edit = Edit::createNewEdit();
 
@@ -173,20 +184,47 @@ TEST_F (PlaybackTest, MidiFromAJackPortIsRecordedByThePortAndAVirtualInputListen
     edit->getViewState().cursorPosition = 1.0;
     transport().record (false);
     ASSERT_TRUE (transport().recording) << TestCallouts::get().bubbleErrors.joinIntoString ("|");
+    auto* device = manager->deviceManager.getCurrentAudioDevice();
+    const int xrunsBefore = device->getXRunCount();
+
+    // The play head's position and the wall clock at each step: messages are stamped from
+    // the clock, so the comparison below only holds while the server keeps real time.
+    std::vector<std::pair<double, double>> marks;
+    auto mark = [&]
+    {
+        marks.emplace_back (juce::Time::getMillisecondCounterHiRes() * 0.001, positionNow (transport()));
+        return marks.back().second;
+    };
+
+    mark();
     pumpMessageLoop (400);
 
     // A note with a controller in the middle; the play head's positions when each went out.
     ASSERT_TRUE (player.send ({ 0x92, 60, 100 }));
-    const double onAt = positionNow (transport());
+    const double onAt = mark();
     pumpMessageLoop (250);
     ASSERT_TRUE (player.send ({ 0xb2, 7, 64 }));
-    const double controllerAt = positionNow (transport());
+    const double controllerAt = mark();
     pumpMessageLoop (250);
     ASSERT_TRUE (player.send ({ 0x82, 60, 0 }));
-    const double offAt = positionNow (transport());
-    pumpMessageLoop (300);
+    const double offAt = mark();
+    pumpMessageLoop (600);   // the port's delivery thread hands the last message on
+    mark();
 
     transport().stop (false, false, false, false);
+
+    const int xruns = device->getXRunCount() - xrunsBefore;
+    double worstDrift = 0.0;
+
+    for (size_t i = 1; i < marks.size(); ++i)
+        worstDrift = std::max (worstDrift, std::abs ((marks[i].first - marks[i - 1].first)
+                                                       - (marks[i].second - marks[i - 1].second)));
+
+    // Lost cycles alone do no harm; a play head that falls behind the clock does.
+    if (worstDrift > 0.05)
+        GTEST_SKIP() << "the JACK server did not keep real time while recording (" << xruns
+                     << " lost cycles, the play head " << worstDrift
+                     << " s off the clock): the machine was too busy";
 
     // Delivery goes through JACK's cycle (256 frames) and the port's own thread.
     const double tolerance = 0.1;
