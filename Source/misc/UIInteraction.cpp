@@ -90,6 +90,17 @@ namespace
             return runJobWithProgressOverlay (host, job);
         }
 
+        int runModalDialog (juce::Component& dialog) override
+        {
+            dialog.enterModalState (true, nullptr, false);
+            return dialog.runModalLoop();
+        }
+
+        void launchCallOutBox (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea) override
+        {
+            juce::CallOutBox::launchAsynchronously (std::move (content), screenArea, nullptr);
+        }
+
     private:
         std::unique_ptr<juce::BubbleMessageComponent> bubble;
     };
@@ -177,4 +188,21 @@ bool showOkCancelBoxAsync (const juce::String& title, const juce::String& messag
 {
     return UIInteraction::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, title, message,
                                            okButton, cancelButton, nullptr);
+}
+
+int UIInteraction::runModalDialog (juce::Component& dialog)
+{
+    CRASH_TRACER;
+    return getResponder().runModalDialog (dialog);
+}
+
+void UIInteraction::launchCallOutBox (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea)
+{
+    CRASH_TRACER;
+    getResponder().launchCallOutBox (std::move (content), screenArea);
+}
+
+bool UIInteraction::canShowWindows()
+{
+    return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
 }

@@ -74,6 +74,16 @@ public:
     */
     virtual bool runTaskWithProgressBar (juce::Component* host,
                                          quorvelle_engine::ThreadPoolJobWithProgress&) = 0;
+
+    /** Runs a window that is already on the desktop as a modal dialog until it leaves
+        its modal state (or is hidden, which gives 0); returns its modal result.
+    */
+    virtual int runModalDialog (juce::Component& dialog) = 0;
+
+    /** Shows the content in a call-out box pointing at a screen area and returns at
+        once; the box owns the content and deletes it when it is dismissed.
+    */
+    virtual void launchCallOutBox (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea) = 0;
 };
 
 //==============================================================================
@@ -122,4 +132,11 @@ namespace UIInteraction
     juce::Array<juce::File> chooseFiles (const UIResponder::FileChooserRequest&);
 
     int showPopupMenu (const juce::PopupMenu&, const juce::PopupMenu::Options& = {});
+
+    int runModalDialog (juce::Component& dialog);
+
+    /** True when there is a display to put windows on (false in headless runs). */
+    bool canShowWindows();
+
+    void launchCallOutBox (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea);
 }

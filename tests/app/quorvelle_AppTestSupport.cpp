@@ -108,6 +108,24 @@ bool TestResponder::runTaskWithProgressBar (juce::Component*, quorvelle_engine::
     return finished;
 }
 
+int TestResponder::runModalDialog (juce::Component& dialog)
+{
+    dialogsRun.push_back (dialog.getName());
+
+    if (dialogAnswers.empty())
+        return 0;
+
+    auto answer = std::move (dialogAnswers.front());
+    dialogAnswers.pop_front();
+    return answer (dialog);
+}
+
+void TestResponder::launchCallOutBox (std::unique_ptr<juce::Component> content, juce::Rectangle<int> area)
+{
+    callOutContents.push_back (std::move (content));
+    callOutAreas.push_back (area);
+}
+
 //==============================================================================
 void AppTest::SetUp()
 {

@@ -10,6 +10,7 @@
 #include <misc/UIInteraction.h>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace quorvelle_app_test
@@ -55,6 +56,12 @@ public:
     std::deque<juce::Array<juce::File>> fileAnswers;
     std::deque<int> menuAnswers;
 
+    /** Answers to modal dialogs: each acts on the dialog (presses its buttons, say)
+        and gives the result the modal run returns; without one the run returns 0, as
+        Escape would.
+    */
+    std::deque<std::function<int (juce::Component&)>> dialogAnswers;
+
     /** When set, tasks run with a progress bar are cancelled as if the user pressed
         "Cancel" at once: the job is asked to stop and its body then runs to its return.
     */
@@ -67,6 +74,11 @@ public:
     std::vector<ShownBubble> bubbles;
     int numBubbleHides = 0;
     std::vector<Task> tasks;
+    std::vector<juce::String> dialogsRun;     // the name of each dialog run modally
+
+    /** The contents of the call-out boxes launched, kept until the test ends. */
+    std::vector<std::unique_ptr<juce::Component>> callOutContents;
+    std::vector<juce::Rectangle<int>> callOutAreas;
 
     //==============================================================================
     void showMessageBox (juce::MessageBoxIconType, const juce::String& title, const juce::String& message,
@@ -81,6 +93,8 @@ public:
     void showBubble (const Bubble&) override;
     void hideBubble() override;
     bool runTaskWithProgressBar (juce::Component*, quorvelle_engine::ThreadPoolJobWithProgress&) override;
+    int runModalDialog (juce::Component&) override;
+    void launchCallOutBox (std::unique_ptr<juce::Component>, juce::Rectangle<int>) override;
 };
 
 //==============================================================================

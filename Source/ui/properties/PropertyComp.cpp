@@ -1,0 +1,153 @@
+// Property rows: reading and writing through the panel class, change notices, labels.
+#include "PropertyComp.h"
+#include "UIPropertyPanel.h"
+
+#include <misc/LanguageManager.h>
+#include <ui/ColourScheme.h>
+#include <ui/QuorvelleLookAndFeel.h>
+
+juce::String translateLabel (const PropertyID& id)
+{
+    return translateLabel (id.text);
+}
+
+//==============================================================================
+PropertyComp::PropertyComp (const PropertyID& id, const juce::String& tip, const quorvelle_engine::SelectableList& list)
+    : juce::Component (translateLabel (id)), propertyID (id), tooltip (tip), selection (list)
+{
+    setVisible (true);
+
+    for (auto* s : selection)
+        if (s != nullptr)
+            s->addSelectableListener (this);
+}
+
+PropertyComp::~PropertyComp()
+{
+    cancelPendingUpdate();
+
+    // Every object still listed has not announced its deletion, so it still exists.
+    for (auto* s : selection)
+        if (s != nullptr)
+            s->removeSelectableListener (this);
+}
+
+namespace
+{
+    SelectableClassWithPropertyPanel* findPanelClass (const quorvelle_engine::SelectableList& selection)
+    {
+        if (selection.isEmpty() || selection.getFirst() == nullptr)
+            return nullptr;
+
+        return dynamic_cast<SelectableClassWithPropertyPanel*> (quorvelle_engine::SelectableClass::findClassFor (selection.getFirst()));
+    }
+}
+
+void PropertyComp::setValue (const juce::var& newValue)
+{
+    if (auto* panelClass = findPanelClass (selection))
+    {
+        SelectableClassWithPropertyPanel::SetPropertyParams params;
+        params.selection = selection;
+        params.propertyID = propertyID;
+        params.value = newValue;
+        panelClass->setProperty (params);
+    }
+}
+
+juce::var PropertyComp::getValue()
+{
+    if (auto* panelClass = findPanelClass (selection))
+    {
+        SelectableClassWithPropertyPanel::GetPropertyParams params;
+        params.selection = selection;
+        params.propertyID = propertyID;
+        return panelClass->getProperty (params);
+    }
+
+    return {};
+}
+
+void PropertyComp::selectableObjectChanged (quorvelle_engine::Selectable*)
+{
+    triggerAsyncUpdate();
+}
+
+void PropertyComp::selectableObjectDeleted (quorvelle_engine::Selectable* s)
+{
+    selection.removeAllInstancesOf (s);
+}
+
+void PropertyComp::handleAsyncUpdate()
+{
+    refresh();
+}
+
+//==============================================================================
+static juce::String makeLabelText (const juce::String& name)
+{
+    return name.endsWithChar (':') ? name : name + ":";
+}
+
+LabeledPropertyComp::LabeledPropertyComp (const PropertyID& id, const juce::String& tip,
+                                          const quorvelle_engine::SelectableList& list, float width)
+    : PropertyComp (id, tip, list), labelWidth (width), labelText (makeLabelText (getName()))
+{
+}
+
+LabeledPropertyComp::~LabeledPropertyComp()
+{
+    for (int i = getNumChildComponents(); --i >= 0;)
+        delete getChildComponent (i);
+}
+
+int LabeledPropertyComp::getLabelWidthInPixels() const
+{
+    if (auto* panel = findParentComponentOfClass<UIPropertyPanel>())
+        return juce::roundToInt ((float) panel->getWidth() * (labelWidth / (float) panel->getNumColumns()));
+
+    return juce::roundToInt ((float) getWidth() * (labelWidth * 0.125f));
+}
+
+void LabeledPropertyComp::resized()
+{
+    if (content != nullptr)
+    {
+        const int d = showLabel ? getLabelWidthInPixels() : 0;
+        content->setBounds (d, 0, std::max (0, getWidth() - d), getHeight());
+    }
+}
+
+void LabeledPropertyComp::paint (juce::Graphics& g)
+{
+    if (labelWidth > 0.0f && content != nullptr)
+        if (auto* lf = dynamic_cast<QuorvelleLookAndFeel*> (&getLookAndFeel()))
+        {
+            auto area = getLocalBounds();
+            lf->drawFramedBox (g, area, true, false);
+        }
+}
+
+void LabeledPropertyComp::paintOverChildren (juce::Graphics& g)
+{
+    if (! showLabel)
+        return;
+
+    const int h = getHeight();
+    const float fontHeight = h < 20 ? 15.6f : (float) std::min (h, 23) * 0.78f;
+
+    g.setColour (schemeColours.schemeTextColour);
+    g.setFont (juce::Font (juce::jlimit (0.1f, 10000.0f, fontHeight)));
+
+    const bool editorUnderLabel = gridHeight >= 2 && content != nullptr && content->getX() <= 29;
+    const int labelHeight = editorUnderLabel ? h / gridHeight : h;
+
+    g.drawFittedText (labelText, 6, 0, std::max (0, getLabelWidthInPixels() - 6), labelHeight,
+                      juce::Justification::centredLeft, 1);
+}
+
+void LabeledPropertyComp::refresh()
+{
+    if (auto* r = dynamic_cast<Refreshable*> (content))
+        r->refresh();
+}

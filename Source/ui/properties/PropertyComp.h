@@ -1,0 +1,93 @@
+// The base of every property row, and the labelled row that shows one editor beside its
+// label.
+#pragma once
+
+#include "PropertyID.h"
+
+#include <quorvelle_engine/selection/quorvelle_SelectableList.h>
+#include <quorvelle_engine/selection/quorvelle_Selectable.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** An editor that re-reads its row's value and shows it. */
+class Refreshable
+{
+public:
+    virtual ~Refreshable() = default;
+    virtual void refresh() = 0;
+};
+
+/** One row of a properties panel or dialog, bound to a property and to the objects it
+    edits. The row never touches the objects: it reads and writes its value through the
+    panel class registered for its first object, and re-reads it (once per burst of
+    change notices) whenever one of them changes.
+*/
+class PropertyComp  : public juce::Component,
+                      public juce::ReferenceCountedObject,
+                      public juce::TooltipClient,
+                      public quorvelle_engine::SelectableListener,
+                      private juce::AsyncUpdater
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<PropertyComp>;
+
+    PropertyComp (const PropertyID&, const juce::String& tooltip, const quorvelle_engine::SelectableList&);
+    ~PropertyComp() override;
+
+    /** Writes the value to the objects through their panel class; nothing without one. */
+    void setValue (const juce::var& newValue);
+
+    /** Reads the value through the panel class; a void var without one. */
+    juce::var getValue();
+
+    juce::String getTooltip() override      { return tooltip; }
+
+    /** Re-reads the value and shows it. */
+    virtual void refresh() {}
+
+    /** Whether the row takes the focus when its panel focuses its first text field. */
+    virtual bool wantsFirstFocus()          { return false; }
+
+    void selectableObjectChanged (quorvelle_engine::Selectable*) override;
+    void selectableObjectDeleted (quorvelle_engine::Selectable*) override;
+
+    int gridX = 0, gridY = 0, gridWidth = 8, gridHeight = 1;
+    int page = 0;
+    const PropertyID propertyID;
+    const juce::String tooltip;
+
+    const quorvelle_engine::SelectableList& getSelection() const noexcept   { return selection; }
+
+private:
+    void handleAsyncUpdate() override;
+
+    quorvelle_engine::SelectableList selection;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PropertyComp)
+};
+
+/** A row that draws its label at the left and shows one editor (its content) to the
+    right of it. The row owns its children and deletes them with itself.
+*/
+class LabeledPropertyComp  : public PropertyComp
+{
+public:
+    LabeledPropertyComp (const PropertyID&, const juce::String& tooltip,
+                         const quorvelle_engine::SelectableList&, float labelWidthInColumns);
+    ~LabeledPropertyComp() override;
+
+    /** The label area's width in pixels: a share of the panel's columns, or of the row's
+        own width (eight columns) outside a panel.
+    */
+    int getLabelWidthInPixels() const;
+
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+    void refresh() override;
+
+protected:
+    juce::Component* content = nullptr;
+    bool showLabel = false;
+    const float labelWidth;
+    const juce::String labelText;
+};

@@ -1,0 +1,47 @@
+// Laying a property set's rows out on a grid.
+#include "UIPropertyPanel.h"
+
+UIPropertyPanel::UIPropertyPanel (const UIPropertySet& set, int columns, int rowsInGrid, int offset)
+    : propertySet (set), numColumns (std::max (1, columns)), numRows (std::max (0, rowsInGrid)), rowOffset (offset)
+{
+    for (auto* row : propertySet.rows)
+    {
+        addChildComponent (row);
+        row->setVisible (row->page == pageOnShow);
+        row->refresh();
+    }
+}
+
+UIPropertyPanel::~UIPropertyPanel()
+{
+    // The rows belong to the set (and its copies), not to the panel.
+    removeAllChildren();
+}
+
+juce::Rectangle<int> UIPropertyPanel::getRowBounds (const PropertyComp& row, int width, int height,
+                                                     int columns, int rowsInGrid, int offset)
+{
+    const double g = (double) width / (double) std::max (1, columns);
+    const double f = rowsInGrid == 0 ? 23.0 : (double) height / (double) (rowsInGrid + offset);
+    const int e = row.gridY + offset;
+    const int left = juce::roundToInt (row.gridX * g);
+    const int span = juce::roundToInt ((row.gridX + row.gridWidth) * g) - left;
+    const int m = std::min (span, 2);
+    const int y = juce::roundToInt (e * f);
+
+    return { left + m, y, span - m - std::min (span - m, 2), juce::roundToInt ((e + row.gridHeight) * f) - y };
+}
+
+void UIPropertyPanel::resized()
+{
+    for (auto* row : propertySet.rows)
+        row->setBounds (getRowBounds (*row, getWidth(), getHeight(), numColumns, numRows, rowOffset));
+}
+
+void UIPropertyPanel::setPageOnShow (int page)
+{
+    pageOnShow = page;
+
+    for (auto* row : propertySet.rows)
+        row->setVisible (row->page == pageOnShow);
+}

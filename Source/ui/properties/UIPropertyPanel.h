@@ -1,0 +1,32 @@
+// A component that shows the rows of a property set on a grid.
+#pragma once
+
+#include "UIPropertySet.h"
+
+/** Shows a set's rows as children on a grid of columns × rows over its whole area
+    (rows of 23 pixels when the row count is 0), with the first rowOffset grid rows left
+    free. Only the rows of the page on show are visible.
+*/
+class UIPropertyPanel  : public juce::Component
+{
+public:
+    UIPropertyPanel (const UIPropertySet&, int numColumns, int numRows, int rowOffset = 0);
+    ~UIPropertyPanel() override;
+
+    void resized() override;
+
+    /** The bounds the grid gives a row in a panel of the given size. */
+    static juce::Rectangle<int> getRowBounds (const PropertyComp&, int panelWidth, int panelHeight,
+                                              int numColumns, int numRows, int rowOffset);
+
+    void setPageOnShow (int page);
+    int getPageOnShow() const noexcept      { return pageOnShow; }
+
+    const UIPropertySet& getPropertySet() const noexcept  { return propertySet; }
+    int getNumColumns() const noexcept      { return numColumns; }
+
+private:
+    UIPropertySet propertySet;
+    const int numColumns, numRows, rowOffset;
+    int pageOnShow = 0;
+};
