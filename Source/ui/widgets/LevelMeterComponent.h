@@ -60,6 +60,9 @@ public:
     /** Takes the watcher's new levels, moves the bars and repaints what changed. */
     void updateLevels();
 
+    /** Whether the meter shows two channels. */
+    bool isStereo() const noexcept      { return stereo; }
+
     /** The measurer, or null once it has gone. */
     quorvelle_engine::LevelMeasurer* getSource() const noexcept     { return source; }
 
