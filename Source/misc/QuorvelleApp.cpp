@@ -3,6 +3,7 @@
 #include "InstanceHandover.h"
 #include "LanguageManager.h"
 #include "StartUpScreen.h"
+#include <ui/widgets/ImageLibrary.h>
 #include "TemporaryEditFolders.h"
 #include "UIInteraction.h"
 #include "XdgFolders.h"
@@ -225,6 +226,9 @@ void QuorvelleApp::initialise (const juce::String& commandLine)
     audioDeviceOpened = startDeviceManager();
 
     quorvelle_engine::Edit::EditDeleter::getInstance();
+
+    // The track image library's file is read in the background while the rest starts.
+    ImageLibrary::getInstance();
 
     applicationPanLaw = UserSettings::getInstance().getInt ("panLaw", applicationPanLaw.load());
 

@@ -410,3 +410,41 @@ TEST_F (TrackTest, ClipChildrenAreKeptInStartOrder)
     EXPECT_EQ (order.joinIntoString (","), "UNKNOWN,AUTOMATIONTRACK0/2,CLIP0/a,CLIP0/b,CLIP0/c,OUTPUTDEVICES,LFOS");
     EXPECT_EQ (t->state.indexOf (lastClip), 2);
 }
+
+TEST_F (TrackTest, AudioAndFolderTracksKeepTheirImageUndoablyAndOtherKindsIgnoreIt)
+{
+    auto edit = loadEdit (folderEdit);
+    auto& undo = edit->getUndoManager();
+    const juce::String drums ("id:TrackImage_Drums_1_svg");
+
+    for (auto* t : edit->getAllTracks (true))
+    {
+        undo.clearUndoHistory();
+        undo.beginNewTransaction();
+        t->imageChanged = false;
+        t->setTrackImage (drums);
+
+        if (t->canShowImage())
+        {
+            EXPECT_EQ (t->getTrackImage(), drums) << t->getName();
+            EXPECT_EQ (t->state.getProperty ("imageIdOrData").toString(), drums);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            EXPECT_TRUE (t->imageChanged);
+
+            // The same value again adds no undo step.
+            undo.beginNewTransaction();
+            const int steps = undo.getNumActionsInCurrentTransaction();
+            t->setTrackImage (drums);
+            EXPECT_EQ (undo.getNumActionsInCurrentTransaction(), steps);
+
+            ASSERT_TRUE (undo.undo());
+            EXPECT_TRUE (t->getTrackImage().isEmpty()) << t->getName();
+        }
+        else
+        {
+            EXPECT_TRUE (t->getTrackImage().isEmpty()) << t->getName();
+            EXPECT_FALSE (t->state.hasProperty ("imageIdOrData")) << t->getName();
+            EXPECT_FALSE (undo.canUndo());
+        }
+    }
+}

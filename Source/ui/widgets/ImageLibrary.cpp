@@ -414,6 +414,24 @@ juce::Image ImageLibrary::getImageForID (const juce::String& value)
     return loadImage (value);
 }
 
+juce::Image ImageLibrary::loadImageData (const juce::MemoryBlock& data)
+{
+    const juce::int64 key = xorOfWordsFromFifthByte (data.getData(), data.getSize()) ^ (juce::int64) data.getSize();
+    auto image = juce::ImageCache::getFromHashCode (key);
+
+    if (image.isValid())
+        return image;
+
+    if (data.getSize() >= 5)
+    {
+        juce::MemoryInputStream in (data, false);
+        image = juce::ImageFileFormat::loadFrom (in);
+    }
+
+    juce::ImageCache::addImageToCache (image, key);
+    return image;
+}
+
 juce::Image ImageLibrary::loadImage (const juce::String& text)
 {
     const auto* utf8 = text.toRawUTF8();

@@ -56,6 +56,11 @@ public:
     /** Decodes a thumbnail from its text form, shared through the framework's image cache. */
     static juce::Image loadImage (const juce::String& encodedImage);
 
+    /** Decodes a thumbnail's bytes, shared through the framework's image cache under a
+        key of the bytes' content.
+    */
+    static juce::Image loadImageData (const juce::MemoryBlock& thumbnailData);
+
     /** The built-in image names, in resource-table order. */
     static juce::StringArray getEmbeddedImageNames();
 
@@ -74,6 +79,7 @@ public:
     juce::ValueTree images;
 
     class LoadTask;
+    class ImageChooser;
 
 private:
     void takeLoadedTree (const juce::ValueTree&);

@@ -79,6 +79,17 @@ void Track::releaseSubTracks()
     subTrackList.reset();
 }
 
+void Track::setTrackImage (const juce::String& value)
+{
+    if (canShowImage() && value != imageIdOrData.get())
+        imageIdOrData = value;
+}
+
+juce::String Track::getTrackImage() const
+{
+    return canShowImage() ? imageIdOrData.get() : juce::String();
+}
+
 void Track::initialise()
 {
     CRASH_TRACER;

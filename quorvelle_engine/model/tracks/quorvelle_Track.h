@@ -139,6 +139,16 @@ public:
     */
     Track* getSiblingTrack (int delta, bool sameLevelOnly) const;
 
+    /** The track's image value: empty, "id:" and a built-in drawing's name, or a
+        thumbnail's encoded bytes. Audio and folder tracks keep it in "imageIdOrData"
+        through the edit's undo manager when it differs; other kinds ignore it.
+    */
+    void setTrackImage (const juce::String& imageIdOrDataValue);
+    juce::String getTrackImage() const;
+
+    /** True for the kinds of track that show an image (audio and folder tracks). */
+    bool canShowImage() const noexcept      { return type == audioTrack || type == folderTrack; }
+
     /** Splits the text at commas, trims and drops empty tags, joins them with "|" and
         replaces spaces with "_".
     */
