@@ -2,6 +2,8 @@
 #include "ProgressOverlay.h"
 #include "ProcessSingleton.h"
 
+#include <ui/ColourScheme.h>
+
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -75,7 +77,7 @@ namespace
 
             bubble->setAllowedPlacement (b.allowedPlacement);
             bubble->toFront (false);
-            bubble->showAt (host->getLocalArea (target, b.area), juce::AttributedString (b.text),
+            bubble->showAt (host->getLocalArea (target, b.area), UIInteraction::createBubbleText (b.text),
                             b.durationMs, true, false);
         }
 
@@ -205,4 +207,13 @@ void UIInteraction::launchCallOutBox (std::unique_ptr<juce::Component> content, 
 bool UIInteraction::canShowWindows()
 {
     return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+}
+
+juce::AttributedString UIInteraction::createBubbleText (const juce::String& text)
+{
+    // The bubble is filled with the container colour: its text takes that colour's contrast.
+    juce::AttributedString s;
+    s.setJustification (juce::Justification::centred);
+    s.append (text, juce::Font (14.0f), schemeColours.contrastOnContainerColour);
+    return s;
 }

@@ -135,6 +135,9 @@ namespace UIInteraction
 
     int runModalDialog (juce::Component& dialog);
 
+    /** A bubble message's text, in the colour that reads on the bubble's fill. */
+    juce::AttributedString createBubbleText (const juce::String& text);
+
     /** True when there is a display to put windows on (false in headless runs). */
     bool canShowWindows();
 

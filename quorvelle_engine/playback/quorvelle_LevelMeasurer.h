@@ -65,7 +65,11 @@ public:
 
     int getResetIndicator() const noexcept       { return resetIndicator; }
     void setResetIndicator (int v) noexcept      { resetIndicator = v; }
-    float getOwnLevel() const noexcept           { return ownLevel; }
+    /** The level the meters of this measurer last showed (dB; -100 after clear). Each
+        meter writes the largest level it shows when it refreshes.
+    */
+    float getOwnLevel() const noexcept           { return ownLevel.load (std::memory_order_relaxed); }
+    void setOwnLevel (float dB) noexcept         { ownLevel.store (dB, std::memory_order_relaxed); }
 
     /** 20 log10 of a linear value, −100 for values of 0 or less. */
     static float gainToDb (double linear) noexcept;
@@ -74,7 +78,7 @@ private:
     int mode = peakMode;
     int resetIndicator = 1;
     bool midiEnabled = false;
-    float ownLevel = -100.0f;
+    std::atomic<float> ownLevel { -100.0f };
 
     // Guards the client list. The message thread holds it only to change the list or
     // clear the clients; the audio thread only tries it, and skips a block's

@@ -151,6 +151,7 @@ void LevelMeterComponent::updateLevels()
 
     int lowest = fullLength + 1, highest = -1;
     bool holdMoved = false;
+    float loudestBar = -100.0f;
 
     for (int ch = 0; ch < (stereo ? 2 : 1); ++ch)
     {
@@ -170,6 +171,7 @@ void LevelMeterComponent::updateLevels()
 
         const float held = getHeldLevel (c, now);
         const float barLevel = std::max ({ n, m, midiNow, falling });
+        loudestBar = std::max (loudestBar, barLevel);
         const float holdLevel = std::max ({ n, m, held });
 
         if (n >= falling - 0.001f)
@@ -203,6 +205,9 @@ void LevelMeterComponent::updateLevels()
         c.lastBarPos = p1;
         c.lastHoldPos = p2;
     }
+
+    if (source != nullptr)
+        source->setOwnLevel (loudestBar);
 
     if (midiNow < m)
         midiDisplay = { midiTime, m };

@@ -134,6 +134,37 @@ TEST_F (LevelMeterTest, TheBarHoldsFiftyMillisecondsThenFallsFromTheTopOfTheScal
     EXPECT_EQ (meter.getBarPosition (0), 67);                          // -12 dB: 5.6 segments
 }
 
+TEST_F (LevelMeterTest, EachRefreshWritesTheLoudestBarShownIntoTheMeasurer)
+{
+    LevelMeasurer m;
+    LevelMeterComponent meter (m, "Meter", true);
+    meter.setSize (10, 100);
+    EXPECT_EQ (m.getOwnLevel(), -100.0f);
+
+    // Left louder than right: the louder channel's bar is the level shown.
+    juce::AudioBuffer<float> block (2, 64);
+    block.clear();
+    block.setSample (0, 3, 0.5f);       // -6.02 dB
+    block.setSample (1, 3, 0.25f);      // -12.04 dB
+    m.processBuffer (block, 0, 64);
+    meter.updateLevels();
+    EXPECT_NEAR (m.getOwnLevel(), -6.02f, 0.01f);
+
+    // The falling bar: 250 ms of falling at 48 dB/s after the 50 ms hold.
+    now += 300;
+    meter.updateLevels();
+    EXPECT_NEAR (m.getOwnLevel(), -18.02f, 0.01f);
+
+    // Silence once the bar has fallen away; clearing the measurer resets it too.
+    now += 2000;
+    meter.updateLevels();
+    EXPECT_EQ (m.getOwnLevel(), -100.0f);
+
+    m.setOwnLevel (-3.0f);
+    m.clear();
+    EXPECT_EQ (m.getOwnLevel(), -100.0f);
+}
+
 TEST_F (LevelMeterTest, OnlyLevelsAboveZeroLightTheOverloadUntilAClick)
 {
     LevelMeasurer m;
