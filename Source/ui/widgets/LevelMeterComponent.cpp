@@ -4,6 +4,7 @@
 
 #include <misc/UIInteraction.h>
 #include <ui/ColourScheme.h>
+#include <ui/SelectableComponent.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -312,6 +313,10 @@ void LevelMeterComponent::mouseDown (const juce::MouseEvent& e)
         updateLevels();
         repaint();
     }
+
+    // A meter on a plug-in tile selects the tile's plug-in.
+    if (auto* tile = dynamic_cast<SelectableComponent*> (getParentComponent()))
+        tile->userPressedMouse (e.getEventRelativeTo (getParentComponent()));
 }
 
 juce::PopupMenu LevelMeterComponent::createMenu() const

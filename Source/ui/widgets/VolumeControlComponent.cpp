@@ -1,6 +1,8 @@
 // The small volume fader, its pan strip, their pop-ups and the binding to a
 // volume-and-pan plug-in.
 #include "VolumeControlComponent.h"
+
+#include <ui/SelectableComponent.h>
 #include "TextHelpers.h"
 
 #include <ui/ColourScheme.h>
@@ -33,7 +35,13 @@ void VolumeControlComponent::deletePopups()
     delete panPopup.get();
 }
 
-void VolumeControlComponent::selectOnMouseDown (const juce::MouseEvent&) {}
+void VolumeControlComponent::selectOnMouseDown (const juce::MouseEvent& e)
+{
+    // A selected parent is left alone, so that a multiple selection survives.
+    if (auto* tile = dynamic_cast<SelectableComponent*> (getParentComponent()))
+        if (! tile->isSelected())
+            tile->userPressedMouse (e.getEventRelativeTo (getParentComponent()));
+}
 
 void VolumeControlComponent::resized()
 {
