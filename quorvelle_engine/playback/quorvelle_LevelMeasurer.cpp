@@ -1,13 +1,41 @@
 #include "quorvelle_LevelMeasurer.h"
 
+#include <atomic>
+
 namespace quorvelle_engine
 {
 
+namespace
+{
+    // A watcher is written here on the audio thread while its reader takes and resets
+    // the same fields on the message thread: every access is a relaxed atomic one.
+    template <typename Type>
+    void storeRelaxed (Type& field, Type value) noexcept
+    {
+        std::atomic_ref<Type> (field).store (value, std::memory_order_relaxed);
+    }
+
+    template <typename Type>
+    Type loadRelaxed (Type& field) noexcept
+    {
+        return std::atomic_ref<Type> (field).load (std::memory_order_relaxed);
+    }
+
+    void store (DbTimePair& p, juce::uint32 time, float dB) noexcept
+    {
+        storeRelaxed (p.time, time);
+        storeRelaxed (p.dB, dB);
+    }
+}
+
 void LevelWatcher::clear() noexcept
 {
-    levels[0] = levels[1] = midiLevel = DbTimePair { 0, -100.0f };
-    clip[0] = clip[1] = false;
-    cleared = true;
+    for (auto* p : { &levels[0], &levels[1], &midiLevel })
+        store (*p, 0, -100.0f);
+
+    storeRelaxed (clip[0], false);
+    storeRelaxed (clip[1], false);
+    storeRelaxed (cleared, true);
 }
 
 //==============================================================================
@@ -56,23 +84,25 @@ void LevelMeasurer::clear()
             c->clear();
     }
 
-    ownLevel = -100.0f;
-    resetIndicator = 1;
+    ownLevel.store (-100.0f);
+    resetIndicator.store (1);
 }
 
 void LevelMeasurer::setMode (int newMode)
 {
     clear();
-    mode = newMode;
+    mode.store (newMode);
 }
 
 static void raise (DbTimePair& p, float dB, juce::uint32 now) noexcept
 {
-    if (dB >= p.dB)
-    {
-        p.dB = dB;
-        p.time = now;
-    }
+    if (dB >= loadRelaxed (p.dB))
+        store (p, now, dB);
+}
+
+static void setClip (LevelWatcher& w, int channel) noexcept
+{
+    storeRelaxed (w.clip[channel], true);
 }
 
 void LevelMeasurer::processBuffer (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
@@ -84,6 +114,7 @@ void LevelMeasurer::processBuffer (const juce::AudioBuffer<float>& buffer, int s
 
     const auto now = juce::Time::getApproximateMillisecondCounter();
     const bool isClear = buffer.hasBeenCleared();
+    const int mode = getMode();
 
     auto peakOf = [&] (int channel) -> float
     {
@@ -108,7 +139,7 @@ void LevelMeasurer::processBuffer (const juce::AudioBuffer<float>& buffer, int s
                 raise (client->levels[c], dB, now);
 
                 if (peak > 0.999f)
-                    client->clip[c] = true;
+                    setClip (*client, c);
             }
         }
     }
@@ -119,8 +150,8 @@ void LevelMeasurer::processBuffer (const juce::AudioBuffer<float>& buffer, int s
             if (numSamples <= 0)
             {
                 for (auto* client : clients)
-                    if (client->levels[c].dB <= -100.0f)
-                        client->levels[c] = { now, -100.0f };
+                    if (loadRelaxed (client->levels[c].dB) <= -100.0f)
+                        store (client->levels[c], now, -100.0f);
 
                 continue;
             }
@@ -145,7 +176,7 @@ void LevelMeasurer::processBuffer (const juce::AudioBuffer<float>& buffer, int s
                 raise (client->levels[c], dB, now);
 
                 if (rms > 0.999)
-                    client->clip[c] = true;
+                    setClip (*client, c);
             }
         }
     }
@@ -181,15 +212,15 @@ void LevelMeasurer::processBuffer (const juce::AudioBuffer<float>& buffer, int s
             raise (client->levels[0], sumLevel, now);
             raise (client->levels[1], diffLevel, now);
 
-            if (sumClips)   client->clip[0] = true;
-            if (diffClips)  client->clip[1] = true;
+            if (sumClips)   setClip (*client, 0);
+            if (diffClips)  setClip (*client, 1);
         }
     }
 }
 
 void LevelMeasurer::processMidi (const juce::Array<juce::MidiMessage>& messages)
 {
-    if (! midiEnabled)
+    if (! isMidiEnabled())
         return;
 
     const juce::SpinLock::ScopedTryLockType sl (clientLock);
@@ -208,11 +239,8 @@ void LevelMeasurer::processMidi (const juce::Array<juce::MidiMessage>& messages)
 
     for (auto* client : clients)
     {
-        if (dB > client->midiLevel.dB)
-        {
-            client->midiLevel.dB = dB;
-            client->midiLevel.time = now;
-        }
+        if (dB > loadRelaxed (client->midiLevel.dB))
+            store (client->midiLevel, now, dB);
     }
 }
 

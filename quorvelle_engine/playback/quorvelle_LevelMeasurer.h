@@ -1,6 +1,7 @@
 #pragma once
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include <atomic>
 
 namespace quorvelle_engine
 {
@@ -13,7 +14,9 @@ struct DbTimePair
 };
 
 /** A client of a LevelMeasurer: it keeps the loudest level pushed into it since its
-    reader last reset it. Measured on the audio thread, read on the message thread.
+    reader last reset it. Measured on the audio thread, read on the message thread:
+    while a measurer may write them, the fields are read and written only through
+    relaxed atomic operations (std::atomic_ref).
 */
 class LevelWatcher
 {
@@ -52,7 +55,7 @@ public:
 
     /** Clears, then sets the mode (one of Mode). */
     void setMode (int newMode);
-    int getMode() const noexcept                 { return mode; }
+    int getMode() const noexcept                 { return mode.load (std::memory_order_relaxed); }
 
     /** Measures samples [startSample, startSample + numSamples) into the clients. */
     void processBuffer (const juce::AudioBuffer<float>&, int startSample, int numSamples);
@@ -60,11 +63,11 @@ public:
     /** Measures the loudest note-on of the messages, when MIDI measuring is enabled. */
     void processMidi (const juce::Array<juce::MidiMessage>&);
 
-    void setMidiEnabled (bool shouldMeasureMidi) noexcept   { midiEnabled = shouldMeasureMidi; }
-    bool isMidiEnabled() const noexcept                      { return midiEnabled; }
+    void setMidiEnabled (bool shouldMeasureMidi) noexcept   { midiEnabled.store (shouldMeasureMidi, std::memory_order_relaxed); }
+    bool isMidiEnabled() const noexcept                      { return midiEnabled.load (std::memory_order_relaxed); }
 
-    int getResetIndicator() const noexcept       { return resetIndicator; }
-    void setResetIndicator (int v) noexcept      { resetIndicator = v; }
+    int getResetIndicator() const noexcept       { return resetIndicator.load (std::memory_order_relaxed); }
+    void setResetIndicator (int v) noexcept      { resetIndicator.store (v, std::memory_order_relaxed); }
     /** The level the meters of this measurer last showed (dB; -100 after clear). Each
         meter writes the largest level it shows when it refreshes.
     */
@@ -75,9 +78,10 @@ public:
     static float gainToDb (double linear) noexcept;
 
 private:
-    int mode = peakMode;
-    int resetIndicator = 1;
-    bool midiEnabled = false;
+    // Set on the message thread, read while measuring on the audio thread.
+    std::atomic<int> mode { peakMode };
+    std::atomic<int> resetIndicator { 1 };
+    std::atomic<bool> midiEnabled { false };
     std::atomic<float> ownLevel { -100.0f };
 
     // Guards the client list. The message thread holds it only to change the list or

@@ -76,4 +76,39 @@ AudioScratchBuffer::~AudioScratchBuffer() noexcept
     BufferList::Pool::giveBack (record);
 }
 
+void makeBufferStereo (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    const int numChannels = buffer.getNumChannels();
+    const int length = buffer.getNumSamples();
+
+    if (numChannels == 2)
+        return;
+
+    // Shrinking with the content kept never moves or reallocates the channels.
+    if (numChannels > 2)
+    {
+        buffer.setSize (2, length, true, false, true);
+        return;
+    }
+
+    // Without kept content setSize reuses storage that is large enough; a buffer marked
+    // clear is then cleared whole.
+    if (numChannels == 0 || buffer.hasBeenCleared() || length == 0)
+    {
+        buffer.setSize (2, length, false, true, true);
+        return;
+    }
+
+    AudioScratchBuffer held (1, length);
+    held.buffer.copyFrom (0, 0, buffer, 0, 0, length);
+    buffer.setSize (2, length, false, false, true);
+    buffer.copyFrom (0, 0, held.buffer, 0, 0, length);
+    buffer.clear (1, 0, length);
+
+    const auto region = juce::Range<int> (startSample, startSample + numSamples).getIntersectionWith ({ 0, length });
+
+    if (! region.isEmpty())
+        buffer.copyFrom (1, region.getStart(), held.buffer, 0, region.getStart(), region.getLength());
+}
+
 } // namespace quorvelle_engine

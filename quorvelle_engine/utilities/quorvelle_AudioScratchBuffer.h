@@ -104,4 +104,14 @@ public:
     AudioScratchBuffer& operator= (AudioScratchBuffer&&) = delete;
 };
 
+/** Gives a buffer exactly two channels, keeping its samples where they are: a third and
+    later channel is dropped, and a mono buffer's channel stays the left one while the
+    new right channel holds a copy of it over [startSample, startSample + numSamples)
+    and silence elsewhere. Unlike AudioBuffer::setSize with its content kept, growing
+    allocates only when the buffer's storage has no room for the second channel (it is
+    borrowed scratch memory that holds the samples meanwhile), so that a mono buffer
+    whose storage was made for stereo becomes stereo on the audio thread.
+*/
+void makeBufferStereo (juce::AudioBuffer<float>&, int startSample, int numSamples);
+
 } // namespace quorvelle_engine

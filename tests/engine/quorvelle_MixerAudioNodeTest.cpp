@@ -95,6 +95,27 @@ namespace
         return r;
     }
 
+    /** A sample of a single-precision mixer's block, summed as the mixer sums: the inputs
+        of each group in order into the group's sum, then the groups' sums in order.
+    */
+    template <typename ValueOfInput>
+    float mixedSample (int numInputs, ValueOfInput&& valueOfInput)
+    {
+        float sum = 0.0f;
+
+        for (int first = 0; first < numInputs; first += MixerAudioNode::inputsPerGroup)
+        {
+            float group = 0.0f;
+
+            for (int i = first; i < std::min (numInputs, first + MixerAudioNode::inputsPerGroup); ++i)
+                group += valueOfInput (i);
+
+            sum += group;
+        }
+
+        return sum;
+    }
+
     bool bitIdentical (const std::vector<float>& a, const std::vector<float>& b)
     {
         return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
@@ -326,10 +347,7 @@ TEST_F (MixerAudioNodeTest, SharingThatIsSlowerThanRenderingAloneIsGivenUp)
     for (int b = 0; b < numBlocks; b += 37)
         for (int i = 0; i < 128; i += 13)
         {
-            float expected = 0.0f;
-
-            for (int s = 0; s < 8; ++s)
-                expected += NoiseSourceNode::valueAt (s, 0, (juce::int64) b * 128 + i);
+            const float expected = mixedSample (8, [&] (int s) { return NoiseSourceNode::valueAt (s, 0, (juce::int64) b * 128 + i); });
 
             ASSERT_EQ (rendered.samples[(size_t) b * 256 + (size_t) i], expected) << "block " << b;
         }
@@ -433,10 +451,7 @@ TEST_F (MixerAudioNodeTest, ThreadCountChangesWhileAMixerRenders)
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < 128; i += 7)
                 {
-                    float expected = 0.0f;
-
-                    for (int s = 0; s < numSources; ++s)
-                        expected += NoiseSourceNode::valueAt (s, c, first + i);
+                    const float expected = mixedSample (numSources, [&] (int s) { return NoiseSourceNode::valueAt (s, c, first + i); });
 
                     if (driver.buffer.getSample (c, i) != expected)
                         ++wrongBlocks;

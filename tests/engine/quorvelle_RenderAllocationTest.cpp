@@ -30,6 +30,7 @@
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/playback/quorvelle_LevelMeasurer.h>
 #include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
+#include <quorvelle_engine/utilities/quorvelle_AudioScratchBuffer.h>
 
 #include <cstdlib>
 #include <new>
@@ -619,5 +620,69 @@ TEST_F (EffectRenderAllocationTest, BuiltInEffectsAllocateNothingWhilePlaying)
         EXPECT_EQ (allocations, 0) << c.type;
         EXPECT_GT (loudest, 0.01f) << c.type;
         f->baseClassDeinitialise();
+    }
+}
+
+TEST (RenderAllocationTest, ABufferWithRoomForTwoChannelsBecomesStereoInPlace)
+{
+    struct Case
+    {
+        const char* name;
+        int channels;
+        bool markedClear;
+        int regionStart, regionLength;
+    };
+
+    const Case cases[] = {
+        { "mono, the middle of the buffer", 1, false, 40, 50 },
+        { "mono, the whole buffer", 1, false, 0, 128 },
+        { "mono marked clear", 1, true, 0, 128 },
+        { "four channels", 4, false, 0, 128 },
+    };
+
+    for (const auto& c : cases)
+    {
+        // Storage made for four channels, then narrowed as a plug-in narrows a block.
+        juce::AudioBuffer<float> buffer (4, 128);
+
+        for (int ch = 0; ch < 4; ++ch)
+            for (int i = 0; i < 128; ++i)
+                buffer.setSample (ch, i, (float) (ch * 1000 + i));
+
+        buffer.setSize (c.channels, 128, true, false, true);
+
+        if (c.markedClear)
+            buffer.clear();
+
+        long allocations = 0;
+
+        std::thread ([&]
+        {
+            // The scratch pool gives this thread its first buffer here, as the first
+            // block of a playback does.
+            { AudioScratchBuffer s (1, 128); }
+
+            countOnThisThread = true;
+            const long before = allocationCount.load();
+            makeBufferStereo (buffer, c.regionStart, c.regionLength);
+            allocations = allocationCount.load() - before;
+            countOnThisThread = false;
+        }).join();
+
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (allocations, 0);
+        ASSERT_EQ (buffer.getNumChannels(), 2);
+        EXPECT_EQ (buffer.hasBeenCleared(), c.markedClear);
+
+        for (int i = 0; i < 128; ++i)
+        {
+            const bool inRegion = i >= c.regionStart && i < c.regionStart + c.regionLength;
+            const float left = c.markedClear ? 0.0f : (float) i;
+            const float right = c.markedClear ? 0.0f
+                              : c.channels > 1 ? (float) (1000 + i)
+                              : inRegion ? (float) i : 0.0f;
+            ASSERT_EQ (buffer.getSample (0, i), left) << i;
+            ASSERT_EQ (buffer.getSample (1, i), right) << i;
+        }
     }
 }

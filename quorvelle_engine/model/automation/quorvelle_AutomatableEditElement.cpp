@@ -6,63 +6,30 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace quorvelle_engine
 {
 
-namespace
+/** A modulated parameter and the LFO that drives it, found on the message thread at
+    each rebuild; the element's list changes only under its lock, under which the audio
+    thread reads it.
+*/
+struct AutomatableEditElement::ModulationSource
 {
-    /** The LFOs that drive an element's modulated parameters, found on the message thread
-        at each rebuild. The list of an element changes only under that element's lock,
-        under which the audio thread reads it; the registry's own spin lock guards only
-        the finding of an element's list.
-    */
-    struct ModulationSource
-    {
-        AutomatableParameter* parameter = nullptr;
-        LFO::Ptr lfo;
-    };
+    AutomatableParameter* parameter = nullptr;
+    LFO::Ptr lfo;
+};
 
-    using ModulationSources = std::vector<ModulationSource>;
-
-    struct ModulationRegistry
+void AutomatableEditElement::applyModulationAt (double time)
+{
+    for (auto& source : modulationSources)
     {
-        juce::SpinLock lock;
-        std::unordered_map<const AutomatableEditElement*, std::unique_ptr<ModulationSources>> lists;
-    };
+        auto& lfo = *source.lfo;
 
-    ModulationRegistry& getModulationRegistry()
-    {
-        static ModulationRegistry registry;
-        return registry;
-    }
-
-    ModulationSources* findModulationSources (const AutomatableEditElement* e) noexcept
-    {
-        auto& r = getModulationRegistry();
-        const juce::SpinLock::ScopedLockType sl (r.lock);
-        auto found = r.lists.find (e);
-        return found != r.lists.end() ? found->second.get() : nullptr;
-    }
-
-    /** Sets every modulated parameter whose LFO is on at the time to the LFO's output
-        spread over its range. Called with the element's lock held.
-    */
-    void applyModulationAt (const AutomatableEditElement& element, double time)
-    {
-        if (auto* sources = findModulationSources (&element))
+        if (lfo.isEnabledAt (time))
         {
-            for (auto& source : *sources)
-            {
-                auto& lfo = *source.lfo;
-
-                if (lfo.isEnabledAt (time))
-                {
-                    const auto range = source.parameter->getValueRange();
-                    source.parameter->setParameter (range.getStart() + lfo.getValueAt (time) * range.getLength(), true);
-                }
-            }
+            const auto range = source.parameter->getValueRange();
+            source.parameter->setParameter (range.getStart() + lfo.getValueAt (time) * range.getLength(), true);
         }
     }
 }
@@ -77,20 +44,11 @@ AutomatableEditElement::~AutomatableEditElement()
 {
     deferredCurveUpdateTimer.stopTimer();
 
-    std::unique_ptr<ModulationSources> oldSources;
+    // The LFOs are let go outside the lock: the last reference deletes one.
+    std::vector<ModulationSource> oldSources;
     const juce::ScopedLock sl (lock);
 
-    {
-        auto& r = getModulationRegistry();
-        const juce::SpinLock::ScopedLockType rl (r.lock);
-
-        if (auto found = r.lists.find (this); found != r.lists.end())
-        {
-            oldSources = std::move (found->second);
-            r.lists.erase (found);
-        }
-    }
-
+    oldSources.swap (modulationSources);
     modulatedParameters.clear();
     interpolatedPoints.clear();
     curveSnapshots.clear();
@@ -252,7 +210,7 @@ void AutomatableEditElement::updateInterpolatedPoints()
     juce::OwnedArray<InterpolatedPointList> newTables;
     juce::OwnedArray<CurveSnapshot> newSnapshots;
     juce::ReferenceCountedArray<AutomatableParameter> newModulated;
-    ModulationSources newSources;
+    std::vector<ModulationSource> newSources;
 
     for (auto* p : automatableParams)
     {
@@ -291,22 +249,9 @@ void AutomatableEditElement::updateInterpolatedPoints()
         newSnapshots.add (snapshot.release());
     }
 
-    auto& registry = getModulationRegistry();
-    ModulationSources* sources = nullptr;
-
-    {
-        const juce::SpinLock::ScopedLockType rl (registry.lock);
-        auto& entry = registry.lists[this];
-
-        if (entry == nullptr)
-            entry = std::make_unique<ModulationSources>();
-
-        sources = entry.get();
-    }
-
     {
         const juce::ScopedLock sl (lock);
-        std::swap (*sources, newSources);
+        modulationSources.swap (newSources);
         interpolatedPoints.swapWith (newTables);
         curveSnapshots.swapWith (newSnapshots);
         modulatedParameters.swapWith (newModulated);
@@ -369,7 +314,7 @@ void AutomatableEditElement::applyInterpolatedPointsAt (double time)
         }
     }
 
-    applyModulationAt (*this, time);
+    applyModulationAt (time);
 }
 
 void AutomatableEditElement::updateParametersAtTime (double time)
@@ -386,7 +331,7 @@ void AutomatableEditElement::updateParametersAtTime (double time)
             p->setParameter (AutomationCurve::getValueAt (snapshot->points, time, p->getCurrentValue()), true);
     }
 
-    applyModulationAt (*this, time);
+    applyModulationAt (time);
 }
 
 bool AutomatableEditElement::getCurveValues (const AutomatableParameter& p, double startTime, double interval,

@@ -157,6 +157,16 @@ private:
     juce::OwnedArray<InterpolatedPointList> interpolatedPoints;
     juce::OwnedArray<CurveSnapshot> curveSnapshots;
     juce::ReferenceCountedArray<AutomatableParameter> modulatedParameters;
+
+    /** The LFO of each modulated parameter whose source names one. */
+    struct ModulationSource;
+    std::vector<ModulationSource> modulationSources;
+
+    /** Sets every modulated parameter whose LFO is on at the time to the LFO's output
+        spread over its range. Called with the lock held.
+    */
+    void applyModulationAt (double time);
+
     DeferredCurveUpdateTimer deferredCurveUpdateTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE (AutomatableEditElement)

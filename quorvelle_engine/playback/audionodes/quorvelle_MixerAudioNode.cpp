@@ -14,42 +14,33 @@ static constexpr int midiListCapacity = 1024;
 */
 static constexpr double minimumWorkPerThreadMicroseconds = 12.0;
 
-/** Tasks per thread taking part: more than one, so that a thread that was late or
-    slow is made up for by the others.
-*/
-static constexpr int tasksPerParticipant = 2;
-
 /** Every so many blocks a mixer renders one block the way it has found slower. */
 static constexpr juce::uint32 blocksBetweenProbes = 32;
 
 static const juce::int64 minimumWorkPerThreadTicks
     = (juce::int64) ((double) juce::Time::getHighResolutionTicksPerSecond() * minimumWorkPerThreadMicroseconds * 1.0e-6);
 
-/** Renders the inputs, a run of neighbouring inputs per task, each over its own buffer. */
+/** Renders and sums the groups of inputs, one group per task, each in its own buffers. */
 class MixerAudioNode::Job : public MixerJob
 {
 public:
-    Job (MixerAudioNode& m, const AudioRenderContext& c, int numTasksToRun) noexcept
-        : MixerJob (numTasksToRun, m.taskClaims.get()), mixer (m), context (c),
-          inputsPerTask ((m.inputs.size() + numTasksToRun - 1) / numTasksToRun) {}
+    Job (MixerAudioNode& m, const AudioRenderContext& c, bool doublePrecision) noexcept
+        : MixerJob (m.getNumGroups(), m.taskClaims.get()), mixer (m), context (c), inDoublePrecision (doublePrecision) {}
 
     void runTask (int index) override
     {
-        const int end = std::min (mixer.inputs.size(), (index + 1) * inputsPerTask);
-
-        for (int i = index * inputsPerTask; i < end; ++i)
-            mixer.renderInputInto (i, *mixer.inputBuffers.getUnchecked (i), context);
+        mixer.renderGroup (index, *mixer.groupBuffers.getUnchecked (index), context, inDoublePrecision);
     }
 
 private:
     MixerAudioNode& mixer;
     const AudioRenderContext& context;
-    const int inputsPerTask;
+    const bool inDoublePrecision;
 };
 
-/** Adds the rendered inputs into the mix buffer, one range of samples per step, so that
-    the additions of a long block with many inputs are shared out as well. Each sample
-    still receives the inputs in input order, so the sum does not depend on the ranges.
+/** Adds the groups' sums into the mix buffer, one range of samples per step, so that
+    the additions of a long block with many groups are shared out as well. Each sample
+    still receives the groups in group order, so the sum does not depend on the ranges.
 */
 class MixerAudioNode::SumJob : public MixerJob
 {
@@ -61,7 +52,7 @@ public:
     void runTask (int index) override
     {
         const int start = index * stepSize;
-        mixer.addInputsToMixBuffer (mixChannels, start, std::min (stepSize, numSamples - start));
+        mixer.addGroupSumsToMixBuffer (mixChannels, start, std::min (stepSize, numSamples - start));
     }
 
 private:
@@ -70,8 +61,8 @@ private:
     const int numSamples, stepSize;
 };
 
-/** Below this many sample additions (inputs × samples) a block's sum is not shared. */
-static constexpr int minimumAdditionsToShare = 32 * 2048;
+/** Below this many sample additions (groups × samples) a block's sum is not shared. */
+static constexpr int minimumAdditionsToShare = 8 * 2048;
 
 /** The least number of samples of one step of a shared sum. */
 static constexpr int minimumSamplesPerSumStep = 256;
@@ -115,18 +106,26 @@ void MixerAudioNode::getAudioNodeProperties (AudioNodeProperties& props)
     props = properties;
 }
 
-void MixerAudioNode::allocateInputBuffers (int numBuffers, int numChannels, int numSamples)
+void MixerAudioNode::allocateGroupBuffers (int numBuffers, int numChannels, int numSamples)
 {
-    inputBuffers.clear();
+    groupBuffers.clear();
 
     for (int i = 0; i < numBuffers; ++i)
     {
-        auto* b = inputBuffers.add (new InputBuffer());
-        b->audio.setSize (numChannels, numSamples);
-        b->audio.clear();
+        auto* b = groupBuffers.add (new GroupBuffers());
+        b->input.setSize (numChannels, numSamples);
+        b->input.clear();
+        b->sum.setSize (numChannels, numSamples);
+        b->sum.clear();
+
+        if (use64Bit)
+            b->sum64.setSize (numChannels, numSamples);
 
         if (properties.hasMidi)
+        {
+            b->inputMidi.ensureStorageAllocated (midiListCapacity);
             b->midi.ensureStorageAllocated (midiListCapacity);
+        }
     }
 }
 
@@ -153,10 +152,10 @@ void MixerAudioNode::prepareAudioNodeToPlay (const AudioNodePrepareInfo& info)
     sharedTimes = {};
     numBlocksDecided = 0;
 
-    allocateInputBuffers (useThreadPool ? inputs.size() : 1, numChannels, blockSize);
+    allocateGroupBuffers (useThreadPool ? getNumGroups() : 1, numChannels, blockSize);
 
     if (useThreadPool)
-        taskClaims.reset (new MixerJob::TaskClaim[(size_t) std::max (inputs.size(), maxSumSteps)]);
+        taskClaims.reset (new MixerJob::TaskClaim[(size_t) std::max (getNumGroups(), maxSumSteps)]);
 }
 
 bool MixerAudioNode::pruneInputs (bool keepAudio, bool keepMidi)
@@ -210,7 +209,7 @@ void MixerAudioNode::renderOver (const AudioRenderContext& rc)
 }
 
 //==============================================================================
-void MixerAudioNode::renderInputInto (int inputIndex, InputBuffer& target, const AudioRenderContext& rc)
+void MixerAudioNode::renderInputInto (int inputIndex, GroupBuffers& target, const AudioRenderContext& rc)
 {
     AudioRenderContext copy (rc);
     copy.startSample = 0;
@@ -219,62 +218,112 @@ void MixerAudioNode::renderInputInto (int inputIndex, InputBuffer& target, const
     {
         // Keeps its memory when large enough; only a block larger than the prepared
         // size (or more channels) makes it grow.
-        target.audio.setSize (rc.audioBuffer->getNumChannels(), rc.numSamples, false, false, true);
-        copy.audioBuffer = &target.audio;
+        target.input.setSize (rc.audioBuffer->getNumChannels(), rc.numSamples, false, false, true);
+        copy.audioBuffer = &target.input;
     }
 
-    target.midi.clearQuick();
-    copy.midiBuffer = rc.midiBuffer != nullptr ? &target.midi : nullptr;
+    target.inputMidi.clearQuick();
+    copy.midiBuffer = rc.midiBuffer != nullptr ? &target.inputMidi : nullptr;
 
     inputs.getUnchecked (inputIndex)->renderOver (copy);
 }
 
-void MixerAudioNode::addInputBuffer (InputBuffer& source, const AudioRenderContext& rc, bool intoMixBuffer)
+void MixerAudioNode::renderGroup (int groupIndex, GroupBuffers& g, const AudioRenderContext& rc, bool inDoublePrecision)
 {
-    if (rc.audioBuffer != nullptr && rc.numSamples > 0 && ! source.audio.hasBeenCleared())
+    const bool withAudio = rc.audioBuffer != nullptr && rc.numSamples > 0;
+    const int numSamples = rc.numSamples;
+    g.hasAudio = false;
+    g.midi.clearQuick();
+
+    if (withAudio && inDoublePrecision)
+        g.sum64.setSize (mixBuffer.getNumChannels(), std::max (numSamples, g.sum64.getNumSamples()), false, false, true);
+    else if (withAudio)
+    {
+        g.sum.setSize (rc.audioBuffer->getNumChannels(), numSamples, false, false, true);
+        g.sum.clear();
+    }
+
+    const int end = std::min (inputs.size(), (groupIndex + 1) * inputsPerGroup);
+
+    for (int i = groupIndex * inputsPerGroup; i < end; ++i)
+    {
+        renderInputInto (i, g, rc);
+
+        if (withAudio && ! g.input.hasBeenCleared())
+        {
+            if (inDoublePrecision)
+            {
+                const int numChannels = g.sum64.getNumChannels();
+                const int numInputChannels = std::min (g.input.getNumChannels(), numChannels);
+
+                for (int c = 0; c < numChannels; ++c)
+                {
+                    auto* dest = g.sum64.getWritePointer (c);
+
+                    if (c >= numInputChannels)
+                    {
+                        if (! g.hasAudio)
+                            juce::FloatVectorOperations::clear (dest, numSamples);
+
+                        continue;
+                    }
+
+                    auto* src = g.input.getReadPointer (c);
+
+                    // The first input with audio is copied, the others added.
+                    if (g.hasAudio)
+                        for (int n = 0; n < numSamples; ++n)
+                            dest[n] += (double) src[n];
+                    else
+                        for (int n = 0; n < numSamples; ++n)
+                            dest[n] = (double) src[n];
+                }
+            }
+            else
+            {
+                addRenderedBlock (g.sum, 0, g.input, numSamples);
+            }
+
+            g.hasAudio = true;
+        }
+
+        if (rc.midiBuffer != nullptr && ! g.inputMidi.isEmpty())
+            g.midi.addArray (g.inputMidi);
+    }
+}
+
+void MixerAudioNode::addGroupSum (GroupBuffers& g, const AudioRenderContext& rc, bool intoMixBuffer)
+{
+    if (g.hasAudio && rc.audioBuffer != nullptr && rc.numSamples > 0)
     {
         if (intoMixBuffer)
         {
-            const int numChannels = std::min (source.audio.getNumChannels(), mixBuffer.getNumChannels());
+            const int numChannels = std::min (g.sum64.getNumChannels(), mixBuffer.getNumChannels());
 
             for (int c = 0; c < numChannels; ++c)
-            {
-                auto* dest = mixBuffer.getWritePointer (c);
-                auto* src = source.audio.getReadPointer (c);
-
-                for (int i = 0; i < rc.numSamples; ++i)
-                    dest[i] += (double) src[i];
-            }
+                juce::FloatVectorOperations::add (mixBuffer.getWritePointer (c), g.sum64.getReadPointer (c), rc.numSamples);
         }
         else
         {
-            addRenderedBlock (*rc.audioBuffer, rc.startSample, source.audio, rc.numSamples);
+            addRenderedBlock (*rc.audioBuffer, rc.startSample, g.sum, rc.numSamples);
         }
     }
 
-    if (rc.midiBuffer != nullptr && ! source.midi.isEmpty())
-        rc.midiBuffer->addArray (source.midi);
+    if (rc.midiBuffer != nullptr && ! g.midi.isEmpty())
+        rc.midiBuffer->addArray (g.midi);
 }
 
-void MixerAudioNode::addInputsToMixBuffer (double* const* mixChannels, int start, int num) const noexcept
+void MixerAudioNode::addGroupSumsToMixBuffer (double* const* mixChannels, int start, int num) const noexcept
 {
-    for (int i = 0; i < inputs.size(); ++i)
+    for (auto* g : groupBuffers)
     {
-        const auto& audio = inputBuffers.getUnchecked (i)->audio;
-
-        if (audio.hasBeenCleared())
+        if (! g->hasAudio)
             continue;
 
-        const int numChannels = std::min (audio.getNumChannels(), mixBuffer.getNumChannels());
+        const int numChannels = std::min (g->sum64.getNumChannels(), mixBuffer.getNumChannels());
 
         for (int c = 0; c < numChannels; ++c)
-        {
-            auto* dest = mixChannels[c] + start;
-            auto* src = audio.getReadPointer (c, start);
-
-            for (int n = 0; n < num; ++n)
-                dest[n] += (double) src[n];
-        }
+            juce::FloatVectorOperations::add (mixChannels[c] + start, g->sum64.getReadPointer (c, start), num);
     }
 }
 
@@ -336,10 +385,10 @@ juce::int64 MixerAudioNode::RecentTimes::median() const noexcept
 int MixerAudioNode::getNumHelpersForNextBlock() noexcept
 {
     // The first blocks render alone and measure the work.
-    if (! useThreadPool || inputBuffers.size() < inputs.size() || aloneTimes.count < 3)
+    if (! useThreadPool || groupBuffers.size() < getNumGroups() || aloneTimes.count < 3)
         return 0;
 
-    const int numHelpers = (int) std::min ((juce::int64) inputs.size(),
+    const int numHelpers = (int) std::min ((juce::int64) getNumGroups(),
                                            aloneTimes.median() / minimumWorkPerThreadTicks) - 1;
 
     if (numHelpers <= 0 || sharedTimes.count < 3)
@@ -371,11 +420,10 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
     if (numHelpers > 0)
     {
         auto& pool = MultiCPU::MixerThreadPool::getInstance();
-        const int numParticipants = std::min (numHelpers, pool.getNumThreads()) + 1;
-        Job job (*this, rc, std::min (inputs.size(), numParticipants * tasksPerParticipant));
+        Job job (*this, rc, inDoublePrecision);
         pool.runJob (job, numHelpers);
 
-        if (inDoublePrecision && inputs.size() * rc.numSamples >= minimumAdditionsToShare)
+        if (inDoublePrecision && getNumGroups() * rc.numSamples >= minimumAdditionsToShare)
         {
             const int samplesPerStep = std::max ({ minimumSamplesPerSumStep,
                                                    (rc.numSamples + numHelpers) / (numHelpers + 1),
@@ -384,29 +432,29 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
             pool.runJob (sum, numHelpers);
 
             if (rc.midiBuffer != nullptr)
-                for (int i = 0; i < inputs.size(); ++i)
-                    if (auto& midi = inputBuffers.getUnchecked (i)->midi; ! midi.isEmpty())
-                        rc.midiBuffer->addArray (midi);
+                for (auto* g : groupBuffers)
+                    if (! g->midi.isEmpty())
+                        rc.midiBuffer->addArray (g->midi);
         }
         else
         {
-            for (int i = 0; i < inputs.size(); ++i)
-                addInputBuffer (*inputBuffers.getUnchecked (i), rc, inDoublePrecision);
+            for (auto* g : groupBuffers)
+                addGroupSum (*g, rc, inDoublePrecision);
         }
     }
     else
     {
-        if (inputBuffers.isEmpty())   // rendered without preparation
-            allocateInputBuffers (1, std::max (2, properties.numberOfChannels), std::max (1, rc.numSamples));
+        if (groupBuffers.isEmpty())   // rendered without preparation
+            allocateGroupBuffers (1, std::max (2, properties.numberOfChannels), std::max (1, rc.numSamples));
 
-        // One buffer serves every input in turn; the additions are the same, in the same
-        // order, as when the inputs are shared out.
-        auto& buffer = *inputBuffers.getUnchecked (0);
+        // One set of buffers serves every group in turn; the additions are the same, in
+        // the same order, as when the groups are shared out.
+        auto& buffers = *groupBuffers.getUnchecked (0);
 
-        for (int i = 0; i < inputs.size(); ++i)
+        for (int g = 0; g < getNumGroups(); ++g)
         {
-            renderInputInto (i, buffer, rc);
-            addInputBuffer (buffer, rc, inDoublePrecision);
+            renderGroup (g, buffers, rc, inDoublePrecision);
+            addGroupSum (buffers, rc, inDoublePrecision);
         }
     }
 

@@ -9,11 +9,16 @@ namespace quorvelle_engine
 /** Sums inputs that all play at once: the tracks under an output device, the
     sub-tracks of a folder track, the tracks of a render.
 
-    Each input is rendered over a buffer of its own and the buffers are added into the
-    block in input order, whether the inputs were rendered one after the other or spread
-    over the mixer threads. The sum is therefore the same, bit for bit, for any number of
-    threads, and MIDI reaches the block's list in input order. In double precision the
-    sum is accumulated in a double buffer that starts from what the block held.
+    The inputs are summed in groups of neighbouring inputs (the groups depend only on the
+    number of inputs): each input of a group renders over the group's input buffer and
+    is added, in input order, into the group's sum, and the groups' sums are added into
+    the block in group order. The same additions happen in the same order whether the
+    groups were rendered one after the other or spread over the mixer threads, so the sum
+    is the same, bit for bit, for any number of threads, and MIDI reaches the block's list
+    in input order. A mixer thread works in its groups' buffers only, so that only the
+    groups' sums, not every input's block, travel to the thread that adds them up. In
+    double precision the groups sum in double buffers, and the block's sum is accumulated
+    in a double buffer that starts from what the block held.
 
     A mixer that may use the threads measures how long its inputs take to render and
     asks for as many threads as the work is worth: a block too small to share renders on
@@ -49,11 +54,20 @@ public:
     void renderOver (const AudioRenderContext&) override;
     void renderAdding (const AudioRenderContext&) override;
 
+    /** The number of neighbouring inputs summed together before their sum is added into
+        the block (the last group may have fewer).
+    */
+    static constexpr int inputsPerGroup = 4;
+
 private:
-    struct InputBuffer
+    /** The buffers one group of inputs is rendered and summed in. */
+    struct GroupBuffers
     {
-        juce::AudioBuffer<float> audio;
-        MidiMessageArray midi;
+        juce::AudioBuffer<float> input;      // each input of the group renders over it in turn
+        juce::AudioBuffer<float> sum;        // the group's sum in single precision
+        juce::AudioBuffer<double> sum64;     // ... and in double precision
+        MidiMessageArray inputMidi, midi;
+        bool hasAudio = false;               // some input of the group wrote audio
     };
 
     class Job;
@@ -65,8 +79,10 @@ private:
     bool use64Bit = false;
     bool multiCpu = false;
     bool useThreadPool = false;
-    juce::OwnedArray<InputBuffer> inputBuffers;   // one per input with the pool, else one
+    juce::OwnedArray<GroupBuffers> groupBuffers;   // one per group with the pool, else one
     std::unique_ptr<MixerJob::TaskClaim[]> taskClaims;   // with the pool: one per task of a job
+
+    int getNumGroups() const noexcept   { return (inputs.size() + inputsPerGroup - 1) / inputsPerGroup; }
     /** How long the last three blocks of one kind took to render and add their inputs. */
     struct RecentTimes
     {
@@ -92,20 +108,25 @@ private:
     int getNumHelpersForNextBlock() noexcept;
 
     void mergeProperties (AudioNode&);
-    void allocateInputBuffers (int numBuffers, int numChannels, int numSamples);
+    void allocateGroupBuffers (int numBuffers, int numChannels, int numSamples);
 
-    /** Renders one input over the given buffer. */
-    void renderInputInto (int inputIndex, InputBuffer&, const AudioRenderContext&);
+    /** Renders one input over the group's input buffer and MIDI list. */
+    void renderInputInto (int inputIndex, GroupBuffers&, const AudioRenderContext&);
 
-    /** Adds a rendered input into the block, or into the mix buffer when summing in
-        double precision.
+    /** Renders the inputs of a group one after the other in the given buffers, summing
+        them there (in double precision when asked).
     */
-    void addInputBuffer (InputBuffer&, const AudioRenderContext&, bool intoMixBuffer);
+    void renderGroup (int groupIndex, GroupBuffers&, const AudioRenderContext&, bool inDoublePrecision);
 
-    /** Adds the rendered inputs' samples [start, start + num) into the mix buffer's
-        channels, input after input.
+    /** Adds a group's sum into the block, or into the mix buffer when summing in double
+        precision, and its MIDI into the block's list.
     */
-    void addInputsToMixBuffer (double* const* mixChannels, int start, int num) const noexcept;
+    void addGroupSum (GroupBuffers&, const AudioRenderContext&, bool intoMixBuffer);
+
+    /** Adds the groups' sums of samples [start, start + num) into the mix buffer's
+        channels, group after group.
+    */
+    void addGroupSumsToMixBuffer (double* const* mixChannels, int start, int num) const noexcept;
 
     void loadMixBuffer (const AudioRenderContext&);
     void storeMixBuffer (const AudioRenderContext&);

@@ -5,6 +5,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/utilities/quorvelle_AudioScratchBuffer.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
@@ -34,24 +35,6 @@ namespace
 
         if (newValue != value.get())
             value = newValue;
-    }
-
-    /** Makes the buffer stereo without touching its samples; a mono block is copied to
-        the new right channel. Growing a mono buffer allocates; the graph hands this
-        plug-in stereo buffers, as it reports two output channels.
-    */
-    void makeStereo (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
-    {
-        const int numChannels = buffer.getNumChannels();
-
-        if (numChannels == 2)
-            return;
-
-        const bool wasClear = buffer.hasBeenCleared();
-        buffer.setSize (2, buffer.getNumSamples(), true, true, true);
-
-        if (numChannels == 1 && numSamples > 0 && ! wasClear)
-            buffer.copyFrom (1, startSample, buffer, 0, startSample, numSamples);
     }
 
     /** Multiplies a range by a gain moving linearly from oldGain (sample 0) towards
@@ -365,7 +348,7 @@ void VolumeAndPanFilter::applyToBuffer (const AudioRenderContext& rc)
 
     if (auto* buffer = rc.audioBuffer)
     {
-        makeStereo (*buffer, rc.startSample, rc.numSamples);
+        makeBufferStereo (*buffer, rc.startSample, rc.numSamples);
 
         const int law = PanLaw::resolve (panLaw.get());
         float vcaOffset = 0.0f;

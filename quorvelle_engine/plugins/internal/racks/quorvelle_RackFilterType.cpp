@@ -752,6 +752,20 @@ void RackFilterType::deregisterInstance (RackFilter& instance)
     countInstancesInEdit();
 }
 
+bool RackFilterType::takeRenderPending() noexcept
+{
+    bool pending = renderPending.exchange (false);
+
+    if (blockCounter != nullptr)
+    {
+        const auto block = blockCounter->load (std::memory_order_acquire);
+        pending = pending || block != lastBlockSeen;
+        lastBlockSeen = block;
+    }
+
+    return pending;
+}
+
 void RackFilterType::process (RackFilter& instance, const AudioRenderContext& rc)
 {
     CRASH_TRACER;
@@ -764,14 +778,14 @@ void RackFilterType::process (RackFilter& instance, const AudioRenderContext& rc
         const juce::ScopedTryLock sl (lock);
 
         if (sl.isLocked() && graph != nullptr && ! activeInstances.isEmpty())
-            graph->processBlock (instance, rc, gains, renderPending.exchange (false), false);
+            graph->processBlock (instance, rc, gains, takeRenderPending(), false);
     }
     else
     {
         const juce::ScopedLock sl (lock);
 
         if (graph != nullptr && ! activeInstances.isEmpty())
-            graph->processBlock (instance, rc, gains, renderPending.exchange (false), shared);
+            graph->processBlock (instance, rc, gains, takeRenderPending(), shared);
     }
 
     instance.previousGains = gains;

@@ -144,10 +144,19 @@ public:
     */
     int getLatencySamples (double rate) const;
 
-    /** Set once per block by the audio callback (or by an instance when rendering
-        offline): the first instance that processes the rack then renders its graph.
+    /** Set by an instance when rendering offline: the first instance that processes the
+        rack then renders its graph.
     */
     void setRenderPending() noexcept                    { renderPending = true; }
+
+    /** The count of live blocks kept by the edit's rack type list: each time it moves on,
+        the first instance that processes the rack renders its graph.
+    */
+    void setBlockCounter (std::shared_ptr<const std::atomic<juce::uint32>> counter) noexcept
+    {
+        blockCounter = std::move (counter);
+        lastBlockSeen = blockCounter != nullptr ? blockCounter->load() : 0;
+    }
 
     //==============================================================================
     /** Brings another track's audio into a plug-in of the rack: an instance of the rack
@@ -226,6 +235,11 @@ private:
     double sampleRate = 44100.0;
     int blockSize = 512;
     std::atomic<bool> renderPending { false };
+    std::shared_ptr<const std::atomic<juce::uint32>> blockCounter;
+    juce::uint32 lastBlockSeen = 0;   // under lock
+
+    /** Whether this block's first instance is processing (called under lock). */
+    bool takeRenderPending() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (RackFilterType)
 };

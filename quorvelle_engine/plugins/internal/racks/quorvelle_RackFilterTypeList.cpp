@@ -26,6 +26,7 @@ struct RackFilterTypeList::ValueTreeList  : public ValueTreeObjectList<RackFilte
     RackFilterType* createNewObject (const juce::ValueTree& v) override
     {
         auto* type = new RackFilterType (list.edit, v);
+        type->setBlockCounter (list.blockCounter);
         type->incReferenceCount();
         return type;
     }
@@ -190,14 +191,7 @@ bool RackFilterTypeList::saveRackFile (RackFilterType& type, const juce::File& f
 
 void RackFilterTypeList::markAllRenderPending() noexcept
 {
-    if (rackTypes == nullptr)
-        return;
-
-    // The message thread holds this lock only while it changes the array.
-    const juce::ScopedLock sl (rackTypes->listLock);
-
-    for (auto* t : rackTypes->objectArray)
-        t->setRenderPending();
+    blockCounter->fetch_add (1, std::memory_order_release);
 }
 
 RackFilterTypeList* getRackList (const Edit& edit) noexcept

@@ -12,8 +12,8 @@ namespace quorvelle_engine
     Rack instances find their type here by id; rack files (".qvlrack") enter the edit
     through importRackFiles.
 
-    The list's array is changed on the message thread under `arrayLock`; the audio
-    callback walks it under the same lock to mark every rack type for its next block.
+    The list's array is changed on the message thread under its lock; the audio callback
+    never takes it: it moves on a block count that the list's rack types share.
 */
 class RackFilterTypeList
 {
@@ -58,7 +58,7 @@ public:
     /** Writes a rack's state without automation to a rack file. */
     static bool saveRackFile (RackFilterType&, const juce::File&);
 
-    /** Marks every rack type for its next block (audio thread: takes only `arrayLock`). */
+    /** Marks every rack type for its next block (audio thread: takes no lock). */
     void markAllRenderPending() noexcept;
 
     Edit& edit;
@@ -66,6 +66,7 @@ public:
 
 private:
     struct ValueTreeList;
+    std::shared_ptr<std::atomic<juce::uint32>> blockCounter { std::make_shared<std::atomic<juce::uint32>> (0u) };
     std::unique_ptr<ValueTreeList> rackTypes;
 
     JUCE_DECLARE_NON_COPYABLE (RackFilterTypeList)

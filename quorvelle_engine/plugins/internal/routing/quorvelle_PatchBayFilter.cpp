@@ -152,7 +152,7 @@ void PatchBayFilter::applyToBuffer (const AudioRenderContext& rc)
     }
 
     // The block always leaves with two channels; the storage is kept where it can be.
-    dest->setSize (2, dest->getNumSamples(), true, false, true);
+    makeBufferStereo (*dest, s, n);
 
     if (! anyAdded)
     {

@@ -83,7 +83,12 @@ public:
                     bool markRack = true)
     {
         if (auto* r = dynamic_cast<RackFilter*> (&f); r != nullptr && markRack && r->getRackType() != nullptr)
-            r->getRackType()->setRenderPending();
+        {
+            if (auto* list = getRackList (r->edit))
+                list->markAllRenderPending();
+            else
+                r->getRackType()->setRenderPending();
+        }
 
         AudioRenderContext rc { playHead, { streamTime, streamTime + num / sampleRate }, &b, start, num, midi };
         f.applyToBuffer (rc);
