@@ -473,8 +473,7 @@ void HorizontalLevelMeterComp::paint (juce::Graphics& g)
 
     if (showPeakText)
     {
-        g.setFont (juce::Font (juce::jlimit (0.1f, 10000.0f, 0.45f * (float) h), juce::Font::bold));
-        g.setColour (schemeColours.red);
+        const juce::Font font (juce::jlimit (0.1f, 10000.0f, 0.45f * (float) h), juce::Font::bold);
         const auto now = clock();
 
         for (int ch = 0; ch < (stereo ? 2 : 1); ++ch)
@@ -485,7 +484,19 @@ void HorizontalLevelMeterComp::paint (juce::Graphics& g)
             {
                 const auto area = ! stereo ? juce::Rectangle<int> (0, 0, w, h)
                                            : juce::Rectangle<int> (0, ch * (h / 2), w, h / 2);
-                g.drawText (getGainDbText (held, 2, -100.0f), area, juce::Justification::centred, false);
+                // The text sits over the green bar: a rim of the meter's background
+                // keeps it readable in either scheme.
+                juce::GlyphArrangement glyphs;
+                glyphs.addLineOfText (font, getGainDbText (held, 2, -100.0f), 0.0f, 0.0f);
+                glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), (float) area.getX(), (float) area.getY(),
+                                      (float) area.getWidth(), (float) area.getHeight(), juce::Justification::centred);
+                juce::Path text;
+                glyphs.createPath (text);
+
+                g.setColour (backgroundColour.withAlpha (1.0f));
+                g.strokePath (text, juce::PathStrokeType (2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+                g.setColour (schemeColours.red);
+                g.fillPath (text);
             }
         }
     }

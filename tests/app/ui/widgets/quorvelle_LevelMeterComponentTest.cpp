@@ -3,6 +3,7 @@
 
 #include "../quorvelle_LookAndFeelTestSupport.h"
 
+#include <ui/ColourScheme.h>
 #include <ui/widgets/LevelMeterComponent.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -314,6 +315,36 @@ TEST_F (LevelMeterTest, AMonoHorizontalMeterAlwaysDrawsItsHoldMarkAndCanPrintIt)
     EXPECT_COLOUR_NEAR (image.getPixelAt (145, 2), green);      // the bar's last column
     EXPECT_COLOUR_NEAR (image.getPixelAt (147, 2), green);      // the hold mark at 146..147
     EXPECT_COLOUR_NEAR (image.getPixelAt (150, 2), juce::Colours::black);
+}
+
+TEST_F (LevelMeterTest, ThePrintedPeakIsRimmedInTheBackgroundSoItReadsOverTheBar)
+{
+    ColourScheme defaults;
+    getDefaultColours (defaults.colours);
+    applyColourScheme (defaults);
+
+    LevelMeasurer m;
+    HorizontalLevelMeterComp meter (m, "Meter", false, true);
+    const auto background = juce::Colour (0xff202830);
+    meter.backgroundColour = background;
+    meter.setSize (300, 30);
+
+    feed (m, 0.9f);             // -0.92 dB: the bar runs under the whole text
+    meter.updateLevels();
+    const auto image = paintComponent (meter);
+
+    // Over the bar, the text's rim shows the background; the red of the text is there too.
+    int rim = 0, red = 0;
+    for (int y = 2; y < 28; ++y)
+        for (int x = 110; x < 190; ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            rim += coloursMatch (c, background, 12) ? 1 : 0;
+            red += coloursMatch (c, schemeColours.red, 30) ? 1 : 0;
+        }
+
+    EXPECT_GT (rim, 30);
+    EXPECT_GT (red, 30);
 }
 
 TEST_F (LevelMeterTest, HoldAndDecayComeFromTheUserSettingsWithZeroMeaningTheDefault)

@@ -4,7 +4,12 @@
 
 #include "../../quorvelle_XTestSupport.h"
 
+#include <ui/widgets/BigHorizontalLevelMeterHolder.h>
 #include <ui/widgets/FloatingControls.h>
+#include <ui/widgets/ImageChooser.h>
+#include <ui/widgets/PopupHelp.h>
+#include <ui/widgets/StandardDialogueBox.h>
+#include <ui/properties/TextPropertyComp.h>
 #include <ui/widgets/HelpTextMarkup.h>
 #include <ui/widgets/ImageLibrary.h>
 #include <ui/widgets/LevelMeterComponent.h>
@@ -16,6 +21,7 @@
 #include <X11/Xlib.h>
 #include <sys/wait.h>
 #include <cstdlib>
+#include <iostream>
 
 using namespace quorvelle_app_test;
 
@@ -63,8 +69,56 @@ namespace
     };
 
     /** The layout the screen test probes (window coordinates). */
-    constexpr int galleryWidth = 760, galleryHeight = 520;
+    constexpr int galleryWidth = 1220, galleryHeight = 720;
     const juce::Rectangle<int> stereoMeterArea (20, 300, 24, 200), horizontalMeterArea (60, 470, 300, 30);
+    const juce::Rectangle<int> chooserArea (780, 20, 308, 300), dialogueArea (780, 340, 412, 154),
+                               helpTargetArea (1190, 640, 20, 20);
+    const juce::String helpKey ("looptogglebutton");
+
+    /** Where the bubble of the help key goes beside its target in the gallery. */
+    juce::Rectangle<int> getHelpBubbleArea()
+    {
+        juce::Component window, target;
+        window.setSize (galleryWidth, galleryHeight);
+        window.addChildComponent (target);
+        target.setBounds (helpTargetArea);
+        std::unique_ptr<PopupHelpComponent> bubble (PopupHelp::showBubble (window, target, PopupHelp::getHelpTextForKey (helpKey)));
+        return bubble->getBounds();
+    }
+
+    /** What the gallery's dialogue rows edit: a text row's value. */
+    struct GalleryObject  : public quorvelle_engine::Selectable
+    {
+        ~GalleryObject() override    { notifyListenersOfDeletion(); }
+        juce::String getSelectableDescription() override    { return "Gallery"; }
+    };
+
+    struct GalleryPanel  : public SelectableClassWithPropertyPanel
+    {
+        UIPropertySet createPropertySet (const quorvelle_engine::SelectableList& s) override   { return UIPropertySet (s); }
+        void setProperty (const SetPropertyParams&) override {}
+        juce::var getProperty (const GetPropertyParams&) override   { return "Rows of a dialogue read their values by caption"; }
+    };
+
+    const quorvelle_engine::SelectableClass::ClassInstance<GalleryPanel, GalleryObject> galleryPanelRegistration;
+
+    quorvelle_engine::SelectableList listOf (quorvelle_engine::Selectable* s)
+    {
+        quorvelle_engine::SelectableList list;
+        list.add (s);
+        return list;
+    }
+
+    UIPropertySet makeDialogueRows (GalleryObject& object, quorvelle_engine::LevelMeasurer& measurer)
+    {
+        UIPropertySet set (listOf (&object));
+        set.addTextProperty (PropertyID ("Notes"), "A note$undoredo", 0, 0, 8, 2.0f, 1,
+                             schemeColours.containerBackground, schemeColours.contrastOnContainerColour);
+        auto* meter = new HorizontalLevelMeterComp (measurer, "Big meter", true);
+        meter->backgroundColour = schemeColours.meterBackgroundColour;
+        set.addProperty (new BigHorizontalLevelMeterHolder (meter, true), 0, 1, 8, 3);
+        return set;
+    }
 
     /** One of each widget, with its levels fed from a timer. */
     struct Gallery  : public juce::Component,
@@ -76,8 +130,12 @@ namespace
               menu ("Options<p>", 3, {}), lightButton ("Loop", 3, {}), lit ("Lit", 3, {}),
               icon ("Plus", new juce::Path (plusSign()), 3, {}, -0.5f), flat ("Flat", 4, {}),
               stereoMeter (measurer, "Stereo meter", true), monoMeter (overloadMeasurer, "Mono meter", false),
-              horizontalMeter (measurer, "Horizontal meter", true, true)
+              horizontalMeter (measurer, "Horizontal meter", true, true),
+              library (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("GalleryTrackImages.qvlimages")),
+              chooser ({}, library),
+              dialogue (makeDialogueRows (galleryObject, measurer), 8, 4, { "Cancel", "Apply", "OK" })
         {
+            library.startLoading();
             setName (title);
             setOpaque (true);
 
@@ -98,6 +156,9 @@ namespace
             addAndMakeVisible (volume);
             addAndMakeVisible (wide);
             addAndMakeVisible (spinner);
+            addAndMakeVisible (chooser);
+            addAndMakeVisible (dialogue);
+            addAndMakeVisible (helpTarget);
 
             for (auto* image : { &volumePopupImage, &panPopupImage, &drums, &keyboard })
                 addAndMakeVisible (image);
@@ -145,6 +206,12 @@ namespace
             volumePopupImage.setBounds (430, 100, 84, 300);
             panPopupImage.setBounds (330, 410, 408, 70);
             helpArea = { 540, 100, 200, 260 };
+            chooser.setBounds (chooserArea);
+            dialogue.setBounds (dialogueArea);
+            helpTarget.setBounds (helpTargetArea);
+
+            if (helpBubble == nullptr)
+                helpBubble.reset (PopupHelp::showBubble (*this, helpTarget, PopupHelp::getHelpTextForKey (helpKey)));
 
             // The pop-ups hide themselves when no button is held: show them as pictures.
             volumePopup.setSize (84, 300);
@@ -196,6 +263,12 @@ namespace
         GalleryVolumePopup volumePopup;
         GalleryPanPopup panPopup;
         juce::ImageComponent volumePopupImage, panPopupImage, drums, keyboard;
+        GalleryObject galleryObject;
+        ImageLibrary library;
+        ImageLibrary::ImageChooser chooser;
+        DialogueContentPane dialogue;
+        juce::Component helpTarget;
+        std::unique_ptr<PopupHelpComponent> helpBubble;
         juce::Rectangle<int> helpArea;
         int ticks = 0;
         bool closed = false;
@@ -230,6 +303,10 @@ TEST (WidgetScreenChild, ShowsEveryWidgetUntilClosed)
     gallery.addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasCloseButton
                            | juce::ComponentPeer::windowAppearsOnTaskbar);
     gallery.setVisible (true);
+
+    // The test finds the help bubble where the gallery placed it.
+    if (auto* bubble = gallery.helpBubble.get())
+        std::cout << "BUBBLE " << bubble->getBounds().toString() << std::endl;
 
     const auto end = juce::Time::getMillisecondCounter() + 60000;
 
@@ -304,6 +381,41 @@ TEST (WidgetScreenTest, EveryWidgetShowsInBothSchemes)
         const auto pastBar = shot.getPixelAt (horizontalMeterArea.getX() + 240, horizontalMeterArea.getY() + 4);
         EXPECT_GT (barPixel.getGreen(), barPixel.getRed() + 60) << describe (barPixel);
         EXPECT_FALSE (coloursMatch (barPixel, pastBar, 40)) << describe (pastBar);
+
+        // The chooser: "NONE" in the second cell, a drawing in the ninth (second row).
+        const auto background = shot.getPixelAt (5, galleryHeight - 5);
+        auto inkIn = [&] (juce::Rectangle<int> r, int tolerance)
+        {
+            int count = 0;
+            for (int py = r.getY(); py < r.getBottom(); ++py)
+                for (int px = r.getX(); px < r.getRight(); ++px)
+                    if (! coloursMatch (shot.getPixelAt (px, py), background, tolerance))
+                        ++count;
+            return count;
+        };
+
+        EXPECT_GT (inkIn ({ chooserArea.getX() + 55, chooserArea.getY() + 15, 40, 20 }, 60), 20) << scheme << " NONE";
+        EXPECT_GT (inkIn ({ chooserArea.getX() + 100, chooserArea.getY() + 50, 50, 50 }, 60), 100) << scheme << " drawing";
+        EXPECT_EQ (inkIn ({ chooserArea.getX() + 5, chooserArea.getY() + 5, 10, 10 }, 60), 0) << scheme << " plus cell corner";
+
+        // The dialogue: its button row's top line and gaps; its big meter's left bar.
+        const int buttonTop = dialogueArea.getBottom() - 30;
+        EXPECT_GT (inkIn ({ dialogueArea.getX() + 60, buttonTop, 1, 1 }, 30), 0) << scheme;
+        EXPECT_GT (inkIn ({ dialogueArea.getX() + 137, buttonTop + 10, 1, 1 }, 30), 0) << scheme;
+        EXPECT_EQ (inkIn ({ dialogueArea.getX() + 120, buttonTop + 2, 10, 4 }, 30), 0) << scheme;
+        const auto bigBar = shot.getPixelAt (dialogueArea.getX() + 6 + 2 + 50 + 40, dialogueArea.getY() + 4 + 24 + 36 + 4);
+        EXPECT_GT (bigBar.getGreen(), bigBar.getRed() + 60) << scheme << " " << describe (bigBar);
+
+        // The pop-up help bubble, left of its target: its bold title and its frame.
+        juce::Rectangle<int> bubble;
+        for (auto& line : juce::StringArray::fromLines (output.loadFileAsString()))
+            if (line.startsWith ("BUBBLE "))
+                bubble = juce::Rectangle<int>::fromString (line.fromFirstOccurrenceOf ("BUBBLE ", false, false));
+
+        ASSERT_FALSE (bubble.isEmpty()) << output.loadFileAsString();
+        EXPECT_LE (bubble.getRight(), helpTargetArea.getX());
+        EXPECT_GT (inkIn ({ bubble.getX() + 30, bubble.getY() + 30, 160, 18 }, 60), 40) << scheme << " bubble text";
+        EXPECT_EQ (inkIn ({ bubble.getX() + 2, bubble.getY() + 2, 10, 10 }, 30), 0) << scheme << " outside the outline";
 
         x.requestClose (window);
         EXPECT_TRUE (child.waitForExit (20000)) << output.loadFileAsString();
