@@ -36,6 +36,20 @@ juce::StringArray getAuxBusLabels (const Edit& edit)
     return labels;
 }
 
+juce::String getAuxPluginName (const Edit& edit, int busNumber, const char* namedPrefix, const juce::String& unnamedPrefix)
+{
+    const auto name = EditMidiSync::getAuxBusName (edit, busNumber);
+    return name.isNotEmpty() ? namedPrefix + name : unnamedPrefix + juce::String (busNumber + 1);
+}
+
+juce::ValueTree createAuxFilterState (const char* type, int busNumber)
+{
+    juce::ValueTree v (ModelIds::FILTER);
+    v.setProperty (ModelIds::type, type, nullptr);
+    v.setProperty (ModelIds::busNum, busNumber, nullptr);
+    return v;
+}
+
 //==============================================================================
 AuxReturnFilter::AuxReturnFilter (const AudioFilterCreationInfo& info)
     : AudioFilter (info)
@@ -50,22 +64,17 @@ AuxReturnFilter::~AuxReturnFilter()
 
 juce::ValueTree AuxReturnFilter::create (int bus)
 {
-    juce::ValueTree v (ModelIds::FILTER);
-    v.setProperty (ModelIds::type, xmlTypeName, nullptr);
-    v.setProperty (ModelIds::busNum, bus, nullptr);
-    return v;
+    return createAuxFilterState (xmlTypeName, bus);
 }
 
 juce::String AuxReturnFilter::getName()
 {
-    const auto name = EditMidiSync::getAuxBusName (edit, busNumber.get());
-    return name.isNotEmpty() ? "R:" + name : TRANS("Aux Return") + " #" + juce::String (busNumber.get() + 1);
+    return getAuxPluginName (edit, busNumber.get(), "R:", TRANS("Aux Return") + " #");
 }
 
 juce::String AuxReturnFilter::getShortName()
 {
-    const auto name = EditMidiSync::getAuxBusName (edit, busNumber.get());
-    return name.isNotEmpty() ? "R:" + name : "Ret:" + juce::String (busNumber.get() + 1);
+    return getAuxPluginName (edit, busNumber.get(), "R:", "Ret:");
 }
 
 void AuxReturnFilter::restorePluginStateFromValueTree (const juce::ValueTree& v)

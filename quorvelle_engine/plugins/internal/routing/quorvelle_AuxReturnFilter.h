@@ -63,6 +63,14 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AuxReturnFilter)
 };
 
+/** An aux plug-in's name: the prefix and the edit's name of the bus when it has one,
+    else the other prefix and the bus as shown (from 1).
+*/
+juce::String getAuxPluginName (const Edit&, int busNumber, const char* namedPrefix, const juce::String& unnamedPrefix);
+
+/** A FILTER state of an aux plug-in type on a bus. */
+juce::ValueTree createAuxFilterState (const char* type, int busNumber);
+
 /** "Bus #" + (bus + 1). */
 juce::String getDefaultAuxBusLabel (int busNumber);
 

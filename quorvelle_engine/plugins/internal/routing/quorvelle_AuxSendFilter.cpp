@@ -58,22 +58,17 @@ AuxSendFilter::~AuxSendFilter()
 
 juce::ValueTree AuxSendFilter::create (int bus)
 {
-    juce::ValueTree v (ModelIds::FILTER);
-    v.setProperty (ModelIds::type, xmlTypeName, nullptr);
-    v.setProperty (ModelIds::busNum, bus, nullptr);
-    return v;
+    return createAuxFilterState (xmlTypeName, bus);
 }
 
 juce::String AuxSendFilter::getName()
 {
-    const auto name = EditMidiSync::getAuxBusName (edit, busNumber.get());
-    return name.isNotEmpty() ? "S:" + name : TRANS("Aux Send") + " #" + juce::String (busNumber.get() + 1);
+    return getAuxPluginName (edit, busNumber.get(), "S:", TRANS("Aux Send") + " #");
 }
 
 juce::String AuxSendFilter::getShortName()
 {
-    const auto name = EditMidiSync::getAuxBusName (edit, busNumber.get());
-    return name.isNotEmpty() ? "S:" + name : TRANS("Send") + ":" + juce::String (busNumber.get() + 1);
+    return getAuxPluginName (edit, busNumber.get(), "S:", TRANS("Send") + ":");
 }
 
 juce::String AuxSendFilter::getBusLabel()
