@@ -164,45 +164,41 @@ TEST_F (InsertFilterTest, TheSendNodePlaysTheChainsBlockIntoItsDevice)
     auto& dm = startDevices (false);
     dm.midiOutputs[0]->setEnabled (true);
 
-    // Audio: the chain's block reaches the device, the chain itself is silent.
+    // One block of the chain through an insert sending to a device, and what the
+    // device's node then plays; the chain itself is left silent either way.
+    auto sendThrough = [&] (OutputDevice& device, bool chainTwice, juce::AudioBuffer<float>& played, MidiMessageArray& playedMidi)
     {
-        auto& f = makeInsert (dm.waveOutputs[0]->getName(), {});
-        std::unique_ptr<AudioNode> node (f.createSendAudioNode (*dm.waveOutputs[0]));
+        auto& f = makeInsert (device.getName(), {});
+        std::unique_ptr<AudioNode> node (f.createSendAudioNode (device));
         ASSERT_NE (node, nullptr);
 
-        juce::AudioBuffer<float> chain, played;
-        MidiMessageArray chainMidi, playedMidi;
+        juce::AudioBuffer<float> chain;
+        MidiMessageArray chainMidi;
         runChain (f, chain, chainMidi);
         EXPECT_EQ (chain.getMagnitude (0, block), 0.0f);
         EXPECT_TRUE (chainMidi.isEmpty());
 
         // The chain reaching the insert again in the same block sends nothing more.
-        f.applyToBuffer ({ playHead, { streamTime, streamTime + block / 44100.0 }, &chain, 0, block, &chainMidi });
+        if (chainTwice)
+            f.applyToBuffer ({ playHead, { streamTime, streamTime + block / 44100.0 }, &chain, 0, block, &chainMidi });
 
         playSendNode (*node, played, playedMidi);
-        EXPECT_FLOAT_EQ (played.getSample (0, 100), 0.1f);
-        EXPECT_FLOAT_EQ (played.getSample (1, 100), 0.2f);
-        EXPECT_TRUE (playedMidi.isEmpty());
-    }
+    };
 
-    // MIDI: the messages move to the MIDI device with their times; the audio is cleared.
-    {
-        auto& f = makeInsert ("Synth A", {});
-        std::unique_ptr<AudioNode> node (f.createSendAudioNode (*dm.midiOutputs[0]));
-        ASSERT_NE (node, nullptr);
+    // Audio: the chain's block reaches the device.
+    juce::AudioBuffer<float> played;
+    MidiMessageArray playedMidi;
+    sendThrough (*dm.waveOutputs[0], true, played, playedMidi);
+    EXPECT_FLOAT_EQ (played.getSample (0, 100), 0.1f);
+    EXPECT_FLOAT_EQ (played.getSample (1, 100), 0.2f);
+    EXPECT_TRUE (playedMidi.isEmpty());
 
-        juce::AudioBuffer<float> chain, played;
-        MidiMessageArray chainMidi, playedMidi;
-        runChain (f, chain, chainMidi);
-        EXPECT_EQ (chain.getMagnitude (0, block), 0.0f);
-        EXPECT_TRUE (chainMidi.isEmpty());
-
-        playSendNode (*node, played, playedMidi);
-        ASSERT_EQ (playedMidi.size(), 2);
-        EXPECT_TRUE (playedMidi[0].isNoteOn());
-        EXPECT_EQ (playedMidi[0].getTimeStamp(), 3.0);
-        EXPECT_TRUE (playedMidi[1].isNoteOff());
-        EXPECT_EQ (playedMidi[1].getTimeStamp(), 200.0);
-        EXPECT_EQ (played.getMagnitude (0, block), 0.0f);
-    }
+    // MIDI: the messages move to the MIDI device with their times; no audio goes.
+    sendThrough (*dm.midiOutputs[0], false, played, playedMidi);
+    ASSERT_EQ (playedMidi.size(), 2);
+    EXPECT_TRUE (playedMidi[0].isNoteOn());
+    EXPECT_EQ (playedMidi[0].getTimeStamp(), 3.0);
+    EXPECT_TRUE (playedMidi[1].isNoteOff());
+    EXPECT_EQ (playedMidi[1].getTimeStamp(), 200.0);
+    EXPECT_EQ (played.getMagnitude (0, block), 0.0f);
 }
