@@ -19,48 +19,6 @@ using namespace quorvelle_test;
 
 namespace
 {
-    /** Runs a JACK command-line tool against the test's own server. */
-    juce::String runJackTool (const juce::StringArray& args)
-    {
-        juce::ChildProcess p;
-
-        if (! p.start (args, juce::ChildProcess::wantStdOut))
-            return {};
-
-        auto out = p.readAllProcessOutput();
-        p.waitForProcessToFinish (5000);
-        return out;
-    }
-
-    /** Runs a JACK command-line tool; true when it succeeded. */
-    bool runJackCommand (const juce::StringArray& args)
-    {
-        juce::ChildProcess p;
-
-        if (! p.start (args, juce::ChildProcess::wantStdOut))
-            return false;
-
-        p.readAllProcessOutput();
-        return p.waitForProcessToFinish (5000) && p.getExitCode() == 0;
-    }
-
-    /** The engine's own port whose name ends with the suffix ("out_1", "in_2"). A tool
-        can fail to reach the server on a loaded machine, so it is asked a few times.
-    */
-    juce::String findOwnPort (const juce::String& suffix)
-    {
-        for (int attempt = 0; attempt < 20; ++attempt)
-        {
-            for (auto& line : juce::StringArray::fromLines (runJackTool ({ "/usr/bin/jack_lsp" })))
-                if (line.trim().endsWith (":" + suffix) && ! line.startsWith ("system:"))
-                    return line.trim();
-
-            juce::Thread::sleep (100);
-        }
-
-        return {};
-    }
-
     struct AudioCallbackJackTest  : public PlaybackTest
     {
         void SetUp() override
@@ -103,11 +61,10 @@ namespace
         {
             for (int i = 1; i <= 2; ++i)
             {
-                const auto out = findOwnPort ("out_" + juce::String (i));
-                const auto in = findOwnPort ("in_" + juce::String (i));
+                const auto out = JackServer::findEnginePort ("out_" + juce::String (i));
+                const auto in = JackServer::findEnginePort ("in_" + juce::String (i));
                 ASSERT_TRUE (out.isNotEmpty() && in.isNotEmpty()) << "the engine's JACK ports were not found";
-                for (int attempt = 0; attempt < 10 && ! runJackCommand ({ "/usr/bin/jack_connect", out, in }); ++attempt)
-                    juce::Thread::sleep (200);
+                JackServer::connectPorts (out, in);
             }
         }
 

@@ -75,28 +75,6 @@ namespace
         juce::int64 samplesSent = 0;   // the process thread's own
     };
 
-    /** The engine's own input port whose name ends with the suffix. */
-    juce::String findEnginePort (const juce::String& suffix)
-    {
-        for (int attempt = 0; attempt < 20; ++attempt)
-        {
-            juce::ChildProcess p;
-
-            if (p.start (juce::StringArray { "/usr/bin/jack_lsp" }, juce::ChildProcess::wantStdOut))
-            {
-                for (auto& line : juce::StringArray::fromLines (p.readAllProcessOutput()))
-                    if (line.trim().endsWith (":" + suffix) && ! line.startsWith ("system:") && ! line.startsWith ("qvfeed:"))
-                        return line.trim();
-
-                p.waitForProcessToFinish (5000);
-            }
-
-            juce::Thread::sleep (100);
-        }
-
-        return {};
-    }
-
     /** Per block that reached the engine: its stream time and the ramp step of its first
         input sample. Written by the audio thread, read after the device is closed.
     */
@@ -154,7 +132,7 @@ TEST_F (PlaybackTest, ARecordingThroughJackHoldsWhatWasSentAfterTheReportedLaten
 
     FeedingClient feed (lib);
     ASSERT_TRUE (feed.active) << "the feeding client did not start";
-    const auto enginePort = findEnginePort ("in_1");
+    const auto enginePort = JackServer::findEnginePort ("in_1");
     ASSERT_TRUE (enginePort.isNotEmpty());
     ASSERT_TRUE (feed.connectTo (enginePort));
 

@@ -81,7 +81,7 @@ bool JackServer::canConnect() const
     return true;
 }
 
-bool JackServer::start (int sampleRate, int periodSize)
+bool JackServer::start (int sampleRate, int periodSize, int numPorts)
 {
     if (pid > 0 || ! isInstalled())
         return pid > 0;
@@ -102,6 +102,7 @@ bool JackServer::start (int sampleRate, int periodSize)
 
     const std::string name = serverName.toStdString();
     const std::string rate = std::to_string (sampleRate), period = std::to_string (periodSize);
+    const std::string ports = std::to_string (numPorts);
 
     pid = fork();
 
@@ -115,7 +116,8 @@ bool JackServer::start (int sampleRate, int periodSize)
         }
 
         execl (jackdPath, jackdPath, "--no-realtime", "-n", name.c_str(),
-               "-d", "dummy", "-r", rate.c_str(), "-p", period.c_str(), (char*) nullptr);
+               "-d", "dummy", "-r", rate.c_str(), "-p", period.c_str(),
+               "-C", ports.c_str(), "-P", ports.c_str(), (char*) nullptr);
         _exit (127);
     }
 
@@ -165,6 +167,48 @@ void JackServer::stop()
     kill (pid, SIGKILL);
     waitpid (pid, nullptr, 0);
     pid = -1;
+}
+
+//==============================================================================
+juce::String JackServer::findEnginePort (const juce::String& suffix)
+{
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        juce::ChildProcess p;
+
+        if (p.start (juce::StringArray { "/usr/bin/jack_lsp" }, juce::ChildProcess::wantStdOut))
+        {
+            for (auto& line : juce::StringArray::fromLines (p.readAllProcessOutput()))
+                if (line.trim().endsWith (":" + suffix) && ! line.startsWith ("system:") && ! line.startsWith ("qvfeed:"))
+                    return line.trim();
+
+            p.waitForProcessToFinish (5000);
+        }
+
+        juce::Thread::sleep (100);
+    }
+
+    return {};
+}
+
+bool JackServer::connectPorts (const juce::String& source, const juce::String& destination)
+{
+    for (int attempt = 0; attempt < 10; ++attempt)
+    {
+        juce::ChildProcess p;
+
+        if (p.start (juce::StringArray { "/usr/bin/jack_connect", source, destination }, juce::ChildProcess::wantStdOut))
+        {
+            p.readAllProcessOutput();
+
+            if (p.waitForProcessToFinish (5000) && p.getExitCode() == 0)
+                return true;
+        }
+
+        juce::Thread::sleep (200);
+    }
+
+    return false;
 }
 
 } // namespace quorvelle_test

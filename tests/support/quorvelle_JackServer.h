@@ -21,12 +21,24 @@ public:
     /** True when the jackd program and the JACK client library are installed. */
     static bool isInstalled();
 
-    /** Starts the server and waits until a client can connect; false on failure. */
-    bool start (int sampleRate = 44100, int periodSize = 512);
+    /** Starts the server and waits until a client can connect; false on failure. The
+        dummy backend gets that many capture and playback ports.
+    */
+    bool start (int sampleRate = 44100, int periodSize = 512, int numPorts = 2);
 
     void stop();
 
     const juce::String& getServerName() const noexcept   { return serverName; }
+
+    /** The full name of the engine's own port whose name ends with ":" + suffix ("out_1",
+        "in_2"), or empty. Ports of the server itself and of test feeders ("qvfeed") are
+        skipped. A tool can fail to reach the server on a loaded machine, so it is asked
+        a few times.
+    */
+    static juce::String findEnginePort (const juce::String& suffix);
+
+    /** Wires an output port into an input port (a few tries); true when it took. */
+    static bool connectPorts (const juce::String& source, const juce::String& destination);
 
 private:
     bool canConnect() const;

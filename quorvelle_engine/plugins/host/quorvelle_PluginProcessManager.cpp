@@ -43,8 +43,46 @@ private:
     PluginProcessManager& owner;
 };
 
+namespace
+{
+    /** Whether a child of this process has ended: exited, killed (a zombie not reaped
+        yet) or already reaped. It is not reaped here.
+    */
+    bool childHasEnded (int pid) noexcept
+    {
+        siginfo_t info {};
+
+        if (::waitid (P_PID, (id_t) pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+            return errno == ECHILD;
+
+        return info.si_pid == pid;
+    }
+
+    /** Reaps a child that was sent SIGKILL, waiting at most the time given for it to go;
+        false when it was still there at the end.
+    */
+    bool reapChild (int pid, int timeoutMs) noexcept
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        for (;;)
+        {
+            int status = 0;
+            const auto r = ::waitpid (pid, &status, WNOHANG);
+
+            if (r == pid || (r < 0 && errno != EINTR))
+                return true;
+
+            if (juce::Time::getMillisecondCounter() >= end)
+                return false;
+
+            juce::Thread::sleep (2);
+        }
+    }
+}
+
 /** Notices the child's end at once, whatever the framework's connection makes of it:
-    asks the system every 20 ms whether the process has exited, without reaping it.
+    asks the system every 20 ms whether the process has ended, without reaping it.
 */
 class PluginProcessManager::ChildWatcher  : public juce::Thread
 {
@@ -64,9 +102,7 @@ public:
     {
         while (! threadShouldExit())
         {
-            siginfo_t info {};
-
-            if (::waitid (P_PID, (id_t) pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+            if (childHasEnded (pid))
             {
                 owner.handleConnectionLostFromChild();
                 return;
@@ -248,8 +284,8 @@ void PluginProcessManager::stopChildProcess()
 
     killVerifiedChild();
     masterProcess.reset();
+    reapChildProcess();
     channel.reset();
-    childProcessId = 0;
 }
 
 void PluginProcessManager::restartChildProcess()
@@ -302,6 +338,16 @@ void PluginProcessManager::killVerifiedChild() noexcept
 
     if (pid > 0 && isOwnChild (pid))
         ::kill (pid, SIGKILL);
+}
+
+void PluginProcessManager::reapChildProcess() noexcept
+{
+    const int pid = childProcessId.exchange (0);
+
+    // Only this process's own child is waited for; a child that will not go in time
+    // (stuck in the kernel) is left for the system rather than holding up the edit.
+    if (pid > 0 && isOwnChild (pid) && ! reapChild (pid, reapTimeoutMs))
+        writeErrorLine ("The plugin host process " + juce::String (pid) + " did not end when it was killed");
 }
 
 //==============================================================================

@@ -104,6 +104,9 @@ public:
     /** How long the child has to attach after it was started. */
     static std::atomic<int> startTimeoutMs;
 
+    /** How long the ending of a child waits for the killed process to go. */
+    static constexpr int reapTimeoutMs = 2000;
+
     /** The delay before a lost child is replaced. */
     static constexpr int restartDelayMs = 3000;
 
@@ -122,6 +125,7 @@ private:
     void handleChildLost();
     void stopChildProcess();
     void killVerifiedChild() noexcept;
+    void reapChildProcess() noexcept;
     bool isOwnChild (int pid) const noexcept;
 
     std::unique_ptr<SharedMemoryChannel> channel;

@@ -5,15 +5,13 @@
 #include <boost/interprocess/managed_shared_memory.hpp>
 #include <boost/interprocess/permissions.hpp>
 #include <boost/interprocess/shared_memory_object.hpp>
-#include <boost/interprocess/sync/interprocess_condition.hpp>
-#include <boost/interprocess/sync/interprocess_mutex.hpp>
-#include <boost/interprocess/sync/scoped_lock.hpp>
-#include <boost/date_time/posix_time/posix_time_types.hpp>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <dirent.h>
+#include <pthread.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,32 +30,43 @@ namespace
     constexpr const char* headerObjectName = "SegmentHeader";
     constexpr const char* lanesObjectName = "CallLanes";
 
-    /** How long one wait on a lane's condition lasts at most, so that a wake-up lost
-        to a peer that died holding the lane's lock costs no more than this.
+    /** How long one wait on a lane's condition lasts at most, so that a flag set
+        without a wake-up (the channel closed by a watcher) is seen within this time.
     */
     constexpr int waitSliceMs = 20;
 
-    boost::posix_time::ptime deadlineIn (int ms)
+    using Deadline = timespec;
+
+    Deadline deadlineIn (int ms) noexcept
     {
-        return boost::posix_time::microsec_clock::universal_time() + boost::posix_time::milliseconds (std::max (0, ms));
+        timespec t {};
+        ::clock_gettime (CLOCK_MONOTONIC, &t);
+        const auto ns = (long long) t.tv_nsec + (long long) std::max (0, ms) * 1000000LL;
+        t.tv_sec += (time_t) (ns / 1000000000LL);
+        t.tv_nsec = (long) (ns % 1000000000LL);
+        return t;
     }
 
-    boost::posix_time::ptime nextSlice (const boost::posix_time::ptime& deadline)
+    bool isBefore (const Deadline& a, const Deadline& b) noexcept
     {
-        return std::min (deadline, deadlineIn (waitSliceMs));
+        return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
     }
 
-    bool hasPassed (const boost::posix_time::ptime& deadline)
+    Deadline nextSlice (const Deadline& deadline) noexcept
     {
-        return boost::posix_time::microsec_clock::universal_time() >= deadline;
+        const auto slice = deadlineIn (waitSliceMs);
+        return isBefore (slice, deadline) ? slice : deadline;
     }
 
+    bool hasPassed (const Deadline& deadline) noexcept
+    {
+        return ! isBefore (deadlineIn (0), deadline);
+    }
     std::size_t capacityOfLane (int lane) noexcept
     {
         return lane == 0 ? SharedMemoryChannel::controlCapacity : SharedMemoryChannel::audioCapacity;
     }
 
-    using LaneLock = bi::scoped_lock<bi::interprocess_mutex>;
 }
 
 //==============================================================================
@@ -71,10 +80,76 @@ struct SegmentHeader
     std::uint64_t laneDataOffsets[SharedMemoryChannel::numLanes] {};
 };
 
+//==============================================================================
+/** A lane's lock and its two conditions, shared by both processes. The lock is robust:
+    when the process that holds it dies (a plug-in host child killed in the middle of
+    taking a request), the next one to lock it is told so instead of waiting for ever,
+    and the channel counts as closed from then on.
+*/
+struct LaneSync
+{
+    /** yes: held; timedOut: not held; ownerDied: held, after its holder died inside;
+        broken: not held, and the lock can never be taken again.
+    */
+    enum class Locked { yes, timedOut, ownerDied, broken };
+
+    LaneSync() noexcept
+    {
+        pthread_mutexattr_t ma;
+        ::pthread_mutexattr_init (&ma);
+        ::pthread_mutexattr_setpshared (&ma, PTHREAD_PROCESS_SHARED);
+        ::pthread_mutexattr_setrobust (&ma, PTHREAD_MUTEX_ROBUST);
+        ::pthread_mutex_init (&mutex, &ma);
+        ::pthread_mutexattr_destroy (&ma);
+
+        pthread_condattr_t ca;
+        ::pthread_condattr_init (&ca);
+        ::pthread_condattr_setpshared (&ca, PTHREAD_PROCESS_SHARED);
+        ::pthread_condattr_setclock (&ca, CLOCK_MONOTONIC);
+        ::pthread_cond_init (&requestPosted, &ca);
+        ::pthread_cond_init (&replyPosted, &ca);
+        ::pthread_condattr_destroy (&ca);
+    }
+
+    /** Locks before the deadline. With ownerDied the lock is held and usable again. */
+    Locked lockUntil (const Deadline& deadline) noexcept
+    {
+        return resultOf (::pthread_mutex_clocklock (&mutex, CLOCK_MONOTONIC, &deadline));
+    }
+
+    /** Waits on a condition until it is signalled or the deadline passes; the lock is
+        held again on return whatever the result.
+    */
+    Locked waitUntil (pthread_cond_t& condition, const Deadline& deadline) noexcept
+    {
+        const auto r = ::pthread_cond_clockwait (&condition, &mutex, CLOCK_MONOTONIC, &deadline);
+        return r == ETIMEDOUT ? Locked::yes : resultOf (r);
+    }
+
+    void unlock() noexcept                          { ::pthread_mutex_unlock (&mutex); }
+
+    pthread_mutex_t mutex;
+    pthread_cond_t requestPosted, replyPosted;
+
+private:
+    Locked resultOf (int r) noexcept
+    {
+        if (r == 0)
+            return Locked::yes;
+
+        if (r == EOWNERDEAD)
+        {
+            ::pthread_mutex_consistent (&mutex);
+            return Locked::ownerDied;
+        }
+
+        return r == ETIMEDOUT ? Locked::timedOut : Locked::broken;
+    }
+};
+
 struct CallLane
 {
-    bi::interprocess_mutex mutex;
-    bi::interprocess_condition requestPosted, replyPosted;
+    LaneSync sync;
     std::atomic<std::uint32_t> requestSequence { 0 }, replySequence { 0 };
     std::atomic<std::int32_t> executing { 0 };
     std::int32_t type = 0;
@@ -359,18 +434,16 @@ void SharedMemoryChannel::close() noexcept
     {
         auto& lane = lanes[i];
 
-        try
+        // A lock that the other end keeps (it is stopped, or busy for long) is not
+        // waited for: the waiters see the flag at the end of their current slice.
+        const auto lockResult = lane.sync.lockUntil (deadlineIn (waitSliceMs));
+
+        if (lockResult == LaneSync::Locked::yes || lockResult == LaneSync::Locked::ownerDied)
         {
-            // A lock held by a peer that died is never released: the waiters then see
-            // the flag at the end of their current slice.
-            if (lane.mutex.timed_lock (deadlineIn (waitSliceMs)))
-            {
-                lane.requestPosted.notify_all();
-                lane.replyPosted.notify_all();
-                lane.mutex.unlock();
-            }
+            ::pthread_cond_broadcast (&lane.sync.requestPosted);
+            ::pthread_cond_broadcast (&lane.sync.replyPosted);
+            lane.sync.unlock();
         }
-        catch (...) {}
     }
 }
 
@@ -406,26 +479,29 @@ SharedMemoryChannel::Call::Call (SharedMemoryChannel& c, int index, Milliseconds
     }
 
     lane = &c.lanes[index];
+    const auto lockResult = lane->sync.lockUntil (deadlineIn (timeout));
+    locked = lockResult == LaneSync::Locked::yes || lockResult == LaneSync::Locked::ownerDied;
 
-    try
+    if (lockResult == LaneSync::Locked::ownerDied || lockResult == LaneSync::Locked::broken)
     {
-        locked = lane->mutex.timed_lock (deadlineIn (timeout));
+        // The child died inside the lane: nothing more will come from it.
+        c.header->closed = true;
+        result = CallResult::closed;
     }
-    catch (...)
+    else if (! locked)
     {
-        locked = false;
-    }
-
-    if (! locked)
         result = CallResult::timedOut;
+    }
     else if (lane->requestSequence.load() != lane->replySequence.load())
+    {
         result = CallResult::busy;
+    }
 }
 
 SharedMemoryChannel::Call::~Call()
 {
     if (locked)
-        lane->mutex.unlock();
+        lane->sync.unlock();
 }
 
 char* SharedMemoryChannel::Call::getRequestData() const noexcept    { return isOpen() ? channel.laneData[laneIndex] : nullptr; }
@@ -456,39 +532,25 @@ CallResult SharedMemoryChannel::Call::send (HostCall type, std::int64_t pluginID
     sequence = lane->requestSequence.load() + 1;
     lane->requestSequence = sequence;
 
-    try
+    ::pthread_cond_signal (&lane->sync.requestPosted);
+
+    while (lane->replySequence.load() != sequence)
     {
-        // From here the lock object holds the lane: an exception unlocks it once.
-        LaneLock lock (lane->mutex, bi::accept_ownership);
-        locked = false;
+        if (channel.isClosed())
+            return result = CallResult::closed;
 
-        lane->requestPosted.notify_one();
+        if (hasPassed (deadline))
+            return result = CallResult::timedOut;
 
-        while (lane->replySequence.load() != sequence)
+        const auto waited = lane->sync.waitUntil (lane->sync.replyPosted, nextSlice (deadline));
+
+        if (waited == LaneSync::Locked::ownerDied || waited == LaneSync::Locked::broken)
         {
-            if (channel.isClosed())
-            {
-                lock.release();
-                locked = true;
-                return result = CallResult::closed;
-            }
-
-            if (hasPassed (deadline))
-            {
-                lock.release();
-                locked = true;
-                return result = CallResult::timedOut;
-            }
-
-            lane->replyPosted.timed_wait (lock, nextSlice (deadline));
+            // A broken lock is no longer held: it must not be given back.
+            locked = waited == LaneSync::Locked::ownerDied;
+            channel.header->closed = true;
+            return result = CallResult::closed;
         }
-
-        lock.release();
-        locked = true;
-    }
-    catch (...)
-    {
-        return result = CallResult::timedOut;
     }
 
     // The reply's fields are the child's: a size beyond the lane breaks the channel.
@@ -507,52 +569,69 @@ bool SharedMemoryChannel::takeRequest (int index, Milliseconds waitMs, Request& 
     auto& lane = lanes[index];
     const auto deadline = deadlineIn (waitMs);
 
-    try
-    {
-        if (! lane.mutex.timed_lock (deadline))
-            return false;
+    const auto lockResult = lane.sync.lockUntil (deadline);
 
-        LaneLock lock (lane.mutex, bi::accept_ownership);
+    if (lockResult == LaneSync::Locked::broken)
+        header->closed = true;
 
-        while (lane.requestSequence.load() == lastTaken[index] && ! isClosed() && ! hasPassed (deadline))
-            lane.requestPosted.timed_wait (lock, nextSlice (deadline));
-
-        const auto sequence = lane.requestSequence.load();
-
-        if (sequence == lastTaken[index] || isClosed())
-            return false;
-
-        lastTaken[index] = sequence;
-        r.type = (HostCall) lane.type;
-        r.pluginID = lane.pluginID;
-        r.data = laneData[index];
-        r.size = (std::size_t) std::min<std::uint64_t> (lane.requestSize, capacityOfLane (index));
-        lane.executing = 1;
-        return true;
-    }
-    catch (...)
-    {
+    if (lockResult == LaneSync::Locked::timedOut || lockResult == LaneSync::Locked::broken)
         return false;
+
+    // Whatever happens below, the lane is given back on the way out.
+    struct Unlocker
+    {
+        ~Unlocker()     { if (held) sync.unlock(); }
+        LaneSync& sync;
+        bool held = true;
+    } unlocker { lane.sync };
+
+    // The parent died holding the lane: the channel is over.
+    if (lockResult == LaneSync::Locked::ownerDied)
+        header->closed = true;
+
+    while (lane.requestSequence.load() == lastTaken[index] && ! isClosed() && ! hasPassed (deadline))
+    {
+        const auto waited = lane.sync.waitUntil (lane.sync.requestPosted, nextSlice (deadline));
+
+        if (waited == LaneSync::Locked::ownerDied || waited == LaneSync::Locked::broken)
+        {
+            unlocker.held = waited == LaneSync::Locked::ownerDied;
+            header->closed = true;
+        }
     }
+
+    const auto sequence = lane.requestSequence.load();
+
+    if (sequence == lastTaken[index] || isClosed())
+        return false;
+
+    lastTaken[index] = sequence;
+    r.type = (HostCall) lane.type;
+    r.pluginID = lane.pluginID;
+    r.data = laneData[index];
+    r.size = (std::size_t) std::min<std::uint64_t> (lane.requestSize, capacityOfLane (index));
+    lane.executing = 1;
+    return true;
 }
 
 void SharedMemoryChannel::postReply (int index, std::int32_t status, std::size_t size) noexcept
 {
     auto& lane = lanes[index];
 
-    try
-    {
-        if (! lane.mutex.timed_lock (deadlineIn (1000)))
-            return;
+    const auto lockResult = lane.sync.lockUntil (deadlineIn (1000));
 
-        lane.status = status;
-        lane.replySize = size;   // checked by the parent
-        lane.executing = 0;
-        lane.replySequence = lastTaken[index];
-        lane.replyPosted.notify_all();
-        lane.mutex.unlock();
-    }
-    catch (...) {}
+    if (lockResult == LaneSync::Locked::ownerDied || lockResult == LaneSync::Locked::broken)
+        header->closed = true;
+
+    if (lockResult == LaneSync::Locked::timedOut || lockResult == LaneSync::Locked::broken)
+        return;
+
+    lane.status = status;
+    lane.replySize = size;   // checked by the parent
+    lane.executing = 0;
+    lane.replySequence = lastTaken[index];
+    ::pthread_cond_broadcast (&lane.sync.replyPosted);
+    lane.sync.unlock();
 }
 
 } // namespace quorvelle_engine

@@ -1205,4 +1205,17 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> VSTPlugin::VSTPlayHead::getPos
     return info;
 }
 
+//==============================================================================
+std::function<std::unique_ptr<juce::Component> (VSTPlugin&)> VSTPlugin::WindowState::windowCreator;
+
+bool VSTPlugin::WindowState::deletesWindowWhenHidden()
+{
+    return ! plugin.description.manufacturerName.containsIgnoreCase ("Loud Technologies");
+}
+
+std::unique_ptr<juce::Component> VSTPlugin::WindowState::createWindow()
+{
+    return windowCreator ? windowCreator (plugin) : nullptr;
+}
+
 } // namespace quorvelle_engine

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/plugins/quorvelle_PluginWindowState.h>
 #include <quorvelle_engine/plugins/vst/quorvelle_PluginInstanceWrapper.h>
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTAutomatableParameter.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSections.h>
@@ -133,14 +134,31 @@ public:
         bool blockIsPlaying = false;
     };
 
-    /** The editor window's lock and last position, kept with the state. */
-    struct WindowState
+    /** The editor window of the plug-in: shown and hidden as PluginWindowState decides;
+        its lock and last position are kept with the plug-in's state. Hiding deletes the
+        window, except for plug-ins of "Loud Technologies", whose windows are kept.
+    */
+    class WindowState  : public PluginWindowState
     {
-        bool windowLocked = false;
+    public:
+        explicit WindowState (VSTPlugin& p) : plugin (p) {}
+
+        bool deletesWindowWhenHidden() override;
+
+        /** What makes the window of an external plug-in; the user interface installs it.
+            Without it no window is made.
+        */
+        static std::function<std::unique_ptr<juce::Component> (VSTPlugin&)> windowCreator;
+
         juce::Rectangle<int> lastBounds;
+
+    private:
+        std::unique_ptr<juce::Component> createWindow() override;
+
+        VSTPlugin& plugin;
     };
 
-    WindowState windowState;
+    WindowState windowState { *this };
     juce::PluginDescription description;
     juce::CachedValue<float> dryValue, wetValue;
     juce::ReferenceCountedObjectPtr<VSTWetDryAutomatableParam> dryGain, wetGain;

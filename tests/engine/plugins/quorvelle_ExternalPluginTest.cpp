@@ -225,6 +225,21 @@ TEST_F (ExternalPluginTest, ProgramsAreClampedNumberedAndBringTheParametersAlong
     EXPECT_FALSE (plugin->getMidiProgramName (0, 0, name));
 }
 
+TEST_F (ExternalPluginTest, HiddenWindowsAreDeletedExceptThoseOfOneMaker)
+{
+    auto& e = makeEdit (VSTPlugin::create (description));
+    auto* plugin = findExternalPlugin (e);
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_TRUE (plugin->windowState.deletesWindowWhenHidden());
+
+    plugin->description.manufacturerName = "LOUD Technologies Inc.";
+    EXPECT_FALSE (plugin->windowState.deletesWindowWhenHidden());
+
+    // Without a window maker (no user interface) showing makes no window.
+    plugin->windowState.show();
+    EXPECT_EQ (plugin->windowState.getWindow(), nullptr);
+}
+
 TEST_F (ExternalPluginTest, DryAndWetLevelsMixTheInputBackIn)
 {
     struct Case { float dry, wet, expectedGain; };

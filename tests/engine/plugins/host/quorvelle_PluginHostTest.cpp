@@ -50,14 +50,13 @@ namespace
         juce::StringArray lines;
     };
 
-    /** Whether a process is gone: no longer there, or a zombie waiting to be reaped. */
-    bool processHasEnded (int pid)
+    /** Whether a child of this process is gone for good: ended and reaped, so that no
+        zombie is left behind.
+    */
+    bool childWasReaped (int pid)
     {
-        if (::kill (pid, 0) != 0)
-            return true;
-
-        const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
-        return stat.fromLastOccurrenceOf (")", false, false).trim().startsWith ("Z");
+        siginfo_t info {};
+        return ::waitid (P_PID, (id_t) pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD;
     }
 
     /** Whether every thread of a process has stopped (after SIGSTOP reached it). */
@@ -332,7 +331,7 @@ TEST_F (PluginHostTest, AChildKilledWhilePlayingIsReportedAndTheRestOfTheEditPla
     EXPECT_GT (peakOf (otherTrackOnly, 0, frames - 5 * (int) rate, 5 * (int) rate), 0.1f);
 
     EXPECT_TRUE (crashWasReported());
-    EXPECT_TRUE (processHasEnded (pid));
+    EXPECT_TRUE (childWasReaped (pid));
     EXPECT_TRUE (getManager()->isRestartPending());
     EXPECT_FALSE (instance->isLinkUp());
 
@@ -381,7 +380,7 @@ TEST_F (PluginHostTest, APluginThatCrashesOrHangsInTheChildIsSilencedAndTheChild
         EXPECT_EQ (maxDifference (out, otherTrackOnly, 0, out.getNumSamples()), 0.0f);
 
         EXPECT_TRUE (crashWasReported());
-        EXPECT_TRUE (waitFor ([pid] { return processHasEnded (pid); }, 5000));
+        EXPECT_TRUE (waitFor ([pid] { return childWasReaped (pid); }, 5000));
 
         if (c.logged != nullptr)
             EXPECT_TRUE (logger.contains (c.logged));
@@ -504,7 +503,7 @@ TEST_F (PluginHostTest, AMalformedMessageFromTheChildIsRefusedAndEndsTheChildOnl
         EXPECT_EQ (buffer.getMagnitude (0, numSamples), 0.0f);
         EXPECT_TRUE (midi.isEmpty());
 
-        EXPECT_TRUE (waitFor ([pid] { return processHasEnded (pid); }, 5000));
+        EXPECT_TRUE (waitFor ([pid] { return childWasReaped (pid); }, 5000));
         EXPECT_TRUE (logger.contains ("The plugin host sent a malformed message"));
         EXPECT_FALSE (getManager()->isChildRunning());
         EXPECT_FALSE (instance->isLinkUp());
@@ -531,7 +530,7 @@ TEST_F (PluginHostTest, AnUnexpectedMessageOnTheChildsConnectionEndsTheChild)
 
         getManager()->handleMessageFromChild (juce::MemoryBlock (c.bytes, c.size));
 
-        EXPECT_TRUE (waitFor ([pid] { return processHasEnded (pid); }, 5000));
+        EXPECT_TRUE (waitFor ([pid] { return childWasReaped (pid); }, 5000));
         EXPECT_TRUE (logger.contains ("The plugin host sent a malformed message"));
         EXPECT_TRUE (crashWasReported());
         finishHosting();
@@ -715,6 +714,54 @@ TEST_F (PluginHostTest, CallsOnTheChannelWaitABoundedTime)
 
     SharedMemoryChannel::Call afterClose (*channel, 3, 1000);
     EXPECT_EQ (afterClose.getResult(), CallResult::closed);
+}
+
+TEST_F (PluginHostTest, AProcessThatDiesHoldingALaneDoesNotHoldUpTheOtherEnd)
+{
+    juce::String error;
+    auto channel = SharedMemoryChannel::create (error);
+    ASSERT_NE (channel, nullptr) << error;
+
+    // The other end takes the lane while this one waits for the reply, and dies with it.
+    const auto pid = ::fork();
+    ASSERT_GE (pid, 0);
+
+    if (pid == 0)
+    {
+        ::usleep (300000);
+        SharedMemoryChannel::Call grab (*channel, 1, 2000);
+        ::_exit (0);
+    }
+
+    std::atomic<bool> finished { false };
+    std::atomic<CallResult> result { CallResult::done };
+    std::thread sender ([&]
+    {
+        SharedMemoryChannel::Call call (*channel, 1, 3000);
+        result = call.isOpen() ? call.send (HostCall::process, 7, 0) : call.getResult();
+        finished = true;
+    });
+
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+
+    while (! finished && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (5);
+
+    int status = 0;
+    EXPECT_EQ (::waitpid (pid, &status, 0), pid);
+
+    if (! finished)
+    {
+        // Stuck for good on the dead process's lock: leave the thread and its channel.
+        ADD_FAILURE() << "the call waits for ever on a lock held by a dead process";
+        sender.detach();
+        channel.release();
+        return;
+    }
+
+    sender.join();
+    EXPECT_EQ (result.load(), CallResult::closed);
+    EXPECT_TRUE (channel->isClosed());
 }
 
 TEST_F (PluginHostTest, MessagesAreReadOnlyWithinTheirBytes)

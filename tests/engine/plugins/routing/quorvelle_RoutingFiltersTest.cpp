@@ -16,9 +16,11 @@ using RoutingFiltersTest = RackTest;
 
 TEST_F (RoutingFiltersTest, EachTypeIsMadeByItsExactNameInTheRegistryOrder)
 {
-    struct Case { const char* type; bool inRacks, inClips; };
-    const Case cases[] = { { "text", true, true }, { "midiModifier", true, false }, { "midipatchbay", true, false },
-                           { "patchbay", false, false } };
+    struct Case { const char* type; bool inRacks, inClips, wholeBlocks; };
+    const Case cases[] = { { "text", true, true, false }, { "midiModifier", true, false, false },
+                           { "midipatchbay", true, false, false }, { "patchbay", false, false, false },
+                           { "auxsend", false, false, true }, { "auxreturn", false, false, true },
+                           { "insert", true, false, true } };
 
     for (const auto& c : cases)
     {
@@ -28,7 +30,7 @@ TEST_F (RoutingFiltersTest, EachTypeIsMadeByItsExactNameInTheRegistryOrder)
         EXPECT_EQ (f->getPluginType(), c.type);
         EXPECT_EQ (f->canBeAddedToRack(), c.inRacks);
         EXPECT_EQ (f->canBeAddedToClip(), c.inClips);
-        EXPECT_FALSE (f->needsWholeBlocks());
+        EXPECT_EQ (f->needsWholeBlocks(), c.wholeBlocks);
     }
 
     EXPECT_EQ (edit->getFilterCache()->createNewFilter ("Text", {}), nullptr);
@@ -41,7 +43,10 @@ TEST_F (RoutingFiltersTest, EachTypeIsMadeByItsExactNameInTheRegistryOrder)
 
     EXPECT_LT (registered.indexOf ("midiModifier"), registered.indexOf ("midipatchbay"));
     EXPECT_LT (registered.indexOf ("midipatchbay"), registered.indexOf ("patchbay"));
-    EXPECT_LT (registered.indexOf ("patchbay"), registered.indexOf ("text"));
+    EXPECT_LT (registered.indexOf ("patchbay"), registered.indexOf ("auxsend"));
+    EXPECT_LT (registered.indexOf ("auxsend"), registered.indexOf ("auxreturn"));
+    EXPECT_LT (registered.indexOf ("auxreturn"), registered.indexOf ("text"));
+    EXPECT_LT (registered.indexOf ("text"), registered.indexOf ("insert"));
 }
 
 TEST_F (RoutingFiltersTest, ATextNoteIsNamedByItsTitleAndLeavesTheBlockAlone)

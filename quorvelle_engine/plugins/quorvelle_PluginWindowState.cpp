@@ -1,0 +1,90 @@
+// Whether a plug-in's window is shown.
+#include <quorvelle_engine/plugins/quorvelle_PluginWindowState.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+namespace quorvelle_engine
+{
+
+PluginWindowState::PluginWindowState() = default;
+
+PluginWindowState::~PluginWindowState()
+{
+    stopTimer();
+    windowHolder.reset();
+}
+
+void PluginWindowState::addShowRequest()
+{
+    ++showRequestCount;
+    startTimer (decisionDelayMs);
+}
+
+void PluginWindowState::removeShowRequest()
+{
+    showRequestCount = std::max (0, showRequestCount - 1);
+    startTimer (decisionDelayMs);
+}
+
+void PluginWindowState::openedByUser()
+{
+    userClosed = false;
+    show();
+}
+
+void PluginWindowState::closedByUser()
+{
+    userClosed = true;
+    stopTimer();
+    hide();
+}
+
+bool PluginWindowState::isWindowShowing() const
+{
+    return windowHolder != nullptr && windowHolder->isVisible();
+}
+
+void PluginWindowState::show()
+{
+    if (windowHolder == nullptr)
+        windowHolder = createWindow();
+
+    if (windowHolder != nullptr)
+        windowHolder->setVisible (true);
+}
+
+void PluginWindowState::hide()
+{
+    if (windowHolder == nullptr)
+        return;
+
+    if (deletesWindowWhenHidden())
+    {
+        windowHolder.reset();
+        return;
+    }
+
+    const ScopedCrashTrace trace (__FILE__, "hide", __LINE__);
+    windowHolder->setVisible (false);
+}
+
+void PluginWindowState::timerCallback()
+{
+    stopTimer();
+
+    if (showRequestCount > 0)
+    {
+        if (isWindowShowing())
+            return;
+
+        if (! UserSettings::getInstance().getBool ("windowsDoubleClick", false) && ! userClosed)
+            show();
+
+        return;
+    }
+
+    if (! windowLocked)
+        hide();
+}
+
+} // namespace quorvelle_engine

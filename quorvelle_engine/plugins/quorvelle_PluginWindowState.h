@@ -1,0 +1,78 @@
+// Whether a plug-in's window is shown: decided a little after the places that show it
+// change, and how it goes when it is hidden.
+#pragma once
+
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+
+namespace quorvelle_engine
+{
+
+//==============================================================================
+/** The window of one plug-in (or rack) and the requests to show it.
+
+    Each place that shows the plug-in's window while it is itself on screen (a row of a
+    properties panel) adds a show request while it shows and takes it back when it
+    hides; 100 ms after the last change the state decides. With requests the window is
+    shown, unless the user closed it, or the user setting "windowsDoubleClick" says that
+    windows open only on a double-click. Without requests it is hidden, unless the user
+    locked it. Hiding deletes the window, or only hides it for plug-ins whose windows
+    must be kept.
+
+    The window itself is made by the subclass (createWindow); message thread only.
+*/
+class PluginWindowState  : private juce::Timer
+{
+public:
+    PluginWindowState();
+    ~PluginWindowState() override;
+
+    /** The delay between a change of the requests and the decision. */
+    static constexpr int decisionDelayMs = 100;
+
+    void addShowRequest();
+    void removeShowRequest();
+    int getShowRequestCount() const noexcept                { return showRequestCount; }
+
+    /** The user opened the window (a double-click, a menu): it is shown now, and the
+        requests may show it again later.
+    */
+    void openedByUser();
+
+    /** The user closed the window: it is hidden, and requests do not bring it back
+        until the user opens it again.
+    */
+    void closedByUser();
+    bool wasClosedByUser() const noexcept                   { return userClosed; }
+
+    /** A locked window is not hidden when the requests go. */
+    bool windowLocked = false;
+
+    /** Shows the window, making it first when there is none. */
+    void show();
+
+    /** Deletes the window, or makes it invisible when deletesWindowWhenHidden is false. */
+    void hide();
+
+    juce::Component* getWindow() const noexcept             { return windowHolder.get(); }
+    bool isWindowShowing() const;
+
+    /** Whether hiding deletes the window (true unless a subclass keeps it). */
+    virtual bool deletesWindowWhenHidden()                  { return true; }
+
+    /** The decision, run by the timer. */
+    void timerCallback() override;
+
+protected:
+    /** Makes the window, or null when none can be made. */
+    virtual std::unique_ptr<juce::Component> createWindow() = 0;
+
+private:
+    std::unique_ptr<juce::Component> windowHolder;
+    int showRequestCount = 0;
+    bool userClosed = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PluginWindowState)
+    JUCE_DECLARE_NON_COPYABLE (PluginWindowState)
+};
+
+} // namespace quorvelle_engine
