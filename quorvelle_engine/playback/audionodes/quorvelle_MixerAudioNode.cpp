@@ -14,8 +14,13 @@ static constexpr int midiListCapacity = 1024;
 */
 static constexpr double minimumWorkPerThreadMicroseconds = 12.0;
 
-/** Every so many blocks a mixer renders one block the way it has found slower. */
-static constexpr juce::uint32 blocksBetweenProbes = 32;
+/** Every so many blocks a mixer renders a few blocks in a row the way it has found
+    slower, as many as it measures each way by: the first shared block after a while
+    alone finds the mixer threads asleep, the next ones find them polling, so that a
+    measurement made of one lone block would always find sharing slower than it is.
+*/
+static constexpr juce::uint32 blocksBetweenProbes = 128;
+static constexpr juce::uint32 blocksPerProbe = 3;
 
 static const juce::int64 minimumWorkPerThreadTicks
     = (juce::int64) ((double) juce::Time::getHighResolutionTicksPerSecond() * minimumWorkPerThreadMicroseconds * 1.0e-6);
@@ -395,7 +400,7 @@ int MixerAudioNode::getNumHelpersForNextBlock() noexcept
         return std::max (0, numHelpers);
 
     const bool sharingIsFaster = sharedTimes.median() < aloneTimes.median();
-    const bool probeTheOtherWay = (++numBlocksDecided % blocksBetweenProbes) == 0;
+    const bool probeTheOtherWay = (++numBlocksDecided % blocksBetweenProbes) >= blocksBetweenProbes - blocksPerProbe;
     return sharingIsFaster != probeTheOtherWay ? numHelpers : 0;
 }
 

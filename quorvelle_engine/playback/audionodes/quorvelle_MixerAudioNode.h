@@ -102,8 +102,8 @@ private:
 
     /** The number of mixer threads worth asking to help with the next block: none while
         the work is too small to share, or while sharing has been measured slower than
-        rendering alone. One block in a while is rendered the other way, so that both
-        measurements follow what the inputs and the machine do now.
+        rendering alone. A few blocks in a row now and then are rendered the other way, so
+        that both measurements follow what the inputs and the machine do now.
     */
     int getNumHelpersForNextBlock() noexcept;
 
