@@ -378,6 +378,7 @@ void MixerAudioNode::RecentTimes::add (juce::int64 t) noexcept
 {
     ticks[next] = t;
     next = (next + 1) % 3;
+    average = count == 0 ? (double) t : average + ((double) t - average) * 0.125;
     count = std::min (count + 1, 3);
 }
 
@@ -399,7 +400,7 @@ int MixerAudioNode::getNumHelpersForNextBlock() noexcept
     if (numHelpers <= 0 || sharedTimes.count < 3)
         return std::max (0, numHelpers);
 
-    const bool sharingIsFaster = sharedTimes.median() < aloneTimes.median();
+    const bool sharingIsFaster = sharedTimes.getAverage() < aloneTimes.getAverage();
     const bool probeTheOtherWay = (++numBlocksDecided % blocksBetweenProbes) >= blocksBetweenProbes - blocksPerProbe;
     return sharingIsFaster != probeTheOtherWay ? numHelpers : 0;
 }
