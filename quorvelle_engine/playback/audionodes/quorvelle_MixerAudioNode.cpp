@@ -14,8 +14,13 @@ static constexpr int midiListCapacity = 1024;
 */
 static constexpr double minimumWorkPerThreadMicroseconds = 12.0;
 
-/** Every so many blocks a mixer renders one block the way it has found slower. */
-static constexpr juce::uint32 blocksBetweenProbes = 32;
+/** Every so many blocks a mixer renders a few blocks in a row the way it has found
+    slower, as many as it measures each way by: the first shared block after a while
+    alone finds the mixer threads asleep, the next ones find them polling, so that a
+    measurement made of one lone block would always find sharing slower than it is.
+*/
+static constexpr juce::uint32 blocksBetweenProbes = 128;
+static constexpr juce::uint32 blocksPerProbe = 3;
 
 static const juce::int64 minimumWorkPerThreadTicks
     = (juce::int64) ((double) juce::Time::getHighResolutionTicksPerSecond() * minimumWorkPerThreadMicroseconds * 1.0e-6);
@@ -373,6 +378,7 @@ void MixerAudioNode::RecentTimes::add (juce::int64 t) noexcept
 {
     ticks[next] = t;
     next = (next + 1) % 3;
+    average = count == 0 ? (double) t : average + ((double) t - average) * 0.125;
     count = std::min (count + 1, 3);
 }
 
@@ -394,8 +400,8 @@ int MixerAudioNode::getNumHelpersForNextBlock() noexcept
     if (numHelpers <= 0 || sharedTimes.count < 3)
         return std::max (0, numHelpers);
 
-    const bool sharingIsFaster = sharedTimes.median() < aloneTimes.median();
-    const bool probeTheOtherWay = (++numBlocksDecided % blocksBetweenProbes) == 0;
+    const bool sharingIsFaster = sharedTimes.getAverage() < aloneTimes.getAverage();
+    const bool probeTheOtherWay = (++numBlocksDecided % blocksBetweenProbes) >= blocksBetweenProbes - blocksPerProbe;
     return sharingIsFaster != probeTheOtherWay ? numHelpers : 0;
 }
 

@@ -83,18 +83,26 @@ private:
     std::unique_ptr<MixerJob::TaskClaim[]> taskClaims;   // with the pool: one per task of a job
 
     int getNumGroups() const noexcept   { return (inputs.size() + inputsPerGroup - 1) / inputsPerGroup; }
-    /** How long the last three blocks of one kind took to render and add their inputs. */
+
+    /** How long the recent blocks of one kind took to render and add their inputs. */
     struct RecentTimes
     {
         juce::int64 ticks[3] {};
         int next = 0, count = 0;
+        double average = 0.0;
 
         void add (juce::int64) noexcept;
 
-        /** The median: one block that took long because its thread was pre-empted, or
-            one quiet block, does not change the decision.
+        /** The median of the last three: the size of the work, which one block whose
+            thread was pre-empted, or one quiet block, does not change.
         */
         juce::int64 median() const noexcept;
+
+        /** A running average (each block weighs an eighth), which does count the
+            blocks that a pre-empted thread held up: they are part of what sharing
+            costs, and it is by this that the two ways are compared.
+        */
+        double getAverage() const noexcept      { return average; }
     };
 
     RecentTimes aloneTimes, sharedTimes;   // blocks rendered on this thread alone, and shared
@@ -102,8 +110,8 @@ private:
 
     /** The number of mixer threads worth asking to help with the next block: none while
         the work is too small to share, or while sharing has been measured slower than
-        rendering alone. One block in a while is rendered the other way, so that both
-        measurements follow what the inputs and the machine do now.
+        rendering alone. A few blocks in a row now and then are rendered the other way, so
+        that both measurements follow what the inputs and the machine do now.
     */
     int getNumHelpersForNextBlock() noexcept;
 
