@@ -485,14 +485,17 @@ bool CompGeneratorJob::render()
                 continue;
             }
 
-            const double start = prev - X / 2.0 + shift;
-            const double end = std::max (e + X / 2.0, prev - X / 2.0) + shift;
+            // Edges fall on whole samples, so that every section reads its take's frames
+            // exactly as they are outside its fades.
+            auto snap = [rate = info.sampleRate] (double t) { return std::round (t * rate) / rate; };
+            const double start = snap (prev - X / 2.0 + shift);
+            const double end = snap (std::max (e + X / 2.0, prev - X / 2.0) + shift);
 
             AudioNode* node = new WaveAudioNode (file, { 0.0, L }, 0.0, {}, 1.0,
                                                  nullptr, nullptr, nullptr, true, true);
 
-            const juce::Range<double> fadeIn  = i > 0     ? juce::Range<double> (start, start + X) : juce::Range<double>();
-            const juce::Range<double> fadeOut = i < n - 1 ? juce::Range<double> (end - X, end)     : juce::Range<double>();
+            const juce::Range<double> fadeIn  = i > 0     ? juce::Range<double> (start, snap (start + X)) : juce::Range<double>();
+            const juce::Range<double> fadeOut = i < n - 1 ? juce::Range<double> (snap (end - X), end)     : juce::Range<double>();
 
             if (! fadeIn.isEmpty() || ! fadeOut.isEmpty())
                 node = new FadeInOutAudioNode (node, fadeIn, fadeOut, AudioFadeCurve::convex, AudioFadeCurve::convex, true);
