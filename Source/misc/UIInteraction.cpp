@@ -35,6 +35,27 @@ namespace
                                                           associated, nullptr);
         }
 
+        int showQuestionWithToggle (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                                    const juce::String& toggleText, const juce::String& note,
+                                    const juce::String& button1, const juce::String& button2, bool& toggleState) override
+        {
+            auto& lf = juce::LookAndFeel::getDefaultLookAndFeel();
+            std::unique_ptr<juce::AlertWindow> w (lf.createAlertWindow (title, message, {}, {}, {}, icon, 0, nullptr));
+
+            juce::ToggleButton toggle (toggleText);
+            toggle.setSize (400, 20);
+            toggle.setToggleState (toggleState, juce::dontSendNotification);
+            w->addCustomComponent (&toggle);
+            w->addTextBlock (note);
+            w->addButton (button1, 1, juce::KeyPress (juce::KeyPress::returnKey));
+            w->addButton (button2, 2, juce::KeyPress (juce::KeyPress::escapeKey));
+
+            const int result = w->runModalLoop();
+            toggleState = toggle.getToggleState();
+            w->removeCustomComponent (0);
+            return result;
+        }
+
         juce::Array<juce::File> chooseFiles (const FileChooserRequest& request) override
         {
             juce::FileChooser chooser (request.title, request.initialLocation, request.filePatterns);
@@ -183,6 +204,21 @@ int showYesNoCancelBoxAsync (const juce::String& title, const juce::String& mess
 {
     return UIInteraction::showYesNoCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message,
                                               button1, button2, button3);
+}
+
+void showWarningMessageBox (const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+}
+
+int showDeleteFilesQuestion (const juce::String& title, const juce::String& message, bool& deleteSourceFiles)
+{
+    CRASH_TRACER;
+    deleteSourceFiles = false;
+    return UIInteraction::getResponder().showQuestionWithToggle (juce::MessageBoxIconType::QuestionIcon, title, message,
+                                                                 TRANS("Delete Source Files?"),
+                                                                 TRANS("(This will also delete these from any other Edits in this project)"),
+                                                                 TRANS("OK"), TRANS("Cancel"), deleteSourceFiles);
 }
 
 bool showOkCancelBoxAsync (const juce::String& title, const juce::String& message,

@@ -36,6 +36,19 @@ public:
                                     const juce::String& button2, const juce::String& button3,
                                     juce::Component* associatedComponent) = 0;
 
+    /** A modal question with a tick box under the message and a note below it: 1 for
+        the first button, 2 for the second. The tick box's final state is handed back.
+        Responders that show no such box answer like showOkCancelBox and leave it.
+    */
+    virtual int showQuestionWithToggle (juce::MessageBoxIconType icon, const juce::String& title,
+                                        const juce::String& message, const juce::String& toggleText,
+                                        const juce::String& note, const juce::String& button1,
+                                        const juce::String& button2, bool& toggleState)
+    {
+        juce::ignoreUnused (toggleState);
+        return showOkCancelBox (icon, title, message + "\n\n" + note, button1, button2, nullptr) ? 1 : 2;
+    }
+
     struct FileChooserRequest
     {
         enum class Mode { openFile, openFiles, saveFile, chooseFolder };

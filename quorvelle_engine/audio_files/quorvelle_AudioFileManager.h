@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quorvelle_AudioFileCache.h"
+#include "quorvelle_AudioProxyGenerator.h"
 
 namespace quorvelle_engine
 {
@@ -60,6 +61,9 @@ public:
     int getNumFilesToCheck() const;
 
     AudioFileCache cache;
+
+    /** The background renders of files that clips play in place of their source. */
+    AudioProxyGenerator proxyGenerator;
 
 private:
     AudioFileManager();

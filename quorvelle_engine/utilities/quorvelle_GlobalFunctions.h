@@ -231,6 +231,16 @@ int showYesNoCancelBoxAsync (const juce::String& title, const juce::String& mess
 bool showOkCancelBoxAsync (const juce::String& title, const juce::String& message,
                            const juce::String& okButton = {}, const juce::String& cancelButton = {});
 
+/** Shows an already translated warning in a box with one button, without waiting. */
+void showWarningMessageBox (const juce::String& title, const juce::String& message);
+
+/** Asks a modal question about deleting takes: the message, a "Delete Source Files?"
+    tick box that starts unticked and the note that other edits of the project lose the
+    files too, with "OK" (1) and "Cancel" (2). deleteSourceFiles receives the box's final
+    state. Texts are already translated.
+*/
+int showDeleteFilesQuestion (const juce::String& title, const juce::String& message, bool& deleteSourceFiles);
+
 /** The edit of the front main window's current tab, else the application's current edit. */
 quorvelle_engine::Edit* getActiveEdit();
 

@@ -437,3 +437,74 @@ TEST_F (RecordingTest, ARecordingInputKeepsItsTrackAndDisarmingItAppliesTheRecor
     transport().stop (false, false, false, false);
     EXPECT_EQ (track (0).getClips().size(), 1);
 }
+
+TEST_F (RecordingTest, ALoopRecordingMakesOneClipWithATakePerPass)
+{
+    auto& view = edit->getViewState();
+    view.markIn = 1.0;
+    view.markOut = 3.0;
+    view.loopPlayback = true;
+    view.cursorPosition = 1.0;
+
+    armFirstInput();
+    transport().record (false);
+    ASSERT_TRUE (transport().recording);
+
+    // Three passes of the 2 s loop and most of a fourth.
+    feedBlocks ((int) ((0.2 + 6.6) * sampleRate / blockSize));
+    transport().stop (false, false, false, false);
+
+    ASSERT_EQ (track (0).getClips().size(), 1);
+    auto* clip = dynamic_cast<WaveAudioClip*> (track (0).getClips()[0]);
+    ASSERT_NE (clip, nullptr);
+    ASSERT_EQ (clip->getNumTakes (true), 4);
+    EXPECT_EQ (clip->getCurrentTake(), 0) << "the first pass plays";
+    EXPECT_NEAR (clip->getStartTime(), 1.0, 1.0e-9);
+    EXPECT_LE (clip->getEndTime(), 3.0 + 1.0e-9);
+
+    const auto takes = clip->getTakes();
+    std::vector<std::vector<float>> passes;
+
+    for (auto& id : takes)
+    {
+        auto item = project->getProjectItemForID (id);
+        ASSERT_NE (item, nullptr);
+        passes.push_back (readFile (item->getSourceFile()));
+    }
+
+    EXPECT_EQ (passes[0].size(), (size_t) (2.0 * sampleRate)) << "the recorded file keeps the first pass";
+    EXPECT_EQ (passes[1].size(), (size_t) (2.0 * sampleRate));
+    EXPECT_EQ (passes[2].size(), (size_t) (2.0 * sampleRate));
+    EXPECT_NEAR ((double) passes[3].size() / sampleRate, 0.6, 0.05);
+    EXPECT_TRUE (project->getProjectItemForID (takes[1])->getSourceFile().getFileNameWithoutExtension().endsWith ("_take_2"));
+    EXPECT_TRUE (project->getProjectItemForID (takes[3])->getName().endsWith (" #4"));
+
+    // Each take goes on from where the one before stopped.
+    for (size_t t = 1; t < passes.size(); ++t)
+    {
+        ASSERT_FALSE (passes[t].empty());
+        const int expected = (rampStep (passes[t - 1].back()) + 1) % 65536;
+        EXPECT_EQ (rampStep (passes[t].front()), expected) << "take " << t + 1;
+    }
+}
+
+TEST_F (RecordingTest, ALoopRecordingOfOnePassMakesNoTakes)
+{
+    auto& view = edit->getViewState();
+    view.markIn = 1.0;
+    view.markOut = 3.0;
+    view.loopPlayback = true;
+    view.cursorPosition = 1.0;
+
+    armFirstInput();
+    transport().record (false);
+    feedBlocks ((int) ((0.2 + 1.5) * sampleRate / blockSize));
+    transport().stop (false, false, false, false);
+
+    ASSERT_EQ (track (0).getClips().size(), 1);
+    auto* clip = dynamic_cast<WaveAudioClip*> (track (0).getClips()[0]);
+    ASSERT_NE (clip, nullptr);
+    EXPECT_FALSE (clip->hasAnyTakes());
+    EXPECT_EQ (recordedFolder().findChildFiles (juce::File::findFiles, false, "*_take_2*").size(), 0);
+    EXPECT_EQ (recordedFolder().findChildFiles (juce::File::findFiles, false, "*.wav").size(), 1);
+}

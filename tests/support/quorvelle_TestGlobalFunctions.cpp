@@ -264,6 +264,31 @@ bool showOkCancelBoxAsync (const juce::String& title, const juce::String& messag
     return answer == 1;
 }
 
+void showWarningMessageBox (const juce::String& title, const juce::String& message)
+{
+    TestCallouts::get().warningsShown.add (title + ": " + message);
+}
+
+int showDeleteFilesQuestion (const juce::String& title, const juce::String& message, bool& deleteSourceFiles)
+{
+    auto& c = TestCallouts::get();
+    c.questionsAsked.add ({ title, message, "OK", "Cancel", {} });
+    deleteSourceFiles = false;
+
+    if (! c.toggleAnswers.empty())
+    {
+        deleteSourceFiles = c.toggleAnswers.front();
+        c.toggleAnswers.pop_front();
+    }
+
+    if (c.yesNoCancelAnswers.empty())
+        return 2;
+
+    const int answer = c.yesNoCancelAnswers.front();
+    c.yesNoCancelAnswers.pop_front();
+    return answer == 1 ? 1 : 2;
+}
+
 quorvelle_engine::Edit* getActiveEdit()   { return TestCallouts::get().activeEdit; }
 
 int getNumCpusToUse()   { return TestCallouts::get().numCpus; }

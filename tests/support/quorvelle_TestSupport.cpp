@@ -48,6 +48,8 @@ void TestCallouts::reset()
 {
     yesNoCancelAnswers.clear();
     questionsAsked.clear();
+    toggleAnswers.clear();
+    warningsShown.clear();
     bubbleErrors.clear();
     numCpus = 4;
     activeEdit = nullptr;

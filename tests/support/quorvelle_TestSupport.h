@@ -86,6 +86,8 @@ struct TestCallouts
     std::deque<int> yesNoCancelAnswers;   // popped by showYesNoCancelBoxAsync (0 when empty) and
                                           // showOkCancelBoxAsync (1 is OK; cancel when empty)
     juce::Array<Question> questionsAsked;
+    std::deque<bool> toggleAnswers;       // the tick box state showDeleteFilesQuestion hands back
+    juce::StringArray warningsShown;      // "title: message" of each warning box
     juce::StringArray bubbleErrors;
     int numCpus = 4;
     quorvelle_engine::Edit* activeEdit = nullptr;   // what getActiveEdit answers

@@ -1,4 +1,6 @@
 #include "quorvelle_MidiClip.h"
+#include "quorvelle_CompManager.h"
+#include <quorvelle_engine/utilities/quorvelle_MessageThreadCallback.h>
 #include <quorvelle_engine/model/automation/quorvelle_GrooveTemplate.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -53,6 +55,7 @@ MidiClip::MidiClip (const juce::ValueTree& v, ProjectItemID id, ClipTrack& t)
 
 MidiClip::~MidiClip()
 {
+    compManager = nullptr;
     notifyListenersOfDeletion();
     state.removeListener (this);
     loopedSequence.reset();
@@ -94,6 +97,12 @@ void MidiClip::initialise()
 
         if (currentTake.get() != 0)
             currentTake = 0;
+    }
+
+    if (takesTree.getNumChildren() > 0 && state.getChildWithName (ModelIds::COMPS).isValid())
+    {
+        // Edits load on a pool thread; the comp manager lives on the message thread.
+        callBlocking ([this] { getCompManager(); });
     }
 
     readGrooveTemplateCopy();
@@ -337,13 +346,100 @@ MidiList& MidiClip::getSequence() const
 
 juce::StringArray MidiClip::getTakeDescriptions() const
 {
-    // Without a comp manager every take, comps included, is named by its number.
     juce::StringArray descriptions;
 
+    if (compManager == nullptr)
+    {
+        // Without a comp manager every take, comps included, is named by its number.
+        for (int i = 0; i < takes.size(); ++i)
+            descriptions.add ("Take #" + juce::String (i + 1));
+
+        return descriptions;
+    }
+
+    int numRecorded = 0;
+
     for (int i = 0; i < takes.size(); ++i)
-        descriptions.add ("Take #" + juce::String (i + 1));
+    {
+        if (compManager->isTakeComp (i))
+        {
+            descriptions.add (juce::String (i + 1) + ". " + TRANS("Comp") + " #" + juce::String (i + 1 - numRecorded));
+        }
+        else
+        {
+            descriptions.add (juce::String (i + 1) + ". " + TRANS("Take") + " #" + juce::String (i + 1));
+            ++numRecorded;
+        }
+    }
 
     return descriptions;
+}
+
+MidiCompManager* MidiClip::getCompManager()
+{
+    CRASH_TRACER;
+
+    if (compManager != nullptr)
+        return compManager.get();
+
+    auto m = CompFactory::getInstance()->getCompManager (*this);
+    compManager = dynamic_cast<MidiCompManager*> (m.get());
+
+    if (compManager != nullptr)
+        compManager->initialise();
+
+    return compManager.get();
+}
+
+void MidiClip::addTake (juce::MidiMessageSequence& sequence, bool isMPE)
+{
+    CRASH_TRACER;
+    const int channel = getSequence().getMidiChannel();
+
+    if (! isMPE)
+        for (int i = sequence.getNumEvents(); --i >= 0;)
+            if (auto& m = sequence.getEventPointer (i)->message; m.getRawDataSize() > 0 && m.getRawData()[0] < 0xf0)
+                m.setChannel (juce::jlimit (1, 16, channel));
+
+    auto* um = &edit.getUndoManager();
+    auto takesTree = state.getChildWithName (ModelIds::TAKES);
+
+    if (! takesTree.isValid())
+    {
+        takesTree = juce::ValueTree (ModelIds::TAKES);
+        state.appendChild (takesTree, um);
+
+        if (auto seq = state.getChildWithName (ModelIds::MIDISEQUENCE); seq.isValid())
+        {
+            state.removeChild (seq, um);
+            takesTree.appendChild (seq, um);
+        }
+    }
+
+    auto newTake = MidiList::createDefaultState();
+    takesTree.appendChild (newTake, um);
+
+    for (int i = takes.size(); --i >= 0;)
+    {
+        auto* list = takes.getUnchecked (i);
+
+        if (list->state != newTake)
+            continue;
+
+        if (currentTake.get() != i)
+            currentTake = i;
+
+        list->setMidiChannel (channel);
+        const double contentStart = getStartTime() - getOffset();
+
+        if (isMPE)
+            list->importMPEMidiSequence (sequence, &edit, contentStart, um);
+        else
+            list->importMidiSequence (sequence, &edit, contentStart, um);
+
+        changed();
+        break;
+    }
 }
 
 void MidiClip::setCurrentTake (int index)
@@ -363,6 +459,9 @@ int MidiClip::getNumTakes (bool includeComps) const
     if (! hasAnyTakes())
         return 0;
 
+    if (compManager != nullptr)
+        return compManager->getNumTakes();
+
     // Comps follow the recorded takes: the count is the index of the first comp.
     for (int i = 0; i < takes.size(); ++i)
         if (takes.getUnchecked (i)->isCompList())
@@ -375,6 +474,9 @@ bool MidiClip::isCurrentTakeComp() const
 {
     if (! hasAnyTakes())
         return false;
+
+    if (compManager != nullptr)
+        return compManager->isTakeComp (getCurrentTake());
 
     return getSequence().isCompList();
 }
@@ -407,6 +509,8 @@ void MidiClip::clearTakes()
 
     if (currentTake.get() != 0)
         currentTake = 0;
+
+    compManager = nullptr;
 
     if (takesTree.isValid())
         state.removeChild (takesTree, um);

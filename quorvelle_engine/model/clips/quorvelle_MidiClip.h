@@ -8,6 +8,7 @@ namespace quorvelle_engine
 {
 
 class AudioNode;
+class MidiCompManager;
 
 /** The clip that holds MIDI. Its events live in one or more takes, each a MidiList over
     a MIDISEQUENCE of the clip's tree (the single MIDISEQUENCE child, or the children of
@@ -98,6 +99,15 @@ public:
     void deleteAllUnusedTakes() override                { deleteAllUnusedTakes (true); }
     void deleteAllUnusedTakes (bool showWarning);
 
+    /** Adds a take filled from the sequence and makes it the current one; the clip's
+        single sequence first becomes take 0. Without MPE every channel message is put
+        on the current take's channel.
+    */
+    void addTake (juce::MidiMessageSequence&, bool isMPE);
+
+    /** The clip's comp manager, made and initialised on first use. */
+    MidiCompManager* getCompManager();
+
     /** Makes one new clip per take that is no comp, on the clip's own track. */
     juce::ReferenceCountedArray<Clip> unpackTakes() override   { return unpackTakes (false); }
 
@@ -165,6 +175,7 @@ public:
     juce::CachedValue<juce::String> grooveTemplate;
 
 private:
+    juce::ReferenceCountedObjectPtr<MidiCompManager> compManager;
     bool channelOverflow = false;
     std::unique_ptr<MidiList> loopedSequence;
 

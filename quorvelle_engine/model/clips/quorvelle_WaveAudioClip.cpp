@@ -1,7 +1,14 @@
 #include "quorvelle_WaveAudioClip.h"
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_MessageThreadCallback.h>
 
 namespace quorvelle_engine
 {
@@ -11,7 +18,10 @@ WaveAudioClip::WaveAudioClip (const juce::ValueTree& v, ProjectItemID id, ClipTr
 {
 }
 
-WaveAudioClip::~WaveAudioClip() = default;
+WaveAudioClip::~WaveAudioClip()
+{
+    compManager = nullptr;
+}
 
 juce::String WaveAudioClip::getSelectableDescription()
 {
@@ -34,6 +44,14 @@ double WaveAudioClip::getSourceLength() const
 
 juce::File WaveAudioClip::getOriginalFile() const
 {
+    if (isCurrentTakeComp())
+    {
+        if (compManager == nullptr || compManager->lastCompHash == 0)
+            return {};
+
+        return WaveCompManager::getCompFile (*this, compManager->lastCompHash).file;
+    }
+
     return getSourceItemFile();
 }
 
@@ -87,9 +105,508 @@ void WaveAudioClip::markSourceChanged()
 void WaveAudioClip::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id)
 {
     if (tree == state && id == ModelIds::source)
+    {
         cachedSourceLength = 0.0;
+        cachedCurrentTake = -2;
+    }
+    else if (tree.hasType (ModelIds::TAKE) && id == ModelIds::mediaId)
+    {
+        cachedCurrentTake = -2;
+    }
 
     AudioClipBase::valueTreePropertyChanged (tree, id);
+}
+
+void WaveAudioClip::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    AudioClipBase::valueTreeChildAdded (parent, child);
+
+    if (parent.hasType (ModelIds::TAKES) || child.hasType (ModelIds::TAKES))
+        cachedCurrentTake = -2;
+}
+
+void WaveAudioClip::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index)
+{
+    AudioClipBase::valueTreeChildRemoved (parent, child, index);
+
+    if (parent.hasType (ModelIds::TAKES) || child.hasType (ModelIds::TAKES))
+        cachedCurrentTake = -2;
+}
+
+void WaveAudioClip::valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex)
+{
+    AudioClipBase::valueTreeChildOrderChanged (parent, oldIndex, newIndex);
+
+    if (parent.hasType (ModelIds::TAKES))
+        cachedCurrentTake = -2;
+}
+
+void WaveAudioClip::initialise()
+{
+    AudioClipBase::initialise();
+
+    if (getTakesTree().isValid())
+    {
+        // An edit loads on a pool thread; the comp manager lives on the message thread.
+        callBlocking ([this]
+        {
+            getCompManager();
+            updateSourceReference();
+        });
+    }
+}
+
+void WaveAudioClip::copySettingsFrom (const Clip& other)
+{
+    auto* source = dynamic_cast<const WaveAudioClip*> (&other);
+
+    if (source == nullptr)
+        return;
+
+    AudioClipBase::copySettingsFrom (other);
+
+    if (auto takes = getTakesTree(); takes.isValid())
+    {
+        takes.copyPropertiesAndChildrenFrom (source->getTakesTree().isValid() ? source->getTakesTree()
+                                                                              : juce::ValueTree (ModelIds::TAKES),
+                                             nullptr);
+        cachedCurrentTake = -2;
+    }
+
+    Selectable::changed();
+}
+
+void WaveAudioClip::updateSourceReference()
+{
+    if (isCurrentTakeComp())
+    {
+        if (auto* cm = getCompManager())
+        {
+            const auto file = cm->lastCompHash != 0 ? WaveCompManager::getCompFile (*this, cm->lastCompHash).file
+                                                    : juce::File();
+
+            if (! file.getFullPathName().equalsIgnoreCase (getSourceItemFile().getFullPathName()))
+            {
+                setSourceItemFile (file);
+                cm->triggerCompRender();
+                changed();
+            }
+        }
+    }
+    else
+    {
+        AudioClipBase::updateSourceReference();
+    }
+
+    cachedSourceLength = 0.0;
+    lastRenderFailed = false;
+
+    if (mayMakeFiles())
+        startFileTimer();
+
+    if (needsRenderedFile())
+        updateSourceFile();
+}
+
+//==============================================================================
+juce::ValueTree WaveAudioClip::getTakesTree() const
+{
+    return state.getChildWithName (ModelIds::TAKES);
+}
+
+WaveCompManager* WaveAudioClip::getCompManager()
+{
+    CRASH_TRACER;
+
+    if (compManager != nullptr)
+        return compManager.get();
+
+    if (! hasAnyTakes())
+        return nullptr;
+
+    auto m = CompFactory::getInstance()->getCompManager (*this);
+    compManager = dynamic_cast<WaveCompManager*> (m.get());
+
+    if (compManager != nullptr)
+        compManager->initialise();
+
+    return compManager.get();
+}
+
+void WaveAudioClip::addTake (ProjectItemID id)
+{
+    auto* um = &edit.getUndoManager();
+    auto takes = state.getOrCreateChildWithName (ModelIds::TAKES, um);
+    juce::ValueTree take (ModelIds::TAKE);
+    take.setProperty (ModelIds::mediaId, id.toString(), nullptr);
+    takes.appendChild (take, um);
+}
+
+juce::Array<ProjectItemID> WaveAudioClip::getTakes() const
+{
+    juce::Array<ProjectItemID> ids;
+
+    for (auto take : getTakesTree())
+        ids.add (ProjectItemID::fromString (take.getProperty (ModelIds::mediaId).toString()));
+
+    return ids;
+}
+
+bool WaveAudioClip::hasAnyTakes() const
+{
+    return getTakesTree().getNumChildren() > 0;
+}
+
+int WaveAudioClip::getCurrentTake() const
+{
+    if (cachedCurrentTake != -2)
+        return cachedCurrentTake;
+
+    cachedCurrentTake = -1;
+    const auto source = state.getProperty (ModelIds::source).toString();
+    auto takes = getTakesTree();
+
+    for (int i = takes.getNumChildren(); --i >= 0;)
+    {
+        if (takes.getChild (i).getProperty (ModelIds::mediaId).toString() == source)
+        {
+            cachedCurrentTake = i;
+            break;
+        }
+    }
+
+    return cachedCurrentTake;
+}
+
+void WaveAudioClip::setCurrentTake (int index)
+{
+    CRASH_TRACER;
+    setCurrentTakeAndRetry (index, getTakesTree().getNumChildren());
+    edit.restartUndoTransactionTimer();
+}
+
+void WaveAudioClip::setCurrentTakeAndRetry (int index, int passesLeft)
+{
+    auto takes = getTakesTree();
+    const int numTakes = takes.getNumChildren();
+
+    if (numTakes == 0)
+        return;
+
+    index = juce::jlimit (0, numTakes - 1, index);
+    auto take = takes.getChild (index);
+    const auto mediaText = take.getProperty (ModelIds::mediaId).toString();
+    const auto id = ProjectItemID::fromString (mediaText);
+    const bool isComp = take.getProperty (ModelIds::isComp, false);
+    bool itemExists = false;
+
+    if (auto* pm = ProjectManager::getInstance())
+        itemExists = pm->getProjectItem (id) != nullptr;
+
+    auto* um = &edit.getUndoManager();
+
+    if (itemExists || isComp)
+    {
+        if (state.getProperty (ModelIds::source).toString() != mediaText)
+            state.setProperty (ModelIds::source, mediaText, um);
+    }
+    else
+    {
+        // The take's file is gone from every project: the take goes too.
+        takes.removeChild (take, um);
+    }
+
+    if (takes.getNumChildren() > index)
+    {
+        // After a removal the take that moved into the place is tried; two entries naming
+        // one item count as selected, so that the search ends.
+        const bool selected = getCurrentTake() == index
+                               || takes.getChild (index).getProperty (ModelIds::mediaId).toString()
+                                    == state.getProperty (ModelIds::source).toString();
+
+        if (! selected && passesLeft > 0)
+            setCurrentTakeAndRetry (index, passesLeft - 1);
+
+        if (takes.getChild (index).getProperty (ModelIds::isComp, false))
+            if (auto* cm = getCompManager())
+                cm->triggerCompRender();
+    }
+}
+
+int WaveAudioClip::getNumTakes (bool includeComps) const
+{
+    if (includeComps)
+        return getTakesTree().getNumChildren();
+
+    if (! hasAnyTakes())
+        return 0;
+
+    // Comps follow the recorded takes: the count is the index of the first comp.
+    auto takes = getTakesTree();
+
+    for (int i = 0; i < takes.getNumChildren(); ++i)
+        if (takes.getChild (i).getProperty (ModelIds::isComp, false))
+            return i;
+
+    return takes.getNumChildren();
+}
+
+bool WaveAudioClip::isCurrentTakeComp() const
+{
+    return hasAnyTakes() && getTakesTree().getChild (getCurrentTake()).getProperty (ModelIds::isComp, false);
+}
+
+juce::StringArray WaveAudioClip::getTakeDescriptions() const
+{
+    juce::StringArray lines;
+    auto* pm = ProjectManager::getInstance();
+    int numRecorded = 0;
+    int number = 0;
+
+    for (auto take : getTakesTree())
+    {
+        ++number;
+
+        if (take.getProperty (ModelIds::isComp, false))
+        {
+            lines.add (juce::String (number) + ". " + TRANS("Comp") + " #" + juce::String (number - numRecorded));
+            continue;
+        }
+
+        ++numRecorded;
+        const auto id = ProjectItemID::fromString (take.getProperty (ModelIds::mediaId).toString());
+        auto item = pm != nullptr ? pm->getProjectItem (id) : nullptr;
+
+        if (item != nullptr)
+            lines.add (juce::String (number) + ". " + item->getName());
+        else
+            lines.add (juce::String (number) + ". <" + TRANS("Deleted") + ">");
+    }
+
+    return lines;
+}
+
+void WaveAudioClip::clearTakes()
+{
+    CRASH_TRACER;
+    edit.restartUndoTransactionTimer();
+
+    if (getNumTakes (true) == 0)
+        return;
+
+    state.removeChild (getTakesTree(), &edit.getUndoManager());
+    compManager = nullptr;
+    changed();
+}
+
+void WaveAudioClip::deleteAllUnusedTakes (SelectionManager* selectionManager, bool showWarning, bool deleteSourceFiles)
+{
+    CRASH_TRACER;
+    const auto areYouSure = "\n\n" + TRANS("Are you sure you want to do this?");
+
+    if (showWarning && isCurrentTakeComp())
+    {
+        bool deleteFiles = false;
+
+        if (showDeleteFilesQuestion (TRANS("Flatten Takes"),
+                                     TRANS("This will permanently remove all takes in this clip, replacing it with the current comp. This operation can not be undone.")
+                                       + areYouSure,
+                                     deleteFiles) == 1)
+            if (auto* cm = getCompManager())
+                cm->flatten (selectionManager, getCurrentTake(), deleteFiles);
+
+        return;
+    }
+
+    bool proceed = true;
+
+    if (showWarning)
+    {
+        bool deleteFiles = false;
+        proceed = showDeleteFilesQuestion (TRANS("Delete Unused Takes"),
+                                           TRANS("This will permanently delete all wave files that are listed as takes in this clip, apart from the ones currently being used.")
+                                             + areYouSure,
+                                           deleteFiles) == 1;
+        deleteSourceFiles = deleteFiles;
+    }
+
+    if (proceed)
+    {
+        const auto ids = getTakes();
+        Project::Ptr project;
+
+        if (auto* pm = ProjectManager::getInstance())
+        {
+            const juce::ScopedLock sl (pm->lock);
+            project = pm->findProjectWithId (edit.getProjectID());
+        }
+
+        if (project != nullptr)
+        {
+            auto* um = &edit.getUndoManager();
+            const auto clipTracks = edit.getTracksOfType<ClipTrack>();
+            bool anyDeleteFailed = false;
+
+            for (int i = ids.size(); --i >= 0;)
+            {
+                const auto id = ids.getReference (i);
+                bool inUse = false;
+
+                for (auto* t : clipTracks)
+                {
+                    const auto& clips = t->getClips();
+
+                    for (int j = clips.size(); --j >= 0 && ! inUse;)
+                    {
+                        auto* c = clips.getUnchecked (j);
+
+                        if (c->sourceId.get() == id)
+                            inUse = true;
+                        else if (auto* w = dynamic_cast<WaveAudioClip*> (c); w != nullptr && w != this)
+                            inUse = w->getTakes().contains (id);
+                    }
+
+                    if (inUse)
+                        break;
+                }
+
+                if (inUse)
+                    continue;
+
+                if (deleteSourceFiles && project->getProjectItemForID (id) != nullptr
+                     && ! project->removeProjectItem (id, true))
+                {
+                    anyDeleteFailed = true;
+                    continue;
+                }
+
+                auto takes = getTakesTree();
+
+                for (int k = 0; k < takes.getNumChildren(); ++k)
+                {
+                    if (takes.getChild (k).getProperty (ModelIds::mediaId).toString() == id.toString())
+                    {
+                        takes.removeChild (k, um);
+                        break;
+                    }
+                }
+            }
+
+            clearTakes();
+
+            if (anyDeleteFailed)
+                showWarningMessageBox (TRANS("Delete Unused Takes"), TRANS("Some of the wave files couldn't be deleted"));
+        }
+    }
+
+    if (! hasAnyTakes())
+        compManager = nullptr;
+}
+
+juce::ReferenceCountedArray<Clip> WaveAudioClip::unpackTakes (bool toNewTracks)
+{
+    CRASH_TRACER;
+    juce::ReferenceCountedArray<Clip> result;
+
+    if (track == nullptr)
+        return result;
+
+    const bool wasShowingTakes = isShowingTakes();
+
+    if (wasShowingTakes)
+        setShowingTakes (false);
+
+    auto stripped = state.createCopy();
+
+    if (auto t = stripped.getChildWithName (ModelIds::TAKES); t.isValid())
+        stripped.removeChild (t, nullptr);
+
+    int position = track->getIndexInEditTrackList();
+    juce::Array<Track*> allTracks;
+    edit.findAllTracks (allTracks, true);
+    Track* previous = track;
+    const auto names = getTakeDescriptions();
+    const auto ids = getTakes();
+    auto takes = getTakesTree();
+
+    for (int i = 0; i < takes.getNumChildren(); ++i)
+    {
+        if (takes.getChild (i).getProperty (ModelIds::isComp, false))
+            continue;
+
+        ++position;
+        ClipTrack* target = nullptr;
+
+        if (! toNewTracks && juce::isPositiveAndBelow (position, allTracks.size()))
+            target = dynamic_cast<AudioTrack*> (allTracks.getUnchecked (position));
+
+        if (target == nullptr)
+        {
+            auto* parent = previous->getParentFolderTrack();
+            target = edit.insertNewAudioTrack (TrackPlacement (parent != nullptr ? parent->itemID : ProjectItemID(),
+                                                               previous->itemID),
+                                               nullptr);
+        }
+
+        if (target == nullptr)
+            break;
+
+        if (auto* c = insertNewClip (*target, edit.createNewItemID(), names[i], type, ids[i], false,
+                                     getStartTime(), getLength(), getOffset(), false, stripped.createCopy()))
+            result.add (c);
+
+        previous = target;
+    }
+
+    if (wasShowingTakes)
+        setShowingTakes (true);
+
+    return result;
+}
+
+void WaveAudioClip::collectReferencedItems (juce::Array<ProjectItemID>& ids, juce::Array<double>& starts,
+                                            juce::Array<double>& lengths)
+{
+    // Every take may become the one that plays, so each is used as a whole.
+    for (auto id : getTakes())
+    {
+        const auto info = AudioFile (id).getInfo();
+        ids.add (id);
+        starts.add (0.0);
+        lengths.add (info.sampleRate > 0.0 ? (double) info.lengthInSamples / info.sampleRate : 0.0);
+    }
+}
+
+void WaveAudioClip::replaceReferencedItem (int index, ProjectItemID newId, double newStartTime)
+{
+    CRASH_TRACER;
+    auto takes = getTakesTree();
+    auto take = takes.getChild (index);
+
+    if (! take.isValid())
+        return;
+
+    auto* um = &edit.getUndoManager();
+
+    if (index == getCurrentTake())
+        state.setProperty (ModelIds::source, newId.toString(), um);
+
+    take.setProperty (ModelIds::mediaId, newId.toString(), um);
+
+    if (index == 0)
+    {
+        const double shift = newStartTime / getSpeedRatio();
+
+        if (isLooping())
+        {
+            if (shift != 0.0)
+                loopStart = loopStart.get() - shift;
+        }
+        else
+        {
+            setPosition (getStartTime(), getLength(), std::max (0.0, getOffset() - shift));
+        }
+    }
 }
 
 } // namespace quorvelle_engine

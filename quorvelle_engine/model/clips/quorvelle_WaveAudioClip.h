@@ -1,12 +1,19 @@
 #pragma once
 
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
+#include <quorvelle_engine/model/clips/quorvelle_CompManager.h>
 
 namespace quorvelle_engine
 {
 
 /** The clip that plays an audio file of a project. Made by the clip factory for a CLIP
     tree of type "wave".
+
+    A clip recorded several times over one range holds each pass as a take: a "TAKE" of
+    its "TAKES" child naming the pass's project item by "mediaId". The current take is
+    the one whose item is the clip's source (the last when several match). Comps of the
+    takes follow the recorded takes in the same list; a comp that is current plays its
+    rendered comp file (see WaveCompManager).
 */
 class WaveAudioClip  : public AudioClipBase
 {
@@ -39,11 +46,74 @@ public:
     void fillLoopInfoFromSource() override;
 
     void markSourceChanged() override;
+    void copySettingsFrom (const Clip&) override;
+    void initialise() override;
+
+    /** Plays the current comp's file when a comp is current, else the source item's. */
+    void updateSourceReference() override;
+
+    //==============================================================================
+    // Takes.
+    /** Appends a take playing the item (recording adds one per pass). */
+    void addTake (ProjectItemID);
+
+    /** The ids of all takes and comps in order. */
+    juce::Array<ProjectItemID> getTakes() const;
+
+    bool hasAnyTakes() const override;
+    int getCurrentTake() const override;
+
+    /** Makes the take (clamped to the list) the source. A take whose item is gone is
+        removed and the take that moves into its place is tried next.
+    */
+    void setCurrentTake (int) override;
+
+    int getNumTakes (bool includeComps) const override;
+    bool isCurrentTakeComp() const override;
+
+    /** "1. name", "2. <Deleted>" for a take whose item is gone, "3. Comp #1". */
+    juce::StringArray getTakeDescriptions() const override;
+
+    /** Drops every take; the clip keeps playing its current source. */
+    void clearTakes() override;
+
+    void deleteAllUnusedTakes() override            { deleteAllUnusedTakes (nullptr, true, false); }
+
+    /** Removes the takes no clip of the edit uses, optionally deleting their files,
+        after asking when showWarning is set; with a comp current the question is
+        whether to flatten it instead.
+    */
+    void deleteAllUnusedTakes (SelectionManager*, bool showWarning, bool deleteSourceFiles);
+
+    juce::ReferenceCountedArray<Clip> unpackTakes() override   { return unpackTakes (false); }
+
+    /** One new clip per recorded take, on the tracks below this clip's (new audio tracks
+        where there are none, or always with toNewTracks). The clip itself stays.
+    */
+    juce::ReferenceCountedArray<Clip> unpackTakes (bool toNewTracks);
+
+    void collectReferencedItems (juce::Array<ProjectItemID>&, juce::Array<double>& firstTimesUsed,
+                                 juce::Array<double>& lengthsUsed) override;
+    void replaceReferencedItem (int index, ProjectItemID, double newStartTime) override;
+
+    /** The clip's comp manager, made when the clip has takes; null otherwise. */
+    WaveCompManager* getCompManager();
+
+    //==============================================================================
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override;
 
 private:
     mutable double cachedSourceLength = 0.0;
     mutable juce::int64 cachedSourceHash = 0;
+    mutable int cachedCurrentTake = -2;
+    WaveCompManager::Ptr compManager;
+    bool selectingTake = false;
+
+    juce::ValueTree getTakesTree() const;
+    void setCurrentTakeAndRetry (int index, int passesLeft);
 
     JUCE_DECLARE_NON_COPYABLE (WaveAudioClip)
 };

@@ -14,7 +14,8 @@ EditMediaUser::References EditMediaUser::getReferences() const
 {
     References r;
 
-    if (auto* audioClip = dynamic_cast<AudioClipBase*> (clip))
+    // A clip with takes may play any of them: it lists them itself.
+    if (auto* audioClip = dynamic_cast<AudioClipBase*> (clip); audioClip != nullptr && ! audioClip->hasAnyTakes())
         listMediaReferences (*audioClip, r.ids, r.times, r.lengths);
     else if (clip != nullptr)
         clip->collectReferencedItems (r.ids, r.times, r.lengths);
@@ -26,7 +27,7 @@ EditMediaUser::References EditMediaUser::getReferences() const
 
 void EditMediaUser::replaceReference (int index, ProjectItemID newItem, double time) const
 {
-    if (auto* audioClip = dynamic_cast<AudioClipBase*> (clip))
+    if (auto* audioClip = dynamic_cast<AudioClipBase*> (clip); audioClip != nullptr && ! audioClip->hasAnyTakes())
         replaceMediaReference (*audioClip, newItem, time);
     else if (clip != nullptr)
         clip->replaceReferencedItem (index, newItem, time);

@@ -183,11 +183,14 @@ void CombiningAudioNode::renderSection (const AudioRenderContext& rc, juce::Rang
 
         AudioRenderContext copy (rc);
 
+        // Sample counts are rounded to the nearest sample as the file players round
+        // their positions, so that an input that ends or starts inside a block reads
+        // exactly as many source frames as it renders.
         if (b > e->end)
         {
             const double streamLength = rc.streamTime.getLength();
             copy.streamTime = { rc.streamTime.getStart(), rc.streamTime.getStart() + std::max (0.0, e->end - a) };
-            copy.numSamples = streamLength > 0.0 ? std::max (0, (int) (rc.numSamples * (e->end - a) / streamLength)) : 0;
+            copy.numSamples = streamLength > 0.0 ? std::max (0, (int) (rc.numSamples * (e->end - a) / streamLength + 0.5)) : 0;
         }
 
         const double m = e->start - a;
@@ -195,7 +198,7 @@ void CombiningAudioNode::renderSection (const AudioRenderContext& rc, juce::Rang
         if (m > 0.0)
         {
             const double streamLength = copy.streamTime.getLength();
-            const int skip = streamLength > 0.0 ? std::min (copy.numSamples, (int) (copy.numSamples * m / streamLength))
+            const int skip = streamLength > 0.0 ? std::min (copy.numSamples, (int) (copy.numSamples * m / streamLength + 0.5))
                                                 : copy.numSamples;
             copy.startSample += skip;
             copy.numSamples -= skip;

@@ -9,6 +9,7 @@
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileUtils.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditInputDevices.h>
@@ -662,7 +663,14 @@ void WaveInputDeviceInstance::applyLastRecordingToEdit (bool isLooping, bool dis
 
     edit.restartUndoTransactionTimer();
     double clipEnd = recordStart + duration;
-    juce::ignoreUnused (isLooping);
+    juce::Array<ProjectItem::Ptr> takes;
+    juce::Array<juce::File> recordedFiles { file };
+
+    if (isLooping)
+    {
+        takes.add (item);
+        makeLoopTakes (*project, *item, std::abs (hi - lo), recordedLength, takes, recordedFiles);
+    }
 
     if (punchMode || viewState.loopPlayback.get())
         clipEnd = clipEnd < recordStart + 0.5 ? recordStart + 0.5 : juce::jmin (hi, clipEnd);
@@ -720,13 +728,101 @@ void WaveInputDeviceInstance::applyLastRecordingToEdit (bool isLooping, bool dis
                                      juce::jlimit (0.0, maxEditTime - clip->getStartTime(), hi - clip->getStartTime()), &um);
     }
 
-    if (auto* afm = AudioFileManager::getInstance())
-        afm->forceFileUpdate (audioFile);
+    const auto timeReference = (juce::int64) ((clip->getStartTime() - clip->getOffset()) * c->sampleRate);
+
+    for (auto& f : recordedFiles)
+    {
+        AudioFileUtils::setBWAVTimeReference (f, timeReference);
+
+        if (auto* afm = AudioFileManager::getInstance())
+            afm->forceFileUpdate (AudioFile (f));
+    }
 
     if (selectionManager != nullptr)
         selectionManager->select (clip, false);
 
+    // Every pass of a loop recording is a take of the one clip, the first pass first.
+    if (takes.size() > 1)
+        for (auto& t : takes)
+            clip->addTake (t->getID());
+
     finish();
+}
+
+void WaveInputDeviceInstance::makeLoopTakes (Project& project, ProjectItem& item, double loopLength,
+                                             double recordedLength, juce::Array<ProjectItem::Ptr>& takes,
+                                             juce::Array<juce::File>& recordedFiles)
+{
+    CRASH_TRACER;
+    const auto file = item.getSourceFile();
+    const double P = loopLength;
+    auto* afm = AudioFileManager::getInstance();
+
+    auto failed = []
+    {
+        showWarningMessageBox (TRANS("Recording"), TRANS("Couldn't create audio files for multiple takes"));
+    };
+
+    if (! (P > 0.0))
+        return;
+
+    for (int n = 2;; ++n)
+    {
+        const double from = (n - 1) * P;
+        const double to = std::max (std::min (n * P, recordedLength), from);
+
+        if (to - from < minimumTakeLength)
+            break;
+
+        auto takeFile = file.getSiblingFile (file.getFileNameWithoutExtension() + "_take_" + juce::String (n))
+                            .withFileExtension (file.getFileExtension());
+
+        if (takeFile.exists())
+            takeFile = takeFile.getNonexistentSibling();
+
+        if (afm != nullptr)
+            afm->releaseFile (AudioFile (file));
+
+        if (AudioFileUtils::copySectionToNewFile (file, takeFile, { from, to }) < 0)
+        {
+            takeFile.deleteFile();
+            failed();
+            break;
+        }
+
+        if (auto takeItem = project.createNewItem (takeFile, "wave",
+                                                   file.getFileNameWithoutExtension() + " #" + juce::String (n),
+                                                   {}, ProjectItem::recorded, true))
+        {
+            takes.add (takeItem);
+            recordedFiles.add (takeFile);
+        }
+    }
+
+    // The recorded file keeps the first pass only.
+    const auto firstPass = file.getNonexistentSibling();
+
+    if (AudioFileUtils::copySectionToNewFile (file, firstPass, { 0.0, std::max (0.0, P) }) <= 0)
+    {
+        firstPass.deleteFile();
+        failed();
+        return;
+    }
+
+    if (afm != nullptr)
+        afm->releaseFile (AudioFile (file));
+
+    if (! firstPass.moveFileTo (file))
+    {
+        firstPass.deleteFile();
+        failed();
+        return;
+    }
+
+    if (afm != nullptr)
+        afm->forceFileUpdate (AudioFile (file));
+
+    item.getLength();
 }
 
 //==============================================================================

@@ -8,6 +8,8 @@ namespace quorvelle_engine
 {
 
 class EditViewState;
+class Project;
+class ProjectItem;
 
 //==============================================================================
 /** A wave input in one edit's playback context. Every block of the input passes through
@@ -115,8 +117,15 @@ private:
     void recordBlock (RecordingContext&, int numSamples, double streamTime);
     void destroyContext (std::unique_ptr<RecordingContext>);
     AudioTrack* findTargetTrack();
-    void makeLoopTakes (RecordingContext&, double loopLength, double recordedLength,
-                        juce::Array<juce::File>& files, juce::Array<ProjectItemID>& takes);
+    /** Splits a loop recording: each pass after the first goes into a take file of its
+        own with an item of the project, and the recorded file keeps the first pass.
+    */
+    void makeLoopTakes (Project&, ProjectItem& recorded, double loopLength, double recordedLength,
+                        juce::Array<juce::ReferenceCountedObjectPtr<ProjectItem>>& takes,
+                        juce::Array<juce::File>& recordedFiles);
+
+    /** Passes shorter than this make no take. */
+    static constexpr double minimumTakeLength = 0.1;
 
     JUCE_DECLARE_NON_COPYABLE (WaveInputDeviceInstance)
 };

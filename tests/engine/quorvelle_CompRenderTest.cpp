@@ -1,0 +1,338 @@
+// Rendering the comps of wave clips: the comp file's samples, format and length, the
+// comp the clip plays, and flattening a comp into the clip's only take.
+#include "quorvelle_CompTestHelpers.h"
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
+#include <quorvelle_engine/utilities/quorvelle_AudioFadeCurve.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_WaveAudioNode.h>
+
+using namespace quorvelle_engine;
+using quorvelle_test::takeRate;
+using quorvelle_test::takeSample;
+
+namespace
+{
+    using Sections = std::vector<std::pair<int, double>>;
+
+    juce::AudioBuffer<float> readFile (const juce::File& file, int& bits, double& rate)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> r (wav.createReaderFor (new juce::FileInputStream (file), true));
+
+        if (r == nullptr)
+        {
+            ADD_FAILURE() << "unreadable: " << file.getFullPathName();
+            return {};
+        }
+
+        bits = (int) r->bitsPerSample;
+        rate = r->sampleRate;
+        juce::AudioBuffer<float> b ((int) r->numChannels, (int) r->lengthInSamples);
+        r->read (&b, 0, (int) r->lengthInSamples, 0, true, true);
+        return b;
+    }
+
+    juce::AudioBuffer<float> readFile (const juce::File& file)
+    {
+        int bits = 0;
+        double rate = 0;
+        return readFile (file, bits, rate);
+    }
+
+    class CompRenderTest  : public quorvelle_test::TakesTest
+    {
+    protected:
+        void SetUp() override
+        {
+            TakesTest::SetUp();
+            target = AudioFile (edit->getTempDirectory (true).getChildFile ("comp_test.wav"));
+        }
+
+        void addTakes (int frames = 4 * (int) takeRate, double rate = takeRate, int channels = 1, int bits = 32,
+                       const juce::StringPairArray& metadata = {}, const juce::String& name = "Guitar")
+        {
+            for (int i = 0; i < 2; ++i)
+                items.add (addTakeItem (name + "_take_" + juce::String (i + 1), i, frames, rate, channels, bits, metadata));
+        }
+
+        /** Renders the sections through the proxy generator and waits for the job. */
+        bool render (const Sections& sections, double crossfade = 0.02, double maxLength = 4.0)
+        {
+            auto context = std::make_unique<CompRenderContext>();
+
+            for (auto& item : items)
+                context->takes.add (item->getID());
+
+            context->comp = juce::ValueTree (ModelIds::TAKE);
+            context->comp.setProperty (ModelIds::isComp, true, nullptr);
+            quorvelle_test::setSections (context->comp, sections);
+            context->maxTakeLength = maxLength;
+            context->crossfadeLength = crossfade;
+
+            auto& generator = AudioFileManager::getInstance()->proxyGenerator;
+            generator.beginJob (new CompGeneratorJob (target, std::move (context)));
+            return quorvelle_test::pumpUntil ([&] { return ! generator.isProxyBeingGenerated (target); }, 20000);
+        }
+
+        /** The first block of a render starts playback, and the file players fade in over
+            their first few samples after a start, as they do whenever playback starts.
+        */
+        static constexpr int startFade = WaveAudioNode::jumpFadeLength;
+
+        /** The expected sample at a frame where no crossfade applies; -1 plays nothing. */
+        static float plain (int take, int frame)
+        {
+            return take < 0 ? 0.0f : takeSample (take, 0, frame);
+        }
+
+        AudioFile target;
+        juce::Array<ProjectItem::Ptr> items;
+    };
+}
+
+//==============================================================================
+TEST_F (CompRenderTest, TwoSectionsPlayTheirTakesWithAConvexCrossfadeBetween)
+{
+    addTakes();
+    ASSERT_TRUE (render ({ { 0, 2.0 }, { 1, 4.0 } }));
+
+    const auto out = readFile (target.file);
+    ASSERT_EQ (out.getNumSamples(), 4 * (int) takeRate);
+
+    const int fadeStart = (int) (1.99 * takeRate), fadeEnd = (int) std::ceil (2.01 * takeRate);
+    int mismatches = 0;
+
+    for (int i = 0; i < out.getNumSamples(); ++i)
+    {
+        const float v = out.getSample (0, i);
+
+        if (i < startFade)
+        {
+            continue;
+        }
+
+        if (i < fadeStart - 1)
+        {
+            mismatches += v != plain (0, i) ? 1 : 0;
+        }
+        else if (i > fadeEnd + 1)
+        {
+            mismatches += v != plain (1, i) ? 1 : 0;
+        }
+        else
+        {
+            // Inside the overlap both takes sound, each through its convex fade.
+            const double alpha = juce::jlimit (0.0, 1.0, ((double) i / takeRate - 1.99) / 0.02);
+            const double expected = AudioFadeCurve::getGain (AudioFadeCurve::convex, 1.0 - alpha) * plain (0, i)
+                                     + AudioFadeCurve::getGain (AudioFadeCurve::convex, alpha) * plain (1, i);
+            EXPECT_NEAR (v, expected, 0.01) << "frame " << i;
+        }
+    }
+
+    EXPECT_EQ (mismatches, 0) << "outside the crossfade the comp is bit-identical to its takes";
+}
+
+TEST_F (CompRenderTest, SilenceAndMissingTakesLeaveGapsWithFadedEdges)
+{
+    addTakes();
+    ASSERT_TRUE (render ({ { 0, 1.0 }, { -1, 2.0 }, { 5, 3.0 }, { 1, 4.0 } }));
+    const auto out = readFile (target.file);
+    ASSERT_EQ (out.getNumSamples(), 4 * (int) takeRate);
+
+    struct Span { double from, to; int take; };
+
+    for (auto span : { Span { 0.0, 0.985, 0 }, Span { 1.015, 2.985, -1 }, Span { 3.015, 4.0, 1 } })
+    {
+        int mismatches = 0;
+
+        for (int i = std::max (startFade, (int) (span.from * takeRate)); i < (int) (span.to * takeRate); ++i)
+            mismatches += out.getSample (0, i) != plain (span.take, i) ? 1 : 0;
+
+        EXPECT_EQ (mismatches, 0) << span.from << " .. " << span.to;
+    }
+
+    // The first take fades out over 0.99 .. 1.01 and the last fades in over 2.99 .. 3.01.
+    EXPECT_NEAR (out.getSample (0, (int) (1.0 * takeRate)),
+                 AudioFadeCurve::getGain (AudioFadeCurve::convex, 0.5) * plain (0, (int) (1.0 * takeRate)), 0.01);
+    EXPECT_NEAR (out.getSample (0, (int) (3.0 * takeRate)),
+                 AudioFadeCurve::getGain (AudioFadeCurve::convex, 0.5) * plain (1, (int) (3.0 * takeRate)), 0.01);
+}
+
+TEST_F (CompRenderTest, WithoutACrossfadeSectionsMeetSampleExactly)
+{
+    addTakes();
+    ASSERT_TRUE (render ({ { 0, 2.0 }, { 1, 4.0 } }, 0.0));
+    const auto out = readFile (target.file);
+    ASSERT_EQ (out.getNumSamples(), 4 * (int) takeRate);
+    int mismatches = 0;
+
+    for (int i = startFade; i < out.getNumSamples(); ++i)
+        mismatches += out.getSample (0, i) != plain (i < 2 * (int) takeRate ? 0 : 1, i) ? 1 : 0;
+
+    EXPECT_EQ (mismatches, 0);
+}
+
+TEST_F (CompRenderTest, TheCompFileTakesTheFirstTakesFormat)
+{
+    juce::StringPairArray aiffMeta, wavMeta;
+    aiffMeta.set ("MetaDataSource", "AIFF");
+    wavMeta.set (juce::WavAudioFormat::bwavDescription, "take");
+
+    struct Case { double rate; int channels, bits; juce::StringPairArray meta; int expectedBits; bool keepsMeta; };
+    const Case cases[] =
+    {
+        { 48000.0, 2, 24, {}, 24, false },
+        { 44100.0, 1, 8, {}, 16, false },
+        { 44100.0, 1, 16, wavMeta, 16, true },
+    };
+
+    int caseNumber = 0;
+
+    for (auto& c : cases)
+    {
+        items.clear();
+        target.deleteFile();
+        addTakes ((int) c.rate / 2, c.rate, c.channels, c.bits, c.meta, "Format" + juce::String (++caseNumber));
+        ASSERT_TRUE (render ({ { 0, 0.5 } }, 0.02, 0.5));
+
+        int bits = 0;
+        double rate = 0;
+        const auto out = readFile (target.file, bits, rate);
+        EXPECT_EQ (bits, c.expectedBits);
+        EXPECT_EQ (rate, c.rate);
+        EXPECT_EQ (out.getNumChannels(), c.channels);
+        EXPECT_EQ (out.getNumSamples(), (int) c.rate / 2);
+        EXPECT_EQ (AudioFile (target.file).getMetadata()[juce::WavAudioFormat::bwavDescription].isNotEmpty(), c.keepsMeta);
+        AudioFileManager::getInstance()->releaseFile (target);
+    }
+}
+
+TEST_F (CompRenderTest, TheLengthIsTheLongestTakeRoundedToWholeSamples)
+{
+    addTakes();
+    ASSERT_TRUE (render ({ { 0, 9.0 } }, 0.02, 1.23456789));
+    const auto out = readFile (target.file);
+    EXPECT_EQ (out.getNumSamples(), (int) std::llround (1.23456789 * takeRate));
+
+    int mismatches = 0;
+
+    for (int i = startFade; i < out.getNumSamples(); ++i)
+        mismatches += out.getSample (0, i) != plain (0, i) ? 1 : 0;
+
+    EXPECT_EQ (mismatches, 0) << "one section of one take plays it unchanged, without fades";
+}
+
+TEST_F (CompRenderTest, NoTakeFileMeansNoCompFileAndNoTemporaryFile)
+{
+    addTakes();
+
+    for (auto& item : items)
+        item->getSourceFile().deleteFile();
+
+    ASSERT_TRUE (render ({ { 0, 2.0 }, { 1, 4.0 } }));
+    EXPECT_FALSE (target.file.existsAsFile());
+    EXPECT_EQ (target.file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "temp_comp_*").size(), 0);
+}
+
+TEST_F (CompRenderTest, DeletingTheCompWhileItRendersLeavesNoFiles)
+{
+    addTakes (60 * (int) takeRate);
+    auto context = std::make_unique<CompRenderContext>();
+
+    for (auto& item : items)
+        context->takes.add (item->getID());
+
+    context->comp = juce::ValueTree (ModelIds::TAKE);
+    quorvelle_test::setSections (context->comp, { { 0, 30.0 }, { 1, 60.0 } });
+    context->maxTakeLength = 60.0;
+
+    auto& generator = AudioFileManager::getInstance()->proxyGenerator;
+    generator.beginJob (new CompGeneratorJob (target, std::move (context)));
+    generator.deleteProxy (target);
+
+    EXPECT_FALSE (generator.isProxyBeingGenerated (target));
+    quorvelle_test::pumpMessageLoop (50);
+    EXPECT_FALSE (target.file.existsAsFile());
+    EXPECT_EQ (target.file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "temp_comp_*").size(), 0);
+}
+
+//==============================================================================
+TEST_F (CompRenderTest, TheClipPlaysItsCompAndFlatteningKeepsItAsThePlainClip)
+{
+    addTakes();
+    auto* clip = addClipWithTakes (items);
+    auto* cm = clip->getCompManager();
+    ASSERT_NE (cm, nullptr);
+
+    cm->addNewComp();
+    ASSERT_EQ (cm->addSection (0, 2.0), 0);
+    cm->setTakeAtTime (1, 3.0);
+    const int compIndex = clip->getCurrentTake();
+    ASSERT_EQ (compIndex, 2);
+
+    const auto compFile = WaveCompManager::getCompFile (*clip, cm->getCompHash (compIndex));
+    EXPECT_TRUE (compFile.file.getFileName().startsWith ("comp_" + clip->itemID.toFileNameForm() + "_"));
+
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return compFile.file.existsAsFile() && cm->getRenderProgress() >= 1.0f; }, 20000));
+    EXPECT_EQ (clip->getAudioFile().file, compFile.file) << "the clip plays its comp";
+    EXPECT_EQ (clip->getOriginalFile(), compFile.file);
+    const auto rendered = readFile (compFile.file);
+    EXPECT_EQ (rendered.getSample (0, 100), plain (0, 100));
+    EXPECT_EQ (rendered.getSample (0, 3 * (int) takeRate), plain (1, 3 * (int) takeRate));
+
+    cm->flatten (nullptr, compIndex, false);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return ! clip->hasAnyTakes(); }, 5000));
+
+    const auto flattened = project->getProjectFolder().getChildFile ("Guitar_clip_1_comp_2.wav");
+    ASSERT_TRUE (flattened.existsAsFile());
+    auto item = project->getProjectItemForFile (flattened);
+    ASSERT_NE (item, nullptr);
+    EXPECT_EQ (clip->sourceId.get(), item->getID());
+    EXPECT_EQ (clip->getSourceItemFile(), flattened);
+
+    const auto after = readFile (flattened);
+    ASSERT_EQ (after.getNumSamples(), rendered.getNumSamples());
+    EXPECT_EQ (0, std::memcmp (after.getReadPointer (0), rendered.getReadPointer (0), sizeof (float) * (size_t) after.getNumSamples()));
+
+    for (auto& i : items)
+        EXPECT_TRUE (i->getSourceFile().existsAsFile()) << "the takes' files stay unless asked";
+}
+
+TEST_F (CompRenderTest, ChangingTheCompReplacesItsFile)
+{
+    addTakes();
+    auto* clip = addClipWithTakes (items);
+    auto* cm = clip->getCompManager();
+    cm->addNewComp();
+    cm->addSection (0, 2.0);
+    const auto first = WaveCompManager::getCompFile (*clip, cm->getCompHash (clip->getCurrentTake()));
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return first.file.existsAsFile() && cm->getRenderProgress() >= 1.0f; }, 20000));
+
+    cm->setTakeAtTime (1, 1.0);
+    const auto second = WaveCompManager::getCompFile (*clip, cm->getCompHash (clip->getCurrentTake()));
+    ASSERT_NE (first, second);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return second.file.existsAsFile() && cm->getRenderProgress() >= 1.0f; }, 20000));
+
+    EXPECT_FALSE (first.file.existsAsFile()) << "the earlier comp's file goes";
+    EXPECT_EQ (clip->getAudioFile().file, second.file);
+
+    clip->setCurrentTake (0);
+    EXPECT_EQ (clip->getAudioFile().file, items[0]->getSourceFile()) << "a plain take plays its own file again";
+}
+
+TEST_F (CompRenderTest, FlatteningWaitsForTheRenderAndThenUsesTheLatestRequest)
+{
+    addTakes();
+    auto* clip = addClipWithTakes (items);
+    auto* cm = clip->getCompManager();
+    cm->addNewComp();
+    cm->addSection (1, 1.0);
+    const int compIndex = clip->getCurrentTake();
+
+    cm->flatten (nullptr, compIndex, false);
+    EXPECT_TRUE (cm->isFlattenPending()) << "nothing happens before the comp file exists";
+    EXPECT_TRUE (clip->hasAnyTakes());
+
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return ! clip->hasAnyTakes(); }, 20000));
+    EXPECT_TRUE (project->getProjectFolder().getChildFile ("Guitar_clip_1_comp_2.wav").existsAsFile());
+}
