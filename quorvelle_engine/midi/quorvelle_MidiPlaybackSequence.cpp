@@ -56,8 +56,11 @@ namespace MidiPlaybackTiming
 
     const GrooveTemplate* findGroove (const MidiClip& clip)
     {
-        const auto name = clip.getGrooveTemplate();
+        return findGroove (clip.getGrooveTemplate());
+    }
 
+    const GrooveTemplate* findGroove (const juce::String& name)
+    {
         if (name.isEmpty())
             return nullptr;
 
