@@ -1,4 +1,6 @@
 #include <quorvelle_engine/midi/quorvelle_MidiControllerEvent.h>
+#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
@@ -72,6 +74,11 @@ juce::String MidiControllerEvent::getControllerTypeName (int type)
 
 juce::String MidiControllerEvent::getLevelDescription() const
 {
+    return getLevelDescription (nullptr);
+}
+
+juce::String MidiControllerEvent::getLevelDescription (const MidiClip* clip) const
+{
     CRASH_TRACER;
     const int v = controllerValue >> 7;
 
@@ -80,6 +87,10 @@ juce::String MidiControllerEvent::getLevelDescription() const
         case programChangeType:
         {
             // The bank number is held in the metadata.
+            if (auto* track = clip != nullptr ? dynamic_cast<AudioTrack*> (clip->getTrack()) : nullptr)
+                return track->getNameForBank (metadata) + ": " + juce::String (v + 1) + " - "
+                         + track->getNameForProgramNumber (v, metadata);
+
             const auto bankText = TRANS ("Bank") + " " + juce::String (metadata + 1);
             const auto programName = (controllerValue >= 0 && controllerValue <= 16383)
                                          ? TRANS (juce::MidiMessage::getGMInstrumentName (v))

@@ -5,6 +5,8 @@
 namespace quorvelle_engine
 {
 
+class MidiClip;
+
 /** One controller-type event of a MIDI list (controller change, program change,
     aftertouch, pitch wheel, channel pressure), over its CONTROL element.
 
@@ -45,6 +47,11 @@ public:
         (the bank and program names then come from General MIDI).
     */
     juce::String getLevelDescription() const;
+
+    /** The same, with the bank and program names of the clip's audio track when it has
+        one (a null clip reads as no clip).
+    */
+    juce::String getLevelDescription (const MidiClip*) const;
 
     double getBeatPosition() const noexcept     { return beatNumber; }
     int getType() const noexcept                { return type; }

@@ -1,4 +1,6 @@
 #include <quorvelle_engine/midi/quorvelle_MidiList.h>
+#include <quorvelle_engine/midi/quorvelle_SelectedMidiEvents.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
@@ -14,6 +16,17 @@ namespace
     double positionOf (const MidiNote& n) noexcept              { return n.startBeat; }
     double positionOf (const MidiControllerEvent& e) noexcept   { return e.beatNumber; }
     double positionOf (const MidiSysexEvent& e) noexcept        { return e.message.getTimeStamp(); }
+
+    /** A removed note or sysex event leaves the MIDI selection of every live selection
+        manager (the first SelectedMidiEvents each one holds).
+    */
+    template <typename EventType>
+    void dropFromSelections (EventType* event)
+    {
+        for (auto* sm : SelectionManager::getAllSelectionManagers())
+            if (auto* selected = SelectedMidiEvents::findIn (*sm))
+                selected->removeSelectedEvent (event);
+    }
 }
 
 template <typename EventType>
@@ -106,6 +119,9 @@ void MidiList::EventList<EventType>::objectWasAdded (EventType*)      { markNeed
 template <typename EventType>
 void MidiList::EventList<EventType>::objectWasRemoved (EventType* o)
 {
+    if constexpr (! std::is_same_v<EventType, MidiControllerEvent>)
+        dropFromSelections (o);
+
     // The sorted view may still point at the object that is about to be deleted:
     // drop it now so that no reader meets a dangling pointer.
     const juce::ScopedLock sl (lock);

@@ -1,5 +1,8 @@
 #include <quorvelle_engine/midi/quorvelle_MidiNote.h>
 #include <quorvelle_engine/midi/quorvelle_MidiList.h>
+#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
@@ -128,6 +131,32 @@ void MidiNote::setMute (bool shouldBeMuted, juce::UndoManager* um)
 
         isMute = shouldBeMuted;
     }
+}
+
+//==============================================================================
+double MidiNote::getQuantisedStartBeat (const MidiClip& clip) const
+{
+    return clip.getQuantisedContentBeat (startBeat);
+}
+
+double MidiNote::getQuantisedEndBeat (const MidiClip& clip) const
+{
+    return getQuantisedStartBeat (clip) + lengthBeats;
+}
+
+juce::Range<double> MidiNote::getEditTimeRange (const MidiClip& clip) const
+{
+    auto& tempo = clip.edit.getTempoSequence();
+    const double contentStart = clip.getContentStartBeat();
+    const double start = getQuantisedStartBeat (clip);
+    const double startTime = tempo.beatsToTime (contentStart + start);
+    const double endTime = tempo.beatsToTime (contentStart + start + lengthBeats);
+    return { startTime, std::max (startTime, endTime) };
+}
+
+double MidiNote::getLengthSeconds (const MidiClip& clip) const
+{
+    return getEditTimeRange (clip).getLength();
 }
 
 } // namespace quorvelle_engine

@@ -8,6 +8,7 @@ namespace quorvelle_engine
 {
 
 class MidiList;
+class MidiClip;
 
 /** One note of a MIDI list, over its NOTE (or NOTE_EXP) element.
 
@@ -44,6 +45,17 @@ public:
     int getVelocity() const noexcept            { return velocity; }
     int getColourIndex() const noexcept         { return colourIndex; }
     bool isMuted() const noexcept               { return isMute; }
+
+    /** The start after the clip's quantisation, in content beats. */
+    double getQuantisedStartBeat (const MidiClip&) const;
+
+    /** The quantised start plus the length (the end itself is not snapped). */
+    double getQuantisedEndBeat (const MidiClip&) const;
+
+    /** The quantised start and end as edit seconds; the end never before the start. */
+    juce::Range<double> getEditTimeRange (const MidiClip&) const;
+
+    double getLengthSeconds (const MidiClip&) const;
 
     /** The shortest length a note is given when asked for 0 or less: 1/960 beat. */
     static constexpr double minimumLength = 1.0 / 960.0;

@@ -1,4 +1,6 @@
 #include <quorvelle_engine/midi/quorvelle_MidiPlaybackSequence.h>
+#include <quorvelle_engine/midi/quorvelle_SelectedMidiEvents.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/midi/quorvelle_MidiNoteAutomationAssigner.h>
 #include <quorvelle_engine/model/automation/quorvelle_GrooveTemplate.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
@@ -56,8 +58,11 @@ namespace MidiPlaybackTiming
 
     const GrooveTemplate* findGroove (const MidiClip& clip)
     {
-        const auto name = clip.getGrooveTemplate();
+        return findGroove (clip.getGrooveTemplate());
+    }
 
+    const GrooveTemplate* findGroove (const juce::String& name)
+    {
         if (name.isEmpty())
             return nullptr;
 
@@ -122,7 +127,8 @@ void MidiList::addControllerToSequence (juce::MidiMessageSequence& sequence, con
             {
                 // Without a program-name set for the track's output device, the bank
                 // number itself is the bank id.
-                const int bankId = event.getMetadata();
+                auto* track = dynamic_cast<AudioTrack*> (clip.getTrack());
+                const int bankId = track != nullptr ? track->getBankId (event.getMetadata()) : event.getMetadata();
                 sequence.addEvent (juce::MidiMessage::controllerEvent (channel, 0, (bankId >> 8) & 127).withTimeStamp (t));
                 sequence.addEvent (juce::MidiMessage::controllerEvent (channel, 32, bankId & 127).withTimeStamp (t));
             }
@@ -220,7 +226,14 @@ void MidiList::createPlaybackSequence (juce::MidiMessageSequence& sequence, Midi
     const GrooveShape* groove = findGroove (clip);
     const int channel = clampChannel (getMidiChannel());
 
-    const auto& notes = getNotes();
+    // While the clip renders only its selected notes, the others take no part.
+    juce::Array<MidiNote*> notes (getNotes());
+
+    if (auto* selection = clip.getRenderSelection())
+    {
+        const bool live = selection->isSelectedAnywhere();
+        notes.removeIf ([&] (MidiNote* n) { return ! live || ! selection->isSelected (*n); });
+    }
 
     if (maxNumChannels != 0)
     {

@@ -33,6 +33,9 @@ namespace MidiPlaybackTiming
     /** The template the clip names, when it exists and moves anything; else null. */
     const GrooveTemplate* findGroove (const MidiClip&);
 
+    /** The template of that name when it exists and moves anything; else null. */
+    const GrooveTemplate* findGroove (const juce::String& templateName);
+
     /** Channels below 1 play on 1 and above 16 on 16. */
     inline int clampChannel (int channel) noexcept      { return juce::jlimit (1, 16, channel); }
 }

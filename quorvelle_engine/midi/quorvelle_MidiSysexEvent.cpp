@@ -1,4 +1,7 @@
 #include <quorvelle_engine/midi/quorvelle_MidiSysexEvent.h>
+#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
@@ -53,6 +56,12 @@ void MidiSysexEvent::setBeatPosition (double beat, juce::UndoManager* um)
         state.setProperty (ModelIds::time, beat, um);
 
     message.setTimeStamp (beat);
+}
+
+double MidiSysexEvent::getEditTime (const MidiClip& clip) const
+{
+    return clip.edit.getTempoSequence().beatsToTime (clip.getContentStartBeat()
+                                                      + clip.getQuantisedContentBeat (getBeatPosition()));
 }
 
 } // namespace quorvelle_engine

@@ -5,6 +5,8 @@
 namespace quorvelle_engine
 {
 
+class MidiClip;
+
 /** One system-exclusive message of a MIDI list, over its SYSEX element.
 
     The element stores the position in beats ("time") and every byte of the message,
@@ -29,6 +31,9 @@ public:
     void setBeatPosition (double beat, juce::UndoManager*);
 
     double getBeatPosition() const noexcept                 { return message.getTimeStamp(); }
+
+    /** The position, quantised by the clip, as edit seconds. */
+    double getEditTime (const MidiClip&) const;
     const juce::MidiMessage& getMessage() const noexcept    { return message; }
 
     //==============================================================================

@@ -45,6 +45,11 @@ public:
     /** Deselects everything, with one change message; nothing when already empty. */
     void deselectAll();
 
+    /** Tells the manager's listeners that what a selected object holds has changed:
+        the change count goes up by one and one change message is sent.
+    */
+    void notifySelectionContentChanged()            { selectionChanged(); }
+
     /** For every manager whose selection contains the object: deselects all and
         selects the same objects again in order, so that the views of that selection
         rebuild. Nothing for null.

@@ -5,12 +5,41 @@
 #include <quorvelle_engine/model/loops/quorvelle_LoopInfo.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_ClipLevelPointers.h>
+#include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
 
 namespace quorvelle_engine
 {
 
 class AudioNode;
 class AudioFileCache;
+
+//==============================================================================
+/** Finds beats as blocks whose energy stands out from the mean of the last 43 blocks.
+    A run of loud blocks gives one beat, at its first block. The threshold is
+    0.8 + 3.2 × sensitivity times the mean (sensitivity 0..1).
+*/
+class BeatDetector
+{
+public:
+    explicit BeatDetector (float sensitivity);
+
+    /** Feeds the energy of the next block. */
+    void addBlockEnergy (double energy);
+
+    static constexpr int historySize = 43;
+
+    /** The indexes of the blocks that start a beat, in detection order. */
+    juce::Array<int> beats;
+
+private:
+
+    double getMeanEnergy() const;
+
+    std::array<double, historySize> history {};
+    int numBlocks = 0;
+    int lastBeatBlock = -2;
+    double threshold;
+};
 
 //==============================================================================
 /** The base of the clips that play audio (the wave clip, and later the clip that plays
@@ -239,6 +268,42 @@ public:
     class TimestretchingPreviewAudioNode;
 
     //==============================================================================
+    // Beats and tempo found in the audio
+
+    /** Writes "autoDetectBeats" when it differs, then rebuilds the detected beats. */
+    void setAutoDetectBeats (bool);
+
+    /** Writes "beatSensitivity" when it differs, then rebuilds the detected beats. */
+    void setBeatSensitivity (float);
+
+    /** A private copy of the loop information with its detected points (type 1)
+        replaced: none when detection is off, else one per beat found between the
+        markers of the clip's current file. The source's own points (type 0) stay.
+    */
+    static LoopInfo detectBeats (const AudioClipBase&, const LoopInfo&, bool detect, float sensitivity);
+
+    /** Analyses the current file under a progress bar; a tempo found is handed to the
+        loop information. True when one was found.
+    */
+    bool detectTempo();
+
+    /** Feeds a file, block by block, to the tempo detector. */
+    class TempoDetectTask  : public ThreadPoolJobWithProgress
+    {
+    public:
+        explicit TempoDetectTask (const juce::File&);
+
+        JobStatus runJob() override;
+        float getCurrentTaskProgress() override     { return progress; }
+        bool canCancel() override                   { return true; }
+
+        const juce::File file;
+        std::atomic<float> progress { 0.0f };
+        bool ok = false;
+        float bpm = 0.0f;
+    };
+
+    //==============================================================================
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
@@ -291,6 +356,8 @@ protected:
     bool mayMakeFiles() const;
 
 private:
+    void rebuildBeatPoints();
+
     /** Writes the fade lengths, both scaled to fit the clip when together they outlast
         it; otherwise only the one being set.
     */

@@ -2,6 +2,7 @@
 #include "quorvelle_MarkerClip.h"
 #include "quorvelle_WaveAudioClip.h"
 #include "quorvelle_MidiClip.h"
+#include "quorvelle_StepClip.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
@@ -56,10 +57,13 @@ Clip::Ptr createNewClip (const juce::ValueTree& clipState, ClipTrack& targetTrac
                 clip = new MidiClip (v, id, targetTrack);
                 break;
 
-            // Step and edit clips have no clip classes in the engine yet: their trees
-            // stay in the track as they are, without an object.
-            case TrackItem::Type::edit:
             case TrackItem::Type::step:
+                clip = new StepClip (v, id, targetTrack);
+                break;
+
+            // Edit clips have no clip class in the engine yet: their trees stay in the
+            // track as they are, without an object.
+            case TrackItem::Type::edit:
             case TrackItem::Type::pitch:
             case TrackItem::Type::timeSig:
             case TrackItem::Type::collection:

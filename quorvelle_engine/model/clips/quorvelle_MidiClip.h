@@ -9,6 +9,7 @@ namespace quorvelle_engine
 
 class AudioNode;
 class MidiCompManager;
+class SelectedMidiEvents;
 
 /** The clip that holds MIDI. Its events live in one or more takes, each a MidiList over
     a MIDISEQUENCE of the clip's tree (the single MIDISEQUENCE child, or the children of
@@ -134,6 +135,31 @@ public:
     */
     std::unique_ptr<AudioNode> createAudioNode();
 
+    /** While set, only the notes of this selection (when it is selected somewhere)
+        are exported for playback; the caller clears it again after rendering.
+    */
+    void setRenderSelection (SelectedMidiEvents* s) noexcept   { renderSelection = s; }
+    SelectedMidiEvents* getRenderSelection() const noexcept     { return renderSelection; }
+
+    //==============================================================================
+    // Editing operations.
+
+    /** Replaces the clips by one new clip on the first one's track that holds what each
+        played (looped content inside its visible range) at the same edit positions.
+        Nothing when a clip has no track or its track is frozen. Undoable as one step.
+    */
+    static void mergeMidiClips (const juce::Array<MidiClip*>&);
+
+    /** Deletes the events of the current take that lie before the clip's visible start
+        (then moving the rest so that the offset becomes 0) and/or after its end.
+    */
+    void deleteNotesBeyondEnds (bool beyondStart, bool beyondEnd, juce::UndoManager*);
+
+    /** Lengthens the note up to the next note of the list (in start order) that starts
+        elsewhere; the clip's last note reaches endBeat (content beats).
+    */
+    void legatoNote (MidiNote&, const juce::Array<MidiNote*>& notes, juce::UndoManager*, double endBeat);
+
     //==============================================================================
     QuantisationType& getQuantisation() const noexcept  { return *quantisation; }
 
@@ -177,6 +203,7 @@ public:
 private:
     juce::ReferenceCountedObjectPtr<MidiCompManager> compManager;
     bool channelOverflow = false;
+    SelectedMidiEvents* renderSelection = nullptr;
     std::unique_ptr<MidiList> loopedSequence;
 
     void dropLoopedCopy();

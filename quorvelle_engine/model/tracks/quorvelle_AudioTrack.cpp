@@ -4,6 +4,8 @@
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
+#include <quorvelle_engine/playback/devices/quorvelle_MidiOutputDevice.h>
+#include <quorvelle_engine/midi/quorvelle_MidiProgramManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
@@ -510,6 +512,63 @@ void AudioTrack::valueTreePropertyChanged (juce::ValueTree& v, const juce::Ident
     }
 
     ClipTrack::valueTreePropertyChanged (v, id);
+}
+
+//==============================================================================
+int AudioTrack::getProgramSetIndex() const
+{
+    // Follow the tracks this one feeds to the last of them; a routing loop ends the walk.
+    const AudioTrack* last = this;
+    juce::Array<const AudioTrack*> visited { this };
+
+    while (auto* next = last->getOutput().getDestinationTrack())
+    {
+        if (visited.contains (next))
+            break;
+
+        visited.add (next);
+        last = next;
+    }
+
+    auto* dm = DeviceManager::getInstance();
+    auto* programs = MidiProgramManager::getInstance();
+
+    if (dm == nullptr || programs == nullptr)
+        return 0;
+
+    const auto deviceName = last->getOutput().getOutputDestinationName();
+    MidiOutputDevice* device = nullptr;
+
+    if (deviceName == TrackOutput::defaultMidiOutputName)
+        device = dm->getDefaultMidiOutDevice();
+    else
+        device = dynamic_cast<MidiOutputDevice*> (dm->findOutputDeviceWithName (deviceName));
+
+    return device != nullptr ? programs->getSetIndex (device->getProgramNames()) : 0;
+}
+
+juce::String AudioTrack::getNameForBank (int bankNumber) const
+{
+    if (auto* programs = MidiProgramManager::getInstance())
+        return programs->getBankName (getProgramSetIndex(), bankNumber);
+
+    return TRANS("Bank") + " " + juce::String (bankNumber + 1);
+}
+
+juce::String AudioTrack::getNameForProgramNumber (int programNumber, int bankNumber) const
+{
+    if (auto* programs = MidiProgramManager::getInstance())
+        return programs->getProgramName (getProgramSetIndex(), bankNumber, programNumber);
+
+    return TRANS (juce::MidiMessage::getGMInstrumentName (programNumber));
+}
+
+int AudioTrack::getBankId (int bankNumber) const
+{
+    if (auto* programs = MidiProgramManager::getInstance())
+        return programs->getBankID (getProgramSetIndex(), bankNumber);
+
+    return bankNumber;
 }
 
 } // namespace quorvelle_engine

@@ -121,6 +121,23 @@ public:
     /** The tracks whose signal this track's plug-ins take as their side-chain input. */
     juce::Array<Track*> getSidechainSourceTracks() const;
 
+    /** The program-name set of the MIDI output device at the end of the track's output
+        chain (its set index in the MidiProgramManager), or 0, the General MIDI names,
+        when the chain ends at no MIDI output.
+    */
+    int getProgramSetIndex() const;
+
+    /** The name of a bank in that set. */
+    juce::String getNameForBank (int bankNumber) const;
+
+    /** The name of a program of a bank in that set. */
+    juce::String getNameForProgramNumber (int programNumber, int bankNumber) const;
+
+    /** The bank select value of a bank in that set; the bank number itself without a
+        set or for numbers outside 0..15.
+    */
+    int getBankId (int bankNumber) const;
+
     /** Resets "midiVProp" and "midiVOffset" from the user setting "midiEditorOctaves". */
     void setMidiEditorOctaves();
 

@@ -5,6 +5,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
+#include <quorvelle_engine/model/clips/quorvelle_StepClip.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_AudioNodeBuildParams.h>
@@ -72,6 +73,9 @@ namespace
 
         if (auto* midi = dynamic_cast<MidiClip*> (&clip))
             return midi->createAudioNode().release();
+
+        if (auto* step = dynamic_cast<StepClip*> (&clip))
+            return step->createAudioNode().release();
 
         return nullptr;
     }

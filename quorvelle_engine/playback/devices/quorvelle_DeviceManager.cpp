@@ -1,4 +1,5 @@
 #include "quorvelle_DeviceManager.h"
+#include <quorvelle_engine/midi/quorvelle_MidiProgramManager.h>
 #include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
 #include "quorvelle_MidiInputDevice.h"
 #include "quorvelle_MidiOutputDevice.h"
@@ -897,8 +898,14 @@ void DeviceManager::initialiseMidi()
     lastMidiOutNames = withNumberedDuplicates (ports.getOutputPortNames());
 
     const bool sendControllerOff = UserSettings::getInstance().getBool ("sendControllerOffMessages", true);
-    const auto sets = seams.programNameSets ? seams.programNameSets() : juce::StringArray();
-    const auto defaultProgramNames = sets.contains ("Custom") ? TRANS("Custom") : TRANS("General MIDI");
+    juce::String defaultProgramNames;
+
+    if (seams.programNameSets)
+        defaultProgramNames = seams.programNameSets().contains (TRANS("Custom")) ? TRANS("Custom") : TRANS("General MIDI");
+    else if (auto* programs = MidiProgramManager::getInstance())
+        defaultProgramNames = programs->getDefaultSetName();
+    else
+        defaultProgramNames = TRANS("General MIDI");
 
     for (int j = 0; j < lastMidiOutNames.size(); ++j)
     {

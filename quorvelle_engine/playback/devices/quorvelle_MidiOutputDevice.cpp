@@ -1,4 +1,5 @@
 #include "quorvelle_MidiOutputDevice.h"
+#include <quorvelle_engine/midi/quorvelle_MidiProgramManager.h>
 #include "quorvelle_DeviceManager.h"
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
@@ -145,6 +146,8 @@ juce::StringArray MidiOutputDevice::getProgramNameSets() const
 
     if (manager.seams.programNameSets)
         sets.addArray (manager.seams.programNameSets());
+    else if (auto* programs = MidiProgramManager::getInstance())
+        sets.addArray (programs->getSetNames(), 1);
 
     return sets;
 }
