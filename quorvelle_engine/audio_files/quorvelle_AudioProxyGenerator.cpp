@@ -77,8 +77,12 @@ void AudioProxyGenerator::deleteProxy (const AudioFile& file)
 
     // The running job takes the list lock to leave the list, so it is not held here.
     if (job != nullptr)
+    {
         if (auto* bjm = BackgroundJobManager::getInstanceWithoutCreating())
             bjm->getThreadPool().removeJob (job, true, stopTimeoutMs);
+
+        removeJob (job);   // compares the pointer only: the pool may have deleted the job
+    }
 
     file.deleteFile();
 }
@@ -107,6 +111,10 @@ AudioProxyGenerator::GeneratorJob::GeneratorJob (const AudioFile& p)
 
 AudioProxyGenerator::GeneratorJob::~GeneratorJob()
 {
+    // A job taken off the pool's queue before it ran never reached the end of runJob.
+    if (generator != nullptr)
+        generator->removeJob (this);
+
     // Playback may have given up mapping the file while it was missing; let it map the
     // finished file at once. Posted rather than waited for: the pool is drained from the
     // message thread at shutdown.

@@ -432,6 +432,7 @@ int CompManager::findSectionEdge (juce::Range<double> range, int takeIndex, bool
 
 void CompManager::setTakeAtTime (int takeIndex, double time)
 {
+    clip.edit.restartUndoTransactionTimer();
     auto item = findSectionAtTime (time);
 
     if (! item.isValid())
@@ -458,6 +459,7 @@ void CompManager::setTakeAtTime (int takeIndex, double time)
 
 void CompManager::removeSectionAtTime (int takeIndex, double time)
 {
+    clip.edit.restartUndoTransactionTimer();
     auto section = findSectionAtTime (time);
 
     if (section.hasType (ModelIds::COMPSECTION) && (takeIndex == -1 || takeIndex == getTakeIndexOf (section)))
@@ -495,6 +497,7 @@ void CompManager::removeSectionAtTime (int takeIndex, double time)
 
 int CompManager::addSection (int takeIndex, double time)
 {
+    clip.edit.restartUndoTransactionTimer();
     if (! getCurrentComp().isValid())
         addNewComp();
 
@@ -524,6 +527,7 @@ int CompManager::addSection (int takeIndex, double time)
 
 int CompManager::splitSectionAtTime (double time)
 {
+    clip.edit.restartUndoTransactionTimer();
     auto comp = getCurrentComp();
 
     if (! comp.isValid())
@@ -543,6 +547,7 @@ int CompManager::splitSectionAtTime (double time)
 
 int CompManager::moveSectionEndTime (int sectionIndex, double t)
 {
+    clip.edit.restartUndoTransactionTimer();
     auto comp = getCurrentComp();
     auto section = comp.getChild (sectionIndex);
 
@@ -609,6 +614,7 @@ int CompManager::removeSectionsWithin (int compIndex, juce::Range<double> range,
 
 int CompManager::moveSection (int sectionIndex, double t)
 {
+    clip.edit.restartUndoTransactionTimer();
     auto comp = getCurrentComp();
     auto section = comp.getChild (sectionIndex);
 

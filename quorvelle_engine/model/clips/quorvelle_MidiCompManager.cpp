@@ -214,6 +214,7 @@ void MidiCompManager::createComp (int compIndex)
 juce::ValueTree MidiCompManager::addNewComp()
 {
     CRASH_TRACER;
+    midiClip.edit.restartUndoTransactionTimer();
     auto comp = createEmptyComp();
     comp.setProperty (ModelIds::isComp, true, nullptr);
 

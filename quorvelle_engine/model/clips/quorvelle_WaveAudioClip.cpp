@@ -44,14 +44,8 @@ double WaveAudioClip::getSourceLength() const
 
 juce::File WaveAudioClip::getOriginalFile() const
 {
-    if (isCurrentTakeComp())
-    {
-        if (compManager == nullptr || compManager->lastCompHash == 0)
-            return {};
-
-        return WaveCompManager::getCompFile (*this, compManager->lastCompHash).file;
-    }
-
+    // While a comp is the current take the source item's file is the comp file (empty
+    // until the comp has a hash): updateSourceReference and the comp manager set it.
     return getSourceItemFile();
 }
 
@@ -178,7 +172,9 @@ void WaveAudioClip::copySettingsFrom (const Clip& other)
 
 void WaveAudioClip::updateSourceReference()
 {
-    if (isCurrentTakeComp())
+    // A clip loading on a pool thread finds its comp file later, on the message thread
+    // (see initialise).
+    if (isCurrentTakeComp() && juce::MessageManager::existsAndIsCurrentThread())
     {
         if (auto* cm = getCompManager())
         {
