@@ -2,6 +2,8 @@
 #include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
+#include <thread>
+
 namespace quorvelle_engine
 {
 
@@ -19,7 +21,7 @@ static constexpr double minimumWorkPerThreadMicroseconds = 12.0;
     alone finds the mixer threads asleep, the next ones find them polling, so that a
     measurement made of one lone block would always find sharing slower than it is.
 */
-static constexpr juce::uint32 blocksBetweenProbes = 128;
+static constexpr juce::uint32 blocksBetweenProbes = 64;
 static constexpr juce::uint32 blocksPerProbe = 3;
 
 static const juce::int64 minimumWorkPerThreadTicks
@@ -35,12 +37,20 @@ public:
     void runTask (int index) override
     {
         mixer.renderGroup (index, *mixer.groupBuffers.getUnchecked (index), context, inDoublePrecision);
+
+        if (std::this_thread::get_id() != runner)
+            helped.store (true, std::memory_order_relaxed);
     }
+
+    /** After the job: whether a mixer thread rendered any of its groups. */
+    bool wasHelped() const noexcept     { return helped.load (std::memory_order_relaxed); }
 
 private:
     MixerAudioNode& mixer;
     const AudioRenderContext& context;
     const bool inDoublePrecision;
+    const std::thread::id runner { std::this_thread::get_id() };
+    std::atomic<bool> helped { false };
 };
 
 /** Adds the groups' sums into the mix buffer, one range of samples per step, so that
@@ -378,7 +388,16 @@ void MixerAudioNode::RecentTimes::add (juce::int64 t) noexcept
 {
     ticks[next] = t;
     next = (next + 1) % 3;
-    average = count == 0 ? (double) t : average + ((double) t - average) * 0.125;
+
+    // The average starts from the median of the first three blocks, so that a first
+    // shared block that had to wake the threads does not weigh on it for long.
+    if (count < 2)
+        average = (double) t;
+    else if (count == 2)
+        average = (double) median();
+    else
+        average += ((double) t - average) * 0.125;
+
     count = std::min (count + 1, 3);
 }
 
@@ -422,12 +441,14 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
 
     const int numHelpers = getNumHelpersForNextBlock();
     const auto start = useThreadPool ? juce::Time::getHighResolutionTicks() : 0;
+    bool blockWasHelped = false;
 
     if (numHelpers > 0)
     {
         auto& pool = MultiCPU::MixerThreadPool::getInstance();
         Job job (*this, rc, inDoublePrecision);
         pool.runJob (job, numHelpers);
+        blockWasHelped = job.wasHelped();
 
         if (inDoublePrecision && getNumGroups() * rc.numSamples >= minimumAdditionsToShare)
         {
@@ -465,7 +486,16 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
     }
 
     if (useThreadPool)
-        (numHelpers > 0 ? sharedTimes : aloneTimes).add (juce::Time::getHighResolutionTicks() - start);
+    {
+        // A block that no mixer thread came to help (they were all asleep or busy) tells
+        // nothing about sharing, and is not counted either way.
+        const auto ticks = juce::Time::getHighResolutionTicks() - start;
+
+        if (numHelpers == 0)
+            aloneTimes.add (ticks);
+        else if (blockWasHelped)
+            sharedTimes.add (ticks);
+    }
 
     if (inDoublePrecision)
         storeMixBuffer (rc);
