@@ -460,3 +460,24 @@ TEST_F (WindowManagerTest, AWindowTakesDroppedFilesOnlyWhenTheApplicationCanOpen
     w->filesDropped ({ "/music/take.wav" }, 10, 10);
     EXPECT_EQ (calls, 1);
 }
+
+TEST_F (WindowManagerTest, ARenderingEngineThePeerDoesNotOfferLeavesTheWindowDrawingAsBefore)
+{
+    WindowManager windows;
+    auto* w = windows.createNewWindow();
+    pumpMessages (100);
+
+    auto* peer = w->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto engines = peer->getAvailableRenderingEngines();
+    ASSERT_FALSE (engines.isEmpty());
+
+    for (int index : { -1, engines.size(), engines.size() + 3 })
+    {
+        setCurrentRenderingEngineIndex (*w, index);
+        EXPECT_EQ (peer->getCurrentRenderingEngine(), 0) << index;
+    }
+
+    setCurrentRenderingEngineIndex (*w, engines.size() - 1);
+    EXPECT_EQ (peer->getCurrentRenderingEngine(), engines.size() - 1);
+}

@@ -225,3 +225,12 @@ bool MainWindow::perform (const juce::ApplicationCommandTarget::InvocationInfo& 
 
     return false;
 }
+
+//==============================================================================
+void setCurrentRenderingEngineIndex (MainWindow& window, int index)
+{
+    if (auto* peer = window.getPeer())
+        if (juce::isPositiveAndBelow (index, peer->getAvailableRenderingEngines().size())
+             && peer->getCurrentRenderingEngine() != index)
+            peer->setCurrentRenderingEngine (index);
+}

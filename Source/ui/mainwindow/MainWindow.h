@@ -94,3 +94,9 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (MainWindow)
 };
+
+/** Switches the window to the rendering engine with the index among those its peer
+    offers (juce::ComponentPeer::getAvailableRenderingEngines); an index the peer does
+    not offer, or a window without a peer, changes nothing.
+*/
+void setCurrentRenderingEngineIndex (MainWindow&, int index);
