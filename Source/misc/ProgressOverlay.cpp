@@ -179,5 +179,6 @@ bool runTaskWithProgressBar (juce::Component* windowOrContent, quorvelle_engine:
         if (auto* app = QuorvelleApp::getApp())
             host = app->getWindowManager().getFrontWindow();
 
+    const MainWindow::ScopedTaskWithProgressBar running (host);
     return UIInteraction::getResponder().runTaskWithProgressBar (host, job);
 }

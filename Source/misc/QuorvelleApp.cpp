@@ -4,6 +4,7 @@
 #include "LanguageManager.h"
 #include "StartUpScreen.h"
 #include <ui/widgets/ImageLibrary.h>
+#include <ui/widgets/PopupHelp.h>
 #include "TemporaryEditFolders.h"
 #include "UIInteraction.h"
 #include "XdgFolders.h"
@@ -102,6 +103,9 @@ void QuorvelleApp::QuorvelleLogger::writeLine (const juce::String& message)
 QuorvelleApp::QuorvelleApp()
 {
     windowManager.onLastWindowClosed = [] { quit(); };
+    windowManager.setCommandManager (&commandManager);
+    windowManager.canOpenFile = [] (const juce::File& f) { return canOpenFile (f); };
+    windowManager.openFiles = [this] (const juce::Array<juce::File>& files) { openFiles (files); };
 }
 
 QuorvelleApp::~QuorvelleApp() = default;
@@ -249,6 +253,7 @@ void QuorvelleApp::finishStartUp()
     if (isQuitting)
         return;
 
+    PopupHelp::getInstance().setCommandManager (&commandManager);
     windowManager.restoreWindowLayout();
     startUpScreen.reset();
     juce::Logger::writeToLog ("Main window shown");
@@ -279,6 +284,9 @@ void QuorvelleApp::shutdown()
 
     windowManager.closeAllWindows();
     startUpScreen.reset();
+
+    if (auto* help = PopupHelp::getInstanceWithoutCreating())
+        help->setCommandManager (nullptr);
 
     UserSettings::getInstance().save();
 
@@ -331,23 +339,30 @@ void QuorvelleApp::anotherInstanceStarted (const juce::String& commandLine)
 
 void QuorvelleApp::openFilesFromCommandLine (const juce::String& commandLine)
 {
-    CRASH_TRACER;
     juce::StringArray arguments;
     arguments.addTokens (commandLine, true);
     arguments.removeEmptyStrings();
 
-    for (auto argument : arguments)
-    {
-        argument = argument.unquoted();
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (argument);
+    juce::Array<juce::File> files;
 
-        if (! file.hasFileExtension ("quorvelle"))
+    for (auto& argument : arguments)
+        files.add (juce::File::getCurrentWorkingDirectory().getChildFile (argument.unquoted()));
+
+    openFiles (files);
+}
+
+void QuorvelleApp::openFiles (const juce::Array<juce::File>& files)
+{
+    CRASH_TRACER;
+
+    for (auto& file : files)
+    {
+        if (! canOpenFile (file))
             continue;
 
         if (! file.existsAsFile())
         {
-            juce::Logger::writeToLog ("The project file named on the command line does not exist: "
-                                       + file.getFullPathName());
+            juce::Logger::writeToLog ("The project file to open does not exist: " + file.getFullPathName());
             continue;
         }
 
@@ -370,10 +385,14 @@ void QuorvelleApp::openFilesFromCommandLine (const juce::String& commandLine)
         }
         else
         {
-            juce::Logger::writeToLog ("*** ERROR: The project file named on the command line cannot be opened: "
-                                       + file.getFullPathName());
+            juce::Logger::writeToLog ("*** ERROR: The project file cannot be opened: " + file.getFullPathName());
         }
     }
+}
+
+bool QuorvelleApp::canOpenFile (const juce::File& file)
+{
+    return file.hasFileExtension ("quorvelle");
 }
 
 void QuorvelleApp::checkDeadMansPedal()

@@ -37,11 +37,23 @@ public:
 
     WindowManager& getWindowManager()                     { return windowManager; }
 
-    /** Opens the project files (".quorvelle") that the command line names, adding each
-        to the list of active projects when it is not listed yet, and shows the projects
-        tab of the front window.
+    /** The application's one command manager: the commands of the main windows and
+        their key mappings.
     */
+    juce::ApplicationCommandManager& getCommandManager()  { return commandManager; }
+
+    /** Opens the files that the command line names (see openFiles). */
     void openFilesFromCommandLine (const juce::String& commandLine);
+
+    /** Opens the project files (".quorvelle") among the files, adding each to the list
+        of active projects when it is not listed yet, and shows the projects tab of the
+        front window; other files are passed over, and a missing or unreadable project
+        is logged.
+    */
+    void openFiles (const juce::Array<juce::File>&);
+
+    /** True for the files that openFiles opens. */
+    static bool canOpenFile (const juce::File&);
 
     /** Reads "deadMansPedal" from the application properties: when a previous run left
         a warning there (it crashed during a guarded operation), empties the property,
@@ -101,6 +113,7 @@ private:
     std::unique_ptr<juce::InterProcessLock> instanceLock;
     std::unique_ptr<InstanceHandover> instanceHandover;
     std::unique_ptr<StartUpScreen> startUpScreen;
+    juce::ApplicationCommandManager commandManager;   // outlives the windows that register with it
     WindowManager windowManager;
     juce::String pendingCommandLine;
     std::shared_ptr<bool> aliveFlag = std::make_shared<bool> (true);

@@ -51,7 +51,8 @@ TEST (EmbeddedResourcesTest, EveryFileIsEmbeddedOnce)
 
     for (auto* expected : { "OpenSans-Regular.ttf", "OpenSans-Bold.ttf", "OpenSans-Semibold.ttf", "DejaVuSansMono.ttf",
                             "DejaVuSansMono-Bold.ttf", "FontAwesome.otf", "Default.qvlscheme", "LightScheme.qvlscheme",
-                            "QuorvelleMark.svg" })
+                            "QuorvelleMark.svg", "AlternativeMAC.quorvellekeys", "LiveMAC.quorvellekeys",
+                            "SteinbergMAC.quorvellekeys" })
     {
         int count = 0;
 
@@ -176,5 +177,171 @@ TEST (EmbeddedResourcesTest, TheApplicationMarkDrawsItsRingAndBars)
             EXPECT_EQ (pixel.getAlpha(), 0) << p.what;
         else
             EXPECT_EQ (pixel.getARGB(), p.expected.getARGB()) << p.what;
+    }
+}
+
+//==============================================================================
+namespace
+{
+    /** A command target that owns the commands the key-mapping presets change, each
+        with its default keys.
+    */
+    struct PresetCommands  : public juce::ApplicationCommandTarget
+    {
+        struct Command { juce::CommandID id; const char* name; std::vector<const char*> keys; };
+
+        static juce::CommandID idFor (const char* name)   { return juce::String (name).toLowerCase().hashCode(); }
+
+        std::vector<Command> commands {
+            { idFor ("Flip between edit/project screens"), "Flip between edit/project screens", { "escape" } },
+            { idFor ("Go to project screen"), "Go to project screen", { "F1" } },
+            { idFor ("Record"), "Record", { "R" } },
+            { idFor ("Turn snapping on/off"), "Turn snapping on/off", { "Q" } },
+            { idFor ("Turn scrolling on/off"), "Turn scrolling on/off", { "shift + S" } },
+            { idFor ("Select the item above the current selection"), "Select the item above the current selection", { "option + cursor up" } },
+            { idFor ("Select the item below the current selection"), "Select the item below the current selection", { "option + cursor down" } },
+            { idFor ("Select the item to the left of the current selection"), "Select the item to the left of the current selection", { "option + cursor left" } },
+            { idFor ("Select the item to the right of the current selection"), "Select the item to the right of the current selection", { "option + cursor right" } },
+            { idFor ("Zoom in"), "Zoom in", { "cursor up" } },
+            { idFor ("Zoom out"), "Zoom out", { "cursor down" } },
+            { idFor ("Expand or contract the current track height"), "Expand or contract the current track height", { "Z" } },
+            { idFor ("Deselect all"), "Deselect all", { "command + D" } },
+            { idFor ("Redo"), "Redo", { "shift + command + Z" } },
+            { idFor ("Split selected clips at cursor"), "Split selected clips at cursor", { "/" } },
+            { (juce::CommandID) 0x7329f065, "MIDI selection tool", { "S" } },
+            { (juce::CommandID) 0xbeba5eb2, "MIDI pencil tool", { "D" } },
+            { (juce::CommandID) 0xeddec093, "MIDI eraser tool", { "E" } },
+            { (juce::CommandID) 0x172f41eb, "MIDI line tool", { "ctrl + L" } },
+        };
+
+        juce::ApplicationCommandTarget* getNextCommandTarget() override   { return nullptr; }
+
+        void getAllCommands (juce::Array<juce::CommandID>& ids) override
+        {
+            for (auto& c : commands)
+                ids.add (c.id);
+        }
+
+        void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
+        {
+            for (auto& c : commands)
+                if (c.id == id)
+                {
+                    info.setInfo (c.name, c.name, "Test", 0);
+
+                    for (auto* k : c.keys)
+                        info.defaultKeypresses.add (juce::KeyPress::createFromDescription (k));
+                }
+        }
+
+        bool perform (const InvocationInfo&) override   { return false; }
+
+        juce::String nameForKey (juce::ApplicationCommandManager& manager, const char* key) const
+        {
+            const auto id = manager.getKeyMappings()->findCommandForKeyPress (juce::KeyPress::createFromDescription (key));
+
+            for (auto& c : commands)
+                if (c.id == id)
+                    return c.name;
+
+            return id == 0 ? "" : "another command";
+        }
+    };
+}
+
+TEST (EmbeddedResourcesTest, TheKeyMappingPresetsAreDifferencesFromTheDefaultsInTheKeyMappingFormat)
+{
+    struct Preset { const char* resource; bool hasBasedOnDefaults; bool rowsHaveDescriptions; };
+    const Preset presets[] = {
+        { "AlternativeMAC_quorvellekeys", true,  true },
+        { "LiveMAC_quorvellekeys",        false, false },
+        { "SteinbergMAC_quorvellekeys",   false, false },
+    };
+
+    for (auto& p : presets)
+    {
+        SCOPED_TRACE (p.resource);
+        const auto data = getResource (p.resource);
+        ASSERT_GT (data.getSize(), 0u);
+
+        const auto text = data.toString();
+        EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+        EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n')) << "a line ends without a carriage return";
+
+        const auto xml = juce::parseXML (text);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_TRUE (xml->hasTagName ("KEYMAPPINGS"));
+        EXPECT_EQ (xml->hasAttribute ("basedOnDefaults"), p.hasBasedOnDefaults);
+        EXPECT_TRUE (xml->getBoolAttribute ("basedOnDefaults", true));
+        ASSERT_GT (xml->getNumChildElements(), 0);
+
+        for (auto* row : xml->getChildIterator())
+        {
+            EXPECT_TRUE (row->hasTagName ("MAPPING") || row->hasTagName ("UNMAPPING")) << row->getTagName();
+            const auto id = row->getStringAttribute ("commandId");
+            EXPECT_TRUE (id.isNotEmpty() && id.containsOnly ("0123456789abcdef")) << id;
+            EXPECT_TRUE (juce::KeyPress::createFromDescription (row->getStringAttribute ("key")).isValid())
+                << row->getStringAttribute ("key");
+            EXPECT_EQ (row->hasAttribute ("description"), p.rowsHaveDescriptions);
+        }
+    }
+}
+
+TEST (EmbeddedResourcesTest, EachKeyMappingPresetMovesTheKeysItNamesAndTakesAwayTheDefaultsItReplaces)
+{
+    struct Expectation { const char* key; const char* command; };
+    struct Preset { const char* resource; std::vector<Expectation> keys; };
+
+    const Preset presets[] = {
+        { "AlternativeMAC_quorvellekeys", {
+            { "F3", "Flip between edit/project screens" },
+            { "escape", "Deselect all" },
+            { "command + D", "" },
+            { "cursor down", "Zoom in" },
+            { "cursor up", "Zoom out" },
+            { "command + Y", "Redo" },
+            { "shift + command + Z", "" },
+            { "option + command + 1", "MIDI selection tool" },
+            { "option + command + 4", "MIDI line tool" },
+            { "S", "MIDI selection tool" } } },
+        { "LiveMAC_quorvellekeys", {
+            { "F9", "Record" },
+            { "R", "" },
+            { "command + F", "Turn scrolling on/off" },
+            { "cursor up", "Select the item above the current selection" },
+            { "cursor right", "Select the item to the right of the current selection" },
+            { "option + cursor left", "" },
+            { "shift + +", "Zoom in" },
+            { "-", "Zoom out" },
+            { "command + E", "Split selected clips at cursor" },
+            { "/", "" } } },
+        { "SteinbergMAC_quorvellekeys", {
+            { "ctrl + P", "Go to project screen" },
+            { "F1", "" },
+            { "J", "Turn snapping on/off" },
+            { "H", "Zoom in" },
+            { "G", "Zoom out" },
+            { "option + X", "Split selected clips at cursor" },
+            { "return", "Expand or contract the current track height" },
+            { "1", "MIDI selection tool" },
+            { "8", "MIDI pencil tool" },
+            { "5", "MIDI eraser tool" },
+            { "S", "" },
+            { "escape", "Flip between edit/project screens" } } },
+    };
+
+    for (auto& p : presets)
+    {
+        SCOPED_TRACE (p.resource);
+        juce::ApplicationCommandManager manager;
+        PresetCommands target;
+        manager.registerAllCommandsForTarget (&target);
+
+        const auto xml = juce::parseXML (getResource (p.resource).toString());
+        ASSERT_NE (xml, nullptr);
+        ASSERT_TRUE (manager.getKeyMappings()->restoreFromXml (*xml));
+
+        for (auto& e : p.keys)
+            EXPECT_EQ (target.nameForKey (manager, e.key), juce::String (e.command)) << e.key;
     }
 }

@@ -6,6 +6,7 @@
 #include "quorvelle_JackServer.h"
 
 #include <ui/ColourScheme.h>
+#include <ui/mainwindow/MainWindow.h>
 
 #include <sys/wait.h>
 
@@ -54,9 +55,12 @@ namespace
 
     void expectSchemeOnScreen (const juce::Image& shot, const juce::String& schemeName)
     {
+        // The tab bar runs along the top of the content, below the menu bar.
+        const int bar = MainWindow::menuBarHeight;
+
         const Probe probes[] = {
-            { shot.getWidth() - 4, 4,                      "tabBarBackground", "the tab bar beyond its buttons" },
-            { shot.getWidth() - 4, 15,                     "tabBarBackground", "the tab bar's middle" },
+            { shot.getWidth() - 4, bar + 4,                "tabBarBackground", "the tab bar beyond its buttons" },
+            { shot.getWidth() - 4, bar + 15,               "tabBarBackground", "the tab bar's middle" },
             { shot.getWidth() / 2, shot.getHeight() / 2,   "background",       "the projects tab" },
             { 4,                   shot.getHeight() - 4,   "background",       "the projects tab's corner" },
         };
@@ -71,10 +75,21 @@ namespace
         int differing = 0;
 
         for (int x = 2; x < 120; ++x)
-            if (! coloursMatch (shot.getPixelAt (x, 15), schemeEntry (schemeName, "tabBarBackground")))
+            if (! coloursMatch (shot.getPixelAt (x, bar + 15), schemeEntry (schemeName, "tabBarBackground")))
                 ++differing;
 
         EXPECT_GT (differing, 40) << schemeName << ": no tab buttons at the left of the bar";
+
+        // The menu bar shows its "Help" menu at its left end, over the bar's own colour.
+        const auto menuBarColour = shot.getPixelAt (shot.getWidth() - 4, bar / 2);
+        int menuText = 0;
+
+        for (int x = 2; x < 60; ++x)
+            for (int y = 4; y < bar - 4; ++y)
+                if (! coloursMatch (shot.getPixelAt (x, y), menuBarColour))
+                    ++menuText;
+
+        EXPECT_GT (menuText, 10) << schemeName << ": no menu name in the menu bar";
     }
 }
 

@@ -12,7 +12,9 @@
 #include <ui/mainwindow/ProjectTab.h>
 #include <ui/mainwindow/SettingsTab.h>
 #include <ui/mainwindow/WindowManager.h>
+#include <ui/widgets/PopupHelp.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
 
 using namespace quorvelle_app_test;
 
@@ -97,6 +99,8 @@ protected:
 
     void TearDown() override
     {
+        delete PopupHelp::getInstanceWithoutCreating();
+
         if (LookAndFeelInstances::getInstanceWithoutCreating() != nullptr)
             LookAndFeelInstances::getInstance()->setLightColourScheme (false);
 
@@ -171,7 +175,8 @@ TEST_F (WindowManagerTest, WithoutASavedLayoutOneDefaultWindowOpensQuietly)
     ASSERT_EQ (windows.getMainWindows().size(), 1);
     auto* w = windows.getMainWindows()[0];
     EXPECT_EQ (w->getContent().getWidth(), MainWindow::defaultWidth);
-    EXPECT_EQ (w->getContent().getHeight(), MainWindow::defaultHeight);
+    EXPECT_EQ (w->getContent().getHeight(), MainWindow::defaultHeight - MainWindow::menuBarHeight);
+    EXPECT_EQ (w->getHeight(), MainWindow::defaultHeight);
     EXPECT_EQ (w->getContent().getTabBar().getCurrentTabIndex(), 0);
     EXPECT_EQ (windows.getFrontWindow(), w);
     EXPECT_FALSE (hasErrorLine (*log));
@@ -203,7 +208,7 @@ TEST_F (WindowManagerTest, AnUnusableLayoutIsLoggedAndReplacedByTheDefaultWindow
         EXPECT_TRUE (hasErrorLine (*log)) << log->getLines().joinIntoString ("\n");
         ASSERT_EQ (windows.getMainWindows().size(), 1);
         EXPECT_EQ (windows.getMainWindows()[0]->getContent().getWidth(), MainWindow::defaultWidth);
-        EXPECT_EQ (windows.getMainWindows()[0]->getContent().getHeight(), MainWindow::defaultHeight);
+        EXPECT_EQ (windows.getMainWindows()[0]->getContent().getHeight(), MainWindow::defaultHeight - MainWindow::menuBarHeight);
         EXPECT_EQ (windows.getMainWindows()[0]->getContent().getTabBar().getCurrentTabIndex(), 0);
     }
 }
@@ -251,7 +256,7 @@ TEST_F (WindowManagerTest, SwitchingTheSchemeRedrawsEveryOpenWindowOnTheScreen)
             saveScreenshot (shot, juce::String ("windows ") + schemeName + " " + juce::String (windows.getMainWindows().indexOf (w)));
 
             const Probe probes[] = {
-                { area.getWidth() - 4, 4,                       "tabBarBackground", "the tab bar beyond its buttons" },
+                { area.getWidth() - 4, MainWindow::menuBarHeight + 4, "tabBarBackground", "the tab bar beyond its buttons" },
                 { area.getWidth() / 2, area.getHeight() / 2,    "background",       "the projects tab" },
                 { 4,                   area.getHeight() - 4,    "background",       "the projects tab's corner" },
             };
@@ -286,4 +291,193 @@ TEST_F (WindowManagerTest, InstallingALanguageTranslatesTheTabCaptionsOfEveryWin
         EXPECT_EQ (w->getContent().getTabBar().getTabNames(), juce::StringArray ({ "Projects", "Settings" }));
 
     LanguageManager::deleteInstance();
+}
+
+namespace
+{
+    struct HelpMenuItem
+    {
+        juce::String text, shortcut;
+        bool ticked;
+    };
+
+    std::vector<HelpMenuItem> itemsOf (const juce::PopupMenu& menu)
+    {
+        std::vector<HelpMenuItem> items;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            items.push_back ({ it.getItem().text, it.getItem().shortcutKeyDescription, it.getItem().isTicked });
+
+        return items;
+    }
+}
+
+TEST_F (WindowManagerTest, TheHelpMenuSwitchesPopupHelpAndItsDelayAndShowsTheKeyOfTheCommand)
+{
+    juce::ApplicationCommandManager commands;
+    WindowManager windows;
+    windows.setCommandManager (&commands);
+    auto* w = windows.createNewWindow();
+    auto& help = PopupHelp::getInstance();
+    help.setPopupHelpEnabled (true);
+
+    EXPECT_EQ (w->getMenuBarNames(), juce::StringArray ({ "Help" }));
+    ASSERT_NE (w->getMenuBarComponent(), nullptr);
+    EXPECT_EQ (w->getMenuBarComponent()->getHeight(), MainWindow::menuBarHeight);
+
+    auto items = itemsOf (w->getMenuForIndex (0, "Help"));
+    ASSERT_EQ (items.size(), 2u);
+    EXPECT_EQ (items[0].text, "Turn off pop-up help");
+    EXPECT_EQ (items[0].shortcut, "[F11]");
+    EXPECT_EQ (items[1].text, "Use longer delay before popup help appears");
+    EXPECT_FALSE (items[1].ticked);
+
+    w->menuItemSelected (MainWindow::popupHelpItem, 0);
+    EXPECT_FALSE (help.isPopupHelpEnabled());
+    EXPECT_EQ (itemsOf (w->getMenuForIndex (0, "Help"))[0].text, "Turn on pop-up help");
+
+    w->menuItemSelected (MainWindow::popupHelpItem, 0);
+    EXPECT_TRUE (help.isPopupHelpEnabled());
+    EXPECT_EQ (itemsOf (w->getMenuForIndex (0, "Help"))[0].text, "Turn off pop-up help");
+
+    w->menuItemSelected (MainWindow::longPopupDelayItem, 0);
+    EXPECT_TRUE ((bool) GlobalFunctions::getProperty ("longPopupDelay", false));
+    EXPECT_EQ (help.getDelayMs(), 1500);
+    EXPECT_TRUE (itemsOf (w->getMenuForIndex (0, "Help"))[1].ticked);
+
+    w->menuItemSelected (MainWindow::longPopupDelayItem, 0);
+    EXPECT_FALSE ((bool) GlobalFunctions::getProperty ("longPopupDelay", true));
+    EXPECT_EQ (help.getDelayMs(), 100);
+    EXPECT_FALSE (itemsOf (w->getMenuForIndex (0, "Help"))[1].ticked);
+
+    // Without a command manager the item has no key to show.
+    WindowManager bare;
+    EXPECT_EQ (itemsOf (bare.createNewWindow()->getMenuForIndex (0, "Help"))[0].shortcut, "");
+}
+
+TEST_F (WindowManagerTest, F11InAWindowTogglesPopupHelpThroughTheCommand)
+{
+    juce::ApplicationCommandManager commands;
+    WindowManager windows;
+    windows.setCommandManager (&commands);
+    auto* first = windows.createNewWindow();
+    auto* second = windows.createNewWindow();
+    auto& help = PopupHelp::getInstance();
+    help.setPopupHelpEnabled (true);
+    pumpMessages (200);
+
+    auto* info = commands.getCommandForID (MainWindow::togglePopupHelpCommand);
+    ASSERT_NE (info, nullptr);
+    EXPECT_EQ (info->shortName, "Enable/Disable the popup help");
+    EXPECT_EQ (juce::String ("enable/disable the popup help").hashCode(), (int) MainWindow::togglePopupHelpCommand);
+    EXPECT_EQ (commands.getKeyMappings()->findCommandForKeyPress (juce::KeyPress (juce::KeyPress::F11Key)),
+               MainWindow::togglePopupHelpCommand);
+
+    for (auto* w : { first, second })
+    {
+        // A key press that no child takes reaches the content's key listeners.
+        auto& tab = *w->getContent().getCurrentTab();
+        w->toFront (true);
+        tab.grabKeyboardFocus();
+        pumpMessages (200);
+        const bool before = help.isPopupHelpEnabled();
+        EXPECT_TRUE (commands.getKeyMappings()->keyPressed (juce::KeyPress (juce::KeyPress::F11Key), &tab));
+        pumpMessages (100);
+        EXPECT_NE (help.isPopupHelpEnabled(), before);
+    }
+
+}
+
+TEST_F (WindowManagerTest, AWindowTellsWhileATaskWithAProgressBarRunsOverIt)
+{
+    WindowManager windows;
+    auto* first = windows.createNewWindow();
+    auto* second = windows.createNewWindow();
+
+    struct RecordingJob  : public quorvelle_engine::ThreadPoolJobWithProgress
+    {
+        RecordingJob (MainWindow& a, MainWindow& b) : ThreadPoolJobWithProgress ("Recording"), first (a), second (b) {}
+
+        JobStatus runJob() override
+        {
+            firstBusy = first.isRunningTaskWithProgressBar();
+            secondBusy = second.isRunningTaskWithProgressBar();
+            return jobHasFinished;
+        }
+
+        float getCurrentTaskProgress() override   { return 0.5f; }
+
+        MainWindow& first;
+        MainWindow& second;
+        bool firstBusy = false, secondBusy = false;
+    };
+
+    RecordingJob job (*first, *second);
+    EXPECT_TRUE (runTaskWithProgressBar (&second->getContent().getProjectTab(), job));
+    EXPECT_FALSE (job.firstBusy);
+    EXPECT_TRUE (job.secondBusy);
+    EXPECT_FALSE (second->isRunningTaskWithProgressBar());
+
+    // A task over a window that closes while it runs leaves nothing behind.
+    {
+        MainWindow::ScopedTaskWithProgressBar running (first);
+        EXPECT_TRUE (first->isRunningTaskWithProgressBar());
+        windows.closeWindow (first);
+    }
+
+    EXPECT_FALSE (second->isRunningTaskWithProgressBar());
+}
+
+TEST_F (WindowManagerTest, AWindowTakesDroppedFilesOnlyWhenTheApplicationCanOpenOneOfThem)
+{
+    WindowManager windows;
+    auto* w = windows.createNewWindow();
+    const juce::StringArray mixed { "/music/take.wav", "/music/Song.quorvelle", "/music/notes.txt", "/music/Other.quorvelle" };
+
+    // Without the application's file opening the window takes nothing.
+    EXPECT_FALSE (w->isInterestedInFileDrag (mixed));
+
+    juce::Array<juce::File> opened;
+    int calls = 0;
+    windows.canOpenFile = [] (const juce::File& f) { return f.hasFileExtension ("quorvelle"); };
+    windows.openFiles = [&] (const juce::Array<juce::File>& files) { opened = files; ++calls; };
+
+    struct Case { juce::StringArray files; bool taken; };
+    const Case cases[] = {
+        { { "/music/take.wav" },                         false },
+        { { "/music/take.wav", "/music/notes.txt" },     false },
+        { { "/music/Song.quorvelle" },                   true },
+        { mixed,                                         true },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (w->isInterestedInFileDrag (c.files), c.taken) << c.files.joinIntoString (", ");
+
+    w->filesDropped (mixed, 10, 10);
+    EXPECT_EQ (calls, 1);
+    EXPECT_EQ (opened, juce::Array<juce::File> ({ juce::File ("/music/Song.quorvelle"), juce::File ("/music/Other.quorvelle") }));
+
+    w->filesDropped ({ "/music/take.wav" }, 10, 10);
+    EXPECT_EQ (calls, 1);
+}
+
+TEST_F (WindowManagerTest, ARenderingEngineThePeerDoesNotOfferLeavesTheWindowDrawingAsBefore)
+{
+    WindowManager windows;
+    auto* w = windows.createNewWindow();
+    pumpMessages (100);
+
+    auto* peer = w->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto engines = peer->getAvailableRenderingEngines();
+    ASSERT_FALSE (engines.isEmpty());
+
+    for (int index : { -1, engines.size(), engines.size() + 3 })
+    {
+        setCurrentRenderingEngineIndex (*w, index);
+        EXPECT_EQ (peer->getCurrentRenderingEngine(), 0) << index;
+    }
+
+    setCurrentRenderingEngineIndex (*w, engines.size() - 1);
+    EXPECT_EQ (peer->getCurrentRenderingEngine(), engines.size() - 1);
 }

@@ -5,9 +5,12 @@
 #include "WindowManager.h"
 #include "../ColourScheme.h"
 #include "../LookAndFeelInstances.h"
+#include "../widgets/MenuHelpers.h"
+#include "../widgets/PopupHelp.h"
 
 #include <BinaryData.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 namespace
 {
@@ -33,16 +36,25 @@ namespace
 
 MainWindow::MainWindow (WindowManager& wm)
     : juce::DocumentWindow ("Quorvelle", schemeColours.background, juce::DocumentWindow::allButtons),
-      windowManager (wm)
+      windowManager (wm),
+      commandManager (wm.getCommandManager())
 {
     CRASH_TRACER;
     setUsingNativeTitleBar (true);
     setResizable (true, false);
     setResizeLimits (400, 300, 16384, 16384);
 
+    // The menu bar first, so that the window's size is the content's and the bar's.
+    setMenuBar (this, menuBarHeight);
     content = new MainWindowContent();
-    content->setSize (defaultWidth, defaultHeight);
+    content->setSize (defaultWidth, defaultHeight - menuBarHeight);
     setContentOwned (content, true);
+
+    if (commandManager != nullptr)
+    {
+        commandManager->registerAllCommandsForTarget (this);
+        content->addKeyListener (commandManager->getKeyMappings());
+    }
 
     if (auto icon = createWindowIcon(); icon.isValid())
         setIcon (icon);
@@ -52,6 +64,10 @@ MainWindow::MainWindow (WindowManager& wm)
 
 MainWindow::~MainWindow()
 {
+    if (commandManager != nullptr)
+        content->removeKeyListener (commandManager->getKeyMappings());
+
+    setMenuBar (nullptr);
     clearContentComponent();
 }
 
@@ -92,4 +108,129 @@ void MainWindow::lookAndFeelChanged()
         instances->refreshFontsAndColours();
 
     setBackgroundColour (schemeColours.background);
+
+    // The menu names are translated: a change of language reaches them through here.
+    menuItemsChanged();
+}
+
+//==============================================================================
+MainWindow::ScopedTaskWithProgressBar::ScopedTaskWithProgressBar (juce::Component* windowOrChild)
+    : window (findFor (windowOrChild))
+{
+    if (auto* w = window.getComponent())
+        ++w->tasksWithProgressBar;
+}
+
+MainWindow::ScopedTaskWithProgressBar::~ScopedTaskWithProgressBar()
+{
+    if (auto* w = window.getComponent())
+        --w->tasksWithProgressBar;
+}
+
+//==============================================================================
+bool MainWindow::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    if (windowManager.canOpenFile == nullptr || windowManager.openFiles == nullptr)
+        return false;
+
+    for (auto& f : files)
+        if (windowManager.canOpenFile (juce::File (f)))
+            return true;
+
+    return false;
+}
+
+void MainWindow::filesDropped (const juce::StringArray& files, int, int)
+{
+    if (windowManager.canOpenFile == nullptr || windowManager.openFiles == nullptr)
+        return;
+
+    juce::Array<juce::File> wanted;
+
+    for (auto& f : files)
+        if (windowManager.canOpenFile (juce::File (f)))
+            wanted.add (juce::File (f));
+
+    if (! wanted.isEmpty())
+        windowManager.openFiles (wanted);
+}
+
+//==============================================================================
+juce::PopupMenu MainWindow::createHelpMenu() const
+{
+    const bool helpOn = PopupHelp::getInstance().isPopupHelpEnabled();
+
+    juce::PopupMenu menu;
+    addItemWithShortcut (menu, helpOn ? TRANS("Turn off pop-up help") : TRANS("Turn on pop-up help"),
+                         popupHelpItem, togglePopupHelpCommand, commandManager);
+    menu.addItem (longPopupDelayItem, TRANS("Use longer delay before popup help appears"), true,
+                  (bool) GlobalFunctions::getProperty ("longPopupDelay", false));
+    return menu;
+}
+
+juce::StringArray MainWindow::getMenuBarNames()
+{
+    return { TRANS("Help") };
+}
+
+juce::PopupMenu MainWindow::getMenuForIndex (int topLevelMenuIndex, const juce::String&)
+{
+    if (topLevelMenuIndex == 0)
+        return createHelpMenu();
+
+    return {};
+}
+
+void MainWindow::menuItemSelected (int menuItemID, int topLevelMenuIndex)
+{
+    if (topLevelMenuIndex != 0)
+        return;
+
+    auto& help = PopupHelp::getInstance();
+
+    if (menuItemID == popupHelpItem)
+        help.setPopupHelpEnabled (! help.isPopupHelpEnabled());
+    else if (menuItemID == longPopupDelayItem)
+        help.setLongDelay (! (bool) GlobalFunctions::getProperty ("longPopupDelay", false));
+}
+
+//==============================================================================
+juce::ApplicationCommandTarget* MainWindow::getNextCommandTarget()
+{
+    return nullptr;
+}
+
+void MainWindow::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.add (togglePopupHelpCommand);
+}
+
+void MainWindow::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
+{
+    if (id == togglePopupHelpCommand)
+    {
+        info.setInfo ("Enable/Disable the popup help", "Enable/Disable the popup help", "Help", 0);
+        info.addDefaultKeypress (juce::KeyPress::F11Key, juce::ModifierKeys::noModifiers);
+    }
+}
+
+bool MainWindow::perform (const juce::ApplicationCommandTarget::InvocationInfo& invocation)
+{
+    if (invocation.commandID == togglePopupHelpCommand)
+    {
+        auto& help = PopupHelp::getInstance();
+        help.setPopupHelpEnabled (! help.isPopupHelpEnabled());
+        return true;
+    }
+
+    return false;
+}
+
+//==============================================================================
+void setCurrentRenderingEngineIndex (MainWindow& window, int index)
+{
+    if (auto* peer = window.getPeer())
+        if (juce::isPositiveAndBelow (index, peer->getAvailableRenderingEngines().size())
+             && peer->getCurrentRenderingEngine() != index)
+            peer->setCurrentRenderingEngine (index);
 }

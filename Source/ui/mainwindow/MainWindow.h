@@ -7,18 +7,36 @@ class MainWindowContent;
 
 //==============================================================================
 /** A top-level window of the application, named "Quorvelle": a document window whose
-    content is a MainWindowContent (the tab bar and its tabs), and the container that
-    drags start from.
+    content is a MainWindowContent (the tab bar and its tabs), the container that drags
+    start from, a command target and the owner of the help menu in its menu bar.
 */
 class MainWindow  : public juce::DocumentWindow,
-                    public juce::DragAndDropContainer
+                    public juce::DragAndDropContainer,
+                    public juce::FileDragAndDropTarget,
+                    public juce::ApplicationCommandTarget,
+                    public juce::MenuBarModel
 {
 public:
     explicit MainWindow (WindowManager&);
     ~MainWindow() override;
 
-    /** The size of a window that has no saved layout. */
+    /** The size of a window that has no saved layout, its menu bar included. */
     static constexpr int defaultWidth = 1200, defaultHeight = 800;
+
+    /** The height of the menu bar above the content. */
+    static constexpr int menuBarHeight = 24;
+
+    /** The command that turns pop-up help on and off ("Enable/Disable the popup help",
+        key F11).
+    */
+    static constexpr juce::CommandID togglePopupHelpCommand = (juce::CommandID) 0xa513e388;
+
+    /** The items of the help menu. */
+    enum HelpMenuItem
+    {
+        popupHelpItem = 1,      // "Turn off pop-up help" / "Turn on pop-up help"
+        longPopupDelayItem      // "Use longer delay before popup help appears"
+    };
 
     /** The main window that contains the component, or null. */
     static MainWindow* findFor (juce::Component*);
@@ -33,9 +51,52 @@ public:
     */
     void lookAndFeelChanged() override;
 
+    /** True while a task with a progress bar runs over this window. */
+    bool isRunningTaskWithProgressBar() const noexcept   { return tasksWithProgressBar > 0; }
+
+    /** Marks a task with a progress bar as running over the window for its lifetime. */
+    struct ScopedTaskWithProgressBar
+    {
+        explicit ScopedTaskWithProgressBar (juce::Component* windowOrChild);
+        ~ScopedTaskWithProgressBar();
+
+        juce::Component::SafePointer<MainWindow> window;
+        JUCE_DECLARE_NON_COPYABLE (ScopedTaskWithProgressBar)
+    };
+
+    /** Files dropped anywhere on the window: taken when the window manager's
+        application can open one of them; the ones it can open are handed to it.
+    */
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    //==============================================================================
+    /** The help menu: the pop-up help switch, named for what it will do, with the key
+        of the command that does the same; and the long-delay choice, ticked while the
+        application property "longPopupDelay" is true.
+    */
+    juce::PopupMenu createHelpMenu() const;
+
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
+    void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
+
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>&) override;
+    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override;
+    bool perform (const juce::ApplicationCommandTarget::InvocationInfo&) override;
+
 private:
     WindowManager& windowManager;
     MainWindowContent* content = nullptr;   // owned as the window's content
+    juce::ApplicationCommandManager* const commandManager;
+    int tasksWithProgressBar = 0;
 
     JUCE_DECLARE_NON_COPYABLE (MainWindow)
 };
+
+/** Switches the window to the rendering engine with the index among those its peer
+    offers (juce::ComponentPeer::getAvailableRenderingEngines); an index the peer does
+    not offer, or a window without a peer, changes nothing.
+*/
+void setCurrentRenderingEngineIndex (MainWindow&, int index);

@@ -41,6 +41,18 @@ public:
     */
     void closeAllWindows();
 
+    /** The command manager that every main window made from now on registers its
+        commands with, and whose key mappings its content listens to (null: none).
+    */
+    void setCommandManager (juce::ApplicationCommandManager* m) noexcept   { commandManager = m; }
+    juce::ApplicationCommandManager* getCommandManager() const noexcept    { return commandManager; }
+
+    /** Which files dropped on a main window it takes, and what opens them (the
+        application's file opening; neither set: the windows take no files).
+    */
+    std::function<bool (const juce::File&)> canOpenFile;
+    std::function<void (const juce::Array<juce::File>&)> openFiles;
+
     /** What happens when the last main window has been closed (the application quits). */
     std::function<void()> onLastWindowClosed;
 
@@ -67,6 +79,7 @@ public:
 private:
     juce::OwnedArray<MainWindow> mainWindows;
     juce::Component::SafePointer<MainWindow> frontWindow;
+    juce::ApplicationCommandManager* commandManager = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (WindowManager)
 };
