@@ -172,6 +172,18 @@ int showYesNoCancelBoxAsync (const juce::String& title, const juce::String& mess
                                               button1, button2, button3);
 }
 
+juce::File chooseFileToSave (const juce::String& title, const juce::File& initialFile,
+                             const juce::String& filePatterns)
+{
+    UIResponder::FileChooserRequest request;
+    request.mode = UIResponder::FileChooserRequest::Mode::saveFile;
+    request.title = title;
+    request.initialLocation = initialFile;
+    request.filePatterns = filePatterns;
+    request.warnAboutOverwriting = false;
+    return UIInteraction::chooseFiles (request).getFirst();
+}
+
 bool showOkCancelBoxAsync (const juce::String& title, const juce::String& message,
                            const juce::String& okButton, const juce::String& cancelButton)
 {

@@ -231,6 +231,12 @@ int showYesNoCancelBoxAsync (const juce::String& title, const juce::String& mess
 bool showOkCancelBoxAsync (const juce::String& title, const juce::String& message,
                            const juce::String& okButton = {}, const juce::String& cancelButton = {});
 
+/** Shows a modal file chooser for a file to save and waits for the answer: the chosen
+    file, or no file when the user cancelled. The chooser does not ask about overwriting.
+*/
+juce::File chooseFileToSave (const juce::String& title, const juce::File& initialFile,
+                             const juce::String& filePatterns);
+
 /** The edit of the front main window's current tab, else the application's current edit. */
 quorvelle_engine::Edit* getActiveEdit();
 

@@ -49,6 +49,8 @@ void TestCallouts::reset()
     yesNoCancelAnswers.clear();
     questionsAsked.clear();
     bubbleErrors.clear();
+    filesToChoose.clear();
+    fileRequests.clear();
     numCpus = 4;
     activeEdit = nullptr;
 }

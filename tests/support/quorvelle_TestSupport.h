@@ -86,6 +86,9 @@ struct TestCallouts
     std::deque<int> yesNoCancelAnswers;   // popped by showYesNoCancelBoxAsync (0 when empty) and
                                           // showOkCancelBoxAsync (1 is OK; cancel when empty)
     juce::Array<Question> questionsAsked;
+    std::deque<juce::File> filesToChoose;  // popped by chooseFileToSave (cancel when empty)
+    struct FileRequest { juce::String title; juce::File initialFile; juce::String patterns; };
+    juce::Array<FileRequest> fileRequests;
     juce::StringArray bubbleErrors;
     int numCpus = 4;
     quorvelle_engine::Edit* activeEdit = nullptr;   // what getActiveEdit answers
