@@ -1,8 +1,12 @@
 // What the output chooser of audio tracks offers, and where a chain of tracks ends.
 #include "../support/quorvelle_TestSupport.h"
+#include "../support/quorvelle_FakeAudioDevice.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/playback/devices/quorvelle_WaveOutputDevice.h>
 
 using namespace quorvelle_engine;
 
@@ -113,4 +117,51 @@ TEST_F (TrackOutputChoicesTest, AChainWithoutDevicesLeadsNowhereAndNamesShowAsSt
     EXPECT_EQ (tracks[1]->getOutput().getOutputDevice (true), nullptr);
     EXPECT_EQ (tracks[0]->getOutput().getDescriptiveOutputName(), "No Such Device");
     EXPECT_EQ (tracks[1]->getOutput().getDescriptiveOutputName(), "Feeds into track 1");
+}
+
+TEST_F (TrackOutputChoicesTest, DevicesAtTheEndOfAChainAndTheFoldersThatPlayToThem)
+{
+    auto fake = std::make_shared<quorvelle_test::FakeAudioDeviceSetup>();
+    auto* dm = DeviceManager::getInstance();
+    ASSERT_NE (dm, nullptr);
+    dm->deviceManager.addAudioDeviceType (std::make_unique<quorvelle_test::FakeAudioIODeviceType> (fake));
+    dm->deviceManager.setCurrentAudioDeviceType (quorvelle_test::FakeAudioIODeviceType::typeName, false);
+    auto setup = dm->deviceManager.getAudioDeviceSetup();
+    setup.outputDeviceName = fake->deviceNames[0];
+    setup.inputDeviceName = fake->deviceNames[0];
+    ASSERT_TRUE (dm->deviceManager.setAudioDeviceSetup (setup, false).isEmpty());
+    dm->rebuildWaveDeviceList();
+    ASSERT_FALSE (dm->waveOutputs.isEmpty());
+    dm->waveOutputs.getFirst()->setEnabled (true);   // rebuilds the list
+    ASSERT_FALSE (dm->waveOutputs.isEmpty());
+    auto* device = dm->waveOutputs.getFirst();
+    ASSERT_TRUE (device->isEnabled());
+
+    // Track 2 feeds track 1, which plays to the device.
+    tracks[0]->getOutput().setOutputFromName (device->getName());
+    tracks[1]->getOutput().setOutputToTrack (tracks[0]);
+    EXPECT_EQ (tracks[0]->getOutput().getOutputDevice (false), device);
+    EXPECT_EQ (tracks[1]->getOutput().getOutputDevice (false), nullptr);
+    EXPECT_EQ (tracks[1]->getOutput().getOutputDevice (true), device);
+
+    juce::StringArray names, display;
+    juce::BigInteger audio, midi;
+    TrackOutput::getPossibleOutputDeviceNames (true, names, display, audio, midi);
+    const int index = names.indexOf (device->getName());
+    ASSERT_GE (index, 2);
+    EXPECT_TRUE (audio[index]);
+
+    // A folder holding only the feeding track plays to no device; with track 1 it does.
+    auto* folder = edit->insertNewFolderTrack ({}, nullptr, false);
+    ASSERT_NE (folder, nullptr);
+    const auto feederID = tracks[1]->itemID;
+    edit->moveTrack (tracks[1], TrackPlacement (folder->itemID, {}));
+    auto* feeder = dynamic_cast<AudioTrack*> (edit->findTrackForID (feederID));
+    ASSERT_NE (feeder, nullptr);
+    ASSERT_EQ (feeder->getParentTrack(), folder);
+    ASSERT_NE (feeder->getOutput().getDestinationTrack(), nullptr);
+    EXPECT_FALSE (folder->outputsToDevice (*device));
+
+    feeder->getOutput().setOutputFromName (device->getName());
+    EXPECT_TRUE (folder->outputsToDevice (*device));
 }
