@@ -208,7 +208,7 @@ int showYesNoCancelBoxAsync (const juce::String& title, const juce::String& mess
 
 void showWarningMessageBox (const juce::String& title, const juce::String& message)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+    UIInteraction::showWarningBox (title, message);
 }
 
 int showDeleteFilesQuestion (const juce::String& title, const juce::String& message, bool& deleteSourceFiles)
@@ -219,6 +219,18 @@ int showDeleteFilesQuestion (const juce::String& title, const juce::String& mess
                                                                  TRANS("Delete Source Files?"),
                                                                  TRANS("(This will also delete these from any other Edits in this project)"),
                                                                  TRANS("OK"), TRANS("Cancel"), deleteSourceFiles);
+}
+
+juce::File chooseFileToSave (const juce::String& title, const juce::File& initialFile,
+                             const juce::String& filePatterns)
+{
+    UIResponder::FileChooserRequest request;
+    request.mode = UIResponder::FileChooserRequest::Mode::saveFile;
+    request.title = title;
+    request.initialLocation = initialFile;
+    request.filePatterns = filePatterns;
+    request.warnAboutOverwriting = false;
+    return UIInteraction::chooseFiles (request).getFirst();
 }
 
 bool showOkCancelBoxAsync (const juce::String& title, const juce::String& message,

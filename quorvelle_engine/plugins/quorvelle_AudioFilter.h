@@ -4,6 +4,7 @@
 #include <quorvelle_engine/selection/quorvelle_ReferenceCountedSelectable.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableEditElement.h>
 #include <quorvelle_engine/project/quorvelle_ProjectItemID.h>
+#include <quorvelle_engine/project/quorvelle_Exportable.h>
 #include <quorvelle_engine/utilities/quorvelle_ValueTreeObjectList.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_AudioNode.h>
 
@@ -55,6 +56,7 @@ struct AudioFilterCreationInfo
 */
 class AudioFilter  : public ReferenceCountedSelectable,
                      public AutomatableEditElement,
+                     public Exportable,
                      protected juce::ValueTree::Listener
 {
 public:
@@ -179,8 +181,13 @@ public:
     //==============================================================================
     // Referenced media
 
-    virtual void collectReferencedItems (juce::Array<ProjectItemID>& itemIDs, juce::Array<double>& startTimes) { juce::ignoreUnused (itemIDs, startTimes); }
-    virtual void replaceReferencedItem (int index, ProjectItemID newItem, double newStart)                  { juce::ignoreUnused (index, newItem, newStart); }
+    /** A plug-in refers to no project item unless its type says otherwise. */
+    void collectReferencedItems (juce::Array<ProjectItemID>&, juce::Array<double>&, juce::Array<double>&) override {}
+    void replaceReferencedItem (int, const ProjectItemID&, double) override {}
+
+    /** Told that the file behind a project item may have changed: plug-ins that load
+        sounds from project items load them again.
+    */
     virtual void reloadReferencedMedia() {}
 
     /** Called by setMasterPlugin: take over what the master's state says. */

@@ -74,6 +74,7 @@ juce::String ProjectItem::getName() const               { const juce::ScopedLock
 juce::String ProjectItem::getDescriptionText() const    { const juce::ScopedLock sl (fieldLock); return descriptionText; }
 juce::String ProjectItem::getFileText() const           { const juce::ScopedLock sl (fieldLock); return file; }
 double ProjectItem::getLengthInSeconds() const          { const juce::ScopedLock sl (fieldLock); return length; }
+void ProjectItem::setLength (double seconds)            { const juce::ScopedLock sl (fieldLock); length = seconds; }
 juce::File ProjectItem::getPendingFile() const          { const juce::ScopedLock sl (fieldLock); return pendingFile; }
 
 void ProjectItem::setProjectId (int newProjectId)

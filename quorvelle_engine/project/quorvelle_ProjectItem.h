@@ -68,6 +68,11 @@ public:
     juce::String getFileText() const;
     double getLengthInSeconds() const;
 
+    /** Records the length of the item's media in seconds (the project is not marked
+        changed: callers call markChanged when they are done).
+    */
+    void setLength (double seconds);
+
     /** A copy of the stored fields, as written to the project file. */
     ProjectFileFormat::ItemRecord getRecord() const;
 

@@ -61,6 +61,12 @@ public:
     */
     virtual void changed();
 
+    /** Drops a change notice that is due but not yet delivered. */
+    void cancelPendingChangeNotice() noexcept               { needsChangeNotice = false; }
+
+    /** True while a change notice is due but not yet delivered. */
+    bool isChangeNoticePending() const noexcept             { return needsChangeNotice; }
+
     /** Adds the listener unless it is already in the list. */
     void addSelectableListener (SelectableListener*);
 

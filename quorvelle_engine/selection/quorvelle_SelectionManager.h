@@ -82,6 +82,11 @@ public:
     /** Asks the selection's class to bring the selected objects into view. */
     void scrollToShowSelection();
 
+    /** Counts one more change and sends a change message (posted only when the manager
+        has change listeners), so that the views of the selection rebuild.
+    */
+    void selectionChanged();
+
     //==============================================================================
     /** The number of change messages sent so far. */
     int getChangeCount() const noexcept            { return changeCount.load(); }
@@ -154,7 +159,6 @@ private:
     SelectableList selected;
     juce::CriticalSection lock;
 
-    void selectionChanged();   // counts and sends one change message
     SelectableClass* findClassOfFirstSelected() const;
 
     // The list of managers is guarded by a read-write lock: deletion notices read it

@@ -240,6 +240,11 @@ void showWarningMessageBox (const juce::String& title, const juce::String& messa
     state. Texts are already translated.
 */
 int showDeleteFilesQuestion (const juce::String& title, const juce::String& message, bool& deleteSourceFiles);
+/** Shows a modal file chooser for a file to save and waits for the answer: the chosen
+    file, or no file when the user cancelled. The chooser does not ask about overwriting.
+*/
+juce::File chooseFileToSave (const juce::String& title, const juce::File& initialFile,
+                             const juce::String& filePatterns);
 
 /** The edit of the front main window's current tab, else the application's current edit. */
 quorvelle_engine::Edit* getActiveEdit();

@@ -286,7 +286,7 @@ TEST_F (AudioClipServicesTest, TheReferencedRegionIsWhatTheClipPlays)
 
         juce::Array<ProjectItemID> ids;
         juce::Array<double> starts, lengths;
-        listMediaReferences (*clip, ids, starts, lengths);
+        clip->collectReferencedItems (ids, starts, lengths);
         ASSERT_EQ (ids.size(), 1);
         EXPECT_EQ (ids[0], item->getID());
         ASSERT_EQ (starts.size(), 1);
@@ -298,7 +298,7 @@ TEST_F (AudioClipServicesTest, TheReferencedRegionIsWhatTheClipPlays)
     auto* noSource = addClip ({ { ModelIds::start, 0.0 }, { ModelIds::length, 1.0 } });
     juce::Array<ProjectItemID> ids;
     juce::Array<double> starts, lengths;
-    listMediaReferences (*noSource, ids, starts, lengths);
+    noSource->collectReferencedItems (ids, starts, lengths);
     EXPECT_TRUE (ids.isEmpty());
 }
 
@@ -312,20 +312,20 @@ TEST_F (AudioClipServicesTest, ATrimmedCopyKeepsTheClipPlayingTheSameAudio)
     ASSERT_NE (played, nullptr);
 
     // The copy starts 2 s into the old file: 1 s of clip time at speed 2.
-    replaceMediaReference (*played, copy->getID(), 2.0);
+    played->replaceReferencedItem (0, copy->getID(), 2.0);
     EXPECT_EQ (ProjectItemID::fromProperty (played->state, ModelIds::source), copy->getID());
     EXPECT_NEAR (played->getOffset(), 2.0, 1.0e-9);
     EXPECT_NEAR (played->getStartTime(), 0.0, 1.0e-9);
     EXPECT_NEAR (played->getLength(), 2.0, 1.0e-9);
 
-    replaceMediaReference (*played, item->getID(), 100.0);
+    played->replaceReferencedItem (0, item->getID(), 100.0);
     EXPECT_NEAR (played->getOffset(), 0.0, 1.0e-9);
 
     auto* looped = addClip ({ { ModelIds::start, 4.0 }, { ModelIds::length, 8.0 }, { ModelIds::offset, 1.0 },
                               { ModelIds::loopStart, 10.0 }, { ModelIds::loopLength, 4.0 },
                               { ModelIds::source, item->getID().toString() } });
     ASSERT_NE (looped, nullptr);
-    replaceMediaReference (*looped, copy->getID(), 2.0);
+    looped->replaceReferencedItem (0, copy->getID(), 2.0);
     EXPECT_NEAR (looped->getLoopStart(), 8.0, 1.0e-9);
     EXPECT_NEAR (looped->getOffset(), 1.0, 1.0e-9);
     EXPECT_EQ (ProjectItemID::fromProperty (looped->state, ModelIds::source), copy->getID());

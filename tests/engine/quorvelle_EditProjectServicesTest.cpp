@@ -103,7 +103,7 @@ TEST_F (EditProjectServicesTest, ItemsOfOtherProjectsAreCopiedAndTheClipsRepoint
 
     Edit edit (editItem->getID(), 0, nullptr, 1, editItem->getSourceFile());
     const int itemsBefore = own->getNumProjectItems();
-    EXPECT_EQ (importItemsFromOtherProjects (edit, true), 3);
+    EXPECT_EQ (edit.importItemsFromOtherProjects (true), 3);
     EXPECT_EQ (own->getNumProjectItems(), itemsBefore + 2);
 
     auto sharedCopy = own->getProjectItemForFile (shared->getSourceFile());
@@ -127,7 +127,7 @@ TEST_F (EditProjectServicesTest, ItemsOfOtherProjectsAreCopiedAndTheClipsRepoint
     // Nothing foreign is left but the missing item; without re-pointing the copies are
     // made all the same.
     warnings.clear();
-    EXPECT_EQ (importItemsFromOtherProjects (edit, false), 1);
+    EXPECT_EQ (edit.importItemsFromOtherProjects (false), 1);
     EXPECT_EQ (warnings.size(), 1);
 }
 
@@ -143,7 +143,7 @@ TEST_F (EditProjectServicesTest, AnEditWithOnlyItsOwnItemsImportsNothing)
 
     Edit edit (editItem->getID(), 0, nullptr, 1, editItem->getSourceFile());
     const int itemsBefore = own->getNumProjectItems();
-    EXPECT_EQ (importItemsFromOtherProjects (edit, true), 0);
+    EXPECT_EQ (edit.importItemsFromOtherProjects (true), 0);
     EXPECT_EQ (own->getNumProjectItems(), itemsBefore);
     EXPECT_EQ (warnings, 0);
 }

@@ -250,6 +250,20 @@ int showYesNoCancelBoxAsync (const juce::String& title, const juce::String& mess
     return answer;
 }
 
+juce::File chooseFileToSave (const juce::String& title, const juce::File& initialFile,
+                             const juce::String& patterns)
+{
+    auto& c = TestCallouts::get();
+    c.fileRequests.add ({ title, initialFile, patterns });
+
+    if (c.filesToChoose.empty())
+        return {};
+
+    auto f = c.filesToChoose.front();
+    c.filesToChoose.pop_front();
+    return f;
+}
+
 bool showOkCancelBoxAsync (const juce::String& title, const juce::String& message,
                            const juce::String& ok, const juce::String& cancel)
 {

@@ -51,6 +51,8 @@ void TestCallouts::reset()
     toggleAnswers.clear();
     warningsShown.clear();
     bubbleErrors.clear();
+    filesToChoose.clear();
+    fileRequests.clear();
     numCpus = 4;
     activeEdit = nullptr;
 }

@@ -88,6 +88,9 @@ struct TestCallouts
     juce::Array<Question> questionsAsked;
     std::deque<bool> toggleAnswers;       // the tick box state showDeleteFilesQuestion hands back
     juce::StringArray warningsShown;      // "title: message" of each warning box
+    std::deque<juce::File> filesToChoose;  // popped by chooseFileToSave (cancel when empty)
+    struct FileRequest { juce::String title; juce::File initialFile; juce::String patterns; };
+    juce::Array<FileRequest> fileRequests;
     juce::StringArray bubbleErrors;
     int numCpus = 4;
     quorvelle_engine::Edit* activeEdit = nullptr;   // what getActiveEdit answers

@@ -7,6 +7,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterTypeList.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -271,21 +272,6 @@ void removeLFO (Track& track, LFO& lfo)
         track.state.removeChild (lfos, um);
 }
 
-juce::Array<AutomatableEditElement*> getAllAutomatableEditElements (const Track& track)
-{
-    juce::Array<AutomatableEditElement*> result;
-
-    if (auto* list = track.getFilterList())
-        for (auto* f : list->getFilters())
-            result.add (f);
-
-    if (auto* lfos = getLFOList (track))
-        for (auto* l : lfos->getLFOs())
-            result.add (l);
-
-    return result;
-}
-
 //==============================================================================
 juce::ReferenceCountedArray<LFO> getAllLFOs (const Edit& edit)
 {
@@ -321,7 +307,31 @@ Track* getTrackContainingLFO (const Edit& edit, const LFO* lfo)
     return found;
 }
 
-juce::ReferenceCountedArray<AutomatableParameter> getAllAutomatableParams (const Edit& edit, bool includeTrackParams)
+juce::Array<AutomatableEditElement*> Edit::getAllAutomatableEditElements() const
+{
+    CRASH_TRACER;
+    juce::Array<AutomatableEditElement*> result;
+
+    visitAllTracks ([&result] (Track& t)
+    {
+        result.addArray (t.getAllAutomatableEditElements());
+        return true;
+    }, true);
+
+    if (auto* list = getMasterFilterList())
+        for (auto* f : list->getFilters())
+            result.add (f);
+
+    if (auto* racks = getRackList (*this))
+        for (auto* rack : racks->getTypes())
+            for (auto* f : rack->getFilters())
+                result.add (f);
+
+    result.add (getMasterVolumeFilter());
+    return result;
+}
+
+juce::ReferenceCountedArray<AutomatableParameter> Edit::getAllAutomatableParams (bool includeTrackParams) const
 {
     juce::ReferenceCountedArray<AutomatableParameter> result;
 
@@ -331,17 +341,22 @@ juce::ReferenceCountedArray<AutomatableParameter> getAllAutomatableParams (const
             result.add (p);
     };
 
-    if (auto* list = edit.getMasterFilterList())
+    if (auto* volume = getMasterVolumeFilter())
+        addElement (*volume);
+
+    if (auto* list = getMasterFilterList())
         for (auto* f : list->getFilters())
             addElement (*f);
 
-    if (auto* volume = edit.getMasterVolumeFilter())
-        addElement (*volume);
+    if (auto* racks = getRackList (*this))
+        for (auto* rack : racks->getTypes())
+            for (auto* f : rack->getFilters())
+                addElement (*f);
 
     if (includeTrackParams)
-        edit.visitAllTracks ([&addElement] (Track& t)
+        visitAllTracks ([&addElement] (Track& t)
         {
-            for (auto* element : getAllAutomatableEditElements (t))
+            for (auto* element : t.getAllAutomatableEditElements())
                 addElement (*element);
 
             return true;

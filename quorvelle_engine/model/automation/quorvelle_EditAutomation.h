@@ -44,20 +44,12 @@ LFO* insertNewLFO (Track&, int index, SelectionManager*);
 */
 void removeLFO (Track&, LFO&);
 
-/** The automatable part of every plug-in of the track's list, then every LFO. */
-juce::Array<AutomatableEditElement*> getAllAutomatableEditElements (const Track&);
-
 //==============================================================================
 /** Every LFO of the edit's tracks, folders' sub-tracks included, in walk order. */
 juce::ReferenceCountedArray<LFO> getAllLFOs (const Edit&);
 
 /** The first track, depth first, whose LFO list holds the LFO; null when none. */
 Track* getTrackContainingLFO (const Edit&, const LFO*);
-
-/** Every automatable parameter of the master plug-ins (the master volume's included)
-    and, when asked, of every track's plug-ins and LFOs, in walk order.
-*/
-juce::ReferenceCountedArray<AutomatableParameter> getAllAutomatableParams (const Edit&, bool includeTrackParams);
 
 //==============================================================================
 /** Makes an LFO the parameter's automation source, stored as its AUTOMATIONSOURCE child

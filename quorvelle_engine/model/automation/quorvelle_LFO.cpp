@@ -365,7 +365,7 @@ void LFO::removeFromEdit()
 
     deselectEverywhere (this);
 
-    for (auto* p : getAllAutomatableParams (e, true))
+    for (auto* p : e.getAllAutomatableParams (true))
         if (p->getAutomationSourceID() == itemID)
             setAutomationSource (*p, nullptr);
 
@@ -442,7 +442,7 @@ void LFOList::handleAsyncUpdate()
 {
     track.changed();
 
-    for (auto* p : getAllAutomatableParams (track.edit, true))
+    for (auto* p : track.edit.getAllAutomatableParams (true))
         p->updateAutomationSource();
 }
 

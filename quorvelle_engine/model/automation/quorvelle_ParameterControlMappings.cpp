@@ -34,7 +34,7 @@ void ParameterControlMappings::loadFrom (const juce::ValueTree& tree)
     if (! tree.hasType (ModelIds::CONTROLLERMAPPINGS))
         return;
 
-    const auto all = getAllAutomatableParams (edit, true);
+    const auto all = edit.getAllAutomatableParams (true);
     const auto masterVolume = TRANS("Master volume"), masterPan = TRANS("Master pan");
 
     for (const auto& map : tree)
@@ -119,7 +119,7 @@ void ParameterControlMappings::relinkParameters()
 
         if (! collected)
         {
-            all = getAllAutomatableParams (edit, true);
+            all = edit.getAllAutomatableParams (true);
             collected = true;
         }
 

@@ -313,7 +313,30 @@ void AudioClipBase::setFadeOutBehaviour (int b)  { setIfDifferent (fadeOutBehavi
 void AudioClipBase::setAutoCrossfade (bool b)    { setIfDifferent (autoCrossfade, b); }
 void AudioClipBase::setTranspose (int t)         { setIfDifferent (transpose, t); }
 void AudioClipBase::setPitchChange (float p)     { setIfDifferent (pitchChange, p); }
-void AudioClipBase::setTimeStretchMode (int m)   { setIfDifferent (elastiqueMode, m); }
+void AudioClipBase::setTimeStretchMode (int m)
+{
+    // The numbered modes of older versions all stand for the default stretcher now.
+    if (m >= 1 && m <= 4)
+        m = 6;
+
+    setIfDifferent (elastiqueMode, m);
+
+    if (isLooping() && ! supportsLooping())
+    {
+        // The clip stops looping but stays where it is.
+        edit.restartUndoTransactionTimer();
+        setIfDifferent (loopStart, 0.0);
+        setIfDifferent (loopLength, 0.0);
+        setIfDifferent (loopStartBeats, 0.0);
+        setIfDifferent (loopLengthBeats, 0.0);
+    }
+}
+
+void AudioClipBase::stopFileTimerForGood()
+{
+    proxyAllowed = false;
+    stopTimer();
+}
 void AudioClipBase::setAutoPitch (bool b)        { setIfDifferent (autoPitch, b); }
 void AudioClipBase::setAutoTempo (bool b)        { setIfDifferent (autoTempo, b); }
 void AudioClipBase::setWarpTime (bool b)         { setIfDifferent (warpTime, b); }

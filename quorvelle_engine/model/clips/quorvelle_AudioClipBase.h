@@ -131,12 +131,27 @@ public:
     void setAutoCrossfade (bool);
     void setTranspose (int);
     void setPitchChange (float);
+    /** Stores the stretch mode (modes 1 to 4 as 6); a looping clip whose new mode can't
+        loop stops looping and keeps its position.
+    */
     void setTimeStretchMode (int);
     void setAutoPitch (bool);
     void setAutoTempo (bool);
     void setWarpTime (bool);
     void setIsReversed (bool);
     void setEffectsVisible (bool);
+
+    /** Appends the source item and the part of the source that the clip uses: the whole
+        file with autoTempo, else the looped or played region, in source seconds.
+    */
+    void collectReferencedItems (juce::Array<ProjectItemID>& ids, juce::Array<double>& starts,
+                                 juce::Array<double>& lengths) override;
+
+    /** Points the clip at a new file whose audio starts the given seconds into the old
+        one, so that the clip keeps playing the same audio (the index is not used: an
+        audio clip has one source).
+    */
+    void replaceReferencedItem (int index, const ProjectItemID& newItem, double shiftSeconds) override;
 
     /** Copies the loop information into the clip's "LOOPINFO", under its lock. */
     void setLoopInfo (const LoopInfo&);
@@ -340,6 +355,9 @@ public:
     /** The number of times the clip restarted its file timer; for tests. */
     int getNumFileTimerStarts() const noexcept      { return numFileTimerStarts; }
     bool isFileTimerRunning() const                 { return isTimerRunning(); }
+
+    /** Stops the file timer and keeps it from starting again: the clip makes no files. */
+    void stopFileTimerForGood();
 
     /** The stretch modes (elastiqueMode) that matter here. */
     static constexpr int modeDisabled = 0, modeMelodyne = 5;

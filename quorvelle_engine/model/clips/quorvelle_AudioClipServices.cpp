@@ -389,9 +389,10 @@ void moveToBWavTimeReference (AudioClipBase& clip)
 }
 
 //==============================================================================
-void listMediaReferences (const AudioClipBase& clip, juce::Array<ProjectItemID>& ids,
-                          juce::Array<double>& starts, juce::Array<double>& lengths)
+void AudioClipBase::collectReferencedItems (juce::Array<ProjectItemID>& ids, juce::Array<double>& starts,
+                                            juce::Array<double>& lengths)
 {
+    const auto& clip = *this;
     const auto source = clip.sourceId.get();
 
     if (! source.isValid())
@@ -427,10 +428,11 @@ void listMediaReferences (const AudioClipBase& clip, juce::Array<ProjectItemID>&
     }
 }
 
-void replaceMediaReference (AudioClipBase& clip, ProjectItemID newItem, double shift)
+void AudioClipBase::replaceReferencedItem (int, const ProjectItemID& newItem, double shift)
 {
     CRASH_TRACER;
 
+    auto& clip = *this;
     clip.sourceId = newItem;
     const double ratio = clip.getSpeedRatio();
 

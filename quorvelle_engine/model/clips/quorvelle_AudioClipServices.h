@@ -53,15 +53,4 @@ bool hasBWavTimeReference (const AudioClipBase&);
 /** Moves the clip so that its source plays at the file's broadcast-wave time stamp. */
 void moveToBWavTimeReference (AudioClipBase&);
 
-/** Appends the source item and the part of the source that the clip uses: the whole
-    file with autoTempo, else the looped or played region, in source seconds.
-*/
-void listMediaReferences (const AudioClipBase&, juce::Array<ProjectItemID>& ids,
-                          juce::Array<double>& starts, juce::Array<double>& lengths);
-
-/** Points the clip at a new file whose audio starts the given seconds into the old one,
-    so that the clip keeps playing the same audio.
-*/
-void replaceMediaReference (AudioClipBase&, ProjectItemID newItem, double shiftSeconds);
-
 } // namespace quorvelle_engine

@@ -146,6 +146,58 @@ void Clip::updateSourceReference()
     }
 }
 
+void Clip::setSourceFile (const juce::File& newFile, bool mayChangeProjectItems)
+{
+    CRASH_TRACER;
+
+    if (newFile == currentSourceFile)
+        return;
+
+    auto project = edit.getProject();
+
+    auto itemForFile = [&] (bool createIfMissing) -> ProjectItem::Ptr
+    {
+        if (project == nullptr)
+            return {};
+
+        if (auto existing = project->getProjectItemForFile (newFile))
+            return existing;
+
+        if (! createIfMissing)
+            return {};
+
+        return project->createNewItem (newFile, "wave", newFile.getFileNameWithoutExtension(), {},
+                                       ProjectItem::imported, false);
+    };
+
+    if (mayChangeProjectItems)
+    {
+        auto* pm = ProjectManager::getInstance();
+        auto current = pm != nullptr ? pm->getProjectItem (sourceId.get()) : nullptr;
+
+        if (current != nullptr && ! current->getSourceFile().existsAsFile())
+        {
+            // The item lost its file: the item itself now names the new one.
+            current->setSourceFile (newFile);
+        }
+        else if (auto item = itemForFile (true))
+        {
+            sourceId = item->getID();
+        }
+
+        updateSourceReference();
+    }
+    else
+    {
+        if (auto item = itemForFile (false))
+            sourceId = item->getID();
+
+        currentSourceFile = newFile;
+    }
+
+    edit.restartPlayback();
+}
+
 void Clip::setSyncType (SyncType newType)
 {
     if (syncType.get() != newType)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <quorvelle_engine/model/clips/quorvelle_TrackItem.h>
+#include <quorvelle_engine/project/quorvelle_Exportable.h>
 
 namespace juce
 {
@@ -33,6 +34,7 @@ class CollectionClip;
     every clip it returns. Clips live on the message thread.
 */
 class Clip  : public TrackItem,
+              public Exportable,
               public juce::ValueTree::Listener
 {
 public:
@@ -72,13 +74,21 @@ public:
     /** Re-reads the source project item's file; calls changed() when it differs. */
     virtual void updateSourceReference();
 
+    /** Makes the clip play the file. When project items may change, the source item is
+        pointed at the file when its own file is gone, else the clip takes the edit
+        project's item for the file (made when there is none). When they may not, the
+        clip takes the project's item for the file when there is one, and plays the file
+        in any case. Nothing for the file it plays already.
+    */
+    void setSourceFile (const juce::File&, bool mayChangeProjectItems);
+
     virtual bool isMidi() const = 0;
     virtual bool canGoOnTrack (ClipTrack&) = 0;
     virtual bool canRelinkMissingFile() = 0;
 
-    virtual void collectReferencedItems (juce::Array<ProjectItemID>&, juce::Array<double>& firstTimesUsed,
-                                         juce::Array<double>& lengthsUsed)      { juce::ignoreUnused (firstTimesUsed, lengthsUsed); }
-    virtual void replaceReferencedItem (int index, ProjectItemID, double newStartTime) { juce::ignoreUnused (index, newStartTime); }
+    /** A clip refers to no project item unless its class says otherwise. */
+    void collectReferencedItems (juce::Array<ProjectItemID>&, juce::Array<double>&, juce::Array<double>&) override {}
+    void replaceReferencedItem (int, const ProjectItemID&, double) override {}
 
     virtual double getMaxLength()                           { return maximumLength; }
     /** Appends the start, the start plus each rescaled mark point, and the end. */

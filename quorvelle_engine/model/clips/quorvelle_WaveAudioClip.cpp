@@ -563,6 +563,12 @@ juce::ReferenceCountedArray<Clip> WaveAudioClip::unpackTakes (bool toNewTracks)
 void WaveAudioClip::collectReferencedItems (juce::Array<ProjectItemID>& ids, juce::Array<double>& starts,
                                             juce::Array<double>& lengths)
 {
+    if (! hasAnyTakes())
+    {
+        AudioClipBase::collectReferencedItems (ids, starts, lengths);
+        return;
+    }
+
     // Every take may become the one that plays, so each is used as a whole.
     for (auto id : getTakes())
     {
@@ -573,9 +579,16 @@ void WaveAudioClip::collectReferencedItems (juce::Array<ProjectItemID>& ids, juc
     }
 }
 
-void WaveAudioClip::replaceReferencedItem (int index, ProjectItemID newId, double newStartTime)
+void WaveAudioClip::replaceReferencedItem (int index, const ProjectItemID& newId, double newStartTime)
 {
     CRASH_TRACER;
+
+    if (! hasAnyTakes())
+    {
+        AudioClipBase::replaceReferencedItem (index, newId, newStartTime);
+        return;
+    }
+
     auto takes = getTakesTree();
     auto take = takes.getChild (index);
 

@@ -94,7 +94,7 @@ public:
 
     void collectReferencedItems (juce::Array<ProjectItemID>&, juce::Array<double>& firstTimesUsed,
                                  juce::Array<double>& lengthsUsed) override;
-    void replaceReferencedItem (int index, ProjectItemID, double newStartTime) override;
+    void replaceReferencedItem (int index, const ProjectItemID&, double newStartTime) override;
 
     /** The clip's comp manager, made when the clip has takes; null otherwise. */
     WaveCompManager* getCompManager();

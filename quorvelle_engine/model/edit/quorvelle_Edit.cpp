@@ -5,6 +5,7 @@
 #include "quorvelle_EditTreeWatcher.h"
 #include "quorvelle_EditProjectServices.h"
 #include "quorvelle_UndoTransactionTimer.h"
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TrackList.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
@@ -135,13 +136,23 @@ void Edit::recordDestructionStep (const char* step)
 }
 
 //==============================================================================
+/** The file of the edit's project item; empty when no open project holds the item. */
+static juce::File findFileOfItem (const ProjectItemID& id)
+{
+    if (id.getProjectID() != 0)
+        if (auto* pm = ProjectManager::getInstance())
+            return pm->findSourceFile (id);
+
+    return {};
+}
+
 Edit::Edit (const ProjectItemID& id, int roleFlags, LoadContext* context, int numUndoLevelsToStore,
             const juce::File& fileToLoad)
     : tempoSequence (std::make_unique<TempoSequence> (*this)),
       pitchSequence (std::make_unique<PitchSequence> (*this)),
       instanceNumber (++editInstanceCounter),
       itemID (id),
-      editFile (fileToLoad),
+      editFile (fileToLoad != juce::File() ? fileToLoad : findFileOfItem (id)),
       loadContext (context),
       role (roleFlags)
 {
@@ -505,6 +516,9 @@ void Edit::initialise (const juce::XmlElement& root)
     getLength();
     lastChangeTime = juce::Time::currentTimeMillis();
 
+    // What loading did to the tracks is not news to anyone.
+    visitAllTracks ([] (Track& t) { t.cancelPendingChangeNotice(); return true; }, true);
+
     controllerMappingsState = getOrCreateChild (state, ModelIds::CONTROLLERMAPPINGS);
     loadControllerMappings (controllerMappingsState);
 
@@ -513,6 +527,7 @@ void Edit::initialise (const juce::XmlElement& root)
     isLoadInProgress = false;
 
     updateAutomationCurvePoints();
+    cancelPendingChangeNotice();
     startChangeResetter();
 
     if ((role & roleNotLiveEdit) == 0)

@@ -32,6 +32,10 @@ class AudioFilter;
 class AudioFilterCache;
 class AudioFilterList;
 class TransportControl;
+class Project;
+class InputDevice;
+class AutomatableEditElement;
+class AutomatableParameter;
 
 //==============================================================================
 /** One open song: the EDIT state tree and the objects that give it behaviour.
@@ -59,8 +63,8 @@ public:
     /** Loads the edit of the given project item from editFile (a missing, unreadable or
         malformed file gives a new, empty edit) and initialises it.
 
-        The file of a project item is normally found through the project manager; until
-        that exists callers name the file themselves.
+        Without a file named here the edit loads the file of its project item, found
+        through the project manager.
     */
     Edit (const ProjectItemID& itemID, int role, LoadContext* loadContext,
           int numUndoLevelsToStore, const juce::File& editFile = {});
@@ -71,6 +75,30 @@ public:
         when the id has a project part).
     */
     static std::unique_ptr<Edit> createNewEdit (const ProjectItemID& itemID = {}, int role = 0);
+
+    /** A throw-away edit that plays a media file on its own, one clip on one audio track
+        over the file's length. Given an edit to match, a wave file can follow that
+        edit's starting tempo (when its loop information gives a beat count) and key;
+        the flag, when given, tells whether the clip was fitted to the tempo.
+    */
+    static std::unique_ptr<Edit> createEditForPreviewingFile (const juce::File&, Edit* editToMatch,
+                                                              bool syncTempo, bool syncPitch,
+                                                              bool* wasTempoSynced = nullptr);
+
+    /** A throw-away edit that plays a copy of the clip on its own, with the tempo, key
+        and time display of the clip's edit, in the same temporary folder.
+    */
+    static std::unique_ptr<Edit> createEditForPreviewingClip (Clip&);
+
+    /** A throw-away edit with one audio track playing through the default audio output;
+        not a preview.
+    */
+    static std::unique_ptr<Edit> createSingleTrackEdit();
+
+    /** True for the edits made to preview a file or a clip: their playback ends in the
+        preview level stage.
+    */
+    bool isPreview() const noexcept                         { return isPreviewEdit; }
 
     //==============================================================================
     juce::ValueTree state { ModelIds::EDIT };
@@ -84,6 +112,23 @@ public:
     int getProjectID() const noexcept                       { return itemID.getProjectID(); }
     int getRole() const noexcept                            { return role; }
     int getInstanceNumber() const noexcept                  { return instanceNumber; }
+
+    /** The edit's project: the open project whose id is the project half of the edit's
+        id; null when that project is not open.
+    */
+    juce::ReferenceCountedObjectPtr<Project> getProject() const;
+
+    /** Copies the items that the edit's clips and plug-ins use from other projects into
+        the edit's project and, when asked, points the references at the copies. Returns
+        the number of distinct items of other projects referred to; when some of them
+        could not be copied, a warning says so.
+    */
+    int importItemsFromOtherProjects (bool updateReferences);
+
+    /** Records the edit's length in its own project item when it differs by more than a
+        millisecond, and marks the item changed so that the project is written again.
+    */
+    void updateProjectItemLength();
 
     /** The file the edit was loaded from; empty for an edit without a file. */
     juce::File getEditFile() const                          { return editFile; }
@@ -270,6 +315,39 @@ public:
     */
     bool didLastSaveFail() const noexcept                   { return lastSaveFailed; }
 
+    /** Asks for a file and saves the edit there as a new item of its project, which then
+        holds both items; the old item and its file are left as they are. Saving onto
+        the edit's own file is a plain save. False when the user cancels, the project or
+        the edit's item can't be found, or the file or the item can't be made.
+    */
+    bool saveAs();
+
+    /** Called after the file behind the edit's project item, or behind an item its clips
+        or plug-ins use, has changed: the shared record follows the item's file, clips
+        look for their source files again and plug-ins reload what they load from items.
+    */
+    void sendSourceFileUpdate();
+
+    /** One step back (true) or forward (false) through the edit's history: a recording
+        transport is stopped first, and every selection of the edit is brought into view
+        and its property panels rebuilt afterwards.
+    */
+    void undoOrRedo (bool undo);
+
+    /** Told about MIDI messages that reached no destination. */
+    struct WastedMidiMessagesListener
+    {
+        virtual ~WastedMidiMessagesListener() = default;
+        virtual void warnOfWastedMidiMessages (InputDevice*, Track*) = 0;
+    };
+
+    /** Adds the listener unless it is null or listed already. */
+    void addWastedMidiMessagesListener (WastedMidiMessagesListener*);
+    /** Takes out the listener's first entry, if any. */
+    void removeWastedMidiMessagesListener (WastedMidiMessagesListener*);
+    /** Tells every listener, the last first. */
+    void warnOfWastedMidiMessages (InputDevice*, Track*);
+
     /** The shared record of the edit's file, or null for an edit without a file. */
     XmlEdit* getXmlEdit() const noexcept                    { return xmlEdit.get(); }
 
@@ -445,6 +523,17 @@ public:
     */
     juce::ReferenceCountedArray<AudioFilter> getAllFilters (bool includeMasterVolume) const;
 
+    /** Every automatable element: each track's plug-ins and LFOs (depth first), the
+        master plug-ins, the plug-ins of each rack type, then the master volume plug-in
+        (a null entry when there is none).
+    */
+    juce::Array<AutomatableEditElement*> getAllAutomatableEditElements() const;
+
+    /** The parameters of the master volume plug-in, the master plug-ins and the rack
+        plug-ins, then, when asked, those of every track's plug-ins and LFOs.
+    */
+    juce::ReferenceCountedArray<AutomatableParameter> getAllAutomatableParams (bool includeTrackParams) const;
+
     /** The track whose plug-in list holds the plug-in, or null. */
     Track* getTrackContainingFilter (const AudioFilter*) const;
 
@@ -528,6 +617,7 @@ private:
     std::unique_ptr<AudioFilterCache> filterCache;
     std::unique_ptr<AudioFilterList> masterFilterList;
     std::unique_ptr<ChangedFilterSet, ChangedFilterSetDeleter> changedFilters;
+    juce::Array<WastedMidiMessagesListener*> wastedMidiListeners;
     juce::ReferenceCountedObjectPtr<AudioFilter> masterVolumeFilter;
     void releasePlugins();
 

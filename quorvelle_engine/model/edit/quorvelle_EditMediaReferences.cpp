@@ -1,50 +1,21 @@
 // The objects of an edit that refer to project items, and re-pointing their references.
 #include "quorvelle_EditMediaReferences.h"
 #include "quorvelle_Edit.h"
-#include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
-#include <quorvelle_engine/model/clips/quorvelle_AudioClipServices.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterTypeList.h>
 
 namespace quorvelle_engine
 {
 
-EditMediaUser::References EditMediaUser::getReferences() const
+void getAllExportables (Edit& edit, juce::Array<Exportable*>& result)
 {
-    References r;
-
-    // A clip with takes may play any of them: it lists them itself.
-    if (auto* audioClip = dynamic_cast<AudioClipBase*> (clip); audioClip != nullptr && ! audioClip->hasAnyTakes())
-        listMediaReferences (*audioClip, r.ids, r.times, r.lengths);
-    else if (clip != nullptr)
-        clip->collectReferencedItems (r.ids, r.times, r.lengths);
-    else if (filter != nullptr)
-        filter->collectReferencedItems (r.ids, r.times);
-
-    return r;
-}
-
-void EditMediaUser::replaceReference (int index, ProjectItemID newItem, double time) const
-{
-    if (auto* audioClip = dynamic_cast<AudioClipBase*> (clip); audioClip != nullptr && ! audioClip->hasAnyTakes())
-        replaceMediaReference (*audioClip, newItem, time);
-    else if (clip != nullptr)
-        clip->replaceReferencedItem (index, newItem, time);
-    else if (filter != nullptr)
-        filter->replaceReferencedItem (index, newItem, time);
-}
-
-juce::Array<EditMediaUser> getAllMediaUsers (Edit& edit)
-{
-    juce::Array<EditMediaUser> users;
-
-    auto addFilters = [&users] (AudioFilterList* list)
+    auto addFilters = [&result] (const juce::Array<AudioFilter*>& filters)
     {
-        if (list != nullptr)
-            for (auto* f : list->getFilters())
-                if (f != nullptr)
-                    users.add ({ nullptr, f });
+        for (auto* f : filters)
+            result.add (f);
     };
 
     for (auto* track : edit.getTracksOfType<AudioTrack>())
@@ -52,31 +23,41 @@ juce::Array<EditMediaUser> getAllMediaUsers (Edit& edit)
         const auto clips = track->getClips();
 
         for (int i = clips.size(); --i >= 0;)
-            if (auto* c = clips.getUnchecked (i))
-                users.add ({ c, nullptr });
+            result.add (clips.getUnchecked (i));
 
-        addFilters (track->getFilterList());
+        if (auto* list = track->getFilterList())
+            addFilters (list->getFilters());
     }
 
-    addFilters (edit.getMasterFilterList());
-    return users;
+    if (auto* racks = getRackList (edit))
+        for (auto* rack : racks->getTypes())
+            addFilters (rack->getFilters());
+
+    if (auto* master = edit.getMasterFilterList())
+        addFilters (master->getFilters());
+
+    result.removeAllInstancesOf (nullptr);
 }
 
 int redirectMediaReferences (Edit& edit, int oldProjectId, int newProjectId)
 {
     int numChanged = 0;
+    juce::Array<Exportable*> exportables;
+    getAllExportables (edit, exportables);
 
-    for (auto& user : getAllMediaUsers (edit))
+    for (auto* exportable : exportables)
     {
-        const auto references = user.getReferences();
+        juce::Array<ProjectItemID> ids;
+        juce::Array<double> times, lengths;
+        exportable->collectReferencedItems (ids, times, lengths);
 
-        for (int r = references.ids.size(); --r >= 0;)
+        for (int r = ids.size(); --r >= 0;)
         {
-            const auto id = references.ids.getReference (r);
+            const auto id = ids.getReference (r);
 
             if (id.getProjectID() == oldProjectId)
             {
-                user.replaceReference (r, ProjectItemID (newProjectId, id.getItemID()), 0.0);
+                exportable->replaceReferencedItem (r, ProjectItemID (newProjectId, id.getItemID()), 0.0);
                 ++numChanged;
             }
         }

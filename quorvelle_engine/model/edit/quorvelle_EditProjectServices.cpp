@@ -53,10 +53,10 @@ namespace
 }
 
 //==============================================================================
-Project::Ptr getEditProject (const Edit& edit)
+Project::Ptr Edit::getProject() const
 {
     auto* pm = ProjectManager::getInstance();
-    const int projectId = edit.getProjectItemID().getProjectID();
+    const int projectId = itemID.getProjectID();
 
     if (pm == nullptr || projectId == 0)
         return {};
@@ -66,21 +66,28 @@ Project::Ptr getEditProject (const Edit& edit)
 }
 
 //==============================================================================
-int importItemsFromOtherProjects (Edit& edit, bool updateReferences)
+int Edit::importItemsFromOtherProjects (bool updateReferences)
 {
     CRASH_TRACER;
 
-    const auto users = getAllMediaUsers (edit);
-    const int ownProjectId = edit.getProjectItemID().getProjectID();
+    juce::Array<Exportable*> exportables;
+    getAllExportables (*this, exportables);
+    const int ownProjectId = itemID.getProjectID();
 
     juce::Array<ProjectItemID> foreignIds;
 
-    for (auto& user : users)
-        for (auto& id : user.getReferences().ids)
+    for (auto* exportable : exportables)
+    {
+        juce::Array<ProjectItemID> ids;
+        juce::Array<double> times, lengths;
+        exportable->collectReferencedItems (ids, times, lengths);
+
+        for (auto& id : ids)
             if (id.getProjectID() != ownProjectId)
                 foreignIds.addIfNotAlreadyThere (id);
+    }
 
-    auto project = getEditProject (edit);
+    auto project = getProject();
     juce::Array<ProjectItemID> replacements;
     int numImported = 0;
 
@@ -104,20 +111,22 @@ int importItemsFromOtherProjects (Edit& edit, bool updateReferences)
 
     if (updateReferences && ! foreignIds.isEmpty())
     {
-        for (auto& user : users)
+        for (auto* exportable : exportables)
         {
-            const auto references = user.getReferences();
+            juce::Array<ProjectItemID> ids;
+            juce::Array<double> times, lengths;
+            exportable->collectReferencedItems (ids, times, lengths);
 
-            for (int r = references.ids.size(); --r >= 0;)
+            for (int r = ids.size(); --r >= 0;)
             {
                 int index = foreignIds.size();
 
-                while (--index >= 0 && foreignIds.getReference (index) != references.ids.getReference (r))
+                while (--index >= 0 && foreignIds.getReference (index) != ids.getReference (r))
                     ;
 
                 if (index >= 0 && replacements.getReference (index).isValid())
-                    user.replaceReference (r, replacements.getReference (index),
-                                           juce::isPositiveAndBelow (r, references.times.size()) ? references.times.getReference (r) : 0.0);
+                    exportable->replaceReferencedItem (r, replacements.getReference (index),
+                                                       juce::isPositiveAndBelow (r, times.size()) ? times.getReference (r) : 0.0);
             }
         }
     }
@@ -128,6 +137,20 @@ int importItemsFromOtherProjects (Edit& edit, bool updateReferences)
                          TRANS("This edit referenced some external clips that didn't exist, so couldn't be imported"));
 
     return foreignIds.size();
+}
+
+void Edit::updateProjectItemLength()
+{
+    if (auto item = findItem (itemID))
+    {
+        const double editLength = getLength();
+
+        if (std::abs (item->getLengthInSeconds() - editLength) > 0.001)
+        {
+            item->setLength (editLength);
+            item->markChanged();
+        }
+    }
 }
 
 //==============================================================================
@@ -202,7 +225,7 @@ void setEditVideoFile (Edit& edit, const juce::File& newFile, const juce::String
 
     storeVideoItem (edit, ProjectItemID());
 
-    auto project = getEditProject (edit);
+    auto project = edit.getProject();
 
     if (project == nullptr)
         return;
@@ -247,7 +270,7 @@ void loadOldVideoInfo (Edit& edit, const juce::XmlElement& root)
     if (! file.existsAsFile())
         return;
 
-    if (auto project = getEditProject (edit))
+    if (auto project = edit.getProject())
         if (auto item = project->createNewItem (file, "video", file.getFileNameWithoutExtension(), {},
                                                 ProjectItem::video, false))
             storeVideoItem (edit, item->getID());

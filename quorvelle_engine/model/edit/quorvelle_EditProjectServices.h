@@ -1,5 +1,4 @@
-// The edit's dealings with its project: the project itself, items of other projects,
-// the metadata tags and the video file.
+// The edit's metadata tags and its video file.
 #pragma once
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
@@ -9,18 +8,6 @@ namespace quorvelle_engine
 {
 
 class Edit;
-
-/** The edit's project: the open project whose id is the project half of the edit's id;
-    null when that project is not open.
-*/
-Project::Ptr getEditProject (const Edit&);
-
-/** Copies the items that the edit's clips and plug-ins use from other projects into the
-    edit's project and, when asked, points the references at the copies. Returns the
-    number of distinct items of other projects referred to; when some of them could not
-    be copied, a warning says so.
-*/
-int importItemsFromOtherProjects (Edit&, bool updateReferences);
 
 /** The tags written into rendered files, kept in the edit's ID3VORBISMETADATA. */
 struct EditMetadata

@@ -6,6 +6,10 @@
 #include "quorvelle_EditFileFormat.h"
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_engine/utilities/quorvelle_FileUtilities.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_FileReplacement.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -396,6 +400,102 @@ bool Edit::save (bool warnOfFailure, bool shouldStoreDeviceAssignments,
     changed = false;
     lastSaveFailed = false;
     return true;
+}
+
+//==============================================================================
+bool Edit::saveAs()
+{
+    CRASH_TRACER;
+    const auto extension = juce::String (".quorvelleedit");
+    const auto oldFile = editFile;
+
+    auto chosen = chooseFileToSave (TRANS("Save As") + "...", findUniqueFileWithNumberSuffix (oldFile),
+                                    "*" + extension);
+
+    if (chosen == juce::File())
+        return false;
+
+    chosen = chosen.withFileExtension (extension);
+
+    if (chosen == oldFile)
+        return save (true, true, false, false);
+
+    if (chosen.existsAsFile()
+         && ! showOkCancelBoxAsync (TRANS("Save Edit") + "...",
+                                    TRANS("The file XFNX already exists. Do you want to overwrite it?")
+                                      .replace ("XFNX", "\n\n" + chosen.getFullPathName() + "\n\n"),
+                                    TRANS("Overwrite")))
+        return false;
+
+    auto project = getProject();
+    auto* pm = ProjectManager::getInstance();
+    auto oldItem = pm != nullptr ? pm->getProjectItem (itemID) : nullptr;
+
+    if (project == nullptr || oldItem == nullptr)
+        return false;
+
+    if (! chosen.existsAsFile() && ! chosen.create().wasOk())
+        return false;
+
+    const auto newName = chosen.getFileNameWithoutExtension();
+    auto newItem = project->createNewItem (chosen, oldItem->getType(), newName,
+                                           oldItem->getDescriptionText().upToFirstOccurrenceOf ("|", false, false),
+                                           oldItem->getCategory(), true);
+
+    if (newItem == nullptr)
+        return false;
+
+    const auto oldTempFile = getTempVersionFile();
+
+    // The copy carries the old item's name and description (named properties included),
+    // then takes the chosen file's name; the file itself is not renamed.
+    newItem->setName (oldItem->getName(), 2);
+    newItem->setDescription (oldItem->getDescription());
+
+    const auto properties = ProjectItem::parseNamedProperties (oldItem->getDescriptionText());
+
+    for (int i = 0; i < properties.size(); ++i)
+        newItem->setNamedProperty (properties.getAllKeys()[i], properties.getAllValues()[i]);
+
+    newItem->setName (newName, 2);
+
+    itemID = newItem->getID();
+    state.setProperty (ModelIds::mediaId, itemID.toString(), nullptr);
+    editFile = chosen;
+    xmlEdit = XmlEdit::getFor (editFile);
+
+    const bool saved = save (true, true, true, false);
+
+    if (saved && oldTempFile != juce::File())
+        oldTempFile.deleteFile();
+
+    sendSourceFileUpdate();
+    return saved;
+}
+
+void Edit::sendSourceFileUpdate()
+{
+    CRASH_TRACER;
+
+    if (auto* pm = ProjectManager::getInstance())
+        if (auto item = pm->getProjectItem (itemID))
+            if (const auto itemFile = item->getSourceFile(); itemFile != juce::File() && itemFile != editFile)
+                editFile = itemFile;
+
+    if (xmlEdit != nullptr && xmlEdit->file != editFile)
+        xmlEdit = XmlEdit::getFor (editFile);
+
+    for (auto* track : getTracksOfType<AudioTrack>())
+    {
+        const auto clips = track->getClips();
+
+        for (int i = clips.size(); --i >= 0;)
+            if (auto* clip = clips.getUnchecked (i))
+                clip->updateSourceReference();
+    }
+
+    for (auto* filter : getAllFilters (true))
+        filter->reloadReferencedMedia();
 }
 
 } // namespace quorvelle_engine

@@ -1,6 +1,8 @@
 #include "quorvelle_EditTreeWatcher.h"
 #include "quorvelle_UndoTransactionTimer.h"
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include <quorvelle_engine/model/tracks/quorvelle_Track.h>
 
 namespace quorvelle_engine
 {
@@ -157,6 +159,13 @@ void Edit::TreeWatcher::childAddedOrRemoved (const juce::ValueTree& parent, cons
     const auto childType = child.getType();
     const auto parentType = parent.getType();
 
+    // A track that shows the automation of a plug-in or LFO that went (or came back
+    // through undo) looks for its parameter again.
+    if (! edit.isLoadInProgress
+         && (childType == ModelIds::FILTER || childType == ModelIds::LFO || childType == ModelIds::LFOS
+              || childType == ModelIds::RACKFILTER || isTrackType (childType)))
+        edit.visitAllTracks ([] (Track& t) { t.updateCurrentAutomationParameter(); return true; }, true);
+
     if (childType == ModelIds::NOTE || childType == ModelIds::CONTROL || childType == ModelIds::SYSEX
          || childType == ModelIds::FILTER || childType == ModelIds::RACKFILTER || childType == ModelIds::FILTERINSTANCE
          || childType == ModelIds::CHANNELS || childType == ModelIds::SIDECHAINCONNECTION
@@ -276,6 +285,50 @@ void Edit::viewStateSettingChanged (const juce::Identifier& property)
         if (! playing && transportHooks.ensureContextAllocated)
             transportHooks.ensureContextAllocated (false);
     }
+}
+
+} // namespace quorvelle_engine
+
+namespace quorvelle_engine
+{
+
+//==============================================================================
+void Edit::undoOrRedo (bool undo)
+{
+    CRASH_TRACER;
+
+    if (transportHooks.isRecording && transportHooks.isRecording() && transportHooks.stopKeepingRecording)
+        transportHooks.stopKeepingRecording();
+
+    if (undo ? undoManager.undo() : undoManager.redo())
+        undoTransactionTimer.reset();
+
+    for (auto* manager : SelectionManager::getAllSelectionManagers())
+    {
+        if (manager->edit == this || (manager->editViewState != nullptr && manager->editViewState == viewState.get()))
+        {
+            manager->scrollToShowSelection();
+            manager->selectionChanged();
+        }
+    }
+}
+
+void Edit::addWastedMidiMessagesListener (WastedMidiMessagesListener* listener)
+{
+    if (listener != nullptr)
+        wastedMidiListeners.addIfNotAlreadyThere (listener);
+}
+
+void Edit::removeWastedMidiMessagesListener (WastedMidiMessagesListener* listener)
+{
+    wastedMidiListeners.removeFirstMatchingValue (listener);
+}
+
+void Edit::warnOfWastedMidiMessages (InputDevice* device, Track* track)
+{
+    for (int i = wastedMidiListeners.size(); --i >= 0;)
+        if (auto* l = wastedMidiListeners[i])
+            l->warnOfWastedMidiMessages (device, track);
 }
 
 } // namespace quorvelle_engine

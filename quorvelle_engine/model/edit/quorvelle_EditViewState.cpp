@@ -63,10 +63,31 @@ TrackManager::~TrackManager()
     editState.removeListener (this);
 }
 
-void TrackManager::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& id)
+void TrackManager::markForUpdate()
 {
-    if (id == ModelIds::tags || id == ModelIds::enabledTrackTags)
-        tagsDirty = true;
+    tagsNeedUpdating = true;
+    sendChangeMessage();
+}
+
+void TrackManager::valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier& id)
+{
+    // The enabled tags are read again when something else (a loaded view) set them.
+    if ((id == ModelIds::tags
+          && (v.hasType (ModelIds::TRACK) || v.hasType (ModelIds::FOLDERTRACK) || v.hasType (ModelIds::AUTOMATIONTRACK)))
+         || (id == ModelIds::enabledTrackTags && v.hasType (ModelIds::VIEWSTATE)))
+        markForUpdate();
+}
+
+void TrackManager::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
+{
+    if (child.hasType (ModelIds::TRACK) && child[ModelIds::tags].toString().isNotEmpty())
+        markForUpdate();
+}
+
+void TrackManager::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
+{
+    if (child.hasType (ModelIds::TRACK) && child[ModelIds::tags].toString().isNotEmpty())
+        markForUpdate();
 }
 
 juce::StringArray TrackManager::parseTagList (const juce::String& text)
@@ -85,40 +106,112 @@ juce::StringArray TrackManager::parseTagList (const juce::String& text)
     return result;
 }
 
-void TrackManager::refreshTags()
+juce::String TrackManager::joinTags (const juce::StringArray& tags)
 {
-    if (! tagsDirty)
+    auto list = tags;
+    list.trim();
+    list.removeEmptyStrings();
+    return list.joinIntoString ("|").replaceCharacter (' ', '_');
+}
+
+namespace
+{
+    /** The tracks whose tags count: audio and automation tracks, all levels. */
+    juce::Array<Track*> getTaggableTracks (const Edit& edit)
+    {
+        juce::Array<Track*> result;
+
+        edit.visitAllTracks ([&result] (Track& t)
+                             {
+                                 if (t.type == Track::audioTrack || t.type == Track::automationTrack)
+                                     result.add (&t);
+
+                                 return true;
+                             }, true);
+
+        return result;
+    }
+}
+
+void TrackManager::updateTags()
+{
+    if (! tagsNeedUpdating && ! viewState.edit.isLoadInProgress)
         return;
 
-    tagsDirty = false;
-    allTags.clear();
+    juce::StringArray found;
 
-    // Only audio and automation tracks contribute tags; the view filters only those.
-    viewState.edit.visitAllTracks ([this] (Track& t)
-                                   {
-                                       if (t.isAudioTrack() || dynamic_cast<AutomationTrack*> (&t) != nullptr)
-                                           for (auto& tag : t.tags)
-                                               allTags.addIfNotAlreadyThere (tag);
+    for (auto* t : getTaggableTracks (viewState.edit))
+        for (auto& tag : t->tags)
+            found.addIfNotAlreadyThere (tag);
 
-                                       return true;
-                                   }, true);
-
-    for (int i = allTags.size(); --i >= 0;)
+    for (int i = found.size(); --i >= 0;)
     {
-        allTags.set (i, allTags[i].trim());
+        found.set (i, found[i].trim());
 
-        if (allTags[i].isEmpty())
-            allTags.remove (i);
+        if (found[i].isEmpty())
+            found.remove (i);
     }
 
-    allTags.removeDuplicates (false);
-    allTags.sort (false);
+    found.sort (false);
+    allTags = found;
 
-    enabledTags.clear();
+    enabledTags = parseTagList (viewState.enabledTrackTags.get());
 
-    for (auto& tag : parseTagList (viewState.enabledTrackTags.get()))
-        if (allTags.contains (tag))
-            enabledTags.add (tag);
+    for (int i = enabledTags.size(); --i >= 0;)
+        if (! allTags.contains (enabledTags[i]))
+            enabledTags.remove (i);
+
+    storeEnabledTags();
+    tagsNeedUpdating = false;
+    sendChangeMessage();
+}
+
+void TrackManager::storeEnabledTags()
+{
+    const auto joined = joinTags (enabledTags);
+
+    if (joined != viewState.enabledTrackTags.get())
+        viewState.state.setProperty (ModelIds::enabledTrackTags, joined, nullptr);
+}
+
+void TrackManager::toggleTag (const juce::String& tag)
+{
+    updateTags();
+
+    if (enabledTags.contains (tag))
+        enabledTags.removeString (tag);
+    else if (allTags.contains (tag))
+        enabledTags.add (tag);
+
+    storeEnabledTags();
+}
+
+void TrackManager::setTagEnabled (const juce::String& tag, bool exclusively)
+{
+    updateTags();
+
+    if (exclusively)
+        enabledTags.clear();
+
+    if (allTags.contains (tag) && ! enabledTags.contains (tag))
+        enabledTags.add (tag);
+
+    storeEnabledTags();
+}
+
+void TrackManager::deleteTag (const juce::String& tag)
+{
+    for (auto* t : getTaggableTracks (viewState.edit))
+    {
+        auto remaining = t->tags;
+        const int index = remaining.indexOf (tag);
+
+        if (index >= 0)
+        {
+            remaining.remove (index);
+            t->setTags (remaining.joinIntoString (","));
+        }
+    }
 }
 
 bool TrackManager::isTrackVisible (const Track& track)
@@ -137,7 +230,7 @@ bool TrackManager::isTrackVisible (const Track& track)
     if ((track.type == Track::audioTrack || track.type == Track::automationTrack)
          && v.showTaggedTracks.get() && v.enabledTrackTags.get().isNotEmpty())
     {
-        refreshTags();
+        updateTags();
         bool tagged = false;
 
         for (auto& tag : track.tags)
@@ -395,6 +488,16 @@ double EditViewState::limitMark (double x)
         return 0.0;
 
     return std::min (x, edit.getLength() + markLimitBeyondEnd);
+}
+
+void EditViewState::setMarkedRegion (double newIn, double newOut)
+{
+    // Each end is limited on its own; nothing puts them in order.
+    if (const double in = limitMark (newIn); in != markIn.get())
+        markIn = in;
+
+    if (const double out = limitMark (newOut); out != markOut.get())
+        markOut = out;
 }
 
 void EditViewState::setMarkIn (double t)

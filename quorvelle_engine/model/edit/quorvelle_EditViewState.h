@@ -17,7 +17,8 @@ class EditViewState;
 /** Decides which tracks of an edit its view shows and keeps the list of track tags.
     Listens to the edit's whole tree so that tag changes refresh the lists.
 */
-class TrackManager  : private juce::ValueTree::Listener
+class TrackManager  : public juce::ChangeBroadcaster,
+                      private juce::ValueTree::Listener
 {
 public:
     explicit TrackManager (EditViewState&);
@@ -29,27 +30,49 @@ public:
     void decreaseTrackHeight (Track&);
     void increaseTrackHeight (Track&);
 
-    /** Rebuilds the tag lists when the tracks' tags or the enabled tags changed. */
-    void refreshTags();
+    /** Rebuilds the tag lists when the tracks' tags may have changed (always while the
+        edit loads), drops enabled tags no track carries any more and stores the rest in
+        "enabledTrackTags"; then tells the change listeners.
+    */
+    void updateTags();
 
-    /** Every tag some track of the edit carries, sorted. */
-    const juce::StringArray& getAllTags()           { refreshTags(); return allTags; }
-    /** The tags of "enabledTrackTags" that some track carries. */
-    const juce::StringArray& getEnabledTags()       { refreshTags(); return enabledTags; }
+    /** Every tag of the edit's audio and automation tracks, sorted case-sensitively. */
+    const juce::StringArray& getAllTags()           { updateTags(); return allTags; }
+    /** The enabled tags, in the order they were switched on. */
+    const juce::StringArray& getEnabledTags()       { updateTags(); return enabledTags; }
 
-    /** The tags of an "enabledTrackTags" text: separated by "|", each may be quoted. */
+    /** Disables an enabled tag, else enables it when some track carries it. */
+    void toggleTag (const juce::String&);
+
+    /** Enables the tag when some track carries it, disabling every other tag first when
+        asked to show it alone.
+    */
+    void setTagEnabled (const juce::String&, bool exclusively);
+
+    /** Takes the tag off every audio and automation track that carries it (its first
+        occurrence on each), through the undo manager.
+    */
+    void deleteTag (const juce::String&);
+
+    /** The tags of a tag text: separated by "|", each may be quoted. */
     static juce::StringArray parseTagList (const juce::String&);
+
+    /** Trims the tags, drops empty ones, joins them with "|" and puts "_" for spaces. */
+    static juce::String joinTags (const juce::StringArray&);
 
     EditViewState& viewState;
 
 private:
     juce::ValueTree editState;
     juce::StringArray allTags, enabledTags;
-    bool tagsDirty = true;
+    bool tagsNeedUpdating = true;
+
+    void storeEnabledTags();
+    void markForUpdate();
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
-    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override          { tagsDirty = true; }
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override   { tagsDirty = true; }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
 
     JUCE_DECLARE_NON_COPYABLE (TrackManager)
 };
@@ -93,6 +116,10 @@ public:
 
     void setCursorPosition (double time, bool followPlayback);
     void setVisibleTimeRange (bool adjustCursor, double start, double end);
+    /** Sets "markIn" and "markOut", each limited to 0 ... the edit's length plus 36 hours
+        and written only when it differs; mark-out may end up before mark-in.
+    */
+    void setMarkedRegion (double markInTime, double markOutTime);
     void setMarkIn (double);
     void setMarkOut (double);
     void setMarkInPosition (double);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 
 namespace quorvelle_engine
 {
@@ -21,10 +22,14 @@ public:
         return TRANS("Automation") + (n.isNotEmpty() ? " - \"" + n + "\"" : juce::String());
     }
 
-    /** The full name of the parameter the track shows; empty while it shows none (no
-        automatable parameter objects are made yet, so it shows none).
-    */
-    juce::String getName() override                     { return {}; }
+    /** The full name of the parameter the track shows; empty while it shows none. */
+    juce::String getName() override
+    {
+        if (auto* p = getCurrentAutoParam())
+            return p->getFullName();
+
+        return {};
+    }
 
     /** An automation lane carries no plug-ins. */
     bool acceptsFilter (AudioFilter&) override          { return false; }

@@ -518,10 +518,23 @@ TrackItem* ClipTrack::getItem (int index)
     return trackItems[index];
 }
 
-int ClipTrack::indexOfItem (TrackItem* item)
+int ClipTrack::indexOfItem (const TrackItem* item)
 {
     refreshTrackItems();
-    return trackItems.indexOf (item);
+    return trackItems.indexOf (const_cast<TrackItem*> (item));
+}
+
+bool ClipTrack::containsItem (const TrackItem* item)
+{
+    for (auto* c : getClips())
+        if (c == item)
+            return true;
+
+    for (auto* cc : getCollectionClips())
+        if (cc == item)
+            return true;
+
+    return false;
 }
 
 void ClipTrack::addCollectionClip (CollectionClip* cc)

@@ -119,9 +119,12 @@ public:
     juce::ReferenceCountedObjectPtr<Clip> splitClip (Clip&, double time);
 
     /** Clips and collection clips, sorted by start time. */
-    int getNumItems();
-    TrackItem* getItem (int index);
-    int indexOfItem (TrackItem*);
+    int getNumItems() override;
+    TrackItem* getItem (int index) override;
+    int indexOfItem (const TrackItem*) override;
+
+    /** True for a clip of the clip list or a collection clip of this track. */
+    bool containsItem (const TrackItem*) override;
 
     void addCollectionClip (CollectionClip*);
     void removeCollectionClip (CollectionClip*);

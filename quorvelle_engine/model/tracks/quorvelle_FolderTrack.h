@@ -7,6 +7,11 @@ namespace quorvelle_engine
 
 class AudioNode;
 struct AudioNodeBuildParams;
+class CollectionClip;
+class OutputDevice;
+class SelectionManager;
+class TrackItem;
+class VolumeAndPanFilter;
 
 /** A track that groups other tracks (audio, automation and further folder tracks) as its
     sub-tracks. A folder whose plug-ins are only VCA and text plug-ins is a plain folder;
@@ -64,6 +69,28 @@ public:
     */
     static bool isFolderDefaultName (const juce::String& name, const juce::String& kindWord);
 
+    /** True when some audio track beneath the folder, at any depth, names the device as
+        its output; a track that feeds another track names none.
+    */
+    bool outputsToDevice (const OutputDevice&) const;
+
+    /** The first volume-and-pan plug-in of the folder's list, or null. */
+    VolumeAndPanFilter* getVolumePlugin() const;
+
+    //==============================================================================
+    /** Brings the collection clips up to date: only their spans while nothing beneath
+        changed, else rebuilt from the clips of the audio tracks beneath (a collection
+        being dragged is kept), selecting again in the manager (may be null) what was
+        selected.
+    */
+    void generateCollectionClips (SelectionManager*);
+
+    // The folder's items are its collection clips.
+    int getNumItems() override;
+    TrackItem* getItem (int index) override;
+    int indexOfItem (const TrackItem*) override;
+    bool containsItem (const TrackItem*) override;
+
     juce::CachedValue<bool> mute, solo, soloIsolate;
 
     /** Set when what lies beneath changed, so that the collection clips are rebuilt. */
@@ -71,6 +98,8 @@ public:
 
 private:
     juce::String getKindWord() const;
+
+    juce::ReferenceCountedArray<CollectionClip> collectionClips;
 
     JUCE_DECLARE_NON_COPYABLE (FolderTrack)
 };

@@ -1,12 +1,17 @@
 #include "quorvelle_Track.h"
+#include <quorvelle_engine/model/clips/quorvelle_TrackItem.h>
 #include "quorvelle_TrackList.h"
 #include "quorvelle_FolderTrack.h"
 #include "quorvelle_AudioTrack.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
+#include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
+#include <quorvelle_engine/model/automation/quorvelle_LFO.h>
 
 namespace quorvelle_engine
 {
@@ -353,11 +358,7 @@ Track* Track::getSiblingTrack (int delta, bool sameLevelOnly) const
 
 void Track::setTags (const juce::String& commaSeparatedTags)
 {
-    auto list = juce::StringArray::fromTokens (commaSeparatedTags, ",", "\"");
-    list.trim();
-    list.removeEmptyStrings();
-
-    auto joined = list.joinIntoString ("|").replaceCharacter (' ', '_');
+    const auto joined = TrackManager::joinTags (juce::StringArray::fromTokens (commaSeparatedTags, ",", "\""));
 
     if (joined != tagsProperty.get())
         tagsProperty = joined;
@@ -368,20 +369,77 @@ void Track::updateCurrentAutomationParameter()
     currentAutoParamFilter.forceUpdateOfCachedValue();
     currentAutoParamTag.forceUpdateOfCachedValue();
 
-    // Parameters belong to plug-ins and LFOs; a missing filter id or tag always means none.
-    void* found = nullptr;
+    // The parameter is looked for among the plug-ins (rack contents included: they come
+    // from the same cache), then among the LFOs; a missing id or tag always means none.
+    AutomatableParameter::Ptr found;
+    const auto ownerID = currentAutoParamFilter.get();
+    const auto paramID = currentAutoParamTag.get();
 
-    if (auto* cache = edit.getFilterCache())
-        if (auto f = cache->getFilterFor (currentAutoParamFilter.get()))
-            for (auto* p : f->getAutomatableParameters())
-                if (p->getParamID() == currentAutoParamTag.get())
-                    found = p;
+    auto findIn = [&paramID] (AutomatableEditElement& element) -> AutomatableParameter*
+    {
+        for (auto* p : element.getAutomatableParameters())
+            if (p->getParamID() == paramID)
+                return p;
+
+        return nullptr;
+    };
+
+    if (ownerID.isValid() && paramID.isNotEmpty())
+    {
+        if (auto* cache = edit.getFilterCache())
+            if (auto f = cache->getFilterFor (ownerID))
+                if (f->state.getRoot() == edit.state)   // a deleted plug-in shows nothing
+                    found = findIn (*f);
+
+        if (found == nullptr)
+            for (auto* lfo : getAllLFOs (edit))
+                if (lfo->itemID == ownerID)
+                    if ((found = findIn (*lfo)) != nullptr)
+                        break;
+    }
 
     if (found != currentAutoParam)
     {
         currentAutoParam = found;
         changed();
     }
+}
+
+int Track::getIndexOfNextItemAt (double time)
+{
+    for (int i = getNumItems(); --i >= 0;)
+        if (auto* item = getItem (i); item != nullptr && item->getStartTime() < time)
+            return time < item->getEndTime() ? i : i + 1;
+
+    return 0;
+}
+
+void Track::setCurrentAutoParam (AutomatableParameter* param)
+{
+    auto* um = &edit.getUndoManager();
+    const auto newOwner = param != nullptr ? getOwnerID (*param) : ProjectItemID();
+    const auto newTag = param != nullptr ? param->getParamID() : juce::String();
+
+    if (currentAutoParamFilter.get() != newOwner)
+        state.setProperty (ModelIds::currentAutoParamFilter, newOwner.toString(), um);
+
+    if (currentAutoParamTag.get() != newTag)
+        state.setProperty (ModelIds::currentAutoParamTag, newTag, um);
+}
+
+juce::Array<AutomatableEditElement*> Track::getAllAutomatableEditElements() const
+{
+    juce::Array<AutomatableEditElement*> result;
+
+    if (auto* list = getFilterList())
+        for (auto* f : list->getFilters())
+            result.add (f);
+
+    if (auto* lfos = getLFOList (*this))
+        for (auto* l : lfos->getLFOs())
+            result.add (l);
+
+    return result;
 }
 
 //==============================================================================

@@ -14,6 +14,9 @@ class AudioTrack;
 class SelectionManager;
 class AudioFilter;
 class AudioFilterList;
+class AutomatableParameter;
+class AutomatableEditElement;
+class TrackItem;
 
 //==============================================================================
 /** The common base of every track of an edit. A track mirrors one track tree of the
@@ -98,6 +101,19 @@ public:
     virtual bool shouldBeAudible (bool anyTrackSoloed) const;
 
     //==============================================================================
+    // The items the track shows in its lane (clips, collection clips), by start time.
+    virtual int getNumItems()                               { return 0; }
+    /** The item at the index, or null out of range. */
+    virtual TrackItem* getItem (int)                        { return nullptr; }
+    virtual int indexOfItem (const TrackItem*)              { return -1; }
+    /** Scanning back from the last item, the last one starting before the time: its index
+        when the time is before its end, else the index after it; 0 when none starts before.
+    */
+    virtual int getIndexOfNextItemAt (double time);
+    TrackItem* getNextItemAt (double time)                  { return getItem (getIndexOfNextItemAt (time)); }
+    virtual bool containsItem (const TrackItem*)            { return false; }
+
+    //==============================================================================
     TrackList* getSubTrackList() const noexcept     { return subTrackList.get(); }
     juce::Array<Track*> findAllSubTracks (bool recursive) const;
     juce::Array<AudioTrack*> findAllAudioSubTracks (bool recursive) const;
@@ -162,6 +178,17 @@ public:
     /** Whether a parameter is currently shown (the lookup among plug-ins and LFOs). */
     bool hasCurrentAutomationParameter() const noexcept    { return currentAutoParam != nullptr; }
 
+    /** The parameter whose automation the track shows, or null. */
+    AutomatableParameter* getCurrentAutoParam() const noexcept  { return currentAutoParam.get(); }
+
+    /** Shows the parameter's automation on the track (null shows none): stores the id of
+        the plug-in or LFO that owns it and its own id, through the undo manager.
+    */
+    void setCurrentAutoParam (AutomatableParameter*);
+
+    /** The automatable part of every plug-in of the track's list, then every LFO. */
+    juce::Array<AutomatableEditElement*> getAllAutomatableEditElements() const;
+
     juce::CachedValue<juce::String> name;
     juce::CachedValue<double> height;
     juce::CachedValue<bool> expanded, hidden, process;
@@ -209,7 +236,7 @@ private:
     void updateTrackList();
     void updateCachedParent();
 
-    void* currentAutoParam = nullptr;   // an AutomatableParameter once those exist
+    juce::ReferenceCountedObjectPtr<AutomatableParameter> currentAutoParam;
     std::unique_ptr<TrackList> subTrackList;
     std::unique_ptr<AudioFilterList> filterList;
     juce::WeakReference<Track> cachedParentTrack;

@@ -1,6 +1,10 @@
 #include "quorvelle_TrackOutput.h"
 #include "quorvelle_AudioTrack.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/playback/devices/quorvelle_OutputDevice.h>
+#include <quorvelle_engine/playback/devices/quorvelle_WaveOutputDevice.h>
+#include <quorvelle_engine/playback/devices/quorvelle_MidiOutputDevice.h>
 
 namespace quorvelle_engine
 {
@@ -174,8 +178,116 @@ juce::String TrackOutput::getDescriptiveOutputName() const
         return TRANS("Feeds into track 123 (XZZX)").replace ("123", position).replace ("XZZX", destName);
     }
 
-    // Device aliases come from the device manager; without one the stored name shows.
+    if (auto* dm = DeviceManager::getInstanceIfExists())
+        if (auto* device = dm->findOutputDeviceWithName (outputDevice.get()))
+            return device->getAlias().isNotEmpty() ? device->getAlias() : device->getName();
+
     return outputDevice.get();
+}
+
+OutputDevice* TrackOutput::getOutputDevice (bool followDestinations) const
+{
+    // Walked as a chain, guarded against a loop in a damaged routing.
+    juce::Array<const TrackOutput*> visited;
+    const TrackOutput* out = this;
+    OutputDevice* found = nullptr;
+
+    while (out != nullptr && ! visited.contains (out))
+    {
+        visited.add (out);
+        auto* dm = DeviceManager::getInstanceIfExists();
+        found = dm != nullptr ? dm->findOutputDeviceWithName (out->outputDevice.get()) : nullptr;
+
+        if (found != nullptr && (found->isEnabled() || ! followDestinations))
+            return found;
+
+        if (found == nullptr && ! followDestinations)
+            return nullptr;
+
+        auto* dest = out->getDestinationTrack();
+
+        if (dest == nullptr)
+            return found;
+
+        out = &dest->getOutput();
+        followDestinations = true;
+    }
+
+    return found;
+}
+
+void TrackOutput::getPossibleOutputDeviceNames (bool include, juce::StringArray& names, juce::StringArray& displayNames,
+                                                juce::BigInteger& audioBits, juce::BigInteger& midiBits)
+{
+    if (! include)
+        return;
+
+    audioBits.setBit (names.size());
+    names.add (defaultAudioOutputName);
+    displayNames.add (DeviceManager::getDefaultAudioOutDeviceName (true));
+
+    midiBits.setBit (names.size());
+    names.add (defaultMidiOutputName);
+    displayNames.add (DeviceManager::getDefaultMidiOutDeviceName (true));
+
+    auto* dm = DeviceManager::getInstanceIfExists();
+
+    if (dm == nullptr)
+        return;
+
+    auto add = [&] (OutputDevice& d, juce::BigInteger& bits)
+    {
+        if (! d.isEnabled())
+            return;
+
+        bits.setBit (names.size());
+        names.add (d.getName());
+        displayNames.add (d.getAlias().isNotEmpty() ? d.getAlias() : d.getName());
+    };
+
+    for (auto* d : dm->waveOutputs)
+        add (*d, audioBits);
+
+    for (auto* d : dm->midiOutputs)
+        add (*d, midiBits);
+}
+
+void TrackOutput::getPossibleOutputNames (const juce::Array<AudioTrack*>& tracks, juce::StringArray& names,
+                                          juce::StringArray& displayNames, juce::BigInteger& audioBits,
+                                          juce::BigInteger& midiBits)
+{
+    if (tracks.isEmpty() || tracks.getFirst() == nullptr)
+        return;
+
+    getPossibleOutputDeviceNames (true, names, displayNames, audioBits, midiBits);
+
+    const auto audioTracks = tracks.getFirst()->edit.getTracksOfType<AudioTrack>();
+    const auto trackWord = TRANS("Track") + " ";
+
+    for (int i = 0; i < audioTracks.size(); ++i)
+    {
+        auto* candidate = audioTracks.getUnchecked (i);
+
+        if (tracks.contains (candidate))
+            continue;
+
+        bool feedsSelection = false;
+
+        for (auto* selected : tracks)
+            if (selected != nullptr && candidate->getOutput().outputsToDestTrack (*selected))
+                feedsSelection = true;
+
+        if (feedsSelection)
+            continue;
+
+        auto entry = trackWord + juce::String (i + 1);
+
+        if (! candidate->getName().startsWithIgnoreCase (trackWord))
+            entry << " (" << candidate->getName() << ")";
+
+        names.add (entry);
+        displayNames.add (entry);
+    }
 }
 
 void TrackOutput::valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier& id)

@@ -7,6 +7,7 @@ namespace quorvelle_engine
 {
 
 class AudioTrack;
+class OutputDevice;
 
 /** Where an audio track's signal goes: an output device named in the DEVICE child of
     OUTPUTDEVICES, the default audio or MIDI output, or another audio track ("track "
@@ -41,8 +42,32 @@ public:
     */
     juce::String getOutputDestinationName() const;
 
-    /** The text the track header shows for the output. */
+    /** The text the track header shows for the output: what it feeds into, else the
+        alias (or name) of the device it names, else the stored name.
+    */
     juce::String getDescriptiveOutputName() const;
+
+    /** The device the stored name names, when it is enabled or followDestinations is
+        false. With followDestinations, an output without an enabled device of its own
+        that feeds a track gives the device at the end of that chain. Null when none.
+    */
+    OutputDevice* getOutputDevice (bool followDestinations) const;
+
+    /** Appends the device entries of the output chooser when asked: the default audio
+        and MIDI outputs, then every enabled audio and MIDI output, each stored name with
+        its display text; the bit of each entry's index marks it as audio or MIDI.
+    */
+    static void getPossibleOutputDeviceNames (bool include, juce::StringArray& names, juce::StringArray& displayNames,
+                                              juce::BigInteger& audioBits, juce::BigInteger& midiBits);
+
+    /** The entries of the output chooser for the selected audio tracks: the devices, then
+        every audio track that is neither selected nor fed, directly or through further
+        tracks, by one of them ("Track" and its number, with its name when it has one of
+        its own). Nothing for an empty selection.
+    */
+    static void getPossibleOutputNames (const juce::Array<AudioTrack*>& tracks, juce::StringArray& names,
+                                        juce::StringArray& displayNames, juce::BigInteger& audioBits,
+                                        juce::BigInteger& midiBits);
 
     /** The resolved destination track, or null when it is missing, the owner or not an
         audio track.

@@ -335,7 +335,7 @@ bool SamplerFilter::getMidiNoteName (int note, int, juce::String& name)
     return true;
 }
 
-void SamplerFilter::collectReferencedItems (juce::Array<ProjectItemID>& ids, juce::Array<double>& startTimes)
+void SamplerFilter::collectReferencedItems (juce::Array<ProjectItemID>& ids, juce::Array<double>& startTimes, juce::Array<double>&)
 {
     for (const auto& child : state)
     {
@@ -344,7 +344,7 @@ void SamplerFilter::collectReferencedItems (juce::Array<ProjectItemID>& ids, juc
     }
 }
 
-void SamplerFilter::replaceReferencedItem (int index, ProjectItemID newItem, double offsetSeconds)
+void SamplerFilter::replaceReferencedItem (int index, const ProjectItemID& newItem, double offsetSeconds)
 {
     auto v = getSound (index);
 

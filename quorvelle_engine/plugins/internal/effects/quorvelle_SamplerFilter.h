@@ -108,10 +108,10 @@ public:
     bool getMidiNoteName (int note, int midiChannel, juce::String& name) override;
 
     /** Each SOUND's media item and start time, in order. */
-    void collectReferencedItems (juce::Array<ProjectItemID>&, juce::Array<double>& startTimes) override;
+    void collectReferencedItems (juce::Array<ProjectItemID>&, juce::Array<double>& startTimes, juce::Array<double>&) override;
 
     /** Points SOUND i at another item, its start moved earlier by offsetSeconds. */
-    void replaceReferencedItem (int index, ProjectItemID newItem, double offsetSeconds) override;
+    void replaceReferencedItem (int index, const ProjectItemID& newItem, double offsetSeconds) override;
 
     /** Reads every sound's excerpt again (the files may have changed). */
     void reloadReferencedMedia() override;

@@ -391,8 +391,8 @@ TEST_F (SamplerFilterTest, MissingOrUnreadableFilesAreReportedAndStaySilent)
     EXPECT_TRUE (log.contains ("*** ERROR: Sampler sound \"Broken\""));
 
     juce::Array<ProjectItemID> ids;
-    juce::Array<double> starts;
-    s.collectReferencedItems (ids, starts);
+    juce::Array<double> starts, lengths;
+    s.collectReferencedItems (ids, starts, lengths);
     EXPECT_EQ (ids.size(), 2);
 
     prepare();
