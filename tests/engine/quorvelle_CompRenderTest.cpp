@@ -336,3 +336,29 @@ TEST_F (CompRenderTest, FlatteningWaitsForTheRenderAndThenUsesTheLatestRequest)
     ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return ! clip->hasAnyTakes(); }, 20000));
     EXPECT_TRUE (project->getProjectFolder().getChildFile ("Guitar_clip_1_comp_2.wav").existsAsFile());
 }
+
+TEST_F (CompRenderTest, DeletingUnusedTakesWithACompCurrentOffersToFlattenIt)
+{
+    addTakes();
+    auto* clip = addClipWithTakes (items);
+    auto* cm = clip->getCompManager();
+    cm->addNewComp();
+    cm->addSection (0, 2.0);
+    auto& callouts = quorvelle_test::TestCallouts::get();
+
+    callouts.yesNoCancelAnswers = { 2 };
+    clip->deleteAllUnusedTakes();
+    ASSERT_EQ (callouts.questionsAsked.size(), 1);
+    EXPECT_EQ (callouts.questionsAsked[0].title, "Flatten Takes");
+    EXPECT_FALSE (cm->isFlattenPending()) << "refused";
+    EXPECT_EQ (clip->getNumTakes (true), 3);
+
+    callouts.yesNoCancelAnswers = { 1 };
+    callouts.toggleAnswers = { true };
+    clip->deleteAllUnusedTakes();
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return ! clip->hasAnyTakes(); }, 20000));
+
+    EXPECT_TRUE (project->getProjectFolder().getChildFile ("Guitar_clip_1_comp_2.wav").existsAsFile());
+    EXPECT_EQ (project->getProjectItemForID (items[0]->getID()), nullptr) << "the tick box deletes the takes' files";
+    EXPECT_EQ (project->getProjectItemForID (items[1]->getID()), nullptr);
+}
