@@ -362,3 +362,52 @@ TEST_F (CompRenderTest, DeletingUnusedTakesWithACompCurrentOffersToFlattenIt)
     EXPECT_EQ (project->getProjectItemForID (items[0]->getID()), nullptr) << "the tick box deletes the takes' files";
     EXPECT_EQ (project->getProjectItemForID (items[1]->getID()), nullptr);
 }
+
+TEST_F (CompRenderTest, AClipLoadedWithACompCurrentRendersAndPlaysIt)
+{
+    addTakes();
+    const auto compId = edit->createNewItemID();
+
+    // As an edit file holds it: two takes and a comp, the comp being the source.
+    juce::ValueTree v (ModelIds::CLIP);
+    v.setProperty (ModelIds::type, "wave", nullptr);
+    v.setProperty (ModelIds::name, "loaded", nullptr);
+    v.setProperty (ModelIds::start, 0.0, nullptr);
+    v.setProperty (ModelIds::length, 4.0, nullptr);
+    v.setProperty (ModelIds::mediaId, edit->createNewItemID().toString(), nullptr);
+    v.setProperty (ModelIds::source, compId.toString(), nullptr);
+    juce::ValueTree takes (ModelIds::TAKES);
+
+    for (auto& item : items)
+    {
+        juce::ValueTree t (ModelIds::TAKE);
+        t.setProperty (ModelIds::mediaId, item->getID().toString(), nullptr);
+        takes.appendChild (t, nullptr);
+    }
+
+    juce::ValueTree comp (ModelIds::TAKE);
+    comp.setProperty (ModelIds::mediaId, compId.toString(), nullptr);
+    comp.setProperty (ModelIds::isComp, true, nullptr);
+    quorvelle_test::setSections (comp, { { 1, 1.0 }, { 0, 4.0 } });
+    takes.appendChild (comp, nullptr);
+    v.appendChild (takes, nullptr);
+    firstTrack().state.appendChild (v, nullptr);
+
+    WaveAudioClip* clip = nullptr;
+
+    for (auto* c : firstTrack().getClips())
+        if (c->state == v)
+            clip = dynamic_cast<WaveAudioClip*> (c);
+
+    ASSERT_NE (clip, nullptr);
+    EXPECT_TRUE (clip->isCurrentTakeComp());
+    auto* cm = clip->getCompManager();
+    ASSERT_NE (cm, nullptr);
+    const auto compFile = WaveCompManager::getCompFile (*clip, cm->getCompHash (2));
+
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return compFile.file.existsAsFile() && cm->getRenderProgress() >= 1.0f
+                                                            && clip->getAudioFile().file == compFile.file; }, 20000));
+    const auto rendered = readFile (compFile.file);
+    EXPECT_EQ (rendered.getSample (0, (int) (0.5 * takeRate)), plain (1, (int) (0.5 * takeRate)));
+    EXPECT_EQ (rendered.getSample (0, (int) (3.0 * takeRate)), plain (0, (int) (3.0 * takeRate)));
+}
