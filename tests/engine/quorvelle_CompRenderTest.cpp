@@ -85,6 +85,19 @@ namespace
             return take < 0 ? 0.0f : takeSample (take, 0, frame);
         }
 
+        /** A clip over both takes whose current take is a new comp playing the take up
+            to the time and silence after it.
+        */
+        WaveCompManager* startComp (WaveAudioClip*& clip, int take, double end)
+        {
+            addTakes();
+            clip = addClipWithTakes (items);
+            auto* cm = clip->getCompManager();
+            cm->addNewComp();
+            cm->addSection (take, end);
+            return cm;
+        }
+
         AudioFile target;
         juce::Array<ProjectItem::Ptr> items;
     };
@@ -300,11 +313,8 @@ TEST_F (CompRenderTest, TheClipPlaysItsCompAndFlatteningKeepsItAsThePlainClip)
 
 TEST_F (CompRenderTest, ChangingTheCompReplacesItsFile)
 {
-    addTakes();
-    auto* clip = addClipWithTakes (items);
-    auto* cm = clip->getCompManager();
-    cm->addNewComp();
-    cm->addSection (0, 2.0);
+    WaveAudioClip* clip = nullptr;
+    auto* cm = startComp (clip, 0, 2.0);
     const auto first = WaveCompManager::getCompFile (*clip, cm->getCompHash (clip->getCurrentTake()));
     ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return first.file.existsAsFile() && cm->getRenderProgress() >= 1.0f; }, 20000));
 
@@ -322,11 +332,8 @@ TEST_F (CompRenderTest, ChangingTheCompReplacesItsFile)
 
 TEST_F (CompRenderTest, FlatteningWaitsForTheRenderAndThenUsesTheLatestRequest)
 {
-    addTakes();
-    auto* clip = addClipWithTakes (items);
-    auto* cm = clip->getCompManager();
-    cm->addNewComp();
-    cm->addSection (1, 1.0);
+    WaveAudioClip* clip = nullptr;
+    auto* cm = startComp (clip, 1, 1.0);
     const int compIndex = clip->getCurrentTake();
 
     cm->flatten (nullptr, compIndex, false);
@@ -339,11 +346,8 @@ TEST_F (CompRenderTest, FlatteningWaitsForTheRenderAndThenUsesTheLatestRequest)
 
 TEST_F (CompRenderTest, DeletingUnusedTakesWithACompCurrentOffersToFlattenIt)
 {
-    addTakes();
-    auto* clip = addClipWithTakes (items);
-    auto* cm = clip->getCompManager();
-    cm->addNewComp();
-    cm->addSection (0, 2.0);
+    WaveAudioClip* clip = nullptr;
+    auto* cm = startComp (clip, 0, 2.0);
     auto& callouts = quorvelle_test::TestCallouts::get();
 
     callouts.yesNoCancelAnswers = { 2 };
