@@ -89,6 +89,22 @@ TEST_F (UIInteractionTest, QuestionsTakeQueuedAnswersAndRecordTheirTexts)
     EXPECT_EQ (responder.boxes.back().buttons, juce::StringArray ("OK"));
 }
 
+TEST_F (UIInteractionTest, TheDeleteFilesQuestionFallsBackToAnOkCancelBoxWithItsNote)
+{
+    responder.okCancelAnswers = { true, false };
+    bool deleteFiles = true;
+
+    EXPECT_EQ (showDeleteFilesQuestion ("Delete Unused Takes", "Sure?", deleteFiles), 1);
+    EXPECT_FALSE (deleteFiles) << "a responder without a tick box never deletes files";
+    EXPECT_EQ (showDeleteFilesQuestion ("Delete Unused Takes", "Sure?", deleteFiles), 2);
+
+    ASSERT_EQ (responder.boxes.size(), 2u);
+    EXPECT_EQ (responder.boxes[0].kind, Box::Kind::okCancel);
+    EXPECT_EQ (responder.boxes[0].title, "Delete Unused Takes");
+    EXPECT_EQ (responder.boxes[0].message, "Sure?\n\n(This will also delete these from any other Edits in this project)");
+    EXPECT_EQ (responder.boxes[0].icon, juce::MessageBoxIconType::QuestionIcon);
+}
+
 TEST_F (UIInteractionTest, FileChoosersAndMenusAnswerFromTheQueue)
 {
     const auto wav = temp.folder.getChildFile ("take.wav");

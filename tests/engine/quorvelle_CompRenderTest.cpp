@@ -85,6 +85,19 @@ namespace
             return take < 0 ? 0.0f : takeSample (take, 0, frame);
         }
 
+        /** A clip over both takes whose current take is a new comp playing the take up
+            to the time and silence after it.
+        */
+        WaveCompManager* startComp (WaveAudioClip*& clip, int take, double end)
+        {
+            addTakes();
+            clip = addClipWithTakes (items);
+            auto* cm = clip->getCompManager();
+            cm->addNewComp();
+            cm->addSection (take, end);
+            return cm;
+        }
+
         AudioFile target;
         juce::Array<ProjectItem::Ptr> items;
     };
@@ -300,11 +313,8 @@ TEST_F (CompRenderTest, TheClipPlaysItsCompAndFlatteningKeepsItAsThePlainClip)
 
 TEST_F (CompRenderTest, ChangingTheCompReplacesItsFile)
 {
-    addTakes();
-    auto* clip = addClipWithTakes (items);
-    auto* cm = clip->getCompManager();
-    cm->addNewComp();
-    cm->addSection (0, 2.0);
+    WaveAudioClip* clip = nullptr;
+    auto* cm = startComp (clip, 0, 2.0);
     const auto first = WaveCompManager::getCompFile (*clip, cm->getCompHash (clip->getCurrentTake()));
     ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return first.file.existsAsFile() && cm->getRenderProgress() >= 1.0f; }, 20000));
 
@@ -322,11 +332,8 @@ TEST_F (CompRenderTest, ChangingTheCompReplacesItsFile)
 
 TEST_F (CompRenderTest, FlatteningWaitsForTheRenderAndThenUsesTheLatestRequest)
 {
-    addTakes();
-    auto* clip = addClipWithTakes (items);
-    auto* cm = clip->getCompManager();
-    cm->addNewComp();
-    cm->addSection (1, 1.0);
+    WaveAudioClip* clip = nullptr;
+    auto* cm = startComp (clip, 1, 1.0);
     const int compIndex = clip->getCurrentTake();
 
     cm->flatten (nullptr, compIndex, false);
@@ -335,4 +342,76 @@ TEST_F (CompRenderTest, FlatteningWaitsForTheRenderAndThenUsesTheLatestRequest)
 
     ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return ! clip->hasAnyTakes(); }, 20000));
     EXPECT_TRUE (project->getProjectFolder().getChildFile ("Guitar_clip_1_comp_2.wav").existsAsFile());
+}
+
+TEST_F (CompRenderTest, DeletingUnusedTakesWithACompCurrentOffersToFlattenIt)
+{
+    WaveAudioClip* clip = nullptr;
+    auto* cm = startComp (clip, 0, 2.0);
+    auto& callouts = quorvelle_test::TestCallouts::get();
+
+    callouts.yesNoCancelAnswers = { 2 };
+    clip->deleteAllUnusedTakes();
+    ASSERT_EQ (callouts.questionsAsked.size(), 1);
+    EXPECT_EQ (callouts.questionsAsked[0].title, "Flatten Takes");
+    EXPECT_FALSE (cm->isFlattenPending()) << "refused";
+    EXPECT_EQ (clip->getNumTakes (true), 3);
+
+    callouts.yesNoCancelAnswers = { 1 };
+    callouts.toggleAnswers = { true };
+    clip->deleteAllUnusedTakes();
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return ! clip->hasAnyTakes(); }, 20000));
+
+    EXPECT_TRUE (project->getProjectFolder().getChildFile ("Guitar_clip_1_comp_2.wav").existsAsFile());
+    EXPECT_EQ (project->getProjectItemForID (items[0]->getID()), nullptr) << "the tick box deletes the takes' files";
+    EXPECT_EQ (project->getProjectItemForID (items[1]->getID()), nullptr);
+}
+
+TEST_F (CompRenderTest, AClipLoadedWithACompCurrentRendersAndPlaysIt)
+{
+    addTakes();
+    const auto compId = edit->createNewItemID();
+
+    // As an edit file holds it: two takes and a comp, the comp being the source.
+    juce::ValueTree v (ModelIds::CLIP);
+    v.setProperty (ModelIds::type, "wave", nullptr);
+    v.setProperty (ModelIds::name, "loaded", nullptr);
+    v.setProperty (ModelIds::start, 0.0, nullptr);
+    v.setProperty (ModelIds::length, 4.0, nullptr);
+    v.setProperty (ModelIds::mediaId, edit->createNewItemID().toString(), nullptr);
+    v.setProperty (ModelIds::source, compId.toString(), nullptr);
+    juce::ValueTree takes (ModelIds::TAKES);
+
+    for (auto& item : items)
+    {
+        juce::ValueTree t (ModelIds::TAKE);
+        t.setProperty (ModelIds::mediaId, item->getID().toString(), nullptr);
+        takes.appendChild (t, nullptr);
+    }
+
+    juce::ValueTree comp (ModelIds::TAKE);
+    comp.setProperty (ModelIds::mediaId, compId.toString(), nullptr);
+    comp.setProperty (ModelIds::isComp, true, nullptr);
+    quorvelle_test::setSections (comp, { { 1, 1.0 }, { 0, 4.0 } });
+    takes.appendChild (comp, nullptr);
+    v.appendChild (takes, nullptr);
+    firstTrack().state.appendChild (v, nullptr);
+
+    WaveAudioClip* clip = nullptr;
+
+    for (auto* c : firstTrack().getClips())
+        if (c->state == v)
+            clip = dynamic_cast<WaveAudioClip*> (c);
+
+    ASSERT_NE (clip, nullptr);
+    EXPECT_TRUE (clip->isCurrentTakeComp());
+    auto* cm = clip->getCompManager();
+    ASSERT_NE (cm, nullptr);
+    const auto compFile = WaveCompManager::getCompFile (*clip, cm->getCompHash (2));
+
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return compFile.file.existsAsFile() && cm->getRenderProgress() >= 1.0f
+                                                            && clip->getAudioFile().file == compFile.file; }, 20000));
+    const auto rendered = readFile (compFile.file);
+    EXPECT_EQ (rendered.getSample (0, (int) (0.5 * takeRate)), plain (1, (int) (0.5 * takeRate)));
+    EXPECT_EQ (rendered.getSample (0, (int) (3.0 * takeRate)), plain (0, (int) (3.0 * takeRate)));
 }

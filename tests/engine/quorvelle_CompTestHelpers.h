@@ -27,6 +27,10 @@ namespace quorvelle_test
         void SetUp() override
         {
             ProjectTest::SetUp();
+
+            // Deleted take files go to the user's trash, which a fresh home lacks.
+            juce::File ("~/.local/share/Trash/files").createDirectory();
+
             project = createListedProject ("Takes");
             edit = quorvelle_engine::Edit::createNewEdit (quorvelle_engine::ProjectItemID (project->getProjectId(), 77));
         }

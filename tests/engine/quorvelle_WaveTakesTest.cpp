@@ -14,9 +14,6 @@ namespace
         {
             TakesTest::SetUp();
 
-            // Deleted take files go to the user's trash, which a fresh home lacks.
-            juce::File ("~/.local/share/Trash/files").createDirectory();
-
             for (int i = 0; i < 3; ++i)
                 items.add (addTakeItem ("Vocals_take_" + juce::String (i + 1), i, 8192));
         }

@@ -833,6 +833,8 @@ void MidiClip::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& 
     }
     else if (parent == state && child.hasType (ModelIds::COMPS))
     {
+        // The manager worked on that tree: a later one is made over the current one.
+        compManager = nullptr;
         dropLoopedCopy();
         changed();
     }

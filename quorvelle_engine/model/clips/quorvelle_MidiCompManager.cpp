@@ -246,6 +246,8 @@ juce::ValueTree MidiCompManager::addNewComp()
 
 void MidiCompManager::flatten (SelectionManager*, int takeIndex, bool)
 {
+    Ptr keepAlive (this);   // clearing the takes releases the clip's hold on this manager
+
     if (midiClip.getCurrentTake() != takeIndex)
         midiClip.setCurrentTake (takeIndex);
 
