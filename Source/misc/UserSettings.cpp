@@ -6,6 +6,7 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
+#include <quorvelle_engine/audio_files/quorvelle_Thumbnail.h>
 
 #include "ProcessSingleton.h"
 #include "SettingsFileWriter.h"
@@ -334,6 +335,9 @@ void UserSettings::setViewOption (int index, bool value)
 
     if (auto* name = viewOptionInfo[(size_t) index].name)
         setString (name, value ? "1" : "0");
+
+    if (index == hiResWaveforms)
+        quorvelle_engine::QuorvelleThumbnail::drawHiRes = value;
 }
 
 void UserSettings::setSidePanelPosition (int position)
@@ -353,4 +357,7 @@ void UserSettings::readCachedOptions()
     for (size_t i = 0; i < viewOptionInfo.size(); ++i)
         if (auto* name = viewOptionInfo[i].name)
             pimpl->viewOptions[i] = getBool (name, viewOptionInfo[i].defaultValue);
+
+    // Waveforms are drawn in the style the option names, from start-up on.
+    quorvelle_engine::QuorvelleThumbnail::drawHiRes = pimpl->viewOptions[(size_t) hiResWaveforms];
 }

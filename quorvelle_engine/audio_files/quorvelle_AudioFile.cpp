@@ -341,6 +341,27 @@ bool AudioFileWriter::appendBuffer (const juce::AudioBuffer<float>& block, int n
     if (! writer->writeFromFloatArrays (block.getArrayOfReadPointers(), block.getNumChannels(), numSamples))
         return false;
 
+    countFlush (numSamples);
+    return true;
+}
+
+bool AudioFileWriter::appendRawSamples (const int** channels, int numSamples)
+{
+    if (writer == nullptr)
+        return false;
+
+    if (numSamples <= 0)
+        return true;
+
+    if (! writer->write (channels, numSamples))
+        return false;
+
+    countFlush (numSamples);
+    return true;
+}
+
+void AudioFileWriter::countFlush (int numSamples)
+{
     samplesUntilFlush -= numSamples;
 
     if (samplesUntilFlush <= 0)
@@ -348,8 +369,6 @@ bool AudioFileWriter::appendBuffer (const juce::AudioBuffer<float>& block, int n
         samplesUntilFlush = samplesBetweenFlushes;
         writer->flush();
     }
-
-    return true;
 }
 
 } // namespace quorvelle_engine

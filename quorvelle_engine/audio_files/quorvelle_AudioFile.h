@@ -126,6 +126,12 @@ public:
     */
     bool appendBuffer (const juce::AudioBuffer<float>& block, int numSamples);
 
+    /** Writes samples as the format's readers deliver them (32-bit integers, or float bit
+        patterns for a floating-point writer), one pointer per channel and a null after
+        the last; false when the writer is closed or the write failed.
+    */
+    bool appendRawSamples (const int** channels, int numSamples);
+
     static constexpr int samplesBetweenFlushes = 288000;
 
     const AudioFile file;
@@ -133,6 +139,8 @@ public:
 private:
     std::unique_ptr<juce::AudioFormatWriter> writer;
     int samplesUntilFlush = samplesBetweenFlushes;
+
+    void countFlush (int numSamples);
 
     JUCE_DECLARE_NON_COPYABLE (AudioFileWriter)
 };

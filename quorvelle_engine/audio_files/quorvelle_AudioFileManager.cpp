@@ -1,4 +1,5 @@
 #include "quorvelle_AudioFileManager.h"
+#include "quorvelle_SmartThumbnail.h"
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
 namespace quorvelle_engine
@@ -45,6 +46,7 @@ AudioFileManager::AudioFileManager()
 {
     CRASH_TRACER;
     knownFiles.reserve (101);
+    thumbnailCache = std::make_unique<QuorvelleThumbnailCache>();
 }
 
 AudioFileManager::~AudioFileManager()
@@ -59,8 +61,13 @@ AudioFileManager::~AudioFileManager()
             managerInstance = nullptr;
     }
 
-    const juce::ScopedLock sl (knownFilesLock);
-    knownFiles.clear();
+    {
+        const juce::ScopedLock sl (knownFilesLock);
+        knownFiles.clear();
+    }
+
+    activeThumbnails.clear();
+    thumbnailCache.reset();
 }
 
 AudioFileInfo AudioFileManager::getInfo (const AudioFile& f)
@@ -86,9 +93,44 @@ bool AudioFileManager::hasFileChanged (KnownFile& k)
 
 void AudioFileManager::notifyFileChanged (const AudioFile& f)
 {
-    // Thumbnails that follow their files are told here too once they exist; for now the
-    // reader cache is the only holder of a file's old contents.
     releaseFile (f);
+
+    const auto hash = f.hash;
+    auto tellThumbnails = [hash]
+    {
+        if (auto* afm = getInstanceWithoutCreating())
+        {
+            if (afm->thumbnailCache != nullptr)
+                afm->thumbnailCache->removeThumb (hash);
+
+            for (auto* t : juce::Array<SmartThumbnail*> (afm->activeThumbnails))
+                if (afm->activeThumbnails.contains (t) && t->file.hash == hash)
+                    t->audioFileChanged();
+        }
+    };
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        tellThumbnails();
+    else
+        juce::MessageManager::callAsync (tellThumbnails);
+}
+
+void AudioFileManager::releaseThumbnails (juce::int64 hash, bool allFiles)
+{
+    auto release = [hash, allFiles]
+    {
+        if (auto* afm = getInstanceWithoutCreating())
+            for (auto* t : juce::Array<SmartThumbnail*> (afm->activeThumbnails))
+                if (afm->activeThumbnails.contains (t) && (allFiles || t->file.hash == hash))
+                    t->releasedByManager();
+    };
+
+    // Writers release their files on render and recording threads; the thumbnails
+    // belong to the message thread.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        release();
+    else if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        juce::MessageManager::callAsync (release);
 }
 
 void AudioFileManager::checkFileForChangesAsync (const AudioFile& f)
@@ -192,12 +234,14 @@ void AudioFileManager::releaseFile (const AudioFile& f)
 {
     CRASH_TRACER;
     cache.releaseFile (f);
+    releaseThumbnails (f.hash, false);
 }
 
 void AudioFileManager::releaseAllFiles()
 {
     CRASH_TRACER;
     cache.releaseAllFiles();
+    releaseThumbnails (0, true);
 }
 
 void AudioFileManager::validateFile (const AudioFile& f, bool reReadInfo)

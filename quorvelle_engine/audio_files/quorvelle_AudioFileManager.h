@@ -6,10 +6,14 @@
 namespace quorvelle_engine
 {
 
+class QuorvelleThumbnailCache;
+class SmartThumbnail;
+
 /** The process-wide owner of everything that is cached about audio files: the files'
-    information records and the reader cache. Its other job is change watching: when a
-    file is rewritten, replaced or deleted, its cached information is refreshed and the
-    readers that still map the old contents are released.
+    information records, the reader cache, the proxy-file generator, the thumbnail cache
+    and the list of live thumbnails. Its other job is change watching: when a file is
+    rewritten, replaced or deleted, its cached information is refreshed, the readers that
+    still map the old contents are released and the file's thumbnails reload.
 
     Created on first use, deleted at shutdown with the other DeletedAtShutdown objects.
 */
@@ -44,8 +48,9 @@ public:
     /** Re-reads a known file's information now, whatever its modification time says. */
     void forceFileUpdate (const AudioFile&);
 
-    /** Releases the file's readers in the reader cache; call before the file is written,
-        replaced or deleted.
+    /** Releases the file's readers in the reader cache and blanks its thumbnails, which
+        reload 400 ms later; call before the file is written, replaced or deleted. Any
+        thread: the thumbnails are reached on the message thread.
     */
     void releaseFile (const AudioFile&);
 
@@ -60,10 +65,18 @@ public:
     /** The number of files queued for a change check. */
     int getNumFilesToCheck() const;
 
+    /** The background renders of files that clips play in place of their source
+        (proxies, comps): one job per file.
+    */
+    AudioProxyGenerator proxyGenerator;
+
     AudioFileCache cache;
 
-    /** The background renders of files that clips play in place of their source. */
-    AudioProxyGenerator proxyGenerator;
+    /** Thumbnail data in memory (50 thumbnails) and in files; its thread reads levels. */
+    std::unique_ptr<QuorvelleThumbnailCache> thumbnailCache;
+
+    /** Every live SmartThumbnail (not owned); message thread only. */
+    juce::Array<SmartThumbnail*> activeThumbnails;
 
 private:
     AudioFileManager();
@@ -80,6 +93,7 @@ private:
 
     bool hasFileChanged (KnownFile&);
     void notifyFileChanged (const AudioFile&);
+    void releaseThumbnails (juce::int64 hash, bool allFiles);
     void handleAsyncUpdate() override;
 
     JUCE_DECLARE_NON_COPYABLE (AudioFileManager)

@@ -1,9 +1,198 @@
+// Whole-file operations: silence scanning, section copies, reversing and BWAV stamping.
+
 #include "quorvelle_AudioFileUtils.h"
+#include "quorvelle_AudioFile.h"
+#include "quorvelle_AudioFileManager.h"
 #include "quorvelle_AudioFormatManager.h"
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
 namespace quorvelle_engine
 {
+
+namespace
+{
+    std::unique_ptr<juce::AudioFormatReader> makeReader (const juce::File& f, juce::AudioFormat** formatUsed = nullptr)
+    {
+        if (auto* formats = AudioFileFormatManager::getInstance())
+            return formats->createReaderFor (f, formatUsed);
+
+        return {};
+    }
+
+    /** An output stream on an empty file at the path: the old contents are cut off,
+        since the stream would otherwise write after them.
+    */
+    std::unique_ptr<juce::FileOutputStream> openEmptyFile (const juce::File& f, int bufferSize)
+    {
+        auto out = std::make_unique<juce::FileOutputStream> (f, (size_t) bufferSize);
+
+        if (out->failedToOpen() || ! out->setPosition (0) || out->truncate().failed())
+            return {};
+
+        return out;
+    }
+
+    std::unique_ptr<juce::AudioFormatWriter> makeWriter (juce::AudioFormat& format, const juce::File& f,
+                                                         double rate, int channels, int bits,
+                                                         const juce::StringPairArray& metadata)
+    {
+        auto out = openEmptyFile (f, 32768);
+
+        if (out == nullptr)
+            return {};
+
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (out.get(), rate, (unsigned int) juce::jmax (0, channels),
+                                                                                 bits, metadata, 0));
+        if (writer != nullptr)
+        {
+            out.release();   // owned by the writer now
+            return writer;
+        }
+
+        // A format that cannot write this leaves no empty file behind.
+        out.reset();
+        f.deleteFile();
+        return {};
+    }
+
+    /** Reverses the direct way: the source must be a format the reader delivers as
+        integers or floats without decoding first.
+    */
+    bool reverseDirectly (juce::AudioFormatReader& reader, const juce::File& destination, float& progress,
+                          juce::ThreadPoolJob* job)
+    {
+        auto metadata = reader.metadataValues;
+
+        if (metadata.getValue ("MetaDataSource", "None") == "AIFF")
+            metadata.clear();
+
+        auto* formats = AudioFileFormatManager::getInstance();
+
+        if (formats == nullptr)
+            return false;
+
+        const int numChannels = (int) reader.numChannels;
+        const int bits = juce::jmax (16, (int) reader.bitsPerSample);
+        AudioFileWriter::Ptr writer (new AudioFileWriter (AudioFile (destination), formats->formatWav.get(), numChannels,
+                                                          reader.sampleRate, bits, metadata, 0));
+        if (! writer->isOpen())
+            return false;
+
+        // The WAV writer takes 32-bit data as floats and anything narrower as integers;
+        // a 32-bit integer source is the one case whose data must be converted.
+        const bool writerTakesFloats = bits == 32;
+        const bool convertToFloat = writerTakesFloats && ! reader.usesFloatingPointData;
+
+        constexpr int blockSize = 65536;
+        juce::HeapBlock<int> data ((size_t) numChannels * blockSize);
+        juce::HeapBlock<int*> channels ((size_t) numChannels + 1);
+
+        for (int c = 0; c < numChannels; ++c)
+            channels[c] = data + (size_t) c * blockSize;
+
+        channels[numChannels] = nullptr;
+
+        const auto length = reader.lengthInSamples;
+        juce::int64 done = 0;
+
+        while (done < length)
+        {
+            if (job != nullptr && job->shouldExit())
+                return false;
+
+            const int num = (int) juce::jmin ((juce::int64) blockSize, length - done);
+            const auto start = length - done - num;
+
+            if (! reader.read (channels, numChannels, start, num, true))
+                return false;
+
+            for (int c = 0; c < numChannels; ++c)
+            {
+                std::reverse (channels[c], channels[c] + num);
+
+                if (convertToFloat)
+                    for (int i = 0; i < num; ++i)
+                    {
+                        const float v = (float) ((double) channels[c][i] / 2147483648.0);
+                        std::memcpy (channels[c] + i, &v, sizeof (v));
+                    }
+            }
+
+            if (! writer->appendRawSamples (const_cast<const int**> (channels.get()), num))
+                return false;
+
+            done += num;
+            progress = juce::jlimit (0.0f, 1.0f, (float) ((double) done / (double) length));
+        }
+
+        return true;
+    }
+}
+
+juce::Range<juce::int64> AudioFileUtils::getNonSilentRange (const juce::File& file, float thresholdDb)
+{
+    CRASH_TRACER;
+    auto reader = makeReader (file);
+
+    if (reader == nullptr || reader->numChannels == 0 || reader->lengthInSamples <= 0)
+        return {};
+
+    const double gain = std::pow (10.0, thresholdDb * 0.05);
+    const float floatLimit = (float) (2.0 * gain);
+    const auto intLimit = (juce::int64) (2.0 * gain * 2147483647.0) + 1;
+
+    constexpr int blockSize = 32768;
+    const int numChannels = (int) reader->numChannels;
+    juce::HeapBlock<int> data ((size_t) numChannels * blockSize);
+    juce::HeapBlock<int*> channels ((size_t) numChannels + 1);
+
+    for (int c = 0; c < numChannels; ++c)
+        channels[c] = data + (size_t) c * blockSize;
+
+    channels[numChannels] = nullptr;
+
+    juce::int64 first = -1, last = -1;
+
+    for (juce::int64 pos = 0; pos < reader->lengthInSamples; pos += blockSize)
+    {
+        if (! reader->read (channels, numChannels, pos, blockSize, true))
+            break;
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const int* d = channels[c];
+
+            for (int i = 0; i < blockSize; ++i)
+            {
+                bool loud;
+
+                if (reader->usesFloatingPointData)
+                {
+                    float v;
+                    std::memcpy (&v, d + i, sizeof (v));
+                    loud = std::abs (v) > floatLimit;
+                }
+                else
+                {
+                    loud = std::abs ((juce::int64) d[i]) > intLimit;
+                }
+
+                if (loud)
+                {
+                    const auto p = pos + i;
+
+                    if (first < 0 || p < first)  first = p;
+                    if (p > last)                last = p;
+                }
+            }
+        }
+    }
+
+    if (first < 0)
+        return {};
+
+    return { first, juce::jmax (first, last) };
+}
 
 juce::int64 AudioFileUtils::copySectionToNewFile (const juce::File& source, const juce::File& destination,
                                                   juce::Range<double> timeRange)
@@ -13,75 +202,97 @@ juce::int64 AudioFileUtils::copySectionToNewFile (const juce::File& source, cons
     if (timeRange.getStart() == timeRange.getEnd())
         return -1;
 
-    auto* formats = AudioFileFormatManager::getInstance();
-
-    if (formats == nullptr)
-        return -1;
-
-    auto reader = formats->createReaderFor (source);
+    auto reader = makeReader (source);
 
     if (reader == nullptr)
         return -1;
 
     const auto start = (juce::int64) (timeRange.getStart() * reader->sampleRate);
-    const auto end = std::max (start, (juce::int64) (timeRange.getEnd() * reader->sampleRate));
+    const auto end = juce::jmax (start, (juce::int64) (timeRange.getEnd() * reader->sampleRate));
+    const auto length = end - start;
 
     if (start <= 0 && end >= reader->lengthInSamples
          && source.getFileExtension() == destination.getFileExtension())
     {
-        const auto length = end - start;
         reader.reset();
         return source.copyFileTo (destination) ? length : -1;
     }
 
-    juce::AudioFormat* format = nullptr;
-
-    for (auto* f : formats->formatList)
-    {
-        if (f != nullptr && f->canHandleFile (destination))
-        {
-            format = f;
-            break;
-        }
-    }
+    auto* formats = AudioFileFormatManager::getInstance();
+    auto* format = formats != nullptr ? formats->findFormatForFile (destination) : nullptr;
 
     if (format == nullptr)
         return -1;
 
-    auto stream = std::make_unique<juce::FileOutputStream> (destination, 32768);
-
-    if (stream->failedToOpen())
-        return -1;
-
-    stream->setPosition (0);
-    stream->truncate();
-
-    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), reader->sampleRate,
-                                                                              reader->numChannels,
-                                                                              (int) reader->bitsPerSample,
-                                                                              reader->metadataValues, 0));
+    auto writer = makeWriter (*format, destination, reader->sampleRate, (int) reader->numChannels,
+                              (int) reader->bitsPerSample, reader->metadataValues);
     if (writer == nullptr)
         return -1;
 
-    stream.release();   // the writer owns it now
-    const auto first = std::max ((juce::int64) 0, start);
-    const auto length = end - start;
+    if (writer->writeFromAudioReader (*reader, start, length))
+        return length;
 
-    if (! writer->writeFromAudioReader (*reader, first, end - first))
-        return -1;
+    writer.reset();
+    destination.deleteFile();
+    return -1;
+}
 
-    return length;
+bool AudioFileUtils::reverse (const juce::File& source, const juce::File& destination, float& progress,
+                              juce::ThreadPoolJob* job, bool canDecodeCompressed)
+{
+    CRASH_TRACER;
+    juce::AudioFormat* format = nullptr;
+    auto reader = makeReader (source, &format);
+
+    if (reader == nullptr)
+        return false;
+
+    if (format == nullptr || ! format->isCompressed() || ! canDecodeCompressed)
+        return reverseDirectly (*reader, destination, progress, job);
+
+    // A compressed source is decoded into an uncompressed copy first, so that the
+    // backwards walk reads a file that seeks cheaply.
+    juce::TemporaryFile decoded (".wav");
+    bool decodedOk = false;
+
+    {
+        juce::WavAudioFormat wav;
+
+        if (auto writer = makeWriter (wav, decoded.getFile(), reader->sampleRate, (int) reader->numChannels,
+                                      (int) reader->bitsPerSample, {}))
+            decodedOk = writer->writeFromAudioReader (*reader, 0, reader->lengthInSamples);
+    }
+
+    reader.reset();
+
+    const bool ok = decodedOk && reverse (decoded.getFile(), destination, progress, job, false);
+    decoded.getFile().deleteFile();
+    return ok;
+}
+
+void AudioFileUtils::createBWAVMetadata (juce::StringPairArray& metadata, juce::int64 timeReference)
+{
+    const auto now = juce::Time::getCurrentTime();
+
+    metadata.set ("bwav description", {});
+    metadata.set ("bwav originator", "quorvelle");
+    metadata.set ("bwav originator ref", {});
+    metadata.set ("bwav origination date", now.formatted ("%Y-%m-%d"));
+    metadata.set ("bwav origination time", now.formatted ("%H:%M:%S"));
+    metadata.set ("bwav time reference", juce::String (timeReference));
+    metadata.set ("bwav coding history", {});
 }
 
 void AudioFileUtils::setBWAVTimeReference (const juce::File& file, juce::int64 timeReference)
 {
     CRASH_TRACER;
-    juce::WavAudioFormat wav;
-
-    if (! wav.canHandleFile (file))
-        return;
 
     {
+        juce::WavAudioFormat wav;
+
+        if (! wav.canHandleFile (file))
+            return;
+
         std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
 
         if (reader == nullptr)
@@ -96,33 +307,56 @@ void AudioFileUtils::setBWAVTimeReference (const juce::File& file, juce::int64 t
         if (in.failedToOpen())
             return;
 
-        in.readIntoMemoryBlock (head, 2048 + 3);
+        head.setSize (2048 + 3, true);
+        head.setSize ((size_t) in.read (head.getData(), (int) head.getSize()));
     }
 
-    auto* bytes = static_cast<const char*> (head.getData());
-    juce::int64 chunk = -1;
+    const auto* bytes = static_cast<const juce::uint8*> (head.getData());
+    juce::int64 chunkData = -1;
 
-    for (size_t i = 0; i + 4 <= head.getSize() && i < 2048; ++i)
+    for (int offset = 0; offset < 2048 && offset + 4 <= (int) head.getSize(); ++offset)
     {
-        juce::String text;
+        bool matches = true;
 
-        for (size_t k = 0; k < 4 && bytes[i + k] != 0; ++k)
-            text += (juce::juce_wchar) (bytes[i + k] & 0x7f);
+        for (int i = 0; i < 4 && matches; ++i)
+        {
+            const auto c = (char) (bytes[offset + i] & 0x7f);
+            matches = c != 0 && juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) c) == (juce::juce_wchar) "bext"[i];
+        }
 
-        if (text.equalsIgnoreCase ("bext"))
-            chunk = (juce::int64) i;
+        if (matches)
+            chunkData = offset + 8;
     }
 
-    if (chunk < 0)
+    if (chunkData < 0)
         return;
+
+    if (auto* manager = AudioFileManager::getInstanceWithoutCreating())
+        manager->releaseFile (AudioFile (file));
 
     juce::FileOutputStream out (file, 16384);
 
-    if (out.failedToOpen() || ! out.setPosition (chunk + 8 + 338))
+    if (out.failedToOpen() || ! out.setPosition (chunkData + 338))
         return;
 
     out.writeInt ((int) (juce::uint32) ((juce::uint64) timeReference & 0xffffffffu));
     out.writeInt ((int) (juce::uint32) ((juce::uint64) timeReference >> 32));
+}
+
+std::unique_ptr<juce::AudioFormatWriter> AudioFileUtils::createWriterFor (const juce::File& file, int numChannels, int bitsPerSample,
+                                                                          const juce::StringPairArray& metadata, double sampleRate)
+{
+    CRASH_TRACER;
+    auto* formats = AudioFileFormatManager::getInstance();
+
+    if (formats == nullptr)
+        return {};
+
+    for (auto* format : formats->outputFormats)
+        if (format != nullptr && format->canHandleFile (file))
+            return makeWriter (*format, file, sampleRate, numChannels, bitsPerSample, metadata);
+
+    return {};
 }
 
 } // namespace quorvelle_engine

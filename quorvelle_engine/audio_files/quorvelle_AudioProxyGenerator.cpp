@@ -1,3 +1,5 @@
+// The one-per-file queue of proxy renders.
+
 #include "quorvelle_AudioProxyGenerator.h"
 #include "quorvelle_AudioFileManager.h"
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
@@ -6,21 +8,14 @@
 namespace quorvelle_engine
 {
 
-AudioProxyGenerator::~AudioProxyGenerator()
+AudioProxyGenerator::~AudioProxyGenerator() = default;
+
+AudioProxyGenerator::GeneratorJob* AudioProxyGenerator::findJob (const AudioFile& f) const
 {
-    // The jobs belong to the thread pool; only the list goes.
     const juce::ScopedLock sl (jobListLock);
 
     for (auto* j : activeJobs)
-        j->generator = nullptr;
-
-    activeJobs.clear();
-}
-
-AudioProxyGenerator::GeneratorJob* AudioProxyGenerator::findJob (juce::int64 hash) const
-{
-    for (auto* j : activeJobs)
-        if (j->proxy.hash == hash)
+        if (j->proxy.hash == f.hash)
             return j;
 
     return nullptr;
@@ -40,64 +35,56 @@ void AudioProxyGenerator::beginJob (GeneratorJob* newJob)
     if (job == nullptr)
         return;
 
-    const auto& proxy = job->proxy;
-
-    if (proxy.file.existsAsFile())
+    if (job->proxy.file.existsAsFile())
     {
-        if (proxy.hash != 0 && proxy.getInfo().sampleRate > 0.0)
+        if (job->proxy.hash != 0 && job->proxy.getInfo().sampleRate > 0)
             return;
 
-        proxy.deleteFile();
+        job->proxy.deleteFile();
     }
 
-    const juce::ScopedLock sl (jobListLock);
+    auto* jobs = BackgroundJobManager::getInstance();
 
-    if (findJob (proxy.hash) != nullptr)
+    if (jobs == nullptr)
         return;
 
-    auto* bjm = BackgroundJobManager::getInstance();
-    auto* j = job.release();
-    j->generator = this;
-    activeJobs.add (j);
-    j->manager = bjm;
-    bjm->addJob (j);
-    bjm->triggerAsyncUpdate();
-    bjm->getThreadPool().addJob (j, true);
+    const juce::ScopedLock sl (jobListLock);
+
+    if (findJob (job->proxy) != nullptr)
+        return;
+
+    activeJobs.add (job.get());
+    job->manager = jobs;
+    jobs->addJob (job.get());
+    jobs->triggerAsyncUpdate();
+    jobs->getThreadPool().addJob (job.release(), true);
 }
 
-void AudioProxyGenerator::deleteProxy (const AudioFile& file)
+void AudioProxyGenerator::deleteProxy (const AudioFile& f)
 {
     CRASH_TRACER;
-    GeneratorJob* job = nullptr;
 
-    {
-        const juce::ScopedLock sl (jobListLock);
-        job = findJob (file.hash);
-    }
+    if (auto* job = findJob (f))
+        if (auto* jobs = BackgroundJobManager::getInstanceWithoutCreating())
+            if (! jobs->getThreadPool().removeJob (job, true, 10000))
+                // Deleting under a job that still writes would leave its file behind: wait
+                // for the job to notice its stop request instead.
+                while (findJob (f) == job)
+                    juce::Thread::sleep (5);
 
-    // The running job takes the list lock to leave the list, so it is not held here.
-    if (job != nullptr)
-    {
-        if (auto* bjm = BackgroundJobManager::getInstanceWithoutCreating())
-            bjm->getThreadPool().removeJob (job, true, stopTimeoutMs);
-
-        removeJob (job);   // compares the pointer only: the pool may have deleted the job
-    }
-
-    file.deleteFile();
+    f.deleteFile();
 }
 
-bool AudioProxyGenerator::isProxyBeingGenerated (const AudioFile& file) const
+bool AudioProxyGenerator::isProxyBeingGenerated (const AudioFile& f) const
 {
-    const juce::ScopedLock sl (jobListLock);
-    return findJob (file.hash) != nullptr;
+    return findJob (f) != nullptr;
 }
 
-float AudioProxyGenerator::getProportionComplete (const AudioFile& file) const
+float AudioProxyGenerator::getProportionComplete (const AudioFile& f) const
 {
     const juce::ScopedLock sl (jobListLock);
 
-    if (auto* j = findJob (file.hash))
+    if (auto* j = findJob (f))
         return j->progress.load();
 
     return 1.0f;
@@ -105,26 +92,22 @@ float AudioProxyGenerator::getProportionComplete (const AudioFile& file) const
 
 //==============================================================================
 AudioProxyGenerator::GeneratorJob::GeneratorJob (const AudioFile& p)
-    : ThreadPoolJobWithProgress ("proxy"), proxy (p)
+    : ThreadPoolJobWithProgress ("proxy"), proxy (p),
+      renderTarget (p.file.getSiblingFile ("partial_" + p.file.getFileName()))
 {
 }
 
 AudioProxyGenerator::GeneratorJob::~GeneratorJob()
 {
-    // A job taken off the pool's queue before it ran never reached the end of runJob.
-    if (generator != nullptr)
-        generator->removeJob (this);
+    // A job taken off the pool's queue before it ran never reached the end of runJob:
+    // it must not stay on the list.
+    if (auto* afm = AudioFileManager::getInstanceWithoutCreating())
+        afm->proxyGenerator.removeJob (this);
 
-    // Playback may have given up mapping the file while it was missing; let it map the
-    // finished file at once. Posted rather than waited for: the pool is drained from the
-    // message thread at shutdown.
-    const auto file = proxy.file;
-
-    juce::MessageManager::callAsync ([file]
-    {
-        if (auto* afm = AudioFileManager::getInstanceWithoutCreating())
-            afm->cache.clearMapFailures (AudioFile (file));
-    });
+    // Lets playback map the new proxy at once rather than after the cache's retry delay;
+    // the cache guards its entries with its own locks, so this needs no message thread.
+    if (auto* afm = AudioFileManager::getInstanceWithoutCreating())
+        afm->cache.clearMapFailures (proxy);
 }
 
 juce::ThreadPoolJob::JobStatus AudioProxyGenerator::GeneratorJob::runJob()
@@ -133,21 +116,26 @@ juce::ThreadPoolJob::JobStatus AudioProxyGenerator::GeneratorJob::runJob()
     juce::FloatVectorOperations::disableDenormalisedNumberSupport();
 
     proxy.deleteFile();
+    renderTarget.deleteFile();
 
-    if (render())
+    // The file is written under a temporary name and renamed when complete, so that a
+    // render cut short (a crash, a vanished source) never leaves a file under the
+    // proxy's own name that would later pass for a finished proxy.
+    if (render() && ! shouldExit() && renderTarget.file.moveFileTo (proxy.file))
     {
         if (auto* afm = AudioFileManager::getInstanceWithoutCreating())
             afm->checkFileForChangesAsync (proxy);
     }
     else
     {
+        renderTarget.deleteFile();
         proxy.deleteFile();
     }
 
     progress = 1.0f;
 
-    if (generator != nullptr)
-        generator->removeJob (this);
+    if (auto* afm = AudioFileManager::getInstanceWithoutCreating())
+        afm->proxyGenerator.removeJob (this);
 
     return jobHasFinished;
 }

@@ -1,16 +1,15 @@
 #pragma once
 
-#include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
+#include "quorvelle_AudioFile.h"
 #include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
-#include <atomic>
 
 namespace quorvelle_engine
 {
 
-/** Runs the background renders of files that clips play instead of their source (comps
-    of takes, proxies): at most one job per file, none when a readable file is already
-    there, and never a half-written file left behind. One per process, held by the
-    AudioFileManager.
+/** Runs the background renders of proxy files: ordinary audio files that clips play
+    when they cannot play their source directly. At most one job runs per proxy file; a
+    valid proxy is never rendered again, a half-written or unreadable one is deleted.
+    One per process, owned by the AudioFileManager.
 */
 class AudioProxyGenerator
 {
@@ -18,8 +17,9 @@ public:
     AudioProxyGenerator() = default;
     ~AudioProxyGenerator();
 
-    /** A render into one file. Subclasses write the file in render(), updating
-        `progress`; the job deletes the file first, and again when render() fails.
+    /** A render of one proxy file. Subclasses write the file in render(), updating
+        progress as they go; a failed render leaves no file behind.
+        Needs the AudioFileManager to exist while it runs.
     */
     class GeneratorJob  : public ThreadPoolJobWithProgress
     {
@@ -30,37 +30,39 @@ public:
         JobStatus runJob() override;
         float getCurrentTaskProgress() override     { return progress.load(); }
 
-        /** Writes the file; true when it was written completely. Pool thread. */
+        /** Writes renderTarget; false on failure or when asked to stop. The job renames
+            a complete file to the proxy's name.
+        */
         virtual bool render() = 0;
 
         const AudioFile proxy;
+
+        /** Where render() writes: a sibling of the proxy named "partial_" + its name. */
+        const AudioFile renderTarget;
         std::atomic<float> progress { 0.0f };
-        AudioProxyGenerator* generator = nullptr;
 
     private:
         JUCE_DECLARE_NON_COPYABLE (GeneratorJob)
     };
 
-    /** Takes the job and starts it, unless its file is already readable or a job for the
-        same file runs: then the job is deleted.
+    /** Takes ownership of the job: deletes it when its proxy is already usable or a job
+        for the same file is queued or running, else starts it on the background pool.
     */
     void beginJob (GeneratorJob*);
 
-    /** Stops any job making the file (waiting up to 10 s) and deletes the file. */
+    /** Stops any job for the file (waiting up to 10 s) and deletes the file. */
     void deleteProxy (const AudioFile&);
 
     bool isProxyBeingGenerated (const AudioFile&) const;
 
-    /** The progress of the job making the file; 1 when there is none. */
+    /** The running job's progress, or 1 when there is none. */
     float getProportionComplete (const AudioFile&) const;
-
-    static constexpr int stopTimeoutMs = 10000;
 
 private:
     juce::Array<GeneratorJob*> activeJobs;
     juce::CriticalSection jobListLock;
 
-    GeneratorJob* findJob (juce::int64 hash) const;
+    GeneratorJob* findJob (const AudioFile&) const;
     void removeJob (GeneratorJob*);
 
     JUCE_DECLARE_NON_COPYABLE (AudioProxyGenerator)

@@ -3,6 +3,7 @@
 #include "quorvelle_AppTestSupport.h"
 
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/audio_files/quorvelle_Thumbnail.h>
 
 using namespace quorvelle_app_test;
 
@@ -159,6 +160,21 @@ TEST_F (UserSettingsTest, CachedOptionsFollowTheDocument)
     settings().replaceXml (std::make_unique<juce::XmlElement> ("SOMETHINGELSE"));
     EXPECT_EQ (settings().getXml()->getNumChildElements(), 0);
     EXPECT_TRUE (settings().getXml()->hasTagName ("USERSETTINGS"));
+}
+
+TEST_F (UserSettingsTest, TheHiResWaveformOptionChoosesTheThumbnailDrawingStyle)
+{
+    using quorvelle_engine::QuorvelleThumbnail;
+
+    settings().setViewOption (UserSettings::hiResWaveforms, false);
+    EXPECT_FALSE (QuorvelleThumbnail::drawHiRes.load());
+    settings().setViewOption (UserSettings::hiResWaveforms, true);
+    EXPECT_TRUE (QuorvelleThumbnail::drawHiRes.load());
+
+    // A document read afresh sets the style too: the option's default is on.
+    settings().setViewOption (UserSettings::hiResWaveforms, false);
+    settings().replaceXml (std::make_unique<juce::XmlElement> ("USERSETTINGS"));
+    EXPECT_TRUE (QuorvelleThumbnail::drawHiRes.load());
 }
 
 TEST_F (UserSettingsTest, AnUnreadableFileGivesAnEmptyRootAndAnError)

@@ -174,6 +174,7 @@ AudioClipBase::AudioClipBase (const juce::ValueTree& v, ProjectItemID id, Type t
 
 AudioClipBase::~AudioClipBase()
 {
+    dropRenderJob();
     stopTimer();
     asyncFunctions.cancelPendingUpdate();
 }
@@ -224,10 +225,27 @@ void AudioClipBase::timerCallback()
     if (edit.isLoadInProgress)
         return;
 
+    if (! lastRenderFailed && needsRenderedFile())
+    {
+        updateSourceFile();
+        const auto current = getAudioFile();
+
+        // Until its own render exists the clip keeps looking for it.
+        if (current.hash == 0 || current.getInfo().sampleRate <= 0.0)
+        {
+            if (mayMakeFiles())
+                startTimer (fileTimerIntervalMs);
+            else
+                stopTimer();
+
+            return;
+        }
+    }
+
     stopTimer();
 
-    if (! lastRenderFailed && needsRenderedFile())
-        updateSourceFile();
+    if (mayMakeFiles())
+        updateProxy();
 }
 
 bool AudioClipBase::canGoOnTrack (ClipTrack& t)
@@ -850,6 +868,62 @@ void AudioClipBase::updateSourceFile()
         setCurrentSourceFile (renderFile.file);
         changed();
     }
+
+    // The right render is under way.
+    if (renderJob != nullptr && renderJob->getDestinationHash() == renderFile.hash && ! renderJob->shouldExit())
+        return;
+
+    if ((renderFile.file.getFullPathName().isNotEmpty() && renderFile.file.existsAsFile())
+         || (renderFile.hash != 0 && renderFile.getInfo().sampleRate > 0.0))
+    {
+        dropRenderJob();
+        return;
+    }
+
+    const AudioFile current (getAudioFile().file);
+    const auto info = current.getInfo();
+
+    if (info.sampleRate > 0.0)
+    {
+        // Information of a file that has gone is stale: the clip's users hear of it.
+        if (! current.file.existsAsFile())
+        {
+            dropRenderJob();
+            markSourceChanged();
+        }
+
+        return;
+    }
+
+    if (renderJob != nullptr && renderJob->getDestinationHash() == current.hash)
+        return;
+
+    dropRenderJob();
+    renderJob = createRenderJob (current);
+
+    if (renderJob != nullptr)
+        renderJob->addListener (this);
+
+    changed();
+}
+
+void AudioClipBase::dropRenderJob()
+{
+    if (renderJob != nullptr)
+    {
+        renderJob->removeListener (this);
+        renderJob = nullptr;
+    }
+}
+
+void AudioClipBase::renderJobFinished (RenderManager::Job& job, bool completedOk)
+{
+    if (&job != renderJob.get())
+        return;
+
+    lastRenderFailed = ! completedOk;
+    dropRenderJob();
+    markSourceChanged();
 }
 
 bool AudioClipBase::needsStretchedRender() const

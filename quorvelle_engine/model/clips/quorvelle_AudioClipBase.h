@@ -6,6 +6,9 @@
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_ClipLevelPointers.h>
 #include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioProxyGenerator.h>
+#include <quorvelle_engine/timestretch/quorvelle_TimeStretch.h>
+#include <quorvelle_engine/model/export/quorvelle_RenderManager.h>
 
 namespace quorvelle_engine
 {
@@ -58,6 +61,7 @@ private:
     Message thread only, except for the live levels its playback nodes read.
 */
 class AudioClipBase  : public Clip,
+                       public RenderManager::Job::Listener,
                        private juce::Timer
 {
 public:
@@ -229,8 +233,22 @@ public:
     /** True when the file is one the clip plays or renders. */
     virtual bool usesFile (const AudioFile&) const;
 
-    /** Makes the current file the clip's render file when the clip renders itself. */
+    /** Makes the current file the clip's render file when the clip renders itself, and
+        keeps its render job in step: a job for the right file is kept, one for another
+        file is replaced, and none is held once the render file exists.
+    */
     void updateSourceFile();
+
+    /** The job that makes a render file for the clip; none in this class. */
+    virtual RenderManager::Job::Ptr createRenderJob (const AudioFile&)     { return {}; }
+
+    /** The render job the clip waits for, or null. */
+    RenderManager::Job* getRenderJob() const noexcept    { return renderJob.get(); }
+
+    /** The clip's render job has ended: the clip drops it and announces the change; a
+        job it no longer holds is ignored.
+    */
+    void renderJobFinished (RenderManager::Job&, bool completedOk) override;
 
     /** The file the clip should play: its current file, a "proxy_" file for a source in
         a format that is not read directly, or a "clip_" render of its stretched,
@@ -318,6 +336,28 @@ public:
         float bpm = 0.0f;
     };
 
+    // Proxies and offline renders
+
+    /** What the offline renderer renders: the segments of source and the stretch. */
+    struct LoopRenderInfo
+    {
+        LoopData loopData;
+        double start = 0.0, end = 0.0;     // only the duration counts
+        double speedRatio = 1.0;
+        TimeStretcher::Mode mode = TimeStretcher::elastiquePro;
+        TimeStretcher::ElastiqueProOptions options;
+    };
+
+    /** Renders the segments of the source, each through its own time-stretcher, into the
+        writer in 1024-frame blocks: (duration x rate / 1024 + 1) blocks in all. Polls the
+        job's stop request once a block. True when the whole duration was written.
+    */
+    static bool render (const LoopRenderInfo&, const AudioFile& source, AudioFileWriter&,
+                        juce::ThreadPoolJob*, std::atomic<float>& progress);
+
+    /** The proxy last asked for (path and hash); empty at first. */
+    AudioFile getLastProxyFile() const              { return lastProxyFile; }
+
     //==============================================================================
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
@@ -373,8 +413,15 @@ protected:
 
     bool mayMakeFiles() const;
 
+    /** Starts the proxy the clip needs, if any, and drops the one it no longer needs. */
+    void updateProxy();
+
 private:
     void rebuildBeatPoints();
+    AudioFile lastProxyFile;
+    RenderManager::Job::Ptr renderJob;
+
+    void dropRenderJob();
 
     /** Writes the fade lengths, both scaled to fit the clip when together they outlast
         it; otherwise only the one being set.
@@ -425,6 +472,27 @@ namespace quorvelle_engine
 
 class TimeStretcher;
 
+/** Renders one clip's proxy: its source decoded into a WAV file, or (with loop render
+    information) its stretched, pitched or looped audio.
+*/
+class ProxyGeneratorJob  : public AudioProxyGenerator::GeneratorJob
+{
+public:
+    ProxyGeneratorJob (const AudioFile& proxy, const AudioFile& source,
+                       std::unique_ptr<AudioClipBase::LoopRenderInfo>, const juce::String& name);
+
+    bool render() override;
+
+    const AudioFile sourceFile;
+    const std::unique_ptr<AudioClipBase::LoopRenderInfo> loopRenderInfo;
+
+private:
+    bool renderNormalSpeed (AudioFileWriter&);
+
+    JUCE_DECLARE_NON_COPYABLE (ProxyGeneratorJob)
+};
+
+//==============================================================================
 /** Stretches and pitch-shifts a clip's file in real time through a time-stretcher,
     keeping the stretched output in a FIFO that each block drains.
 

@@ -570,8 +570,9 @@ bool CompGeneratorJob::render()
         afm->releaseFile (temp);
 
     progress = 1.0f;
-    proxy.deleteFile();
-    return finish (tempFile.moveFileTo (proxy.file));
+    // The generator renames the finished file to the comp's own name.
+    renderTarget.deleteFile();
+    return finish (tempFile.moveFileTo (renderTarget.file));
 }
 
 } // namespace quorvelle_engine
