@@ -530,7 +530,8 @@ int AudioTrack::getProgramSetIndex() const
         last = next;
     }
 
-    auto* dm = DeviceManager::getInstance();
+    // Looking names up never starts the devices.
+    auto* dm = DeviceManager::getInstanceIfExists();
     auto* programs = MidiProgramManager::getInstance();
 
     if (dm == nullptr || programs == nullptr)
