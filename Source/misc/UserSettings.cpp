@@ -359,5 +359,5 @@ void UserSettings::readCachedOptions()
             pimpl->viewOptions[i] = getBool (name, viewOptionInfo[i].defaultValue);
 
     // Waveforms are drawn in the style the option names, from start-up on.
-    quorvelle_engine::QuorvelleThumbnail::drawHiRes = pimpl->viewOptions[(size_t) hiResWaveforms];
+    quorvelle_engine::QuorvelleThumbnail::drawHiRes = pimpl->viewOptions[(size_t) hiResWaveforms].load();
 }

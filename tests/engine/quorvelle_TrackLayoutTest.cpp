@@ -6,6 +6,8 @@
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+#include "quorvelle_AudioClipTestHelpers.h"
 
 using namespace quorvelle_engine;
 
@@ -63,9 +65,22 @@ TEST_F (TrackLayoutTest, HeightsAreLimitedAndHiddenTracksTakeNoSpace)
         EXPECT_EQ (EditViewState::getRowHeight (*audio), c.row) << c.stored;
     }
 
+    // Freezing renders the track, so it needs something to play.
+    quorvelle_test::ScopedTempFolder temp;
+    const auto material = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("m.wav"), 2, 4410, 44100.0, 16);
+    juce::ValueTree clipState (ModelIds::CLIP);
+    clipState.setProperty (ModelIds::type, "wave", nullptr);
+    clipState.setProperty (ModelIds::length, 0.1, nullptr);
+    audio->state.appendChild (clipState, nullptr);
+    ASSERT_NE (dynamic_cast<WaveAudioClip*> (audio->getClips().getFirst()), nullptr);
+    dynamic_cast<WaveAudioClip*> (audio->getClips().getFirst())->setSourceItemFile (material);
+
     audio->frozenIndividually = true;
+    ASSERT_TRUE (audio->isFrozen (Track::individualFreeze));
     EXPECT_EQ (vs().getShownHeight (*audio), 15.0);
     audio->frozenIndividually = false;
+    audio->getClips().getFirst()->removeFromParent();
+    edit->getTempDirectory (false).deleteRecursively();
     audio->height = 50.0;
 
     // fixed rows 40 + 40, audio 50, folder 50, inner 50

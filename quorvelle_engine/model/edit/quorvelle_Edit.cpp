@@ -548,11 +548,8 @@ void Edit::sortEditChildren (juce::UndoManager* um)
 // Work that other parts of the engine fill in. Each leaves the tree untouched, so that
 // children this code does not know (plug-ins, racks, comps, clips) are kept as they are.
 void Edit::createARADocument (juce::ValueTree&) {}
-void Edit::readFrozenTracksFiles() {}
-void Edit::purgeOrphanFreezeAndProxyFiles() {}
 void Edit::loadAutomapMapping() {}
 void Edit::detachFromPlaybackAndSurfaces() {}
-void Edit::frozenTrackChanged() {}
 
 //==============================================================================
 Edit::~Edit()

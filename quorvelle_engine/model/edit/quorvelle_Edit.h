@@ -36,6 +36,7 @@ class Project;
 class InputDevice;
 class AutomatableEditElement;
 class AutomatableParameter;
+class AudioFile;
 
 //==============================================================================
 /** One open song: the EDIT state tree and the objects that give it behaviour.
@@ -484,13 +485,37 @@ public:
     TransportControl* getTransport() const noexcept         { return transportControl.get(); }
 
     /** Set while playback must not run (the audio callback then skips the edit). */
-    bool isPlaybackSuspended() const noexcept               { return playbackSuspended; }
-    void setPlaybackSuspended (bool b) noexcept             { playbackSuspended = b; }
+    bool isPlaybackSuspended() const noexcept               { return playbackSuspended.load(); }
+    void setPlaybackSuspended (bool b) noexcept;
+
+    /** Renders the group-frozen audio tracks of each output device into that device's
+        freeze file (deleting the old ones); does nothing while playback is suspended,
+        but runs once the suspension ends. Message thread.
+    */
+    void updateFrozenTracks();
+
+    /** Checks the freeze files against the devices and the frozen tracks: when a file
+        names a device that does not exist, or no track is frozen, every freeze file is
+        deleted and the frozen tracks are unfrozen.
+    */
+    void checkFrozenTracksFiles()                           { readFrozenTracksFiles(); }
 
     /** The edit's own temporary folder "edit_" + its id inside the engine's one. */
     juce::File getTempDirectory (bool createIfNeeded);
     /** The freeze files of this edit directly inside its temporary folder. */
     juce::Array<juce::File> getFrozenTracksFiles();
+
+    /** True when some audio clip of the edit plays or renders the file (its source,
+        current, proxy or render file).
+    */
+    bool isAudioFileUsedByAnyClip (const AudioFile&) const;
+
+    /** Deletes the files of the temporary folder that no track or clip uses any more:
+        clip and comp renders of clips that are gone or play another file, track freeze
+        files of tracks no longer frozen individually, and unused "render_" files. Other
+        files (proxies, device freezes) are kept; the folder is never created.
+    */
+    void purgeOrphanFreezeAndProxyFiles();
     /** "freeze_" + the edit id in file-name form + "_". */
     static juce::String getFreezeFilePrefix (ProjectItemID editID);
     juce::String getClickTrackOutputName() const;
@@ -586,8 +611,16 @@ private:
 
     double cachedLength = -1.0;
 
-    bool filtersPreparedToPlay = false, playbackSuspended = false, restartPending = false,
+    bool filtersPreparedToPlay = false, restartPending = false,
          furtherStatusFlag = false, lowLatencyMonitoring = false, changed = false;
+
+    // Read by the audio callback while freezes replace the freeze files.
+    std::atomic<bool> playbackSuspended { false };
+
+    struct FrozenTrackCallback;
+    struct FrozenTrackCallbackDeleter { void operator() (FrozenTrackCallback*) const; };
+    std::unique_ptr<FrozenTrackCallback, FrozenTrackCallbackDeleter> frozenTrackCallback;
+    bool groupFreezeRequestedWhileSuspended = false;
 
     LoadContext* loadContext = nullptr;
     juce::UndoManager undoManager { 30000, 30 };
@@ -647,8 +680,6 @@ private:
     void readFrozenTracksFiles();
     /** Loads the MIDI controller mappings from CONTROLLERMAPPINGS. */
     void loadControllerMappings (juce::ValueTree& mappingsTree);
-    /** Deletes freeze and proxy files that no track or clip uses any more. */
-    void purgeOrphanFreezeAndProxyFiles();
     /** Recomputes the automation curve points of every plug-in and LFO. */
     void updateAutomationCurvePoints();
     /** Starts the timer that resets the changed flag 200 ms after loading. */

@@ -245,9 +245,13 @@ void AudioTrack::initialise()
     CRASH_TRACER;
     ClipTrack::initialise();
 
-    // The freeze file check belongs with track freezing; without a freeze file an
-    // individual freeze cannot stand.
     output->updateOutput();
+
+    // Without its freeze file an individual freeze cannot stand.
+    if (frozenIndividually.get() && ! getFreezeFile().existsAsFile())
+        setFrozen (false, individualFreeze);
+
+    getFreezeUpdater();
 
     if (output->getOutputDestinationName().isEmpty() && output->getDestinationTrack() == nullptr)
         output->setOutputToDefaultDevice (false);
@@ -404,16 +408,6 @@ bool AudioTrack::isFrozen (int freezeType) const
     }
 }
 
-void AudioTrack::setFrozen (bool b, int freezeType)
-{
-    if (freezeType == groupFreeze || freezeType == anyFreeze)
-        if (frozen.get() != b)
-            frozen = b;
-
-    if (freezeType == individualFreeze || freezeType == anyFreeze)
-        if (frozenIndividually.get() != b)
-            frozenIndividually = b;
-}
 
 bool AudioTrack::isMuted (bool includeParents) const
 {
@@ -508,6 +502,20 @@ void AudioTrack::valueTreePropertyChanged (juce::ValueTree& v, const juce::Ident
         else if (id == ModelIds::name)
         {
             waveInputDevice->setAlias (getName());
+        }
+        else if (id == ModelIds::frozenIndividually)
+        {
+            frozenIndividually.forceUpdateOfCachedValue();
+
+            if (frozenIndividually.get())
+                freezeIndividually();
+            else
+                unfreezeIndividually();
+        }
+        else if (id == ModelIds::frozen)
+        {
+            frozen.forceUpdateOfCachedValue();
+            changed();
         }
     }
 

@@ -32,7 +32,43 @@ public:
     bool acceptsFilter (AudioFilter&) override;
 
     bool isFrozen (int freezeType) const override;
+
+    /** Freezing a track that outputs into another audio track is refused with an error
+        bubble. An individual freeze renders the track up to its freeze point into its
+        freeze file at once; a group freeze (ignored while the edit loads) only records
+        the flag, the edit renders it.
+    */
     void setFrozen (bool, int freezeType) override;
+
+    //==============================================================================
+    /** "trackFreeze_" + the item id + ".freeze" in the edit's temporary folder. */
+    juce::File getFreezeFile() const;
+
+    /** Where an automatically added freeze point goes ("freezePoint" setting): 0 at the
+        start; 1 before the first volume-and-pan plug-in; 2 after it; -1 (the end) when
+        there is no such plug-in or no plug-in at all.
+    */
+    int getFreezePointIndex() const;
+
+    /** Moves the freeze point to just after the plug-in (when it is in this track). */
+    void insertFreezePointAfter (AudioFilter&);
+
+    /** Removes every freeze-point plug-in of the track. */
+    void removeFreezePoints();
+
+    /** Marks the plug-ins in the range frozen and every other plug-in not frozen. */
+    void setPluginsFrozen (juce::Range<int> indexes);
+
+    /** The latest clip end of this track and of the tracks that feed it; at least 0. */
+    double getLengthIncludingInputTracks() const;
+
+    /** Asks the track to freeze itself individually on the next message-thread turn
+        (unless it is group-frozen then).
+    */
+    void requestRefreeze();
+
+    /** Raised by the freeze point while it switches the freeze itself. */
+    int freezeChangesFromFreezePoint = 0;
 
     bool isMuted (bool includeParents) const override;
     bool isSolo (bool includeParents) const override;
@@ -161,6 +197,16 @@ private:
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     AudioNode* createTrackContentNode (const AudioNodeBuildParams&);
+    AudioNode* createFrozenNode (const AudioNodeBuildParams&);
+
+    struct FreezeUpdater;
+    struct FreezeUpdaterDeleter { void operator() (FreezeUpdater*) const; };
+    std::unique_ptr<FreezeUpdater, FreezeUpdaterDeleter> freezeUpdater;
+    FreezeUpdater& getFreezeUpdater();
+
+    void freezeIndividually();
+    void unfreezeIndividually();
+    int getFirstFreezePointIndex() const;
 
     JUCE_DECLARE_NON_COPYABLE (AudioTrack)
 };

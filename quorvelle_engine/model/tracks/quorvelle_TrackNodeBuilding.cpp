@@ -17,6 +17,8 @@
 #include <quorvelle_engine/playback/audionodes/quorvelle_SidechainSendAudioNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_TimedMutingAudioNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_FadeInOutAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_WaveAudioNode.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TrackCompManager.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/utilities/quorvelle_AudioFadeCurve.h>
@@ -199,6 +201,10 @@ juce::Array<Track*> AudioTrack::getSidechainSourceTracks() const
 AudioNode* AudioTrack::createAudioNode (const AudioNodeBuildParams& params)
 {
     CRASH_TRACER;
+
+    if (! params.forRender && frozenIndividually.get())
+        return createFrozenNode (params);
+
     auto* node = createTrackContentNode (params);
 
     // The track's own input hears what the track plays, for tracks that record it.
@@ -206,6 +212,18 @@ AudioNode* AudioTrack::createAudioNode (const AudioNodeBuildParams& params)
         node = new WaveInputDevice::WaveInputDeviceAudioNode (*waveInputDevice, node);
 
     return node;
+}
+
+AudioNode* AudioTrack::createFrozenNode (const AudioNodeBuildParams& params)
+{
+    // The freeze file stands in for the clips and input tracks; the plug-ins always run,
+    // since those before the freeze point pass audio through while frozen.
+    const double length = getLengthIncludingInputTracks();
+    AudioNode* node = new WaveAudioNode (AudioFile (getFreezeFile()), { 0.0, length }, 0.0, {}, 1.0,
+                                         ClipLevelPointers(), true, true);
+    node = applyPluginChain (*this, node, params.addAntiDenormalNoise);
+    node = applySidechainSend (*this, node);
+    return new TrackMutingAudioNode (*this, node, false);
 }
 
 AudioNode* AudioTrack::createTrackContentNode (const AudioNodeBuildParams& params)
