@@ -1,6 +1,7 @@
 // Freezing audio tracks: the individual freeze and its freeze point, what a frozen track
 // plays, the group freeze files and the purge of the edit's temporary files.
 
+#include <quorvelle_engine/plugins/internal/routing/quorvelle_ScopedSoloIsolator.h>
 #include "quorvelle_AudioClipTestHelpers.h"
 #include "quorvelle_TestEdits.h"
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
@@ -227,7 +228,7 @@ TEST_F (TrackFreezeTest, FreezePointIsNeverBypassedAndTheDisablerKeepsToItsRange
     list.getFilters()[4]->setEnabled (false);
 
     {
-        ScopedFilterDisabler d (audioTrack(), { 3, 99 });
+        ScopedFilterDisabler d (audioTrack(), 3, 99);
         const auto f = list.getFilters();
         EXPECT_TRUE (f[0]->isEnabled() && f[1]->isEnabled() && f[2]->isEnabled());
         EXPECT_FALSE (f[3]->isEnabled() || f[4]->isEnabled());
@@ -237,7 +238,7 @@ TEST_F (TrackFreezeTest, FreezePointIsNeverBypassedAndTheDisablerKeepsToItsRange
     }
 
     {
-        ScopedFilterDisabler d (audioTrack(), { 6, 2 });
+        ScopedFilterDisabler d (audioTrack(), 6, 2);
         EXPECT_TRUE (list.getFilters()[3]->isEnabled());
     }
 

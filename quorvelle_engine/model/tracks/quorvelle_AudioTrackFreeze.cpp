@@ -8,6 +8,7 @@
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_FreezePointFilter.h>
+#include <quorvelle_engine/plugins/internal/routing/quorvelle_ScopedSoloIsolator.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
@@ -230,7 +231,7 @@ void AudioTrack::freezeIndividually()
     }
 
     const int numFilters = list != nullptr ? list->size() : 0;
-    ScopedFilterDisabler disabler (*this, { juce::jmax (0, getFirstFreezePointIndex()), numFilters });
+    ScopedFilterDisabler disabler (*this, juce::jmax (0, getFirstFreezePointIndex()), numFilters);
 
     const bool wasMuted = mute.get();
     setMute (false);

@@ -76,40 +76,4 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FreezePointFilter)
 };
 
-//==============================================================================
-/** Clears every track's solo and solo-isolate while it exists, so that no solo affects a
-    render; restores them by position in the edit's track order when it goes.
-*/
-class ScopedSoloDisabler
-{
-public:
-    explicit ScopedSoloDisabler (Edit&);
-    ~ScopedSoloDisabler();
-
-private:
-    Edit& edit;
-    juce::BigInteger unsoloed, unisolated;
-
-    JUCE_DECLARE_NON_COPYABLE (ScopedSoloDisabler)
-};
-
-/** Switches off the plug-ins of a range of an audio track's list and can switch them
-    back to what they were.
-*/
-class ScopedFilterDisabler
-{
-public:
-    ScopedFilterDisabler (AudioTrack&, juce::Range<int> indexes);
-
-    /** false switches the range off; true restores the saved states. */
-    void apply (bool restore);
-
-private:
-    AudioTrack& track;
-    int first = 0, end = 0;
-    juce::BigInteger wasEnabled;
-
-    JUCE_DECLARE_NON_COPYABLE (ScopedFilterDisabler)
-};
-
 } // namespace quorvelle_engine
