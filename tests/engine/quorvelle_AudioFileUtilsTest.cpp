@@ -7,7 +7,7 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    class AudioFileUtilsTest  : public quorvelle_test::EngineTest
+    class AudioFileSectionTest  : public quorvelle_test::EngineTest
     {
     protected:
         /** A mono 16-bit file of 1000 Hz whose sample i holds i / 32768. */
@@ -48,7 +48,7 @@ namespace
     };
 }
 
-TEST_F (AudioFileUtilsTest, CopyingASectionWritesThoseSamplesOnly)
+TEST_F (AudioFileSectionTest, CopyingASectionWritesThoseSamplesOnly)
 {
     const auto source = writeRamp ("source.wav", 1000);
     const auto dest = temp.folder.getChildFile ("part.wav");
@@ -64,7 +64,7 @@ TEST_F (AudioFileUtilsTest, CopyingASectionWritesThoseSamplesOnly)
     EXPECT_EQ (AudioFileUtils::copySectionToNewFile (temp.folder.getChildFile ("missing.wav"), dest, { 0.0, 1.0 }), -1);
 }
 
-TEST_F (AudioFileUtilsTest, CopyingAWholeFileToTheSameKindCopiesItsBytes)
+TEST_F (AudioFileSectionTest, CopyingAWholeFileToTheSameKindCopiesItsBytes)
 {
     const auto source = writeRamp ("source.wav", 1000);
     const auto dest = temp.folder.getChildFile ("copy.wav");
@@ -74,7 +74,7 @@ TEST_F (AudioFileUtilsTest, CopyingAWholeFileToTheSameKindCopiesItsBytes)
     EXPECT_TRUE (dest.hasIdenticalContentTo (source));
 }
 
-TEST_F (AudioFileUtilsTest, TheTimeReferenceIsPatchedInPlaceWhenTheFileHasABextChunk)
+TEST_F (AudioFileSectionTest, TheTimeReferenceIsPatchedInPlaceWhenTheFileHasABextChunk)
 {
     juce::StringPairArray meta;
     meta.set (juce::WavAudioFormat::bwavTimeReference, "0");

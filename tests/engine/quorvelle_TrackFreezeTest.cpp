@@ -11,6 +11,7 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/model/export/quorvelle_Renderer.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 
 using namespace quorvelle_engine;
 using namespace quorvelle_test;
@@ -341,6 +342,13 @@ TEST_F (TrackFreezeTest, GroupFreezeFilesForMissingDevicesAreDroppedAndTracksUnf
     const auto stale = folder.getChildFile (Edit::getFreezeFilePrefix (edit->getProjectItemID()) + "nosuchdevice.freeze");
     ASSERT_TRUE (stale.replaceWithText ("x"));
 
+    // Before any device manager exists nothing can be judged, and none is started.
+    edit->checkFrozenTracksFiles();
+    EXPECT_EQ (DeviceManager::getInstanceIfExists(), nullptr);
+    EXPECT_TRUE (stale.exists());
+    EXPECT_TRUE (track.isFrozen (Track::groupFreeze));
+
+    DeviceManager devices;   // no device of that name
     edit->checkFrozenTracksFiles();
     EXPECT_FALSE (stale.exists());
     EXPECT_FALSE (track.isFrozen (Track::groupFreeze));

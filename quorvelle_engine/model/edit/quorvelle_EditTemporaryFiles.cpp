@@ -152,14 +152,15 @@ void Edit::readFrozenTracksFiles()
     CRASH_TRACER;
     const auto files = getFrozenTracksFiles();
     const auto prefix = getFreezeFilePrefix (itemID);
-    auto* dm = DeviceManager::getInstance();
+    // Asking must not start the devices: without a device manager nothing can be judged.
+    auto* dm = DeviceManager::getInstanceIfExists();
     bool stale = false;
 
     for (auto& f : files)
     {
         const auto id = f.getFileName().substring (prefix.length()).upToFirstOccurrenceOf (".", false, false);
 
-        if (dm == nullptr || dm->findOutputDeviceForID (id) == nullptr)
+        if (dm != nullptr && dm->findOutputDeviceForID (id) == nullptr)
         {
             stale = true;
             break;
@@ -202,7 +203,7 @@ void Edit::updateFrozenTracks()
         return;
     }
 
-    auto* dm = DeviceManager::getInstance();
+    auto* dm = DeviceManager::getInstanceIfExists();
 
     for (auto* t : TransportControl::getAllActiveTransports())
         t->stop (false, true, true, false);

@@ -251,7 +251,7 @@ void AudioTrack::freezeIndividually()
         params.blockSize = 16;
         params.sampleRate = 44100.0;
 
-        if (auto* dm = DeviceManager::getInstance())
+        if (auto* dm = DeviceManager::getInstanceIfExists())
             if (auto* device = dm->deviceManager.getCurrentAudioDevice())
             {
                 params.blockSize = device->getCurrentBufferSizeSamples();
