@@ -1,6 +1,7 @@
 // The comp model: counting takes, the comp hash, following the clip's offset and speed,
 // the render trigger and the editing of a comp's sections.
 #include "quorvelle_CompTestHelpers.h"
+#include <quorvelle_engine/audio_files/quorvelle_SmartThumbnail.h>
 
 using namespace quorvelle_engine;
 using quorvelle_test::getSections;
@@ -308,4 +309,41 @@ TEST_F (CompManagerTest, ACompEditIsOneUndoStep)
 
     um.undo();
     EXPECT_EQ (getSections (currentComp (*clip)), (Sections { { 0, 2.0 }, { 1, 4.0 } }));
+}
+
+TEST_F (CompManagerTest, TakeLaneThumbnailsFollowTheTakesFiles)
+{
+    auto* clip = addClipWithTakes (items);
+    ASSERT_NE (clip, nullptr);
+    auto* cm = clip->getCompManager();
+    ASSERT_NE (cm, nullptr);
+
+    juce::Component strip;
+    juce::OwnedArray<SmartThumbnail> thumbnails;
+    cm->updateThumbnails (strip, thumbnails);
+
+    ASSERT_EQ (thumbnails.size(), 2);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_NE (thumbnails[i], nullptr);
+        EXPECT_EQ (thumbnails[i]->file.file, items[i]->getSourceFile());
+    }
+
+    // Unchanged takes keep their thumbnails.
+    auto* first = thumbnails[0];
+    cm->updateThumbnails (strip, thumbnails);
+    EXPECT_EQ (thumbnails[0], first);
+
+    // The second take now plays another file; the first has lost its item.
+    auto third = addTakeItem ("Guitar_take_3", 2, (int) quorvelle_test::takeRate);
+    auto takes = clip->state.getChildWithName (ModelIds::TAKES);
+    takes.getChild (1).setProperty (ModelIds::mediaId, third->getID().toString(), nullptr);
+    takes.getChild (0).setProperty (ModelIds::mediaId, ProjectItemID (project->getProjectId(), 9999).toString(), nullptr);
+    cm->updateThumbnails (strip, thumbnails);
+
+    ASSERT_EQ (thumbnails.size(), 2);
+    EXPECT_EQ (thumbnails[0], nullptr);
+    ASSERT_NE (thumbnails[1], nullptr);
+    EXPECT_EQ (thumbnails[1]->file.file, third->getSourceFile());
 }

@@ -8,6 +8,8 @@
 namespace quorvelle_engine
 {
 
+class SmartThumbnail;
+
 class Clip;
 class AudioClipBase;
 class WaveAudioClip;
@@ -298,6 +300,13 @@ public:
 
     /** The file of the take's project item; empty when there is none. */
     AudioFile getSourceFileForTake (int takeIndex) const;
+
+    /** Keeps one thumbnail per take for the take lanes drawn on the component: a take
+        without a file gets an empty entry, a take without an entry a new thumbnail of its
+        file, and an entry whose file is no longer the take's is made anew for the take's
+        file and repaints the component.
+    */
+    void updateThumbnails (juce::Component&, juce::OwnedArray<SmartThumbnail>&) const;
 
     /** The file of the current comp's result (empty until the first render step). */
     const AudioFile& getCurrentCompFile() const noexcept    { return compFile; }

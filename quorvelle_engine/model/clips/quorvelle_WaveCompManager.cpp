@@ -4,6 +4,7 @@
 #include "quorvelle_WaveAudioClip.h"
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
+#include <quorvelle_engine/audio_files/quorvelle_SmartThumbnail.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/playback/quorvelle_PlayHead.h>
@@ -132,6 +133,40 @@ AudioFile WaveCompManager::getSourceFileForTake (int takeIndex) const
             return AudioFile (item->getSourceFile());
 
     return {};
+}
+
+void WaveCompManager::updateThumbnails (juce::Component& strip, juce::OwnedArray<SmartThumbnail>& thumbnails) const
+{
+    CRASH_TRACER;
+    const int numTakes = getNumTakes();
+
+    while (thumbnails.size() < numTakes)
+        thumbnails.add (nullptr);
+
+    for (int i = 0; i < numTakes; ++i)
+    {
+        const auto file = getSourceFileForTake (i);
+
+        if (file.isNull())
+        {
+            thumbnails.set (i, nullptr);
+            continue;
+        }
+
+        auto* existing = thumbnails[i];
+
+        if (existing == nullptr)
+        {
+            thumbnails.set (i, new SmartThumbnail (file, strip, &waveClip.edit));
+        }
+        else if (existing->file.hash != file.hash)
+        {
+            auto* replacement = new SmartThumbnail (file, strip, &waveClip.edit);
+            thumbnails.set (i, replacement);
+            replacement->audioFileChanged();
+            strip.repaint();
+        }
+    }
 }
 
 AudioFile WaveCompManager::getCompFile (const AudioClipBase& clip, juce::int64 hash)
