@@ -204,6 +204,9 @@ TEST_F (CompRenderTest, TheCompFileTakesTheFirstTakesFormat)
     for (auto& c : cases)
     {
         items.clear();
+        // A file of its own per case: file times have whole-second resolution here, so a
+        // file rewritten at once could pass for the one read before.
+        target = AudioFile (target.file.getSiblingFile ("comp_format_" + juce::String (caseNumber + 1) + ".wav"));
         target.deleteFile();
         addTakes ((int) c.rate / 2, c.rate, c.channels, c.bits, c.meta, "Format" + juce::String (++caseNumber));
         ASSERT_TRUE (render ({ { 0, 0.5 } }, 0.02, 0.5));
