@@ -74,17 +74,7 @@ namespace
             if (cm == nullptr)
                 return nullptr;
 
-            auto comp = cm->addNewComp();
-            comp.removeAllChildren (nullptr);
-
-            for (auto& s : sections)
-            {
-                juce::ValueTree v (ModelIds::COMPSECTION);
-                v.setProperty (ModelIds::takeIndex, s.first, nullptr);
-                v.setProperty (ModelIds::endTime, s.second, nullptr);
-                comp.appendChild (v, nullptr);
-            }
-
+            setSections (cm->addNewComp(), sections);
             return cm;
         }
 

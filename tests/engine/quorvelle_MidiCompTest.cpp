@@ -1,6 +1,7 @@
 // Comps of MIDI clips: keeping "COMPS" in step with the takes, assembling a comp from
 // sections of takes, adding comps and takes, and the names of the takes.
 #include "quorvelle_MidiClipTestHelpers.h"
+#include "quorvelle_CompTestHelpers.h"
 #include <quorvelle_engine/model/clips/quorvelle_CompManager.h>
 #include <quorvelle_engine/midi/quorvelle_MidiNote.h>
 #include <quorvelle_engine/midi/quorvelle_MidiControllerEvent.h>
@@ -40,17 +41,7 @@ namespace
         MidiList& buildComp (MidiClip& clip, std::initializer_list<std::pair<int, double>> sections)
         {
             auto* cm = clip.getCompManager();
-            auto comp = cm->addNewComp();
-            comp.removeAllChildren (nullptr);
-
-            for (auto& s : sections)
-            {
-                juce::ValueTree v (ModelIds::COMPSECTION);
-                v.setProperty (ModelIds::takeIndex, s.first, nullptr);
-                v.setProperty (ModelIds::endTime, s.second, nullptr);
-                comp.appendChild (v, nullptr);
-            }
-
+            quorvelle_test::setSections (cm->addNewComp(), sections);
             cm->triggerCompRender();
             return clip.getSequence();
         }
