@@ -230,7 +230,7 @@ void AudioClipBase::timerCallback()
         updateSourceFile();
         const auto current = getAudioFile();
 
-        // Until its own render exists the clip keeps looking for it.
+        // The render file is not readable yet: look again at the next tick.
         if (current.hash == 0 || current.getInfo().sampleRate <= 0.0)
         {
             if (mayMakeFiles())
