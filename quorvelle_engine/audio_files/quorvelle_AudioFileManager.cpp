@@ -78,6 +78,8 @@ AudioFileInfo AudioFileManager::getInfo (const AudioFile& f)
 
     if (entry == nullptr)
         entry.reset (new KnownFile { f, AudioFileInfo::readFrom (f) });
+    else if (entry->info.sampleRate <= 0.0)
+        hasFileChanged (*entry);   // a file that was missing or unreadable may be there now
 
     return entry->info;
 }

@@ -752,3 +752,48 @@ TEST_F (RenderTest, TheMasterChainShapesTheMixOnlyWhenAsked)
         }
     }
 }
+
+TEST_F (RenderTest, AClipWhoseFileIsMissingRendersAsSilenceAndTheRestIsHeard)
+{
+    using quorvelle_test::generatedSample;
+    using quorvelle_test::clipTestRate;
+
+    auto heard = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("heard.wav"), 2, (int) clipTestRate);
+    auto gone = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("gone.wav"), 2, (int) clipTestRate);
+
+    edit = Edit::createNewEdit ({}, Edit::roleNotLiveEdit);
+    edit->ensureNumberOfAudioTracks (2);
+    auto tracks = edit->getTracksOfType<AudioTrack>();
+    // Heard from 0.25 s, past the first block of the render (where file players fade in).
+    ASSERT_NE (addClip (0.25, 0.25, 0.0, {}, heard), nullptr);
+
+    juce::ValueTree v (ModelIds::CLIP);
+    v.setProperty (ModelIds::type, "wave", nullptr);
+    v.setProperty (ModelIds::start, 0.0, nullptr);
+    v.setProperty (ModelIds::length, 0.5, nullptr);
+    tracks[1]->state.appendChild (v, nullptr);
+    auto* missing = dynamic_cast<WaveAudioClip*> (tracks[1]->getClips().getLast());
+    ASSERT_NE (missing, nullptr);
+    missing->setSourceItemFile (gone);
+    ASSERT_TRUE (gone.deleteFile());
+
+    auto p = makeParams (AudioFileFormatManager::getInstance()->formatWav.get(), temp.folder.getChildFile ("edit.wav"));
+    p.sampleRate = clipTestRate;
+    p.bitDepth = 32;
+    p.time = { 0.0, 0.5 };
+    p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
+
+    // The render finishes instead of waiting for ever for a file that will never come.
+    juce::String error;
+    bool completed = false;
+    Renderer::render ("Rendering", p, &error, &completed);
+    ASSERT_TRUE (completed) << error;
+
+    auto b = readAll (p.destFile);
+    ASSERT_EQ (b.getNumSamples(), (int) (0.5 * clipTestRate));
+
+    const int start = (int) (0.25 * clipTestRate);
+
+    for (int i = 0; i < b.getNumSamples(); i += 11)
+        ASSERT_NEAR (b.getSample (0, i), i < start ? 0.0f : generatedSample (0, i - start), 1.0e-5f) << i;
+}

@@ -538,9 +538,27 @@ bool Renderer::RenderTask::renderNextBlock()
     {
         graph->prepareForNextBlock (rc);
 
-        // A node that waits for data (a file not yet read) gets the same block again.
-        if (! graph->isReadyToRender())
-            return false;
+        // A node that waits for data (a file not yet read) gets the same block again, for
+        // a while: after that the render goes on and what could not be read is silent.
+        if (waitsForData && ! graph->isReadyToRender())
+        {
+            const auto now = juce::Time::getMillisecondCounter();
+
+            if (notReadySince == 0)
+                notReadySince = now;
+
+            if (now - notReadySince < maxWaitForDataMs)
+            {
+                juce::Thread::sleep (1);
+                return false;
+            }
+
+            waitsForData = false;
+            juce::Logger::writeToLog ("*** ERROR: " + getJobName() + ": some audio could not be read within "
+                                      + juce::String (maxWaitForDataMs / 1000) + " s; it is silent in the result");
+        }
+
+        notReadySince = 0;
 
         graph->renderOver (rc);
     }

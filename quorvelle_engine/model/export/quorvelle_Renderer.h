@@ -165,6 +165,12 @@ public:
         */
         static constexpr int minimumBlockSize = 4096;
 
+        /** How long a block waits for data its graph says is not ready (a file that is
+            still being mapped or written) before the render goes on without it: a file
+            that is missing for good must not hold a render up for ever.
+        */
+        static constexpr juce::uint32 maxWaitForDataMs = 10000;
+
     private:
         Parameters params;
         std::unique_ptr<AudioNode> graph;
@@ -189,6 +195,8 @@ public:
         juce::int64 numHeld = 0;
         juce::Random ditherRandom { 0x5eed };
         juce::uint32 realTimeStart = 0;
+        juce::uint32 notReadySince = 0;
+        bool waitsForData = true;
 
         bool holdsResult() const noexcept           { return writesAudio() && (params.normalise || params.trimSilence); }
         bool writeToFile (juce::AudioBuffer<float>&, int startSample, int numSamples);
