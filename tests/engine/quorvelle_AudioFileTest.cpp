@@ -214,6 +214,12 @@ TEST_F (AudioFileTest, ManagerNoticesChangedAndDeletedFiles)
     manager.checkFilesForChanges();
     EXPECT_EQ (af.getInfo().sampleRate, 0.0);
     EXPECT_EQ (af.getInfo().fileModificationTime.toMilliseconds(), 0);
+
+    // Written again, it is read as soon as anyone asks, without waiting for a check: a
+    // file that comes back is not taken for a missing one.
+    ASSERT_TRUE (writeTestFile (f, formats.formatWav.get(), 1, 44100, 16, 500));
+    EXPECT_EQ (af.getInfo().sampleRate, 44100.0);
+    EXPECT_EQ (af.getInfo().lengthInSamples, 500);
 }
 
 TEST_F (AudioFileTest, QueuedChecksAreMergedAndRunOnTheMessageThread)
