@@ -260,10 +260,23 @@ FakeReWireLibrary::FakeReWireLibrary()
 
 FakeReWireLibrary::~FakeReWireLibrary()
 {
+    // The callbacks may refer to the finished test's locals.
+    onOpen = nullptr;
+    onOpenDevice = nullptr;
     deleteSystem();
 
-    // A test that left the library refusing to close still must not leak its table.
-    ReWireSystem::getEntryPoints().clear();
+    // A test that left the library loaded (its close was refused or failed) closes it
+    // now, so that the next test in this process starts from an unloaded library.
+    if (ReWireSystem::getEntryPoints().isLoaded())
+    {
+        closeAllowed = true;
+        closeResult = 1;
+        auto* s = buildSystem();   // finds the library open already (result 6)
+        s->isOpen = true;
+        s->closeSystem();
+    }
+
+    deleteSystem();
     ReWireSystem::setBundleFinder (std::move (previousFinder));
     current = nullptr;
 }

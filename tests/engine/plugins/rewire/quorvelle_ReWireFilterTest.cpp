@@ -279,6 +279,7 @@ TEST_F (ReWireFilterTest, TellsTheDeviceTheTempoSignaturePositionAndPlayState)
     playHead.setCurrentStreamTime (streamTime);
     runBlock ({ &f });   // starts: a jump from nowhere counts as continuing from 0
     runBlock ({ &f });   // continues
+    playHead.setCurrentStreamTime (streamTime);
     playHead.setPosition (10.0);
     runBlock ({ &f });   // jumped
 
@@ -295,8 +296,8 @@ TEST_F (ReWireFilterTest, TellsTheDeviceTheTempoSignaturePositionAndPlayState)
         EXPECT_EQ (d.denominator, 8);
     }
 
-    // 10 s at 90 eighth notes a minute is 7.5 quarter notes.
-    EXPECT_EQ (library->drives[3].songPosition, 7 * 15360 + 7680);
+    // The tempo counts quarter notes: 10 s at 90 a minute is 15 of them.
+    EXPECT_EQ (library->drives[3].songPosition, 15 * 15360);
 }
 
 TEST_F (ReWireFilterTest, MidiFromTheDeviceReachesTheTrack)
@@ -479,6 +480,7 @@ namespace
 TEST_F (ReWireElsewhereTest, AnEditWithReWirePluginsLoadsSilentlyAndSavesThemUnchanged)
 {
     auto file = temp.folder.getChildFile ("Song.quorvelleedit");
+    CapturingLogger log;
 
     {
         auto source = Edit::createNewEdit();
@@ -511,7 +513,6 @@ TEST_F (ReWireElsewhereTest, AnEditWithReWirePluginsLoadsSilentlyAndSavesThemUnc
     const auto before = storedFilter (file);
     ASSERT_TRUE (before.contains ("Reason"));
 
-    CapturingLogger log;
     auto edit = std::make_unique<Edit> (ProjectItemID(), 0, nullptr, 1, file);
     auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
     auto* f = dynamic_cast<ReWireFilter*> (track->getFilterList()->getFilters()[0]);
