@@ -59,13 +59,19 @@ bool ReWireDevice::readDeviceInfo()
     return true;
 }
 
+/** The start both drive records share: their size and the size of their events. */
+static void writeDriveRecordHeader (void* record, int size) noexcept
+{
+    setInt32 (record, 0, size);
+    setInt32 (record, 4, eventSize);
+    setInt32 (record, 8, eventSize);
+}
+
 void ReWireDevice::setUpDriveInput() noexcept
 {
     auto* in = driveInput.data();
     driveInput.fill (0);
-    setInt32 (in, 0, driveInputSize);
-    setInt32 (in, 4, eventSize);
-    setInt32 (in, 8, eventSize);
+    writeDriveRecordHeader (in, driveInputSize);
     setInt32 (in, driveInputEventCapacity, maxInputEvents);
     setPointer (in, driveInputEvents, inputEvents.get());
     setInt32 (in, driveInputSongPosition, 128);
@@ -84,9 +90,7 @@ void ReWireDevice::setUpDriveOutput()
 
     auto* out = driveOutput.data();
     driveOutput.fill (0);
-    setInt32 (out, 0, driveOutputSize);
-    setInt32 (out, 4, eventSize);
-    setInt32 (out, 8, eventSize);
+    writeDriveRecordHeader (out, driveOutputSize);
     setInt32 (out, driveOutputEventCapacity, outputEventCapacity);
     setPointer (out, driveOutputEvents, outputEvents.get());
 }

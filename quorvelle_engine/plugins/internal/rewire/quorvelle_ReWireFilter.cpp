@@ -162,31 +162,21 @@ void ReWireFilter::launchPanelApp()
     }
 }
 
-static void restartEveryTransport()
+void ReWireFilter::setChannel (juce::CachedValue<juce::String>& channel, const juce::String& name)
 {
+    if (channel.get() != name)
+        channel = name;
+
+    // The device is prepared again, with the new channel, when the transports restart.
+    AudioFilter::valueTreeChanged();
+    updateMidiDestinations();
+
     if (auto* dm = DeviceManager::getInstanceIfExists())
         dm->restartAllTransports (true);
 }
 
-void ReWireFilter::setLeftChannel (const juce::String& name)
-{
-    if (leftChannelName.get() != name)
-        leftChannelName = name;
-
-    AudioFilter::valueTreeChanged();
-    updateMidiDestinations();
-    restartEveryTransport();
-}
-
-void ReWireFilter::setRightChannel (const juce::String& name)
-{
-    if (rightChannelName.get() != name)
-        rightChannelName = name;
-
-    AudioFilter::valueTreeChanged();
-    updateMidiDestinations();
-    restartEveryTransport();
-}
+void ReWireFilter::setLeftChannel (const juce::String& name)     { setChannel (leftChannelName, name); }
+void ReWireFilter::setRightChannel (const juce::String& name)    { setChannel (rightChannelName, name); }
 
 void ReWireFilter::setMidiBus (int newBus)
 {

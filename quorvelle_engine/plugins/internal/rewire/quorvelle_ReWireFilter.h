@@ -109,6 +109,7 @@ private:
     void timerCallback() override                           { refreshFromDevice(); }
     void handleAsyncUpdate() override                       { initialiseFully(); }
     void releaseDevice();
+    void setChannel (juce::CachedValue<juce::String>&, const juce::String&);
     void queueChannelMessages (const AudioRenderContext&, ReWireDevice&, bool asPending);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReWireFilter)

@@ -178,6 +178,25 @@ TEST_F (ReWireFilterTest, PlaysTheChosenChannelsOfTheDevice)
     EXPECT_FLOAT_EQ (through.getSample (1, 5), 0.0f);
 }
 
+TEST_F (ReWireFilterTest, ChoosingAnotherChannelPlaysItOnceTheDeviceIsPreparedAgainAndUndoes)
+{
+    auto& f = makeFilter ("Drum Machine", "Mix L", "Mix R");
+    edit->getUndoManager().beginNewTransaction();
+    f.setLeftChannel ("Kick");
+    f.setRightChannel ("Snare");
+    EXPECT_EQ (f.state.getProperty (ModelIds::channelL).toString(), "Kick");
+    EXPECT_EQ (f.state.getProperty (ModelIds::channelR).toString(), "Snare");
+
+    prepare (f);
+    auto out = runBlock ({ &f });
+    EXPECT_FLOAT_EQ (out[0].getSample (0, 0), 0.03f);
+    EXPECT_FLOAT_EQ (out[0].getSample (1, 0), 0.04f);
+
+    edit->getUndoManager().undo();
+    EXPECT_EQ (f.leftChannelName.get(), "Mix L");
+    EXPECT_EQ (f.rightChannelName.get(), "Mix R");
+}
+
 TEST_F (ReWireFilterTest, SendsChannelMessagesOnItsBusAndChannelAndNoMoreThanTwoHundred)
 {
     auto& f = makeFilter ("Drum Machine");
