@@ -21,6 +21,7 @@
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
+#include <quorvelle_engine/plugins/rewire/quorvelle_ReWireSystem.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/utilities/quorvelle_TempDirectoryManager.h>
@@ -228,6 +229,9 @@ void QuorvelleApp::initialise (const juce::String& commandLine)
         filters->initialise();
 
     audioDeviceOpened = startDeviceManager();
+
+    // Off unless the user switched it on; the library then reports that it is missing.
+    quorvelle_engine::initialiseReWireSystem();
 
     quorvelle_engine::Edit::EditDeleter::getInstance();
 

@@ -88,6 +88,21 @@ double TempoSectionTable::timeToQuarterNotes (double time) const noexcept
     return s.quarterNotesAtStart + (time - s.startTime) * s.beatsPerSecond * 4.0 / s.denominator;
 }
 
+double TempoSectionTable::quarterNotesToTime (double quarterNotes) const noexcept
+{
+    if (sections.empty())
+        return defaultSection.startTime + (quarterNotes - defaultSection.quarterNotesAtStart)
+                                            * defaultSection.denominator / 4.0 * defaultSection.secondsPerBeat;
+
+    size_t index = 0;
+
+    for (size_t i = 1; i < sections.size() && sections[i].quarterNotesAtStart <= quarterNotes; ++i)
+        index = i;
+
+    const auto& s = sections[index];
+    return s.startTime + (quarterNotes - s.quarterNotesAtStart) * s.denominator / 4.0 * s.secondsPerBeat;
+}
+
 void TempoSectionTable::timeToBarsBeats (double time, int& bars, double& beats) const noexcept
 {
     const auto& s = sections.empty() ? defaultSection : sections[(size_t) indexForTime (time)];

@@ -69,6 +69,12 @@ struct TempoSectionTable
     double getBpmAt (double time) const noexcept;
     double timeToQuarterNotes (double time) const noexcept;
 
+    /** The time of a quarter-note position: the last section that starts at or before
+        it gives start time + (q - start in quarter notes) x denominator / 4 x seconds
+        per beat.
+    */
+    double quarterNotesToTime (double quarterNotes) const noexcept;
+
     /** The tempo on the curve from one tempo point towards the next at a beat. Without
         a next point the result is the point's own tempo.
     */

@@ -360,6 +360,7 @@ double TempoSequence::beatsToTime (double beats) const noexcept                {
 double TempoSequence::barsBeatsToTime (int bars, double beats) const noexcept  { return getSections()->barsBeatsToTime (bars, beats); }
 double TempoSequence::getBpmAt (double time) const noexcept                    { return getSections()->getBpmAt (time); }
 double TempoSequence::timeToQuarterNotes (double time) const noexcept          { return getSections()->timeToQuarterNotes (time); }
+double TempoSequence::quarterNotesToTime (double quarterNotes) const noexcept  { return getSections()->quarterNotesToTime (quarterNotes); }
 
 void TempoSequence::timeToBarsBeats (double time, int& bars, double& beats) const noexcept
 {

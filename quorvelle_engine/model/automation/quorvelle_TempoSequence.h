@@ -213,6 +213,7 @@ public:
     double barsBeatsToTime (int bars, double beats) const noexcept;
     double getBpmAt (double time) const noexcept;
     double timeToQuarterNotes (double time) const noexcept;
+    double quarterNotesToTime (double quarterNotes) const noexcept;
 
     TempoSetting* getTempoAtBeat (int beat) const;
     TempoSetting* getTempoAt (double time) const;
