@@ -26,6 +26,7 @@
 #include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
+#include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
@@ -207,9 +208,12 @@ AudioNode* AudioTrack::createAudioNode (const AudioNodeBuildParams& params)
 
     auto* node = createTrackContentNode (params);
 
-    // The track's own input hears what the track plays, for tracks that record it.
+    // The track's own inputs hear what the track plays, for tracks that record it.
     if (! params.forRender && waveInputDevice->isEnabled())
         node = new WaveInputDevice::WaveInputDeviceAudioNode (*waveInputDevice, node);
+
+    if (! params.forRender && midiInputDevice->isEnabled())
+        node = new MidiInputDevice::MidiInputDeviceAudioNode (*midiInputDevice, node);
 
     return node;
 }

@@ -1,0 +1,292 @@
+// Tracks recording other tracks: a track's own wave input records what that track plays,
+// sample for sample, and its own MIDI input records the notes its clips play, through
+// blocks driven by hand.
+
+#include "quorvelle_PlaybackContextTestHelpers.h"
+#include "quorvelle_RecordingTestHelpers.h"
+#include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
+#include <quorvelle_engine/playback/devices/quorvelle_WaveInputDeviceInstance.h>
+#include <quorvelle_engine/playback/devices/quorvelle_WaveInputRecording.h>
+#include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
+#include <quorvelle_engine/playback/devices/quorvelle_MidiInputDeviceInstance.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
+#include <quorvelle_engine/midi/quorvelle_MidiList.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+
+using namespace quorvelle_engine;
+using namespace quorvelle_test;
+
+namespace
+{
+    constexpr int blockSize = 512;
+    constexpr double sampleRate = 44100.0;
+
+    struct TrackInputTest  : public PlaybackTest
+    {
+        void SetUp() override
+        {
+            PlaybackTest::SetUp();
+            DiskSpaceCheckTask::freeSpaceReader() = [] (const juce::File&) { return (juce::int64) 1 << 40; };
+
+            project = createSongProject (temp.folder);
+            ASSERT_NE (project, nullptr);
+            auto item = project->createNewEdit();
+            ASSERT_NE (item, nullptr);
+
+            startDevices (false, blockSize);
+            edit = Edit::createNewEdit (item->getID());
+            edit->getMasterVolumeFilter()->setEnabled (false);
+
+            while (edit->getTracksOfType<AudioTrack>().size() < 2)
+                edit->insertNewAudioTrack ({}, nullptr);
+
+            transport().ensureContextAllocated (false);
+            ASSERT_NE (transport().playbackContext, nullptr);
+        }
+
+        void TearDown() override
+        {
+            edit.reset();
+            manager.reset();
+            DiskSpaceCheckTask::freeSpaceReader() = [] (const juce::File& f) { return f.getParentDirectory().getBytesFreeOnVolume(); };
+            ProjectManager::getInstance()->loadList();
+            PlaybackTest::TearDown();
+        }
+
+        AudioTrack& track (int i)   { return *edit->getTracksOfType<AudioTrack>()[i]; }
+        EditPlaybackContext& context()  { return *transport().playbackContext; }
+
+        /** Sets the device as the first input of the track and arms it. */
+        InputDeviceInstance& armInto (InputDevice& device, AudioTrack& target)
+        {
+            auto* i = context().getInputFor (device);
+
+            if (i == nullptr)
+            {
+                if (device.isMidi())
+                    context().addMidiInputDeviceInstance (device);
+                else
+                    context().addWaveInputDeviceInstance (device);
+
+                i = context().getInputFor (device);
+            }
+
+            EXPECT_NE (i, nullptr);
+            i->setTargetTrack (&target, 0);
+            i->setRecordingEnabled (true, true);
+            return *i;
+        }
+
+        /** Runs blocks through the callback with the ramp on the first input; every
+            output sample of the first channel is kept in `played`.
+        */
+        void feedBlocks (int count)
+        {
+            std::vector<float> in1 (blockSize), in2 (blockSize), out1 (blockSize), out2 (blockSize);
+
+            for (int b = 0; b < count; ++b)
+            {
+                for (int i = 0; i < blockSize; ++i)
+                    in1[(size_t) i] = in2[(size_t) i] = rampValue (fed + i);
+
+                const float* ins[] = { in1.data(), in2.data() };
+                float* outs[] = { out1.data(), out2.data() };
+                manager->currentLoad = 0.0;
+                manager->audioDeviceIOCallback (ins, 2, outs, 2, blockSize);
+                played.insert (played.end(), out1.begin(), out1.end());
+                fed += blockSize;
+            }
+        }
+
+        static std::vector<float> readFile (const juce::File& f)
+        {
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatReader> r (wav.createReaderFor (f.createInputStream().release(), true));
+
+            if (r == nullptr)
+                return {};
+
+            juce::AudioBuffer<float> b ((int) r->numChannels, (int) r->lengthInSamples);
+            r->read (&b, 0, (int) r->lengthInSamples, 0, true, true);
+            return std::vector<float> (b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples());
+        }
+
+        /** The number of whole blocks of pre-roll before a record start: 0.2 s in blocks. */
+        static int preRollBlocks()     { return (int) (0.2 / (blockSize / sampleRate)); }
+
+        ScopedTempFolder temp;
+        Project::Ptr project;
+        juce::int64 fed = 0;
+        std::vector<float> played;
+    };
+}
+
+TEST_F (TrackInputTest, ATrackRecordingAnotherTracksAudioHoldsWhatThatTrackPlayedAtTheSameTime)
+{
+    // The second track monitors the first physical input; the first track records the
+    // second track's own output and is muted, so that the outputs carry the second
+    // track alone.
+    auto& physical = *manager->waveInputs[0];
+    physical.setEndToEnd (true);
+    armInto (physical, track (1));
+
+    auto& own = track (1).getWaveInputDevice();
+    auto& recorder = armInto (own, track (0));
+    EXPECT_TRUE (own.isEnabled());
+    EXPECT_EQ (recorder.getTargetTrack(), &track (0));
+    track (0).setMute (true);
+
+    edit->getViewState().cursorPosition = 0.0;
+    const juce::int64 firstFed = fed;
+    transport().record (false);
+    ASSERT_TRUE (transport().recording) << TestCallouts::get().bubbleErrors.joinIntoString ("|");
+
+    auto* recording = dynamic_cast<WaveInputDeviceInstance*> (context().getInputFor (own));
+    ASSERT_NE (recording, nullptr);
+    const auto file = recording->getRecordingFile();
+    EXPECT_TRUE (file.isAChildOf (project->getDirectoryForMedia (ProjectItem::recorded)));
+
+    feedBlocks (preRollBlocks() + 40);
+    transport().stop (false, false, false, false);
+
+    const auto samples = readFile (file);
+    ASSERT_GT (samples.size(), (size_t) (30 * blockSize));
+
+    // Edit time 0 is the first sample after the whole blocks of pre-roll.
+    const auto atRecordStart = (size_t) (firstFed + preRollBlocks() * blockSize);
+    ASSERT_LE (atRecordStart + samples.size(), played.size());
+
+    int mismatches = 0, firstMismatch = -1, audible = 0;
+
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        const float expected = played[atRecordStart + i];
+        const bool same = std::abs (samples[i] - expected) <= 1.0e-6f;
+
+        if (! same && firstMismatch < 0)
+            firstMismatch = (int) i;
+
+        mismatches += same ? 0 : 1;
+        audible += std::abs (expected) > 1.0e-3f ? 1 : 0;
+    }
+
+    EXPECT_GT (audible, (int) samples.size() / 2) << "the second track played nothing";
+    EXPECT_EQ (mismatches, 0) << "first at " << firstMismatch;
+
+    // The clip is the first track's, at the record start.
+    ASSERT_EQ (track (0).getClips().size(), 1);
+    auto* clip = dynamic_cast<WaveAudioClip*> (track (0).getClips()[0]);
+    ASSERT_NE (clip, nullptr);
+    EXPECT_DOUBLE_EQ (clip->getStartTime(), 0.0);
+}
+
+TEST_F (TrackInputTest, ATrackRecordingAnotherTracksMidiGetsTheNotesItsClipsPlay)
+{
+    // Notes of the second track's clip, in edit seconds (120 bpm: a beat is 0.5 s).
+    struct Note { int pitch; double start, end; int velocity; };
+    const std::vector<Note> notes { { 60, 0.25, 0.75, 100 }, { 64, 0.5, 1.0, 80 }, { 67, 1.3, 1.7, 64 } };
+    const double blockLength = blockSize / sampleRate;
+
+    // With the alternate timing the input keeps the moment each note sounds; without it
+    // a note is stamped with the block in which the track played it.
+    struct Case { bool alternateTiming; double earliest, latest; };
+    getAlternateTiming();
+    const bool timingBefore = MidiTimingFlag;
+
+    for (auto c : { Case { true, -0.002, 0.002 }, Case { false, -blockLength - 0.002, 0.002 } })
+    {
+        SCOPED_TRACE (c.alternateTiming);
+        MidiTimingFlag = c.alternateTiming;
+
+        for (auto* t : edit->getTracksOfType<AudioTrack>())
+            while (! t->getClips().isEmpty())
+                t->getClips().getLast()->removeFromParent();
+
+        juce::ValueTree v (ModelIds::CLIP);
+        v.setProperty (ModelIds::type, "midi", nullptr);
+        v.setProperty (ModelIds::start, 0.0, nullptr);
+        v.setProperty (ModelIds::length, 4.0, nullptr);
+        track (1).state.appendChild (v, nullptr);
+        ASSERT_EQ (track (1).getClips().size(), 1);
+        auto* source = dynamic_cast<MidiClip*> (track (1).getClips()[0]);
+        ASSERT_NE (source, nullptr);
+
+        for (auto& n : notes)
+            source->getSequence().addNote (n.pitch, n.start * 2.0, (n.end - n.start) * 2.0, n.velocity, 0, nullptr);
+
+        auto& own = track (1).getMidiInputDevice();
+        armInto (own, track (0));
+        EXPECT_TRUE (own.isEnabled());
+        EXPECT_EQ (track (0).getInputDevice (0), &own);
+
+        edit->getViewState().cursorPosition = 0.0;
+        transport().record (false);
+        ASSERT_TRUE (transport().recording) << TestCallouts::get().bubbleErrors.joinIntoString ("|");
+        feedBlocks (preRollBlocks() + (int) (2.0 / blockLength));
+        transport().stop (false, false, false, false);
+
+        juce::Array<MidiClip*> recorded;
+
+        for (auto* clip : track (0).getClips())
+            if (auto* mc = dynamic_cast<MidiClip*> (clip))
+                recorded.add (mc);
+
+        ASSERT_EQ (recorded.size(), 1);
+        auto& clip = *recorded[0];
+        auto& tempo = edit->getTempoSequence();
+        const double zeroBeat = tempo.timeToBeats (clip.getStartTime() - clip.getOffset());
+        auto list = clip.getSequence().getNotes();
+        std::sort (list.begin(), list.end(), [] (auto* a, auto* b) { return a->getStartBeat() < b->getStartBeat(); });
+        ASSERT_EQ (list.size(), (int) notes.size());
+
+        for (size_t i = 0; i < notes.size(); ++i)
+        {
+            SCOPED_TRACE (i);
+            auto* n = list[(int) i];
+            EXPECT_EQ (n->getNoteNumber(), notes[i].pitch);
+            EXPECT_EQ (n->getVelocity(), notes[i].velocity);
+            const double start = tempo.beatsToTime (zeroBeat + n->getStartBeat());
+            const double end = tempo.beatsToTime (zeroBeat + n->getEndBeat());
+            EXPECT_GE (start - notes[i].start, c.earliest);
+            EXPECT_LE (start - notes[i].start, c.latest);
+            EXPECT_GE (end - notes[i].end, c.earliest);
+            EXPECT_LE (end - notes[i].end, c.latest);
+        }
+    }
+
+    MidiTimingFlag = timingBefore;
+}
+
+TEST_F (TrackInputTest, ATrackMidiInputFollowsItsTrackAndLeavesTheSlotsWhenTheTrackGoes)
+{
+    auto& own = track (1).getMidiInputDevice();
+    EXPECT_EQ (own.getDeviceType(), InputDevice::trackMidiDevice);
+    EXPECT_EQ (own.getName(), track (1).getMidiInputDeviceName());
+
+    // The alias follows the track's name.
+    track (1).setName ("Arpeggio");
+    EXPECT_EQ (own.getSelectableDescription(), "Arpeggio (Track MIDI Input)");
+
+    armInto (own, track (0));
+    EXPECT_EQ (track (0).state.getProperty (ModelIds::inputDevice).toString(), track (1).getMidiInputDeviceName());
+    EXPECT_TRUE (track (0).isInputSourceMidi (0));
+    EXPECT_EQ (track (0).getInputSourceTrack (0), &track (1));
+
+    // The graph taps the second track for its input.
+    context().reallocate();
+    bool tapped = false;
+
+    for (auto* w : context().waveOutputs)
+        tapped = tapped || ! findNodes<MidiInputDevice::MidiInputDeviceAudioNode> (w->rootNode.get()).isEmpty();
+
+    EXPECT_TRUE (tapped);
+
+    // Removing the track empties the slot that named its input.
+    auto* second = &track (1);
+    edit->deleteTrack (second);
+    EXPECT_EQ (track (0).getInputDevice (0), nullptr);
+}
