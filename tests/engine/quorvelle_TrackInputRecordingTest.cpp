@@ -1,6 +1,6 @@
 // Tracks recording other tracks: a track's own wave input records what that track plays,
 // sample for sample, and its own MIDI input records the notes its clips play, through
-// blocks driven by hand.
+// blocks driven by hand; and which tracks the internal buffer may render ahead.
 
 #include "quorvelle_PlaybackContextTestHelpers.h"
 #include "quorvelle_RecordingTestHelpers.h"
@@ -16,6 +16,10 @@
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/internal/routing/quorvelle_AuxSendFilter.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_AudioNodeBuildParams.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_BufferingAudioNode.h>
 
 using namespace quorvelle_engine;
 using namespace quorvelle_test;
@@ -289,4 +293,60 @@ TEST_F (TrackInputTest, ATrackMidiInputFollowsItsTrackAndLeavesTheSlotsWhenTheTr
     auto* second = &track (1);
     edit->deleteTrack (second);
     EXPECT_EQ (track (0).getInputDevice (0), nullptr);
+}
+
+TEST_F (TrackInputTest, OnlyASelfContainedTrackIsRenderedAheadWithALargerInternalBuffer)
+{
+    juce::ValueTree clip (ModelIds::CLIP);
+    clip.setProperty (ModelIds::type, "midi", nullptr);
+    clip.setProperty (ModelIds::start, 0.0, nullptr);
+    clip.setProperty (ModelIds::length, 4.0, nullptr);
+    track (0).state.appendChild (clip, nullptr);
+    ASSERT_EQ (track (0).getClips().size(), 1);
+
+    // The buffered length, 0 when the track's node is not buffered.
+    auto bufferedLength = [this] (bool forRender = false)
+    {
+        AudioNodeBuildParams params;
+        params.forRender = forRender;
+        params.includePlugins = true;
+        std::unique_ptr<AudioNode> node (track (0).createAudioNode (params));
+        auto* buffering = dynamic_cast<BufferingAudioNode*> (node.get());
+        return buffering != nullptr ? buffering->getBufferLength() : 0;
+    };
+
+    EXPECT_EQ (bufferedLength(), 0) << "with an internal buffer of one block";
+
+    manager->internalBufferMultiplier = 3;
+    EXPECT_EQ (bufferedLength(), 3 * blockSize);
+    EXPECT_EQ (bufferedLength (true), 0) << "a render is never buffered";
+
+    struct Case { const char* what; std::function<void()> apply, undo; };
+    const Case cases[] =
+    {
+        { "another track plays into it",
+          [this] { track (1).getOutput().setOutputToTrack (&track (0)); },
+          [this] { track (1).getOutput().setOutputToDefaultDevice (false); } },
+        { "a live input plays into it",
+          [this] { manager->waveInputs[0]->setEndToEnd (true); armInto (*manager->waveInputs[0], track (0)); },
+          [this] { context().getInputFor (*manager->waveInputs[0])->removeFromTracks(); } },
+        { "its own wave input is used",
+          [this] { armInto (track (0).getWaveInputDevice(), track (1)); },
+          [this] { context().getInputFor (track (0).getWaveInputDevice())->removeFromTracks(); } },
+        { "its own MIDI input is used",
+          [this] { armInto (track (0).getMidiInputDevice(), track (1)); },
+          [this] { context().getInputFor (track (0).getMidiInputDevice())->removeFromTracks(); } },
+        { "it holds an aux send",
+          [this] { track (0).getFilterList()->insertFilter (AuxSendFilter::create (0), -1); },
+          [this] { track (0).getFilterList()->getFilters().getLast()->removeFilter(); } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.apply();
+        EXPECT_EQ (bufferedLength(), 0);
+        c.undo();
+        EXPECT_EQ (bufferedLength(), 3 * blockSize) << "once undone";
+    }
 }
