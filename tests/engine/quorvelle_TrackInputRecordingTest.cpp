@@ -4,6 +4,7 @@
 
 #include "quorvelle_PlaybackContextTestHelpers.h"
 #include "quorvelle_RecordingTestHelpers.h"
+#include "quorvelle_MidiClipTestHelpers.h"
 #include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
 #include <quorvelle_engine/playback/devices/quorvelle_WaveInputDeviceInstance.h>
 #include <quorvelle_engine/playback/devices/quorvelle_WaveInputRecording.h>
@@ -26,24 +27,11 @@ using namespace quorvelle_test;
 
 namespace
 {
-    constexpr int blockSize = 512;
-    constexpr double sampleRate = 44100.0;
-
-    struct TrackInputTest  : public PlaybackTest
+    struct TrackInputTest  : public ProjectRecordingTest
     {
         void SetUp() override
         {
-            PlaybackTest::SetUp();
-            DiskSpaceCheckTask::freeSpaceReader() = [] (const juce::File&) { return (juce::int64) 1 << 40; };
-
-            project = createSongProject (temp.folder);
-            ASSERT_NE (project, nullptr);
-            auto item = project->createNewEdit();
-            ASSERT_NE (item, nullptr);
-
-            startDevices (false, blockSize);
-            edit = Edit::createNewEdit (item->getID());
-            edit->getMasterVolumeFilter()->setEnabled (false);
+            ProjectRecordingTest::SetUp();
 
             while (edit->getTracksOfType<AudioTrack>().size() < 2)
                 edit->insertNewAudioTrack ({}, nullptr);
@@ -52,16 +40,6 @@ namespace
             ASSERT_NE (transport().playbackContext, nullptr);
         }
 
-        void TearDown() override
-        {
-            edit.reset();
-            manager.reset();
-            DiskSpaceCheckTask::freeSpaceReader() = [] (const juce::File& f) { return f.getParentDirectory().getBytesFreeOnVolume(); };
-            ProjectManager::getInstance()->loadList();
-            PlaybackTest::TearDown();
-        }
-
-        AudioTrack& track (int i)   { return *edit->getTracksOfType<AudioTrack>()[i]; }
         EditPlaybackContext& context()  { return *transport().playbackContext; }
 
         /** Sets the device as the first input of the track and arms it. */
@@ -84,48 +62,6 @@ namespace
             i->setRecordingEnabled (true, true);
             return *i;
         }
-
-        /** Runs blocks through the callback with the ramp on the first input; every
-            output sample of the first channel is kept in `played`.
-        */
-        void feedBlocks (int count)
-        {
-            std::vector<float> in1 (blockSize), in2 (blockSize), out1 (blockSize), out2 (blockSize);
-
-            for (int b = 0; b < count; ++b)
-            {
-                for (int i = 0; i < blockSize; ++i)
-                    in1[(size_t) i] = in2[(size_t) i] = rampValue (fed + i);
-
-                const float* ins[] = { in1.data(), in2.data() };
-                float* outs[] = { out1.data(), out2.data() };
-                manager->currentLoad = 0.0;
-                manager->audioDeviceIOCallback (ins, 2, outs, 2, blockSize);
-                played.insert (played.end(), out1.begin(), out1.end());
-                fed += blockSize;
-            }
-        }
-
-        static std::vector<float> readFile (const juce::File& f)
-        {
-            juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatReader> r (wav.createReaderFor (f.createInputStream().release(), true));
-
-            if (r == nullptr)
-                return {};
-
-            juce::AudioBuffer<float> b ((int) r->numChannels, (int) r->lengthInSamples);
-            r->read (&b, 0, (int) r->lengthInSamples, 0, true, true);
-            return std::vector<float> (b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples());
-        }
-
-        /** The number of whole blocks of pre-roll before a record start: 0.2 s in blocks. */
-        static int preRollBlocks()     { return (int) (0.2 / (blockSize / sampleRate)); }
-
-        ScopedTempFolder temp;
-        Project::Ptr project;
-        juce::int64 fed = 0;
-        std::vector<float> played;
     };
 }
 
@@ -152,7 +88,7 @@ TEST_F (TrackInputTest, ATrackRecordingAnotherTracksAudioHoldsWhatThatTrackPlaye
     auto* recording = dynamic_cast<WaveInputDeviceInstance*> (context().getInputFor (own));
     ASSERT_NE (recording, nullptr);
     const auto file = recording->getRecordingFile();
-    EXPECT_TRUE (file.isAChildOf (project->getDirectoryForMedia (ProjectItem::recorded)));
+    EXPECT_TRUE (file.isAChildOf (recordedFolder()));
 
     feedBlocks (preRollBlocks() + 40);
     transport().stop (false, false, false, false);
@@ -210,11 +146,7 @@ TEST_F (TrackInputTest, ATrackRecordingAnotherTracksMidiGetsTheNotesItsClipsPlay
             while (! t->getClips().isEmpty())
                 t->getClips().getLast()->removeFromParent();
 
-        juce::ValueTree v (ModelIds::CLIP);
-        v.setProperty (ModelIds::type, "midi", nullptr);
-        v.setProperty (ModelIds::start, 0.0, nullptr);
-        v.setProperty (ModelIds::length, 4.0, nullptr);
-        track (1).state.appendChild (v, nullptr);
+        track (1).state.appendChild (MidiClipTest::midiClipTree (0.0, 4.0), nullptr);
         ASSERT_EQ (track (1).getClips().size(), 1);
         auto* source = dynamic_cast<MidiClip*> (track (1).getClips()[0]);
         ASSERT_NE (source, nullptr);
@@ -297,11 +229,7 @@ TEST_F (TrackInputTest, ATrackMidiInputFollowsItsTrackAndLeavesTheSlotsWhenTheTr
 
 TEST_F (TrackInputTest, OnlyASelfContainedTrackIsRenderedAheadWithALargerInternalBuffer)
 {
-    juce::ValueTree clip (ModelIds::CLIP);
-    clip.setProperty (ModelIds::type, "midi", nullptr);
-    clip.setProperty (ModelIds::start, 0.0, nullptr);
-    clip.setProperty (ModelIds::length, 4.0, nullptr);
-    track (0).state.appendChild (clip, nullptr);
+    track (0).state.appendChild (MidiClipTest::midiClipTree (0.0, 4.0), nullptr);
     ASSERT_EQ (track (0).getClips().size(), 1);
 
     // The buffered length, 0 when the track's node is not buffered.
