@@ -351,7 +351,10 @@ void MidiInputDevice::handleNoteActivity (juce::MidiMessage& m)
 
     if (levelMeasurer.isMidiEnabled())
     {
-        juce::Array<juce::MidiMessage> one;
+        // Notes arrive on the MIDI thread, on the audio thread (a track's own input) and on
+        // the message thread: each keeps a list of its own, so that none allocates per note.
+        thread_local juce::Array<juce::MidiMessage> one;
+        one.clearQuick();
         one.add (m);
         levelMeasurer.processMidi (one);
     }
