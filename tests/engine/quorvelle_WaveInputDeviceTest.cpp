@@ -136,6 +136,25 @@ namespace
         AudioTrack& track (int i)            { return *edit->getTracksOfType<AudioTrack>()[i]; }
         WaveInputDevice& input (int i)       { return *manager->waveInputs[i]; }
         InputDeviceInstance& instance (int i) { return *transport().playbackContext->getInputFor (input (i)); }
+
+        /** Writes the edit to a file and loads it again in its place; the loaded edit's
+            first two tracks, null when they are missing.
+        */
+        std::pair<AudioTrack*, AudioTrack*> saveAndReload()
+        {
+            const auto file = savedIn.folder.getChildFile ("Routing.quorvelleedit");
+
+            if (! edit->writeToFile (file))
+                return {};
+
+            const auto firstTrack = track (0).itemID, secondTrack = track (1).itemID;
+            edit.reset();
+            edit = std::make_unique<Edit> (ProjectItemID(), 0, nullptr, 1, file);
+            return { dynamic_cast<AudioTrack*> (edit->findTrackForID (firstTrack)),
+                     dynamic_cast<AudioTrack*> (edit->findTrackForID (secondTrack)) };
+        }
+
+        ScopedTempFolder savedIn;
     };
 }
 
@@ -216,15 +235,7 @@ TEST_F (InputRoutingTest, TheRoutingAndArmingOfAPhysicalInputSurviveSavingAndLoa
     instance (0).setTargetTrack (&track (1), 0);
     instance (1).setRecordingEnabled (true, true);
 
-    ScopedTempFolder temp;
-    const auto file = temp.folder.getChildFile ("Routing.quorvelleedit");
-    ASSERT_TRUE (edit->writeToFile (file));
-    const auto firstTrack = track (0).itemID, secondTrack = track (1).itemID;
-    edit.reset();
-
-    edit = std::make_unique<Edit> (ProjectItemID(), 0, nullptr, 1, file);
-    auto* t0 = dynamic_cast<AudioTrack*> (edit->findTrackForID (firstTrack));
-    auto* t1 = dynamic_cast<AudioTrack*> (edit->findTrackForID (secondTrack));
+    auto [t0, t1] = saveAndReload();
     ASSERT_TRUE (t0 != nullptr && t1 != nullptr);
 
     // The slots are matched to the device manager's inputs as the tracks load ...
@@ -266,15 +277,7 @@ TEST_F (InputRoutingTest, ATrackRecordingAnotherTrackKeepsThatInputAcrossSavingA
         i->setTargetTrack (&track (0), 0);
         i->setRecordingEnabled (true, true);
 
-        ScopedTempFolder temp;
-        const auto file = temp.folder.getChildFile ("Tracks.quorvelleedit");
-        ASSERT_TRUE (edit->writeToFile (file));
-        const auto firstTrack = track (0).itemID, secondTrack = track (1).itemID;
-        edit.reset();
-
-        edit = std::make_unique<Edit> (ProjectItemID(), 0, nullptr, 1, file);
-        auto* t0 = dynamic_cast<AudioTrack*> (edit->findTrackForID (firstTrack));
-        auto* t1 = dynamic_cast<AudioTrack*> (edit->findTrackForID (secondTrack));
+        auto [t0, t1] = saveAndReload();
         ASSERT_TRUE (t0 != nullptr && t1 != nullptr);
 
         // The slot names the other track's input and finds it once the edit has loaded.
