@@ -278,9 +278,15 @@ void EditPlaybackContext::rebuildDeviceList()
 
     // The tracks' own inputs, through which tracks record one another.
     for (auto* t : edit.getTracksOfType<AudioTrack>())
+    {
         if (t->getWaveInputDevice().enabled)
             if (auto* i = t->getWaveInputDevice().createInstance (*this))
                 waveInputs.add (i);
+
+        if (t->getMidiInputDevice().enabled)
+            if (auto* i = t->getMidiInputDevice().createInstance (*this))
+                midiInputs.add (i);
+    }
 
     juce::Array<MidiOutputDeviceInstance*> outs;
 

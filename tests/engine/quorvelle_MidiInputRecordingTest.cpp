@@ -666,3 +666,56 @@ TEST_F (MidiRecordingTest, OnlyARecordingThatDoesNotMergeMutesTheTrack)
     instance().closeRecordingFile();
     EXPECT_FALSE (instance().shouldTrackContentsBeMuted());
 }
+
+TEST_F (MidiRecordingTest, AChordReachesTheKeyChangeListenersOnceWithItsTrackInNoteOrder)
+{
+    struct Heard
+    {
+        AudioTrack* track;
+        juce::Array<int> notes, velocities;
+    };
+
+    struct Listener  : public MidiInputDevice::MidiKeyChangeDispatcher::Listener
+    {
+        void midiKeyStateChanged (AudioTrack* t, const juce::Array<int>& n, const juce::Array<int>& v) override
+        {
+            heard.push_back ({ t, n, v });
+        }
+
+        std::vector<Heard> heard;
+    };
+
+    auto* dispatcher = MidiInputDevice::MidiKeyChangeDispatcher::getInstance();
+    ASSERT_NE (dispatcher, nullptr);
+    Listener listener;
+    dispatcher->addListener (&listener);
+    TestCallouts::get().activeEdit = edit.get();
+    transport().ensureContextAllocated (false);
+
+    auto playChord = [this]
+    {
+        for (auto [note, velocity] : { std::pair { 67, 90 }, std::pair { 60, 100 }, std::pair { 64, 80 } })
+            ASSERT_TRUE (ports.deliver (0, juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity)));
+
+        ASSERT_TRUE (ports.deliver (0, juce::MidiMessage::noteOff (1, 60)));
+    };
+
+    // Without a track to feed nothing is reported, and the notes wait.
+    playChord();
+    pumpMessageLoop (150);
+    EXPECT_TRUE (listener.heard.empty());
+    EXPECT_TRUE (input().hasNoteActivity (60));
+
+    instance().setTargetTrack (&track (1), 0);
+    playChord();
+    pumpMessageLoop (150);
+
+    ASSERT_EQ (listener.heard.size(), (size_t) 1);
+    EXPECT_EQ (listener.heard[0].track, &track (1));
+    EXPECT_EQ (listener.heard[0].notes, juce::Array<int> ({ 60, 64, 67 }));
+    EXPECT_EQ (listener.heard[0].velocities, juce::Array<int> ({ 100, 80, 90 }));
+    EXPECT_FALSE (input().hasNoteActivity (60));
+
+    dispatcher->removeListener (&listener);
+    TestCallouts::get().activeEdit = nullptr;
+}

@@ -304,18 +304,22 @@ TEST_F (TimecodeTest, MalformedAndFloodingInputNeverCrashesBlocksOrGrowsWithoutB
     info.sampleRate = 44100.0;
     node->prepareAudioNodeToPlay (info);
 
-    struct Case { const char* what; std::vector<int> bytes; int repeat; std::vector<int> expectedStatuses; };
+    // `lead` goes first, once; then `bytes`, `repeat` times. A flood's recording keeps
+    // `expectedCount` messages (each played message is part of the take).
+    struct Case { const char* what; std::vector<int> lead, bytes; int repeat; std::vector<int> expectedStatuses; int expectedCount; };
 
     const Case cases[] =
     {
-        { "truncated note",           { 0x90, 60 },                                1, {} },
-        { "data without status",      { 60, 100, 7 },                              1, {} },
-        { "out-of-range data",        { 0x90, 0x3c, 0x90, 0x3c, 0x40 },            1, { 0x90 } },
-        { "real-time inside a note",  { 0x90, 0xf8, 60, 0xfa, 100 },               1, { 0xf8, 0xfa, 0x90 } },
-        { "running status",           { 0x90, 60, 100, 62, 100 },                  1, { 0x90, 0x90 } },
-        { "sysex without end",        { 0xf0, 0x7e, 0x01, 0x02 },                  1, { 0xf0 } },
-        { "end without start",        { 0xf7, 0xb0, 7, 100 },                      1, { 0xb0 } },
-        { "flood",                    { 0xb0, 7, 100 },                       300000, {} },
+        { "truncated note",           {}, { 0x90, 60 },                                1, {}, 0 },
+        { "data without status",      {}, { 60, 100, 7 },                              1, {}, 0 },
+        { "out-of-range data",        {}, { 0x90, 0x3c, 0x90, 0x3c, 0x40 },            1, { 0x90 }, 1 },
+        { "real-time inside a note",  {}, { 0x90, 0xf8, 60, 0xfa, 100 },               1, { 0xf8, 0xfa, 0x90 }, 3 },
+        { "running status",           {}, { 0x90, 60, 100, 62, 100 },                  1, { 0x90, 0x90 }, 2 },
+        { "sysex without end",        {}, { 0xf0, 0x7e, 0x01, 0x02 },                  1, { 0xf0 }, 1 },
+        { "end without start",        {}, { 0xf7, 0xb0, 7, 100 },                      1, { 0xb0 }, 1 },
+        { "the engine's marker byte", {}, { 0xfd, 0x90, 60, 100, 0xfd },               1, { 0x90 }, 1 },
+        { "flood",                    {}, { 0xb0, 7, 100 },                       300000, {}, 300000 },
+        { "endless sysex",            { 0xf0 }, { 0x01 },                         200000, {}, 1 },
     };
 
     for (auto& c : cases)
@@ -326,6 +330,9 @@ TEST_F (TimecodeTest, MalformedAndFloodingInputNeverCrashesBlocksOrGrowsWithoutB
         MidiByteParser parser;
         std::vector<juce::uint8> data (c.bytes.begin(), c.bytes.end());
         auto deliver = [this] (const juce::MidiMessage& m) { ports.deliver (0, m); };
+
+        std::vector<juce::uint8> lead (c.lead.begin(), c.lead.end());
+        parser.feed (lead.data(), (int) lead.size(), 0.0, deliver);
 
         for (int r = 0; r < c.repeat; ++r)
             parser.feed (data.data(), (int) data.size(), 0.0, deliver);
@@ -346,7 +353,11 @@ TEST_F (TimecodeTest, MalformedAndFloodingInputNeverCrashesBlocksOrGrowsWithoutB
         {
             // Every kept list stays within its bound, and the thread was never held up
             // (the loop above returned).
-            EXPECT_EQ (recorded.getNumEvents(), c.repeat);
+            EXPECT_EQ (recorded.getNumEvents(), c.expectedCount);
+
+            for (int e = 0; e < recorded.getNumEvents(); ++e)
+                EXPECT_LE (recorded.getEventPointer (e)->message.getRawDataSize(), MidiByteParser::maxSysexBytes);
+
             EXPECT_LE (input().retrospectiveBuffer->getMessages().size(), (int) RetrospectiveMidiBuffer::maxMessages);
             EXPECT_LE (input().controllerParser->takePending().size(), MidiControllerParser::maxPending);
 

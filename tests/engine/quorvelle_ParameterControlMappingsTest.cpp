@@ -2,6 +2,7 @@
 #include "quorvelle_PluginTestFilters.h"
 #include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
 #include <quorvelle_engine/model/automation/quorvelle_ParameterControlMappings.h>
+#include <quorvelle_engine/playback/devices/quorvelle_MidiTimecodeReader.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -85,6 +86,35 @@ TEST_F (MappingsTest, AControllerMovesItsParametersOnItsChannelOnly)
 
     EXPECT_EQ (mappings().getMapping (7).parameter, nullptr);
     EXPECT_EQ (mappings().getMapping (-1).controllerID, 0);
+}
+
+TEST_F (MappingsTest, ControllersParsedFromAPortMoveTheActiveEditsMappedParameters)
+{
+    map (*a->gainParam, cc7, 1);
+    map (*b->gainParam, 0x20000 + 1 * 128 + 2, 3);   // an NRPN on channel 3
+    a->gainParam->setParameter (1.0f, false);
+    b->gainParam->setParameter (1.0f, false);
+
+    auto playInto = [] (MidiControllerParser& parser, std::initializer_list<std::vector<juce::uint8>> messages)
+    {
+        for (auto& bytes : messages)
+            parser.processMessage (juce::MidiMessage (bytes.data(), (int) bytes.size()));
+
+        parser.handleAsyncUpdate();
+    };
+
+    // Without an active edit the values are dropped.
+    MidiControllerParser parser;
+    playInto (parser, { { 0xb0, 7, 127 } });
+    EXPECT_FLOAT_EQ (a->gainParam->getCurrentValue(), 1.0f);
+    EXPECT_TRUE (parser.takePending().empty());
+
+    // With it, every value reaches the mappings in the order it came.
+    TestCallouts::get().activeEdit = edit.get();
+    playInto (parser, { { 0xb0, 7, 127 }, { 0xb2, 99, 1 }, { 0xb2, 98, 2 }, { 0xb2, 6, 127 }, { 0xb0, 7, 0 } });
+    EXPECT_FLOAT_EQ (a->gainParam->getCurrentValue(), 0.0f);
+    EXPECT_FLOAT_EQ (b->gainParam->getCurrentValue(), 4.0f);
+    TestCallouts::get().activeEdit = nullptr;
 }
 
 TEST_F (MappingsTest, WhileMidiLearnIsOnAMovedParameterIsBoundToTheNextController)

@@ -29,6 +29,7 @@
 #include <quorvelle_engine/utilities/quorvelle_AudioFadeCurve.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/playback/quorvelle_LevelMeasurer.h>
+#include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
 #include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
 #include <quorvelle_engine/utilities/quorvelle_AudioScratchBuffer.h>
 
@@ -685,4 +686,48 @@ TEST (RenderAllocationTest, ABufferWithRoomForTwoChannelsBecomesStereoInPlace)
             ASSERT_EQ (buffer.getSample (1, i), right) << i;
         }
     }
+}
+
+TEST (RenderAllocationTest, ATracksMidiInputTapHandsOnItsNotesWithoutAllocating)
+{
+    // The track's own MIDI input, enabled as if another track listened to it, metered.
+    VirtualMidiInputDevice input ("1/2 M", InputDevice::trackMidiDevice);
+    input.enabled = true;
+    LevelWatcher watcher;
+    input.levelMeasurer.addClient (watcher);
+
+    MidiInputDevice::MidiInputDeviceAudioNode tap (input, new NoiseSourceNode (3, 2, true));
+    PlayHead playHead;
+    BlockDriver driver (tap, playHead, 2, 128);
+    driver.prepare();
+    playHead.play (0.0, 2.0, true);
+
+    long allocations = -1;
+    int notesHeard = 0;
+
+    std::thread renderer ([&]
+    {
+        for (int block = 0; block < 2000; ++block)
+        {
+            if (block == 1)
+            {
+                allocations = allocationCount.load();
+                countOnThisThread = true;
+            }
+
+            driver.midi.clearQuick();
+            driver.renderBlock();
+            notesHeard += driver.midi.size();
+        }
+
+        countOnThisThread = false;
+        allocations = allocationCount.load() - allocations;
+    });
+
+    renderer.join();
+    input.levelMeasurer.removeClient (watcher);
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GT (notesHeard, 1000);                          // the track's notes passed on
+    EXPECT_TRUE (input.hasNoteActivity (3));              // and reached the input
 }

@@ -2,6 +2,7 @@
 
 #include "quorvelle_PlaybackContextTestHelpers.h"
 #include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
+#include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
 #include <quorvelle_engine/playback/devices/quorvelle_WaveInputDeviceInstance.h>
 #include <quorvelle_engine/playback/devices/quorvelle_WaveInputRecording.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditInputDevices.h>
@@ -135,6 +136,25 @@ namespace
         AudioTrack& track (int i)            { return *edit->getTracksOfType<AudioTrack>()[i]; }
         WaveInputDevice& input (int i)       { return *manager->waveInputs[i]; }
         InputDeviceInstance& instance (int i) { return *transport().playbackContext->getInputFor (input (i)); }
+
+        /** Writes the edit to a file and loads it again in its place; the loaded edit's
+            first two tracks, null when they are missing.
+        */
+        std::pair<AudioTrack*, AudioTrack*> saveAndReload()
+        {
+            const auto file = savedIn.folder.getChildFile ("Routing.quorvelleedit");
+
+            if (! edit->writeToFile (file))
+                return {};
+
+            const auto firstTrack = track (0).itemID, secondTrack = track (1).itemID;
+            edit.reset();
+            edit = std::make_unique<Edit> (ProjectItemID(), 0, nullptr, 1, file);
+            return { dynamic_cast<AudioTrack*> (edit->findTrackForID (firstTrack)),
+                     dynamic_cast<AudioTrack*> (edit->findTrackForID (secondTrack)) };
+        }
+
+        ScopedTempFolder savedIn;
     };
 }
 
@@ -215,15 +235,7 @@ TEST_F (InputRoutingTest, TheRoutingAndArmingOfAPhysicalInputSurviveSavingAndLoa
     instance (0).setTargetTrack (&track (1), 0);
     instance (1).setRecordingEnabled (true, true);
 
-    ScopedTempFolder temp;
-    const auto file = temp.folder.getChildFile ("Routing.quorvelleedit");
-    ASSERT_TRUE (edit->writeToFile (file));
-    const auto firstTrack = track (0).itemID, secondTrack = track (1).itemID;
-    edit.reset();
-
-    edit = std::make_unique<Edit> (ProjectItemID(), 0, nullptr, 1, file);
-    auto* t0 = dynamic_cast<AudioTrack*> (edit->findTrackForID (firstTrack));
-    auto* t1 = dynamic_cast<AudioTrack*> (edit->findTrackForID (secondTrack));
+    auto [t0, t1] = saveAndReload();
     ASSERT_TRUE (t0 != nullptr && t1 != nullptr);
 
     // The slots are matched to the device manager's inputs as the tracks load ...
@@ -236,6 +248,52 @@ TEST_F (InputRoutingTest, TheRoutingAndArmingOfAPhysicalInputSurviveSavingAndLoa
     EXPECT_TRUE (instance (1).recordingEnabled);
     EXPECT_EQ (instance (0).getTargetTrack(), t1);
     EXPECT_FALSE (instance (0).recordingEnabled);
+}
+
+TEST_F (InputRoutingTest, ATrackRecordingAnotherTrackKeepsThatInputAcrossSavingAndLoading)
+{
+    struct Case { const char* what; bool midi; };
+
+    for (auto c : { Case { "wave", false }, Case { "MIDI", true } })
+    {
+        SCOPED_TRACE (c.what);
+        auto ownOf = [&c] (AudioTrack& t) -> InputDevice&
+        {
+            if (c.midi)
+                return t.getMidiInputDevice();
+
+            return t.getWaveInputDevice();
+        };
+
+        auto& context = *transport().playbackContext;
+
+        if (c.midi)
+            context.addMidiInputDeviceInstance (ownOf (track (1)));
+        else
+            context.addWaveInputDeviceInstance (ownOf (track (1)));
+
+        auto* i = context.getInputFor (ownOf (track (1)));
+        ASSERT_NE (i, nullptr);
+        i->setTargetTrack (&track (0), 0);
+        i->setRecordingEnabled (true, true);
+
+        auto [t0, t1] = saveAndReload();
+        ASSERT_TRUE (t0 != nullptr && t1 != nullptr);
+
+        // The slot names the other track's input and finds it once the edit has loaded.
+        EXPECT_EQ (t0->getInputDevice (0), &ownOf (*t1));
+        EXPECT_TRUE (ownOf (*t1).isEnabled());
+        EXPECT_EQ (t0->isInputSourceMidi (0), c.midi);
+
+        // A playback context makes its instance, aimed at the track and armed.
+        transport().ensureContextAllocated (false);
+        auto* restored = transport().playbackContext->getInputFor (ownOf (*t1));
+        ASSERT_NE (restored, nullptr);
+        EXPECT_EQ (restored->getTargetTrack(), t0);
+        EXPECT_TRUE (restored->recordingEnabled);
+
+        restored->removeFromTracks();
+    }
 }
 
 TEST_F (InputRoutingTest, AStoredSlotOutsideTheTrackLeavesTheInputUnassigned)

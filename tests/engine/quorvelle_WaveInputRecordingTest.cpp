@@ -17,39 +17,10 @@ using namespace quorvelle_test;
 
 namespace
 {
-    constexpr int blockSize = 512;
-    constexpr double sampleRate = 44100.0;
-
     float fedValue (juce::int64 g)      { return rampValue (g); }
 
-    struct RecordingTest  : public PlaybackTest
+    struct RecordingTest  : public ProjectRecordingTest
     {
-        void SetUp() override
-        {
-            PlaybackTest::SetUp();
-            DiskSpaceCheckTask::freeSpaceReader() = [] (const juce::File&) { return (juce::int64) 1 << 40; };
-
-            project = createSongProject (temp.folder);
-            ASSERT_NE (project, nullptr);
-            auto item = project->createNewEdit();
-            ASSERT_NE (item, nullptr);
-            editName = item->getName();
-
-            startDevices (false, blockSize);
-            edit = Edit::createNewEdit (item->getID());
-            edit->getMasterVolumeFilter()->setEnabled (false);
-        }
-
-        void TearDown() override
-        {
-            edit.reset();
-            manager.reset();
-            DiskSpaceCheckTask::freeSpaceReader() = [] (const juce::File& f) { return f.getParentDirectory().getBytesFreeOnVolume(); };
-            ProjectManager::getInstance()->loadList();
-            PlaybackTest::TearDown();
-        }
-
-        AudioTrack& track (int i)           { return *edit->getTracksOfType<AudioTrack>()[i]; }
         WaveInputDevice& input (int i)      { return *manager->waveInputs[i]; }
 
         WaveInputDeviceInstance& instance (int i)
@@ -66,57 +37,8 @@ namespace
             instance (0).setRecordingEnabled (true, true);
         }
 
-        /** Runs blocks through the callback, the first input carrying the ramp (the
-            second its negation); the outputs are kept.
-        */
-        void feedBlocks (int count, std::function<float (juce::int64)> value = fedValue)
-        {
-            std::vector<float> in1 (blockSize), in2 (blockSize);
-            outputs.assign (2, std::vector<float> (blockSize));
-
-            for (int b = 0; b < count; ++b)
-            {
-                for (int i = 0; i < blockSize; ++i)
-                {
-                    in1[(size_t) i] = value (fed + i);
-                    in2[(size_t) i] = -in1[(size_t) i];
-                }
-
-                const float* ins[] = { in1.data(), in2.data() };
-                float* outs[] = { outputs[0].data(), outputs[1].data() };
-                manager->currentLoad = 0.0;
-                manager->audioDeviceIOCallback (ins, 2, outs, 2, blockSize);
-                fed += blockSize;
-            }
-        }
-
-        /** The samples of a file's first channel. */
-        static std::vector<float> readFile (const juce::File& f)
-        {
-            juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatReader> r (wav.createReaderFor (f.createInputStream().release(), true));
-
-            if (r == nullptr)
-                return {};
-
-            juce::AudioBuffer<float> b ((int) r->numChannels, (int) r->lengthInSamples);
-            r->read (&b, 0, (int) r->lengthInSamples, 0, true, true);
-            return std::vector<float> (b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples());
-        }
-
         void replaceEdit (std::unique_ptr<Edit> e)     { edit = std::move (e); }
-
-        juce::File recordedFolder() const   { return project->getDirectoryForMedia (ProjectItem::recorded); }
-
-        ScopedTempFolder temp;
-        Project::Ptr project;
-        juce::String editName;
-        juce::int64 fed = 0;
-        std::vector<std::vector<float>> outputs;
     };
-
-    /** The number of whole blocks of pre-roll before a record start: 0.2 s in blocks. */
-    int preRollBlocks()     { return (int) (0.2 / (blockSize / sampleRate)); }
 }
 
 TEST_F (RecordingTest, TheRecordedFileHoldsTheInputFromTheRecordStartLessTheAdjustment)

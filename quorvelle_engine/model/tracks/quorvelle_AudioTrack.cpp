@@ -34,6 +34,7 @@ AudioTrack::AudioTrack (Edit& e, const juce::ValueTree& v, int projectIDForNewIt
 
     waveInputDevice = std::make_unique<WaveInputDevice> (getWaveInputDeviceName(), TRANS("Track Wave Input"),
                                                           0, 1, InputDevice::trackWaveDevice);
+    midiInputDevice = std::make_unique<VirtualMidiInputDevice> (getMidiInputDeviceName(), InputDevice::trackMidiDevice);
     output = std::make_unique<TrackOutput> (*this);
 
     if (midiVOffset.get() < 0.0 || midiVOffset.get() > 0.99
@@ -43,18 +44,27 @@ AudioTrack::AudioTrack (Edit& e, const juce::ValueTree& v, int projectIDForNewIt
 
 AudioTrack::~AudioTrack()
 {
-    if (waveInputDevice->isEnabled())
+    if (waveInputDevice->isEnabled() || midiInputDevice->isEnabled())
     {
         // Another track may record from this one: its instances go first.
         if (auto* t = edit.getTransport())
             t->releasePlaybackContext();
 
         for (auto* other : edit.getTracksOfType<AudioTrack>())
-            if (other != this)
+        {
+            if (other == this)
+                continue;
+
+            if (waveInputDevice->isEnabled())
                 other->removeInputDevice (*waveInputDevice);
+
+            if (midiInputDevice->isEnabled())
+                other->removeInputDevice (*midiInputDevice);
+        }
     }
 
     notifyListenersOfDeletion();
+    midiInputDevice.reset();
     waveInputDevice.reset();
     output.reset();
 }
@@ -68,8 +78,12 @@ InputDevice* AudioTrack::getInputDevice (int slot) const
         return inputDevices[slot];
 
     if (auto* t = getInputSourceTrack (slot))
-        if (! inputSources[slot].midi)
-            return &t->getWaveInputDevice();
+    {
+        if (inputSources[slot].midi)
+            return &t->getMidiInputDevice();
+
+        return &t->getWaveInputDevice();
+    }
 
     return nullptr;
 }
@@ -115,10 +129,20 @@ void AudioTrack::assignInputDevice (InputDevice* device, int slot)
     inputDevices[slot] = device;
     inputSources[slot] = {};
 
-    if (device != nullptr && device->getDeviceType() == InputDevice::trackWaveDevice)
+    if (device != nullptr && device->isTrackDevice())
+    {
         for (auto* t : edit.getTracksOfType<AudioTrack>())
+        {
             if (&t->getWaveInputDevice() == device)
                 inputSources[slot].track = t;
+
+            if (&t->getMidiInputDevice() == device)
+            {
+                inputSources[slot].track = t;
+                inputSources[slot].midi = true;
+            }
+        }
+    }
 
     const auto newName = device != nullptr ? device->getName() : juce::String();
 
@@ -225,7 +249,14 @@ void AudioTrack::checkDefaultName()
         changed();
     }
 
-    waveInputDevice->setAlias (getName());
+    updateOwnDeviceAliases();
+}
+
+void AudioTrack::updateOwnDeviceAliases()
+{
+    const auto n = getName();
+    waveInputDevice->setAlias (n);
+    midiInputDevice->setAlias (n);
 }
 
 void AudioTrack::setMidiEditorOctaves()
@@ -326,7 +357,9 @@ void AudioTrack::reconnectTrackInputs()
             inputSources[i].track = t;
             inputSources[i].midi = isMidi;
 
-            if (! isMidi)
+            if (isMidi)
+                t->getMidiInputDevice().setEnabled (true);
+            else
                 t->getWaveInputDevice().setEnabled (true);
 
             if (inputDeviceNames[i].get() != stored)
@@ -501,7 +534,7 @@ void AudioTrack::valueTreePropertyChanged (juce::ValueTree& v, const juce::Ident
         }
         else if (id == ModelIds::name)
         {
-            waveInputDevice->setAlias (getName());
+            updateOwnDeviceAliases();
         }
         else if (id == ModelIds::frozenIndividually)
         {

@@ -9,6 +9,7 @@ namespace quorvelle_engine
 class AudioNode;
 class InputDevice;
 class WaveInputDevice;
+class VirtualMidiInputDevice;
 struct AudioNodeBuildParams;
 
 /** The ordinary track of an edit: it holds clips, takes input from up to four input
@@ -126,6 +127,9 @@ public:
     /** The track's own wave input, through which other tracks record its output. */
     WaveInputDevice& getWaveInputDevice() const noexcept    { return *waveInputDevice; }
 
+    /** The track's own MIDI input, through which other tracks record the MIDI it plays. */
+    VirtualMidiInputDevice& getMidiInputDevice() const noexcept    { return *midiInputDevice; }
+
     /** The track whose own device a slot resolved to, or null, and whether it is its MIDI
         device.
     */
@@ -194,8 +198,10 @@ private:
     InputDevice* inputDevices[numInputSlots] {};
     std::unique_ptr<TrackOutput> output;
     std::unique_ptr<WaveInputDevice> waveInputDevice;
+    std::unique_ptr<VirtualMidiInputDevice> midiInputDevice;
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void updateOwnDeviceAliases();
     AudioNode* createTrackContentNode (const AudioNodeBuildParams&);
     AudioNode* createFrozenNode (const AudioNodeBuildParams&);
 

@@ -26,6 +26,9 @@
 #include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
+#include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_BufferingAudioNode.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
@@ -38,6 +41,48 @@ namespace
     {
         const auto text = GlobalFunctions::getProperty (name, false).toString();
         return text.getIntValue() != 0 || text.equalsIgnoreCase ("true");
+    }
+
+    /** The input instances of the edit's playback context that play live into the track:
+        wave inputs first, then MIDI inputs.
+    */
+    juce::Array<InputDeviceInstance*> findLiveInputsFor (const AudioTrack& track)
+    {
+        juce::Array<InputDeviceInstance*> result;
+        auto* transport = track.edit.getTransport();
+
+        if (auto* context = transport != nullptr ? transport->playbackContext.get() : nullptr)
+            for (auto* list : { &context->waveInputs, &context->midiInputs })
+                for (auto* i : *list)
+                    if (i->isLivePlayEnabled() && i->getTargetTrack() == &track)
+                        result.add (i);
+
+        return result;
+    }
+
+    /** The tracks whose output leads directly into this one. */
+    juce::Array<AudioTrack*> findDirectInputTracks (const AudioTrack& track)
+    {
+        juce::Array<AudioTrack*> result;
+
+        for (auto* t : track.edit.getTracksOfType<AudioTrack>())
+            if (t != &track && t->hasOutput() && t->getOutput().getDestinationTrackID() == track.itemID)
+                result.add (t);
+
+        return result;
+    }
+
+    /** Plug-ins that must see every device block as it comes (racks, aux sends and
+        returns, inserts) keep their track from being rendered ahead in larger chunks.
+    */
+    bool pluginsAllowBuffering (Track& track)
+    {
+        if (auto* list = track.getFilterList())
+            for (auto* f : list->getFilters())
+                if (f != nullptr && f->needsWholeBlocks())
+                    return false;
+
+        return true;
     }
 
     /** Wraps the node in the track's plug-ins, in list order; the first one gets the
@@ -207,9 +252,31 @@ AudioNode* AudioTrack::createAudioNode (const AudioNodeBuildParams& params)
 
     auto* node = createTrackContentNode (params);
 
-    // The track's own input hears what the track plays, for tracks that record it.
+    // The track's own inputs hear what the track plays, for tracks that record it.
     if (! params.forRender && waveInputDevice->isEnabled())
         node = new WaveInputDevice::WaveInputDeviceAudioNode (*waveInputDevice, node);
+
+    if (! params.forRender && midiInputDevice->isEnabled())
+        node = new MidiInputDevice::MidiInputDeviceAudioNode (*midiInputDevice, node);
+
+    // With a larger internal buffer a self-contained track is rendered ahead in chunks
+    // of several device blocks.
+    if (! params.forRender)
+    {
+        auto* dm = DeviceManager::getInstanceIfExists();
+        const int multiplier = dm != nullptr ? dm->internalBufferMultiplier : 1;
+
+        if (multiplier != 1
+             && findDirectInputTracks (*this).isEmpty()
+             && findLiveInputsFor (*this).isEmpty()
+             && ! waveInputDevice->isEnabled() && ! midiInputDevice->isEnabled()
+             && pluginsAllowBuffering (*this))
+        {
+            auto* device = dm->deviceManager.getCurrentAudioDevice();
+            const int blockSize = device != nullptr ? device->getCurrentBufferSizeSamples() : 16;
+            node = new BufferingAudioNode (node, blockSize * multiplier);
+        }
+    }
 
     return node;
 }
@@ -247,26 +314,12 @@ AudioNode* AudioTrack::createTrackContentNode (const AudioNodeBuildParams& param
     juce::Array<AudioNode*> liveNodes;
 
     if (! params.forRender)
-    {
-        auto* transport = edit.getTransport();
-
-        if (auto* context = transport != nullptr ? transport->playbackContext.get() : nullptr)
-            for (auto* list : { &context->waveInputs, &context->midiInputs })
-                for (auto* i : *list)
-                    if (i->isLivePlayEnabled() && i->getTargetTrack() == this)
-                        if (auto* live = i->createLiveInputNode())
-                            liveNodes.add (live);
-    }
+        for (auto* i : findLiveInputsFor (*this))
+            if (auto* live = i->createLiveInputNode())
+                liveNodes.add (live);
 
     const int numLive = liveNodes.size();
-
-    // The tracks whose output leads directly into this one.
-    juce::Array<AudioTrack*> inputTracks;
-
-    for (auto* t : edit.getTracksOfType<AudioTrack>())
-        if (t != this && t->hasOutput() && t->getOutput().getDestinationTrackID() == itemID)
-            inputTracks.add (t);
-
+    const auto inputTracks = findDirectInputTracks (*this);
     const int n = inputTracks.size();
     const bool use64Bit = n > 1 && (params.forRender || isPropertyOn ("use64Bit"));
     const bool multiCpu = n >= 2 && getNumCpusToUse() > 1;

@@ -23,6 +23,10 @@ InputDevice::~InputDevice()
 
 juce::String InputDevice::getSelectableDescription()
 {
+    // A track's own inputs go by the track's name.
+    if (isTrackDevice())
+        return getDisplayName() + " (" + type + ")";
+
     return name + " (" + type + ")";
 }
 

@@ -288,6 +288,11 @@ void MidiInputDevice::sendBankAndProgramChange()
 //==============================================================================
 void MidiInputDevice::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& m)
 {
+    // The undefined real-time byte 0xFD is the engine's own "silence every note" marker
+    // inside its graphs: a port that sends it must not stop the notes of the tracks.
+    if (m.getRawDataSize() == 1 && m.getRawData()[0] == 0xfd)
+        return;
+
     // The keyboard state tells its listeners at once, so it hears the message while the
     // flag still says that the port's own message caused those notes.
     processingIncoming = true;
@@ -346,7 +351,10 @@ void MidiInputDevice::handleNoteActivity (juce::MidiMessage& m)
 
     if (levelMeasurer.isMidiEnabled())
     {
-        juce::Array<juce::MidiMessage> one;
+        // Notes arrive on the MIDI thread, on the audio thread (a track's own input) and on
+        // the message thread: each keeps a list of its own, so that none allocates per note.
+        thread_local juce::Array<juce::MidiMessage> one;
+        one.clearQuick();
         one.add (m);
         levelMeasurer.processMidi (one);
     }
@@ -690,6 +698,69 @@ void VirtualMidiInputDevice::handleIncomingMidiMessage (const juce::MidiMessage&
 
     handleNoteActivity (copy);
     sendMessageToInstances (copy);
+}
+
+//==============================================================================
+MidiInputDevice::MidiInputDeviceAudioNode::MidiInputDeviceAudioNode (VirtualMidiInputDevice& d, AudioNode* in)
+    : SingleInputAudioNode (in), device (d)
+{
+}
+
+void MidiInputDevice::MidiInputDeviceAudioNode::prepareAudioNodeToPlay (const AudioNodePrepareInfo& info)
+{
+    SingleInputAudioNode::prepareAudioNodeToPlay (info);
+    blockMidi.clearQuick();
+    blockMidi.ensureStorageAllocated (ScratchMidiBuffer::initialCapacity);
+}
+
+bool MidiInputDevice::MidiInputDeviceAudioNode::pruneInputs (bool keepAudio, bool)
+{
+    SingleInputAudioNode::pruneInputs (keepAudio, true);
+    return true;
+}
+
+void MidiInputDevice::MidiInputDeviceAudioNode::releaseAudioNodeResources()
+{
+    SingleInputAudioNode::releaseAudioNodeResources();
+    blockMidi.clearQuick();
+}
+
+void MidiInputDevice::MidiInputDeviceAudioNode::renderOver (const AudioRenderContext& rc)
+{
+    AudioRenderContext::clearAll (rc);
+    renderAdding (rc);
+}
+
+void MidiInputDevice::MidiInputDeviceAudioNode::renderAdding (const AudioRenderContext& rc)
+{
+    if (input == nullptr)
+        return;
+
+    if (rc.midiBuffer == nullptr)
+    {
+        input->renderAdding (rc);
+        return;
+    }
+
+    // The track's MIDI goes to a list of the node's own, times from the block's start.
+    blockMidi.clearQuick();
+    AudioRenderContext own (rc);
+    own.midiBuffer = &blockMidi;
+    own.midiTimeOffset = 0.0;
+    input->renderAdding (own);
+
+    const bool feeding = device.isEnabled();
+    const double now = getHostClockSeconds();
+
+    for (auto& m : blockMidi)
+    {
+        const double fromBlockStart = m.getTimeStamp() + rc.midiTimeOffset;
+        rc.midiBuffer->add (juce::MidiMessage (m, fromBlockStart));
+
+        // The engine's own "silence every note" marker is no message a track plays.
+        if (feeding && ! (m.getRawDataSize() == 1 && m.getRawData()[0] == 0xfd))
+            device.handleIncomingMidiMessage (nullptr, juce::MidiMessage (m, now + fromBlockStart));
+    }
 }
 
 } // namespace quorvelle_engine

@@ -3,6 +3,7 @@
 
 #include "quorvelle_InputDevice.h"
 #include "quorvelle_MidiPortProvider.h"
+#include <quorvelle_engine/playback/audionodes/quorvelle_AudioNode.h>
 #include <quorvelle_engine/model/automation/quorvelle_QuantisationType.h>
 
 #include <deque>
@@ -13,6 +14,7 @@ namespace quorvelle_engine
 class Clip;
 class MidiInputDeviceInstanceBase;
 class MidiControllerParser;
+class VirtualMidiInputDevice;
 
 //==============================================================================
 /** The messages an input heard during the last seconds, whether or not anything
@@ -163,6 +165,35 @@ public:
     static Clip* addMidiToTrackAsTransaction (MidiInputDevice&, Clip* clip, AudioTrack&,
                                               juce::MidiMessageSequence&, int mergeMode, int channel,
                                               double start, double end, SelectionManager*);
+
+    //==============================================================================
+    /** Put over a track's node when the track's own MIDI input is enabled: passes the
+        track's audio and MIDI on unchanged and hands each MIDI message the track plays to
+        that input, stamped with the moment it sounds, so that other tracks can record
+        or monitor it.
+
+        The track is rendered in step with the graph: its MIDI reaches the input in the
+        block it is played in, and a track monitoring it plays it in its next block.
+    */
+    class MidiInputDeviceAudioNode  : public SingleInputAudioNode
+    {
+    public:
+        MidiInputDeviceAudioNode (VirtualMidiInputDevice& trackInput, AudioNode* input);
+
+        void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override;
+
+        /** The track's MIDI is kept whatever the device the graph plays to: the input
+            listens to it.
+        */
+        bool pruneInputs (bool keepAudio, bool keepMidi) override;
+        void releaseAudioNodeResources() override;
+        void renderOver (const AudioRenderContext&) override;
+        void renderAdding (const AudioRenderContext&) override;
+
+    private:
+        VirtualMidiInputDevice& device;
+        MidiMessageArray blockMidi;
+    };
 
     //==============================================================================
     bool mergeRecordings = true;

@@ -7,6 +7,9 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditMidiSync.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+#include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
+#include <quorvelle_engine/model/automation/quorvelle_ParameterControlMappings.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 namespace quorvelle_engine
 {
@@ -354,9 +357,11 @@ void MidiControllerParser::handleAsyncUpdate()
 {
     const auto entries = takePending();
 
-    if (deliver)
-        for (auto& e : entries)
-            deliver (e);
+    // Without an active edit that has controller mappings the values are dropped.
+    if (auto* edit = getActiveEdit())
+        if (auto* mappings = getParameterControlMappingsIfExists (*edit))
+            for (auto& e : entries)
+                mappings->sendChange (e.controllerId, e.channel, e.value);
 }
 
 } // namespace quorvelle_engine

@@ -112,9 +112,9 @@ public:
     /** The most entries that wait for delivery; a flood beyond it is dropped. */
     static constexpr size_t maxPending = 4096;
 
-    /** Where delivered entries go on the message thread; without one they are dropped. */
-    std::function<void (const Entry&)> deliver;
-
+    /** The message thread: hands every queued entry, in arrival order, to the active
+        edit's controller mappings.
+    */
     void handleAsyncUpdate() override;
 
     int rpnMsb = 0, rpnLsb = 0, nrpnMsb = 0, nrpnLsb = 0;

@@ -85,14 +85,6 @@ juce::String WaveInputDevice::getSettingsKey() const
     return "wavein_" + (isTrackDevice() ? juce::String ("QUORVELLE_TRACK_DEVICE") : name);
 }
 
-juce::String WaveInputDevice::getSelectableDescription()
-{
-    if (isTrackDevice())
-        return getDisplayName() + " (" + type + ")";
-
-    return InputDevice::getSelectableDescription();
-}
-
 juce::String WaveInputDevice::getDefaultFilenamePattern()
 {
     return juce::String ("%projectdir%") + "/" + "%edit%" + "_" + "%track%" + "_" + TRANS("Take") + "_" + "%take%";

@@ -69,7 +69,6 @@ public:
                      int leftChannel, int rightChannel, DeviceType);
     ~WaveInputDevice() override;
 
-    juce::String getSelectableDescription() override;
     DeviceType getDeviceType() const override          { return deviceType; }
     void setEnabled (bool) override;
     void flipEndToEnd() override                       { setEndToEnd (! endToEnd); }
