@@ -98,6 +98,13 @@ namespace
             return dynamic_cast<EditClip*> (track.getClips().getLast());
         }
 
+        /** An edit clip of the source in a new, open host edit of one second. */
+        EditClip* playInNewHost (const ProjectItem& source)
+        {
+            auto host = writeEdit ({}, 1.0);
+            return addEditClip (openEdit (*host), source);
+        }
+
         /** Waits until the clip has no render job and its render file is readable. */
         static bool waitForRender (EditClip& clip)
         {
@@ -151,11 +158,9 @@ namespace
 TEST_F (EditClipTest, AnEditPlayingAnotherRendersLikeThatEditRenderedAlone)
 {
     auto source = writeEdit (waveClip (0.25, 0.5), 1.0);
-    auto host = writeEdit ({}, 1.0);
-    auto& hostEdit = openEdit (*host);
-
-    auto* clip = addEditClip (hostEdit, *source);
+    auto* clip = playInNewHost (*source);
     ASSERT_NE (clip, nullptr);
+    auto& hostEdit = clip->edit;
     EXPECT_EQ (clip->getSelectableDescription(), "Edit Clip - \"e\"");
 
     // Its first look at the source chooses every track of the source edit.
@@ -201,10 +206,9 @@ TEST_F (EditClipTest, AnEditPlayingAnotherRendersLikeThatEditRenderedAlone)
 TEST_F (EditClipTest, AReversedClipRendersTheSourceBackwardsIntoAnotherFile)
 {
     auto source = writeEdit (waveClip (0.0, 0.5), 1.0);
-    auto host = writeEdit ({}, 1.0);
-    auto& hostEdit = openEdit (*host);
-    auto* clip = addEditClip (hostEdit, *source);
+    auto* clip = playInNewHost (*source);
     ASSERT_NE (clip, nullptr);
+    auto& hostEdit = clip->edit;
     ASSERT_TRUE (waitForRender (*clip));
 
     const auto forwardHash = clip->getHash();
@@ -388,8 +392,15 @@ TEST_F (EditClipTest, StatusTextsFollowSourceTracksAndTheRenderSwitch)
     EXPECT_EQ (clip->getClipStatusText(), "");
     EXPECT_TRUE (clip->getRenderStatusText().startsWith ("Rendering ")) << clip->getRenderStatusText();
 
-    // Switching rendering off stops the job, which ends as not completed.
+    // A second clip with the same settings shares the running job.
     RenderManager::Job::Ptr job (clip->getRenderJob());
+    auto* twin = addEditClip (hostEdit, *source);
+    ASSERT_NE (twin, nullptr);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return twin->getSourceEdit() != nullptr; }));
+    EXPECT_EQ (twin->getRenderJob(), job.get());
+
+    // Switching rendering off stops the job, which ends as not completed.
+
     clip->state.setProperty (ModelIds::renderEnabled, false, nullptr);
     EXPECT_TRUE (job->isFinished());
     EXPECT_FALSE (job->hasCompletedOk());
