@@ -461,6 +461,9 @@ TEST_F (EditClipTest, AnEditClipIsSavedAndReloadedUnchanged)
         clip->copyColour = true;
         clip->setIsReversed (true);
         ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return clip->getSourceEdit() != nullptr; }));
+
+        // A choice of tracks made by the user survives the reload.
+        clip->setTracksToRender ({});
         hash = clip->getHash();
         before = clip->state.toXmlString();
         ASSERT_TRUE (hostEdit.save (false, false, true, false));
@@ -473,6 +476,7 @@ TEST_F (EditClipTest, AnEditClipIsSavedAndReloadedUnchanged)
     ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return clip->getSourceEdit() != nullptr; }));
     EXPECT_EQ (clip->state.toXmlString(), before);
     EXPECT_EQ (clip->getHash(), hash);
+    EXPECT_TRUE (clip->getRenderOptions()->getTrackIds().isEmpty());
     EXPECT_TRUE (clip->copyColour.get());
     EXPECT_EQ (clip->getRenderOptions()->type.get(), (int) RenderOptions::editClip);
 }

@@ -72,6 +72,7 @@ void EditClip::initialise()
         renderOptions->type = (int) RenderOptions::editClip;
 
     renderOptions->getHash();
+    madeWhileLoading = edit.isLoadInProgress;
     AudioClipBase::initialise();
 
     if (waveInfo.sampleRate <= 0.0 || waveInfo.lengthInSamples <= 0)
@@ -142,7 +143,11 @@ void EditClip::updateSourceReference()
     if (id == lastSourceId)
         return;
 
-    const bool firstSource = ! edit.isLoadInProgress && ! lastSourceId.isValid();
+    // The refresh runs after loading has finished, so a clip that came with the edit is
+    // known by having been set up while the edit loaded: it keeps the tracks it chose,
+    // unless it never chose any.
+    const bool firstSource = ! lastSourceId.isValid()
+                              && (! madeWhileLoading || ! state.hasProperty (ModelIds::renderTracks));
     lastSourceId = id;
     sourceEdit = findXmlEdit (id);
 

@@ -143,7 +143,7 @@ private:
     AudioFileInfo waveInfo;
     juce::int64 hash = 0;
     std::unique_ptr<RenderOptions> renderOptions;
-    bool updating = false;
+    bool updating = false, madeWhileLoading = false;
 
     void sharedFileChanged (SharedFileManager::SharedFile&) override   { referencedEditChanged(); }
 
