@@ -506,3 +506,70 @@ TEST_F (EditClipTest, CopiesOfItemsGetUniqueCopyNames)
         }
     }
 }
+
+//==============================================================================
+namespace
+{
+    /** Renders nothing and never completes until its gate opens; its progress is set by
+        the test.
+    */
+    struct HeldJob  : public RenderManager::Job
+    {
+        HeldJob (const AudioFile& f, juce::WaitableEvent& g) : Job (f, "held"), gate (g) {}
+        ~HeldJob() override                 { gate.signal(); }
+
+        bool setUpRender() override         { return true; }
+        bool renderNextBlock() override     { return gate.wait (5) || shouldExit(); }
+        bool completeRender() override      { return false; }
+        void setProgress (float p)          { progress = p; }
+
+        juce::WaitableEvent& gate;
+    };
+
+    /** An edit clip whose render job the test holds. */
+    struct HeldRenderClip  : public EditClip
+    {
+        using EditClip::EditClip;
+
+        RenderManager::Job::Ptr createRenderJob (const AudioFile& f) override
+        {
+            held = new HeldJob (f, gate);
+            return held;
+        }
+
+        juce::WaitableEvent gate { true };
+        HeldJob* held = nullptr;
+    };
+}
+
+TEST_F (EditClipTest, TheRenderTextTellsTheProgressOrTheJobsWaiting)
+{
+    auto source = writeEdit (waveClip (0.0, 1.0), 1.0);
+    auto host = writeEdit ({}, 1.0);
+    auto& hostEdit = openEdit (*host);
+
+    juce::ValueTree v (ModelIds::CLIP);
+    v.setProperty (ModelIds::type, "edit", nullptr);
+    v.setProperty (ModelIds::length, 1.0, nullptr);
+    juce::ReferenceCountedObjectPtr<HeldRenderClip> clip (new HeldRenderClip (v, hostEdit.createNewItemID(), source->getID(),
+                                                                              firstTrack (hostEdit)));
+    clip->initialise();
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return clip->held != nullptr; }));
+    EXPECT_EQ (clip->getRenderJob(), clip->held);
+
+    juce::WaitableEvent otherGate { true };
+    RenderManager::Job::Ptr others[] = { new HeldJob (AudioFile (temp.folder.getChildFile ("a.wav")), otherGate),
+                                         new HeldJob (AudioFile (temp.folder.getChildFile ("b.wav")), otherGate) };
+    ASSERT_EQ (RenderManager::getInstance()->getNumRunningJobs(), 3);
+
+    EXPECT_EQ (clip->getRenderStatusText(), "Rendering referenced Edits... (3 remaining)");
+    clip->held->setProgress (0.426f);
+    EXPECT_EQ (clip->getRenderStatusText(), "Rendering Edit: 43%");
+
+    otherGate.signal();
+    clip->gate.signal();
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return clip->getRenderJob() == nullptr; }, 10000));
+    EXPECT_EQ (clip->getRenderStatusText(), "");
+    EXPECT_TRUE (clip->lastRenderFailed);
+    clip = nullptr;
+}
