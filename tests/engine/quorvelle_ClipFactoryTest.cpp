@@ -82,7 +82,7 @@ TEST_F (ClipFactoryTest, MarkerKindsMakeMarkerClipsAndOtherKindsNothing)
 TEST_F (ClipFactoryTest, KindsWithoutAClassKeepTheirTreesOnTheTrack)
 {
     auto* audio = edit->getTracksOfType<AudioTrack>().getFirst();
-    auto v = clipTree ("edit", 1, 2);
+    auto v = clipTree ("video", 1, 2);
     juce::ValueTree seq (ModelIds::MIDISEQUENCE);
     v.appendChild (seq, nullptr);
     audio->state.appendChild (v, nullptr);
@@ -90,7 +90,7 @@ TEST_F (ClipFactoryTest, KindsWithoutAClassKeepTheirTreesOnTheTrack)
     EXPECT_TRUE (audio->getClips().isEmpty());
     EXPECT_EQ (v.getParent(), audio->state);
     EXPECT_EQ (v.getChild (0), seq);
-    EXPECT_EQ (v.getProperty (ModelIds::type).toString(), "edit");
+    EXPECT_EQ (v.getProperty (ModelIds::type).toString(), "video");
     EXPECT_EQ (audio->getNumClipStates(), 1);
 }
 

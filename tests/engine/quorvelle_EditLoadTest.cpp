@@ -391,8 +391,8 @@ TEST_F (EditLoadTest, ClipTimesThatEditingCannotStoreLoadWithinTheirRanges)
     };
 
     // Kinds with a clip class, and kinds whose trees stay in the track without an object.
-    const juce::StringArray kindsWithObjects { "midi", "wave", "marker", "sequencer" };
-    const juce::StringArray kindsWithout { "collection", "edit", "video" };
+    const juce::StringArray kindsWithObjects { "midi", "wave", "marker", "sequencer", "edit" };
+    const juce::StringArray kindsWithout { "collection", "video" };
     auto allKinds = kindsWithObjects;
     allKinds.addArray (kindsWithout);
     const auto clipID = ProjectItemID::fromString ("0/9");

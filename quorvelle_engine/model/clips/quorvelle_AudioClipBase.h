@@ -416,12 +416,13 @@ protected:
     /** Starts the proxy the clip needs, if any, and drops the one it no longer needs. */
     void updateProxy();
 
+    /** Stops listening to the render job and lets it go. */
+    void dropRenderJob();
+
 private:
     void rebuildBeatPoints();
     AudioFile lastProxyFile;
     RenderManager::Job::Ptr renderJob;
-
-    void dropRenderJob();
 
     /** Writes the fade lengths, both scaled to fit the clip when together they outlast
         it; otherwise only the one being set.

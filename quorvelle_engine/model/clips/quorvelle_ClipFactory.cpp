@@ -3,12 +3,45 @@
 #include "quorvelle_WaveAudioClip.h"
 #include "quorvelle_MidiClip.h"
 #include "quorvelle_StepClip.h"
+#include "quorvelle_EditClip.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_LogLine.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 
 namespace quorvelle_engine
 {
+
+juce::String checkEditClipSource (Edit& hostEdit, ProjectItemID sourceID)
+{
+    CRASH_TRACER;
+    auto* pm = ProjectManager::getInstance();
+    auto item = pm != nullptr && sourceID.isValid() ? pm->getProjectItem (sourceID) : nullptr;
+
+    if (item == nullptr || item->getLengthInSeconds() <= 0.0)
+        return {};
+
+    auto* host = hostEdit.getXmlEdit();
+
+    // An edit can't play itself, neither directly nor through the edits it nests.
+    if (sourceID == hostEdit.getProjectItemID())
+        return TRANS("You can't add an Edit which contains this Edit as a clip to itself");
+
+    juce::String error;
+
+    if (auto shared = EditClip::findXmlEdit (sourceID))
+    {
+        juce::ReferenceCountedArray<XmlEdit> nested;
+        EditClip::getNestedEditObjects (*shared, nested);
+
+        if (host != nullptr && nested.contains (host))
+            error = TRANS("You can't add an Edit which contains this Edit as a clip to itself");
+    }
+
+    return error;
+}
 
 ProjectItemID readOrCreateItemID (Edit& edit, juce::ValueTree& v, const juce::Identifier& property, int projectID)
 {
@@ -61,9 +94,26 @@ Clip::Ptr createNewClip (const juce::ValueTree& clipState, ClipTrack& targetTrac
                 clip = new StepClip (v, id, targetTrack);
                 break;
 
-            // Edit clips have no clip class in the engine yet: their trees stay in the
-            // track as they are, without an object.
             case TrackItem::Type::edit:
+            {
+                const auto sourceID = ProjectItemID::fromString (v.getProperty (ModelIds::source).toString());
+                const auto error = checkEditClipSource (edit, sourceID);
+
+                if (error.isNotEmpty())
+                {
+                    writeErrorLine ("Edit clip of " + sourceID.toString() + " refused: " + error);
+
+                    // An edit loaded only to render or inspect it reports nothing on screen.
+                    if ((edit.getRole() & Edit::roleNotLiveEdit) == 0)
+                        showWarningMessageBox (TRANS("Can't Import Edit"), error);
+
+                    return {};
+                }
+
+                clip = new EditClip (v, id, sourceID, targetTrack);
+                break;
+            }
+
             case TrackItem::Type::pitch:
             case TrackItem::Type::timeSig:
             case TrackItem::Type::collection:

@@ -12,11 +12,17 @@ namespace quorvelle_engine
     undo; a tree whose id belongs to a clip already registered in the edit gives back
     that clip. Every clip returned has been initialised. Message thread only.
 
-    Kinds that are not clips (pitch, time signature, collection, video, unknown) and
-    kinds whose clip classes are not part of the engine yet give null and leave the
-    tree untouched, apart from the id.
+    Kinds that are not clips (pitch, time signature, collection, video, unknown) give
+    null and leave the tree untouched, apart from the id. So does an edit clip whose
+    source edit is the edit itself or nests it (checkEditClipSource): the refusal is
+    logged and, in the user's edits, shown as "Can't Import Edit".
 */
 Clip::Ptr createNewClip (const juce::ValueTree& clipState, ClipTrack& targetTrack, int projectID);
+
+/** Empty when an edit clip of the source edit may go into the edit, else the reason it
+    may not. A source that is in no open project, or has no length, passes.
+*/
+juce::String checkEditClipSource (Edit&, ProjectItemID sourceID);
 
 /** The id stored in the named property, or a new one in the project, not used by any
     element of the edit, which is stored there without undo.

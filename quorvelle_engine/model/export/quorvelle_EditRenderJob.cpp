@@ -1,7 +1,11 @@
 // Renders an edit into a file as a shared job of the render manager.
 #include "quorvelle_EditRenderJob.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include "quorvelle_RenderOptions.h"
+#include <quorvelle_engine/model/clips/quorvelle_EditClip.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileUtils.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
 namespace quorvelle_engine
@@ -23,6 +27,83 @@ EditRenderJob::Ptr EditRenderJob::findOrStartRenderJob (const Renderer::Paramete
     return Ptr (new EditRenderJob (p, std::move (edit)));
 }
 
+//==============================================================================
+/** The render jobs of the edit clips inside the edit being rendered that have not
+    finished yet. Their completion reaches this listener on the message thread, where the
+    last one lets the job build its graph.
+*/
+struct EditRenderJob::NestedRenders  : public RenderManager::Job::Listener
+{
+    explicit NestedRenders (EditRenderJob& j) : owner (j) {}
+
+    ~NestedRenders() override
+    {
+        for (auto* j : pending)
+            j->removeListener (this);
+    }
+
+    void add (RenderManager::Job& j)
+    {
+        if (pending.contains (&j))
+            return;
+
+        pending.add (&j);
+        j.addListener (this);
+    }
+
+    bool allFinished() const
+    {
+        for (auto* j : pending)
+            if (! j->isFinished())
+                return false;
+
+        return true;
+    }
+
+    void renderJobFinished (RenderManager::Job&, bool) override
+    {
+        if (allFinished() && ! owner.graphReady)
+            owner.buildGraph();
+    }
+
+    EditRenderJob& owner;
+    juce::ReferenceCountedArray<RenderManager::Job> pending;
+};
+
+//==============================================================================
+EditRenderJob::Ptr EditRenderJob::createForEditClip (const AudioFile& dest, std::unique_ptr<RenderOptions> options,
+                                                     ProjectItemID sourceID, bool reverse, const juce::String& jobName)
+{
+    CRASH_TRACER;
+
+    if (dest.isNull() || options == nullptr || ! sourceID.isValid())
+        return {};
+
+    if (auto existing = RenderManager::getInstance()->findJob (dest.hash))
+        if (auto* editJob = dynamic_cast<EditRenderJob*> (existing.get()))
+            return Ptr (editJob);
+
+    auto* pm = ProjectManager::getInstance();
+    auto item = pm != nullptr ? pm->getProjectItem (sourceID) : nullptr;
+
+    if (item == nullptr)
+        return {};
+
+    dest.file.getParentDirectory().createDirectory();
+
+    // Rendered forwards beside the destination, then turned round into it.
+    options->destFile = reverse ? dest.file.getSiblingFile ("forward_" + dest.file.getFileName()) : dest.file;
+
+    auto source = std::make_unique<Edit> (sourceID, Edit::roleNotLiveEdit, nullptr, 1);
+    auto params = options->getRenderParameters (*source, nullptr, {});
+
+    // The clip counts on the length stored with the item: the render covers exactly that.
+    if (const auto storedLength = item->getLengthInSeconds(); storedLength > 0.0)
+        params.time = { 0.0, storedLength };
+
+    return Ptr (new EditRenderJob (params, std::move (source), dest, reverse, jobName));
+}
+
 EditRenderJob::EditRenderJob (const Renderer::Parameters& p, std::unique_ptr<Edit> edit)
     : RenderManager::Job (AudioFile (p.destFile), TRANS("Rendering") + "..."),
       ownedEdit (std::move (edit)), params (p)
@@ -30,7 +111,44 @@ EditRenderJob::EditRenderJob (const Renderer::Parameters& p, std::unique_ptr<Edi
     if (ownedEdit != nullptr)
         params.edit = ownedEdit.get();
 
-    // The graph is taken from the edit here, on the thread that owns the edit.
+    buildGraph();
+}
+
+EditRenderJob::EditRenderJob (const Renderer::Parameters& p, std::unique_ptr<Edit> edit, const AudioFile& dest,
+                              bool reverse, const juce::String& jobName)
+    : RenderManager::Job (dest, jobName),
+      ownedEdit (std::move (edit)), reverseResult (reverse), params (p)
+{
+    params.edit = ownedEdit.get();
+
+    // Edit clips inside the edit start their own renders when they first look at their
+    // sources; the graph is built once those files exist.
+    for (auto* track : ownedEdit->getTracksOfType<ClipTrack>())
+    {
+        for (auto* clip : track->getClips())
+        {
+            if (auto* editClip = dynamic_cast<EditClip*> (clip))
+            {
+                editClip->runPendingSourceRefresh();
+
+                if (auto* nested = editClip->getRenderJob(); nested != nullptr && ! nested->isFinished())
+                {
+                    if (nestedRenders == nullptr)
+                        nestedRenders = std::make_unique<NestedRenders> (*this);
+
+                    nestedRenders->add (*nested);
+                }
+            }
+        }
+    }
+
+    if (nestedRenders == nullptr || nestedRenders->allFinished())
+        buildGraph();
+}
+
+void EditRenderJob::buildGraph()
+{
+    // The graph is taken from the edit on the thread that owns the edit.
     task = std::make_unique<Renderer::RenderTask> (getJobName(), params, Renderer::createRenderingAudioNode (params));
 
     if (params.addToProjectType != 0)
@@ -39,10 +157,13 @@ EditRenderJob::EditRenderJob (const Renderer::Parameters& p, std::unique_ptr<Edi
             const juce::ScopedLock sl (pm->lock);
             project = pm->findProjectWithId (params.edit->getProjectID());
         }
+
+    graphReady = true;
 }
 
 EditRenderJob::~EditRenderJob()
 {
+    nestedRenders.reset();
     task.reset();
 }
 
@@ -60,11 +181,18 @@ juce::ReferenceCountedArray<ProjectItem> EditRenderJob::getItemsCreated() const
 
 bool EditRenderJob::setUpRender()
 {
-    return task != nullptr;
+    return graphReady ? task != nullptr : nestedRenders != nullptr;
 }
 
 bool EditRenderJob::renderNextBlock()
 {
+    if (! graphReady)
+    {
+        // The renders this one plays are still running.
+        juce::Thread::sleep (10);
+        return false;
+    }
+
     const bool done = task->runJob() == jobHasFinished;
     progress = task->getCurrentTaskProgress();
     return done;
@@ -74,11 +202,31 @@ bool EditRenderJob::completeRender()
 {
     CRASH_TRACER;
 
-    const bool ok = task->hasCompleted() && ! shouldExit();
+    if (! graphReady)
+        return false;
+
+    bool ok = task->hasCompleted() && ! shouldExit();
 
     {
         const juce::ScopedLock sl (jobLock);
         errorMessage = ok ? juce::String() : task->getErrorMessage();
+    }
+
+    if (reverseResult && params.destFile != destination.file)
+    {
+        if (ok)
+        {
+            float reverseProgress = 0.0f;
+            ok = AudioFileUtils::reverse (params.destFile, destination.file, reverseProgress, this, false);
+
+            if (! ok)
+            {
+                const juce::ScopedLock sl (jobLock);
+                errorMessage = TRANS("The render could not be reversed");
+            }
+        }
+
+        params.destFile.deleteFile();
     }
 
     if (ok && project != nullptr)

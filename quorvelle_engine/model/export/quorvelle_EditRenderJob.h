@@ -9,6 +9,7 @@ namespace quorvelle_engine
 {
 
 class Edit;
+class RenderOptions;
 
 //==============================================================================
 /** Renders a parameter block's edit into its destination file on the background job
@@ -33,6 +34,17 @@ public:
     */
     static Ptr findOrStartRenderJob (const Renderer::Parameters&, std::unique_ptr<Edit> ownedEdit = {});
 
+    /** The job that renders an edit clip's source edit into the destination: the edit
+        of the project item, loaded from its file as an edit that is not the user's,
+        renders the tracks the options choose over its whole length with the options'
+        format, rate, depth and channels; with reverse the result is written backwards.
+        A job that already writes the destination is returned instead. Edit clips of the
+        source edit whose render files are missing render first; this job waits for
+        them. Null when the item is in no open project. Message thread.
+    */
+    static Ptr createForEditClip (const AudioFile& destination, std::unique_ptr<RenderOptions>,
+                                  ProjectItemID sourceEdit, bool reverse, const juce::String& jobName);
+
     ~EditRenderJob() override;
 
     /** The reason of a failure; empty after a successful render. */
@@ -51,8 +63,18 @@ protected:
 
 private:
     EditRenderJob (const Renderer::Parameters&, std::unique_ptr<Edit> ownedEdit);
+    EditRenderJob (const Renderer::Parameters&, std::unique_ptr<Edit> ownedEdit, const AudioFile& destination,
+                   bool reverse, const juce::String& jobName);
+
+    /** Waits for the renders of the edit's own edit clips before the graph is built. */
+    struct NestedRenders;
 
     std::unique_ptr<Edit> ownedEdit;   // destroyed after the task, which uses its objects
+    std::unique_ptr<NestedRenders> nestedRenders;
+    std::atomic<bool> graphReady { false };
+    const bool reverseResult = false;
+
+    void buildGraph();
     Renderer::Parameters params;
     std::unique_ptr<Renderer::RenderTask> task;
     Project::Ptr project;

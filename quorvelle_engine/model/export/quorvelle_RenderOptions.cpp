@@ -46,7 +46,7 @@ juce::String trackIdsToString (const juce::Array<ProjectItemID>& ids)
 
 //==============================================================================
 RenderOptions::RenderOptions (const juce::ValueTree& s, juce::UndoManager* um)
-    : state (s.hasType (renderTreeType) ? s : juce::ValueTree (renderTreeType)), undoManager (um)
+    : state (s.hasType (renderTreeType) || s.hasType (ModelIds::CLIP) ? s : juce::ValueTree (renderTreeType)), undoManager (um)
 {
     type.referTo (state, renderTypeId, um, (int) wholeEdit);
     format.referTo (state, "renderFormat", um, (int) wav);

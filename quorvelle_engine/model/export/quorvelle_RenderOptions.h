@@ -61,7 +61,9 @@ public:
         none = 5
     };
 
-    /** Options over the tree (a RENDER tree; any other gives a new, empty one). */
+    /** Options over the tree: a RENDER tree, or the CLIP tree of an edit clip, which keeps
+        its options as its own properties; any other gives a new, empty RENDER tree.
+    */
     explicit RenderOptions (const juce::ValueTree& state = {}, juce::UndoManager* = nullptr);
     ~RenderOptions() override;
 
