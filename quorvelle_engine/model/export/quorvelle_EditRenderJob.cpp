@@ -2,6 +2,7 @@
 #include "quorvelle_EditRenderJob.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
 namespace quorvelle_engine
@@ -31,7 +32,7 @@ EditRenderJob::EditRenderJob (const Renderer::Parameters& p, std::unique_ptr<Edi
         params.edit = ownedEdit.get();
 
     // The graph is taken from the edit here, on the thread that owns the edit.
-    task = std::make_unique<Renderer::RenderTask> (getJobName(), params, Renderer::createRenderingAudioNode (params));
+    task = std::make_unique<Renderer::RenderTaskList> (getJobName(), params);
 
     if (params.addToProjectType != 0)
         if (auto* pm = ProjectManager::getInstance())
@@ -81,14 +82,35 @@ bool EditRenderJob::completeRender()
         errorMessage = ok ? juce::String() : task->getErrorMessage();
     }
 
-    if (ok && project != nullptr)
+    if (! ok)
     {
-        if (auto item = project->createNewItem (params.destFile, params.audioFormat != nullptr ? "wave" : "midi",
-                                                params.destFile.getFileNameWithoutExtension(),
-                                                TRANS("Rendered from edit"), params.addToProjectType, true))
+        task->discardResults();
+        return false;
+    }
+
+    const auto files = task->getDestinationFiles();
+
+    if (params.separateTracks)
+    {
+        // The manager brings the main destination's cached information up to date; the
+        // per-track files are brought up to date here.
+        juce::MessageManager::callAsync ([files]
         {
-            const juce::ScopedLock sl (jobLock);
-            itemsCreated.add (item);
+            if (auto* afm = AudioFileManager::getInstanceWithoutCreating())
+                for (auto& f : files)
+                    afm->validateFile (AudioFile (f), true);
+        });
+    }
+
+    if (project != nullptr)
+    {
+        for (auto& f : files)
+        {
+            if (auto item = Renderer::createProjectItemForRender (*project, params, f))
+            {
+                const juce::ScopedLock sl (jobLock);
+                itemsCreated.add (item);
+            }
         }
     }
 

@@ -2,6 +2,7 @@
 #include "../quorvelle_AudioClipTestHelpers.h"
 #include <quorvelle_engine/model/export/quorvelle_RenderManager.h>
 #include <quorvelle_engine/model/export/quorvelle_EditRenderJob.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
 
@@ -245,6 +246,113 @@ TEST_F (RenderJobTest, ACancelledEditRenderLeavesNoFileBehind)
     ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return listener.numFinished > 0; }, 20000));
     EXPECT_FALSE (listener.lastOk);
     EXPECT_FALSE (p.destFile.exists());
+    job->removeListener (&listener);
+    job.reset();
+
+    EXPECT_EQ (filesInFolder(), juce::StringArray ({ "src.wav" })) << filesInFolder().joinIntoString (", ");
+}
+
+//==============================================================================
+TEST_F (RenderJobTest, SeparateFilesPerTrackHoldEachTrackAlone)
+{
+    using quorvelle_test::generatedSample;
+    using quorvelle_test::clipTestRate;
+
+    auto src = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 2, (int) clipTestRate);
+
+    // Three named audio tracks (two share a name) and a plain folder, each audio track
+    // with one clip of the generated file at its own place.
+    struct Placed { juce::String fileName; double start, length; };
+    const std::vector<Placed> expected =
+    {
+        { "out - Drums.wav", 0.125, 0.25 },
+        { "out - Bass.wav", 0.25, 0.5 },
+        { "out - Drums (2).wav", 0.5, 0.375 },
+    };
+
+    auto* drums = &audioTrack();
+    auto* bass = edit->insertNewAudioTrack (TrackPlacement ({}, drums->itemID), nullptr);
+    auto* drums2 = edit->insertNewAudioTrack (TrackPlacement ({}, bass->itemID), nullptr);
+    edit->insertNewFolderTrack (TrackPlacement ({}, drums2->itemID), nullptr, false)->setName ("Group");
+    drums->setName ("Drums");
+    bass->setName ("Bass");
+    drums2->setName ("Drums");
+
+    for (auto [track, placed] : { std::pair (drums, expected[0]), std::pair (bass, expected[1]),
+                                  std::pair (drums2, expected[2]) })
+        ASSERT_NE (addClip (placed.start, placed.length, 0.0, {}, src, track), nullptr);
+
+    Renderer::Parameters p (*edit);
+    p.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
+    p.destFile = temp.folder.getChildFile ("out.wav");
+    p.sampleRate = clipTestRate;
+    p.bitDepth = 32;
+    p.time = { 0.0, 1.0 };
+    p.separateTracks = true;
+    p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
+
+    RecordingListener listener;
+    auto job = EditRenderJob::findOrStartRenderJob (p);
+    ASSERT_NE (job, nullptr);
+    job->addListener (&listener);
+
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return listener.numFinished > 0; }, 20000));
+    ASSERT_TRUE (listener.lastOk) << job->getErrorMessage();
+    job->removeListener (&listener);
+
+    juce::StringArray expectedFiles { "src.wav" };
+
+    for (auto& placed : expected)
+        expectedFiles.add (placed.fileName);
+
+    auto present = filesInFolder();
+    present.sort (false);
+    expectedFiles.sort (false);
+    EXPECT_EQ (present, expectedFiles) << present.joinIntoString (", ") << ": no file for the folder, none for out.wav";
+
+    for (auto& placed : expected)
+    {
+        auto b = quorvelle_test::readWholeFile (temp.folder.getChildFile (placed.fileName));
+        ASSERT_EQ (b.getNumSamples(), (int) clipTestRate) << placed.fileName;
+
+        const int start = (int) (placed.start * clipTestRate), length = (int) (placed.length * clipTestRate);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < b.getNumSamples(); i += 7)
+                ASSERT_NEAR (b.getSample (ch, i), i >= start && i < start + length ? generatedSample (ch, i - start) : 0.0f,
+                             1.0e-5f) << placed.fileName << " " << i;
+    }
+}
+
+TEST_F (RenderJobTest, AStoppedSeparateFilesRenderTakesBackTheFilesItFinished)
+{
+    auto src = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 2, (int) quorvelle_test::clipTestRate);
+    auto* first = &audioTrack();
+    auto* second = edit->insertNewAudioTrack (TrackPlacement ({}, first->itemID), nullptr);
+    ASSERT_NE (addClip (0.0, 5.0, 0.0, {}, src, first), nullptr);
+    ASSERT_NE (addClip (0.0, 240.0, 0.0, {}, src, second), nullptr);
+    first->setName ("First");
+    second->setName ("Second");
+
+    Renderer::Parameters p (*edit);
+    p.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
+    p.destFile = temp.folder.getChildFile ("out.wav");
+    p.time = { 0.0, 240.0 };
+    p.separateTracks = true;
+    p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
+
+    RecordingListener listener;
+    auto job = EditRenderJob::findOrStartRenderJob (p);
+    ASSERT_NE (job, nullptr);
+    job->addListener (&listener);
+
+    // Past one half, the first track's file is complete and the second one is under way.
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return job->getCurrentTaskProgress() > 0.5f; }, 60000));
+    EXPECT_TRUE (filesInFolder().contains ("out - First.wav")) << filesInFolder().joinIntoString (", ");
+    job->signalJobShouldExit();
+
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return listener.numFinished > 0; }, 20000));
+    EXPECT_FALSE (listener.lastOk);
     job->removeListener (&listener);
     job.reset();
 
