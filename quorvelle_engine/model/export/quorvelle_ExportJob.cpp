@@ -117,6 +117,19 @@ juce::File ExportJob::chooseDestination (const juce::File& folder, const juce::S
     return dest;
 }
 
+bool ExportJob::startMedia (Media& m, ProjectItemID id, ProjectItem::Ptr item)
+{
+    m.sourceID = id;
+    m.item = item;
+    m.source = item->getSourceFile();
+
+    if (m.source.existsAsFile())
+        return true;
+
+    failedFiles.add (describeMissingFile (*item));
+    return false;
+}
+
 //==============================================================================
 void ExportJob::planEditExport (double handleLength, bool completeFiles, bool includeLibraryFiles)
 {
@@ -161,15 +174,9 @@ void ExportJob::planEditExport (double handleLength, bool completeFiles, bool in
         }
 
         Media m;
-        m.sourceID = id;
-        m.item = item;
-        m.source = item->getSourceFile();
 
-        if (! m.source.existsAsFile())
-        {
-            failedFiles.add (describeMissingFile (*item));
+        if (! startMedia (m, id, item))
             continue;
-        }
 
         const UsedSourceRegion* region = nullptr;
 
@@ -218,15 +225,9 @@ void ExportJob::planProjectExport()
         recordMedia.add (-1);
 
         Media m;
-        m.sourceID = id;
-        m.item = item;
-        m.source = item->getSourceFile();
 
-        if (! m.source.existsAsFile())
-        {
-            failedFiles.add (describeMissingFile (*item));
+        if (! startMedia (m, id, item))
             continue;
-        }
 
         // Files of the project folder keep their place; others go to their kind's folder.
         m.destination = m.source.isAChildOf (projectFolder)

@@ -107,6 +107,8 @@ private:
 
     void planEditExport (double handleLength, bool completeFiles, bool includeLibraryFiles);
     void planProjectExport();
+    /** Fills in the item's source; false (with the file in the failed list) when it is missing. */
+    bool startMedia (Media&, ProjectItemID, ProjectItem::Ptr);
     juce::File chooseDestination (const juce::File& folder, const juce::String& fileName);
 
     bool copyMedia (Media&);

@@ -75,6 +75,35 @@ namespace
             return names;
         }
 
+        /** A WAV render of every track from 0 to the given time into "out.wav". */
+        Renderer::Parameters wavRender (double seconds) const
+        {
+            Renderer::Parameters p (*edit);
+            p.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
+            p.destFile = temp.folder.getChildFile ("out.wav");
+            p.time = { 0.0, seconds };
+            p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
+            return p;
+        }
+
+        /** Starts the render, stops it once the condition holds and waits for its end,
+            which must be reported as unsuccessful.
+        */
+        void stopRenderWhen (const Renderer::Parameters& p, const std::function<bool (EditRenderJob&)>& condition)
+        {
+            RecordingListener listener;
+            auto job = EditRenderJob::findOrStartRenderJob (p);
+            ASSERT_NE (job, nullptr);
+            job->addListener (&listener);
+
+            ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return condition (*job); }, 60000));
+            job->signalJobShouldExit();
+
+            ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return listener.numFinished > 0; }, 20000));
+            EXPECT_FALSE (listener.lastOk);
+            job->removeListener (&listener);
+        }
+
         quorvelle_test::ScopedTempFolder temp;
     };
 }
@@ -185,13 +214,9 @@ TEST_F (RenderJobTest, AnEditRenderJobRendersTheEditAndIsSharedForTheSameFile)
     auto src = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 2, (int) clipTestRate);
     ASSERT_NE (addClip (0.25, 0.5, 0.0, {}, src), nullptr);
 
-    Renderer::Parameters p (*edit);
-    p.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
-    p.destFile = temp.folder.getChildFile ("out.wav");
+    auto p = wavRender (1.0);
     p.sampleRate = clipTestRate;
     p.bitDepth = 32;
-    p.time = { 0.0, 1.0 };
-    p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
 
     RecordingListener listener;
     auto job = EditRenderJob::findOrStartRenderJob (p);
@@ -229,25 +254,9 @@ TEST_F (RenderJobTest, ACancelledEditRenderLeavesNoFileBehind)
     auto src = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 2, (int) quorvelle_test::clipTestRate);
     ASSERT_NE (addClip (0.0, 600.0, 0.0, {}, src), nullptr);
 
-    Renderer::Parameters p (*edit);
-    p.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
-    p.destFile = temp.folder.getChildFile ("out.wav");
-    p.time = { 0.0, 600.0 };
-    p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
-
-    RecordingListener listener;
-    auto job = EditRenderJob::findOrStartRenderJob (p);
-    ASSERT_NE (job, nullptr);
-    job->addListener (&listener);
-
-    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return job->getCurrentTaskProgress() > 0.0f; }, 20000));
-    job->signalJobShouldExit();
-
-    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return listener.numFinished > 0; }, 20000));
-    EXPECT_FALSE (listener.lastOk);
+    const auto p = wavRender (600.0);
+    stopRenderWhen (p, [] (EditRenderJob& job) { return job.getCurrentTaskProgress() > 0.0f; });
     EXPECT_FALSE (p.destFile.exists());
-    job->removeListener (&listener);
-    job.reset();
 
     EXPECT_EQ (filesInFolder(), juce::StringArray ({ "src.wav" })) << filesInFolder().joinIntoString (", ");
 }
@@ -282,14 +291,10 @@ TEST_F (RenderJobTest, SeparateFilesPerTrackHoldEachTrackAlone)
                                   std::pair (drums2, expected[2]) })
         ASSERT_NE (addClip (placed.start, placed.length, 0.0, {}, src, track), nullptr);
 
-    Renderer::Parameters p (*edit);
-    p.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
-    p.destFile = temp.folder.getChildFile ("out.wav");
+    auto p = wavRender (1.0);
     p.sampleRate = clipTestRate;
     p.bitDepth = 32;
-    p.time = { 0.0, 1.0 };
     p.separateTracks = true;
-    p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
 
     RecordingListener listener;
     auto job = EditRenderJob::findOrStartRenderJob (p);
@@ -334,27 +339,14 @@ TEST_F (RenderJobTest, AStoppedSeparateFilesRenderTakesBackTheFilesItFinished)
     first->setName ("First");
     second->setName ("Second");
 
-    Renderer::Parameters p (*edit);
-    p.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
-    p.destFile = temp.folder.getChildFile ("out.wav");
-    p.time = { 0.0, 240.0 };
+    auto p = wavRender (240.0);
     p.separateTracks = true;
-    p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
 
-    RecordingListener listener;
-    auto job = EditRenderJob::findOrStartRenderJob (p);
-    ASSERT_NE (job, nullptr);
-    job->addListener (&listener);
-
-    // Past one half, the first track's file is complete and the second one is under way.
-    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return job->getCurrentTaskProgress() > 0.5f; }, 60000));
-    EXPECT_TRUE (filesInFolder().contains ("out - First.wav")) << filesInFolder().joinIntoString (", ");
-    job->signalJobShouldExit();
-
-    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return listener.numFinished > 0; }, 20000));
-    EXPECT_FALSE (listener.lastOk);
-    job->removeListener (&listener);
-    job.reset();
+    // Stopped once the first track's file is complete and the second one is under way.
+    stopRenderWhen (p, [this] (EditRenderJob& job)
+    {
+        return job.getCurrentTaskProgress() > 0.5f && filesInFolder().contains ("out - First.wav");
+    });
 
     EXPECT_EQ (filesInFolder(), juce::StringArray ({ "src.wav" })) << filesInFolder().joinIntoString (", ");
 }
