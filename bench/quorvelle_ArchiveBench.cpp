@@ -1,4 +1,4 @@
-// Archives a 200 MB project (a project file, an edit file and 20 stereo 24-bit 48 kHz WAV
+// Archives a 1 GB project (a project file, an edit file and 100 stereo 24-bit 48 kHz WAV
 // files of 10 MB of noise-like audio each) and unpacks it again, against plain copying of
 // the same files: stored as is, gzip and FLAC archives; unpacking of each; and a copy.
 // Reports bytes per second over the project's size.
@@ -10,7 +10,7 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    constexpr int numAudioFiles = 20;
+    constexpr int numAudioFiles = 100;
     constexpr double rate = 48000.0;
     constexpr int framesPerFile = (10 * 1024 * 1024) / 6;   // 6 bytes per stereo 24-bit frame
 

@@ -186,6 +186,14 @@ ArchiveFile::~ArchiveFile()
     writeIndex();
 }
 
+void ArchiveFile::discard()
+{
+    entries.clear();
+    indexPosition = headerSize;
+    valid = needsWriting = false;
+    file.deleteFile();
+}
+
 int ArchiveFile::indexOfFile (const juce::String& storedName) const
 {
     for (int i = 0; i < entries.size(); ++i)

@@ -109,6 +109,11 @@ public:
     */
     bool writeIndex();
 
+    /** Forgets every member and deletes the archive's file, so that an archive whose
+        making was stopped or failed leaves nothing behind (nor writes its index later).
+    */
+    void discard();
+
     /** Why a stored name may not be unpacked; empty when it may. */
     static juce::String checkStoredName (const juce::String&);
 

@@ -204,6 +204,17 @@ juce::String ProjectItem::getNamedProperty (const juce::String& propertyName) co
     return parseNamedProperties (getDescriptionText()).getValue (propertyName, {});
 }
 
+void ProjectItem::copyNameAndDescriptionFrom (const ProjectItem& from)
+{
+    setName (from.getName(), 2);
+    setDescription (from.getDescription());
+
+    const auto properties = parseNamedProperties (from.getDescriptionText());
+
+    for (int i = 0; i < properties.size(); ++i)
+        setNamedProperty (properties.getAllKeys()[i], properties.getAllValues()[i]);
+}
+
 void ProjectItem::setNamedProperty (const juce::String& propertyName, const juce::String& value)
 {
     auto project = getProject();

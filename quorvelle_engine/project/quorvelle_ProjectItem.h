@@ -106,6 +106,11 @@ public:
     */
     void setNamedProperty (const juce::String& name, const juce::String& value);
 
+    /** Takes the other item's name (rename mode 2) and its whole description, named
+        properties included: what a copy of an item in another project carries over.
+    */
+    void copyNameAndDescriptionFrom (const ProjectItem&);
+
     /** The named properties of a description text, in order. */
     static juce::StringPairArray parseNamedProperties (const juce::String& descriptionText);
 

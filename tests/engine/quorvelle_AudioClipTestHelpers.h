@@ -69,10 +69,13 @@ namespace quorvelle_test
             return *edit->getTracksOfType<quorvelle_engine::AudioTrack>().getFirst();
         }
 
-        /** A wave clip made by the track from a new CLIP tree, with extra properties. */
+        /** A wave clip made by the track (the first audio track when none is given) from
+            a new CLIP tree, with extra properties.
+        */
         quorvelle_engine::WaveAudioClip* addClip (double start, double length, double offset = 0.0,
                                                   const juce::NamedValueSet& properties = {},
-                                                  const juce::File& file = {})
+                                                  const juce::File& file = {},
+                                                  quorvelle_engine::AudioTrack* track = nullptr)
         {
             using namespace quorvelle_engine;
             juce::ValueTree v (ModelIds::CLIP);
@@ -85,9 +88,10 @@ namespace quorvelle_test
             for (auto& p : properties)
                 v.setProperty (p.name, p.value, nullptr);
 
-            audioTrack().state.appendChild (v, nullptr);
+            auto& target = track != nullptr ? *track : audioTrack();
+            target.state.appendChild (v, nullptr);
 
-            for (auto* c : audioTrack().getClips())
+            for (auto* c : target.getClips())
                 if (c->state == v)
                     if (auto* w = dynamic_cast<WaveAudioClip*> (c))
                     {

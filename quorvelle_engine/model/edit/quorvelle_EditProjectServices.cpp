@@ -25,18 +25,6 @@ namespace
         return item.getDescriptionText().upToFirstOccurrenceOf ("|", false, false);
     }
 
-    /** Gives the copy the name and the whole description (named properties included). */
-    void copyNameAndDescription (const ProjectItem& from, ProjectItem& to)
-    {
-        to.setName (from.getName(), 2);
-        to.setDescription (from.getDescription());
-
-        const auto properties = ProjectItem::parseNamedProperties (from.getDescriptionText());
-
-        for (int i = 0; i < properties.size(); ++i)
-            to.setNamedProperty (properties.getAllKeys()[i], properties.getAllValues()[i]);
-    }
-
     juce::ValueTree getViewState (const Edit& edit)
     {
         return edit.state.getChildWithName (ModelIds::VIEWSTATE);
@@ -100,7 +88,7 @@ int Edit::importItemsFromOtherProjects (bool updateReferences)
             if (auto copy = project->createNewItem (found->getSourceFile(), found->getType(), found->getName(),
                                                     plainDescription (*found), found->getCategory(), true))
             {
-                copyNameAndDescription (*found, *copy);
+                copy->copyNameAndDescriptionFrom (*found);
                 replacement = copy->getID();
                 ++numImported;
             }

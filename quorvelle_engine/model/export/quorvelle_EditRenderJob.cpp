@@ -6,6 +6,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileUtils.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
 namespace quorvelle_engine
@@ -149,7 +150,7 @@ EditRenderJob::EditRenderJob (const Renderer::Parameters& p, std::unique_ptr<Edi
 void EditRenderJob::buildGraph()
 {
     // The graph is taken from the edit on the thread that owns the edit.
-    task = std::make_unique<Renderer::RenderTask> (getJobName(), params, Renderer::createRenderingAudioNode (params));
+    task = std::make_unique<Renderer::RenderTaskList> (getJobName(), params);
 
     if (params.addToProjectType != 0)
         if (auto* pm = ProjectManager::getInstance())
@@ -212,31 +213,52 @@ bool EditRenderJob::completeRender()
         errorMessage = ok ? juce::String() : task->getErrorMessage();
     }
 
-    if (reverseResult && params.destFile != destination.file)
+    if (! ok)
     {
-        if (ok)
-        {
-            float reverseProgress = 0.0f;
-            ok = AudioFileUtils::reverse (params.destFile, destination.file, reverseProgress, this, false);
-
-            if (! ok)
-            {
-                const juce::ScopedLock sl (jobLock);
-                errorMessage = TRANS("The render could not be reversed");
-            }
-        }
-
-        params.destFile.deleteFile();
+        task->discardResults();
+        return false;
     }
 
-    if (ok && project != nullptr)
+    auto files = task->getDestinationFiles();
+
+    if (reverseResult && params.destFile != destination.file)
     {
-        if (auto item = project->createNewItem (params.destFile, params.audioFormat != nullptr ? "wave" : "midi",
-                                                params.destFile.getFileNameWithoutExtension(),
-                                                TRANS("Rendered from edit"), params.addToProjectType, true))
+        // The render was written forwards beside the destination and is turned round into it.
+        float reverseProgress = 0.0f;
+        ok = AudioFileUtils::reverse (params.destFile, destination.file, reverseProgress, this, false);
+        params.destFile.deleteFile();
+
+        if (! ok)
         {
             const juce::ScopedLock sl (jobLock);
-            itemsCreated.add (item);
+            errorMessage = TRANS("The render could not be reversed");
+            return false;
+        }
+
+        files = { destination.file };
+    }
+
+    if (params.separateTracks)
+    {
+        // The manager brings the main destination's cached information up to date; the
+        // per-track files are brought up to date here.
+        juce::MessageManager::callAsync ([files]
+        {
+            if (auto* afm = AudioFileManager::getInstanceWithoutCreating())
+                for (auto& f : files)
+                    afm->validateFile (AudioFile (f), true);
+        });
+    }
+
+    if (project != nullptr)
+    {
+        for (auto& f : files)
+        {
+            if (auto item = Renderer::createProjectItemForRender (*project, params, f))
+            {
+                const juce::ScopedLock sl (jobLock);
+                itemsCreated.add (item);
+            }
         }
     }
 

@@ -18,8 +18,9 @@ class RenderOptions;
     The rendering graph is built when the job is made, on the calling (message) thread,
     from the edit as it is then. The file is written beside the destination and moved
     into place only when the whole range was rendered; a stopped or failed job leaves no
-    destination file. A non-zero add-to-project type makes the finished file an item of
-    the edit's project.
+    destination file. With separate files per track the job writes one file per track
+    (Renderer::getSeparateTrackRenders) and keeps all of them or none. A non-zero
+    add-to-project type makes each finished file an item of the edit's project.
 */
 class EditRenderJob  : public RenderManager::Job
 {
@@ -76,7 +77,7 @@ private:
 
     void buildGraph();
     Renderer::Parameters params;
-    std::unique_ptr<Renderer::RenderTask> task;
+    std::unique_ptr<Renderer::RenderTaskList> task;
     Project::Ptr project;
     juce::String errorMessage;
     juce::ReferenceCountedArray<ProjectItem> itemsCreated;

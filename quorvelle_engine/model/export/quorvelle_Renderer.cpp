@@ -224,11 +224,12 @@ ProjectItem::Ptr Renderer::render (const juce::String& taskDescription, const Pa
         return {};
     }
 
-    RenderTask task (taskDescription, p, createRenderingAudioNode (p));
+    RenderTaskList task (taskDescription, p);
     const bool ran = runTaskWithProgressBar (nullptr, task);
 
     if (! ran || ! task.hasCompleted())
     {
+        task.discardResults();
         setResult (task.getErrorMessage(), false);
         return {};
     }
@@ -238,13 +239,67 @@ ProjectItem::Ptr Renderer::render (const juce::String& taskDescription, const Pa
     if (p.addToProjectType == 0)
         return {};
 
+    ProjectItem::Ptr first;
+
     if (auto* pm = ProjectManager::getInstance())
         if (auto project = pm->findProjectWithId (p.edit->getProjectID()))
-            return project->createNewItem (p.destFile, p.audioFormat != nullptr ? "wave" : "midi",
-                                           p.destFile.getFileNameWithoutExtension(),
-                                           TRANS("Rendered from edit"), p.addToProjectType, true);
+            for (auto& f : task.getDestinationFiles())
+                if (auto item = createProjectItemForRender (*project, p, f); first == nullptr)
+                    first = item;
 
-    return {};
+    return first;
+}
+
+ProjectItem::Ptr Renderer::createProjectItemForRender (Project& project, const Parameters& p, const juce::File& f)
+{
+    return project.createNewItem (f, p.audioFormat != nullptr ? "wave" : "midi", f.getFileNameWithoutExtension(),
+                                  TRANS("Rendered from edit"), p.addToProjectType, true);
+}
+
+std::vector<Renderer::Parameters> Renderer::getSeparateTrackRenders (const Parameters& p)
+{
+    std::vector<Parameters> renders;
+
+    if (! p.separateTracks || p.edit == nullptr)
+    {
+        renders.push_back (p);
+        return renders;
+    }
+
+    juce::Array<Track*> allTracks;
+    p.edit->findAllTracks (allTracks, true);
+    juce::StringArray namesTaken;
+
+    for (int i = 0; i < allTracks.size(); ++i)
+    {
+        auto* track = allTracks.getUnchecked (i);
+
+        if (! p.tracksToRender[i] || ! track->isProcessedWithParents())
+            continue;
+
+        // Only tracks with a sound of their own: a plain folder only groups its tracks.
+        auto* folder = dynamic_cast<FolderTrack*> (track);
+
+        if (dynamic_cast<AudioTrack*> (track) == nullptr && (folder == nullptr || ! folder->isSubmixFolder()))
+            continue;
+
+        const auto base = juce::File::createLegalFileName (p.destFile.getFileNameWithoutExtension()
+                                                           + " - " + track->getName());
+        auto name = base;
+
+        for (int n = 2; namesTaken.contains (name, true); ++n)
+            name = base + " (" + juce::String (n) + ")";
+
+        namesTaken.add (name);
+
+        auto& one = renders.emplace_back (p);
+        one.separateTracks = false;
+        one.tracksToRender.clear();
+        one.tracksToRender.setBit (i);
+        one.destFile = p.destFile.getSiblingFile (name + p.destFile.getFileExtension());
+    }
+
+    return renders;
 }
 
 //==============================================================================
@@ -309,6 +364,93 @@ double Renderer::getMaximumTailLength (const juce::Array<Track*>& tracks, const 
         addList (edit->getMasterFilterList());
 
     return longest;
+}
+
+//==============================================================================
+Renderer::RenderTaskList::RenderTaskList (const juce::String& name, const Parameters& p)
+    : ThreadPoolJobWithProgress (name)
+{
+    for (auto& one : getSeparateTrackRenders (p))
+    {
+        destinations.add (one.destFile);
+        tasks.push_back (std::make_unique<RenderTask> (name, one, createRenderingAudioNode (one)));
+    }
+
+    if (tasks.empty())
+    {
+        errorMessage = TRANS("None of the chosen tracks has anything to render");
+        finished = true;
+    }
+}
+
+Renderer::RenderTaskList::~RenderTaskList()
+{
+    if (! completed)
+        discardResults();
+}
+
+void Renderer::RenderTaskList::discardResults()
+{
+    // Each unfinished task removes its own file; the finished ones are taken back here.
+    tasks.clear();
+    completed = false;
+
+    for (auto& f : destinations)
+        if (f.existsAsFile())
+            AudioFile (f).deleteFile();
+}
+
+juce::String Renderer::RenderTaskList::getErrorMessage() const
+{
+    return errorMessage;
+}
+
+juce::Array<juce::File> Renderer::RenderTaskList::getDestinationFiles() const
+{
+    return destinations;
+}
+
+float Renderer::RenderTaskList::getCurrentTaskProgress()
+{
+    if (completed || tasks.empty())
+        return completed ? 1.0f : 0.0f;
+
+    const float within = current < tasks.size() ? tasks[current]->getCurrentTaskProgress() : 0.0f;
+    return juce::jlimit (0.0f, 1.0f, ((float) current + within) / (float) tasks.size());
+}
+
+juce::ThreadPoolJob::JobStatus Renderer::RenderTaskList::runJob()
+{
+    CRASH_TRACER;
+
+    while (! finished && ! shouldExit())
+    {
+        auto& task = *tasks[current];
+
+        if (task.runJob() == jobNeedsRunningAgain)
+            return jobNeedsRunningAgain;
+
+        if (! task.hasCompleted())
+        {
+            errorMessage = task.getErrorMessage();
+            finished = true;
+            break;
+        }
+
+        if (++current == tasks.size())
+        {
+            completed = finished = true;
+            break;
+        }
+    }
+
+    if (! completed)
+    {
+        finished = true;
+        discardResults();
+    }
+
+    return jobHasFinished;
 }
 
 //==============================================================================

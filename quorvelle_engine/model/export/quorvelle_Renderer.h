@@ -14,6 +14,7 @@ namespace quorvelle_engine
 class Edit;
 class Clip;
 class Track;
+class Project;
 
 //==============================================================================
 /** Renders an edit, or a time range and a set of its tracks, offline to a file.
@@ -74,6 +75,10 @@ public:
 
         /** Renders no faster than the audio plays. */
         bool realTime = false;
+
+        /** Each chosen track that plays on its own goes to a file of its own (see
+            getSeparateTrackRenders); destFile itself is not written.
+        */
         bool separateTracks = false;
         bool addAntiDenormalNoise = false;
 
@@ -97,6 +102,17 @@ public:
     */
     static ProjectItem::Ptr render (const juce::String& taskDescription, const Parameters&,
                                     juce::String* errorMessage = nullptr, bool* completed = nullptr);
+
+    /** Makes a rendered file an item of the project, of the parameters' add-to-project type. */
+    static ProjectItem::Ptr createProjectItemForRender (Project&, const Parameters&, const juce::File&);
+
+    /** The renders the parameters ask for: the parameters themselves; with separateTracks,
+        one block per chosen audio track or submix folder, in the edit's track order, with
+        only that track to render and its own destination in destFile's folder: destFile's
+        name, " - " and the track's name (made a legal file name, with a number added when
+        two tracks would share a file), with destFile's extension. Message thread.
+    */
+    static std::vector<Parameters> getSeparateTrackRenders (const Parameters&);
 
     /** The render graph of the parameters' tracks (under the master chain when
         useMasterPlugins is set); null when nothing would play.
@@ -215,6 +231,42 @@ public:
         void measure (int numSamples);
 
         JUCE_DECLARE_NON_COPYABLE (RenderTask)
+    };
+
+    //==============================================================================
+    /** Runs the renders of a parameter block (getSeparateTrackRenders) one after the
+        other, with their graphs built when the list is made (on the message thread). It
+        completes only when every render did; otherwise, and when it is stopped, every
+        file it wrote is deleted again.
+    */
+    class RenderTaskList  : public ThreadPoolJobWithProgress
+    {
+    public:
+        RenderTaskList (const juce::String& name, const Parameters&);
+        ~RenderTaskList() override;
+
+        JobStatus runJob() override;
+        float getCurrentTaskProgress() override;
+        bool canCancel() override                   { return true; }
+
+        /** True once every render completed. */
+        bool hasCompleted() const noexcept          { return completed; }
+        juce::String getErrorMessage() const;
+
+        /** The files the renders write, in order; complete once hasCompleted. */
+        juce::Array<juce::File> getDestinationFiles() const;
+
+        /** Deletes every file written; the list no longer counts as completed. */
+        void discardResults();
+
+    private:
+        std::vector<std::unique_ptr<RenderTask>> tasks;
+        juce::Array<juce::File> destinations;
+        size_t current = 0;
+        bool completed = false, finished = false;
+        juce::String errorMessage;
+
+        JUCE_DECLARE_NON_COPYABLE (RenderTaskList)
     };
 };
 

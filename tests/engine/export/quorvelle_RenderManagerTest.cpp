@@ -2,6 +2,7 @@
 #include "../quorvelle_AudioClipTestHelpers.h"
 #include <quorvelle_engine/model/export/quorvelle_RenderManager.h>
 #include <quorvelle_engine/model/export/quorvelle_EditRenderJob.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
 
@@ -72,6 +73,35 @@ namespace
                 names.add (f.getFileName());
 
             return names;
+        }
+
+        /** A WAV render of every track from 0 to the given time into "out.wav". */
+        Renderer::Parameters wavRender (double seconds) const
+        {
+            Renderer::Parameters p (*edit);
+            p.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
+            p.destFile = temp.folder.getChildFile ("out.wav");
+            p.time = { 0.0, seconds };
+            p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
+            return p;
+        }
+
+        /** Starts the render, stops it once the condition holds and waits for its end,
+            which must be reported as unsuccessful.
+        */
+        void stopRenderWhen (const Renderer::Parameters& p, const std::function<bool (EditRenderJob&)>& condition)
+        {
+            RecordingListener listener;
+            auto job = EditRenderJob::findOrStartRenderJob (p);
+            ASSERT_NE (job, nullptr);
+            job->addListener (&listener);
+
+            ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return condition (*job); }, 60000));
+            job->signalJobShouldExit();
+
+            ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return listener.numFinished > 0; }, 20000));
+            EXPECT_FALSE (listener.lastOk);
+            job->removeListener (&listener);
         }
 
         quorvelle_test::ScopedTempFolder temp;
@@ -184,13 +214,9 @@ TEST_F (RenderJobTest, AnEditRenderJobRendersTheEditAndIsSharedForTheSameFile)
     auto src = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 2, (int) clipTestRate);
     ASSERT_NE (addClip (0.25, 0.5, 0.0, {}, src), nullptr);
 
-    Renderer::Parameters p (*edit);
-    p.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
-    p.destFile = temp.folder.getChildFile ("out.wav");
+    auto p = wavRender (1.0);
     p.sampleRate = clipTestRate;
     p.bitDepth = 32;
-    p.time = { 0.0, 1.0 };
-    p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
 
     RecordingListener listener;
     auto job = EditRenderJob::findOrStartRenderJob (p);
@@ -228,25 +254,99 @@ TEST_F (RenderJobTest, ACancelledEditRenderLeavesNoFileBehind)
     auto src = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 2, (int) quorvelle_test::clipTestRate);
     ASSERT_NE (addClip (0.0, 600.0, 0.0, {}, src), nullptr);
 
-    Renderer::Parameters p (*edit);
-    p.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
-    p.destFile = temp.folder.getChildFile ("out.wav");
-    p.time = { 0.0, 600.0 };
-    p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
+    const auto p = wavRender (600.0);
+    stopRenderWhen (p, [] (EditRenderJob& job) { return job.getCurrentTaskProgress() > 0.0f; });
+    EXPECT_FALSE (p.destFile.exists());
+
+    EXPECT_EQ (filesInFolder(), juce::StringArray ({ "src.wav" })) << filesInFolder().joinIntoString (", ");
+}
+
+//==============================================================================
+TEST_F (RenderJobTest, SeparateFilesPerTrackHoldEachTrackAlone)
+{
+    using quorvelle_test::generatedSample;
+    using quorvelle_test::clipTestRate;
+
+    auto src = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 2, (int) clipTestRate);
+
+    // Three named audio tracks (two share a name) and a plain folder, each audio track
+    // with one clip of the generated file at its own place.
+    struct Placed { juce::String fileName; double start, length; };
+    const std::vector<Placed> expected =
+    {
+        { "out - Drums.wav", 0.125, 0.25 },
+        { "out - Bass.wav", 0.25, 0.5 },
+        { "out - Drums (2).wav", 0.5, 0.375 },
+    };
+
+    auto* drums = &audioTrack();
+    auto* bass = edit->insertNewAudioTrack (TrackPlacement ({}, drums->itemID), nullptr);
+    auto* drums2 = edit->insertNewAudioTrack (TrackPlacement ({}, bass->itemID), nullptr);
+    edit->insertNewFolderTrack (TrackPlacement ({}, drums2->itemID), nullptr, false)->setName ("Group");
+    drums->setName ("Drums");
+    bass->setName ("Bass");
+    drums2->setName ("Drums");
+
+    for (auto [track, placed] : { std::pair (drums, expected[0]), std::pair (bass, expected[1]),
+                                  std::pair (drums2, expected[2]) })
+        ASSERT_NE (addClip (placed.start, placed.length, 0.0, {}, src, track), nullptr);
+
+    auto p = wavRender (1.0);
+    p.sampleRate = clipTestRate;
+    p.bitDepth = 32;
+    p.separateTracks = true;
 
     RecordingListener listener;
     auto job = EditRenderJob::findOrStartRenderJob (p);
     ASSERT_NE (job, nullptr);
     job->addListener (&listener);
 
-    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return job->getCurrentTaskProgress() > 0.0f; }, 20000));
-    job->signalJobShouldExit();
-
     ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return listener.numFinished > 0; }, 20000));
-    EXPECT_FALSE (listener.lastOk);
-    EXPECT_FALSE (p.destFile.exists());
+    ASSERT_TRUE (listener.lastOk) << job->getErrorMessage();
     job->removeListener (&listener);
-    job.reset();
+
+    juce::StringArray expectedFiles { "src.wav" };
+
+    for (auto& placed : expected)
+        expectedFiles.add (placed.fileName);
+
+    auto present = filesInFolder();
+    present.sort (false);
+    expectedFiles.sort (false);
+    EXPECT_EQ (present, expectedFiles) << present.joinIntoString (", ") << ": no file for the folder, none for out.wav";
+
+    for (auto& placed : expected)
+    {
+        auto b = quorvelle_test::readWholeFile (temp.folder.getChildFile (placed.fileName));
+        ASSERT_EQ (b.getNumSamples(), (int) clipTestRate) << placed.fileName;
+
+        const int start = (int) (placed.start * clipTestRate), length = (int) (placed.length * clipTestRate);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < b.getNumSamples(); i += 7)
+                ASSERT_NEAR (b.getSample (ch, i), i >= start && i < start + length ? generatedSample (ch, i - start) : 0.0f,
+                             1.0e-5f) << placed.fileName << " " << i;
+    }
+}
+
+TEST_F (RenderJobTest, AStoppedSeparateFilesRenderTakesBackTheFilesItFinished)
+{
+    auto src = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 2, (int) quorvelle_test::clipTestRate);
+    auto* first = &audioTrack();
+    auto* second = edit->insertNewAudioTrack (TrackPlacement ({}, first->itemID), nullptr);
+    ASSERT_NE (addClip (0.0, 5.0, 0.0, {}, src, first), nullptr);
+    ASSERT_NE (addClip (0.0, 240.0, 0.0, {}, src, second), nullptr);
+    first->setName ("First");
+    second->setName ("Second");
+
+    auto p = wavRender (240.0);
+    p.separateTracks = true;
+
+    // Stopped once the first track's file is complete and the second one is under way.
+    stopRenderWhen (p, [this] (EditRenderJob& job)
+    {
+        return job.getCurrentTaskProgress() > 0.5f && filesInFolder().contains ("out - First.wav");
+    });
 
     EXPECT_EQ (filesInFolder(), juce::StringArray ({ "src.wav" })) << filesInFolder().joinIntoString (", ");
 }
