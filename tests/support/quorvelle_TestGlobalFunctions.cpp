@@ -283,6 +283,47 @@ void showWarningMessageBox (const juce::String& title, const juce::String& messa
     TestCallouts::get().warningsShown.add (title + ": " + message);
 }
 
+int showPopupMenuAtMouse (const juce::PopupMenu& menu)
+{
+    auto& c = TestCallouts::get();
+    c.menusShown.push_back (menu);
+
+    if (c.menuAnswers.empty())
+        return 0;
+
+    const int answer = c.menuAnswers.front();
+    c.menuAnswers.pop_front();
+    return answer;
+}
+
+bool askForText (const juce::String& title, const juce::String& message, const juce::String& fieldName,
+                 const juce::String& fieldLabel, juce::String& text)
+{
+    auto& c = TestCallouts::get();
+    c.questionsAsked.add ({ title, message, fieldName, fieldLabel, text });
+
+    if (c.textAnswers.empty())
+        return false;
+
+    text = c.textAnswers.front();
+    c.textAnswers.pop_front();
+    return true;
+}
+
+int askForChoice (const juce::String& title, const juce::String& message, const juce::StringArray& choices)
+{
+    auto& c = TestCallouts::get();
+    c.questionsAsked.add ({ title, message, "OK", "Cancel", {} });
+    c.choicesOffered.add (choices);
+
+    if (c.choiceAnswers.empty())
+        return 0;
+
+    const int answer = c.choiceAnswers.front();
+    c.choiceAnswers.pop_front();
+    return answer;
+}
+
 int showDeleteFilesQuestion (const juce::String& title, const juce::String& message, bool& deleteSourceFiles)
 {
     auto& c = TestCallouts::get();
