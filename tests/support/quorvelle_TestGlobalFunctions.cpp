@@ -16,6 +16,18 @@ namespace
 {
     std::mutex bubbleLock;
 
+    /** The first queued answer, taken out of the queue, or the given one when it is empty. */
+    template <typename T>
+    T takeAnswer (std::deque<T>& queue, T whenEmpty)
+    {
+        if (queue.empty())
+            return whenEmpty;
+
+        auto answer = queue.front();
+        queue.pop_front();
+        return answer;
+    }
+
     juce::PropertiesFile::Options propertyOptions()
     {
         juce::PropertiesFile::Options o;
@@ -241,13 +253,7 @@ int showYesNoCancelBoxAsync (const juce::String& title, const juce::String& mess
     auto& c = TestCallouts::get();
     c.questionsAsked.add ({ title, message,
                             b1.isEmpty() ? "Yes" : b1, b2.isEmpty() ? "No" : b2, b3.isEmpty() ? "Cancel" : b3 });
-
-    if (c.yesNoCancelAnswers.empty())
-        return 0;
-
-    const int answer = c.yesNoCancelAnswers.front();
-    c.yesNoCancelAnswers.pop_front();
-    return answer;
+    return takeAnswer (c.yesNoCancelAnswers, 0);
 }
 
 juce::File chooseFileToSave (const juce::String& title, const juce::File& initialFile,
@@ -255,13 +261,7 @@ juce::File chooseFileToSave (const juce::String& title, const juce::File& initia
 {
     auto& c = TestCallouts::get();
     c.fileRequests.add ({ title, initialFile, patterns });
-
-    if (c.filesToChoose.empty())
-        return {};
-
-    auto f = c.filesToChoose.front();
-    c.filesToChoose.pop_front();
-    return f;
+    return takeAnswer (c.filesToChoose, juce::File());
 }
 
 bool showOkCancelBoxAsync (const juce::String& title, const juce::String& message,
@@ -269,13 +269,7 @@ bool showOkCancelBoxAsync (const juce::String& title, const juce::String& messag
 {
     auto& c = TestCallouts::get();
     c.questionsAsked.add ({ title, message, ok.isEmpty() ? "OK" : ok, cancel.isEmpty() ? "Cancel" : cancel, {} });
-
-    if (c.yesNoCancelAnswers.empty())
-        return false;
-
-    const int answer = c.yesNoCancelAnswers.front();
-    c.yesNoCancelAnswers.pop_front();
-    return answer == 1;
+    return takeAnswer (c.yesNoCancelAnswers, 0) == 1;
 }
 
 void showWarningMessageBox (const juce::String& title, const juce::String& message)
@@ -287,13 +281,7 @@ int showPopupMenuAtMouse (const juce::PopupMenu& menu)
 {
     auto& c = TestCallouts::get();
     c.menusShown.push_back (menu);
-
-    if (c.menuAnswers.empty())
-        return 0;
-
-    const int answer = c.menuAnswers.front();
-    c.menuAnswers.pop_front();
-    return answer;
+    return takeAnswer (c.menuAnswers, 0);
 }
 
 bool askForText (const juce::String& title, const juce::String& message, const juce::String& fieldName,
@@ -315,33 +303,15 @@ int askForChoice (const juce::String& title, const juce::String& message, const 
     auto& c = TestCallouts::get();
     c.questionsAsked.add ({ title, message, "OK", "Cancel", {} });
     c.choicesOffered.add (choices);
-
-    if (c.choiceAnswers.empty())
-        return 0;
-
-    const int answer = c.choiceAnswers.front();
-    c.choiceAnswers.pop_front();
-    return answer;
+    return takeAnswer (c.choiceAnswers, 0);
 }
 
 int showDeleteFilesQuestion (const juce::String& title, const juce::String& message, bool& deleteSourceFiles)
 {
     auto& c = TestCallouts::get();
     c.questionsAsked.add ({ title, message, "OK", "Cancel", {} });
-    deleteSourceFiles = false;
-
-    if (! c.toggleAnswers.empty())
-    {
-        deleteSourceFiles = c.toggleAnswers.front();
-        c.toggleAnswers.pop_front();
-    }
-
-    if (c.yesNoCancelAnswers.empty())
-        return 2;
-
-    const int answer = c.yesNoCancelAnswers.front();
-    c.yesNoCancelAnswers.pop_front();
-    return answer == 1 ? 1 : 2;
+    deleteSourceFiles = takeAnswer (c.toggleAnswers, false);
+    return takeAnswer (c.yesNoCancelAnswers, 2) == 1 ? 1 : 2;
 }
 
 quorvelle_engine::Edit* getActiveEdit()   { return TestCallouts::get().activeEdit; }
