@@ -245,6 +245,12 @@ bool askForText (const juce::String& title, const juce::String& message, const j
                  const juce::String& fieldLabel, juce::String& text)
 {
     CRASH_TRACER;
+
+    // A question box measures itself against a display: without one the question goes
+    // unanswered, as if cancelled.
+    if (! UIInteraction::canShowWindows())
+        return false;
+
     auto box = createQuestionBox (title, message);
     box->addTextEditor (fieldName, text, fieldLabel);
 
@@ -258,17 +264,23 @@ bool askForText (const juce::String& title, const juce::String& message, const j
 int askForChoice (const juce::String& title, const juce::String& message, const juce::StringArray& choices)
 {
     CRASH_TRACER;
-    auto box = createQuestionBox (title, message);
-    box->addComboBox ("choice", choices);
 
-    auto* combo = box->getComboBoxComponent ("choice");
-    combo->setSize (200, 20);
-    combo->setSelectedItemIndex (0, juce::dontSendNotification);
+    if (! UIInteraction::canShowWindows())
+        return 0;
+
+    // A custom component keeps its own size in the box's layout; it outlives the box.
+    juce::ComboBox combo ("choice");
+    combo.addItemList (choices, 1);
+    combo.setSelectedItemIndex (0, juce::dontSendNotification);
+    combo.setSize (200, 20);
+
+    auto box = createQuestionBox (title, message);
+    box->addCustomComponent (&combo);
 
     if (runQuestionBox (*box) != 1)
         return 0;
 
-    return combo->getSelectedItemIndex() + 1;
+    return combo.getSelectedItemIndex() + 1;
 }
 
 int showDeleteFilesQuestion (const juce::String& title, const juce::String& message, bool& deleteSourceFiles)
