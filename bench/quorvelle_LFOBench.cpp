@@ -43,7 +43,7 @@ namespace
         {
             auto* p = new AutomatableParameter ("p" + juce::String (i), "P" + juce::String (i), element, 0.0f, 1.0f);
             element.addAutomatableParameter (p);
-            setAutomationSource (*p, lfos[i % lfos.size()].get());
+            p->setAutomationSource (lfos[i % lfos.size()].get());
         }
 
         for (auto* lfo : lfos)

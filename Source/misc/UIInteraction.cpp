@@ -211,6 +211,78 @@ void showWarningMessageBox (const juce::String& title, const juce::String& messa
     UIInteraction::showWarningBox (title, message);
 }
 
+int showPopupMenuAtMouse (const juce::PopupMenu& menu)
+{
+    return UIInteraction::showPopupMenu (menu, juce::PopupMenu::Options().withMousePosition());
+}
+
+namespace
+{
+    /** A question box made by the look-and-feel with "OK" (1, return key) and "Cancel"
+        (0, escape key) under whatever the caller adds.
+    */
+    std::unique_ptr<juce::AlertWindow> createQuestionBox (const juce::String& title, const juce::String& message)
+    {
+        std::unique_ptr<juce::AlertWindow> box (juce::LookAndFeel::getDefaultLookAndFeel()
+                                                   .createAlertWindow (title, message, {}, {}, {},
+                                                                       juce::MessageBoxIconType::QuestionIcon, 0, nullptr));
+        return box;
+    }
+
+    int runQuestionBox (juce::AlertWindow& box)
+    {
+        box.addButton (TRANS("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
+        box.addButton (TRANS("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+        if (UIInteraction::canShowWindows())
+            box.centreAroundComponent (nullptr, box.getWidth(), box.getHeight());
+
+        return UIInteraction::runModalDialog (box);
+    }
+}
+
+bool askForText (const juce::String& title, const juce::String& message, const juce::String& fieldName,
+                 const juce::String& fieldLabel, juce::String& text)
+{
+    CRASH_TRACER;
+
+    // A question box measures itself against a display: without one the question goes
+    // unanswered, as if cancelled.
+    if (! UIInteraction::canShowWindows())
+        return false;
+
+    auto box = createQuestionBox (title, message);
+    box->addTextEditor (fieldName, text, fieldLabel);
+
+    if (runQuestionBox (*box) != 1)
+        return false;
+
+    text = box->getTextEditorContents (fieldName);
+    return true;
+}
+
+int askForChoice (const juce::String& title, const juce::String& message, const juce::StringArray& choices)
+{
+    CRASH_TRACER;
+
+    if (! UIInteraction::canShowWindows())
+        return 0;
+
+    // A custom component keeps its own size in the box's layout; it outlives the box.
+    juce::ComboBox combo ("choice");
+    combo.addItemList (choices, 1);
+    combo.setSelectedItemIndex (0, juce::dontSendNotification);
+    combo.setSize (200, 20);
+
+    auto box = createQuestionBox (title, message);
+    box->addCustomComponent (&combo);
+
+    if (runQuestionBox (*box) != 1)
+        return 0;
+
+    return combo.getSelectedItemIndex() + 1;
+}
+
 int showDeleteFilesQuestion (const juce::String& title, const juce::String& message, bool& deleteSourceFiles)
 {
     CRASH_TRACER;

@@ -6,6 +6,8 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditInputDevices.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomationRecordManager.h>
+#include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/clips/quorvelle_CollectionClip.h>
@@ -428,6 +430,10 @@ void TransportControl::setCurrentPosition (double time, bool snap, bool scrollVi
     if (time == cursor)
         return;
 
+    // Moving the position ends automation recording: what was written so far is merged.
+    if (auto* recorder = getAutomationRecordManagerIfExists (edit))
+        recorder->punchOut (false);
+
     if (recording)
         stop (false, false, true, false);
 
@@ -493,8 +499,14 @@ void TransportControl::setUserDragging (bool dragging)
 
     if (dragging != userDragging)
     {
-        if (! dragging && playing && playbackContext != nullptr)
-            playbackContext->playHead.setPosition (viewState.cursorPosition.get());
+        if (! dragging && playing)
+        {
+            if (auto* recorder = getAutomationRecordManagerIfExists (edit))
+                recorder->punchOut (false);
+
+            if (playbackContext != nullptr)
+                playbackContext->playHead.setPosition (viewState.cursorPosition.get());
+        }
 
         userDragging = dragging;
 

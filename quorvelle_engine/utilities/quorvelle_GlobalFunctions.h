@@ -234,6 +234,25 @@ bool showOkCancelBoxAsync (const juce::String& title, const juce::String& messag
 /** Shows an already translated warning in a box with one button, without waiting. */
 void showWarningMessageBox (const juce::String& title, const juce::String& message);
 
+/** Shows the menu at the mouse position and waits: the chosen item's id, 0 when it was
+    dismissed.
+*/
+int showPopupMenuAtMouse (const juce::PopupMenu&);
+
+/** Asks for a text in a modal question box (made by the look-and-feel) with one text
+    field, "OK" (return key) and "Cancel" (escape key). The field starts with text; on
+    OK text receives what the field holds and the answer is true. Texts are already
+    translated.
+*/
+bool askForText (const juce::String& title, const juce::String& message, const juce::String& fieldName,
+                 const juce::String& fieldLabel, juce::String& text);
+
+/** Asks the user to pick one of the choices from a combo box (200 by 20 pixels, the first
+    one selected) in a modal question box with "OK" (return key) and "Cancel" (escape
+    key): the chosen choice's index from 1, or 0 for cancel. Texts are already translated.
+*/
+int askForChoice (const juce::String& title, const juce::String& message, const juce::StringArray& choices);
+
 /** Asks a modal question about deleting takes: the message, a "Delete Source Files?"
     tick box that starts unticked and the note that other edits of the project lose the
     files too, with "OK" (1) and "Cancel" (2). deleteSourceFiles receives the box's final

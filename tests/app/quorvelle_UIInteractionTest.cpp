@@ -130,6 +130,73 @@ TEST_F (UIInteractionTest, FileChoosersAndMenusAnswerFromTheQueue)
     EXPECT_EQ (responder.menusShown[0], juce::StringArray ("Cut", "Copy"));
 }
 
+TEST_F (UIInteractionTest, TextAndChoiceQuestionsShowTheirFieldAndHandBackTheAnswer)
+{
+    if (! UIInteraction::canShowWindows())
+    {
+        // Without a display the questions are not put at all: cancelled, the text kept.
+        juce::String text ("Test Gain");
+        EXPECT_FALSE (askForText ("Filter mapping preset", "Create a new filter mapping preset", "setName", "Name:", text));
+        EXPECT_EQ (text, "Test Gain");
+        EXPECT_EQ (askForChoice ("Select filter", "Select filter to apply preset to:", { "Keys >> Gain" }), 0);
+        EXPECT_TRUE (responder.dialogsRun.empty());
+        return;
+    }
+
+    const auto findCombo = [] (juce::Component& box) -> juce::ComboBox*
+    {
+        for (auto* c : box.getChildren())
+            if (auto* combo = dynamic_cast<juce::ComboBox*> (c))
+                return combo;
+
+        return nullptr;
+    };
+
+    responder.dialogAnswers.push_back ([] (juce::Component& c)
+    {
+        auto* box = dynamic_cast<juce::AlertWindow*> (&c);
+        EXPECT_NE (box, nullptr);
+
+        if (box == nullptr || box->getTextEditor ("setName") == nullptr)
+            return 0;
+
+        EXPECT_EQ (box->getTextEditorContents ("setName"), "Test Gain");
+        EXPECT_NE (findButton (c, "OK"), nullptr);
+        EXPECT_NE (findButton (c, "Cancel"), nullptr);
+        box->getTextEditor ("setName")->setText ("Strip");
+        return 1;
+    });
+
+    juce::String text ("Test Gain");
+    EXPECT_TRUE (askForText ("Filter mapping preset", "Create a new filter mapping preset", "setName", "Name:", text));
+    EXPECT_EQ (text, "Strip");
+
+    responder.dialogAnswers.push_back ([] (juce::Component&) { return 0; });
+    EXPECT_FALSE (askForText ("Filter mapping preset", "Create a new filter mapping preset", "setName", "Name:", text));
+    EXPECT_EQ (text, "Strip");
+
+    responder.dialogAnswers.push_back ([&findCombo] (juce::Component& c)
+    {
+        auto* combo = findCombo (c);
+        EXPECT_NE (combo, nullptr);
+
+        if (combo == nullptr)
+            return 0;
+
+        EXPECT_EQ (combo->getBounds().getWidth(), 200);
+        EXPECT_EQ (combo->getBounds().getHeight(), 20);
+        EXPECT_EQ (combo->getNumItems(), 2);
+        EXPECT_EQ (combo->getSelectedItemIndex(), 0);
+        combo->setSelectedItemIndex (1);
+        return 1;
+    });
+
+    EXPECT_EQ (askForChoice ("Select filter", "Select filter to apply preset to:", { "Keys >> Gain", "Bass >> Gain" }), 2);
+
+    responder.dialogAnswers.push_back ([] (juce::Component&) { return 0; });
+    EXPECT_EQ (askForChoice ("Select filter", "Select filter to apply preset to:", { "Keys >> Gain" }), 0);
+}
+
 TEST_F (UIInteractionTest, TheCrashGuardLeftByALastRunIsShownClearedAndLogged)
 {
     const juce::String guard ("The MIDI input device \"Keys\" crashed Quorvelle last time - it has been disabled");

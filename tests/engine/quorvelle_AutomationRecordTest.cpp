@@ -280,6 +280,43 @@ TEST_F (AutomationRecordTest, TogglingWriteModeOrStoppingPunchesOut)
     EXPECT_NEAR (gain->getCurve().getValueAt (4.5), 3.0f, 1.0e-5);
 }
 
+TEST_F (AutomationRecordTest, MovingThePositionOrReleasingADragPunchesOut)
+{
+    setFlatCurve (*gain, 0.0f);
+    startPlayingAndWriting();
+
+    struct Case
+    {
+        const char* what;
+        double moveTime, punchTime;
+        float value;
+        std::function<void()> punch;
+    };
+
+    const Case cases[] = {
+        { "position set",  1.0, 2.0, 1.0f, [this] { transport().setCurrentPosition (8.0, false, false); } },
+        { "drag released", 3.0, 4.0, 2.0f, [this] { transport().setUserDragging (true);
+                                                    transport().setUserDragging (false); } },
+    };
+
+    for (auto& c : cases)
+    {
+        moveAt (*gain, c.moveTime, c.value);
+        ASSERT_TRUE (recorder().isRecordingAutomation()) << c.what;
+        playHead().setPosition (c.punchTime);
+
+        c.punch();
+
+        // The recording ends where the play head was: the value holds up to there and the
+        // old curve comes back after it (no glide).
+        EXPECT_FALSE (recorder().isRecordingAutomation()) << c.what;
+        EXPECT_FALSE (gain->isRecording.load()) << c.what;
+        EXPECT_TRUE (recorder().isWritingAutomation()) << c.what;
+        EXPECT_NEAR (gain->getCurve().getValueAt (c.moveTime + 0.5), c.value, 1.0e-5) << c.what;
+        EXPECT_NEAR (gain->getCurve().getValueAt (c.punchTime + 0.5), 0.0f, 1.0e-5) << c.what;
+    }
+}
+
 TEST_F (AutomationRecordTest, AManualChangeMovesAOnePointCurveButLeavesLongerOnes)
 {
     transport().play (false);

@@ -251,12 +251,12 @@ TEST_F (LFOTest, StoredValuesOutOfRangeAreLimitedLoggedAndNeverHang)
 TEST_F (LFOTest, PastingCreatesTheListAndInsertsBeforeTheIndexedLFO)
 {
     ASSERT_FALSE (track->state.getChildWithName (ModelIds::LFOS).isValid());
-    EXPECT_EQ (getLFOList (*track), nullptr);
+    EXPECT_EQ (track->getLFOList(), nullptr);
 
     SelectionManager sm;
     auto* first = addLFO();
     ASSERT_NE (first, nullptr);
-    ASSERT_NE (getLFOList (*track), nullptr);
+    ASSERT_NE (track->getLFOList(), nullptr);
 
     auto second = LFOList::pasteLFO (*track, 0, juce::ValueTree (ModelIds::LFO), &sm);
     auto third = LFOList::pasteLFO (*track, 99, juce::ValueTree (ModelIds::LFO), nullptr);
@@ -264,28 +264,28 @@ TEST_F (LFOTest, PastingCreatesTheListAndInsertsBeforeTheIndexedLFO)
     ASSERT_NE (third, nullptr);
     EXPECT_TRUE (sm.isSelected (second.get()));
 
-    const auto lfos = getLFOList (*track)->getLFOs();
+    const auto lfos = track->getLFOList()->getLFOs();
     ASSERT_EQ (lfos.size(), 3);
     EXPECT_EQ (lfos[0], second);
     EXPECT_EQ (lfos[1].get(), first);
     EXPECT_EQ (lfos[2], third);
-    EXPECT_EQ (getTrackContainingLFO (*edit, first), track);
-    EXPECT_EQ (getAllLFOs (*edit).size(), 3);
+    EXPECT_EQ (edit->getTrackContainingLFO (first), track);
+    EXPECT_EQ (edit->getAllLFOs().size(), 3);
 
     // Removing the last one takes LFOS away, and the list with it.
     edit->getUndoManager().beginNewTransaction();
 
     for (auto& l : { second, LFO::Ptr (first), third })
-        removeLFO (*track, *l);
+        track->removeLFO (*l);
 
     EXPECT_FALSE (track->state.getChildWithName (ModelIds::LFOS).isValid());
-    EXPECT_EQ (getLFOList (*track), nullptr);
+    EXPECT_EQ (track->getLFOList(), nullptr);
 
     // Undo puts them back as the very same objects while they are still referenced.
     edit->getUndoManager().beginNewTransaction();
     edit->getUndoManager().undo();
-    ASSERT_NE (getLFOList (*track), nullptr);
-    EXPECT_TRUE (getLFOList (*track)->getLFOs().contains (third.get()));
+    ASSERT_NE (track->getLFOList(), nullptr);
+    EXPECT_TRUE (track->getLFOList()->getLFOs().contains (third.get()));
 }
 
 //==============================================================================
@@ -297,8 +297,8 @@ TEST_F (LFOTest, ASourceIsStoredUndoablyAndNeverAnLFOsOwnParameter)
     ASSERT_NE (lfo, nullptr);
 
     edit->getUndoManager().beginNewTransaction();
-    setAutomationSource (*f->gainParam, lfo);
-    EXPECT_EQ (getAutomationSource (*f->gainParam), lfo);
+    f->gainParam->setAutomationSource (lfo);
+    EXPECT_EQ (f->gainParam->getAutomationSource(), lfo);
     EXPECT_EQ (f->gainParam->getAutomationSourceID(), lfo->itemID);
 
     auto source = f->gainParam->getAutomationSourceTree();
@@ -309,10 +309,10 @@ TEST_F (LFOTest, ASourceIsStoredUndoablyAndNeverAnLFOsOwnParameter)
     edit->getUndoManager().beginNewTransaction();
     edit->getUndoManager().undo();
     EXPECT_FALSE (f->gainParam->getAutomationSourceTree().isValid());
-    EXPECT_EQ (getAutomationSource (*f->gainParam), nullptr);
+    EXPECT_EQ (f->gainParam->getAutomationSource(), nullptr);
 
-    setAutomationSource (*lfo->intensityParam, lfo);
-    EXPECT_EQ (getAutomationSource (*lfo->intensityParam), nullptr);
+    lfo->intensityParam->setAutomationSource (lfo);
+    EXPECT_EQ (lfo->intensityParam->getAutomationSource(), nullptr);
     EXPECT_FALSE (lfo->intensityParam->getAutomationSourceTree().isValid());
 
     // A source naming no LFO of the edit leaves the parameter without one.
@@ -321,7 +321,7 @@ TEST_F (LFOTest, ASourceIsStoredUndoablyAndNeverAnLFOsOwnParameter)
     stale.setProperty (ModelIds::lfoSource, ProjectItemID::createNewID (0).toString(), nullptr);
     f->state.appendChild (stale, nullptr);
     EXPECT_TRUE (f->gainParam->getAutomationSourceID().isValid());
-    EXPECT_EQ (getAutomationSource (*f->gainParam), nullptr);
+    EXPECT_EQ (f->gainParam->getAutomationSource(), nullptr);
 }
 
 TEST_F (LFOTest, NamesCarryTheTrackThePluginAndTheWave)
@@ -351,9 +351,9 @@ TEST_F (LFOTest, RemovingAnLFOClearsEveryParameterThatUsedIt)
     SelectionManager sm;
     sm.select (lfo.get(), false);
 
-    setAutomationSource (*f->gainParam, lfo.get());
-    setAutomationSource (*master->gainParam, lfo.get());
-    setAutomationSource (*other->phaseParam, lfo.get());
+    f->gainParam->setAutomationSource (lfo.get());
+    master->gainParam->setAutomationSource (lfo.get());
+    other->phaseParam->setAutomationSource (lfo.get());
 
     lfo->removeFromEdit();
 
@@ -361,12 +361,71 @@ TEST_F (LFOTest, RemovingAnLFOClearsEveryParameterThatUsedIt)
 
     for (auto* p : { f->gainParam, master->gainParam, other->phaseParam.get() })
     {
-        EXPECT_EQ (getAutomationSource (*p), nullptr) << p->getFullName();
+        EXPECT_EQ (p->getAutomationSource(), nullptr) << p->getFullName();
         EXPECT_FALSE (p->getAutomationSourceTree().isValid()) << p->getFullName();
     }
 
-    EXPECT_EQ (getTrackContainingLFO (*edit, lfo.get()), nullptr);
-    EXPECT_EQ (getAllLFOs (*edit).size(), 1);
+    EXPECT_EQ (edit->getTrackContainingLFO (lfo.get()), nullptr);
+    EXPECT_EQ (edit->getAllLFOs().size(), 1);
+}
+
+TEST_F (LFOTest, ParametersLetGoOfAnLFOThatLeftTheEditAndFollowItAgainAfterUndo)
+{
+    auto* f = insertTestFilter<TestGainFilter> (*track->getFilterList());
+    ASSERT_NE (f, nullptr);
+    auto* other = edit->insertNewAudioTrack ({}, nullptr);
+    ASSERT_NE (other, nullptr);
+
+    // Saw Up at 1 Hz, full depth, on the other track: gain = 4 * fmod (t, 1).
+    juce::ValueTree v (ModelIds::LFO);
+    v.setProperty (ModelIds::sync, 0, nullptr);
+    v.setProperty (ModelIds::wave, 2, nullptr);
+    v.setProperty (ModelIds::frequency, 1.0, nullptr);
+    v.setProperty (ModelIds::intensity, 100.0, nullptr);
+    LFO::Ptr lfo (LFOList::pasteLFO (*other, -1, v, nullptr));
+    ASSERT_NE (lfo, nullptr);
+    f->gainParam->setAutomationSource (lfo.get());
+    f->updateInterpolatedPoints();
+
+    const auto gainAt = [f] (double t)
+    {
+        f->applyInterpolatedPointsAt (t);
+        return f->gainParam->getCurrentValue();
+    };
+
+    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (60); };
+
+    ASSERT_NEAR (gainAt (0.25), 1.0f, 1.0e-4);
+    other = nullptr;   // an undone deletion may bring the track back as another object
+    auto& um = edit->getUndoManager();
+
+    struct Case { const char* what; std::function<void()> remove; };
+    const Case cases[] = {
+        { "its track deleted",     [&] { edit->deleteTrack (edit->getTrackContainingLFO (lfo.get())); } },
+        { "removed from the edit", [&] { lfo->removeFromEdit(); } },
+        { "its element removed",   [&] { edit->getTrackContainingLFO (lfo.get())->removeLFO (*lfo); } },
+    };
+
+    for (auto& c : cases)
+    {
+        um.beginNewTransaction();
+        c.remove();
+
+        // Not driven at once, on the audio thread's next block, nor after the rebuilds.
+        EXPECT_NEAR (gainAt (0.5), 1.0f, 1.0e-4) << c.what;
+        EXPECT_EQ (f->gainParam->getAutomationSource(), nullptr) << c.what;
+        settle();
+        EXPECT_NEAR (gainAt (0.75), 1.0f, 1.0e-4) << c.what;
+
+        um.beginNewTransaction();
+        ASSERT_TRUE (um.undo()) << c.what;
+        settle();
+
+        EXPECT_TRUE (lfo->isInEdit()) << c.what;
+        EXPECT_EQ (f->gainParam->getAutomationSource(), lfo.get()) << c.what;
+        EXPECT_NEAR (gainAt (0.5), 2.0f, 1.0e-4) << c.what;
+        EXPECT_NEAR (gainAt (0.25), 1.0f, 1.0e-4) << c.what;
+    }
 }
 
 //==============================================================================
@@ -381,7 +440,7 @@ TEST_F (LFOTest, APluginParameterFollowsItsLFOInEverySubBlock)
                           { ModelIds::intensity, 100.0 } });
     ASSERT_NE (lfo, nullptr);
 
-    setAutomationSource (*f->gainParam, lfo);
+    f->gainParam->setAutomationSource (lfo);
     f->updateInterpolatedPoints();
     ASSERT_TRUE (f->hasActiveAutomation());
 
@@ -424,7 +483,7 @@ TEST_F (LFOTest, ADisabledLFOLeavesItsParametersWhereTheyAre)
     auto* lfo = addLFO ({ { ModelIds::sync, 0 }, { ModelIds::wave, 2 }, { ModelIds::frequency, 1.0 },
                           { ModelIds::intensity, 100.0 } });
     ASSERT_NE (lfo, nullptr);
-    setAutomationSource (*f->gainParam, lfo);
+    f->gainParam->setAutomationSource (lfo);
     f->updateInterpolatedPoints();
 
     f->applyInterpolatedPointsAt (0.25);
@@ -451,7 +510,7 @@ TEST_F (LFOTest, AnLFOsOwnCurvesShapeItsOutputWhileStopped)
     ASSERT_NE (f, nullptr);
     auto* lfo = addLFO ({ { ModelIds::sync, 0 }, { ModelIds::wave, 2 }, { ModelIds::frequency, 1.0 } });
     ASSERT_NE (lfo, nullptr);
-    setAutomationSource (*f->gainParam, lfo);
+    f->gainParam->setAutomationSource (lfo);
     f->updateInterpolatedPoints();
 
     // Intensity rises from 0 to 100 over 10 s: at 5.5 s it is 55, the saw at 0.5.
@@ -483,7 +542,7 @@ TEST_F (LFOTest, ModulationSurvivesSavingAndReloading)
         auto lfo = LFOList::pasteLFO (*t, 0, juce::ValueTree (ModelIds::LFO), nullptr);
         ASSERT_NE (lfo, nullptr);
         lfoID = lfo->itemID;
-        setAutomationSource (*dynamic_cast<TestGainFilter*> (f.get())->gainParam, lfo.get());
+        dynamic_cast<TestGainFilter*> (f.get())->gainParam->setAutomationSource (lfo.get());
         ASSERT_TRUE (saved->save (false, false, true, false));
     }
 
@@ -498,8 +557,8 @@ TEST_F (LFOTest, ModulationSurvivesSavingAndReloading)
                 f = g;
 
     ASSERT_NE (f, nullptr);
-    ASSERT_EQ (getAllLFOs (*loaded).size(), 1);
-    EXPECT_EQ (getAllLFOs (*loaded)[0]->itemID, lfoID);
-    EXPECT_EQ (getAutomationSource (*f->gainParam), getAllLFOs (*loaded)[0].get());
+    ASSERT_EQ (loaded->getAllLFOs().size(), 1);
+    EXPECT_EQ (loaded->getAllLFOs()[0]->itemID, lfoID);
+    EXPECT_EQ (f->gainParam->getAutomationSource(), loaded->getAllLFOs()[0].get());
     EXPECT_TRUE (f->hasActiveAutomation());
 }

@@ -119,6 +119,13 @@ TEST_F (MappingsTest, ControllersParsedFromAPortMoveTheActiveEditsMappedParamete
 
 TEST_F (MappingsTest, WhileMidiLearnIsOnAMovedParameterIsBoundToTheNextController)
 {
+    struct AssignmentCounter  : public MidiLearn::Listener
+    {
+        void midiLearnStatusChanged (bool) override {}
+        void midiLearnAssignmentChanged (MidiLearn::AssignmentChangeType t) override   { made += t == MidiLearn::assignmentMade ? 1 : 0; }
+        int made = 0;
+    } listener;
+
     map (*a->gainParam, cc7, 1);
     MidiLearn::setActive (true);
 
@@ -140,6 +147,7 @@ TEST_F (MappingsTest, WhileMidiLearnIsOnAMovedParameterIsBoundToTheNextControlle
     EXPECT_EQ (mappings().getMapping (1).controllerID, cc10);
     EXPECT_EQ (mappings().getMapping (1).channel, 3);
     EXPECT_EQ (mappings().getLearningRow(), -1);
+    EXPECT_EQ (listener.made, 1);
 
     // Moving a again, then controller 10 on channel 1: a's row is bound anew.
     a->gainParam->setParameter (1.0f, false);
@@ -241,9 +249,10 @@ TEST_F (MappingsTest, LoadingDropsMappingsWhoseParameterIsGoneOrWhoseOwnerDiffer
     CapturingLogger log;
     juce::ValueTree tree (ModelIds::CONTROLLERMAPPINGS);
 
-    const auto addMap = [&tree] (int id, juce::var channel, const juce::String& param, const juce::String& owner)
+    const auto addMap = [&tree] (int id, juce::var channel, const juce::String& param, const juce::String& owner,
+                                 const juce::Identifier& type = ModelIds::MAP)
     {
-        juce::ValueTree map (ModelIds::MAP);
+        juce::ValueTree map (type);
         map.setProperty (ModelIds::id, id, nullptr);
 
         if (! channel.isVoid())
@@ -259,12 +268,15 @@ TEST_F (MappingsTest, LoadingDropsMappingsWhoseParameterIsGoneOrWhoseOwnerDiffer
     addMap (cc10, 4, "Keys >> Vanished >> Gain", {});                                // no such parameter
     addMap (0, 1, "Keys >> Other Gain >> Gain", {});                                 // no controller
     addMap (cc10, 5, "Keys >> Other Gain >> Gain", {});
+    addMap (cc7, 6, "Keys >> Other Gain >> Gain", {}, "MAPPING");                  // another type: read alike
 
     mappings().loadFrom (tree);
-    ASSERT_EQ (mappings().getNumMappings(), 2);
+    ASSERT_EQ (mappings().getNumMappings(), 3);
     EXPECT_EQ (mappings().getMapping (0).parameter.get(), a->gainParam);
     EXPECT_EQ (mappings().getMapping (0).channel, 1);
     EXPECT_EQ (mappings().getMapping (1).parameter.get(), b->gainParam);
+    EXPECT_EQ (mappings().getMapping (2).parameter.get(), b->gainParam);
+    EXPECT_EQ (mappings().getMapping (2).channel, 6);
     EXPECT_TRUE (log.contains ("Vanished")) << log.getLines().joinIntoString ("\n");
 
     mappings().loadFrom (juce::ValueTree (ModelIds::MAP));

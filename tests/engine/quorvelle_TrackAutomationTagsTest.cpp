@@ -46,7 +46,7 @@ TEST_F (TrackAutomationTagsTest, ATrackShowsThePlugInOrLfoParameterItIsGivenAndU
     auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
     auto* gain = quorvelle_test::insertTestFilter<quorvelle_test::TestGainFilter> (*track->getFilterList());
     ASSERT_NE (gain, nullptr);
-    auto* lfo = insertNewLFO (*track, 0, nullptr);
+    auto* lfo = track->insertNewLFO (0, nullptr);
     ASSERT_NE (lfo, nullptr);
     ASSERT_FALSE (lfo->getAutomatableParameters().isEmpty());
     auto* lfoParam = lfo->getAutomatableParameters().getLast().get();
@@ -118,7 +118,7 @@ TEST_F (TrackAutomationTagsTest, TheEditListsItsAutomatableThingsTracksFirstAndM
     auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
     auto* trackGain = quorvelle_test::insertTestFilter<quorvelle_test::TestGainFilter> (*track->getFilterList());
     auto* masterGain = quorvelle_test::insertTestFilter<quorvelle_test::TestGainFilter> (*edit->getMasterFilterList());
-    auto* lfo = insertNewLFO (*track, 0, nullptr);
+    auto* lfo = track->insertNewLFO (0, nullptr);
     ASSERT_TRUE (trackGain != nullptr && masterGain != nullptr && lfo != nullptr);
 
     const auto elements = edit->getAllAutomatableEditElements();

@@ -16,6 +16,18 @@ namespace
 {
     std::mutex bubbleLock;
 
+    /** The first queued answer, taken out of the queue, or the given one when it is empty. */
+    template <typename T>
+    T takeAnswer (std::deque<T>& queue, T whenEmpty)
+    {
+        if (queue.empty())
+            return whenEmpty;
+
+        auto answer = queue.front();
+        queue.pop_front();
+        return answer;
+    }
+
     juce::PropertiesFile::Options propertyOptions()
     {
         juce::PropertiesFile::Options o;
@@ -241,13 +253,7 @@ int showYesNoCancelBoxAsync (const juce::String& title, const juce::String& mess
     auto& c = TestCallouts::get();
     c.questionsAsked.add ({ title, message,
                             b1.isEmpty() ? "Yes" : b1, b2.isEmpty() ? "No" : b2, b3.isEmpty() ? "Cancel" : b3 });
-
-    if (c.yesNoCancelAnswers.empty())
-        return 0;
-
-    const int answer = c.yesNoCancelAnswers.front();
-    c.yesNoCancelAnswers.pop_front();
-    return answer;
+    return takeAnswer (c.yesNoCancelAnswers, 0);
 }
 
 juce::File chooseFileToSave (const juce::String& title, const juce::File& initialFile,
@@ -255,13 +261,7 @@ juce::File chooseFileToSave (const juce::String& title, const juce::File& initia
 {
     auto& c = TestCallouts::get();
     c.fileRequests.add ({ title, initialFile, patterns });
-
-    if (c.filesToChoose.empty())
-        return {};
-
-    auto f = c.filesToChoose.front();
-    c.filesToChoose.pop_front();
-    return f;
+    return takeAnswer (c.filesToChoose, juce::File());
 }
 
 bool showOkCancelBoxAsync (const juce::String& title, const juce::String& message,
@@ -269,13 +269,7 @@ bool showOkCancelBoxAsync (const juce::String& title, const juce::String& messag
 {
     auto& c = TestCallouts::get();
     c.questionsAsked.add ({ title, message, ok.isEmpty() ? "OK" : ok, cancel.isEmpty() ? "Cancel" : cancel, {} });
-
-    if (c.yesNoCancelAnswers.empty())
-        return false;
-
-    const int answer = c.yesNoCancelAnswers.front();
-    c.yesNoCancelAnswers.pop_front();
-    return answer == 1;
+    return takeAnswer (c.yesNoCancelAnswers, 0) == 1;
 }
 
 void showWarningMessageBox (const juce::String& title, const juce::String& message)
@@ -283,24 +277,41 @@ void showWarningMessageBox (const juce::String& title, const juce::String& messa
     TestCallouts::get().warningsShown.add (title + ": " + message);
 }
 
+int showPopupMenuAtMouse (const juce::PopupMenu& menu)
+{
+    auto& c = TestCallouts::get();
+    c.menusShown.push_back (menu);
+    return takeAnswer (c.menuAnswers, 0);
+}
+
+bool askForText (const juce::String& title, const juce::String& message, const juce::String& fieldName,
+                 const juce::String& fieldLabel, juce::String& text)
+{
+    auto& c = TestCallouts::get();
+    c.questionsAsked.add ({ title, message, fieldName, fieldLabel, text });
+
+    if (c.textAnswers.empty())
+        return false;
+
+    text = c.textAnswers.front();
+    c.textAnswers.pop_front();
+    return true;
+}
+
+int askForChoice (const juce::String& title, const juce::String& message, const juce::StringArray& choices)
+{
+    auto& c = TestCallouts::get();
+    c.questionsAsked.add ({ title, message, "OK", "Cancel", {} });
+    c.choicesOffered.add (choices);
+    return takeAnswer (c.choiceAnswers, 0);
+}
+
 int showDeleteFilesQuestion (const juce::String& title, const juce::String& message, bool& deleteSourceFiles)
 {
     auto& c = TestCallouts::get();
     c.questionsAsked.add ({ title, message, "OK", "Cancel", {} });
-    deleteSourceFiles = false;
-
-    if (! c.toggleAnswers.empty())
-    {
-        deleteSourceFiles = c.toggleAnswers.front();
-        c.toggleAnswers.pop_front();
-    }
-
-    if (c.yesNoCancelAnswers.empty())
-        return 2;
-
-    const int answer = c.yesNoCancelAnswers.front();
-    c.yesNoCancelAnswers.pop_front();
-    return answer == 1 ? 1 : 2;
+    deleteSourceFiles = takeAnswer (c.toggleAnswers, false);
+    return takeAnswer (c.yesNoCancelAnswers, 2) == 1 ? 1 : 2;
 }
 
 quorvelle_engine::Edit* getActiveEdit()   { return TestCallouts::get().activeEdit; }

@@ -53,6 +53,11 @@ void TestCallouts::reset()
     bubbleErrors.clear();
     filesToChoose.clear();
     fileRequests.clear();
+    menuAnswers.clear();
+    menusShown.clear();
+    textAnswers.clear();
+    choiceAnswers.clear();
+    choicesOffered.clear();
     numCpus = 4;
     activeEdit = nullptr;
 }

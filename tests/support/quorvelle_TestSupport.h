@@ -7,6 +7,7 @@ namespace quorvelle_engine { class Edit; }
 
 #include <functional>
 #include <deque>
+#include <vector>
 
 namespace quorvelle_test
 {
@@ -92,6 +93,11 @@ struct TestCallouts
     struct FileRequest { juce::String title; juce::File initialFile; juce::String patterns; };
     juce::Array<FileRequest> fileRequests;
     juce::StringArray bubbleErrors;
+    std::deque<int> menuAnswers;          // popped by showPopupMenuAtMouse (dismissed when empty)
+    std::vector<juce::PopupMenu> menusShown;
+    std::deque<juce::String> textAnswers; // popped by askForText (cancel when empty)
+    std::deque<int> choiceAnswers;        // popped by askForChoice (cancel when empty)
+    juce::Array<juce::StringArray> choicesOffered;
     int numCpus = 4;
     quorvelle_engine::Edit* activeEdit = nullptr;   // what getActiveEdit answers
 };

@@ -26,7 +26,7 @@ void AutomatableEditElement::applyModulationAt (double time)
     {
         auto& lfo = *source.lfo;
 
-        if (lfo.isEnabledAt (time))
+        if (lfo.isInEdit() && lfo.isEnabledAt (time))
         {
             const auto range = source.parameter->getValueRange();
             source.parameter->setParameter (range.getStart() + lfo.getValueAt (time) * range.getLength(), true);
@@ -69,13 +69,20 @@ void AutomatableEditElement::buildParameterTree()
         parameterTree.rootNode->addSubNode (new ParameterTreeNode (p));
 }
 
-void AutomatableEditElement::getFlattenedParameterTree (juce::ReferenceCountedArray<AutomatableParameter>& result)
+const ParameterTreeNode& AutomatableEditElement::getParameterTreeRoot()
 {
     if (! parameterTreeBuilt)
     {
         parameterTreeBuilt = true;
         buildParameterTree();
     }
+
+    return *parameterTree.rootNode;
+}
+
+void AutomatableEditElement::getFlattenedParameterTree (juce::ReferenceCountedArray<AutomatableParameter>& result)
+{
+    getParameterTreeRoot();
 
     std::function<void (const ParameterTreeNode&)> visit = [&] (const ParameterTreeNode& node)
     {

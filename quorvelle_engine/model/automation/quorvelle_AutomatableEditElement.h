@@ -74,6 +74,9 @@ public:
     /** The parameters of the tree's leaves, depth first; the tree is built on first use. */
     void getFlattenedParameterTree (juce::ReferenceCountedArray<AutomatableParameter>& result);
 
+    /** The root of the parameter tree, built on first use. */
+    const ParameterTreeNode& getParameterTreeRoot();
+
     //==============================================================================
     /** Rebuilds the step tables now (message thread). */
     void updateInterpolatedPoints();

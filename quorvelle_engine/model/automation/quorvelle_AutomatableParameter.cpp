@@ -128,7 +128,7 @@ juce::String AutomatableParameter::getFullName() const
     if (auto* plugin = dynamic_cast<AudioFilter*> (&owner))
         track = getEdit().getTrackContainingFilter (plugin);
     else if (auto* owningLFO = dynamic_cast<LFO*> (&owner))
-        track = getTrackContainingLFO (getEdit(), owningLFO);
+        track = getEdit().getTrackContainingLFO (owningLFO);
 
     if (track != nullptr)
         return track->name.get() + " >> " + getPluginAndParamName();
@@ -248,6 +248,58 @@ ProjectItemID AutomatableParameter::getAutomationSourceID() const
         return {};
 
     return ProjectItemID::fromString (source.getProperty (ModelIds::lfoSource).toString());
+}
+
+void AutomatableParameter::setAutomationSource (LFO* lfo)
+{
+    if (lfo != nullptr && &owner == static_cast<AutomatableEditElement*> (lfo))
+        return;
+
+    auto* um = &getEdit().getUndoManager();
+    auto source = getAutomationSourceTree();
+
+    if (lfo != nullptr)
+    {
+        if (! source.isValid())
+        {
+            source = juce::ValueTree (ModelIds::AUTOMATIONSOURCE);
+            source.setProperty (ModelIds::paramName, paramID, nullptr);
+            parentState.addChild (source, -1, um);
+        }
+
+        source.setProperty (ModelIds::lfoSource, lfo->itemID.toString(), um);
+        lfo->changed();
+    }
+    else if (source.isValid())
+    {
+        parentState.removeChild (source, um);
+    }
+}
+
+LFO* AutomatableParameter::getAutomationSource() const
+{
+    const auto id = getAutomationSourceID();
+
+    if (! id.isValid())
+        return nullptr;
+
+    auto* lfo = dynamic_cast<LFO*> (getEdit().findEditElementForID (id));
+
+    if (lfo == nullptr || &owner == static_cast<AutomatableEditElement*> (lfo) || ! lfo->isInEdit())
+        return nullptr;
+
+    return lfo;
+}
+
+ProjectItemID AutomatableParameter::getOwnerID() const
+{
+    if (auto* f = dynamic_cast<AudioFilter*> (&owner))
+        return f->itemID;
+
+    if (auto* lfo = dynamic_cast<LFO*> (&owner))
+        return lfo->itemID;
+
+    return {};
 }
 
 void AutomatableParameter::updateAutomationSource()

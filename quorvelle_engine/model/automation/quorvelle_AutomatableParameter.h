@@ -13,6 +13,7 @@ namespace quorvelle_engine
 
 class Edit;
 class AutomatableEditElement;
+class LFO;
 
 //==============================================================================
 /** One value of a plug-in or of an LFO that can change over time: set by the user,
@@ -93,6 +94,18 @@ public:
         changes at once through the cached value's undo manager.
     */
     void attachToCurrentValue (juce::CachedValue<float>&);
+
+    /** Makes an LFO the automation source, stored as the AUTOMATIONSOURCE child through
+        the edit's undo manager; null removes it. An LFO's own parameters are never
+        modulated by that LFO: such a call does nothing.
+    */
+    void setAutomationSource (LFO*);
+
+    /** The LFO of the edit that the AUTOMATIONSOURCE child names, or null. */
+    LFO* getAutomationSource() const;
+
+    /** The item ID of the plug-in or LFO that owns the parameter, or the null ID. */
+    ProjectItemID getOwnerID() const;
 
     /** The item ID named by this parameter's AUTOMATIONSOURCE child, or the null ID. */
     ProjectItemID getAutomationSourceID() const;

@@ -179,14 +179,21 @@ void AutomationRecordManager::changeListenerCallback (juce::ChangeBroadcaster* s
 void AutomationRecordManager::punchOut (bool toEnd)
 {
     CRASH_TRACER;
-    const juce::ScopedLock sl (lock);
+    juce::OwnedArray<ParameterRecording> toApply;
 
-    if (recordings.isEmpty())
+    // The recordings are taken out under the lock and merged outside it, so that a change
+    // posted meanwhile from another thread never waits for the curve writes.
+    {
+        const juce::ScopedLock sl (lock);
+        toApply.swapWith (recordings);
+    }
+
+    if (toApply.isEmpty())
         return;
 
     const juce::ScopedValueSetter<bool> svs (applyingRecordings, true);
 
-    for (auto* r : recordings)
+    for (auto* r : toApply)
     {
         const double now = getCurrentPosition();
         double end = now;
@@ -204,7 +211,7 @@ void AutomationRecordManager::punchOut (bool toEnd)
         r->parameter->isRecording = false;
     }
 
-    recordings.clear (true);
+    toApply.clear (true);
     sendChangeMessage();
 }
 

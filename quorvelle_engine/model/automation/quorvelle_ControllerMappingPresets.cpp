@@ -2,6 +2,8 @@
 #include <quorvelle_engine/model/automation/quorvelle_ParameterControlMappings.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterType.h>
+#include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterTypeList.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -86,10 +88,24 @@ juce::Array<AudioFilter*> ParameterControlMappings::getPluginsForPreset (int pre
     juce::Array<AudioFilter*> result;
     auto list = readPresets();
 
-    if (auto* preset = presetAt (*list, presetIndex))
-        for (auto* f : edit.getAllFilters (true))
-            if (f->getName() == preset->getStringAttribute ("filter"))
-                result.add (f);
+    auto* preset = presetAt (*list, presetIndex);
+
+    if (preset == nullptr)
+        return result;
+
+    // The plug-ins of the tracks, the master and the racks.
+    juce::Array<AudioFilter*> all;
+
+    for (auto* f : edit.getAllFilters (true))
+        all.add (f);
+
+    if (auto* racks = getRackList (edit))
+        for (auto* rack : racks->getTypes())
+            all.addArray (rack->getFilters());
+
+    for (auto* f : all)
+        if (f->getName() == preset->getStringAttribute ("filter"))
+            result.addIfNotAlreadyThere (f);
 
     return result;
 }
@@ -117,7 +133,7 @@ void ParameterControlMappings::applyPreset (int presetIndex, AudioFilter& target
             controllerIDs.add (m->getStringAttribute ("controller").getIntValue());
             channels.add (m->getStringAttribute ("channel").getIntValue());
             parameters.add (found);
-            parameterNames.add (found != nullptr ? found->getFullName() : juce::String());
+            parameterFullNames.add (found != nullptr ? found->getFullName() : juce::String());
         }
     }
 
@@ -153,11 +169,11 @@ void ParameterControlMappings::setParametersFromRow (int row, const juce::Array<
                 controllerIDs.add (0);
                 channels.add (0);
                 parameters.add (nullptr);
-                parameterNames.add ({});
+                parameterFullNames.add ({});
             }
 
             parameters.set (row, p);
-            parameterNames.set (row, p != nullptr ? p->getFullName() : juce::String());
+            parameterFullNames.set (row, p != nullptr ? p->getFullName() : juce::String());
             ++row;
         }
     }

@@ -1,4 +1,4 @@
-// The edit's automation services: its recorder, its controller mappings and the tracks' LFO lists, with their loading and storing.
+// The edit's automation services (its recorder and its controller mappings, with their loading and storing) and its queries over LFOs and parameters.
 #include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomationRecordManager.h>
 #include <quorvelle_engine/model/automation/quorvelle_LFO.h>
@@ -18,115 +18,29 @@ namespace quorvelle_engine
 
 namespace
 {
-    /** Keeps a track's LFO list in step with its LFOS child while the track lives. */
-    struct TrackLFOs  : private juce::ValueTree::Listener
-    {
-        explicit TrackLFOs (Track& t) : track (t)
-        {
-            update();
-            track.state.addListener (this);
-        }
-
-        ~TrackLFOs() override
-        {
-            track.state.removeListener (this);
-        }
-
-        void update()
-        {
-            auto lfos = track.state.getChildWithName (ModelIds::LFOS);
-
-            if (! lfos.isValid())
-                list.reset();
-            else if (list == nullptr || list->parentTree != lfos)
-                list = std::make_unique<LFOList> (track, lfos);
-        }
-
-        void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override
-        {
-            if (parent == track.state && child.hasType (ModelIds::LFOS))
-                update();
-        }
-
-        void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int) override
-        {
-            if (parent == track.state && child.hasType (ModelIds::LFOS))
-                update();
-        }
-
-        Track& track;
-        std::unique_ptr<LFOList> list;
-    };
-
     /** What an edit keeps for its automation; deleted when the edit is. */
-    struct EditAutomationServices  : public SelectableListener,
-                                     private juce::ValueTree::Listener,
-                                     private juce::AsyncUpdater
+    struct EditAutomationServices  : public SelectableListener
     {
         explicit EditAutomationServices (Edit& e) : edit (e)
         {
             edit.addSelectableListener (this);
-            edit.state.addListener (this);
         }
 
         ~EditAutomationServices() override
         {
-            cancelPendingUpdate();
-            edit.state.removeListener (this);
             edit.removeSelectableListener (this);
 
             // The recorder goes before the transport it listens to, the rest with it.
             recorder.reset();
             mappings.reset();
-
-            for (auto& t : tracks)
-                t.first->removeSelectableListener (this);
-
-            tracks.clear();
-        }
-
-        TrackLFOs& getTrackLFOs (Track& t)
-        {
-            auto& holder = tracks[&t];
-
-            if (holder == nullptr)
-            {
-                holder = std::make_unique<TrackLFOs> (t);
-                t.addSelectableListener (this);
-            }
-
-            return *holder;
-        }
-
-        /** Makes the LFO lists of every track that has LFOs. */
-        void findAllTracksWithLFOs()
-        {
-            edit.visitAllTracks ([this] (Track& t)
-            {
-                if (t.state.getChildWithName (ModelIds::LFOS).isValid())
-                    getTrackLFOs (t);
-
-                return true;
-            }, true);
         }
 
         void selectableObjectChanged (Selectable*) override {}
         void selectableObjectDeleted (Selectable*) override;
 
-        // Tracks that arrive with LFOs (pasted, undone) get their lists once their track
-        // objects exist.
-        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child) override
-        {
-            if (child.hasType (ModelIds::LFOS) || child.getChildWithName (ModelIds::LFOS).isValid())
-                triggerAsyncUpdate();
-        }
-
-        void handleAsyncUpdate() override      { findAllTracksWithLFOs(); }
-
         Edit& edit;
         std::unique_ptr<AutomationRecordManager> recorder;
         std::unique_ptr<ParameterControlMappings> mappings;
-        std::map<Track*, std::unique_ptr<TrackLFOs>> tracks;
     };
 
     struct ServicesRegistry
@@ -179,17 +93,7 @@ namespace
                 }
             }
 
-            return;   // self goes here, while the edit is still whole
-        }
-
-        for (auto it = tracks.begin(); it != tracks.end(); ++it)
-        {
-            if (it->first == s)
-            {
-                auto holder = std::move (it->second);
-                tracks.erase (it);
-                return;
-            }
+            // self goes here, while the edit is still whole
         }
     }
 }
@@ -228,58 +132,13 @@ ParameterControlMappings* getParameterControlMappingsIfExists (const Edit& edit)
 }
 
 //==============================================================================
-LFOList* getLFOList (const Track& track)
-{
-    auto& t = const_cast<Track&> (track);
-
-    if (! t.state.getChildWithName (ModelIds::LFOS).isValid())
-    {
-        if (auto* s = findServices (t.edit))
-        {
-            auto found = s->tracks.find (&t);
-            return found != s->tracks.end() ? found->second->list.get() : nullptr;
-        }
-
-        return nullptr;
-    }
-
-    return getServices (t.edit).getTrackLFOs (t).list.get();
-}
-
-LFO* insertNewLFO (Track& track, int index, SelectionManager* sm)
-{
-    auto lfo = LFOList::pasteLFO (track, index, juce::ValueTree (ModelIds::LFO), sm);
-
-    if (lfo != nullptr
-         && (bool) GlobalFunctions::getProperty ("remapPluginAutomationOnTempo", false)
-         && ! lfo->remapOnTempoChange.get())
-        lfo->remapOnTempoChange = true;
-
-    return lfo.get();
-}
-
-void removeLFO (Track& track, LFO& lfo)
-{
-    auto* um = &track.edit.getUndoManager();
-    auto lfos = track.state.getChildWithName (ModelIds::LFOS);
-
-    if (! lfos.isValid() || lfo.state.getParent() != lfos)
-        return;
-
-    lfos.removeChild (lfo.state, um);
-
-    if (lfos.getNumChildren() == 0)
-        track.state.removeChild (lfos, um);
-}
-
-//==============================================================================
-juce::ReferenceCountedArray<LFO> getAllLFOs (const Edit& edit)
+juce::ReferenceCountedArray<LFO> Edit::getAllLFOs() const
 {
     juce::ReferenceCountedArray<LFO> result;
 
-    edit.visitAllTracks ([&result] (Track& t)
+    visitAllTracks ([&result] (Track& t)
     {
-        if (auto* list = getLFOList (t))
+        if (auto* list = t.getLFOList())
             result.addArray (list->getLFOs());
 
         return true;
@@ -288,16 +147,16 @@ juce::ReferenceCountedArray<LFO> getAllLFOs (const Edit& edit)
     return result;
 }
 
-Track* getTrackContainingLFO (const Edit& edit, const LFO* lfo)
+Track* Edit::getTrackContainingLFO (const LFO* lfo) const
 {
     Track* found = nullptr;
 
     if (lfo == nullptr)
         return nullptr;
 
-    edit.visitAllTracks ([&found, lfo] (Track& t)
+    visitAllTracks ([&found, lfo] (Track& t)
     {
-        if (auto* list = getLFOList (t))
+        if (auto* list = t.getLFOList())
             if (list->indexOfObjectFor (lfo->state) >= 0)
                 found = &t;
 
@@ -366,61 +225,6 @@ juce::ReferenceCountedArray<AutomatableParameter> Edit::getAllAutomatableParams 
 }
 
 //==============================================================================
-void setAutomationSource (AutomatableParameter& p, LFO* lfo)
-{
-    if (lfo != nullptr && &p.getOwner() == static_cast<AutomatableEditElement*> (lfo))
-        return;
-
-    auto& edit = p.getEdit();
-    auto* um = &edit.getUndoManager();
-    auto source = p.getAutomationSourceTree();
-    auto parentState = p.getOwner().getElementState();
-
-    if (lfo != nullptr)
-    {
-        if (! source.isValid())
-        {
-            source = juce::ValueTree (ModelIds::AUTOMATIONSOURCE);
-            source.setProperty (ModelIds::paramName, p.paramID, nullptr);
-            parentState.addChild (source, -1, um);
-        }
-
-        source.setProperty (ModelIds::lfoSource, lfo->itemID.toString(), um);
-        lfo->changed();
-    }
-    else if (source.isValid())
-    {
-        parentState.removeChild (source, um);
-    }
-}
-
-LFO* getAutomationSource (const AutomatableParameter& p)
-{
-    const auto id = p.getAutomationSourceID();
-
-    if (! id.isValid())
-        return nullptr;
-
-    auto* lfo = dynamic_cast<LFO*> (p.getEdit().findEditElementForID (id));
-
-    if (lfo != nullptr && &p.getOwner() == static_cast<AutomatableEditElement*> (lfo))
-        return nullptr;
-
-    return lfo;
-}
-
-ProjectItemID getOwnerID (const AutomatableParameter& p)
-{
-    if (auto* f = dynamic_cast<AudioFilter*> (&p.getOwner()))
-        return f->itemID;
-
-    if (auto* lfo = dynamic_cast<LFO*> (&p.getOwner()))
-        return lfo->itemID;
-
-    return {};
-}
-
-//==============================================================================
 void Edit::loadControllerMappings (juce::ValueTree& mappingsTree)
 {
     CRASH_TRACER;
@@ -447,13 +251,10 @@ void Edit::updateAutomationCurvePoints()
 {
     CRASH_TRACER;
 
-    // The LFOs exist from here on, so that the parameters can find their sources.
-    getServices (*this).findAllTracksWithLFOs();
-
     for (auto* f : getAllFilters (true))
         f->updateCurvePointsNow();
 
-    for (auto* lfo : getAllLFOs (*this))
+    for (auto* lfo : getAllLFOs())
         lfo->updateCurvePointsNow();
 }
 

@@ -126,7 +126,15 @@ LFO::LFO (Edit& e, const juce::ValueTree& lfoState, int projectID)
         changed();
     };
 
+    updateInEdit();
     state.addListener (this);
+}
+
+void LFO::updateInEdit()
+{
+    // Ancestors' moves reach this listener too: removing the LFO's track from the edit
+    // tells every tree below it that a parent changed.
+    inEdit.store (state.getParent().hasType (ModelIds::LFOS) && state.getRoot() == getEdit().state);
 }
 
 LFO::~LFO()
@@ -367,10 +375,10 @@ void LFO::removeFromEdit()
 
     for (auto* p : e.getAllAutomatableParams (true))
         if (p->getAutomationSourceID() == itemID)
-            setAutomationSource (*p, nullptr);
+            p->setAutomationSource (nullptr);
 
-    if (auto* track = getTrackContainingLFO (e, this))
-        removeLFO (*track, *this);
+    if (auto* track = e.getTrackContainingLFO (this))
+        track->removeLFO (*this);
 
     e.visitAllTracks ([this, &e] (Track& t)
     {
@@ -461,7 +469,7 @@ LFO::Ptr LFOList::pasteLFO (Track& track, int index, const juce::ValueTree& lfoS
 
     int childIndex = -1;
 
-    if (auto* list = getLFOList (track))
+    if (auto* list = track.getLFOList())
     {
         const auto existing = list->getLFOs();
 
@@ -476,7 +484,7 @@ LFO::Ptr LFOList::pasteLFO (Track& track, int index, const juce::ValueTree& lfoS
 
     lfos.addChild (newState, childIndex, um);
 
-    for (auto* lfo : getAllLFOs (e))
+    for (auto* lfo : e.getAllLFOs())
     {
         if (lfo->state == newState)
         {

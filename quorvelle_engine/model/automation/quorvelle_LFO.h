@@ -82,6 +82,12 @@ public:
     */
     void removeFromEdit();
 
+    /** Whether the LFO's element sits under a track's LFOS in its edit. An LFO outside
+        (its element removed, its track deleted) may still be held by the parameters it
+        drove; they leave it alone until an undo puts it back. Any thread.
+    */
+    bool isInEdit() const noexcept                      { return inEdit.load(); }
+
     static juce::StringArray getWaveNames();
     static juce::StringArray getSyncNames();
     static juce::StringArray getBeatNames();
@@ -106,6 +112,9 @@ public:
 
 private:
     LambdaTimer changeTimer;
+    std::atomic<bool> inEdit { false };
+
+    void updateInEdit();
 
     ParameterSnapshot readSnapshot (double time) const;
     void valueTreeChanged();
@@ -113,7 +122,7 @@ private:
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override          { valueTreeChanged(); }
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override   { valueTreeChanged(); }
     void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override           { valueTreeChanged(); }
-    void valueTreeParentChanged (juce::ValueTree&) override                          { valueTreeChanged(); }
+    void valueTreeParentChanged (juce::ValueTree&) override                          { updateInEdit(); valueTreeChanged(); }
     void valueTreeRedirected (juce::ValueTree&) override                             { valueTreeChanged(); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LFO)

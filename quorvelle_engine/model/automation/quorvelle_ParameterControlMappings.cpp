@@ -29,7 +29,7 @@ void ParameterControlMappings::loadFrom (const juce::ValueTree& tree)
     controllerIDs.clear();
     channels.clear();
     parameters.clear();
-    parameterNames.clear();
+    parameterFullNames.clear();
 
     if (! tree.hasType (ModelIds::CONTROLLERMAPPINGS))
         return;
@@ -37,11 +37,10 @@ void ParameterControlMappings::loadFrom (const juce::ValueTree& tree)
     const auto all = edit.getAllAutomatableParams (true);
     const auto masterVolume = TRANS("Master volume"), masterPan = TRANS("Master pan");
 
+    // Every child is read as a mapping, whatever its type: files written by hand or by
+    // older versions name them differently, and the controller id decides.
     for (const auto& map : tree)
     {
-        if (! map.hasType (ModelIds::MAP))
-            continue;
-
         const int id = map.getProperty (ModelIds::id, 0);
         const int channel = map.getProperty (ModelIds::channel, 1);
         const auto name = map.getProperty (ModelIds::param).toString();
@@ -60,13 +59,13 @@ void ParameterControlMappings::loadFrom (const juce::ValueTree& tree)
             if (p->getFullName() != name)
                 continue;
 
-            if (checkOwner && getOwnerID (*p).toString() != ownerID)
+            if (checkOwner && p->getOwnerID().toString() != ownerID)
                 continue;
 
             controllerIDs.add (id);
             channels.add (channel);
             parameters.add (p);
-            parameterNames.add (name);
+            parameterFullNames.add (name);
             found = true;
         }
 
@@ -95,7 +94,7 @@ void ParameterControlMappings::saveTo (juce::ValueTree& tree)
         map.setProperty (ModelIds::id, controllerIDs[i], nullptr);
         map.setProperty (ModelIds::channel, channels[i], nullptr);
         map.setProperty (ModelIds::param, p->getFullName(), nullptr);
-        map.setProperty (ModelIds::filterid, getOwnerID (*p).toString(), nullptr);
+        map.setProperty (ModelIds::filterid, p->getOwnerID().toString(), nullptr);
         tree.appendChild (map, nullptr);
     }
 }
@@ -114,7 +113,7 @@ void ParameterControlMappings::relinkParameters()
         if (p != nullptr && p->getReferenceCount() > 1)
             continue;
 
-        if (p == nullptr && parameterNames[i].isEmpty())
+        if (p == nullptr && parameterFullNames[i].isEmpty())
             continue;
 
         if (! collected)
@@ -126,7 +125,7 @@ void ParameterControlMappings::relinkParameters()
         AutomatableParameter* found = nullptr;
 
         for (auto* candidate : all)
-            if (candidate->getFullName() == parameterNames[i])
+            if (candidate->getFullName() == parameterFullNames[i])
                 found = candidate;
 
         parameters.set (i, found);
@@ -187,13 +186,14 @@ void ParameterControlMappings::handleAsyncUpdate()
                     controllerIDs.add (lastControllerID);
                     channels.add (lastControllerChannel);
                     parameters.add (p);
-                    parameterNames.add (p->getFullName());
+                    parameterFullNames.add (p->getFullName());
                     learnRow = parameters.size() - 1;
                 }
             }
 
             setLearntParam (false);
             SelectionManager::refreshAllPropertyPanels();
+            MidiLearn::assignmentChanged (MidiLearn::assignmentMade);
             return;
         }
     }
@@ -233,6 +233,23 @@ AutomatableParameter::Ptr ParameterChangeHandler::takePendingParameter()
     return p;
 }
 
+void ParameterChangeHandler::setPendingAction (int actionID)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        pendingParameter = nullptr;
+        pendingActionID = actionID;
+    }
+
+    sendChangeMessage();
+}
+
+int ParameterChangeHandler::getPendingActionID() const
+{
+    const juce::ScopedLock sl (lock);
+    return pendingActionID;
+}
+
 void ParameterControlMappings::setLearningRow (int row)
 {
     {
@@ -260,7 +277,7 @@ void ParameterControlMappings::setLearntParam (bool keepLearning)
                 controllerIDs.add (0);
                 channels.add (0);
                 parameters.add (nullptr);
-                parameterNames.add ({});
+                parameterFullNames.add ({});
                 learnRow = parameters.size() - 1;
             }
 
@@ -291,7 +308,7 @@ void ParameterControlMappings::removeMapping (int row)
         controllerIDs.remove (row);
         channels.remove (row);
         parameters.remove (row);
-        parameterNames.remove (row);
+        parameterFullNames.remove (row);
     }
 
     SelectionManager::refreshAllPropertyPanels();

@@ -3,26 +3,14 @@
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
+#include <quorvelle_engine/model/automation/quorvelle_MidiLearn.h>
 
 namespace quorvelle_engine
 {
 
 class Edit;
 class AudioFilter;
-
-//==============================================================================
-/** The process-wide MIDI-learn mode: while it is on, controller messages bind
-    controls instead of moving them.
-*/
-class MidiLearn
-{
-public:
-    static bool isActive() noexcept                     { return getFlag().load(); }
-    static void setActive (bool b) noexcept             { getFlag().store (b); }
-
-private:
-    static std::atomic<bool>& getFlag() noexcept        { static std::atomic<bool> flag { false }; return flag; }
-};
+struct ParameterTreeNode;
 
 //==============================================================================
 /** Remembers the parameter the user last moved while MIDI learn (or the application's
@@ -43,6 +31,14 @@ public:
     bool isParameterPending() const;
     /** Takes the waiting parameter out of the handler (null when none). */
     AutomatableParameter::Ptr takePendingParameter();
+
+    /** Forgets the waiting parameter and waits instead for the next MIDI message to bind
+        to a controller action (a MIDI-learn menu choice); tells the listeners.
+    */
+    void setPendingAction (int actionID);
+
+    /** The controller action waiting for its MIDI message, or -1. */
+    int getPendingActionID() const;
 
 private:
     juce::CriticalSection lock;
@@ -137,6 +133,60 @@ public:
     */
     void setParametersFromRow (int row, const juce::Array<AutomatableParameter*>&);
 
+    //==============================================================================
+    /** Ids of the row menu's choices. The preset choices are their range's base plus a
+        position; parameter items are numbered above every preset range.
+    */
+    enum RowMenuIDs
+    {
+        savePresetBaseID     = 50000,
+        loadPresetBaseID     = 60000,
+        deletePresetBaseID   = 70000,
+        presetRangeSize      = 1000,
+        firstParameterItemID = 71000
+    };
+
+    /** A parameter that a menu item (a parameter, or an "Add all parameters") names. */
+    struct MenuEntry
+    {
+        AutomatableParameter::Ptr parameter;
+        int itemID = 0;
+    };
+
+    /** The menu of a row's parameter half, with what its ids stand for. */
+    struct RowMenu
+    {
+        juce::PopupMenu menu;
+        juce::Array<MenuEntry> entries;
+        juce::Array<AudioFilter*> savePresetPlugins;   // in the order of "Save preset"
+    };
+
+    /** The presets, the master, rack and track plug-ins and their parameters. */
+    RowMenu buildMenu();
+
+    /** Adds one level of a parameter tree: an item per parameter (disabled when it is not
+        active), a sub-menu per group with its own "Add all parameters". Every item takes
+        the next number of the counter; each active parameter adds an entry for its item
+        and, when addAllID is not 0, one for the enclosing "Add all parameters".
+    */
+    static void addParameterTreeToMenu (const ParameterTreeNode&, juce::PopupMenu&, juce::Array<MenuEntry>&,
+                                        int& itemCounter, int addAllID);
+
+    /** A menu of 202 or more items (separators not counted) loses its first item, and a
+        separator that would then end it.
+    */
+    static void removeFirstItemOfLongMenu (juce::PopupMenu&);
+
+    /** Shows the row's menu at the mouse and carries out the choice: a preset saved,
+        loaded or deleted, or the chosen parameters written into the rows from this one.
+    */
+    void showMappingsListForRow (int row);
+
+    /** The name of a plug-in in menus: its track's name, " >> " and its own, or its own
+        name alone when it is on no track.
+    */
+    juce::String getPluginMenuName (AudioFilter&) const;
+
     /** The display name of a controller id on a channel. */
     static juce::String getControllerName (int controllerID, int channel);
 
@@ -158,7 +208,7 @@ private:
     Edit& edit;
     juce::Array<int> controllerIDs, channels;
     juce::ReferenceCountedArray<AutomatableParameter> parameters;
-    juce::StringArray parameterNames;
+    juce::StringArray parameterFullNames;
     int lastControllerID = 0, lastControllerChannel = 0;
     float lastControllerValue = 0.0f;
     int learnRow = -1;

@@ -36,6 +36,7 @@ class Project;
 class InputDevice;
 class AutomatableEditElement;
 class AutomatableParameter;
+class LFO;
 class AudioFile;
 
 //==============================================================================
@@ -561,6 +562,12 @@ public:
 
     /** The track whose plug-in list holds the plug-in, or null. */
     Track* getTrackContainingFilter (const AudioFilter*) const;
+
+    /** Every LFO of the edit's tracks, folders' sub-tracks included, in walk order. */
+    juce::ReferenceCountedArray<LFO> getAllLFOs() const;
+
+    /** The first track, depth first, whose LFO list holds the LFO; null when none. */
+    Track* getTrackContainingLFO (const LFO*) const;
 
     /** Keeps a reference to a plug-in that changed until 500 ms after the last change. */
     void addChangedFilter (AudioFilter&);

@@ -12,6 +12,7 @@
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
 #include <quorvelle_engine/model/automation/quorvelle_LFO.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 namespace quorvelle_engine
 {
@@ -50,6 +51,7 @@ Track::Track (Edit& e, const juce::ValueTree& v, int t, int projectIDForNewItemI
     colour.referTo (state, ModelIds::colour, um);
     tagsProperty.referTo (state, ModelIds::tags, um);
 
+    updateLFOList();
     state.addListener (this);
 }
 
@@ -62,6 +64,7 @@ Track::~Track()
     currentAutoParam = nullptr;
     cachedParentTrack = nullptr;
     releaseSubTracks();
+    lfoList.reset();
     filterList.reset();
 }
 
@@ -392,7 +395,7 @@ void Track::updateCurrentAutomationParameter()
                     found = findIn (*f);
 
         if (found == nullptr)
-            for (auto* lfo : getAllLFOs (edit))
+            for (auto* lfo : edit.getAllLFOs())
                 if (lfo->itemID == ownerID)
                     if ((found = findIn (*lfo)) != nullptr)
                         break;
@@ -417,7 +420,7 @@ int Track::getIndexOfNextItemAt (double time)
 void Track::setCurrentAutoParam (AutomatableParameter* param)
 {
     auto* um = &edit.getUndoManager();
-    const auto newOwner = param != nullptr ? getOwnerID (*param) : ProjectItemID();
+    const auto newOwner = param != nullptr ? param->getOwnerID() : ProjectItemID();
     const auto newTag = param != nullptr ? param->getParamID() : juce::String();
 
     if (currentAutoParamFilter.get() != newOwner)
@@ -435,11 +438,47 @@ juce::Array<AutomatableEditElement*> Track::getAllAutomatableEditElements() cons
         for (auto* f : list->getFilters())
             result.add (f);
 
-    if (auto* lfos = getLFOList (*this))
-        for (auto* l : lfos->getLFOs())
+    if (lfoList != nullptr)
+        for (auto* l : lfoList->getLFOs())
             result.add (l);
 
     return result;
+}
+
+void Track::updateLFOList()
+{
+    auto lfos = state.getChildWithName (ModelIds::LFOS);
+
+    if (! lfos.isValid())
+        lfoList.reset();
+    else if (lfoList == nullptr || lfoList->parentTree != lfos)
+        lfoList = std::make_unique<LFOList> (*this, lfos);
+}
+
+LFO* Track::insertNewLFO (int index, SelectionManager* sm)
+{
+    auto lfo = LFOList::pasteLFO (*this, index, juce::ValueTree (ModelIds::LFO), sm);
+
+    if (lfo != nullptr
+         && (bool) GlobalFunctions::getProperty ("remapPluginAutomationOnTempo", false)
+         && ! lfo->remapOnTempoChange.get())
+        lfo->remapOnTempoChange = true;
+
+    return lfo.get();
+}
+
+void Track::removeLFO (LFO& lfo)
+{
+    auto* um = &edit.getUndoManager();
+    auto lfos = state.getChildWithName (ModelIds::LFOS);
+
+    if (! lfos.isValid() || lfo.state.getParent() != lfos)
+        return;
+
+    lfos.removeChild (lfo.state, um);
+
+    if (lfos.getNumChildren() == 0)
+        state.removeChild (lfos, um);
 }
 
 //==============================================================================
@@ -524,6 +563,8 @@ void Track::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child
 
     if (isTrackTreeType (child.getType()))
         updateTrackList();
+    else if (child.hasType (ModelIds::LFOS))
+        updateLFOList();
 }
 
 void Track::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
@@ -533,6 +574,8 @@ void Track::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& chi
 
     if (isTrackTreeType (child.getType()))
         updateTrackList();
+    else if (child.hasType (ModelIds::LFOS))
+        updateLFOList();
 }
 
 void Track::valueTreeParentChanged (juce::ValueTree& v)

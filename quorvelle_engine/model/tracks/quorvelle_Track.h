@@ -17,6 +17,8 @@ class AudioFilterList;
 class AutomatableParameter;
 class AutomatableEditElement;
 class TrackItem;
+class LFO;
+class LFOList;
 
 //==============================================================================
 /** The common base of every track of an edit. A track mirrors one track tree of the
@@ -189,6 +191,19 @@ public:
     /** The automatable part of every plug-in of the track's list, then every LFO. */
     juce::Array<AutomatableEditElement*> getAllAutomatableEditElements() const;
 
+    /** The track's LFOs over its LFOS child; null while the track has none. */
+    LFOList* getLFOList() const noexcept                    { return lfoList.get(); }
+
+    /** Makes an empty LFO and pastes it at an index of the LFO list (creating LFOS when
+        needed), selecting it in the selection manager; null when none results.
+    */
+    LFO* insertNewLFO (int index, SelectionManager*);
+
+    /** Removes the LFO's tree from LFOS through the undo manager, and LFOS itself once
+        it is empty.
+    */
+    void removeLFO (LFO&);
+
     juce::CachedValue<juce::String> name;
     juce::CachedValue<double> height;
     juce::CachedValue<bool> expanded, hidden, process;
@@ -235,10 +250,12 @@ private:
     void updateFilterProcessing();
     void updateTrackList();
     void updateCachedParent();
+    void updateLFOList();
 
     juce::ReferenceCountedObjectPtr<AutomatableParameter> currentAutoParam;
     std::unique_ptr<TrackList> subTrackList;
     std::unique_ptr<AudioFilterList> filterList;
+    std::unique_ptr<LFOList> lfoList;
     juce::WeakReference<Track> cachedParentTrack;
     FolderTrack* cachedParentFolderTrack = nullptr;
 
