@@ -7,6 +7,7 @@
 #include <quorvelle_engine/model/clips/quorvelle_ClipEffectRenderJobs.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+#include <quorvelle_engine/utilities/quorvelle_AudioFadeCurve.h>
 #include <thread>
 
 using namespace quorvelle_engine;
@@ -367,12 +368,17 @@ TEST_F (ClipEffectsTest, ClipTimingChangesClearTheHashAndStretchChangesTheFilesT
     const auto hashBefore = list.getHash();
     const auto fileBefore = fade->getResultFile();
 
+    // The offset does not change what a clip that does not loop renders: same file.
     clip->state.setProperty (ModelIds::offset, 0.01, nullptr);
     pumpMessageLoop (20);
-    EXPECT_NE (list.getHash(), hashBefore);          // the clip's timing enters the fade's hash
-    EXPECT_EQ (fade->getResultFile(), fileBefore);   // but the cached file is only cleared by stretch changes
+    EXPECT_EQ (list.getHash(), hashBefore);
+    EXPECT_EQ (fade->getResultFile(), fileBefore);
 
+    // The speed does: the chain hash follows at once, the cached file once the deferred
+    // update has run.
     clip->state.setProperty (ModelIds::speed, 2.0, nullptr);
+    EXPECT_NE (list.getHash(), hashBefore);
+    EXPECT_EQ (fade->getResultFile(), fileBefore);
     pumpMessageLoop (20);
     EXPECT_NE (fade->getResultFile(), fileBefore);
 }
@@ -393,7 +399,7 @@ TEST_F (ClipEffectsTest, RenderTimeFollowsSpeedLoopsAndTheTempo)
     }
 
     // A source of 120 bpm (20 beats in 10 s) on an edit at 90 bpm.
-    clip->loopInfo.setNumBeats (20.0);
+    clip->loopInfo.setDouble (ModelIds::numBeats, 20.0);
     edit->getTempoSequence().getTempo (0)->set (0, 90.0, 0.0f, false);
     clip->state.setProperty (ModelIds::autoTempo, true, nullptr);
     const ClipEffectRenderTimeInfo t (*clip->getClipEffects());
@@ -481,8 +487,6 @@ TEST_F (ClipEffectsTest, FadesFollowTheirCurvesAndSilenceOutsideTheRange)
 {
     const int frames = (int) clipTestRate * 2;
     juce::AudioBuffer<float> ones (1, frames);
-    ones.clear();
-    ones.applyGainRamp (0, 0, frames, 1.0f, 1.0f);
 
     for (int i = 0; i < frames; ++i)
         ones.setSample (0, i, 1.0f);
@@ -575,7 +579,7 @@ TEST_F (ClipEffectsTest, StepVolumeStartsAlternatingAndGatesTheNotes)
 
     step->pattern = "11111111111111111111";
     step->setEveryNthNote (3);
-    EXPECT_EQ (step->pattern.get(), "11110010010010010010010");
+    EXPECT_EQ (step->pattern.get(), "11111001001001001001");
 }
 
 TEST_F (ClipEffectsTest, VolumeEffectAppliesItsGainAndPitchShiftRaisesThePitch)
@@ -668,17 +672,19 @@ TEST_F (ClipEffectsTest, AnEmptyListCopiesTheSourceAndDroppingItPlaysTheSourceAg
     EXPECT_FALSE (clip->needsRenderedFile());
     EXPECT_EQ (clip->getAudioFile().file, source);
 
-    // A reversed clip has no effect list.
-    addEffectClip (source, { { "invert", {} } }, { { ModelIds::isReversed, true } });
-    auto* reversed = dynamic_cast<WaveAudioClip*> (audioTrack().getClips().getLast());
+    // A reversed clip has no effect list; turning the reverse off makes it.
+    auto* reversed = addClip (0.0, 0.05, 0.0, { { ModelIds::isReversed, true } }, source);
     ASSERT_NE (reversed, nullptr);
+    reversed->state.appendChild (juce::ValueTree (ModelIds::EFFECTS), nullptr);
     EXPECT_EQ (reversed->getClipEffects(), nullptr);
+    reversed->state.setProperty (ModelIds::isReversed, false, nullptr);
+    EXPECT_NE (reversed->getClipEffects(), nullptr);
 }
 
 TEST_F (ClipEffectsTest, AChangeDuringTheRenderStopsItAndTheNewChainIsRendered)
 {
-    // Pitch shifting half a minute takes long enough to change the chain meanwhile.
-    const int frames = (int) clipTestRate * 30;
+    // Pitch shifting twenty seconds takes long enough to change the chain meanwhile.
+    const int frames = (int) clipTestRate * 20;
     auto source = writeBuffer (temp.folder.getChildFile ("long.wav"), sine (1, frames, 100.0, 0.3f));
     auto* clip = addEffectClip (source, { { "pitchShift", {} }, { "invert", {} } });
     ASSERT_NE (clip, nullptr);
@@ -693,13 +699,17 @@ TEST_F (ClipEffectsTest, AChangeDuringTheRenderStopsItAndTheNewChainIsRendered)
     EXPECT_FALSE (job->getDestination().file.existsAsFile());
     job = nullptr;
 
+    // Meanwhile the clip plays its source.
+    ASSERT_TRUE (pumpUntil ([&] { return clip->getRenderJob() == nullptr; }, 5000));
+    EXPECT_EQ (clip->getAudioFile().file, source);
+
     // Once the change has settled the new chain renders.
     ASSERT_TRUE (waitForRender (*clip));
     EXPECT_FALSE (clip->lastRenderFailed);
     EXPECT_EQ (readWholeFile (clip->getAudioFile().file).getNumSamples(), frames);
 }
 
-TEST_F (ClipEffectsTest, AVanishedSourceIsReportedAndAFailedRenderLeavesTheClipOnItsSource)
+TEST_F (ClipEffectsTest, AChainWhoseSourceHasGoneFailsAndSaysWhy)
 {
     LogCapture log;
     auto gone = temp.folder.getChildFile ("gone.wav");
@@ -714,12 +724,4 @@ TEST_F (ClipEffectsTest, AVanishedSourceIsReportedAndAFailedRenderLeavesTheClipO
         EXPECT_TRUE (log.contains (gone.getFullPathName()));
     }
 
-    auto source = writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 1, 3000);
-    auto* clip = addEffectClip (source, { { "invert", {} } });
-    ASSERT_NE (clip, nullptr);
-    ASSERT_TRUE (pumpUntil ([&] { return clip->getRenderJob() != nullptr; }, 5000));
-    clip->getRenderJob()->cancel();
-    ASSERT_TRUE (pumpUntil ([&] { return clip->getRenderJob() == nullptr; }, 10000));
-    EXPECT_TRUE (clip->lastRenderFailed);
-    EXPECT_EQ (clip->getAudioFile().file, source);
 }

@@ -988,7 +988,7 @@ void AudioClipBase::renderJobFinished (RenderManager::Job& job, bool completedOk
 
     // No render file was left behind: the clip plays its source rather than nothing.
     if (! completedOk)
-        updateSourceReference();
+        setCurrentSourceFile (getOriginalFile());
 
     markSourceChanged();
 }

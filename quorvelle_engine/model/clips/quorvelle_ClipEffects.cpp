@@ -206,20 +206,23 @@ juce::String ClipEffect::getEffectTypeLabel (ClipEffectKind k)
 
 void ClipEffect::fillEffectTypeMenu (juce::PopupMenu& m)
 {
-    const std::pair<const char*, std::initializer_list<ClipEffectKind>> sections[] =
+    struct Section { const char* header; ClipEffectKind kinds[3]; };
+
+    static constexpr Section sections[] =
     {
         { "Volume",     { volume, fadeInOut, stepVolume } },
         { "Time/Pitch", { pitchShift, tapeStartStop, warpTime } },
-        { "Effects",    { filter, reverse } },
+        { "Effects",    { filter, reverse, none } },
         { "Mastering",  { normalise, makeMono, invert } }
     };
 
     for (auto& s : sections)
     {
-        m.addSectionHeader (TRANS (s.first));
+        m.addSectionHeader (TRANS (s.header));
 
-        for (auto k : s.second)
-            m.addItem ((int) k, getEffectTypeLabel (k), true, false);
+        for (auto k : s.kinds)
+            if (k != none)
+                m.addItem ((int) k, getEffectTypeLabel (k), true, false);
     }
 }
 

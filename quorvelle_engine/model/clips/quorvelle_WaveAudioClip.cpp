@@ -84,6 +84,8 @@ RenderManager::Job::Ptr WaveAudioClip::createRenderJob (const AudioFile& destina
 
     if (hasUsableClipEffects())
     {
+        // The steps and the final copy write into the edit's temporary folder.
+        edit.getTempDirectory (true);
         const AudioFile original (getOriginalFile());
         const auto info = original.getInfo();
         const double length = info.sampleRate > 0.0 ? (double) info.lengthInSamples / info.sampleRate : 0.0;
