@@ -707,6 +707,12 @@ TEST_F (ClipEffectsTest, AChangeDuringTheRenderStopsItAndTheNewChainIsRendered)
     ASSERT_TRUE (waitForRender (*clip));
     EXPECT_FALSE (clip->lastRenderFailed);
     EXPECT_EQ (readWholeFile (clip->getAudioFile().file).getNumSamples(), frames);
+
+    // The stopped step's partial file is gone too.
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        return edit->getTempDirectory (false).findChildFiles (juce::File::findFiles, false, "temp_effect_*").isEmpty();
+    }, 5000));
 }
 
 TEST_F (ClipEffectsTest, AChainWhoseSourceHasGoneFailsAndSaysWhy)

@@ -118,6 +118,12 @@ AudioNodeRenderJob::~AudioNodeRenderJob()
 {
     if (isSetUp && node != nullptr)
         node->releaseAudioNodeResources();
+
+    // A step that was stopped before it completed leaves no partial file behind.
+    writer.reset();
+
+    if (tempFile.isValid() && tempFile.file.exists())
+        tempFile.deleteFile();
 }
 
 bool AudioNodeRenderJob::setUpRender()
