@@ -731,3 +731,18 @@ TEST_F (ClipEffectsTest, AChainWhoseSourceHasGoneFailsAndSaysWhy)
     }
 
 }
+
+TEST_F (ClipEffectsTest, AReversedClipRendersItsSourceBackwards)
+{
+    auto source = writeGeneratedFile (temp.folder.getChildFile ("fwd.wav"), 2, 5000);
+    auto* clip = addClip (0.0, 5000 / clipTestRate, 0.0, { { ModelIds::isReversed, true } }, source);
+    ASSERT_NE (clip, nullptr);
+    ASSERT_TRUE (waitForRender (*clip));
+    EXPECT_FALSE (clip->lastRenderFailed);
+
+    auto out = readWholeFile (clip->getAudioFile().file);
+    ASSERT_EQ (out.getNumSamples(), 5000);
+
+    for (int i : { 0, 1, 2500, 4999 })
+        EXPECT_EQ (out.getSample (1, i), generatedSample (1, 4999 - i)) << i;
+}
