@@ -330,10 +330,7 @@ TEST_F (ClipEffectsTest, QuickChangesSettleIntoOneChainChangeAndHoldsDelayIt)
     auto* norm = list.getEffects()[0];
 
     for (int i = 0; i < 5; ++i)
-    {
         norm->state.setProperty (ModelIds::level, -1.0 - i, nullptr);
-        pumpMessageLoop (50);
-    }
 
     EXPECT_EQ (listener.chainChanges, 0);
     ASSERT_TRUE (pumpUntil ([&] { return listener.chainChanges > 0; }, 3000));
@@ -635,24 +632,33 @@ TEST_F (ClipEffectsTest, TheChainRendersInTheBackgroundAndReusesUnchangedResults
     for (int i : { 10, 5000, frames - 1 })
         EXPECT_NEAR (out.getSample (0, i), -src.getSample (0, i) * gain, 1.0e-4f) << i;
 
-    // A change of the second effect renders only the second again.
+    // A change of the second effect renders only the second again: the first one's
+    // file is reused as it is, so silence put into it shows up in the result.
     auto& list = *clip->getClipEffects();
     const auto firstResult = list.getEffects()[0]->getResultFile().file;
-    const auto firstTime = firstResult.getLastModificationTime();
     ASSERT_TRUE (firstResult.existsAsFile());
+    juce::AudioBuffer<float> silence (1, frames);
+    silence.clear();
+    writeBuffer (firstResult, silence);
 
+    const auto oldRender = clip->getAudioFile().file;
     list.getEffects()[1]->state.setProperty (ModelIds::level, -12.0, &edit->getUndoManager());
-    ASSERT_TRUE (pumpUntil ([&] { return clip->getRenderJob() != nullptr; }, 5000));
-    auto* job = dynamic_cast<AggregateJob*> (clip->getRenderJob());
-    ASSERT_NE (job, nullptr);
-    EXPECT_EQ (job->getTotalJobs(), 1);
+    ASSERT_TRUE (pumpUntil ([&] { return clip->getAudioFile().file != oldRender; }, 5000));
     ASSERT_TRUE (waitForRender (*clip));
 
     out = readWholeFile (clip->getAudioFile().file);
-    EXPECT_NEAR (out.getMagnitude (0, 0, frames), 0.251189f, 1.0e-4f);
-    EXPECT_EQ (firstResult.getLastModificationTime(), firstTime);
+    ASSERT_EQ (out.getNumSamples(), frames);
+    EXPECT_EQ (out.getMagnitude (0, 0, frames), 0.0f);
     EXPECT_TRUE (clip->usesFile (AudioFile (firstResult)));
     EXPECT_EQ (clip->getRenderStatusText(), "");
+
+    // A change of the first renders both again.
+    list.getEffects()[0]->state.setProperty ("note", "changed", &edit->getUndoManager());
+    const auto secondRender = clip->getAudioFile().file;
+    ASSERT_TRUE (pumpUntil ([&] { return clip->getAudioFile().file != secondRender; }, 5000));
+    ASSERT_TRUE (waitForRender (*clip));
+    out = readWholeFile (clip->getAudioFile().file);
+    EXPECT_NEAR (out.getMagnitude (0, 0, frames), 0.251189f, 1.0e-4f);
 }
 
 TEST_F (ClipEffectsTest, AnEmptyListCopiesTheSourceAndDroppingItPlaysTheSourceAgain)

@@ -348,6 +348,9 @@ bool ReverseRenderJob::renderNextBlock()
     if (succeeded)
         succeeded = temp.overwriteTargetFileWithTemporary();
 
+    if (! succeeded && ! shouldExit())
+        writeErrorLine ("Couldn't reverse \"" + source.getFullPathName() + "\"");
+
     if (auto* afm = AudioFileManager::getInstanceWithoutCreating())
         afm->checkFileForChangesAsync (destination);
 
