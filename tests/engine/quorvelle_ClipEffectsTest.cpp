@@ -29,6 +29,14 @@ namespace
         return file;
     }
 
+    /** A mono file whose every sample is 1. */
+    juce::File writeOnes (const juce::File& file, int frames)
+    {
+        juce::AudioBuffer<float> b (1, frames);
+        juce::FloatVectorOperations::fill (b.getWritePointer (0), 1.0f, frames);
+        return writeBuffer (file, b);
+    }
+
     juce::AudioBuffer<float> sine (int channels, int frames, double hz, float amplitude, double rate = clipTestRate)
     {
         juce::AudioBuffer<float> b (channels, frames);
@@ -483,12 +491,7 @@ TEST_F (ClipEffectsTest, NormalisingSilenceGivesSilence)
 TEST_F (ClipEffectsTest, FadesFollowTheirCurvesAndSilenceOutsideTheRange)
 {
     const int frames = (int) clipTestRate * 2;
-    juce::AudioBuffer<float> ones (1, frames);
-
-    for (int i = 0; i < frames; ++i)
-        ones.setSample (0, i, 1.0f);
-
-    auto source = writeBuffer (temp.folder.getChildFile ("ones.wav"), ones);
+    auto source = writeOnes (temp.folder.getChildFile ("ones.wav"), frames);
     auto* clip = addEffectClip (source, { { "fadeInOut", { { ModelIds::fadeIn, 0.5 }, { ModelIds::fadeOut, 0.25 },
                                                            { ModelIds::fadeOutType, 2 } } },
                                           { "fadeInOut", {} } });
@@ -528,12 +531,7 @@ TEST_F (ClipEffectsTest, StepVolumeStartsAlternatingAndGatesTheNotes)
 {
     // 2 seconds at 120 bpm: 4 beats, 16 notes of a quarter beat.
     const int frames = (int) clipTestRate * 2;
-    juce::AudioBuffer<float> ones (1, frames);
-
-    for (int i = 0; i < frames; ++i)
-        ones.setSample (0, i, 1.0f);
-
-    auto source = writeBuffer (temp.folder.getChildFile ("ones.wav"), ones);
+    auto source = writeOnes (temp.folder.getChildFile ("ones.wav"), frames);
     auto* clip = addEffectClip (source, { { "stepVolume", {} } });
     ASSERT_NE (clip, nullptr);
     auto* step = dynamic_cast<StepVolumeEffect*> (clip->getClipEffects()->getEffects()[0]);
