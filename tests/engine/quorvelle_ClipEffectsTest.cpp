@@ -750,3 +750,46 @@ TEST_F (ClipEffectsTest, AReversedClipRendersItsSourceBackwards)
     for (int i : { 0, 1, 2500, 4999 })
         EXPECT_EQ (out.getSample (1, i), generatedSample (1, 4999 - i)) << i;
 }
+
+TEST_F (ClipEffectsTest, NewStatesGoWhereAskedAndAutomatedValuesStartNoRender)
+{
+    auto source = writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 2, 4096);
+    auto* clip = addEffectClip (source, { { "invert", {} } });
+    ASSERT_NE (clip, nullptr);
+    auto& list = *clip->getClipEffects();
+
+    ClipEffect::insertNewEffectState (*edit, list.state, volume, 0);
+    ClipEffect::insertNewEffectState (*edit, list.state, reverse, -1);
+    edit->getUndoManager().beginNewTransaction();
+    ClipEffect::insertNewEffectState (*edit, list.state, makeMono, 99);
+    ASSERT_EQ (list.state.getNumChildren(), 4);
+    EXPECT_EQ (list.state.getChild (0)[ModelIds::type].toString(), "volume");
+    EXPECT_EQ (list.state.getChild (3)[ModelIds::type].toString(), "makeMono");
+    ASSERT_EQ (list.getEffects().size(), 4);
+    EXPECT_NE (dynamic_cast<VolumeEffect*> (list.getEffects()[0]), nullptr);
+
+    edit->getUndoManager().undo();
+    EXPECT_EQ (list.state.getNumChildren(), 3);
+
+    // With the fader automated, the values automation writes are no edits; a new point is.
+    auto* vol = dynamic_cast<VolumeEffect*> (list.getEffects()[0]);
+    ASSERT_NE (vol, nullptr);
+    auto* fader = vol->plugin->getAutomatableParameter (0);
+    ASSERT_NE (fader, nullptr);
+    fader->getCurve().addPoint (0.0, 0.2f, 0.0f);
+    fader->getCurve().addPoint (0.1, 0.7f, 0.0f);
+    ASSERT_TRUE (pumpUntil ([&] { return vol->plugin->hasActiveAutomation(); }, 3000));
+
+    vol->timerCallback();
+    list.timerCallback();
+    ASSERT_FALSE (list.isSettling());
+    const auto hash = vol->getOwnHash();
+
+    vol->plugin->state.setProperty (ModelIds::volume, 0.3, nullptr);
+    EXPECT_FALSE (list.isSettling());
+    EXPECT_EQ (vol->getOwnHash(), hash);
+
+    fader->getCurve().addPoint (0.05, 0.5f, 0.0f);
+    EXPECT_TRUE (list.isSettling());
+    EXPECT_NE (vol->getOwnHash(), hash);
+}
