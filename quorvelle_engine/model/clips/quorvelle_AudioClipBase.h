@@ -15,6 +15,7 @@ namespace quorvelle_engine
 
 class AudioNode;
 class AudioFileCache;
+class ClipEffects;
 
 //==============================================================================
 /** Finds beats as blocks whose energy stands out from the mean of the last 43 blocks.
@@ -230,6 +231,16 @@ public:
     virtual void fillLoopInfoFromSource() = 0;
     virtual bool allowsClipEffects() const          { return ! (warpTime.get() || isReversed.get()); }
 
+    /** The clip's effect chain: present while the state has "EFFECTS" and the clip may
+        have effects (neither reversed nor warped); null otherwise.
+    */
+    ClipEffects* getClipEffects() const noexcept    { return clipEffects.get(); }
+
+    /** Builds or drops the effect chain to match the "EFFECTS" child and
+        allowsClipEffects; clears lastRenderFailed and restarts the file timer.
+    */
+    void updateClipEffects();
+
     /** True when the file is one the clip plays or renders. */
     virtual bool usesFile (const AudioFile&) const;
 
@@ -430,6 +441,13 @@ private:
     void setFadeLengths (double in, double out, bool settingFadeIn);
 
     mutable std::unique_ptr<LoopData> loopRenderSegments;
+    std::unique_ptr<ClipEffects> clipEffects;
+
+    /** Gets a settled new effect chain rendered: a failed earlier render no longer
+        holds the clip back and the file timer starts again.
+    */
+    struct EffectChainWatcher;
+    std::unique_ptr<EffectChainWatcher> effectChainWatcher;
     ClipLevels::Ptr liveLevels { new ClipLevels() };
     mutable juce::SpinLock sourceFileLock;
     juce::File sourceItemFile;
