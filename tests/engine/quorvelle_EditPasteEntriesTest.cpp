@@ -95,6 +95,23 @@ namespace
             return set;
         }
 
+        /** Pastes one entry with the insert point on a track and one object (or nothing)
+            selected; returns the tree as it was before.
+        */
+        juce::String pasteWithSelected (const juce::XmlElement& entry, Track& insertTrack, Selectable* selected)
+        {
+            putOnClipboard ({ &entry });
+            edit->getViewState().insertPointTrackID = insertTrack.itemID;
+            selection.deselectAll();
+
+            if (selected != nullptr)
+                selection.select (selected, false);
+
+            const auto before = settledState();
+            paste();
+            return before;
+        }
+
         SelectionManager selection;
     };
 
@@ -287,15 +304,7 @@ TEST_F (EditPasteEntriesTest, APluginGoesNextToTheSelectedOneOrFirstOnTheInsertT
 
     for (auto& c : cases)
     {
-        putOnClipboard ({ copied.get() });
-        edit->getViewState().insertPointTrackID = first.itemID;
-        selection.deselectAll();
-
-        if (c.selected != nullptr)
-            selection.select (c.selected, false);
-
-        const auto before = settledState();
-        paste();
+        const auto before = pasteWithSelected (*copied, first, c.selected);
 
         auto filters = c.expectedTrack->getFilterList()->getFilters();
         auto* pasted = filters[c.expectedIndex];
@@ -325,15 +334,7 @@ TEST_F (EditPasteEntriesTest, AnLFOGoesBeforeTheSelectedOneOrFirstOnTheInsertTra
 
     for (auto& c : cases)
     {
-        putOnClipboard ({ copied.get() });
-        edit->getViewState().insertPointTrackID = first.itemID;
-        selection.deselectAll();
-
-        if (c.selected != nullptr)
-            selection.select (c.selected, false);
-
-        const auto before = settledState();
-        paste();
+        const auto before = pasteWithSelected (*copied, first, c.selected);
 
         auto* list = getLFOList (*c.expectedTrack);
         ASSERT_NE (list, nullptr) << c.what;

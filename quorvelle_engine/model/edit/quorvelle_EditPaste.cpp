@@ -925,8 +925,11 @@ namespace
         return edit.getTempoSequence().timeToBeats (t);
     }
 
-    /** Time signatures keep their distances to the first one, which lands at the cursor. */
-    void pasteTimeSigs (Edit& edit, EditViewState& viewState, SelectionManager& sm, const juce::XmlElement& section)
+    /** Pastes the changes of a time-signature or pitch section, the first at the
+        cursor's beat and the others at their distances from it, selecting what results.
+    */
+    void pasteBeatSection (Edit& edit, EditViewState& viewState, SelectionManager& sm, const juce::XmlElement& section,
+                           const std::function<Selectable* (const juce::XmlElement&, double beat)>& pasteOne)
     {
         CRASH_TRACER;
         sm.deselectAll();
@@ -938,43 +941,38 @@ namespace
         if (first == nullptr)
             return;
 
-        auto& tempo = edit.getTempoSequence();
         const double firstBeat = first->getDoubleAttribute ("beat");
 
         for (auto* e : section.getChildIterator())
-        {
-            const double beat = juce::jmax (0.0, cursorBeat - firstBeat + e->getDoubleAttribute ("beat"));
-
-            if (auto sig = tempo.insertTimeSig (tempo.beatsToTime (beat), &edit.getUndoManager()))
-            {
-                sig->startBeat = juce::roundToInt (beat);
-                sig->numerator = e->getIntAttribute ("numerator");
-                sig->denominator = e->getIntAttribute ("denominator");
-                sig->triplets = e->getBoolAttribute ("triplets");
-                sm.select (sig.get(), true);
-            }
-        }
+            if (auto* pasted = pasteOne (*e, juce::jmax (0.0, cursorBeat - firstBeat + e->getDoubleAttribute ("beat"))))
+                sm.select (pasted, true);
     }
 
-    /** Pitch changes keep their distances to the first one, which lands at the cursor. */
+    void pasteTimeSigs (Edit& edit, EditViewState& viewState, SelectionManager& sm, const juce::XmlElement& section)
+    {
+        auto& tempo = edit.getTempoSequence();
+
+        pasteBeatSection (edit, viewState, sm, section, [&] (const juce::XmlElement& e, double beat) -> Selectable*
+        {
+            auto sig = tempo.insertTimeSig (tempo.beatsToTime (beat), &edit.getUndoManager());
+
+            if (sig == nullptr)
+                return nullptr;
+
+            sig->startBeat = juce::roundToInt (beat);
+            sig->numerator = e.getIntAttribute ("numerator");
+            sig->denominator = e.getIntAttribute ("denominator");
+            sig->triplets = e.getBoolAttribute ("triplets");
+            return sig.get();
+        });
+    }
+
     void pastePitches (Edit& edit, EditViewState& viewState, SelectionManager& sm, const juce::XmlElement& section)
     {
-        CRASH_TRACER;
-        sm.deselectAll();
-        const double cursorBeat = pasteCursorBeat (edit, viewState);
-        edit.restartUndoTransactionTimer();
-
-        auto* first = section.getFirstChildElement();
-
-        if (first == nullptr)
-            return;
-
-        const double firstBeat = first->getDoubleAttribute ("beat");
-
-        for (auto* e : section.getChildIterator())
-            if (auto pitch = edit.getPitchSequence().insertPitch (e->getIntAttribute ("pitch"),
-                                                                   juce::jmax (0.0, cursorBeat - firstBeat + e->getDoubleAttribute ("beat"))))
-                sm.select (pitch.get(), true);
+        pasteBeatSection (edit, viewState, sm, section, [&edit] (const juce::XmlElement& e, double beat) -> Selectable*
+        {
+            return edit.getPitchSequence().insertPitch (e.getIntAttribute ("pitch"), beat).get();
+        });
     }
 }
 
