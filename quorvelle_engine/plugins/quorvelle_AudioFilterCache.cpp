@@ -215,16 +215,23 @@ void AudioFilterCache::purgeUnused()
 }
 
 //==============================================================================
-void AudioFilterCache::assignNewIDsToFilters (juce::XmlElement& e)
+juce::Array<std::pair<ProjectItemID, ProjectItemID>> AudioFilterCache::assignNewIDsToFilters (juce::XmlElement& e)
 {
+    juce::Array<std::pair<ProjectItemID, ProjectItemID>> pairs;
+
     if (e.getTagName().equalsIgnoreCase (ModelIds::FILTER.toString()))
     {
-        e.setAttribute (ModelIds::id, ProjectItemID::createNewID (0).toString());
-        return;
+        const auto oldID = ProjectItemID::fromString (e.getStringAttribute (ModelIds::id));
+        const auto newID = ProjectItemID::createNewID (0);
+        e.setAttribute (ModelIds::id, newID.toString());
+        pairs.add ({ oldID, newID });
+        return pairs;
     }
 
     for (auto* child : e.getChildIterator())
-        assignNewIDsToFilters (*child);
+        pairs.addArray (assignNewIDsToFilters (*child));
+
+    return pairs;
 }
 
 void AudioFilterCache::assignNewIDsToFilterStates (juce::ValueTree& v, juce::UndoManager* um)

@@ -58,9 +58,10 @@ public:
     juce::ReferenceCountedArray<AudioFilter> getAllFilters() const;
 
     /** Gives every FILTER element new random ids (elements inside a FILTER keep theirs):
-        pasted plug-ins never share an id with the ones they were copied from.
+        pasted plug-ins never share an id with the ones they were copied from. Returns
+        the (old, new) id pairs in document order, so that references can follow.
     */
-    static void assignNewIDsToFilters (juce::XmlElement&);
+    static juce::Array<std::pair<ProjectItemID, ProjectItemID>> assignNewIDsToFilters (juce::XmlElement&);
     static void assignNewIDsToFilterStates (juce::ValueTree&, juce::UndoManager*);
 
     Edit& edit;

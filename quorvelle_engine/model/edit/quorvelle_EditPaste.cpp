@@ -3,10 +3,15 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
+#include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
+#include <quorvelle_engine/model/automation/quorvelle_LFO.h>
+#include <quorvelle_engine/model/automation/quorvelle_PitchSequence.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
 #include <quorvelle_engine/model/clips/quorvelle_MarkerClip.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/midi/quorvelle_MidiList.h>
@@ -14,6 +19,7 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterType.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
@@ -151,54 +157,197 @@ juce::Array<std::pair<ProjectItemID, ProjectItemID>> assignNewIDsToLFOs (juce::X
     return pairs;
 }
 
-void assignNewIDsToTrack (juce::XmlElement& e, int projectID)
+namespace
 {
-    e.setAttribute ("mediaId", newPastedID (projectID).toString());
+    using IDPairs = juce::Array<std::pair<ProjectItemID, ProjectItemID>>;
 
-    for (auto* child : e.getChildIterator())
+    void renewTrackIDs (juce::XmlElement& e, int projectID, IDPairs& pairs)
     {
-        if (hasTag (*child, "CLIP"))
-        {
-            child->removeAttribute ("mediaId");
-        }
-        else
-        {
-            const auto tag = child->getTagName();
+        const auto newID = newPastedID (projectID);
+        pairs.add ({ ProjectItemID::fromString (e.getStringAttribute ("mediaId")), newID });
+        e.setAttribute ("mediaId", newID.toString());
 
-            if (tag == "TRACK" || tag == "FOLDERTRACK" || tag == "AUTOMATIONTRACK" || tag == "MARKERTRACK" || tag == "TEMPOTRACK")
-                assignNewIDsToTrack (*child, projectID);
+        for (auto* child : e.getChildIterator())
+        {
+            if (hasTag (*child, "CLIP"))
+            {
+                child->removeAttribute ("mediaId");
+            }
+            else
+            {
+                const auto tag = child->getTagName();
+
+                if (tag == "TRACK" || tag == "FOLDERTRACK" || tag == "AUTOMATIONTRACK" || tag == "MARKERTRACK" || tag == "TEMPOTRACK")
+                    renewTrackIDs (*child, projectID, pairs);
+            }
         }
     }
 }
 
+void assignNewIDsToTrack (juce::XmlElement& e, int projectID)
+{
+    IDPairs ignored;
+    renewTrackIDs (e, projectID, ignored);
+}
+
 //==============================================================================
+namespace
+{
+    bool isTrackTag (const juce::String& tag)
+    {
+        return tag == "TRACK" || tag == "FOLDERTRACK" || tag == "AUTOMATIONTRACK" || tag == "MARKERTRACK" || tag == "TEMPOTRACK";
+    }
+
+    bool isPastedTrack (const juce::XmlElement* e)
+    {
+        return e != nullptr && (hasTag (*e, "TRACK") || hasTag (*e, "FOLDERTRACK"));
+    }
+
+    /** Whether the tree holds a form that older versions wrote and that this one reads
+        only while converting an old edit file: plug-in states as VSTDATA text, MIDI
+        times in seconds, tracks that point to their folders, step clips with loose
+        channels and patterns.
+    */
+    bool holdsOlderLayout (const juce::XmlElement& e)
+    {
+        if (hasTag (e, "FILTER"))
+            for (auto* child : e.getChildIterator())
+                if (hasTag (*child, "VSTDATA"))
+                    return true;
+
+        if (hasTag (e, "MIDISEQUENCE") && e.getIntAttribute ("ver") < 1 && e.getNumChildElements() > 0)
+            return true;
+
+        if (isTrackTag (e.getTagName()) && e.hasAttribute ("parentId"))
+            return true;
+
+        if (hasTag (e, "CLIP"))
+            for (auto* child : e.getChildIterator())
+                if (hasTag (*child, "CHANNEL") || hasTag (*child, "PATTERN"))
+                    return true;
+
+        for (auto* child : e.getChildIterator())
+            if (holdsOlderLayout (*child))
+                return true;
+
+        return false;
+    }
+
+    /** Whether two tracks, two LFOs or two plug-ins of the tree claim the same id: the
+        references between them could not tell which one is meant.
+    */
+    bool holdsCollidingIDs (const juce::XmlElement& e, std::set<juce::String>& tracks,
+                            std::set<juce::String>& lfos, std::set<juce::String>& filters)
+    {
+        const auto claim = [&e] (const char* attribute, std::set<juce::String>& taken)
+        {
+            const auto id = e.getStringAttribute (attribute);
+            return id.isNotEmpty() && ! taken.insert (id).second;
+        };
+
+        if (isTrackTag (e.getTagName()) && claim ("mediaId", tracks))    return true;
+        if (hasTag (e, "LFO") && claim ("mediaId", lfos))                 return true;
+        if (hasTag (e, "FILTER") && claim ("id", filters))                return true;
+
+        for (auto* child : e.getChildIterator())
+            if (holdsCollidingIDs (*child, tracks, lfos, filters))
+                return true;
+
+        return false;
+    }
+
+    juce::String checkClipSet (const juce::XmlElement& entry)
+    {
+        if (auto* first = entry.getFirstChildElement(); first != nullptr && ! hasTag (*first, "CLIP"))
+            return TRANS("The clipboard holds elements that can't be pasted");
+
+        std::set<juce::String> copiedFrom;
+
+        for (auto* clip : entry.getChildIterator())
+        {
+            if (! hasTag (*clip, "CLIP"))
+                break;
+
+            for (auto* name : { "start", "startBeats", "length", "lengthBeats", "offset", "offsetBeats", "fadeIn", "fadeOut" })
+                if (! isFiniteNumberAttribute (*clip, name))
+                    return TRANS("The clipboard holds a clip whose position can't be read");
+
+            if (auto* state = clip->getFirstChildElement(); state != nullptr && ! hasTag (*state, "CLIP"))
+                return TRANS("The clipboard holds a clip in a form that can't be pasted");
+
+            const auto source = clip->getStringAttribute ("srcElementID");
+
+            if (source.isNotEmpty() && ! copiedFrom.insert (source).second)
+                return TRANS("The clipboard holds two clips with the same id");
+        }
+
+        return {};
+    }
+
+    /** A time-signature or pitch section: children of one tag, each with a readable
+        beat and the numbers that the check accepts.
+    */
+    juce::String checkBeatSection (const juce::XmlElement& entry, const char* childTag,
+                                   const std::function<bool (const juce::XmlElement&)>& numbersAreGood)
+    {
+        for (auto* child : entry.getChildIterator())
+        {
+            if (! hasTag (*child, childTag))
+                return TRANS("The clipboard holds elements that can't be pasted");
+
+            if (! child->hasAttribute ("beat") || ! isFiniteNumberAttribute (*child, "beat") || ! numbersAreGood (*child))
+                return TRANS("The clipboard holds a change whose beat or value can't be read");
+        }
+
+        return {};
+    }
+}
+
 juce::String checkClipboardEntry (const juce::XmlElement& entry)
 {
-    if (! hasTag (entry, "CLIPSET"))
-        return {};
+    if (hasTag (entry, "CLIPSET"))
+        return checkClipSet (entry);
 
-    if (auto* first = entry.getFirstChildElement(); first != nullptr && ! hasTag (*first, "CLIP"))
-        return TRANS("The clipboard holds elements that can't be pasted");
+    const bool isTrackSet = hasTag (entry, "TRACKSET"), isFilter = hasTag (entry, "FILTER"), isLFO = hasTag (entry, "LFO");
 
-    std::set<juce::String> copiedFrom;
-
-    for (auto* clip : entry.getChildIterator())
+    if (isTrackSet || isFilter || isLFO)
     {
-        if (! hasTag (*clip, "CLIP"))
-            break;
+        if (isTrackSet)
+            for (auto* child : entry.getChildIterator())
+                if (! isPastedTrack (child))
+                    return TRANS("The clipboard holds elements that can't be pasted");
 
-        for (auto* name : { "start", "startBeats", "length", "lengthBeats", "offset", "offsetBeats", "fadeIn", "fadeOut" })
-            if (! isFiniteNumberAttribute (*clip, name))
-                return TRANS("The clipboard holds a clip whose position can't be read");
+        if (isFilter && entry.getStringAttribute ("type").isEmpty())
+            return TRANS("The clipboard holds a plug-in whose type can't be read");
 
-        if (auto* state = clip->getFirstChildElement(); state != nullptr && ! hasTag (*state, "CLIP"))
-            return TRANS("The clipboard holds a clip in a form that can't be pasted");
+        if (holdsOlderLayout (entry))
+            return TRANS("The clipboard holds material in the form of an older version, which can't be pasted");
 
-        const auto source = clip->getStringAttribute ("srcElementID");
+        std::set<juce::String> tracks, lfos, filters;
 
-        if (source.isNotEmpty() && ! copiedFrom.insert (source).second)
-            return TRANS("The clipboard holds two clips with the same id");
+        if (holdsCollidingIDs (entry, tracks, lfos, filters))
+            return TRANS("The clipboard holds two items with the same id");
+
+        return {};
     }
+
+    if (hasTag (entry, "TIMESIGSETTINGSECTION"))
+        return checkBeatSection (entry, "TIMESIGSETTING", [] (const juce::XmlElement& e)
+        {
+            const auto inRange = [&e] (const char* name, int low, int high)
+            {
+                return e.hasAttribute (name) && e.getStringAttribute (name).trim().containsOnly ("0123456789")
+                        && juce::isPositiveAndNotGreaterThan (e.getIntAttribute (name) - low, high - low);
+            };
+
+            return inRange ("numerator", 1, 256) && inRange ("denominator", 1, 256);
+        });
+
+    if (hasTag (entry, "PITCHSECTION"))
+        return checkBeatSection (entry, "PITCH", [] (const juce::XmlElement& e)
+        {
+            return ! e.hasAttribute ("pitch") || juce::isPositiveAndNotGreaterThan (e.getIntAttribute ("pitch"), 127);
+        });
 
     return {};
 }
@@ -524,12 +673,318 @@ double pasteClipSet (Edit& edit, EditViewState& viewState, juce::XmlElement& cli
 }
 
 //==============================================================================
+namespace
+{
+    /** Deep copies of pasted trees with new plug-in, LFO and (for tracks) track ids, and
+        the references among them pointed at the new ids.
+    */
+    struct RenewedCopies
+    {
+        juce::OwnedArray<juce::XmlElement> trees;
+        IDPairs lfos, filters, tracks;
+    };
+
+    ProjectItemID renewedID (const IDPairs& pairs, ProjectItemID id)
+    {
+        if (id.isValid())
+            for (auto& p : pairs)
+                if (p.first == id)
+                    return p.second;
+
+        return id;
+    }
+
+    void followRenewal (juce::XmlElement& e, const juce::Identifier& attribute, const IDPairs& pairs)
+    {
+        if (! e.hasAttribute (attribute))
+            return;
+
+        const auto oldID = ProjectItemID::fromString (e.getStringAttribute (attribute));
+
+        if (const auto newID = renewedID (pairs, oldID); newID != oldID)
+            e.setAttribute (attribute, newID.toString());
+    }
+
+    /** Parameter modulation by a pasted LFO, the automation shown on a pasted track, a
+        side-chain fed by a pasted track and the ghost lists of pasted tracks follow the
+        new ids; references to anything that was not pasted stay as they were.
+    */
+    void followRenewedIDs (juce::XmlElement& e, const RenewedCopies& r)
+    {
+        if (hasTag (e, "AUTOMATIONSOURCE"))
+            followRenewal (e, ModelIds::lfoSource, r.lfos);
+
+        followRenewal (e, ModelIds::currentAutoParamFilter, r.filters);
+        followRenewal (e, ModelIds::sidechainSourceID, r.tracks);
+
+        if (e.hasAttribute (ModelIds::ghostTracks))
+        {
+            auto ids = juce::StringArray::fromTokens (e.getStringAttribute (ModelIds::ghostTracks), "|", {});
+
+            for (auto& id : ids)
+            {
+                const auto oldID = ProjectItemID::fromString (id);
+
+                if (const auto newID = renewedID (r.tracks, oldID); newID != oldID)
+                    id = newID.toString();
+            }
+
+            e.setAttribute (ModelIds::ghostTracks, ids.joinIntoString ("|"));
+        }
+
+        for (auto* child : e.getChildIterator())
+            followRenewedIDs (*child, r);
+    }
+
+    /** Copies the trees and renews their ids, drawing again while a new id is the null
+        id, is held by an element or plug-in of the edit, or was drawn twice.
+    */
+    RenewedCopies renewCopies (Edit& edit, const juce::Array<const juce::XmlElement*>& originals, bool renewTracks)
+    {
+        for (int attempt = 0;; ++attempt)
+        {
+            RenewedCopies r;
+
+            for (auto* original : originals)
+            {
+                auto* copy = r.trees.add (new juce::XmlElement (*original));
+                r.lfos.addArray (assignNewIDsToLFOs (*copy));
+                r.filters.addArray (AudioFilterCache::assignNewIDsToFilters (*copy));
+
+                if (renewTracks)
+                    renewTrackIDs (*copy, edit.getProjectID(), r.tracks);
+            }
+
+            std::set<ProjectItemID> drawn;
+            bool clash = false;
+
+            for (auto* pairs : { &r.lfos, &r.filters, &r.tracks })
+                for (auto& p : *pairs)
+                    clash = clash || ! p.second.isValid() || ! drawn.insert (p.second).second
+                             || edit.findEditElementForID (p.second) != nullptr
+                             || (edit.getFilterCache() != nullptr && edit.getFilterCache()->getFilterFor (p.second) != nullptr);
+
+            if (! clash || attempt >= 20)
+            {
+                for (auto* tree : r.trees)
+                    followRenewedIDs (*tree, r);
+
+                return r;
+            }
+        }
+    }
+
+    /** Inserts the tracks of a TRACKSET after the insert track (into it when it is a
+        folder), each after the one pasted before it.
+    */
+    void pasteTrackSet (Edit& edit, SelectionManager& sm, const juce::XmlElement& trackSet, Track* insertTrack)
+    {
+        CRASH_TRACER;
+
+        if (! isPastedTrack (trackSet.getFirstChildElement()))
+            return;
+
+        TrackPlacement placement;
+
+        if (auto* folder = dynamic_cast<FolderTrack*> (insertTrack))
+            placement = TrackPlacement (folder->itemID, {});
+        else if (insertTrack != nullptr)
+            placement = TrackPlacement (insertTrack->getParentFolderTrack() != nullptr ? insertTrack->getParentFolderTrack()->itemID
+                                                                                       : ProjectItemID(),
+                                        insertTrack->itemID);
+
+        sm.deselectAll();
+        juce::Array<const juce::XmlElement*> originals;
+
+        for (auto* child : trackSet.getChildIterator())
+        {
+            if (! isPastedTrack (child))
+                break;
+
+            originals.add (child);
+        }
+
+        auto renewed = renewCopies (edit, originals, true);
+
+        for (auto* tree : renewed.trees)
+        {
+            tree->setTagName (hasTag (*tree, "TRACK") ? "TRACK" : "FOLDERTRACK");
+            auto* track = edit.insertTrack (placement, juce::ValueTree::fromXml (*tree), &sm);
+
+            if (track == nullptr)
+                break;   // the edit takes no more tracks; those pasted so far stay
+
+            placement.precedingTrackID = track->itemID;
+        }
+
+        edit.restartUndoTransactionTimer();
+    }
+
+    /** Pastes a plug-in next to the selected plug-in (or into the selected rack), else
+        first in the insert track's list.
+    */
+    void pasteFilter (Edit& edit, SelectionManager& sm, const juce::XmlElement& filterXml, Track* insertTrack)
+    {
+        CRASH_TRACER;
+        auto* cache = edit.getFilterCache();
+
+        if (cache == nullptr)
+            return;
+
+        auto renewed = renewCopies (edit, { &filterXml }, false);
+        renewed.trees.getFirst()->setTagName ("FILTER");
+        auto filter = cache->getOrCreateFilterForState (juce::ValueTree::fromXml (*renewed.trees.getFirst()));
+
+        if (filter == nullptr)
+        {
+            showBubbleMessageError (TRANS("The plug-in on the clipboard can't be made"));
+            return;
+        }
+
+        const auto insertOnTrack = [&]
+        {
+            if (insertTrack != nullptr && insertTrack->acceptsFilter (*filter))
+                if (auto* list = insertTrack->getFilterList())
+                    list->insertFilterAndSelect (*filter, 0, &sm);
+        };
+
+        edit.restartUndoTransactionTimer();
+
+        if (sm.getNumObjectsSelected() == 0)
+        {
+            insertOnTrack();
+            return;
+        }
+
+        const auto selected = sm.getSelectedObjects();
+        auto* selectedFilter = selected.getItemsOfType<AudioFilter>().getFirst();
+        auto* selectedRack = selected.getItemsOfType<RackFilterType>().getFirst();
+
+        if (selectedFilter != nullptr)
+        {
+            if (auto* track = edit.getTrackContainingFilter (selectedFilter))
+            {
+                if (auto* list = track->getFilterList(); list != nullptr && list->indexOf (selectedFilter) >= 0)
+                {
+                    list->insertFilterAndSelect (*filter, list->indexOf (selectedFilter), &sm);
+                    return;
+                }
+            }
+            else if (auto* rack = selectedRack != nullptr ? selectedRack : findOwnerRackType (*selectedFilter))
+            {
+                rack->addFilter (filter, { 0.5f, 0.5f }, false);
+                return;
+            }
+        }
+        else if (selectedRack != nullptr)
+        {
+            selectedRack->addFilter (filter, { 0.5f, 0.5f }, false);
+            return;
+        }
+
+        // Clips keep no plug-in lists of their own, so a selected clip never takes the
+        // plug-in: it goes to the insert track.
+        insertOnTrack();
+    }
+
+    /** Pastes an LFO before the selected LFO in its track's list, else first in the
+        insert track's list (never on a marker track).
+    */
+    void pasteLFOEntry (Edit& edit, SelectionManager& sm, const juce::XmlElement& lfoXml, Track* insertTrack)
+    {
+        CRASH_TRACER;
+        auto renewed = renewCopies (edit, { &lfoXml }, false);
+        renewed.trees.getFirst()->setTagName ("LFO");
+        const auto state = juce::ValueTree::fromXml (*renewed.trees.getFirst());
+
+        if (auto* selected = sm.getSelectedObjects().getItemsOfType<LFO>().getFirst())
+            if (auto* track = getTrackContainingLFO (edit, selected))
+                if (auto* list = getLFOList (*track))
+                    if (const int index = list->getLFOs().indexOf (selected); index >= 0)
+                    {
+                        LFOList::pasteLFO (*track, index, state, &sm);
+                        edit.restartUndoTransactionTimer();
+                        return;
+                    }
+
+        if (insertTrack != nullptr && dynamic_cast<MarkerTrack*> (insertTrack) == nullptr)
+        {
+            LFOList::pasteLFO (*insertTrack, 0, state, &sm);
+            edit.restartUndoTransactionTimer();
+        }
+    }
+
+    /** The beat of the edit cursor, snapped to the view's grid when snapping is on. */
+    double pasteCursorBeat (Edit& edit, EditViewState& viewState)
+    {
+        double t = viewState.cursorPosition.get();
+
+        if (viewState.snapToTimecode.get())
+            t = viewState.snapToBestGrid (t);
+
+        return edit.getTempoSequence().timeToBeats (t);
+    }
+
+    /** Pastes the changes of a time-signature or pitch section, the first at the
+        cursor's beat and the others at their distances from it, selecting what results.
+    */
+    void pasteBeatSection (Edit& edit, EditViewState& viewState, SelectionManager& sm, const juce::XmlElement& section,
+                           const std::function<Selectable* (const juce::XmlElement&, double beat)>& pasteOne)
+    {
+        CRASH_TRACER;
+        sm.deselectAll();
+        const double cursorBeat = pasteCursorBeat (edit, viewState);
+        edit.restartUndoTransactionTimer();
+
+        auto* first = section.getFirstChildElement();
+
+        if (first == nullptr)
+            return;
+
+        const double firstBeat = first->getDoubleAttribute ("beat");
+
+        for (auto* e : section.getChildIterator())
+            if (auto* pasted = pasteOne (*e, juce::jmax (0.0, cursorBeat - firstBeat + e->getDoubleAttribute ("beat"))))
+                sm.select (pasted, true);
+    }
+
+    void pasteTimeSigs (Edit& edit, EditViewState& viewState, SelectionManager& sm, const juce::XmlElement& section)
+    {
+        auto& tempo = edit.getTempoSequence();
+
+        pasteBeatSection (edit, viewState, sm, section, [&] (const juce::XmlElement& e, double beat) -> Selectable*
+        {
+            auto sig = tempo.insertTimeSig (tempo.beatsToTime (beat), &edit.getUndoManager());
+
+            if (sig == nullptr)
+                return nullptr;
+
+            sig->startBeat = juce::roundToInt (beat);
+            sig->numerator = e.getIntAttribute ("numerator");
+            sig->denominator = e.getIntAttribute ("denominator");
+            sig->triplets = e.getBoolAttribute ("triplets");
+            return sig.get();
+        });
+    }
+
+    void pastePitches (Edit& edit, EditViewState& viewState, SelectionManager& sm, const juce::XmlElement& section)
+    {
+        pasteBeatSection (edit, viewState, sm, section, [&edit] (const juce::XmlElement& e, double beat) -> Selectable*
+        {
+            return edit.getPitchSequence().insertPitch (e.getIntAttribute ("pitch"), beat).get();
+        });
+    }
+}
+
+//==============================================================================
 void pasteIntoEdit (Edit& edit, EditViewState& viewState, bool insertMode, bool afterSelection, bool ignoreSelectedTracks,
                     int multiFilePlacement, bool movePlayheadToEnd, bool linkToSource)
 {
     CRASH_TRACER;
 
-    if (findSelectionManagerFor (viewState) == nullptr)
+    auto* sm = findSelectionManagerFor (viewState);
+
+    if (sm == nullptr)
         return;
 
     auto* clipboard = Clipboard::getInstance();
@@ -565,6 +1020,26 @@ void pasteIntoEdit (Edit& edit, EditViewState& viewState, bool insertMode, bool 
             if (auto* next = clipboard->getItems()[i + 1]; next != nullptr && hasTag (*next, "AUTOMATIONSET"))
                 if ((bool) edit.state.getChildWithName (ModelIds::VIEWSTATE).getProperty (ModelIds::automationLocked, false))
                     pasteAutomationSet (edit, *next, insertTrack.get(), time);
+        }
+        else if (hasTag (*entry, "TRACKSET"))
+        {
+            pasteTrackSet (edit, *sm, *entry, insertTrack.get());
+        }
+        else if (hasTag (*entry, "FILTER"))
+        {
+            pasteFilter (edit, *sm, *entry, insertTrack.get());
+        }
+        else if (hasTag (*entry, "LFO"))
+        {
+            pasteLFOEntry (edit, *sm, *entry, insertTrack.get());
+        }
+        else if (hasTag (*entry, "TIMESIGSETTINGSECTION"))
+        {
+            pasteTimeSigs (edit, viewState, *sm, *entry);
+        }
+        else if (hasTag (*entry, "PITCHSECTION"))
+        {
+            pastePitches (edit, viewState, *sm, *entry);
         }
     }
 }

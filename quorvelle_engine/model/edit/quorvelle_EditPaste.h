@@ -30,7 +30,12 @@ void assignNewIDsToTrack (juce::XmlElement&, int projectID);
     it may be pasted, else the message that tells the user why not. Refused are clip sets
     that begin with an element that is not a clip, clip elements whose state is in
     another form than a clip's (as older versions wrote it) or whose times are not
-    numbers, and clip sets in which two clips claim to be copies of the same clip.
+    numbers, and clip sets in which two clips claim to be copies of the same clip; track
+    sets holding anything but tracks and folders; plug-ins without a type; track sets,
+    plug-ins and LFOs in the layout of an older version or in which two tracks, LFOs or
+    plug-ins share an id; time-signature and pitch sections with other elements, beats
+    that are not numbers, time signatures without a numerator and denominator from 1 to
+    256, and pitches outside 0 to 127.
 */
 juce::String checkClipboardEntry (const juce::XmlElement&);
 
@@ -45,8 +50,11 @@ double pasteClipSet (Edit&, EditViewState&, juce::XmlElement& clipSet, Track* in
                      int multiFilePlacement, bool movePlayheadToEnd, bool linkToSource);
 
 /** Pastes each clipboard entry the edit understands at the insert point that the view
-    state chooses for it. A clipboard entry that checkClipboardEntry refuses stops the
-    paste before anything changes, with an error bubble.
+    state chooses for it: clip sets (with the automation copied with them), track sets,
+    plug-ins, LFOs, time signatures and pitch changes. Pasted tracks, plug-ins and LFOs
+    get new ids, and the references among them follow. A clipboard entry that
+    checkClipboardEntry refuses stops the paste before anything changes, with an error
+    bubble.
 */
 void pasteIntoEdit (Edit&, EditViewState&, bool insertMode, bool afterSelection, bool ignoreSelectedTracks,
                     int multiFilePlacement, bool movePlayheadToEnd, bool linkToSource);

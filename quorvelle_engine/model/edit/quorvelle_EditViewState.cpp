@@ -761,12 +761,7 @@ void EditViewState::chooseInsertPoint (Track::Ptr& track, double& time, bool aft
     }
 
     if (time != cursorPosition.get() && snapToTimecode.get())
-    {
-        auto& tempoSequence = edit.getTempoSequence();
-        auto* timeSig = tempoSequence.getTimeSigAt (time);
-        time = getBestSnapType().roundTime (tempoSequence, timeSig != nullptr && timeSig->triplets.get(),
-                                            time, 0.4999999999);
-    }
+        time = snapToBestGrid (time);
 
     auto flat = getFlatTracks();
 
@@ -779,6 +774,14 @@ void EditViewState::chooseInsertPoint (Track::Ptr& track, double& time, bool aft
 
         track = flat.getUnchecked (index + 1);
     }
+}
+
+double EditViewState::snapToBestGrid (double time)
+{
+    auto& tempoSequence = edit.getTempoSequence();
+    auto* timeSig = tempoSequence.getTimeSigAt (time);
+    return getBestSnapType().roundTime (tempoSequence, timeSig != nullptr && timeSig->triplets.get(),
+                                        time, 0.4999999999);
 }
 
 //==============================================================================

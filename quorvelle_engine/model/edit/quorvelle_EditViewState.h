@@ -128,6 +128,11 @@ public:
     double getSecondsPerPixel (int widthInPixels);
     SnapResolution getBestSnapType();
 
+    /** The nearest line of the best snap grid to a time, with the triplet flag of the
+        time signature in force there.
+    */
+    double snapToBestGrid (double time);
+
     void setSnapToTimecode (bool);
     void setLoopPlayback (bool);
     void enableScrollWhenPlaying (bool);
