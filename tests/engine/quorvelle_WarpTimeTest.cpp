@@ -2,9 +2,11 @@
 // warped renders, and the transient scan that offers places for markers.
 
 #include "quorvelle_AudioClipTestHelpers.h"
+#include "quorvelle_ClipEffectTestHelpers.h"
 #include <quorvelle_engine/model/clips/quorvelle_WarpTimeManager.h>
 #include <quorvelle_engine/model/clips/quorvelle_TransientDetectionJob.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
+#include <quorvelle_engine/model/clips/quorvelle_WarpTimeRendering.h>
 
 using namespace quorvelle_engine;
 using namespace quorvelle_test;
@@ -56,26 +58,16 @@ namespace
         return warp;
     }
 
-    /** The frames at which the signal's magnitude first rises above the threshold, at
-        least minGap frames apart.
+    /** The frames at which the signal's magnitude rises above the threshold, each at
+        least minGap frames after the one before.
     */
     juce::Array<int> findOnsets (const juce::AudioBuffer<float>& b, float threshold, int minGap)
     {
         juce::Array<int> onsets;
-        int last = -minGap;
 
         for (int i = 0; i < b.getNumSamples(); ++i)
-        {
-            if (std::abs (b.getSample (0, i)) > threshold && i - last >= minGap)
-            {
+            if (std::abs (b.getSample (0, i)) > threshold && (onsets.isEmpty() || i - onsets.getLast() >= minGap))
                 onsets.add (i);
-                last = i;
-            }
-            else if (std::abs (b.getSample (0, i)) > threshold)
-            {
-                last = i;
-            }
-        }
 
         return onsets;
     }
@@ -466,4 +458,105 @@ TEST_F (TransientDetectionTest, AClipsManagerScansItsSourceOnceTheEditHasLoaded)
     auto* mc = c->getWarpTimeManager();
     pumpUntil ([] { return false; }, 300);
     EXPECT_FALSE (mc->areTransientsReady());
+}
+
+//==============================================================================
+class WarpRenderTest  : public WarpTimeTest
+{
+protected:
+    void TearDown() override
+    {
+        pumpUntil ([] { return false; }, 50);
+        WarpTimeTest::TearDown();
+    }
+
+    /** Clicks every quarter second of a two-second file. */
+    juce::File writeClickGrid (juce::Array<int>& clicks)
+    {
+        for (int k = 1; k < 8; ++k)
+            clicks.add (k * (int) clickRate / 4);
+
+        return writeClickFile (temp.folder.getChildFile ("grid.wav"), 2 * (int) clickRate, clicks);
+    }
+
+    /** Checks that the rendered clicks sit where the warp function puts them. */
+    static void expectClicksAt (const juce::AudioBuffer<float>& rendered, const juce::Array<int>& clicks,
+                                const std::function<double (double)>& warp)
+    {
+        // Squeezed clicks come out of the stretcher smeared and lower.
+        const auto onsets = findOnsets (rendered, 0.08f, (int) (0.1 * clickRate));
+        juce::String found;
+
+        for (auto o : onsets)
+            found << o / clickRate << " ";
+
+        ASSERT_EQ (onsets.size(), clicks.size()) << found << " of " << rendered.getNumSamples() / clickRate << " s";
+
+        for (int i = 0; i < clicks.size(); ++i)
+            EXPECT_NEAR (onsets[i] / clickRate, warp (clicks[i] / clickRate), 0.005) << "click " << i;
+    }
+};
+
+TEST_F (WarpRenderTest, AWarpedClipRendersItsPlaybackFileThroughItsMarkers)
+{
+    juce::Array<int> clicks;
+    const auto file = writeClickGrid (clicks);
+    auto* clip = addClip (0.0, 2.5, 0.0, {}, file);
+    ASSERT_NE (clip, nullptr);
+    clip->state.appendChild (makeWarpState ({ { 0, 0 }, { 1, 1.5 }, { 2, 2.5 } }, 2.5), nullptr);
+    clip->setWarpTime (true);
+    ASSERT_TRUE (clip->needsRenderedFile());
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        const auto f = clip->getAudioFile();
+        return clip->getRenderJob() == nullptr && f.file.getFileName().startsWith ("render_") && f.file.existsAsFile();
+    }, 60000));
+
+    EXPECT_FALSE (clip->lastRenderFailed);
+    const auto rendered = readWholeFile (clip->getAudioFile().file);
+    EXPECT_GE (rendered.getNumSamples(), (int) (2.5 * clickRate));
+    expectClicksAt (rendered, clicks, [] (double t) { return t <= 1.0 ? t * 1.5 : 1.5 + (t - 1.0); });
+}
+
+TEST_F (WarpRenderTest, TheWarpEffectBendsTheAudioThatReachesItAndHashesItsMarkers)
+{
+    juce::Array<int> clicks;
+    const auto file = writeClickGrid (clicks);
+    auto* clip = addClip (0.0, 2.0, 0.0, {}, file);
+    ASSERT_NE (clip, nullptr);
+
+    // The effect is rendered here alone, not by the clip's own chain render.
+    clip->stopFileTimerForGood();
+
+    juce::ValueTree list (ModelIds::EFFECTS), effectState (ModelIds::EFFECT);
+    effectState.setProperty (ModelIds::type, "warpTime", nullptr);
+    list.appendChild (effectState, nullptr);
+    clip->state.appendChild (list, nullptr);
+    ASSERT_NE (clip->getClipEffects(), nullptr);
+
+    auto* effect = dynamic_cast<WarpTimeEffect*> (clip->getClipEffects()->getEffects().getFirst());
+    ASSERT_NE (effect, nullptr);
+    auto& m = effect->getWarpTimeManager();
+
+    // The markers come from the clip's unprocessed file once the edit has loaded.
+    ASSERT_TRUE (pumpUntil ([&] { return m.getNumMarkers() == 2; }, 5000));
+    EXPECT_DOUBLE_EQ (m.getMarker (1)->warpTime, 2.0);
+    EXPECT_DOUBLE_EQ ((double) m.state.getProperty (ModelIds::warpEndMarkerTime), 2.0);
+
+    // The first second is squeezed into half a second, the second one spread over 1.5 s.
+    const auto hashBefore = effect->getOwnHash();
+    m.insertMarker (1, { 1.0, 0.5 });
+    const auto hashAfter = effect->getOwnHash();
+    EXPECT_NE (hashAfter, hashBefore);
+    m.moveMarker (1, 0.6);
+    EXPECT_NE (effect->getOwnHash(), hashAfter);
+    m.moveMarker (1, 0.5);
+    EXPECT_EQ (effect->getOwnHash(), hashAfter);
+
+    auto job = effect->createRenderJob (AudioFile (file), 2.0);
+    ASSERT_NE (job, nullptr);
+    ASSERT_TRUE (runClipEffectStep (*job));
+
+    const auto rendered = readWholeFile (job->destinationFile.file);
+    expectClicksAt (rendered, clicks, [] (double s) { return s <= 1.0 ? s * 0.5 : 0.5 + (s - 1.0) * 1.5; });
 }

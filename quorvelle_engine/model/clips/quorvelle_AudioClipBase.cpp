@@ -10,6 +10,8 @@
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_WaveAudioNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_FadeInOutAudioNode.h>
+#include <quorvelle_engine/model/clips/quorvelle_ClipEffects.h>
+#include <quorvelle_engine/utilities/quorvelle_MessageThreadCallback.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_SubSampleWaveAudioNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_SpeedRampAudioNode.h>
 
@@ -177,6 +179,19 @@ AudioClipBase::AudioClipBase (const juce::ValueTree& v, ProjectItemID id, Type t
     filterList->initialise (state);
 }
 
+struct AudioClipBase::EffectChainWatcher  : public ClipEffects::Listener
+{
+    explicit EffectChainWatcher (AudioClipBase& c) : clip (c) {}
+
+    void effectChainChanged() override
+    {
+        clip.lastRenderFailed = false;
+        clip.startFileTimer();
+    }
+
+    AudioClipBase& clip;
+};
+
 AudioClipBase::~AudioClipBase()
 {
     filterList.reset();
@@ -187,6 +202,8 @@ AudioClipBase::~AudioClipBase()
         warpTimeManager->clipDeleted (AudioFile (getSourceItemFile()));
 
     warpTimeManager = nullptr;
+    clipEffects.reset();
+    effectChainWatcher.reset();
     dropRenderJob();
     stopTimer();
     asyncFunctions.cancelPendingUpdate();
@@ -197,6 +214,13 @@ void AudioClipBase::initialise()
 {
     CRASH_TRACER;
     Clip::initialise();
+
+    // The chain is made once the clip is complete: effects ask it for its source.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        updateClipEffects();
+    else
+        callBlocking ([this] { updateClipEffects(); });
+
     stopTimer();
 
     if (! lastRenderFailed && needsRenderedFile())
@@ -889,7 +913,45 @@ void AudioClipBase::markSourceChanged()
 
 bool AudioClipBase::usesFile (const AudioFile& f) const
 {
-    return f.hash == getProxyFileForClip().hash || f.hash == getAudioFile().hash;
+    if (f.hash == getProxyFileForClip().hash || f.hash == getAudioFile().hash)
+        return true;
+
+    if (clipEffects != nullptr)
+        for (auto* e : clipEffects->getEffects())
+            if (e->getResultFile().hash == f.hash)
+                return true;
+
+    return false;
+}
+
+void AudioClipBase::updateClipEffects()
+{
+    CRASH_TRACER;
+    const auto effectsState = state.getChildWithName (ModelIds::EFFECTS);
+
+    if (effectsState.isValid() && allowsClipEffects())
+    {
+        if (clipEffects == nullptr)
+        {
+            if (effectChainWatcher == nullptr)
+                effectChainWatcher = std::make_unique<EffectChainWatcher> (*this);
+
+            clipEffects = std::make_unique<ClipEffects> (effectsState, *this);
+            clipEffects->addListener (effectChainWatcher.get());
+            changed();
+        }
+    }
+    else if (clipEffects != nullptr)
+    {
+        clipEffects.reset();
+        updateSourceReference();
+        changed();
+    }
+
+    lastRenderFailed = false;
+
+    if (mayMakeFiles())
+        startFileTimer();
 }
 
 void AudioClipBase::updateSourceFile()
@@ -961,6 +1023,11 @@ void AudioClipBase::renderJobFinished (RenderManager::Job& job, bool completedOk
 
     lastRenderFailed = ! completedOk;
     dropRenderJob();
+
+    // No render file was left behind: the clip plays its source rather than nothing.
+    if (! completedOk)
+        updateSourceReference();
+
     markSourceChanged();
 }
 
@@ -1053,6 +1120,14 @@ void AudioClipBase::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
              || id == ModelIds::elastiqueMode || id == ModelIds::elastiqueOptions || id == ModelIds::autoPitch
              || id == ModelIds::warpTime || id == ModelIds::effectsVisible)
         {
+            if (id == ModelIds::warpTime)
+            {
+                warpTime.forceUpdateOfCachedValue();
+
+                if (initialised)
+                    updateClipEffects();
+            }
+
             changed();
         }
         else if (id == ModelIds::gain)
@@ -1090,6 +1165,10 @@ void AudioClipBase::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
         else if (id == ModelIds::isReversed)
         {
             isReversed.forceUpdateOfCachedValue();
+
+            if (initialised)
+                updateClipEffects();
+
             updateSourceReference();
 
             if (isReversed.get())
@@ -1132,6 +1211,16 @@ void AudioClipBase::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTre
         if (child.hasType (ModelIds::FILTER))
             Selectable::changed();
 
+        if (child.hasType (ModelIds::EFFECTS) && initialised)
+            updateClipEffects();
+
+        return;
+    }
+
+    // A new, removed or moved effect changes the clip's render.
+    if (parent.hasType (ModelIds::EFFECTS) && parent.getParent() == state)
+    {
+        changed();
         return;
     }
 

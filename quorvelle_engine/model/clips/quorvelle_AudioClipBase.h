@@ -17,6 +17,7 @@ class AudioNode;
 class AudioFileCache;
 class WarpTimeManager;
 class AudioFilterList;
+class ClipEffects;
 
 //==============================================================================
 /** Finds beats as blocks whose energy stands out from the mean of the last 43 blocks.
@@ -248,6 +249,16 @@ public:
     virtual void fillLoopInfoFromSource() = 0;
     virtual bool allowsClipEffects() const          { return ! (warpTime.get() || isReversed.get()); }
 
+    /** The clip's effect chain: present while the state has "EFFECTS" and the clip may
+        have effects (neither reversed nor warped); null otherwise.
+    */
+    ClipEffects* getClipEffects() const noexcept    { return clipEffects.get(); }
+
+    /** Builds or drops the effect chain to match the "EFFECTS" child and
+        allowsClipEffects; clears lastRenderFailed and restarts the file timer.
+    */
+    void updateClipEffects();
+
     /** True when the file is one the clip plays or renders. */
     virtual bool usesFile (const AudioFile&) const;
 
@@ -449,6 +460,13 @@ private:
     juce::ReferenceCountedObjectPtr<WarpTimeManager> warpTimeManager;
     std::unique_ptr<AudioFilterList> filterList;
     mutable std::unique_ptr<LoopData> loopRenderSegments;
+    std::unique_ptr<ClipEffects> clipEffects;
+
+    /** Gets a settled new effect chain rendered: a failed earlier render no longer
+        holds the clip back and the file timer starts again.
+    */
+    struct EffectChainWatcher;
+    std::unique_ptr<EffectChainWatcher> effectChainWatcher;
     ClipLevels::Ptr liveLevels { new ClipLevels() };
     mutable juce::SpinLock sourceFileLock;
     juce::File sourceItemFile;

@@ -257,33 +257,45 @@ void WarpTimeManager::addDefaultMarkers()
 }
 
 //==============================================================================
+WarpTimeManager::Snapshot WarpTimeManager::getSnapshot() const
+{
+    Snapshot snapshot;
+    snapshot.markers = getMarkerPoints();
+    snapshot.warpEnd = getWarpEndMarkerTime();
+    snapshot.sourceLength = clip != nullptr ? clip->getSourceLength() : getSourceLength();
+    snapshot.endIsSourceLength = ! useWarpEndMarker;
+    return snapshot;
+}
+
 double WarpTimeManager::warpTimeToSourceTime (double w) const
 {
-    const auto& list = markers->objectArray;
+    return getSnapshot().warpTimeToSourceTime (w);
+}
 
-    if (list.isEmpty())
+double WarpTimeManager::Snapshot::warpTimeToSourceTime (double w) const
+{
+    if (markers.isEmpty())
         return w;
 
     WarpPoint a, b;
 
-    if (w <= list.getFirst()->warpTime)
+    if (w <= markers.getFirst().warpTime)
     {
-        b = { list.getFirst()->sourceTime, list.getFirst()->warpTime };
+        b = markers.getFirst();
     }
-    else if (w > list.getLast()->warpTime)
+    else if (w > markers.getLast().warpTime)
     {
-        const double length = clip != nullptr ? clip->getSourceLength() : getSourceLength();
-        a = { list.getLast()->sourceTime, list.getLast()->warpTime };
-        b = { length, length };
+        a = markers.getLast();
+        b = { sourceLength, sourceLength };
     }
     else
     {
-        for (int i = 1; i < list.size(); ++i)
+        for (int i = 1; i < markers.size(); ++i)
         {
-            if (list.getUnchecked (i)->warpTime >= w)
+            if (markers.getReference (i).warpTime >= w)
             {
-                a = { list.getUnchecked (i - 1)->sourceTime, list.getUnchecked (i - 1)->warpTime };
-                b = { list.getUnchecked (i)->sourceTime, list.getUnchecked (i)->warpTime };
+                a = markers.getReference (i - 1);
+                b = markers.getReference (i);
                 break;
             }
         }
@@ -338,13 +350,16 @@ double WarpTimeManager::sourceTimeToWarpTime (double s) const
 
 juce::Array<juce::Range<double>> WarpTimeManager::getWarpTimeRegions (juce::Range<double> range) const
 {
-    const auto& list = markers->objectArray;
+    return getSnapshot().getWarpTimeRegions (range);
+}
 
-    if (list.isEmpty())
+juce::Array<juce::Range<double>> WarpTimeManager::Snapshot::getWarpTimeRegions (juce::Range<double> range) const
+{
+    if (markers.isEmpty())
         return { range };
 
     double start = range.getStart(), end = range.getEnd();
-    const double lastWarpTime = list.getLast()->warpTime;
+    const double lastWarpTime = markers.getLast().warpTime;
 
     if (end > lastWarpTime)
     {
@@ -355,9 +370,9 @@ juce::Array<juce::Range<double>> WarpTimeManager::getWarpTimeRegions (juce::Rang
     juce::Array<juce::Range<double>> regions;
     double pieceStart = start;
 
-    for (auto* m : list)
+    for (auto& m : markers)
     {
-        const double cut = m->warpTime;
+        const double cut = m.warpTime;
 
         if (cut > pieceStart && cut <= end)
         {
@@ -480,6 +495,11 @@ void WarpTimeFactory::removeManager (WarpTimeManager* m)
 //==============================================================================
 std::unique_ptr<LoopData> createWarpTimeLoopData (const WarpTimeManager& manager, const AudioFileInfo& info)
 {
+    return createWarpTimeLoopData (manager.getSnapshot(), info);
+}
+
+std::unique_ptr<LoopData> createWarpTimeLoopData (const WarpTimeManager::Snapshot& warp, const AudioFileInfo& info)
+{
     auto data = std::make_unique<LoopData>();
     data->crossfadeLength = 0.01;
     const double rate = info.sampleRate;
@@ -487,13 +507,13 @@ std::unique_ptr<LoopData> createWarpTimeLoopData (const WarpTimeManager& manager
     if (! (rate > 0.0))
         return data;
 
-    const auto regions = manager.getWarpTimeRegions ({ 0.0, std::max (0.0, manager.getWarpEndMarkerTime()) });
+    const auto regions = warp.getWarpTimeRegions ({ 0.0, std::max (0.0, warp.warpEnd) });
 
     for (int i = 0; i < regions.size(); ++i)
     {
         const auto region = regions.getReference (i);
-        const double sourceStart = manager.warpTimeToSourceTime (region.getStart());
-        const double sourceEnd = manager.warpTimeToSourceTime (region.getEnd());
+        const double sourceStart = warp.warpTimeToSourceTime (region.getStart());
+        const double sourceEnd = warp.warpTimeToSourceTime (region.getEnd());
         const double ratio = (sourceEnd - sourceStart) / region.getLength();
         const bool last = i == regions.size() - 1;
 

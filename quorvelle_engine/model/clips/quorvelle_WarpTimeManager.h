@@ -107,6 +107,23 @@ public:
     */
     void resetMarkers();
 
+    /** The markers' times, the warp end and the source length: what a render needs,
+        copied on the message thread so that render threads never read the markers.
+    */
+    struct Snapshot
+    {
+        juce::Array<WarpPoint> markers;
+        double warpEnd = 0.0, sourceLength = 0.0;
+
+        /** True for an effect's manager, whose warp end is its source's length. */
+        bool endIsSourceLength = false;
+
+        double warpTimeToSourceTime (double warpTime) const;
+        juce::Array<juce::Range<double>> getWarpTimeRegions (juce::Range<double>) const;
+    };
+
+    Snapshot getSnapshot() const;
+
     /** The source time played at a warp time. */
     double warpTimeToSourceTime (double warpTime) const;
 
@@ -204,6 +221,7 @@ private:
     source's rate is unknown. Message thread: the markers are read here, and only the
     copy goes to the render thread.
 */
+std::unique_ptr<LoopData> createWarpTimeLoopData (const WarpTimeManager::Snapshot&, const AudioFileInfo& sourceInfo);
 std::unique_ptr<LoopData> createWarpTimeLoopData (const WarpTimeManager&, const AudioFileInfo& sourceInfo);
 
 } // namespace quorvelle_engine

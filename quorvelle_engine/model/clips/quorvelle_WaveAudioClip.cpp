@@ -9,6 +9,9 @@
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_MessageThreadCallback.h>
+#include <quorvelle_engine/model/clips/quorvelle_ClipEffects.h>
+#include <quorvelle_engine/model/clips/quorvelle_ClipEffectRenderJobs.h>
+#include <quorvelle_engine/model/clips/quorvelle_WarpTimeRendering.h>
 
 namespace quorvelle_engine
 {
@@ -49,9 +52,14 @@ juce::File WaveAudioClip::getOriginalFile() const
     return getSourceItemFile();
 }
 
+bool WaveAudioClip::hasUsableClipEffects() const
+{
+    return getClipEffects() != nullptr && allowsClipEffects();
+}
+
 bool WaveAudioClip::needsRenderedFile() const
 {
-    if (elastiqueMode.get() == modeMelodyne || ! (isReversed.get() || warpTime.get()))
+    if (elastiqueMode.get() == modeMelodyne || ! (isReversed.get() || warpTime.get() || hasUsableClipEffects()))
         return false;
 
     const AudioFile original (getOriginalFile());
@@ -60,7 +68,82 @@ bool WaveAudioClip::needsRenderedFile() const
 
 juce::int64 WaveAudioClip::getHash() const
 {
-    return AudioFile::hashPath (getOriginalFile().getFullPathName()) ^ (isReversed.get() ? (juce::int64) 768 : 0);
+    auto h = AudioFile::hashPath (getOriginalFile().getFullPathName()) ^ (isReversed.get() ? (juce::int64) 768 : 0);
+
+    if (hasUsableClipEffects())
+        h ^= getClipEffects()->getHash();
+
+    return h;
+}
+
+RenderManager::Job::Ptr WaveAudioClip::createRenderJob (const AudioFile& destination)
+{
+    CRASH_TRACER;
+
+    if (auto existing = RenderManager::getInstance()->findJob (destination.hash))
+        return existing;
+
+    if (hasUsableClipEffects())
+    {
+        const AudioFile original (getOriginalFile());
+        const auto info = original.getInfo();
+        const double length = info.sampleRate > 0.0 ? (double) info.lengthInSamples / info.sampleRate : 0.0;
+
+        juce::ReferenceCountedArray<ClipEffect::ClipEffectRenderJob> steps;
+        auto current = original;
+
+        for (auto* effect : getClipEffects()->getEffects())
+        {
+            const auto result = effect->getResultFile();
+
+            if (result.file.getFullPathName().isNotEmpty() && result.file.existsAsFile()
+                 && result.hash != 0 && result.getInfo().sampleRate > 0.0)
+            {
+                current = result;
+                continue;
+            }
+
+            if (auto step = effect->createRenderJob (current, length))
+            {
+                steps.add (step);
+                current = step->destinationFile;
+            }
+        }
+
+        const auto source = steps.isEmpty() ? current : steps.getFirst()->sourceFile;
+        return new AggregateJob (destination, source, std::move (steps),
+                                 TRANS ("Rendering Clip Effects") + ": " + getName());
+    }
+
+    if (isReversed.get())
+        return new ReverseRenderJob (destination, getOriginalFile(), TRANS ("Reversing") + ": " + getName());
+
+    if (warpTime.get())
+        return WarpTimeRenderJob::create (*this, destination);
+
+    return {};
+}
+
+juce::String WaveAudioClip::getRenderStatusText() const
+{
+    auto* job = getRenderJob();
+
+    if (job == nullptr)
+        return {};
+
+    const auto file = getAudioFile();
+
+    if (file.hash != 0 && file.getInfo().sampleRate > 0.0)
+        return {};
+
+    const float p = job->getCurrentTaskProgress();
+    const auto word = getClipEffects() != nullptr ? TRANS ("Rendering effects")
+                                                  : warpTime.get() ? TRANS ("Warping") : TRANS ("Reversing");
+
+    if (p >= 0.0f)
+        return word + ": " + juce::String (juce::roundToInt (p * 100.0f)) + "%";
+
+    return word + "...";
 }
 
 void WaveAudioClip::fillLoopInfoFromSource()
@@ -94,6 +177,9 @@ void WaveAudioClip::markSourceChanged()
 {
     cachedSourceLength = 0.0;
     AudioClipBase::markSourceChanged();
+
+    if (auto* effects = getClipEffects())
+        effects->callListeners ([] (ClipEffects::Listener& l) { l.clipSourceChanged(); });
 }
 
 void WaveAudioClip::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id)

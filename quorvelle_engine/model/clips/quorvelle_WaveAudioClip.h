@@ -34,11 +34,27 @@ public:
     /** The source item's file. */
     juce::File getOriginalFile() const override;
 
-    /** True for a reversed or warped clip whose source can be read: it plays a render. */
+    /** True for a reversed or warped clip, or one with effects, whose source can be
+        read: it plays a render.
+    */
     bool needsRenderedFile() const override;
 
-    /** The path hash of the original file, with 768 mixed in while reversed. */
+    /** The path hash of the original file, with 768 mixed in while reversed and the
+        effect chain's hash while the clip has effects.
+    */
     juce::int64 getHash() const override;
+
+    /** The job that writes the clip's render file: the effect chain's steps, or the
+        reversed source; a job already registered for the file is shared. Null when
+        the clip has nothing to render.
+    */
+    RenderManager::Job::Ptr createRenderJob (const AudioFile& destination) override;
+
+    /** "Rendering effects: 43%" and the like while the clip waits for its render. */
+    juce::String getRenderStatusText() const override;
+
+    /** True while the clip has an effect chain it may use. */
+    bool hasUsableClipEffects() const;
 
     /** Sets a missing time signature from the edit's at the clip's start, and a missing
         beat count from the source length at the tempo there.

@@ -232,6 +232,13 @@ juce::ThreadPoolJob::JobStatus RenderManager::Job::runJob()
     return jobHasFinished;
 }
 
+void RenderManager::Job::cancel()
+{
+    const juce::ScopedLock sl (jobLock);
+    signalJobShouldExit();
+    sendCompletionMessages (false);
+}
+
 void RenderManager::Job::sendCompletionMessages (bool ok)
 {
     const juce::ScopedLock sl (jobLock);

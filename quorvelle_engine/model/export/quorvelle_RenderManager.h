@@ -121,6 +121,11 @@ public:
     */
     void sendCompletionMessages (bool completedOk);
 
+    /** Tells the job to stop and, unless it has already reported, reports it now as not
+        completed (which deletes its destination). Any thread.
+    */
+    void cancel();
+
     //==============================================================================
     /** The counted-reference protocol of juce::ReferenceCountedObjectPtr. The count is
         changed under the manager's lock, so that a search never picks up a job whose last
