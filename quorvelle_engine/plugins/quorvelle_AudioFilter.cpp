@@ -7,6 +7,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
@@ -215,17 +216,45 @@ void AudioFilter::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTre
 //==============================================================================
 Track* AudioFilter::getOwnerTrack() const
 {
+    // A clip's plug-in belongs to the clip's track.
+    if (auto* c = getOwnerClip())
+        return c->getTrack();
+
     return edit.getTrackContainingFilter (this);
 }
 
 Clip* AudioFilter::getOwnerClip() const
 {
-    // Clips hold no plug-in lists yet.
-    return nullptr;
+    const auto parent = state.getParent();
+
+    if (! parent.hasType (ModelIds::CLIP))
+        return nullptr;
+
+    Clip* found = nullptr;
+
+    edit.visitAllTrackItems ([&] (TrackItem& item)
+    {
+        if (auto* c = dynamic_cast<Clip*> (&item))
+        {
+            if (c->state == parent)
+            {
+                auto* list = c->getFilterList();
+                found = list != nullptr && list->contains (this) ? c : nullptr;
+                return false;
+            }
+        }
+
+        return true;
+    });
+
+    return found;
 }
 
 AudioFilterList* AudioFilter::getOwnerList() const
 {
+    if (auto* c = getOwnerClip())
+        return c->getFilterList();
+
     if (auto* t = getOwnerTrack())
         return t->getFilterList();
 

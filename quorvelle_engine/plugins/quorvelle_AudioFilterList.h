@@ -117,9 +117,12 @@ public:
         AudioFilterList& owner;
     };
 
+    /** A clip's list follows its clip to another track. */
+    void setOwnerTrack (Track* t) noexcept                 { ownerTrack = t; }
+
     juce::ValueTree state;
     Edit& edit;
-    Track* const ownerTrack;
+    Track* ownerTrack;
     Clip* const ownerClip;
 
 private:

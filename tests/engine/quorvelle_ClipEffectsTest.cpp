@@ -2,6 +2,8 @@
 // each effect's rendered audio, and the background render of the whole chain.
 
 #include "quorvelle_AudioClipTestHelpers.h"
+#include "quorvelle_ClipEffectTestHelpers.h"
+#include <quorvelle_engine/utilities/quorvelle_AudioFadeCurve.h>
 #include <quorvelle_engine/model/clips/quorvelle_ClipEffects.h>
 #include <quorvelle_engine/model/clips/quorvelle_ClipEffectTypes.h>
 #include <quorvelle_engine/model/clips/quorvelle_ClipEffectRenderJobs.h>
@@ -131,29 +133,7 @@ protected:
         return clip;
     }
 
-    /** Runs one step on a pool-like thread while the message loop turns. */
-    static bool runStep (ClipEffect::ClipEffectRenderJob& job)
-    {
-        std::atomic<bool> done { false }, ok { false };
-
-        std::thread t ([&]
-        {
-            bool result = job.setUpRender();
-
-            if (result)
-            {
-                while (! job.renderNextBlock()) {}
-                result = job.completeRender();
-            }
-
-            ok = result;
-            done = true;
-        });
-
-        pumpUntil ([&] { return done.load(); }, 60000);
-        t.join();
-        return ok;
-    }
+    static bool runStep (ClipEffect::ClipEffectRenderJob& job)    { return runClipEffectStep (job); }
 
     /** Renders one effect of a clip from the given source. */
     juce::AudioBuffer<float> renderEffect (ClipEffect& effect, const juce::File& source)

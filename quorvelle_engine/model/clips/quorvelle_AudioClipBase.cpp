@@ -1,4 +1,6 @@
 #include "quorvelle_AudioClipBase.h"
+#include "quorvelle_WarpTimeManager.h"
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
@@ -172,6 +174,9 @@ AudioClipBase::AudioClipBase (const juce::ValueTree& v, ProjectItemID id, Type t
 
     updateChannelFlags();
     updateLiveLevels();
+
+    filterList = std::make_unique<AudioFilterList> (edit, getTrack(), this);
+    filterList->initialise (state);
 }
 
 struct AudioClipBase::EffectChainWatcher  : public ClipEffects::Listener
@@ -189,6 +194,14 @@ struct AudioClipBase::EffectChainWatcher  : public ClipEffects::Listener
 
 AudioClipBase::~AudioClipBase()
 {
+    filterList.reset();
+
+    // The marker editor may still hold the manager: it must not reach back. Only wave
+    // clips have managers, and their unprocessed file is the source item's.
+    if (warpTimeManager != nullptr)
+        warpTimeManager->clipDeleted (AudioFile (getSourceItemFile()));
+
+    warpTimeManager = nullptr;
     clipEffects.reset();
     effectChainWatcher.reset();
     dropRenderJob();
@@ -285,6 +298,31 @@ juce::Colour AudioClipBase::getDefaultColour() const
 void AudioClipBase::setTrack (ClipTrack* newTrack)
 {
     Clip::setTrack (newTrack);
+
+    if (filterList != nullptr)
+        filterList->setOwnerTrack (getTrack());
+}
+
+//==============================================================================
+bool AudioClipBase::addFilter (AudioFilter& f, SelectionManager* sm)
+{
+    if (! f.canBeAddedToClip() || filterList->size() >= AudioFilterList::maxNumClipFilters)
+        return false;
+
+    filterList->insertFilterAndSelect (f, -1, sm);
+
+    // The clip's track may still refuse the plug-in.
+    return filterList->contains (&f);
+}
+
+void AudioClipBase::collectFilters (juce::ReferenceCountedArray<AudioFilter>& result)
+{
+    filterList->addFiltersTo (result);
+}
+
+AudioFilterList* AudioClipBase::getFilterList() const
+{
+    return filterList.get();
 }
 
 void AudioClipBase::updateSourceReference()
@@ -1232,9 +1270,9 @@ int AudioClipBase::getTransposeSemitones (bool includeAutoPitch) const
 
 
 
-std::unique_ptr<AudioNode> AudioClipBase::createAudioNode()
+std::unique_ptr<AudioNode> AudioClipBase::createAudioNode (bool includePlugins)
 {
-    CRASH_TRACER;
+    const ScopedCrashTrace trace (__FILE__, "createAudioNode", __LINE__);
     const double start = getStartTime();
     const double end = std::max (start + getLength(), start);
 
@@ -1242,6 +1280,20 @@ std::unique_ptr<AudioNode> AudioClipBase::createAudioNode()
 
     if (node == nullptr)
         return {};
+
+    if (includePlugins)
+    {
+        // Every plug-in is fully set up before the first node is made; the first of the
+        // list is the innermost.
+        juce::ReferenceCountedArray<AudioFilter> filters;
+        collectFilters (filters);
+
+        for (auto* f : filters)
+            f->initialiseFully();
+
+        for (auto* f : filters)
+            node.reset (f->createAudioNode (node.release(), false));
+    }
 
     const double in = getFadeInLength(), out = getFadeOutLength();
 

@@ -15,6 +15,8 @@ namespace quorvelle_engine
 
 class AudioNode;
 class AudioFileCache;
+class WarpTimeManager;
+class AudioFilterList;
 class ClipEffects;
 
 //==============================================================================
@@ -90,6 +92,16 @@ public:
     void updateSourceReference() override;
 
     //==============================================================================
+    // Plug-ins on the clip: at most 5, played between the source node and the fades
+
+    /** Refused for plug-ins that can't go on a clip (sends, returns, freeze points,
+        inserts, patch bays, MIDI modifiers, ReWire, VCA) and when the clip holds 5.
+    */
+    bool addFilter (AudioFilter&, SelectionManager*) override;
+    void collectFilters (juce::ReferenceCountedArray<AudioFilter>&) override;
+    AudioFilterList* getFilterList() const override;
+
+    //==============================================================================
     // Loop range
     double getMaxLength() override;
     bool supportsLooping() const override;
@@ -144,6 +156,12 @@ public:
     void setAutoTempo (bool);
     void setWarpTime (bool);
     void setIsReversed (bool);
+
+    /** The clip's warp-time manager: the one it holds, else the live one the factory
+        lists for it, else a new one over its WARPTIME tree. Only wave clips have one;
+        other clips get null.
+    */
+    WarpTimeManager* getWarpTimeManager();
     void setEffectsVisible (bool);
 
     /** Appends the source item and the part of the source that the clip uses: the whole
@@ -288,10 +306,10 @@ public:
     //==============================================================================
     // Playback
 
-    /** The clip's whole node chain: source node, speed ramps and fades; null when the
-        clip has nothing to play.
+    /** The clip's whole node chain: source node, the clip's plug-ins when asked for (the
+        first innermost), speed ramps and fades; null when the clip has nothing to play.
     */
-    std::unique_ptr<AudioNode> createAudioNode();
+    std::unique_ptr<AudioNode> createAudioNode (bool includePlugins = true);
 
     /** The source node alone, for the given edit time range. */
     std::unique_ptr<AudioNode> createNode (juce::Range<double> editTime, const ClipLevelPointers&, bool includeMelodyne);
@@ -440,6 +458,8 @@ private:
     */
     void setFadeLengths (double in, double out, bool settingFadeIn);
 
+    juce::ReferenceCountedObjectPtr<WarpTimeManager> warpTimeManager;
+    std::unique_ptr<AudioFilterList> filterList;
     mutable std::unique_ptr<LoopData> loopRenderSegments;
     std::unique_ptr<ClipEffects> clipEffects;
 

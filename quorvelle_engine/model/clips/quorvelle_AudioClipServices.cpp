@@ -1,7 +1,10 @@
 // Smaller services of audio clips: transpose choices, clip effects on and off, the marks
-// of the source item, broadcast-wave time stamps and the media the clip references.
+// of the source item, broadcast-wave time stamps, the media the clip references, and its
+// warp-time manager.
 #include "quorvelle_AudioClipServices.h"
 #include "quorvelle_AudioClipBase.h"
+#include "quorvelle_WaveAudioClip.h"
+#include "quorvelle_WarpTimeManager.h"
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/model/automation/quorvelle_PitchSequence.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
@@ -445,6 +448,23 @@ void AudioClipBase::replaceReferencedItem (int, const ProjectItemID& newItem, do
     {
         clip.setPosition (clip.getStartTime(), clip.getLength(), std::max (0.0, clip.getOffset() - shift / ratio));
     }
+}
+
+//==============================================================================
+WarpTimeManager* AudioClipBase::getWarpTimeManager()
+{
+    if (warpTimeManager != nullptr)
+        return warpTimeManager.get();
+
+    const ScopedCrashTrace trace (__FILE__, "getWarpTimeManager", __LINE__);
+
+    auto existing = WarpTimeFactory::getInstance()->findManagerForClip (*this);
+
+    if (existing == nullptr && dynamic_cast<WaveAudioClip*> (this) != nullptr)
+        existing = new WarpTimeManager (*this);
+
+    warpTimeManager = existing;
+    return warpTimeManager.get();
 }
 
 } // namespace quorvelle_engine

@@ -8,6 +8,7 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 
 namespace quorvelle_engine
 {
@@ -311,6 +312,25 @@ void Clip::valueTreeParentChanged (juce::ValueTree& tree)
     {
         setTrack (nullptr);
     }
+}
+
+void Clip::forwardToClipFilters (AudioFilter& changedFilter)
+{
+    juce::ReferenceCountedArray<AudioFilter> filters;
+    collectFilters (filters);
+
+    for (auto* f : filters)
+        if (f != &changedFilter)
+            f->masterPluginChanged (changedFilter);
+}
+
+void Clip::flushPluginStates()
+{
+    juce::ReferenceCountedArray<AudioFilter> filters;
+    collectFilters (filters);
+
+    for (auto* f : filters)
+        f->flushPluginStateToValueTree();
 }
 
 void Clip::setTrack (ClipTrack* newTrack)

@@ -21,6 +21,9 @@ namespace quorvelle_engine
 
 class ClipTrack;
 class CollectionClip;
+class AudioFilter;
+class AudioFilterList;
+class SelectionManager;
 
 //==============================================================================
 /** The base of every clip that sits on a clip track (wave, MIDI, step, edit and marker
@@ -147,6 +150,28 @@ public:
 
     /** The source item's marked points, as clip-relative seconds. */
     virtual juce::Array<double> getRescaledMarkPoints() const;
+
+    //==============================================================================
+    // Plug-ins on the clip (only audio clips take any)
+
+    /** Puts a plug-in at the end of the clip's list and selects it; false when the clip
+        refuses it.
+    */
+    virtual bool addFilter (AudioFilter&, SelectionManager*)   { return false; }
+
+    /** Appends every plug-in of the clip, each with a new reference. */
+    virtual void collectFilters (juce::ReferenceCountedArray<AudioFilter>&) {}
+
+    /** Hands a changed plug-in to each of the clip's plug-ins, which take its settings
+        when they follow it.
+    */
+    virtual void forwardToClipFilters (AudioFilter& changedFilter);
+
+    /** The clip's plug-in list, or null. */
+    virtual AudioFilterList* getFilterList() const              { return nullptr; }
+
+    /** Writes the current state of each of the clip's plug-ins into its tree. */
+    virtual void flushPluginStates();
 
     //==============================================================================
     /** Sets start, length and offset: the length at most 172800 s, the offset at least 0,

@@ -1,5 +1,7 @@
 #include "quorvelle_ClipEffects.h"
 #include "quorvelle_ClipEffectTypes.h"
+#include "quorvelle_WarpTimeRendering.h"
+#include "quorvelle_FilterClipEffect.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableEditElement.h>
@@ -255,8 +257,8 @@ std::unique_ptr<ClipEffect> ClipEffect::create (const juce::ValueTree& v, ClipEf
         case makeMono:      return std::make_unique<MakeMonoEffect> (v, list);
         case reverse:       return std::make_unique<ReverseEffect> (v, list);
         case invert:        return std::make_unique<InvertEffect> (v, list);
-        case warpTime:
-        case filter:
+        case warpTime:      return std::make_unique<WarpTimeEffect> (v, list);
+        case filter:        return std::make_unique<FilterEffect> (v, list);
         case none:
         default:            break;
     }

@@ -11,6 +11,7 @@
 #include <quorvelle_engine/utilities/quorvelle_MessageThreadCallback.h>
 #include <quorvelle_engine/model/clips/quorvelle_ClipEffects.h>
 #include <quorvelle_engine/model/clips/quorvelle_ClipEffectRenderJobs.h>
+#include <quorvelle_engine/model/clips/quorvelle_WarpTimeRendering.h>
 
 namespace quorvelle_engine
 {
@@ -118,6 +119,9 @@ RenderManager::Job::Ptr WaveAudioClip::createRenderJob (const AudioFile& destina
 
     if (isReversed.get())
         return new ReverseRenderJob (destination, getOriginalFile(), TRANS ("Reversing") + ": " + getName());
+
+    if (warpTime.get())
+        return WarpTimeRenderJob::create (*this, destination);
 
     return {};
 }

@@ -34,11 +34,16 @@ juce::ReferenceCountedObjectPtr<RenderManager::Job> RenderManager::findJob (juce
     if (destinationHash == 0)
         return {};
 
+    return findJob ([destinationHash] (Job& j) { return j.getDestinationHash() == destinationHash; });
+}
+
+juce::ReferenceCountedObjectPtr<RenderManager::Job> RenderManager::findJob (const std::function<bool (Job&)>& predicate) const
+{
     const juce::ScopedLock sl (lock);
 
     for (auto* list : { &runningJobs, &finishedJobs })
         for (auto* j : *list)
-            if (j->getDestinationHash() == destinationHash)
+            if (predicate (*j))
                 return Job::Ptr (j);   // the count goes up under the lock held here
 
     return {};

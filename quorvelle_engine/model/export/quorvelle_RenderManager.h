@@ -28,6 +28,12 @@ public:
     */
     juce::ReferenceCountedObjectPtr<Job> findJob (juce::int64 destinationHash) const;
 
+    /** The first live job (running ones first, then finished ones) that the predicate
+        accepts, or null. The predicate runs under the manager's lock: it must only look
+        at the job.
+    */
+    juce::ReferenceCountedObjectPtr<Job> findJob (const std::function<bool (Job&)>& predicate) const;
+
     /** The number of jobs that have not sent their completion yet. */
     int getNumRunningJobs() const;
 

@@ -113,10 +113,10 @@ namespace
     }
 
     /** The clip's own node chain, or null for a clip that plays nothing. */
-    AudioNode* createClipNode (Clip& clip)
+    AudioNode* createClipNode (Clip& clip, const AudioNodeBuildParams& params)
     {
         if (auto* audio = dynamic_cast<AudioClipBase*> (&clip))
-            return audio->createAudioNode().release();
+            return audio->createAudioNode (params.includePlugins).release();
 
         if (auto* midi = dynamic_cast<MidiClip*> (&clip))
             return midi->createAudioNode().release();
@@ -306,7 +306,7 @@ AudioNode* AudioTrack::createTrackContentNode (const AudioNodeBuildParams& param
 
         hasClips = true;
 
-        if (auto* node = createClipNode (*clip))
+        if (auto* node = createClipNode (*clip, params))
             combiner->addInput (clip->getStartTime(), clip->getEndTime(), node);
     }
 

@@ -1,0 +1,152 @@
+// The plug-in clip effect: its render through the plug-in, the counted loading of the
+// plug-in, and the stored hash that names the result without loading it.
+
+#include "quorvelle_AudioClipTestHelpers.h"
+#include "quorvelle_ClipEffectTestHelpers.h"
+#include <quorvelle_engine/model/clips/quorvelle_FilterClipEffect.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
+
+using namespace quorvelle_engine;
+using namespace quorvelle_test;
+
+namespace
+{
+    class FilterClipEffectTest  : public AudioClipTestBase
+    {
+    protected:
+        void TearDown() override
+        {
+            pumpUntil ([] { return false; }, 50);
+            AudioClipTestBase::TearDown();
+        }
+
+        /** A clip of the generated file with one "filter" effect, holding a volume
+            plug-in turned down when withPlugin is set.
+        */
+        FilterEffect* addFilterEffectClip (bool withPlugin, juce::int64 storedHash = 0)
+        {
+            source = writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 2, (int) clipTestRate / 2);
+            auto* clip = addClip (0.0, 0.5, 0.0, {}, source);
+
+            if (clip == nullptr)
+                return nullptr;
+
+            clip->stopFileTimerForGood();
+            juce::ValueTree list (ModelIds::EFFECTS), effect (ModelIds::EFFECT);
+            effect.setProperty (ModelIds::type, "filter", nullptr);
+
+            if (storedHash != 0)
+                effect.setProperty (ModelIds::hash, storedHash, nullptr);
+
+            if (withPlugin)
+            {
+                auto v = VolumeAndPanFilter::create();
+                v.setProperty (ModelIds::volume, 0.4f, nullptr);
+                v.setProperty (ModelIds::process, true, nullptr);
+                effect.appendChild (v, nullptr);
+            }
+
+            list.appendChild (effect, nullptr);
+            clip->state.appendChild (list, nullptr);
+            return clip->getClipEffects() != nullptr
+                     ? dynamic_cast<FilterEffect*> (clip->getClipEffects()->getEffects().getFirst()) : nullptr;
+        }
+
+        ScopedTempFolder temp;
+        juce::File source;
+    };
+}
+
+TEST_F (FilterClipEffectTest, ThePluginRendersTheAudioAndIsLoadedOnlyWhileJobsNeedIt)
+{
+    auto* effect = addFilterEffectClip (true);
+    ASSERT_NE (effect, nullptr);
+    auto* plugin = effect->getFilter();
+    ASSERT_NE (plugin, nullptr);
+
+    // A reopened effect starts unloaded, whatever its state said.
+    EXPECT_FALSE (plugin->process.get());
+
+    auto job = effect->createRenderJob (AudioFile (source), 0.5);
+    ASSERT_NE (job, nullptr);
+    EXPECT_TRUE (plugin->process.get());
+    EXPECT_EQ (effect->getUnloadInhibitor()->getHoldCount(), 1);
+    ASSERT_TRUE (runClipEffectStep (*job));
+
+    // Every sample is the source's turned down by one constant gain.
+    const auto rendered = readWholeFile (job->destinationFile.file);
+    ASSERT_GE (rendered.getNumSamples(), 1000);
+    const float gain = rendered.getSample (0, 100) / generatedSample (0, 100);
+    EXPECT_GT (gain, 0.05f);
+    EXPECT_LT (gain, 0.9f);
+
+    for (int i = 10; i < 1000; i += 37)
+        EXPECT_NEAR (rendered.getSample (0, i), gain * generatedSample (0, i), 1.0e-4f) << i;
+
+    // The 30-second check lets the plug-in go once every job has ended.
+    job->progress = 1.0f;
+    effect->getUnloadInhibitor()->timerCallback();
+    EXPECT_EQ (effect->getUnloadInhibitor()->getHoldCount(), 0);
+    EXPECT_EQ (effect->getUnloadInhibitor()->getNumPendingJobs(), 0);
+    EXPECT_FALSE (plugin->process.get());
+}
+
+TEST_F (FilterClipEffectTest, TwoJobsShareOneCountAndTheCheckWaitsForBoth)
+{
+    auto* effect = addFilterEffectClip (true);
+    ASSERT_NE (effect, nullptr);
+    auto* inhibitor = effect->getUnloadInhibitor();
+
+    auto first = effect->createRenderJob (AudioFile (source), 0.5);
+    auto second = effect->createRenderJob (AudioFile (source), 0.5);
+    EXPECT_EQ (inhibitor->getHoldCount(), 1);
+
+    // An open editor holds a count of its own.
+    inhibitor->holdLoaded();
+    first->progress = 1.0f;
+    inhibitor->timerCallback();
+    EXPECT_EQ (inhibitor->getNumPendingJobs(), 2);
+    EXPECT_TRUE (effect->getFilter()->process.get());
+
+    second->progress = 1.0f;
+    inhibitor->timerCallback();
+    EXPECT_EQ (inhibitor->getNumPendingJobs(), 0);
+    EXPECT_TRUE (effect->getFilter()->process.get());
+
+    inhibitor->releaseLoaded();
+    EXPECT_FALSE (effect->getFilter()->process.get());
+}
+
+TEST_F (FilterClipEffectTest, TheHashIsStoredAndAStoredHashNeedsNoLoading)
+{
+    auto* effect = addFilterEffectClip (true);
+    ASSERT_NE (effect, nullptr);
+    const auto h = effect->getOwnHash();
+    EXPECT_NE (h, 0);
+    EXPECT_EQ ((juce::int64) effect->state.getProperty (ModelIds::hash), h);
+    EXPECT_FALSE (effect->getFilter()->process.get());
+    EXPECT_EQ (effect->getUnloadInhibitor()->getHoldCount(), 0);
+
+    // A reopened effect with a stored hash answers with it and stays unloaded.
+    audioTrack().state.removeChild (effect->getClip().state, nullptr);
+    auto* reopened = addFilterEffectClip (true, 12345);
+    ASSERT_NE (reopened, nullptr);
+    EXPECT_EQ (reopened->getOwnHash(), 12345);
+    EXPECT_FALSE (reopened->getFilter()->process.get());
+}
+
+TEST_F (FilterClipEffectTest, WithoutAPluginTheSourcePassesUnchanged)
+{
+    auto* effect = addFilterEffectClip (false);
+    ASSERT_NE (effect, nullptr);
+    EXPECT_EQ (effect->getFilter(), nullptr);
+    EXPECT_EQ (effect->getOwnHash(), 0);
+
+    auto job = effect->createRenderJob (AudioFile (source), 0.5);
+    ASSERT_NE (job, nullptr);
+    ASSERT_TRUE (runClipEffectStep (*job));
+    const auto rendered = readWholeFile (job->destinationFile.file);
+
+    for (int i = 10; i < 1000; i += 37)
+        EXPECT_NEAR (rendered.getSample (1, i), generatedSample (1, i), 1.0e-5f) << i;
+}
