@@ -172,12 +172,12 @@ TEST_F (EditPasteEntriesTest, IdRenewalHelpersRenewLFOsAndNestedTracks)
 TEST_F (EditPasteEntriesTest, APastedTrackIsModulatedByItsOwnPastedLFO)
 {
     auto& source = audioTrack (0);
-    auto* lfo = insertNewLFO (source, 0, nullptr);
+    auto* lfo = source.insertNewLFO (0, nullptr);
     ASSERT_NE (lfo, nullptr);
     auto& volume = volumeOf (source);
     auto* param = volume.getAutomatableParameter (0);
     ASSERT_NE (param, nullptr);
-    setAutomationSource (*param, lfo);
+    param->setAutomationSource (lfo);
     source.currentAutoParamFilter = volume.itemID;
 
     auto set = trackSetOf ({ &source });
@@ -198,7 +198,7 @@ TEST_F (EditPasteEntriesTest, APastedTrackIsModulatedByItsOwnPastedLFO)
     EXPECT_EQ (pasted->itemID.getProjectID(), edit->getProjectID());
     EXPECT_TRUE (selection.isSelected (pasted));
 
-    auto* pastedList = getLFOList (*pasted);
+    auto* pastedList = pasted->getLFOList();
     ASSERT_NE (pastedList, nullptr);
     ASSERT_EQ (pastedList->getLFOs().size(), 1);
     auto* pastedLFO = pastedList->getLFOs()[0].get();
@@ -206,8 +206,8 @@ TEST_F (EditPasteEntriesTest, APastedTrackIsModulatedByItsOwnPastedLFO)
 
     auto& pastedVolume = volumeOf (*pasted);
     EXPECT_NE (pastedVolume.itemID, volume.itemID);
-    EXPECT_EQ (getAutomationSource (*pastedVolume.getAutomatableParameter (0)), pastedLFO);
-    EXPECT_EQ (getAutomationSource (*param), lfo);   // the copied track keeps its own
+    EXPECT_EQ (pastedVolume.getAutomatableParameter (0)->getAutomationSource(), pastedLFO);
+    EXPECT_EQ (param->getAutomationSource(), lfo);   // the copied track keeps its own
     EXPECT_EQ (pasted->currentAutoParamFilter.get(), pastedVolume.itemID);
 
     // No id of the edit is held twice.
@@ -320,8 +320,8 @@ TEST_F (EditPasteEntriesTest, AnLFOGoesBeforeTheSelectedOneOrFirstOnTheInsertTra
 {
     auto& first = audioTrack (0);
     auto& second = audioTrack (1);
-    auto* a = insertNewLFO (second, 0, nullptr);
-    auto* b = insertNewLFO (second, 1, nullptr);
+    auto* a = second.insertNewLFO (0, nullptr);
+    auto* b = second.insertNewLFO (1, nullptr);
     ASSERT_TRUE (a != nullptr && b != nullptr);
     a->state.setProperty (ModelIds::name, "a", nullptr);
     auto copied = a->state.createXml();
@@ -336,7 +336,7 @@ TEST_F (EditPasteEntriesTest, AnLFOGoesBeforeTheSelectedOneOrFirstOnTheInsertTra
     {
         const auto before = pasteWithSelected (*copied, first, c.selected);
 
-        auto* list = getLFOList (*c.expectedTrack);
+        auto* list = c.expectedTrack->getLFOList();
         ASSERT_NE (list, nullptr) << c.what;
         auto lfos = list->getLFOs();
         ASSERT_EQ (lfos.size(), c.expectedCount) << c.what;

@@ -898,8 +898,8 @@ namespace
         const auto state = juce::ValueTree::fromXml (*renewed.trees.getFirst());
 
         if (auto* selected = sm.getSelectedObjects().getItemsOfType<LFO>().getFirst())
-            if (auto* track = getTrackContainingLFO (edit, selected))
-                if (auto* list = getLFOList (*track))
+            if (auto* track = edit.getTrackContainingLFO (selected))
+                if (auto* list = track->getLFOList())
                     if (const int index = list->getLFOs().indexOf (selected); index >= 0)
                     {
                         LFOList::pasteLFO (*track, index, state, &sm);
