@@ -1,6 +1,7 @@
 #pragma once
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include <quorvelle_engine/utilities/quorvelle_ValueTreeAllEventListener.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioProxyGenerator.h>
 #include <quorvelle_engine/project/quorvelle_ProjectItemID.h>
@@ -182,27 +183,20 @@ public:
     /** Turns every change of the takes tree into one call of triggerCompRender, 10 ms
         after the last change and not while a mouse button is held.
     */
-    class RenderTrigger  : private juce::ValueTree::Listener,
+    class RenderTrigger  : private ValueTreeAllEventListener,
                            private juce::Timer
     {
     public:
         explicit RenderTrigger (CompManager&);
         ~RenderTrigger() override;
 
-        void valueTreeChanged();
+        void valueTreeChanged() override;
         void timerCallback() override;
 
         static constexpr int delayMs = 10;
 
     private:
         CompManager& owner;
-
-        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override   { valueTreeChanged(); }
-        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override              { valueTreeChanged(); }
-        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override       { valueTreeChanged(); }
-        void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override               { valueTreeChanged(); }
-        void valueTreeParentChanged (juce::ValueTree&) override                             { valueTreeChanged(); }
-        void valueTreeRedirected (juce::ValueTree&) override                                { valueTreeChanged(); }
     };
 
     RenderTrigger& getRenderTrigger() noexcept              { return *renderTrigger; }
