@@ -518,6 +518,44 @@ TEST_F (WarpRenderTest, AWarpedClipRendersItsPlaybackFileThroughItsMarkers)
     expectClicksAt (rendered, clicks, [] (double t) { return t <= 1.0 ? t * 1.5 : 1.5 + (t - 1.0); });
 }
 
+TEST_F (WarpRenderTest, MovingAMarkerOfAWarpedClipRendersItAnew)
+{
+    juce::Array<int> clicks;
+    const auto file = writeClickGrid (clicks);
+    auto* clip = addClip (0.0, 2.5, 0.0, {}, file);
+    ASSERT_NE (clip, nullptr);
+    clip->state.appendChild (makeWarpState ({ { 0, 0 }, { 1, 1.5 }, { 2, 2.5 } }, 2.5), nullptr);
+    clip->setWarpTime (true);
+
+    auto renderedFile = [&]
+    {
+        const auto f = clip->getAudioFile();
+        return clip->getRenderJob() == nullptr && f.file.getFileName().startsWith ("render_") && f.file.existsAsFile();
+    };
+
+    ASSERT_TRUE (pumpUntil (renderedFile, 60000));
+    const auto first = clip->getAudioFile().file;
+    const auto hashBefore = clip->getHash();
+
+    // The middle marker moves from 1.5 s to 1.25 s: a new render file with the clicks
+    // where the new markers put them.
+    auto* manager = clip->getWarpTimeManager();
+    ASSERT_NE (manager, nullptr);
+    edit->getUndoManager().beginNewTransaction();
+    EXPECT_NEAR (manager->moveMarker (1, 1.25), 1.25, 1.0e-9);
+    EXPECT_NE (clip->getHash(), hashBefore);
+
+    ASSERT_TRUE (pumpUntil ([&] { return renderedFile() && clip->getAudioFile().file != first; }, 60000));
+    EXPECT_FALSE (clip->lastRenderFailed);
+    expectClicksAt (readWholeFile (clip->getAudioFile().file), clicks,
+                    [] (double t) { return t <= 1.0 ? t * 1.25 : 1.25 + (t - 1.0) * 1.25; });
+
+    // Undo puts the marker back, and the clip plays the first render again.
+    edit->getUndoManager().undo();
+    EXPECT_EQ (clip->getHash(), hashBefore);
+    ASSERT_TRUE (pumpUntil ([&] { return renderedFile() && clip->getAudioFile().file == first; }, 60000));
+}
+
 TEST_F (WarpRenderTest, TheWarpEffectBendsTheAudioThatReachesItAndHashesItsMarkers)
 {
     juce::Array<int> clicks;

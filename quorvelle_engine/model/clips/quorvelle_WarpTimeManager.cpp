@@ -186,6 +186,39 @@ juce::Array<WarpPoint> WarpTimeManager::getMarkerPoints() const
     return points;
 }
 
+juce::int64 WarpTimeManager::hashMarkers (const juce::Array<WarpPoint>& points, double warpEnd)
+{
+    auto bits = [] (double d)
+    {
+        juce::uint64 b = 0;
+        std::memcpy (&b, &d, sizeof (b));
+        return b;
+    };
+
+    juce::uint64 h = 0;
+
+    for (auto& p : points)
+        h ^= bits (p.sourceTime) ^ bits (p.warpTime);
+
+    return (juce::int64) (h ^ bits (warpEnd));
+}
+
+juce::int64 WarpTimeManager::hashStoredMarkers (const juce::ValueTree& warpTimeState)
+{
+    const auto markerState = warpTimeState.getChildWithName (ModelIds::WARPMARKERS);
+
+    if (! markerState.isValid())
+        return 0;
+
+    juce::Array<WarpPoint> points;
+
+    for (const auto& v : markerState)
+        if (v.hasType (ModelIds::WARPMARKER))
+            points.add ({ (double) v.getProperty (ModelIds::sourceTime, 0.0), (double) v.getProperty (ModelIds::warpTime, 0.0) });
+
+    return hashMarkers (points, (double) warpTimeState.getProperty (ModelIds::warpEndMarkerTime, 0.0));
+}
+
 void WarpTimeManager::insertMarker (int index, WarpPoint p)
 {
     juce::ValueTree v (ModelIds::WARPMARKER);

@@ -92,6 +92,16 @@ public:
     /** A copy of every marker's two times, in order. */
     juce::Array<WarpPoint> getMarkerPoints() const;
 
+    /** The exclusive-or of the bit patterns of every marker's two times and of the warp
+        end: what names a warped render, so that moving a marker renders anew.
+    */
+    static juce::int64 hashMarkers (const juce::Array<WarpPoint>&, double warpEnd);
+
+    /** The stored markers and warp end of a clip's WARPTIME tree, hashed as above,
+        without making a manager (0 when the tree holds none).
+    */
+    static juce::int64 hashStoredMarkers (const juce::ValueTree& warpTimeState);
+
     /** Inserts a marker at the index (-1 appends), with undo. */
     void insertMarker (int index, WarpPoint);
 

@@ -113,19 +113,7 @@ ClipEffect::ClipEffectRenderJob::Ptr WarpTimeEffect::createRenderJob (const Audi
 
 juce::int64 WarpTimeEffect::getOwnHash()
 {
-    auto bits = [] (double d)
-    {
-        juce::uint64 b = 0;
-        std::memcpy (&b, &d, sizeof (b));
-        return b;
-    };
-
-    juce::uint64 h = 0;
-
-    for (auto& p : warpManager->getMarkerPoints())
-        h ^= bits (p.sourceTime) ^ bits (p.warpTime);
-
-    return (juce::int64) (h ^ bits (warpManager->getWarpEndMarkerTime()));
+    return WarpTimeManager::hashMarkers (warpManager->getMarkerPoints(), warpManager->getWarpEndMarkerTime());
 }
 
 //==============================================================================

@@ -10,6 +10,7 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_MessageThreadCallback.h>
 #include <quorvelle_engine/model/clips/quorvelle_ClipEffects.h>
+#include <quorvelle_engine/model/clips/quorvelle_WarpTimeManager.h>
 #include <quorvelle_engine/model/clips/quorvelle_ClipEffectRenderJobs.h>
 #include <quorvelle_engine/model/clips/quorvelle_WarpTimeRendering.h>
 
@@ -69,6 +70,9 @@ bool WaveAudioClip::needsRenderedFile() const
 juce::int64 WaveAudioClip::getHash() const
 {
     auto h = AudioFile::hashPath (getOriginalFile().getFullPathName()) ^ (isReversed.get() ? (juce::int64) 768 : 0);
+
+    if (warpTime.get())
+        h ^= WarpTimeManager::hashStoredMarkers (state.getChildWithName (ModelIds::WARPTIME));
 
     if (hasUsableClipEffects())
         h ^= getClipEffects()->getHash();
