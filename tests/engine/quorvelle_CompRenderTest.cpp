@@ -314,6 +314,22 @@ TEST_F (CompRenderTest, TheClipPlaysItsCompAndFlatteningKeepsItAsThePlainClip)
         EXPECT_TRUE (i->getSourceFile().existsAsFile()) << "the takes' files stay unless asked";
 }
 
+TEST_F (CompRenderTest, TheCompFileOfAReversedClipIsKeptWhileItsRenderPlays)
+{
+    WaveAudioClip* clip = nullptr;
+    auto* cm = startComp (clip, 0, 2.0);
+    const auto comp = WaveCompManager::getCompFile (*clip, cm->getCompHash (clip->getCurrentTake()));
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return comp.file.existsAsFile() && cm->getRenderProgress() >= 1.0f; }, 20000));
+
+    // Reversed, the clip plays a render made from the comp, and the comp file is still
+    // one of its files: the edit's clean-up leaves it alone.
+    clip->setIsReversed (true);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return clip->getAudioFile().file != comp.file; }, 20000));
+    EXPECT_TRUE (clip->usesFile (comp));
+    edit->purgeOrphanFreezeAndProxyFiles();
+    EXPECT_TRUE (comp.file.existsAsFile());
+}
+
 TEST_F (CompRenderTest, ChangingTheCompReplacesItsFile)
 {
     WaveAudioClip* clip = nullptr;

@@ -302,6 +302,18 @@ juce::ValueTree WaveAudioClip::getTakesTree() const
     return state.getChildWithName (ModelIds::TAKES);
 }
 
+bool WaveAudioClip::usesFile (const AudioFile& f) const
+{
+    if (AudioClipBase::usesFile (f))
+        return true;
+
+    if (! hasAnyTakes() || compManager == nullptr || compManager->lastCompHash == 0)
+        return false;
+
+    return WaveCompManager::getCompFile (*this, compManager->lastCompHash).file.getFullPathName()
+             .equalsIgnoreCase (f.file.getFullPathName());
+}
+
 WaveCompManager* WaveAudioClip::getCompManager()
 {
     CRASH_TRACER;

@@ -115,6 +115,11 @@ public:
     /** The clip's comp manager, made when the clip has takes; null otherwise. */
     WaveCompManager* getCompManager();
 
+    /** Also true for the current comp's file, which stays in use while the clip plays a
+        render made from it (a reversed clip, clip effects).
+    */
+    bool usesFile (const AudioFile&) const override;
+
     //==============================================================================
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
