@@ -479,6 +479,27 @@ protected:
         return writeClickFile (temp.folder.getChildFile ("grid.wav"), 2 * (int) clickRate, clicks);
     }
 
+    /** A clip of the click grid, warped by (0, 0), (1, 1.5), (2, 2.5) with its end at 2.5 s. */
+    WaveAudioClip* addWarpedGridClip (juce::Array<int>& clicks)
+    {
+        auto* clip = addClip (0.0, 2.5, 0.0, {}, writeClickGrid (clicks));
+
+        if (clip != nullptr)
+        {
+            clip->state.appendChild (makeWarpState ({ { 0, 0 }, { 1, 1.5 }, { 2, 2.5 } }, 2.5), nullptr);
+            clip->setWarpTime (true);
+        }
+
+        return clip;
+    }
+
+    /** True once the clip plays a finished "render_" file and no render job is left. */
+    static bool playsFinishedRender (WaveAudioClip& clip)
+    {
+        const auto f = clip.getAudioFile();
+        return clip.getRenderJob() == nullptr && f.file.getFileName().startsWith ("render_") && f.file.existsAsFile();
+    }
+
     /** Checks that the rendered clicks sit where the warp function puts them. */
     static void expectClicksAt (const juce::AudioBuffer<float>& rendered, const juce::Array<int>& clicks,
                                 const std::function<double (double)>& warp)
@@ -500,17 +521,10 @@ protected:
 TEST_F (WarpRenderTest, AWarpedClipRendersItsPlaybackFileThroughItsMarkers)
 {
     juce::Array<int> clicks;
-    const auto file = writeClickGrid (clicks);
-    auto* clip = addClip (0.0, 2.5, 0.0, {}, file);
+    auto* clip = addWarpedGridClip (clicks);
     ASSERT_NE (clip, nullptr);
-    clip->state.appendChild (makeWarpState ({ { 0, 0 }, { 1, 1.5 }, { 2, 2.5 } }, 2.5), nullptr);
-    clip->setWarpTime (true);
     ASSERT_TRUE (clip->needsRenderedFile());
-    ASSERT_TRUE (pumpUntil ([&]
-    {
-        const auto f = clip->getAudioFile();
-        return clip->getRenderJob() == nullptr && f.file.getFileName().startsWith ("render_") && f.file.existsAsFile();
-    }, 60000));
+    ASSERT_TRUE (pumpUntil ([&] { return playsFinishedRender (*clip); }, 60000));
 
     EXPECT_FALSE (clip->lastRenderFailed);
     const auto rendered = readWholeFile (clip->getAudioFile().file);
@@ -521,18 +535,9 @@ TEST_F (WarpRenderTest, AWarpedClipRendersItsPlaybackFileThroughItsMarkers)
 TEST_F (WarpRenderTest, MovingAMarkerOfAWarpedClipRendersItAnew)
 {
     juce::Array<int> clicks;
-    const auto file = writeClickGrid (clicks);
-    auto* clip = addClip (0.0, 2.5, 0.0, {}, file);
+    auto* clip = addWarpedGridClip (clicks);
     ASSERT_NE (clip, nullptr);
-    clip->state.appendChild (makeWarpState ({ { 0, 0 }, { 1, 1.5 }, { 2, 2.5 } }, 2.5), nullptr);
-    clip->setWarpTime (true);
-
-    auto renderedFile = [&]
-    {
-        const auto f = clip->getAudioFile();
-        return clip->getRenderJob() == nullptr && f.file.getFileName().startsWith ("render_") && f.file.existsAsFile();
-    };
-
+    auto renderedFile = [&] { return playsFinishedRender (*clip); };
     ASSERT_TRUE (pumpUntil (renderedFile, 60000));
     const auto first = clip->getAudioFile().file;
     const auto hashBefore = clip->getHash();
