@@ -223,18 +223,26 @@ void LevelMeasurer::processMidi (const juce::Array<juce::MidiMessage>& messages)
     if (! isMidiEnabled())
         return;
 
-    const juce::SpinLock::ScopedTryLockType sl (clientLock);
-
-    if (! sl.isLocked() || clients.isEmpty())
-        return;
-
     int loudest = 0;
 
     for (auto& m : messages)
         if (m.isNoteOn (false))
             loudest = std::max (loudest, (int) m.getVelocity());
 
-    const float dB = gainToDb (loudest * (1.0 / 127.0));
+    processMidiVelocity (loudest);
+}
+
+void LevelMeasurer::processMidiVelocity (int velocity)
+{
+    if (! isMidiEnabled())
+        return;
+
+    const juce::SpinLock::ScopedTryLockType sl (clientLock);
+
+    if (! sl.isLocked() || clients.isEmpty())
+        return;
+
+    const float dB = gainToDb (velocity * (1.0 / 127.0));
     const auto now = juce::Time::getApproximateMillisecondCounter();
 
     for (auto* client : clients)

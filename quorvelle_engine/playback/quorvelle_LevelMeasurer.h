@@ -63,6 +63,9 @@ public:
     /** Measures the loudest note-on of the messages, when MIDI measuring is enabled. */
     void processMidi (const juce::Array<juce::MidiMessage>&);
 
+    /** Measures one note-on's velocity (0-127), when MIDI measuring is enabled. */
+    void processMidiVelocity (int velocity);
+
     void setMidiEnabled (bool shouldMeasureMidi) noexcept   { midiEnabled.store (shouldMeasureMidi, std::memory_order_relaxed); }
     bool isMidiEnabled() const noexcept                      { return midiEnabled.load (std::memory_order_relaxed); }
 

@@ -349,15 +349,9 @@ void MidiInputDevice::handleNoteActivity (juce::MidiMessage& m)
 
     const int velocity = m.getVelocity();
 
-    if (levelMeasurer.isMidiEnabled())
-    {
-        // Notes arrive on the MIDI thread, on the audio thread (a track's own input) and on
-        // the message thread: each keeps a list of its own, so that none allocates per note.
-        thread_local juce::Array<juce::MidiMessage> one;
-        one.clearQuick();
-        one.add (m);
-        levelMeasurer.processMidi (one);
-    }
+    // Notes arrive on the MIDI thread, on the audio thread (a track's own input) and on the
+    // message thread: the meter takes the velocity alone, so that none of them allocates.
+    levelMeasurer.processMidiVelocity (velocity);
 
     const int note = m.getNoteNumber() & 127;
     noteVelocity[(size_t) note] = (juce::uint8) velocity;
