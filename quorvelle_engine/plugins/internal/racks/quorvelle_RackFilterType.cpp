@@ -157,7 +157,7 @@ RackFilterType::RackFilterType (Edit& e, const juce::ValueTree& v)
         windowState.bounds = { parts[0].getIntValue(), parts[1].getIntValue(), parts[2].getIntValue(), parts[3].getIntValue() };
     }
 
-    windowState.locked = (bool) state.getProperty (ModelIds::windowLocked, false);
+    windowState.windowLocked = (bool) state.getProperty (ModelIds::windowLocked, false);
 
     removeInvalidConnections();
     state.addListener (this);
@@ -625,12 +625,19 @@ void RackFilterType::restoreStateFrom (const juce::ValueTree& v)
     changed();
 }
 
+std::function<std::unique_ptr<juce::Component> (RackFilterType&)> RackFilterType::WindowState::windowCreator;
+
+std::unique_ptr<juce::Component> RackFilterType::WindowState::createWindow()
+{
+    return windowCreator ? windowCreator (rack) : nullptr;
+}
+
 void RackFilterType::saveWindowState()
 {
     const auto& b = windowState.bounds;
     state.setProperty (ModelIds::windowPos, juce::String (b.getX()) + " " + juce::String (b.getY()) + " "
                                               + juce::String (b.getWidth()) + " " + juce::String (b.getHeight()), nullptr);
-    state.setProperty (ModelIds::windowLocked, windowState.locked, nullptr);
+    state.setProperty (ModelIds::windowLocked, windowState.windowLocked, nullptr);
 }
 
 void RackFilterType::countInstancesInEdit()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/plugins/quorvelle_PluginWindowState.h>
 #include <quorvelle_engine/selection/quorvelle_Selectable.h>
 
 #include <atomic>
@@ -175,11 +176,27 @@ public:
                                                            AudioFilter* selectedFilter);
 
     //==============================================================================
-    /** The editor window's stored rectangle and lock flag. */
-    struct WindowState
+    /** The rack's editor window: shown and hidden as PluginWindowState decides; its
+        rectangle and lock flag are the rack's "windowPos" and "windowLocked".
+    */
+    class WindowState  : public PluginWindowState
     {
+    public:
+        explicit WindowState (RackFilterType& r) : rack (r) {}
+
+        /** What makes a rack's editor window; the user interface installs it. Without it
+            no window is made.
+        */
+        static std::function<std::unique_ptr<juce::Component> (RackFilterType&)> windowCreator;
+
+        RackFilterType& getRack() const noexcept        { return rack; }
+
         juce::Rectangle<int> bounds;
-        bool locked = false;
+
+    private:
+        std::unique_ptr<juce::Component> createWindow() override;
+
+        RackFilterType& rack;
     };
 
     WindowState& getWindowState() noexcept              { return windowState; }
@@ -225,7 +242,7 @@ private:
     int getNumFilterInputs (ProjectItemID) const;
     void rebuildRenderGraph();
 
-    WindowState windowState;
+    WindowState windowState { *this };
     std::unique_ptr<FilterList> filters;
     std::unique_ptr<ConnectionList> connections;
     std::unique_ptr<RenderGraph> graph;

@@ -89,7 +89,7 @@ TEST_F (RackTypeTest, WindowPositionIsReadAndWrittenBack)
     RackFilterType::Ptr rack (new RackFilterType (*edit, tree));
 
     EXPECT_EQ (rack->getWindowState().bounds, juce::Rectangle<int> (10, 20, 300, 200));
-    EXPECT_TRUE (rack->getWindowState().locked);
+    EXPECT_TRUE (rack->getWindowState().windowLocked);
 
     tree.removeProperty (ModelIds::windowPos, nullptr);
     rack->saveWindowState();
@@ -99,6 +99,41 @@ TEST_F (RackTypeTest, WindowPositionIsReadAndWrittenBack)
     RackFilterType::Ptr plain (new RackFilterType (*edit, bare));
     EXPECT_TRUE (plain->getWindowState().bounds.isEmpty());
     EXPECT_EQ (plain->getWindowState().bounds.getX(), 0);
+}
+
+TEST_F (RackTypeTest, TheRackWindowIsMadeForItsRackAndItsStoredLockKeepsItOpen)
+{
+    juce::Array<RackFilterType*> windowsMadeFor;
+    RackFilterType::WindowState::windowCreator = [&] (RackFilterType& r)
+    {
+        windowsMadeFor.add (&r);
+        return std::make_unique<juce::Component>();
+    };
+
+    for (const bool locked : { false, true })
+    {
+        SCOPED_TRACE (locked ? "locked" : "not locked");
+        windowsMadeFor.clear();
+        juce::ValueTree tree (ModelIds::RACKFILTER, { { ModelIds::id, locked ? "61" : "62" },
+                                                      { ModelIds::windowLocked, locked } });
+        RackFilterType::Ptr rack (new RackFilterType (*edit, tree));
+        auto& window = rack->getWindowState();
+        EXPECT_EQ (&window.getRack(), rack.get());
+
+        window.addShowRequest();
+        ASSERT_TRUE (pumpUntil ([&] { return window.isWindowShowing(); }, 5000));
+        EXPECT_EQ (windowsMadeFor, juce::Array<RackFilterType*> { rack.get() });
+
+        window.removeShowRequest();
+        pumpMessageLoop (3 * PluginWindowState::decisionDelayMs);
+        EXPECT_EQ (window.getWindow() != nullptr, locked);       // unlocked: hidden and deleted
+    }
+
+    RackFilterType::WindowState::windowCreator = nullptr;
+    juce::ValueTree tree (ModelIds::RACKFILTER, { { ModelIds::id, "63" } });
+    RackFilterType::Ptr rack (new RackFilterType (*edit, tree));
+    rack->getWindowState().show();
+    EXPECT_EQ (rack->getWindowState().getWindow(), nullptr);       // nothing installed: no window
 }
 
 TEST_F (RackTypeTest, AddingAndRemovingPinsKeepsEveryConnectionOnItsSignal)
