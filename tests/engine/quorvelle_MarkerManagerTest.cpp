@@ -79,6 +79,35 @@ TEST_F (MarkerManagerTest, MarkersAreSortedByStartWithTheTimecodeTrackFirst)
     EXPECT_EQ (manager->getMarkerByID (9), nullptr);
 }
 
+TEST_F (MarkerManagerTest, MarkersWithEqualStartsKeepTheOrderTheyWereCollectedIn)
+{
+    auto* tc = addMarker (2, 5, 1);
+    auto* first = addMarker (1, 5, 2);
+    auto* second = addMarker (1, 5, 3);
+    auto* early = addMarker (0, 3, 4);
+    auto* plain = addMarker (0, 5, 5);
+
+    const auto markers = manager->getMarkers();
+    ASSERT_EQ (markers.size(), 5);
+    EXPECT_EQ (markers[0], early);
+    EXPECT_EQ (markers[1], tc);
+    EXPECT_EQ (markers[2], first);
+    EXPECT_EQ (markers[3], second);
+    EXPECT_EQ (markers[4], plain);
+
+    // Collecting into an array that already holds later markers puts the track's
+    // markers before them and after the ones at or before their start.
+    juce::ReferenceCountedArray<MarkerClip> sorted;
+    sorted.add (tc);
+    sorted.add (addMarker (2, 9, 6));
+    dynamic_cast<MarkerTrack&> (markerTrack (1)).collectMarkerClips (sorted);
+    ASSERT_EQ (sorted.size(), 4);
+    EXPECT_EQ (sorted[0], tc);
+    EXPECT_EQ (sorted[1], first);
+    EXPECT_EQ (sorted[2], second);
+    EXPECT_EQ (sorted[3]->getMarkerID(), 6);
+}
+
 TEST_F (MarkerManagerTest, NextAndPreviousSkipAMarkerAtTheTime)
 {
     auto* a = addMarker (1, 2, 1);

@@ -487,9 +487,21 @@ TEST_F (TrackOperationsTest, ClipQueriesReachIntoFolders)
     EXPECT_FALSE (edit->contains (other->findClipForID (ProjectItemID (0, 0x30))));
     EXPECT_FALSE (edit->contains (nullptr));
 
+    // The walk meets the clips, in folders too, and the tempo track's default time
+    // signature and key change.
     juce::Array<double> starts;
-    EXPECT_TRUE (edit->visitAllTrackItems ([&] (TrackItem& item) { starts.add (item.getStartTime()); return true; }));
+    int others = 0;
+    EXPECT_TRUE (edit->visitAllTrackItems ([&] (TrackItem& item)
+    {
+        if (dynamic_cast<Clip*> (&item) != nullptr)
+            starts.add (item.getStartTime());
+        else
+            ++others;
+
+        return true;
+    }));
     EXPECT_EQ (starts, juce::Array<double> ({ 0.0, 6.0, 11.0 }));
+    EXPECT_EQ (others, 2);
 
     starts.clear();
     EXPECT_FALSE (edit->visitAllTrackItems ([&] (TrackItem& item) { starts.add (item.getStartTime()); return starts.size() < 2; }));

@@ -145,17 +145,16 @@ Clip* Edit::findClipForID (ProjectItemID id) const
 
 bool Edit::visitAllTrackItems (const std::function<bool (TrackItem&)>& f) const
 {
+    // Every kind of track: clips and collection clips of clip tracks, collection clips of
+    // folders, and the time signatures and key changes of the tempo track.
     return visitAllTracks ([&f] (Track& t)
                            {
-                               if (auto* ct = dynamic_cast<ClipTrack*> (&t))
-                               {
-                                   const int num = ct->getNumItems();
+                               const int num = t.getNumItems();
 
-                                   for (int i = 0; i < num; ++i)
-                                       if (auto* item = ct->getItem (i))
-                                           if (! f (*item))
-                                               return false;
-                               }
+                               for (int i = 0; i < num; ++i)
+                                   if (auto* item = t.getItem (i))
+                                       if (! f (*item))
+                                           return false;
 
                                return true;
                            }, true);
