@@ -1,7 +1,7 @@
 // The tempo track's items (time signatures and key changes in time order), what the
 // automation, marker and tempo tracks answer as tracks, and the general item paths that
 // now meet time signatures and key changes.
-#include "../support/quorvelle_TestSupport.h"
+#include "../support/quorvelle_EditFromTextTest.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
@@ -37,22 +37,9 @@ namespace
         <MARKERTRACK mediaId="0/4" name="Plain"/>
       </EDIT>)";
 
-    class TempoTrackItemsTest  : public quorvelle_test::EngineTest
+    class TempoTrackItemsTest  : public quorvelle_test::EditFromTextTest
     {
     protected:
-        void SetUp() override
-        {
-            EngineTest::SetUp();
-            SelectableUpdateTimer::createInstance();
-        }
-
-        std::unique_ptr<Edit> loadEdit (const juce::String& xmlText)
-        {
-            auto file = temp.folder.getChildFile ("Tempo" + juce::String (++fileCount) + ".quorvelleedit");
-            file.replaceWithText (xmlText);
-            return std::make_unique<Edit> (ProjectItemID(), 0, nullptr, 10, file);
-        }
-
         static TempoTrack& tempoTrack (Edit& e)
         {
             auto* t = dynamic_cast<TempoTrack*> (e.getTempoTrack());
@@ -87,8 +74,6 @@ namespace
             return t.findClipForID (ProjectItemID::fromProperty (v, ModelIds::mediaId));
         }
 
-        quorvelle_test::ScopedTempFolder temp;
-        int fileCount = 0;
     };
 }
 

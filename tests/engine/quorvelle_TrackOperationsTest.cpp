@@ -1,6 +1,6 @@
 // Deleting, moving and querying tracks, and what each kind of track is called and takes.
 
-#include "../support/quorvelle_TestSupport.h"
+#include "../support/quorvelle_EditFromTextTest.h"
 #include "quorvelle_PluginTestFilters.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -38,22 +38,9 @@ namespace
     const ProjectItemID idF (0, 0xa), idA (0, 0xb), idH (0, 0xc), idB (0, 0xd),
                         idC (0, 0xe), idD (0, 0xf), idG (0, 0x10);
 
-    class TrackOperationsTest  : public quorvelle_test::EngineTest
+    class TrackOperationsTest  : public quorvelle_test::EditFromTextTest
     {
     protected:
-        void SetUp() override
-        {
-            EngineTest::SetUp();
-            SelectableUpdateTimer::createInstance();
-        }
-
-        std::unique_ptr<Edit> loadEdit (const juce::String& xmlText)
-        {
-            auto file = temp.folder.getChildFile ("Ops" + juce::String (++fileCount) + ".quorvelleedit");
-            file.replaceWithText (xmlText);
-            return std::make_unique<Edit> (ProjectItemID(), 0, nullptr, 10, file);
-        }
-
         // The movable tracks as names, each folder's sub-tracks in brackets.
         static juce::String describe (const juce::Array<Track*>& tracks)
         {
@@ -78,8 +65,6 @@ namespace
         static juce::String describe (Edit& e)      { return describe (e.getAllTracks (false)); }
         static juce::String xmlOf (Edit& e)         { return e.state.toXmlString(); }
 
-        quorvelle_test::ScopedTempFolder temp;
-        int fileCount = 0;
     };
 }
 
