@@ -97,6 +97,14 @@ TEST_F (MarkerManagerTest, MarkersWithEqualStartsKeepTheOrderTheyWereCollectedIn
 
     // Collecting into an array that already holds later markers puts the track's
     // markers before them and after the ones at or before their start.
+    // A clip of another kind on a marker track is no marker.
+    juce::ValueTree stray (ModelIds::CLIP);
+    stray.setProperty (ModelIds::type, "midi", nullptr);
+    stray.setProperty (ModelIds::start, 4.0, nullptr);
+    stray.setProperty (ModelIds::length, 1.0, nullptr);
+    markerTrack (1).state.appendChild (stray, nullptr);
+    ASSERT_EQ (markerTrack (1).getClips().size(), 3);
+
     juce::ReferenceCountedArray<MarkerClip> sorted;
     sorted.add (tc);
     sorted.add (addMarker (2, 9, 6));
