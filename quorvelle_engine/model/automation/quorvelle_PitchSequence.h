@@ -31,7 +31,7 @@ public:
     juce::String getName() override;
     /** The edit's tempo track, where key changes are shown. */
     Track* getTrack() const override;
-    /** The start beat on the edit's tempo map. */
+    /** The start beat in seconds, through the edit's tempo sequence. */
     double getStartTime() const override;
     /** The start of the next key change, or this one's start + 1 s for the last. */
     double getEndTime() const override;
