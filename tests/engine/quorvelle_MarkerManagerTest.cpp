@@ -81,22 +81,23 @@ TEST_F (MarkerManagerTest, MarkersAreSortedByStartWithTheTimecodeTrackFirst)
 
 TEST_F (MarkerManagerTest, MarkersWithEqualStartsKeepTheOrderTheyWereCollectedIn)
 {
+    // The markers' numbers in array order.
+    auto numbersOf = [] (const juce::ReferenceCountedArray<MarkerClip>& markers)
+    {
+        juce::StringArray numbers;
+
+        for (auto* m : markers)
+            numbers.add (juce::String (m->getMarkerID()));
+
+        return numbers.joinIntoString (" ");
+    };
+
     auto* tc = addMarker (2, 5, 1);
-    auto* first = addMarker (1, 5, 2);
-    auto* second = addMarker (1, 5, 3);
-    auto* early = addMarker (0, 3, 4);
-    auto* plain = addMarker (0, 5, 5);
+    addMarker (1, 5, 2);
+    addMarker (1, 5, 3);
+    addMarker (0, 3, 4);
+    addMarker (0, 5, 5);
 
-    const auto markers = manager->getMarkers();
-    ASSERT_EQ (markers.size(), 5);
-    EXPECT_EQ (markers[0], early);
-    EXPECT_EQ (markers[1], tc);
-    EXPECT_EQ (markers[2], first);
-    EXPECT_EQ (markers[3], second);
-    EXPECT_EQ (markers[4], plain);
-
-    // Collecting into an array that already holds later markers puts the track's
-    // markers before them and after the ones at or before their start.
     // A clip of another kind on a marker track is no marker.
     juce::ValueTree stray (ModelIds::CLIP);
     stray.setProperty (ModelIds::type, "midi", nullptr);
@@ -105,15 +106,17 @@ TEST_F (MarkerManagerTest, MarkersWithEqualStartsKeepTheOrderTheyWereCollectedIn
     markerTrack (1).state.appendChild (stray, nullptr);
     ASSERT_EQ (markerTrack (1).getClips().size(), 3);
 
+    // At 5 s: the timecode track's marker, then the bars-and-beats track's two in their
+    // clip order, then the plain track's.
+    EXPECT_EQ (numbersOf (manager->getMarkers()), "4 1 2 3 5");
+
+    // Collecting into an array that already holds markers puts the track's markers after
+    // the ones at or before their start and before the later ones.
     juce::ReferenceCountedArray<MarkerClip> sorted;
     sorted.add (tc);
     sorted.add (addMarker (2, 9, 6));
     dynamic_cast<MarkerTrack&> (markerTrack (1)).collectMarkerClips (sorted);
-    ASSERT_EQ (sorted.size(), 4);
-    EXPECT_EQ (sorted[0], tc);
-    EXPECT_EQ (sorted[1], first);
-    EXPECT_EQ (sorted[2], second);
-    EXPECT_EQ (sorted[3]->getMarkerID(), 6);
+    EXPECT_EQ (numbersOf (sorted), "1 2 3 6");
 }
 
 TEST_F (MarkerManagerTest, NextAndPreviousSkipAMarkerAtTheTime)
