@@ -79,6 +79,46 @@ TEST_F (MarkerManagerTest, MarkersAreSortedByStartWithTheTimecodeTrackFirst)
     EXPECT_EQ (manager->getMarkerByID (9), nullptr);
 }
 
+TEST_F (MarkerManagerTest, MarkersWithEqualStartsKeepTheOrderTheyWereCollectedIn)
+{
+    // The markers' numbers in array order.
+    auto numbersOf = [] (const juce::ReferenceCountedArray<MarkerClip>& markers)
+    {
+        juce::StringArray numbers;
+
+        for (auto* m : markers)
+            numbers.add (juce::String (m->getMarkerID()));
+
+        return numbers.joinIntoString (" ");
+    };
+
+    auto* tc = addMarker (2, 5, 1);
+    addMarker (1, 5, 2);
+    addMarker (1, 5, 3);
+    addMarker (0, 3, 4);
+    addMarker (0, 5, 5);
+
+    // A clip of another kind on a marker track is no marker.
+    juce::ValueTree stray (ModelIds::CLIP);
+    stray.setProperty (ModelIds::type, "midi", nullptr);
+    stray.setProperty (ModelIds::start, 4.0, nullptr);
+    stray.setProperty (ModelIds::length, 1.0, nullptr);
+    markerTrack (1).state.appendChild (stray, nullptr);
+    ASSERT_EQ (markerTrack (1).getClips().size(), 3);
+
+    // At 5 s: the timecode track's marker, then the bars-and-beats track's two in their
+    // clip order, then the plain track's.
+    EXPECT_EQ (numbersOf (manager->getMarkers()), "4 1 2 3 5");
+
+    // Collecting into an array that already holds markers puts the track's markers after
+    // the ones at or before their start and before the later ones.
+    juce::ReferenceCountedArray<MarkerClip> sorted;
+    sorted.add (tc);
+    sorted.add (addMarker (2, 9, 6));
+    dynamic_cast<MarkerTrack&> (markerTrack (1)).collectMarkerClips (sorted);
+    EXPECT_EQ (numbersOf (sorted), "1 2 3 6");
+}
+
 TEST_F (MarkerManagerTest, NextAndPreviousSkipAMarkerAtTheTime)
 {
     auto* a = addMarker (1, 2, 1);

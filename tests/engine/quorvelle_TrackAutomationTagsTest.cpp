@@ -1,6 +1,6 @@
 // The automation a track shows, the edit's lists of automatable things, and the track
 // manager's tags.
-#include "../support/quorvelle_TestSupport.h"
+#include "../support/quorvelle_EditFromTextTest.h"
 #include "quorvelle_PluginTestFilters.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -18,25 +18,7 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    class TrackAutomationTagsTest  : public quorvelle_test::EngineTest
-    {
-    protected:
-        void SetUp() override
-        {
-            EngineTest::SetUp();
-            SelectableUpdateTimer::createInstance();
-        }
-
-        std::unique_ptr<Edit> loadEdit (const juce::String& xmlText)
-        {
-            auto file = temp.folder.getChildFile ("Tags" + juce::String (++fileCount) + ".quorvelleedit");
-            file.replaceWithText (xmlText);
-            return std::make_unique<Edit> (ProjectItemID(), 0, nullptr, 10, file);
-        }
-
-        quorvelle_test::ScopedTempFolder temp;
-        int fileCount = 0;
-    };
+    class TrackAutomationTagsTest  : public quorvelle_test::EditFromTextTest {};
 }
 
 //==============================================================================

@@ -1,6 +1,6 @@
 // Deleting, moving and querying tracks, and what each kind of track is called and takes.
 
-#include "../support/quorvelle_TestSupport.h"
+#include "../support/quorvelle_EditFromTextTest.h"
 #include "quorvelle_PluginTestFilters.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -38,22 +38,9 @@ namespace
     const ProjectItemID idF (0, 0xa), idA (0, 0xb), idH (0, 0xc), idB (0, 0xd),
                         idC (0, 0xe), idD (0, 0xf), idG (0, 0x10);
 
-    class TrackOperationsTest  : public quorvelle_test::EngineTest
+    class TrackOperationsTest  : public quorvelle_test::EditFromTextTest
     {
     protected:
-        void SetUp() override
-        {
-            EngineTest::SetUp();
-            SelectableUpdateTimer::createInstance();
-        }
-
-        std::unique_ptr<Edit> loadEdit (const juce::String& xmlText)
-        {
-            auto file = temp.folder.getChildFile ("Ops" + juce::String (++fileCount) + ".quorvelleedit");
-            file.replaceWithText (xmlText);
-            return std::make_unique<Edit> (ProjectItemID(), 0, nullptr, 10, file);
-        }
-
         // The movable tracks as names, each folder's sub-tracks in brackets.
         static juce::String describe (const juce::Array<Track*>& tracks)
         {
@@ -78,8 +65,6 @@ namespace
         static juce::String describe (Edit& e)      { return describe (e.getAllTracks (false)); }
         static juce::String xmlOf (Edit& e)         { return e.state.toXmlString(); }
 
-        quorvelle_test::ScopedTempFolder temp;
-        int fileCount = 0;
     };
 }
 
@@ -487,9 +472,21 @@ TEST_F (TrackOperationsTest, ClipQueriesReachIntoFolders)
     EXPECT_FALSE (edit->contains (other->findClipForID (ProjectItemID (0, 0x30))));
     EXPECT_FALSE (edit->contains (nullptr));
 
+    // The walk meets the clips, in folders too, and the tempo track's default time
+    // signature and key change.
     juce::Array<double> starts;
-    EXPECT_TRUE (edit->visitAllTrackItems ([&] (TrackItem& item) { starts.add (item.getStartTime()); return true; }));
+    int others = 0;
+    EXPECT_TRUE (edit->visitAllTrackItems ([&] (TrackItem& item)
+    {
+        if (dynamic_cast<Clip*> (&item) != nullptr)
+            starts.add (item.getStartTime());
+        else
+            ++others;
+
+        return true;
+    }));
     EXPECT_EQ (starts, juce::Array<double> ({ 0.0, 6.0, 11.0 }));
+    EXPECT_EQ (others, 2);
 
     starts.clear();
     EXPECT_FALSE (edit->visitAllTrackItems ([&] (TrackItem& item) { starts.add (item.getStartTime()); return starts.size() < 2; }));

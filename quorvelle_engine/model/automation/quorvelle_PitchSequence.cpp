@@ -10,7 +10,7 @@ namespace quorvelle_engine
 
 //==============================================================================
 PitchSetting::PitchSetting (PitchSequence& ps, const juce::ValueTree& v)
-    : sequence (ps), state (v)
+    : TrackItem (ps.getEdit(), {}, Type::pitch), sequence (ps), state (v)
 {
     auto* um = &ps.getEdit().getUndoManager();
     startBeat.referTo (state, ModelIds::start, um, 0.0);
@@ -24,7 +24,7 @@ PitchSetting::~PitchSetting()
 
 juce::String PitchSetting::getSelectableDescription()   { return juce::translate ("Key"); }
 
-juce::String PitchSetting::getName() const
+juce::String PitchSetting::getName()
 {
     static const char* const names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
     const int p = pitch.get();

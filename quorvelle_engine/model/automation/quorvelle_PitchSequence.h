@@ -1,7 +1,7 @@
 #pragma once
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
-#include <quorvelle_engine/selection/quorvelle_Selectable.h>
+#include <quorvelle_engine/model/clips/quorvelle_TrackItem.h>
 #include <quorvelle_engine/utilities/quorvelle_ValueTreeObjectList.h>
 
 namespace quorvelle_engine
@@ -13,10 +13,11 @@ class PitchSequence;
 
 //==============================================================================
 /** One key change: a PITCH child of the edit's PITCHSEQUENCE tree, giving the key's
-    root (a MIDI note number) from a beat position on.
+    root (a MIDI note number) from a beat position on. It is an item of the edit's tempo
+    track; its tree carries no id, so it has item id 0 and is not entered in the edit's
+    registry of elements.
 */
-class PitchSetting  : public juce::ReferenceCountedObject,
-                      public Selectable
+class PitchSetting  : public TrackItem
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<PitchSetting>;
@@ -27,13 +28,15 @@ public:
     juce::String getSelectableDescription() override;
 
     /** The note name of the pitch without octave ("C", "C#" ...); empty outside 0 ... 127. */
-    juce::String getName() const;
-    Track* getTrack() const;
-    double getStartTime() const;
+    juce::String getName() override;
+    /** The edit's tempo track, where key changes are shown. */
+    Track* getTrack() const override;
+    /** The start beat in seconds, through the edit's tempo sequence. */
+    double getStartTime() const override;
     /** The start of the next key change, or this one's start + 1 s for the last. */
-    double getEndTime() const;
-    double getLength() const                    { return getEndTime() - getStartTime(); }
-    double getOffset() const noexcept           { return 0.0; }
+    double getEndTime() const override;
+    double getLength() const override           { return getEndTime() - getStartTime(); }
+    double getOffset() const override           { return 0.0; }
 
     /** Removes this key change unless it is the only one. */
     void removeFromEdit();

@@ -110,7 +110,7 @@ void TempoSetting::removeFromEdit()
 
 //==============================================================================
 TimeSigSetting::TimeSigSetting (TempoSequence& ts, const juce::ValueTree& v)
-    : ownerSequence (ts), state (v)
+    : TrackItem (ts.getEdit(), {}, Type::timeSig), ownerSequence (ts), state (v)
 {
     auto* um = &ts.getEdit().getUndoManager();
     startBeat.referTo (state, ModelIds::startBeat, um, 0);
@@ -126,7 +126,7 @@ TimeSigSetting::~TimeSigSetting()
 
 juce::String TimeSigSetting::getSelectableDescription()  { return juce::translate ("Time Signature"); }
 
-juce::String TimeSigSetting::getName() const
+juce::String TimeSigSetting::getName()
 {
     return juce::String (numerator.get()) + "/" + juce::String (denominator.get());
 }

@@ -2,6 +2,7 @@
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSections.h>
+#include <quorvelle_engine/model/clips/quorvelle_TrackItem.h>
 #include <quorvelle_engine/selection/quorvelle_Selectable.h>
 #include <quorvelle_engine/utilities/quorvelle_ValueTreeObjectList.h>
 
@@ -60,9 +61,11 @@ private:
 };
 
 //==============================================================================
-/** One time signature: a TIMESIG child of the edit's TEMPOSEQUENCE tree. */
-class TimeSigSetting  : public juce::ReferenceCountedObject,
-                        public Selectable
+/** One time signature: a TIMESIG child of the edit's TEMPOSEQUENCE tree, shown as an
+    item of the edit's tempo track. Its tree carries no id, so it has item id 0 and is
+    not entered in the edit's registry of elements.
+*/
+class TimeSigSetting  : public TrackItem
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<TimeSigSetting>;
@@ -73,14 +76,14 @@ public:
     juce::String getSelectableDescription() override;
 
     /** The numerator, "/" and the denominator, e.g. "6/8". */
-    juce::String getName() const;
+    juce::String getName() override;
     /** The edit's tempo track, where time signatures are shown. */
-    Track* getTrack() const;
-    double getStartTime() const noexcept        { return startTime; }
+    Track* getTrack() const override;
+    double getStartTime() const override        { return startTime; }
     /** The start of the next time signature, or this one's start + 1 s for the last. */
-    double getEndTime() const;
-    double getLength() const                    { return getEndTime() - getStartTime(); }
-    double getOffset() const noexcept           { return 0.0; }
+    double getEndTime() const override;
+    double getLength() const override           { return getEndTime() - getStartTime(); }
+    double getOffset() const override           { return 0.0; }
 
     /** Parses a text such as "6/8": the number before the first "/" becomes the
         numerator, that after the last "/" the denominator. Text without "/" is ignored.

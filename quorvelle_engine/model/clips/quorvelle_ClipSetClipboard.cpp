@@ -41,6 +41,14 @@ namespace
     }
 }
 
+TrackItem* asClipOrCollection (Selectable* s)
+{
+    if (auto* clip = dynamic_cast<Clip*> (s))
+        return clip;
+
+    return dynamic_cast<CollectionClip*> (s);
+}
+
 juce::Array<Clip*> getClipsOfSelection (const SelectableList& selected)
 {
     juce::Array<Clip*> clips;
@@ -115,7 +123,7 @@ void writeClipSet (const SelectableList& selected, juce::OwnedArray<juce::XmlEle
 
     for (auto* s : selected)
     {
-        auto* item = dynamic_cast<TrackItem*> (s);
+        auto* item = asClipOrCollection (s);
 
         if (item == nullptr || ! overlaps (*item, rangeStart, rangeEnd))
             continue;

@@ -17,6 +17,11 @@ class TrackItem;
 */
 juce::Array<Clip*> getClipsOfSelection (const SelectableList&);
 
+/** The object as a clip or a collection clip; null for anything else, such as the time
+    signatures and key changes of the tempo track.
+*/
+TrackItem* asClipOrCollection (Selectable*);
+
 /** A time range on one track. */
 struct TrackItemRange
 {

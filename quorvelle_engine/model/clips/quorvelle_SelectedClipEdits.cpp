@@ -122,9 +122,9 @@ void deleteRegionOfSelectedClips (SelectionManager& sm, EditViewState& viewState
 void moveSelectedClips (const SelectableList& selected, EditViewState& viewState, ClipMove move)
 {
     CRASH_TRACER;
-    auto* firstItem = dynamic_cast<TrackItem*> (selected.getFirst());
+    auto* firstItem = asClipOrCollection (selected.getFirst());
 
-    if (firstItem == nullptr || (dynamic_cast<Clip*> (firstItem) == nullptr && dynamic_cast<CollectionClip*> (firstItem) == nullptr))
+    if (firstItem == nullptr)
         return;
 
     auto& edit = firstItem->edit;
@@ -173,9 +173,9 @@ void moveSelectedClips (const SelectableList& selected, EditViewState& viewState
 
     for (auto* s : selected)
     {
-        auto* item = dynamic_cast<TrackItem*> (s);
+        auto* item = asClipOrCollection (s);
 
-        if (item == nullptr || (dynamic_cast<Clip*> (s) == nullptr && dynamic_cast<CollectionClip*> (s) == nullptr))
+        if (item == nullptr)
             continue;
 
         earliestStart = juce::jmin (earliestStart, item->getStartTime());

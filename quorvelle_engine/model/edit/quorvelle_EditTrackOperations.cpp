@@ -4,6 +4,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_TrackList.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TempoTrack.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
@@ -145,17 +146,22 @@ Clip* Edit::findClipForID (ProjectItemID id) const
 
 bool Edit::visitAllTrackItems (const std::function<bool (TrackItem&)>& f) const
 {
+    // Every kind of track: clips and collection clips of clip tracks, collection clips of
+    // folders, and the time signatures and key changes of the tempo track.
     return visitAllTracks ([&f] (Track& t)
                            {
-                               if (auto* ct = dynamic_cast<ClipTrack*> (&t))
-                               {
-                                   const int num = ct->getNumItems();
+                               juce::Array<TrackItem*> items;
 
-                                   for (int i = 0; i < num; ++i)
-                                       if (auto* item = ct->getItem (i))
-                                           if (! f (*item))
-                                               return false;
-                               }
+                               // The tempo track sorts its list anew for each query: take it once.
+                               if (auto* tempo = dynamic_cast<TempoTrack*> (&t))
+                                   items = tempo->getItemList();
+                               else
+                                   for (int i = 0; i < t.getNumItems(); ++i)
+                                       items.add (t.getItem (i));
+
+                               for (auto* item : items)
+                                   if (item != nullptr && ! f (*item))
+                                       return false;
 
                                return true;
                            }, true);

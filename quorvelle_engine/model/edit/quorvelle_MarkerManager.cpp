@@ -30,28 +30,8 @@ juce::ReferenceCountedArray<MarkerClip> MarkerManager::getMarkers() const
     juce::ReferenceCountedArray<MarkerClip> markers;
 
     for (int kind : { Track::timecodeMarkerTrack, Track::barsBeatsMarkerTrack, Track::markerTrack })
-    {
-        auto* track = dynamic_cast<ClipTrack*> (edit.getMarkerTrack (kind));
-
-        if (track == nullptr)
-            continue;
-
-        for (auto* clip : track->getClips())
-        {
-            auto* marker = dynamic_cast<MarkerClip*> (clip);
-
-            if (marker == nullptr)
-                continue;
-
-            // Merged in by start: after every marker that starts at or before it.
-            int index = markers.size();
-
-            while (index > 0 && markers.getUnchecked (index - 1)->getStartTime() > marker->getStartTime())
-                --index;
-
-            markers.insert (index, marker);
-        }
-    }
+        if (auto* track = dynamic_cast<MarkerTrack*> (edit.getMarkerTrack (kind)))
+            track->collectMarkerClips (markers);
 
     return markers;
 }

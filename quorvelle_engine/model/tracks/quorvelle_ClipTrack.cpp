@@ -524,6 +524,12 @@ int ClipTrack::indexOfItem (const TrackItem* item)
     return trackItems.indexOf (const_cast<TrackItem*> (item));
 }
 
+int ClipTrack::getIndexOfNextItemAt (double time)
+{
+    refreshTrackItems();
+    return findIndexOfNextItemAt (trackItems.size(), time, [this] (int i) { return trackItems.getUnchecked (i); });
+}
+
 bool ClipTrack::containsItem (const TrackItem* item)
 {
     for (auto* c : getClips())

@@ -122,6 +122,7 @@ public:
     int getNumItems() override;
     TrackItem* getItem (int index) override;
     int indexOfItem (const TrackItem*) override;
+    int getIndexOfNextItemAt (double time) override;
 
     /** True for a clip of the clip list or a collection clip of this track. */
     bool containsItem (const TrackItem*) override;

@@ -372,6 +372,12 @@ int FolderTrack::indexOfItem (const TrackItem* item)
     return -1;
 }
 
+int FolderTrack::getIndexOfNextItemAt (double time)
+{
+    return findIndexOfNextItemAt (collectionClips.size(), time,
+                                  [this] (int i) { return collectionClips.getObjectPointerUnchecked (i); });
+}
+
 bool FolderTrack::containsItem (const TrackItem* item)  { return indexOfItem (item) >= 0; }
 
 } // namespace quorvelle_engine

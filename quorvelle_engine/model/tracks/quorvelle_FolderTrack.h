@@ -89,6 +89,7 @@ public:
     int getNumItems() override;
     TrackItem* getItem (int index) override;
     int indexOfItem (const TrackItem*) override;
+    int getIndexOfNextItemAt (double time) override;
     bool containsItem (const TrackItem*) override;
 
     juce::CachedValue<bool> mute, solo, soloIsolate;

@@ -5,6 +5,8 @@
 namespace quorvelle_engine
 {
 
+class MarkerClip;
+
 /** A track of marker clips; its kind (0 plain, 1 bars and beats, 2 timecode) comes from
     the tree's "trackType".
 */
@@ -31,6 +33,12 @@ public:
     bool isMovable() const override             { return false; }
     bool isFixed() const override               { return true; }
     bool isNotMarkerTrack() const override      { return false; }
+
+    /** Adds the track's marker clips, in clip-list order, to an array kept sorted by
+        start: each goes after every marker that starts at or before it, so markers with
+        equal starts keep the order in which they were added. Other clips are skipped.
+    */
+    void collectMarkerClips (juce::ReferenceCountedArray<MarkerClip>& sortedMarkers) const;
 };
 
 } // namespace quorvelle_engine

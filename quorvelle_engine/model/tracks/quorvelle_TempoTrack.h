@@ -5,7 +5,9 @@
 namespace quorvelle_engine
 {
 
-/** The track that shows the edit's tempo and time-signature changes. */
+/** The edit's global track. It holds no clips: its items are the edit's time signatures
+    and key changes, read live from the tempo and pitch sequences.
+*/
 class TempoTrack  : public Track
 {
 public:
@@ -22,6 +24,17 @@ public:
 
     bool isMovable() const override     { return false; }
     bool isFixed() const override       { return true; }
+
+    // The item list: every time signature (in list order) then every key change, sorted
+    // by start time, a time signature first at equal times. Built anew for each query.
+    int getNumItems() override;
+    TrackItem* getItem (int index) override;
+    int indexOfItem (const TrackItem*) override;
+    int getIndexOfNextItemAt (double time) override;
+    /** True for any time signature or key change of the edit. */
+    bool containsItem (const TrackItem*) override;
+
+    juce::Array<TrackItem*> getItemList() const;
 };
 
 } // namespace quorvelle_engine

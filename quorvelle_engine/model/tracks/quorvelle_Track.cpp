@@ -408,15 +408,6 @@ void Track::updateCurrentAutomationParameter()
     }
 }
 
-int Track::getIndexOfNextItemAt (double time)
-{
-    for (int i = getNumItems(); --i >= 0;)
-        if (auto* item = getItem (i); item != nullptr && item->getStartTime() < time)
-            return time < item->getEndTime() ? i : i + 1;
-
-    return 0;
-}
-
 void Track::setCurrentAutoParam (AutomatableParameter* param)
 {
     auto* um = &edit.getUndoManager();

@@ -2,6 +2,7 @@
 
 #include <quorvelle_engine/model/edit/quorvelle_EditElement.h>
 #include <quorvelle_engine/model/edit/quorvelle_TrackPlacement.h>
+#include <quorvelle_engine/model/clips/quorvelle_TrackItem.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
@@ -16,7 +17,6 @@ class AudioFilter;
 class AudioFilterList;
 class AutomatableParameter;
 class AutomatableEditElement;
-class TrackItem;
 class LFO;
 class LFOList;
 
@@ -103,17 +103,31 @@ public:
     virtual bool shouldBeAudible (bool anyTrackSoloed) const;
 
     //==============================================================================
-    // The items the track shows in its lane (clips, collection clips), by start time.
+    // The items the track shows in its lane (clips, collection clips, time signatures and
+    // key changes), by start time. A track of a kind without items has none: -1 for the
+    // index queries.
     virtual int getNumItems()                               { return 0; }
     /** The item at the index, or null out of range. */
     virtual TrackItem* getItem (int)                        { return nullptr; }
     virtual int indexOfItem (const TrackItem*)              { return -1; }
-    /** Scanning back from the last item, the last one starting before the time: its index
-        when the time is before its end, else the index after it; 0 when none starts before.
-    */
-    virtual int getIndexOfNextItemAt (double time);
+    /** For a track with items: see findIndexOfNextItemAt. */
+    virtual int getIndexOfNextItemAt (double)               { return -1; }
     TrackItem* getNextItemAt (double time)                  { return getItem (getIndexOfNextItemAt (time)); }
     virtual bool containsItem (const TrackItem*)            { return false; }
+
+    /** Over items sorted by start time (itemAt gives the item at an index): scanning back
+        from the last item, the last one starting before the time gives its index when the
+        time is before its end, else the index after it; 0 when none starts before.
+    */
+    template <typename ItemAt>
+    static int findIndexOfNextItemAt (int numItems, double time, ItemAt&& itemAt)
+    {
+        for (int i = numItems; --i >= 0;)
+            if (const TrackItem* item = itemAt (i); item != nullptr && item->getStartTime() < time)
+                return time < item->getEndTime() ? i : i + 1;
+
+        return 0;
+    }
 
     //==============================================================================
     TrackList* getSubTrackList() const noexcept     { return subTrackList.get(); }
