@@ -63,12 +63,12 @@ namespace
     Edit* editOf (void* hostRef)    { return static_cast<Edit*> (hostRef); }
 }
 
-const ARA::AudioAccessInterface ARADocument::audioAccessInterface
+const ARAApi::AudioAccessInterface ARADocument::audioAccessInterface
 {
     32, &AudioAccess::createAudioReaderForSource, &AudioAccess::readAudioSamples, &AudioAccess::destroyAudioSourceAccessor
 };
 
-const ARA::ArchivingInterface ARADocument::archivingInterface
+const ARAApi::ArchivingInterface ARADocument::archivingInterface
 {
     48,
     [] (void*, void* reader) { return ARAArchiving::getArchiveSize (static_cast<const juce::MemoryBlock*> (reader)); },
@@ -80,31 +80,31 @@ const ARA::ArchivingInterface ARADocument::archivingInterface
     [] (void*, float) {}
 };
 
-const ARA::ContentAccessInterface ARADocument::contentAccessInterface
+const ARAApi::ContentAccessInterface ARADocument::contentAccessInterface
 {
     80,
     [] (void*, void* context, int type) { return ARAContentAccess::isMusicalContextContentAvailable (context, type); },
     [] (void*, void* context, int type) { return ARAContentAccess::getMusicalContextContentGrade (context, type); },
-    [] (void*, void* context, int type, const ARA::ContentTimeRange* range) -> void*
+    [] (void*, void* context, int type, const ARAApi::ContentTimeRange* range) -> void*
         { return ARAContentAccess::createMusicalContextContentReader (editOf (context), type, range); },
     [] (void*, void* source, int type) { return ARAContentAccess::isAudioSourceContentAvailable (source, type); },
     [] (void*, void* source, int type) { return ARAContentAccess::getAudioSourceContentGrade (source, type); },
-    [] (void*, void* source, int type, const ARA::ContentTimeRange* range) -> void*
+    [] (void*, void* source, int type, const ARAApi::ContentTimeRange* range) -> void*
         { return ARAContentAccess::createAudioSourceContentReader (source, type, range); },
     [] (void*, void* reader) { return ARAContentAccess::getContentReaderEventCount (static_cast<ARATimeEventReaderBase*> (reader)); },
     [] (void*, void* reader, int index) { return ARAContentAccess::getContentReaderDataForEvent (static_cast<ARATimeEventReaderBase*> (reader), index); },
     [] (void*, void* reader) { ARAContentAccess::destroyContentReader (static_cast<ARATimeEventReaderBase*> (reader)); }
 };
 
-const ARA::ModelUpdateInterface ARADocument::modelUpdateInterface
+const ARAApi::ModelUpdateInterface ARADocument::modelUpdateInterface
 {
     32,
     [] (void*, void*, int, float) {},
-    [] (void* edit, void*, const ARA::ContentTimeRange*, int) { if (edit != nullptr) editOf (edit)->markARAContentChanged(); },
-    [] (void* edit, void*, const ARA::ContentTimeRange*, int) { if (edit != nullptr) editOf (edit)->markARAContentChanged(); }
+    [] (void* edit, void*, const ARAApi::ContentTimeRange*, int) { if (edit != nullptr) editOf (edit)->markARAContentChanged(); },
+    [] (void* edit, void*, const ARAApi::ContentTimeRange*, int) { if (edit != nullptr) editOf (edit)->markARAContentChanged(); }
 };
 
-const ARA::PlaybackControllerInterface ARADocument::playbackInterface
+const ARAApi::PlaybackControllerInterface ARADocument::playbackInterface
 {
     48,
     [] (void* vs) { ARAPlaybackRequests::requestStartPlayback (static_cast<EditViewState*> (vs)); },
@@ -120,7 +120,7 @@ ARAMusicalContextWrapper::ARAMusicalContextWrapper (ARADocument& d)
 {
     if (document.controllerInterface != nullptr)
     {
-        const ARA::MusicalContextProperties properties;
+        const ARAApi::MusicalContextProperties properties;
         contextRef = document.controllerInterface->createMusicalContext (document.controllerRef, &document.edit, &properties);
     }
 }
@@ -168,7 +168,7 @@ std::unique_ptr<ARADocument> ARADocument::createDocumentInternal (EditViewState&
     if (plugin == nullptr || plugin->getAudioPluginInstance() == nullptr || factory.araFactory == nullptr)
         return {};
 
-    auto host = std::make_unique<ARA::DocumentControllerHostInstance>();
+    auto host = std::make_unique<ARAApi::DocumentControllerHostInstance>();
     host->audioAccessInterface = &audioAccessInterface;
     host->archivingInterface = &archivingInterface;
     host->contentAccessHostRef = &edit;
@@ -179,7 +179,7 @@ std::unique_ptr<ARADocument> ARADocument::createDocumentInternal (EditViewState&
     host->playbackInterface = &playbackInterface;
 
     const auto name = edit.getProjectItemID().toString().trim();
-    ARA::DocumentProperties properties;
+    ARAApi::DocumentProperties properties;
     properties.name = name.toRawUTF8();
 
     auto* controller = factory.araFactory->createDocumentControllerWithDocument (host.get(), &properties);

@@ -26,7 +26,7 @@ public:
     void update();
 
     ARADocument& document;
-    ARA::MusicalContextRef contextRef = nullptr;
+    ARAApi::MusicalContextRef contextRef = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (ARAMusicalContextWrapper)
 };
@@ -55,21 +55,21 @@ public:
     void endEditing();
 
     Edit& edit;
-    ARA::DocumentControllerInterface* controllerInterface = nullptr;
-    ARA::DocumentControllerRef controllerRef = nullptr;
+    ARAApi::DocumentControllerInterface* controllerInterface = nullptr;
+    ARAApi::DocumentControllerRef controllerRef = nullptr;
     std::unique_ptr<ARAMusicalContextWrapper> musicalContext;
     std::unique_ptr<juce::MemoryBlock> archiveUnderRestore;
     std::unique_ptr<ExtensionInstance> binding;
-    const ARA::PlugInExtensionInstance* extensionInstance = nullptr;
-    const ARA::DocumentControllerInstance* controllerInstance = nullptr;
-    std::unique_ptr<ARA::DocumentControllerHostInstance> hostInstance;
+    const ARAApi::PlugInExtensionInstance* extensionInstance = nullptr;
+    const ARAApi::DocumentControllerInstance* controllerInstance = nullptr;
+    std::unique_ptr<ARAApi::DocumentControllerHostInstance> hostInstance;
 
     /** The host tables, one set for the process. */
-    static const ARA::AudioAccessInterface audioAccessInterface;
-    static const ARA::ArchivingInterface archivingInterface;
-    static const ARA::ContentAccessInterface contentAccessInterface;
-    static const ARA::ModelUpdateInterface modelUpdateInterface;
-    static const ARA::PlaybackControllerInterface playbackInterface;
+    static const ARAApi::AudioAccessInterface audioAccessInterface;
+    static const ARAApi::ArchivingInterface archivingInterface;
+    static const ARAApi::ContentAccessInterface contentAccessInterface;
+    static const ARAApi::ModelUpdateInterface modelUpdateInterface;
+    static const ARAApi::PlaybackControllerInterface playbackInterface;
 
 private:
     explicit ARADocument (Edit&);

@@ -3,7 +3,7 @@
 
 namespace quorvelle_engine
 {
-namespace ARA
+namespace ARAApi
 {
     namespace
     {

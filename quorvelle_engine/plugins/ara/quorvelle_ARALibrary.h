@@ -13,7 +13,7 @@ namespace quorvelle_engine
     plug-in are opaque pointers that only the plug-in reads; host references are the
     host's own objects, handed back to it in host calls.
 */
-namespace ARA
+namespace ARAApi
 {
     struct DocumentControllerRefMarker;     using DocumentControllerRef = DocumentControllerRefMarker*;
     struct MusicalContextRefMarker;         using MusicalContextRef = MusicalContextRefMarker*;

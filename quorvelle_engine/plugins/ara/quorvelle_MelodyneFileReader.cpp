@@ -84,10 +84,10 @@ ARAPlaybackRegionWrapper::~ARAPlaybackRegionWrapper()
         document.controllerInterface->destroyPlaybackRegion (document.controllerRef, regionRef);
 }
 
-ARA::PlaybackRegionProperties ARAPlaybackRegionWrapper::computeProperties (AudioClipBase& clip, juce::uint32 flags,
-                                                                           ARA::MusicalContextRef context)
+ARAApi::PlaybackRegionProperties ARAPlaybackRegionWrapper::computeProperties (AudioClipBase& clip, juce::uint32 flags,
+                                                                           ARAApi::MusicalContextRef context)
 {
-    ARA::PlaybackRegionProperties p;
+    ARAApi::PlaybackRegionProperties p;
     const double speed = clip.getSpeedRatio();
     p.transformationFlags = flags;
     p.startInModificationTime = clip.getOffset() * speed;
@@ -109,7 +109,7 @@ void ARAPlaybackRegionWrapper::updateRange()
 }
 
 //==============================================================================
-ARAPlaybackRegionAndSource::ARAPlaybackRegionAndSource (ARADocument& d, const ARA::PlugInExtensionInstance* r)
+ARAPlaybackRegionAndSource::ARAPlaybackRegionAndSource (ARADocument& d, const ARAApi::PlugInExtensionInstance* r)
     : document (d), renderer (r)
 {
 }
@@ -393,7 +393,9 @@ MelodyneFileReader::MelodyneFileReader (Edit& edit, AudioClipBase& clip)
             {
                 updateContent();
 
-                if (player->regionAndSource != nullptr && player->regionAndSource->region != nullptr)
+                // A region the plug-in refused leaves nothing to play.
+                if (player->regionAndSource != nullptr && player->regionAndSource->region != nullptr
+                     && player->regionAndSource->region->regionRef != nullptr)
                     return;
             }
         }

@@ -31,10 +31,10 @@ public:
     ARADocument& document;
     AudioClipBase& clip;
     const AudioFile audioFile;
-    ARA::AudioSourceRef sourceRef = nullptr;
+    ARAApi::AudioSourceRef sourceRef = nullptr;
 
     juce::String name, persistentID;
-    ARA::AudioSourceProperties properties;
+    ARAApi::AudioSourceProperties properties;
 
     JUCE_DECLARE_NON_COPYABLE (ARAAudioSourceWrapper)
 };
@@ -57,9 +57,9 @@ public:
     ~ARAAudioModificationWrapper();
 
     ARADocument& document;
-    ARA::AudioModificationRef modificationRef = nullptr;
+    ARAApi::AudioModificationRef modificationRef = nullptr;
     juce::String name, persistentID;
-    ARA::AudioModificationProperties properties;
+    ARAApi::AudioModificationProperties properties;
 
     JUCE_DECLARE_NON_COPYABLE (ARAAudioModificationWrapper)
 };
@@ -74,13 +74,13 @@ public:
     void updateRange();
 
     /** The properties of the clip as it is: modification time = file time × speed ratio. */
-    static ARA::PlaybackRegionProperties computeProperties (AudioClipBase&, juce::uint32 flags, ARA::MusicalContextRef);
+    static ARAApi::PlaybackRegionProperties computeProperties (AudioClipBase&, juce::uint32 flags, ARAApi::MusicalContextRef);
 
-    ARA::PlaybackRegionRef regionRef = nullptr;
+    ARAApi::PlaybackRegionRef regionRef = nullptr;
     ARADocument& document;
     AudioClipBase& clip;
     juce::uint32 transformationFlags = 0;
-    ARA::PlaybackRegionProperties properties;
+    ARAApi::PlaybackRegionProperties properties;
 
     JUCE_DECLARE_NON_COPYABLE (ARAPlaybackRegionWrapper)
 };
@@ -88,13 +88,13 @@ public:
 /** The ARA objects of one content of the clip; replaced whole when the content changes. */
 struct ARAPlaybackRegionAndSource
 {
-    ARAPlaybackRegionAndSource (ARADocument&, const ARA::PlugInExtensionInstance* renderer);
+    ARAPlaybackRegionAndSource (ARADocument&, const ARAApi::PlugInExtensionInstance* renderer);
     ~ARAPlaybackRegionAndSource();
 
     ARADocument& document;
     std::unique_ptr<ARAPlaybackRegionWrapper> region;
     std::unique_ptr<ARAAudioSourceWrapper> source;
-    const ARA::PlugInExtensionInstance* renderer = nullptr;
+    const ARAApi::PlugInExtensionInstance* renderer = nullptr;
     std::unique_ptr<ARAAudioModificationWrapper> modification;
 
     JUCE_DECLARE_NON_COPYABLE (ARAPlaybackRegionAndSource)

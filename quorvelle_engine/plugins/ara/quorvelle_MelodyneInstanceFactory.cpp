@@ -21,7 +21,7 @@ namespace
     }
 }
 
-ExtensionInstance::ExtensionInstance (VSTPlugin& p, ARA::Factory* f)
+ExtensionInstance::ExtensionInstance (VSTPlugin& p, ARAApi::Factory* f)
     : plugin (&p), araFactory (f)
 {
 }
@@ -76,7 +76,7 @@ MelodyneInstanceFactory::MelodyneInstanceFactory()
 
     if (isVST3 (*pluginInstance))
     {
-        const ARA::ScopedEntryPoint entry (ARA::queryEntryPoint (*pluginInstance));
+        const ARAApi::ScopedEntryPoint entry (ARAApi::queryEntryPoint (*pluginInstance));
 
         if (entry.entryPoint != nullptr)
             araFactory = entry.entryPoint->getFactory();
@@ -84,7 +84,7 @@ MelodyneInstanceFactory::MelodyneInstanceFactory()
 
     if (araFactory != nullptr)
     {
-        const auto needed = ARA::timestretch | ARA::timestretchReflectingTempo;
+        const auto needed = ARAApi::timestretch | ARAApi::timestretchReflectingTempo;
 
         if ((araFactory->supportedPlaybackTransformationFlags & needed) == needed)
         {
@@ -131,7 +131,7 @@ juce::ReferenceCountedObjectPtr<VSTPlugin> MelodyneInstanceFactory::createPlugin
     return plugin;
 }
 
-std::unique_ptr<ExtensionInstance> MelodyneInstanceFactory::setExtensionInstance (VSTPlugin& plugin, ARA::DocumentControllerRef controller)
+std::unique_ptr<ExtensionInstance> MelodyneInstanceFactory::setExtensionInstance (VSTPlugin& plugin, ARAApi::DocumentControllerRef controller)
 {
     auto binding = std::make_unique<ExtensionInstance> (plugin, araFactory);
 
@@ -140,7 +140,7 @@ std::unique_ptr<ExtensionInstance> MelodyneInstanceFactory::setExtensionInstance
 
     if (pluginInstance != nullptr && isVST3 (*pluginInstance))
         if (auto* instance = plugin.getAudioPluginInstance())
-            if ((binding->entryPoint = ARA::queryEntryPoint (*instance)) != nullptr)
+            if ((binding->entryPoint = ARAApi::queryEntryPoint (*instance)) != nullptr)
                 binding->extensionInstance = binding->entryPoint->bindToDocumentController (controller);
 
     if (binding->extensionInstance == nullptr)

@@ -16,13 +16,13 @@ class VSTPlugin;
 */
 struct ExtensionInstance
 {
-    ExtensionInstance (VSTPlugin&, ARA::Factory*);
+    ExtensionInstance (VSTPlugin&, ARAApi::Factory*);
     ~ExtensionInstance();
 
     juce::ReferenceCountedObjectPtr<VSTPlugin> plugin;
-    ARA::Factory* araFactory = nullptr;
-    const ARA::PlugInExtensionInstance* extensionInstance = nullptr;
-    ARA::EntryPoint* entryPoint = nullptr;
+    ARAApi::Factory* araFactory = nullptr;
+    const ARAApi::PlugInExtensionInstance* extensionInstance = nullptr;
+    ARAApi::EntryPoint* entryPoint = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (ExtensionInstance)
 };
@@ -55,18 +55,18 @@ public:
     /** Binds the plug-in's instance to the controller; null for a null controller, a
         plug-in without a local instance, no entry point or a refusal.
     */
-    std::unique_ptr<ExtensionInstance> setExtensionInstance (VSTPlugin&, ARA::DocumentControllerRef);
+    std::unique_ptr<ExtensionInstance> setExtensionInstance (VSTPlugin&, ARAApi::DocumentControllerRef);
 
-    ARA::Factory* araFactory = nullptr;
+    ARAApi::Factory* araFactory = nullptr;
     std::unique_ptr<juce::AudioPluginInstance> pluginInstance;
 
     /** The ARA assertion function, handed to the plug-in by address: it may put its own
         in place.
     */
-    ARA::AssertFunction assertFunction;
+    ARAApi::AssertFunction assertFunction;
 
     /** The configuration given to initializeARAWithConfiguration. */
-    ARA::InterfaceConfiguration configuration;
+    ARAApi::InterfaceConfiguration configuration;
 
 private:
     MelodyneInstanceFactory();
