@@ -206,7 +206,7 @@ struct ARAClipPlayer::ContentAnalyser  : public juce::Timer
     }
 
     ARAClipPlayer& player;
-    std::atomic<bool> analysing { false }, analysisRequested { false };
+    std::atomic<bool> analysing { false };
 };
 
 struct ARAClipPlayer::ModelUpdater  : public juce::Timer
