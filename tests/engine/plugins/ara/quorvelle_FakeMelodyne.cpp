@@ -281,7 +281,13 @@ struct FakeMelodyne::Impl
             ++fake().instancesMade;
         }
 
-        void fillInPluginDescription (juce::PluginDescription& d) const override     { d = description; }
+        void fillInPluginDescription (juce::PluginDescription& d) const override
+        {
+            d = description;
+            d.numInputChannels = fake().inputChannels;
+            d.numOutputChannels = fake().outputChannels;
+        }
+
         const juce::String getName() const override                                 { return description.name; }
         void prepareToPlay (double, int) override                                   {}
         void releaseResources() override                                            {}
@@ -300,6 +306,7 @@ struct FakeMelodyne::Impl
 
         void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
         {
+            fake().lastInput.makeCopyOf (buffer);
             buffer.clear();
             auto* ph = getPlayHead();
             const auto position = ph != nullptr ? ph->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>();

@@ -40,6 +40,7 @@ struct FakeMelodyne
     bool storeResult = true;
     std::vector<quorvelle_engine::ARAContent::Note> notes;
     std::function<void()> onCreateAudioSource;   // called as each source is asked for
+    int inputChannels = 2, outputChannels = 2;   // what the instances describe themselves with
 
     //==============================================================================
     // What the host did.
@@ -49,6 +50,7 @@ struct FakeMelodyne
     quorvelle_engine::ARAApi::DocumentControllerHostInstance hostInstance;
     juce::String documentName;
     juce::MemoryBlock restoredArchive;      // what beginRestoring read through the host
+    juce::AudioBuffer<float> lastInput;     // the block the last processBlock was given
 
     struct Source
     {

@@ -358,6 +358,88 @@ TEST_F (MelodyneClipTest, TheNodePlaysTheClipThroughItsPlugInWithTheClipsLevels)
     EXPECT_EQ (muted.getMagnitude (0, muted.getNumSamples()), 0.0f);
 }
 
+TEST_F (MelodyneClipTest, TheBlockIsFittedToThePlugInsChannelsAndTheLevelsFollowTheClip)
+{
+    // Past the clip's end the plug-in renders silence: what comes out is its own doing.
+    auto& clip = readyClip (0.0, 1.0);
+    auto node = clip.getMelodyneReader()->createAudioNode (clip.getLevelPointers());
+
+    struct Case { int bufferChannels, pluginIns, pluginOuts; std::vector<float> in; std::vector<float> seen; };
+    const Case cases[] = {
+        { 2, 1, 2, { 0.2f, 0.6f },  { 0.4f, 0.6f } },   // stereo into a mono input: the average on the left
+        { 1, 2, 2, { 0.3f },        { 0.3f, 0.3f } },   // mono into a stereo input: copied to the right
+        { 1, 1, 3, { 0.3f },        { 0.3f, 0.0f, 0.0f } },  // extra outputs start silent
+        { 2, 2, 2, { 0.1f, 0.2f },  { 0.1f, 0.2f } },
+    };
+
+    for (auto& c : cases)
+    {
+        fake->inputChannels = c.pluginIns;
+        fake->outputChannels = c.pluginOuts;
+
+        PlayHead playHead;
+        AudioNodePrepareInfo info;
+        info.sampleRate = clipTestRate;
+        info.blockSizeSamples = 64;
+        info.playHead = &playHead;
+        node->prepareAudioNodeToPlay (info);
+        playHead.setCurrentStreamTime (0.0);
+        playHead.play (5.0, 100.0, false);
+
+        juce::AudioBuffer<float> block (c.bufferChannels, 64);
+
+        for (int ch = 0; ch < c.bufferChannels; ++ch)
+            juce::FloatVectorOperations::fill (block.getWritePointer (ch), c.in[(size_t) ch], 64);
+
+        AudioRenderContext rc { playHead, { 0.0, 64.0 / clipTestRate }, &block, 0, 64, nullptr, 0.0,
+                                (int) AudioRenderContext::contiguous, true };
+        node->renderOver (rc);
+
+        const auto label = juce::String (c.bufferChannels) + " into " + juce::String (c.pluginIns) + "/" + juce::String (c.pluginOuts);
+        ASSERT_EQ (fake->lastInput.getNumChannels(), (int) c.seen.size()) << label;
+
+        for (size_t ch = 0; ch < c.seen.size(); ++ch)
+            EXPECT_FLOAT_EQ (fake->lastInput.getSample ((int) ch, 10), c.seen[ch]) << label << " channel " << ch;
+    }
+
+    // The levels: inside the clip the fake plays the file; gains follow pan and mute.
+    mapFile (sourceFile);
+    fake->inputChannels = fake->outputChannels = 2;
+
+    struct Level { float gainDb, pan; bool muted, dragging; float left, right; };
+    const Level levels[] = { { 0.0f, 0.0f, false, false, 1.0f, 1.0f },
+                             { 0.0f, -0.5f, false, false, 1.5f, 0.5f },
+                             { 0.0f, 0.0f, false, true, 0.4f, 0.4f },
+                             { 0.0f, 1.0f, false, false, 0.0f, 2.0f },
+                             { 0.0f, 0.0f, true, false, 0.0f, 0.0f } };
+
+    for (auto& l : levels)
+    {
+        clip.setGainDb (l.gainDb);
+        clip.setPan (l.pan);
+        clip.setMuted (l.muted);
+
+        PlayHead playHead;
+        AudioNodePrepareInfo info;
+        info.sampleRate = clipTestRate;
+        info.blockSizeSamples = 64;
+        info.playHead = &playHead;
+        node->prepareAudioNodeToPlay (info);
+        playHead.setCurrentStreamTime (0.0);
+        playHead.play (0.5, 100.0, false);
+        playHead.userDragging = l.dragging;
+
+        juce::AudioBuffer<float> block (2, 64);
+        AudioRenderContext rc { playHead, { 0.0, 64.0 / clipTestRate }, &block, 0, 64, nullptr, 0.0,
+                                (int) AudioRenderContext::contiguous, true };
+        node->renderOver (rc);
+
+        const int frame = (int) (0.5 * clipTestRate) + 10;
+        EXPECT_NEAR (block.getSample (0, 10), l.left * generatedSample (0, frame), 1e-5f) << l.pan << " " << l.muted;
+        EXPECT_NEAR (block.getSample (1, 10), l.right * generatedSample (1, frame), 1e-5f) << l.pan << " " << l.muted;
+    }
+}
+
 TEST_F (MelodyneClipTest, TheNodeWaitsWhileThePlugInAnalyses)
 {
     auto& clip = readyClip();
