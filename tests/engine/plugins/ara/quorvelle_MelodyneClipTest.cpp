@@ -463,6 +463,14 @@ TEST_F (MelodyneClipTest, TheTrackPlaysMelodyneClipsThroughTheirReaders)
     ASSERT_NE (node, nullptr);
     const auto out = renderChain (*node, 0.0, 4096, 512);
     EXPECT_GT (out.getMagnitude (0, 512, 3584), 0.01f);
+    node.reset();
+
+    // Out of the Melodyne mode the clip lets its reader and ARA objects go.
+    clip.setTimeStretchMode (6);
+    clip.createAudioNode();
+    EXPECT_EQ (clip.getMelodyneReader(), nullptr);
+    EXPECT_TRUE (fake->sources.empty());
+    EXPECT_TRUE (fake->regions.empty());
 }
 
 TEST_F (MelodyneClipTest, ThePlugInWindowOpensAtOnceAndClosesWithThePlayer)
