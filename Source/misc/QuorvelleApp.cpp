@@ -22,6 +22,7 @@
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/plugins/rewire/quorvelle_ReWireSystem.h>
+#include <quorvelle_engine/plugins/ara/quorvelle_MelodyneInstanceFactory.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/utilities/quorvelle_TempDirectoryManager.h>
@@ -300,6 +301,9 @@ void QuorvelleApp::shutdown()
 
     if (auto* devices = quorvelle_engine::DeviceManager::getInstanceIfExists())
         devices->shutdown();
+
+    // Every edit is closed: the Melodyne instance and ARA go before the plug-in manager.
+    quorvelle_engine::MelodyneInstanceFactory::shutdown();
 
     if (auto* temp = quorvelle_engine::TempDirectoryManager::getInstance())
         temp->deleteEngineTemporaryFiles();

@@ -39,6 +39,19 @@ void PluginWindowState::closedByUser()
     hide();
 }
 
+void PluginWindowState::showAtOnce()
+{
+    userClosed = false;
+    stopTimer();
+    show();
+}
+
+void PluginWindowState::deleteWindow()
+{
+    stopTimer();
+    windowHolder.reset();
+}
+
 bool PluginWindowState::isWindowShowing() const
 {
     return windowHolder != nullptr && windowHolder->isVisible();

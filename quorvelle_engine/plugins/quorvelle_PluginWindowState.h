@@ -44,6 +44,12 @@ public:
     void closedByUser();
     bool wasClosedByUser() const noexcept                   { return userClosed; }
 
+    /** Shows the window now, whatever the user did before, and drops a pending decision. */
+    void showAtOnce();
+
+    /** Deletes the window now and drops a pending decision. */
+    void deleteWindow();
+
     /** A locked window is not hidden when the requests go. */
     bool windowLocked = false;
 

@@ -14,6 +14,11 @@
 #include <quorvelle_engine/utilities/quorvelle_MessageThreadCallback.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_SubSampleWaveAudioNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_SpeedRampAudioNode.h>
+#include <quorvelle_engine/plugins/ara/quorvelle_MelodyneFileReader.h>
+#include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_LogLine.h>
 
 namespace quorvelle_engine
 {
@@ -194,6 +199,7 @@ struct AudioClipBase::EffectChainWatcher  : public ClipEffects::Listener
 
 AudioClipBase::~AudioClipBase()
 {
+    melodyneReader = nullptr;
     filterList.reset();
 
     // The marker editor may still hold the manager: it must not reach back. Only wave
@@ -238,6 +244,9 @@ void AudioClipBase::changed()
 {
     loopRenderSegments.reset();
     Clip::changed();
+
+    if (melodyneReader != nullptr)
+        melodyneReader->updateContent();
 
     if (mayMakeFiles())
         startFileTimer();
@@ -1295,6 +1304,16 @@ std::unique_ptr<AudioNode> AudioClipBase::createAudioNode (bool includePlugins)
             node.reset (f->createAudioNode (node.release(), false));
     }
 
+    return wrapInRampsAndFades (std::move (node));
+}
+
+std::unique_ptr<AudioNode> AudioClipBase::wrapInRampsAndFades (std::unique_ptr<AudioNode> node)
+{
+    if (node == nullptr)
+        return {};
+
+    const double start = getStartTime();
+    const double end = std::max (start + getLength(), start);
     const double in = getFadeInLength(), out = getFadeOutLength();
 
     if (! (in > 0.0) && ! (out > 0.0))
@@ -1330,10 +1349,18 @@ std::unique_ptr<AudioNode> AudioClipBase::createNode (juce::Range<double> editTi
     if (playbackFile.isNull())
         return {};
 
-    // Clips in the Melodyne mode play through the ARA host, which this platform lacks:
-    // they add nothing to the graph.
+    // Clips in the Melodyne mode play only through their plug-in; without one they are
+    // silent.
     if (elastiqueMode.get() == modeMelodyne)
+    {
+        if (setUpARA (edit, false))
+            return includeMelodyne ? melodyneReader->createAudioNode (levels) : nullptr;
+
+        releaseMelodyneReader();
         return {};
+    }
+
+    releaseMelodyneReader();
 
     const auto current = getAudioFile();
 
@@ -1415,6 +1442,147 @@ AudioClipBase::TimestretchingPreviewAudioNode::Settings
     s.mode = mode >= 6 && mode <= 9 ? mode : 6;
     s.options = clip.elastiqueOptions.get();
     return s;
+}
+
+//==============================================================================
+// Melodyne
+
+namespace
+{
+    bool araSetUpInProgress = false;
+}
+
+bool AudioClipBase::setUpARA (Edit& e, bool quiet)
+{
+    if (araSetUpInProgress)
+        return true;
+
+    araSetUpInProgress = true;
+    const juce::ScopedValueSetter<bool> clearOnReturn (araSetUpInProgress, true, false);
+
+    if (elastiqueMode.get() != modeMelodyne)
+        return false;
+
+    if (melodyneReader != nullptr)
+    {
+        if (melodyneReader->isValid())
+            return true;
+
+        if (quiet)
+            return false;
+    }
+    else
+    {
+        if (! quiet)
+            writeLogLine ("Created ARA reader!");
+
+        melodyneReader = new MelodyneFileReader (e, *this);
+
+        if (melodyneReader->isValid())
+        {
+            araFailureReported = false;
+            return true;
+        }
+
+        if (quiet)
+            return false;
+    }
+
+    // A clip that cannot play says so once, not at every rebuild of the graph; the
+    // missing plug-in is told once per edit.
+    if (! araFailureReported)
+    {
+        araFailureReported = true;
+        writeErrorLine ("Failed setting up ARA for audio clip!");
+
+        auto* manager = FilterManager::getInstance();
+        auto* holder = e.getARADocumentHolder();
+
+        if (elastiqueMode.get() == modeMelodyne && (manager == nullptr || manager->getMelodyneDescriptions().isEmpty())
+             && holder != nullptr && ! holder->missingPluginReported)
+        {
+            holder->missingPluginReported = true;
+            writeErrorLine ("No ARA-compatible plugins were found!");
+            showBubbleMessageError (TRANS("This audio clip is setup with Melodyne's time-stretching, but there aren't any ARA-compatible plugins available!")
+                                      + "\n\n"
+                                      + TRANS("If you know you have ARA-compatible plugins installed, they must be scanned and part of the list of known plugins!"));
+        }
+    }
+
+    return false;
+}
+
+MelodyneFileReader* AudioClipBase::getMelodyneReader() const noexcept
+{
+    return melodyneReader.get();
+}
+
+void AudioClipBase::releaseMelodyneReader()
+{
+    melodyneReader = nullptr;
+}
+
+juce::ValueTree AudioClipBase::createMidiClipState (const juce::String& name, double start, double length,
+                                                    const juce::MidiMessageSequence& sequence, const TempoSequence& tempo)
+{
+    juce::ValueTree clipState (ModelIds::CLIP);
+    clipState.setProperty (ModelIds::name, name, nullptr);
+    clipState.setProperty (ModelIds::type, "midi", nullptr);
+    clipState.setProperty (ModelIds::start, start, nullptr);
+    clipState.setProperty (ModelIds::length, length, nullptr);
+
+    juce::ValueTree notes (ModelIds::MIDISEQUENCE);
+    notes.setProperty (ModelIds::ver, 1, nullptr);
+    notes.setProperty (ModelIds::channelNumber, 1, nullptr);
+
+    for (int i = 0; i < sequence.getNumEvents(); ++i)
+    {
+        auto* event = sequence.getEventPointer (i);
+
+        if (event == nullptr || event->noteOffObject == nullptr || ! event->message.isNoteOn())
+            continue;
+
+        const auto& m = event->message;
+        const auto* raw = m.getRawData();
+        const bool hasVelocity = m.getRawDataSize() >= 3 && (raw[0] & 0xf0) >= 0x80 && (raw[0] & 0xf0) <= 0x90;
+        const double onBeat = tempo.timeToBeats (m.getTimeStamp());
+        const double offBeat = tempo.timeToBeats (event->noteOffObject->message.getTimeStamp());
+
+        juce::ValueTree note (ModelIds::NOTE);
+        note.setProperty (ModelIds::p, m.getNoteNumber(), nullptr);
+        note.setProperty (ModelIds::v, hasVelocity ? (int) raw[2] : 0, nullptr);
+        note.setProperty (ModelIds::b, onBeat, nullptr);
+        note.setProperty (ModelIds::l, offBeat - onBeat, nullptr);
+        notes.appendChild (note, nullptr);
+    }
+
+    clipState.appendChild (notes, nullptr);
+    return clipState;
+}
+
+void AudioClipBase::convertToMidiClip()
+{
+    if (melodyneReader == nullptr)
+        return;
+
+    const auto sequence = melodyneReader->getAnalysedMIDISequence();
+
+    if (sequence.getNumEvents() == 0)
+    {
+        showBubbleMessageError (TRANS("No MIDI notes were found by the plugin!"));
+        return;
+    }
+
+    const auto clipState = createMidiClipState (getName(), getStartTime(), getLength(), sequence, edit.getTempoSequence());
+
+    if (auto* clipTrack = getClipTrack())
+    {
+        static juce::Random random = [] { juce::Random r; r.setSeedRandomly(); return r; }();
+        const ProjectItemID id (edit.getProjectItemID().getProjectID(), random.nextInt (67108863));
+
+        insertNewClip (*clipTrack, id, getName(), TrackItem::Type::midi, {}, false,
+                       getStartTime(), getLength(), 0.0, false, clipState);
+    }
 }
 
 } // namespace quorvelle_engine

@@ -13,6 +13,9 @@
 namespace quorvelle_engine
 {
 
+class MelodyneFileReader;
+class TempoSequence;
+
 class AudioNode;
 class AudioFileCache;
 class WarpTimeManager;
@@ -311,6 +314,9 @@ public:
     */
     std::unique_ptr<AudioNode> createAudioNode (bool includePlugins = true);
 
+    /** The node wrapped in the clip's speed-ramp node and fade node, as each is wanted. */
+    std::unique_ptr<AudioNode> wrapInRampsAndFades (std::unique_ptr<AudioNode>);
+
     /** The source node alone, for the given edit time range. */
     std::unique_ptr<AudioNode> createNode (juce::Range<double> editTime, const ClipLevelPointers&, bool includeMelodyne);
 
@@ -431,6 +437,34 @@ public:
     /** The stretch modes (elastiqueMode) that matter here. */
     static constexpr int modeDisabled = 0, modeMelodyne = 5;
 
+    //==============================================================================
+    // Melodyne
+
+    /** True when the clip plays through Melodyne: its mode is Melodyne and it holds a
+        reader whose set-up succeeded (made here when it holds none). A failure is
+        reported unless quiet: once per clip in the log, and, when no Melodyne plug-in is
+        known at all, once per edit in a bubble. A call made while another set-up runs
+        further up the stack answers true.
+    */
+    bool setUpARA (Edit&, bool quiet);
+
+    /** The clip's Melodyne reader, or null. */
+    MelodyneFileReader* getMelodyneReader() const noexcept;
+
+    /** Lets go of the Melodyne reader (and with it the clip's ARA objects). */
+    void releaseMelodyneReader();
+
+    /** Puts the notes Melodyne found in the clip into a new MIDI clip on the same track
+        over the same time; a bubble says so when there are none.
+    */
+    void convertToMidiClip();
+
+    /** The CLIP tree of a MIDI clip holding the sequence's paired notes, placed at the
+        given start and length, its note times converted to beats with the tempo sequence.
+    */
+    static juce::ValueTree createMidiClipState (const juce::String& name, double start, double length,
+                                                const juce::MidiMessageSequence&, const TempoSequence&);
+
 protected:
     AudioClipBase (const juce::ValueTree&, ProjectItemID, Type, ClipTrack&);
 
@@ -457,6 +491,9 @@ private:
         it; otherwise only the one being set.
     */
     void setFadeLengths (double in, double out, bool settingFadeIn);
+
+    juce::ReferenceCountedObjectPtr<MelodyneFileReader> melodyneReader;
+    bool araFailureReported = false;
 
     juce::ReferenceCountedObjectPtr<WarpTimeManager> warpTimeManager;
     std::unique_ptr<AudioFilterList> filterList;

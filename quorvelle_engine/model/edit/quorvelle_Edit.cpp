@@ -21,6 +21,8 @@
 #include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/ara/quorvelle_ARADocument.h>
+#include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 
@@ -507,6 +509,21 @@ void Edit::initialise (const juce::XmlElement& root)
         createARADocument (ara);
     }
 
+    // An edit holding a Melodyne clip makes and restores its ARA document while it loads.
+    visitAllTrackItems ([this] (TrackItem& item)
+    {
+        if (auto* clip = dynamic_cast<AudioClipBase*> (&item))
+        {
+            if (clip->elastiqueMode.get() == AudioClipBase::modeMelodyne)
+            {
+                araDocument->getPimpl();
+                return false;
+            }
+        }
+
+        return true;
+    });
+
     updateMuteSoloStatuses();
     readFrozenTracksFiles();
 
@@ -534,6 +551,12 @@ void Edit::initialise (const juce::XmlElement& root)
         loadAutomapMapping();
 }
 
+void Edit::createARADocument (juce::ValueTree& araTree)
+{
+    araDocument.reset();
+    araDocument = std::make_unique<ARADocumentHolder> (*this, araTree);
+}
+
 void Edit::loadTrackComps (juce::ValueTree& trackCompsTree)
 {
     trackCompManager->initialise (trackCompsTree);
@@ -547,7 +570,6 @@ void Edit::sortEditChildren (juce::UndoManager* um)
 //==============================================================================
 // Work that other parts of the engine fill in. Each leaves the tree untouched, so that
 // children this code does not know (plug-ins, racks, comps, clips) are kept as they are.
-void Edit::createARADocument (juce::ValueTree&) {}
 void Edit::loadAutomapMapping() {}
 void Edit::detachFromPlaybackAndSurfaces() {}
 
@@ -593,6 +615,19 @@ Edit::~Edit()
     undoManager.clearUndoHistory();
 
     recordDestructionStep ("stopRackTimers");
+
+    // The clips' ARA objects go before the document that holds them.
+
+    if (trackList != nullptr)
+        visitAllTrackItems ([] (TrackItem& item)
+        {
+            if (auto* clip = dynamic_cast<AudioClipBase*> (&item))
+                clip->releaseMelodyneReader();
+
+            return true;
+        });
+
+    araDocument.reset();
 
     recordDestructionStep ("deleteTrackList");
     trackStatusUpdater->cancelPendingUpdate();

@@ -28,6 +28,7 @@ class UndoTransactionTimer;
 class EditViewState;
 class OutputDevice;
 class TrackCompManager;
+class ARADocumentHolder;
 class AudioFilter;
 class AudioFilterCache;
 class AudioFilterList;
@@ -365,6 +366,15 @@ public:
 
     /** True when the edit has unsaved changes. */
     bool hasChangedSinceSaved() const noexcept              { return changed; }
+
+    /** The ARA plug-in changed the content of a Melodyne clip (from any thread): an
+        unsaved change for the autosave, cleared by saving.
+    */
+    void markARAContentChanged() noexcept                   { araContentChanged = true; }
+    bool hasARAContentChanged() const noexcept              { return araContentChanged; }
+
+    /** The holder of the edit's ARA document (made when the edit is initialised). */
+    ARADocumentHolder* getARADocumentHolder() const noexcept    { return araDocument.get(); }
     void markAsChanged() noexcept                           { changed = true; }
     void resetChangedStatus() noexcept                      { changed = false; }
 
@@ -640,6 +650,8 @@ private:
 
     std::unique_ptr<TrackList> trackList;
     std::unique_ptr<TrackCompManager> trackCompManager;
+    std::unique_ptr<ARADocumentHolder> araDocument;
+    std::atomic<bool> araContentChanged { false };
 
     struct TrackStatusUpdater;
     std::unique_ptr<TrackStatusUpdater> trackStatusUpdater;

@@ -7,6 +7,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/plugins/ara/quorvelle_ARADocument.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/utilities/quorvelle_FileUtilities.h>
@@ -220,6 +221,9 @@ bool Edit::writeToFile (const juce::File& file)
 
     flushStatesBeforeWriting();
 
+    if (araDocument != nullptr)
+        araDocument->flushStateToValueTree();
+
     // A track routed to another track stores that track's current number, so that the
     // stored destination follows renumbering.
     for (auto* t : getTracksOfType<AudioTrack>())
@@ -263,7 +267,7 @@ bool Edit::saveTempVersion (bool forceSaveEvenIfUnchanged)
 {
     CRASH_TRACER;
 
-    if (forceSaveEvenIfUnchanged || (changed && undoManager.canUndo()))
+    if (forceSaveEvenIfUnchanged || (changed && undoManager.canUndo()) || araContentChanged)
         return writeToFile (getTempVersionFile());
 
     return true;
@@ -398,6 +402,7 @@ bool Edit::save (bool warnOfFailure, bool shouldStoreDeviceAssignments,
 
     tempFile.deleteFile();
     changed = false;
+    araContentChanged = false;
     lastSaveFailed = false;
     return true;
 }

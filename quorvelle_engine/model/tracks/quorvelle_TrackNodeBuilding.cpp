@@ -116,7 +116,18 @@ namespace
     AudioNode* createClipNode (Clip& clip, const AudioNodeBuildParams& params)
     {
         if (auto* audio = dynamic_cast<AudioClipBase*> (&clip))
+        {
+            // A Melodyne clip with its reader is played by its plug-in, with the clip's
+            // ramps and fades around it.
+            if (audio->elastiqueMode.get() == AudioClipBase::modeMelodyne && audio->getMelodyneReader() != nullptr)
+            {
+                const double start = audio->getStartTime();
+                return audio->wrapInRampsAndFades (audio->createNode ({ start, std::max (start + audio->getLength(), start) },
+                                                                      audio->getLevelPointers(), true)).release();
+            }
+
             return audio->createAudioNode (params.includePlugins).release();
+        }
 
         if (auto* midi = dynamic_cast<MidiClip*> (&clip))
             return midi->createAudioNode().release();
