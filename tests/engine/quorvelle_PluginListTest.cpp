@@ -134,8 +134,14 @@ TEST_F (PluginListTest, UnusedPluginsArePurgedButNotWhileANodeHoldsThem)
     std::unique_ptr<AudioNode> node (b->createAudioNode (new PositionSourceNode(), false));
 
     list().removeAllFilters();
-    pumpMessageLoop (600);   // the changed-plug-in set lets go after 500 ms
-    edit->getFilterCache()->purgeUnused();
+
+    // The changed-plug-in set lets go about 500 ms after the change: purge until it has
+    // (on a loaded machine the message loop may get to it later).
+    EXPECT_TRUE (pumpUntil ([&]
+    {
+        edit->getFilterCache()->purgeUnused();
+        return watchA.deletions == 1;
+    }, 10000));
 
     EXPECT_EQ (watchA.deletions, 1);
     EXPECT_EQ (watchB.deletions, 0);
