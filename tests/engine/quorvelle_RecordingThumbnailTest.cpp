@@ -39,20 +39,6 @@ namespace
             ASSERT_TRUE (transport().recording) << TestCallouts::get().bubbleErrors.joinIntoString ("|");
         }
 
-        /** Every channel of a recorded file. */
-        static juce::AudioBuffer<float> readAllChannels (const juce::File& f)
-        {
-            juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatReader> r (wav.createReaderFor (f.createInputStream().release(), true));
-
-            if (r == nullptr)
-                return {};
-
-            juce::AudioBuffer<float> b ((int) r->numChannels, (int) r->lengthInSamples);
-            r->read (&b, 0, (int) r->lengthInSamples, 0, true, true);
-            return b;
-        }
-
         static int numThumbnails()     { return RecordingThumbnailManager::getInstance()->getNumThumbnails(); }
     };
 }

@@ -216,23 +216,6 @@ TEST_F (WaveInputInstanceTest, AStoppedEditKeepsItsLastPlayedTimeAndCountsTheSec
     EXPECT_EQ (retro.positions.count (other), 0u);
 }
 
-namespace
-{
-    /** The first channel of a closed recording file. */
-    std::vector<float> readRecording (const juce::File& f)
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> r (wav.createReaderFor (f.createInputStream().release(), true));
-
-        if (r == nullptr)
-            return {};
-
-        juce::AudioBuffer<float> b ((int) r->numChannels, (int) r->lengthInSamples);
-        r->read (&b, 0, (int) r->lengthInSamples, 0, true, true);
-        return std::vector<float> (b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples());
-    }
-}
-
 TEST_F (WaveInputInstanceTest, TheTriggerLevelDecidesWhichBlockTheFileBeginsWith)
 {
     // A block at -60 dB, then one at -40 dB.
@@ -253,7 +236,7 @@ TEST_F (WaveInputInstanceTest, TheTriggerLevelDecidesWhichBlockTheFileBeginsWith
         EXPECT_EQ (instance.getRecordingContext()->triggered, c.expectedSamples > 0);
         instance.closeRecordingFile();
 
-        const auto samples = readRecording (file);
+        const auto samples = readFile (file);
         ASSERT_EQ (samples.size(), c.expectedSamples);
 
         if (! samples.empty())
@@ -276,7 +259,7 @@ TEST_F (WaveInputInstanceTest, AFirstBlockThatArrivesLateIsPrecededBySilenceLess
     accept (instance, 0.5f, 0.5f);
     instance.closeRecordingFile();
 
-    const auto samples = readRecording (file);
+    const auto samples = readFile (file);
     const size_t silence = (size_t) (juce::roundToInt (0.3 * sampleRate) - juce::roundToInt (0.01 * sampleRate));
     ASSERT_EQ (samples.size(), silence + blockSize);
 
