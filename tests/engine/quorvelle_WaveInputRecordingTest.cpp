@@ -330,6 +330,37 @@ TEST_F (RecordingTest, ChangingTheTrackListFinishesARecordingAndKeepsIt)
     }
 }
 
+TEST_F (RecordingTest, TheDiskCheckStopsARecordingWhenSpaceRunsLowButNotWhenItCannotTell)
+{
+    struct Case { juce::int64 freeBytes; bool stops; };
+
+    for (auto c : { Case { 0, false }, Case { 52428800, false }, Case { 52428799, true } })
+    {
+        SCOPED_TRACE (c.freeBytes);
+        TestCallouts::get().bubbleErrors.clear();
+        armFirstInput();
+        transport().record (false);
+        ASSERT_TRUE (transport().recording);
+        feedBlocks (preRollBlocks() + 10);
+
+        // The periodic check, as its timer runs it on the background pool.
+        DiskSpaceCheckTask::freeSpaceReader() = [c] (const juce::File&) { return c.freeBytes; };
+        instance (0).getRecordingContext()->diskSpaceTask->timerCallback();
+        const bool stopped = pumpUntil ([this] { return ! transport().recording; }, c.stops ? 5000 : 300);
+        DiskSpaceCheckTask::freeSpaceReader() = [] (const juce::File&) { return (juce::int64) 1 << 40; };
+
+        EXPECT_EQ (stopped, c.stops);
+        EXPECT_EQ (TestCallouts::get().bubbleErrors.joinIntoString ("|").contains ("Recording error - disk space is getting dangerously low!"),
+                   c.stops);
+
+        // What was recorded before is kept.
+        if (c.stops)
+            EXPECT_FALSE (track (0).getClips().isEmpty());
+        else
+            transport().stop (true, false, false, false);
+    }
+}
+
 TEST_F (RecordingTest, AFailingDiskStopsTheRecordingAndKeepsAReadableFile)
 {
     armFirstInput();
