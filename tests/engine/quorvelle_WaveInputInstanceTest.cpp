@@ -1,10 +1,12 @@
 // A wave input's instance on its own: the input gain, the live-input node's timing and
-// backlog rules, a one-channel input, and the retrospective buffer's capacity.
+// backlog rules, a one-channel input, the trigger and start padding of a recording, a full
+// queue, and the retrospective buffer's capacity.
 
 #include "quorvelle_RecordingTestHelpers.h"
 #include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
 #include <quorvelle_engine/playback/devices/quorvelle_WaveInputDeviceInstance.h>
 #include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 
 using namespace quorvelle_engine;
 using namespace quorvelle_test;
@@ -267,4 +269,44 @@ TEST_F (WaveInputInstanceTest, AFirstBlockThatArrivesLateIsPrecededBySilenceLess
         ASSERT_EQ (samples[i], i < silence ? 0.0f : 0.5f) << i;
 
     instance.discardRecordings();
+}
+
+TEST_F (WaveInputInstanceTest, AFullQueueDropsTheBlockTellsTheUserAndKeepsWhatCameBefore)
+{
+    CapturingLogger log;
+    const auto file = temp.folder.getChildFile ("overrun.wav");
+    auto& formats = *AudioFileFormatManager::getInstance();
+
+    {
+        RecordingContext context (file, nullptr);
+        context.writer = std::make_unique<AudioFileWriter> (AudioFile (file), formats.formatWav.get(), 1, sampleRate, 24,
+                                                            juce::StringPairArray(), 0);
+        ASSERT_TRUE (context.writer->isOpen());
+        context.allocateFifo (1, 0.0);   // the smallest queue: 4096 samples, of which 4095 hold audio
+
+        // Seven blocks fit; the eighth finds no room before the thread has run.
+        juce::AudioBuffer<float> block (1, blockSize);
+
+        for (int b = 0; b < 8; ++b)
+        {
+            juce::FloatVectorOperations::fill (block.getWritePointer (0), 0.125f * (float) (b + 1), blockSize);
+            context.addBlockToRecord (block, 0, blockSize);
+        }
+
+        EXPECT_TRUE (context.overrun.load());
+        EXPECT_EQ (context.samplesDropped.load(), blockSize);
+
+        auto* thread = WaveInputRecordingThread::getInstance();
+        ASSERT_NE (thread, nullptr);
+        thread->addContext (context);
+        EXPECT_TRUE (pumpUntil ([] { return TestCallouts::get().bubbleErrors.joinIntoString ("|").contains ("Audio recording can't keep up!"); }))
+            << TestCallouts::get().bubbleErrors.joinIntoString ("|");
+        EXPECT_TRUE (log.contains ("*** ERROR: Audio recording can't keep up!"));
+        EXPECT_TRUE (thread->closeFileWriter (context));
+    }
+
+    const auto samples = readFile (file);
+    ASSERT_EQ (samples.size(), (size_t) (7 * blockSize));
+    EXPECT_NEAR (samples.front(), 0.125f, 1.0e-6f);
+    EXPECT_NEAR (samples.back(), 0.875f, 1.0e-6f);
 }
