@@ -361,6 +361,35 @@ TEST_F (RecordingTest, TheDiskCheckStopsARecordingWhenSpaceRunsLowButNotWhenItCa
     }
 }
 
+TEST_F (RecordingTest, AnInputThatCannotPunchInStaysArmedAndTellsWhy)
+{
+    armFirstInput();
+    transport().record (false);
+    ASSERT_TRUE (transport().recording);
+    feedBlocks (preRollBlocks() + 5);
+
+    // The second input's files would go into a folder that a plain file stands in the way of.
+    const auto blocker = temp.folder.getChildFile ("not a folder");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    input (1).filenamePattern = blocker.getFullPathName() + "/%take%";
+    TestCallouts::get().bubbleErrors.clear();
+
+    auto& second = instance (1);
+    second.setTargetTrack (&track (1), 0);
+    second.setRecordingEnabled (true, true);
+
+    EXPECT_TRUE (second.recordingEnabled);
+    EXPECT_FALSE (second.isRecording());
+    EXPECT_TRUE (TestCallouts::get().bubbleErrors.joinIntoString ("|").contains ("doesn't exist"))
+        << TestCallouts::get().bubbleErrors.joinIntoString ("|");
+
+    // The first input records on.
+    EXPECT_TRUE (instance (0).isRecording());
+    transport().stop (false, false, false, false);
+    EXPECT_EQ (track (0).getClips().size(), 1);
+    EXPECT_TRUE (track (1).getClips().isEmpty());
+}
+
 TEST_F (RecordingTest, AFailingDiskStopsTheRecordingAndKeepsAReadableFile)
 {
     armFirstInput();
