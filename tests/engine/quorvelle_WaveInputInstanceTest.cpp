@@ -1,6 +1,6 @@
 // A wave input's instance on its own: the input gain, the live-input node's timing and
 // backlog rules, a one-channel input, the trigger and start padding of a recording, a full
-// queue, and the retrospective buffer's capacity.
+// queue, closing a file whose audio cannot be written, and the retrospective buffer's capacity.
 
 #include "quorvelle_RecordingTestHelpers.h"
 #include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
@@ -309,4 +309,36 @@ TEST_F (WaveInputInstanceTest, AFullQueueDropsTheBlockTellsTheUserAndKeepsWhatCa
     ASSERT_EQ (samples.size(), (size_t) (7 * blockSize));
     EXPECT_NEAR (samples.front(), 0.125f, 1.0e-6f);
     EXPECT_NEAR (samples.back(), 0.875f, 1.0e-6f);
+}
+
+TEST_F (WaveInputInstanceTest, ClosingAFileWhoseAudioCannotBeWrittenReturnsAndSaysWhatWasLost)
+{
+    // Queued audio that no running thread takes: closing waits no longer than it is given,
+    // drops what is left, logs it and still leaves a readable (empty) file.
+    CapturingLogger log;
+    const auto file = temp.folder.getChildFile ("unwritten.wav");
+    auto& formats = *AudioFileFormatManager::getInstance();
+    auto* thread = WaveInputRecordingThread::getInstance();
+    ASSERT_NE (thread, nullptr);
+    ASSERT_EQ (thread->getNumContexts(), 0);
+
+    RecordingContext context (file, nullptr);
+    context.writer = std::make_unique<AudioFileWriter> (AudioFile (file), formats.formatWav.get(), 1, sampleRate, 24,
+                                                        juce::StringPairArray(), 0);
+    context.allocateFifo (1, 1.0);
+    juce::AudioBuffer<float> block (1, blockSize);
+    block.clear();
+    context.addBlockToRecord (block, 0, blockSize);
+
+    const auto started = juce::Time::getMillisecondCounter();
+    EXPECT_FALSE (thread->closeFileWriter (context, 200));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 2000u);
+    EXPECT_EQ (context.writer, nullptr);
+    EXPECT_EQ (context.samplesDropped.load(), blockSize);
+    EXPECT_TRUE (log.contains ("its last " + juce::String (blockSize) + " samples were dropped")) << log.getLines().joinIntoString ("|");
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 0);
 }
