@@ -368,18 +368,28 @@ void QuorvelleThumbnail::writeLevels (const LevelPair* const* pairs, int firstPo
 void QuorvelleThumbnail::addBlock (juce::int64 startSample, const juce::AudioBuffer<float>& buffer,
                                    int startOffset, int numSamples)
 {
-    const int firstPoint = (int) (startSample / samplesPerLevelPoint);
-    const int lastPoint = (int) ((startSample + numSamples + samplesPerLevelPoint - 1) / samplesPerLevelPoint);
-    const int numPoints = lastPoint - firstPoint;
-
-    if (numPoints <= 0)
+    if (numSamples <= 0 || startSample < 0)
         return;
 
+    const auto spp = (juce::int64) samplesPerLevelPoint;
+    const auto endSample = startSample + numSamples;
+    const int firstPoint = (int) (startSample / spp);
+    const int numPoints = (int) ((endSample + spp - 1) / spp) - firstPoint;
+    // A block that starts inside a level point adds to what earlier blocks stored there.
+    const bool firstIsPartial = startSample % spp != 0;
+
     int numChans;
+    std::vector<LevelPair> storedFirst;
 
     {
         const juce::ScopedLock sl (lock);
         numChans = juce::jmin ((int) channels.size(), buffer.getNumChannels());
+
+        for (int c = 0; c < numChans && firstIsPartial; ++c)
+        {
+            auto& pairs = channels[(size_t) c].pairs;
+            storedFirst.push_back ((size_t) firstPoint < pairs.size() ? pairs[(size_t) firstPoint] : LevelPair());
+        }
     }
 
     if (numChans <= 0)
@@ -392,13 +402,21 @@ void QuorvelleThumbnail::addBlock (juce::int64 startSample, const juce::AudioBuf
     {
         for (int k = 0; k < numPoints; ++k)
         {
-            const int offset = k * samplesPerLevelPoint;
-            const int num = juce::jmin (samplesPerLevelPoint, numSamples - offset);
+            const auto from = juce::jmax (startSample, (firstPoint + k) * spp);
+            const auto to = juce::jmin (endSample, (firstPoint + k + 1) * spp);
 
-            if (num > 0)
+            if (to <= from)
+                continue;
+
+            const auto r = juce::FloatVectorOperations::findMinAndMax (
+                               buffer.getReadPointer (c, startOffset + (int) (from - startSample)), (int) (to - from));
+            auto& pair = pairs[(size_t) c][(size_t) k];
+            pair = LevelPair::fromRange (r.getStart(), r.getEnd());
+
+            if (k == 0 && firstIsPartial && storedFirst[(size_t) c].hasData())
             {
-                const auto r = juce::FloatVectorOperations::findMinAndMax (buffer.getReadPointer (c, startOffset + offset), num);
-                pairs[(size_t) c][(size_t) k] = LevelPair::fromRange (r.getStart(), r.getEnd());
+                pair.minValue = juce::jmin (pair.minValue, storedFirst[(size_t) c].minValue);
+                pair.maxValue = juce::jmax (pair.maxValue, storedFirst[(size_t) c].maxValue);
             }
         }
 

@@ -186,9 +186,7 @@ void TransportControl::record (bool justSendMMCIfEnabled)
                 if (instance->isRecordingActive())
                     instance->discardRecordings();
 
-        // The engine has no call-out for an asynchronous alert: the error goes to the
-        // error bubble under the alert's title.
-        showBubbleMessageError (TRANS("Record Error") + ":\n" + error);
+        showWarningMessageBox (TRANS("Record Error"), error);
 
         // Nothing records: the transport does not stay in the recording state.
         playing = recording = false;

@@ -249,3 +249,42 @@ TEST_F (AudioFileTest, QueuedChecksAreMergedAndRunOnTheMessageThread)
     EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return manager.getNumFilesToCheck() == 0; }, 2000));
     EXPECT_EQ (af.getInfo().sampleRate, 0.0);
 }
+
+TEST_F (AudioFileTest, AWriterFlushesItsFileEvery288000Samples)
+{
+    // Five minutes at 48 kHz in blocks of 1000: the header another reader sees follows the
+    // last flush, which comes every 288000 samples, 50 times in all.
+    const auto f = temp.folder.getChildFile ("long.wav");
+    AudioFileWriter::Ptr writer (new AudioFileWriter (AudioFile (f), formats.formatWav.get(), 1, 48000, 16, {}, 0));
+    ASSERT_TRUE (writer->isOpen());
+
+    juce::AudioBuffer<float> block (1, 1000);
+    block.clear();
+    juce::WavAudioFormat wav;
+    juce::int64 lastSeen = -1;
+    int flushesSeen = 0;
+
+    auto lengthOnDisk = [&]
+    {
+        std::unique_ptr<juce::AudioFormatReader> r (wav.createReaderFor (f.createInputStream().release(), true));
+        return r != nullptr ? r->lengthInSamples : (juce::int64) 0;
+    };
+
+    for (int k = 1; k <= 5 * 60 * 48; ++k)
+    {
+        ASSERT_TRUE (writer->appendBuffer (block, 1000));
+
+        if (k % 288 == 0 || k % 288 == 287)
+        {
+            const auto seen = lengthOnDisk();
+            ASSERT_EQ (seen, (juce::int64) (k / 288) * 288000) << k;
+
+            if (seen != lastSeen && seen > 0)
+                ++flushesSeen;
+
+            lastSeen = seen;
+        }
+    }
+
+    EXPECT_EQ (flushesSeen, 50);
+}

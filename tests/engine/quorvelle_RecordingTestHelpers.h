@@ -115,8 +115,8 @@ struct ProjectRecordingTest  : public PlaybackTest
         }
     }
 
-    /** The samples of a file's first channel. */
-    static std::vector<float> readFile (const juce::File& f)
+    /** Every channel of a WAV file; empty when it cannot be read. */
+    static juce::AudioBuffer<float> readAllChannels (const juce::File& f)
     {
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatReader> r (wav.createReaderFor (f.createInputStream().release(), true));
@@ -126,6 +126,17 @@ struct ProjectRecordingTest  : public PlaybackTest
 
         juce::AudioBuffer<float> b ((int) r->numChannels, (int) r->lengthInSamples);
         r->read (&b, 0, (int) r->lengthInSamples, 0, true, true);
+        return b;
+    }
+
+    /** The samples of a file's first channel. */
+    static std::vector<float> readFile (const juce::File& f)
+    {
+        const auto b = readAllChannels (f);
+
+        if (b.getNumChannels() == 0 || b.getNumSamples() == 0)
+            return {};
+
         return std::vector<float> (b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples());
     }
 

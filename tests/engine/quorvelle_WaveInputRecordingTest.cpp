@@ -159,7 +159,7 @@ TEST_F (RecordingTest, RecordingThatCannotStartIsRefusedAndTheTransportDoesNotRe
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        TestCallouts::get().bubbleErrors.clear();
+        TestCallouts::get().warningsShown.clear();
         edit = Edit::createNewEdit (project->createNewEdit()->getID());
         c.arrange (*this);
         armFirstInput();
@@ -168,8 +168,10 @@ TEST_F (RecordingTest, RecordingThatCannotStartIsRefusedAndTheTransportDoesNotRe
         EXPECT_FALSE (transport().recording);
         EXPECT_FALSE (instance (0).isRecording());
 
-        const auto shown = TestCallouts::get().bubbleErrors.joinIntoString ("|");
-        EXPECT_TRUE (shown.contains ("Record Error")) << shown;
+        // One warning box titled "Record Error" with the preparing input's message.
+        ASSERT_EQ (TestCallouts::get().warningsShown.size(), 1) << TestCallouts::get().warningsShown.joinIntoString ("|");
+        const auto shown = TestCallouts::get().warningsShown[0];
+        EXPECT_TRUE (shown.startsWith ("Record Error: ")) << shown;
         EXPECT_TRUE (shown.contains (c.expectedMessage)) << shown;
 
         if (recordedFolder().existsAsFile())
@@ -202,6 +204,190 @@ TEST_F (RecordingTest, ARecordingThatNeverReachesTheTriggerLevelLeavesNoClipAndN
     EXPECT_FALSE (file.exists());
     const auto shown = TestCallouts::get().bubbleErrors.joinIntoString ("|");
     EXPECT_TRUE (shown.contains ("The device \"" + input (0).getName() + "\" \nnever reached the trigger threshold set for recording (-30.00 dB).")) << shown;
+}
+
+TEST_F (RecordingTest, ARecordingStoppedBeforeItHadLengthIsDroppedWithTheReason)
+{
+    // Stopped during the pre-roll of a punch recording, or right at the record start.
+    struct Case { const char* what; bool punch; double cursor; int blocks; const char* message; };
+    const Case cases[] = {
+        { "before the punch-in", true, 3.0, 10,
+          "never got as far as the punch-in marker, so didn't start recording!" },
+        { "at the record start", false, 2.0, preRollBlocks(),
+          "recorded a zero-length file which won't be added to the edit" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TestCallouts::get().bubbleErrors.clear();
+        auto& view = edit->getViewState();
+        view.markIn = 5.0;
+        view.markOut = 8.0;
+        edit->state.getChildWithName (ModelIds::VIEWSTATE).setProperty (ModelIds::recordPunchInOut, c.punch, nullptr);
+        view.cursorPosition = c.cursor;
+        armFirstInput();
+        transport().record (false);
+        ASSERT_TRUE (transport().recording);
+        const auto file = instance (0).getRecordingFile();
+
+        feedBlocks (c.blocks);
+        transport().stop (false, false, false, false);
+
+        EXPECT_TRUE (track (0).getClips().isEmpty());
+        EXPECT_FALSE (file.exists());
+        const auto shown = TestCallouts::get().bubbleErrors.joinIntoString ("|");
+        EXPECT_TRUE (shown.contains ("The device \"" + input (0).getName() + "\" \n" + c.message)) << shown;
+        EXPECT_FALSE (instance (0).isRecording());
+    }
+}
+
+TEST_F (RecordingTest, AReplacingPunchRecordingClearsOnlyFromThePunchInToItsEnd)
+{
+    auto addClip = [this] (double start, double length)
+    {
+        juce::ValueTree v (ModelIds::CLIP);
+        v.setProperty (ModelIds::type, "wave", nullptr);
+        v.setProperty (ModelIds::start, start, nullptr);
+        v.setProperty (ModelIds::length, length, nullptr);
+        track (0).state.appendChild (v, nullptr);
+    };
+
+    addClip (0.0, 4.0);     // before the pre-roll: untouched
+    addClip (4.5, 1.5);     // across the punch-in: loses what lies after it
+    addClip (7.0, 2.0);     // across the punch-out: loses what lies before it
+    addClip (9.0, 1.0);     // after the punch-out: untouched
+
+    auto& view = edit->getViewState();
+    view.markIn = 5.0;
+    view.markOut = 8.0;
+    edit->state.getChildWithName (ModelIds::VIEWSTATE).setProperty (ModelIds::recordPunchInOut, true, nullptr);
+    view.cursorPosition = 4.0;
+    input (0).recordMode = WaveInputDevice::replaceMode;
+    armFirstInput();
+    transport().record (false);
+    ASSERT_TRUE (transport().recording);
+
+    // On past 9.5 s: the recording itself stops 0.8 s after the punch-out.
+    feedBlocks ((int) (5.5 * sampleRate / blockSize) + preRollBlocks());
+    transport().stop (false, false, false, false);
+    input (0).recordMode = WaveInputDevice::overlayMode;
+
+    juce::StringArray ranges;
+
+    for (auto* c : track (0).getClips())
+        ranges.add (juce::String (c->getStartTime(), 3) + "-" + juce::String (c->getEndTime(), 3));
+
+    ranges.sort (false);
+    EXPECT_EQ (ranges.joinIntoString (" "), "0.000-4.000 4.500-5.000 5.000-8.000 8.000-9.000 9.000-10.000");
+}
+
+TEST_F (RecordingTest, APunchRecordingClipIsAtLeastHalfASecondLong)
+{
+    // Started between the marks and stopped 0.2 s later: the clip still runs half a second.
+    auto& view = edit->getViewState();
+    view.markIn = 5.0;
+    view.markOut = 8.0;
+    edit->state.getChildWithName (ModelIds::VIEWSTATE).setProperty (ModelIds::recordPunchInOut, true, nullptr);
+    view.cursorPosition = 6.0;
+    armFirstInput();
+    transport().record (false);
+    ASSERT_TRUE (transport().recording);
+
+    feedBlocks ((int) (0.2 * sampleRate / blockSize) + preRollBlocks());
+    transport().stop (false, false, false, false);
+
+    ASSERT_EQ (track (0).getClips().size(), 1);
+    auto* clip = track (0).getClips()[0];
+    EXPECT_NEAR (clip->getStartTime(), 6.0, 1.0e-9);
+    EXPECT_NEAR (clip->getEndTime(), 6.5, 1.0e-9);
+}
+
+TEST_F (RecordingTest, ChangingTheTrackListFinishesARecordingAndKeepsIt)
+{
+    struct Case { const char* what; std::function<void()> change; };
+    const Case cases[] = {
+        { "another track deleted", [this] { edit->deleteTrack (&track (1)); } },
+        { "tracks added", [this] { edit->ensureNumberOfAudioTracks (edit->getTracksOfType<AudioTrack>().size() + 1); } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        edit = Edit::createNewEdit (project->createNewEdit()->getID());
+        edit->getMasterVolumeFilter()->setEnabled (false);
+        edit->ensureNumberOfAudioTracks (2);
+        armFirstInput();
+        edit->getViewState().cursorPosition = 0.0;
+        transport().record (false);
+        ASSERT_TRUE (transport().recording);
+        feedBlocks (preRollBlocks() + 20);
+
+        c.change();
+        EXPECT_TRUE (pumpUntil ([this] { return ! transport().recording; }, 5000)) << "still recording";
+        ASSERT_EQ (track (0).getClips().size(), 1);
+        EXPECT_NEAR (track (0).getClips()[0]->getLength(), 20 * blockSize / sampleRate, 2 * blockSize / sampleRate);
+    }
+}
+
+TEST_F (RecordingTest, TheDiskCheckStopsARecordingWhenSpaceRunsLowButNotWhenItCannotTell)
+{
+    struct Case { juce::int64 freeBytes; bool stops; };
+
+    for (auto c : { Case { 0, false }, Case { 52428800, false }, Case { 52428799, true } })
+    {
+        SCOPED_TRACE (c.freeBytes);
+        TestCallouts::get().bubbleErrors.clear();
+        armFirstInput();
+        transport().record (false);
+        ASSERT_TRUE (transport().recording);
+        feedBlocks (preRollBlocks() + 10);
+
+        // The periodic check, as its timer runs it on the background pool.
+        DiskSpaceCheckTask::freeSpaceReader() = [c] (const juce::File&) { return c.freeBytes; };
+        instance (0).getRecordingContext()->diskSpaceTask->timerCallback();
+        const bool stopped = pumpUntil ([this] { return ! transport().recording; }, c.stops ? 5000 : 300);
+        DiskSpaceCheckTask::freeSpaceReader() = [] (const juce::File&) { return (juce::int64) 1 << 40; };
+
+        EXPECT_EQ (stopped, c.stops);
+        EXPECT_EQ (TestCallouts::get().bubbleErrors.joinIntoString ("|").contains ("Recording error - disk space is getting dangerously low!"),
+                   c.stops);
+
+        // What was recorded before is kept.
+        if (c.stops)
+            EXPECT_FALSE (track (0).getClips().isEmpty());
+        else
+            transport().stop (true, false, false, false);
+    }
+}
+
+TEST_F (RecordingTest, AnInputThatCannotPunchInStaysArmedAndTellsWhy)
+{
+    armFirstInput();
+    transport().record (false);
+    ASSERT_TRUE (transport().recording);
+    feedBlocks (preRollBlocks() + 5);
+
+    // The second input's files would go into a folder that a plain file stands in the way of.
+    const auto blocker = temp.folder.getChildFile ("not a folder");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    input (1).filenamePattern = blocker.getFullPathName() + "/%take%";
+    TestCallouts::get().bubbleErrors.clear();
+
+    auto& second = instance (1);
+    second.setTargetTrack (&track (1), 0);
+    second.setRecordingEnabled (true, true);
+
+    EXPECT_TRUE (second.recordingEnabled);
+    EXPECT_FALSE (second.isRecording());
+    EXPECT_TRUE (TestCallouts::get().bubbleErrors.joinIntoString ("|").contains ("doesn't exist"))
+        << TestCallouts::get().bubbleErrors.joinIntoString ("|");
+
+    // The first input records on.
+    EXPECT_TRUE (instance (0).isRecording());
+    transport().stop (false, false, false, false);
+    EXPECT_EQ (track (0).getClips().size(), 1);
+    EXPECT_TRUE (track (1).getClips().isEmpty());
 }
 
 TEST_F (RecordingTest, AFailingDiskStopsTheRecordingAndKeepsAReadableFile)
@@ -332,6 +518,14 @@ TEST_F (RecordingTest, RetrospectiveRecordPlacesWhatWasHeardWhileStopped)
 
         for (size_t i = 0; i < samples.size(); i += 13)
             ASSERT_EQ (samples[i], fedValue (firstFed + (juce::int64) i)) << i;
+
+        // The file says where in the edit it begins.
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (item->getSourceFile().createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->metadataValues[juce::WavAudioFormat::bwavTimeReference],
+                   juce::String ((juce::int64) ((clip->getStartTime() - clip->getOffset()) * sampleRate)));
+        EXPECT_GT (reader->metadataValues[juce::WavAudioFormat::bwavTimeReference].getLargeIntValue(), 0);
     }
 
     // Emptied by the last one.

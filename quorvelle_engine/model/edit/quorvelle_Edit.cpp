@@ -1,4 +1,5 @@
 #include "quorvelle_Edit.h"
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include "quorvelle_EditElement.h"
 #include "quorvelle_EditLoadLimits.h"
 #include "quorvelle_EditSaving.h"
@@ -854,9 +855,21 @@ void Edit::updateMuteSoloStatuses()
     visitAllTracks ([anySolo] (Track& t) { t.audible = t.shouldBeAudible (anySolo); return true; }, true);
 }
 
+namespace
+{
+    /** A recording does not go on across a change of the track list: it is finished and kept. */
+    void stopRecordingBeforeTrackChange (Edit& edit)
+    {
+        if (auto* t = edit.getTransport())
+            if (t->recording)
+                t->stop (false, false, true, false);
+    }
+}
+
 void Edit::updateTrackStatuses()
 {
     CRASH_TRACER;
+    stopRecordingBeforeTrackChange (*this);
     sanityCheckTrackNames();
     updateMuteSoloStatuses();
 
@@ -878,6 +891,8 @@ void Edit::ensureNumberOfAudioTracks (int minimum)
 
     while (getTracksOfType<AudioTrack>().size() < minimum)
     {
+        stopRecordingBeforeTrackChange (*this);
+
         auto topLevel = getAllTracks (false);
         auto preceding = topLevel.isEmpty() ? ProjectItemID() : topLevel.getLast()->itemID;
 

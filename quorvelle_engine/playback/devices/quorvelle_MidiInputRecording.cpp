@@ -4,6 +4,7 @@
 #include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
 #include <quorvelle_engine/midi/quorvelle_MidiList.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
@@ -336,18 +337,9 @@ Clip* MidiInputDevice::addMidiToTrackAsTransaction (MidiInputDevice& input, Clip
         return nullptr;
     }
 
-    juce::ValueTree v (ModelIds::CLIP);
-    v.setProperty (ModelIds::type, "midi", nullptr);
-    v.setProperty (ModelIds::name, name, nullptr);
-    v.setProperty (ModelIds::start, juce::jlimit (0.0, maxEditTime, start), nullptr);
-    v.setProperty (ModelIds::length, juce::jmax (0.0, length), nullptr);
-    track.state.appendChild (v, &edit.getUndoManager());
-
-    MidiClip* clip = nullptr;
-
-    for (auto* c : track.getClips())
-        if (c->state == v)
-            clip = dynamic_cast<MidiClip*> (c);
+    auto* clip = dynamic_cast<MidiClip*> (insertNewClipWithNewID (track, name, TrackItem::Type::midi, {}, false, false,
+                                                                  juce::jlimit (0.0, maxEditTime, start),
+                                                                  juce::jmax (0.0, length), 0.0, {}));
 
     if (clip == nullptr)
         return nullptr;

@@ -14,6 +14,8 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditInputDevices.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipTrackRegions.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_AudioScratchBuffer.h>
@@ -47,32 +49,11 @@ namespace
 
     constexpr double maxEditTime = 172800.0;
 
-    /** Removes the track's material in [start, end): clips inside go, clips across an end
-        are split there first.
+    /** A new wave clip on the track playing the item, under a new id, optionally
+        clearing the range first; null when the track refuses it.
     */
-    void deleteRegion (AudioTrack& track, double start, double end)
-    {
-        if (end <= start)
-            return;
-
-        auto& um = track.edit.getUndoManager();
-
-        for (auto* c : juce::Array<Clip*> (track.getClips()))
-            if (c->getStartTime() < start && c->getEndTime() > start)
-                track.splitClip (*c, start);
-
-        for (auto* c : juce::Array<Clip*> (track.getClips()))
-            if (c->getStartTime() < end && c->getEndTime() > end)
-                track.splitClip (*c, end);
-
-        for (auto* c : juce::Array<Clip*> (track.getClips()))
-            if (c->getStartTime() >= start - 1.0e-9 && c->getEndTime() <= end + 1.0e-9)
-                track.state.removeChild (c->state, &um);
-    }
-
-    /** A new wave clip on the track playing the item; null when the track refuses it. */
     WaveAudioClip* insertWaveClip (AudioTrack& track, const juce::String& name, ProjectItemID source,
-                                   double start, double length, double offset)
+                                   double start, double length, double offset, bool deleteExisting)
     {
         if (track.getClips().size() >= ClipTrack::maxNumClips)
         {
@@ -80,20 +61,9 @@ namespace
             return nullptr;
         }
 
-        juce::ValueTree v (ModelIds::CLIP);
-        v.setProperty (ModelIds::type, "wave", nullptr);
-        v.setProperty (ModelIds::name, name, nullptr);
-        v.setProperty (ModelIds::start, juce::jlimit (0.0, maxEditTime, start), nullptr);
-        v.setProperty (ModelIds::length, juce::jmax (0.0, length), nullptr);
-        v.setProperty (ModelIds::offset, juce::jmax (0.0, offset), nullptr);
-        v.setProperty (ModelIds::source, source.toString(), nullptr);
-        track.state.appendChild (v, &track.edit.getUndoManager());
-
-        for (auto* c : track.getClips())
-            if (c->state == v)
-                return dynamic_cast<WaveAudioClip*> (c);
-
-        return nullptr;
+        return dynamic_cast<WaveAudioClip*> (insertNewClipWithNewID (track, name, TrackItem::Type::wave, source, deleteExisting,
+                                                                     false, juce::jlimit (0.0, maxEditTime, start),
+                                                                     juce::jmax (0.0, length), juce::jmax (0.0, offset), {}));
     }
 }
 
@@ -213,7 +183,8 @@ double WaveInputDeviceInstance::getLatencyAdjustmentSeconds() const
 
 void WaveInputDeviceInstance::deleteTrackRegion (AudioTrack& track, double start, double end)
 {
-    deleteRegion (track, start, end);
+    if (end > start)
+        deleteRegion (track, start, end, nullptr);
 }
 
 juce::String WaveInputDeviceInstance::getNewClipName (AudioTrack& track)
@@ -352,6 +323,14 @@ juce::String WaveInputDeviceInstance::prepareToRecord (int blockSize, bool punch
     context->recordStart = start;
     context->recordEnd = juce::jmax (end, start);
     context->triggered = input.recordTriggerDb <= -50.0f;
+
+    if (UserSettings::getInstance().getViewOption (UserSettings::waveformsVisible))
+        if (auto* thumbnails = RecordingThumbnailManager::getInstance())
+        {
+            context->thumbnail = thumbnails->getThumbnailFor (file);
+            context->thumbnail->thumb->reset (numChannels, context->sampleRate, 0);
+            context->thumbnail->recordStartTime = context->recordStart;
+        }
 
     if (auto* thread = WaveInputRecordingThread::getInstance())
         thread->addContext (*context);
@@ -533,6 +512,9 @@ void WaveInputDeviceInstance::recordBlock (RecordingContext& c, int n, double st
         c.triggered = true;
         c.recordStart = t;
         c.recordEnd = juce::jmax (c.recordEnd, t);
+
+        if (c.thumbnail != nullptr)
+            c.thumbnail->recordStartTime = t;
     }
 
     if (c.firstBlockPending)
@@ -681,8 +663,7 @@ void WaveInputDeviceInstance::applyLastRecordingToEdit (bool isLooping, bool dis
 
     if (replace && punchMode)
     {
-        deleteRegion (*track, lo, clipEnd);
-        clip = insertWaveClip (*track, name, item->getID(), lo, clipEnd - lo, 0.0);
+        clip = insertWaveClip (*track, name, item->getID(), lo, clipEnd - lo, 0.0, true);
 
         if (clip != nullptr)
         {
@@ -694,10 +675,7 @@ void WaveInputDeviceInstance::applyLastRecordingToEdit (bool isLooping, bool dis
     }
     else
     {
-        if (replace)
-            deleteRegion (*track, recordStart, clipEnd);
-
-        clip = insertWaveClip (*track, name, item->getID(), recordStart, clipEnd - recordStart, 0.0);
+        clip = insertWaveClip (*track, name, item->getID(), recordStart, clipEnd - recordStart, 0.0, replace);
     }
 
     edit.restartUndoTransactionTimer();
@@ -847,7 +825,11 @@ bool WaveInputDeviceInstance::applyRetrospectiveRecord (SelectionManager* select
         return false;
 
     {
-        AudioFileWriter writer (AudioFile (file), format, retro->numChannels, retro->sampleRate, input.bitDepth, {}, 0);
+        // The file gets a time-reference field now, so that its place in the edit can be
+        // written into it once the clip is made.
+        juce::StringPairArray metadata;
+        AudioFileUtils::createBWAVMetadata (metadata, 0);
+        AudioFileWriter writer (AudioFile (file), format, retro->numChannels, retro->sampleRate, input.bitDepth, metadata, 0);
 
         if (writer.isOpen())
         {
@@ -916,10 +898,16 @@ bool WaveInputDeviceInstance::applyRetrospectiveRecord (SelectionManager* select
         u = position >= 5.0 ? position - length : juce::jmax (position, 0.0);
     }
 
-    auto* clip = insertWaveClip (*track, name, item->getID(), juce::jmax (u, 0.0), length + juce::jmin (u, 0.0), juce::jmax (-u, 0.0));
+    auto* clip = insertWaveClip (*track, name, item->getID(), juce::jmax (u, 0.0), length + juce::jmin (u, 0.0),
+                                 juce::jmax (-u, 0.0), false);
 
     if (clip == nullptr)
         return false;
+
+    AudioFileUtils::setBWAVTimeReference (file, (juce::int64) ((clip->getStartTime() - clip->getOffset()) * retro->sampleRate));
+
+    if (auto* afm = AudioFileManager::getInstance())
+        afm->forceFileUpdate (AudioFile (file));
 
     if (selectionManager != nullptr)
         selectionManager->select (clip, false);

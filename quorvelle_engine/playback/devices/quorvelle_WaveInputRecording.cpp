@@ -318,6 +318,12 @@ bool WaveInputRecordingThread::writeSomething()
         if (c->writer != nullptr && c->writer->isOpen() && c->writer->appendBuffer (block, n))
         {
             c->samplesWritten += n;
+
+            if (c->thumbnail != nullptr)
+            {
+                c->thumbnail->thumb->addBlock (c->thumbnailSamples, block, 0, n);
+                c->thumbnailSamples += n;
+            }
         }
         else
         {

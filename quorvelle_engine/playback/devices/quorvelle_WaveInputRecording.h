@@ -3,6 +3,7 @@
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
+#include <quorvelle_engine/audio_files/quorvelle_RecordingThumbnailManager.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_AudioFifo.h>
 
 #include <atomic>
@@ -80,6 +81,12 @@ struct RecordingContext
     std::unique_ptr<AudioFileWriter> writer;
     std::unique_ptr<AudioFifo> fifo;
     std::unique_ptr<DiskSpaceCheckTask> diskSpaceTask;
+
+    /** The live waveform of the file, filled by the recording thread with what it writes
+        (none while waveforms are hidden); thumbnailSamples is where the next block goes.
+    */
+    RecordingThumbnailManager::Thumbnail::Ptr thumbnail;
+    juce::int64 thumbnailSamples = 0;
 
     std::atomic<bool> overrun { false }, writeFailed { false }, closing { false };
     std::atomic<juce::int64> samplesQueued { 0 }, samplesWritten { 0 }, samplesDropped { 0 };

@@ -167,6 +167,42 @@ TEST_F (ThumbnailTest, IncomingBlocksBecomeLevelsPerPoint)
     EXPECT_FLOAT_EQ (hi, 0.0f);
 }
 
+TEST_F (ThumbnailTest, BlocksThatDoNotStartOnALevelPointGiveTheLevelsOfOneWholeBlock)
+{
+    const int total = 5000;
+    juce::AudioBuffer<float> audio (2, total);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < total; ++i)
+            audio.setSample (c, i, envelopeWave (c, i));
+
+    QuorvelleThumbnail whole (256, formats, cache);
+    whole.reset (2, 44100, 0);
+    whole.addBlock (0, audio, 0, total);
+
+    // Block sizes as a recording's writer hands them over, repeated until the audio ends.
+    for (auto sizes : { std::vector<int> { 128 }, std::vector<int> { 71, 512 }, std::vector<int> { 1, 300, 37, 256 } })
+    {
+        SCOPED_TRACE (sizes.size());
+        QuorvelleThumbnail pieces (256, formats, cache);
+        pieces.reset (2, 44100, 0);
+
+        for (int start = 0, k = 0; start < total; ++k)
+        {
+            const int n = juce::jmin (sizes[(size_t) k % sizes.size()], total - start);
+            pieces.addBlock (start, audio, start, n);
+            start += n;
+        }
+
+        ASSERT_EQ (pieces.getNumLevelPoints (1), whole.getNumLevelPoints (1));
+        EXPECT_EQ (pieces.getNumSamplesFinished(), whole.getNumSamplesFinished());
+
+        for (int c = 0; c < 2; ++c)
+            for (int p = 0; p < whole.getNumLevelPoints (c); ++p)
+                ASSERT_TRUE (equalPair (pieces.getLevelPair (c, p), whole.getLevelPair (c, p))) << c << " " << p;
+    }
+}
+
 TEST_F (ThumbnailTest, BackgroundReadingMatchesTheFilesPeaksPerPoint)
 {
     const int frames = 50000;   // not a multiple of 256: the last partial point stays empty
