@@ -573,3 +573,58 @@ TEST_F (EditClipTest, TheRenderTextTellsTheProgressOrTheJobsWaiting)
     EXPECT_TRUE (clip->lastRenderFailed);
     clip = nullptr;
 }
+
+TEST_F (EditClipTest, APendingRenderFileIsNotReadUntilItExists)
+{
+    quorvelle_test::CapturingLogger log;
+    auto source = writeEdit (waveClip (0.0, 1.0), 1.0);
+    auto host = writeEdit ({}, 1.0);
+    auto& hostEdit = openEdit (*host);
+
+    const auto unreadRenders = [&log]
+    {
+        juce::StringArray found;
+
+        for (auto& line : log.getLines())
+            if (line.contains ("Unable to read the audio file") && line.contains ("render_"))
+                found.add (line);
+
+        return found.joinIntoString ("\n");
+    };
+
+    // While the render is held back its file does not exist, and nothing tries to read it:
+    // neither the clip nor the graph that plays it.
+    juce::ValueTree v (ModelIds::CLIP);
+    v.setProperty (ModelIds::type, "edit", nullptr);
+    v.setProperty (ModelIds::length, 1.0, nullptr);
+    juce::ReferenceCountedObjectPtr<HeldRenderClip> held (new HeldRenderClip (v, hostEdit.createNewItemID(), source->getID(),
+                                                                              firstTrack (hostEdit)));
+    held->initialise();
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return held->held != nullptr; }));
+    const auto pending = held->getAudioFile();
+    ASSERT_TRUE (pending.file.getFileName().startsWith ("render_"));
+    EXPECT_FALSE (pending.file.existsAsFile());
+    {
+        auto node = held->createAudioNode();
+        ASSERT_NE (node, nullptr);
+        const auto out = quorvelle_test::renderChain (*node, 0.0, 4096, 512, 2, rate, false);
+        EXPECT_EQ (out.getMagnitude (0, out.getNumSamples()), 0.0f);
+        EXPECT_FALSE (node->isReadyToRender());
+        quorvelle_test::pumpMessageLoop (300);
+        EXPECT_FALSE (node->isReadyToRender());
+    }
+
+    EXPECT_EQ (unreadRenders(), "");
+
+    held->gate.signal();
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return held->getRenderJob() == nullptr; }, 10000));
+    held = nullptr;
+
+    // A render that runs to its end is read once its file is there.
+    auto* clip = addEditClip (hostEdit, *source);
+    ASSERT_NE (clip, nullptr);
+    ASSERT_TRUE (waitForRender (*clip)) << clip->getRenderStatusText();
+    EXPECT_GT (clip->getAudioFile().getInfo().lengthInSamples, 0);
+    EXPECT_NE (clip->createAudioNode(), nullptr);
+    EXPECT_EQ (unreadRenders(), "");
+}
