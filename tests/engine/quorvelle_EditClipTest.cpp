@@ -540,6 +540,18 @@ namespace
         juce::WaitableEvent gate { true };
         HeldJob* held = nullptr;
     };
+
+    /** An edit clip of the source on the host's first track whose render the test holds. */
+    juce::ReferenceCountedObjectPtr<HeldRenderClip> addHeldRenderClip (Edit& host, const ProjectItem& source)
+    {
+        juce::ValueTree v (ModelIds::CLIP);
+        v.setProperty (ModelIds::type, "edit", nullptr);
+        v.setProperty (ModelIds::length, 1.0, nullptr);
+        juce::ReferenceCountedObjectPtr<HeldRenderClip> clip (new HeldRenderClip (v, host.createNewItemID(), source.getID(),
+                                                                                  *host.getTracksOfType<AudioTrack>().getFirst()));
+        clip->initialise();
+        return clip;
+    }
 }
 
 TEST_F (EditClipTest, TheRenderTextTellsTheProgressOrTheJobsWaiting)
@@ -548,12 +560,7 @@ TEST_F (EditClipTest, TheRenderTextTellsTheProgressOrTheJobsWaiting)
     auto host = writeEdit ({}, 1.0);
     auto& hostEdit = openEdit (*host);
 
-    juce::ValueTree v (ModelIds::CLIP);
-    v.setProperty (ModelIds::type, "edit", nullptr);
-    v.setProperty (ModelIds::length, 1.0, nullptr);
-    juce::ReferenceCountedObjectPtr<HeldRenderClip> clip (new HeldRenderClip (v, hostEdit.createNewItemID(), source->getID(),
-                                                                              firstTrack (hostEdit)));
-    clip->initialise();
+    auto clip = addHeldRenderClip (hostEdit, *source);
     ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return clip->held != nullptr; }));
     EXPECT_EQ (clip->getRenderJob(), clip->held);
 
@@ -594,12 +601,7 @@ TEST_F (EditClipTest, APendingRenderFileIsNotReadUntilItExists)
 
     // While the render is held back its file does not exist, and nothing tries to read it:
     // neither the clip nor the graph that plays it.
-    juce::ValueTree v (ModelIds::CLIP);
-    v.setProperty (ModelIds::type, "edit", nullptr);
-    v.setProperty (ModelIds::length, 1.0, nullptr);
-    juce::ReferenceCountedObjectPtr<HeldRenderClip> held (new HeldRenderClip (v, hostEdit.createNewItemID(), source->getID(),
-                                                                              firstTrack (hostEdit)));
-    held->initialise();
+    auto held = addHeldRenderClip (hostEdit, *source);
     ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return held->held != nullptr; }));
     const auto pending = held->getAudioFile();
     ASSERT_TRUE (pending.file.getFileName().startsWith ("render_"));
