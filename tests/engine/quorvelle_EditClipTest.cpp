@@ -630,3 +630,20 @@ TEST_F (EditClipTest, APendingRenderFileIsNotReadUntilItExists)
     EXPECT_NE (clip->createAudioNode(), nullptr);
     EXPECT_EQ (unreadRenders(), "");
 }
+
+TEST_F (EditClipTest, OnlyALiveEditPurgesTheTemporaryFolderItSharesWithItsCopies)
+{
+    auto item = writeEdit (waveClip (0.0, 1.0), 1.0);
+    auto& live = openEdit (*item);
+
+    // A render no clip of the saved edit uses: the live edit's clips may have changed
+    // since the save, and a copy sees only the saved ones.
+    const auto render = live.getTempDirectory (true).getChildFile ("render_987654321.wav");
+    ASSERT_TRUE (render.replaceWithText ("x"));
+
+    openEdit (*item, Edit::roleNotLiveEdit);
+    EXPECT_TRUE (render.existsAsFile()) << "a copy loaded to render deleted the live edit's file";
+
+    openEdit (*item);
+    EXPECT_FALSE (render.existsAsFile()) << "a live edit keeps its folder clear of unused files";
+}
