@@ -303,6 +303,18 @@ public:
         return {};
     }
 
+    /** Whether a reader other than the entry's own list still holds the entry. */
+    bool hasLiveReader()
+    {
+        const juce::ScopedReadLock rl (readersLock);
+
+        for (auto* r : readers)
+            if (r->getReferenceCount() >= 2)
+                return true;
+
+        return false;
+    }
+
     void releaseMappings()
     {
         mappedReadersLock.enterWrite();
@@ -630,8 +642,15 @@ void AudioFileCache::runMapperCycle()
     for (int i = 0; i < num; ++i)
     {
         nextFileToMap = (nextFileToMap + 1) % num;
+        auto* e = files.getUnchecked (nextFileToMap);
 
-        if (files.getUnchecked (nextFileToMap)->updateMapping())
+        // An entry nothing reads any more only waits to be purged: mapping it again
+        // (after its file was released, perhaps deleted on purpose) would report a file
+        // that nobody asks for as unreadable.
+        if (! e->isMapped && ! e->hasLiveReader())
+            continue;
+
+        if (e->updateMapping())
             break;
     }
 }

@@ -180,19 +180,22 @@ TEST_F (AudioClipPlaybackTest, LevelChangesAreHeardWithoutRebuildingTheChain)
     EXPECT_EQ (after.getSample (0, 10), whole.getSample (0, 10));
 }
 
-TEST_F (AudioClipPlaybackTest, AMissingFilePlaysSilenceAndIsReported)
+TEST_F (AudioClipPlaybackTest, AMissingFilePlaysNothingAndIsReported)
 {
     CapturingLogger log;
     const auto missing = temp.folder.getChildFile ("gone.wav");
     auto* clip = addClip (0.0, 1.0, 0.0, { { "fadeIn", 0.1 } }, missing);
 
+    // The clip leaves itself out of the graph: nothing plays and nothing waits for it.
+    EXPECT_EQ (clip->createAudioNode(), nullptr);
+    EXPECT_TRUE (log.contains ("*** ERROR: Audio file missing: " + missing.getFullPathName()));
+
+    // Once the file is there the clip plays it again.
+    writeGeneratedFile (missing, 2, 8192);
     auto node = clip->createAudioNode();
     ASSERT_NE (node, nullptr);
-    node->isReadyToRender();
-    const auto out = renderChain (*node, 0.0, 8192, 512, 2, clipTestRate, false);
-
-    EXPECT_EQ (out.getMagnitude (0, out.getNumSamples()), 0.0f);
-    EXPECT_TRUE (log.contains ("*** ERROR: Audio file missing: " + missing.getFullPathName()));
+    const auto out = renderChain (*node, 0.0, 8192, 512, 2, clipTestRate, true);
+    EXPECT_GT (out.getMagnitude (0, 4096, 4096), 0.1f);
 }
 
 TEST_F (AudioClipPlaybackTest, AnEmptyOrTinyLoopNeverStallsPlayback)

@@ -286,6 +286,41 @@ TEST_F (AudioFileCacheTest, ReleasedFilesAreMappedAgainAndUnusedOnesArePurged)
     EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return ! cache.isFileMapped (f); }, 8000));
 }
 
+TEST_F (AudioFileCacheTest, ADeletedFileIsReportedOnlyWhileSomethingStillReadsIt)
+{
+    // A file deleted after its last reader went (a render replaced by a newer one) is
+    // not news; one deleted under a reader is.
+    struct Case { const char* name; bool keepReader; bool reported; };
+    const Case cases[] = {
+        { "deleted after its last reader went", false, false },
+        { "deleted while it is read",           true,  true },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        quorvelle_test::CapturingLogger log;
+        auto f = makeFile (juce::String ("gone_") + (c.keepReader ? "read" : "unread") + ".wav", 1, 1000);
+        auto r = cache.createReader (f);
+        ASSERT_NE (r, nullptr);
+        juce::AudioBuffer<float> b (1, 10);
+        ASSERT_TRUE (r->readSamples (10, b, 0, true, false, 2000));
+
+        if (! c.keepReader)
+            r = nullptr;
+
+        ASSERT_TRUE (f.deleteFile());
+        const auto line = "Unable to read the audio file " + f.file.getFullPathName();
+
+        if (c.reported)
+            EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return log.contains (line); }, 3000));
+        else
+            EXPECT_FALSE (quorvelle_test::pumpUntil ([&] { return log.contains (line); }, 1000));
+
+        r = nullptr;
+    }
+}
+
 TEST_F (AudioFileCacheTest, FilesThatCannotBeMappedAreReadThroughABufferingReader)
 {
     auto f = temp.folder.getChildFile ("b.flac");

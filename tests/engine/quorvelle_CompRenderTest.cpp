@@ -74,11 +74,6 @@ namespace
             return quorvelle_test::pumpUntil ([&] { return ! generator.isProxyBeingGenerated (target); }, 20000);
         }
 
-        /** The first block of a render starts playback, and the file players fade in over
-            their first few samples after a start, as they do whenever playback starts.
-        */
-        static constexpr int startFade = WaveAudioNode::jumpFadeLength;
-
         /** The expected sample at a frame where no crossfade applies; -1 plays nothing. */
         static float plain (int take, int frame)
         {
@@ -119,11 +114,6 @@ TEST_F (CompRenderTest, TwoSectionsPlayTheirTakesWithAConvexCrossfadeBetween)
     {
         const float v = out.getSample (0, i);
 
-        if (i < startFade)
-        {
-            continue;
-        }
-
         if (i < fadeStart - 1)
         {
             mismatches += v != plain (0, i) ? 1 : 0;
@@ -158,7 +148,7 @@ TEST_F (CompRenderTest, SilenceAndMissingTakesLeaveGapsWithFadedEdges)
     {
         int mismatches = 0;
 
-        for (int i = std::max (startFade, (int) (span.from * takeRate)); i < (int) (span.to * takeRate); ++i)
+        for (int i = (int) (span.from * takeRate); i < (int) (span.to * takeRate); ++i)
             mismatches += out.getSample (0, i) != plain (span.take, i) ? 1 : 0;
 
         EXPECT_EQ (mismatches, 0) << span.from << " .. " << span.to;
@@ -179,7 +169,7 @@ TEST_F (CompRenderTest, WithoutACrossfadeSectionsMeetSampleExactly)
     ASSERT_EQ (out.getNumSamples(), 4 * (int) takeRate);
     int mismatches = 0;
 
-    for (int i = startFade; i < out.getNumSamples(); ++i)
+    for (int i = 0; i < out.getNumSamples(); ++i)
         mismatches += out.getSample (0, i) != plain (i < 2 * (int) takeRate ? 0 : 1, i) ? 1 : 0;
 
     EXPECT_EQ (mismatches, 0);
@@ -232,7 +222,7 @@ TEST_F (CompRenderTest, TheLengthIsTheLongestTakeRoundedToWholeSamples)
 
     int mismatches = 0;
 
-    for (int i = startFade; i < out.getNumSamples(); ++i)
+    for (int i = 0; i < out.getNumSamples(); ++i)
         mismatches += out.getSample (0, i) != plain (0, i) ? 1 : 0;
 
     EXPECT_EQ (mismatches, 0) << "one section of one take plays it unchanged, without fades";

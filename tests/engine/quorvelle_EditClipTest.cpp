@@ -540,6 +540,18 @@ namespace
         juce::WaitableEvent gate { true };
         HeldJob* held = nullptr;
     };
+
+    /** An edit clip of the source on the host's first track whose render the test holds. */
+    juce::ReferenceCountedObjectPtr<HeldRenderClip> addHeldRenderClip (Edit& host, const ProjectItem& source)
+    {
+        juce::ValueTree v (ModelIds::CLIP);
+        v.setProperty (ModelIds::type, "edit", nullptr);
+        v.setProperty (ModelIds::length, 1.0, nullptr);
+        juce::ReferenceCountedObjectPtr<HeldRenderClip> clip (new HeldRenderClip (v, host.createNewItemID(), source.getID(),
+                                                                                  *host.getTracksOfType<AudioTrack>().getFirst()));
+        clip->initialise();
+        return clip;
+    }
 }
 
 TEST_F (EditClipTest, TheRenderTextTellsTheProgressOrTheJobsWaiting)
@@ -548,12 +560,7 @@ TEST_F (EditClipTest, TheRenderTextTellsTheProgressOrTheJobsWaiting)
     auto host = writeEdit ({}, 1.0);
     auto& hostEdit = openEdit (*host);
 
-    juce::ValueTree v (ModelIds::CLIP);
-    v.setProperty (ModelIds::type, "edit", nullptr);
-    v.setProperty (ModelIds::length, 1.0, nullptr);
-    juce::ReferenceCountedObjectPtr<HeldRenderClip> clip (new HeldRenderClip (v, hostEdit.createNewItemID(), source->getID(),
-                                                                              firstTrack (hostEdit)));
-    clip->initialise();
+    auto clip = addHeldRenderClip (hostEdit, *source);
     ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return clip->held != nullptr; }));
     EXPECT_EQ (clip->getRenderJob(), clip->held);
 
@@ -572,4 +579,71 @@ TEST_F (EditClipTest, TheRenderTextTellsTheProgressOrTheJobsWaiting)
     EXPECT_EQ (clip->getRenderStatusText(), "");
     EXPECT_TRUE (clip->lastRenderFailed);
     clip = nullptr;
+}
+
+TEST_F (EditClipTest, APendingRenderFileIsNotReadUntilItExists)
+{
+    quorvelle_test::CapturingLogger log;
+    auto source = writeEdit (waveClip (0.0, 1.0), 1.0);
+    auto host = writeEdit ({}, 1.0);
+    auto& hostEdit = openEdit (*host);
+
+    const auto unreadRenders = [&log]
+    {
+        juce::StringArray found;
+
+        for (auto& line : log.getLines())
+            if (line.contains ("Unable to read the audio file") && line.contains ("render_"))
+                found.add (line);
+
+        return found.joinIntoString ("\n");
+    };
+
+    // While the render is held back its file does not exist, and nothing tries to read it:
+    // neither the clip nor the graph that plays it.
+    auto held = addHeldRenderClip (hostEdit, *source);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return held->held != nullptr; }));
+    const auto pending = held->getAudioFile();
+    ASSERT_TRUE (pending.file.getFileName().startsWith ("render_"));
+    EXPECT_FALSE (pending.file.existsAsFile());
+    {
+        auto node = held->createAudioNode();
+        ASSERT_NE (node, nullptr);
+        const auto out = quorvelle_test::renderChain (*node, 0.0, 4096, 512, 2, rate, false);
+        EXPECT_EQ (out.getMagnitude (0, out.getNumSamples()), 0.0f);
+        EXPECT_FALSE (node->isReadyToRender());
+        quorvelle_test::pumpMessageLoop (300);
+        EXPECT_FALSE (node->isReadyToRender());
+    }
+
+    EXPECT_EQ (unreadRenders(), "");
+
+    held->gate.signal();
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return held->getRenderJob() == nullptr; }, 10000));
+    held = nullptr;
+
+    // A render that runs to its end is read once its file is there.
+    auto* clip = addEditClip (hostEdit, *source);
+    ASSERT_NE (clip, nullptr);
+    ASSERT_TRUE (waitForRender (*clip)) << clip->getRenderStatusText();
+    EXPECT_GT (clip->getAudioFile().getInfo().lengthInSamples, 0);
+    EXPECT_NE (clip->createAudioNode(), nullptr);
+    EXPECT_EQ (unreadRenders(), "");
+}
+
+TEST_F (EditClipTest, OnlyALiveEditPurgesTheTemporaryFolderItSharesWithItsCopies)
+{
+    auto item = writeEdit (waveClip (0.0, 1.0), 1.0);
+    auto& live = openEdit (*item);
+
+    // A render no clip of the saved edit uses: the live edit's clips may have changed
+    // since the save, and a copy sees only the saved ones.
+    const auto render = live.getTempDirectory (true).getChildFile ("render_987654321.wav");
+    ASSERT_TRUE (render.replaceWithText ("x"));
+
+    openEdit (*item, Edit::roleNotLiveEdit);
+    EXPECT_TRUE (render.existsAsFile()) << "a copy loaded to render deleted the live edit's file";
+
+    openEdit (*item);
+    EXPECT_FALSE (render.existsAsFile()) << "a live edit keeps its folder clear of unused files";
 }

@@ -542,6 +542,48 @@ TEST_F (RenderTest, RendersAnEditWithAWavClipAndAFlacClip)
     EXPECT_EQ (Renderer::getMagnitude ("Analysing edit...", *edit, {}, false, 256, 0.0, 1.25), 0.0f);
 }
 
+TEST_F (RenderTest, ARenderGivesTheMaterialUnchangedFromItsFirstSample)
+{
+    using quorvelle_test::generatedSample;
+    using quorvelle_test::clipTestRate;
+
+    // The file's first samples are far from zero, so any ramp where the render starts
+    // shows; a render that starts inside the clip must not ramp either. The tolerance is
+    // the rounding of the track's unity gain, far below the smallest step of a ramp.
+    auto wav = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 2, (int) clipTestRate);
+    ASSERT_GT (std::abs (generatedSample (0, 0)), 0.5f);
+    ASSERT_NE (addClip (0.0, 1.0, 0.0, {}, wav), nullptr);
+
+    struct Case { const char* what; double renderStart; };
+    const Case cases[] = {
+        { "a render from the clip's start", 0.0 },
+        { "a render from inside the clip",  0.125 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = makeParams (AudioFileFormatManager::getInstance()->formatWav.get(), dest);
+        p.sampleRate = clipTestRate;
+        p.bitDepth = 32;
+        p.time = { c.renderStart, c.renderStart + 0.25 };
+        p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
+
+        juce::String error;
+        bool completed = false;
+        Renderer::render ("Rendering", p, &error, &completed);
+        ASSERT_TRUE (completed) << error;
+
+        const auto b = readAll (dest);
+        ASSERT_EQ (b.getNumSamples(), (int) (0.25 * clipTestRate));
+        const int first = (int) (c.renderStart * clipTestRate);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 32; ++i)
+                ASSERT_NEAR (b.getSample (ch, i), generatedSample (ch, first + i), 1.0e-6f) << "channel " << ch << " frame " << i;
+    }
+}
+
 TEST_F (RenderTest, MutedTracksAreSilentAndTracksFeedingARenderedTrackAreHeardOnce)
 {
     auto wav = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 2, (int) quorvelle_test::clipTestRate);
@@ -739,9 +781,8 @@ TEST_F (RenderTest, TheMasterChainShapesTheMixOnlyWhenAsked)
         ASSERT_EQ (b.getNumSamples(), (int) (renderSeconds * rate)) << c.what;
         ASSERT_EQ (b.getNumChannels(), 2) << c.what;
 
-        // The first frames of every render fade in from the jump that starts it.
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = WaveAudioNode::jumpFadeLength; i < b.getNumSamples(); ++i)
+            for (int i = 0; i < b.getNumSamples(); ++i)
                 ASSERT_NEAR (b.getSample (ch, i), input[ch] * c.gain (ch, i), 2.0e-6)
                     << c.what << ", channel " << ch << ", frame " << i;
 
@@ -758,14 +799,14 @@ TEST_F (RenderTest, AClipWhoseFileIsMissingRendersAsSilenceAndTheRestIsHeard)
     using quorvelle_test::generatedSample;
     using quorvelle_test::clipTestRate;
 
+    quorvelle_test::CapturingLogger log;
     auto heard = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("heard.wav"), 2, (int) clipTestRate);
     auto gone = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("gone.wav"), 2, (int) clipTestRate);
 
     edit = Edit::createNewEdit ({}, Edit::roleNotLiveEdit);
     edit->ensureNumberOfAudioTracks (2);
     auto tracks = edit->getTracksOfType<AudioTrack>();
-    // Heard from 0.25 s, past the first block of the render (where file players fade in).
-    ASSERT_NE (addClip (0.25, 0.25, 0.0, {}, heard), nullptr);
+    ASSERT_NE (addClip (0.0, 0.25, 0.0, {}, heard), nullptr);
 
     juce::ValueTree v (ModelIds::CLIP);
     v.setProperty (ModelIds::type, "wave", nullptr);
@@ -776,6 +817,7 @@ TEST_F (RenderTest, AClipWhoseFileIsMissingRendersAsSilenceAndTheRestIsHeard)
     ASSERT_NE (missing, nullptr);
     missing->setSourceItemFile (gone);
     ASSERT_TRUE (gone.deleteFile());
+    const auto storedBefore = missing->state.toXmlString();
 
     auto p = makeParams (AudioFileFormatManager::getInstance()->formatWav.get(), temp.folder.getChildFile ("edit.wav"));
     p.sampleRate = clipTestRate;
@@ -783,17 +825,50 @@ TEST_F (RenderTest, AClipWhoseFileIsMissingRendersAsSilenceAndTheRestIsHeard)
     p.time = { 0.0, 0.5 };
     p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
 
-    // The render finishes instead of waiting for ever for a file that will never come.
+    // The missing clip is not in the graph at all: nothing in it waits for data, so the
+    // first block is ready at once rather than after the wait for slow files.
+    {
+        auto graph = Renderer::createRenderingAudioNode (p);
+        ASSERT_NE (graph, nullptr);
+
+        struct CountFilePlayers  : public AudioNode::Visitor
+        {
+            void visit (AudioNode& n) override      { count += dynamic_cast<WaveAudioNode*> (&n) != nullptr ? 1 : 0; }
+            int count = 0;
+        } players;
+
+        graph->visitNodes (players);
+        EXPECT_EQ (players.count, 1);
+
+        juce::Array<AudioNode*> roots { graph.get() };
+        PlayHead playHead;
+        playHead.play (0.0, 0.5, false);
+        AudioNodePrepareInfo info;
+        info.sampleRate = p.sampleRate;
+        info.blockSizeSamples = p.blockSize;
+        info.rootNodes = &roots;
+        info.playHead = &playHead;
+        graph->prepareAudioNodeToPlay (info);
+        EXPECT_TRUE (graph->isReadyToRender());
+        graph->releaseAudioNodeResources();
+    }
+
     juce::String error;
     bool completed = false;
     Renderer::render ("Rendering", p, &error, &completed);
     ASSERT_TRUE (completed) << error;
+    EXPECT_FALSE (log.contains ("could not be read within"));
 
     auto b = readAll (p.destFile);
     ASSERT_EQ (b.getNumSamples(), (int) (0.5 * clipTestRate));
+    const int end = (int) (0.25 * clipTestRate);
 
-    const int start = (int) (0.25 * clipTestRate);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            ASSERT_NEAR (b.getSample (ch, i), i < end ? generatedSample (ch, i) : 0.0f, 1.0e-6f) << "channel " << ch << " frame " << i;
 
-    for (int i = 0; i < b.getNumSamples(); i += 11)
-        ASSERT_NEAR (b.getSample (0, i), i < start ? 0.0f : generatedSample (0, i - start), 1.0e-5f) << i;
+    // The clip still says what is wrong, and keeps what it stores.
+    EXPECT_TRUE (log.contains ("*** ERROR: Audio file missing: " + gone.getFullPathName()));
+    EXPECT_EQ (missing->state.toXmlString(), storedBefore);
+    EXPECT_EQ (missing->getOriginalFile(), gone);
 }

@@ -133,6 +133,24 @@ TEST_F (TrackFreezeTest, AFrozenTrackPlaysItsFreezeFileAndSoundsTheSame)
     EXPECT_EQ (after.getMagnitude (0, 33100, 10000), 0.0f);
 }
 
+TEST_F (TrackFreezeTest, AFreezeHoldsAClipAtTheEditsStartUnchangedFromItsFirstSample)
+{
+    auto& track = audioTrack();
+    clip->setPosition (0.0, clip->getLength(), 0.0);
+    ASSERT_EQ (clip->getStartTime(), 0.0);
+
+    track.setFrozen (true, Track::individualFreeze);
+    ASSERT_TRUE (track.isFrozen (Track::individualFreeze));
+
+    const auto sourceFrames = readWholeFile (source);
+    ASSERT_GT (std::abs (sourceFrames.getSample (1, 0)), 0.5f);
+    const auto frozen = readFreezeFile();
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 32; ++i)
+            ASSERT_EQ (frozen.getSample (ch, i), sourceFrames.getSample (ch, i)) << "channel " << ch << " frame " << i;
+}
+
 TEST_F (TrackFreezeTest, UnfreezingRemovesTheAddedFreezePointAndPlaysTheClipsAgain)
 {
     auto& track = audioTrack();

@@ -239,11 +239,15 @@ TEST_F (WaveAudioNodeTest, ABlockThatWrapsAtThePlayHeadLoopEndRestartsWithAShort
 
 TEST_F (WaveAudioNodeTest, JumpsAreRampedFromThePreviousBlocksLastSample)
 {
-    struct Case { const char* name; int continuity; bool moves; int fadeLength; };
+    // Offline, only a loop restart is ramped: a render that starts or moves plays its
+    // material unchanged from the first sample.
+    struct Case { const char* name; int continuity; bool offline, moves; int fadeLength; };
     const Case cases[] = {
-        { "contiguous",          AudioRenderContext::contiguous,       false, 0 },
-        { "play head jumped",    AudioRenderContext::playheadJumped,   true,  WaveAudioNode::jumpFadeLength },
-        { "loop restarted",      AudioRenderContext::firstBlockOfLoop, true,  WaveAudioNode::jumpFadeLength },
+        { "contiguous",                  AudioRenderContext::contiguous,       false, false, 0 },
+        { "play head jumped",            AudioRenderContext::playheadJumped,   false, true,  WaveAudioNode::jumpFadeLength },
+        { "loop restarted",              AudioRenderContext::firstBlockOfLoop, false, true,  WaveAudioNode::jumpFadeLength },
+        { "offline, play head jumped",   AudioRenderContext::playheadJumped,   true,  true,  0 },
+        { "offline, loop restarted",     AudioRenderContext::firstBlockOfLoop, true,  true,  WaveAudioNode::jumpFadeLength },
     };
 
     const auto file = readDirectly (stereoFile, 0, fileFrames);
@@ -255,7 +259,7 @@ TEST_F (WaveAudioNodeTest, JumpsAreRampedFromThePreviousBlocksLastSample)
         auto node = makeNode (stereoFile, { 0.0, 100.0 });
         prepare (*node, 256);
         playFrom (0.0);
-        const auto before = render (*node, 1000, 256);
+        const auto before = render (*node, 1000, 256, AudioRenderContext::contiguous, tc.offline);
 
         int next = 1000;
 
@@ -265,7 +269,7 @@ TEST_F (WaveAudioNodeTest, JumpsAreRampedFromThePreviousBlocksLastSample)
             next = (int) (1.5 * rate);
         }
 
-        const auto after = render (*node, 256, 256, tc.continuity);
+        const auto after = render (*node, 256, 256, tc.continuity, tc.offline);
 
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 256; ++i)

@@ -1365,7 +1365,14 @@ std::unique_ptr<AudioNode> AudioClipBase::createNode (juce::Range<double> editTi
     const auto current = getAudioFile();
 
     if (current.isValid() && ! current.file.existsAsFile() && ! needsRenderedFile())
+    {
         juce::Logger::writeToLog ("*** ERROR: Audio file missing: " + current.file.getFullPathName());
+
+        // Nothing to play and nothing that will come: the clip stays out of the graph, so
+        // that a render neither waits for its data nor stalls on it.
+        if (! playbackFile.file.existsAsFile())
+            return {};
+    }
 
     const bool stretched = needsStretchedRender();
 

@@ -540,7 +540,11 @@ void Edit::initialise (const juce::XmlElement& root)
     controllerMappingsState = getOrCreateChild (state, ModelIds::CONTROLLERMAPPINGS);
     loadControllerMappings (controllerMappingsState);
 
-    purgeOrphanFreezeAndProxyFiles();
+    // The temporary folder is shared by every copy of the edit: a copy loaded only to be
+    // rendered or previewed would delete files the live edit (whose clips may differ from
+    // the saved ones) still plays or renders from.
+    if ((role & roleNotLiveEdit) == 0)
+        purgeOrphanFreezeAndProxyFiles();
 
     isLoadInProgress = false;
 

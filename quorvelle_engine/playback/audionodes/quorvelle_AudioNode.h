@@ -54,6 +54,19 @@ struct AudioRenderContext
     int continuity = contiguous;
     bool renderingOffline = false;
 
+    /** Whether a file player blends the start of this block from the last sample it
+        played: after a jump, a loop restart or the start of playback, so that the change
+        does not click. An offline render is not blended where it starts: it has no
+        earlier sound, and its first samples are the material as it is.
+    */
+    bool blendsFromPreviousBlock() const noexcept
+    {
+        if ((continuity & (contiguous | firstBlockOfLoop)) == contiguous)
+            return false;
+
+        return ! renderingOffline || (continuity & firstBlockOfLoop) != 0;
+    }
+
     /** Silences the audio region and empties the MIDI list. The list keeps its storage,
         so that refilling it on the audio thread does not allocate.
     */

@@ -156,9 +156,7 @@ void SubSampleWaveAudioNode::renderSection (const AudioRenderContext& rc, juce::
 
     if (readOk)
     {
-        constexpr int mask = AudioRenderContext::contiguous | AudioRenderContext::firstBlockOfLoop;
-        smoothing = (rc.continuity & mask) == AudioRenderContext::contiguous ? 0
-                                                                             : (dragging ? draggingFadeLength : jumpFadeLength);
+        smoothing = ! rc.blendsFromPreviousBlock() ? 0 : (dragging ? draggingFadeLength : jumpFadeLength);
     }
     else
     {

@@ -177,7 +177,7 @@ void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<dou
     int fadeLength = failedReadFadeLength;
 
     if (readOk)
-        fadeLength = followsPreviousBlock ? 0 : (dragging ? draggingFadeLength : jumpFadeLength);
+        fadeLength = ! rc.blendsFromPreviousBlock() ? 0 : (dragging ? draggingFadeLength : jumpFadeLength);
 
     const bool muted = mute != nullptr ? *mute : clipLevels.isMuted();
     const float g = muted ? 0.0f : (gain != nullptr ? *gain : clipLevels.getGain());

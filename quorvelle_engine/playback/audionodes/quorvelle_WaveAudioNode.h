@@ -9,7 +9,8 @@ namespace quorvelle_engine
 
 /** Plays a region of an audio file through the audio file cache: resampled to the block,
     with live gain and pan, optionally looping a section of the file, and with a short
-    crossfade from the previous block's last sample after a jump or a failed read.
+    crossfade from the previous block's last sample after a jump or a failed read (not
+    where an offline render starts: a render gives the file's samples from the first).
 
     Edit time x plays source sample (x - range start + offset) * speed ratio * file rate,
     wrapped into the loop section when there is one: with offset 0, no loop and speed 1,

@@ -58,6 +58,72 @@ namespace
         return info.si_pid == pid;
     }
 
+    /** The parent's process id of a process, from its "pid (name) state ppid ..." line
+        (the name may hold spaces and brackets); 0 when it cannot be read.
+    */
+    int parentOf (int pid)
+    {
+        const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+        const auto afterName = stat.fromLastOccurrenceOf (")", false, false).trim();
+        const auto fields = juce::StringArray::fromTokens (afterName, " ", {});
+        return fields.size() > 1 ? fields[1].getIntValue() : 0;
+    }
+
+    /** The ids of this process's children, living or ended but not yet reaped. */
+    juce::Array<int> findOwnChildren()
+    {
+        juce::Array<int> children;
+        const int self = (int) ::getpid();
+
+        for (auto& d : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+        {
+            const int pid = d.getFileName().getIntValue();
+
+            if (pid > 1 && d.getFileName().containsOnly ("0123456789") && parentOf (pid) == self)
+                children.add (pid);
+        }
+
+        return children;
+    }
+
+    /** The child that a launch added to the children there were before it: the only new
+        one, or among several the one started in the plug-in host's mode; 0 when it
+        cannot be told.
+    */
+    int findLaunchedChild (const juce::Array<int>& childrenBefore)
+    {
+        juce::Array<int> added;
+
+        for (auto pid : findOwnChildren())
+            if (! childrenBefore.contains (pid))
+                added.add (pid);
+
+        if (added.size() == 1)
+            return added.getFirst();
+
+        const auto mode = juce::String ("--") + pluginHostProcessID + ":";
+
+        for (auto pid : added)
+        {
+            juce::MemoryBlock arguments;
+
+            if (! juce::File ("/proc/" + juce::String (pid) + "/cmdline").loadFileAsData (arguments))
+                continue;
+
+            // The arguments are separated by zero bytes.
+            auto* bytes = static_cast<char*> (arguments.getData());
+
+            for (size_t i = 0; i < arguments.getSize(); ++i)
+                if (bytes[i] == 0)
+                    bytes[i] = ' ';
+
+            if (arguments.toString().contains (mode))
+                return pid;
+        }
+
+        return 0;
+    }
+
     /** Reaps a child that was sent SIGKILL, waiting at most the time given for it to go;
         false when it was still there at the end.
     */
@@ -232,8 +298,14 @@ bool PluginProcessManager::startChildProcess (juce::String& error)
     const auto executable = childExecutableOverride ? childExecutableOverride()
                                                     : juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     masterProcess = std::make_unique<PluginMasterProcess> (*this);
+    const auto childrenBefore = findOwnChildren();
+    const bool launched = masterProcess->launchWorkerProcess (executable, pluginHostProcessID, 3000, 0);
 
-    if (! masterProcess->launchWorkerProcess (executable, pluginHostProcessID, 3000, 0))
+    // Known from the launch on, so that a child that never reports is still ended and
+    // reaped; the framework does not give the id out.
+    childProcessId = findLaunchedChild (childrenBefore);
+
+    if (! launched)
     {
         error = "The plugin host process could not be started";
         stopChildProcess();
@@ -243,10 +315,17 @@ bool PluginProcessManager::startChildProcess (juce::String& error)
     juce::MemoryBlock message (segmentMessage, 8);
     message.append (channel->getName().toRawUTF8(), channel->getName().getNumBytesAsUTF8());
 
-    if (! masterProcess->sendMessageToWorker (message)
-         || ! startedEvent.wait (startTimeoutMs.load())
-         || startRefused)
+    const int timeoutMs = startTimeoutMs.load();
+    const bool sent = masterProcess->sendMessageToWorker (message);
+    const bool reported = sent && startedEvent.wait (timeoutMs);
+
+    if (! reported || startRefused)
     {
+        if (! reported)
+            writeErrorLine ("The plugin host process " + juce::String (childProcessId.load()) + " did not report that it started"
+                              + (sent ? " within " + juce::String (timeoutMs) + " ms" : juce::String (" (it took no messages)"))
+                              + ": it is ended");
+
         error = "The plugin host process did not start";
         stopChildProcess();
         return false;
@@ -321,15 +400,7 @@ void PluginProcessManager::restartChildProcess()
 
 bool PluginProcessManager::isOwnChild (int pid) const noexcept
 {
-    if (pid <= 1 || pid == (int) ::getpid())
-        return false;
-
-    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
-
-    // "pid (name) state ppid ...": the name may hold spaces and brackets.
-    const auto afterName = stat.fromLastOccurrenceOf (")", false, false).trim();
-    const auto fields = juce::StringArray::fromTokens (afterName, " ", {});
-    return fields.size() > 1 && fields[1].getIntValue() == (int) ::getpid();
+    return pid > 1 && pid != (int) ::getpid() && parentOf (pid) == (int) ::getpid();
 }
 
 void PluginProcessManager::killVerifiedChild() noexcept
@@ -357,7 +428,10 @@ void PluginProcessManager::handleMessageFromChild (const juce::MemoryBlock& mb)
     {
         const int pid = channel->getChildProcessId();
 
-        if (channel->getNumAttached() == 2 && isOwnChild (pid))
+        const int launched = childProcessId.load();
+
+        // Only the child this process launched may take the channel.
+        if (channel->getNumAttached() == 2 && isOwnChild (pid) && (launched == 0 || launched == pid))
         {
             childProcessId = pid;
             channel->removeName();

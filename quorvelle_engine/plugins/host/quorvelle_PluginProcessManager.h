@@ -60,7 +60,7 @@ public:
     bool isChildRunning() const noexcept                    { return childRunning.load(); }
     bool isRestartPending() const noexcept                  { return restartTimer != nullptr; }
 
-    /** The child's process id while it runs, or 0. */
+    /** The child's process id from its launch until it is ended, or 0. */
     int getChildProcessId() const noexcept                  { return childProcessId.load(); }
 
     /** The channel while the child runs (message thread). */
@@ -101,7 +101,9 @@ public:
     /** How long real-time blocks may go unanswered before the child counts as hung. */
     static std::atomic<int> hangLimitMs;
 
-    /** How long the child has to attach after it was started. */
+    /** How long the child has to attach and report after it was started; a child that
+        does not is killed and reaped, and the start fails.
+    */
     static std::atomic<int> startTimeoutMs;
 
     /** How long the ending of a child waits for the killed process to go. */

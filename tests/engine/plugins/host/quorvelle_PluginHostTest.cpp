@@ -73,6 +73,23 @@ namespace
         return true;
     }
 
+    /** The children of this process that exist, running or ended but not reaped. */
+    juce::Array<int> childrenOfThisProcess()
+    {
+        juce::Array<int> children;
+
+        for (auto& d : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+        {
+            const auto stat = d.getChildFile ("stat").loadFileAsString();
+            const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+
+            if (d.getFileName().containsOnly ("0123456789") && fields.size() > 1 && fields[1].getIntValue() == (int) ::getpid())
+                children.add (d.getFileName().getIntValue());
+        }
+
+        return children;
+    }
+
     juce::StringArray segmentsOfThisProcess()
     {
         juce::StringArray names;
@@ -383,7 +400,7 @@ TEST_F (PluginHostTest, APluginThatCrashesOrHangsInTheChildIsSilencedAndTheChild
         EXPECT_TRUE (waitFor ([pid] { return childWasReaped (pid); }, 5000));
 
         if (c.logged != nullptr)
-            EXPECT_TRUE (logger.contains (c.logged));
+            EXPECT_TRUE (logger.contains (c.logged)) << logger.lines.joinIntoString ("\n");
 
         // The value set while the child was gone goes to the new one.
         misbehave->setParameter (0.0f, false);
@@ -394,6 +411,49 @@ TEST_F (PluginHostTest, APluginThatCrashesOrHangsInTheChildIsSilencedAndTheChild
         EXPECT_EQ (maxDifference (again, full, 0, again.getNumSamples()), 0.0f);
         finishHosting();
     }
+}
+
+TEST_F (PluginHostTest, AChildThatNeverReportsThatItStartedIsEndedAndReapedAndThePluginFails)
+{
+    // The first child opens both ends of its connection once they exist, so that it takes
+    // messages, and then hangs; the second ends at once and would be left as a zombie.
+    struct Case { const char* name; const char* script; const char* logged; };
+    const Case cases[] = {
+        { "hangs after connecting",
+          "#!/bin/sh\npipe=/tmp/${1#--*:}\n"
+          "while [ ! -p \"${pipe}_in\" ] || [ ! -p \"${pipe}_out\" ]; do sleep 0.01; done\n"
+          "exec 3<>\"${pipe}_out\" 4<>\"${pipe}_in\"\nexec sleep 60\n",
+          "did not report that it started within 1000 ms: it is ended" },
+        { "ends before connecting", "#!/bin/sh\nexit 3\n", "did not report that it started (it took no messages): it is ended" },
+    };
+
+    const int savedStartTimeout = PluginProcessManager::startTimeoutMs.load();
+    PluginProcessManager::startTimeoutMs = 1000;
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto child = temp.folder.getChildFile ("child.sh");
+        ASSERT_TRUE (child.replaceWithText (c.script, false, false, "\n"));
+        ASSERT_TRUE (child.setExecutePermission (true));
+        PluginProcessManager::childExecutableOverride = [child] { return child; };
+
+        const auto childrenBefore = childrenOfThisProcess();
+        juce::String error;
+        auto instance = PluginProcessManager::createHostedInstance (description, rate, 512, error);
+
+        EXPECT_EQ (instance, nullptr);
+        EXPECT_TRUE (error.contains ("did not start")) << error;
+        EXPECT_TRUE (logger.contains (c.logged)) << logger.lines.joinIntoString ("\n");
+        EXPECT_EQ (PluginProcessManager::getInstanceWithoutCreating(), nullptr);
+
+        // Killed and reaped: nothing of the child is left, not even a zombie.
+        for (auto pid : childrenOfThisProcess())
+            EXPECT_TRUE (childrenBefore.contains (pid)) << "child " << pid << " was left behind";
+    }
+
+    PluginProcessManager::childExecutableOverride = nullptr;
+    PluginProcessManager::startTimeoutMs = savedStartTimeout;
 }
 
 TEST_F (PluginHostTest, AMalformedMessageFromTheChildIsRefusedAndEndsTheChildOnly)
