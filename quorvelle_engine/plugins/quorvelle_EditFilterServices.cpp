@@ -149,11 +149,7 @@ Track* Edit::getTrackContainingFilter (const AudioFilter* f) const
     if (f == nullptr)
         return nullptr;
 
-    return findTrackForPredicate ([f] (Track& t)
-                                  {
-                                      auto* list = t.getFilterList();
-                                      return list != nullptr && list->contains (f);
-                                  });
+    return findTrackForPredicate ([f] (Track& t) { return t.containsFilter (f); });
 }
 
 void Edit::addChangedFilter (AudioFilter& f)

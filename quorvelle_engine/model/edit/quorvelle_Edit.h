@@ -560,7 +560,9 @@ public:
     */
     juce::ReferenceCountedArray<AutomatableParameter> getAllAutomatableParams (bool includeTrackParams) const;
 
-    /** The track whose plug-in list holds the plug-in, or null. */
+    /** The first track, depth first, whose own plug-in list or one of whose clips' lists
+        holds the plug-in, or null.
+    */
     Track* getTrackContainingFilter (const AudioFilter*) const;
 
     /** Every LFO of the edit's tracks, folders' sub-tracks included, in walk order. */
