@@ -1,8 +1,10 @@
 // The live state of external plug-ins on audio clips and in plug-in clip effects: written
-// into the edit's tree by the tracks' flush and by saving, and found again after a reload.
+// into the edit's tree by the tracks' flush, by saving and by copying the clip, and found
+// again after a reload.
 
 #include "quorvelle_ExternalPluginTestHelpers.h"
 #include <quorvelle_engine/model/clips/quorvelle_FilterClipEffect.h>
+#include <quorvelle_engine/model/clips/quorvelle_ClipSetClipboard.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
@@ -180,4 +182,36 @@ TEST_F (ClipPluginStateSavingTest, LiveStatesAreThereAfterSavingAndReloading)
 
         audioTrack().state.removeChild (reloaded->state, nullptr);
     }
+}
+
+TEST_F (ClipPluginStateSavingTest, ACopiedClipCarriesThePluginsLiveStates)
+{
+    auto* clip = addClipWithPlugins();
+    ASSERT_NE (clip, nullptr);
+
+    juce::OwnedArray<juce::XmlElement> entries;
+    writeClipSet ({ clip }, entries, 0.0, Clip::maximumLength);
+    ASSERT_EQ (entries.size(), 1);
+    auto* clipElement = entries[0]->getFirstChildElement();
+    ASSERT_NE (clipElement, nullptr);
+    ASSERT_NE (clipElement->getFirstChildElement(), nullptr);
+    const auto copied = juce::ValueTree::fromXml (*clipElement->getFirstChildElement());
+
+    // A new plug-in made from each copied state has the gain the instance was given.
+    const auto gainOfCopy = [this] (juce::ValueTree filterState) -> float
+    {
+        auto fresh = filterState.createCopy();
+        fresh.removeProperty (ModelIds::id, nullptr);
+        fresh.setProperty (ModelIds::process, true, nullptr);
+        auto plugin = edit->getFilterCache()->getOrCreateFilterForState (fresh);
+        pumpMessageLoop (100);
+        auto* gain = findGain (plugin.get());
+        return gain != nullptr ? gain->getCurrentValue() : -1.0f;
+    };
+
+    EXPECT_FLOAT_EQ (gainOfCopy (copied.getChildWithName (ModelIds::FILTER)), clipPluginGain);
+    EXPECT_FLOAT_EQ (gainOfCopy (copied.getChildWithName (ModelIds::EFFECTS).getChild (0).getChildWithName (ModelIds::FILTER)),
+                     effectPluginGain);
+
+    getEffect (*clip)->getUnloadInhibitor()->releaseLoaded();
 }
