@@ -17,12 +17,7 @@ namespace
 
     AutomatableParameter* findGain (AudioFilter* plugin)
     {
-        if (plugin != nullptr)
-            for (auto* p : plugin->getAutomatableParameters())
-                if (p->getParameterName() == "Gain")
-                    return p;
-
-        return nullptr;
+        return plugin != nullptr ? findParameter (*plugin, "Gain") : nullptr;
     }
 
     class ClipPluginStateSavingTest  : public AudioClipTestBase
