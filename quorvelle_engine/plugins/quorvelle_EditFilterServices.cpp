@@ -2,7 +2,8 @@
 // look-ups over every plug-in of the edit.
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
-#include <quorvelle_engine/model/tracks/quorvelle_Track.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
@@ -131,6 +132,10 @@ juce::ReferenceCountedArray<AudioFilter> Edit::getAllFilters (bool includeMaster
                     {
                         if (auto* list = t.getFilterList())
                             list->addFiltersTo (result);
+
+                        if (auto* clipTrack = dynamic_cast<ClipTrack*> (&t))
+                            for (auto* clip : clipTrack->getClips())
+                                clip->collectFilters (result);
 
                         return true;
                     }, true);

@@ -325,7 +325,25 @@ TEST_F (MappingMenuTest, ATracksMenuListsItsClipsPluginsAfterItsOwn)
     EXPECT_TRUE (clipGain->gainParam->getFullName().startsWith ("Keys >> "));
 
     rowMenu = m.buildMenu();
-    EXPECT_NE (findItem (rowMenu.menu, { "Save preset", "Keys >> Clip Gain" }), nullptr);
+    auto* saveItem = findItem (rowMenu.menu, { "Save preset", "Keys >> Clip Gain" });
+    ASSERT_NE (saveItem, nullptr);
+
+    // A preset saved from the clip plug-in loads back onto it, the only plug-in of its name.
+    auto& callouts = TestCallouts::get();
+    callouts.menuAnswers.push_back (saveItem->itemID);
+    callouts.textAnswers.push_back ("Clip Strip");
+    m.showMappingsListForRow (1);
+    ASSERT_EQ (ParameterControlMappings::getPresets().size(), 1);
+
+    rowMenu = m.buildMenu();
+    auto* loadItem = findItem (rowMenu.menu, { "Load presets", "Clip Strip" });
+    ASSERT_NE (loadItem, nullptr);
+    callouts.menuAnswers.push_back (loadItem->itemID);
+    m.showMappingsListForRow (1);
+    EXPECT_TRUE (callouts.warningsShown.isEmpty());
+    EXPECT_TRUE (callouts.choicesOffered.isEmpty());
+    ASSERT_EQ (m.getNumMappings(), 2);
+    EXPECT_EQ (m.getMapping (1).parameter.get(), clipGain->gainParam);
 }
 
 TEST_F (MappingMenuTest, PresetsAreSavedLoadedOntoAChosenPluginAndDeletedThroughTheMenu)

@@ -544,8 +544,9 @@ public:
     */
     AudioFilter* getMasterVolumeFilter() const noexcept;
 
-    /** Every plug-in of the edit's tracks (folders' sub-tracks included) and of the master
-        list, in that order, then the master volume plug-in when asked.
+    /** Every plug-in of the edit's tracks (folders' sub-tracks included), each track's
+        followed by its clips', then those of the master list, then the master volume
+        plug-in when asked.
     */
     juce::ReferenceCountedArray<AudioFilter> getAllFilters (bool includeMasterVolume) const;
 
