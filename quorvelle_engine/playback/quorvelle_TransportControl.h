@@ -130,7 +130,12 @@ public:
         std::function<void()> checkFilesForChanges, releaseAllFiles;
 
         TransportControl& owner;
-        bool wasActive = false, skipRelease = false;
+        bool wasActive = false;
+
+        /** The purge request of the clip-effect renders: the next idle tick purges the
+            edit's unused render files without releasing the file cache.
+        */
+        bool skipRelease = false;
     };
 
     //==============================================================================

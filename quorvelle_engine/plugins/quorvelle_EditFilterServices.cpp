@@ -2,7 +2,8 @@
 // look-ups over every plug-in of the edit.
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
-#include <quorvelle_engine/model/tracks/quorvelle_Track.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
@@ -132,6 +133,10 @@ juce::ReferenceCountedArray<AudioFilter> Edit::getAllFilters (bool includeMaster
                         if (auto* list = t.getFilterList())
                             list->addFiltersTo (result);
 
+                        if (auto* clipTrack = dynamic_cast<ClipTrack*> (&t))
+                            for (auto* clip : clipTrack->getClips())
+                                clip->collectFilters (result);
+
                         return true;
                     }, true);
 
@@ -149,11 +154,7 @@ Track* Edit::getTrackContainingFilter (const AudioFilter* f) const
     if (f == nullptr)
         return nullptr;
 
-    return findTrackForPredicate ([f] (Track& t)
-                                  {
-                                      auto* list = t.getFilterList();
-                                      return list != nullptr && list->contains (f);
-                                  });
+    return findTrackForPredicate ([f] (Track& t) { return t.containsFilter (f); });
 }
 
 void Edit::addChangedFilter (AudioFilter& f)

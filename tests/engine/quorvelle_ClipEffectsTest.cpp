@@ -8,6 +8,7 @@
 #include <quorvelle_engine/model/clips/quorvelle_ClipEffectTypes.h>
 #include <quorvelle_engine/model/clips/quorvelle_ClipEffectRenderJobs.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_engine/utilities/quorvelle_AudioFadeCurve.h>
 #include <thread>
@@ -714,6 +715,55 @@ TEST_F (ClipEffectsTest, AChainWhoseSourceHasGoneFailsAndSaysWhy)
         EXPECT_TRUE (log.contains (gone.getFullPathName()));
     }
 
+}
+
+TEST_F (ClipEffectsTest, AnEffectRenderHasTheIdleTransportPurgeUnusedResultsWithoutReleasingFiles)
+{
+    auto& flush = *edit->getTransportControl().fileFlushTimer;
+    flush.stopTimer();
+    int releases = 0, checks = 0;
+    flush.isApplicationActive = [] { return true; };
+    flush.releaseAllFiles = [&releases] { ++releases; };
+    flush.checkFilesForChanges = [&checks] { ++checks; };
+    flush.timerCallback();
+    ASSERT_EQ (checks, 1);
+
+    // A reversed clip's render asks for no purge.
+    auto source = writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 1, 3000);
+    auto* reversed = addClip (0.0, 0.05, 0.0, { { ModelIds::isReversed, true } }, source);
+    ASSERT_NE (reversed, nullptr);
+    ASSERT_TRUE (waitForRender (*reversed));
+    EXPECT_FALSE (flush.skipRelease);
+
+    auto* clip = addEffectClip (source, { { "invert", {} } });
+    ASSERT_NE (clip, nullptr);
+    const auto folder = edit->getTempDirectory (true);
+    const auto staleResult = folder.getChildFile ("clip_" + clip->itemID.toFileNameForm() + "_7e57.wav");
+    const auto staleRender = folder.getChildFile ("render_7e57.wav");
+    writeGeneratedFile (staleResult, 1, 100);
+    writeGeneratedFile (staleRender, 1, 100);
+
+    ASSERT_TRUE (waitForRender (*clip));
+    EXPECT_TRUE (flush.skipRelease);
+    const auto result = clip->getClipEffects()->getEffects()[0]->getResultFile().file;
+    ASSERT_TRUE (result.existsAsFile());
+
+    // The next idle tick purges what no clip uses, and keeps the file cache.
+    flush.timerCallback();
+    EXPECT_FALSE (staleResult.exists());
+    EXPECT_FALSE (staleRender.exists());
+    EXPECT_TRUE (result.existsAsFile());
+    EXPECT_TRUE (clip->getAudioFile().file.existsAsFile());
+    EXPECT_TRUE (reversed->getAudioFile().file.existsAsFile());
+    EXPECT_EQ (releases, 0);
+    EXPECT_FALSE (flush.skipRelease);
+
+    // Then the timer is back to watching the application: nothing more is purged.
+    flush.timerCallback();
+    EXPECT_EQ (checks, 2);
+    writeGeneratedFile (staleRender, 1, 100);
+    flush.timerCallback();
+    EXPECT_TRUE (staleRender.existsAsFile());
 }
 
 TEST_F (ClipEffectsTest, AReversedClipRendersItsSourceBackwards)

@@ -4,6 +4,8 @@
 #include <quorvelle_engine/model/automation/quorvelle_ParameterControlMappings.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_engine;
@@ -245,6 +247,103 @@ TEST_F (MappingMenuTest, TheMenuListsMasterAndTrackPluginsAndAddAllFillsRowsKeep
     m.showMappingsListForRow (0);
     EXPECT_EQ (m.getMapping (0).parameter.get(), a->gainParam);
     EXPECT_EQ (m.getNumMappings(), 2);
+}
+
+TEST_F (MappingMenuTest, ATracksMenuListsItsClipsPluginsAfterItsOwn)
+{
+    // One wave clip on the track (without a file: its plug-in list works all the same).
+    const auto addClipTo = [] (AudioTrack& track, double start) -> Clip*
+    {
+        juce::ValueTree v (ModelIds::CLIP);
+        v.setProperty (ModelIds::type, "wave", nullptr);
+        v.setProperty (ModelIds::start, start, nullptr);
+        v.setProperty (ModelIds::length, 1.0, nullptr);
+        track.state.appendChild (v, nullptr);
+
+        for (auto* c : track.getClips())
+            if (c->state == v)
+                return c;
+
+        return nullptr;
+    };
+
+    const auto addClipPlugin = [] (Clip& clip, const juce::String& name)
+    {
+        auto* f = insertTestFilter<TestGainFilter> (*clip.getFilterList());
+
+        if (f != nullptr)
+            f->name = name;
+
+        return f;
+    };
+
+    auto* folder = edit->insertNewFolderTrack ({}, nullptr, false);
+    ASSERT_NE (folder, nullptr);
+    folder->name = "Group";
+    auto* inner = edit->insertNewAudioTrack (TrackPlacement (folder->itemID, {}), nullptr);
+    ASSERT_NE (inner, nullptr);
+    inner->name = "Inner";
+    folder->getFilterList()->removeAllFilters();
+    inner->getFilterList()->removeAllFilters();
+
+    auto* keysClip = addClipTo (*tracks[0], 0.0);
+    auto* bareClip = addClipTo (*tracks[0], 2.0);
+    auto* innerClip = addClipTo (*inner, 0.0);
+    ASSERT_TRUE (keysClip != nullptr && bareClip != nullptr && innerClip != nullptr);
+    ASSERT_NE (keysClip->getFilterList(), nullptr);
+    auto* clipGain = addClipPlugin (*keysClip, "Clip Gain");
+    auto* innerGain = addClipPlugin (*innerClip, "Inner Gain");
+    ASSERT_TRUE (clipGain != nullptr && innerGain != nullptr);
+
+    auto rowMenu = mappings().buildMenu();
+    const auto& menu = rowMenu.menu;
+
+    struct Case { juce::StringArray path; bool listed; };
+    const Case cases[] = {
+        { { "Keys", "Test Gain", "Gain" },           true },
+        { { "Keys", "Clip Gain", "Gain" },           true },
+        { { "Keys", "Clip Gain", "Add all parameters" }, true },
+        { { "Inner", "Inner Gain", "Gain" },         true },    // a track holding only a clip's plug-in
+        { { "Group" },                               false },   // not the folder around it
+        { { "master filters", "Clip Gain" },         false },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (findItem (menu, c.path) != nullptr, c.listed) << c.path.joinIntoString (" / ");
+
+    // The track's own plug-ins come first; a clip without plug-ins adds nothing.
+    EXPECT_EQ (itemTexts (*findItem (menu, { "Keys" })->subMenu), juce::StringArray ({ "Test Gain", "Clip Gain" }));
+
+    // Choosing the clip plug-in's parameter maps it; its owner's track names it.
+    auto& m = mappings();
+    TestCallouts::get().menuAnswers.push_back (findItem (menu, { "Keys", "Clip Gain", "Gain" })->itemID);
+    m.showMappingsListForRow (0);
+    ASSERT_EQ (m.getNumMappings(), 1);
+    EXPECT_EQ (m.getMapping (0).parameter.get(), clipGain->gainParam);
+    EXPECT_EQ (edit->getTrackContainingFilter (clipGain), tracks[0]);
+    EXPECT_EQ (edit->getTrackContainingFilter (innerGain), inner);
+    EXPECT_TRUE (clipGain->gainParam->getFullName().startsWith ("Keys >> "));
+
+    rowMenu = m.buildMenu();
+    auto* saveItem = findItem (rowMenu.menu, { "Save preset", "Keys >> Clip Gain" });
+    ASSERT_NE (saveItem, nullptr);
+
+    // A preset saved from the clip plug-in loads back onto it, the only plug-in of its name.
+    auto& callouts = TestCallouts::get();
+    callouts.menuAnswers.push_back (saveItem->itemID);
+    callouts.textAnswers.push_back ("Clip Strip");
+    m.showMappingsListForRow (1);
+    ASSERT_EQ (ParameterControlMappings::getPresets().size(), 1);
+
+    rowMenu = m.buildMenu();
+    auto* loadItem = findItem (rowMenu.menu, { "Load presets", "Clip Strip" });
+    ASSERT_NE (loadItem, nullptr);
+    callouts.menuAnswers.push_back (loadItem->itemID);
+    m.showMappingsListForRow (1);
+    EXPECT_TRUE (callouts.warningsShown.isEmpty());
+    EXPECT_TRUE (callouts.choicesOffered.isEmpty());
+    ASSERT_EQ (m.getNumMappings(), 2);
+    EXPECT_EQ (m.getMapping (1).parameter.get(), clipGain->gainParam);
 }
 
 TEST_F (MappingMenuTest, PresetsAreSavedLoadedOntoAChosenPluginAndDeletedThroughTheMenu)

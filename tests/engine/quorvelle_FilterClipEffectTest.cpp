@@ -150,3 +150,61 @@ TEST_F (FilterClipEffectTest, WithoutAPluginTheSourcePassesUnchanged)
     for (int i = 10; i < 1000; i += 37)
         EXPECT_NEAR (rendered.getSample (1, i), generatedSample (1, i), 1.0e-5f) << i;
 }
+
+TEST_F (FilterClipEffectTest, AnAutomationChangeRendersTheEffectAgainAndAStateChangeDoesNot)
+{
+    auto* effect = addFilterEffectClip (true);
+    ASSERT_NE (effect, nullptr);
+    auto& clip = effect->getClip();
+    auto& list = *clip.getClipEffects();
+    auto* plugin = dynamic_cast<VolumeAndPanFilter*> (effect->getFilter());
+    ASSERT_NE (plugin, nullptr);
+
+    // The effect's editor holds the plug-in loaded, so the effect hears its parameters.
+    effect->getUnloadInhibitor()->holdLoaded();
+    plugin->volumeParameter->getCurve().addPoint (0.0, 0.3f, 0.0f);
+    effect->timerCallback();
+    ASSERT_TRUE (pumpUntil ([&] { return ! list.isSettling(); }, 5000));
+
+    const auto firstHash = effect->getOwnHash();
+    const auto firstClipHash = clip.getHash();
+    const auto firstResult = effect->getResultFile();
+    auto job = effect->createRenderJob (AudioFile (source), 0.5);
+    ASSERT_TRUE (runClipEffectStep (*job));
+    ASSERT_TRUE (firstResult.file.existsAsFile());
+    EXPECT_EQ (job->destinationFile.file, firstResult.file);
+
+    // A property of the effect's state starts no render and names no new result.
+    effect->state.setProperty ("note", "changed", nullptr);
+    EXPECT_FALSE (list.isSettling());
+    EXPECT_EQ (list.getNumRenderHolds(), 0);
+    EXPECT_EQ (effect->getResultFile().file, firstResult.file);
+    EXPECT_EQ (clip.getHash(), firstClipHash);
+
+    // Moving the automation point holds the render while it is dragged, then settles
+    // into a new hash and a new result, rendered to a file of its own.
+    plugin->volumeParameter->getCurve().movePoint (0, 0.0, 0.9f, false);
+    EXPECT_TRUE (list.isSettling());
+    EXPECT_EQ (list.getNumRenderHolds(), 1);
+    effect->timerCallback();
+    EXPECT_EQ (list.getNumRenderHolds(), 0);
+    ASSERT_TRUE (pumpUntil ([&] { return ! list.isSettling(); }, 5000));
+
+    EXPECT_NE (effect->getOwnHash(), firstHash);
+    EXPECT_EQ ((juce::int64) effect->state.getProperty (ModelIds::hash), effect->getOwnHash());
+    EXPECT_NE (clip.getHash(), firstClipHash);
+    const auto secondResult = effect->getResultFile();
+    EXPECT_NE (secondResult.file, firstResult.file);
+    EXPECT_FALSE (secondResult.file.exists());
+
+    auto again = effect->createRenderJob (AudioFile (source), 0.5);
+    ASSERT_TRUE (runClipEffectStep (*again));
+    EXPECT_TRUE (secondResult.file.existsAsFile());
+
+    // The new render follows the new automation: the fader stands higher.
+    const auto before = readWholeFile (firstResult.file), after = readWholeFile (secondResult.file);
+    ASSERT_EQ (before.getNumSamples(), after.getNumSamples());
+    EXPECT_GT (after.getMagnitude (0, 0, after.getNumSamples()), 2.0f * before.getMagnitude (0, 0, before.getNumSamples()));
+
+    effect->getUnloadInhibitor()->releaseLoaded();
+}

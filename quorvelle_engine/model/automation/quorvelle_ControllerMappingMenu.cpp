@@ -2,7 +2,8 @@
 #include <quorvelle_engine/model/automation/quorvelle_ParameterControlMappings.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableEditElement.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
-#include <quorvelle_engine/model/tracks/quorvelle_Track.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterType.h>
@@ -221,7 +222,7 @@ ParameterControlMappings::RowMenu ParameterControlMappings::buildMenu()
             menu.addSubMenu ("rack filters", racksMenu);
     }
 
-    // Every track, folder contents included, with its plug-ins.
+    // Every track, folder contents included, with its plug-ins and then its clips' plug-ins.
     for (auto* track : edit.getAllTracks (true))
     {
         juce::PopupMenu trackMenu;
@@ -229,6 +230,12 @@ ParameterControlMappings::RowMenu ParameterControlMappings::buildMenu()
         if (auto* list = track->getFilterList())
             for (auto* f : list->getFilters())
                 addPluginSubMenu (*f, trackMenu, result.entries, itemCounter);
+
+        if (auto* clipTrack = dynamic_cast<ClipTrack*> (track))
+            for (auto* clip : clipTrack->getClips())
+                if (auto* list = clip->getFilterList())
+                    for (auto* f : list->getFilters())
+                        addPluginSubMenu (*f, trackMenu, result.entries, itemCounter);
 
         if (trackMenu.getNumItems() > 0)
             menu.addSubMenu (track->getName(), trackMenu);

@@ -93,7 +93,7 @@ juce::Array<AudioFilter*> ParameterControlMappings::getPluginsForPreset (int pre
     if (preset == nullptr)
         return result;
 
-    // The plug-ins of the tracks, the master and the racks.
+    // The plug-ins of the tracks and their clips, the master and the racks.
     juce::Array<AudioFilter*> all;
 
     for (auto* f : edit.getAllFilters (true))

@@ -334,6 +334,15 @@ AudioFilterList* AudioClipBase::getFilterList() const
     return filterList.get();
 }
 
+void AudioClipBase::flushPluginStates()
+{
+    Clip::flushPluginStates();
+
+    if (clipEffects != nullptr)
+        for (auto* effect : clipEffects->getEffects())
+            effect->writeStateToTree();
+}
+
 void AudioClipBase::updateSourceReference()
 {
     // A source id that resolves to no item leaves the source file as it is: a clip whose

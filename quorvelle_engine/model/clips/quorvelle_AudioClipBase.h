@@ -104,6 +104,9 @@ public:
     void collectFilters (juce::ReferenceCountedArray<AudioFilter>&) override;
     AudioFilterList* getFilterList() const override;
 
+    /** The clip's plug-ins, then each clip effect writes its live state into its tree. */
+    void flushPluginStates() override;
+
     //==============================================================================
     // Loop range
     double getMaxLength() override;

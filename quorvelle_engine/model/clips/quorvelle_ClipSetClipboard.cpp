@@ -173,6 +173,9 @@ void writeClipSet (const SelectableList& selected, juce::OwnedArray<juce::XmlEle
             e->setAttribute ("offsetBeats", number (offset * bpmAt (edit, copyStart) / 60.0));
         }
 
+        // The copy carries what its plug-ins (and clip effects) hold at this moment.
+        clip->flushPluginStates();
+
         if (auto state = clip->state.createXml())
             e->addChildElement (state.release());
     }

@@ -54,7 +54,14 @@ void FilterUnloadInhibitor::load()
 void FilterUnloadInhibitor::unload()
 {
     if (plugin != nullptr && plugin->process.get())
+    {
+        // Unloading lets the plug-in's instance go: what was changed in it while it was
+        // loaded (in its editor, say) is kept in its tree first. An undo that removes the
+        // effect takes no new undoable changes, and its tree goes anyway.
+        if (! plugin->getEdit().getUndoManager().isPerformingUndoRedo())
+            plugin->flushPluginStateToValueTree();
         plugin->process = false;
+    }
 
     if (onLoadChange != nullptr)
         onLoadChange();

@@ -13,6 +13,7 @@
 #include <quorvelle_engine/model/clips/quorvelle_WarpTimeManager.h>
 #include <quorvelle_engine/model/clips/quorvelle_ClipEffectRenderJobs.h>
 #include <quorvelle_engine/model/clips/quorvelle_WarpTimeRendering.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 
 namespace quorvelle_engine
 {
@@ -89,6 +90,12 @@ RenderManager::Job::Ptr WaveAudioClip::createRenderJob (const AudioFile& destina
 
     if (hasUsableClipEffects())
     {
+        // Results of earlier chains that no clip uses any more are deleted soon after,
+        // once the transport is idle.
+        if (auto* transport = edit.getTransport())
+            if (transport->fileFlushTimer != nullptr)
+                transport->fileFlushTimer->skipRelease = true;
+
         // The steps and the final copy write into the edit's temporary folder.
         edit.getTempDirectory (true);
         const AudioFile original (getOriginalFile());

@@ -554,8 +554,9 @@ public:
     */
     AudioFilter* getMasterVolumeFilter() const noexcept;
 
-    /** Every plug-in of the edit's tracks (folders' sub-tracks included) and of the master
-        list, in that order, then the master volume plug-in when asked.
+    /** Every plug-in of the edit's tracks (folders' sub-tracks included), each track's
+        followed by its clips', then those of the master list, then the master volume
+        plug-in when asked.
     */
     juce::ReferenceCountedArray<AudioFilter> getAllFilters (bool includeMasterVolume) const;
 
@@ -570,7 +571,9 @@ public:
     */
     juce::ReferenceCountedArray<AutomatableParameter> getAllAutomatableParams (bool includeTrackParams) const;
 
-    /** The track whose plug-in list holds the plug-in, or null. */
+    /** The first track, depth first, whose own plug-in list or one of whose clips' lists
+        holds the plug-in, or null.
+    */
     Track* getTrackContainingFilter (const AudioFilter*) const;
 
     /** Every LFO of the edit's tracks, folders' sub-tracks included, in walk order. */

@@ -224,10 +224,13 @@ bool Edit::writeToFile (const juce::File& file)
     if (araDocument != nullptr)
         araDocument->flushStateToValueTree();
 
-    // A track routed to another track stores that track's current number, so that the
+    // Each audio track writes the live state of its clips' plug-ins and clip effects;
+    // a track routed to another track stores that track's current number, so that the
     // stored destination follows renumbering.
     for (auto* t : getTracksOfType<AudioTrack>())
     {
+        t->flushPluginStates();
+
         auto& output = t->getOutput();
         const auto destID = output.getDestinationTrackID();
 

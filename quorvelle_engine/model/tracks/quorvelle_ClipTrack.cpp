@@ -506,6 +506,27 @@ void ClipTrack::refreshTrackItems()
                [] (TrackItem* a, TrackItem* b) { return a->getStartTime() < b->getStartTime(); });
 }
 
+void ClipTrack::flushPluginStates()
+{
+    Track::flushPluginStates();
+
+    for (auto* clip : getClips())
+        clip->flushPluginStates();
+}
+
+bool ClipTrack::containsFilter (const AudioFilter* f) const
+{
+    if (Track::containsFilter (f))
+        return true;
+
+    for (auto* clip : getClips())
+        if (auto* list = clip->getFilterList())
+            if (list->contains (f))
+                return true;
+
+    return false;
+}
+
 int ClipTrack::getNumItems()
 {
     refreshTrackItems();

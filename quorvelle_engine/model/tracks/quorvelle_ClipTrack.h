@@ -118,6 +118,10 @@ public:
     */
     juce::ReferenceCountedObjectPtr<Clip> splitClip (Clip&, double time);
 
+    /** The track's own plug-ins, then each clip's, in list order. */
+    void flushPluginStates() override;
+    bool containsFilter (const AudioFilter*) const override;
+
     /** Clips and collection clips, sorted by start time. */
     int getNumItems() override;
     TrackItem* getItem (int index) override;

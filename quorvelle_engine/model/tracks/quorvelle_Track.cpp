@@ -527,6 +527,18 @@ void Track::updateFilterProcessing()
         subTrackList->visitAllTracks (update, true);
 }
 
+void Track::flushPluginStates()
+{
+    if (filterList != nullptr)
+        for (auto* f : filterList->getFilters())
+            f->flushPluginStateToValueTree();
+}
+
+bool Track::containsFilter (const AudioFilter* f) const
+{
+    return filterList != nullptr && filterList->contains (f);
+}
+
 void Track::flipAllFiltersEnablement()
 {
     if (filterList == nullptr)

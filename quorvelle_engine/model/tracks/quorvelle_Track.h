@@ -231,6 +231,14 @@ public:
     /** Whether the track takes a plug-in into its list. */
     virtual bool acceptsFilter (AudioFilter&)               { return true; }
 
+    /** Writes the live state of each of the track's plug-ins into its tree (clip tracks
+        also their clips'), before the track's tree is written or copied.
+    */
+    virtual void flushPluginStates();
+
+    /** Whether the plug-in is in the track's own list (clip tracks: or in a clip's list). */
+    virtual bool containsFilter (const AudioFilter*) const;
+
     /** Disables every plug-in of the track that may be disabled (volume-and-pan plug-ins
         aside) when any of them is enabled, else enables them all; undoable.
     */

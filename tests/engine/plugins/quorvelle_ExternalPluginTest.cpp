@@ -79,15 +79,6 @@ namespace
             return worst;
         }
 
-        static AutomatableParameter* findParameter (VSTPlugin& p, const juce::String& name)
-        {
-            for (auto* param : p.getAutomatableParameters())
-                if (param->getParameterName() == name)
-                    return param;
-
-            return nullptr;
-        }
-
         ScopedTempFolder temp;
         juce::PluginDescription description;
         juce::File sine;

@@ -162,6 +162,16 @@ namespace quorvelle_test
         return {};
     }
 
+    /** The plug-in's automatable parameter of that name, or null. */
+    inline quorvelle_engine::AutomatableParameter* findParameter (quorvelle_engine::AudioFilter& plugin, const juce::String& name)
+    {
+        for (auto* param : plugin.getAutomatableParameters())
+            if (param->getParameterName() == name)
+                return param;
+
+        return nullptr;
+    }
+
     /** The peak of a channel over a range of frames. */
     inline float peakOf (const juce::AudioBuffer<float>& b, int channel, int start, int num)
     {

@@ -44,15 +44,6 @@ namespace
             EditTest::TearDown();
         }
 
-        static AutomatableParameter* findParameter (VSTPlugin& p, const juce::String& name)
-        {
-            for (auto* param : p.getAutomatableParameters())
-                if (param->getParameterName() == name)
-                    return param;
-
-            return nullptr;
-        }
-
         /** The ratio of output to input peaks over a stretch of frames. */
         static float gainOver (const juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>& in, int start, int end)
         {

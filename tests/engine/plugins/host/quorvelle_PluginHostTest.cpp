@@ -186,15 +186,6 @@ namespace
             return worst;
         }
 
-        static AutomatableParameter* findParameter (VSTPlugin& p, const juce::String& name)
-        {
-            for (auto* param : p.getAutomatableParameters())
-                if (param->getParameterName() == name)
-                    return param;
-
-            return nullptr;
-        }
-
         static bool waitFor (const std::function<bool()>& condition, int milliseconds)
         {
             const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
