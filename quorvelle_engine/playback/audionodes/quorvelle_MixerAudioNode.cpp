@@ -109,6 +109,39 @@ private:
     std::atomic<bool> helped { false };
 };
 
+static const juce::int64 ticksToWaitForHelpersToPrepare
+    = (juce::int64) ((double) juce::Time::getHighResolutionTicksPerSecond() * 10.0e-6);
+
+/** Prepares the inputs for the next block, one group per task. Its tasks are dealt to
+    the threads as the rendering job's are, so that each input is prepared by the thread
+    that then renders it: the state the preparation writes (positions in files, which
+    clips play) stays in that thread's cache instead of travelling to this thread and
+    back on every block.
+*/
+class MixerAudioNode::PrepareJob : public MixerJob
+{
+public:
+    PrepareJob (MixerAudioNode& m, const AudioRenderContext& c) noexcept
+        : MixerJob (m.getNumGroups(), m.taskClaims.get()), mixer (m), context (c)
+    {
+        // Preparing is quick: without a moment's wait this thread would prepare nearly
+        // every input itself. A helper that is asleep is not waited for long.
+        ticksBeforeTakingOthersTasks = ticksToWaitForHelpersToPrepare;
+    }
+
+    void runTask (int index) override
+    {
+        const int end = std::min (mixer.inputs.size(), (index + 1) * inputsPerGroup);
+
+        for (int i = index * inputsPerGroup; i < end; ++i)
+            mixer.inputs.getUnchecked (i)->prepareForNextBlock (context);
+    }
+
+private:
+    MixerAudioNode& mixer;
+    const AudioRenderContext& context;
+};
+
 /** Adds the groups' sums into the mix buffer, one range of samples per step, so that
     the additions of a long block with many groups are shared out as well. Each sample
     still receives the groups in group order, so the sum does not depend on the ranges.
@@ -222,6 +255,7 @@ void MixerAudioNode::prepareAudioNodeToPlay (const AudioNodePrepareInfo& info)
     aloneTimes = {};
     sharedTimes = {};
     numBlocksDecided = 0;
+    blockIsPrepared = false;
 
     allocateGroupBuffers (useThreadPool ? getNumGroups() : 1, numChannels, blockSize);
 
@@ -254,8 +288,24 @@ void MixerAudioNode::visitNodes (Visitor& v)
 
 void MixerAudioNode::prepareForNextBlock (const AudioRenderContext& rc)
 {
-    for (auto* i : inputs)
-        i->prepareForNextBlock (rc);
+    // The way of the block is chosen here, so that a shared block is prepared on the
+    // threads that render it.
+    const auto start = useThreadPool ? juce::Time::getHighResolutionTicks() : 0;
+    helpersForPreparedBlock = getNumHelpersForNextBlock();
+    blockIsPrepared = true;
+
+    if (helpersForPreparedBlock > 0)
+    {
+        PrepareJob job (*this, rc);
+        MultiCPU::MixerThreadPool::getInstance().runJob (job, helpersForPreparedBlock);
+    }
+    else
+    {
+        for (auto* i : inputs)
+            i->prepareForNextBlock (rc);
+    }
+
+    preparationTicks = useThreadPool ? juce::Time::getHighResolutionTicks() - start : 0;
 }
 
 bool MixerAudioNode::isReadyToRender()
@@ -487,8 +537,11 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
     if (inDoublePrecision)
         loadMixBuffer (rc);
 
-    const int numHelpers = getNumHelpersForNextBlock();
-    const auto start = useThreadPool ? juce::Time::getHighResolutionTicks() : 0;
+    // A block rendered without being prepared first (a mixer inside a node that does not
+    // prepare its inputs) chooses its way now.
+    const int numHelpers = blockIsPrepared ? helpersForPreparedBlock : getNumHelpersForNextBlock();
+    const auto start = useThreadPool ? juce::Time::getHighResolutionTicks() - (blockIsPrepared ? preparationTicks : 0) : 0;
+    blockIsPrepared = false;
     bool blockWasHelped = false;
 
     if (numHelpers > 0)
