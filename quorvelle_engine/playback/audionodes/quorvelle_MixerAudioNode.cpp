@@ -28,14 +28,6 @@ static constexpr double minimumWorkPerThreadMicroseconds = 12.0;
 static constexpr juce::uint32 blocksBetweenProbes = 64;
 static constexpr juce::uint32 blocksPerProbe = 3;
 
-/** While one way is clearly the faster (the other takes at least this much longer), the
-    other is checked eight times less often: each check costs its slower blocks, and
-    after a check alone the inputs' state has to come back to the threads that render
-    them when shared.
-*/
-static constexpr double clearlySlowerRatio = 1.25;
-static constexpr juce::uint32 blocksBetweenProbesWhenClear = 8 * blocksBetweenProbes;
-
 static const juce::int64 minimumWorkPerThreadTicks
     = (juce::int64) ((double) juce::Time::getHighResolutionTicksPerSecond() * minimumWorkPerThreadMicroseconds * 1.0e-6);
 
@@ -525,11 +517,8 @@ int MixerAudioNode::getNumHelpersForNextBlock() noexcept
     if (numHelpers <= 0 || sharedTimes.count < 3)
         return std::max (0, numHelpers);
 
-    const double shared = sharedTimes.getAverage(), alone = aloneTimes.getAverage();
-    const bool sharingIsFaster = shared < alone;
-    const bool clear = std::max (shared, alone) >= clearlySlowerRatio * std::min (shared, alone);
-    const auto period = clear ? blocksBetweenProbesWhenClear : blocksBetweenProbes;
-    const bool probeTheOtherWay = (++numBlocksDecided % period) >= period - blocksPerProbe;
+    const bool sharingIsFaster = sharedTimes.getAverage() < aloneTimes.getAverage();
+    const bool probeTheOtherWay = (++numBlocksDecided % blocksBetweenProbes) >= blocksBetweenProbes - blocksPerProbe;
     return sharingIsFaster != probeTheOtherWay ? numHelpers : 0;
 }
 
