@@ -69,6 +69,108 @@ namespace
 
     inline juce::uint32 msNow() noexcept    { return juce::Time::getMillisecondCounter(); }
 
+    /** The approximate millisecond counter, for the read path: reading it writes nothing.
+        (getMillisecondCounter stores every value it returns in one process-wide word, so
+        readers calling it on every block from several mixer threads would all keep
+        writing the same cache line.) The mapper thread reads the exact counter every
+        millisecond, which keeps this one current.
+    */
+    inline juce::uint32 approximateMsNow() noexcept     { return juce::Time::getApproximateMillisecondCounter(); }
+
+    /** Reads protected parts of the framework's mapped readers that the fast decoding
+        below needs. Taking the members' addresses through a derived class is the one way
+        the language allows.
+    */
+    struct MappedReaderAccess : juce::MemoryMappedAudioFormatReader
+    {
+        static const void* pointerToFrame (const juce::MemoryMappedAudioFormatReader& r, juce::int64 frame) noexcept
+        {
+            return (r.*(&MappedReaderAccess::sampleToPointer)) (frame);
+        }
+
+        static int bytesPerFrameOf (const juce::MemoryMappedAudioFormatReader& r) noexcept
+        {
+            return r.*(&MappedReaderAccess::bytesPerFrame);
+        }
+    };
+
+    /** Asks the processor to bring the bytes into its caches, without waiting for them. */
+    inline void prefetch (const juce::uint8* start, size_t numBytes) noexcept
+    {
+       #if defined (__GNUC__) || defined (__clang__)
+        for (size_t i = 0; i < numBytes; i += 64)
+            __builtin_prefetch (start + i);
+       #else
+        juce::ignoreUnused (start, numBytes);
+       #endif
+    }
+
+    /** Decodes frames of little-endian 24-bit integer samples straight to floats: channel c
+        of the file into dest[c] (c < 2), silence into a destination the file has no channel
+        for. Gives the very values the framework's decoding to 32-bit integers followed by
+        the scaling to floats gives, in one pass over the data.
+    */
+    void decodeInt24LittleEndian (const juce::uint8* frames, int bytesPerFrame, int numFileChannels,
+                                  float* const* dest, int offset, int num) noexcept
+    {
+        constexpr float scale = (float) (1.0 / 2147483648.0);
+
+        // The sample's three bytes as the top of a 32-bit integer.
+        auto sampleAt = [] (const juce::uint8* b) noexcept
+        {
+            return (float) (juce::int32) (((juce::uint32) b[0] << 8) | ((juce::uint32) b[1] << 16) | ((juce::uint32) b[2] << 24));
+        };
+
+        // Four bytes read at once, from the byte before the sample (it belongs to the
+        // frame or the frame before), with that byte masked off.
+        auto sampleFromWordAt = [] (const juce::uint8* b) noexcept
+        {
+            juce::uint32 w;
+            std::memcpy (&w, b - 1, sizeof (w));
+            return (float) (juce::int32) (juce::ByteOrder::swapIfBigEndian (w) & 0xffffff00u);
+        };
+
+        float* left = dest[0] != nullptr ? dest[0] + offset : nullptr;
+        float* right = dest[1] != nullptr ? dest[1] + offset : nullptr;
+
+        if (left != nullptr && right != nullptr && numFileChannels >= 2 && num > 0)
+        {
+            // The common case, both sides of a stereo file. The first frame is read byte by
+            // byte: the byte before it may lie outside the map.
+            left[0] = sampleAt (frames) * scale;
+            right[0] = sampleAt (frames + 3) * scale;
+
+            const auto* f = frames + bytesPerFrame;
+
+            for (int i = 1; i < num; ++i, f += bytesPerFrame)
+            {
+                left[i] = sampleFromWordAt (f) * scale;
+                right[i] = sampleFromWordAt (f + 3) * scale;
+            }
+
+            return;
+        }
+
+        for (int c = 0; c < 2; ++c)
+        {
+            auto* d = c == 0 ? left : right;
+
+            if (d == nullptr)
+                continue;
+
+            if (c >= numFileChannels)
+            {
+                juce::FloatVectorOperations::clear (d, num);
+                continue;
+            }
+
+            const auto* src = frames + 3 * c;
+
+            for (int i = 0; i < num; ++i, src += bytesPerFrame)
+                d[i] = sampleAt (src) * scale;
+        }
+    }
+
     void clearFrames (float* const* dest, int offset, int num) noexcept
     {
         if (num <= 0)
@@ -148,10 +250,37 @@ public:
                 break;
             }
 
-            const auto sectionEnd = mappedReader->getMappedSection().getEnd();
+            const auto sectionEnd = juce::jmin (mappedReader->getMappedSection().getEnd(), lengthInSamples.load());
             const int n = (int) juce::jmin ((juce::int64) count, sectionEnd - pos);
-            int* d[2] = { reinterpret_cast<int*> (dest[0]), reinterpret_cast<int*> (dest[1]) };
-            const bool readOk = mappedReader->readSamples (d, 2, offset, pos, n);
+            bool readOk = true;
+
+            if (decodesInt24Directly)
+            {
+                const auto* frames = static_cast<const juce::uint8*> (MappedReaderAccess::pointerToFrame (*mappedReader, pos));
+                const int bytesPerFrame = MappedReaderAccess::bytesPerFrameOf (*mappedReader);
+                decodeInt24LittleEndian (frames, bytesPerFrame, (int) mappedReader->numChannels, dest, offset, n);
+
+                // Playback reads on from here: asks the processor for the frames of the next
+                // read now, so that it does not wait for memory then.
+                const int ahead = (int) juce::jmin ((juce::int64) n, sectionEnd - (pos + n));
+                prefetch (frames + (size_t) n * (size_t) bytesPerFrame, (size_t) ahead * (size_t) bytesPerFrame);
+            }
+            else
+            {
+                int* d[2] = { reinterpret_cast<int*> (dest[0]), reinterpret_cast<int*> (dest[1]) };
+                readOk = mappedReader->readSamples (d, 2, offset, pos, n);
+
+                // Integer sources were copied as raw 32-bit values: scale them to floats.
+                if (readOk && ! isFloatingPoint.load())
+                {
+                    constexpr float scale = (float) (1.0 / 2147483648.0);
+
+                    for (int c = 0; c < 2; ++c)
+                        if (auto* d = dest[c])
+                            juce::FloatVectorOperations::convertFixedToFloat (d + offset, reinterpret_cast<const int*> (d + offset), scale, n);
+                }
+            }
+
             mappedReadersLock.exitRead();
 
             if (! readOk)
@@ -164,7 +293,13 @@ public:
             pos += n; offset += n; count -= n;
         }
 
-        lastAccessTime = msNow();
+        // Written only when it changed, so that the entry's line stays shared between
+        // the blocks of one millisecond.
+        const auto now = approximateMsNow();
+
+        if (lastAccessTime.load (std::memory_order_relaxed) != now)
+            lastAccessTime.store (now, std::memory_order_relaxed);
+
         return ok;
     }
 
@@ -237,8 +372,13 @@ public:
 
         if (auto r = createMappedReader())
         {
+            const bool int24 = dynamic_cast<juce::WavAudioFormat*> (mapFormat) != nullptr
+                                && r->bitsPerSample == 24 && ! r->usesFloatingPointData
+                                && MappedReaderAccess::bytesPerFrameOf (*r) >= 3 * (int) std::min (2u, r->numChannels);
             mappedReadersLock.enterWrite();
+            decodesInt24Directly = int24;
             mappedReader = std::move (r);
+            ++mapNumber;
             isMapped = true;
             mappedReadersLock.exitWrite();
         }
@@ -285,6 +425,7 @@ public:
                 return {};
 
             mapFailed = false;
+            mapFormat = format;
 
             // A header may claim more frames than the file holds: what lies past the end
             // of the map is read as silence instead of failing every read there.
@@ -351,6 +492,9 @@ public:
     std::atomic<juce::uint32> lastAccessTime { 0 };
 
     std::unique_ptr<juce::MemoryMappedAudioFormatReader> mappedReader;
+    juce::AudioFormat* mapFormat = nullptr;   // the format that made mappedReader
+    bool decodesInt24Directly = false;        // mappedReader holds little-endian 24-bit integers
+    std::atomic<juce::uint32> mapNumber { 0 };  // counts the maps made, so that the refresher knows a new one
     std::atomic<bool> isMapped { false };
     juce::ReferenceCountedArray<Reader> readers;
 
@@ -658,11 +802,62 @@ void AudioFileCache::runMapperCycle()
 void AudioFileCache::runRefresherPass()
 {
     const juce::ScopedReadLock sl (filesLock);
-    juce::Array<juce::int64> positions;
+
+    /** A position whose window is to be touched from `from` on (the window's start, or
+        where the part touched before ends).
+    */
+    struct Position
+    {
+        juce::int64 position, from;
+    };
+
+    juce::Array<Position> positions;
+    const auto now = msNow();
+
+    // The part of the window ahead of p that was not touched recently, remembered as
+    // touched from here on.
+    juce::uint32 map = 0;
+
+    auto untouchedFrom = [now, &map] (Reader::TouchedWindow& w, juce::int64 p) -> juce::int64
+    {
+        const auto end = p + refreshWindowFrames;
+        const bool recent = now - w.wholeWindowTime < wholeWindowRefreshMs && w.mapNumber == map;
+
+        if (recent && p >= w.start && p <= w.end)
+        {
+            const auto from = w.end;
+            w.start = p;
+            w.end = std::max (w.end, end);
+            return from;
+        }
+
+        w = { p, end, now, map };
+        return p;
+    };
+
+    auto addPosition = [&positions] (juce::int64 p, juce::int64 from)
+    {
+        for (auto& existing : positions)
+        {
+            if (existing.position == p)
+            {
+                existing.from = std::min (existing.from, from);
+                return;
+            }
+        }
+
+        positions.add ({ p, from });
+    };
 
     for (auto* e : files)
     {
+        // Nothing is touched without a map, and the windows touched in an earlier map
+        // are touched again in a new one.
+        if (! e->isMapped.load())
+            continue;
+
         positions.clearQuick();
+        map = e->mapNumber.load();
 
         {
             const juce::ScopedReadLock rl (e->readersLock);
@@ -680,9 +875,10 @@ void AudioFileCache::runRefresherPass()
                 const auto ls = r->loopStart.load(), ll = r->loopLength.load();
 
                 if (ll > 0 && ls + ll < pos + 48000)
-                    positions.addIfNotAlreadyThere (ls);
+                    addPosition (ls, untouchedFrom (r->touchedAtLoopStart, ls));
 
-                positions.addIfNotAlreadyThere (juce::jmax ((juce::int64) 0, pos));
+                const auto p = juce::jmax ((juce::int64) 0, pos);
+                addPosition (p, untouchedFrom (r->touchedAhead, p));
             }
         }
 
@@ -691,12 +887,18 @@ void AudioFileCache::runRefresherPass()
 
         e->mappedReadersLock.enterRead();
 
-        for (auto p : positions)    e->touch (p, p + 128);
-        for (auto p : positions)    e->touch (p + 128, p + 4096);
+        // Nearest frames first, for every position, then the rest of each window.
+        auto touch = [e] (const Position& p, juce::int64 start, juce::int64 end)
+        {
+            e->touch (std::max (p.position + start, p.from), p.position + end);
+        };
 
-        for (auto p : positions)
+        for (auto& p : positions)    touch (p, 0, 128);
+        for (auto& p : positions)    touch (p, 128, 4096);
+
+        for (auto& p : positions)
             for (juce::int64 k = 4096; k < 48000; k += 8192)
-                e->touch (p + k, p + k + 8192);
+                touch (p, k, k + 8192);
 
         e->mappedReadersLock.exitRead();
     }
@@ -729,12 +931,6 @@ juce::int64 AudioFileCache::Reader::getLengthInSamples() const noexcept
     if (auto* e = entry.load())     return e->lengthInSamples;
     if (bufferedReader != nullptr)  return bufferedReader->lengthInSamples;
     return 0;
-}
-
-bool AudioFileCache::Reader::isFloatingPointSource() const noexcept
-{
-    if (auto* e = entry.load())     return e->isFloatingPoint;
-    return true;   // the buffering reader always delivers floats
 }
 
 void AudioFileCache::Reader::setLoopRange (juce::Range<juce::int64> range)
@@ -907,16 +1103,6 @@ bool AudioFileCache::Reader::readSamples (int num, juce::AudioBuffer<float>& buf
     }
 
     readPosition = pos;
-
-    // Integer sources were copied as raw 32-bit values: scale them to floats.
-    if (! isFloatingPointSource())
-    {
-        constexpr float scale = (float) (1.0 / 2147483648.0);
-
-        for (auto* d : dest)
-            if (d != nullptr)
-                juce::FloatVectorOperations::convertFixedToFloat (d + startOffset, reinterpret_cast<const int*> (d + startOffset), scale, num);
-    }
 
     if (copyToOtherSide)
     {

@@ -72,6 +72,15 @@ public:
     /** Set when a read fails; the CPU meter reads and clears it. */
     std::atomic<bool> readFailed { false };
 
+    /** The frames ahead of a play position that the refresher keeps resident. */
+    static constexpr juce::int64 refreshWindowFrames = 53248;
+
+    /** How often the refresher touches the whole window ahead of a position that it has
+        touched before; in between it touches only the frames that came into the window
+        since, so that a pass costs little while the positions move on by a block or two.
+    */
+    static constexpr juce::uint32 wholeWindowRefreshMs = 100;
+
     /** Smoothed duration of one refresher pass in seconds. */
     std::atomic<double> averageRefreshSeconds { 0.0 };
 
@@ -155,12 +164,24 @@ private:
     Reader (AudioFileCache&, FileEntry*, std::unique_ptr<juce::BufferingAudioReader>);
 
     bool readChunk (juce::int64 start, float* const* dest, int offset, int num, int timeoutMs);
-    bool isFloatingPointSource() const noexcept;
 
     AudioFileCache& cache;
     std::atomic<FileEntry*> entry;
     std::unique_ptr<juce::BufferingAudioReader> bufferedReader;
     juce::SpinLock loopLock;
+
+    /** What the refresher last touched ahead of one of this reader's positions (its read
+        position, or its loop start), and when it last touched the whole window. Used by
+        the refresher thread only.
+    */
+    struct TouchedWindow
+    {
+        juce::int64 start = -1, end = -1;
+        juce::uint32 wholeWindowTime = 0;
+        juce::uint32 mapNumber = 0;   // the entry's map it was touched in
+    };
+
+    TouchedWindow touchedAhead, touchedAtLoopStart;
 
     JUCE_DECLARE_NON_COPYABLE (Reader)
 };

@@ -98,6 +98,23 @@ bool MixerJob::runTasksAsParticipant (int participant, int numParticipants) noex
         if (tryToRun (i))
             ++numRun;
 
+    if (participant == 0 && numParticipants > 1 && ticksBeforeTakingOthersTasks > 0)
+    {
+        const auto end = juce::Time::getHighResolutionTicks() + ticksBeforeTakingOthersTasks;
+
+        auto allClaimed = [this]
+        {
+            for (int i = 0; i < numTasks; ++i)
+                if (! taskClaims[i].claimed.load (std::memory_order_relaxed))
+                    return false;
+
+            return true;
+        };
+
+        while (! allClaimed() && juce::Time::getHighResolutionTicks() < end)
+            pause();
+    }
+
     for (int i = numTasks; --i >= 0;)
         if (tryToRun (i))
             ++numRun;

@@ -38,6 +38,14 @@ public:
 
     const int numTasks;
 
+    /** How long the thread that runs the job, once it has run the tasks dealt to it,
+        leaves the others' tasks to them before it takes over what they have not claimed
+        (in high-resolution ticks; 0: at once). For a job of short tasks whose point is
+        which thread runs which task, since the thread that runs the job usually reaches
+        the others' tasks before they have started. It still runs them all in the end.
+    */
+    juce::int64 ticksBeforeTakingOthersTasks = 0;
+
     /** Runs the tasks dealt to the given participant, then any task still unclaimed,
         adding the time spent to the job's work; false when it ran none.
     */

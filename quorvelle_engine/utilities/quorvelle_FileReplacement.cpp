@@ -208,6 +208,23 @@ int FileReplacement::removeStrayFiles (const juce::File& t)
 }
 
 //==============================================================================
+void FileReplacement::startWritingBack() const
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+    if (fd < 0)
+        return;
+
+    // Only starts the writing of the dirty pages; the sync before the rename still waits
+    // for all of them and reports any failure.
+   #if defined (__linux__)
+    ::sync_file_range (fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+   #else
+    ::fsync (fd);
+   #endif
+    ::close (fd);
+}
+
 juce::Result moveFileOver (const juce::File& source, const juce::File& target)
 {
     CRASH_TRACER;

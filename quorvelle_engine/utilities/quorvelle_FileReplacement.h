@@ -49,6 +49,12 @@ public:
     */
     juce::Result replaceTarget();
 
+    /** Asks the system to start writing what the sibling holds so far to the disk, without
+        waiting for it. A writer of a long file calls it now and then, so that the sync
+        before the replacement finds little left to write.
+    */
+    void startWritingBack() const;
+
     /** Writes the bytes and replaces the target with them: write() and replaceTarget() in one. */
     static juce::Result replaceFileContent (const juce::File& target, const void* data, size_t numBytes);
 

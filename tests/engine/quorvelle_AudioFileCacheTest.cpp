@@ -173,6 +173,77 @@ TEST_F (AudioFileCacheTest, IntegerFilesAreScaledToFloats)
     EXPECT_EQ (b.getSample (0, 3), 0.25f);
 }
 
+TEST_F (AudioFileCacheTest, TwentyFourBitFilesReadAsTheFrameworksReaderDecodesThem)
+{
+    // Values that use all 24 bits, both signs and the extremes.
+    auto sample = [] (int channel, int frame)
+    {
+        const int v = (int) (((juce::int64) frame * 2654435761LL + channel * 40503) % 16777216) - 8388608;
+        return frame == 5 ? -1.0f : (float) v / 8388608.0f;
+    };
+
+    struct Case { int fileChannels; bool useLeft, useRight; int bufferChannels; };
+    const Case cases[] = { { 2, true, true, 2 }, { 2, true, false, 2 }, { 2, false, true, 2 }, { 2, false, true, 1 },
+                           { 1, true, true, 2 }, { 1, false, true, 1 }, { 3, true, true, 2 }, { 3, false, true, 2 } };
+    constexpr int frames = 3000;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.fileChannels) + " channels, left " + juce::String ((int) c.useLeft) + ", right "
+                      + juce::String ((int) c.useRight) + ", buffer " + juce::String (c.bufferChannels));
+        const auto f = temp.folder.getChildFile ("d" + juce::String (c.fileChannels) + ".wav");
+
+        if (! f.existsAsFile())
+        {
+            AudioFileWriter::Ptr w (new AudioFileWriter (AudioFile (f), formats.formatWav.get(), c.fileChannels, 48000, 24, {}, 0));
+            juce::AudioBuffer<float> block (c.fileChannels, frames);
+
+            for (int ch = 0; ch < c.fileChannels; ++ch)
+                for (int i = 0; i < frames; ++i)
+                    block.setSample (ch, i, sample (ch, i));
+
+            ASSERT_TRUE (w->appendBuffer (block, frames));
+        }
+
+        // What the framework's own reader gives for each file channel.
+        std::unique_ptr<juce::AudioFormatReader> plain (juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (f), true));
+        ASSERT_NE (plain, nullptr);
+        juce::AudioBuffer<float> expected (c.fileChannels, frames);
+        ASSERT_TRUE (plain->read (&expected, 0, frames, 0, true, true));
+
+        auto r = cache.createReader (AudioFile (f));
+        ASSERT_NE (r, nullptr);
+        juce::AudioBuffer<float> b (c.bufferChannels, frames + 100);
+        b.clear();
+
+        // From the first frame to past the end, in blocks of uneven sizes.
+        r->readPosition = 0;
+        int done = 0;
+
+        for (int block = 1; done < frames + 100; block = block * 3 + 1)
+        {
+            const int n = std::min (block, frames + 100 - done);
+            ASSERT_TRUE (r->readSamples (n, b, done, c.useLeft, c.useRight, 2000));
+            done += n;
+        }
+
+        // Each side gets the file channel it asked for (a mono file, or a single side,
+        // fills both sides of a stereo buffer).
+        for (int side = 0; side < c.bufferChannels; ++side)
+        {
+            int source = c.bufferChannels == 1 ? (c.useLeft || c.fileChannels == 1 ? 0 : 1) : side;
+
+            if (c.bufferChannels == 2 && (c.fileChannels == 1 || c.useLeft != c.useRight))
+                source = (c.fileChannels == 1 || c.useLeft) ? 0 : 1;
+
+            for (int i = 0; i < frames; ++i)
+                ASSERT_EQ (b.getSample (side, i), expected.getSample (source, i)) << "side " << side << ", frame " << i;
+
+            EXPECT_EQ (b.getMagnitude (side, frames, 100), 0.0f);
+        }
+    }
+}
+
 TEST_F (AudioFileCacheTest, BrokenFilesFailQuicklyWithSilence)
 {
     juce::MemoryBlock truncatedWav;

@@ -296,6 +296,92 @@ TEST_F (MixerAudioNodeTest, ExceptionOnAMixerThreadReachesTheCaller)
     EXPECT_EQ (sources[3]->numRenders.load(), before + 1);
 }
 
+namespace
+{
+    /** Notes on which thread it was prepared and rendered, and whether every input of the
+        mixer had been prepared for the block before it rendered.
+    */
+    struct PreparationCheckingNode : public NoiseSourceNode
+    {
+        PreparationCheckingNode (int id, std::atomic<int>& preparedInBlock, int numInputs)
+            : NoiseSourceNode (id), prepared (preparedInBlock), numInputsOfMixer (numInputs)
+        {
+            busyMicroseconds = 20;   // worth sharing
+        }
+
+        void prepareForNextBlock (const AudioRenderContext& rc) override
+        {
+            NoiseSourceNode::prepareForNextBlock (rc);
+            ++prepared;
+            preparedOn = juce::Thread::getCurrentThreadId();
+        }
+
+        void renderAdding (const AudioRenderContext& rc) override
+        {
+            if (prepared.load() != numInputsOfMixer)
+                ++rendersBeforeEveryInputWasPrepared;
+
+            if (juce::Thread::getCurrentThreadId() != homeThread.load())
+            {
+                ++rendersOnMixerThreads;
+
+                if (preparedOn.load() == juce::Thread::getCurrentThreadId())
+                    ++preparedOnTheMixerThreadThatRendered;
+            }
+
+            NoiseSourceNode::renderAdding (rc);
+        }
+
+        std::atomic<int>& prepared;
+        const int numInputsOfMixer;
+        std::atomic<juce::Thread::ThreadID> preparedOn { nullptr };
+        std::atomic<int> rendersBeforeEveryInputWasPrepared { 0 }, rendersOnMixerThreads { 0 },
+                         preparedOnTheMixerThreadThatRendered { 0 };
+    };
+}
+
+TEST_F (MixerAudioNodeTest, EveryInputIsPreparedOnceBeforeAnyRendersAndMostlyOnItsRenderingThread)
+{
+    setThreads (4);
+    constexpr int numInputs = 16;
+    std::atomic<int> prepared { 0 };
+    MixerAudioNode mixer (true, true);
+    std::vector<PreparationCheckingNode*> nodes;
+
+    for (int i = 0; i < numInputs; ++i)
+        mixer.addInput (nodes.emplace_back (new PreparationCheckingNode (i, prepared, numInputs)));
+
+    PlayHead ph;
+    ph.play (0.0, 100.0, false);
+    BlockDriver driver (mixer, ph);
+    driver.prepare();
+    constexpr int numBlocks = 300;
+
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        prepared = 0;
+        driver.renderBlock();
+        ASSERT_EQ (prepared.load(), numInputs) << "block " << b;
+    }
+
+    int onMixerThreads = 0, preparedThere = 0;
+
+    for (auto* n : nodes)
+    {
+        EXPECT_EQ (n->numBlockPreparations.load(), numBlocks);
+        EXPECT_EQ (n->numRenders.load(), numBlocks);
+        EXPECT_EQ (n->rendersBeforeEveryInputWasPrepared.load(), 0);
+        onMixerThreads += n->rendersOnMixerThreads.load();
+        preparedThere += n->preparedOnTheMixerThreadThatRendered.load();
+    }
+
+    // The mixer shared its blocks, and a shared block's inputs were prepared by the
+    // threads that rendered them (save those a faster thread took over, or whose helper
+    // was held up past the moment the preparing thread waits for it).
+    EXPECT_GT (onMixerThreads, numBlocks);
+    EXPECT_GT (preparedThere, onMixerThreads / 4);
+}
+
 TEST_F (MixerAudioNodeTest, OnlyBlocksWorthSharingWakeTheMixerThreads)
 {
     // Per source and block: no work beyond the noise, and a lot. Shared blocks put about

@@ -761,6 +761,12 @@ void Renderer::RenderTask::measure (int numSamples)
     numMeasured += (juce::int64) numSamples * numChannels;
 }
 
+/** How many frames are written between two starts of the file's writing back: about
+    5.5 s at 48 kHz, 1 MB of a 16-bit stereo file. Often enough that the sync at the end
+    has little left to write, seldom enough that starting it costs nothing.
+*/
+static constexpr juce::int64 framesPerWriteBack = 1 << 18;
+
 bool Renderer::RenderTask::writeToFile (juce::AudioBuffer<float>& data, int startSample, int numSamples)
 {
     const bool lossy = dynamic_cast<juce::OggVorbisAudioFormat*> (params.audioFormat) != nullptr
@@ -786,6 +792,16 @@ bool Renderer::RenderTask::writeToFile (juce::AudioBuffer<float>& data, int star
     {
         fail (TRANS("Couldn't write to the file (the disk may be full)"));
         return false;
+    }
+
+    // The disk writes what was rendered while the rest renders, instead of all of it
+    // at the end.
+    framesSinceWriteBack += numSamples;
+
+    if (tempFile != nullptr && framesSinceWriteBack >= framesPerWriteBack)
+    {
+        framesSinceWriteBack = 0;
+        tempFile->startWritingBack();
     }
 
     return true;

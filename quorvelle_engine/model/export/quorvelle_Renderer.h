@@ -196,6 +196,7 @@ public:
         MidiMessageArray midi;
         juce::MidiMessageSequence midiOut;
         std::unique_ptr<FileReplacement> tempFile;
+        juce::int64 framesSinceWriteBack = 0;   // written to the file since its writing back was last started
         AudioFileWriter::Ptr writer;
         juce::int64 totalSamples = 0, samplesDone = 0;
         int blockSize = 0;

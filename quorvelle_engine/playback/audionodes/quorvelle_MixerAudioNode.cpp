@@ -4,6 +4,10 @@
 
 #include <thread>
 
+#if JUCE_USE_SSE_INTRINSICS
+ #include <emmintrin.h>
+#endif
+
 namespace quorvelle_engine
 {
 
@@ -27,6 +31,56 @@ static constexpr juce::uint32 blocksPerProbe = 3;
 static const juce::int64 minimumWorkPerThreadTicks
     = (juce::int64) ((double) juce::Time::getHighResolutionTicksPerSecond() * minimumWorkPerThreadMicroseconds * 1.0e-6);
 
+/** Float samples into double ones: copied (replace) or added. Four at a time where the
+    processor has the instructions; each sum is the same as one sample at a time gives.
+*/
+template <bool replace>
+static void floatsIntoDoubles (double* dest, const float* src, int num) noexcept
+{
+    int i = 0;
+
+   #if JUCE_USE_SSE_INTRINSICS
+    for (; i + 4 <= num; i += 4)
+    {
+        const __m128 f = _mm_loadu_ps (src + i);
+        __m128d low = _mm_cvtps_pd (f);
+        __m128d high = _mm_cvtps_pd (_mm_movehl_ps (f, f));
+
+        if constexpr (! replace)
+        {
+            low = _mm_add_pd (_mm_loadu_pd (dest + i), low);
+            high = _mm_add_pd (_mm_loadu_pd (dest + i + 2), high);
+        }
+
+        _mm_storeu_pd (dest + i, low);
+        _mm_storeu_pd (dest + i + 2, high);
+    }
+   #endif
+
+    for (; i < num; ++i)
+    {
+        if constexpr (replace)
+            dest[i] = (double) src[i];
+        else
+            dest[i] += (double) src[i];
+    }
+}
+
+/** Double samples rounded to floats, four at a time where the processor can. */
+static void doublesToFloats (float* dest, const double* src, int num) noexcept
+{
+    int i = 0;
+
+   #if JUCE_USE_SSE_INTRINSICS
+    for (; i + 4 <= num; i += 4)
+        _mm_storeu_ps (dest + i, _mm_movelh_ps (_mm_cvtpd_ps (_mm_loadu_pd (src + i)),
+                                                _mm_cvtpd_ps (_mm_loadu_pd (src + i + 2))));
+   #endif
+
+    for (; i < num; ++i)
+        dest[i] = (float) src[i];
+}
+
 /** Renders and sums the groups of inputs, one group per task, each in its own buffers. */
 class MixerAudioNode::Job : public MixerJob
 {
@@ -38,7 +92,9 @@ public:
     {
         mixer.renderGroup (index, *mixer.groupBuffers.getUnchecked (index), context, inDoublePrecision);
 
-        if (std::this_thread::get_id() != runner)
+        // Written once: a store on every task would move the job's line, which every
+        // participant reads, from one thread's cache to the next.
+        if (std::this_thread::get_id() != runner && ! helped.load (std::memory_order_relaxed))
             helped.store (true, std::memory_order_relaxed);
     }
 
@@ -51,6 +107,39 @@ private:
     const bool inDoublePrecision;
     const std::thread::id runner { std::this_thread::get_id() };
     std::atomic<bool> helped { false };
+};
+
+static const juce::int64 ticksToWaitForHelpersToPrepare
+    = (juce::int64) ((double) juce::Time::getHighResolutionTicksPerSecond() * 10.0e-6);
+
+/** Prepares the inputs for the next block, one group per task. Its tasks are dealt to
+    the threads as the rendering job's are, so that each input is prepared by the thread
+    that then renders it: the state the preparation writes (positions in files, which
+    clips play) stays in that thread's cache instead of travelling to this thread and
+    back on every block.
+*/
+class MixerAudioNode::PrepareJob : public MixerJob
+{
+public:
+    PrepareJob (MixerAudioNode& m, const AudioRenderContext& c) noexcept
+        : MixerJob (m.getNumGroups(), m.taskClaims.get()), mixer (m), context (c)
+    {
+        // Preparing is quick: without a moment's wait this thread would prepare nearly
+        // every input itself. A helper that is asleep is not waited for long.
+        ticksBeforeTakingOthersTasks = ticksToWaitForHelpersToPrepare;
+    }
+
+    void runTask (int index) override
+    {
+        const int end = std::min (mixer.inputs.size(), (index + 1) * inputsPerGroup);
+
+        for (int i = index * inputsPerGroup; i < end; ++i)
+            mixer.inputs.getUnchecked (i)->prepareForNextBlock (context);
+    }
+
+private:
+    MixerAudioNode& mixer;
+    const AudioRenderContext& context;
 };
 
 /** Adds the groups' sums into the mix buffer, one range of samples per step, so that
@@ -166,6 +255,7 @@ void MixerAudioNode::prepareAudioNodeToPlay (const AudioNodePrepareInfo& info)
     aloneTimes = {};
     sharedTimes = {};
     numBlocksDecided = 0;
+    blockIsPrepared = false;
 
     allocateGroupBuffers (useThreadPool ? getNumGroups() : 1, numChannels, blockSize);
 
@@ -198,8 +288,24 @@ void MixerAudioNode::visitNodes (Visitor& v)
 
 void MixerAudioNode::prepareForNextBlock (const AudioRenderContext& rc)
 {
-    for (auto* i : inputs)
-        i->prepareForNextBlock (rc);
+    // The way of the block is chosen here, so that a shared block is prepared on the
+    // threads that render it.
+    const auto start = useThreadPool ? juce::Time::getHighResolutionTicks() : 0;
+    helpersForPreparedBlock = getNumHelpersForNextBlock();
+    blockIsPrepared = true;
+
+    if (helpersForPreparedBlock > 0)
+    {
+        PrepareJob job (*this, rc);
+        MultiCPU::MixerThreadPool::getInstance().runJob (job, helpersForPreparedBlock);
+    }
+    else
+    {
+        for (auto* i : inputs)
+            i->prepareForNextBlock (rc);
+    }
+
+    preparationTicks = useThreadPool ? juce::Time::getHighResolutionTicks() - start : 0;
 }
 
 bool MixerAudioNode::isReadyToRender()
@@ -287,11 +393,9 @@ void MixerAudioNode::renderGroup (int groupIndex, GroupBuffers& g, const AudioRe
 
                     // The first input with audio is copied, the others added.
                     if (g.hasAudio)
-                        for (int n = 0; n < numSamples; ++n)
-                            dest[n] += (double) src[n];
+                        floatsIntoDoubles<false> (dest, src, numSamples);
                     else
-                        for (int n = 0; n < numSamples; ++n)
-                            dest[n] = (double) src[n];
+                        floatsIntoDoubles<true> (dest, src, numSamples);
                 }
             }
             else
@@ -357,10 +461,7 @@ void MixerAudioNode::loadMixBuffer (const AudioRenderContext& rc)
 
         if (c < dest.getNumChannels() && ! dest.hasBeenCleared())
         {
-            auto* src = dest.getReadPointer (c, rc.startSample);
-
-            for (int i = 0; i < rc.numSamples; ++i)
-                mix[i] = (double) src[i];
+            floatsIntoDoubles<true> (mix, dest.getReadPointer (c, rc.startSample), rc.numSamples);
         }
         else
         {
@@ -376,11 +477,8 @@ void MixerAudioNode::storeMixBuffer (const AudioRenderContext& rc)
 
     for (int c = 0; c < numChannels; ++c)
     {
-        auto* out = dest.getWritePointer (c, rc.startSample);   // clears the clear mark
-        auto* mix = mixBuffer.getReadPointer (c);
-
-        for (int i = 0; i < rc.numSamples; ++i)
-            out[i] = (float) mix[i];
+        // Writing clears the buffer's clear mark.
+        doublesToFloats (dest.getWritePointer (c, rc.startSample), mixBuffer.getReadPointer (c), rc.numSamples);
     }
 }
 
@@ -439,8 +537,11 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
     if (inDoublePrecision)
         loadMixBuffer (rc);
 
-    const int numHelpers = getNumHelpersForNextBlock();
-    const auto start = useThreadPool ? juce::Time::getHighResolutionTicks() : 0;
+    // A block rendered without being prepared first (a mixer inside a node that does not
+    // prepare its inputs) chooses its way now.
+    const int numHelpers = blockIsPrepared ? helpersForPreparedBlock : getNumHelpersForNextBlock();
+    const auto start = useThreadPool ? juce::Time::getHighResolutionTicks() - (blockIsPrepared ? preparationTicks : 0) : 0;
+    blockIsPrepared = false;
     bool blockWasHelped = false;
 
     if (numHelpers > 0)

@@ -24,7 +24,9 @@ namespace quorvelle_engine
     asks for as many threads as the work is worth: a block too small to share renders on
     the calling thread alone, since waking threads would cost more than it saves. It
     also times the blocks it shares against the blocks it renders alone and keeps to the
-    faster way, so that more processors never make its blocks slower.
+    faster way, so that more processors never make its blocks slower. The way is chosen
+    when the block is prepared: a shared block's inputs are prepared on the threads that
+    then render them.
 */
 class MixerAudioNode : public AudioNode
 {
@@ -71,6 +73,7 @@ private:
     };
 
     class Job;
+    class PrepareJob;
     class SumJob;
 
     juce::OwnedArray<AudioNode> inputs;
@@ -105,8 +108,14 @@ private:
         double getAverage() const noexcept      { return average; }
     };
 
-    RecentTimes aloneTimes, sharedTimes;   // blocks rendered on this thread alone, and shared
+    RecentTimes aloneTimes, sharedTimes;   // blocks prepared and rendered on this thread alone, and shared
     juce::uint32 numBlocksDecided = 0;
+
+    // The block prepared last and not yet rendered: the helpers it was prepared with, and
+    // how long its preparation took.
+    bool blockIsPrepared = false;
+    int helpersForPreparedBlock = 0;
+    juce::int64 preparationTicks = 0;
 
     /** The number of mixer threads worth asking to help with the next block: none while
         the work is too small to share, or while sharing has been measured slower than
