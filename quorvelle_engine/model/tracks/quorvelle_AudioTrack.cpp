@@ -7,12 +7,29 @@
 #include <quorvelle_engine/playback/devices/quorvelle_MidiOutputDevice.h>
 #include <quorvelle_engine/midi/quorvelle_MidiProgramManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_LiveMidiInjectingAudioNode.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VcaFilter.h>
 
 namespace quorvelle_engine
 {
+
+struct AudioTrack::TrackMuter  : public juce::AsyncUpdater
+{
+    explicit TrackMuter (AudioTrack& t) : track (t)     { triggerAsyncUpdate(); }
+    ~TrackMuter() override                              { cancelPendingUpdate(); }
+
+    void handleAsyncUpdate() override
+    {
+        for (int channel = 1; channel <= 16; ++channel)
+            track.injectLiveMidiMessage (juce::MidiMessage (0xb0 + channel - 1, 123, 0));
+
+        track.trackMuter.reset();   // deletes this: nothing may follow
+    }
+
+    AudioTrack& track;
+};
 
 AudioTrack::AudioTrack (Edit& e, const juce::ValueTree& v, int projectIDForNewItemIDs)
     : ClipTrack (e, v, audioTrack, projectIDForNewItemIDs, 50.0, 2000.0)
@@ -513,7 +530,14 @@ bool AudioTrack::shouldBeAudible (bool anyTrackSoloed) const
 
 void AudioTrack::valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier& id)
 {
-    if (v == state)
+    if (id == ModelIds::mute && v.hasType (ModelIds::CLIP) && v.getParent() == state)
+    {
+        // Notes the clip started would hang on; one muter serves a whole burst of mutes.
+        if ((bool) v.getProperty (ModelIds::mute) && trackMuter == nullptr
+             && v.getProperty (ModelIds::type).toString() == "midi")
+            trackMuter = std::make_unique<TrackMuter> (*this);
+    }
+    else if (v == state)
     {
         if (id == ModelIds::maxInputs)
         {
@@ -611,6 +635,70 @@ int AudioTrack::getBankId (int bankNumber) const
         return programs->getBankID (getProgramSetIndex(), bankNumber);
 
     return bankNumber;
+}
+
+//==============================================================================
+void AudioTrack::injectLiveMidiMessage (const juce::MidiMessage& m)
+{
+    if (! LiveMidiInjectingAudioNode::injectMessage (*this, m))
+        edit.warnOfWastedMidiMessages (nullptr, this);
+}
+
+static int guideNoteStatusChannel (int midiChannel)
+{
+    return juce::jlimit (1, 16, midiChannel) - 1;
+}
+
+void AudioTrack::sendGuideNoteOn (int note, int midiChannel, int velocity)
+{
+    const auto v = (juce::uint8) velocity;
+    injectLiveMidiMessage (juce::MidiMessage (0x90 + guideNoteStatusChannel (midiChannel), note, v > 127 ? 127 : v));
+}
+
+void AudioTrack::playGuideNote (int note, int midiChannel, int velocity, bool stopOtherFirst, bool forceNote)
+{
+    if (stopOtherFirst)
+        turnOffGuideNotes (midiChannel);
+
+    if (note < 0 || (! forceNote && ! shouldPlayMidiGuideNotes()))
+        return;
+
+    note = juce::jmin (note, 127);
+
+    if (guideNotes.contains (note))
+        return;
+
+    guideNotes.add (note);
+    sendGuideNoteOn (note, midiChannel, velocity);
+}
+
+void AudioTrack::playGuideNotes (const juce::Array<int>& notes, int midiChannel,
+                                 const juce::Array<int>& velocities, bool stopOthersFirst)
+{
+    if (stopOthersFirst)
+        turnOffGuideNotes (midiChannel);
+
+    if (notes.size() > 7 || ! shouldPlayMidiGuideNotes())
+        return;
+
+    for (int i = 0; i < notes.size(); ++i)
+    {
+        const int note = juce::jlimit (0, 127, notes.getUnchecked (i));
+
+        if (guideNotes.contains (note))
+            continue;
+
+        guideNotes.add (note);
+        sendGuideNoteOn (note, midiChannel, velocities[i]);
+    }
+}
+
+void AudioTrack::turnOffGuideNotes (int midiChannel)
+{
+    for (int i = guideNotes.size(); --i >= 0;)
+        injectLiveMidiMessage (juce::MidiMessage (0x80 + guideNoteStatusChannel (midiChannel), guideNotes.getUnchecked (i), 0));
+
+    guideNotes.clearQuick();
 }
 
 } // namespace quorvelle_engine

@@ -181,6 +181,23 @@ public:
     /** Resets "midiVProp" and "midiVOffset" from the user setting "midiEditorOctaves". */
     void setMidiEditorOctaves();
 
+    //==============================================================================
+    /** Sounds a note that the user touches in the MIDI editor through the track's own
+        playback. Nothing sounds for a negative note, for a note already sounding, or
+        (unless forced) while the "playMidiGuideNotes" setting is off; notes above 127
+        count as 127. The channel is limited to 1..16.
+    */
+    void playGuideNote (int note, int midiChannel, int velocity, bool stopOtherFirst, bool forceNote);
+
+    /** Sounds a chord of up to 7 notes (more play nothing), each with the velocity at the
+        same index; notes already sounding are skipped.
+    */
+    void playGuideNotes (const juce::Array<int>& notes, int midiChannel,
+                         const juce::Array<int>& velocities, bool stopOthersFirst);
+
+    /** Sends a note-off for every sounding guide note, the last first, and forgets them. */
+    void turnOffGuideNotes (int midiChannel);
+
     juce::CachedValue<bool> mute, solo, soloIsolate, frozen, frozenIndividually;
     juce::CachedValue<int> maxInputs, compGroup;
     juce::CachedValue<double> midiVProp, midiVOffset;
@@ -200,8 +217,16 @@ private:
     std::unique_ptr<WaveInputDevice> waveInputDevice;
     std::unique_ptr<VirtualMidiInputDevice> midiInputDevice;
 
+    juce::Array<int> guideNotes;
+
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void updateOwnDeviceAliases();
+
+    /** Hands the message to the track's live node; when none takes it, the edit's
+        wasted-MIDI listeners hear of it.
+    */
+    void injectLiveMidiMessage (const juce::MidiMessage&);
+    void sendGuideNoteOn (int note, int midiChannel, int velocity);
     AudioNode* createTrackContentNode (const AudioNodeBuildParams&);
     AudioNode* createFrozenNode (const AudioNodeBuildParams&);
 
@@ -209,6 +234,12 @@ private:
     struct FreezeUpdaterDeleter { void operator() (FreezeUpdater*) const; };
     std::unique_ptr<FreezeUpdater, FreezeUpdaterDeleter> freezeUpdater;
     FreezeUpdater& getFreezeUpdater();
+
+    /** Silences the track's playback with All Notes Off on every channel, on the next
+        message-thread turn after a MIDI clip is muted; deletes itself when done.
+    */
+    struct TrackMuter;
+    std::unique_ptr<TrackMuter> trackMuter;
 
     void freezeIndividually();
     void unfreezeIndividually();
