@@ -122,11 +122,7 @@ bool Edit::contains (const Clip* clip) const
     if (clip == nullptr)
         return false;
 
-    return ! visitAllTracks ([clip] (Track& t)
-                             {
-                                 auto* ct = dynamic_cast<ClipTrack*> (&t);
-                                 return ct == nullptr || ! ct->getClips().contains (const_cast<Clip*> (clip));
-                             }, true);
+    return ! visitAllTracks ([clip] (Track& t) { return ! t.containsItem (clip); }, true);
 }
 
 Clip* Edit::findClipForID (ProjectItemID id) const
@@ -135,9 +131,7 @@ Clip* Edit::findClipForID (ProjectItemID id) const
 
     visitAllTracks ([&] (Track& t)
                     {
-                        if (auto* ct = dynamic_cast<ClipTrack*> (&t))
-                            found = ct->findClipForID (id);
-
+                        found = t.findClipForID (id);
                         return found == nullptr;
                     }, true);
 
