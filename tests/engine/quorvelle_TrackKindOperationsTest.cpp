@@ -18,7 +18,7 @@ using namespace quorvelle_engine;
 namespace
 {
     // One track of every kind. The folder 0/3 holds a clip track with a wave clip that has
-    // its own plug-in, an automation track and the folder 0/6, whose track holds 0/23.
+    // its own plug-in (taking its side-chain from 0/2), an automation track and the folder 0/6, whose track holds 0/23.
     const char* everyKindEdit = R"(<EDIT>
         <TEMPOTRACK mediaId="0/9"/>
         <MARKERTRACK mediaId="0/8" trackType="0"><CLIP type="marker" mediaId="0/40" start="3" length="1"/></MARKERTRACK>
@@ -26,7 +26,7 @@ namespace
         <FOLDERTRACK mediaId="0/3">
           <FILTER type="volume" id="0/50"/>
           <TRACK mediaId="0/4">
-            <CLIP type="wave" mediaId="0/21" start="6" length="4"><FILTER type="volume" id="0/51"/></CLIP>
+            <CLIP type="wave" mediaId="0/21" start="6" length="4"><FILTER type="volume" id="0/51" sidechainSourceID="0/2"/></CLIP>
           </TRACK>
           <AUTOMATIONTRACK mediaId="0/5"/>
           <FOLDERTRACK mediaId="0/6">
@@ -152,6 +152,11 @@ TEST_F (TrackKindOperationsTest, EveryKindCollectsItsOwnPluginsAndClipTracksThei
     EXPECT_TRUE (track (4).getAllAutomatableEditElements().contains (clipFilter));
     EXPECT_TRUE (edit->getAllAutomatableEditElements().contains (clipFilter));
     EXPECT_EQ (edit->getTrackContainingFilter (clipFilter), &track (4));
+
+    auto* audioTrack = dynamic_cast<AudioTrack*> (&track (4));
+    ASSERT_NE (audioTrack, nullptr);
+    EXPECT_EQ (audioTrack->getSidechainSourceTracks(), juce::Array<Track*> { &track (2) });
+    EXPECT_TRUE (dynamic_cast<AudioTrack&> (track (2)).isSidechainSource());
 }
 
 TEST_F (TrackKindOperationsTest, InsertingSpaceMovesClipsOnlyOnClipTracks)
