@@ -112,6 +112,14 @@ TEST_F (TrackKindOperationsTest, EditFindsAClipInAFoldersSubTrack)
     EXPECT_EQ (clip->getTrack(), &track (7));
     EXPECT_TRUE (edit->contains (clip));
     EXPECT_EQ (edit->findClipForID (id (0x99)), nullptr);
+
+    // By state: the very tree, in a nested folder or on the marker track; a copy is not it.
+    EXPECT_EQ (edit->findClipForState (clip->state), clip);
+    auto* marker = edit->findClipForID (id (0x40));
+    ASSERT_NE (marker, nullptr);
+    EXPECT_EQ (edit->findClipForState (marker->state), marker);
+    EXPECT_EQ (edit->findClipForState (clip->state.createCopy()), nullptr);
+    EXPECT_EQ (edit->findClipForState (track (7).state), nullptr);
 }
 
 TEST_F (TrackKindOperationsTest, EveryKindCollectsItsOwnPluginsAndClipTracksTheirClips)

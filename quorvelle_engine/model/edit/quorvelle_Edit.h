@@ -213,6 +213,11 @@ public:
     /** The first clip with the id that a track of the edit finds (any level), or null. */
     Clip* findClipForID (ProjectItemID) const;
 
+    /** The first clip among the items of the edit's tracks (any level) whose state is that
+        very tree (not an equal copy), or null.
+    */
+    Clip* findClipForState (const juce::ValueTree&) const;
+
     /** Calls the function on every item of every track (depth first, each track's items
         in index order); a false answer stops the walk. Returns false when stopped.
     */

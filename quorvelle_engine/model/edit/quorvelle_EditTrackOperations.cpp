@@ -138,6 +138,21 @@ Clip* Edit::findClipForID (ProjectItemID id) const
     return found;
 }
 
+Clip* Edit::findClipForState (const juce::ValueTree& clipState) const
+{
+    Clip* found = nullptr;
+
+    visitAllTrackItems ([&] (TrackItem& item)
+                        {
+                            if (auto* clip = dynamic_cast<Clip*> (&item); clip != nullptr && clip->state == clipState)
+                                found = clip;
+
+                            return found == nullptr;
+                        });
+
+    return found;
+}
+
 bool Edit::visitAllTrackItems (const std::function<bool (TrackItem&)>& f) const
 {
     // Every kind of track: clips and collection clips of clip tracks, collection clips of
