@@ -7,6 +7,8 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
+#include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterTypeList.h>
+#include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterType.h>
 #include <quorvelle_engine/playback/quorvelle_PlaybackGraphSources.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_LambdaTimer.h>
@@ -130,18 +132,17 @@ juce::ReferenceCountedArray<AudioFilter> Edit::getAllFilters (bool includeMaster
 
     visitAllTracks ([&result] (Track& t)
                     {
-                        if (auto* list = t.getFilterList())
-                            list->addFiltersTo (result);
-
-                        if (auto* clipTrack = dynamic_cast<ClipTrack*> (&t))
-                            for (auto* clip : clipTrack->getClips())
-                                clip->collectFilters (result);
-
+                        t.collectFilters (result);
                         return true;
                     }, true);
 
     if (masterFilterList != nullptr)
         masterFilterList->addFiltersTo (result);
+
+    if (auto* racks = getRackList (*this))
+        for (auto* rack : racks->getTypes())
+            for (auto* f : rack->getFilters())
+                result.add (f);
 
     if (includeMasterVolume && masterVolumeFilter != nullptr)
         result.add (masterVolumeFilter.get());

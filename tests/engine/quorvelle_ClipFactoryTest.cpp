@@ -17,7 +17,7 @@ namespace
             EngineTest::SetUp();
             edit = Edit::createNewEdit (ProjectItemID (0x1234, 1));
             edit->ensureMarkerTrack (0);
-            markers = dynamic_cast<ClipTrack*> (edit->getMarkerTrack (0));
+            markers = edit->getMarkerTrack (0);
             ASSERT_NE (markers, nullptr);
         }
 

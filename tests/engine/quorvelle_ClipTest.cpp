@@ -273,7 +273,7 @@ TEST_F (ClipTest, CopySettingsLeavesPositionGroupAndLink)
 TEST_F (ClipTest, LinkedClipsFollowEachOtherOnceAfterLoading)
 {
     edit->ensureMarkerTrack (0);
-    auto* markers = dynamic_cast<ClipTrack*> (edit->getMarkerTrack (0));
+    auto* markers = edit->getMarkerTrack (0);
     ASSERT_NE (markers, nullptr);
 
     auto makeMarker = [&] (const juce::String& name, const juce::String& link)

@@ -308,7 +308,7 @@ TEST_F (ClipTrackRegionTest, InsertSpaceMovesClipsByTheirMidpoints)
         if (c.sorted)
             quorvelle_test::pumpMessageLoop (20);   // the track sorts its clips by start
 
-        insertSpaceIntoTrack (track(), 10, 5);
+        track().insertSpaceIntoTrack (10, 5);
         EXPECT_EQ (spans(), c.expected) << c.what;
 
         for (auto* clip : juce::Array<Clip*> (track().getClips()))
@@ -329,7 +329,7 @@ TEST_F (ClipTrackRegionTest, InsertSpaceMovesPluginAutomationAtOrAfterTheTime)
     for (double t : { 2.0, 10.0, 11.0 })
         ASSERT_GE (curve.addPoint (t, v, 0.0f), 0);
 
-    insertSpaceIntoTrack (track(), 10, 5);
+    track().insertSpaceIntoTrack (10, 5);
 
     ASSERT_EQ (curve.getNumPoints(), 3);
     EXPECT_EQ (curve.getPointTime (0), 2.0);

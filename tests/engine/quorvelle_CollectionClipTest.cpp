@@ -16,7 +16,7 @@ namespace
         {
             EditTest::SetUp();
             edit->ensureMarkerTrack (0);
-            markers = dynamic_cast<ClipTrack*> (edit->getMarkerTrack (0));
+            markers = edit->getMarkerTrack (0);
         }
 
         Clip* addClip (double start, double length, const juce::String& group = {})

@@ -13,7 +13,7 @@ namespace
         ClipTrack& markerTrack (int type)
         {
             edit->ensureMarkerTrack (type);
-            return *dynamic_cast<ClipTrack*> (edit->getMarkerTrack (type));
+            return *edit->getMarkerTrack (type);
         }
 
         MarkerClip* addMarker (ClipTrack& track, const juce::String& name, int number = -1, double speed = 1.0)

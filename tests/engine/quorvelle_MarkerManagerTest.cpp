@@ -42,7 +42,7 @@ namespace
             EditTest::TearDown();
         }
 
-        ClipTrack& markerTrack (int kind)   { return *dynamic_cast<ClipTrack*> (edit->getMarkerTrack (kind)); }
+        ClipTrack& markerTrack (int kind)   { return *edit->getMarkerTrack (kind); }
 
         MarkerClip* addMarker (int kind, double start, int number, double length = 1.0)
         {

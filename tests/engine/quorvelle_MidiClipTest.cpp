@@ -2,6 +2,7 @@
 #include <quorvelle_engine/model/clips/quorvelle_ClipFactory.h>
 #include <quorvelle_engine/model/automation/quorvelle_GrooveTemplate.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
 #include <quorvelle_engine/model/edit/quorvelle_TrackPlacement.h>
 
 using namespace quorvelle_engine;
@@ -337,7 +338,7 @@ TEST_F (MidiClipTest, CopyingSettingsMatchesTheOtherClipsTakes)
     // Other kinds of clip are ignored.
     auto before = one->state.createCopy();
     edit->ensureMarkerTrack (0);
-    auto* markers = dynamic_cast<ClipTrack*> (edit->getMarkerTrack (0));
+    auto* markers = edit->getMarkerTrack (0);
     ASSERT_NE (markers, nullptr);
     juce::ValueTree mv (ModelIds::CLIP, { { ModelIds::type, "marker" }, { ModelIds::name, "M" } });
     auto marker = createNewClip (mv, *markers, edit->getProjectID());
@@ -371,7 +372,7 @@ TEST_F (MidiClipTest, MidiClipsGoOnlyOnAudioTracks)
     EXPECT_TRUE (clip->canGoOnTrack (*track));
 
     edit->ensureMarkerTrack (0);
-    auto* markers = dynamic_cast<ClipTrack*> (edit->getMarkerTrack (0));
+    auto* markers = edit->getMarkerTrack (0);
     ASSERT_NE (markers, nullptr);
     EXPECT_FALSE (clip->canGoOnTrack (*markers));
     EXPECT_FALSE (clip->moveToTrack (edit->insertNewFolderTrack ({}, nullptr, false)));

@@ -42,7 +42,7 @@ namespace
     protected:
         static TempoTrack& tempoTrack (Edit& e)
         {
-            auto* t = dynamic_cast<TempoTrack*> (e.getTempoTrack());
+            auto* t = e.getTempoTrack();
             EXPECT_NE (t, nullptr);
             return *t;
         }

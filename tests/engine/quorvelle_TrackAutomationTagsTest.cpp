@@ -3,6 +3,8 @@
 #include "../support/quorvelle_EditFromTextTest.h"
 #include "quorvelle_PluginTestFilters.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TempoTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>

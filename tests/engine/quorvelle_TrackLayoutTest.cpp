@@ -1,5 +1,7 @@
 #include "../support/quorvelle_TestSupport.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TempoTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TrackList.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>

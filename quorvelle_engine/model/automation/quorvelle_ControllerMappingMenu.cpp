@@ -227,15 +227,11 @@ ParameterControlMappings::RowMenu ParameterControlMappings::buildMenu()
     {
         juce::PopupMenu trackMenu;
 
-        if (auto* list = track->getFilterList())
-            for (auto* f : list->getFilters())
-                addPluginSubMenu (*f, trackMenu, result.entries, itemCounter);
+        juce::ReferenceCountedArray<AudioFilter> filters;
+        track->collectFilters (filters);
 
-        if (auto* clipTrack = dynamic_cast<ClipTrack*> (track))
-            for (auto* clip : clipTrack->getClips())
-                if (auto* list = clip->getFilterList())
-                    for (auto* f : list->getFilters())
-                        addPluginSubMenu (*f, trackMenu, result.entries, itemCounter);
+        for (auto* f : filters)
+            addPluginSubMenu (*f, trackMenu, result.entries, itemCounter);
 
         if (trackMenu.getNumItems() > 0)
             menu.addSubMenu (track->getName(), trackMenu);

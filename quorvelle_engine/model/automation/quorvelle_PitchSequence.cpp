@@ -2,6 +2,7 @@
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/automation/quorvelle_TimecodeFormat.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TempoTrack.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 

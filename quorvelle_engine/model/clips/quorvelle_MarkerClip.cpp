@@ -1,6 +1,6 @@
 #include "quorvelle_MarkerClip.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
-#include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <set>
@@ -74,7 +74,7 @@ void MarkerClip::setSyncType (SyncType s, int markerMode)
                                                : (s == syncAbsolute ? Track::timecodeMarkerTrack
                                                                     : Track::barsBeatsMarkerTrack);
 
-        if (auto* target = dynamic_cast<ClipTrack*> (edit.getMarkerTrack (targetType)); target != nullptr && target != track)
+        if (auto* target = edit.getMarkerTrack (targetType); target != nullptr && target != track)
         {
             Ptr keepAlive (this);
             removeFromParent();

@@ -837,14 +837,14 @@ bool Edit::areAnyTracksSoloIsolate() const
     return findTrackForPredicate ([] (Track& t) { return t.isSoloIsolate (true); }) != nullptr;
 }
 
-Track* Edit::getTempoTrack() const
+TempoTrack* Edit::getTempoTrack() const
 {
-    return findTrackForPredicate ([] (Track& t) { return t.type == Track::tempoTrack; });
+    return dynamic_cast<TempoTrack*> (findTrackForPredicate ([] (Track& t) { return t.type == Track::tempoTrack; }));
 }
 
-Track* Edit::getMarkerTrack (int markerTrackType) const
+MarkerTrack* Edit::getMarkerTrack (int markerTrackType) const
 {
-    return findTrackForPredicate ([markerTrackType] (Track& t) { return t.type == markerTrackType; });
+    return dynamic_cast<MarkerTrack*> (findTrackForPredicate ([markerTrackType] (Track& t) { return t.type == markerTrackType; }));
 }
 
 void Edit::sanityCheckTrackNames()

@@ -23,6 +23,8 @@ class TrackItem;
 class AudioTrack;
 class FolderTrack;
 class AutomationTrack;
+class TempoTrack;
+class MarkerTrack;
 class SelectionManager;
 class UndoTransactionTimer;
 class EditViewState;
@@ -205,11 +207,16 @@ public:
     Track* findTrackForState (const juce::ValueTree&) const;
     bool containsTrack (const Track*) const;
 
-    /** True when some clip track of the edit (any level) holds the clip. */
+    /** True when some track of the edit (any level) holds the clip among its items. */
     bool contains (const Clip*) const;
 
-    /** The clip with the id on any clip track of the edit, or null. */
+    /** The first clip with the id that a track of the edit finds (any level), or null. */
     Clip* findClipForID (ProjectItemID) const;
+
+    /** The first clip among the items of the edit's tracks (any level) whose state is that
+        very tree (not an equal copy), or null.
+    */
+    Clip* findClipForState (const juce::ValueTree&) const;
 
     /** Calls the function on every item of every track (depth first, each track's items
         in index order); a false answer stops the walk. Returns false when stopped.
@@ -223,8 +230,11 @@ public:
     bool areAnyTracksSolo() const;
     bool areAnyTracksSoloIsolate() const;
 
-    Track* getTempoTrack() const;
-    Track* getMarkerTrack (int markerTrackType) const;
+    /** The first track of the tempo type, or null (also when it is not a TempoTrack). */
+    TempoTrack* getTempoTrack() const;
+
+    /** The first track of the given marker type, or null (also when it is not a MarkerTrack). */
+    MarkerTrack* getMarkerTrack (int markerTrackType) const;
 
     /** Asks every track to check and fix its default name. */
     void sanityCheckTrackNames();
@@ -555,8 +565,8 @@ public:
     AudioFilter* getMasterVolumeFilter() const noexcept;
 
     /** Every plug-in of the edit's tracks (folders' sub-tracks included), each track's
-        followed by its clips', then those of the master list, then the master volume
-        plug-in when asked.
+        followed by its clips', then those of the master list, then those of every rack
+        type, then the master volume plug-in when asked.
     */
     juce::ReferenceCountedArray<AudioFilter> getAllFilters (bool includeMasterVolume) const;
 

@@ -575,7 +575,7 @@ double pasteClipSet (Edit& edit, EditViewState& viewState, juce::XmlElement& cli
                 const int markerTrackType = viewState.markerMode.get() == 0 ? 0
                                           : ((int) state.getProperty (ModelIds::sync, 0) == 1 ? 2 : 1);
 
-                if (auto* track = dynamic_cast<ClipTrack*> (edit.getMarkerTrack (markerTrackType)))
+                if (auto* track = edit.getMarkerTrack (markerTrackType))
                 {
                     clip = insertNewClip (*track, newPastedID (edit.getProjectID()), name, kind, source, false,
                                                  start, length, offset, align, state);

@@ -175,7 +175,7 @@ void insertSpaceAndPaste (EditViewState& viewState)
     for (int i = targets.size(); --i >= 0;)
     {
         splitAt (*targets.getUnchecked (i), cursor);
-        insertSpaceIntoTrack (*targets.getUnchecked (i), cursor, length);
+        targets.getUnchecked (i)->insertSpaceIntoTrack (cursor, length);
     }
 
     viewState.insertPointFollowsSelection = false;

@@ -122,11 +122,7 @@ bool Edit::contains (const Clip* clip) const
     if (clip == nullptr)
         return false;
 
-    return ! visitAllTracks ([clip] (Track& t)
-                             {
-                                 auto* ct = dynamic_cast<ClipTrack*> (&t);
-                                 return ct == nullptr || ! ct->getClips().contains (const_cast<Clip*> (clip));
-                             }, true);
+    return ! visitAllTracks ([clip] (Track& t) { return ! t.containsItem (clip); }, true);
 }
 
 Clip* Edit::findClipForID (ProjectItemID id) const
@@ -135,11 +131,24 @@ Clip* Edit::findClipForID (ProjectItemID id) const
 
     visitAllTracks ([&] (Track& t)
                     {
-                        if (auto* ct = dynamic_cast<ClipTrack*> (&t))
-                            found = ct->findClipForID (id);
-
+                        found = t.findClipForID (id);
                         return found == nullptr;
                     }, true);
+
+    return found;
+}
+
+Clip* Edit::findClipForState (const juce::ValueTree& clipState) const
+{
+    Clip* found = nullptr;
+
+    visitAllTrackItems ([&] (TrackItem& item)
+                        {
+                            if (auto* clip = dynamic_cast<Clip*> (&item); clip != nullptr && clip->state == clipState)
+                                found = clip;
+
+                            return found == nullptr;
+                        });
 
     return found;
 }

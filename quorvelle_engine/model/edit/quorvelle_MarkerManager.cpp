@@ -30,7 +30,7 @@ juce::ReferenceCountedArray<MarkerClip> MarkerManager::getMarkers() const
     juce::ReferenceCountedArray<MarkerClip> markers;
 
     for (int kind : { Track::timecodeMarkerTrack, Track::barsBeatsMarkerTrack, Track::markerTrack })
-        if (auto* track = dynamic_cast<MarkerTrack*> (edit.getMarkerTrack (kind)))
+        if (auto* track = edit.getMarkerTrack (kind))
             track->collectMarkerClips (markers);
 
     return markers;
@@ -108,8 +108,8 @@ MarkerClip* MarkerManager::createMarker (EditViewState& viewState, int number, i
 {
     CRASH_TRACER;
 
-    auto* track = dynamic_cast<ClipTrack*> (edit.getMarkerTrack (markerType == 1 ? Track::timecodeMarkerTrack
-                                                                                  : Track::barsBeatsMarkerTrack));
+    auto* track = edit.getMarkerTrack (markerType == 1 ? Track::timecodeMarkerTrack
+                                                      : Track::barsBeatsMarkerTrack);
 
     if (track == nullptr)
         return nullptr;
@@ -227,7 +227,7 @@ void setMarkerMode (EditViewState& viewState, int mode)
     auto& edit = viewState.edit;
     const int old = viewState.markerMode.get();
 
-    auto markerTrackOf = [&edit] (int kind) { return dynamic_cast<ClipTrack*> (edit.getMarkerTrack (kind)); };
+    auto markerTrackOf = [&edit] (int kind) { return edit.getMarkerTrack (kind); };
 
     auto markerClipsOf = [] (ClipTrack* track)
     {

@@ -158,7 +158,9 @@ public:
     /** True when some plug-in of the edit takes its side-chain input from this track. */
     bool isSidechainSource() const override;
 
-    /** The tracks whose signal this track's plug-ins take as their side-chain input. */
+    /** The tracks whose signal this track's plug-ins (its clips' included) take as their
+        side-chain input, each once.
+    */
     juce::Array<Track*> getSidechainSourceTracks() const;
 
     /** The program-name set of the MIDI output device at the end of the track's output

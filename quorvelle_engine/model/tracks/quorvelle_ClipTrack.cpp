@@ -263,35 +263,16 @@ void deleteRegion (ClipTrack& track, double start, double end, SelectionManager*
         deleteRegionOfClip (track, *overlapping.getUnchecked (i), selectionManager, start, end);
 }
 
-void insertSpaceIntoTrack (ClipTrack& track, double time, double amount)
+void ClipTrack::insertSpaceIntoTrack (double time, double amount)
 {
     const ScopedCrashTrace crashTrace (__FILE__, "insertSpaceIntoTrack", __LINE__);
 
-    if (auto* list = track.getFilterList())
-    {
-        for (auto* filter : list->getFilters())
-        {
-            for (auto* param : filter->getAutomatableParameters())
-            {
-                auto& curve = param->getCurve();
-
-                for (int i = curve.getNumPoints(); --i >= 0;)
-                {
-                    const double t = curve.getPointTime (i);
-
-                    if (t < time)
-                        break;
-
-                    curve.setPointTime (i, t + amount);
-                }
-            }
-        }
-    }
+    Track::insertSpaceIntoTrack (time, amount);
 
     // The tree is re-sorted a message-loop turn after a change; walk the clips in start
     // order now, so that a split just before this call is seen in its place.
     juce::ReferenceCountedArray<Clip> later;
-    auto clips = track.getClips();
+    auto clips = getClips();
     std::stable_sort (clips.begin(), clips.end(),
                       [] (const Clip* a, const Clip* b) { return a->getStartTime() < b->getStartTime(); });
 
@@ -512,6 +493,14 @@ void ClipTrack::flushPluginStates()
 
     for (auto* clip : getClips())
         clip->flushPluginStates();
+}
+
+void ClipTrack::collectFilters (juce::ReferenceCountedArray<AudioFilter>& result) const
+{
+    Track::collectFilters (result);
+
+    for (auto* clip : getClips())
+        clip->collectFilters (result);
 }
 
 bool ClipTrack::containsFilter (const AudioFilter* f) const

@@ -100,8 +100,8 @@ public:
     const juce::ReferenceCountedArray<CollectionClip>& getCollectionClips() const noexcept
                                                             { return collectionClipList->collectionClips; }
 
-    /** The clip of this track with the given id, or null. */
-    Clip* findClipForID (ProjectItemID) const;
+    /** The clip of this track with the given id, or null; sub-tracks are not asked. */
+    Clip* findClipForID (ProjectItemID) const override;
 
     /** The most clips one track can hold. */
     static constexpr int maxNumClips = 1500;
@@ -121,6 +121,14 @@ public:
     /** The track's own plug-ins, then each clip's, in list order. */
     void flushPluginStates() override;
     bool containsFilter (const AudioFilter*) const override;
+    void collectFilters (juce::ReferenceCountedArray<AudioFilter>&) const override;
+
+    /** Moves the track's plug-in automation at or after the time later by the amount,
+        then, walking back from the last clip (in start order) while a clip's midpoint is
+        at or after the time, moves those clips later by the amount too (start kept within
+        0 .. Clip::maximumLength). Clips are not cut: callers split first when they need to.
+    */
+    void insertSpaceIntoTrack (double time, double amount) override;
 
     /** Clips and collection clips, sorted by start time. */
     int getNumItems() override;

@@ -1,5 +1,5 @@
-// Time-range operations on a clip track: splitting every clip at a time, removing a
-// range from the clips, and moving later clips to make room.
+// Time-range operations on a clip track: splitting every clip at a time and removing a
+// range from the clips (ClipTrack::insertSpaceIntoTrack makes room).
 #pragma once
 
 namespace quorvelle_engine
@@ -19,11 +19,6 @@ void splitAt (ClipTrack&, double time);
     selection manager (may be null) is given the later piece of a clip cut in two.
 */
 void deleteRegion (ClipTrack&, double start, double end, SelectionManager*);
-
-/** Moves the track's plug-in automation at or after the time, and every clip from the
-    last back to the first whose midpoint lies before the time, later by the amount.
-*/
-void insertSpaceIntoTrack (ClipTrack&, double time, double amount);
 
 /** Cuts the range [start, end] out of one clip of the track that overlaps it: a clip
     inside is removed, a clip across one end is trimmed at it, and a clip across both is

@@ -424,10 +424,11 @@ void Track::setCurrentAutoParam (AutomatableParameter* param)
 juce::Array<AutomatableEditElement*> Track::getAllAutomatableEditElements() const
 {
     juce::Array<AutomatableEditElement*> result;
+    juce::ReferenceCountedArray<AudioFilter> filters;
+    collectFilters (filters);
 
-    if (auto* list = getFilterList())
-        for (auto* f : list->getFilters())
-            result.add (f);
+    for (auto* f : filters)
+        result.add (f);
 
     if (lfoList != nullptr)
         for (auto* l : lfoList->getLFOs())
@@ -537,6 +538,42 @@ void Track::flushPluginStates()
 bool Track::containsFilter (const AudioFilter* f) const
 {
     return filterList != nullptr && filterList->contains (f);
+}
+
+void Track::collectFilters (juce::ReferenceCountedArray<AudioFilter>& result) const
+{
+    if (filterList != nullptr)
+        filterList->addFiltersTo (result);
+}
+
+Clip* Track::findClipForID (ProjectItemID id) const
+{
+    for (auto* t : findAllSubTracks (false))
+        if (auto* clip = t->findClipForID (id))
+            return clip;
+
+    return nullptr;
+}
+
+void Track::insertSpaceIntoTrack (double time, double amount)
+{
+    if (filterList == nullptr)
+        return;
+
+    for (auto* filter : filterList->getFilters())
+    {
+        auto params = filter->getAutomatableParameters();
+
+        for (int p = params.size(); --p >= 0;)
+        {
+            auto& curve = params.getUnchecked (p)->getCurve();
+
+            // From the last point back, so that a moved point never passes one still to move.
+            for (int i = curve.getNumPoints(); --i >= 0;)
+                if (const double t = curve.getPointTime (i); t >= time)
+                    curve.setPointTime (i, t + amount);
+        }
+    }
 }
 
 void Track::flipAllFiltersEnablement()

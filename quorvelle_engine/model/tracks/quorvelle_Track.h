@@ -19,6 +19,7 @@ class AutomatableParameter;
 class AutomatableEditElement;
 class LFO;
 class LFOList;
+class Clip;
 
 //==============================================================================
 /** The common base of every track of an edit. A track mirrors one track tree of the
@@ -202,7 +203,9 @@ public:
     */
     void setCurrentAutoParam (AutomatableParameter*);
 
-    /** The automatable part of every plug-in of the track's list, then every LFO. */
+    /** The automatable part of every plug-in that collectFilters gives (a clip track's
+        clips' plug-ins included), then every LFO.
+    */
     juce::Array<AutomatableEditElement*> getAllAutomatableEditElements() const;
 
     /** The track's LFOs over its LFOS child; null while the track has none. */
@@ -238,6 +241,21 @@ public:
 
     /** Whether the plug-in is in the track's own list (clip tracks: or in a clip's list). */
     virtual bool containsFilter (const AudioFilter*) const;
+
+    /** Appends the plug-ins of the track's own list (clip tracks: then those of each clip). */
+    virtual void collectFilters (juce::ReferenceCountedArray<AudioFilter>&) const;
+
+    /** The clip with the id: a clip track looks among its own clips; any other kind asks
+        each of its direct sub-tracks in order and gives the first clip found. Null when
+        none holds it.
+    */
+    virtual Clip* findClipForID (ProjectItemID) const;
+
+    /** Makes room at the time: the automation points of the track's plug-ins at or after
+        it move later by the amount (LFOs keep theirs). Clip tracks then move their later
+        clips too.
+    */
+    virtual void insertSpaceIntoTrack (double time, double amount);
 
     /** Disables every plug-in of the track that may be disabled (volume-and-pan plug-ins
         aside) when any of them is enabled, else enables them all; undoable.

@@ -243,12 +243,13 @@ bool AudioTrack::isSidechainSource() const
 juce::Array<Track*> AudioTrack::getSidechainSourceTracks() const
 {
     juce::Array<Track*> result;
+    juce::ReferenceCountedArray<AudioFilter> filters;
+    collectFilters (filters);
 
-    if (auto* list = getFilterList())
-        for (auto* f : list->getFilters())
-            if (f != nullptr && f->sidechainSourceID.get().isValid())
-                if (auto* t = dynamic_cast<Track*> (edit.findEditElementForID (f->sidechainSourceID.get())))
-                    result.addIfNotAlreadyThere (t);
+    for (auto* f : filters)
+        if (f->sidechainSourceID.get().isValid())
+            if (auto* t = dynamic_cast<Track*> (edit.findEditElementForID (f->sidechainSourceID.get())))
+                result.addIfNotAlreadyThere (t);
 
     return result;
 }

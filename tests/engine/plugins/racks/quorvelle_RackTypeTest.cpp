@@ -392,6 +392,31 @@ TEST_F (RackTypeTest, RemovingARackTypeTakesItsInstancesOffTheirTracks)
     EXPECT_NE (racks().getRackTypeForID (rack->rackId), nullptr);
 }
 
+TEST_F (RackTypeTest, TheEditsPluginListHoldsThePluginsInsideRacksAfterTheMasterPlugins)
+{
+    auto rack = newRack();
+    auto gain = makeGain (0.5f);
+    rack->addFilter (gain, { 0.5f, 0.5f }, false);
+    ASSERT_TRUE (rack->getFilters().contains (gain.get()));
+
+    auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
+    ASSERT_NE (track, nullptr);
+    auto instance = track->getFilterList()->insertFilter (RackFilter::create (*rack), 0);
+    ASSERT_NE (instance, nullptr);
+
+    const auto all = edit->getAllFilters (false);
+    const int inside = all.indexOf (gain.get());
+    ASSERT_GE (inside, 0);
+    EXPECT_LT (all.indexOf (instance.get()), inside);
+
+    if (auto* masters = edit->getMasterFilterList())
+        for (auto* f : masters->getFilters())
+            EXPECT_LT (all.indexOf (f), inside);
+
+    EXPECT_FALSE (all.contains (edit->getMasterVolumeFilter()));
+    EXPECT_EQ (edit->getAllFilters (true).getLast(), edit->getMasterVolumeFilter());
+}
+
 class RackFileTest  : public RackTest
 {
 protected:
