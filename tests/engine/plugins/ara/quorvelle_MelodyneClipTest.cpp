@@ -372,19 +372,25 @@ TEST_F (MelodyneClipTest, TheBlockIsFittedToThePlugInsChannelsAndTheLevelsFollow
         { 2, 2, 2, { 0.1f, 0.2f },  { 0.1f, 0.2f } },
     };
 
-    for (auto& c : cases)
+    // Prepares the node for 64-sample blocks on a play head playing from a time.
+    auto prepareToPlayFrom = [&] (PlayHead& playHead, double time)
     {
-        fake->inputChannels = c.pluginIns;
-        fake->outputChannels = c.pluginOuts;
-
-        PlayHead playHead;
         AudioNodePrepareInfo info;
         info.sampleRate = clipTestRate;
         info.blockSizeSamples = 64;
         info.playHead = &playHead;
         node->prepareAudioNodeToPlay (info);
         playHead.setCurrentStreamTime (0.0);
-        playHead.play (5.0, 100.0, false);
+        playHead.play (time, 100.0, false);
+    };
+
+    for (auto& c : cases)
+    {
+        fake->inputChannels = c.pluginIns;
+        fake->outputChannels = c.pluginOuts;
+
+        PlayHead playHead;
+        prepareToPlayFrom (playHead, 5.0);
 
         juce::AudioBuffer<float> block (c.bufferChannels, 64);
 
@@ -420,13 +426,7 @@ TEST_F (MelodyneClipTest, TheBlockIsFittedToThePlugInsChannelsAndTheLevelsFollow
         clip.setMuted (l.muted);
 
         PlayHead playHead;
-        AudioNodePrepareInfo info;
-        info.sampleRate = clipTestRate;
-        info.blockSizeSamples = 64;
-        info.playHead = &playHead;
-        node->prepareAudioNodeToPlay (info);
-        playHead.setCurrentStreamTime (0.0);
-        playHead.play (0.5, 100.0, false);
+        prepareToPlayFrom (playHead, 0.5);
         playHead.userDragging = l.dragging;
 
         juce::AudioBuffer<float> block (2, 64);
