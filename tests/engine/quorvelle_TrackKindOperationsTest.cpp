@@ -167,6 +167,31 @@ TEST_F (TrackKindOperationsTest, EveryKindCollectsItsOwnPluginsAndClipTracksThei
     EXPECT_TRUE (dynamic_cast<AudioTrack&> (track (2)).isSidechainSource());
 }
 
+TEST_F (TrackKindOperationsTest, SwitchingAFolderOffStopsTheClipPluginsInsideItAndUndoBringsThemBack)
+{
+    auto* clip = edit->findClipForID (id (0x21));
+    ASSERT_NE (clip, nullptr);
+    auto* clipFilter = clip->getFilterList()->getFilters().getFirst();
+    auto* folderFilter = track (3).getFilterList()->getFilters().getFirst();
+    ASSERT_TRUE (clipFilter != nullptr && folderFilter != nullptr);
+    ASSERT_TRUE (clipFilter->process.get());
+
+    auto& um = edit->getUndoManager();
+    um.beginNewTransaction();
+    track (3).process = false;
+    EXPECT_FALSE (folderFilter->process.get());
+    EXPECT_FALSE (clipFilter->process.get());                  // a clip's plug-in on a track inside
+
+    // Switching the inner track on again does not bring it back while the folder is off.
+    track (4).process = true;
+    EXPECT_FALSE (clipFilter->process.get());
+
+    um.undo();
+    EXPECT_TRUE (track (3).process.get());
+    EXPECT_TRUE (clipFilter->process.get());
+    EXPECT_TRUE (folderFilter->process.get());
+}
+
 TEST_F (TrackKindOperationsTest, InsertingSpaceMovesClipsOnlyOnClipTracks)
 {
     auto* folderFilter = track (3).getFilterList()->getFilters().getFirst();

@@ -508,16 +508,17 @@ void Track::valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier
 
 void Track::updateFilterProcessing()
 {
+    // Every plug-in the track holds, its clips' included, processes only while the track
+    // and every track above it do.
     auto update = [] (Track& t)
     {
-        if (auto* list = t.getFilterList())
-        {
-            const bool effective = t.isProcessedWithParents();
+        juce::ReferenceCountedArray<AudioFilter> filters;
+        t.collectFilters (filters);
+        const bool effective = t.isProcessedWithParents();
 
-            for (auto* f : list->getFilters())
-                if (f->process.get() != effective)
-                    f->process = effective;
-        }
+        for (auto* f : filters)
+            if (f->process.get() != effective)
+                f->process = effective;
 
         return true;
     };
