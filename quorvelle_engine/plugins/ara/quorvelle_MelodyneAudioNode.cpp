@@ -3,6 +3,7 @@
 #include <quorvelle_engine/plugins/ara/quorvelle_MelodyneFileReader.h>
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
+#include <quorvelle_engine/utilities/quorvelle_AudioScratchBuffer.h>
 
 namespace quorvelle_engine
 {
@@ -90,6 +91,19 @@ private:
         return plugin != nullptr ? plugin->getAudioPluginInstance() : nullptr;
     }
 
+    /** Gives the block a channel count on the audio thread. Growing a block with its
+        content kept would allocate, so a mono block becomes stereo in the storage it
+        already has (its new channel a copy of the first); more channels than that are
+        rare enough to be given as the framework gives them.
+    */
+    static void setNumChannels (juce::AudioBuffer<float>& buffer, int numChannels, const AudioRenderContext& rc)
+    {
+        if (numChannels == 2)
+            makeBufferStereo (buffer, rc.startSample, rc.numSamples);
+        else
+            buffer.setSize (numChannels, buffer.getNumSamples(), true, false, true);
+    }
+
     void renderSection (const AudioRenderContext& rc, juce::Range<double> editTime)
     {
         auto* buffer = rc.audioBuffer;
@@ -123,18 +137,15 @@ private:
                 buffer->applyGain (0, rc.startSample, rc.numSamples, 0.5f);
             }
 
-            buffer->setSize (c, buffer->getNumSamples(), true, false, true);
+            setNumChannels (*buffer, c, rc);
         }
         else if (cb == 1 && ni == 2)
         {
-            buffer->setSize (c, buffer->getNumSamples(), true, false, true);
-
-            if (! clear)
-                buffer->copyFrom (1, rc.startSample, *buffer, 0, rc.startSample, rc.numSamples);
+            setNumChannels (*buffer, c, rc);     // the new right channel copies the left
         }
         else
         {
-            buffer->setSize (c, buffer->getNumSamples(), true, false, true);
+            setNumChannels (*buffer, c, rc);
 
             if (! clear)
                 for (int ch = cb; ch < c; ++ch)
