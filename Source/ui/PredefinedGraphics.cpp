@@ -293,6 +293,62 @@ namespace
         return p;
     }
 
+    Path makeJackPlug()
+    {
+        Path p;
+        p.addRoundedRectangle (0.3f, 0.45f, 0.4f, 0.5f, 0.06f);
+        p.addRectangle (0.36f, 0.05f, 0.08f, 0.4f);
+        p.addRectangle (0.56f, 0.05f, 0.08f, 0.4f);
+        return p;
+    }
+
+    Path makeRackUnits()
+    {
+        Path p;
+
+        for (int i = 0; i < 3; ++i)
+        {
+            const float y = 0.08f + (float) i * 0.3f;
+            p.addRoundedRectangle (0.0f, y, 1.0f, 0.24f, 0.04f);
+            p.addEllipse (0.06f, y + 0.08f, 0.08f, 0.08f);
+            p.addEllipse (0.86f, y + 0.08f, 0.08f, 0.08f);
+        }
+
+        p.setUsingNonZeroWinding (false);
+        return p;
+    }
+
+    /** A rounded badge (unit width) with the letters cut out of it. */
+    Path makeFormatBadge (const juce::String& letters)
+    {
+        Path p;
+        p.addRoundedRectangle (0.0f, 0.2f, 1.0f, 0.6f, 0.12f);
+
+        auto bold = juce::Typeface::createSystemTypefaceFor (BinaryData::OpenSansBold_ttf,
+                                                             (size_t) BinaryData::OpenSansBold_ttfSize);
+        juce::GlyphArrangement ga;
+        ga.addLineOfText (juce::Font (bold).withHeight (100.0f), letters, 0.0f, 0.0f);
+        Path text;
+        ga.createPath (text);
+        text.applyTransform (text.getTransformToScaleToFit (0.1f, 0.3f, 0.8f, 0.4f, true));
+        p.addPath (text);
+        p.setUsingNonZeroWinding (false);
+        return p;
+    }
+
+    Path makeTextBadge()
+    {
+        auto p = polygon ({ { 0.0f, 0.0f }, { 11.0f, 0.0f }, { 14.0f, 4.5f }, { 11.0f, 9.0f }, { 0.0f, 9.0f },
+                            { 2.0f, 4.5f } });
+
+        // The "t": a stem crossed by a bar, as one outline so that the cut stays whole.
+        p.addPath (polygon ({ { 6.0f, 1.5f }, { 7.2f, 1.5f }, { 7.2f, 3.2f }, { 8.6f, 3.2f }, { 8.6f, 4.3f },
+                              { 7.2f, 4.3f }, { 7.2f, 7.5f }, { 6.0f, 7.5f }, { 6.0f, 4.3f }, { 4.6f, 4.3f },
+                              { 4.6f, 3.2f }, { 6.0f, 3.2f } }));
+        p.setUsingNonZeroWinding (false);
+        return p;
+    }
+
     Path makePages()
     {
         Path p;
@@ -420,6 +476,14 @@ PredefinedGraphics::PredefinedGraphics()
 
     audioWaveform = makeWaveform();
     pianoKeys = makePianoKeys();
+
+    builtInPlugin = makeJackPlug();
+    rackPlugin = makeRackUnits();
+    vstPlugin = makeFormatBadge ("VST");
+    vst3Plugin = makeFormatBadge ("VST3");
+    audioUnitPlugin = makeFormatBadge ("AU");
+    instrumentMarker = pianoKeys;
+    textPluginBadge = makeTextBadge();
 
     // The cursor: the glass filled black, edged in white.
     searchCursorImage = juce::Image (juce::Image::ARGB, 16, 16, true);

@@ -55,6 +55,15 @@ public:
     juce::Path threeBars;               // unit square
     juce::Path audioWaveform, pianoKeys;
 
+    // Plug-in kinds in the plug-in chooser, unit square: a built-in plug-in (a jack
+    // plug), a rack (three stacked units), the format badges of external plug-ins
+    // (a rounded badge with the format's letters cut out) and the instrument marker.
+    juce::Path builtInPlugin, rackPlugin, vstPlugin, vst3Plugin, audioUnitPlugin, instrumentMarker;
+
+    // The badge of the text plug-in: notched on the left, pointed on the right, with a
+    // small "t" cut out; 14 × 9.
+    juce::Path textPluginBadge;
+
 private:
     PredefinedGraphics();
     ~PredefinedGraphics() override;

@@ -13,6 +13,7 @@
 
 namespace quorvelle_engine
 {
+    class AudioFilter;
     class Edit;
     class ThreadPoolJobWithProgress;
 }
@@ -264,6 +265,14 @@ int showDeleteFilesQuestion (const juce::String& title, const juce::String& mess
 */
 juce::File chooseFileToSave (const juce::String& title, const juce::File& initialFile,
                              const juce::String& filePatterns);
+
+/** Asks the user which plug-in to insert and makes it in the edit, without inserting
+    it anywhere. Modes: 0 plug-ins of tracks and the master chain (everything), 1 places
+    that take only the text plug-in, 2 plug-ins on clips (no instruments, no racks).
+    Null when the user chose nothing, the mode is another one or the plug-in could not
+    be made. Message thread; runs a modal loop, so hold no locks across it.
+*/
+juce::ReferenceCountedObjectPtr<quorvelle_engine::AudioFilter> showPluginSelectionPopup (int mode, quorvelle_engine::Edit&);
 
 /** The edit of the front main window's current tab, else the application's current edit. */
 quorvelle_engine::Edit* getActiveEdit();

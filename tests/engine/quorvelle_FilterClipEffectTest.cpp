@@ -5,6 +5,8 @@
 #include "quorvelle_ClipEffectTestHelpers.h"
 #include <quorvelle_engine/model/clips/quorvelle_FilterClipEffect.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
+#include <tests/support/quorvelle_TestPluginChooser.h>
 
 using namespace quorvelle_engine;
 using namespace quorvelle_test;
@@ -207,4 +209,76 @@ TEST_F (FilterClipEffectTest, AnAutomationChangeRendersTheEffectAgainAndAStateCh
     EXPECT_GT (after.getMagnitude (0, 0, after.getNumSamples()), 2.0f * before.getMagnitude (0, 0, before.getNumSamples()));
 
     effect->getUnloadInhibitor()->releaseLoaded();
+}
+
+TEST_F (FilterClipEffectTest, AddingAPluginEffectAsksTheClipChooserAndCancellingAddsNothing)
+{
+    source = writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 2, (int) clipTestRate / 2);
+    auto* clip = addClip (0.0, 0.5, 0.0, {}, source);
+    ASSERT_NE (clip, nullptr);
+    clip->stopFileTimerForGood();
+    juce::ValueTree list (ModelIds::EFFECTS);
+    clip->state.appendChild (list, nullptr);
+    clip->state.setProperty (ModelIds::effectsVisible, true, nullptr);
+    auto& um = edit->getUndoManager();
+
+    // Cancelled on the empty list the user just opened: the list goes, in one undo step.
+    um.beginNewTransaction();
+    ClipEffect::insertNewEffectState (*edit, list, filter, -1);
+    EXPECT_EQ (TestPluginChooser::modesAsked(), juce::Array<int> (ClipEffect::clipPluginChooserMode));
+    EXPECT_FALSE (clip->state.getChildWithName (ModelIds::EFFECTS).isValid());
+    EXPECT_FALSE (clip->state.hasProperty (ModelIds::effectsVisible));
+    um.undo();
+    EXPECT_EQ (clip->state.getChildWithName (ModelIds::EFFECTS), list);
+    EXPECT_TRUE (clip->state.hasProperty (ModelIds::effectsVisible));
+
+    // Picked: a volume plug-in turned down, loaded, as the chooser makes it.
+    TestPluginChooser::answer() = [] (int, Edit& e)
+    {
+        auto f = e.getFilterCache()->createNewFilter ("volume", {});
+        f->state.setProperty (ModelIds::volume, 0.4f, nullptr);
+        f->process = true;
+        return f;
+    };
+
+    um.beginNewTransaction();
+    ClipEffect::insertNewEffectState (*edit, list, filter, 0);
+    ASSERT_EQ (list.getNumChildren(), 1);
+    const auto effectState = list.getChild (0);
+    EXPECT_EQ (effectState[ModelIds::type].toString(), "filter");
+    const auto filterState = effectState.getChild (effectState.getNumChildren() - 1);
+    EXPECT_EQ (filterState[ModelIds::type].toString(), "volume");
+
+    ASSERT_NE (clip->getClipEffects(), nullptr);
+    auto* effect = dynamic_cast<FilterEffect*> (clip->getClipEffects()->getEffects().getFirst());
+    ASSERT_NE (effect, nullptr);
+    ASSERT_NE (effect->getFilter(), nullptr);
+    EXPECT_EQ (effect->getFilter()->state, filterState);
+    EXPECT_FALSE (effect->getFilter()->process.get());
+
+    // The effect renders through the chosen plug-in: the source turned down.
+    auto job = effect->createRenderJob (AudioFile (source), 0.5);
+    ASSERT_NE (job, nullptr);
+    ASSERT_TRUE (runClipEffectStep (*job));
+    const auto rendered = readWholeFile (job->destinationFile.file);
+    ASSERT_GE (rendered.getNumSamples(), 1000);
+    const float gain = rendered.getSample (0, 100) / generatedSample (0, 100);
+    EXPECT_GT (gain, 0.05f);
+    EXPECT_LT (gain, 0.9f);
+
+    for (int i = 10; i < 1000; i += 37)
+        EXPECT_NEAR (rendered.getSample (0, i), gain * generatedSample (0, i), 1.0e-4f) << i;
+
+    job->progress = 1.0f;
+    effect->getUnloadInhibitor()->timerCallback();
+
+    // Cancelled on a list that holds an effect: no change at all.
+    TestPluginChooser::answer() = nullptr;
+    ClipEffect::insertNewEffectState (*edit, list, filter, -1);
+    EXPECT_EQ (list.getNumChildren(), 1);
+    EXPECT_TRUE (clip->state.hasProperty (ModelIds::effectsVisible));
+
+    // The insertion is one undo step.
+    um.undo();
+    EXPECT_EQ (list.getNumChildren(), 0);
 }

@@ -3,6 +3,8 @@
 // memory, and whatever would be shown to the user is recorded in TestCallouts.
 
 #include "quorvelle_TestSupport.h"
+#include "quorvelle_TestPluginChooser.h"
+#include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -314,6 +316,31 @@ int showDeleteFilesQuestion (const juce::String& title, const juce::String& mess
     return takeAnswer (c.yesNoCancelAnswers, 2) == 1 ? 1 : 2;
 }
 
+juce::ReferenceCountedObjectPtr<quorvelle_engine::AudioFilter> showPluginSelectionPopup (int mode, quorvelle_engine::Edit& edit)
+{
+    quorvelle_test::TestPluginChooser::modesAsked().add (mode);
+    auto& answer = quorvelle_test::TestPluginChooser::answer();
+    return answer != nullptr ? answer (mode, edit) : nullptr;
+}
+
+quorvelle_test::TestPluginChooser::Answer& quorvelle_test::TestPluginChooser::answer()
+{
+    static Answer a;
+    return a;
+}
+
+juce::Array<int>& quorvelle_test::TestPluginChooser::modesAsked()
+{
+    static juce::Array<int> modes;
+    return modes;
+}
+
+void quorvelle_test::TestPluginChooser::reset()
+{
+    answer() = nullptr;
+    modesAsked().clear();
+}
+
 quorvelle_engine::Edit* getActiveEdit()   { return TestCallouts::get().activeEdit; }
 
 int getNumCpusToUse()   { return TestCallouts::get().numCpus; }
@@ -362,12 +389,14 @@ namespace quorvelle_test
     void EngineTest::SetUp()
     {
         TestCallouts::get().reset();
+        quorvelle_test::TestPluginChooser::reset();
         GlobalFunctions::PropsFileHolder::getInstance().getPropertiesFile().clear();
     }
 
     void EngineTest::TearDown()
     {
         TestCallouts::get().reset();
+        quorvelle_test::TestPluginChooser::reset();
     }
 
     void EditTest::SetUp()

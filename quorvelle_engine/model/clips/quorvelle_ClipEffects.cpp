@@ -9,6 +9,7 @@
 #include <quorvelle_engine/playback/audionodes/quorvelle_WaveAudioNode.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_engine/utilities/quorvelle_LogLine.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 namespace quorvelle_engine
 {
@@ -230,18 +231,44 @@ void ClipEffect::fillEffectTypeMenu (juce::PopupMenu& m)
 
 void ClipEffect::insertNewEffectState (Edit& e, juce::ValueTree effects, ClipEffectKind kind, int insertIndex)
 {
-    // A plug-in effect carries the chosen plug-in's state: it is added by the plug-in
-    // chooser, never as an empty "EFFECT".
-    if (! effects.isValid() || kind == filter || findEntry (kind) == nullptr)
+    if (! effects.isValid() || findEntry (kind) == nullptr)
         return;
 
-    juce::ValueTree v (ModelIds::EFFECT);
-    v.setProperty (ModelIds::type, effectTypeText (kind), nullptr);
+    auto* um = &e.getUndoManager();
 
     if (insertIndex < 0 || insertIndex > effects.getNumChildren())
         insertIndex = -1;
 
-    effects.addChild (v, insertIndex, &e.getUndoManager());
+    juce::ValueTree v (ModelIds::EFFECT);
+    v.setProperty (ModelIds::type, effectTypeText (kind), nullptr);
+
+    if (kind == filter)
+    {
+        // A plug-in effect carries the state of the plug-in the user picks for it; the
+        // plug-in stays unloaded until the effect renders.
+        auto plugin = showPluginSelectionPopup (clipPluginChooserMode, e);
+
+        if (plugin == nullptr)
+        {
+            // The user opened an empty list to add a plug-in and thought better of it.
+            if (effects.getNumChildren() == 0)
+            {
+                auto clipState = effects.getParent();
+                clipState.removeChild (effects, um);
+                clipState.removeProperty (ModelIds::effectsVisible, um);
+            }
+
+            return;
+        }
+
+        if (plugin->process.get())
+            plugin->process = false;
+
+        plugin->flushPluginStateToValueTree();
+        v.appendChild (plugin->state, nullptr);
+    }
+
+    effects.addChild (v, insertIndex, um);
 }
 
 std::unique_ptr<ClipEffect> ClipEffect::create (const juce::ValueTree& v, ClipEffects& list)

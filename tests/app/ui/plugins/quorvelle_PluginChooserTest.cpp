@@ -1,0 +1,518 @@
+// The plug-in chooser: the tree of plug-in types for each chooser mode, the ids that
+// turn chosen items into plug-ins, the menus with their id table, the chooser call in
+// each presentation, and the chooser window's placement and closing.
+
+#include "../../quorvelle_AppTestSupport.h"
+
+#include <ui/plugins/FilterPopup.h>
+#include <ui/plugins/FilterType.h>
+#include <ui/plugins/PluginChooser.h>
+#include <ui/PredefinedGraphics.h>
+
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
+#include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
+#include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilter.h>
+#include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterTypeList.h>
+#include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+using namespace quorvelle_app_test;
+using quorvelle_engine::AudioFilter;
+
+namespace
+{
+    juce::PluginDescription external (const juce::String& name, const juce::String& format, bool instrument,
+                                      int uid = 1, const juce::String& version = "1.0")
+    {
+        juce::PluginDescription d;
+        d.name = name;
+        d.pluginFormatName = format;
+        d.fileOrIdentifier = "/plugins/" + name + "." + format;
+        d.uniqueId = uid;
+        d.isInstrument = instrument;
+        d.version = version;
+        return d;
+    }
+
+    juce::TreeViewItem* findChild (juce::TreeViewItem& parent, const juce::String& uniqueName)
+    {
+        for (int i = 0; i < parent.getNumSubItems(); ++i)
+            if (parent.getSubItem (i)->getUniqueName() == uniqueName)
+                return parent.getSubItem (i);
+
+        return nullptr;
+    }
+
+    FilterType* findType (juce::TreeViewItem& parent, const juce::String& displayName)
+    {
+        for (int i = 0; i < parent.getNumSubItems(); ++i)
+        {
+            auto* item = parent.getSubItem (i);
+
+            if (auto* t = dynamic_cast<FilterType*> (item); t != nullptr && t->description.name == displayName)
+                return t;
+
+            if (auto* t = findType (*item, displayName))
+                return t;
+        }
+
+        return nullptr;
+    }
+
+    juce::StringArray childNames (juce::TreeViewItem& parent)
+    {
+        juce::StringArray names;
+
+        for (int i = 0; i < parent.getNumSubItems(); ++i)
+        {
+            auto* item = parent.getSubItem (i);
+
+            if (auto* t = dynamic_cast<FilterType*> (item))
+                names.add (t->description.name);
+            else if (auto* s = dynamic_cast<FilterSubset*> (item))
+                names.add (s->name + "/");
+        }
+
+        return names;
+    }
+
+    /** The id of the menu item with this text, searching sub-menus; 0 when none. */
+    int findItemId (const juce::PopupMenu& menu, const juce::String& text)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+            if (it.getItem().text == text && it.getItem().subMenu == nullptr)
+                return it.getItem().itemID;
+
+        return 0;
+    }
+
+    class PluginChooserTest  : public AppTest
+    {
+    protected:
+        void SetUp() override
+        {
+            AppTest::SetUp();
+            edit = quorvelle_engine::Edit::createNewEdit();
+            ASSERT_NE (edit, nullptr);
+            manager().knownPluginList.clear();
+        }
+
+        void TearDown() override
+        {
+            manager().knownPluginList.clear();
+            edit.reset();
+            AppTest::TearDown();
+        }
+
+        static quorvelle_engine::FilterManager& manager()
+        {
+            auto* m = quorvelle_engine::FilterManager::getInstance();
+            m->initialise();
+            return *m;
+        }
+
+        std::unique_ptr<FilterSubset> makeRoot (int mode, juce::KnownPluginList::PluginTree& plugins)
+        {
+            return std::make_unique<FilterSubset> (*edit, plugins, mode);
+        }
+
+        std::unique_ptr<FilterSubset> makeRoot (int mode)
+        {
+            juce::KnownPluginList::PluginTree none;
+            return makeRoot (mode, none);
+        }
+
+        std::unique_ptr<quorvelle_engine::Edit> edit;
+    };
+}
+
+//==============================================================================
+TEST_F (PluginChooserTest, EachModeOffersItsBuiltInTypesAndOnlyTrackPluginsGetRacks)
+{
+    edit->getFilterCache()->getRackList()->addNewRackType()->rackName = "Drum Bus";
+
+    struct Case { int mode; int numBuiltIns; const char* insertId; bool racks; };
+
+    for (auto c : { Case { 0, 20, "20_qvlbuiltin", true }, Case { 2, 19, "19_qvlbuiltin", false } })
+    {
+        auto root = makeRoot (c.mode);
+        EXPECT_EQ (root->name, "Plugins");
+        auto* builtIns = dynamic_cast<FilterSubset*> (root->getSubItem (0));
+        ASSERT_NE (builtIns, nullptr);
+        EXPECT_EQ (builtIns->name, "Quorvelle Plugins");
+        ASSERT_EQ (builtIns->getNumSubItems(), c.numBuiltIns) << c.mode;
+
+        auto* first = dynamic_cast<FilterType*> (builtIns->getSubItem (0));
+        ASSERT_NE (first, nullptr);
+        EXPECT_EQ (first->description.name, "Volume and Pan");
+        EXPECT_EQ (first->description.fileOrIdentifier, "1_qvlbuiltin");
+        EXPECT_EQ (first->typeName, "volume");
+        EXPECT_FALSE (first->isExternalPlugin);
+
+        auto* insert = findType (*builtIns, "Insert");
+        ASSERT_NE (insert, nullptr);
+        EXPECT_EQ (insert->description.fileOrIdentifier, c.insertId);
+        EXPECT_EQ (findType (*builtIns, "Sampler") != nullptr, c.racks) << c.mode;
+        EXPECT_TRUE (findType (*builtIns, "ReWire Device")->description.isInstrument);
+        EXPECT_FALSE (findType (*builtIns, "Reverb")->description.isInstrument);
+
+        auto* racks = dynamic_cast<FilterSubset*> (findChild (*root, "Plugin Racks"));
+        EXPECT_EQ (racks != nullptr, c.racks) << c.mode;
+
+        if (racks != nullptr)
+        {
+            EXPECT_EQ (childNames (*racks), juce::StringArray ({ "New from preset/", "Create New Empty Rack", "Drum Bus" }));
+            EXPECT_EQ (racks->getSubItem (0)->getNumSubItems(), 0);
+            auto* empty = dynamic_cast<FilterType*> (racks->getSubItem (1));
+            EXPECT_EQ (empty->description.fileOrIdentifier, "rackpreset::-1");
+            EXPECT_EQ (empty->getUniqueName(), "rackpreset::-1");
+            EXPECT_EQ (dynamic_cast<FilterType*> (racks->getSubItem (2))->description.fileOrIdentifier, "RACK__0");
+        }
+    }
+}
+
+TEST_F (PluginChooserTest, TheLibraryFormOfTheBuiltInTypesIsKeyedByTypeName)
+{
+    const auto all = getBuiltInFilterTypes();
+    ASSERT_EQ (all.size(), 20);
+    EXPECT_EQ (all[0].fileOrIdentifier, "volume");
+    EXPECT_EQ (all[2].fileOrIdentifier, "4bandEq");
+    EXPECT_EQ (all[18].name, "Sampler");
+
+    for (auto& d : all)
+    {
+        EXPECT_EQ (d.pluginFormatName, "QuorvelleInternal");
+        EXPECT_FALSE (d.isInstrument) << d.name;
+        EXPECT_EQ (d.category, d.name == "Sampler" || d.name == "ReWire Device" ? "Synth" : "Effect") << d.name;
+    }
+}
+
+TEST_F (PluginChooserTest, ExternalPluginsFollowTheirFoldersAndClipTreesLoseInstruments)
+{
+    juce::KnownPluginList::PluginTree tree;
+    auto* synths = tree.subFolders.add (new juce::KnownPluginList::PluginTree());
+    synths->folder = "Synths";
+    synths->plugins.add (external ("Piano", "VST3", true));
+    auto* onlyFolders = tree.subFolders.add (new juce::KnownPluginList::PluginTree());
+    onlyFolders->folder = "Vendor";
+    auto* inner = onlyFolders->subFolders.add (new juce::KnownPluginList::PluginTree());
+    inner->folder = "Effects";
+    inner->plugins.add (external ("Gate", "VST3", false));
+    tree.plugins.add (external ("Echo", "VST3", false));
+    tree.plugins.add (external ("Echo", "LV2", false, 2));
+
+    {
+        auto root = makeRoot (0, tree);
+        EXPECT_EQ (childNames (*root), juce::StringArray ({ "Quorvelle Plugins/", "Plugin Racks/", "Synths/", "Vendor/", "Echo", "Echo" }));
+        auto* echo = dynamic_cast<FilterType*> (root->getSubItem (4));
+        auto* otherEcho = dynamic_cast<FilterType*> (root->getSubItem (5));
+        EXPECT_EQ (echo->typeName, "vst");
+        EXPECT_TRUE (echo->isExternalPlugin);
+        EXPECT_NE (echo->getUniqueName(), otherEcho->getUniqueName());
+        EXPECT_EQ (echo->getUniqueName(), echo->description.createIdentifierString());
+        EXPECT_EQ (&echo->getIcon(), &PredefinedGraphics::getInstance().vst3Plugin);
+        EXPECT_EQ (childNames (*findChild (*root, "Vendor")), juce::StringArray ({ "Effects/" }));
+    }
+
+    // A folder that held only an instrument goes; so does one holding only folders.
+    removeInstrumentsFromTree (tree);
+    auto root = makeRoot (2, tree);
+    EXPECT_EQ (childNames (*root), juce::StringArray ({ "Quorvelle Plugins/", "Echo", "Echo" }));
+}
+
+TEST_F (PluginChooserTest, APluginKnownInSeveralFormatsIsListedInItsBestOne)
+{
+    struct Case { juce::StringArray formats; juce::StringArray listed; };
+
+    const Case cases[] =
+    {
+        { { "AudioUnit", "VST", "VST3" }, { "VST3" } },
+        { { "AudioUnit", "VST" },         { "AudioUnit" } },
+        { { "VST", "LV2" },               { "VST", "LV2" } },
+        { { "VST" },                      { "VST" } }
+    };
+
+    for (auto& c : cases)
+    {
+        manager().knownPluginList.clear();
+        juce::KnownPluginList::PluginTree tree;
+        int uid = 1;
+
+        for (auto& f : c.formats)
+        {
+            auto d = external ("Melodyne", f, false, uid++, "5.1.0");
+            manager().knownPluginList.addType (d);
+            tree.plugins.add (d);
+        }
+
+        auto root = makeRoot (0, tree);
+        juce::StringArray listed;
+
+        for (int i = 0; i < root->getNumSubItems(); ++i)
+            if (auto* t = dynamic_cast<FilterType*> (root->getSubItem (i)))
+                listed.add (t->description.pluginFormatName);
+
+        EXPECT_EQ (listed, c.listed) << c.formats.joinIntoString (",");
+    }
+}
+
+TEST_F (PluginChooserTest, ChosenItemsBecomeTheirPluginsInTheEdit)
+{
+    auto* racks = edit->getFilterCache()->getRackList();
+    racks->addNewRackType()->rackName = "Bus Rack";
+    auto root = makeRoot (0);
+    auto& cache = *edit->getFilterCache();
+
+    auto create = [&] (const juce::String& name)
+    {
+        auto* t = findType (*root, name);
+        EXPECT_NE (t, nullptr) << name;
+        return t != nullptr ? cache.createNewFilter (t->typeName, t->description) : AudioFilter::Ptr();
+    };
+
+    auto volume = create ("Volume and Pan");
+    ASSERT_NE (volume, nullptr);
+    EXPECT_EQ (volume->getPluginType(), "volume");
+
+    auto rack = create ("Bus Rack");
+    ASSERT_NE (rack, nullptr);
+    auto* asRack = dynamic_cast<quorvelle_engine::RackFilter*> (rack.get());
+    ASSERT_NE (asRack, nullptr);
+    EXPECT_EQ (asRack->getRackType(), racks->getRackType (0).get());
+
+    auto newRack = create ("Create New Empty Rack");
+    ASSERT_NE (newRack, nullptr);
+    EXPECT_EQ (racks->size(), 2);
+    EXPECT_EQ (dynamic_cast<quorvelle_engine::RackFilter*> (newRack.get())->getRackType(), racks->getRackType (1).get());
+}
+
+TEST_F (PluginChooserTest, AScannedVst3PluginIsMadeFromItsTreeItem)
+{
+    auto bundle = juce::File (juce::String (QUORVELLE_TEST_GAIN_VST3_MODULE))
+                      .getParentDirectory().getParentDirectory().getParentDirectory();
+    juce::OwnedArray<juce::PluginDescription> found;
+
+    for (auto* f : manager().pluginFormatManager.getFormats())
+        if (f->getName() == "VST3")
+            f->findAllTypesForFile (found, bundle.getFullPathName());
+
+    ASSERT_FALSE (found.isEmpty());
+    manager().knownPluginList.addType (*found.getFirst());
+
+    auto tree = juce::KnownPluginList::createTree (manager().knownPluginList.getTypes(), getPluginSortMethod());
+    auto root = makeRoot (2, *tree);
+    auto* type = findType (*root, found.getFirst()->name);
+    ASSERT_NE (type, nullptr);
+    EXPECT_EQ (type->getUniqueName(), found.getFirst()->createIdentifierString());
+
+    auto plugin = edit->getFilterCache()->createNewFilter (type->typeName, type->description);
+    ASSERT_NE (plugin, nullptr);
+    auto* vst = dynamic_cast<quorvelle_engine::VSTPlugin*> (plugin.get());
+    ASSERT_NE (vst, nullptr);
+    EXPECT_EQ (vst->getName(), found.getFirst()->name);
+}
+
+TEST_F (PluginChooserTest, MenuIdsComeFromATableSoEqualHashesStayApart)
+{
+    // "Aa" and "BB" have the same 32-bit string hash, and so do these two ids.
+    ASSERT_EQ (juce::String ("rackpreset::Aa").hashCode(), juce::String ("rackpreset::BB").hashCode());
+
+    FilterSubset folder ("Racks");
+    auto* sub = new FilterSubset ("More");
+    folder.addSubItem (sub);
+    juce::PluginDescription a, b;
+    a.name = "First";
+    a.fileOrIdentifier = "rackpreset::Aa";
+    b.name = "Second";
+    b.fileOrIdentifier = "rackpreset::BB";
+    folder.addSubItem (new FilterType (a, "rack", false));
+    sub->addSubItem (new FilterType (b, "rack", false));
+
+    FilterMenu m (folder);
+    const int first = findItemId (m.menu, "First"), second = findItemId (m.menu, "Second");
+    EXPECT_NE (first, 0);
+    EXPECT_NE (second, 0);
+    EXPECT_NE (first, second);
+    ASSERT_NE (m.findFilterTypeForMenuID (first), nullptr);
+    EXPECT_EQ (m.findFilterTypeForMenuID (first)->description.name, "First");
+    EXPECT_EQ (m.findFilterTypeForMenuID (second)->description.name, "Second");
+    EXPECT_TRUE (sub->isOpen());
+
+    // Folders come before types; dismissal and unknown ids find nothing.
+    juce::PopupMenu::MenuItemIterator it (m.menu);
+    ASSERT_TRUE (it.next());
+    EXPECT_EQ (it.getItem().text, "More");
+    EXPECT_NE (it.getItem().subMenu, nullptr);
+
+    for (int id : { 0, -1, 3 })
+        EXPECT_EQ (m.findFilterTypeForMenuID (id), nullptr) << id;
+}
+
+TEST_F (PluginChooserTest, TheTextOnlyChooserOffersOneItem)
+{
+    responder.menuAnswers = { 1, 0 };
+
+    auto text = showPluginSelectionPopup (ChooserMode::textOnly, *edit);
+    ASSERT_NE (text, nullptr);
+    EXPECT_EQ (text->getPluginType(), "text");
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    EXPECT_EQ (responder.menusShown[0], juce::StringArray ("Text"));
+
+    EXPECT_EQ (showPluginSelectionPopup (ChooserMode::textOnly, *edit), nullptr);
+}
+
+TEST_F (PluginChooserTest, TheSettingChoosesMenuOrWindowAndCancellingMakesNothing)
+{
+    // The menu's ids are its order, so a tree built the same way tells the test which to answer.
+    auto volumeIdInMenu = [&] (int mode)
+    {
+        juce::KnownPluginList::PluginTree none;
+        FilterSubset root (*edit, none, mode);
+        FilterMenu m (root);
+        return findItemId (m.menu, "Volume and Pan");
+    };
+
+    struct Case { const char* setting; bool window; };
+
+    for (auto c : { Case { "0", false }, Case { "not a number", false }, Case { "1", true },
+                    Case { "5", true }, Case { "-1", true } })
+    {
+        UserSettings::getInstance().setString ("filterSelection", c.setting);
+        responder.menusShown.clear();
+        responder.dialogsRun.clear();
+
+        if (c.window)
+            responder.dialogAnswers.push_back ([] (juce::Component& dialog)
+            {
+                auto& popup = dynamic_cast<FilterPopup&> (dialog);
+                auto* type = findType (*popup.tree.getRootItem(), "Volume and Pan");
+                EXPECT_NE (type, nullptr);
+                popup.close (type);
+                return 1;
+            });
+        else
+            responder.menuAnswers.push_back (volumeIdInMenu (ChooserMode::trackPlugins));
+
+        auto chosen = showPluginSelectionPopup (ChooserMode::trackPlugins, *edit);
+        ASSERT_NE (chosen, nullptr) << c.setting;
+        EXPECT_EQ (chosen->getPluginType(), "volume");
+        EXPECT_EQ (responder.menusShown.size(), c.window ? 0u : 1u) << c.setting;
+        EXPECT_EQ (responder.dialogsRun, c.window ? std::vector<juce::String> { "Plugins" } : std::vector<juce::String>()) << c.setting;
+
+        // Dismissed: nothing made.
+        EXPECT_EQ (showPluginSelectionPopup (ChooserMode::trackPlugins, *edit), nullptr) << c.setting;
+    }
+
+    // A mode that no caller has gets nothing, without asking.
+    responder.menusShown.clear();
+    responder.dialogsRun.clear();
+    EXPECT_EQ (showPluginSelectionPopup (3, *edit), nullptr);
+    EXPECT_TRUE (responder.menusShown.empty());
+    EXPECT_TRUE (responder.dialogsRun.empty());
+}
+
+TEST_F (PluginChooserTest, TheClipChooserMenuHasNoRacksAndNoInstruments)
+{
+    manager().knownPluginList.addType (external ("Piano", "VST3", true));
+    manager().knownPluginList.addType (external ("Echo", "VST3", false));
+    UserSettings::getInstance().setString ("filterSelection", "0");
+
+    showPluginSelectionPopup (ChooserMode::clipPlugins, *edit);
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    const auto& texts = responder.menusShown[0];
+    EXPECT_TRUE (texts.contains ("Echo"));
+    EXPECT_FALSE (texts.contains ("Piano"));
+    EXPECT_FALSE (texts.contains ("Sampler"));
+    EXPECT_FALSE (texts.contains ("Plugin Racks"));
+    EXPECT_TRUE (texts.contains ("Reverb"));
+}
+
+//==============================================================================
+TEST_F (PluginChooserTest, TheWindowSitsBesideTheMouseAndKeepsInsideTheScreen)
+{
+    const juce::Rectangle<int> screen (0, 0, 1000, 800);
+
+    struct Case { juce::Point<int> mouse; juce::Rectangle<int> expected; };
+
+    const Case cases[] =
+    {
+        { { 500, 300 }, { 275, 140, 300, 640 } },     // three quarters across, a quarter down
+        { { 0, 0 },     { 8, 8, 300, 640 } },         // the top left corner: 8 pixels in
+        { { 999, 799 }, { 692, 152, 300, 640 } },     // the bottom right corner
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (FilterPopup::getPlacement (screen, c.mouse), c.expected) << c.mouse.toString();
+
+    // A screen smaller than the margins: the lower bounds win.
+    EXPECT_EQ (FilterPopup::getPlacement ({ 100, 50, 10, 10 }, { 0, 0 }), juce::Rectangle<int> (108, 58, 0, 0));
+}
+
+TEST_F (PluginChooserTest, SmallTreesOpenFullyLargeOnesOnlyTheBuiltInsAndSavedOpennessWins)
+{
+    // The built-in folder with its 20 types, the racks folder with its three items and
+    // one plug-in at the top: 25 items; each external folder adds itself and a plug-in.
+    struct Openness { int count; bool builtInsOpen, folder4Open, lastFolderOpen; };
+
+    auto show = [&] (int numFolders, bool userOpensFolder4)
+    {
+        juce::KnownPluginList::PluginTree tree;
+
+        for (int i = 0; i < numFolders; ++i)
+        {
+            auto* f = tree.subFolders.add (new juce::KnownPluginList::PluginTree());
+            f->folder = "Folder " + juce::String (i);
+            f->plugins.add (external ("Plugin " + juce::String (i), "VST3", false, i + 1));
+        }
+
+        tree.plugins.add (external ("Top", "VST3", false, 1000));
+
+        FilterPopup popup (makeRoot (0, tree));
+        auto& root = *popup.tree.getRootItem();
+        auto* folder4 = findChild (root, "Folder 4");
+        const Openness o { countAllSubItems (root), root.getSubItem (0)->isOpen(), folder4->isOpen(),
+                           findChild (root, "Folder " + juce::String (numFolders - 1))->isOpen() };
+
+        if (userOpensFolder4)
+            folder4->setOpen (true);
+
+        return o;
+    };
+
+    ASSERT_FALSE (FilterPopup::areAllFoldersOpen());
+    const auto large = show (13, true);
+    EXPECT_EQ (large.count, 51);
+    EXPECT_TRUE (large.builtInsOpen);
+    EXPECT_FALSE (large.folder4Open);
+    EXPECT_FALSE (large.lastFolderOpen);
+
+    // The next window opens what the last one had open.
+    const auto again = show (13, false);
+    EXPECT_TRUE (again.builtInsOpen);
+    EXPECT_TRUE (again.folder4Open);
+    EXPECT_FALSE (again.lastFolderOpen);
+
+    const auto small = show (12, false);
+    EXPECT_EQ (small.count, 49);
+    EXPECT_TRUE (small.builtInsOpen);
+    EXPECT_TRUE (small.lastFolderOpen);
+}
+
+TEST_F (PluginChooserTest, KeysAndClicksOutsideCloseTheWindowWithoutAChoice)
+{
+    FilterPopup popup (makeRoot (0));
+    auto* volume = findType (*popup.tree.getRootItem(), "Volume and Pan");
+    ASSERT_NE (volume, nullptr);
+
+    popup.close (volume);
+    EXPECT_EQ (popup.chosenType, volume);
+
+    EXPECT_TRUE (popup.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (popup.chosenType, nullptr);
+
+    popup.close (volume);
+    popup.inputAttemptWhenModal();
+    EXPECT_EQ (popup.chosenType, nullptr);
+    EXPECT_FALSE (popup.isVisible());
+}
