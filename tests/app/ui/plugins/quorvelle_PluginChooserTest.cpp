@@ -516,3 +516,73 @@ TEST_F (PluginChooserTest, KeysAndClicksOutsideCloseTheWindowWithoutAChoice)
     EXPECT_EQ (popup.chosenType, nullptr);
     EXPECT_FALSE (popup.isVisible());
 }
+
+TEST_F (PluginChooserTest, OnlyAClickOnAPluginRowChoosesIt)
+{
+    FilterPopup popup (makeRoot (0));
+    auto* volume = findType (*popup.tree.getRootItem(), "Volume and Pan");
+    ASSERT_NE (volume, nullptr);
+
+    FilterTreeComponent typeRow (volume, "Volume and Pan"), folderRow (nullptr, "Quorvelle Plugins");
+    popup.addChildComponent (typeRow);
+    popup.addChildComponent (folderRow);
+    bool clicksSelf = true, clicksChildren = true;
+    folderRow.getInterceptsMouseClicks (clicksSelf, clicksChildren);
+    EXPECT_FALSE (clicksSelf || clicksChildren);
+
+    auto release = [] (FilterTreeComponent& row, bool dragged)
+    {
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto now = juce::Time::getCurrentTime();
+        row.mouseUp (juce::MouseEvent (source, { 5.0f, 5.0f }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &row, &row,
+                                       now, { 5.0f, 5.0f }, now, 1, dragged));
+    };
+
+    struct Case { const char* what; FilterTreeComponent& row; bool dragged; FilterType* chosen; };
+
+    for (auto c : { Case { "dragged type row", typeRow, true, nullptr },
+                    Case { "folder row", folderRow, false, nullptr },
+                    Case { "clicked type row", typeRow, false, volume } })
+    {
+        popup.chosenType = nullptr;
+        release (c.row, c.dragged);
+        EXPECT_EQ (popup.chosenType, c.chosen) << c.what;
+    }
+
+    // A row outside a chooser window (the selector's list) chooses nothing and is harmless.
+    FilterTreeComponent loose (volume, "Volume and Pan");
+    release (loose, false);
+}
+
+TEST_F (PluginChooserTest, TheFolderButtonOpensEveryFolderForTheRestOfTheRun)
+{
+    juce::KnownPluginList::PluginTree tree;
+
+    for (int i = 0; i < 20; ++i)
+    {
+        auto* f = tree.subFolders.add (new juce::KnownPluginList::PluginTree());
+        f->folder = "Folder " + juce::String (i);
+        f->plugins.add (external ("Plugin " + juce::String (i), "VST3", false, i + 1));
+    }
+
+    auto lastFolderOpen = [] (FilterPopup& p)
+    {
+        return findChild (*p.tree.getRootItem(), "Folder 19")->isOpen();
+    };
+
+    {
+        FilterPopup popup (makeRoot (0, tree));
+        EXPECT_FALSE (lastFolderOpen (popup));
+        popup.openCloseButton.triggerClick();
+        quorvelle_test::pumpMessageLoop (50);
+        EXPECT_TRUE (FilterPopup::areAllFoldersOpen());
+        EXPECT_TRUE (lastFolderOpen (popup));
+    }
+
+    // A large tree in a later window opens fully too.
+    FilterPopup later (makeRoot (0, tree));
+    EXPECT_TRUE (lastFolderOpen (later));
+    later.openCloseButton.triggerClick();
+    quorvelle_test::pumpMessageLoop (50);
+    EXPECT_FALSE (FilterPopup::areAllFoldersOpen());
+}
