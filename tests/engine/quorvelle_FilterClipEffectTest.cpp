@@ -54,6 +54,21 @@ namespace
                      ? dynamic_cast<FilterEffect*> (clip->getClipEffects()->getEffects().getFirst()) : nullptr;
         }
 
+        /** Checks that every sample of the rendered file is the generated source's
+            turned down by one constant gain.
+        */
+        static void expectTurnedDown (const juce::File& renderedFile)
+        {
+            const auto rendered = readWholeFile (renderedFile);
+            ASSERT_GE (rendered.getNumSamples(), 1000);
+            const float gain = rendered.getSample (0, 100) / generatedSample (0, 100);
+            EXPECT_GT (gain, 0.05f);
+            EXPECT_LT (gain, 0.9f);
+
+            for (int i = 10; i < 1000; i += 37)
+                EXPECT_NEAR (rendered.getSample (0, i), gain * generatedSample (0, i), 1.0e-4f) << i;
+        }
+
         ScopedTempFolder temp;
         juce::File source;
     };
@@ -76,14 +91,7 @@ TEST_F (FilterClipEffectTest, ThePluginRendersTheAudioAndIsLoadedOnlyWhileJobsNe
     ASSERT_TRUE (runClipEffectStep (*job));
 
     // Every sample is the source's turned down by one constant gain.
-    const auto rendered = readWholeFile (job->destinationFile.file);
-    ASSERT_GE (rendered.getNumSamples(), 1000);
-    const float gain = rendered.getSample (0, 100) / generatedSample (0, 100);
-    EXPECT_GT (gain, 0.05f);
-    EXPECT_LT (gain, 0.9f);
-
-    for (int i = 10; i < 1000; i += 37)
-        EXPECT_NEAR (rendered.getSample (0, i), gain * generatedSample (0, i), 1.0e-4f) << i;
+    expectTurnedDown (job->destinationFile.file);
 
     // The 30-second check lets the plug-in go once every job has ended.
     job->progress = 1.0f;
@@ -260,14 +268,7 @@ TEST_F (FilterClipEffectTest, AddingAPluginEffectAsksTheClipChooserAndCancelling
     auto job = effect->createRenderJob (AudioFile (source), 0.5);
     ASSERT_NE (job, nullptr);
     ASSERT_TRUE (runClipEffectStep (*job));
-    const auto rendered = readWholeFile (job->destinationFile.file);
-    ASSERT_GE (rendered.getNumSamples(), 1000);
-    const float gain = rendered.getSample (0, 100) / generatedSample (0, 100);
-    EXPECT_GT (gain, 0.05f);
-    EXPECT_LT (gain, 0.9f);
-
-    for (int i = 10; i < 1000; i += 37)
-        EXPECT_NEAR (rendered.getSample (0, i), gain * generatedSample (0, i), 1.0e-4f) << i;
+    expectTurnedDown (job->destinationFile.file);
 
     job->progress = 1.0f;
     effect->getUnloadInhibitor()->timerCallback();
