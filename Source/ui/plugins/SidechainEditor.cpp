@@ -220,7 +220,8 @@ void IOComp::resized()
         outline.lineTo (10.0f, halfD);
     }
 
-    // The outline stays open for its stroke; hit tests need the closed shape.
+    // The outline stays open for its stroke; filling and hit tests need the closed
+    // shape (an open path fills only part of it).
     area = outline;
     area.closeSubPath();
 }
@@ -231,7 +232,7 @@ void IOComp::paint (juce::Graphics& g)
     const auto fill = active ? schemeColours.light.brighter (0.1f) : schemeColours.light;
 
     g.setColour (fill);
-    g.fillPath (outline);
+    g.fillPath (area);
 
     if (highlighted)
     {

@@ -251,6 +251,26 @@ TEST_F (SidechainEditorTest, TheColumnsAndRowsAreLaidOutAsTheEditorsSizeSays)
     EXPECT_FALSE (dst.hitTest (130, 10)) << "an input leaves its right end to the caption";
 }
 
+TEST_F (SidechainEditorTest, ConnectorsAreFilledInTheLightColourAcrossTheirBar)
+{
+    auto editor = makeEditor();
+
+    // Probes above and below the text, across the bar and inside its pointed or notched end.
+    struct Probe { bool source; int x, y; };
+    const Probe probes[] = {
+        { true, 3, 2 }, { true, 60, 2 }, { true, 60, 19 }, { true, 108, 10 },
+        { false, 20, 3 }, { false, 110, 3 }, { false, 60, 19 }, { false, 5, 18 },
+    };
+
+    for (const auto& p : probes)
+    {
+        SCOPED_TRACE (juce::String (p.source ? "source " : "input ") + juce::String (p.x) + ", " + juce::String (p.y));
+        auto& io = *(p.source ? editor->getSources() : editor->getInputs()).getComps()[0];
+        const auto shot = paintComponent (io, juce::Colours::black);
+        EXPECT_COLOUR_NEAR (shot.getPixelAt (p.x, p.y), schemeColours.light);
+    }
+}
+
 TEST_F (SidechainEditorTest, DraggingASourceOntoAnInputAddsOneWireAsOneUndoStep)
 {
     auto editor = makeEditor();

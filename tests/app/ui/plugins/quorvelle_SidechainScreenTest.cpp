@@ -143,8 +143,8 @@ TEST (SidechainScreenChild, ShowsTheDisplaysAndTheEditorUntilClosed)
             for (auto* child : box->getChildren())
                 if (auto* editor = dynamic_cast<SidechainEditor::EditorComp*> (child))
                     std::cout << "EDITOR " << editor->getScreenBounds().toString() << std::endl
-                              << "WIRE " << (editor->getConnectionLine ({ 2, 2 }).getPointAlongLineProportionally (0.5f).roundToInt()
-                                             + editor->getScreenPosition()).toString() << std::endl;
+                              << "WIRE " << juce::Rectangle<int> (1, 1).withPosition (editor->getConnectionLine ({ 2, 2 }).getPointAlongLineProportionally (0.5f).roundToInt()
+                                                                                   + editor->getScreenPosition()).toString() << std::endl;
 
     std::cout << "RETRO " << window.content.getRetrospectiveDisplay().getScreenBounds().toString() << std::endl
               << "ROLLOVER " << window.content.getRolloverHelpDisplay().getScreenBounds().toString() << std::endl;
@@ -155,6 +155,18 @@ TEST (SidechainScreenChild, ShowsTheDisplaysAndTheEditorUntilClosed)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
     EXPECT_TRUE (window.closed);
+
+    // The box holds the editor, which holds the plug-in: both go before the edit does.
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* box = dynamic_cast<juce::CallOutBox*> (juce::Desktop::getInstance().getComponent (i)))
+            box->dismiss();
+
+    const auto boxesGone = juce::Time::getMillisecondCounter() + 5000;
+
+    while (juce::Desktop::getInstance().getNumComponents() > 1 && juce::Time::getMillisecondCounter() < boxesGone)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    EXPECT_LE (juce::Desktop::getInstance().getNumComponents(), 1);
 }
 
 TEST (SidechainScreenTest, TheStatusDisplaysAndTheSidechainEditorShowOnScreen)
