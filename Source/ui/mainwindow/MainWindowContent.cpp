@@ -195,9 +195,16 @@ void MainWindowContent::paint (juce::Graphics& g)
 {
     g.fillAll (schemeColours.background);
 
-    // The status displays stand on the tab bar's colour, continuing the bar.
+    // The status displays stand on the tab bar's colour and its lower edge, continuing
+    // the bar to the window's right end.
+    const auto strip = getLocalBounds().removeFromTop (tabBarDepth).withLeft (tabBar->getRight());
     g.setColour (schemeColours.tabBarBackground);
-    g.fillRect (getLocalBounds().removeFromTop (tabBarDepth).withLeft (tabBar->getRight()));
+    g.fillRect (strip);
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (strip);
+    g.setOrigin (strip.getPosition());
+    tabBar->getLookAndFeel().drawTabAreaBehindFrontButton (*tabBar, g, strip.getWidth(), strip.getHeight());
 }
 
 void MainWindowContent::resized()
