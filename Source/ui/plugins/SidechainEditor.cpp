@@ -429,7 +429,7 @@ juce::Line<float> EditorComp::getConnectionLine (std::pair<int, int> wire) const
     return { getLocalPoint (src, src->getConnector()).toFloat(), getLocalPoint (dst, dst->getConnector()).toFloat() };
 }
 
-int EditorComp::findConnectionAt (juce::Point<float> p) const
+void EditorComp::forEachShownWire (const std::function<bool (int, juce::Line<float>)>& visit) const
 {
     const auto wires = filter->getSidechainWires();
 
@@ -437,31 +437,36 @@ int EditorComp::findConnectionAt (juce::Point<float> p) const
     {
         const auto line = getConnectionLine (wires.getReference (i));
 
-        if (isEmptyLine (line))
-            continue;
+        if (! isEmptyLine (line) && ! visit (i, line))
+            return;
+    }
+}
 
+int EditorComp::findConnectionAt (juce::Point<float> p) const
+{
+    int found = -1;
+
+    forEachShownWire ([&] (int index, juce::Line<float> line)
+    {
         juce::Path hit;
         hit.addArrow (line, hitThickness, arrowHeadWidth, arrowHeadLength);
 
-        if (hit.contains (p))
-            return i;
-    }
+        if (! hit.contains (p))
+            return true;
 
-    return -1;
+        found = index;
+        return false;
+    });
+
+    return found;
 }
 
 void EditorComp::paintOverChildren (juce::Graphics& g)
 {
-    const auto wires = filter->getSidechainWires();
     juce::Path selectedShape;
 
-    for (int i = 0; i < wires.size(); ++i)
+    forEachShownWire ([&] (int index, juce::Line<float> line)
     {
-        const auto line = getConnectionLine (wires.getReference (i));
-
-        if (isEmptyLine (line))
-            continue;
-
         juce::Path arrow;
         arrow.addArrow (line, arrowThickness, arrowHeadWidth, arrowHeadLength);
 
@@ -470,9 +475,11 @@ void EditorComp::paintOverChildren (juce::Graphics& g)
         g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x7f));
         g.strokePath (arrow, juce::PathStrokeType (0.45f));
 
-        if (i == selectedConnection)
+        if (index == selectedConnection)
             selectedShape = arrow;
-    }
+
+        return true;
+    });
 
     g.setColour (schemeColours.red.withAlpha ((juce::uint8) 0xe6));
     g.strokePath (selectedShape, juce::PathStrokeType (1.6f));

@@ -6,6 +6,8 @@
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 
+#include <functional>
+
 namespace SidechainEditor
 {
     class EditorComp;
@@ -165,6 +167,11 @@ namespace SidechainEditor
 
     private:
         void scrollBarMoved (juce::ScrollBar*, double) override   { repaint(); }
+
+        /** Calls the function with each wire whose ends both have connectors, in list
+            order, with its index and line, until it returns false.
+        */
+        void forEachShownWire (const std::function<bool (int, juce::Line<float>)>&) const;
 
         juce::Viewport sourceViewport, inputViewport;
         IOCompList sources, inputs;

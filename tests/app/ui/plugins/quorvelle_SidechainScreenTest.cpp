@@ -183,17 +183,11 @@ TEST (SidechainScreenTest, TheStatusDisplaysAndTheSidechainEditorShowOnScreen)
     x.createWindowManagerAtoms();
 
     const AppHome home (temp.folder);
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-
-    auto env = home.getEnvironment (server.displayName);
-    env.push_back (std::string (childVariable) + "=1");
-    env.push_back (std::string (displayVariable) + "=" + server.displayName);
-
     const auto output = temp.folder.getChildFile ("child.txt");
     ChildProcess child;
-    ASSERT_TRUE (child.start ({ self.getFullPathName().toStdString(),
-                                "--gtest_filter=SidechainScreenChild.ShowsTheDisplaysAndTheEditorUntilClosed" },
-                              env, output));
+    ASSERT_TRUE (startTestInChild (child, "SidechainScreenChild.ShowsTheDisplaysAndTheEditorUntilClosed", home, server.displayName,
+                                   { std::string (childVariable) + "=1", std::string (displayVariable) + "=" + server.displayName },
+                                   output));
 
     unsigned long window = 0;
     EXPECT_TRUE (waitFor ([&] { return (window = x.findViewableWindow (windowTitle)) != 0 || child.waitForExit (0); }, 30000));
