@@ -10,6 +10,11 @@
 #include <ui/widgets/PopupHelp.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
+#include <quorvelle_FakeAudioDevice.h>
 #include <quorvelle_TestEdits.h>
 
 using namespace quorvelle_app_test;
@@ -343,6 +348,45 @@ TEST_F (StatusDisplaysTest, ALeftClickRecordsFromTheCapturedInputOfTheEditAndSho
         ASSERT_EQ (responder.bubbles.size(), 1u);
         EXPECT_TRUE (responder.bubbles.front().text.contains (c.error)) << responder.bubbles.front().text;
     }
+}
+
+TEST_F (StatusDisplaysTest, AChosenLengthReachesEveryLiveInputOfTheEdit)
+{
+    // A fake device with two inputs; the callback is left to the test, so no block runs.
+    auto setup = std::make_shared<quorvelle_test::FakeAudioDeviceSetup>();
+    quorvelle_engine::DeviceManager manager;
+    manager.deviceManager.addAudioDeviceType (std::make_unique<quorvelle_test::FakeAudioIODeviceType> (setup));
+    manager.initialise();
+    manager.deviceManager.removeAudioCallback (&manager);
+    ASSERT_GE (manager.waveInputs.size(), 1);
+
+    auto edit = quorvelle_test::createTestEdit ({});
+    ASSERT_NE (edit, nullptr);
+    auto& transport = edit->getTransportControl();
+    transport.ensureContextAllocated (false);
+    ASSERT_NE (transport.playbackContext, nullptr);
+    ASSERT_EQ (transport.playbackContext->waveInputs.size(), manager.waveInputs.size());
+
+    for (int seconds : { 0, 120, 600 })
+    {
+        SCOPED_TRACE (seconds);
+        RetrospectiveDisplay::setBufferSeconds (seconds, edit.get());
+        EXPECT_EQ (UserSettings::getInstance().getString ("retrospectiveRecord"), juce::String (seconds));
+
+        for (auto* input : manager.waveInputs)
+            if (input->retrospective != nullptr)
+                EXPECT_DOUBLE_EQ (input->retrospective->lengthSeconds, (double) seconds) << input->getName();
+    }
+
+    int buffers = 0;
+
+    for (auto* input : manager.waveInputs)
+        buffers += input->retrospective != nullptr ? 1 : 0;
+
+    EXPECT_GT (buffers, 0) << "the physical inputs keep retrospective buffers";
+
+    transport.playbackContext.reset();
+    edit.reset();
 }
 
 //==============================================================================
