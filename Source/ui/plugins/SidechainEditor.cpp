@@ -3,6 +3,7 @@
 
 #include "SidechainEditor.h"
 #include "../ColourScheme.h"
+#include "../widgets/MousePointer.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
@@ -565,7 +566,7 @@ bool EditorComp::keyPressed (const juce::KeyPress& key)
 
 juce::String EditorComp::getTooltip()
 {
-    const auto mouse = getMouseXYRelative().toFloat();
+    const auto mouse = getLocalPoint (nullptr, MousePointer::get().getScreenPosition());
     return findConnectionAt (mouse) >= 0 ? TRANS("Click and drag the ends of this connector to move/disconnect it")
                                          : juce::String();
 }

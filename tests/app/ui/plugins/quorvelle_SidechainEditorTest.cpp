@@ -2,6 +2,7 @@
 // removing wires with the mouse and the keyboard, undo, scrolling, and its call-out box.
 
 #include "../quorvelle_LookAndFeelTestSupport.h"
+#include "../widgets/quorvelle_FakeMousePointer.h"
 
 #include <ui/ColourScheme.h>
 #include <ui/plugins/SidechainEditor.h>
@@ -438,4 +439,20 @@ TEST_F (SidechainEditorTest, TheEditorOpensInACallOutPointingAtTheButton)
     EXPECT_EQ (editor->getHeight(), 130);
     EXPECT_EQ (editor->filter.get(), filter);
     EXPECT_EQ (responder.callOutAreas.front(), button.getScreenBounds());
+}
+
+TEST_F (SidechainEditorTest, TheTooltipNamesWhatTheMouseIsOver)
+{
+    filter->addSidechainConnection (1, 2);
+    auto editor = makeEditor();
+    FakeMousePointer mouse;
+
+    // The editor speaks only over a wire; the connectors have their own text.
+    mouse.position = editor->localPointToGlobal (alongWire (*editor, { 1, 2 }, 0.5f)).toFloat();
+    EXPECT_EQ (editor->getTooltip(), "Click and drag the ends of this connector to move/disconnect it");
+
+    mouse.position = editor->localPointToGlobal (juce::Point<int> (225, 125)).toFloat();
+    EXPECT_TRUE (editor->getTooltip().isEmpty());
+
+    EXPECT_EQ (editor->getInputs().getComps()[0]->getTooltip(), "Drag this onto another I/O connector to create a connection");
 }
