@@ -374,8 +374,12 @@ TEST_F (StatusDisplaysTest, AChosenLengthReachesEveryLiveInputOfTheEdit)
         EXPECT_EQ (UserSettings::getInstance().getString ("retrospectiveRecord"), juce::String (seconds));
 
         for (auto* input : manager.waveInputs)
+        {
             if (input->retrospective != nullptr)
+            {
                 EXPECT_DOUBLE_EQ (input->retrospective->lengthSeconds, (double) seconds) << input->getName();
+            }
+        }
     }
 
     int buffers = 0;
