@@ -68,6 +68,19 @@ namespace
         return p;
     }
 
+    // A record dot inside an arrow that turns back: recording what has already passed.
+    Path makeRetrospectiveRecord()
+    {
+        Path arc;
+        arc.addCentredArc (0.5f, 0.5f, 0.42f, 0.42f, 0.0f, -0.5f, juce::MathConstants<float>::twoPi - 1.2f, true);
+
+        auto p = stroked (arc, 0.09f, juce::PathStrokeType::curved, juce::PathStrokeType::butt);
+        const auto tip = arc.getCurrentPosition();
+        p.addTriangle (tip.x - 0.16f, tip.y - 0.1f, tip.x + 0.12f, tip.y - 0.14f, tip.x - 0.01f, tip.y + 0.14f);
+        p.addEllipse (0.31f, 0.31f, 0.38f, 0.38f);
+        return p;
+    }
+
     Path makeWarning()
     {
         auto p = polygon ({ { 0.5f, 0.0f }, { 1.0f, 0.9f }, { 0.0f, 0.9f } }).createPathWithRoundedCorners (0.08f);
@@ -423,6 +436,7 @@ PredefinedGraphics::PredefinedGraphics()
     warning = makeWarning();
     warningOutline = stroked (warning, 0.06f * warning.getBounds().getWidth(), juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
     clock = makeClock();
+    retrospectiveRecord = makeRetrospectiveRecord();
     notes = makeNotes();
     lockClosed = makeLock (true);
     lockOpen = makeLock (false);

@@ -35,6 +35,7 @@ public:
     juce::Path warning;                 // a rounded triangle with an exclamation mark
     juce::Path warningOutline;          // warning stroked 0.06 × its width
     juce::Path clock;                   // a clock face with hands
+    juce::Path retrospectiveRecord;     // a record dot in an arrow turning back, unit square
     juce::Path notes;                   // two beamed notes
     juce::Path lockClosed, lockOpen;    // padlocks
     juce::Path speakerWithWaves;        // a loudspeaker with sound waves

@@ -61,7 +61,10 @@ TEST_F (MainWindowContentTest, TheTabBarRunsAlongTheTopAndTheSelectedTabFillsThe
     EXPECT_EQ (content.getTabs()[1], &content.getSettingsTab());
     EXPECT_EQ (content.getTabBar().getTabNames(), juce::StringArray ({ "Projects", "Settings" }));
 
-    EXPECT_EQ (content.getTabBar().getBounds(), juce::Rectangle<int> (0, 0, 800, MainWindowContent::tabBarDepth));
+    // The status displays take the right end of the bar's row.
+    EXPECT_EQ (content.getTabBar().getBounds(),
+               juce::Rectangle<int> (0, 0, 800 - (MainWindowContent::rolloverHelpWidth + MainWindowContent::retrospectiveButtonSize + 10),
+                                     MainWindowContent::tabBarDepth));
 
     // The projects tab is selected at first; only the selected tab is visible.
     EXPECT_EQ (content.getCurrentTab(), &content.getProjectTab());

@@ -7,6 +7,7 @@
 
 #include <ui/ColourScheme.h>
 #include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
 
 #include <sys/wait.h>
 
@@ -79,6 +80,18 @@ namespace
                 ++differing;
 
         EXPECT_GT (differing, 40) << schemeName << ": no tab buttons at the left of the bar";
+
+        // The retrospective-record button stands at the right end of the bar's row.
+        const juce::Rectangle<int> retrospective (shot.getWidth() - 27, bar + 4, MainWindowContent::retrospectiveButtonSize,
+                                                  MainWindowContent::retrospectiveButtonSize);
+        int icon = 0;
+
+        for (int y = retrospective.getY(); y < retrospective.getBottom(); ++y)
+            for (int x = retrospective.getX(); x < retrospective.getRight(); ++x)
+                if (! coloursMatch (shot.getPixelAt (x, y), schemeEntry (schemeName, "tabBarBackground"), 20))
+                    ++icon;
+
+        EXPECT_GT (icon, 40) << schemeName << ": no retrospective-record icon at the right of the bar";
 
         // The menu bar shows its "Help" menu at its left end, over the bar's own colour.
         const auto menuBarColour = shot.getPixelAt (shot.getWidth() - 4, bar / 2);

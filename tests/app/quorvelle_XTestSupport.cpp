@@ -483,4 +483,15 @@ juce::StringArray getJackPortNames (const juce::String& serverName, const juce::
     return names;
 }
 
+//==============================================================================
+bool startTestInChild (ChildProcess& child, const std::string& testName, const AppHome& home, const std::string& displayName,
+                       const std::vector<std::string>& extraEnvironment, const juce::File& output)
+{
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    auto env = home.getEnvironment (displayName);
+    env.insert (env.end(), extraEnvironment.begin(), extraEnvironment.end());
+
+    return child.start ({ self.getFullPathName().toStdString(), "--gtest_filter=" + testName }, env, output);
+}
+
 } // namespace quorvelle_app_test

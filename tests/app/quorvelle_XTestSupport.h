@@ -158,6 +158,12 @@ juce::StringArray getThreadNames (pid_t);
 */
 juce::StringArray getJackPortNames (const juce::String& serverName, const juce::String& pattern);
 
+/** Starts this test binary as a child that runs only the named test, with the home's
+    environment for the display and the extra "NAME=value" variables.
+*/
+bool startTestInChild (ChildProcess&, const std::string& testName, const AppHome&, const std::string& displayName,
+                       const std::vector<std::string>& extraEnvironment, const juce::File& output);
+
 /** Writes the image as a PNG. */
 void savePng (const juce::Image&, const juce::File&);
 

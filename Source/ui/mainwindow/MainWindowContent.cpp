@@ -42,6 +42,8 @@ MainWindowContent::MainWindowContent()
     CRASH_TRACER;
     setOpaque (true);
     addAndMakeVisible (*tabBar);
+    addAndMakeVisible (rolloverHelpDisplay);
+    addAndMakeVisible (retrospectiveDisplay);
 
     projectTab = new ProjectTab();
     settingsTab = new SettingsTab();
@@ -192,12 +194,32 @@ bool MainWindowContent::restoreLayout (const juce::XmlElement& windowElement)
 void MainWindowContent::paint (juce::Graphics& g)
 {
     g.fillAll (schemeColours.background);
+
+    // The status displays stand on the tab bar's colour and its lower edge, continuing
+    // the bar to the window's right end.
+    const auto strip = getLocalBounds().removeFromTop (tabBarDepth).withLeft (tabBar->getRight());
+    g.setColour (schemeColours.tabBarBackground);
+    g.fillRect (strip);
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (strip);
+    g.setOrigin (strip.getPosition());
+    tabBar->getLookAndFeel().drawTabAreaBehindFrontButton (*tabBar, g, strip.getWidth(), strip.getHeight());
 }
 
 void MainWindowContent::resized()
 {
     auto area = getLocalBounds();
-    tabBar->setBounds (area.removeFromTop (tabBarDepth));
+    auto topRow = area.removeFromTop (tabBarDepth);
+
+    // The status displays share the tab bar's row at its right end; the tabs keep at
+    // least half of it.
+    auto status = topRow.removeFromRight (juce::jmin (rolloverHelpWidth + retrospectiveButtonSize + 10,
+                                                      topRow.getWidth() / 2));
+    retrospectiveDisplay.setBounds (status.removeFromRight (retrospectiveButtonSize + 10)
+                                          .withSizeKeepingCentre (retrospectiveButtonSize, retrospectiveButtonSize));
+    rolloverHelpDisplay.setBounds (status);
+    tabBar->setBounds (topRow);
 
     if (auto* tab = getCurrentTab())
         tab->setBounds (area);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TabBase.h"
+#include "StatusDisplays.h"
 
 class ProjectTab;
 class SettingsTab;
@@ -19,6 +20,12 @@ public:
     /** The height of the tab bar. */
     static constexpr int tabBarDepth = 30;
 
+    /** The widest the rollover help line gets, at the right of the tab bar's row. */
+    static constexpr int rolloverHelpWidth = 360;
+
+    /** The retrospective-record button's square, at the right end of the tab bar's row. */
+    static constexpr int retrospectiveButtonSize = 22;
+
     /** The tabs, in tab order. */
     const juce::OwnedArray<TabBase>& getTabs() const noexcept   { return tabs; }
 
@@ -32,6 +39,9 @@ public:
 
     ProjectTab& getProjectTab() const noexcept    { return *projectTab; }
     SettingsTab& getSettingsTab() const noexcept  { return *settingsTab; }
+
+    RetrospectiveDisplay& getRetrospectiveDisplay() noexcept   { return retrospectiveDisplay; }
+    RolloverHelpDisplay& getRolloverHelpDisplay() noexcept     { return rolloverHelpDisplay; }
 
     /** Selects the projects tab, and warns when the drive of the temporary folder is
         almost full.
@@ -82,6 +92,9 @@ private:
     juce::OwnedArray<TabBase> tabs;
     ProjectTab* projectTab = nullptr;
     SettingsTab* settingsTab = nullptr;
+
+    RetrospectiveDisplay retrospectiveDisplay;
+    RolloverHelpDisplay rolloverHelpDisplay;
 
     void addTab (TabBase*);
     void currentTabChanged (int newIndex);

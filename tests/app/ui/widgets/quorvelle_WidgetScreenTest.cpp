@@ -330,19 +330,16 @@ TEST (WidgetScreenTest, EveryWidgetShowsInBothSchemes)
     x.createWindowManagerAtoms();
 
     const AppHome home (temp.folder);
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     std::map<juce::String, juce::Image> shots;
 
     for (const juce::String scheme : { "Dark", "Light" })
     {
-        auto env = home.getEnvironment (server.displayName);
-        env.push_back (std::string (schemeVariable) + "=" + scheme.toStdString());
-        env.push_back (std::string (displayVariable) + "=" + server.displayName);
-
         const auto output = temp.folder.getChildFile ("child " + scheme + ".txt");
         ChildProcess child;
-        ASSERT_TRUE (child.start ({ self.getFullPathName().toStdString(), "--gtest_filter=WidgetScreenChild.ShowsEveryWidgetUntilClosed" },
-                                  env, output));
+        ASSERT_TRUE (startTestInChild (child, "WidgetScreenChild.ShowsEveryWidgetUntilClosed", home, server.displayName,
+                                       { std::string (schemeVariable) + "=" + scheme.toStdString(),
+                                         std::string (displayVariable) + "=" + server.displayName },
+                                       output));
 
         unsigned long window = 0;
         EXPECT_TRUE (waitFor ([&] { return (window = x.findViewableWindow (windowTitle (scheme))) != 0 || child.waitForExit (0); }, 30000));
