@@ -109,15 +109,15 @@ public:
     static juce::String getEffectTypeLabel (ClipEffectKind);
     static void fillEffectTypeMenu (juce::PopupMenu&);
 
+    /** The plug-in chooser's mode for clip plug-ins: no instruments, no racks. */
+    static constexpr int clipPluginChooserMode = 2;
+
     /** Adds a new effect's state to "EFFECTS" at the index (-1 or past the end
         appends), through the edit's undo manager. For a plug-in effect the user first
         picks the plug-in in the application's chooser (clip mode) and the effect holds
         its state; when the user picks nothing, nothing is added, and an empty "EFFECTS"
         goes from the clip together with its "effectsVisible".
     */
-    /** The plug-in chooser's mode for clip plug-ins: no instruments, no racks. */
-    static constexpr int clipPluginChooserMode = 2;
-
     static void insertNewEffectState (Edit&, juce::ValueTree effectsState, ClipEffectKind, int insertIndex);
 
     /** The object for an "EFFECT" tree, or null when its type is unknown. */
