@@ -91,6 +91,11 @@ struct XClient
     /** Makes the named atoms exist on the server. */
     void createAtoms (std::initializer_list<const char*> names);
 
+    /** Every viewable top-level window with its name (UTF-8 title; empty when it has
+        none), in stacking order.
+    */
+    std::vector<std::pair<unsigned long, juce::String>> listViewableWindows();
+
     /** The viewable top-level windows of that name (UTF-8 title), in stacking order. */
     std::vector<unsigned long> findViewableWindows (const juce::String& name);
     unsigned long findViewableWindow (const juce::String& name);

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <cstdlib>
 #include <iostream>
+#include <set>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -449,16 +450,17 @@ TEST (PluginEditorScreenChild, ShowsTheEditorsUntilTheTestHasLooked)
     if (plugins.size() > 2)
         shown.push_back (plugins[2]);
 
-    int x = 40;
+    // One above the other, both within the 1280 × 1024 screen.
+    int y = 40;
 
     for (auto* p : shown)
     {
         ASSERT_NE (p->getAudioPluginInstance(), nullptr) << p->getLoadError();
-        p->windowState.lastBounds = { x, 60, 600, 500 };
+        p->windowState.lastBounds = { 40, y, 600, 500 };
         p->windowState.showAtOnce();
         auto* w = windowOf (*p);
         ASSERT_NE (w, nullptr);
-        x = w->getRight() + 20;
+        y = w->getBottom() + 30;
         std::cout << windowLinePrefix << w->getName() << "|" << w->getBounds().toString()
                   << "|" << w->getTitleBarArea().toString() << "|" << w->lockButton.getBounds().toString()
                   << "|" << w->getContentComponent()->getBounds().toString() << std::endl;
@@ -489,8 +491,21 @@ TEST (PluginWindowScreenTest, RealEditorsShowUnderTheTitleBarWithItsLock)
 
     EXPECT_TRUE (waitFor ([&] { return run.getOutput().contains ("READY") || run.child.waitForExit (0); }, 60000));
     ASSERT_TRUE (run.getOutput().contains ("READY")) << run.getOutput();
-    juce::Thread::sleep (4000);    // the editors painted
-    saveScreenshot (x.grabScreen ({ 0, 0, 1280, 1024 }), "plugin windows DEBUG");
+    juce::Thread::sleep (3000);    // the editors painted
+
+    // Windows of the plug-ins' own (a first-run greeting) go to the screen's far corner.
+    juce::StringArray titles;
+
+    for (auto& line : juce::StringArray::fromLines (run.getOutput()))
+        if (line.startsWith (windowLinePrefix))
+            titles.add (line.substring (windowLinePrefix.length()).upToFirstOccurrenceOf ("|", false, false));
+
+    for (auto& [window, name] : x.listViewableWindows())
+        if (! titles.contains (name))
+            x.moveAndResize (window, x.getScreenBounds (window).withPosition (1279, 1023));
+
+    juce::Thread::sleep (500);
+    saveScreenshot (x.grabScreen ({ 0, 0, 1280, 1024 }), "plugin windows");
 
     int windowsSeen = 0;
 
@@ -527,18 +542,32 @@ TEST (PluginWindowScreenTest, RealEditorsShowUnderTheTitleBarWithItsLock)
         };
 
         // The title bar: a plain strip between the close button and the lock, with the
-        // title's text in it; the padlock stands out from the strip.
+        // title centred in it; the close button is red at the left, the padlock stands
+        // out from the strip at the right.
         const auto strip = shot.getPixelAt (titleBar.getRight() - 40, titleBar.getY() + 2);
         EXPECT_EQ (inkIn ({ titleBar.getRight() - 45, titleBar.getY() + 1, 8, 3 }, strip, 8), 0) << title;
-        EXPECT_GT (inkIn ({ titleBar.getX() + 30, titleBar.getY() + 4, 200, titleBar.getHeight() - 8 }, strip, 60), 20) << title << " title text";
+        EXPECT_GT (inkIn ({ titleBar.getCentreX() - 50, titleBar.getY() + 4, 100, titleBar.getHeight() - 8 }, strip, 60), 20) << title << " title text";
         EXPECT_GT (inkIn (lock, strip, 60), 20) << title << " padlock";
         EXPECT_EQ (inkIn ({ lock.getRight() + 1, lock.getY(), 3, lock.getHeight() }, strip, 8), 0) << title << " right of the padlock";
 
-        // The editor: more than one colour, and not the title bar's.
-        const auto inner = content.reduced (content.getWidth() / 4, content.getHeight() / 4);
-        EXPECT_GT (inkIn (inner, strip, 30), inner.getWidth() * inner.getHeight() / 4) << title << " editor";
-        const auto editorCorner = shot.getPixelAt (inner.getX(), inner.getY());
-        EXPECT_GT (inkIn (inner, editorCorner, 30), 20) << title << " editor drawing";
+        int closeRed = 0;
+        for (int py = titleBar.getY(); py < titleBar.getBottom(); ++py)
+            for (int px = titleBar.getX(); px < titleBar.getX() + titleBar.getHeight(); ++px)
+                if (const auto c = shot.getPixelAt (px, py); c.getRed() > c.getGreen() + 80)
+                    ++closeRed;
+
+        EXPECT_GT (closeRed, 20) << title << " close button";
+
+        // The editor below the title bar: a drawing of many colours.
+        const auto editorCorner = shot.getPixelAt (content.getX() + 1, content.getY() + 1);
+        EXPECT_GT (inkIn (content, editorCorner, 30), content.getWidth() * content.getHeight() / 50) << title << " editor drawing";
+
+        std::set<juce::uint32> colours;
+        for (int py = content.getY(); py < content.getBottom(); py += 2)
+            for (int px = content.getX(); px < content.getRight(); px += 2)
+                colours.insert (shot.getPixelAt (px, py).getARGB() & 0xf0f0f0);
+
+        EXPECT_GE (colours.size(), 8u) << title << " editor colours";
     }
 
     EXPECT_GE (windowsSeen, 1);
