@@ -2,6 +2,10 @@
 
 #include "TabBase.h"
 
+#include <quorvelle_engine/project/quorvelle_ProjectItem.h>
+
+namespace quorvelle_engine { class Edit; class Project; }
+class EditTab;
 class ProjectTab;
 class SettingsTab;
 
@@ -46,6 +50,51 @@ public:
     /** Selects the settings tab. */
     void showSettingsPage (const juce::String& pageName = {});
 
+    //==============================================================================
+    /** The edit tab that is selected, else the first edit tab, else null. */
+    EditTab* getCurrentEditTab() const;
+
+    /** The edit of getCurrentEditTab(); null also while that tab is still loading. */
+    quorvelle_engine::Edit* getCurrentEdit() const;
+
+    /** This content's edit tabs, in tab order. */
+    juce::Array<EditTab*> getEditTabs() const;
+
+    /** The edit tab of this content whose project item has the id, or null. */
+    EditTab* findEditTabForItem (quorvelle_engine::ProjectItemID) const;
+
+    /** Selects the item's edit tab, looking through every main window of the window
+        manager (bringing the tab's window to the front), or opens a new tab here that
+        loads the edit from its file. Returns the tab; null for no item.
+    */
+    EditTab* showEdit (quorvelle_engine::ProjectItem::Ptr);
+
+    /** Opens the item's edit as showEdit does, after checking its file: when the file
+        is missing, reports "Can't find the source file for this edit" and opens
+        nothing.
+    */
+    EditTab* openEditForProjectItem (quorvelle_engine::ProjectItem::Ptr);
+
+    /** Closes the edit tab at the index and deletes it. With askToSave, an edit with
+        unsaved changes offers to save them first; when that is cancelled (or the save
+        fails and the user does not carry on) the tab stays, unless forced. False when
+        the tab stayed or the index is not an edit tab.
+    */
+    bool removeEditTab (int tabIndex, bool force, bool askToSave);
+
+    /** Closes, from the last tab to the first, the edit tabs whose project item has the
+        id, without asking; false as soon as one refused to close.
+    */
+    bool closeEditTabsForProjectItem (quorvelle_engine::ProjectItemID);
+
+    /** Closes, from the last tab to the first, the edit tabs whose edit belongs to the
+        project, each offering to save its changes; false when one refused to close.
+    */
+    bool closeEditsOfProject (const quorvelle_engine::Project&);
+
+    /** Selects the edit tab that holds the content's current edit. */
+    void showTabForEdit();
+
     /** Gives every tab button its tab's caption and colour again. */
     void updateTabCaptions();
 
@@ -61,6 +110,12 @@ public:
         element of the saved layout.
     */
     void saveLayout (juce::XmlElement& windowElement) const;
+
+    /** Opens an edit tab for each "EDIT" child of the element whose item the project
+        manager knows, in order; an id that names no known edit item is logged and left
+        out.
+    */
+    void restoreEditTabs (const juce::XmlElement& windowElement);
 
     /** Selects the tab that the element names; an index that is not a tab of this
         content leaves the selection as it is and returns false.
