@@ -560,3 +560,34 @@ TEST_F (EditTabTest, TheLayoutNamesEachEditTabAndBringsItBack)
     for (auto* t : tabs)
         ASSERT_TRUE (waitUntilLoaded (t));
 }
+
+TEST_F (EditTabTest, HidingATabWritesTheTemporaryCopyOnlyWhenTheEditHasUnsavedChanges)
+{
+    auto item = createEditItem ("before");
+    ASSERT_NE (item, nullptr);
+    const auto temp = getTempVersionOfEditFile (item->getSourceFile());
+
+    MainWindowContent content;
+    juce::Component::SafePointer<EditTab> tab (content.showEdit (item));
+    ASSERT_TRUE (waitUntilLoaded (tab));
+    pumpMessages (300);   // the load has settled: nothing unsaved
+    ASSERT_NE (tab->getEdit(), nullptr);
+    ASSERT_TRUE (tab->isVisible());
+
+    content.showWorkspace();
+    EXPECT_FALSE (tab->isVisible());
+    EXPECT_FALSE (temp.exists());
+
+    content.showTab (tab);
+    EXPECT_TRUE (tab->isVisible());
+    auto& undo = tab->getEdit()->getUndoManager();
+    undo.beginNewTransaction();
+    tab->getEdit()->getAllTracks (true).getLast()->setName ("Track from after");
+    undo.beginNewTransaction();
+    ASSERT_TRUE (undo.canUndo());
+
+    content.showWorkspace();
+    ASSERT_TRUE (temp.existsAsFile());
+    EXPECT_TRUE (temp.loadFileAsString().contains ("Track from after"));
+    EXPECT_FALSE (item->getSourceFile().loadFileAsString().contains ("Track from after"));
+}

@@ -10,6 +10,7 @@
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipServices.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditInputDevices.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditPaste.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditRegionCommands.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -293,7 +294,7 @@ void EditTab::timerCallback()
 
     bindLoadedEdit();
     spinner.reset();
-    resized();
+    visibilityChanged();
 }
 
 void EditTab::bindLoadedEdit()
@@ -379,6 +380,28 @@ void EditTab::performTabAction (int actionNumber)
         case 30:  Clipboard::getInstance()->clear(); break;
         default:  TabWithMenu::performTabAction (actionNumber); break;
     }
+}
+
+void EditTab::visibilityChanged()
+{
+    if (edit == nullptr)
+        return;
+
+    if (! isVisible())
+    {
+        edit->storeInputDeviceAssignments();
+        edit->updateProjectItemLength();
+        edit->saveTempVersion (false);
+
+        if (isCurrentEdit())
+            setCurrentEdit (nullptr);
+
+        return;
+    }
+
+    updateInputDevicesFromEdit (*edit);
+    resized();
+    setCurrentEdit (edit.get());
 }
 
 void EditTab::resized()

@@ -68,6 +68,14 @@ public:
     */
     void performTabAction (int actionNumber) override;
 
+    /** Hidden: the edit stores its input-device assignments and its length in its
+        item, and writes its temporary copy when it has unsaved changes; it stops being
+        the current edit. Shown: the inputs take the stored assignments again, the tab
+        is laid out and its edit becomes the current edit. Nothing before the edit is
+        bound.
+    */
+    void visibilityChanged() override;
+
     void resized() override;
     void focusGained (FocusChangeType) override;
 
