@@ -2,7 +2,7 @@
 // content, the background load and its end, the temporary-copy question, closing with
 // and without saving, and the tab's part of the saved window layout.
 
-#include "quorvelle_AppTestSupport.h"
+#include "quorvelle_EditTabTestSupport.h"
 
 #include <ui/LookAndFeelInstances.h>
 #include <ui/mainwindow/EditTab.h>
@@ -16,68 +16,15 @@
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
-#include <condition_variable>
-#include <mutex>
-
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
 
 namespace
 {
-    /** Runs the message loop until the tab has finished loading (or the time is up). */
-    bool waitUntilLoaded (const juce::Component::SafePointer<EditTab>& tab, int timeoutMs = 20000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (tab != nullptr && tab->isLoading() && juce::Time::getMillisecondCounter() < end)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-
-        return tab == nullptr || ! tab->isLoading();
-    }
-
     void pumpMessages (int ms)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
     }
-
-    /** Occupies every thread of the background pool until released, so that a job
-        added meanwhile waits in the queue.
-    */
-    struct PoolBlocker
-    {
-        PoolBlocker()
-        {
-            auto& pool = BackgroundJobManager::getInstance()->getThreadPool();
-
-            for (int i = 0; i < BackgroundJobManager::numThreads; ++i)
-                pool.addJob ([this]
-                {
-                    std::unique_lock<std::mutex> l (mutex);
-                    ++numWaiting;
-                    started.notify_all();
-                    released.wait (l, [this] { return isReleased; });
-                });
-
-            std::unique_lock<std::mutex> l (mutex);
-            started.wait_for (l, std::chrono::seconds (10), [this] { return numWaiting == BackgroundJobManager::numThreads; });
-        }
-
-        ~PoolBlocker()   { release(); }
-
-        void release()
-        {
-            {
-                std::lock_guard<std::mutex> l (mutex);
-                isReleased = true;
-            }
-            released.notify_all();
-        }
-
-        std::mutex mutex;
-        std::condition_variable started, released;
-        int numWaiting = 0;
-        bool isReleased = false;
-    };
 
     ThreadPoolJobWithProgress* findListedJob (const juce::String& name)
     {
@@ -128,27 +75,9 @@ protected:
         AppTest::TearDown();
     }
 
-    /** A new edit item whose file holds a real edit with one track named after the text. */
     ProjectItem::Ptr createEditItem (const juce::String& trackName)
     {
-        auto item = project->createNewEdit();
-        EXPECT_NE (item, nullptr);
-
-        if (item == nullptr)
-            return {};
-
-        writeEditFile (item, trackName);
-        return item;
-    }
-
-    static void writeEditFile (ProjectItem::Ptr item, const juce::String& trackName, const juce::File& file = {})
-    {
-        auto e = Edit::createNewEdit (item->getID());
-
-        if (auto* t = e->getAllTracks (true).getLast())
-            t->setName ("Track from " + trackName);
-
-        EXPECT_TRUE (e->writeToFile (file == juce::File() ? item->getSourceFile() : file));
+        return quorvelle_app_test::createEditItem (*project, trackName);
     }
 
     ProjectManager* manager = nullptr;
