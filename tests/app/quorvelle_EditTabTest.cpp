@@ -5,6 +5,7 @@
 #include "quorvelle_EditTabTestSupport.h"
 
 #include <ui/LookAndFeelInstances.h>
+#include <ui/mainwindow/AutoSaveTimer.h>
 #include <ui/mainwindow/EditTab.h>
 #include <ui/mainwindow/MainWindowContent.h>
 #include <ui/mainwindow/ProjectTab.h>
@@ -519,4 +520,131 @@ TEST_F (EditTabTest, HidingATabWritesTheTemporaryCopyOnlyWhenTheEditHasUnsavedCh
     ASSERT_TRUE (temp.existsAsFile());
     EXPECT_TRUE (temp.loadFileAsString().contains ("Track from after"));
     EXPECT_FALSE (item->getSourceFile().loadFileAsString().contains ("Track from after"));
+}
+
+//==============================================================================
+class EditTabAutoSaveTest : public EditTabTest
+{
+protected:
+    /** Opens an edit, lets its load settle and makes one change that can be undone. */
+    void openAndChange()
+    {
+        item = createEditItem ("before");
+        ASSERT_NE (item, nullptr);
+        temp = getTempVersionOfEditFile (item->getSourceFile());
+
+        content = std::make_unique<MainWindowContent>();
+        tab = content->showEdit (item);
+        ASSERT_TRUE (waitUntilLoaded (tab));
+        ASSERT_NE (tab->getEdit(), nullptr);
+        pumpMessages (300);
+
+        timer = tab->getAutoSaveTimer();
+        ASSERT_NE (timer, nullptr);
+        timer->now = [this] { return clock; };
+        timer->isMouseButtonDown = [this] { return mouseDown; };
+
+        auto& undo = tab->getEdit()->getUndoManager();
+        undo.beginNewTransaction();
+        tab->getEdit()->getAllTracks (true).getLast()->setName ("Track from after");
+        undo.beginNewTransaction();
+        ASSERT_TRUE (tab->getEdit()->hasChangedSinceSaved());
+
+        clock = juce::Time::currentTimeMillis();
+        changeSeenAt = clock;
+        timer->attemptAutoSave();
+        ASSERT_EQ (timer->getChangedSince(), changeSeenAt);
+        ASSERT_FALSE (temp.exists());
+    }
+
+    void tickAt (juce::int64 msAfterChangeSeen)
+    {
+        clock = changeSeenAt + msAfterChangeSeen;
+        timer->attemptAutoSave();
+    }
+
+    ProjectItem::Ptr item;
+    juce::File temp;
+    std::unique_ptr<MainWindowContent> content;
+    juce::Component::SafePointer<EditTab> tab;
+    AutoSaveTimer* timer = nullptr;
+    juce::int64 clock = 0, changeSeenAt = 0;
+    bool mouseDown = false;
+};
+
+TEST_F (EditTabAutoSaveTest, TheTemporaryCopyIsWrittenOnceTheIntervalHasPassedWhileTheUserIsIdle)
+{
+    struct Case { const char* interval; juce::int64 notYet, due; const char* what; };
+    const Case cases[] = {
+        { nullptr, 299999,  300000,  "the default five minutes" },
+        { "1.5",   89999,   90000,   "a minute and a half" },
+        { "120",   3599999, 3600000, "more than an hour counts as an hour" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        if (c.interval != nullptr)
+            UserSettings::getInstance().setValue ("autoSaveInterval", juce::String (c.interval).getDoubleValue());
+
+        openAndChange();
+
+        tickAt (c.notYet);
+        EXPECT_FALSE (temp.exists());
+
+        // A held mouse button (a clip being dragged) puts it off to the next idle tick.
+        mouseDown = true;
+        tickAt (c.due);
+        EXPECT_FALSE (temp.exists());
+
+        mouseDown = false;
+        tickAt (c.due + AutoSaveTimer::periodMs);
+        ASSERT_TRUE (temp.existsAsFile());
+        EXPECT_TRUE (temp.loadFileAsString().contains ("Track from after"));
+        EXPECT_FALSE (item->getSourceFile().loadFileAsString().contains ("Track from after"));
+        EXPECT_EQ (timer->getChangedSince(), 0);
+        EXPECT_EQ (timer->getNotBefore(), clock + AutoSaveTimer::holdOffMs);
+
+        content.reset();
+        temp.deleteFile();
+    }
+}
+
+TEST_F (EditTabAutoSaveTest, NothingIsWrittenWhenSwitchedOffSavedByHandOrUndoneToNothing)
+{
+    {
+        SCOPED_TRACE ("switched off");
+        UserSettings::getInstance().setValue ("autoSaveInterval", 0.0);
+        openAndChange();
+        tickAt (24 * 3600 * 1000);
+        EXPECT_FALSE (temp.exists());
+        content.reset();
+    }
+
+    UserSettings::getInstance().setValue ("autoSaveInterval", 5.0);
+
+    {
+        SCOPED_TRACE ("saved by hand");
+        openAndChange();
+        ASSERT_TRUE (tab->getEdit()->save (false, true, false, false));
+        clock = juce::Time::currentTimeMillis() + 1;
+        timer->attemptAutoSave();
+        EXPECT_EQ (timer->getChangedSince(), 0);
+        EXPECT_EQ (timer->getNotBefore(), clock + AutoSaveTimer::holdOffMs);
+        tickAt (600000);
+        EXPECT_FALSE (temp.exists());
+        content.reset();
+    }
+
+    {
+        SCOPED_TRACE ("a change that cannot be undone");
+        openAndChange();
+        tab->getEdit()->getUndoManager().clearUndoHistory();
+        tickAt (600000);
+        EXPECT_FALSE (temp.exists());
+        EXPECT_TRUE (tab->autoSaveNow());   // nothing to write
+        EXPECT_FALSE (temp.exists());
+        content.reset();
+    }
 }

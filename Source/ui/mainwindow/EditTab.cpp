@@ -1,6 +1,7 @@
 // The tab that holds one open edit: loading it on a background job and binding it.
 
 #include "EditTab.h"
+#include "AutoSaveTimer.h"
 #include "MainWindowContent.h"
 #include "../widgets/LevelMeterComponent.h"
 #include "../widgets/SmallWidgets.h"
@@ -162,6 +163,7 @@ EditTab::~EditTab()
     CRASH_TRACER;
     stopTimer();
     treeWatcher.reset();
+    autoSaveTimer.reset();
 
     if (edit != nullptr && isCurrentEdit())
         setCurrentEdit (nullptr);
@@ -306,6 +308,8 @@ void EditTab::bindLoadedEdit()
 
     transport->ensureContextAllocated (false);
     treeWatcher = std::make_unique<TreeWatcher> (*this, edit->state);
+    autoSaveTimer = std::make_unique<AutoSaveTimer> (*this);
+    autoSaveTimer->start();
     transport->listener = this;
 }
 
@@ -348,6 +352,40 @@ void EditTab::focusGained (FocusChangeType)
 void EditTab::setMetersActive (bool active)
 {
     LevelMeterComponentManager::resetAll (active);
+}
+
+void EditTab::recordingStopped (double)
+{
+    // A recording's end does not wait for the interval, only for unsaved changes.
+    autoSaveNow();
+}
+
+bool EditTab::autoSaveNow()
+{
+    CRASH_TRACER;
+
+    if (edit == nullptr || ! edit->hasChangedSinceSaved() || ! edit->getUndoManager().canUndo())
+        return true;
+
+    BubbleController::showBubbleMessage (TRANS("Autosaving") + "...", this);
+
+    if (auto* projects = ProjectManager::getInstance())
+        projects->saveAllProjects();
+
+    UserSettings::getInstance().save();
+
+    // The bubble is painted before the write; the message loop is not run here, as
+    // whatever it delivers could close this tab under the write.
+    if (auto* peer = getPeer())
+        peer->performAnyPendingRepaintsNow();
+
+    const bool written = edit->saveTempVersion (false);
+    hideBubbleMessage();
+
+    if (autoSaveTimer != nullptr)
+        autoSaveTimer->autoSaveDone();
+
+    return written;
 }
 
 //==============================================================================

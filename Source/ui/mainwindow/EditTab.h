@@ -7,6 +7,7 @@
 #include <quorvelle_engine/project/quorvelle_ProjectItem.h>
 #include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
 
+class AutoSaveTimer;
 class MainWindowContent;
 class SpinningWaitComponent;
 
@@ -80,6 +81,17 @@ public:
     void focusGained (FocusChangeType) override;
 
     //==============================================================================
+    /** Writes the edit's temporary copy now when it has unsaved changes that can be
+        undone, with the bubble "Autosaving..." over the tab while it does; saves the
+        open projects and the user settings first. The result of the write (true when
+        there was nothing to write).
+    */
+    bool autoSaveNow();
+
+    /** The timer that calls autoSaveNow; exists while an edit is bound. */
+    AutoSaveTimer* getAutoSaveTimer() const noexcept                    { return autoSaveTimer.get(); }
+
+    //==============================================================================
     /** The background job that builds the edit ("Loading Edit"). */
     class LoadTask  : public quorvelle_engine::ThreadPoolJobWithProgress
     {
@@ -146,6 +158,7 @@ private:
     std::unique_ptr<SpinningWaitComponent> spinner;
     std::unique_ptr<LoadTask> loadJob;
     std::unique_ptr<TreeWatcher> treeWatcher;
+    std::unique_ptr<AutoSaveTimer> autoSaveTimer;
 
     void addToRecentFiles();
     void checkForTemporaryVersion();
@@ -156,6 +169,7 @@ private:
     void setCurrentEdit (quorvelle_engine::Edit*);
 
     void setMetersActive (bool) override;
+    void recordingStopped (double) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditTab)
 };
