@@ -648,3 +648,49 @@ TEST_F (EditTabAutoSaveTest, NothingIsWrittenWhenSwitchedOffSavedByHandOrUndoneT
         content.reset();
     }
 }
+
+TEST_F (EditTabTest, AnEditTabDroppedOnAnotherWindowMovesThereWithItsEdit)
+{
+    auto item = createEditItem ("moving");
+    ASSERT_NE (item, nullptr);
+
+    MainWindowContent from, to;
+    from.setSize (800, 500);
+    to.setSize (800, 500);
+    juce::Component::SafePointer<EditTab> tab (from.showEdit (item));
+    ASSERT_TRUE (waitUntilLoaded (tab));
+    auto* edit = tab->getEdit();
+    ASSERT_NE (edit, nullptr);
+
+    // Only edit tabs are dragged, and only through a drag container (a main window).
+    EXPECT_FALSE (from.startTabDrag (0));
+    EXPECT_FALSE (from.startTabDrag (2));
+
+    juce::ReferenceCountedObjectPtr<MainWindowContent::TabDragInfo> info (new MainWindowContent::TabDragInfo());
+    info->source = &from;
+    info->tab = tab.getComponent();
+    const juce::DragAndDropTarget::SourceDetails details (juce::var (info.get()), nullptr, {});
+
+    EXPECT_EQ (MainWindowContent::getTabDragInfo (details.description), info.get());
+    EXPECT_EQ (MainWindowContent::getTabDragInfo (juce::var ("a file")), nullptr);
+    EXPECT_FALSE (from.isInterestedInDragSource (details));   // dropped where it came from
+    EXPECT_TRUE (to.isInterestedInDragSource (details));
+
+    to.itemDropped (details);
+
+    EXPECT_TRUE (from.getEditTabs().isEmpty());
+    EXPECT_EQ (from.getTabs().size(), 2);
+    EXPECT_TRUE (from.getCurrentTab()->isVisible());
+    ASSERT_EQ (to.getEditTabs(), juce::Array<EditTab*> ({ tab.getComponent() }));
+    EXPECT_EQ (to.getCurrentTab(), tab.getComponent());
+    EXPECT_EQ (tab->getParentComponent(), &to);
+    EXPECT_EQ (&tab->getContent(), &to);
+    EXPECT_EQ (tab->getEdit(), edit);
+    EXPECT_EQ (to.getTabBar().getTabNames()[2], item->getName());
+    EXPECT_EQ (tab->getBounds(), to.getLocalBounds().withTrimmedTop (MainWindowContent::tabBarDepth));
+
+    // A second drop of the same drag moves nothing; the tab now closes from its new home.
+    EXPECT_FALSE (to.endDragForWindow (*info));
+    EXPECT_TRUE (to.closeEditTabsForProjectItem (item->getID()));
+    EXPECT_EQ (tab.getComponent(), nullptr);
+}

@@ -136,7 +136,7 @@ void EditTab::TreeWatcher::ClipDeletionChecker::handleAsyncUpdate()
 //==============================================================================
 EditTab::EditTab (MainWindowContent& c, ProjectItem::Ptr item)
     : TabWithMenu (item != nullptr ? item->getName() : juce::String()),
-      content (c), projectItem (std::move (item))
+      content (&c), projectItem (std::move (item))
 {
     CRASH_TRACER;
     jassert (projectItem != nullptr);
@@ -325,7 +325,7 @@ void EditTab::closeTabsOfThisItem()
 {
     // Every tab of the item goes, this one among them; nothing may touch this object
     // once its own removal has happened.
-    content.closeEditTabsForProjectItem (projectItem->getID());
+    content->closeEditTabsForProjectItem (projectItem->getID());
 }
 
 //==============================================================================

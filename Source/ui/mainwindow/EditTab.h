@@ -29,6 +29,12 @@ public:
     EditTab (MainWindowContent&, quorvelle_engine::ProjectItem::Ptr);
     ~EditTab() override;
 
+    /** The content whose tab list holds the tab (it changes when the tab is dragged to
+        another main window).
+    */
+    MainWindowContent& getContent() const noexcept                      { return *content; }
+    void setContent (MainWindowContent& c) noexcept                     { content = &c; }
+
     //==============================================================================
     /** The edit's item in its project; never null. */
     quorvelle_engine::ProjectItem& getProjectItem() const noexcept      { return *projectItem; }
@@ -150,7 +156,7 @@ public:
     void timerCallback() override;
 
 private:
-    MainWindowContent& content;
+    MainWindowContent* content;
     quorvelle_engine::ProjectItem::Ptr projectItem;
     quorvelle_engine::EditViewState* viewState = nullptr;
     quorvelle_engine::TransportControl* transport = nullptr;

@@ -30,6 +30,35 @@ struct MainWindowContent::TabBar  : public juce::TabbedButtonBar
         setName ("Tabs");
     }
 
+    /** A tab button that, dragged further than a few pixels, starts a tab drag. */
+    struct Button  : public juce::TabBarButton
+    {
+        Button (const juce::String& name, TabBar& b) : juce::TabBarButton (name, b), bar (b) {}
+
+        void mouseDown (const juce::MouseEvent& e) override
+        {
+            dragStarted = false;
+            juce::TabBarButton::mouseDown (e);
+        }
+
+        void mouseDrag (const juce::MouseEvent& e) override
+        {
+            juce::TabBarButton::mouseDrag (e);
+
+            if (! dragStarted && e.getDistanceFromDragStart() > minimumDragDistance)
+                dragStarted = bar.owner.startTabDrag (getIndex());
+        }
+
+        static constexpr int minimumDragDistance = 8;
+        TabBar& bar;
+        bool dragStarted = false;
+    };
+
+    juce::TabBarButton* createTabButton (const juce::String& name, int) override
+    {
+        return new Button (name, *this);
+    }
+
     void currentTabChanged (int newIndex, const juce::String&) override
     {
         owner.currentTabChanged (newIndex);
@@ -188,9 +217,21 @@ bool MainWindowContent::removeEditTab (int tabIndex, bool force, bool askToSave)
             if (! edit->save (true, true, false, true) && ! force)
                 return false;
 
+    // Deleted last, as the caller may be the tab itself.
+    takeTab (tabIndex).reset();
+    return true;
+}
+
+std::unique_ptr<TabBase> MainWindowContent::takeTab (int tabIndex)
+{
     // Out of the list before the bar moves its selection, so that the bar's callback
-    // never meets the tab; deleted last, as the caller may be the tab itself.
+    // never meets the tab.
     std::unique_ptr<TabBase> removed (tabs.removeAndReturn (tabIndex));
+
+    if (removed == nullptr)
+        return {};
+
+    removeChildComponent (removed.get());
     const bool wasSelected = tabBar->getCurrentTabIndex() == tabIndex;
     tabBar->removeTab (tabIndex);
 
@@ -198,8 +239,65 @@ bool MainWindowContent::removeEditTab (int tabIndex, bool force, bool askToSave)
         tabBar->setCurrentTabIndex (juce::jmax (0, tabIndex - 1));
 
     currentTabChanged (tabBar->getCurrentTabIndex());
-    removed.reset();
+    return removed;
+}
+
+//==============================================================================
+MainWindowContent::TabDragInfo* MainWindowContent::getTabDragInfo (const juce::var& description)
+{
+    return dynamic_cast<TabDragInfo*> (description.getObject());
+}
+
+bool MainWindowContent::startTabDrag (int tabIndex)
+{
+    auto* tab = dynamic_cast<EditTab*> (tabs[tabIndex]);
+    auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
+
+    if (tab == nullptr || container == nullptr)
+        return false;
+
+    auto info = new TabDragInfo();
+    info->source = this;
+    info->tab = tab;
+    container->startDragging (juce::var (info), tabBar->getTabButton (tabIndex), juce::ScaledImage(), true);
     return true;
+}
+
+bool MainWindowContent::endDragForWindow (const TabDragInfo& info)
+{
+    CRASH_TRACER;
+    auto* source = info.source.getComponent();
+    auto* tab = info.tab.getComponent();
+
+    if (source == nullptr || tab == nullptr || source == this)
+        return false;
+
+    const auto index = source->tabs.indexOf (tab);
+
+    if (index < 0)
+        return false;
+
+    auto moved = source->takeTab (index);
+    auto* editTab = dynamic_cast<EditTab*> (moved.get());
+
+    if (editTab != nullptr)
+        editTab->setContent (*this);
+
+    addTab (moved.release());
+    showTab (tab);
+    return true;
+}
+
+bool MainWindowContent::isInterestedInDragSource (const SourceDetails& details)
+{
+    auto* info = getTabDragInfo (details.description);
+    return info != nullptr && info->source != this && info->tab != nullptr;
+}
+
+void MainWindowContent::itemDropped (const SourceDetails& details)
+{
+    if (auto* info = getTabDragInfo (details.description))
+        endDragForWindow (*info);
 }
 
 bool MainWindowContent::closeEditTabsForProjectItem (quorvelle_engine::ProjectItemID id)

@@ -14,7 +14,8 @@ class SettingsTab;
     that the bar has selected. It holds the projects tab and the settings tab; the
     tab bar's current index is the selected tab.
 */
-class MainWindowContent  : public juce::Component
+class MainWindowContent  : public juce::Component,
+                           public juce::DragAndDropTarget
 {
 public:
     MainWindowContent();
@@ -95,6 +96,35 @@ public:
     /** Selects the edit tab that holds the content's current edit. */
     void showTabForEdit();
 
+    //==============================================================================
+    /** What a dragged tab button carries: the content it was dragged from and its tab.
+        Only edit tabs can be dragged; the projects and settings tabs belong to their
+        window.
+    */
+    struct TabDragInfo  : public juce::ReferenceCountedObject
+    {
+        juce::Component::SafePointer<MainWindowContent> source;
+        juce::Component::SafePointer<TabBase> tab;
+    };
+
+    /** The drag's TabDragInfo, or null when the description is something else. */
+    static TabDragInfo* getTabDragInfo (const juce::var& description);
+
+    /** Starts dragging the button of the edit tab at the index (through the enclosing
+        drag container, so that it can be dropped on another main window). False when
+        the index is no edit tab or there is no drag container.
+    */
+    bool startTabDrag (int tabIndex);
+
+    /** Finishes a tab drag dropped on this content: a tab of another main window moves
+        here, keeping its edit, and is selected. False when nothing moved (the tab is
+        already here, or gone).
+    */
+    bool endDragForWindow (const TabDragInfo&);
+
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+
     /** Gives every tab button its tab's caption and colour again. */
     void updateTabCaptions();
 
@@ -139,6 +169,7 @@ private:
     SettingsTab* settingsTab = nullptr;
 
     void addTab (TabBase*);
+    std::unique_ptr<TabBase> takeTab (int index);
     void currentTabChanged (int newIndex);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindowContent)
