@@ -14,6 +14,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -693,4 +694,32 @@ TEST_F (EditTabTest, AnEditTabDroppedOnAnotherWindowMovesThereWithItsEdit)
     EXPECT_FALSE (to.endDragForWindow (*info));
     EXPECT_TRUE (to.closeEditTabsForProjectItem (item->getID()));
     EXPECT_EQ (tab.getComponent(), nullptr);
+}
+
+TEST_F (EditTabTest, OnlyATabMadeWhileNoUnheardNoteCallbackIsSetInstallsOne)
+{
+    auto* devices = DeviceManager::getInstance();
+    ASSERT_NE (devices, nullptr);
+    devices->unheardNoteCallback = nullptr;
+
+    auto first = createEditItem ("first");
+    auto second = createEditItem ("second");
+    MainWindowContent content;
+    juce::Component::SafePointer<EditTab> a (content.showEdit (first));
+    EXPECT_TRUE ((bool) devices->unheardNoteCallback);
+
+    // The installed callback only posts; with no application to ask, the posted call
+    // finds no front window and does nothing.
+    devices->unheardNoteCallback (nullptr);
+    pumpMessages (20);
+
+    int calls = 0;
+    devices->unheardNoteCallback = [&calls] (InputDevice*) { ++calls; };
+    juce::Component::SafePointer<EditTab> b (content.showEdit (second));
+    devices->unheardNoteCallback (nullptr);
+    EXPECT_EQ (calls, 1);
+
+    ASSERT_TRUE (waitUntilLoaded (a));
+    ASSERT_TRUE (waitUntilLoaded (b));
+    devices->unheardNoteCallback = nullptr;
 }

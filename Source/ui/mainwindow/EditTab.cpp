@@ -2,6 +2,7 @@
 
 #include "EditTab.h"
 #include "AutoSaveTimer.h"
+#include "MainWindow.h"
 #include "MainWindowContent.h"
 #include "../widgets/LevelMeterComponent.h"
 #include "../widgets/SmallWidgets.h"
@@ -15,6 +16,8 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditPaste.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditRegionCommands.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
@@ -156,6 +159,7 @@ EditTab::EditTab (MainWindowContent& c, ProjectItem::Ptr item)
     addAndMakeVisible (*spinner);
 
     startTimer (pollIntervalMs);
+    installUnheardNoteCallback();
 }
 
 EditTab::~EditTab()
@@ -206,6 +210,40 @@ int EditTab::getUndoLevelsToLoadWith()
 juce::Component* EditTab::getSpinner() const noexcept
 {
     return spinner.get();
+}
+
+void EditTab::installUnheardNoteCallback()
+{
+    // The first tab installs it for the whole process. It refers to no tab: the tab to
+    // tell is looked up when the note arrives.
+    if (auto* devices = DeviceManager::getInstanceIfExists())
+        if (! devices->unheardNoteCallback)
+            devices->unheardNoteCallback = [] (InputDevice* device)
+            {
+                juce::MessageManager::callAsync ([device] { warnFrontEditOfUnheardNote (device); });
+            };
+}
+
+void EditTab::warnFrontEditOfUnheardNote (InputDevice* device)
+{
+    auto* devices = DeviceManager::getInstanceIfExists();
+    auto* app = QuorvelleApp::getApp();
+
+    if (devices == nullptr || app == nullptr)
+        return;
+
+    bool exists = false;
+
+    for (auto* m : devices->midiInputs)
+        exists = exists || static_cast<InputDevice*> (m) == device;
+
+    if (! exists)
+        return;
+
+    if (auto* window = app->getWindowManager().getFrontWindow())
+        if (auto* tab = window->getContent().getCurrentEditTab())
+            if (auto* e = tab->getEdit())
+                e->warnOfWastedMidiMessages (device, nullptr);
 }
 
 void EditTab::addToRecentFiles()

@@ -57,6 +57,13 @@ public:
     /** The range the "maxUndoLevels" property is clamped to. */
     static constexpr int minUndoLevels = 5, maxUndoLevels = 1000;
 
+    /** What the device manager's unheard-note callback does on the message thread: the
+        front main window's edit tab (the selected one, else its first) tells its edit's
+        wasted-MIDI listeners that a note arrived on the input and no track heard it.
+        An input that no longer exists is passed over.
+    */
+    static void warnFrontEditOfUnheardNote (quorvelle_engine::InputDevice*);
+
     /** The undo depth an edit is loaded with: "maxUndoLevels" (default 30), clamped. */
     static int getUndoLevelsToLoadWith();
 
@@ -167,6 +174,7 @@ private:
     std::unique_ptr<AutoSaveTimer> autoSaveTimer;
 
     void addToRecentFiles();
+    static void installUnheardNoteCallback();
     void checkForTemporaryVersion();
     void bindLoadedEdit();
     void closeTabsOfThisItem();
