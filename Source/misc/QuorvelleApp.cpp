@@ -230,7 +230,7 @@ void QuorvelleApp::initialise (const juce::String& commandLine)
     if (auto* filters = quorvelle_engine::FilterManager::getInstance())
         filters->initialise();
 
-    installPluginWindows (&commandManager);
+    installPluginWindows (&commandManager, &windowManager);
 
     audioDeviceOpened = startDeviceManager();
 

@@ -3,6 +3,8 @@
 #include "../ColourScheme.h"
 #include "../LookAndFeelInstances.h"
 #include "../PredefinedGraphics.h"
+#include "../mainwindow/EditTab.h"
+#include "../mainwindow/WindowManager.h"
 
 #include <quorvelle_engine/plugins/quorvelle_PluginWindowState.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
@@ -12,6 +14,7 @@ using quorvelle_engine::ScopedCrashTrace;
 namespace
 {
     juce::ApplicationCommandManager* windowCommandManager = nullptr;
+    WindowManager* windowManager = nullptr;
 
     juce::KeyPressMappingSet* getKeyMappings()
     {
@@ -120,9 +123,40 @@ void PluginWindowBase::removeFromWindowList (PluginWindowBase& w)
             windows.remove (i);
 }
 
-void PluginWindowBase::setCommandManager (juce::ApplicationCommandManager* m) noexcept
+void PluginWindowBase::setApplicationServices (juce::ApplicationCommandManager* commands, WindowManager* windows) noexcept
 {
-    windowCommandManager = m;
+    windowCommandManager = commands;
+    windowManager = windows;
+}
+
+void PluginWindowBase::updateAlwaysOnTop (EditTab& tab)
+{
+    if (! isVisible())
+        return;
+
+    if (juce::SystemStats::isRunningInAppExtensionSandbox())
+    {
+        if (! isAlwaysOnTop())
+            setAlwaysOnTop (true);
+
+        return;
+    }
+
+    const bool active = juce::Process::isForegroundProcess();
+
+    if (active == isAlwaysOnTop())
+        return;
+
+    setAlwaysOnTop (active);
+
+    if (! active)
+    {
+        if (auto* owner = tab.getTopLevelComponent())
+        {
+            toBehind (owner);
+            owner->toBehind (this);
+        }
+    }
 }
 
 //==============================================================================
@@ -218,4 +252,17 @@ void PluginWindowBase::timerCallback()
 
     // A minimised window is visible but not on screen.
     setVisible (isShowing());
+
+    if (handle == nullptr || windowManager == nullptr)
+        return;
+
+    if (auto* tab = windowManager->findEditTabForEdit (&handle->edit))
+    {
+        setVisible (tab->isShowing());
+        updateAlwaysOnTop (*tab);
+    }
+    else
+    {
+        setVisible (false);
+    }
 }

@@ -74,10 +74,16 @@ public:
     /** Removes every entry of the list that is this window. */
     static void removeFromWindowList (PluginWindowBase&);
 
-    /** What the windows need of the application: the command manager whose key
-        mappings get the keys pressed in a plug-in window. Set at start-up.
+    /** What the windows need of the application, set at start-up: the command manager
+        whose key mappings get the keys pressed in a plug-in window, and the window
+        manager whose edit tabs the windows follow (without one they follow none).
     */
-    static void setCommandManager (juce::ApplicationCommandManager*) noexcept;
+    static void setApplicationServices (juce::ApplicationCommandManager*, WindowManager*) noexcept;
+
+    /** While the window is visible: with the application active it floats above every
+        window; otherwise it sits directly above the main window that holds the tab.
+    */
+    virtual void updateAlwaysOnTop (EditTab&);
 
     //==============================================================================
     void visibilityChanged() override;
@@ -97,8 +103,9 @@ public:
     juce::ShapeButton lockButton;
 
 protected:
-    /** Refreshes the window: the lock, and hides a window that is visible but not on
-        screen (minimised).
+    /** Refreshes the window: the lock; hides a window that is visible but not on
+        screen (minimised); shows the window exactly while the edit tab of its edit is
+        showing, and hides it when no tab holds the edit.
     */
     void timerCallback() override;
 

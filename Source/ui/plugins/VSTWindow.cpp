@@ -143,6 +143,12 @@ void VSTWindow::showSidechainMenu()
     updateSidechainButtonText();
 }
 
+void VSTWindow::updateAlwaysOnTop (EditTab& tab)
+{
+    if (! plugin.description.manufacturerName.containsIgnoreCase ("Loud Technologies"))
+        PluginWindowBase::updateAlwaysOnTop (tab);
+}
+
 void VSTWindow::visibilityChanged()
 {
     PluginWindowBase::visibilityChanged();
@@ -231,9 +237,9 @@ std::unique_ptr<juce::Component> createVSTPluginConnection (VSTPlugin& plugin)
     return window;
 }
 
-void installPluginWindows (juce::ApplicationCommandManager* commandManager)
+void installPluginWindows (juce::ApplicationCommandManager* commandManager, WindowManager* windowManager)
 {
-    PluginWindowBase::setCommandManager (commandManager);
+    PluginWindowBase::setApplicationServices (commandManager, windowManager);
 
     VSTPlugin::WindowState::windowCreator = [] (VSTPlugin& plugin) -> std::unique_ptr<juce::Component>
     {

@@ -66,6 +66,9 @@ public:
     /** Shows the menu of side-chain sources and takes the one chosen. */
     void showSidechainMenu();
 
+    /** Plug-ins of "Loud Technologies" place their windows themselves. */
+    void updateAlwaysOnTop (EditTab&) override;
+
     void visibilityChanged() override;
     void resized() override;
     void moved() override;
@@ -92,6 +95,7 @@ std::unique_ptr<juce::Component> createVSTPluginConnection (quorvelle_engine::VS
 
 /** Installs, at start-up, what opens external plug-ins' windows: the engine's window
     maker places each new window (PluginWindowHandle::openWindowAt) and makes it with
-    createVSTPluginConnection; the windows pass keys to the command manager's mappings.
+    createVSTPluginConnection; the windows pass keys to the command manager's mappings
+    and follow the edit tabs of the window manager.
 */
-void installPluginWindows (juce::ApplicationCommandManager*);
+void installPluginWindows (juce::ApplicationCommandManager*, WindowManager*);

@@ -7,7 +7,11 @@
 #include <ui/plugins/VSTWindow.h>
 #include <ui/ColourScheme.h>
 #include <ui/LookAndFeelInstances.h>
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <ui/mainwindow/WindowManager.h>
 #include <tests/engine/plugins/quorvelle_ExternalPluginTestHelpers.h>
+#include "../../quorvelle_EditTabTestSupport.h"
 
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
@@ -98,7 +102,7 @@ namespace
                 instances.createLookAndFeels();
 
             instances.setLightColourScheme (false);
-            installPluginWindows (nullptr);
+            installPluginWindows (nullptr, nullptr);
             return true;
         }();
 
@@ -367,6 +371,119 @@ TEST_F (PluginWindowChild, SwitchingTheProcessingOffClosesTheWindowBeforeTheInst
     EXPECT_EQ (p.getAudioPluginInstance(), nullptr);
 }
 
+namespace
+{
+    /** A main window of a window manager, whose edit tab shows an edit with the test
+        gain plug-in; the plug-in windows follow that window manager's tabs.
+    */
+    class PluginWindowEditTabChild  : public AppTest
+    {
+    protected:
+        void SetUp() override
+        {
+            if (! enterChildDisplay())
+                GTEST_SKIP() << "started by the plug-in window screen test only";
+
+            AppTest::SetUp();
+            projects = ProjectManager::getInstance();
+            ASSERT_NE (projects, nullptr);
+            projects->loadList();
+            project = createListedProject (*projects, temp.folder, "Songs");
+            ASSERT_NE (project, nullptr);
+
+            item = createEditItem (*project, "plug-ins");
+            ASSERT_NE (item, nullptr);
+            mainWindow = windows.createNewWindow();
+            tab = mainWindow->getContent().showEdit (item);
+            ASSERT_TRUE (waitUntilLoaded (tab));
+            ASSERT_NE (tab->getEdit(), nullptr);
+
+            const auto description = quorvelle_test::scanIntoKnownList ("VST3", quorvelle_test::testGainBundle().getFullPathName());
+            auto* track = tab->getEdit()->getTracksOfType<AudioTrack>().getFirst();
+            ASSERT_NE (track, nullptr);
+            track->getFilterList()->insertFilter (VSTPlugin::create (description), -1);
+            plugin = externalPluginsOf (*tab->getEdit()).front();
+            ASSERT_NE (plugin->getAudioPluginInstance(), nullptr);
+
+            installPluginWindows (nullptr, &windows);
+        }
+
+        void TearDown() override
+        {
+            if (! enterChildDisplay())
+                return;
+
+            installPluginWindows (nullptr, nullptr);
+
+            if (plugin != nullptr)
+                plugin->windowState.deleteWindow();
+
+            windows.closeAllWindows();
+            project = nullptr;
+
+            if (projects != nullptr)
+                projects->loadList();
+
+            pump (50);
+            AppTest::TearDown();
+        }
+
+        bool windowStaysShowing()
+        {
+            pump (2 * PluginWindowBase::timerIntervalMs + 100);
+            return windowOf (*plugin) != nullptr && windowOf (*plugin)->isShowing();
+        }
+
+        bool windowGoesWithin (int ms)
+        {
+            return quorvelle_test::pumpUntil ([&] { return windowOf (*plugin) == nullptr || ! windowOf (*plugin)->isVisible(); }, ms);
+        }
+
+        ProjectManager* projects = nullptr;
+        Project::Ptr project;
+        ProjectItem::Ptr item;
+        WindowManager windows;
+        MainWindow* mainWindow = nullptr;
+        juce::Component::SafePointer<EditTab> tab;
+        VSTPlugin* plugin = nullptr;
+    };
+}
+
+TEST_F (PluginWindowEditTabChild, TheWindowShowsOnlyWhileTheTabOfItsEditShows)
+{
+    plugin->windowState.showAtOnce();
+    ASSERT_NE (windowOf (*plugin), nullptr);
+    EXPECT_TRUE (windowStaysShowing());
+
+    // Another tab to the front: the window goes within one tick and stays hidden.
+    mainWindow->getContent().showWorkspace();
+    ASSERT_FALSE (tab->isShowing());
+    EXPECT_TRUE (windowGoesWithin (PluginWindowBase::timerIntervalMs + 200));
+    ASSERT_NE (windowOf (*plugin), nullptr);
+    mainWindow->getContent().showEdit (item);
+    pump (2 * PluginWindowBase::timerIntervalMs);
+    EXPECT_FALSE (windowOf (*plugin)->isVisible());
+
+    // Shown again through its state, it follows the tab again.
+    plugin->windowState.showAtOnce();
+    EXPECT_TRUE (windowStaysShowing());
+
+    // The application is not the active one here: the window is not kept above
+    // everything.
+    if (! juce::Process::isForegroundProcess())
+        EXPECT_FALSE (windowOf (*plugin)->isAlwaysOnTop());
+}
+
+TEST_F (PluginWindowEditTabChild, AWindowWhoseEditNoTabHoldsIsHidden)
+{
+    auto loose = createEditWithTestGain (1);
+    auto* p = externalPluginsOf (*loose).front();
+    p->windowState.showAtOnce();
+    ASSERT_NE (windowOf (*p), nullptr);
+
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return ! windowOf (*p)->isVisible(); }, PluginWindowBase::timerIntervalMs + 200));
+}
+
 //==============================================================================
 namespace
 {
@@ -404,10 +521,10 @@ TEST (PluginWindowScreenTest, WindowsBehaveInARealWindowSystem)
         GTEST_SKIP() << "Xvfb is not installed";
 
     ChildOnDisplay run;
-    ASSERT_TRUE (run.start ("PluginWindowChild.*")) << run.server.getOutput();
+    ASSERT_TRUE (run.start ("PluginWindowChild.*:PluginWindowEditTabChild.*")) << run.server.getOutput();
     ASSERT_TRUE (run.child.waitForExit (120000)) << run.getOutput();
     EXPECT_TRUE (WIFEXITED (run.child.status) && WEXITSTATUS (run.child.status) == 0) << run.getOutput().toStdString();
-    EXPECT_TRUE (run.getOutput().contains ("[  PASSED  ] 6 tests")) << run.getOutput().toStdString();
+    EXPECT_TRUE (run.getOutput().contains ("[  PASSED  ] 8 tests")) << run.getOutput().toStdString();
 }
 
 //==============================================================================
