@@ -357,6 +357,65 @@ TEST_F (PluginWindowChild, APluginDeletedWhileItsWindowIsOpenTakesTheWindowAndEd
         EXPECT_NE (r.get(), nullptr);
 }
 
+TEST_F (PluginWindowChild, APluginThatTakesASidechainChoosesItsSourceFromTheTitleBar)
+{
+    // The test plug-in, two inputs and two outputs, has no side-chain button.
+    plugins[0]->windowState.showAtOnce();
+    ASSERT_NE (windowOf (*plugins[0]), nullptr);
+    EXPECT_EQ (windowOf (*plugins[0])->sidechainButton.getParentComponent(), nullptr);
+
+    const auto sidechained = quorvelle_test::scanIntoKnownList ("LV2", "http://lsp-plug.in/plugins/lv2/sc_compressor_stereo");
+
+    if (sidechained.name.isEmpty())
+        GTEST_SKIP() << "lsp-plugins-lv2 is not installed";
+
+    auto tracks = edit->getTracksOfType<AudioTrack>();
+    tracks[0]->getFilterList()->insertFilter (VSTPlugin::create (sidechained), -1);
+    auto* p = dynamic_cast<VSTPlugin*> (tracks[0]->getFilterList()->getFilters().getLast());
+    ASSERT_NE (p, nullptr);
+    ASSERT_NE (p->getAudioPluginInstance(), nullptr) << p->getLoadError();
+    ASSERT_TRUE (p->supportsSidechain());
+
+    p->windowState.showAtOnce();
+    auto* w = windowOf (*p);
+    ASSERT_NE (w, nullptr);
+    EXPECT_TRUE (w->sidechainButton.isShowing());
+    EXPECT_EQ (w->sidechainButton.getButtonText(), "Sidechain: <none><p>");
+
+    const auto a = w->getTitleBarArea();
+    EXPECT_EQ (w->sidechainButton.getBounds(), juce::Rectangle<int> (a.getX() + 30, a.getY() + 4, 150, a.getHeight() - 8));
+
+    // A click shows every other track; the second entry is track 2.
+    TestResponder responder;
+    responder.menuAnswers.push_back (2);
+    w->sidechainButton.triggerClick();
+    pump (200);
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    EXPECT_EQ (responder.menusShown[0], juce::StringArray ({ "<none>", "2. Track 2" }));
+    EXPECT_EQ (p->sidechainSourceID.get(), tracks[1]->itemID);
+    EXPECT_EQ (w->sidechainButton.getButtonText(), "Sidechain: Track 2<p>");
+
+    // Dismissing the menu changes nothing; choosing "<none>" clears the source.
+    responder.menuAnswers.push_back (0);
+    w->showSidechainMenu();
+    EXPECT_EQ (p->sidechainSourceID.get(), tracks[1]->itemID);
+
+    responder.menuAnswers.push_back (1);
+    w->showSidechainMenu();
+    EXPECT_EQ (responder.menusShown.size(), 3u);
+    EXPECT_EQ (p->sidechainSourceID.get(), ProjectItemID());
+    EXPECT_EQ (w->sidechainButton.getButtonText(), "Sidechain: <none><p>");
+
+    // A source track that has been deleted reads as none.
+    responder.menuAnswers.push_back (2);
+    w->showSidechainMenu();
+    ASSERT_EQ (w->sidechainButton.getButtonText(), "Sidechain: Track 2<p>");
+    edit->deleteTrack (tracks[1]);
+    pump (100);
+    w->updateSidechainButtonText();
+    EXPECT_EQ (w->sidechainButton.getButtonText(), "Sidechain: <none><p>");
+}
+
 TEST_F (PluginWindowChild, SwitchingTheProcessingOffClosesTheWindowBeforeTheInstanceGoes)
 {
     auto& p = *plugins[0];
@@ -524,7 +583,7 @@ TEST (PluginWindowScreenTest, WindowsBehaveInARealWindowSystem)
     ASSERT_TRUE (run.start ("PluginWindowChild.*:PluginWindowEditTabChild.*")) << run.server.getOutput();
     ASSERT_TRUE (run.child.waitForExit (120000)) << run.getOutput();
     EXPECT_TRUE (WIFEXITED (run.child.status) && WEXITSTATUS (run.child.status) == 0) << run.getOutput().toStdString();
-    EXPECT_TRUE (run.getOutput().contains ("[  PASSED  ] 8 tests")) << run.getOutput().toStdString();
+    EXPECT_TRUE (run.getOutput().contains ("[  PASSED  ] 9 tests")) << run.getOutput().toStdString();
 }
 
 //==============================================================================
