@@ -332,6 +332,18 @@ juce::Image XClient::grabScreen (juce::Rectangle<int> area)
 }
 
 //==============================================================================
+int countPixelsUnlike (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
+{
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (! coloursMatch (image.getPixelAt (x, y), colour, tolerance))
+                ++count;
+
+    return count;
+}
+
 void savePng (const juce::Image& image, const juce::File& file)
 {
     file.deleteFile();

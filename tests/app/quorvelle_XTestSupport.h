@@ -163,6 +163,11 @@ juce::StringArray getThreadNames (pid_t);
 */
 juce::StringArray getJackPortNames (const juce::String& serverName, const juce::String& pattern);
 
+/** How many pixels of the image's area differ from the colour by more than the
+    tolerance in some channel (what a test counts as ink on a background).
+*/
+int countPixelsUnlike (const juce::Image&, juce::Rectangle<int> area, juce::Colour, int tolerance);
+
 /** Writes the image as a PNG. */
 void savePng (const juce::Image&, const juce::File&);
 

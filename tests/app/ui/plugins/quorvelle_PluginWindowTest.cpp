@@ -527,10 +527,8 @@ TEST_F (PluginWindowEditTabChild, TheWindowShowsOnlyWhileTheTabOfItsEditShows)
     plugin->windowState.showAtOnce();
     EXPECT_TRUE (windowStaysShowing());
 
-    // The application is not the active one here: the window is not kept above
-    // everything.
-    if (! juce::Process::isForegroundProcess())
-        EXPECT_FALSE (windowOf (*plugin)->isAlwaysOnTop());
+    // Kept above everything exactly while the application is the active one.
+    EXPECT_EQ (windowOf (*plugin)->isAlwaysOnTop(), juce::Process::isForegroundProcess());
 }
 
 TEST_F (PluginWindowEditTabChild, AWindowWhoseEditNoTabHoldsIsHidden)
@@ -709,12 +707,7 @@ TEST (PluginWindowScreenTest, RealEditorsShowUnderTheTitleBarWithItsLock)
 
         auto inkIn = [&] (juce::Rectangle<int> r, juce::Colour background, int tolerance)
         {
-            int n = 0;
-            for (int py = r.getY(); py < r.getBottom(); ++py)
-                for (int px = r.getX(); px < r.getRight(); ++px)
-                    if (! coloursMatch (shot.getPixelAt (px, py), background, tolerance))
-                        ++n;
-            return n;
+            return countPixelsUnlike (shot, r, background, tolerance);
         };
 
         // The title bar: a plain strip between the close button and the lock, with the
