@@ -212,6 +212,12 @@ TEST_F (PluginWindowChild, TheWindowShowsTheGenericEditorAtTheDefaultPlaceAndRem
     w->setTopLeftPosition (320, 260);
     EXPECT_EQ (p.windowState.lastBounds.getPosition(), juce::Point<int> (320, 260));
 
+    // A new size without a move is not stored.
+    const auto stored = p.windowState.lastBounds;
+    w->setSize (w->getWidth() + 30, w->getHeight());
+    EXPECT_EQ (p.windowState.lastBounds, stored);
+    w->setSize (w->getWidth() - 30, w->getHeight());
+
     // Closed and opened again, it comes back where it was.
     w->closeButtonPressed();
     EXPECT_EQ (p.windowState.getWindow(), nullptr);
@@ -232,6 +238,22 @@ TEST_F (PluginWindowChild, TheLockButtonTogglesTheStatesLockAndItsPadlock)
     // The lock sits in the title bar's right-most 36 pixels, 5 in from each side.
     const auto title = w->getTitleBarArea();
     EXPECT_EQ (w->lockButton.getBounds(), juce::Rectangle<int> (title.getRight() - 31, title.getY() + 4, 26, title.getHeight() - 8));
+
+    // However narrow the title bar, the lock keeps its 5-pixel margins inside the
+    // right-most 36 pixels (the window never gets narrower than its 8-pixel content
+    // and the content's margins).
+    const auto fullSize = w->getBounds();
+    const std::pair<int, int> widthsAndLockWidths[] = { { 200, 26 }, { 36, 26 }, { 30, 20 }, { 20, 10 } };
+
+    for (auto [width, lockWidth] : widthsAndLockWidths)
+    {
+        w->setSize (width, fullSize.getHeight());
+        EXPECT_EQ (w->getTitleBarArea().getWidth(), width);
+        EXPECT_EQ (w->lockButton.getWidth(), lockWidth) << width;
+        EXPECT_EQ (w->lockButton.getRight(), juce::jmax (width - 5, w->lockButton.getX())) << width;
+    }
+
+    w->setBounds (fullSize);
 
     const auto red = schemeColours.red;
     const auto contrast = schemeColours.backgroundContrastColour;
