@@ -353,6 +353,52 @@ TEST_F (PluginWindowChild, ClosingMarksTheWindowClosedByTheUserUnlessItWasHidden
     EXPECT_TRUE (p.windowState.wasClosedByUser());
 }
 
+TEST_F (PluginWindowChild, KeysPressedInTheWindowReachTheApplicationsKeyMappings)
+{
+    // An application command bound to P.
+    static constexpr juce::CommandID play = 0x1001;
+
+    struct Commands  : public juce::ApplicationCommandTarget
+    {
+
+        juce::ApplicationCommandTarget* getNextCommandTarget() override     { return nullptr; }
+        void getAllCommands (juce::Array<juce::CommandID>& c) override     { c.add (play); }
+        void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo& info) override
+        {
+            info.setInfo ("Play", "Starts playback", "Transport", 0);
+            info.addDefaultKeypress ('p', 0);
+        }
+        bool perform (const InvocationInfo& i) override                     { performed.add (i.commandID); return true; }
+
+        juce::Array<juce::CommandID> performed;
+    };
+
+    juce::ApplicationCommandManager commandManager;
+    Commands commands;
+    commandManager.registerAllCommandsForTarget (&commands);
+    commandManager.setFirstCommandTarget (&commands);
+    installPluginWindows (&commandManager, nullptr);
+
+    auto& p = *plugins[0];
+    p.windowState.showAtOnce();
+    auto* w = windowOf (p);
+    ASSERT_NE (w, nullptr);
+
+    EXPECT_TRUE (w->keyPressed (juce::KeyPress ('p')));
+    EXPECT_FALSE (w->keyPressed (juce::KeyPress ('q')));
+    pump (100);
+    EXPECT_EQ (commands.performed, juce::Array<juce::CommandID> ({ play }));
+    EXPECT_NE (p.windowState.getWindow(), nullptr);
+
+    // Escape is the window's own: it closes, and no command runs.
+    EXPECT_TRUE (w->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    pump (100);
+    EXPECT_EQ (p.windowState.getWindow(), nullptr);
+    EXPECT_EQ (commands.performed.size(), 1);
+
+    installPluginWindows (nullptr, nullptr);
+}
+
 TEST_F (PluginWindowChild, APluginDeletedWhileItsWindowIsOpenTakesTheWindowAndEditorWithIt)
 {
     auto& p = *plugins[0];
@@ -603,7 +649,7 @@ TEST (PluginWindowScreenTest, WindowsBehaveInARealWindowSystem)
     ASSERT_TRUE (run.start ("PluginWindowChild.*:PluginWindowEditTabChild.*")) << run.server.getOutput();
     ASSERT_TRUE (run.child.waitForExit (120000)) << run.getOutput();
     EXPECT_TRUE (WIFEXITED (run.child.status) && WEXITSTATUS (run.child.status) == 0) << run.getOutput().toStdString();
-    EXPECT_TRUE (run.getOutput().contains ("[  PASSED  ] 9 tests")) << run.getOutput().toStdString();
+    EXPECT_TRUE (run.getOutput().contains ("[  PASSED  ] 10 tests")) << run.getOutput().toStdString();
 }
 
 //==============================================================================
