@@ -209,6 +209,14 @@ TEST_F (PluginWindowChild, TheWindowShowsTheGenericEditorAtTheDefaultPlaceAndRem
     EXPECT_EQ (w->getWidth(), content->getEditor()->getWidth() + 10);
     EXPECT_EQ (w->getHeight(), content->getEditor()->getHeight() + 26 + 5);
 
+    // An editor that grows itself grows the window by as much.
+    const auto before = w->getBounds();
+    auto* editor = content->getEditor();
+    editor->setSize (editor->getWidth() + 50, editor->getHeight() + 40);
+    EXPECT_EQ (w->getWidth(), before.getWidth() + 50);
+    EXPECT_EQ (w->getHeight(), before.getHeight() + 40);
+    EXPECT_EQ (w->getPosition(), before.getPosition());
+
     w->setTopLeftPosition (320, 260);
     EXPECT_EQ (p.windowState.lastBounds.getPosition(), juce::Point<int> (320, 260));
 
