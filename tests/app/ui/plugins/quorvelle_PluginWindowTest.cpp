@@ -711,11 +711,17 @@ TEST (PluginEditorScreenChild, ShowsTheEditorsUntilTheTestHasLooked)
         auto* w = windowOf (*p);
         ASSERT_NE (w, nullptr);
         y = w->getBottom() + 30;
+
+        // The first one locked, so that both padlocks show.
+        if (p == shown.front())
+            w->lockButton.triggerClick();
+
         std::cout << windowLinePrefix << w->getName() << "|" << w->getBounds().toString()
                   << "|" << w->getTitleBarArea().toString() << "|" << w->lockButton.getBounds().toString()
                   << "|" << w->getContentComponent()->getBounds().toString() << std::endl;
     }
 
+    pump (300);
     std::cout << "READY " << shown.size() << std::endl;
 
     const auto end = juce::Time::getMillisecondCounter() + 60000;
@@ -795,13 +801,23 @@ TEST (PluginWindowScreenTest, RealEditorsShowUnderTheTitleBarWithItsLock)
         EXPECT_GT (inkIn (lock, strip, 60), 20) << title << " padlock";
         EXPECT_EQ (inkIn ({ lock.getRight() + 1, lock.getY(), 3, lock.getHeight() }, strip, 8), 0) << title << " right of the padlock";
 
-        int closeRed = 0;
-        for (int py = titleBar.getY(); py < titleBar.getBottom(); ++py)
-            for (int px = titleBar.getX(); px < titleBar.getX() + titleBar.getHeight(); ++px)
-                if (const auto c = shot.getPixelAt (px, py); c.getRed() > c.getGreen() + 80)
-                    ++closeRed;
+        auto redIn = [&] (juce::Rectangle<int> r)
+        {
+            int n = 0;
+            for (int py = r.getY(); py < r.getBottom(); ++py)
+                for (int px = r.getX(); px < r.getRight(); ++px)
+                    if (const auto c = shot.getPixelAt (px, py); c.getRed() > c.getGreen() + 80)
+                        ++n;
+            return n;
+        };
 
-        EXPECT_GT (closeRed, 20) << title << " close button";
+        EXPECT_GT (redIn (titleBar.withWidth (titleBar.getHeight())), 20) << title << " close button";
+
+        // The first window is locked: its padlock is red, the other's is not.
+        if (windowsSeen == 1)
+            EXPECT_GT (redIn (lock), 20) << title << " locked padlock";
+        else
+            EXPECT_EQ (redIn (lock), 0) << title << " open padlock";
 
         // The editor below the title bar: a drawing of many colours.
         const auto editorCorner = shot.getPixelAt (content.getX() + 1, content.getY() + 1);
