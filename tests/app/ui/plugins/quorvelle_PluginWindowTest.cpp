@@ -235,6 +235,31 @@ TEST_F (PluginWindowChild, TheWindowShowsTheGenericEditorAtTheDefaultPlaceAndRem
     EXPECT_EQ (windowOf (p)->getPosition(), juce::Point<int> (320, 260));
 }
 
+TEST_F (PluginWindowChild, ANewWindowOpensBesideTheFocusedWindowAndLeavesItTheFocus)
+{
+    // A window of the application at (200, 150) whose text box has the keyboard focus.
+    juce::Component mainWindow;
+    juce::TextEditor textBox;
+    mainWindow.setBounds (200, 150, 500, 300);
+    mainWindow.addAndMakeVisible (textBox);
+    textBox.setBounds (10, 10, 200, 24);
+    mainWindow.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    mainWindow.setVisible (true);
+    mainWindow.toFront (true);
+    textBox.grabKeyboardFocus();
+    pump (200);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { textBox.grabKeyboardFocus(); return textBox.hasKeyboardFocus (false); }, 5000));
+
+    auto& p = *plugins[0];
+    p.windowState.showAtOnce();
+    ASSERT_NE (windowOf (p), nullptr);
+    EXPECT_EQ (p.windowState.lastBounds.getPosition(), juce::Point<int> (280, 230));
+    EXPECT_EQ (windowOf (p)->getPosition(), juce::Point<int> (280, 230));
+    EXPECT_TRUE (textBox.hasKeyboardFocus (false));
+
+    p.windowState.deleteWindow();
+}
+
 TEST_F (PluginWindowChild, TheLockButtonTogglesTheStatesLockAndItsPadlock)
 {
     auto& p = *plugins[0];
@@ -657,7 +682,7 @@ TEST (PluginWindowScreenTest, WindowsBehaveInARealWindowSystem)
     ASSERT_TRUE (run.start ("PluginWindowChild.*:PluginWindowEditTabChild.*")) << run.server.getOutput();
     ASSERT_TRUE (run.child.waitForExit (120000)) << run.getOutput();
     EXPECT_TRUE (WIFEXITED (run.child.status) && WEXITSTATUS (run.child.status) == 0) << run.getOutput().toStdString();
-    EXPECT_TRUE (run.getOutput().contains ("[  PASSED  ] 10 tests")) << run.getOutput().toStdString();
+    EXPECT_TRUE (run.getOutput().contains ("[  PASSED  ] 11 tests")) << run.getOutput().toStdString();
 }
 
 //==============================================================================
