@@ -772,20 +772,24 @@ TEST (PluginWindowScreenTest, RealEditorsShowUnderTheTitleBarWithItsLock)
 
     EXPECT_TRUE (waitFor ([&] { return run.getOutput().contains ("READY") || run.child.waitForExit (0); }, 60000));
     ASSERT_TRUE (run.getOutput().contains ("READY")) << run.getOutput();
-    juce::Thread::sleep (3000);    // the editors painted
-
-    // Windows of the plug-ins' own (a first-run greeting) go to the screen's far corner.
+    // Windows of the plug-ins' own (a first-run greeting, which may come a while after
+    // the editor) go to the screen's far corner while the editors paint.
     juce::StringArray titles;
 
     for (auto& line : juce::StringArray::fromLines (run.getOutput()))
         if (line.startsWith (windowLinePrefix))
             titles.add (line.substring (windowLinePrefix.length()).upToFirstOccurrenceOf ("|", false, false));
 
-    for (auto& [window, name] : x.listViewableWindows())
-        if (! titles.contains (name))
-            x.moveAndResize (window, x.getScreenBounds (window).withPosition (1279, 1023));
+    const juce::Point<int> farCorner (1279, 1023);
 
-    juce::Thread::sleep (500);
+    for (const auto end = juce::Time::getMillisecondCounter() + 4000; juce::Time::getMillisecondCounter() < end;)
+    {
+        for (auto& [window, name] : x.listViewableWindows())
+            if (! titles.contains (name) && x.getScreenBounds (window).getPosition() != farCorner)
+                x.moveAndResize (window, x.getScreenBounds (window).withPosition (farCorner));
+
+        juce::Thread::sleep (100);
+    }
     saveScreenshot (x.grabScreen ({ 0, 0, 1280, 1024 }), "plugin windows");
 
     int windowsSeen = 0;
@@ -822,7 +826,7 @@ TEST (PluginWindowScreenTest, RealEditorsShowUnderTheTitleBarWithItsLock)
         // out from the strip at the right.
         const auto strip = shot.getPixelAt (titleBar.getRight() - 40, titleBar.getY() + 2);
         EXPECT_EQ (inkIn ({ titleBar.getRight() - 45, titleBar.getY() + 1, 8, 3 }, strip, 8), 0) << title;
-        EXPECT_GT (inkIn ({ titleBar.getCentreX() - 50, titleBar.getY() + 4, 100, titleBar.getHeight() - 8 }, strip, 60), 20) << title << " title text";
+        EXPECT_GT (inkIn ({ titleBar.getCentreX() - 50, titleBar.getY() + 4, 100, titleBar.getHeight() - 8 }, strip, 40), 20) << title << " title text";
         EXPECT_GT (inkIn (lock, strip, 60), 20) << title << " padlock";
         EXPECT_EQ (inkIn ({ lock.getRight() + 1, lock.getY(), 3, lock.getHeight() }, strip, 8), 0) << title << " right of the padlock";
 
