@@ -10,6 +10,7 @@
 #include "XdgFolders.h"
 #include "../ui/ColourScheme.h"
 #include "../ui/LookAndFeelInstances.h"
+#include "../ui/plugins/VSTWindow.h"
 #include "../ui/mainwindow/MainWindow.h"
 #include "../ui/mainwindow/MainWindowContent.h"
 
@@ -228,6 +229,8 @@ void QuorvelleApp::initialise (const juce::String& commandLine)
 
     if (auto* filters = quorvelle_engine::FilterManager::getInstance())
         filters->initialise();
+
+    installPluginWindows (&commandManager, &windowManager);
 
     audioDeviceOpened = startDeviceManager();
 

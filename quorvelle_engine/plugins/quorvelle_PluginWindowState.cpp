@@ -63,7 +63,10 @@ void PluginWindowState::show()
         windowHolder = createWindow();
 
     if (windowHolder != nullptr)
+    {
         windowHolder->setVisible (true);
+        windowHolder->toFront (false);
+    }
 }
 
 void PluginWindowState::hide()

@@ -53,7 +53,9 @@ public:
     /** A locked window is not hidden when the requests go. */
     bool windowLocked = false;
 
-    /** Shows the window, making it first when there is none. */
+    /** Shows the window, making it first when there is none, and brings it to the front
+        without taking the keyboard focus.
+    */
     void show();
 
     /** Deletes the window, or makes it invisible when deletesWindowWhenHidden is false. */

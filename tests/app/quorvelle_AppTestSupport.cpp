@@ -142,4 +142,23 @@ void AppTest::TearDown()
     log.reset();
 }
 
+//==============================================================================
+quorvelle_engine::Project::Ptr createListedProject (quorvelle_engine::ProjectManager& manager,
+                                                    const juce::File& parentFolder, const juce::String& name)
+{
+    auto folder = parentFolder.getChildFile (name);
+    folder.createDirectory();
+    auto file = folder.getChildFile (name + ".quorvelle");
+    EXPECT_TRUE (file.create());
+
+    {
+        quorvelle_engine::Project::Ptr p (new quorvelle_engine::Project (file));
+        p->createNewProjectId();
+        p->setProjectProperty ("name", name);
+        EXPECT_TRUE (p->save());
+    }
+
+    return manager.loadProject (file, false, manager.getActiveProjectsNode(), -1);
+}
+
 } // namespace quorvelle_app_test

@@ -8,6 +8,7 @@
 #include "quorvelle_ScopedFileSizeLimit.h"
 
 #include <misc/UIInteraction.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 
 #include <deque>
 #include <functional>
@@ -122,5 +123,11 @@ protected:
 };
 
 using quorvelle_test::ScopedFileSizeLimit;
+
+/** A new, valid project file of that name in its own folder under the parent, loaded
+    and listed among the active projects of the project manager.
+*/
+quorvelle_engine::Project::Ptr createListedProject (quorvelle_engine::ProjectManager&,
+                                                    const juce::File& parentFolder, const juce::String& name);
 
 } // namespace quorvelle_app_test

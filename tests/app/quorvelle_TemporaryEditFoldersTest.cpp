@@ -37,19 +37,7 @@ protected:
 
     Project::Ptr createListedProject (const juce::String& name)
     {
-        auto folder = temp.folder.getChildFile (name);
-        folder.createDirectory();
-        auto file = folder.getChildFile (name + ".quorvelle");
-        EXPECT_TRUE (file.create());
-
-        {
-            Project::Ptr p (new Project (file));
-            p->createNewProjectId();
-            p->setProjectProperty ("name", name);
-            EXPECT_TRUE (p->save());
-        }
-
-        return manager->loadProject (file, false, manager->getActiveProjectsNode(), -1);
+        return quorvelle_app_test::createListedProject (*manager, temp.folder, name);
     }
 
     ProjectManager* manager = nullptr;

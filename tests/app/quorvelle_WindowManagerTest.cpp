@@ -3,6 +3,7 @@
 // change of language.
 
 #include "quorvelle_XTestSupport.h"
+#include "quorvelle_EditTabTestSupport.h"
 
 #include <misc/LanguageManager.h>
 #include <ui/ColourScheme.h>
@@ -480,4 +481,207 @@ TEST_F (WindowManagerTest, ARenderingEngineThePeerDoesNotOfferLeavesTheWindowDra
 
     setCurrentRenderingEngineIndex (*w, engines.size() - 1);
     EXPECT_EQ (peer->getCurrentRenderingEngine(), engines.size() - 1);
+}
+
+//==============================================================================
+class WindowManagerEditTabTest : public WindowManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowManagerTest::SetUp();
+
+        if (IsSkipped() || HasFatalFailure())
+            return;
+
+        projects = quorvelle_engine::ProjectManager::getInstance();
+        ASSERT_NE (projects, nullptr);
+        projects->loadList();
+        project = createListedProject (*projects, temp.folder, "Songs");
+        ASSERT_NE (project, nullptr);
+    }
+
+    void TearDown() override
+    {
+        project = nullptr;
+
+        if (projects != nullptr)
+            projects->loadList();
+
+        pumpMessages (50);
+        WindowManagerTest::TearDown();
+    }
+
+    quorvelle_engine::ProjectManager* projects = nullptr;
+    quorvelle_engine::Project::Ptr project;
+};
+
+TEST_F (WindowManagerEditTabTest, EveryWindowsEditTabsAreFoundAndAnItemHasOneTabOverAllWindows)
+{
+    auto firstItem = createEditItem (*project, "first");
+    auto secondItem = createEditItem (*project, "second");
+    ASSERT_NE (firstItem, nullptr);
+    ASSERT_NE (secondItem, nullptr);
+
+    WindowManager windows;
+    auto* first = windows.createNewWindow();
+    auto* second = windows.createNewWindow();
+
+    juce::Component::SafePointer<EditTab> firstTab (first->getContent().showEdit (firstItem));
+    juce::Component::SafePointer<EditTab> secondTab (second->getContent().showEdit (secondItem));
+
+    // Still loading: the tabs are there, their edits are not.
+    EXPECT_TRUE (windows.getAllOpenEdits().isEmpty());
+
+    ASSERT_TRUE (waitUntilLoaded (firstTab));
+    ASSERT_TRUE (waitUntilLoaded (secondTab));
+    auto* firstEdit = firstTab->getEdit();
+    auto* secondEdit = secondTab->getEdit();
+    ASSERT_NE (firstEdit, nullptr);
+    ASSERT_NE (secondEdit, nullptr);
+
+    EXPECT_EQ (windows.getAllOpenEdits(), juce::Array<quorvelle_engine::Edit*> ({ firstEdit, secondEdit }));
+    EXPECT_EQ (windows.findEditTabForEdit (firstEdit), firstTab.getComponent());
+    EXPECT_EQ (windows.findEditTabForEdit (secondEdit), secondTab.getComponent());
+    EXPECT_EQ (windows.findEditTabForEdit (nullptr), nullptr);
+
+    // Another edit of the same item (a render copy, say) belongs to the same tab; an
+    // edit of no item to none.
+    auto copy = quorvelle_engine::Edit::createNewEdit (secondItem->getID(), quorvelle_engine::Edit::roleNotLiveEdit);
+    EXPECT_EQ (windows.findEditTabForEdit (copy.get()), secondTab.getComponent());
+    auto loose = quorvelle_engine::Edit::createNewEdit();
+    EXPECT_EQ (windows.findEditTabForEdit (loose.get()), nullptr);
+    EXPECT_EQ (windows.showEditInFrontWindow (loose.get()), nullptr);
+
+    first->getContent().showWorkspace();
+    EXPECT_EQ (first->getContent().getCurrentEdit(), firstEdit);
+    EXPECT_EQ (windows.showEditInFrontWindow (firstEdit), firstTab.getComponent());
+    EXPECT_EQ (first->getContent().getCurrentTab(), firstTab.getComponent());
+
+    // Opening the first item from the second window selects the first window's tab.
+    first->getContent().showWorkspace();
+    EXPECT_EQ (second->getContent().showEdit (firstItem), firstTab.getComponent());
+    EXPECT_EQ (second->getContent().getEditTabs(), juce::Array<EditTab*> ({ secondTab.getComponent() }));
+    EXPECT_EQ (first->getContent().getCurrentTab(), firstTab.getComponent());
+}
+
+TEST_F (WindowManagerEditTabTest, TheSavedLayoutOpensEachEditTabAgainAndSelectsIt)
+{
+    auto item = createEditItem (*project, "saved");
+    ASSERT_NE (item, nullptr);
+
+    {
+        WindowManager windows;
+        auto* w = windows.createNewWindow();
+        w->setBounds (60, 80, 800, 560);
+        juce::Component::SafePointer<EditTab> tab (w->getContent().showEdit (item));
+        ASSERT_TRUE (waitUntilLoaded (tab));
+        pumpMessages (300);
+        windows.closeAllWindows();
+    }
+
+    auto saved = GlobalFunctions::getXmlProperty (WindowManager::layoutPropertyName);
+    ASSERT_NE (saved, nullptr);
+    auto* window = saved->getChildByName ("WINDOW");
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getIntAttribute ("currentTab"), 2);
+    ASSERT_NE (window->getChildByName ("EDIT"), nullptr);
+    EXPECT_EQ (window->getChildByName ("EDIT")->getStringAttribute ("id"), item->getID().toString());
+
+    log.reset();   // before the new one, which would otherwise be undone by the old one's end
+    log = std::make_unique<CapturingLogger>();
+
+    WindowManager restored;
+    restored.restoreWindowLayout();
+    ASSERT_EQ (restored.getMainWindows().size(), 1);
+    auto& content = restored.getMainWindows()[0]->getContent();
+    auto tabs = content.getEditTabs();
+    ASSERT_EQ (tabs.size(), 1);
+    EXPECT_EQ (content.getCurrentTab(), tabs[0]);
+    EXPECT_EQ (tabs[0]->getProjectItemID(), item->getID());
+
+    juce::Component::SafePointer<EditTab> tab (tabs[0]);
+    ASSERT_TRUE (waitUntilLoaded (tab));
+    ASSERT_NE (tab->getEdit(), nullptr);
+    EXPECT_FALSE (hasErrorLine (*log)) << log->getLines().joinIntoString ("\n");
+}
+
+TEST_F (WindowManagerEditTabTest, TheWindowShowsTheEditTabInTheBarAndItsSpinnerWhileLoading)
+{
+    XClient x (getDisplayForThisProcess());
+    ASSERT_TRUE (x.isConnected());
+
+    auto item = createEditItem (*project, "on screen");
+    ASSERT_NE (item, nullptr);
+
+    WindowManager windows;
+    auto* w = windows.createNewWindow();
+    w->setBounds (40, 40, 800, 500);
+    const auto scheme = schemeNamed ("Default");
+
+    juce::Component::SafePointer<EditTab> tab;
+
+    auto grab = [&] (const char* name)
+    {
+        pumpMessages (400);
+        auto shot = x.grabScreen (w->getScreenBounds());
+        saveScreenshot (shot, juce::String ("edit tab ") + name);
+        return shot;
+    };
+
+    // Where, in the window's picture, the tab's button and the tab's middle are.
+    auto buttonArea = [&]
+    {
+        auto* button = w->getContent().getTabBar().getTabButton (2);
+        return button == nullptr ? juce::Rectangle<int>() : w->getLocalArea (button, button->getLocalBounds());
+    };
+
+    const auto tabCentre = [&] { return w->getLocalArea (tab, tab->getLocalBounds()).getCentre(); };
+
+    {
+        PoolBlocker blocker;
+        tab = w->getContent().showEdit (item);
+        ASSERT_NE (tab.getComponent(), nullptr);
+        const auto shot = grab ("loading");
+
+        // The spinner draws in the middle of the tab; the rest is the tab's background.
+        const auto centre = tabCentre();
+        int spinnerPixels = 0;
+
+        for (int dy = -20; dy < 20; ++dy)
+            for (int dx = -20; dx < 20; ++dx)
+                if (! coloursMatch (shot.getPixelAt (centre.x + dx, centre.y + dy), entry (scheme, "background")))
+                    ++spinnerPixels;
+
+        EXPECT_GT (spinnerPixels, 20) << "no spinner in the middle of the tab";
+        EXPECT_TRUE (coloursMatch (shot.getPixelAt (centre.x + 60, centre.y), entry (scheme, "background")));
+    }
+
+    ASSERT_TRUE (waitUntilLoaded (tab));
+    ASSERT_NE (tab->getEdit(), nullptr);
+    const auto shot = grab ("loaded");
+
+    // The third button of the bar is the edit's: drawn over the bar, with its caption.
+    const auto button = buttonArea();
+    ASSERT_FALSE (button.isEmpty());
+    EXPECT_EQ (w->getContent().getTabBar().getTabNames()[2], item->getName());
+    EXPECT_FALSE (coloursMatch (shot.getPixelAt (button.getX() + 10, button.getY() + 5), entry (scheme, "tabBarBackground")))
+        << shot.getPixelAt (button.getX() + 10, button.getY() + 5).toDisplayString (false);
+
+    int captionPixels = 0;
+
+    for (int xx = button.getX() + 4; xx < button.getRight() - 4; ++xx)
+        if (! coloursMatch (shot.getPixelAt (xx, button.getCentreY()), entry (scheme, "background")))
+            ++captionPixels;
+
+    EXPECT_GT (captionPixels, 3) << "no caption on the edit tab's button";
+
+    // Beyond the buttons the bar keeps its own colour; the loaded tab shows no spinner.
+    EXPECT_TRUE (coloursMatch (shot.getPixelAt (shot.getWidth() - 4, button.getY() + 4), entry (scheme, "tabBarBackground")));
+    const auto centre = tabCentre();
+
+    for (int dy = -20; dy < 20; dy += 4)
+        for (int dx = -20; dx < 20; dx += 4)
+            EXPECT_TRUE (coloursMatch (shot.getPixelAt (centre.x + dx, centre.y + dy), entry (scheme, "background")))
+                << "at " << dx << ", " << dy;
 }

@@ -219,9 +219,9 @@ void XClient::createAtoms (std::initializer_list<const char*> names)
     XSync (dpy (display), False);
 }
 
-std::vector<unsigned long> XClient::findViewableWindows (const juce::String& name)
+std::vector<std::pair<unsigned long, juce::String>> XClient::listViewableWindows()
 {
-    std::vector<unsigned long> found;
+    std::vector<std::pair<unsigned long, juce::String>> found;
     Window root = DefaultRootWindow (dpy (display)), parent = 0, *children = nullptr;
     unsigned int numChildren = 0;
 
@@ -230,25 +230,37 @@ std::vector<unsigned long> XClient::findViewableWindows (const juce::String& nam
 
     for (unsigned int i = 0; i < numChildren; ++i)
     {
+        XWindowAttributes attributes {};
+
+        if (XGetWindowAttributes (dpy (display), children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+            continue;
+
         // JUCE sets the name as UTF-8 text, which XFetchName does not return.
         XTextProperty property {};
+        juce::String windowName;
 
         if (XGetWMName (dpy (display), children[i], &property) != 0 && property.value != nullptr)
         {
-            const auto windowName = juce::String::fromUTF8 (reinterpret_cast<const char*> (property.value),
-                                                           (int) property.nitems);
-            XWindowAttributes attributes {};
-
-            if (windowName == name && XGetWindowAttributes (dpy (display), children[i], &attributes) != 0
-                 && attributes.map_state == IsViewable)
-                found.push_back (children[i]);
-
+            windowName = juce::String::fromUTF8 (reinterpret_cast<const char*> (property.value), (int) property.nitems);
             XFree (property.value);
         }
+
+        found.emplace_back (children[i], windowName);
     }
 
     if (children != nullptr)
         XFree (children);
+
+    return found;
+}
+
+std::vector<unsigned long> XClient::findViewableWindows (const juce::String& name)
+{
+    std::vector<unsigned long> found;
+
+    for (auto& [window, windowName] : listViewableWindows())
+        if (windowName == name)
+            found.push_back (window);
 
     return found;
 }
@@ -320,6 +332,18 @@ juce::Image XClient::grabScreen (juce::Rectangle<int> area)
 }
 
 //==============================================================================
+int countPixelsUnlike (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
+{
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (! coloursMatch (image.getPixelAt (x, y), colour, tolerance))
+                ++count;
+
+    return count;
+}
+
 void savePng (const juce::Image& image, const juce::File& file)
 {
     file.deleteFile();

@@ -91,6 +91,11 @@ struct XClient
     /** Makes the named atoms exist on the server. */
     void createAtoms (std::initializer_list<const char*> names);
 
+    /** Every viewable top-level window with its name (UTF-8 title; empty when it has
+        none), in stacking order.
+    */
+    std::vector<std::pair<unsigned long, juce::String>> listViewableWindows();
+
     /** The viewable top-level windows of that name (UTF-8 title), in stacking order. */
     std::vector<unsigned long> findViewableWindows (const juce::String& name);
     unsigned long findViewableWindow (const juce::String& name);
@@ -163,6 +168,11 @@ juce::StringArray getJackPortNames (const juce::String& serverName, const juce::
 */
 bool startTestInChild (ChildProcess&, const std::string& testName, const AppHome&, const std::string& displayName,
                        const std::vector<std::string>& extraEnvironment, const juce::File& output);
+
+/** How many pixels of the image's area differ from the colour by more than the
+    tolerance in some channel (what a test counts as ink on a background).
+*/
+int countPixelsUnlike (const juce::Image&, juce::Rectangle<int> area, juce::Colour, int tolerance);
 
 /** Writes the image as a PNG. */
 void savePng (const juce::Image&, const juce::File&);

@@ -43,7 +43,9 @@ namespace quorvelle_test
         EXPECT_NE (w, nullptr);
 
         if (w != nullptr)
+        {
             EXPECT_TRUE (w->writeFromAudioSampleBuffer (b, 0, frames));
+        }
 
         w.reset();
         quorvelle_engine::AudioFileManager::getInstance()->releaseFile (quorvelle_engine::AudioFile (file));

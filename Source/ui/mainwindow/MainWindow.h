@@ -42,6 +42,7 @@ public:
     static MainWindow* findFor (juce::Component*);
 
     MainWindowContent& getContent() const noexcept   { return *content; }
+    WindowManager& getWindowManager() const noexcept { return windowManager; }
 
     void closeButtonPressed() override;
     void activeWindowStatusChanged() override;

@@ -1,6 +1,7 @@
 // The content of a main window: the tab bar and the tabs below it.
 
 #include "MainWindowContent.h"
+#include "EditTab.h"
 #include "MainWindow.h"
 #include "ProjectTab.h"
 #include "SettingsTab.h"
@@ -9,6 +10,8 @@
 #include "../LookAndFeelInstances.h"
 #include "../../misc/QuorvelleApp.h"
 
+#include <quorvelle_engine/project/quorvelle_Project.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_TempDirectoryManager.h>
@@ -25,6 +28,35 @@ struct MainWindowContent::TabBar  : public juce::TabbedButtonBar
         : juce::TabbedButtonBar (juce::TabbedButtonBar::TabsAtTop), owner (o)
     {
         setName ("Tabs");
+    }
+
+    /** A tab button that, dragged further than a few pixels, starts a tab drag. */
+    struct Button  : public juce::TabBarButton
+    {
+        Button (const juce::String& name, TabBar& b) : juce::TabBarButton (name, b), bar (b) {}
+
+        void mouseDown (const juce::MouseEvent& e) override
+        {
+            dragStarted = false;
+            juce::TabBarButton::mouseDown (e);
+        }
+
+        void mouseDrag (const juce::MouseEvent& e) override
+        {
+            juce::TabBarButton::mouseDrag (e);
+
+            if (! dragStarted && e.getDistanceFromDragStart() > minimumDragDistance)
+                dragStarted = bar.owner.startTabDrag (getIndex());
+        }
+
+        static constexpr int minimumDragDistance = 8;
+        TabBar& bar;
+        bool dragStarted = false;
+    };
+
+    juce::TabBarButton* createTabButton (const juce::String& name, int) override
+    {
+        return new Button (name, *this);
     }
 
     void currentTabChanged (int newIndex, const juce::String&) override
@@ -89,6 +121,214 @@ void MainWindowContent::currentTabChanged (int newIndex)
         tabs.getUnchecked (i)->setVisible (i == newIndex);
 
     resized();
+}
+
+//==============================================================================
+juce::Array<EditTab*> MainWindowContent::getEditTabs() const
+{
+    juce::Array<EditTab*> result;
+
+    for (auto* tab : tabs)
+        if (auto* e = dynamic_cast<EditTab*> (tab))
+            result.add (e);
+
+    return result;
+}
+
+EditTab* MainWindowContent::getCurrentEditTab() const
+{
+    if (auto* selected = dynamic_cast<EditTab*> (getCurrentTab()))
+        return selected;
+
+    return getEditTabs().getFirst();
+}
+
+quorvelle_engine::Edit* MainWindowContent::getCurrentEdit() const
+{
+    if (auto* tab = getCurrentEditTab())
+        return tab->getEdit();
+
+    return nullptr;
+}
+
+EditTab* MainWindowContent::findEditTabForItem (quorvelle_engine::ProjectItemID id) const
+{
+    for (auto* tab : getEditTabs())
+        if (tab->getProjectItemID() == id)
+            return tab;
+
+    return nullptr;
+}
+
+EditTab* MainWindowContent::showEdit (quorvelle_engine::ProjectItem::Ptr item)
+{
+    CRASH_TRACER;
+
+    if (item == nullptr)
+        return nullptr;
+
+    // One item has at most one tab, in whichever window it was opened.
+    if (auto* window = MainWindow::findFor (this))
+    {
+        for (auto* other : window->getWindowManager().getMainWindows())
+        {
+            if (auto* existing = other->getContent().findEditTabForItem (item->getID()))
+            {
+                other->getContent().showTab (existing);
+
+                if (other != window)
+                    other->toFront (true);
+
+                return existing;
+            }
+        }
+    }
+    else if (auto* existing = findEditTabForItem (item->getID()))
+    {
+        showTab (existing);
+        return existing;
+    }
+
+    auto* tab = new EditTab (*this, item);
+    addTab (tab);
+    showTab (tab);
+    return tab;
+}
+
+EditTab* MainWindowContent::openEditForProjectItem (quorvelle_engine::ProjectItem::Ptr item)
+{
+    if (item == nullptr || ! item->getSourceFile().existsAsFile())
+    {
+        showBubbleMessageError (TRANS("Can't find the source file for this edit"));
+        return nullptr;
+    }
+
+    return showEdit (item);
+}
+
+bool MainWindowContent::removeEditTab (int tabIndex, bool force, bool askToSave)
+{
+    CRASH_TRACER;
+    auto* tab = dynamic_cast<EditTab*> (tabs[tabIndex]);
+
+    if (tab == nullptr)
+        return false;
+
+    if (askToSave)
+        if (auto* edit = tab->getEdit(); edit != nullptr && edit->hasChangedSinceSaved())
+            if (! edit->save (true, true, false, true) && ! force)
+                return false;
+
+    // Deleted last, as the caller may be the tab itself.
+    takeTab (tabIndex).reset();
+    return true;
+}
+
+std::unique_ptr<TabBase> MainWindowContent::takeTab (int tabIndex)
+{
+    // Out of the list before the bar moves its selection, so that the bar's callback
+    // never meets the tab.
+    std::unique_ptr<TabBase> removed (tabs.removeAndReturn (tabIndex));
+
+    if (removed == nullptr)
+        return {};
+
+    removeChildComponent (removed.get());
+    const bool wasSelected = tabBar->getCurrentTabIndex() == tabIndex;
+    tabBar->removeTab (tabIndex);
+
+    if (wasSelected || tabBar->getCurrentTabIndex() < 0)
+        tabBar->setCurrentTabIndex (juce::jmax (0, tabIndex - 1));
+
+    currentTabChanged (tabBar->getCurrentTabIndex());
+    return removed;
+}
+
+//==============================================================================
+MainWindowContent::TabDragInfo* MainWindowContent::getTabDragInfo (const juce::var& description)
+{
+    return dynamic_cast<TabDragInfo*> (description.getObject());
+}
+
+bool MainWindowContent::startTabDrag (int tabIndex)
+{
+    auto* tab = dynamic_cast<EditTab*> (tabs[tabIndex]);
+    auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
+
+    if (tab == nullptr || container == nullptr)
+        return false;
+
+    auto info = new TabDragInfo();
+    info->source = this;
+    info->tab = tab;
+    container->startDragging (juce::var (info), tabBar->getTabButton (tabIndex), juce::ScaledImage(), true);
+    return true;
+}
+
+bool MainWindowContent::endDragForWindow (const TabDragInfo& info)
+{
+    CRASH_TRACER;
+    auto* source = info.source.getComponent();
+    auto* tab = info.tab.getComponent();
+
+    if (source == nullptr || tab == nullptr || source == this)
+        return false;
+
+    const auto index = source->tabs.indexOf (tab);
+
+    if (index < 0)
+        return false;
+
+    auto moved = source->takeTab (index);
+    auto* editTab = dynamic_cast<EditTab*> (moved.get());
+
+    if (editTab != nullptr)
+        editTab->setContent (*this);
+
+    addTab (moved.release());
+    showTab (tab);
+    return true;
+}
+
+bool MainWindowContent::isInterestedInDragSource (const SourceDetails& details)
+{
+    auto* info = getTabDragInfo (details.description);
+    return info != nullptr && info->source != this && info->tab != nullptr;
+}
+
+void MainWindowContent::itemDropped (const SourceDetails& details)
+{
+    if (auto* info = getTabDragInfo (details.description))
+        endDragForWindow (*info);
+}
+
+bool MainWindowContent::closeEditTabsForProjectItem (quorvelle_engine::ProjectItemID id)
+{
+    for (int i = tabs.size(); --i >= 0;)
+        if (auto* tab = dynamic_cast<EditTab*> (tabs[i]); tab != nullptr && tab->getProjectItemID() == id)
+            if (! removeEditTab (i, false, false))
+                return false;
+
+    return true;
+}
+
+bool MainWindowContent::closeEditsOfProject (const quorvelle_engine::Project& project)
+{
+    CRASH_TRACER;
+
+    for (int i = tabs.size(); --i >= 0;)
+        if (auto* tab = dynamic_cast<EditTab*> (tabs[i]);
+            tab != nullptr && tab->getProjectItemID().getProjectID() == project.getProjectId())
+            if (! removeEditTab (i, false, true))
+                return false;
+
+    return true;
+}
+
+void MainWindowContent::showTabForEdit()
+{
+    if (auto* tab = getCurrentEditTab())
+        showTab (tab);
 }
 
 void MainWindowContent::showWorkspace()
@@ -172,6 +412,26 @@ void MainWindowContent::saveLayout (juce::XmlElement& windowElement) const
 
     for (auto* tab : tabs)
         tab->saveTabState (windowElement);
+}
+
+void MainWindowContent::restoreEditTabs (const juce::XmlElement& windowElement)
+{
+    auto* projects = quorvelle_engine::ProjectManager::getInstance();
+
+    for (auto* e : windowElement.getChildWithTagNameIterator (EditTab::tabStateTag))
+    {
+        const auto idText = e->getStringAttribute ("id");
+        const auto id = quorvelle_engine::ProjectItemID::fromString (idText);
+        auto item = projects != nullptr && id.isValid() ? projects->getProjectItem (id) : nullptr;
+
+        if (item == nullptr || ! item->isEdit())
+        {
+            juce::Logger::writeToLog ("*** ERROR: A saved edit tab names no edit that can be found: " + idText.quoted());
+            continue;
+        }
+
+        showEdit (item);
+    }
 }
 
 bool MainWindowContent::restoreLayout (const juce::XmlElement& windowElement)

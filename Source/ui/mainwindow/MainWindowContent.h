@@ -3,6 +3,10 @@
 #include "TabBase.h"
 #include "StatusDisplays.h"
 
+#include <quorvelle_engine/project/quorvelle_ProjectItem.h>
+
+namespace quorvelle_engine { class Edit; class Project; }
+class EditTab;
 class ProjectTab;
 class SettingsTab;
 
@@ -11,7 +15,8 @@ class SettingsTab;
     that the bar has selected. It holds the projects tab and the settings tab; the
     tab bar's current index is the selected tab.
 */
-class MainWindowContent  : public juce::Component
+class MainWindowContent  : public juce::Component,
+                           public juce::DragAndDropTarget
 {
 public:
     MainWindowContent();
@@ -56,6 +61,80 @@ public:
     /** Selects the settings tab. */
     void showSettingsPage (const juce::String& pageName = {});
 
+    //==============================================================================
+    /** The edit tab that is selected, else the first edit tab, else null. */
+    EditTab* getCurrentEditTab() const;
+
+    /** The edit of getCurrentEditTab(); null also while that tab is still loading. */
+    quorvelle_engine::Edit* getCurrentEdit() const;
+
+    /** This content's edit tabs, in tab order. */
+    juce::Array<EditTab*> getEditTabs() const;
+
+    /** The edit tab of this content whose project item has the id, or null. */
+    EditTab* findEditTabForItem (quorvelle_engine::ProjectItemID) const;
+
+    /** Selects the item's edit tab, looking through every main window of the window
+        manager (bringing the tab's window to the front), or opens a new tab here that
+        loads the edit from its file. Returns the tab; null for no item.
+    */
+    EditTab* showEdit (quorvelle_engine::ProjectItem::Ptr);
+
+    /** Opens the item's edit as showEdit does, after checking its file: when the file
+        is missing, reports "Can't find the source file for this edit" and opens
+        nothing.
+    */
+    EditTab* openEditForProjectItem (quorvelle_engine::ProjectItem::Ptr);
+
+    /** Closes the edit tab at the index and deletes it. With askToSave, an edit with
+        unsaved changes offers to save them first; when that is cancelled (or the save
+        fails and the user does not carry on) the tab stays, unless forced. False when
+        the tab stayed or the index is not an edit tab.
+    */
+    bool removeEditTab (int tabIndex, bool force, bool askToSave);
+
+    /** Closes, from the last tab to the first, the edit tabs whose project item has the
+        id, without asking; false as soon as one refused to close.
+    */
+    bool closeEditTabsForProjectItem (quorvelle_engine::ProjectItemID);
+
+    /** Closes, from the last tab to the first, the edit tabs whose edit belongs to the
+        project, each offering to save its changes; false when one refused to close.
+    */
+    bool closeEditsOfProject (const quorvelle_engine::Project&);
+
+    /** Selects the edit tab that holds the content's current edit. */
+    void showTabForEdit();
+
+    //==============================================================================
+    /** What a dragged tab button carries: the content it was dragged from and its tab.
+        Only edit tabs can be dragged; the projects and settings tabs belong to their
+        window.
+    */
+    struct TabDragInfo  : public juce::ReferenceCountedObject
+    {
+        juce::Component::SafePointer<MainWindowContent> source;
+        juce::Component::SafePointer<TabBase> tab;
+    };
+
+    /** The drag's TabDragInfo, or null when the description is something else. */
+    static TabDragInfo* getTabDragInfo (const juce::var& description);
+
+    /** Starts dragging the button of the edit tab at the index (through the enclosing
+        drag container, so that it can be dropped on another main window). False when
+        the index is no edit tab or there is no drag container.
+    */
+    bool startTabDrag (int tabIndex);
+
+    /** Finishes a tab drag dropped on this content: a tab of another main window moves
+        here, keeping its edit, and is selected. False when nothing moved (the tab is
+        already here, or gone).
+    */
+    bool endDragForWindow (const TabDragInfo&);
+
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+
     /** Gives every tab button its tab's caption and colour again. */
     void updateTabCaptions();
 
@@ -71,6 +150,12 @@ public:
         element of the saved layout.
     */
     void saveLayout (juce::XmlElement& windowElement) const;
+
+    /** Opens an edit tab for each "EDIT" child of the element whose item the project
+        manager knows, in order; an id that names no known edit item is logged and left
+        out.
+    */
+    void restoreEditTabs (const juce::XmlElement& windowElement);
 
     /** Selects the tab that the element names; an index that is not a tab of this
         content leaves the selection as it is and returns false.
@@ -97,6 +182,7 @@ private:
     RolloverHelpDisplay rolloverHelpDisplay;
 
     void addTab (TabBase*);
+    std::unique_ptr<TabBase> takeTab (int index);
     void currentTabChanged (int newIndex);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindowContent)

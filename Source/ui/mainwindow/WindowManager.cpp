@@ -3,6 +3,7 @@
 #include "WindowManager.h"
 #include "MainWindow.h"
 #include "MainWindowContent.h"
+#include "EditTab.h"
 
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -64,6 +65,8 @@ MainWindow* WindowManager::createNewWindow (const juce::XmlElement* savedWindow)
             juce::Logger::writeToLog ("*** ERROR: A saved window position cannot be used: "
                                        + savedWindow->getStringAttribute (stateAttribute).quoted());
 
+        window->getContent().restoreEditTabs (*savedWindow);
+
         if (savedWindow->hasAttribute ("currentTab") && ! window->getContent().restoreLayout (*savedWindow))
             juce::Logger::writeToLog ("*** ERROR: A saved window's selected tab does not exist: "
                                        + savedWindow->getStringAttribute ("currentTab").quoted());
@@ -86,6 +89,43 @@ void WindowManager::setFrontWindow (MainWindow* w)
 {
     if (mainWindows.contains (w))
         frontWindow = w;
+}
+
+//==============================================================================
+juce::Array<quorvelle_engine::Edit*> WindowManager::getAllOpenEdits() const
+{
+    juce::Array<quorvelle_engine::Edit*> edits;
+
+    for (auto* w : mainWindows)
+        for (auto* tab : w->getContent().getEditTabs())
+            if (auto* e = tab->getEdit())
+                edits.add (e);
+
+    return edits;
+}
+
+EditTab* WindowManager::findEditTabForEdit (const quorvelle_engine::Edit* edit) const
+{
+    if (edit == nullptr)
+        return nullptr;
+
+    for (auto* w : mainWindows)
+        for (auto* tab : w->getContent().getEditTabs())
+            if (tab->getEdit() == edit || (edit->getProjectItemID().isValid() && tab->getProjectItemID() == edit->getProjectItemID()))
+                return tab;
+
+    return nullptr;
+}
+
+EditTab* WindowManager::showEditInFrontWindow (const quorvelle_engine::Edit* edit)
+{
+    auto* tab = findEditTabForEdit (edit);
+
+    if (tab != nullptr)
+        if (auto* w = MainWindow::findFor (tab))
+            w->getContent().showTab (tab);
+
+    return tab;
 }
 
 void WindowManager::closeWindow (MainWindow* w)

@@ -2,6 +2,8 @@
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 
+namespace quorvelle_engine { class Edit; }
+class EditTab;
 class MainWindow;
 
 //==============================================================================
@@ -30,6 +32,22 @@ public:
 
     /** Called by a main window that became the active window. */
     void setFrontWindow (MainWindow*);
+
+    //==============================================================================
+    /** The edits of the edit tabs of every main window, in window and tab order; a tab
+        still loading has none to give.
+    */
+    juce::Array<quorvelle_engine::Edit*> getAllOpenEdits() const;
+
+    /** The first edit tab, over the main windows in order and their tabs in tab order,
+        whose edit is the given one or has its project item id; null for none.
+    */
+    EditTab* findEditTabForEdit (const quorvelle_engine::Edit*) const;
+
+    /** The edit tab that shows the edit, selected in its main window; null when no tab
+        shows it.
+    */
+    EditTab* showEditInFrontWindow (const quorvelle_engine::Edit*);
 
     /** Closes and deletes the window. Closing the last one saves the window layout
         first, then calls onLastWindowClosed.

@@ -138,6 +138,9 @@ VSTPlugin::~VSTPlugin()
 {
     CRASH_TRACER;
     notifyListenersOfDeletion();
+
+    // The editor in the window belongs to the instance: it goes first.
+    windowState.deleteWindow();
     deinitialiseFilter();
     withdrawParameters();
 
@@ -292,6 +295,9 @@ void VSTPlugin::createInstance()
         else if (auto* manager = FilterManager::getInstance())
             wrapper->setInstance (manager->pluginFormatManager.createPluginInstance (description, rate, block, error));
 
+        // An open editor belongs to the instance being replaced.
+        windowState.deleteWindow();
+
         const juce::ScopedLock sl (instanceLock);
         pluginInstance = std::move (wrapper);
     });
@@ -322,6 +328,10 @@ void VSTPlugin::setUnavailable (const juce::String& reason)
 
 void VSTPlugin::releaseInstance()
 {
+    // An open editor would outlive its instance.
+    if (windowState.getWindow() != nullptr)
+        runOnMessageThread ([this] { windowState.deleteWindow(); });
+
     withdrawParameters();
 
     std::unique_ptr<PluginInstanceWrapper> old;

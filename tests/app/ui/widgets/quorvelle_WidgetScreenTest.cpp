@@ -381,15 +381,7 @@ TEST (WidgetScreenTest, EveryWidgetShowsInBothSchemes)
 
         // The chooser: "NONE" in the second cell, a drawing in the ninth (second row).
         const auto background = shot.getPixelAt (5, galleryHeight - 5);
-        auto inkIn = [&] (juce::Rectangle<int> r, int tolerance)
-        {
-            int count = 0;
-            for (int py = r.getY(); py < r.getBottom(); ++py)
-                for (int px = r.getX(); px < r.getRight(); ++px)
-                    if (! coloursMatch (shot.getPixelAt (px, py), background, tolerance))
-                        ++count;
-            return count;
-        };
+        auto inkIn = [&] (juce::Rectangle<int> r, int tolerance) { return countPixelsUnlike (shot, r, background, tolerance); };
 
         EXPECT_GT (inkIn ({ chooserArea.getX() + 55, chooserArea.getY() + 15, 40, 20 }, 60), 20) << scheme << " NONE";
         EXPECT_GT (inkIn ({ chooserArea.getX() + 100, chooserArea.getY() + 50, 50, 50 }, 60), 100) << scheme << " drawing";

@@ -1,0 +1,487 @@
+// The tab that holds one open edit: loading it on a background job and binding it.
+
+#include "EditTab.h"
+#include "AutoSaveTimer.h"
+#include "MainWindow.h"
+#include "MainWindowContent.h"
+#include "../widgets/LevelMeterComponent.h"
+#include "../widgets/SmallWidgets.h"
+#include "../../misc/QuorvelleApp.h"
+#include "../../misc/UIInteraction.h"
+
+#include <quorvelle_engine/model/clips/quorvelle_AudioClipServices.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditInputDevices.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditPaste.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditRegionCommands.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_engine/selection/quorvelle_Clipboard.h>
+#include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+using namespace quorvelle_engine;
+
+namespace
+{
+    const char* const recentFilesProperty = "recentEditFilesList";
+    constexpr int maxRecentFiles = 20;
+    constexpr int loadJobStopTimeoutMs = 30000;
+
+    /** The temporary copy beside the edit file, when it should be offered instead of
+        the file: a file (not a folder) written in a later second than the edit file.
+    */
+    juce::File findNewerTemporaryCopy (const juce::File& editFile)
+    {
+        if (editFile == juce::File() || ! editFile.existsAsFile())
+            return {};
+
+        auto temp = getTempVersionOfEditFile (editFile);
+
+        if (! temp.existsAsFile())
+            return {};
+
+        const auto seconds = [] (const juce::File& f) { return f.getLastModificationTime().toMilliseconds() / 1000; };
+
+        if (seconds (temp) <= seconds (editFile))
+            return {};
+
+        return temp;
+    }
+}
+
+//==============================================================================
+EditTab::LoadTask::LoadTask (ProjectItemID id, int levels)
+    : ThreadPoolJobWithProgress (TRANS("Loading Edit")), itemID (id), undoLevels (levels)
+{
+    loadState.job = this;
+}
+
+EditTab::LoadTask::~LoadTask()
+{
+    const juce::ScopedLock sl (lock);
+
+    // An edit still held here was never bound: it goes the way of a cancelled load.
+    if (loadedEdit != nullptr)
+        if (auto* deleter = Edit::EditDeleter::getInstance())
+            deleter->deleteEdit (std::move (loadedEdit));
+}
+
+juce::ThreadPoolJob::JobStatus EditTab::LoadTask::runJob()
+{
+    CRASH_TRACER;
+    auto newEdit = std::make_unique<Edit> (itemID, loadPurpose, &loadState, undoLevels);
+
+    if (loadState.completed)
+    {
+        const juce::ScopedLock sl (lock);
+        std::swap (loadedEdit, newEdit);
+    }
+
+    // A half-built edit (the job was asked to stop), or one replaced above, is deleted
+    // later on the message thread.
+    if (newEdit != nullptr)
+        if (auto* deleter = Edit::EditDeleter::getInstance())
+            deleter->deleteEdit (std::move (newEdit));
+
+    return jobHasFinished;
+}
+
+float EditTab::LoadTask::getCurrentTaskProgress()
+{
+    return loadState.progress.load();
+}
+
+std::unique_ptr<Edit> EditTab::LoadTask::takeEdit()
+{
+    const juce::ScopedLock sl (lock);
+    return std::move (loadedEdit);
+}
+
+//==============================================================================
+EditTab::TreeWatcher::TreeWatcher (EditTab& o, const juce::ValueTree& editState)
+    : owner (o), state (editState)
+{
+    state.addListener (this);
+}
+
+EditTab::TreeWatcher::~TreeWatcher()
+{
+    state.removeListener (this);
+}
+
+void EditTab::TreeWatcher::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
+{
+    if (child.hasType (ModelIds::CLIP))
+        clipDeletionChecker.triggerAsyncUpdate();
+}
+
+void EditTab::TreeWatcher::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
+{
+    if (child.hasType (ModelIds::CLIP))
+        clipDeletionChecker.triggerAsyncUpdate();
+}
+
+void EditTab::TreeWatcher::ClipDeletionChecker::handleAsyncUpdate()
+{
+    auto& tab = owner.owner;
+
+    if (auto* e = tab.getEdit())
+        for (auto* clip : getClipsFromSelection (tab.selectionManager))
+            if (! e->contains (clip))
+                tab.selectionManager.deselect (clip);
+}
+
+//==============================================================================
+EditTab::EditTab (MainWindowContent& c, ProjectItem::Ptr item)
+    : TabWithMenu (item != nullptr ? item->getName() : juce::String()),
+      content (&c), projectItem (std::move (item))
+{
+    CRASH_TRACER;
+    jassert (projectItem != nullptr);
+
+    addToRecentFiles();
+
+    loadJob = std::make_unique<LoadTask> (projectItem->getID(), getUndoLevelsToLoadWith());
+    checkForTemporaryVersion();
+
+    auto* jobs = BackgroundJobManager::getInstance();
+    loadJob->manager = jobs;
+    jobs->addJob (loadJob.get());
+    jobs->triggerAsyncUpdate();
+    jobs->getThreadPool().addJob (loadJob.get(), false);
+
+    spinner = std::make_unique<SpinningWaitComponent>();
+    addAndMakeVisible (*spinner);
+
+    startTimer (pollIntervalMs);
+    installUnheardNoteCallback();
+}
+
+EditTab::~EditTab()
+{
+    CRASH_TRACER;
+    stopTimer();
+    treeWatcher.reset();
+    autoSaveTimer.reset();
+
+    if (edit != nullptr && isCurrentEdit())
+        setCurrentEdit (nullptr);
+
+    if (transport != nullptr && transport->listener == this)
+        transport->listener = nullptr;
+
+    if (loadJob != nullptr)
+    {
+        // The job hands a half-built edit to the deferred deleter when it notices.
+        loadJob->signalJobShouldExit();
+        BackgroundJobManager::getInstance()->getThreadPool().removeJob (loadJob.get(), true, loadJobStopTimeoutMs);
+        loadJob.reset();
+    }
+
+    selectionManager.deselectAll();
+
+    if (edit != nullptr)
+    {
+        if (transport != nullptr)
+        {
+            transport->stop (false, true, true, false);
+            transport->releasePlaybackContext();
+        }
+
+        edit->storeInputDeviceAssignments();
+        edit->updateProjectItemLength();
+    }
+
+    unbindSelectionManager();
+    spinner.reset();
+    edit.reset();
+}
+
+int EditTab::getUndoLevelsToLoadWith()
+{
+    return juce::jlimit (minUndoLevels, maxUndoLevels, (int) GlobalFunctions::getProperty ("maxUndoLevels", 30));
+}
+
+juce::Component* EditTab::getSpinner() const noexcept
+{
+    return spinner.get();
+}
+
+void EditTab::installUnheardNoteCallback()
+{
+    // The first tab installs it for the whole process. It refers to no tab: the tab to
+    // tell is looked up when the note arrives.
+    if (auto* devices = DeviceManager::getInstanceIfExists())
+        if (! devices->unheardNoteCallback)
+            devices->unheardNoteCallback = [] (InputDevice* device)
+            {
+                juce::MessageManager::callAsync ([device] { warnFrontEditOfUnheardNote (device); });
+            };
+}
+
+void EditTab::warnFrontEditOfUnheardNote (InputDevice* device)
+{
+    auto* devices = DeviceManager::getInstanceIfExists();
+    auto* app = QuorvelleApp::getApp();
+
+    if (devices == nullptr || app == nullptr)
+        return;
+
+    bool exists = false;
+
+    for (auto* m : devices->midiInputs)
+        exists = exists || static_cast<InputDevice*> (m) == device;
+
+    if (! exists)
+        return;
+
+    if (auto* window = app->getWindowManager().getFrontWindow())
+        if (auto* tab = window->getContent().getCurrentEditTab())
+            if (auto* e = tab->getEdit())
+                e->warnOfWastedMidiMessages (device, nullptr);
+}
+
+void EditTab::addToRecentFiles()
+{
+    juce::RecentlyOpenedFilesList recent;
+    recent.setMaxNumberOfItems (maxRecentFiles);
+    recent.restoreFromString (GlobalFunctions::getProperty (recentFilesProperty).toString());
+    recent.removeNonExistentFiles();
+
+    const auto file = projectItem->getSourceFile();
+
+    if (file != juce::File())
+        recent.addFile (file);
+
+    GlobalFunctions::setProperty (recentFilesProperty, recent.toString());
+}
+
+void EditTab::checkForTemporaryVersion()
+{
+    auto* projects = ProjectManager::getInstance();
+
+    if (projects == nullptr)
+        return;
+
+    auto item = projects->getProjectItem (projectItem->getID());
+
+    if (item == nullptr)
+        return;
+
+    const auto editFile = item->getSourceFile();
+    const auto temp = findNewerTemporaryCopy (editFile);
+
+    if (temp == juce::File())
+        return;
+
+    const auto message = TRANS("Quorvelle has found a temporary copy of this edit which was saved at a later time than the original edit file.")
+                           + "\n\n"
+                           + TRANS("This might have happened because an error occurred before the file could be saved properly.")
+                           + "\n\n"
+                           + TRANS("You can either open the more recent temporary copy, or ignore this and open the edit as it was when it was last successfully saved.");
+
+    if (! UIInteraction::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon,
+                                          TRANS("Loading edit") + ": " + item->getName(), message,
+                                          TRANS("Open Temporary"), TRANS("Open Original"), this))
+        return;
+
+    juce::Logger::writeToLog ("Loading from temp file!");
+
+    // The edit file is kept beside the edit until it is saved again, so that taking the
+    // temporary copy never loses the last saved state.
+    const auto backup = editFile.withFileExtension (editFile.getFileExtension() + ".bak");
+
+    if (! editFile.copyFileTo (backup))
+    {
+        juce::Logger::writeToLog ("*** ERROR: Couldn't keep a copy of the edit file before opening its temporary copy: "
+                                    + backup.getFullPathName());
+        return;
+    }
+
+    if (! temp.moveFileTo (editFile))
+        juce::Logger::writeToLog ("*** ERROR: Couldn't move the temporary copy over the edit file: " + editFile.getFullPathName());
+}
+
+//==============================================================================
+void EditTab::timerCallback()
+{
+    CRASH_TRACER;
+
+    if (loadJob == nullptr)
+    {
+        stopTimer();
+        return;
+    }
+
+    if (BackgroundJobManager::getInstance()->getThreadPool().contains (loadJob.get()))
+        return;
+
+    stopTimer();
+    edit = loadJob->takeEdit();
+    unbindSelectionManager();
+    loadJob.reset();
+
+    if (edit == nullptr)
+    {
+        closeTabsOfThisItem();   // deletes this tab
+        return;
+    }
+
+    bindLoadedEdit();
+    spinner.reset();
+    visibilityChanged();
+}
+
+void EditTab::bindLoadedEdit()
+{
+    viewState = &edit->getViewState();
+    selectionManager.editViewState = viewState;
+    selectionManager.edit = edit.get();
+    transport = &edit->getTransportControl();
+
+    transport->ensureContextAllocated (false);
+    treeWatcher = std::make_unique<TreeWatcher> (*this, edit->state);
+    autoSaveTimer = std::make_unique<AutoSaveTimer> (*this);
+    autoSaveTimer->start();
+    transport->listener = this;
+}
+
+void EditTab::unbindSelectionManager()
+{
+    selectionManager.editViewState = nullptr;
+    selectionManager.edit = nullptr;
+    transport = nullptr;
+    viewState = nullptr;
+}
+
+void EditTab::closeTabsOfThisItem()
+{
+    // Every tab of the item goes, this one among them; nothing may touch this object
+    // once its own removal has happened.
+    content->closeEditTabsForProjectItem (projectItem->getID());
+}
+
+//==============================================================================
+bool EditTab::isCurrentEdit() const
+{
+    if (auto* app = QuorvelleApp::getApp())
+        return edit != nullptr && app->currentEdit == edit.get();
+
+    return false;
+}
+
+void EditTab::setCurrentEdit (Edit* e)
+{
+    if (auto* app = QuorvelleApp::getApp())
+        app->currentEdit = e;
+}
+
+void EditTab::focusGained (FocusChangeType)
+{
+    if (edit != nullptr && ! isCurrentEdit())
+        setCurrentEdit (edit.get());
+}
+
+void EditTab::setMetersActive (bool active)
+{
+    LevelMeterComponentManager::resetAll (active);
+}
+
+void EditTab::recordingStopped (double)
+{
+    // A recording's end does not wait for the interval, only for unsaved changes.
+    autoSaveNow();
+}
+
+bool EditTab::autoSaveNow()
+{
+    CRASH_TRACER;
+
+    if (edit == nullptr || ! edit->hasChangedSinceSaved() || ! edit->getUndoManager().canUndo())
+        return true;
+
+    BubbleController::showBubbleMessage (TRANS("Autosaving") + "...", this);
+
+    if (auto* projects = ProjectManager::getInstance())
+        projects->saveAllProjects();
+
+    UserSettings::getInstance().save();
+
+    // The bubble is painted before the write; the message loop is not run here, as
+    // whatever it delivers could close this tab under the write.
+    if (auto* peer = getPeer())
+        peer->performAnyPendingRepaintsNow();
+
+    const bool written = edit->saveTempVersion (false);
+    hideBubbleMessage();
+
+    if (autoSaveTimer != nullptr)
+        autoSaveTimer->autoSaveDone();
+
+    return written;
+}
+
+//==============================================================================
+void EditTab::saveTabState (juce::XmlElement& windowElement)
+{
+    windowElement.createNewChildElement (tabStateTag)->setAttribute ("id", projectItem->getID().toString());
+}
+
+void EditTab::performTabAction (int actionNumber)
+{
+    if (edit == nullptr || viewState == nullptr)
+        return;
+
+    edit->restartUndoTransactionTimer();
+
+    switch (actionNumber)
+    {
+        case 10:  pasteIntoEdit (*edit, *viewState, false, false, false, 0, true, false); break;
+        case 11:  pasteIntoEdit (*edit, *viewState, false, true, false, 0, true, false); break;
+        case 12:  insertSpaceAndPaste (*viewState); break;
+
+        case 17:
+            for (auto* clip : getClipsFromSelection<WaveAudioClip> (selectionManager))
+            {
+                moveToBWavTimeReference (*clip);
+                break;
+            }
+            break;
+
+        case 30:  Clipboard::getInstance()->clear(); break;
+        default:  TabWithMenu::performTabAction (actionNumber); break;
+    }
+}
+
+void EditTab::visibilityChanged()
+{
+    if (edit == nullptr)
+        return;
+
+    if (! isVisible())
+    {
+        edit->storeInputDeviceAssignments();
+        edit->updateProjectItemLength();
+        edit->saveTempVersion (false);
+
+        if (isCurrentEdit())
+            setCurrentEdit (nullptr);
+
+        return;
+    }
+
+    updateInputDevicesFromEdit (*edit);
+    resized();
+    setCurrentEdit (edit.get());
+}
+
+void EditTab::resized()
+{
+    if (spinner != nullptr)
+        spinner->setBounds (getLocalBounds().withSizeKeepingCentre (40, 40));
+}

@@ -1,0 +1,189 @@
+#pragma once
+
+#include "TabWithMenu.h"
+
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/project/quorvelle_ProjectItem.h>
+#include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
+
+class AutoSaveTimer;
+class MainWindowContent;
+class SpinningWaitComponent;
+
+//==============================================================================
+/** The tab of a main window that holds one open edit.
+
+    The constructor never blocks on the edit: it queues a background job that builds the
+    Edit from its file, shows a spinner and polls every 50 ms. When the job has gone the
+    tab either binds the loaded edit (its view state, transport and the selection
+    manager's view state) or, when no edit came back, closes itself and every other tab
+    of the same item.
+*/
+class EditTab  : public TabWithMenu,
+                 private juce::Timer,
+                 private quorvelle_engine::TransportControl::Listener
+{
+public:
+    /** The content is the one whose tab list holds the tab; the item must not be null. */
+    EditTab (MainWindowContent&, quorvelle_engine::ProjectItem::Ptr);
+    ~EditTab() override;
+
+    /** The content whose tab list holds the tab (it changes when the tab is dragged to
+        another main window).
+    */
+    MainWindowContent& getContent() const noexcept                      { return *content; }
+    void setContent (MainWindowContent& c) noexcept                     { content = &c; }
+
+    //==============================================================================
+    /** The edit's item in its project; never null. */
+    quorvelle_engine::ProjectItem& getProjectItem() const noexcept      { return *projectItem; }
+    quorvelle_engine::ProjectItemID getProjectItemID() const            { return projectItem->getID(); }
+
+    /** The edit, its view state and its transport: null while the edit is loading. */
+    quorvelle_engine::Edit* getEdit() const noexcept                    { return edit.get(); }
+    quorvelle_engine::EditViewState* getViewState() const noexcept      { return viewState; }
+    quorvelle_engine::TransportControl* getTransport() const noexcept   { return transport; }
+
+    /** True from construction until the first poll after the load job has ended. */
+    bool isLoading() const noexcept                                     { return loadJob != nullptr; }
+
+    /** The spinner shown while loading, else null. */
+    juce::Component* getSpinner() const noexcept;
+
+    /** The period of the poll that waits for the load job. */
+    static constexpr int pollIntervalMs = 50;
+
+    /** The range the "maxUndoLevels" property is clamped to. */
+    static constexpr int minUndoLevels = 5, maxUndoLevels = 1000;
+
+    /** What the device manager's unheard-note callback does on the message thread: the
+        front main window's edit tab (the selected one, else its first) tells its edit's
+        wasted-MIDI listeners that a note arrived on the input and no track heard it.
+        An input that no longer exists is passed over.
+    */
+    static void warnFrontEditOfUnheardNote (quorvelle_engine::InputDevice*);
+
+    /** The undo depth an edit is loaded with: "maxUndoLevels" (default 30), clamped. */
+    static int getUndoLevelsToLoadWith();
+
+    //==============================================================================
+    /** Writes a child "EDIT" whose "id" is the project item's id in its text form. */
+    void saveTabState (juce::XmlElement& windowElement) override;
+
+    /** The tag of the element saveTabState writes. */
+    static constexpr const char* tabStateTag = "EDIT";
+
+    /** Numbered actions on the bound edit: 10 pastes the clipboard at the insert point,
+        11 the same after the selection, 12 inserts space and pastes, 17 moves the first
+        selected wave clip to its file's time reference, 30 clears the clipboard. Every
+        action first restarts the edit's undo-transaction timer. Without an edit nothing
+        happens; other numbers go to the base tab.
+    */
+    void performTabAction (int actionNumber) override;
+
+    /** Hidden: the edit stores its input-device assignments and its length in its
+        item, and writes its temporary copy when it has unsaved changes; it stops being
+        the current edit. Shown: the inputs take the stored assignments again, the tab
+        is laid out and its edit becomes the current edit. Nothing before the edit is
+        bound.
+    */
+    void visibilityChanged() override;
+
+    void resized() override;
+    void focusGained (FocusChangeType) override;
+
+    //==============================================================================
+    /** Writes the edit's temporary copy now when it has unsaved changes that can be
+        undone, with the bubble "Autosaving..." over the tab while it does; saves the
+        open projects and the user settings first. The result of the write (true when
+        there was nothing to write).
+    */
+    bool autoSaveNow();
+
+    /** The timer that calls autoSaveNow; exists while an edit is bound. */
+    AutoSaveTimer* getAutoSaveTimer() const noexcept                    { return autoSaveTimer.get(); }
+
+    //==============================================================================
+    /** The background job that builds the edit ("Loading Edit"). */
+    class LoadTask  : public quorvelle_engine::ThreadPoolJobWithProgress
+    {
+    public:
+        LoadTask (quorvelle_engine::ProjectItemID, int undoLevels);
+        ~LoadTask() override;
+
+        JobStatus runJob() override;
+        float getCurrentTaskProgress() override;
+        bool canCancel() override                               { return true; }
+
+        /** Takes the loaded edit out of the job (null when none was loaded). */
+        std::unique_ptr<quorvelle_engine::Edit> takeEdit();
+
+        const quorvelle_engine::ProjectItemID itemID;
+        const int loadPurpose = 0;
+        const int undoLevels;
+        quorvelle_engine::LoadContext loadState;
+
+    private:
+        juce::CriticalSection lock;
+        std::unique_ptr<quorvelle_engine::Edit> loadedEdit;
+
+        JUCE_DECLARE_NON_COPYABLE (LoadTask)
+    };
+
+    /** Watches the bound edit's tree: clips that leave the edit leave the tab's
+        selection on the next message-loop turn.
+    */
+    class TreeWatcher  : private juce::ValueTree::Listener
+    {
+    public:
+        TreeWatcher (EditTab&, const juce::ValueTree& editState);
+        ~TreeWatcher() override;
+
+    private:
+        struct ClipDeletionChecker  : public juce::AsyncUpdater
+        {
+            explicit ClipDeletionChecker (TreeWatcher& w) : owner (w) {}
+            ~ClipDeletionChecker() override   { cancelPendingUpdate(); }
+            void handleAsyncUpdate() override;
+            TreeWatcher& owner;
+        };
+
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+
+        EditTab& owner;
+        juce::ValueTree state;
+        ClipDeletionChecker clipDeletionChecker { *this };
+
+        JUCE_DECLARE_NON_COPYABLE (TreeWatcher)
+    };
+
+    /** The poll: public so that tests can run a tick without waiting for the timer. */
+    void timerCallback() override;
+
+private:
+    MainWindowContent* content;
+    quorvelle_engine::ProjectItem::Ptr projectItem;
+    quorvelle_engine::EditViewState* viewState = nullptr;
+    quorvelle_engine::TransportControl* transport = nullptr;
+    std::unique_ptr<quorvelle_engine::Edit> edit;
+    std::unique_ptr<SpinningWaitComponent> spinner;
+    std::unique_ptr<LoadTask> loadJob;
+    std::unique_ptr<TreeWatcher> treeWatcher;
+    std::unique_ptr<AutoSaveTimer> autoSaveTimer;
+
+    void addToRecentFiles();
+    static void installUnheardNoteCallback();
+    void checkForTemporaryVersion();
+    void bindLoadedEdit();
+    void closeTabsOfThisItem();
+    void unbindSelectionManager();
+    bool isCurrentEdit() const;
+    void setCurrentEdit (quorvelle_engine::Edit*);
+
+    void setMetersActive (bool) override;
+    void recordingStopped (double) override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditTab)
+};

@@ -1,0 +1,268 @@
+// The floating window that every plug-in editor opens in.
+#include "PluginWindowBase.h"
+#include "../ColourScheme.h"
+#include "../LookAndFeelInstances.h"
+#include "../PredefinedGraphics.h"
+#include "../mainwindow/EditTab.h"
+#include "../mainwindow/WindowManager.h"
+
+#include <quorvelle_engine/plugins/quorvelle_PluginWindowState.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+
+using quorvelle_engine::ScopedCrashTrace;
+
+namespace
+{
+    juce::ApplicationCommandManager* windowCommandManager = nullptr;
+    WindowManager* windowManager = nullptr;
+
+    juce::KeyPressMappingSet* getKeyMappings()
+    {
+        return windowCommandManager != nullptr ? windowCommandManager->getKeyMappings() : nullptr;
+    }
+}
+
+//==============================================================================
+EmptyShapeButton::EmptyShapeButton()
+    : juce::ShapeButton ({}, juce::Colours::black, juce::Colours::black, juce::Colours::black)
+{
+}
+
+//==============================================================================
+PluginWindowBase::PluginWindowBase (const juce::String& name, juce::Point<int> position, int minimumWidth, int minimumHeight,
+                                    juce::Component* contentToOwn, juce::Colour background)
+    : juce::DocumentWindow (name, background, juce::DocumentWindow::closeButton, true),
+      lockButton (TRANS("Lock"), juce::Colours::transparentBlack, juce::Colours::transparentBlack, juce::Colours::transparentBlack)
+{
+    const ScopedCrashTrace trace (__FILE__, "PluginWindowBase", __LINE__);
+
+    setColour (juce::DocumentWindow::textColourId, juce::Colours::white);
+    setTitleBarButtonsRequired (juce::DocumentWindow::closeButton, true);
+
+    if (auto* instances = LookAndFeelInstances::getInstanceWithoutCreating())
+        if (instances->pluginWindowLookAndFeel != nullptr)
+            setLookAndFeel (instances->pluginWindowLookAndFeel);
+
+    // The top edge never leaves the screen, so the title bar can always be grabbed.
+    getConstrainer()->setMinimumOnscreenAmounts (0x10000, 50, 30, 50);
+
+    lockButton.setWantsKeyboardFocus (false);
+    lockButton.addListener (this);
+    addAndMakeVisible (lockButton);
+
+    setBounds (position.x, position.y, getWidth(), getHeight());
+    setContentOwned (contentToOwn, true);
+    setResizable (true, false);
+    setResizeLimits (minimumWidth, minimumHeight, 4000, 4000);
+
+    if (getConstrainer() != nullptr)
+        setBoundsConstrained (getBounds());
+}
+
+PluginWindowBase::~PluginWindowBase()
+{
+    lockButton.removeListener (this);
+    removeChildComponent (&lockButton);
+    setLookAndFeel (nullptr);
+}
+
+void PluginWindowBase::show()
+{
+    const ScopedCrashTrace trace (__FILE__, "show", __LINE__);
+
+    setVisible (true);
+    toFront (false);
+    startTimer (timerIntervalMs);
+
+    if (getConstrainer() != nullptr)
+        setBoundsConstrained (getBounds());
+}
+
+void PluginWindowBase::setHandle (std::unique_ptr<PluginWindowHandle> h)
+{
+    handle = std::move (h);
+    updateLockButton();
+}
+
+void PluginWindowBase::updateLockButton()
+{
+    const bool locked = handle != nullptr && handle->isWindowLocked();
+    const int shape = locked ? 1 : 0;
+
+    if (shape != lastLockShape)
+    {
+        lastLockShape = shape;
+        const auto& graphics = PredefinedGraphics::getInstance();
+        lockButton.setShape (locked ? graphics.lockClosed : graphics.lockOpen, false, true, false);
+    }
+
+    // The open padlock stands out on the scheme's background: backgroundContrastColour
+    // is black or white by its brightness, at 0.8 alpha.
+    const auto c = locked ? schemeColours.red : schemeColours.backgroundContrastColour;
+    lockButton.setColours (c, c.brighter (0.4f), c.brighter (0.4f));
+}
+
+//==============================================================================
+juce::Array<juce::WeakReference<juce::Component>>& PluginWindowBase::getAllWindows()
+{
+    static juce::Array<juce::WeakReference<juce::Component>> windows;
+    return windows;
+}
+
+void PluginWindowBase::addToWindowList (PluginWindowBase& w)
+{
+    getAllWindows().add (&w);
+}
+
+void PluginWindowBase::removeFromWindowList (PluginWindowBase& w)
+{
+    auto& windows = getAllWindows();
+
+    for (int i = windows.size(); --i >= 0;)
+        if (windows.getReference (i).get() == &w)
+            windows.remove (i);
+}
+
+void PluginWindowBase::setApplicationServices (juce::ApplicationCommandManager* commands, WindowManager* windows) noexcept
+{
+    windowCommandManager = commands;
+    windowManager = windows;
+}
+
+void PluginWindowBase::updateAlwaysOnTop (EditTab& tab)
+{
+    if (! isVisible())
+        return;
+
+    if (juce::SystemStats::isRunningInAppExtensionSandbox())
+    {
+        if (! isAlwaysOnTop())
+            setAlwaysOnTop (true);
+
+        return;
+    }
+
+    const bool active = juce::Process::isForegroundProcess();
+
+    if (active == isAlwaysOnTop())
+        return;
+
+    setAlwaysOnTop (active);
+
+    if (! active)
+    {
+        if (auto* owner = tab.getTopLevelComponent())
+        {
+            toBehind (owner);
+            owner->toBehind (this);
+        }
+    }
+}
+
+//==============================================================================
+void PluginWindowBase::visibilityChanged()
+{
+    juce::DocumentWindow::visibilityChanged();
+
+    if (! isVisible())
+        stopTimer();
+    else if (! isTimerRunning())
+        startTimer (timerIntervalMs);
+}
+
+bool PluginWindowBase::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::escapeKey)
+    {
+        // Closing may delete the window, which must not happen under the peer that is
+        // delivering this key.
+        juce::MessageManager::callAsync ([w = juce::Component::SafePointer<PluginWindowBase> (this)]
+                                         {
+                                             if (w != nullptr)
+                                                 w->closeButtonPressed();
+                                         });
+        return true;
+    }
+
+    if (auto* mappings = getKeyMappings())
+        return mappings->keyPressed (key, this);
+
+    return false;
+}
+
+bool PluginWindowBase::keyStateChanged (bool isKeyDown)
+{
+    if (auto* mappings = getKeyMappings())
+        return mappings->keyStateChanged (isKeyDown, this);
+
+    return false;
+}
+
+void PluginWindowBase::resized()
+{
+    const ScopedCrashTrace trace (__FILE__, "resized", __LINE__);
+
+    juce::DocumentWindow::resized();
+
+    auto titleBar = getTitleBarArea();
+    auto lockArea = titleBar.removeFromRight (juce::jmin (36, titleBar.getWidth()));
+    lockButton.setBounds (lockArea.getX() + 5, lockArea.getY() + 4,
+                          juce::jmax (0, lockArea.getWidth() - 10), juce::jmax (0, lockArea.getHeight() - 8));
+}
+
+void PluginWindowBase::broughtToFront()
+{
+    const ScopedCrashTrace trace (__FILE__, "broughtToFront", __LINE__);
+
+    setName (getWindowTitle());
+    removeFromWindowList (*this);
+    addToWindowList (*this);
+}
+
+void PluginWindowBase::closeButtonPressed()
+{
+    userTriedToCloseWindow();
+}
+
+void PluginWindowBase::userTriedToCloseWindow()
+{
+    if (handle != nullptr)
+        handle->closeWindowByUser();
+}
+
+void PluginWindowBase::buttonClicked (juce::Button* b)
+{
+    const ScopedCrashTrace trace (__FILE__, "buttonClicked", __LINE__);
+
+    if (b != &lockButton)
+        return;
+
+    if (handle != nullptr)
+        handle->setWindowLocked (! handle->isWindowLocked());
+
+    updateLockButton();
+    repaint();
+}
+
+void PluginWindowBase::timerCallback()
+{
+    const ScopedCrashTrace trace (__FILE__, "timerCallback", __LINE__);
+
+    updateLockButton();
+
+    // A minimised window is visible but not on screen.
+    setVisible (isShowing());
+
+    if (handle == nullptr || windowManager == nullptr)
+        return;
+
+    if (auto* tab = windowManager->findEditTabForEdit (&handle->edit))
+    {
+        setVisible (tab->isShowing());
+        updateAlwaysOnTop (*tab);
+    }
+    else
+    {
+        setVisible (false);
+    }
+}

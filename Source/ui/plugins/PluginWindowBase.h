@@ -1,0 +1,117 @@
+#pragma once
+
+// The floating window that every plug-in editor opens in: a title bar with the close
+// button on the left and a lock on the right, a timer that keeps the window in step with
+// the edit tab of its plug-in, and the process-wide list of open plug-in windows.
+
+#include "PluginWindowHandle.h"
+
+class EditTab;
+class WindowManager;
+
+//==============================================================================
+/** A shape button with no name, black in every state and no shape: its users give it
+    a shape and colours.
+*/
+class EmptyShapeButton  : public juce::ShapeButton
+{
+public:
+    EmptyShapeButton();
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EmptyShapeButton)
+};
+
+//==============================================================================
+/** The base of the plug-in editor windows. It reaches its plug-in's window state and
+    edit only through its handle, which the window factory gives it; without one the
+    lock reads unlocked and the timer checks no edit tab. Message thread only.
+*/
+class PluginWindowBase  : public juce::DocumentWindow,
+                          public juce::Button::Listener,
+                          private juce::Timer
+{
+public:
+    /** The window takes the content and follows its size; it is placed at the position
+        and may not be made smaller than the minimum size.
+    */
+    PluginWindowBase (const juce::String& name, juce::Point<int> position, int minimumWidth, int minimumHeight,
+                      juce::Component* contentToOwn, juce::Colour background);
+    ~PluginWindowBase() override;
+
+    /** The interval of the timer that follows the edit tab and refreshes the lock. */
+    static constexpr int timerIntervalMs = 303;
+
+    /** Makes the window visible, brings it to the front without the keyboard focus and
+        starts the timer.
+    */
+    void show();
+
+    /** The handle that the factory made for this window (null before, and for a window
+        made without one).
+    */
+    void setHandle (std::unique_ptr<PluginWindowHandle>);
+    PluginWindowHandle* getHandle() const noexcept          { return handle.get(); }
+
+    /** Shows the closed padlock in the scheme's red when the state is locked, else the
+        open one in black or white (whichever stands out on the scheme's background) at
+        0.8 alpha; both brighten under the mouse.
+    */
+    void updateLockButton();
+
+    /** The title: the plug-in's name, after its owner's when it has one. */
+    virtual juce::String getWindowTitle() = 0;
+
+    //==============================================================================
+    /** The open plug-in windows, the one that came to the front last at the end; an
+        entry whose window has been deleted reads null.
+    */
+    static juce::Array<juce::WeakReference<juce::Component>>& getAllWindows();
+
+    /** Appends the window to the list. */
+    static void addToWindowList (PluginWindowBase&);
+
+    /** Removes every entry of the list that is this window. */
+    static void removeFromWindowList (PluginWindowBase&);
+
+    /** What the windows need of the application, set at start-up: the command manager
+        whose key mappings get the keys pressed in a plug-in window, and the window
+        manager whose edit tabs the windows follow (without one they follow none).
+    */
+    static void setApplicationServices (juce::ApplicationCommandManager*, WindowManager*) noexcept;
+
+    /** While the window is visible: with the application active it floats above every
+        window; otherwise it sits directly above the main window that holds the tab.
+    */
+    virtual void updateAlwaysOnTop (EditTab&);
+
+    //==============================================================================
+    void visibilityChanged() override;
+    float getDesktopScaleFactor() const override            { return 1.0f; }
+    bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void resized() override;
+    void broughtToFront() override;
+    void closeButtonPressed() override;
+
+    /** The close button, Escape or the window manager: the handle closes the window as
+        the user asked.
+    */
+    void userTriedToCloseWindow() override;
+    void buttonClicked (juce::Button*) override;
+
+    juce::ShapeButton lockButton;
+
+protected:
+    /** Refreshes the window: the lock; hides a window that is visible but not on
+        screen (minimised); shows the window exactly while the edit tab of its edit is
+        showing, and hides it when no tab holds the edit.
+    */
+    void timerCallback() override;
+
+private:
+    std::unique_ptr<PluginWindowHandle> handle;
+    int lastLockShape = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginWindowBase)
+};

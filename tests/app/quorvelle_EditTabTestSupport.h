@@ -1,0 +1,92 @@
+#pragma once
+
+// Helpers of the tests that open edit tabs: waiting for a tab's edit to load, holding
+// the background pool busy so that a load job stays queued, and writing edit items.
+
+#include "quorvelle_AppTestSupport.h"
+
+#include <ui/mainwindow/EditTab.h>
+#include <quorvelle_engine/model/tracks/quorvelle_Track.h>
+#include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace quorvelle_app_test
+{
+    /** Runs the message loop until the tab has finished loading (or the time is up). */
+    inline bool waitUntilLoaded (const juce::Component::SafePointer<EditTab>& tab, int timeoutMs = 20000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (tab != nullptr && tab->isLoading() && juce::Time::getMillisecondCounter() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        return tab == nullptr || ! tab->isLoading();
+    }
+
+    /** Occupies every thread of the background pool until released, so that a job
+        added meanwhile waits in the queue.
+    */
+    struct PoolBlocker
+    {
+        PoolBlocker()
+        {
+            auto& pool = quorvelle_engine::BackgroundJobManager::getInstance()->getThreadPool();
+
+            for (int i = 0; i < quorvelle_engine::BackgroundJobManager::numThreads; ++i)
+                pool.addJob ([this]
+                {
+                    std::unique_lock<std::mutex> l (mutex);
+                    ++numWaiting;
+                    started.notify_all();
+                    released.wait (l, [this] { return isReleased; });
+                });
+
+            std::unique_lock<std::mutex> l (mutex);
+            started.wait_for (l, std::chrono::seconds (10), [this] { return numWaiting == quorvelle_engine::BackgroundJobManager::numThreads; });
+        }
+
+        ~PoolBlocker()   { release(); }
+
+        void release()
+        {
+            {
+                std::lock_guard<std::mutex> l (mutex);
+                isReleased = true;
+            }
+            released.notify_all();
+        }
+
+        std::mutex mutex;
+        std::condition_variable started, released;
+        int numWaiting = 0;
+        bool isReleased = false;
+    };
+
+    /** Writes an edit of the item, with its last track named "Track from " + the text,
+        to the file (by default the item's own file).
+    */
+    inline void writeEditFile (quorvelle_engine::ProjectItem::Ptr item, const juce::String& trackName,
+                               const juce::File& file = {})
+    {
+        auto e = quorvelle_engine::Edit::createNewEdit (item->getID());
+
+        if (auto* t = e->getAllTracks (true).getLast())
+            t->setName ("Track from " + trackName);
+
+        EXPECT_TRUE (e->writeToFile (file == juce::File() ? item->getSourceFile() : file));
+    }
+
+    /** A new edit item of the project whose file holds an edit made by writeEditFile. */
+    inline quorvelle_engine::ProjectItem::Ptr createEditItem (quorvelle_engine::Project& project, const juce::String& trackName)
+    {
+        auto item = project.createNewEdit();
+        EXPECT_NE (item, nullptr);
+
+        if (item != nullptr)
+            writeEditFile (item, trackName);
+
+        return item;
+    }
+} // namespace quorvelle_app_test
