@@ -723,3 +723,50 @@ TEST_F (EditTabTest, OnlyATabMadeWhileNoUnheardNoteCallbackIsSetInstallsOne)
     ASSERT_TRUE (waitUntilLoaded (b));
     devices->unheardNoteCallback = nullptr;
 }
+
+TEST_F (EditTabTest, EachShowingOfAnEditWithAPluginThatIsNotInstalledSaysSo)
+{
+    const juce::String warning ("This edit contains references to plugins which are not installed on this machine");
+
+    auto countWarnings = [&]
+    {
+        pumpMessages (50);
+        int n = 0;
+
+        for (auto& b : responder.bubbles)
+            if (b.text == warning)
+                ++n;
+
+        return n;
+    };
+
+    for (const bool withMissingPlugin : { false, true })
+    {
+        SCOPED_TRACE (withMissingPlugin ? "a plug-in nobody knows" : "no external plug-ins");
+        responder.bubbles.clear();
+        auto item = createEditItem ("plug-ins");
+        ASSERT_NE (item, nullptr);
+
+        if (withMissingPlugin)
+        {
+            auto xml = juce::parseXML (item->getSourceFile());
+            ASSERT_NE (xml, nullptr);
+            auto* track = xml->getChildByName ("TRACK");
+            ASSERT_NE (track, nullptr);
+            auto* filter = track->createNewChildElement ("FILTER");
+            filter->setAttribute ("type", "vst");
+            filter->setAttribute ("name", "Nowhere Reverb");
+            ASSERT_TRUE (xml->writeTo (item->getSourceFile()));
+        }
+
+        MainWindowContent content;
+        juce::Component::SafePointer<EditTab> tab (content.showEdit (item));
+        ASSERT_TRUE (waitUntilLoaded (tab));
+        ASSERT_NE (tab->getEdit(), nullptr);
+        EXPECT_EQ (countWarnings(), withMissingPlugin ? 1 : 0);
+
+        content.showWorkspace();
+        content.showTab (tab);
+        EXPECT_EQ (countWarnings(), withMissingPlugin ? 2 : 0);
+    }
+}

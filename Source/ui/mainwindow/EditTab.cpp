@@ -18,6 +18,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
+#include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
@@ -476,6 +477,17 @@ void EditTab::visibilityChanged()
     }
 
     updateInputDevicesFromEdit (*edit);
+
+    for (auto* filter : edit->getAllFilters (false))
+    {
+        if (auto* plugin = dynamic_cast<VSTPlugin*> (filter);
+            plugin != nullptr && plugin->hasNoWorkingInstance() && plugin->getLoadError().isNotEmpty())
+        {
+            showBubbleMessageError (TRANS("This edit contains references to plugins which are not installed on this machine"));
+            break;
+        }
+    }
+
     resized();
     setCurrentEdit (edit.get());
 }

@@ -84,8 +84,9 @@ public:
 
     /** Hidden: the edit stores its input-device assignments and its length in its
         item, and writes its temporary copy when it has unsaved changes; it stops being
-        the current edit. Shown: the inputs take the stored assignments again, the tab
-        is laid out and its edit becomes the current edit. Nothing before the edit is
+        the current edit. Shown: the inputs take the stored assignments again, a bubble
+        says so when a plug-in of the edit is not available on this computer, the tab is
+        laid out and its edit becomes the current edit. Nothing before the edit is
         bound.
     */
     void visibilityChanged() override;
