@@ -52,29 +52,22 @@ namespace
     }
 }
 
-class EditTabTest : public AppTest
+class EditTabTest : public DefaultSchemeAppTest
 {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
-        auto* instances = LookAndFeelInstances::getInstance();
-        instances->createLookAndFeels();
-        instances->setLightColourScheme (false);
-
-        manager = ProjectManager::getInstance();
-        ASSERT_NE (manager, nullptr);
-        manager->loadList();
-        project = createListedProject (*manager, temp.folder, "Songs");
-        ASSERT_NE (project, nullptr);
+        DefaultSchemeAppTest::SetUp();
+        projects.setUp (temp.folder);
+        manager = projects.manager;
+        project = projects.project;
     }
 
     void TearDown() override
     {
         project = nullptr;
-        manager->loadList();
-        pumpMessages (50);   // the deferred edit deleter
-        AppTest::TearDown();
+        projects.tearDown();
+        DefaultSchemeAppTest::TearDown();
     }
 
     ProjectItem::Ptr createEditItem (const juce::String& trackName)
@@ -82,6 +75,7 @@ protected:
         return quorvelle_app_test::createEditItem (*project, trackName);
     }
 
+    EditTabProjects projects;
     ProjectManager* manager = nullptr;
     Project::Ptr project;
 };

@@ -89,4 +89,32 @@ namespace quorvelle_app_test
 
         return item;
     }
+    /** The projects of an edit tab test: the project manager's list read afresh and one
+        listed project "Songs" in the given folder; the list is read again at the end.
+    */
+    struct EditTabProjects
+    {
+        void setUp (const juce::File& folder)
+        {
+            manager = quorvelle_engine::ProjectManager::getInstance();
+            ASSERT_NE (manager, nullptr);
+            manager->loadList();
+            project = createListedProject (*manager, folder, "Songs");
+            ASSERT_NE (project, nullptr);
+        }
+
+        void tearDown()
+        {
+            project = nullptr;
+
+            if (manager != nullptr)
+                manager->loadList();
+
+            // The deferred deleter takes the edits of closed tabs on the message loop.
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        }
+
+        quorvelle_engine::ProjectManager* manager = nullptr;
+        quorvelle_engine::Project::Ptr project;
+    };
 } // namespace quorvelle_app_test

@@ -494,25 +494,18 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
 
-        projects = quorvelle_engine::ProjectManager::getInstance();
-        ASSERT_NE (projects, nullptr);
-        projects->loadList();
-        project = createListedProject (*projects, temp.folder, "Songs");
-        ASSERT_NE (project, nullptr);
+        projects.setUp (temp.folder);
+        project = projects.project;
     }
 
     void TearDown() override
     {
         project = nullptr;
-
-        if (projects != nullptr)
-            projects->loadList();
-
-        pumpMessages (50);
+        projects.tearDown();
         WindowManagerTest::TearDown();
     }
 
-    quorvelle_engine::ProjectManager* projects = nullptr;
+    EditTabProjects projects;
     quorvelle_engine::Project::Ptr project;
 };
 
