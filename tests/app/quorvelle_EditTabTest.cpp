@@ -11,10 +11,13 @@
 #include <ui/mainwindow/ProjectTab.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/model/clips/quorvelle_ClipSetClipboard.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -763,4 +766,94 @@ TEST_F (EditTabTest, EachShowingOfAnEditWithAPluginThatIsNotInstalledSaysSo)
         content.showTab (tab);
         EXPECT_EQ (countWarnings(), withMissingPlugin ? 2 : 0);
     }
+}
+
+TEST_F (EditTabTest, NumberedActionsPasteAndClearTheClipboardOnlyOnceTheEditIsThere)
+{
+    auto item = createEditItem ("actions");
+    ASSERT_NE (item, nullptr);
+    MainWindowContent content;
+    auto& clipboard = *Clipboard::getInstance();
+    clipboard.clear();
+    clipboard.addItem (juce::XmlElement ("CLIPSET"));
+
+    juce::Component::SafePointer<EditTab> tab;
+
+    {
+        PoolBlocker blocker;
+        tab = content.showEdit (item);
+        tab->performTabAction (30);   // no edit yet: nothing happens
+        EXPECT_EQ (clipboard.getItems().size(), 1);
+    }
+
+    ASSERT_TRUE (waitUntilLoaded (tab));
+    auto* edit = tab->getEdit();
+    ASSERT_NE (edit, nullptr);
+
+    AudioTrack* track = nullptr;
+
+    for (auto* t : edit->getAllTracks (true))
+        if (auto* a = dynamic_cast<AudioTrack*> (t))
+            track = a;
+
+    ASSERT_NE (track, nullptr);
+    auto& selection = *tab->getSelectionManager();
+    ASSERT_NE (insertNewClip (*track, { 0.0, 2.0 }, TrackItem::Type::midi, &selection), nullptr);
+    ASSERT_EQ (track->getClips().size(), 1);
+
+    // What a copy of the clip puts on the clipboard.
+    juce::OwnedArray<juce::XmlElement> copied;
+    writeClipSet (selection.getSelectedObjects(), copied, 0.0, 2.0);
+    ASSERT_EQ (copied.size(), 1);
+    clipboard.clear();
+    clipboard.addItem (*copied[0]);
+
+    struct Case { int action; int clipsAfter; int clipboardItemsAfter; const char* what; };
+    const Case cases[] = {
+        { 99, 1, 1, "a number the tab does not know" },
+        { 10, 2, 1, "paste at the insert point" },
+        { 11, 3, 1, "paste after the selection" },
+        { 30, 3, 0, "clear the clipboard" },
+        { 10, 3, 0, "paste with nothing on the clipboard" },
+    };
+
+    auto countClips = [edit]
+    {
+        int n = 0;
+
+        for (auto* t : edit->getAllTracks (true))
+            if (auto* ct = dynamic_cast<ClipTrack*> (t))
+                n += ct->getClips().size();
+
+        return n;
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        tab->performTabAction (c.action);
+        pumpMessages (20);
+        EXPECT_EQ (countClips(), c.clipsAfter);
+        EXPECT_EQ (clipboard.getItems().size(), c.clipboardItemsAfter);
+    }
+
+    EXPECT_TRUE (responder.bubbles.empty()) << "a paste was refused";
+
+    // Every action is grouped into one undo step by the edit's transaction timer.
+    EXPECT_NE (edit->getUndoTransactionTimer(), nullptr);
+}
+
+TEST_F (EditTabTest, ShowTabForEditSelectsTheTabOfTheCurrentEdit)
+{
+    auto item = createEditItem ("shown");
+    ASSERT_NE (item, nullptr);
+    MainWindowContent content;
+    content.showTabForEdit();   // no edit tab: the selection stays
+    EXPECT_EQ (content.getCurrentTab(), &content.getProjectTab());
+
+    auto* tab = content.showEdit (item);
+    content.showSettingsPage();
+    content.showTabForEdit();
+    EXPECT_EQ (content.getCurrentTab(), tab);
+    ASSERT_TRUE (waitUntilLoaded (tab));
 }
