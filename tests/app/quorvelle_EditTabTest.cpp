@@ -813,8 +813,9 @@ TEST_F (EditTabTest, NumberedActionsPasteAndClearTheClipboardOnlyOnceTheEditIsTh
         { 99, 1, 1, "a number the tab does not know" },
         { 10, 2, 1, "paste at the insert point" },
         { 11, 3, 1, "paste after the selection" },
-        { 30, 3, 0, "clear the clipboard" },
-        { 10, 3, 0, "paste with nothing on the clipboard" },
+        { 12, 4, 1, "insert space and paste" },
+        { 30, 4, 0, "clear the clipboard" },
+        { 10, 4, 0, "paste with nothing on the clipboard" },
     };
 
     auto countClips = [edit]
