@@ -287,7 +287,8 @@ void QuorvelleApp::shutdown()
     if (auto* jobs = quorvelle_engine::BackgroundJobManager::getInstanceWithoutCreating())
         jobs->setApplicationIsQuitting (true);
 
-    windowManager.closeAllWindows();
+    // Quitting can no longer be refused here: the edits keep their temporary copies.
+    windowManager.closeAllWindows (false);
     startUpScreen.reset();
 
     if (auto* help = PopupHelp::getInstanceWithoutCreating())

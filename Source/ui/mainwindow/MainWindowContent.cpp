@@ -300,27 +300,32 @@ void MainWindowContent::itemDropped (const SourceDetails& details)
         endDragForWindow (*info);
 }
 
-bool MainWindowContent::closeEditTabsForProjectItem (quorvelle_engine::ProjectItemID id)
+bool MainWindowContent::closeEditTabsWhere (const std::function<bool (EditTab&)>& shouldClose, bool askToSave)
 {
+    CRASH_TRACER;
+
     for (int i = tabs.size(); --i >= 0;)
-        if (auto* tab = dynamic_cast<EditTab*> (tabs[i]); tab != nullptr && tab->getProjectItemID() == id)
-            if (! removeEditTab (i, false, false))
+        if (auto* tab = dynamic_cast<EditTab*> (tabs[i]); tab != nullptr && shouldClose (*tab))
+            if (! removeEditTab (i, false, askToSave))
                 return false;
 
     return true;
 }
 
+bool MainWindowContent::closeEditTabsForProjectItem (quorvelle_engine::ProjectItemID id)
+{
+    return closeEditTabsWhere ([id] (EditTab& tab) { return tab.getProjectItemID() == id; }, false);
+}
+
 bool MainWindowContent::closeEditsOfProject (const quorvelle_engine::Project& project)
 {
-    CRASH_TRACER;
+    const auto projectID = project.getProjectId();
+    return closeEditTabsWhere ([projectID] (EditTab& tab) { return tab.getProjectItemID().getProjectID() == projectID; }, true);
+}
 
-    for (int i = tabs.size(); --i >= 0;)
-        if (auto* tab = dynamic_cast<EditTab*> (tabs[i]);
-            tab != nullptr && tab->getProjectItemID().getProjectID() == project.getProjectId())
-            if (! removeEditTab (i, false, true))
-                return false;
-
-    return true;
+bool MainWindowContent::closeAllEditTabs (bool askToSave)
+{
+    return closeEditTabsWhere ([] (EditTab&) { return true; }, askToSave);
 }
 
 void MainWindowContent::showTabForEdit()

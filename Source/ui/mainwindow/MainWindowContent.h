@@ -93,6 +93,11 @@ public:
     */
     bool closeEditsOfProject (const quorvelle_engine::Project&);
 
+    /** Closes every edit tab, from the last to the first, each offering to save its
+        changes when asked to; false as soon as one refused to close.
+    */
+    bool closeAllEditTabs (bool askToSave);
+
     /** Selects the edit tab that holds the content's current edit. */
     void showTabForEdit();
 
@@ -169,6 +174,7 @@ private:
     SettingsTab* settingsTab = nullptr;
 
     void addTab (TabBase*);
+    bool closeEditTabsWhere (const std::function<bool (EditTab&)>&, bool askToSave);
     std::unique_ptr<TabBase> takeTab (int index);
     void currentTabChanged (int newIndex);
 
