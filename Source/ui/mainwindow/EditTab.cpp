@@ -470,9 +470,8 @@ void EditTab::visibilityChanged()
         edit->updateProjectItemLength();
         edit->saveTempVersion (false);
 
-        if (isCurrentEdit())
-            setCurrentEdit (nullptr);
-
+        // The edit stays the current one while a projects or settings tab is shown:
+        // that is what the current edit is there for.
         return;
     }
 

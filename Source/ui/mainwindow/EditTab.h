@@ -83,8 +83,8 @@ public:
     void performTabAction (int actionNumber) override;
 
     /** Hidden: the edit stores its input-device assignments and its length in its
-        item, and writes its temporary copy when it has unsaved changes; it stops being
-        the current edit. Shown: the inputs take the stored assignments again, a bubble
+        item, and writes its temporary copy when it has unsaved changes (it stays the
+        current edit). Shown: the inputs take the stored assignments again, a bubble
         says so when a plug-in of the edit is not available on this computer, the tab is
         laid out and its edit becomes the current edit. Nothing before the edit is
         bound.

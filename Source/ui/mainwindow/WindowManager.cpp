@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 #include "MainWindowContent.h"
 #include "EditTab.h"
+#include "../../misc/QuorvelleApp.h"
 
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -87,8 +88,16 @@ MainWindow* WindowManager::getFrontWindow() const
 
 void WindowManager::setFrontWindow (MainWindow* w)
 {
-    if (mainWindows.contains (w))
-        frontWindow = w;
+    if (! mainWindows.contains (w))
+        return;
+
+    frontWindow = w;
+
+    // A window that comes to the front showing an edit makes that edit the current one.
+    if (auto* tab = dynamic_cast<EditTab*> (w->getContent().getCurrentTab()))
+        if (auto* edit = tab->getEdit())
+            if (auto* app = QuorvelleApp::getApp())
+                app->currentEdit = edit;
 }
 
 //==============================================================================
