@@ -178,10 +178,20 @@ EditTab::~EditTab()
 
     if (loadJob != nullptr)
     {
-        // The job hands a half-built edit to the deferred deleter when it notices.
+        // The job hands a half-built edit to the deferred deleter when it notices. A job
+        // still running after the wait cannot be deleted under the pool's feet: it is
+        // left to finish on its own (and to hand its edit to the deleter).
         loadJob->signalJobShouldExit();
-        BackgroundJobManager::getInstance()->getThreadPool().removeJob (loadJob.get(), true, loadJobStopTimeoutMs);
-        loadJob.reset();
+
+        if (BackgroundJobManager::getInstance()->getThreadPool().removeJob (loadJob.get(), true, loadJobStopTimeoutMs))
+        {
+            loadJob.reset();
+        }
+        else
+        {
+            juce::Logger::writeToLog ("*** ERROR: An edit that was loading did not stop in time; it is left to finish in the background");
+            loadJob.release();
+        }
     }
 
     selectionManager.deselectAll();
