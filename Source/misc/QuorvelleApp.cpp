@@ -375,6 +375,14 @@ void QuorvelleApp::openFiles (const juce::Array<juce::File>& files)
             continue;
         }
 
+        if (file.hasFileExtension ("quorvelleedit"))
+        {
+            if (auto* w = windowManager.getFrontWindow())
+                w->getContent().openEditFile (file);
+
+            continue;
+        }
+
         auto* projects = quorvelle_engine::ProjectManager::getInstance();
 
         if (projects == nullptr)
@@ -401,7 +409,7 @@ void QuorvelleApp::openFiles (const juce::Array<juce::File>& files)
 
 bool QuorvelleApp::canOpenFile (const juce::File& file)
 {
-    return file.hasFileExtension ("quorvelle");
+    return file.hasFileExtension ("quorvelle;quorvelleedit");
 }
 
 void QuorvelleApp::checkDeadMansPedal()

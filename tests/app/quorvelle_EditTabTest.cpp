@@ -858,3 +858,50 @@ TEST_F (EditTabTest, ShowTabForEditSelectsTheTabOfTheCurrentEdit)
     EXPECT_EQ (content.getCurrentTab(), tab);
     ASSERT_TRUE (waitUntilLoaded (tab));
 }
+
+TEST_F (EditTabTest, AnEditFileOpensInATabThroughTheProjectThatHoldsIt)
+{
+    auto listedItem = createEditItem ("listed");
+    ASSERT_NE (listedItem, nullptr);
+
+    // An edit of a project that is not listed: its project file lies beside it.
+    auto other = createListedProject (*manager, temp.folder, "Unlisted");
+    ASSERT_NE (other, nullptr);
+    auto unlistedItem = quorvelle_app_test::createEditItem (*other, "unlisted");
+    ASSERT_NE (unlistedItem, nullptr);
+    const auto unlistedFile = unlistedItem->getSourceFile();
+    const auto otherProjectFile = other->getProjectFile();
+    ASSERT_TRUE (other->save());
+    other = nullptr;
+    unlistedItem = nullptr;
+    manager->removeProjectFromList (otherProjectFile);
+    ASSERT_EQ (manager->getProjectForFile (otherProjectFile), nullptr);
+
+    const auto stray = temp.folder.getChildFile ("Stray").getChildFile ("stray.quorvelleedit");
+    stray.getParentDirectory().createDirectory();
+    ASSERT_TRUE (stray.replaceWithText ("<EDIT/>"));
+
+    MainWindowContent content;
+    juce::Component::SafePointer<EditTab> first (content.openEditFile (listedItem->getSourceFile()));
+    ASSERT_NE (first.getComponent(), nullptr);
+    EXPECT_EQ (first->getProjectItemID(), listedItem->getID());
+
+    juce::Component::SafePointer<EditTab> second (content.openEditFile (unlistedFile));
+    ASSERT_NE (second.getComponent(), nullptr);
+    EXPECT_NE (manager->getProjectForFile (otherProjectFile), nullptr);
+    EXPECT_EQ (second->getProjectItem().getSourceFile(), unlistedFile);
+
+    EXPECT_EQ (content.openEditFile (stray), nullptr);
+    EXPECT_EQ (content.getEditTabs().size(), 2);
+
+    bool logged = false;
+
+    for (auto& line : log->getLines())
+        logged = logged || line == "*** ERROR: The edit file belongs to no project that can be opened: " + stray.getFullPathName();
+
+    EXPECT_TRUE (logged) << log->getLines().joinIntoString ("\n");
+
+    ASSERT_TRUE (waitUntilLoaded (first));
+    ASSERT_TRUE (waitUntilLoaded (second));
+    EXPECT_EQ (firstTrackName (*second->getEdit()), "Track from unlisted");
+}

@@ -4,7 +4,7 @@
 
 #include <quorvelle_engine/project/quorvelle_ProjectItem.h>
 
-namespace quorvelle_engine { class Edit; class Project; }
+namespace quorvelle_engine { class Edit; class Project; class ProjectManager; }
 class EditTab;
 class ProjectTab;
 class SettingsTab;
@@ -75,6 +75,16 @@ public:
         nothing.
     */
     EditTab* openEditForProjectItem (quorvelle_engine::ProjectItem::Ptr);
+
+    /** Opens the edit file (".quorvelleedit") in a tab: the edit item of a listed
+        project that refers to the file, else of a project file in the edit's folder,
+        which is then listed among the active projects. A file that no project knows is
+        logged with "*** ERROR: " and opens nothing.
+    */
+    EditTab* openEditFile (const juce::File&);
+
+    /** The listed project's edit item whose file is the given one, or null. */
+    static quorvelle_engine::ProjectItem::Ptr findEditItemForFile (quorvelle_engine::ProjectManager&, const juce::File&);
 
     /** Closes the edit tab at the index and deletes it. With askToSave, an edit with
         unsaved changes offers to save them first; when that is cancelled (or the save
