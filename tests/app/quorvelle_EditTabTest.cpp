@@ -4,6 +4,7 @@
 
 #include "quorvelle_EditTabTestSupport.h"
 
+#include <misc/LanguageManager.h>
 #include <ui/LookAndFeelInstances.h>
 #include <ui/mainwindow/AutoSaveTimer.h>
 #include <ui/mainwindow/EditTab.h>
@@ -904,4 +905,30 @@ TEST_F (EditTabTest, AnEditFileOpensInATabThroughTheProjectThatHoldsIt)
     ASSERT_TRUE (waitUntilLoaded (first));
     ASSERT_TRUE (waitUntilLoaded (second));
     EXPECT_EQ (firstTrackName (*second->getEdit()), "Track from unlisted");
+}
+
+TEST_F (EditTabTest, AnEditTabIsCaptionedWithItsItemsCurrentNameUntranslated)
+{
+    auto item = createEditItem ("caption");
+    ASSERT_NE (item, nullptr);
+    MainWindowContent content;
+    juce::Component::SafePointer<EditTab> tab (content.showEdit (item));
+    const auto name = item->getName();
+    EXPECT_EQ (content.getTabBar().getTabNames()[2], name);
+
+    // A translation that happens to hold the edit's name leaves the name alone.
+    auto french = temp.folder.getChildFile ("French.lang");
+    french.replaceWithText ("language: French\n\"Projects\" = \"Projets\"\n\"" + name + "\" = \"Traduit\"\n");
+    ASSERT_TRUE (LanguageManager::getInstance().installLanguageFile (french, true));
+    content.updateTabCaptions();
+    EXPECT_EQ (content.getTabBar().getTabNames(), juce::StringArray ("Projets", "Settings", name));
+
+    item->setName ("Renamed Song", 2);
+    content.updateTabCaptions();
+    EXPECT_EQ (content.getTabBar().getTabNames()[2], "Renamed Song");
+    EXPECT_EQ (tab->getName(), "Renamed Song");
+
+    ASSERT_TRUE (LanguageManager::getInstance().setCurrentLanguage ("English"));
+    LanguageManager::deleteInstance();
+    ASSERT_TRUE (waitUntilLoaded (tab));
 }

@@ -438,6 +438,12 @@ bool EditTab::autoSaveNow()
 }
 
 //==============================================================================
+juce::String EditTab::getCaption()
+{
+    setName (projectItem->getName());
+    return getName();
+}
+
 void EditTab::saveTabState (juce::XmlElement& windowElement)
 {
     windowElement.createNewChildElement (tabStateTag)->setAttribute ("id", projectItem->getID().toString());

@@ -68,6 +68,9 @@ public:
     static int getUndoLevelsToLoadWith();
 
     //==============================================================================
+    /** The edit item's name as it is now, never translated. */
+    juce::String getCaption() override;
+
     /** Writes a child "EDIT" whose "id" is the project item's id in its text form. */
     void saveTabState (juce::XmlElement& windowElement) override;
 
