@@ -304,7 +304,8 @@ TEST_F (EditTabTest, TheTabsOfAnItemOrAProjectCloseTogether)
     for (auto* t : { a, b, c })
         ASSERT_TRUE (waitUntilLoaded (t));
 
-    pumpMessages (300);   // a loaded edit counts as unchanged once its load has settled
+    for (auto* t : { a, b, c })   // a loaded edit counts as unchanged once its load has settled
+        ASSERT_TRUE (waitUntilSettled (t));
 
     // Not an edit tab: nothing to remove.
     EXPECT_FALSE (content.removeEditTab (0, true, false));
@@ -499,7 +500,7 @@ TEST_F (EditTabTest, HidingATabWritesTheTemporaryCopyOnlyWhenTheEditHasUnsavedCh
     MainWindowContent content;
     juce::Component::SafePointer<EditTab> tab (content.showEdit (item));
     ASSERT_TRUE (waitUntilLoaded (tab));
-    pumpMessages (300);   // the load has settled: nothing unsaved
+    ASSERT_TRUE (waitUntilSettled (tab));   // nothing unsaved
     ASSERT_NE (tab->getEdit(), nullptr);
     ASSERT_TRUE (tab->isVisible());
 
@@ -536,7 +537,7 @@ protected:
         tab = content->showEdit (item);
         ASSERT_TRUE (waitUntilLoaded (tab));
         ASSERT_NE (tab->getEdit(), nullptr);
-        pumpMessages (300);
+        ASSERT_TRUE (waitUntilSettled (tab));
 
         timer = tab->getAutoSaveTimer();
         ASSERT_NE (timer, nullptr);

@@ -25,6 +25,20 @@ namespace quorvelle_app_test
         return tab == nullptr || ! tab->isLoading();
     }
 
+    /** Runs the message loop until the loaded tab's edit no longer counts the traffic of
+        its loading as a change (or the time is up); true when it got there.
+    */
+    inline bool waitUntilSettled (const juce::Component::SafePointer<EditTab>& tab, int timeoutMs = 10000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (tab != nullptr && (tab->getEdit() == nullptr || tab->getEdit()->hasChangedSinceSaved())
+                && juce::Time::getMillisecondCounter() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        return tab != nullptr && tab->getEdit() != nullptr && ! tab->getEdit()->hasChangedSinceSaved();
+    }
+
     /** Occupies every thread of the background pool until released, so that a job
         added meanwhile waits in the queue.
     */

@@ -569,7 +569,7 @@ TEST_F (WindowManagerEditTabTest, TheSavedLayoutOpensEachEditTabAgainAndSelectsI
         w->setBounds (60, 80, 800, 560);
         juce::Component::SafePointer<EditTab> tab (w->getContent().showEdit (item));
         ASSERT_TRUE (waitUntilLoaded (tab));
-        pumpMessages (300);
+        ASSERT_TRUE (waitUntilSettled (tab));
         windows.closeAllWindows();
     }
 
@@ -691,7 +691,7 @@ TEST_F (WindowManagerEditTabTest, ClosingAWindowAsksAboutUnsavedEditsAndShutting
     auto* w = windows.createNewWindow();
     juce::Component::SafePointer<EditTab> tab (w->getContent().showEdit (item));
     ASSERT_TRUE (waitUntilLoaded (tab));
-    pumpMessages (300);
+    ASSERT_TRUE (waitUntilSettled (tab));
 
     auto change = [&] (const juce::String& name)
     {
