@@ -44,6 +44,17 @@ namespace
         return nullptr;
     }
 
+    AudioTrack* lastAudioTrack (Edit& e)
+    {
+        AudioTrack* track = nullptr;
+
+        for (auto* t : e.getAllTracks (true))
+            if (auto* a = dynamic_cast<AudioTrack*> (t))
+                track = a;
+
+        return track;
+    }
+
     juce::String firstTrackName (Edit& e)
     {
         auto tracks = e.getAllTracks (true);
@@ -415,12 +426,7 @@ TEST_F (EditTabTest, ADeletedSelectedClipLeavesTheSelectionOnTheNextLoopTurn)
     auto* edit = tab->getEdit();
     ASSERT_NE (edit, nullptr);
 
-    AudioTrack* track = nullptr;
-
-    for (auto* t : edit->getAllTracks (true))
-        if (auto* a = dynamic_cast<AudioTrack*> (t))
-            track = a;
-
+    auto* track = lastAudioTrack (*edit);
     ASSERT_NE (track, nullptr);
 
     // The new clip is selected with its creation; undoing that takes it out of the edit
@@ -792,12 +798,7 @@ TEST_F (EditTabTest, NumberedActionsPasteAndClearTheClipboardOnlyOnceTheEditIsTh
     auto* edit = tab->getEdit();
     ASSERT_NE (edit, nullptr);
 
-    AudioTrack* track = nullptr;
-
-    for (auto* t : edit->getAllTracks (true))
-        if (auto* a = dynamic_cast<AudioTrack*> (t))
-            track = a;
-
+    auto* track = lastAudioTrack (*edit);
     ASSERT_NE (track, nullptr);
     auto& selection = *tab->getSelectionManager();
     ASSERT_NE (insertNewClip (*track, { 0.0, 2.0 }, TrackItem::Type::midi, &selection), nullptr);
