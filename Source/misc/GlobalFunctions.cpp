@@ -9,6 +9,9 @@
 #include "SettingsFileWriter.h"
 #include "XdgFolders.h"
 #include "QuorvelleApp.h"
+#include "../ui/mainwindow/EditTab.h"
+#include "../ui/mainwindow/MainWindow.h"
+#include "../ui/mainwindow/MainWindowContent.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -319,7 +322,14 @@ juce::File getCacheFolder()
 quorvelle_engine::Edit* getActiveEdit()
 {
     if (auto* app = QuorvelleApp::getApp())
+    {
+        if (auto* window = app->getWindowManager().getFrontWindow())
+            if (auto* tab = dynamic_cast<EditTab*> (window->getContent().getCurrentTab()))
+                if (auto* edit = tab->getEdit())
+                    return edit;
+
         return app->currentEdit;
+    }
 
     return nullptr;
 }

@@ -290,7 +290,8 @@ void QuorvelleApp::shutdown()
     if (auto* jobs = quorvelle_engine::BackgroundJobManager::getInstanceWithoutCreating())
         jobs->setApplicationIsQuitting (true);
 
-    windowManager.closeAllWindows();
+    // Quitting can no longer be refused here: the edits keep their temporary copies.
+    windowManager.closeAllWindows (false);
     startUpScreen.reset();
 
     if (auto* help = PopupHelp::getInstanceWithoutCreating())
@@ -377,6 +378,14 @@ void QuorvelleApp::openFiles (const juce::Array<juce::File>& files)
             continue;
         }
 
+        if (file.hasFileExtension ("quorvelleedit"))
+        {
+            if (auto* w = windowManager.getFrontWindow())
+                w->getContent().openEditFile (file);
+
+            continue;
+        }
+
         auto* projects = quorvelle_engine::ProjectManager::getInstance();
 
         if (projects == nullptr)
@@ -403,7 +412,7 @@ void QuorvelleApp::openFiles (const juce::Array<juce::File>& files)
 
 bool QuorvelleApp::canOpenFile (const juce::File& file)
 {
-    return file.hasFileExtension ("quorvelle");
+    return file.hasFileExtension ("quorvelle;quorvelleedit");
 }
 
 void QuorvelleApp::checkDeadMansPedal()

@@ -47,8 +47,9 @@ public:
 
     /** Opens the project files (".quorvelle") among the files, adding each to the list
         of active projects when it is not listed yet, and shows the projects tab of the
-        front window; other files are passed over, and a missing or unreadable project
-        is logged.
+        front window; opens the edit files (".quorvelleedit") in edit tabs of the front
+        window (MainWindowContent::openEditFile); other files are passed over, and a
+        missing or unreadable file is logged.
     */
     void openFiles (const juce::Array<juce::File>&);
 

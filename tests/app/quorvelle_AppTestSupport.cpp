@@ -1,5 +1,7 @@
 #include "quorvelle_AppTestSupport.h"
 
+#include <ui/LookAndFeelInstances.h>
+
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
 
@@ -143,22 +145,20 @@ void AppTest::TearDown()
 }
 
 //==============================================================================
-quorvelle_engine::Project::Ptr createListedProject (quorvelle_engine::ProjectManager& manager,
-                                                    const juce::File& parentFolder, const juce::String& name)
+void DefaultSchemeAppTest::SetUp()
 {
-    auto folder = parentFolder.getChildFile (name);
-    folder.createDirectory();
-    auto file = folder.getChildFile (name + ".quorvelle");
-    EXPECT_TRUE (file.create());
+    AppTest::SetUp();
+    auto* instances = LookAndFeelInstances::getInstance();
+    instances->createLookAndFeels();
+    instances->setLightColourScheme (false);
+}
 
-    {
-        quorvelle_engine::Project::Ptr p (new quorvelle_engine::Project (file));
-        p->createNewProjectId();
-        p->setProjectProperty ("name", name);
-        EXPECT_TRUE (p->save());
-    }
+void DefaultSchemeAppTest::TearDown()
+{
+    if (auto* instances = LookAndFeelInstances::getInstanceWithoutCreating())
+        instances->setLightColourScheme (false);
 
-    return manager.loadProject (file, false, manager.getActiveProjectsNode(), -1);
+    AppTest::TearDown();
 }
 
 } // namespace quorvelle_app_test

@@ -8,7 +8,7 @@
 #include "quorvelle_ScopedFileSizeLimit.h"
 
 #include <misc/UIInteraction.h>
-#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include "quorvelle_TestProjects.h"
 
 #include <deque>
 #include <functional>
@@ -122,12 +122,23 @@ protected:
     std::unique_ptr<CapturingLogger> log;
 };
 
+/** An AppTest whose look-and-feels exist and draw in the "Default" scheme. */
+class DefaultSchemeAppTest  : public AppTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
 using quorvelle_test::ScopedFileSizeLimit;
 
-/** A new, valid project file of that name in its own folder under the parent, loaded
-    and listed among the active projects of the project manager.
+/** A new project of that name in a folder of that name under the parent, listed among
+    the active projects.
 */
-quorvelle_engine::Project::Ptr createListedProject (quorvelle_engine::ProjectManager&,
-                                                    const juce::File& parentFolder, const juce::String& name);
+inline quorvelle_engine::Project::Ptr createListedProject (quorvelle_engine::ProjectManager& manager,
+                                                           const juce::File& parentFolder, const juce::String& name)
+{
+    return quorvelle_test::createListedProject (manager, parentFolder.getChildFile (name), name);
+}
 
 } // namespace quorvelle_app_test

@@ -4,6 +4,7 @@
 
 #include "quorvelle_EditTabTestSupport.h"
 
+#include <misc/LanguageManager.h>
 #include <ui/LookAndFeelInstances.h>
 #include <ui/mainwindow/AutoSaveTimer.h>
 #include <ui/mainwindow/EditTab.h>
@@ -11,10 +12,13 @@
 #include <ui/mainwindow/ProjectTab.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/model/clips/quorvelle_ClipSetClipboard.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -40,6 +44,17 @@ namespace
         return nullptr;
     }
 
+    AudioTrack* lastAudioTrack (Edit& e)
+    {
+        AudioTrack* track = nullptr;
+
+        for (auto* t : e.getAllTracks (true))
+            if (auto* a = dynamic_cast<AudioTrack*> (t))
+                track = a;
+
+        return track;
+    }
+
     juce::String firstTrackName (Edit& e)
     {
         auto tracks = e.getAllTracks (true);
@@ -52,29 +67,22 @@ namespace
     }
 }
 
-class EditTabTest : public AppTest
+class EditTabTest : public DefaultSchemeAppTest
 {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
-        auto* instances = LookAndFeelInstances::getInstance();
-        instances->createLookAndFeels();
-        instances->setLightColourScheme (false);
-
-        manager = ProjectManager::getInstance();
-        ASSERT_NE (manager, nullptr);
-        manager->loadList();
-        project = createListedProject (*manager, temp.folder, "Songs");
-        ASSERT_NE (project, nullptr);
+        DefaultSchemeAppTest::SetUp();
+        projects.setUp (temp.folder);
+        manager = projects.manager;
+        project = projects.project;
     }
 
     void TearDown() override
     {
         project = nullptr;
-        manager->loadList();
-        pumpMessages (50);   // the deferred edit deleter
-        AppTest::TearDown();
+        projects.tearDown();
+        DefaultSchemeAppTest::TearDown();
     }
 
     ProjectItem::Ptr createEditItem (const juce::String& trackName)
@@ -82,6 +90,7 @@ protected:
         return quorvelle_app_test::createEditItem (*project, trackName);
     }
 
+    EditTabProjects projects;
     ProjectManager* manager = nullptr;
     Project::Ptr project;
 };
@@ -306,7 +315,8 @@ TEST_F (EditTabTest, TheTabsOfAnItemOrAProjectCloseTogether)
     for (auto* t : { a, b, c })
         ASSERT_TRUE (waitUntilLoaded (t));
 
-    pumpMessages (300);   // a loaded edit counts as unchanged once its load has settled
+    for (auto* t : { a, b, c })   // a loaded edit counts as unchanged once its load has settled
+        ASSERT_TRUE (waitUntilSettled (t));
 
     // Not an edit tab: nothing to remove.
     EXPECT_FALSE (content.removeEditTab (0, true, false));
@@ -416,12 +426,7 @@ TEST_F (EditTabTest, ADeletedSelectedClipLeavesTheSelectionOnTheNextLoopTurn)
     auto* edit = tab->getEdit();
     ASSERT_NE (edit, nullptr);
 
-    AudioTrack* track = nullptr;
-
-    for (auto* t : edit->getAllTracks (true))
-        if (auto* a = dynamic_cast<AudioTrack*> (t))
-            track = a;
-
+    auto* track = lastAudioTrack (*edit);
     ASSERT_NE (track, nullptr);
 
     // The new clip is selected with its creation; undoing that takes it out of the edit
@@ -501,7 +506,7 @@ TEST_F (EditTabTest, HidingATabWritesTheTemporaryCopyOnlyWhenTheEditHasUnsavedCh
     MainWindowContent content;
     juce::Component::SafePointer<EditTab> tab (content.showEdit (item));
     ASSERT_TRUE (waitUntilLoaded (tab));
-    pumpMessages (300);   // the load has settled: nothing unsaved
+    ASSERT_TRUE (waitUntilSettled (tab));   // nothing unsaved
     ASSERT_NE (tab->getEdit(), nullptr);
     ASSERT_TRUE (tab->isVisible());
 
@@ -538,7 +543,7 @@ protected:
         tab = content->showEdit (item);
         ASSERT_TRUE (waitUntilLoaded (tab));
         ASSERT_NE (tab->getEdit(), nullptr);
-        pumpMessages (300);
+        ASSERT_TRUE (waitUntilSettled (tab));
 
         timer = tab->getAutoSaveTimer();
         ASSERT_NE (timer, nullptr);
@@ -722,4 +727,210 @@ TEST_F (EditTabTest, OnlyATabMadeWhileNoUnheardNoteCallbackIsSetInstallsOne)
     ASSERT_TRUE (waitUntilLoaded (a));
     ASSERT_TRUE (waitUntilLoaded (b));
     devices->unheardNoteCallback = nullptr;
+}
+
+TEST_F (EditTabTest, EachShowingOfAnEditWithAPluginThatIsNotInstalledSaysSo)
+{
+    const juce::String warning ("This edit contains references to plugins which are not installed on this machine");
+
+    auto countWarnings = [&]
+    {
+        pumpMessages (50);
+        int n = 0;
+
+        for (auto& b : responder.bubbles)
+            if (b.text == warning)
+                ++n;
+
+        return n;
+    };
+
+    for (const bool withMissingPlugin : { false, true })
+    {
+        SCOPED_TRACE (withMissingPlugin ? "a plug-in nobody knows" : "no external plug-ins");
+        responder.bubbles.clear();
+        auto item = createEditItem ("plug-ins");
+        ASSERT_NE (item, nullptr);
+
+        if (withMissingPlugin)
+        {
+            auto xml = juce::parseXML (item->getSourceFile());
+            ASSERT_NE (xml, nullptr);
+            auto* track = xml->getChildByName ("TRACK");
+            ASSERT_NE (track, nullptr);
+            auto* filter = track->createNewChildElement ("FILTER");
+            filter->setAttribute ("type", "vst");
+            filter->setAttribute ("name", "Nowhere Reverb");
+            ASSERT_TRUE (xml->writeTo (item->getSourceFile()));
+        }
+
+        MainWindowContent content;
+        juce::Component::SafePointer<EditTab> tab (content.showEdit (item));
+        ASSERT_TRUE (waitUntilLoaded (tab));
+        ASSERT_NE (tab->getEdit(), nullptr);
+        EXPECT_EQ (countWarnings(), withMissingPlugin ? 1 : 0);
+
+        content.showWorkspace();
+        content.showTab (tab);
+        EXPECT_EQ (countWarnings(), withMissingPlugin ? 2 : 0);
+    }
+}
+
+TEST_F (EditTabTest, NumberedActionsPasteAndClearTheClipboardOnlyOnceTheEditIsThere)
+{
+    auto item = createEditItem ("actions");
+    ASSERT_NE (item, nullptr);
+    MainWindowContent content;
+    auto& clipboard = *Clipboard::getInstance();
+    clipboard.clear();
+    clipboard.addItem (juce::XmlElement ("CLIPSET"));
+
+    juce::Component::SafePointer<EditTab> tab;
+
+    {
+        PoolBlocker blocker;
+        tab = content.showEdit (item);
+        tab->performTabAction (30);   // no edit yet: nothing happens
+        EXPECT_EQ (clipboard.getItems().size(), 1);
+    }
+
+    ASSERT_TRUE (waitUntilLoaded (tab));
+    auto* edit = tab->getEdit();
+    ASSERT_NE (edit, nullptr);
+
+    auto* track = lastAudioTrack (*edit);
+    ASSERT_NE (track, nullptr);
+    auto& selection = *tab->getSelectionManager();
+    ASSERT_NE (insertNewClip (*track, { 0.0, 2.0 }, TrackItem::Type::midi, &selection), nullptr);
+    ASSERT_EQ (track->getClips().size(), 1);
+
+    // What a copy of the clip puts on the clipboard.
+    juce::OwnedArray<juce::XmlElement> copied;
+    writeClipSet (selection.getSelectedObjects(), copied, 0.0, 2.0);
+    ASSERT_EQ (copied.size(), 1);
+    clipboard.clear();
+    clipboard.addItem (*copied[0]);
+
+    struct Case { int action; int clipsAfter; int clipboardItemsAfter; const char* what; };
+    const Case cases[] = {
+        { 99, 1, 1, "a number the tab does not know" },
+        { 10, 2, 1, "paste at the insert point" },
+        { 11, 3, 1, "paste after the selection" },
+        { 12, 4, 1, "insert space and paste" },
+        { 30, 4, 0, "clear the clipboard" },
+        { 10, 4, 0, "paste with nothing on the clipboard" },
+    };
+
+    auto countClips = [edit]
+    {
+        int n = 0;
+
+        for (auto* t : edit->getAllTracks (true))
+            if (auto* ct = dynamic_cast<ClipTrack*> (t))
+                n += ct->getClips().size();
+
+        return n;
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        tab->performTabAction (c.action);
+        pumpMessages (20);
+        EXPECT_EQ (countClips(), c.clipsAfter);
+        EXPECT_EQ (clipboard.getItems().size(), c.clipboardItemsAfter);
+    }
+
+    EXPECT_TRUE (responder.bubbles.empty()) << "a paste was refused";
+
+    // Every action is grouped into one undo step by the edit's transaction timer.
+    EXPECT_NE (edit->getUndoTransactionTimer(), nullptr);
+}
+
+TEST_F (EditTabTest, ShowTabForEditSelectsTheTabOfTheCurrentEdit)
+{
+    auto item = createEditItem ("shown");
+    ASSERT_NE (item, nullptr);
+    MainWindowContent content;
+    content.showTabForEdit();   // no edit tab: the selection stays
+    EXPECT_EQ (content.getCurrentTab(), &content.getProjectTab());
+
+    auto* tab = content.showEdit (item);
+    content.showSettingsPage();
+    content.showTabForEdit();
+    EXPECT_EQ (content.getCurrentTab(), tab);
+    ASSERT_TRUE (waitUntilLoaded (tab));
+}
+
+TEST_F (EditTabTest, AnEditFileOpensInATabThroughTheProjectThatHoldsIt)
+{
+    auto listedItem = createEditItem ("listed");
+    ASSERT_NE (listedItem, nullptr);
+
+    // An edit of a project that is not listed: its project file lies beside it.
+    auto other = createListedProject (*manager, temp.folder, "Unlisted");
+    ASSERT_NE (other, nullptr);
+    auto unlistedItem = quorvelle_app_test::createEditItem (*other, "unlisted");
+    ASSERT_NE (unlistedItem, nullptr);
+    const auto unlistedFile = unlistedItem->getSourceFile();
+    const auto otherProjectFile = other->getProjectFile();
+    ASSERT_TRUE (other->save());
+    other = nullptr;
+    unlistedItem = nullptr;
+    manager->removeProjectFromList (otherProjectFile);
+    ASSERT_EQ (manager->getProjectForFile (otherProjectFile), nullptr);
+
+    const auto stray = temp.folder.getChildFile ("Stray").getChildFile ("stray.quorvelleedit");
+    stray.getParentDirectory().createDirectory();
+    ASSERT_TRUE (stray.replaceWithText ("<EDIT/>"));
+
+    MainWindowContent content;
+    juce::Component::SafePointer<EditTab> first (content.openEditFile (listedItem->getSourceFile()));
+    ASSERT_NE (first.getComponent(), nullptr);
+    EXPECT_EQ (first->getProjectItemID(), listedItem->getID());
+
+    juce::Component::SafePointer<EditTab> second (content.openEditFile (unlistedFile));
+    ASSERT_NE (second.getComponent(), nullptr);
+    EXPECT_NE (manager->getProjectForFile (otherProjectFile), nullptr);
+    EXPECT_EQ (second->getProjectItem().getSourceFile(), unlistedFile);
+
+    EXPECT_EQ (content.openEditFile (stray), nullptr);
+    EXPECT_EQ (content.getEditTabs().size(), 2);
+
+    bool logged = false;
+
+    for (auto& line : log->getLines())
+        logged = logged || line == "*** ERROR: The edit file belongs to no project that can be opened: " + stray.getFullPathName();
+
+    EXPECT_TRUE (logged) << log->getLines().joinIntoString ("\n");
+
+    ASSERT_TRUE (waitUntilLoaded (first));
+    ASSERT_TRUE (waitUntilLoaded (second));
+    EXPECT_EQ (firstTrackName (*second->getEdit()), "Track from unlisted");
+}
+
+TEST_F (EditTabTest, AnEditTabIsCaptionedWithItsItemsCurrentNameUntranslated)
+{
+    auto item = createEditItem ("caption");
+    ASSERT_NE (item, nullptr);
+    MainWindowContent content;
+    juce::Component::SafePointer<EditTab> tab (content.showEdit (item));
+    const auto name = item->getName();
+    EXPECT_EQ (content.getTabBar().getTabNames()[2], name);
+
+    // A translation that happens to hold the edit's name leaves the name alone.
+    auto french = temp.folder.getChildFile ("French.lang");
+    french.replaceWithText ("language: French\n\"Projects\" = \"Projets\"\n\"" + name + "\" = \"Traduit\"\n");
+    ASSERT_TRUE (LanguageManager::getInstance().installLanguageFile (french, true));
+    content.updateTabCaptions();
+    EXPECT_EQ (content.getTabBar().getTabNames(), juce::StringArray ("Projets", "Settings", name));
+
+    item->setName ("Renamed Song", 2);
+    content.updateTabCaptions();
+    EXPECT_EQ (content.getTabBar().getTabNames()[2], "Renamed Song");
+    EXPECT_EQ (tab->getName(), "Renamed Song");
+
+    ASSERT_TRUE (LanguageManager::getInstance().setCurrentLanguage ("English"));
+    LanguageManager::deleteInstance();
+    ASSERT_TRUE (waitUntilLoaded (tab));
 }

@@ -25,6 +25,20 @@ namespace quorvelle_app_test
         return tab == nullptr || ! tab->isLoading();
     }
 
+    /** Runs the message loop until the loaded tab's edit no longer counts the traffic of
+        its loading as a change (or the time is up); true when it got there.
+    */
+    inline bool waitUntilSettled (const juce::Component::SafePointer<EditTab>& tab, int timeoutMs = 10000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (tab != nullptr && (tab->getEdit() == nullptr || tab->getEdit()->hasChangedSinceSaved())
+                && juce::Time::getMillisecondCounter() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        return tab != nullptr && tab->getEdit() != nullptr && ! tab->getEdit()->hasChangedSinceSaved();
+    }
+
     /** Occupies every thread of the background pool until released, so that a job
         added meanwhile waits in the queue.
     */
@@ -89,4 +103,32 @@ namespace quorvelle_app_test
 
         return item;
     }
+    /** The projects of an edit tab test: the project manager's list read afresh and one
+        listed project "Songs" in the given folder; the list is read again at the end.
+    */
+    struct EditTabProjects
+    {
+        void setUp (const juce::File& folder)
+        {
+            manager = quorvelle_engine::ProjectManager::getInstance();
+            ASSERT_NE (manager, nullptr);
+            manager->loadList();
+            project = createListedProject (*manager, folder, "Songs");
+            ASSERT_NE (project, nullptr);
+        }
+
+        void tearDown()
+        {
+            project = nullptr;
+
+            if (manager != nullptr)
+                manager->loadList();
+
+            // The deferred deleter takes the edits of closed tabs on the message loop.
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        }
+
+        quorvelle_engine::ProjectManager* manager = nullptr;
+        quorvelle_engine::Project::Ptr project;
+    };
 } // namespace quorvelle_app_test

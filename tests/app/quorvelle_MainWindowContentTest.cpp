@@ -33,22 +33,8 @@ namespace
     }
 }
 
-class MainWindowContentTest : public AppTest
+class MainWindowContentTest : public DefaultSchemeAppTest
 {
-protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        auto* instances = LookAndFeelInstances::getInstance();
-        instances->createLookAndFeels();
-        instances->setLightColourScheme (false);
-    }
-
-    void TearDown() override
-    {
-        LookAndFeelInstances::getInstance()->setLightColourScheme (false);
-        AppTest::TearDown();
-    }
 };
 
 TEST_F (MainWindowContentTest, TheTabBarRunsAlongTheTopAndTheSelectedTabFillsTheRest)

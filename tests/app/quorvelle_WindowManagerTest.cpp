@@ -494,25 +494,18 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
 
-        projects = quorvelle_engine::ProjectManager::getInstance();
-        ASSERT_NE (projects, nullptr);
-        projects->loadList();
-        project = createListedProject (*projects, temp.folder, "Songs");
-        ASSERT_NE (project, nullptr);
+        projects.setUp (temp.folder);
+        project = projects.project;
     }
 
     void TearDown() override
     {
         project = nullptr;
-
-        if (projects != nullptr)
-            projects->loadList();
-
-        pumpMessages (50);
+        projects.tearDown();
         WindowManagerTest::TearDown();
     }
 
-    quorvelle_engine::ProjectManager* projects = nullptr;
+    EditTabProjects projects;
     quorvelle_engine::Project::Ptr project;
 };
 
@@ -576,7 +569,7 @@ TEST_F (WindowManagerEditTabTest, TheSavedLayoutOpensEachEditTabAgainAndSelectsI
         w->setBounds (60, 80, 800, 560);
         juce::Component::SafePointer<EditTab> tab (w->getContent().showEdit (item));
         ASSERT_TRUE (waitUntilLoaded (tab));
-        pumpMessages (300);
+        ASSERT_TRUE (waitUntilSettled (tab));
         windows.closeAllWindows();
     }
 
@@ -684,4 +677,51 @@ TEST_F (WindowManagerEditTabTest, TheWindowShowsTheEditTabInTheBarAndItsSpinnerW
         for (int dx = -20; dx < 20; dx += 4)
             EXPECT_TRUE (coloursMatch (shot.getPixelAt (centre.x + dx, centre.y + dy), entry (scheme, "background")))
                 << "at " << dx << ", " << dy;
+}
+
+TEST_F (WindowManagerEditTabTest, ClosingAWindowAsksAboutUnsavedEditsAndShuttingDownKeepsThemInTheTemporaryCopy)
+{
+    auto item = createEditItem (*project, "before");
+    ASSERT_NE (item, nullptr);
+    const auto temp = quorvelle_engine::getTempVersionOfEditFile (item->getSourceFile());
+
+    WindowManager windows;
+    int quitCalls = 0;
+    windows.onLastWindowClosed = [&] { ++quitCalls; };
+    auto* w = windows.createNewWindow();
+    juce::Component::SafePointer<EditTab> tab (w->getContent().showEdit (item));
+    ASSERT_TRUE (waitUntilLoaded (tab));
+    ASSERT_TRUE (waitUntilSettled (tab));
+
+    auto change = [&] (const juce::String& name)
+    {
+        auto& undo = tab->getEdit()->getUndoManager();
+        undo.beginNewTransaction();
+        tab->getEdit()->getAllTracks (true).getLast()->setName (name);
+        undo.beginNewTransaction();
+    };
+
+    change ("Track from after");
+    responder.yesNoCancelAnswers = { 0 };   // Cancel
+    EXPECT_FALSE (windows.closeWindow (w));
+    EXPECT_EQ (windows.getMainWindows().size(), 1);
+    EXPECT_NE (tab.getComponent(), nullptr);
+    EXPECT_EQ (quitCalls, 0);
+    ASSERT_EQ (responder.boxes.size(), 1u);
+    EXPECT_EQ (responder.boxes[0].title, "Closing Edit");
+
+    // Quitting asks nothing and loses nothing: the change waits in the temporary copy.
+    EXPECT_TRUE (windows.closeAllWindows (false));
+    EXPECT_EQ (responder.boxes.size(), 1u);
+    EXPECT_TRUE (windows.getMainWindows().isEmpty());
+    EXPECT_EQ (quitCalls, 1);
+    ASSERT_TRUE (temp.existsAsFile());
+    EXPECT_TRUE (temp.loadFileAsString().contains ("Track from after"));
+    EXPECT_FALSE (item->getSourceFile().loadFileAsString().contains ("Track from after"));
+
+    // The layout written first still names the edit's tab.
+    auto saved = GlobalFunctions::getXmlProperty (WindowManager::layoutPropertyName);
+    ASSERT_NE (saved, nullptr);
+    ASSERT_NE (saved->getChildByName ("WINDOW"), nullptr);
+    EXPECT_NE (saved->getChildByName ("WINDOW")->getChildByName ("EDIT"), nullptr);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../support/quorvelle_TestSupport.h"
+#include "../support/quorvelle_TestProjects.h"
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
@@ -37,23 +38,7 @@ protected:
     /** A new, valid project file of that name in the folder, listed in ACTIVE. */
     quorvelle_engine::Project::Ptr createListedProject (const juce::String& name, juce::File folder = {})
     {
-        if (folder == juce::File())
-            folder = temp.folder.getChildFile (name);
-
-        folder.createDirectory();
-        auto file = folder.getChildFile (name + ".quorvelle");
-        EXPECT_TRUE (file.create());
-
-        {
-            quorvelle_engine::Project::Ptr p (new quorvelle_engine::Project (file));
-            p->createNewProjectId();
-            p->setProjectProperty ("name", name);
-            EXPECT_TRUE (p->save());
-        }
-
-        auto project = manager->loadProject (file, false, manager->getActiveProjectsNode(), -1);
-        EXPECT_NE (project, nullptr);
-        return project;
+        return quorvelle_test::createListedProject (*manager, folder == juce::File() ? temp.folder.getChildFile (name) : folder, name);
     }
 
     /** Makes the project findable by id without listing it (removed in TearDown). */

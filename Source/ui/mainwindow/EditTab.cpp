@@ -18,6 +18,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
+#include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
@@ -177,10 +178,20 @@ EditTab::~EditTab()
 
     if (loadJob != nullptr)
     {
-        // The job hands a half-built edit to the deferred deleter when it notices.
+        // The job hands a half-built edit to the deferred deleter when it notices. A job
+        // still running after the wait cannot be deleted under the pool's feet: it is
+        // left to finish on its own (and to hand its edit to the deleter).
         loadJob->signalJobShouldExit();
-        BackgroundJobManager::getInstance()->getThreadPool().removeJob (loadJob.get(), true, loadJobStopTimeoutMs);
-        loadJob.reset();
+
+        if (BackgroundJobManager::getInstance()->getThreadPool().removeJob (loadJob.get(), true, loadJobStopTimeoutMs))
+        {
+            loadJob.reset();
+        }
+        else
+        {
+            juce::Logger::writeToLog ("*** ERROR: An edit that was loading did not stop in time; it is left to finish in the background");
+            loadJob.release();
+        }
     }
 
     selectionManager.deselectAll();
@@ -427,6 +438,12 @@ bool EditTab::autoSaveNow()
 }
 
 //==============================================================================
+juce::String EditTab::getCaption()
+{
+    setName (projectItem->getName());
+    return getName();
+}
+
 void EditTab::saveTabState (juce::XmlElement& windowElement)
 {
     windowElement.createNewChildElement (tabStateTag)->setAttribute ("id", projectItem->getID().toString());
@@ -469,13 +486,23 @@ void EditTab::visibilityChanged()
         edit->updateProjectItemLength();
         edit->saveTempVersion (false);
 
-        if (isCurrentEdit())
-            setCurrentEdit (nullptr);
-
+        // The edit stays the current one while a projects or settings tab is shown:
+        // that is what the current edit is there for.
         return;
     }
 
     updateInputDevicesFromEdit (*edit);
+
+    for (auto* filter : edit->getAllFilters (false))
+    {
+        if (auto* plugin = dynamic_cast<VSTPlugin*> (filter);
+            plugin != nullptr && plugin->hasNoWorkingInstance() && plugin->getLoadError().isNotEmpty())
+        {
+            showBubbleMessageError (TRANS("This edit contains references to plugins which are not installed on this machine"));
+            break;
+        }
+    }
+
     resized();
     setCurrentEdit (edit.get());
 }

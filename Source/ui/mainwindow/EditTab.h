@@ -68,6 +68,9 @@ public:
     static int getUndoLevelsToLoadWith();
 
     //==============================================================================
+    /** The edit item's name as it is now, never translated. */
+    juce::String getCaption() override;
+
     /** Writes a child "EDIT" whose "id" is the project item's id in its text form. */
     void saveTabState (juce::XmlElement& windowElement) override;
 
@@ -83,9 +86,10 @@ public:
     void performTabAction (int actionNumber) override;
 
     /** Hidden: the edit stores its input-device assignments and its length in its
-        item, and writes its temporary copy when it has unsaved changes; it stops being
-        the current edit. Shown: the inputs take the stored assignments again, the tab
-        is laid out and its edit becomes the current edit. Nothing before the edit is
+        item, and writes its temporary copy when it has unsaved changes (it stays the
+        current edit). Shown: the inputs take the stored assignments again, a bubble
+        says so when a plug-in of the edit is not available on this computer, the tab is
+        laid out and its edit becomes the current edit. Nothing before the edit is
         bound.
     */
     void visibilityChanged() override;

@@ -206,6 +206,52 @@ EditTab* MainWindowContent::openEditForProjectItem (quorvelle_engine::ProjectIte
     return showEdit (item);
 }
 
+quorvelle_engine::ProjectItem::Ptr MainWindowContent::findEditItemForFile (quorvelle_engine::ProjectManager& projects,
+                                                                         const juce::File& file)
+{
+    juce::ReferenceCountedArray<quorvelle_engine::Project> listed;
+    projects.findAllProjects (projects.getListRoot(), listed);
+
+    for (auto* project : listed)
+        if (auto item = project->getProjectItemForFile (file); item != nullptr && item->isEdit())
+            return item;
+
+    return {};
+}
+
+EditTab* MainWindowContent::openEditFile (const juce::File& file)
+{
+    CRASH_TRACER;
+    auto* projects = quorvelle_engine::ProjectManager::getInstance();
+
+    if (projects == nullptr)
+        return nullptr;
+
+    auto item = findEditItemForFile (*projects, file);
+
+    // An edit of a project that is not listed yet: its project file is beside it.
+    if (item == nullptr)
+    {
+        for (auto& entry : juce::RangedDirectoryIterator (file.getParentDirectory(), false, "*.quorvelle", juce::File::findFiles))
+        {
+            if (projects->getProjectForFile (entry.getFile()) == nullptr
+                 && projects->loadProject (entry.getFile(), true, projects->getActiveProjectsNode(), -1) != nullptr)
+                juce::Logger::writeToLog ("Opened project: " + entry.getFile().getFullPathName());
+
+            if ((item = findEditItemForFile (*projects, file)) != nullptr)
+                break;
+        }
+    }
+
+    if (item == nullptr)
+    {
+        juce::Logger::writeToLog ("*** ERROR: The edit file belongs to no project that can be opened: " + file.getFullPathName());
+        return nullptr;
+    }
+
+    return openEditForProjectItem (item);
+}
+
 bool MainWindowContent::removeEditTab (int tabIndex, bool force, bool askToSave)
 {
     CRASH_TRACER;
@@ -302,27 +348,32 @@ void MainWindowContent::itemDropped (const SourceDetails& details)
         endDragForWindow (*info);
 }
 
-bool MainWindowContent::closeEditTabsForProjectItem (quorvelle_engine::ProjectItemID id)
+bool MainWindowContent::closeEditTabsWhere (const std::function<bool (EditTab&)>& shouldClose, bool askToSave)
 {
+    CRASH_TRACER;
+
     for (int i = tabs.size(); --i >= 0;)
-        if (auto* tab = dynamic_cast<EditTab*> (tabs[i]); tab != nullptr && tab->getProjectItemID() == id)
-            if (! removeEditTab (i, false, false))
+        if (auto* tab = dynamic_cast<EditTab*> (tabs[i]); tab != nullptr && shouldClose (*tab))
+            if (! removeEditTab (i, false, askToSave))
                 return false;
 
     return true;
 }
 
+bool MainWindowContent::closeEditTabsForProjectItem (quorvelle_engine::ProjectItemID id)
+{
+    return closeEditTabsWhere ([id] (EditTab& tab) { return tab.getProjectItemID() == id; }, false);
+}
+
 bool MainWindowContent::closeEditsOfProject (const quorvelle_engine::Project& project)
 {
-    CRASH_TRACER;
+    const auto projectID = project.getProjectId();
+    return closeEditTabsWhere ([projectID] (EditTab& tab) { return tab.getProjectItemID().getProjectID() == projectID; }, true);
+}
 
-    for (int i = tabs.size(); --i >= 0;)
-        if (auto* tab = dynamic_cast<EditTab*> (tabs[i]);
-            tab != nullptr && tab->getProjectItemID().getProjectID() == project.getProjectId())
-            if (! removeEditTab (i, false, true))
-                return false;
-
-    return true;
+bool MainWindowContent::closeAllEditTabs (bool askToSave)
+{
+    return closeEditTabsWhere ([] (EditTab&) { return true; }, askToSave);
 }
 
 void MainWindowContent::showTabForEdit()

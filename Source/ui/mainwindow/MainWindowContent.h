@@ -5,7 +5,7 @@
 
 #include <quorvelle_engine/project/quorvelle_ProjectItem.h>
 
-namespace quorvelle_engine { class Edit; class Project; }
+namespace quorvelle_engine { class Edit; class Project; class ProjectManager; }
 class EditTab;
 class ProjectTab;
 class SettingsTab;
@@ -86,6 +86,16 @@ public:
     */
     EditTab* openEditForProjectItem (quorvelle_engine::ProjectItem::Ptr);
 
+    /** Opens the edit file (".quorvelleedit") in a tab: the edit item of a listed
+        project that refers to the file, else of a project file in the edit's folder,
+        which is then listed among the active projects. A file that no project knows is
+        logged with "*** ERROR: " and opens nothing.
+    */
+    EditTab* openEditFile (const juce::File&);
+
+    /** The listed project's edit item whose file is the given one, or null. */
+    static quorvelle_engine::ProjectItem::Ptr findEditItemForFile (quorvelle_engine::ProjectManager&, const juce::File&);
+
     /** Closes the edit tab at the index and deletes it. With askToSave, an edit with
         unsaved changes offers to save them first; when that is cancelled (or the save
         fails and the user does not carry on) the tab stays, unless forced. False when
@@ -102,6 +112,11 @@ public:
         project, each offering to save its changes; false when one refused to close.
     */
     bool closeEditsOfProject (const quorvelle_engine::Project&);
+
+    /** Closes every edit tab, from the last to the first, each offering to save its
+        changes when asked to; false as soon as one refused to close.
+    */
+    bool closeAllEditTabs (bool askToSave);
 
     /** Selects the edit tab that holds the content's current edit. */
     void showTabForEdit();
@@ -182,6 +197,7 @@ private:
     RolloverHelpDisplay rolloverHelpDisplay;
 
     void addTab (TabBase*);
+    bool closeEditTabsWhere (const std::function<bool (EditTab&)>&, bool askToSave);
     std::unique_ptr<TabBase> takeTab (int index);
     void currentTabChanged (int newIndex);
 

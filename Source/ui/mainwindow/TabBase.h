@@ -17,7 +17,7 @@ public:
     ~TabBase() override;
 
     /** The caption in the current language; the component's name is set to it too. */
-    juce::String getCaption();
+    virtual juce::String getCaption();
 
     /** The selection manager that actions without one of their own use while this tab
         is selected; null when the tab has none.

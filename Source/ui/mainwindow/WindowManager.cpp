@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 #include "MainWindowContent.h"
 #include "EditTab.h"
+#include "../../misc/QuorvelleApp.h"
 
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -87,8 +88,16 @@ MainWindow* WindowManager::getFrontWindow() const
 
 void WindowManager::setFrontWindow (MainWindow* w)
 {
-    if (mainWindows.contains (w))
-        frontWindow = w;
+    if (! mainWindows.contains (w))
+        return;
+
+    frontWindow = w;
+
+    // A window that comes to the front showing an edit makes that edit the current one.
+    if (auto* tab = dynamic_cast<EditTab*> (w->getContent().getCurrentTab()))
+        if (auto* edit = tab->getEdit())
+            if (auto* app = QuorvelleApp::getApp())
+                app->currentEdit = edit;
 }
 
 //==============================================================================
@@ -128,24 +137,30 @@ EditTab* WindowManager::showEditInFrontWindow (const quorvelle_engine::Edit* edi
     return tab;
 }
 
-void WindowManager::closeWindow (MainWindow* w)
+bool WindowManager::closeWindow (MainWindow* w)
 {
     CRASH_TRACER;
 
     if (! mainWindows.contains (w))
-        return;
+        return false;
 
-    // The last window to close is the layout the next start opens.
+    // The last window to close is the layout the next start opens, its edit tabs
+    // included: it is written before they go.
     if (mainWindows.size() == 1)
         saveWindowLayout();
+
+    if (! w->getContent().closeAllEditTabs (true))
+        return false;
 
     mainWindows.removeObject (w);
 
     if (mainWindows.isEmpty() && onLastWindowClosed != nullptr)
         onLastWindowClosed();
+
+    return true;
 }
 
-void WindowManager::closeAllWindows()
+bool WindowManager::closeAllWindows (bool askToSaveEdits)
 {
     CRASH_TRACER;
 
@@ -154,11 +169,23 @@ void WindowManager::closeAllWindows()
 
     while (auto* w = mainWindows.getLast())
     {
+        // Unasked, unsaved work stays in the temporary copies that the next opening of
+        // each edit offers.
+        if (! askToSaveEdits)
+            for (auto* tab : w->getContent().getEditTabs())
+                if (auto* edit = tab->getEdit())
+                    edit->saveTempVersion (false);
+
+        if (! w->getContent().closeAllEditTabs (askToSaveEdits))
+            return false;
+
         mainWindows.removeObject (w);
 
         if (mainWindows.isEmpty() && onLastWindowClosed != nullptr)
             onLastWindowClosed();
     }
+
+    return true;
 }
 
 //==============================================================================

@@ -49,15 +49,20 @@ public:
     */
     EditTab* showEditInFrontWindow (const quorvelle_engine::Edit*);
 
-    /** Closes and deletes the window. Closing the last one saves the window layout
-        first, then calls onLastWindowClosed.
+    /** Closes and deletes the window once its edit tabs have closed, each offering to
+        save its changes; a refusal keeps the window (and the tabs not closed yet) and
+        returns false. Closing the last one saves the window layout first, then calls
+        onLastWindowClosed.
     */
-    void closeWindow (MainWindow*);
+    bool closeWindow (MainWindow*);
 
-    /** Saves the window layout, then closes every main window (the last one calls
-        onLastWindowClosed).
+    /** Saves the window layout, then closes every main window from the last, as
+        closeWindow does (the last one calls onLastWindowClosed); stops at the first
+        window whose edits refused to close and returns false. Without asking, each
+        edit with unsaved changes writes its temporary copy and its tab closes without a
+        question.
     */
-    void closeAllWindows();
+    bool closeAllWindows (bool askToSaveEdits = true);
 
     /** The command manager that every main window made from now on registers its
         commands with, and whose key mappings its content listens to (null: none).
