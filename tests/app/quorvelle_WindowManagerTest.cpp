@@ -4,6 +4,7 @@
 
 #include "quorvelle_XTestSupport.h"
 
+#include <commands/QuorvelleCommandManager.h>
 #include <misc/LanguageManager.h>
 #include <ui/ColourScheme.h>
 #include <ui/LookAndFeelInstances.h>
@@ -314,7 +315,7 @@ namespace
 
 TEST_F (WindowManagerTest, TheHelpMenuSwitchesPopupHelpAndItsDelayAndShowsTheKeyOfTheCommand)
 {
-    juce::ApplicationCommandManager commands;
+    QuorvelleCommandManager commands;
     WindowManager windows;
     windows.setCommandManager (&commands);
     auto* w = windows.createNewWindow();
@@ -357,7 +358,7 @@ TEST_F (WindowManagerTest, TheHelpMenuSwitchesPopupHelpAndItsDelayAndShowsTheKey
 
 TEST_F (WindowManagerTest, F11InAWindowTogglesPopupHelpThroughTheCommand)
 {
-    juce::ApplicationCommandManager commands;
+    QuorvelleCommandManager commands;
     WindowManager windows;
     windows.setCommandManager (&commands);
     auto* first = windows.createNewWindow();

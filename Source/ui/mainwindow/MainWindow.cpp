@@ -3,6 +3,8 @@
 #include "MainWindow.h"
 #include "MainWindowContent.h"
 #include "WindowManager.h"
+#include "../../commands/MacrosManager.h"
+#include "../../commands/QuorvelleCommandManager.h"
 #include "../ColourScheme.h"
 #include "../LookAndFeelInstances.h"
 #include "../widgets/MenuHelpers.h"
@@ -202,20 +204,19 @@ juce::ApplicationCommandTarget* MainWindow::getNextCommandTarget()
 
 void MainWindow::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
-    commands.add (togglePopupHelpCommand);
+    if (commandManager != nullptr)
+        commands.addArray (commandManager->getMacrosManager().getAllCommands (true));
 }
 
 void MainWindow::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
 {
-    if (id == togglePopupHelpCommand)
-    {
-        info.setInfo ("Enable/Disable the popup help", "Enable/Disable the popup help", "Help", 0);
-        info.addDefaultKeypress (juce::KeyPress::F11Key, juce::ModifierKeys::noModifiers);
-    }
+    if (commandManager != nullptr)
+        commandManager->getMacrosManager().getCommandInfo (*commandManager, id, info);
 }
 
 bool MainWindow::perform (const juce::ApplicationCommandTarget::InvocationInfo& invocation)
 {
+    // The pop-up help switch works here until its script has the script object to call.
     if (invocation.commandID == togglePopupHelpCommand)
     {
         auto& help = PopupHelp::getInstance();
@@ -223,7 +224,7 @@ bool MainWindow::perform (const juce::ApplicationCommandTarget::InvocationInfo& 
         return true;
     }
 
-    return false;
+    return commandManager != nullptr && commandManager->getMacrosManager().perform (invocation);
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 
 class WindowManager;
+class QuorvelleCommandManager;
 class MainWindowContent;
 
 //==============================================================================
@@ -89,7 +90,7 @@ public:
 private:
     WindowManager& windowManager;
     MainWindowContent* content = nullptr;   // owned as the window's content
-    juce::ApplicationCommandManager* const commandManager;
+    QuorvelleCommandManager* const commandManager;
     int tasksWithProgressBar = 0;
 
     JUCE_DECLARE_NON_COPYABLE (MainWindow)

@@ -1,0 +1,294 @@
+#include "QuorvelleCommandManager.h"
+#include "MacrosManager.h"
+
+#include <BinaryData.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+#include <map>
+
+namespace
+{
+    const std::map<juce::CommandID, juce::String>& getDescriptionTable()
+    {
+        static const auto table = []
+        {
+            std::map<juce::CommandID, juce::String> t;
+            const auto actions = createDefaultActionsTree();
+
+            std::function<void (const juce::ValueTree&)> add = [&] (const juce::ValueTree& tree)
+            {
+                for (auto child : tree)
+                {
+                    if (const auto text = child["commandID"].toString(); text.startsWith ("0x"))
+                        t.emplace ((juce::CommandID) (juce::uint32) text.substring (2).getHexValue32(),
+                                   child["name"].toString());
+                    add (child);
+                }
+            };
+
+            add (actions.getChildWithProperty ("name", "Standard Shortcuts"));
+            return t;
+        }();
+
+        return table;
+    }
+
+    /** The framework's description of a key; on this platform it has none for the
+        media keys, whose codes are negative.
+    */
+    juce::String describeWithPlatformWords (const juce::KeyPress& key)
+    {
+        if (auto text = key.getTextDescription(); text.isNotEmpty() || ! key.isValid())
+            return text;
+
+        const std::pair<int, const char*> mediaKeys[] = { { juce::KeyPress::playKey, "play" },
+                                                          { juce::KeyPress::stopKey, "stop" },
+                                                          { juce::KeyPress::fastForwardKey, "fast forward" },
+                                                          { juce::KeyPress::rewindKey, "rewind" } };
+
+        for (auto& [code, name] : mediaKeys)
+            if (key.getKeyCode() == code)
+                return juce::KeyPress ('a', key.getModifiers(), 0).getTextDescription().dropLastCharacters (1) + name;
+
+        return {};
+    }
+
+    bool containsWord (const juce::String& text, std::initializer_list<const char*> words)
+    {
+        for (auto* w : words)
+            if (text.containsWholeWordIgnoreCase (w))
+                return true;
+
+        return false;
+    }
+}
+
+juce::String getCommandDescription (juce::CommandID id)
+{
+    const auto& table = getDescriptionTable();
+    const auto found = table.find (id);
+    return found != table.end() ? found->second : juce::String();
+}
+
+juce::CommandID findCommandIDForActionName (const juce::Array<juce::ValueTree>& actionList, const juce::String& name)
+{
+    for (auto& node : actionList)
+        if (node["name"].toString() == name)
+            return (int) node["commandID"];
+
+    return 0;
+}
+
+//==============================================================================
+juce::KeyPress QuorvelleCommandManager::keyPressFromDescription (const juce::String& description)
+{
+    if (description.containsChar ('#'))
+        return {};
+
+    const auto framework = juce::KeyPress::createFromDescription (description);
+
+    if (! framework.isValid())
+        return {};
+
+    int mods = 0;
+
+    if (containsWord (description, { "command", "cmd" }))              mods |= juce::ModifierKeys::ctrlModifier;
+    if (containsWord (description, { "ctrl", "control", "ctl", "option", "alt" }))
+                                                                          mods |= juce::ModifierKeys::altModifier;
+    if (containsWord (description, { "shift" }))                        mods |= juce::ModifierKeys::shiftModifier;
+
+    return juce::KeyPress (framework.getKeyCode(), juce::ModifierKeys (mods), framework.getTextCharacter());
+}
+
+juce::String QuorvelleCommandManager::describeKeyPress (const juce::KeyPress& key)
+{
+    if (! key.isValid())
+        return {};
+
+    const auto mods = key.getModifiers();
+    juce::String text;
+
+    if (mods.isShiftDown())  text << "shift + ";
+    if (mods.isAltDown())    text << "option + ";
+    if (mods.isCtrlDown())   text << "command + ";
+
+    return text + describeWithPlatformWords (juce::KeyPress (key.getKeyCode()));
+}
+
+//==============================================================================
+QuorvelleCommandManager::QuorvelleCommandManager()
+{
+    int size = 0;
+
+    if (auto* data = BinaryData::getNamedResource ("DefaultKeyMappings_xml", size))
+    {
+        if (auto xml = juce::parseXML (juce::String::fromUTF8 (data, size)); xml != nullptr && xml->getTagName().equalsIgnoreCase ("KEYMAPPINGS"))
+        {
+            for (auto* row : xml->getChildIterator())
+            {
+                if (! row->getTagName().equalsIgnoreCase ("MAPPING"))
+                    continue;
+
+                const auto id = (juce::CommandID) (juce::uint32) row->getStringAttribute ("commandId").getHexValue32();
+                defaultKeys.add ({ getCommandDescription (id), id, keyPressFromDescription (row->getStringAttribute ("key")) });
+            }
+        }
+    }
+
+    macros->setCommandManager (this);
+    registerAllCommands();
+}
+
+QuorvelleCommandManager::~QuorvelleCommandManager()
+{
+    macros->setCommandManager (nullptr);
+}
+
+void QuorvelleCommandManager::registerAllCommands()
+{
+    for (auto id : macros->getAllCommands (true))
+    {
+        juce::ApplicationCommandInfo info (id);
+        macros->getCommandInfo (*this, id, info);
+        registerCommand (info);
+    }
+
+    loadKeyMappings();
+}
+
+void QuorvelleCommandManager::loadKeyMappings (const juce::XmlElement* element)
+{
+    getKeyMappings()->resetToDefaultMappings();
+
+    if (element == nullptr)
+    {
+        if (auto settings = UserSettings::getInstance().getXml())
+        {
+            for (auto* setting : settings->getChildIterator())
+            {
+                if (setting->getStringAttribute ("name").equalsIgnoreCase ("keyMappingsDiff")
+                     && setting->getFirstChildElement() != nullptr)
+                {
+                    loadKeyMappings (setting->getFirstChildElement());
+                    return;
+                }
+            }
+        }
+
+        return;
+    }
+
+    if (const auto result = applyKeyMappings (*element); result.failed())
+        juce::Logger::writeToLog ("*** ERROR: Couldn't load the key mappings: " + result.getErrorMessage()
+                                  + "; the default key mappings are used");
+}
+
+juce::Result QuorvelleCommandManager::applyKeyMappings (const juce::XmlElement& xml)
+{
+    if (! xml.hasTagName ("KEYMAPPINGS"))
+        return juce::Result::fail ("the document is not a key-mapping document");
+
+    // Worked out on a table of its own so that a fault leaves the mappings as they are.
+    struct Entry { juce::CommandID id; juce::KeyPress key; };
+    std::vector<Entry> table;
+    std::vector<std::pair<juce::KeyPress, juce::CommandID>> mappedByDocument;
+
+    if (xml.getBoolAttribute ("basedOnDefaults", true))
+        for (int i = 0; i < getNumCommands(); ++i)
+            for (auto& key : getKeyMappings()->getKeyPressesAssignedToCommand (getCommandForIndex (i)->commandID))
+                table.push_back ({ getCommandForIndex (i)->commandID, key });
+
+    for (auto* row : xml.getChildIterator())
+    {
+        const bool add = row->hasTagName ("MAPPING");
+
+        if (! add && ! row->hasTagName ("UNMAPPING"))
+            return juce::Result::fail ("unknown row <" + row->getTagName() + ">");
+
+        const auto idText = row->getStringAttribute ("commandId");
+        const auto keyText = row->getStringAttribute ("key");
+
+        if (idText.isEmpty() || ! idText.containsOnly ("0123456789abcdefABCDEF"))
+            return juce::Result::fail ("the command id \"" + idText + "\" is not hexadecimal");
+
+        const auto id = (juce::CommandID) (juce::uint32) idText.getHexValue32();
+        const auto key = keyPressFromDescription (keyText);
+
+        if (! key.isValid())
+        {
+            if (keyText.containsChar ('#'))
+                continue;   // a key code of another platform's keyboard: nothing to map
+
+            return juce::Result::fail ("the key \"" + keyText + "\" is not a key description");
+        }
+
+        if (add)
+        {
+            // A key the document gives to one command moves there from any other, as
+            // the framework's mappings do; the document giving it to two is a fault.
+            for (auto& [mappedKey, mappedId] : mappedByDocument)
+                if (mappedKey == key && mappedId != id)
+                    return juce::Result::fail ("the key \"" + keyText + "\" is given to two commands ("
+                                               + juce::String::toHexString (mappedId) + " and " + idText + ")");
+
+            mappedByDocument.push_back ({ key, id });
+            table.erase (std::remove_if (table.begin(), table.end(), [&] (const Entry& e) { return e.key == key; }),
+                         table.end());
+            table.push_back ({ id, key });
+        }
+        else
+        {
+            table.erase (std::remove_if (table.begin(), table.end(),
+                                         [&] (const Entry& e) { return e.id == id && e.key == key; }),
+                         table.end());
+        }
+    }
+
+    auto* mappings = getKeyMappings();
+    mappings->clearAllKeyPresses();
+
+    for (auto& e : table)
+        if (getCommandForID (e.id) != nullptr)
+            mappings->addKeyPress (e.id, e.key);
+
+    return juce::Result::ok();
+}
+
+void QuorvelleCommandManager::saveKeyMappings()
+{
+    if (auto xml = getKeyMappings()->createXml (true))
+    {
+        // The framework describes keys in this platform's words; store them in the
+        // document's own words so that loadKeyMappings reads them back unchanged.
+        for (auto* row : xml->getChildIterator())
+            row->setAttribute ("key", describeKeyPress (juce::KeyPress::createFromDescription (row->getStringAttribute ("key"))));
+
+        UserSettings::getInstance().setSettingElement ("keyMappingsDiff", *xml);
+    }
+}
+
+juce::String QuorvelleCommandManager::getKeyPressText (juce::CommandID id) const
+{
+    if (id == 0)
+        return {};
+
+    juce::StringArray texts;
+
+    for (auto& key : getKeyMappings()->getKeyPressesAssignedToCommand (id))
+        texts.add (describeWithPlatformWords (key));
+
+    return texts.joinIntoString (", ");
+}
+
+juce::String QuorvelleCommandManager::getShortcutTextForMenu (juce::CommandID id) const
+{
+    auto text = getKeyPressText (id).toUpperCase();
+
+    if (text.isEmpty())
+        return {};
+
+    if (text.length() == 1)
+        text = TRANS("Shortcut") + ": '" + text + "'";
+
+    return "[" + text + "]";
+}
