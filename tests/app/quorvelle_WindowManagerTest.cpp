@@ -4,6 +4,7 @@
 
 #include "quorvelle_XTestSupport.h"
 
+#include <commands/MacrosManager.h>
 #include <commands/QuorvelleCommandManager.h>
 #include <misc/LanguageManager.h>
 #include <ui/ColourScheme.h>
@@ -387,6 +388,37 @@ TEST_F (WindowManagerTest, F11InAWindowTogglesPopupHelpThroughTheCommand)
         EXPECT_NE (help.isPopupHelpEnabled(), before);
     }
 
+}
+
+TEST_F (WindowManagerTest, AKeyPressInAWindowRunsTheScriptOfTheMacroMappedToIt)
+{
+    QuorvelleCommandManager commands;
+    auto& macros = commands.getMacrosManager();
+    ASSERT_TRUE (macros.addMacroFromFile (juce::ValueTree::fromXml (
+        "<MACRO name=\"Count presses\" script=\"presses = presses + 1;\" key=\"F13\"/>")).wasOk());
+    const auto id = macros.getAllCommands (false).getLast();
+    ASSERT_EQ (commands.getKeyMappings()->findCommandForKeyPress (juce::KeyPress (juce::KeyPress::F13Key)), id);
+    ASSERT_EQ (macros.runScript ("var presses = 0;", juce::ApplicationCommandTarget::InvocationInfo (0)), "");
+
+    WindowManager windows;
+    windows.setCommandManager (&commands);
+    auto* w = windows.createNewWindow();
+    pumpMessages (200);
+
+    juce::Array<juce::CommandID> listed;
+    w->getAllCommands (listed);
+    EXPECT_EQ (listed.size(), 144 + macros.getUserMacros().getNumChildren());
+    EXPECT_TRUE (listed.contains (id));
+
+    auto& tab = *w->getContent().getCurrentTab();
+    w->toFront (true);
+    tab.grabKeyboardFocus();
+    pumpMessages (200);
+    EXPECT_TRUE (commands.getKeyMappings()->keyPressed (juce::KeyPress (juce::KeyPress::F13Key), &tab));
+    pumpMessages (100);
+
+    // The press ran the script once: a check that calls a missing function when not.
+    EXPECT_EQ (macros.runScript ("if (presses != 1) notPressedOnce();", juce::ApplicationCommandTarget::InvocationInfo (0)), "");
 }
 
 TEST_F (WindowManagerTest, AWindowTellsWhileATaskWithAProgressBarRunsOverIt)
