@@ -1,5 +1,6 @@
 #include "MacrosManager.h"
 #include "QuorvelleCommandManager.h"
+#include "../misc/UIInteraction.h"
 
 #include <BinaryData.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -255,6 +256,41 @@ juce::Result MacrosManager::addMacroFromFile (const juce::ValueTree& tree)
     }
 
     return juce::Result::ok();
+}
+
+void MacrosManager::importMacroFiles (const juce::Array<juce::File>& files)
+{
+    int imported = 0;
+    juce::String lastError;
+
+    for (auto& file : files)
+    {
+        if (! file.getFileName().endsWithIgnoreCase (".quorvellescript"))
+            continue;
+
+        juce::ValueTree tree;
+
+        if (auto xml = juce::parseXML (file))
+            tree = juce::ValueTree::fromXml (*xml);
+
+        if (const auto result = addMacroFromFile (tree); result.failed())
+            lastError = result.getErrorMessage();
+        else
+            ++imported;
+    }
+
+    if (imported == files.size())
+    {
+        showBubbleMessageError (files.size() == 1 ? TRANS("Imported script")
+                                                  : TRANS("Imported 123 scripts").replace ("123", juce::String (imported)));
+        return;
+    }
+
+    const int failures = files.size() - imported;
+    const auto title = failures == 1 ? TRANS("Unable to Import Script")
+                                     : TRANS("Unable to Import 123 Scripts").replace ("123", juce::String (failures));
+
+    juce::MessageManager::callAsync ([title, lastError] { UIInteraction::showWarningBox (title, lastError); });
 }
 
 //==============================================================================

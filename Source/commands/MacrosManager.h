@@ -54,6 +54,12 @@ public:
     */
     juce::Result addMacroFromFile (const juce::ValueTree&);
 
+    /** Adds the ".quorvellescript" files among the files to the library; a bubble says
+        how many were imported when all were, otherwise a warning box gives the number
+        that failed and the last error.
+    */
+    void importMacroFiles (const juce::Array<juce::File>&);
+
     /** Writes the library to "ScriptLibrary.xml" (through a temporary file) and a copy
         to the user setting "userMacros".
     */

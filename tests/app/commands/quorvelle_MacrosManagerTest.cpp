@@ -162,3 +162,43 @@ TEST_F (MacrosManagerTest, AMacroFileGetsAFreeIdAndOnlyTheKeysNoCommandUses)
     EXPECT_EQ (macros.addMacroFromFile ({}).getErrorMessage(), "The file didn't contain a valid script");
     EXPECT_EQ (macros.getUserMacros().getNumChildren(), 3);
 }
+
+TEST_F (MacrosManagerTest, ImportingSaysWhatCameInOrWhyNot)
+{
+    QuorvelleCommandManager manager;
+    auto& macros = manager.getMacrosManager();
+    const auto good = temp.folder.getChildFile ("Good.QuorvelleScript");
+    const auto text = temp.folder.getChildFile ("Notes.txt");
+    const auto broken = temp.folder.getChildFile ("Broken.quorvellescript");
+    ASSERT_TRUE (good.replaceWithText ("<MACRO name=\"Good\" script=\"var good = 1;\"/>"));
+    ASSERT_TRUE (text.replaceWithText ("<MACRO name=\"Text\"/>"));
+    ASSERT_TRUE (broken.replaceWithText ("not xml at all"));
+
+    auto pump = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); };
+
+    macros.importMacroFiles ({ good });
+    pump();
+    ASSERT_EQ (responder.bubbles.size(), 1u);
+    EXPECT_EQ (responder.bubbles[0].text, "Imported script");
+    EXPECT_EQ (macros.getMacroName (16385), "Good");
+    EXPECT_TRUE (responder.boxes.empty());
+
+    macros.importMacroFiles ({ good, text, broken });
+    pump();
+    ASSERT_EQ (responder.boxes.size(), 1u);
+    EXPECT_EQ (responder.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (responder.boxes[0].title, "Unable to Import 2 Scripts");
+    EXPECT_EQ (responder.boxes[0].message, "The file didn't contain a valid script");
+    EXPECT_EQ (macros.getMacroName (16386), "Good");   // the good one still came in
+    EXPECT_EQ (macros.getUserMacros().getNumChildren(), 3);
+
+    macros.importMacroFiles ({ broken });
+    pump();
+    ASSERT_EQ (responder.boxes.size(), 2u);
+    EXPECT_EQ (responder.boxes[1].title, "Unable to Import Script");
+
+    macros.importMacroFiles ({});
+    pump();
+    ASSERT_EQ (responder.bubbles.size(), 2u);
+    EXPECT_EQ (responder.bubbles[1].text, "Imported 0 scripts");
+}
