@@ -1,7 +1,10 @@
 #include "QuorvelleCommandManager.h"
 #include "MacrosManager.h"
 
+#include "../misc/UIInteraction.h"
+
 #include <BinaryData.h>
+#include <quorvelle_engine/utilities/quorvelle_TempDirectoryManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 #include <map>
@@ -265,6 +268,73 @@ void QuorvelleCommandManager::saveKeyMappings()
 
         UserSettings::getInstance().setSettingElement ("keyMappingsDiff", *xml);
     }
+
+    writeShortcutKeysHtml();
+}
+
+juce::File QuorvelleCommandManager::writeShortcutKeysHtml()
+{
+    const auto title = TRANS("Quorvelle Shortcut Keys");
+    juce::String text;
+    text << "<html><head><title>" << title << "</title></head><body>\n" << "<h2>" << title << "</h2>\n";
+
+    // The two cut-point jumps share their keys with the transport and never appear.
+    const juce::CommandID hidden[] = { 0x3c5aeb6a, 0x62e72968 };
+
+    for (auto& category : getCommandCategories())
+    {
+        const auto ids = getCommandsInCategory (category);
+
+        if (ids.isEmpty())
+            continue;
+
+        text << "<h4>" << category << "</h4>\n"
+             << "<table border=\"1\" cellpadding=\"2\" cellspacing=\"0\" width=\"100%\">\n";
+
+        for (auto id : ids)
+        {
+            if (std::find (std::begin (hidden), std::end (hidden), id) != std::end (hidden))
+                continue;
+
+            auto keys = getKeyPressText (id);
+            const auto* info = getCommandForID (id);
+            const auto name = TRANS(info->description.isNotEmpty() ? info->description : info->shortName);
+
+            text << "  <tr>\n"
+                 << "    <td width=\"50%\">" << name << "</td>\n"
+                 << "    <td width=\"50%\">" << (keys.isEmpty() ? juce::String ("&nbsp;") : keys) << "</td>\n"
+                 << "  </tr>\n";
+        }
+
+        text << "</table>\n";
+    }
+
+    text << "\n<p>&nbsp;</p></body></html>";
+
+    auto* temp = quorvelle_engine::TempDirectoryManager::getInstance();
+    auto file = (temp != nullptr ? temp->getTempDirectory() : quorvelle_engine::TempDirectoryManager::getDefaultDirectory())
+                    .getChildFile ("shortcutkeys.html");
+    bool written = false;
+
+    if (file.deleteFile() && file.getParentDirectory().createDirectory())
+    {
+        juce::FileOutputStream out (file, 16384);
+
+        if (out.openedOk())
+        {
+            out.writeText (text, false, false, nullptr);
+            out.flush();
+            written = out.getStatus().wasOk();
+        }
+    }
+
+    if (! written)
+        juce::MessageManager::callAsync ([]
+        {
+            UIInteraction::showWarningBox (TRANS("Key shortcuts"), TRANS("Couldn't write to the key mappings file"));
+        });
+
+    return file;
 }
 
 juce::String QuorvelleCommandManager::getKeyPressText (juce::CommandID id) const

@@ -38,8 +38,16 @@ public:
     */
     void loadKeyMappings (const juce::XmlElement* element = nullptr);
 
-    /** Stores the differences from the defaults in the user setting "keyMappingsDiff". */
+    /** Stores the differences from the defaults in the user setting "keyMappingsDiff"
+        and rewrites the list of shortcut keys.
+    */
     void saveKeyMappings();
+
+    /** Writes "shortcutkeys.html" in the temporary folder: a table of the commands and
+        their keys for each category. A file that cannot be written is reported in a
+        warning box; the file is returned either way.
+    */
+    juce::File writeShortcutKeysHtml();
 
     /** The key presses mapped to the command, described and joined by ", ". */
     juce::String getKeyPressText (juce::CommandID) const;

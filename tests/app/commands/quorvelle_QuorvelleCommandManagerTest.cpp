@@ -211,3 +211,36 @@ TEST_F (CommandManagerTest, MenusShowTheKeysOfTheCommand)
     EXPECT_EQ (manager.getKeyPressText (0), "");
     EXPECT_EQ (manager.getShortcutTextForMenu (0x0dfa6e9d), "[SPACEBAR, ALT + SPACEBAR, PLAY, STOP]");
 }
+
+TEST_F (CommandManagerTest, TheShortcutListHasATableOfKeysForEachCategory)
+{
+    QuorvelleCommandManager manager;
+    manager.getMacrosManager().getMacro (16384).setProperty ("name", "My macro", nullptr);
+    const auto file = manager.writeShortcutKeysHtml();
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (file.getFileName(), "shortcutkeys.html");
+
+    const auto html = file.loadFileAsString();
+    EXPECT_TRUE (html.startsWith ("<html><head><title>Quorvelle Shortcut Keys</title></head><body>\n<h2>Quorvelle Shortcut Keys</h2>\n<h4>General</h4>\n"));
+    EXPECT_TRUE (html.endsWith ("</table>\n\n<p>&nbsp;</p></body></html>"));
+    EXPECT_TRUE (html.contains ("    <td width=\"50%\">Start/stop playing</td>\n"
+                                "    <td width=\"50%\">spacebar, alt + spacebar, play, stop</td>\n"));
+    EXPECT_TRUE (html.contains ("    <td width=\"50%\">Start playing</td>\n    <td width=\"50%\">&nbsp;</td>\n"));
+    EXPECT_FALSE (html.contains ("Jump forwards to next cut point"));
+    EXPECT_FALSE (html.contains ("Jump backwards to next cut point"));
+    EXPECT_TRUE (html.contains ("<h4>Macros</h4>\n<table border=\"1\" cellpadding=\"2\" cellspacing=\"0\" width=\"100%\">\n"
+                                "  <tr>\n    <td width=\"50%\">My macro</td>"));
+    EXPECT_LT (html.indexOf ("<h4>MIDI Editor Controls</h4>"), html.indexOf ("<h4>Macros</h4>"));
+    EXPECT_TRUE (responder.boxes.empty());
+
+    // A folder in the file's place: the user is told, the file still comes back.
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (file.createDirectory());
+    ASSERT_TRUE (file.getChildFile ("keep").replaceWithText ("x"));
+    EXPECT_EQ (manager.writeShortcutKeysHtml(), file);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_EQ (responder.boxes.size(), 1u);
+    EXPECT_EQ (responder.boxes[0].title, "Key shortcuts");
+    EXPECT_EQ (responder.boxes[0].message, "Couldn't write to the key mappings file");
+    file.deleteRecursively();
+}
