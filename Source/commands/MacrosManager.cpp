@@ -200,6 +200,76 @@ juce::String MacrosManager::runScript (const juce::String& script, const juce::A
 }
 
 //==============================================================================
+void MacrosManager::addTreeItemsToMenu (const juce::ValueTree& tree, juce::PopupMenu& menu) const
+{
+    for (auto child : tree)
+    {
+        auto name = child[nameId].toString();
+
+        if (child.getNumChildren() > 0)
+        {
+            juce::PopupMenu sub;
+            addTreeItemsToMenu (child, sub);
+            menu.addSubMenu (name, sub);
+            continue;
+        }
+
+        const int id = child[commandIDId];
+
+        if (name.isEmpty() && child.hasProperty (commandIDId))
+            name = getMacroName (id);
+
+        if (child.hasType ("FOLDER") || name.isEmpty())
+            continue;
+
+        juce::PopupMenu::Item item (name);
+        item.itemID = hashCommandName (name);
+        item.shortcutKeyDescription = commandManager != nullptr ? commandManager->getShortcutTextForMenu (id) : juce::String();
+        menu.addItem (item);
+    }
+}
+
+void MacrosManager::addMacrosToMenu (juce::PopupMenu& menu) const
+{
+    addTreeItemsToMenu (actions, menu);
+
+    juce::PopupMenu user, custom;
+    addTreeItemsToMenu (userMacros, user);
+    addTreeItemsToMenu (customMenu, custom);
+
+    bool endsWithSeparator = false;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        endsWithSeparator = it.getItem().isSeparator;
+
+    if (menu.getNumItems() > 0 && ! endsWithSeparator)
+        menu.addSeparator();
+
+    menu.addSubMenu (TRANS("User Macros"), user, user.getNumItems() > 0);
+    menu.addSubMenu (TRANS("Custom Menu"), custom, custom.getNumItems() > 0);
+}
+
+juce::ValueTree MacrosManager::findActionForMenuItem (int menuItemID) const
+{
+    const auto matches = [menuItemID] (const juce::ValueTree& n) { return hashCommandName (n[nameId].toString()) == menuItemID; };
+
+    if (auto found = findDepthFirst (actions, matches); found.isValid())
+        return found;
+
+    return findDepthFirst (userMacros, matches);
+}
+
+void MacrosManager::runMacroForMenuItem (int menuItemID)
+{
+    const auto node = findActionForMenuItem (menuItemID);
+    const auto error = node.isValid() ? runScript (node[scriptId].toString(), juce::ApplicationCommandTarget::InvocationInfo (0))
+                                      : TRANS("Empty or invalid script");
+
+    if (error.isNotEmpty())
+        showBubbleMessageError (error);
+}
+
+//==============================================================================
 juce::CommandID MacrosManager::findFreeMacroID() const
 {
     for (juce::CommandID id = firstMacroID; id <= lastMacroID; ++id)

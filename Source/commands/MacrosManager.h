@@ -46,6 +46,27 @@ public:
     /** Runs a script text in the engine; the error text, empty on success. */
     juce::String runScript (const juce::String& script, const juce::ApplicationCommandTarget::InvocationInfo&);
 
+    /** The macros menu: a sub-menu for each group of default actions, then "User
+        Macros" and "Custom Menu". Each item's id is the hash of its text.
+    */
+    void addMacrosToMenu (juce::PopupMenu&) const;
+
+    /** Adds the tree's children to the menu: a child with children as a sub-menu,
+        any other as an item with its command's keys as the shortcut text.
+    */
+    void addTreeItemsToMenu (const juce::ValueTree&, juce::PopupMenu&) const;
+
+    /** The first default action, else the first library macro, whose name hashes to
+        the menu item id.
+    */
+    juce::ValueTree findActionForMenuItem (int menuItemID) const;
+
+    /** Runs the script of the menu item's action directly; an error is shown as a bubble. */
+    void runMacroForMenuItem (int menuItemID);
+
+    /** The tree of the custom macro menu, shared with the page that edits it. */
+    void setCustomMenu (const juce::ValueTree& tree)                   { customMenu = tree; }
+
     /** Adds an "Untitled Macro" with the first free id; that id, or 0 when all are taken. */
     juce::CommandID createNewMacro();
 
@@ -83,7 +104,7 @@ private:
     juce::CommandID findFreeMacroID() const;
 
     juce::JavascriptEngine engine;
-    juce::ValueTree userMacros, actions;
+    juce::ValueTree userMacros, actions, customMenu;
     juce::Array<juce::ValueTree> actionList;
     QuorvelleCommandManager* commandManager = nullptr;
 

@@ -202,3 +202,66 @@ TEST_F (MacrosManagerTest, ImportingSaysWhatCameInOrWhyNot)
     ASSERT_EQ (responder.bubbles.size(), 2u);
     EXPECT_EQ (responder.bubbles[1].text, "Imported 0 scripts");
 }
+
+TEST_F (MacrosManagerTest, TheMacrosMenuOffersTheActionsAndMacrosAndRunsTheChosenOne)
+{
+    QuorvelleCommandManager manager;
+    auto& macros = manager.getMacrosManager();
+    auto first = macros.getMacro (16384);
+    first.setProperty ("name", "Mark it", nullptr);
+    first.setProperty ("script", "var marked = 1;", nullptr);
+    manager.getKeyMappings()->addKeyPress (16384, juce::KeyPress (juce::KeyPress::F14Key));
+
+    struct Entry { juce::String text; int id; bool enabled; juce::String shortcut; const juce::PopupMenu* sub; };
+    auto entriesOf = [] (const juce::PopupMenu& menu)
+    {
+        std::vector<Entry> entries;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            auto& item = it.getItem();
+            entries.push_back ({ item.text, item.itemID, item.isEnabled, item.shortcutKeyDescription, item.subMenu.get() });
+        }
+
+        return entries;
+    };
+
+    juce::PopupMenu menu;
+    macros.addMacrosToMenu (menu);
+    auto top = entriesOf (menu);
+    ASSERT_GE (top.size(), 4u);
+    EXPECT_EQ (top[0].text, "Standard Shortcuts");
+    EXPECT_EQ (top[top.size() - 2].text, "User Macros");
+    EXPECT_TRUE (top[top.size() - 2].enabled);
+    EXPECT_EQ (top.back().text, "Custom Menu");
+    EXPECT_FALSE (top.back().enabled);   // no custom menu handed over yet
+
+    const auto userItems = entriesOf (*top[top.size() - 2].sub);
+    ASSERT_EQ (userItems.size(), 1u);
+    EXPECT_EQ (userItems[0].text, "Mark it");
+    EXPECT_EQ (userItems[0].id, hashCommandName ("Mark it"));
+    EXPECT_EQ (userItems[0].shortcut, "[F14]");
+
+    // A group of the default actions, with the keys of its commands.
+    const auto general = entriesOf (*entriesOf (*top[0].sub)[0].sub);
+    ASSERT_EQ (general.size(), 7u);
+    EXPECT_EQ (general[4].text, "Save the current edit");
+    EXPECT_EQ (general[4].shortcut, "[CTRL + S]");
+
+    // The custom menu names commands by id only; folders add nothing of their own.
+    macros.setCustomMenu (juce::ValueTree::fromXml ("<MENU><MACRO commandID=\"16384\"/><FOLDER name=\"Empty\"/></MENU>"));
+    juce::PopupMenu withCustom;
+    macros.addMacrosToMenu (withCustom);
+    const auto custom = entriesOf (withCustom).back();
+    ASSERT_TRUE (custom.enabled);
+    ASSERT_EQ (entriesOf (*custom.sub).size(), 1u);
+    EXPECT_EQ (entriesOf (*custom.sub)[0].text, "Mark it");
+
+    macros.runMacroForMenuItem (hashCommandName ("Mark it"));
+    EXPECT_EQ (macros.runScript ("if (marked != 1) notMarked();", juce::ApplicationCommandTarget::InvocationInfo (0)), "");
+
+    macros.runMacroForMenuItem (hashCommandName ("Gone since the menu opened"));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_EQ (responder.bubbles.size(), 1u);
+    EXPECT_EQ (responder.bubbles[0].text, "Empty or invalid script");
+}
