@@ -2,6 +2,7 @@
 #include "MacrosManager.h"
 
 #include "../misc/UIInteraction.h"
+#include "../ui/widgets/HelpTextMarkup.h"
 
 #include <BinaryData.h>
 #include <quorvelle_engine/utilities/quorvelle_TempDirectoryManager.h>
@@ -34,26 +35,6 @@ namespace
         }();
 
         return table;
-    }
-
-    /** The framework's description of a key; on this platform it has none for the
-        media keys, whose codes are negative.
-    */
-    juce::String describeWithPlatformWords (const juce::KeyPress& key)
-    {
-        if (auto text = key.getTextDescription(); text.isNotEmpty() || ! key.isValid())
-            return text;
-
-        const std::pair<int, const char*> mediaKeys[] = { { juce::KeyPress::playKey, "play" },
-                                                          { juce::KeyPress::stopKey, "stop" },
-                                                          { juce::KeyPress::fastForwardKey, "fast forward" },
-                                                          { juce::KeyPress::rewindKey, "rewind" } };
-
-        for (auto& [code, name] : mediaKeys)
-            if (key.getKeyCode() == code)
-                return juce::KeyPress ('a', key.getModifiers(), 0).getTextDescription().dropLastCharacters (1) + name;
-
-        return {};
     }
 
     bool containsWord (const juce::String& text, std::initializer_list<const char*> words)
@@ -115,7 +96,7 @@ juce::String QuorvelleCommandManager::describeKeyPress (const juce::KeyPress& ke
     if (mods.isAltDown())    text << "option + ";
     if (mods.isCtrlDown())   text << "command + ";
 
-    return text + describeWithPlatformWords (juce::KeyPress (key.getKeyCode()));
+    return text + getKeyPressDescription (juce::KeyPress (key.getKeyCode()));
 }
 
 //==============================================================================
@@ -345,20 +326,12 @@ juce::String QuorvelleCommandManager::getKeyPressText (juce::CommandID id) const
     juce::StringArray texts;
 
     for (auto& key : getKeyMappings()->getKeyPressesAssignedToCommand (id))
-        texts.add (describeWithPlatformWords (key));
+        texts.add (getKeyPressDescription (key));
 
     return texts.joinIntoString (", ");
 }
 
 juce::String QuorvelleCommandManager::getShortcutTextForMenu (juce::CommandID id) const
 {
-    auto text = getKeyPressText (id).toUpperCase();
-
-    if (text.isEmpty())
-        return {};
-
-    if (text.length() == 1)
-        text = TRANS("Shortcut") + ": '" + text + "'";
-
-    return "[" + text + "]";
+    return getShortcutTextForCommand (this, id);
 }
