@@ -44,6 +44,11 @@ juce::CommandID hashCommandName (const juce::String& text)
     return (juce::CommandID) h;
 }
 
+juce::CommandID commandIDFromHexText (const juce::String& text)
+{
+    return (juce::CommandID) (juce::uint32) (text.startsWith ("0x") ? text.substring (2) : text).getHexValue32();
+}
+
 juce::ValueTree createDefaultActionsTree()
 {
     int size = 0;
@@ -68,7 +73,7 @@ MacrosManager::MacrosManager()
         const auto text = node[commandIDId].toString();
 
         if (text.startsWith ("0x"))
-            node.setProperty (commandIDId, (int) (juce::uint32) text.substring (2).getHexValue32(), nullptr);
+            node.setProperty (commandIDId, (int) commandIDFromHexText (text), nullptr);
     }
 
     engine.maximumExecutionTime = juce::RelativeTime::seconds (5);

@@ -116,5 +116,10 @@ private:
 */
 juce::ValueTree createDefaultActionsTree();
 
+/** A command id written as hexadecimal digits (after any "0x"), read as 32 bits: ids
+    of 0x80000000 and above are negative.
+*/
+juce::CommandID commandIDFromHexText (const juce::String&);
+
 /** The 31-multiplier hash of a text's code points (32 bits, wrapping). */
 juce::CommandID hashCommandName (const juce::String&);

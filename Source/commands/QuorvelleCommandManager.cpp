@@ -24,7 +24,7 @@ namespace
                 for (auto child : tree)
                 {
                     if (const auto text = child["commandID"].toString(); text.startsWith ("0x"))
-                        t.emplace ((juce::CommandID) (juce::uint32) text.substring (2).getHexValue32(),
+                        t.emplace (commandIDFromHexText (text),
                                    child["name"].toString());
                     add (child);
                 }
@@ -113,7 +113,7 @@ QuorvelleCommandManager::QuorvelleCommandManager()
                 if (! row->getTagName().equalsIgnoreCase ("MAPPING"))
                     continue;
 
-                const auto id = (juce::CommandID) (juce::uint32) row->getStringAttribute ("commandId").getHexValue32();
+                const auto id = commandIDFromHexText (row->getStringAttribute ("commandId"));
                 defaultKeys.add ({ getCommandDescription (id), id, keyPressFromDescription (row->getStringAttribute ("key")) });
             }
         }
@@ -195,7 +195,7 @@ juce::Result QuorvelleCommandManager::applyKeyMappings (const juce::XmlElement& 
         if (idText.isEmpty() || ! idText.containsOnly ("0123456789abcdefABCDEF"))
             return juce::Result::fail ("the command id \"" + idText + "\" is not hexadecimal");
 
-        const auto id = (juce::CommandID) (juce::uint32) idText.getHexValue32();
+        const auto id = commandIDFromHexText (idText);
         const auto key = keyPressFromDescription (keyText);
 
         if (! key.isValid())
