@@ -99,14 +99,19 @@ MacrosManager::MacrosManager()
         userMacros = juce::ValueTree (MACROS);
 
     if (userMacros.getNumChildren() == 0)
+    {
         createNewMacro();
+        libraryChanged = true;
+    }
 
     userMacros.addListener (this);
 }
 
 MacrosManager::~MacrosManager()
 {
-    saveUserMacros();
+    if (libraryChanged)
+        saveUserMacros();
+
     cancelPendingUpdate();
     userMacros.removeListener (this);
 }
@@ -395,7 +400,8 @@ void MacrosManager::saveUserMacros()
     }
 
     if (temp.getFile().existsAsFile())
-        temp.overwriteTargetFileWithTemporary();
+        if (temp.overwriteTargetFileWithTemporary())
+            libraryChanged = false;
 }
 
 void MacrosManager::handleAsyncUpdate()
@@ -406,6 +412,8 @@ void MacrosManager::handleAsyncUpdate()
 //==============================================================================
 void MacrosManager::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
 {
+    libraryChanged = true;
+
     if (! node.hasType (MACRO))
         return;
 
@@ -434,6 +442,8 @@ void MacrosManager::valueTreePropertyChanged (juce::ValueTree& node, const juce:
 
 void MacrosManager::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
+    libraryChanged = true;
+
     if (parent != userMacros || ! child.hasType (MACRO) || commandManager == nullptr)
         return;
 
@@ -446,6 +456,8 @@ void MacrosManager::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTre
 
 void MacrosManager::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
+    libraryChanged = true;
+
     if (parent != userMacros || ! child.hasType (MACRO) || commandManager == nullptr)
         return;
 

@@ -82,7 +82,8 @@ public:
     void importMacroFiles (const juce::Array<juce::File>&);
 
     /** Writes the library to "ScriptLibrary.xml" (through a temporary file) and a copy
-        to the user setting "userMacros".
+        to the user setting "userMacros". The destructor saves too, when the library
+        changed since it was read or last saved.
     */
     void saveUserMacros();
 
@@ -99,6 +100,7 @@ private:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override   { libraryChanged = true; }
     void handleAsyncUpdate() override;
 
     juce::CommandID findFreeMacroID() const;
@@ -107,6 +109,10 @@ private:
     juce::ValueTree userMacros, actions, customMenu;
     juce::Array<juce::ValueTree> actionList;
     QuorvelleCommandManager* commandManager = nullptr;
+
+    // Every process of the application (plug-in scanners too) has a manager; one that
+    // never changed the library must not write its old copy over a newer file.
+    bool libraryChanged = false;
 
     JUCE_DECLARE_NON_COPYABLE (MacrosManager)
 };

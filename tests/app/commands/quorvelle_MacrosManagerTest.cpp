@@ -265,3 +265,33 @@ TEST_F (MacrosManagerTest, TheMacrosMenuOffersTheActionsAndMacrosAndRunsTheChose
     ASSERT_EQ (responder.bubbles.size(), 1u);
     EXPECT_EQ (responder.bubbles[0].text, "Empty or invalid script");
 }
+
+TEST_F (MacrosManagerTest, AManagerThatNeverChangedTheLibraryLeavesANewerFileAlone)
+{
+    const auto file = MacrosManager::getLibraryFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText ("<MACROS><MACRO commandID=\"16384\" name=\"Old\" script=\"\"/></MACROS>"));
+
+    const juce::String newer ("<MACROS><MACRO commandID=\"16384\" name=\"Newer\" script=\"var n = 1;\"/></MACROS>");
+
+    {
+        // Another process of the application (a plug-in scan, say) reads the library ...
+        QuorvelleCommandManager other;
+        EXPECT_EQ (other.getMacrosManager().getMacroName (16384), "Old");
+
+        // ... while the application saves a newer one.
+        ASSERT_TRUE (file.replaceWithText (newer));
+    }
+
+    EXPECT_EQ (file.loadFileAsString(), newer);
+
+    // A change is still written when the manager goes.
+    {
+        QuorvelleCommandManager manager;
+        manager.getMacrosManager().getMacro (16384).setProperty ("name", "Renamed", nullptr);
+    }
+
+    const auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("name"), "Renamed");
+}
