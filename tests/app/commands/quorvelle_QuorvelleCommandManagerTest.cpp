@@ -63,6 +63,13 @@ TEST_F (CommandManagerTest, TheBuiltInCommandsTakeTheirIdsFromTheTableHashedOrFi
     EXPECT_EQ (notHashed, 31);
     EXPECT_EQ (getCommandDescription (0x12345), "");
 
+    // Help texts find a command by its exact name.
+    const auto& actionList = manager.getMacrosManager().getActionList();
+    EXPECT_EQ (findCommandIDForActionName (actionList, "Undo"), 0x0036d8e4);
+    EXPECT_EQ (findCommandIDForActionName (actionList, "Stop edit and loops playing"), (juce::CommandID) 0x95ea6c10);
+    EXPECT_EQ (findCommandIDForActionName (actionList, "undo"), 0);
+    EXPECT_EQ (findCommandIDForActionName (actionList, "General"), 0);
+
     // Start/stop playing has four keys, Forward runs on key up too.
     EXPECT_EQ (manager.getKeyMappings()->getKeyPressesAssignedToCommand (0x0dfa6e9d).size(), 4);
     EXPECT_EQ (manager.getKeyMappings()->findCommandForKeyPress (juce::KeyPress (juce::KeyPress::spaceKey)), 0x0dfa6e9d);
