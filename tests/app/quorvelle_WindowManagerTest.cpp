@@ -494,6 +494,36 @@ TEST_F (WindowManagerTest, AWindowTakesDroppedFilesOnlyWhenTheApplicationCanOpen
     EXPECT_EQ (calls, 1);
 }
 
+TEST_F (WindowManagerTest, MacroFilesDroppedOnAWindowGoIntoTheMacroLibrary)
+{
+    QuorvelleCommandManager commands;
+    WindowManager windows;
+    auto* bare = windows.createNewWindow();
+    EXPECT_FALSE (bare->isInterestedInFileDrag ({ "/scripts/Count.quorvellescript" }));   // no command manager
+
+    WindowManager withCommands;
+    withCommands.setCommandManager (&commands);
+    juce::Array<juce::File> opened;
+    withCommands.canOpenFile = [] (const juce::File& f) { return f.hasFileExtension ("quorvelle"); };
+    withCommands.openFiles = [&] (const juce::Array<juce::File>& files) { opened = files; };
+    auto* w = withCommands.createNewWindow();
+
+    const auto script = temp.folder.getChildFile ("Count.QuorvelleScript");
+    ASSERT_TRUE (script.replaceWithText ("<MACRO name=\"Dropped macro\" script=\"var dropped = 1;\"/>"));
+    const juce::StringArray dropped { script.getFullPathName(), "/music/Song.quorvelle", "/music/notes.txt" };
+
+    EXPECT_TRUE (w->isInterestedInFileDrag ({ script.getFullPathName() }));
+    w->filesDropped (dropped, 10, 10);
+    pumpMessages (50);
+
+    auto& macros = commands.getMacrosManager();
+    const auto id = macros.getAllCommands (false).getLast();
+    EXPECT_EQ (macros.getMacroName (id), "Dropped macro");
+    EXPECT_EQ (opened, juce::Array<juce::File> ({ juce::File ("/music/Song.quorvelle") }));
+    ASSERT_EQ (responder.bubbles.size(), 1u);
+    EXPECT_EQ (responder.bubbles[0].text, "Imported script");
+}
+
 TEST_F (WindowManagerTest, ARenderingEngineThePeerDoesNotOfferLeavesTheWindowDrawingAsBefore)
 {
     WindowManager windows;

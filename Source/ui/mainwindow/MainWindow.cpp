@@ -130,13 +130,17 @@ MainWindow::ScopedTaskWithProgressBar::~ScopedTaskWithProgressBar()
 }
 
 //==============================================================================
+static bool isMacroFile (const juce::String& path)
+{
+    return path.endsWithIgnoreCase (".quorvellescript");
+}
+
 bool MainWindow::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    if (windowManager.canOpenFile == nullptr || windowManager.openFiles == nullptr)
-        return false;
+    const bool canOpen = windowManager.canOpenFile != nullptr && windowManager.openFiles != nullptr;
 
     for (auto& f : files)
-        if (windowManager.canOpenFile (juce::File (f)))
+        if ((commandManager != nullptr && isMacroFile (f)) || (canOpen && windowManager.canOpenFile (juce::File (f))))
             return true;
 
     return false;
@@ -144,16 +148,20 @@ bool MainWindow::isInterestedInFileDrag (const juce::StringArray& files)
 
 void MainWindow::filesDropped (const juce::StringArray& files, int, int)
 {
-    if (windowManager.canOpenFile == nullptr || windowManager.openFiles == nullptr)
-        return;
-
-    juce::Array<juce::File> wanted;
+    juce::Array<juce::File> scripts, wanted;
 
     for (auto& f : files)
-        if (windowManager.canOpenFile (juce::File (f)))
+    {
+        if (isMacroFile (f))
+            scripts.add (juce::File (f));
+        else if (windowManager.canOpenFile != nullptr && windowManager.canOpenFile (juce::File (f)))
             wanted.add (juce::File (f));
+    }
 
-    if (! wanted.isEmpty())
+    if (commandManager != nullptr && ! scripts.isEmpty())
+        commandManager->getMacrosManager().importMacroFiles (scripts);
+
+    if (! wanted.isEmpty() && windowManager.openFiles != nullptr)
         windowManager.openFiles (wanted);
 }
 

@@ -66,7 +66,9 @@ public:
     };
 
     /** Files dropped anywhere on the window: taken when the window manager's
-        application can open one of them; the ones it can open are handed to it.
+        application can open one of them, or when one is a macro file
+        (".quorvellescript"); macro files are imported into the macro library, the
+        files the application can open are handed to it.
     */
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
