@@ -2,6 +2,7 @@
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 
+#include "../commands/QuorvelleCommandManager.h"
 #include "../ui/mainwindow/WindowManager.h"
 
 namespace quorvelle_engine { class Edit; }
@@ -40,7 +41,7 @@ public:
     /** The application's one command manager: the commands of the main windows and
         their key mappings.
     */
-    juce::ApplicationCommandManager& getCommandManager()  { return commandManager; }
+    QuorvelleCommandManager& getCommandManager()          { return commandManager; }
 
     /** Opens the files that the command line names (see openFiles). */
     void openFilesFromCommandLine (const juce::String& commandLine);
@@ -114,7 +115,7 @@ private:
     std::unique_ptr<juce::InterProcessLock> instanceLock;
     std::unique_ptr<InstanceHandover> instanceHandover;
     std::unique_ptr<StartUpScreen> startUpScreen;
-    juce::ApplicationCommandManager commandManager;   // outlives the windows that register with it
+    QuorvelleCommandManager commandManager;   // outlives the windows that register with it
     WindowManager windowManager;
     juce::String pendingCommandLine;
     std::shared_ptr<bool> aliveFlag = std::make_shared<bool> (true);

@@ -52,7 +52,7 @@ TEST (EmbeddedResourcesTest, EveryFileIsEmbeddedOnce)
     for (auto* expected : { "OpenSans-Regular.ttf", "OpenSans-Bold.ttf", "OpenSans-Semibold.ttf", "DejaVuSansMono.ttf",
                             "DejaVuSansMono-Bold.ttf", "FontAwesome.otf", "Default.qvlscheme", "LightScheme.qvlscheme",
                             "QuorvelleMark.svg", "AlternativeMAC.quorvellekeys", "LiveMAC.quorvellekeys",
-                            "SteinbergMAC.quorvellekeys" })
+                            "SteinbergMAC.quorvellekeys", "DefaultActions.xml", "DefaultKeyMappings.xml" })
     {
         int count = 0;
 

@@ -5,6 +5,8 @@
 #include "quorvelle_XTestSupport.h"
 #include "quorvelle_EditTabTestSupport.h"
 
+#include <commands/MacrosManager.h>
+#include <commands/QuorvelleCommandManager.h>
 #include <misc/LanguageManager.h>
 #include <ui/ColourScheme.h>
 #include <ui/LookAndFeelInstances.h>
@@ -315,7 +317,7 @@ namespace
 
 TEST_F (WindowManagerTest, TheHelpMenuSwitchesPopupHelpAndItsDelayAndShowsTheKeyOfTheCommand)
 {
-    juce::ApplicationCommandManager commands;
+    QuorvelleCommandManager commands;
     WindowManager windows;
     windows.setCommandManager (&commands);
     auto* w = windows.createNewWindow();
@@ -358,7 +360,7 @@ TEST_F (WindowManagerTest, TheHelpMenuSwitchesPopupHelpAndItsDelayAndShowsTheKey
 
 TEST_F (WindowManagerTest, F11InAWindowTogglesPopupHelpThroughTheCommand)
 {
-    juce::ApplicationCommandManager commands;
+    QuorvelleCommandManager commands;
     WindowManager windows;
     windows.setCommandManager (&commands);
     auto* first = windows.createNewWindow();
@@ -387,6 +389,37 @@ TEST_F (WindowManagerTest, F11InAWindowTogglesPopupHelpThroughTheCommand)
         EXPECT_NE (help.isPopupHelpEnabled(), before);
     }
 
+}
+
+TEST_F (WindowManagerTest, AKeyPressInAWindowRunsTheScriptOfTheMacroMappedToIt)
+{
+    QuorvelleCommandManager commands;
+    auto& macros = commands.getMacrosManager();
+    ASSERT_TRUE (macros.addMacroFromFile (juce::ValueTree::fromXml (
+        "<MACRO name=\"Count presses\" script=\"presses = presses + 1;\" key=\"F13\"/>")).wasOk());
+    const auto id = macros.getAllCommands (false).getLast();
+    ASSERT_EQ (commands.getKeyMappings()->findCommandForKeyPress (juce::KeyPress (juce::KeyPress::F13Key)), id);
+    ASSERT_EQ (macros.runScript ("var presses = 0;", juce::ApplicationCommandTarget::InvocationInfo (0)), "");
+
+    WindowManager windows;
+    windows.setCommandManager (&commands);
+    auto* w = windows.createNewWindow();
+    pumpMessages (200);
+
+    juce::Array<juce::CommandID> listed;
+    w->getAllCommands (listed);
+    EXPECT_EQ (listed.size(), 144 + macros.getUserMacros().getNumChildren());
+    EXPECT_TRUE (listed.contains (id));
+
+    auto& tab = *w->getContent().getCurrentTab();
+    w->toFront (true);
+    tab.grabKeyboardFocus();
+    pumpMessages (200);
+    EXPECT_TRUE (commands.getKeyMappings()->keyPressed (juce::KeyPress (juce::KeyPress::F13Key), &tab));
+    pumpMessages (100);
+
+    // The press ran the script once: a check that calls a missing function when not.
+    EXPECT_EQ (macros.runScript ("if (presses != 1) notPressedOnce();", juce::ApplicationCommandTarget::InvocationInfo (0)), "");
 }
 
 TEST_F (WindowManagerTest, AWindowTellsWhileATaskWithAProgressBarRunsOverIt)
@@ -460,6 +493,36 @@ TEST_F (WindowManagerTest, AWindowTakesDroppedFilesOnlyWhenTheApplicationCanOpen
 
     w->filesDropped ({ "/music/take.wav" }, 10, 10);
     EXPECT_EQ (calls, 1);
+}
+
+TEST_F (WindowManagerTest, MacroFilesDroppedOnAWindowGoIntoTheMacroLibrary)
+{
+    QuorvelleCommandManager commands;
+    WindowManager windows;
+    auto* bare = windows.createNewWindow();
+    EXPECT_FALSE (bare->isInterestedInFileDrag ({ "/scripts/Count.quorvellescript" }));   // no command manager
+
+    WindowManager withCommands;
+    withCommands.setCommandManager (&commands);
+    juce::Array<juce::File> opened;
+    withCommands.canOpenFile = [] (const juce::File& f) { return f.hasFileExtension ("quorvelle"); };
+    withCommands.openFiles = [&] (const juce::Array<juce::File>& files) { opened = files; };
+    auto* w = withCommands.createNewWindow();
+
+    const auto script = temp.folder.getChildFile ("Count.QuorvelleScript");
+    ASSERT_TRUE (script.replaceWithText ("<MACRO name=\"Dropped macro\" script=\"var dropped = 1;\"/>"));
+    const juce::StringArray dropped { script.getFullPathName(), "/music/Song.quorvelle", "/music/notes.txt" };
+
+    EXPECT_TRUE (w->isInterestedInFileDrag ({ script.getFullPathName() }));
+    w->filesDropped (dropped, 10, 10);
+    pumpMessages (50);
+
+    auto& macros = commands.getMacrosManager();
+    const auto id = macros.getAllCommands (false).getLast();
+    EXPECT_EQ (macros.getMacroName (id), "Dropped macro");
+    EXPECT_EQ (opened, juce::Array<juce::File> ({ juce::File ("/music/Song.quorvelle") }));
+    ASSERT_EQ (responder.bubbles.size(), 1u);
+    EXPECT_EQ (responder.bubbles[0].text, "Imported script");
 }
 
 TEST_F (WindowManagerTest, ARenderingEngineThePeerDoesNotOfferLeavesTheWindowDrawingAsBefore)

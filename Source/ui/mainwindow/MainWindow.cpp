@@ -3,6 +3,8 @@
 #include "MainWindow.h"
 #include "MainWindowContent.h"
 #include "WindowManager.h"
+#include "../../commands/MacrosManager.h"
+#include "../../commands/QuorvelleCommandManager.h"
 #include "../ColourScheme.h"
 #include "../LookAndFeelInstances.h"
 #include "../widgets/MenuHelpers.h"
@@ -128,13 +130,17 @@ MainWindow::ScopedTaskWithProgressBar::~ScopedTaskWithProgressBar()
 }
 
 //==============================================================================
+static bool isMacroFile (const juce::String& path)
+{
+    return path.endsWithIgnoreCase (".quorvellescript");
+}
+
 bool MainWindow::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    if (windowManager.canOpenFile == nullptr || windowManager.openFiles == nullptr)
-        return false;
+    const bool canOpen = windowManager.canOpenFile != nullptr && windowManager.openFiles != nullptr;
 
     for (auto& f : files)
-        if (windowManager.canOpenFile (juce::File (f)))
+        if ((commandManager != nullptr && isMacroFile (f)) || (canOpen && windowManager.canOpenFile (juce::File (f))))
             return true;
 
     return false;
@@ -142,16 +148,20 @@ bool MainWindow::isInterestedInFileDrag (const juce::StringArray& files)
 
 void MainWindow::filesDropped (const juce::StringArray& files, int, int)
 {
-    if (windowManager.canOpenFile == nullptr || windowManager.openFiles == nullptr)
-        return;
-
-    juce::Array<juce::File> wanted;
+    juce::Array<juce::File> scripts, wanted;
 
     for (auto& f : files)
-        if (windowManager.canOpenFile (juce::File (f)))
+    {
+        if (isMacroFile (f))
+            scripts.add (juce::File (f));
+        else if (windowManager.canOpenFile != nullptr && windowManager.canOpenFile (juce::File (f)))
             wanted.add (juce::File (f));
+    }
 
-    if (! wanted.isEmpty())
+    if (commandManager != nullptr && ! scripts.isEmpty())
+        commandManager->getMacrosManager().importMacroFiles (scripts);
+
+    if (! wanted.isEmpty() && windowManager.openFiles != nullptr)
         windowManager.openFiles (wanted);
 }
 
@@ -202,20 +212,19 @@ juce::ApplicationCommandTarget* MainWindow::getNextCommandTarget()
 
 void MainWindow::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
-    commands.add (togglePopupHelpCommand);
+    if (commandManager != nullptr)
+        commands.addArray (commandManager->getMacrosManager().getAllCommands (true));
 }
 
 void MainWindow::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
 {
-    if (id == togglePopupHelpCommand)
-    {
-        info.setInfo ("Enable/Disable the popup help", "Enable/Disable the popup help", "Help", 0);
-        info.addDefaultKeypress (juce::KeyPress::F11Key, juce::ModifierKeys::noModifiers);
-    }
+    if (commandManager != nullptr)
+        commandManager->getMacrosManager().getCommandInfo (*commandManager, id, info);
 }
 
 bool MainWindow::perform (const juce::ApplicationCommandTarget::InvocationInfo& invocation)
 {
+    // The pop-up help switch works here until its script has the script object to call.
     if (invocation.commandID == togglePopupHelpCommand)
     {
         auto& help = PopupHelp::getInstance();
@@ -223,7 +232,7 @@ bool MainWindow::perform (const juce::ApplicationCommandTarget::InvocationInfo& 
         return true;
     }
 
-    return false;
+    return commandManager != nullptr && commandManager->getMacrosManager().perform (invocation);
 }
 
 //==============================================================================

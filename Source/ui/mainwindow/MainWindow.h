@@ -3,6 +3,7 @@
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 
 class WindowManager;
+class QuorvelleCommandManager;
 class MainWindowContent;
 
 //==============================================================================
@@ -66,7 +67,9 @@ public:
     };
 
     /** Files dropped anywhere on the window: taken when the window manager's
-        application can open one of them; the ones it can open are handed to it.
+        application can open one of them, or when one is a macro file
+        (".quorvellescript"); macro files are imported into the macro library, the
+        files the application can open are handed to it.
     */
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
@@ -90,7 +93,7 @@ public:
 private:
     WindowManager& windowManager;
     MainWindowContent* content = nullptr;   // owned as the window's content
-    juce::ApplicationCommandManager* const commandManager;
+    QuorvelleCommandManager* const commandManager;
     int tasksWithProgressBar = 0;
 
     JUCE_DECLARE_NON_COPYABLE (MainWindow)

@@ -5,6 +5,7 @@
 namespace quorvelle_engine { class Edit; }
 class EditTab;
 class MainWindow;
+class QuorvelleCommandManager;
 
 //==============================================================================
 /** Owns the application's main windows, knows which one is at the front, and saves
@@ -67,8 +68,8 @@ public:
     /** The command manager that every main window made from now on registers its
         commands with, and whose key mappings its content listens to (null: none).
     */
-    void setCommandManager (juce::ApplicationCommandManager* m) noexcept   { commandManager = m; }
-    juce::ApplicationCommandManager* getCommandManager() const noexcept    { return commandManager; }
+    void setCommandManager (QuorvelleCommandManager* m) noexcept   { commandManager = m; }
+    QuorvelleCommandManager* getCommandManager() const noexcept    { return commandManager; }
 
     /** Which files dropped on a main window it takes, and what opens them (the
         application's file opening; neither set: the windows take no files).
@@ -102,7 +103,7 @@ public:
 private:
     juce::OwnedArray<MainWindow> mainWindows;
     juce::Component::SafePointer<MainWindow> frontWindow;
-    juce::ApplicationCommandManager* commandManager = nullptr;
+    QuorvelleCommandManager* commandManager = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (WindowManager)
 };

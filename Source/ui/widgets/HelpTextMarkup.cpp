@@ -10,6 +10,23 @@ HelpPlatform getRunningHelpPlatform() noexcept
    #endif
 }
 
+juce::String getKeyPressDescription (const juce::KeyPress& key)
+{
+    if (auto text = key.getTextDescription(); text.isNotEmpty() || ! key.isValid())
+        return text;
+
+    const std::pair<int, const char*> mediaKeys[] = { { juce::KeyPress::playKey, "play" },
+                                                      { juce::KeyPress::stopKey, "stop" },
+                                                      { juce::KeyPress::fastForwardKey, "fast forward" },
+                                                      { juce::KeyPress::rewindKey, "rewind" } };
+
+    for (auto& [code, name] : mediaKeys)
+        if (key.getKeyCode() == code)
+            return juce::KeyPress ('a', key.getModifiers(), 0).getTextDescription().dropLastCharacters (1) + name;
+
+    return {};
+}
+
 juce::String getShortcutTextForCommand (const juce::ApplicationCommandManager* commands, juce::CommandID commandId)
 {
     if (commands == nullptr || commandId == 0)
@@ -23,7 +40,7 @@ juce::String getShortcutTextForCommand (const juce::ApplicationCommandManager* c
     juce::StringArray descriptions;
 
     for (auto& key : mappings->getKeyPressesAssignedToCommand (commandId))
-        descriptions.add (key.getTextDescription());
+        descriptions.add (getKeyPressDescription (key));
 
     auto keys = descriptions.joinIntoString (", ").toUpperCase();
 

@@ -12,6 +12,12 @@ enum class HelpPlatform { pc, mac };
 /** The platform whose form the application shows. */
 HelpPlatform getRunningHelpPlatform() noexcept;
 
+/** The framework's description of a key press, and for the media keys, which it
+    leaves without one on this platform, their names ("play", "stop", "fast forward",
+    "rewind") after the modifiers.
+*/
+juce::String getKeyPressDescription (const juce::KeyPress&);
+
 /** The key text of a command as menus and help texts show it: every key assigned to
     the command, joined with ", ", upper-cased and in square brackets, a single
     character as "[Shortcut: 'X']"; empty for command 0, no keys or no manager.

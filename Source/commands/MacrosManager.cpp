@@ -1,0 +1,472 @@
+#include "MacrosManager.h"
+#include "QuorvelleCommandManager.h"
+#include "../misc/UIInteraction.h"
+
+#include <BinaryData.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+namespace
+{
+    const juce::Identifier MACROS ("MACROS"), MACRO ("MACRO"), nameId ("name"), scriptId ("script"),
+                           commandIDId ("commandID"), keyId ("key"), wantsKeyUpDownId ("wantsKeyUpDownCallbacks");
+
+    void appendDescendants (const juce::ValueTree& tree, juce::Array<juce::ValueTree>& list)
+    {
+        for (auto child : tree)
+        {
+            list.add (child);
+            appendDescendants (child, list);
+        }
+    }
+
+    juce::ValueTree findDepthFirst (const juce::ValueTree& tree, const std::function<bool (const juce::ValueTree&)>& matches)
+    {
+        for (auto child : tree)
+        {
+            if (matches (child))
+                return child;
+
+            if (auto found = findDepthFirst (child, matches); found.isValid())
+                return found;
+        }
+
+        return {};
+    }
+}
+
+juce::CommandID hashCommandName (const juce::String& text)
+{
+    juce::uint32 h = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        h = h * 31 + (juce::uint32) p.getAndAdvance();
+
+    return (juce::CommandID) h;
+}
+
+juce::CommandID commandIDFromHexText (const juce::String& text)
+{
+    return (juce::CommandID) (juce::uint32) (text.startsWith ("0x") ? text.substring (2) : text).getHexValue32();
+}
+
+juce::ValueTree createDefaultActionsTree()
+{
+    int size = 0;
+    auto* data = BinaryData::getNamedResource ("DefaultActions_xml", size);
+    jassert (data != nullptr);
+
+    if (auto xml = juce::parseXML (juce::String::fromUTF8 (data, size)))
+        return juce::ValueTree::fromXml (*xml);
+
+    return juce::ValueTree ("ACTIONS");
+}
+
+//==============================================================================
+MacrosManager::MacrosManager()
+    : actions (createDefaultActionsTree())
+{
+    for (auto* group : { "Standard Shortcuts", "Advanced Actions" })
+        appendDescendants (actions.getChildWithProperty (nameId, group), actionList);
+
+    for (auto& node : actionList)
+    {
+        const auto text = node[commandIDId].toString();
+
+        if (text.startsWith ("0x"))
+            node.setProperty (commandIDId, (int) commandIDFromHexText (text), nullptr);
+    }
+
+    engine.maximumExecutionTime = juce::RelativeTime::seconds (5);
+
+    const auto file = getLibraryFile();
+
+    if (file.existsAsFile())
+    {
+        if (auto xml = juce::parseXML (file))
+            userMacros = juce::ValueTree::fromXml (*xml);
+
+        if (! userMacros.hasType (MACROS))
+        {
+            // The library is the user's work: keep the unreadable file beside the new one.
+            const auto aside = file.getSiblingFile (file.getFileName() + ".corrupt").getNonexistentSibling();
+            const bool kept = file.moveFileTo (aside);
+            juce::Logger::writeToLog ("*** ERROR: The macro library " + file.getFullPathName() + " could not be read"
+                                      + (kept ? "; it was kept as " + aside.getFullPathName() : juce::String()));
+        }
+    }
+
+    if (! userMacros.hasType (MACROS))
+        userMacros = juce::ValueTree (MACROS);
+
+    if (userMacros.getNumChildren() == 0)
+    {
+        createNewMacro();
+        libraryChanged = true;
+    }
+
+    userMacros.addListener (this);
+}
+
+MacrosManager::~MacrosManager()
+{
+    if (libraryChanged)
+        saveUserMacros();
+
+    cancelPendingUpdate();
+    userMacros.removeListener (this);
+}
+
+juce::File MacrosManager::getLibraryFile()
+{
+    return getPreferencesFolder().getChildFile ("ScriptLibrary.xml");
+}
+
+//==============================================================================
+juce::Array<juce::CommandID> MacrosManager::getBuiltInCommands() const
+{
+    juce::Array<juce::CommandID> ids;
+
+    for (auto& node : actionList)
+        if (node.hasProperty (commandIDId))
+            ids.add ((int) node[commandIDId]);
+
+    return ids;
+}
+
+juce::Array<juce::CommandID> MacrosManager::getAllCommands (bool includeBuiltIn) const
+{
+    auto ids = includeBuiltIn ? getBuiltInCommands() : juce::Array<juce::CommandID>();
+
+    for (auto macro : userMacros)
+        if (const int id = macro[commandIDId]; id > 0)
+            ids.add (id);
+
+    return ids;
+}
+
+juce::ValueTree MacrosManager::getMacro (juce::CommandID id) const
+{
+    for (auto macro : userMacros)
+        if ((int) macro[commandIDId] == id)
+            return macro;
+
+    return findDepthFirst (actions, [id] (const juce::ValueTree& n)
+                           { return n.hasProperty (commandIDId) && (int) n[commandIDId] == id; });
+}
+
+juce::String MacrosManager::getMacroName (juce::CommandID id) const
+{
+    const auto node = getMacro (id);
+
+    if (! node.isValid())
+        return {};
+
+    const auto name = node[nameId].toString();
+    return name.isEmpty() ? juce::String ("Untitled Macro") : name;
+}
+
+juce::String MacrosManager::getCategoryForCommand (juce::CommandID id) const
+{
+    const auto node = getMacro (id);
+
+    if (! node.isValid())
+        return {};
+
+    const auto parent = node.getParent();
+    return parent == userMacros ? juce::String ("Macros") : parent[nameId].toString();
+}
+
+void MacrosManager::getCommandInfo (const QuorvelleCommandManager& manager, juce::CommandID id,
+                                    juce::ApplicationCommandInfo& info) const
+{
+    const auto node = getMacro (id);
+
+    if (! node.isValid())
+        return;
+
+    info.commandID = id;
+    info.setInfo (getMacroName (id), {}, getCategoryForCommand (id),
+                  (bool) node[wantsKeyUpDownId] ? juce::ApplicationCommandInfo::wantsKeyUpDownCallbacks : 0);
+
+    for (auto& k : manager.getDefaultKeyList())
+        if (k.commandID == id && k.key.isValid())
+            info.defaultKeypresses.add (juce::KeyPress (k.key.getKeyCode(), k.key.getModifiers(), 0));
+}
+
+//==============================================================================
+bool MacrosManager::perform (const juce::ApplicationCommandTarget::InvocationInfo& invocation)
+{
+    const auto node = getMacro (invocation.commandID);
+
+    if (! node.isValid())
+        return false;
+
+    return runScript (node[scriptId].toString(), invocation).isEmpty();
+}
+
+juce::String MacrosManager::runScript (const juce::String& script, const juce::ApplicationCommandTarget::InvocationInfo&)
+{
+    return engine.execute (script).getErrorMessage();
+}
+
+//==============================================================================
+void MacrosManager::addTreeItemsToMenu (const juce::ValueTree& tree, juce::PopupMenu& menu) const
+{
+    for (auto child : tree)
+    {
+        auto name = child[nameId].toString();
+
+        if (child.getNumChildren() > 0)
+        {
+            juce::PopupMenu sub;
+            addTreeItemsToMenu (child, sub);
+            menu.addSubMenu (name, sub);
+            continue;
+        }
+
+        const int id = child[commandIDId];
+
+        if (name.isEmpty() && child.hasProperty (commandIDId))
+            name = getMacroName (id);
+
+        if (child.hasType ("FOLDER") || name.isEmpty())
+            continue;
+
+        juce::PopupMenu::Item item (name);
+        item.itemID = hashCommandName (name);
+        item.shortcutKeyDescription = commandManager != nullptr ? commandManager->getShortcutTextForMenu (id) : juce::String();
+        menu.addItem (item);
+    }
+}
+
+void MacrosManager::addMacrosToMenu (juce::PopupMenu& menu) const
+{
+    addTreeItemsToMenu (actions, menu);
+
+    juce::PopupMenu user, custom;
+    addTreeItemsToMenu (userMacros, user);
+    addTreeItemsToMenu (customMenu, custom);
+
+    bool endsWithSeparator = false;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        endsWithSeparator = it.getItem().isSeparator;
+
+    if (menu.getNumItems() > 0 && ! endsWithSeparator)
+        menu.addSeparator();
+
+    menu.addSubMenu (TRANS("User Macros"), user, user.getNumItems() > 0);
+    menu.addSubMenu (TRANS("Custom Menu"), custom, custom.getNumItems() > 0);
+}
+
+juce::ValueTree MacrosManager::findActionForMenuItem (int menuItemID) const
+{
+    const auto matches = [menuItemID] (const juce::ValueTree& n) { return hashCommandName (n[nameId].toString()) == menuItemID; };
+
+    if (auto found = findDepthFirst (actions, matches); found.isValid())
+        return found;
+
+    return findDepthFirst (userMacros, matches);
+}
+
+void MacrosManager::runMacroForMenuItem (int menuItemID)
+{
+    const auto node = findActionForMenuItem (menuItemID);
+    const auto error = node.isValid() ? runScript (node[scriptId].toString(), juce::ApplicationCommandTarget::InvocationInfo (0))
+                                      : TRANS("Empty or invalid script");
+
+    if (error.isNotEmpty())
+        showBubbleMessageError (error);
+}
+
+//==============================================================================
+juce::CommandID MacrosManager::findFreeMacroID() const
+{
+    for (juce::CommandID id = firstMacroID; id <= lastMacroID; ++id)
+        if (! getMacro (id).isValid())
+            return id;
+
+    return 0;
+}
+
+juce::CommandID MacrosManager::createNewMacro()
+{
+    const auto id = findFreeMacroID();
+
+    if (id != 0)
+    {
+        juce::ValueTree macro (MACRO);
+        macro.setProperty (commandIDId, id, nullptr);
+        macro.setProperty (nameId, "Untitled Macro", nullptr);
+        userMacros.appendChild (macro, nullptr);
+    }
+
+    return id;
+}
+
+juce::Result MacrosManager::addMacroFromFile (const juce::ValueTree& tree)
+{
+    if (! tree.hasType (MACRO))
+        return juce::Result::fail (TRANS("The file didn't contain a valid script"));
+
+    const auto id = findFreeMacroID();
+
+    if (id == 0)
+        return juce::Result::fail (TRANS("You have reached the maximum number of macros currently supported"));
+
+    auto copy = tree.createCopy();
+    copy.setProperty (commandIDId, id, nullptr);
+
+    if (! copy.hasProperty (nameId))
+        copy.setProperty (nameId, "Untitled Macro", nullptr);
+
+    userMacros.appendChild (copy, nullptr);
+
+    if (tree.hasProperty (keyId) && commandManager != nullptr)
+    {
+        auto* mappings = commandManager->getKeyMappings();
+
+        for (auto& piece : juce::StringArray::fromTokens (tree[keyId].toString(), "|", {}))
+        {
+            const auto key = QuorvelleCommandManager::keyPressFromDescription (piece);
+
+            if (key.isValid() && mappings->findCommandForKeyPress (key) == 0)
+                mappings->addKeyPress (id, key);
+        }
+    }
+
+    return juce::Result::ok();
+}
+
+void MacrosManager::importMacroFiles (const juce::Array<juce::File>& files)
+{
+    int imported = 0;
+    juce::String lastError;
+
+    for (auto& file : files)
+    {
+        if (! file.getFileName().endsWithIgnoreCase (".quorvellescript"))
+            continue;
+
+        juce::ValueTree tree;
+
+        if (auto xml = juce::parseXML (file))
+            tree = juce::ValueTree::fromXml (*xml);
+
+        if (const auto result = addMacroFromFile (tree); result.failed())
+            lastError = result.getErrorMessage();
+        else
+            ++imported;
+    }
+
+    if (imported == files.size())
+    {
+        showBubbleMessageError (files.size() == 1 ? TRANS("Imported script")
+                                                  : TRANS("Imported 123 scripts").replace ("123", juce::String (imported)));
+        return;
+    }
+
+    const int failures = files.size() - imported;
+    const auto title = failures == 1 ? TRANS("Unable to Import Script")
+                                     : TRANS("Unable to Import 123 Scripts").replace ("123", juce::String (failures));
+
+    juce::MessageManager::callAsync ([title, lastError] { UIInteraction::showWarningBox (title, lastError); });
+}
+
+//==============================================================================
+void MacrosManager::saveUserMacros()
+{
+    auto xml = userMacros.createXml();
+
+    if (xml == nullptr)
+        return;
+
+    UserSettings::getInstance().setSettingElement ("userMacros", *xml);
+
+    const auto file = getLibraryFile();
+    juce::TemporaryFile temp (file);
+
+    {
+        juce::FileOutputStream out (temp.getFile(), 16384);
+
+        if (! out.openedOk())
+            return;
+
+        xml->writeTo (out);
+        out.flush();
+
+        if (out.getStatus().failed())
+            return;
+    }
+
+    if (temp.getFile().existsAsFile())
+        if (temp.overwriteTargetFileWithTemporary())
+            libraryChanged = false;
+}
+
+void MacrosManager::handleAsyncUpdate()
+{
+    saveUserMacros();
+}
+
+//==============================================================================
+void MacrosManager::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
+{
+    libraryChanged = true;
+
+    if (! node.hasType (MACRO))
+        return;
+
+    if (property == scriptId)
+    {
+        triggerAsyncUpdate();
+        return;
+    }
+
+    if (property != nameId || commandManager == nullptr)
+        return;
+
+    const int id = node[commandIDId];
+
+    for (int i = commandManager->getNumCommands(); --i >= 0;)
+    {
+        if (auto* info = commandManager->getCommandForIndex (i); info != nullptr && info->commandID == id)
+        {
+            const_cast<juce::ApplicationCommandInfo*> (info)->shortName = node[nameId].toString();
+            commandManager->commandStatusChanged();
+            commandManager->getKeyMappings()->sendChangeMessage();
+            return;
+        }
+    }
+}
+
+void MacrosManager::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    libraryChanged = true;
+
+    if (parent != userMacros || ! child.hasType (MACRO) || commandManager == nullptr)
+        return;
+
+    const int id = child[commandIDId];
+    juce::ApplicationCommandInfo info (id);
+    info.setInfo (getMacroName (id), {}, "Macros", 0);
+    commandManager->registerCommand (info);
+    commandManager->getKeyMappings()->sendChangeMessage();
+}
+
+void MacrosManager::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    libraryChanged = true;
+
+    if (parent != userMacros || ! child.hasType (MACRO) || commandManager == nullptr)
+        return;
+
+    const int id = child[commandIDId];
+    auto* mappings = commandManager->getKeyMappings();
+
+    for (auto& key : mappings->getKeyPressesAssignedToCommand (id))
+        mappings->removeKeyPress (key);
+
+    commandManager->removeCommand (id);
+    mappings->sendChangeMessage();
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+
+class QuorvelleCommandManager;
+
+//==============================================================================
+/** Holds every script the user can run: the built-in default actions and the user's
+    macro library ("ScriptLibrary.xml" in the preferences folder), and runs them in
+    one JavaScript engine. One instance per process, shared through
+    juce::SharedResourcePointer; the last holder to let go saves the library.
+*/
+class MacrosManager  : private juce::ValueTree::Listener,
+                       private juce::AsyncUpdater
+{
+public:
+    MacrosManager();
+    ~MacrosManager() override;
+
+    static constexpr juce::CommandID firstMacroID = 0x4000, lastMacroID = 0x7fff;
+
+    /** The library file, "ScriptLibrary.xml" in the preferences folder. */
+    static juce::File getLibraryFile();
+
+    /** The built-in ids (when asked), then the user macros' ids above 0, in library order. */
+    juce::Array<juce::CommandID> getAllCommands (bool includeBuiltIn) const;
+    juce::Array<juce::CommandID> getBuiltInCommands() const;
+
+    /** The library's macro with the id, else the default action with it, else invalid. */
+    juce::ValueTree getMacro (juce::CommandID) const;
+
+    /** The node's name, "Untitled Macro" when empty, empty without a node. */
+    juce::String getMacroName (juce::CommandID) const;
+
+    /** "Macros" for a library macro, the group name of a default action, else empty. */
+    juce::String getCategoryForCommand (juce::CommandID) const;
+
+    /** Fills the information of a command from its node and the command manager's
+        default key list; leaves it untouched when no node has the id.
+    */
+    void getCommandInfo (const QuorvelleCommandManager&, juce::CommandID, juce::ApplicationCommandInfo&) const;
+
+    /** Runs the script of the invocation's command; true when it ran without error. */
+    bool perform (const juce::ApplicationCommandTarget::InvocationInfo&);
+
+    /** Runs a script text in the engine; the error text, empty on success. */
+    juce::String runScript (const juce::String& script, const juce::ApplicationCommandTarget::InvocationInfo&);
+
+    /** The macros menu: a sub-menu for each group of default actions, then "User
+        Macros" and "Custom Menu". Each item's id is the hash of its text.
+    */
+    void addMacrosToMenu (juce::PopupMenu&) const;
+
+    /** Adds the tree's children to the menu: a child with children as a sub-menu,
+        any other as an item with its command's keys as the shortcut text.
+    */
+    void addTreeItemsToMenu (const juce::ValueTree&, juce::PopupMenu&) const;
+
+    /** The first default action, else the first library macro, whose name hashes to
+        the menu item id.
+    */
+    juce::ValueTree findActionForMenuItem (int menuItemID) const;
+
+    /** Runs the script of the menu item's action directly; an error is shown as a bubble. */
+    void runMacroForMenuItem (int menuItemID);
+
+    /** The tree of the custom macro menu, shared with the page that edits it. */
+    void setCustomMenu (const juce::ValueTree& tree)                   { customMenu = tree; }
+
+    /** Adds an "Untitled Macro" with the first free id; that id, or 0 when all are taken. */
+    juce::CommandID createNewMacro();
+
+    /** Adds a copy of a single-macro file's MACRO tree under a free id, mapping the keys
+        of its "key" property that no command uses yet.
+    */
+    juce::Result addMacroFromFile (const juce::ValueTree&);
+
+    /** Adds the ".quorvellescript" files among the files to the library; a bubble says
+        how many were imported when all were, otherwise a warning box gives the number
+        that failed and the last error.
+    */
+    void importMacroFiles (const juce::Array<juce::File>&);
+
+    /** Writes the library to "ScriptLibrary.xml" (through a temporary file) and a copy
+        to the user setting "userMacros". The destructor saves too, when the library
+        changed since it was read or last saved.
+    */
+    void saveUserMacros();
+
+    juce::ValueTree& getUserMacros() noexcept                          { return userMacros; }
+    const juce::ValueTree& getActions() const noexcept                 { return actions; }
+    const juce::Array<juce::ValueTree>& getActionList() const noexcept { return actionList; }
+
+    /** The command manager that registers the macros; the first one constructed. */
+    void setCommandManager (QuorvelleCommandManager* m) noexcept       { commandManager = m; }
+
+    bool isCheckingScript = false;
+
+private:
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override   { libraryChanged = true; }
+    void handleAsyncUpdate() override;
+
+    juce::CommandID findFreeMacroID() const;
+
+    juce::JavascriptEngine engine;
+    juce::ValueTree userMacros, actions, customMenu;
+    juce::Array<juce::ValueTree> actionList;
+    QuorvelleCommandManager* commandManager = nullptr;
+
+    // Every process of the application (plug-in scanners too) has a manager; one that
+    // never changed the library must not write its old copy over a newer file.
+    bool libraryChanged = false;
+
+    JUCE_DECLARE_NON_COPYABLE (MacrosManager)
+};
+
+/** The default actions, read from the embedded document, with the built-in ids still
+    as "0x" text.
+*/
+juce::ValueTree createDefaultActionsTree();
+
+/** A command id written as hexadecimal digits (after any "0x"), read as 32 bits: ids
+    of 0x80000000 and above are negative.
+*/
+juce::CommandID commandIDFromHexText (const juce::String&);
+
+/** The 31-multiplier hash of a text's code points (32 bits, wrapping). */
+juce::CommandID hashCommandName (const juce::String&);

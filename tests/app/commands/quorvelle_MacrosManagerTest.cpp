@@ -1,0 +1,297 @@
+#include "quorvelle_CommandsTestSupport.h"
+
+#include <commands/MacrosManager.h>
+#include <commands/QuorvelleCommandManager.h>
+
+using namespace quorvelle_app_test;
+
+namespace
+{
+    using MacrosManagerTest = CommandManagerTest;
+
+    juce::ApplicationCommandTarget::InvocationInfo invocationOf (juce::CommandID id)
+    {
+        return juce::ApplicationCommandTarget::InvocationInfo (id);
+    }
+}
+
+TEST_F (MacrosManagerTest, AFirstStartHasOneUntitledMacroThatQuittingWritesToTheLibrary)
+{
+    const auto file = MacrosManager::getLibraryFile();
+    ASSERT_FALSE (file.exists());
+
+    {
+        QuorvelleCommandManager manager;
+        auto& macros = manager.getMacrosManager();
+        ASSERT_EQ (macros.getUserMacros().getNumChildren(), 1);
+        EXPECT_EQ ((int) macros.getUserMacros().getChild (0)["commandID"], 16384);
+
+        auto* info = manager.getCommandForID (16384);
+        ASSERT_NE (info, nullptr);
+        EXPECT_EQ (info->shortName, "Untitled Macro");
+        EXPECT_EQ (info->categoryName, "Macros");
+        EXPECT_EQ (macros.getAllCommands (true).getLast(), 16384);
+        EXPECT_EQ (macros.getAllCommands (false), juce::Array<juce::CommandID> ({ 16384 }));
+    }
+
+    const auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("MACROS"));
+    ASSERT_EQ (xml->getNumChildElements(), 1);
+    EXPECT_EQ (xml->getChildElement (0)->getIntAttribute ("commandID"), 16384);
+    EXPECT_TRUE (file.loadFileAsString().startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_NE (UserSettings::getInstance().getSettingElement ("userMacros"), nullptr);
+}
+
+TEST_F (MacrosManagerTest, TheLibraryComesBackAsItWasSavedAndKeepsTheCommandsInStep)
+{
+    juce::CommandID second = 0;
+
+    {
+        QuorvelleCommandManager manager;
+        auto& macros = manager.getMacrosManager();
+        auto first = macros.getUserMacros().getChild (0);
+        first.setProperty ("name", "Count & <go>", nullptr);
+        first.setProperty ("script", "var counted = 1;\r\nvar text = \"a \\\"quoted\\\" line\";", nullptr);
+        EXPECT_EQ (manager.getCommandForID (16384)->shortName, "Count & <go>");
+
+        second = macros.createNewMacro();
+        EXPECT_EQ (second, 16385);
+        EXPECT_EQ (manager.getCommandForID (second)->categoryName, "Macros");
+        EXPECT_EQ (macros.createNewMacro(), 16386);
+
+        // A removed macro takes its command and keys with it; its id is free again.
+        manager.getKeyMappings()->addKeyPress (16386, juce::KeyPress (juce::KeyPress::F14Key));
+        macros.getUserMacros().removeChild (2, nullptr);
+        EXPECT_EQ (manager.getCommandForID (16386), nullptr);
+        EXPECT_EQ (manager.getKeyMappings()->findCommandForKeyPress (juce::KeyPress (juce::KeyPress::F14Key)), 0);
+    }
+
+    QuorvelleCommandManager manager;
+    auto& macros = manager.getMacrosManager();
+    ASSERT_EQ (macros.getUserMacros().getNumChildren(), 2);
+    EXPECT_EQ (macros.getMacroName (16384), "Count & <go>");
+    EXPECT_EQ (macros.getMacro (16384)["script"].toString(), "var counted = 1;\r\nvar text = \"a \\\"quoted\\\" line\";");
+    EXPECT_EQ (manager.getCommandForID (second)->shortName, "Untitled Macro");
+    EXPECT_EQ (macros.createNewMacro(), 16386);
+
+    // The saved script runs, and its command reports success; a broken one fails.
+    EXPECT_TRUE (macros.perform (invocationOf (16384)));
+    EXPECT_EQ (macros.runScript ("if (counted != 1) notRun();", invocationOf (0)), "");
+    macros.getMacro (16384).setProperty ("script", "this is not a script", nullptr);
+    EXPECT_FALSE (macros.perform (invocationOf (16384)));
+    EXPECT_FALSE (macros.perform (invocationOf (0x7654321)));
+}
+
+TEST_F (MacrosManagerTest, AScriptChangeSavesTheLibrarySoonAfterwards)
+{
+    QuorvelleCommandManager manager;
+    const auto file = MacrosManager::getLibraryFile();
+    manager.getMacrosManager().getMacro (16384).setProperty ("script", "var saved = 2;", nullptr);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    const auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("script"), "var saved = 2;");
+}
+
+TEST_F (MacrosManagerTest, AnUnreadableLibraryIsKeptAsideAndLogged)
+{
+    const auto file = MacrosManager::getLibraryFile();
+
+    struct Case { const char* name; const char* text; };
+    const Case cases[] = {
+        { "not XML",          "<MACROS><MACRO name=\"half" },
+        { "another document", "<COLOURS><MACRO commandID=\"16384\" name=\"x\"/></COLOURS>" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        clearLog();
+        ASSERT_TRUE (file.replaceWithText (c.text));
+
+        {
+            QuorvelleCommandManager manager;
+            EXPECT_EQ (manager.getMacrosManager().getUserMacros().getNumChildren(), 1);
+            EXPECT_EQ (manager.getMacrosManager().getMacroName (16384), "Untitled Macro");
+        }
+
+        bool logged = false;
+
+        for (auto& line : log->getLines())
+            logged = logged || (line.startsWith ("*** ERROR: ") && line.contains ("ScriptLibrary.xml"));
+
+        EXPECT_TRUE (logged);
+
+        const auto aside = file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "ScriptLibrary*.corrupt");
+        ASSERT_FALSE (aside.isEmpty());
+        bool kept = false;
+
+        for (auto& f : aside)
+            kept = kept || f.loadFileAsString() == c.text;
+
+        EXPECT_TRUE (kept);
+        EXPECT_TRUE (juce::parseXML (file) != nullptr);
+    }
+}
+
+TEST_F (MacrosManagerTest, AMacroFileGetsAFreeIdAndOnlyTheKeysNoCommandUses)
+{
+    QuorvelleCommandManager manager;
+    auto& macros = manager.getMacrosManager();
+    const auto leftPane = manager.getKeyMappings()->findCommandForKeyPress (
+        QuorvelleCommandManager::keyPressFromDescription ("ctrl + shift + L"));
+
+    auto tree = juce::ValueTree::fromXml ("<MACRO name=\"Imported\" script=\"var imported = 1;\" commandID=\"5\""
+                                          " key=\"ctrl + shift + L|F13\"/>");
+    ASSERT_TRUE (macros.addMacroFromFile (tree).wasOk());
+
+    EXPECT_EQ (macros.getMacroName (16385), "Imported");
+    EXPECT_EQ (manager.getCommandForID (16385)->categoryName, "Macros");
+    EXPECT_EQ (manager.getKeyMappings()->findCommandForKeyPress (juce::KeyPress (juce::KeyPress::F13Key)), 16385);
+    EXPECT_EQ (manager.getKeyMappings()->findCommandForKeyPress (
+                   QuorvelleCommandManager::keyPressFromDescription ("ctrl + shift + L")), leftPane);
+
+    // No name at all gets the untitled name; a present empty name stays empty.
+    ASSERT_TRUE (macros.addMacroFromFile (juce::ValueTree ("MACRO")).wasOk());
+    EXPECT_EQ (macros.getMacro (16386)["name"].toString(), "Untitled Macro");
+
+    EXPECT_EQ (macros.addMacroFromFile (juce::ValueTree ("MACROS")).getErrorMessage(),
+               "The file didn't contain a valid script");
+    EXPECT_EQ (macros.addMacroFromFile ({}).getErrorMessage(), "The file didn't contain a valid script");
+    EXPECT_EQ (macros.getUserMacros().getNumChildren(), 3);
+}
+
+TEST_F (MacrosManagerTest, ImportingSaysWhatCameInOrWhyNot)
+{
+    QuorvelleCommandManager manager;
+    auto& macros = manager.getMacrosManager();
+    const auto good = temp.folder.getChildFile ("Good.QuorvelleScript");
+    const auto text = temp.folder.getChildFile ("Notes.txt");
+    const auto broken = temp.folder.getChildFile ("Broken.quorvellescript");
+    ASSERT_TRUE (good.replaceWithText ("<MACRO name=\"Good\" script=\"var good = 1;\"/>"));
+    ASSERT_TRUE (text.replaceWithText ("<MACRO name=\"Text\"/>"));
+    ASSERT_TRUE (broken.replaceWithText ("not xml at all"));
+
+    auto pump = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); };
+
+    macros.importMacroFiles ({ good });
+    pump();
+    ASSERT_EQ (responder.bubbles.size(), 1u);
+    EXPECT_EQ (responder.bubbles[0].text, "Imported script");
+    EXPECT_EQ (macros.getMacroName (16385), "Good");
+    EXPECT_TRUE (responder.boxes.empty());
+
+    macros.importMacroFiles ({ good, text, broken });
+    pump();
+    ASSERT_EQ (responder.boxes.size(), 1u);
+    EXPECT_EQ (responder.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (responder.boxes[0].title, "Unable to Import 2 Scripts");
+    EXPECT_EQ (responder.boxes[0].message, "The file didn't contain a valid script");
+    EXPECT_EQ (macros.getMacroName (16386), "Good");   // the good one still came in
+    EXPECT_EQ (macros.getUserMacros().getNumChildren(), 3);
+
+    macros.importMacroFiles ({ broken });
+    pump();
+    ASSERT_EQ (responder.boxes.size(), 2u);
+    EXPECT_EQ (responder.boxes[1].title, "Unable to Import Script");
+
+    macros.importMacroFiles ({});
+    pump();
+    ASSERT_EQ (responder.bubbles.size(), 2u);
+    EXPECT_EQ (responder.bubbles[1].text, "Imported 0 scripts");
+}
+
+TEST_F (MacrosManagerTest, TheMacrosMenuOffersTheActionsAndMacrosAndRunsTheChosenOne)
+{
+    QuorvelleCommandManager manager;
+    auto& macros = manager.getMacrosManager();
+    auto first = macros.getMacro (16384);
+    first.setProperty ("name", "Mark it", nullptr);
+    first.setProperty ("script", "var marked = 1;", nullptr);
+    manager.getKeyMappings()->addKeyPress (16384, juce::KeyPress (juce::KeyPress::F14Key));
+
+    struct Entry { juce::String text; int id; bool enabled; juce::String shortcut; const juce::PopupMenu* sub; };
+    auto entriesOf = [] (const juce::PopupMenu& menu)
+    {
+        std::vector<Entry> entries;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            auto& item = it.getItem();
+            entries.push_back ({ item.text, item.itemID, item.isEnabled, item.shortcutKeyDescription, item.subMenu.get() });
+        }
+
+        return entries;
+    };
+
+    juce::PopupMenu menu;
+    macros.addMacrosToMenu (menu);
+    auto top = entriesOf (menu);
+    ASSERT_GE (top.size(), 4u);
+    EXPECT_EQ (top[0].text, "Standard Shortcuts");
+    EXPECT_EQ (top[top.size() - 2].text, "User Macros");
+    EXPECT_TRUE (top[top.size() - 2].enabled);
+    EXPECT_EQ (top.back().text, "Custom Menu");
+    EXPECT_FALSE (top.back().enabled);   // no custom menu handed over yet
+
+    const auto userItems = entriesOf (*top[top.size() - 2].sub);
+    ASSERT_EQ (userItems.size(), 1u);
+    EXPECT_EQ (userItems[0].text, "Mark it");
+    EXPECT_EQ (userItems[0].id, hashCommandName ("Mark it"));
+    EXPECT_EQ (userItems[0].shortcut, "[F14]");
+
+    // A group of the default actions, with the keys of its commands.
+    const auto general = entriesOf (*entriesOf (*top[0].sub)[0].sub);
+    ASSERT_EQ (general.size(), 7u);
+    EXPECT_EQ (general[4].text, "Save the current edit");
+    EXPECT_EQ (general[4].shortcut, "[CTRL + S]");
+
+    // The custom menu names commands by id only; folders add nothing of their own.
+    macros.setCustomMenu (juce::ValueTree::fromXml ("<MENU><MACRO commandID=\"16384\"/><FOLDER name=\"Empty\"/></MENU>"));
+    juce::PopupMenu withCustom;
+    macros.addMacrosToMenu (withCustom);
+    const auto custom = entriesOf (withCustom).back();
+    ASSERT_TRUE (custom.enabled);
+    ASSERT_EQ (entriesOf (*custom.sub).size(), 1u);
+    EXPECT_EQ (entriesOf (*custom.sub)[0].text, "Mark it");
+
+    macros.runMacroForMenuItem (hashCommandName ("Mark it"));
+    EXPECT_EQ (macros.runScript ("if (marked != 1) notMarked();", juce::ApplicationCommandTarget::InvocationInfo (0)), "");
+
+    macros.runMacroForMenuItem (hashCommandName ("Gone since the menu opened"));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_EQ (responder.bubbles.size(), 1u);
+    EXPECT_EQ (responder.bubbles[0].text, "Empty or invalid script");
+}
+
+TEST_F (MacrosManagerTest, AManagerThatNeverChangedTheLibraryLeavesANewerFileAlone)
+{
+    const auto file = MacrosManager::getLibraryFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText ("<MACROS><MACRO commandID=\"16384\" name=\"Old\" script=\"\"/></MACROS>"));
+
+    const juce::String newer ("<MACROS><MACRO commandID=\"16384\" name=\"Newer\" script=\"var n = 1;\"/></MACROS>");
+
+    {
+        // Another process of the application (a plug-in scan, say) reads the library ...
+        QuorvelleCommandManager other;
+        EXPECT_EQ (other.getMacrosManager().getMacroName (16384), "Old");
+
+        // ... while the application saves a newer one.
+        ASSERT_TRUE (file.replaceWithText (newer));
+    }
+
+    EXPECT_EQ (file.loadFileAsString(), newer);
+
+    // A change is still written when the manager goes.
+    {
+        QuorvelleCommandManager manager;
+        manager.getMacrosManager().getMacro (16384).setProperty ("name", "Renamed", nullptr);
+    }
+
+    const auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("name"), "Renamed");
+}
