@@ -14,7 +14,10 @@
 #include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
 #include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
 #include <quorvelle_engine/playback/devices/quorvelle_MidiOutputDevice.h>
+#include <quorvelle_engine/plugins/internal/routing/quorvelle_AuxSendFilter.h>
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_InsertFilter.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 
 #include <thread>
 
@@ -359,6 +362,118 @@ TEST_F (ExternalControllerTest, EditSwitchesReachTheSurfacesOfTheFollowedEditOnl
     surface.calls.clear();
     other->state.getOrCreateChildWithName (ModelIds::CLICKTRACK, nullptr).setProperty (ModelIds::active, false, nullptr);
     EXPECT_TRUE (surface.callsStartingWith ("click").isEmpty());
+}
+
+TEST_F (ExternalControllerTest, TheFaderBankStaysWithinTheChannelTracksAndShortensNames)
+{
+    addAudioTracks (10);
+    auto tracks = edit->getTracksOfType<AudioTrack>();
+    tracks[2]->setName ("Lead Vocals");
+    tracks[3]->setName ("Track 12");
+    tracks[4]->setName ("Bass");
+
+    auto& surface = surfaces->add();
+    surfaceManager().setCurrentEdit (&edit->getViewState(), nullptr);
+    ASSERT_EQ (surfaceManager().getNumChannelTracks(), 10);
+    auto& controller = *surface.owner;
+
+    surface.calls.clear();
+    controller.changeFaderBank (8, false);
+    EXPECT_EQ (controller.channelStart, 2);   // the last full bank, not 8
+
+    const auto banks = surface.callsStartingWith ("bank");
+    ASSERT_EQ (banks.size(), 1);
+    EXPECT_TRUE (banks[0].startsWith ("bank 2: Ld Vcl|12|Bass|")) << banks[0];
+
+    controller.changeFaderBank (-100, false);
+    EXPECT_EQ (controller.channelStart, 0);
+}
+
+TEST_F (ExternalControllerTest, AuxSendMovesFromTheSurfaceAndTheSafeRecordingGuard)
+{
+    addAudioTracks (2);
+    auto& track = *edit->getTracksOfType<AudioTrack>()[1];
+    track.getFilterList()->insertFilter (AuxSendFilter::create (3), -1);
+
+    AuxSendFilter* send = nullptr;
+
+    for (auto* f : track.getFilterList()->getFilters())
+        if (auto* s = dynamic_cast<AuxSendFilter*> (f))
+            send = s;
+
+    ASSERT_NE (send, nullptr);
+
+    auto& surface = surfaces->add();
+    surfaceManager().setCurrentEdit (&edit->getViewState(), nullptr);
+    const int channel = surfaceManager().mapTrackNumToChannelNum (track.getIndexInEditTrackList());
+    ASSERT_GE (channel, 0);
+
+    struct Case { float position, expectedLevel; };
+    const Case cases[] = {
+        { 0.5f,     0.5f },
+        { 0.0f,     0.0f },
+        { 0.9f,     0.9f },
+        { 0.0005f,  0.0f },   // at or below -100 dB: silence
+    };
+
+    for (auto& c : cases)
+    {
+        surface.userMovedAuxSend (channel, c.position);
+        EXPECT_FLOAT_EQ (send->sendLevel->getCurrentValue(), c.expectedLevel) << c.position;
+    }
+
+    // A surface bank of -1 finds the send whatever its bus; a channel without one is left alone.
+    surface.userMovedAuxSend (channel - 1, 0.3f);
+    EXPECT_FLOAT_EQ (send->sendLevel->getCurrentValue(), 0.0f);
+
+    // While the transport records with safe recording on, nothing changes.
+    surface.userMovedAuxSend (channel, 0.6f);
+    auto& transport = *surface.transport;
+    transport.recording = transport.safeRecording = true;
+    surface.userMovedAuxSend (channel, 0.2f);
+    transport.recording = transport.safeRecording = false;
+    EXPECT_FLOAT_EQ (send->sendLevel->getCurrentValue(), 0.6f);
+
+    // A press silences an audible send and brings it back.
+    surface.userPressedAuxSend (channel);
+    EXPECT_FLOAT_EQ (send->sendLevel->getCurrentValue(), 0.0f);
+    surface.userPressedAuxSend (channel);
+    EXPECT_FLOAT_EQ (send->sendLevel->getCurrentValue(), 0.6f);
+}
+
+TEST_F (ExternalControllerTest, PositionsGoOutInTheEditsTimeFormat)
+{
+    auto& surface = surfaces->add();
+    auto& m = surfaceManager();
+
+    struct Case { const char* format; int fps; bool expectBarsBeats, expectFrames; };
+    const Case cases[] = {
+        { "millisecs", 0,  false, false },
+        { "frames",    25, false, true },
+        { "frames",    29, true,  false },   // no such frame rate: bars and beats
+        { "barsbeats", 0,  true,  false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.format) + " " + juce::String (c.fps));
+        edit->state.setProperty (ModelIds::timecodeFormat, c.format, nullptr);
+        edit->state.setProperty (ModelIds::fps, c.fps, nullptr);
+        surface.calls.clear();
+        m.editPositionChanged (edit.get(), 61.5);
+
+        const auto times = surface.callsStartingWith ("time");
+        ASSERT_EQ (times.size(), 1);
+        EXPECT_EQ (times[0].endsWith (" bars"), c.expectBarsBeats) << times[0];
+        EXPECT_EQ (times[0].endsWith (" frames"), c.expectFrames) << times[0];
+
+        if (c.format == juce::String ("millisecs"))
+            EXPECT_EQ (times[0], "time 0 1 1 500");
+    }
+
+    surface.calls.clear();
+    m.editPositionChanged (nullptr, 1.0);
+    EXPECT_TRUE (surface.callsStartingWith ("time").isEmpty());
 }
 
 //==============================================================================

@@ -56,6 +56,11 @@ struct TestControlSurface  : public quorvelle_engine::ControlSurface
              + (isBarsBeats ? " bars" : "") + (isFrames ? " frames" : ""));
     }
 
+    void faderBankChanged (int first, const juce::StringArray& names) override
+    {
+        log ("bank " + juce::String (first) + ": " + names.joinIntoString ("|"));
+    }
+
     void currentEditChanged (quorvelle_engine::EditViewState* vs, quorvelle_engine::TransportControl* t) override
     {
         log (vs == nullptr ? "edit none" : "edit");
