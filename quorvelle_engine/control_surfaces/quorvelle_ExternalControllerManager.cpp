@@ -9,6 +9,9 @@
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VcaFilter.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 
 namespace quorvelle_engine
 {
@@ -319,23 +322,8 @@ void ExternalControllerManager::editPositionChanged (Edit* edit, double time)
     if (edit == nullptr)
         return;
 
-    const auto formatText = edit->state.getProperty (ModelIds::timecodeFormat).toString();
-    TimecodeFormat format (TimecodeFormat::barsBeats);
-
-    if (formatText == "millisecs")
-    {
-        format = TimecodeFormat::millisecs;
-    }
-    else if (formatText == "frames")
-    {
-        switch ((int) edit->state.getProperty (ModelIds::fps))
-        {
-            case 24: format = TimecodeFormat::fps24; break;
-            case 25: format = TimecodeFormat::fps25; break;
-            case 30: format = TimecodeFormat::fps30; break;
-            default: break;
-        }
-    }
+    const auto format = TimecodeFormat::fromEditSettings (edit->state.getProperty (ModelIds::timecodeFormat).toString(),
+                                                          edit->state.getProperty (ModelIds::fps));
 
     // The fraction first, then beats and bars, or seconds, minutes and hours.
     juce::StringArray parts;
@@ -380,7 +368,116 @@ void ExternalControllerManager::changeListenerCallback (juce::ChangeBroadcaster*
     {
         forEachSurface ([&] (ControlSurface& s) { s.playStateChanged (transport->playing); });
         forEachSurface ([&] (ControlSurface& s) { s.recordStateChanged (transport->recording); });
+        return;
     }
+
+    if (currentSelectionManager == nullptr)
+        return;
+
+    auto& selection = *currentSelectionManager;
+
+    if (selection.getNumObjectsSelected() == 1 && dynamic_cast<AudioFilter*> (selection.getSelectedObject (0)) != nullptr)
+    {
+        for (auto* c : controllers)
+            if (c->surface != nullptr && (c->surface->mayFollowPluginSelection() || c->selectedPlugin == nullptr))
+                followPluginSelection (*c);
+
+        return;
+    }
+
+    Track* selectedTrack = nullptr;
+
+    for (int i = 0; i < selection.getNumObjectsSelected() && selectedTrack == nullptr; ++i)
+        selectedTrack = dynamic_cast<Track*> (selection.getSelectedObject (i));
+
+    if (selectedTrack == nullptr)
+        return;
+
+    const int channel = mapTrackNumToChannelNum (selectedTrack->getIndexInEditTrackList());
+
+    if (channel < 0)
+        return;
+
+    for (auto* c : controllers)
+        if (c->bankFollowsSelectedTrack && c->channelStart != channel)
+            c->changeFaderBank (channel - c->channelStart, false);
+}
+
+void ExternalControllerManager::followPluginSelection (ExternalController& c)
+{
+    auto& s = *c.surface;
+
+    if (c.selectedPlugin != nullptr && Selectable::isAlive (c.selectedPlugin))
+        c.selectedPlugin->removeSelectableListener (&c);
+
+    c.selectedPlugin = nullptr;
+    SelectionManager* surfaceSelection = nullptr;
+
+    for (auto* sm : SelectionManager::getAllSelectionManagers())
+        if (sm->editViewState != nullptr && sm->editViewState == s.editViewState)
+            surfaceSelection = sm;
+
+    if (surfaceSelection != nullptr)
+    {
+        {
+            const juce::ScopedLock sl (surfaceSelection->getLock());
+            c.selectedPlugin = surfaceSelection->getSelectedObject (0);
+        }
+
+        if (c.selectedPlugin != nullptr && Selectable::isAlive (c.selectedPlugin))
+            c.selectedPlugin->addSelectableListener (&c);
+    }
+
+    s.pluginSelectionChanged();
+    c.updateParameters();
+
+    if (s.editViewState != nullptr && surfaceSelection != nullptr)
+        for (int ch = 0; ch < s.numChannels; ++ch)
+            if (auto* t = getChannelTrack (c.channelStart + ch))
+                s.trackSelectedChanged (ch, surfaceSelection->isSelected (t));
+}
+
+void ExternalControllerManager::userMovedFader (int channel, float position)
+{
+    auto* track = getChannelTrack (channel);
+
+    if (track == nullptr)
+        return;
+
+    AutomatableParameter* volume = nullptr;
+
+    if (auto* list = track->getFilterList())
+    {
+        for (auto* f : list->getFilters())
+        {
+            if (track->isAudioTrack())
+                if (auto* vp = dynamic_cast<VolumeAndPanFilter*> (f))
+                {
+                    volume = vp->volumeParameter.get();
+                    break;
+                }
+
+            if (dynamic_cast<FolderTrack*> (track) != nullptr)
+                if (auto* vca = dynamic_cast<VcaFilter*> (f))
+                {
+                    volume = vca->vcaParameter.get();
+                    break;
+                }
+        }
+    }
+
+    if (volume != nullptr)
+    {
+        // The surfaces that show the channel hear of the new level through the edit.
+        volume->setParameter (juce::jlimit (0.0f, 1.0f, position), false);
+        return;
+    }
+
+    // Nothing to move: the faders go back to 0 dB.
+    forEachControllerShowing (channel, [] (ExternalController& c, int relative)
+    {
+        c.surface->moveFader (relative, 0.7408182f);
+    });
 }
 
 } // namespace quorvelle_engine

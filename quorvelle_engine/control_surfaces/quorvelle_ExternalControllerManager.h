@@ -96,6 +96,15 @@ public:
     */
     void updateMuteSoloLights (bool onlyImpliedStates);
 
+    /** A surface's fader moved (absolute channel): sets the first volume plug-in of an
+        audio track, or the first VCA of a folder; without one the faders go back to 0 dB.
+    */
+    void userMovedFader (int channel, float position);
+
+    /** The transport's play and record states, or the selection: a single selected
+        plug-in becomes the parameter source of the surfaces that may follow it; a
+        selected track moves the banks of the surfaces that follow the selected track.
+    */
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     /** The Automap surface; never connected on this platform, so always null here. */
@@ -116,6 +125,7 @@ private:
     class BlinkTimer;
 
     void runFullRefresh();
+    void followPluginSelection (ExternalController&);
     /** Calls f for every controller with a surface, in list order. */
     void forEachSurface (const std::function<void (ControlSurface&)>&) const;
     /** Calls f with each controller whose bank shows the channel and the bank-relative channel. */

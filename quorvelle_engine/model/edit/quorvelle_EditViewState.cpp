@@ -559,23 +559,8 @@ SnapResolution EditViewState::getBestSnapType()
     if (bestSnapTypeValid)
         return bestSnapType;
 
-    const auto formatText = edit.state.getProperty (ModelIds::timecodeFormat).toString();
-    TimecodeFormat format (TimecodeFormat::barsBeats);
-
-    if (formatText == "millisecs")
-    {
-        format = TimecodeFormat::millisecs;
-    }
-    else if (formatText == "frames")
-    {
-        switch ((int) edit.state.getProperty (ModelIds::fps))
-        {
-            case 24: format = TimecodeFormat::fps24; break;
-            case 25: format = TimecodeFormat::fps25; break;
-            case 30: format = TimecodeFormat::fps30; break;
-            default: break;
-        }
-    }
+    const auto format = TimecodeFormat::fromEditSettings (edit.state.getProperty (ModelIds::timecodeFormat).toString(),
+                                                          edit.state.getProperty (ModelIds::fps));
 
     SnapResolution result (format, SnapResolution::getMaxLevel (format));
     bool chosen = false;

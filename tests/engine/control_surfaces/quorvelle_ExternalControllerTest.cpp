@@ -17,6 +17,9 @@
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_AuxSendFilter.h>
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_InsertFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VcaFilter.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 
 #include <thread>
@@ -474,6 +477,109 @@ TEST_F (ExternalControllerTest, PositionsGoOutInTheEditsTimeFormat)
     surface.calls.clear();
     m.editPositionChanged (nullptr, 1.0);
     EXPECT_TRUE (surface.callsStartingWith ("time").isEmpty());
+}
+
+TEST_F (ExternalControllerTest, SurfaceFadersMoveTheFirstVolumeOrReturnToZeroDecibels)
+{
+    addAudioTracks (1);
+    auto& track = *edit->getTracksOfType<AudioTrack>()[0];
+    auto* folder = edit->insertNewFolderTrack ({}, nullptr, false);
+    ASSERT_NE (folder, nullptr);
+
+    track.getFilterList()->insertFilter (VolumeAndPanFilter::create(), 0);
+    track.getFilterList()->insertFilter (VolumeAndPanFilter::create(), 1);
+
+    juce::Array<VolumeAndPanFilter*> volumes;
+
+    for (auto* f : track.getFilterList()->getFilters())
+        if (auto* v = dynamic_cast<VolumeAndPanFilter*> (f))
+            volumes.add (v);
+
+    ASSERT_GE (volumes.size(), 2);
+    const float secondBefore = volumes[1]->volumeParameter->getCurrentValue();
+
+    auto& surface = surfaces->add();
+    auto& m = surfaceManager();
+    m.setCurrentEdit (&edit->getViewState(), nullptr);
+
+    const int trackChannel = m.mapTrackNumToChannelNum (track.getIndexInEditTrackList());
+    const int folderChannel = m.mapTrackNumToChannelNum (folder->getIndexInEditTrackList());
+    ASSERT_GE (trackChannel, 0);
+    ASSERT_GE (folderChannel, 0);
+
+    m.userMovedFader (trackChannel, 1.5f);
+    EXPECT_FLOAT_EQ (volumes[0]->volumeParameter->getCurrentValue(), 1.0f);   // clamped
+    EXPECT_FLOAT_EQ (volumes[1]->volumeParameter->getCurrentValue(), secondBefore);
+
+    // A folder moves its VCA, when it has one.
+    VcaFilter* vca = nullptr;
+
+    for (auto* f : folder->getFilterList()->getFilters())
+        if (vca == nullptr)
+            vca = dynamic_cast<VcaFilter*> (f);
+
+    if (vca != nullptr)
+    {
+        m.userMovedFader (folderChannel, 0.2f);
+        EXPECT_FLOAT_EQ (vca->vcaParameter->getCurrentValue(), 0.2f);
+    }
+
+    // Without a volume plug-in the surfaces' faders go back to 0 dB.
+    track.getFilterList()->removeAllFilters();
+    surface.calls.clear();
+    m.userMovedFader (trackChannel, 0.2f);
+    EXPECT_EQ (surface.callsStartingWith ("fader"), juce::StringArray ("fader " + juce::String (trackChannel) + " 0.7408"));
+}
+
+TEST_F (ExternalControllerTest, SelectingOnePluginMakesItTheParameterSource)
+{
+    addAudioTracks (1);
+    auto& track = *edit->getTracksOfType<AudioTrack>()[0];
+    track.setName ("Drums");
+    auto plugin = track.getFilterList()->insertFilter (VolumeAndPanFilter::create(), 0);
+    ASSERT_NE (plugin, nullptr);
+
+    SelectionManager selection;
+    selection.editViewState = &edit->getViewState();
+    const juce::ScopeGuard stopFollowing { [] { ScopedTestSurfaces::manager().setCurrentEdit (nullptr, nullptr); } };
+
+    auto& follower = surfaces->add ("Follower", [] (TestControlSurface& s) { s.numParameterSlots = 4; s.parameterLabelLength = 8; });
+    auto& m = surfaceManager();
+    m.setCurrentEdit (&edit->getViewState(), &selection);
+
+    follower.calls.clear();
+    selection.select (plugin.get(), false);
+    m.changeListenerCallback (&selection);
+
+    EXPECT_EQ (follower.owner->selectedPlugin, plugin.get());
+    EXPECT_EQ (follower.owner->shownPlugin, plugin.get());
+    EXPECT_TRUE (follower.calls.contains ("pluginSelection"));
+    EXPECT_TRUE (follower.calls.contains ("slot 0 Drums"));   // the track's name, then the plug-in's
+
+}
+
+TEST_F (ExternalControllerTest, SelectingATrackMovesOnlyTheBanksThatFollowIt)
+{
+    addAudioTracks (8);
+    SelectionManager selection;
+    selection.editViewState = &edit->getViewState();
+    const juce::ScopeGuard stopFollowing { [] { ScopedTestSurfaces::manager().setCurrentEdit (nullptr, nullptr); } };
+
+    auto& fixed = surfaces->add ("Fixed");
+    auto& single = surfaces->add ("Single", [] (TestControlSurface& s) { s.numChannels = 1; s.bankFollowsSelectedTrack = true; });
+    auto& m = surfaceManager();
+    m.setCurrentEdit (&edit->getViewState(), &selection);
+
+    auto* track = edit->getTracksOfType<AudioTrack>()[5];
+    const int channel = m.mapTrackNumToChannelNum (track->getIndexInEditTrackList());
+    ASSERT_GT (channel, 0);
+
+    selection.select (track, false);
+    m.changeListenerCallback (&selection);
+
+    EXPECT_EQ (single.owner->channelStart, channel);
+    EXPECT_EQ (fixed.owner->channelStart, 0);
+
 }
 
 //==============================================================================

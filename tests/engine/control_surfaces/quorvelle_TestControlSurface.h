@@ -56,6 +56,18 @@ struct TestControlSurface  : public quorvelle_engine::ControlSurface
              + (isBarsBeats ? " bars" : "") + (isFrames ? " frames" : ""));
     }
 
+    void moveFader (int channel, float position) override
+    {
+        log ("fader " + juce::String (channel) + " " + juce::String (position, 4));
+    }
+
+    void parameterSlotChanged (int slot, const quorvelle_engine::ParameterSlotState& state) override
+    {
+        log ("slot " + juce::String (slot) + " " + juce::String (juce::CharPointer_UTF8 (state.label)));
+    }
+
+    void pluginSelectionChanged() override              { log ("pluginSelection"); }
+
     void faderBankChanged (int first, const juce::StringArray& names) override
     {
         log ("bank " + juce::String (first) + ": " + names.joinIntoString ("|"));
