@@ -39,17 +39,6 @@ namespace
         return juce::Colour (0xffff0000).withSaturation (0.7f).toString();
     }
 
-    template <typename FilterType>
-    FilterType* firstFilterOfType (const Track& t)
-    {
-        if (auto* list = t.getFilterList())
-            for (auto* f : list->getFilters())
-                if (auto* typed = dynamic_cast<FilterType*> (f))
-                    return typed;
-
-        return nullptr;
-    }
-
     /** The selection manager whose objects belong to the view state, or null. */
     SelectionManager* findSelectionManagerFor (const EditViewState* viewState)
     {
@@ -420,12 +409,12 @@ void ExternalController::updateDeviceState()
         {
             auto* folder = dynamic_cast<FolderTrack*> (t);
 
-            if (auto* vp = t->isAudioTrack() ? firstFilterOfType<VolumeAndPanFilter> (*t) : nullptr)
+            if (auto* vp = t->isAudioTrack() ? findFirstFilter<VolumeAndPanFilter> (*t) : nullptr)
             {
                 s.moveFader (c, vp->volume.get());
                 s.movePanPot (c, vp->pan.get());
             }
-            else if (auto* vca = folder != nullptr ? firstFilterOfType<VcaFilter> (*t) : nullptr)
+            else if (auto* vca = folder != nullptr ? findFirstFilter<VcaFilter> (*t) : nullptr)
             {
                 s.moveFader (c, vca->volume.get());
                 s.movePanPot (c, 0.0f);

@@ -3,12 +3,13 @@
 
 #include "quorvelle_ControlSurface.h"
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
+#include <quorvelle_engine/model/tracks/quorvelle_Track.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 
 namespace quorvelle_engine
 {
 
 class MidiOutputDevice;
-class Track;
 
 //==============================================================================
 /** Connects one ControlSurface to the engine.
@@ -95,6 +96,18 @@ public:
 
     /** Sends the marker slots. */
     void updateMarkers();
+
+    /** The first plug-in of a type in the track's list, or null. */
+    template <typename FilterType>
+    static FilterType* findFirstFilter (const Track& t)
+    {
+        if (auto* list = t.getFilterList())
+            for (auto* f : list->getFilters())
+                if (auto* typed = dynamic_cast<FilterType*> (f))
+                    return typed;
+
+        return nullptr;
+    }
 
     /** The first aux-send plug-in of the track on the given bus (any bus for -1). */
     static AudioFilter* findAuxSend (Track&, int bus);

@@ -9,6 +9,7 @@
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VcaFilter.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
@@ -89,6 +90,8 @@ ExternalControllerManager::~ExternalControllerManager()
 
     while (! controllers.isEmpty())
         controllers.removeLast();
+
+    editTreeWatcher.reset();
 }
 
 void ExternalControllerManager::shutdown()
@@ -124,6 +127,8 @@ void ExternalControllerManager::setCurrentEdit (EditViewState* viewState, Select
 {
     if (viewState != currentEditViewState)
     {
+        editTreeWatcher.reset();
+
         if (listenedTransport != nullptr)
             listenedTransport->removeChangeListener (this);
 
@@ -134,6 +139,7 @@ void ExternalControllerManager::setCurrentEdit (EditViewState* viewState, Select
         {
             listenedTransport = &viewState->edit.getTransportControl();
             listenedTransport->addChangeListener (this);
+            editTreeWatcher = std::make_unique<EditTreeWatcher> (*this, viewState->edit);
         }
     }
 
@@ -359,6 +365,112 @@ void ExternalControllerManager::updateMuteSoloLights (bool onlyImpliedStates)
 
         return false;
     });
+}
+
+//==============================================================================
+ExternalControllerManager::EditTreeWatcher::EditTreeWatcher (ExternalControllerManager& m, Edit& e)
+    : manager (m), edit (e)
+{
+    edit.state.addListener (this);
+    startTimer (40);
+}
+
+ExternalControllerManager::EditTreeWatcher::~EditTreeWatcher()
+{
+    edit.state.removeListener (this);
+}
+
+void ExternalControllerManager::EditTreeWatcher::valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier& id)
+{
+    if (! v.hasType (ModelIds::FILTER))
+        return;
+
+    if (id == ModelIds::volume || id == ModelIds::pan)
+    {
+        const juce::ScopedLock sl (pendingLock);
+        pendingStates.addIfNotAlreadyThere (v);
+    }
+    else if (id == ModelIds::gain && v.getProperty (ModelIds::type).toString() == "auxsend")
+    {
+        auxSendsChanged = true;
+    }
+}
+
+void ExternalControllerManager::EditTreeWatcher::timerCallback()
+{
+    juce::Array<juce::ValueTree> states;
+
+    {
+        const juce::ScopedLock sl (pendingLock);
+        states.swapWith (pendingStates);
+    }
+
+    for (int i = states.size(); --i >= 0;)
+    {
+        auto* master = edit.getMasterVolumeFilter();
+
+        if (master != nullptr && master->state == states.getReference (i))
+        {
+            manager.updateVolumePlugin (*master);
+            continue;
+        }
+
+        auto* cache = edit.getFilterCache();
+        auto plugin = cache != nullptr ? cache->findFilterForState (states.getReference (i)) : nullptr;
+
+        if (plugin == nullptr)
+            continue;
+
+        if (dynamic_cast<VolumeAndPanFilter*> (plugin.get()) != nullptr)
+        {
+            manager.updateVolumePlugin (*plugin);
+        }
+        else if (auto* vca = dynamic_cast<VcaFilter*> (plugin.get()))
+        {
+            auto* folder = dynamic_cast<FolderTrack*> (edit.getTrackContainingFilter (vca));
+
+            if (folder == nullptr || ExternalController::findFirstFilter<VcaFilter> (*folder) != vca)
+                continue;
+
+            manager.forEachControllerShowing (manager.mapTrackNumToChannelNum (folder->getIndexInEditTrackList()),
+                                              [vca] (ExternalController& c, int channel)
+            {
+                c.surface->moveFader (channel, vca->volume.get());
+                c.surface->movePanPot (channel, 0.0f);
+            });
+        }
+    }
+
+    if (auxSendsChanged.exchange (false))
+        for (auto* c : manager.controllers)
+            c->updateAuxSends();
+}
+
+void ExternalControllerManager::updateVolumePlugin (AudioFilter& plugin)
+{
+    auto* volume = dynamic_cast<VolumeAndPanFilter*> (&plugin);
+
+    if (volume == nullptr || currentEditViewState == nullptr)
+        return;
+
+    auto& edit = currentEditViewState->edit;
+    auto* track = edit.getTrackContainingFilter (volume);
+
+    if (track != nullptr && track->isAudioTrack())
+    {
+        if (ExternalController::findFirstFilter<VolumeAndPanFilter> (*track) == volume)
+            forEachControllerShowing (mapTrackNumToChannelNum (track->getIndexInEditTrackList()),
+                                      [volume] (ExternalController& c, int channel)
+            {
+                c.surface->moveFader (channel, volume->volume.get());
+                c.surface->movePanPot (channel, volume->pan.get());
+            });
+    }
+    else if (edit.getMasterVolumeFilter() == volume)
+    {
+        const auto levels = ExternalController::getMasterFaderPositions (volume->volume.get(), volume->pan.get());
+        forEachSurface ([&] (ControlSurface& s) { s.moveMasterLevelFader (levels.first, levels.second); });
+    }
 }
 
 //==============================================================================

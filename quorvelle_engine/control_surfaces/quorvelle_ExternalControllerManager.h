@@ -107,6 +107,35 @@ public:
     */
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
+    /** Watches the followed edit's tree: volume, pan and VCA changes reach the surfaces
+        that show them within 40 ms, once per plug-in; aux-send level changes refresh the
+        surfaces' sends. Tree notifications may come on any thread; the rest runs on the
+        message thread.
+    */
+    class EditTreeWatcher  : private juce::ValueTree::Listener,
+                             public juce::Timer
+    {
+    public:
+        EditTreeWatcher (ExternalControllerManager&, Edit&);
+        ~EditTreeWatcher() override;
+
+        void timerCallback() override;
+
+    private:
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+
+        ExternalControllerManager& manager;
+        Edit& edit;
+        juce::CriticalSection pendingLock;
+        juce::Array<juce::ValueTree> pendingStates;
+        std::atomic<bool> auxSendsChanged { false };
+    };
+
+    /** Sends a volume plug-in's fader and pan to the surfaces showing its track, or the
+        master levels when it is the edit's master volume.
+    */
+    void updateVolumePlugin (AudioFilter&);
+
     /** The Automap surface; never connected on this platform, so always null here. */
     NovationAutomap* automapSurface = nullptr;
 
@@ -139,6 +168,7 @@ private:
     SelectionManager* currentSelectionManager = nullptr;
     juce::ChangeBroadcaster* listenedTransport = nullptr;
     std::unique_ptr<BlinkTimer> blinkTimer;
+    std::unique_ptr<EditTreeWatcher> editTreeWatcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExternalControllerManager)
 };

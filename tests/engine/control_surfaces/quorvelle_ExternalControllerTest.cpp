@@ -531,6 +531,40 @@ TEST_F (ExternalControllerTest, SurfaceFadersMoveTheFirstVolumeOrReturnToZeroDec
     EXPECT_EQ (surface.callsStartingWith ("fader"), juce::StringArray ("fader " + juce::String (trackChannel) + " 0.7408"));
 }
 
+TEST_F (ExternalControllerTest, VolumeChangesInTheEditReachTheSurfacesOncePerPlugin)
+{
+    addAudioTracks (1);
+    auto& track = *edit->getTracksOfType<AudioTrack>()[0];
+    track.getFilterList()->insertFilter (VolumeAndPanFilter::create(), 0);
+    auto* volume = ExternalController::findFirstFilter<VolumeAndPanFilter> (track);
+    ASSERT_NE (volume, nullptr);
+
+    auto& shows = surfaces->add ("Shows");
+    auto& elsewhere = surfaces->add ("Elsewhere");
+    auto& m = surfaceManager();
+    m.setCurrentEdit (&edit->getViewState(), nullptr);
+    const int channel = m.mapTrackNumToChannelNum (track.getIndexInEditTrackList());
+    elsewhere.owner->channelStart = channel + 1;
+
+    shows.calls.clear();
+    elsewhere.calls.clear();
+
+    for (int i = 1; i <= 20; ++i)
+        volume->volume = 0.02f * (float) i;
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+
+    EXPECT_EQ (shows.callsStartingWith ("fader"), juce::StringArray ("fader " + juce::String (channel) + " 0.4000"));
+    EXPECT_TRUE (elsewhere.callsStartingWith ("fader").isEmpty());
+
+    // Following no edit, changes reach nobody.
+    m.setCurrentEdit (nullptr, nullptr);
+    shows.calls.clear();
+    volume->volume = 0.7f;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_TRUE (shows.callsStartingWith ("fader").isEmpty());
+}
+
 TEST_F (ExternalControllerTest, SelectingOnePluginMakesItTheParameterSource)
 {
     addAudioTracks (1);
