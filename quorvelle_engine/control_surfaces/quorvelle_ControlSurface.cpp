@@ -99,8 +99,7 @@ void ControlSurface::userMovedAuxSend (int channel, float position)
     if (send == nullptr)
         return;
 
-    // A position stands for 20 ln (p) + 6 dB; at or below -100 dB it is silence.
-    const float value = (position > 0.0f && 20.0f * std::log (position) + 6.0f > -100.0f) ? position : 0.0f;
+    const float value = ExternalController::toAudiblePosition (position);
 
     if (send->sendLevel->getCurrentValue() == value)
         return;

@@ -57,11 +57,6 @@ namespace
         cut.copyToUTF8 (field, sizeof (field));
     }
 
-    /** The fader position of a send level; levels at or below -100 dB count as silence. */
-    float audiblePosition (float p)
-    {
-        return (p > 0.0f && 20.0f * std::log (p) + 6.0f > -100.0f) ? p : 0.0f;
-    }
 }
 
 //==============================================================================
@@ -335,6 +330,11 @@ void ExternalController::selectableObjectDeleted (Selectable* s)
 }
 
 //==============================================================================
+float ExternalController::toAudiblePosition (float p)
+{
+    return (p > 0.0f && 20.0f * std::log (p) + 6.0f > -100.0f) ? p : 0.0f;
+}
+
 AudioFilter* ExternalController::findAuxSend (Track& track, int bus)
 {
     if (auto* list = track.getFilterList())
@@ -678,7 +678,7 @@ void ExternalController::updateAuxSends()
         if (name.length() > s.auxLabelLength)
             name = shortenName (name, s.auxLabelLength);
 
-        s.moveAuxSend (c, name.toRawUTF8(), audiblePosition (send->sendLevel->getCurrentValue()));
+        s.moveAuxSend (c, name.toRawUTF8(), toAudiblePosition (send->sendLevel->getCurrentValue()));
     }
 }
 

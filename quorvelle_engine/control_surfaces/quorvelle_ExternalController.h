@@ -112,6 +112,11 @@ public:
     /** The first aux-send plug-in of the track on the given bus (any bus for -1). */
     static AudioFilter* findAuxSend (Track&, int bus);
 
+    /** A fader position for a send level: a position p stands for 20 ln (p) + 6 dB, and
+        positions at or below -100 dB count as silence (0).
+    */
+    static float toAudiblePosition (float position);
+
     /** Whether an input armed for recording in the transport's playback context feeds the track. */
     static bool isTrackArmed (const TransportControl&, const Track&);
 
