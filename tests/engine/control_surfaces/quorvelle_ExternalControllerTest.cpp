@@ -127,6 +127,41 @@ TEST_F (ExternalControllerTest, PortMessagesReachTheSurfaceInOrderOnTheMessageTh
     EXPECT_TRUE (input (0).isEnabled());
 }
 
+TEST_F (ExternalControllerTest, SettingsAreReadAtCreationAndWrittenOnChange)
+{
+    // Defaults: no devices, switched off, no marking, red at saturation 0.7.
+    auto& fresh = surfaces->add ("Fresh", [] (TestControlSurface& s) { s.needsMidiInput = false; });
+    EXPECT_FALSE (fresh.owner->isActive());
+    EXPECT_FALSE (fresh.owner->showSelection);
+    EXPECT_EQ (fresh.owner->selectionColour, juce::Colour (0xffff0000).withSaturation (0.7f));
+    EXPECT_EQ (fresh.owner->auxBank, -1);
+
+    GlobalFunctions::setProperty ("externControlEnable_Stored", true);
+    GlobalFunctions::setProperty ("externControlShowSelection_Stored", true);
+    GlobalFunctions::setProperty ("externControlSelectionColour_Stored", "ff00ff00");
+    GlobalFunctions::setProperty ("externControlOut_Stored", "Synth");
+
+    auto& stored = surfaces->add ("Stored", [] (TestControlSurface& s) { s.needsMidiInput = false; s.usesAuxBanks = true; });
+    EXPECT_TRUE (stored.owner->isActive());
+    EXPECT_TRUE (stored.owner->showSelection);
+    EXPECT_EQ (stored.owner->selectionColour, juce::Colour (0xff00ff00));
+    EXPECT_EQ (stored.owner->backChannelDevice, &output (1));
+    EXPECT_EQ (stored.owner->auxBank, 0);
+
+    stored.owner->setSelectionColour (juce::Colour (0xff0000ff));
+    EXPECT_EQ (GlobalFunctions::getProperty ("externControlSelectionColour_Stored").toString(), "ff0000ff");
+
+    stored.owner->setEnabled (false);
+    EXPECT_FALSE (stored.owner->isActive());
+    EXPECT_FALSE ((bool) GlobalFunctions::getProperty ("externControlEnable_Stored"));
+
+    // A surface that needs its input ignores the switch and writes nothing.
+    auto& needsInput = surfaces->add ("Needs Input");
+    needsInput.owner->setEnabled (true);
+    EXPECT_FALSE (needsInput.owner->isActive());
+    EXPECT_EQ (GlobalFunctions::getProperty ("externControlEnable_Needs Input", "<none>").toString(), "<none>");
+}
+
 TEST_F (ExternalControllerTest, MessagesTheSurfaceRefusesGoOnToTheEngine)
 {
     auto& surface = surfaces->add ("Partial", [] (TestControlSurface& s)
