@@ -212,6 +212,74 @@ bool ExternalControllerManager::isUsingOutputDevice (const MidiOutputDevice* dev
 }
 
 //==============================================================================
+bool ExternalControllerManager::marksTrackChannel (const ExternalController& c, int channel) const
+{
+    return c.surface != nullptr
+            && channel >= c.channelStart && channel < c.channelStart + c.surface->numChannels
+            && c.surface->isShowingTracks() && c.showSelection && c.isActive();
+}
+
+bool ExternalControllerManager::marksPlugin (const ExternalController& c, AudioFilter* plugin) const
+{
+    return c.surface != nullptr
+            && (c.surface->showsPlugin (plugin)
+                 || (plugin != nullptr && c.shownPlugin == plugin && c.surface->isShowingPluginParameters()))
+            && c.showSelection && c.isActive();
+}
+
+bool ExternalControllerManager::shouldTrackBeColoured (int trackIndex) const
+{
+    const int channel = mapTrackNumToChannelNum (trackIndex);
+
+    for (int i = controllers.size(); --i >= 0;)
+        if (marksTrackChannel (*controllers.getUnchecked (i), channel))
+            return true;
+
+    return false;
+}
+
+namespace
+{
+    /** The first colour as it is, each later one laid over at alpha 204. */
+    juce::Colour blendMarking (juce::Colour current, juce::Colour next)
+    {
+        return current == juce::Colour() ? next : current.overlaidWith (next.withAlpha ((juce::uint8) 204));
+    }
+}
+
+juce::Colour ExternalControllerManager::getTrackColour (int trackIndex) const
+{
+    const int channel = mapTrackNumToChannelNum (trackIndex);
+    juce::Colour colour;
+
+    for (auto* c : controllers)
+        if (marksTrackChannel (*c, channel))
+            colour = blendMarking (colour, c->selectionColour);
+
+    return colour;
+}
+
+bool ExternalControllerManager::shouldPluginBeColoured (AudioFilter* plugin) const
+{
+    for (auto* c : controllers)
+        if (marksPlugin (*c, plugin))
+            return true;
+
+    return false;
+}
+
+juce::Colour ExternalControllerManager::getPluginColour (AudioFilter* plugin) const
+{
+    juce::Colour colour;
+
+    for (auto* c : controllers)
+        if (marksPlugin (*c, plugin))
+            colour = blendMarking (colour, c->selectionColour);
+
+    return colour;
+}
+
+//==============================================================================
 void ExternalControllerManager::visitChannelTracks (const std::function<bool (Track&, int, int)>& f) const
 {
     if (currentEditViewState == nullptr)

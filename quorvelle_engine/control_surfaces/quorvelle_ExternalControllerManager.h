@@ -73,6 +73,17 @@ public:
     */
     bool isUsingOutputDevice (const MidiOutputDevice*) const;
 
+    /** Whether the user interface marks the track: some active controller with marking
+        on shows its channel on a surface that shows tracks.
+    */
+    bool shouldTrackBeColoured (int trackIndex) const;
+    /** The marking colour: the first such controller's, later ones laid over it at alpha 204. */
+    juce::Colour getTrackColour (int trackIndex) const;
+
+    /** The same for a plug-in tile: shown by a surface, or its controller's parameter source. */
+    bool shouldPluginBeColoured (AudioFilter*) const;
+    juce::Colour getPluginColour (AudioFilter*) const;
+
     //==============================================================================
     int getNumChannelTracks() const;
     /** The channel of the track at that index in the edit's full order, or -1. */
@@ -154,6 +165,8 @@ private:
     class BlinkTimer;
 
     void runFullRefresh();
+    bool marksTrackChannel (const ExternalController&, int channel) const;
+    bool marksPlugin (const ExternalController&, AudioFilter*) const;
     void followPluginSelection (ExternalController&);
     /** Calls f for every controller with a surface, in list order. */
     void forEachSurface (const std::function<void (ControlSurface&)>&) const;

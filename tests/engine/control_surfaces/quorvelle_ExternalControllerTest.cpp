@@ -162,6 +162,39 @@ TEST_F (ExternalControllerTest, SettingsAreReadAtCreationAndWrittenOnChange)
     EXPECT_EQ (GlobalFunctions::getProperty ("externControlEnable_Needs Input", "<none>").toString(), "<none>");
 }
 
+TEST_F (ExternalControllerTest, TracksAreMarkedInTheColoursOfTheActiveControllersShowingThem)
+{
+    addAudioTracks (10);
+    const juce::Colour red (0xffff0000), blue (0xff0000ff);
+
+    auto marking = [] (juce::Colour colour, bool on)
+    {
+        return [colour, on] (TestControlSurface& s)
+        {
+            s.needsMidiInput = false;
+            GlobalFunctions::setProperty ("externControlEnable_" + s.surfaceName, on);
+            GlobalFunctions::setProperty ("externControlShowSelection_" + s.surfaceName, true);
+            GlobalFunctions::setProperty ("externControlSelectionColour_" + s.surfaceName, colour.toString());
+        };
+    };
+
+    surfaces->add ("Red", marking (red, true));
+    surfaces->add ("Blue", marking (blue, true)).owner->channelStart = 1;   // channels 1 to 8
+    surfaces->add ("Off", marking (juce::Colour (0xff00ff00), false));
+
+    auto& m = surfaceManager();
+    m.setCurrentEdit (&edit->getViewState(), nullptr);
+
+    auto indexOfChannel = [&] (int channel) { return m.getChannelTrack (channel)->getIndexInEditTrackList(); };
+
+    // Channel 0: red only. Channel 5: both, blue laid over red. Channel 9: nobody.
+    EXPECT_TRUE (m.shouldTrackBeColoured (indexOfChannel (0)));
+    EXPECT_EQ (m.getTrackColour (indexOfChannel (0)), red);
+    EXPECT_EQ (m.getTrackColour (indexOfChannel (5)), red.overlaidWith (blue.withAlpha ((juce::uint8) 204)));
+    EXPECT_FALSE (m.shouldTrackBeColoured (indexOfChannel (9)));
+    EXPECT_EQ (m.getTrackColour (indexOfChannel (9)), juce::Colour());
+}
+
 TEST_F (ExternalControllerTest, MessagesTheSurfaceRefusesGoOnToTheEngine)
 {
     auto& surface = surfaces->add ("Partial", [] (TestControlSurface& s)
