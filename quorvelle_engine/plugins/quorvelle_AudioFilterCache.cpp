@@ -53,6 +53,8 @@ void AudioFilterCache::releaseRackList()
 
 AudioFilter::Ptr AudioFilterCache::findFilterForState (const juce::ValueTree& v) const
 {
+    const juce::ScopedLock sl (lock);
+
     for (auto* f : filters)
         if (f->state == v)
             return f;

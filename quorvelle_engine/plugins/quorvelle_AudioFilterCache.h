@@ -51,6 +51,9 @@ public:
     /** The first cached plug-in whose state's "id" is this id; null for the zero id. */
     AudioFilter::Ptr getFilterFor (ProjectItemID) const;
 
+    /** The cached plug-in of this very tree, or null; never makes one. */
+    AudioFilter::Ptr findFilterForState (const juce::ValueTree&) const;
+
     /** Deletes the cached plug-ins that nothing else holds (the timer's work). */
     void purgeUnused();
 
@@ -68,7 +71,6 @@ public:
 
 private:
     void timerCallback() override                           { purgeUnused(); }
-    AudioFilter::Ptr findFilterForState (const juce::ValueTree&) const;
     AudioFilter::Ptr createFilter (const juce::String& type, const AudioFilterCreationInfo&);
 
     juce::ReferenceCountedArray<AudioFilter> filters;

@@ -60,6 +60,25 @@ TimecodeFormat TimecodeFormat::fromInt (int v) noexcept
     return juce::isPositiveAndNotGreaterThan (v, 4) ? TimecodeFormat ((Type) v) : TimecodeFormat (barsBeats);
 }
 
+TimecodeFormat TimecodeFormat::fromEditSettings (const juce::String& formatName, int framesPerSecond) noexcept
+{
+    if (formatName == "millisecs")
+        return millisecs;
+
+    if (formatName == "frames")
+    {
+        switch (framesPerSecond)
+        {
+            case 24: return fps24;
+            case 25: return fps25;
+            case 30: return fps30;
+            default: break;
+        }
+    }
+
+    return barsBeats;
+}
+
 int TimecodeFormat::getFPS() const noexcept
 {
     switch (type)

@@ -29,6 +29,11 @@ struct TimecodeFormat
     /** A stored format number; values outside 0 ... 4 read as bars and beats. */
     static TimecodeFormat fromInt (int) noexcept;
 
+    /** The format an edit names with its "timecodeFormat" text and "fps" number:
+        "millisecs", or "frames" at 24, 25 or 30; anything else reads as bars and beats.
+    */
+    static TimecodeFormat fromEditSettings (const juce::String& formatName, int framesPerSecond) noexcept;
+
     bool isBarsBeats() const noexcept       { return type == barsBeats; }
     bool isMilliseconds() const noexcept    { return type == millisecs; }
     bool isFrames() const noexcept          { return type == fps24 || type == fps25 || type == fps30; }
