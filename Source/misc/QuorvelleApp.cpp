@@ -19,6 +19,7 @@
 #include <quorvelle_engine/selection/quorvelle_Selectable.h>
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
@@ -302,6 +303,10 @@ void QuorvelleApp::shutdown()
     // The projects are saved, and the list with them, while the properties file is open.
     if (auto* projects = quorvelle_engine::ProjectManager::getInstance())
         projects->saveAllProjects();
+
+    // The surfaces let go of their MIDI devices before the devices close.
+    if (auto* surfaces = quorvelle_engine::ExternalControllerManager::getInstanceIfExists())
+        surfaces->shutdown();
 
     if (auto* devices = quorvelle_engine::DeviceManager::getInstanceIfExists())
         devices->shutdown();

@@ -16,6 +16,7 @@
 #include <ui/mainwindow/SettingsTab.h>
 #include <ui/mainwindow/WindowManager.h>
 #include <ui/widgets/PopupHelp.h>
+#include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
 
@@ -787,4 +788,43 @@ TEST_F (WindowManagerEditTabTest, ClosingAWindowAsksAboutUnsavedEditsAndShutting
     ASSERT_NE (saved, nullptr);
     ASSERT_NE (saved->getChildByName ("WINDOW"), nullptr);
     EXPECT_NE (saved->getChildByName ("WINDOW")->getChildByName ("EDIT"), nullptr);
+}
+
+TEST_F (WindowManagerEditTabTest, TheControlSurfacesFollowTheTabOfTheCurrentEditAndNothingWithoutOne)
+{
+    using quorvelle_engine::ExternalControllerManager;
+
+    auto item = createEditItem (*project, "surfaces");
+    ASSERT_NE (item, nullptr);
+
+    WindowManager windows;
+    auto* window = windows.createNewWindow();
+    juce::Component::SafePointer<EditTab> tab (window->getContent().showEdit (item));
+    ASSERT_TRUE (waitUntilLoaded (tab));
+    auto* edit = tab->getEdit();
+    ASSERT_NE (edit, nullptr);
+
+    // Nothing to follow does not make the manager.
+    const bool existedBefore = ExternalControllerManager::getInstanceIfExists() != nullptr;
+    windows.updateExternalControllers (nullptr);
+    EXPECT_EQ (ExternalControllerManager::getInstanceIfExists() != nullptr, existedBefore);
+
+    windows.updateExternalControllers (edit);
+    auto* surfaces = ExternalControllerManager::getInstanceIfExists();
+    ASSERT_NE (surfaces, nullptr);
+    EXPECT_EQ (surfaces->getCurrentEditViewState(), tab->getViewState());
+    EXPECT_EQ (surfaces->getCurrentSelectionManager(), tab->getSelectionManager());
+    EXPECT_TRUE (surfaces->isFollowing (*edit));
+
+    // An edit no tab shows, then none: the surfaces follow nothing.
+    auto loose = quorvelle_engine::Edit::createNewEdit();
+    windows.updateExternalControllers (loose.get());
+    EXPECT_EQ (surfaces->getCurrentEditViewState(), nullptr);
+    EXPECT_EQ (surfaces->getCurrentSelectionManager(), nullptr);
+
+    windows.updateExternalControllers (edit);
+    EXPECT_TRUE (surfaces->isFollowing (*edit));
+    windows.updateExternalControllers (nullptr);
+    EXPECT_FALSE (surfaces->isFollowing (*edit));
+    EXPECT_EQ (surfaces->getCurrentEditViewState(), nullptr);
 }

@@ -389,7 +389,7 @@ bool EditTab::isCurrentEdit() const
 void EditTab::setCurrentEdit (Edit* e)
 {
     if (auto* app = QuorvelleApp::getApp())
-        app->currentEdit = e;
+        app->getWindowManager().setCurrentEdit (e);
 }
 
 void EditTab::focusGained (FocusChangeType)

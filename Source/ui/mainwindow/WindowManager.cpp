@@ -6,6 +6,8 @@
 #include "EditTab.h"
 #include "../../misc/QuorvelleApp.h"
 
+#include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -96,8 +98,47 @@ void WindowManager::setFrontWindow (MainWindow* w)
     // A window that comes to the front showing an edit makes that edit the current one.
     if (auto* tab = dynamic_cast<EditTab*> (w->getContent().getCurrentTab()))
         if (auto* edit = tab->getEdit())
-            if (auto* app = QuorvelleApp::getApp())
-                app->currentEdit = edit;
+            setCurrentEdit (edit);
+}
+
+void WindowManager::setCurrentEdit (quorvelle_engine::Edit* edit)
+{
+    auto* app = QuorvelleApp::getApp();
+
+    if (app == nullptr || app->currentEdit == edit)
+        return;
+
+    app->currentEdit = edit;
+    updateExternalControllers();
+}
+
+void WindowManager::updateExternalControllers()
+{
+    auto* app = QuorvelleApp::getApp();
+    updateExternalControllers (app != nullptr ? app->currentEdit : nullptr);
+}
+
+void WindowManager::updateExternalControllers (quorvelle_engine::Edit* current)
+{
+    CRASH_TRACER;
+    auto* tab = current != nullptr ? findEditTabForEdit (current) : nullptr;
+    auto* viewState = tab != nullptr ? tab->getViewState() : nullptr;
+
+    // Without a surface to tell, the manager is not made just to follow nothing.
+    auto* surfaces = viewState != nullptr ? &quorvelle_engine::ExternalControllerManager::getInstance()
+                                          : quorvelle_engine::ExternalControllerManager::getInstanceIfExists();
+    if (surfaces == nullptr)
+        return;
+
+    if (viewState == nullptr)
+    {
+        surfaces->setCurrentEdit (nullptr, nullptr);
+        return;
+    }
+
+    surfaces->setCurrentEdit (viewState, tab->getSelectionManager());
+    surfaces->updateAllDevices();
+    surfaces->editPositionChanged (&viewState->edit, viewState->cursorPosition.get());
 }
 
 //==============================================================================

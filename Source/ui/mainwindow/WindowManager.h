@@ -50,6 +50,20 @@ public:
     */
     EditTab* showEditInFrontWindow (const quorvelle_engine::Edit*);
 
+    /** Makes the edit the application's current one; when that changes, the control
+        surfaces follow it (updateExternalControllers).
+    */
+    void setCurrentEdit (quorvelle_engine::Edit*);
+
+    /** Points the control surfaces at the view state and selection manager of the tab
+        that shows the application's current edit (or at nothing when no tab with a
+        loaded edit shows it), then refreshes them and tells them the cursor position.
+    */
+    void updateExternalControllers();
+
+    /** The same for the given edit in place of the application's current one. */
+    void updateExternalControllers (quorvelle_engine::Edit* current);
+
     /** Closes and deletes the window once its edit tabs have closed, each offering to
         save its changes; a refusal keeps the window (and the tabs not closed yet) and
         returns false. Closing the last one saves the window layout first, then calls
