@@ -10,9 +10,11 @@ namespace quorvelle_engine
 {
 
 class AudioFilter;
+class AuxSendFilter;
 class EditViewState;
 class ExternalController;
 class ExternalControllerManager;
+class Track;
 class TransportControl;
 
 //==============================================================================
@@ -156,6 +158,31 @@ public:
     virtual void currentEditChanged (EditViewState*, TransportControl*);
 
     //==============================================================================
+    // What the user does on the hardware. Channels are relative to the owner's fader
+    // bank; each does nothing while the followed transport records with safe recording.
+
+    /** Moves the owner's parameter bank by delta slots and sends the slots again. */
+    void changeParamBank (int delta);
+
+    /** Sets the level (a fader position) of the channel track's send in the owner's aux bank. */
+    void userMovedAuxSend (int channel, float position);
+
+    /** Mutes an audible send of the channel track in the owner's aux bank, or brings back a silenced one. */
+    void userPressedAuxSend (int channel);
+
+    /** Selects the first plug-in of the channel's track, alone, in the manager's selection. */
+    void userSelectedChannelPlugin (int channel);
+
+    /** Switches solo (or mute) off on every track, when the followed edit is the one in front. */
+    void userClearedAllSolos();
+    void userClearedAllMutes();
+
+    /** Arms or disarms the inputs that feed the channel's track, or toggles their
+        monitoring, when the followed edit is the one in front.
+    */
+    void userPressedRecordArm (int channel, bool toggleMonitoring);
+
+    //==============================================================================
     /** printf-style formatting into a buffer of size bytes, never writing more and
         always terminating when size > 0; returns what vsnprintf returns.
     */
@@ -189,6 +216,13 @@ public:
     TransportControl* transport = nullptr;
 
 private:
+    /** The track of a bank-relative channel, or null. */
+    Track* getBankTrack (int channel) const;
+    /** The channel track's send in the owner's aux bank, or null. */
+    AuxSendFilter* findBankAuxSend (int channel) const;
+    /** True when the surface follows the edit of the front window. */
+    bool followsActiveEdit() const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControlSurface)
 };
 

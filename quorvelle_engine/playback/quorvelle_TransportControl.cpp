@@ -1,5 +1,6 @@
 #include "quorvelle_TransportControl.h"
 #include "quorvelle_EditPlaybackContext.h"
+#include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_MidiOutputDevice.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
@@ -133,9 +134,14 @@ TransportControl::TransportControl (EditViewState& vs)
     hooks.rebuildGraph = [this]
     {
         if (reallocationLocks > 0 || recording)
+        {
             reallocationPending = true;
+        }
         else if (playbackContext != nullptr)
+        {
             ensureContextAllocated (true);
+            refreshControlSurfaces();
+        }
     };
 
     if (auto* dm = DeviceManager::getInstanceIfExists())
@@ -687,6 +693,12 @@ int TransportControl::checkForVanishedClipFiles()
     return numVanished;
 }
 
+void TransportControl::refreshControlSurfaces()
+{
+    if (auto* surfaces = ExternalControllerManager::getInstanceIfExists())
+        surfaces->updateAllDevices();
+}
+
 void TransportControl::timerCallback()
 {
     if (playbackContext == nullptr)
@@ -698,6 +710,7 @@ void TransportControl::timerCallback()
         {
             reallocationPending = false;
             ensureContextAllocated (true);
+            refreshControlSurfaces();
         }
     }
 

@@ -191,6 +191,8 @@ public:
     std::unique_ptr<ScreenSaverBlocker> screenSaverBlocker;
 
 private:
+    /** Refreshes every control surface after the playback context was rebuilt. */
+    static void refreshControlSurfaces();
     void finishRecording (bool discardRecordings);
     void restoreLoopAfterSection();
     void sendMMCLocate (double time);

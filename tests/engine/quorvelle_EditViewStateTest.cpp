@@ -1,4 +1,5 @@
 #include "../support/quorvelle_TestSupport.h"
+#include "control_surfaces/quorvelle_TestControlSurface.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TempoTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
@@ -275,16 +276,19 @@ TEST_F (EditViewStateTest, SelectedTrackBecomesTheInsertTrackUnsnapped)
 
 TEST_F (EditViewStateTest, SwitchesTellTheControlSurfacesOfThisEdit)
 {
-    juce::Array<bool> snaps, loops;
-    vs().hooks.currentViewState = [this] { return &vs(); };
-    vs().hooks.snapChanged = [&] (bool b) { snaps.add (b); };
-    vs().hooks.loopChanged = [&] (bool b) { loops.add (b); };
+    quorvelle_test::ScopedTestSurfaces surfaces;
+    auto& surface = surfaces.add();
 
+    // Not followed by the surfaces: they hear nothing.
+    vs().setSnapToTimecode (true);
+    EXPECT_TRUE (surface.callsStartingWith ("snap").isEmpty());
+
+    surfaces.manager().setCurrentEdit (&vs(), nullptr);
     vs().setSnapToTimecode (false);
     vs().setLoopPlayback (true);
     vs().setLoopPlayback (true);   // unchanged: nothing
-    EXPECT_EQ (snaps, juce::Array<bool> (false));
-    EXPECT_EQ (loops, juce::Array<bool> (true));
+    EXPECT_EQ (surface.callsStartingWith ("snap"), juce::StringArray ("snap 0"));
+    EXPECT_EQ (surface.callsStartingWith ("loop"), juce::StringArray ("loop 1"));
 
     bool stopped = false;
     edit->transportHooks.isRecording = [] { return true; };

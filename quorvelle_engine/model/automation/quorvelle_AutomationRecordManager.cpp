@@ -1,5 +1,6 @@
 // Capturing parameter moves during playback and merging them into the curves at punch-out.
 #include <quorvelle_engine/model/automation/quorvelle_AutomationRecordManager.h>
+#include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -63,6 +64,7 @@ void AutomationRecordManager::setReadingAutomation (bool b)
 
     viewState.setProperty (ModelIds::automationRead, b, nullptr);
     sendChangeMessage();
+    tellSurfacesTheModes();
 }
 
 void AutomationRecordManager::toggleWritingAutomation()
@@ -70,6 +72,14 @@ void AutomationRecordManager::toggleWritingAutomation()
     punchOut (false);
     writingAutomation = ! writingAutomation;
     sendChangeMessage();
+    tellSurfacesTheModes();
+}
+
+void AutomationRecordManager::tellSurfacesTheModes() const
+{
+    // Without a manager there is no surface to tell.
+    if (auto* surfaces = ExternalControllerManager::getInstanceIfExists())
+        surfaces->automationModeChanged (isReadingAutomation(), isWritingAutomation());
 }
 
 bool AutomationRecordManager::isRecordingAutomation() const

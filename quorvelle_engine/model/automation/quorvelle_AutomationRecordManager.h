@@ -62,6 +62,9 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
 private:
+    /** Tells the control surfaces the read and write modes, read first. */
+    void tellSurfacesTheModes() const;
+
     struct ParameterRecording
     {
         AutomatableParameter* parameter = nullptr;

@@ -8,6 +8,7 @@
 namespace quorvelle_engine
 {
 
+class MidiAssignable;
 class Track;
 
 //==============================================================================
@@ -57,6 +58,18 @@ public:
         remembered and waits for the next MIDI message to bind to the action.
     */
     static void handleMenuResult (int actionID);
+
+    /** The control's track as a fader of the first active control surface that takes
+        learnt assignments, counted from its bank's first channel; -1 without a track,
+        without such a surface, or for a track outside its bank.
+    */
+    static int getFaderIndex (const MidiAssignable&);
+
+    /** Fills the menu with the control's assignment choices: the parameter, clip and
+        plug-in actions get one numbered item per parameter control of that surface,
+        every other action one item (its id plus the fader index for a track's control).
+    */
+    static void buildMenu (const MidiAssignable&, juce::PopupMenu&);
 
     /** The number of registered listeners (diagnostics and tests). */
     int getNumListeners() const noexcept                { return listeners.size(); }

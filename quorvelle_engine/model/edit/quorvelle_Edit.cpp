@@ -1,5 +1,6 @@
 #include "quorvelle_Edit.h"
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include "quorvelle_EditElement.h"
 #include "quorvelle_EditLoadLimits.h"
 #include "quorvelle_EditSaving.h"
@@ -576,7 +577,12 @@ void Edit::sortEditChildren (juce::UndoManager* um)
 // Work that other parts of the engine fill in. Each leaves the tree untouched, so that
 // children this code does not know (plug-ins, racks, comps, clips) are kept as they are.
 void Edit::loadAutomapMapping() {}
-void Edit::detachFromPlaybackAndSurfaces() {}
+void Edit::detachFromPlaybackAndSurfaces()
+{
+    if (auto* surfaces = ExternalControllerManager::getInstanceIfExists())
+        if (surfaces->isFollowing (*this))
+            surfaces->setCurrentEdit (nullptr, nullptr);
+}
 
 //==============================================================================
 Edit::~Edit()
@@ -857,6 +863,10 @@ void Edit::updateMuteSoloStatuses()
 {
     const bool anySolo = areAnyTracksSolo();
     visitAllTracks ([anySolo] (Track& t) { t.audible = t.shouldBeAudible (anySolo); return true; }, true);
+
+    if (auto* surfaces = ExternalControllerManager::getInstanceIfExists())
+        if (surfaces->isFollowing (*this))
+            surfaces->updateMuteSoloLights (false);
 }
 
 namespace

@@ -598,6 +598,11 @@ public:
     /** The automation read switch of the view state; read by plug-ins on the audio thread. */
     bool isReadingAutomation() const noexcept               { return automationRead.get(); }
 
+    /** The metronome switch, record punch in/out and MIDI timecode sync, as control surfaces show them. */
+    bool isClickTrackActive() const noexcept                { return clickTrackActive.get(); }
+    bool isRecordPunchInOut() const noexcept                { return recordPunchInOut.get(); }
+    bool isMidiTimecodeEnabled() const noexcept             { return midiTimecodeEnabled.get(); }
+
 private:
     struct ViewStateDeleter { void operator() (EditViewState*) const noexcept; };
     std::unique_ptr<EditViewState, ViewStateDeleter> viewState;

@@ -1,5 +1,6 @@
 #include "quorvelle_EditTreeWatcher.h"
 #include "quorvelle_UndoTransactionTimer.h"
+#include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
@@ -142,7 +143,10 @@ void Edit::TreeWatcher::valueTreePropertyChanged (juce::ValueTree& v, const juce
     }
     else if (type == ModelIds::CLICKTRACK && i == ModelIds::active)
     {
-        // Control surfaces that show the click state hear of it where they are attached.
+        if (auto* surfaces = ExternalControllerManager::getInstanceIfExists())
+            if (surfaces->isFollowing (edit))
+                surfaces->clickChanged (v.getProperty (ModelIds::active));
+
         edit.restartPlayback();
     }
     else if (type == ModelIds::TEMPO || type == ModelIds::TIMESIG)
@@ -277,13 +281,26 @@ void Edit::startPluginChangeTimer()
 
 void Edit::viewStateSettingChanged (const juce::Identifier& property)
 {
-    // Control surfaces show the punch setting once they are attached to edits.
-    if (property == ModelIds::endToEnd)
+    auto* surfaces = ExternalControllerManager::getInstanceIfExists();
+    const bool surfacesFollowThis = surfaces != nullptr && surfaces->isFollowing (*this);
+
+    if (property == ModelIds::recordPunchInOut)
+    {
+        if (surfacesFollowThis)
+            surfaces->punchOnOffChanged();
+    }
+    else if (property == ModelIds::endToEnd)
     {
         const bool playing = transportHooks.isPlaying && transportHooks.isPlaying();
 
-        if (! playing && transportHooks.ensureContextAllocated)
-            transportHooks.ensureContextAllocated (false);
+        if (! playing)
+        {
+            if (transportHooks.ensureContextAllocated)
+                transportHooks.ensureContextAllocated (false);
+
+            if (surfacesFollowThis)
+                surfaces->updateAllDevices();
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TrackList.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
@@ -352,11 +353,8 @@ juce::Range<double> EditViewState::getMarkedRegion() const
 
 bool EditViewState::isCurrentSurfaceViewOfThisEdit() const
 {
-    if (! hooks.currentViewState)
-        return false;
-
-    auto* current = hooks.currentViewState();
-    return current != nullptr && &current->edit == &edit;
+    auto* manager = ExternalControllerManager::getInstanceIfExists();
+    return manager != nullptr && manager->isFollowing (edit);
 }
 
 void EditViewState::setCursorPosition (double time, bool followPlayback)
@@ -619,8 +617,8 @@ void EditViewState::setSnapToTimecode (bool b)
     if (b != snapToTimecode.get())
         snapToTimecode = b;
 
-    if (isCurrentSurfaceViewOfThisEdit() && hooks.snapChanged)
-        hooks.snapChanged (b);
+    if (isCurrentSurfaceViewOfThisEdit())
+        ExternalControllerManager::getInstance().snapChanged (b);
 }
 
 void EditViewState::setLoopPlayback (bool b)
@@ -635,8 +633,8 @@ void EditViewState::setLoopPlayback (bool b)
     if (b != loopPlayback.get())
         loopPlayback = b;
 
-    if (isCurrentSurfaceViewOfThisEdit() && hooks.loopChanged)
-        hooks.loopChanged (b);
+    if (isCurrentSurfaceViewOfThisEdit())
+        ExternalControllerManager::getInstance().loopChanged (b);
 }
 
 void EditViewState::enableScrollWhenPlaying (bool b)
@@ -644,8 +642,8 @@ void EditViewState::enableScrollWhenPlaying (bool b)
     if (b != scrollWhenPlaying.get())
         scrollWhenPlaying = b;
 
-    if (isCurrentSurfaceViewOfThisEdit() && hooks.updateAllDevices)
-        hooks.updateAllDevices();
+    if (isCurrentSurfaceViewOfThisEdit())
+        ExternalControllerManager::getInstance().updateAllDevices();
 }
 
 void EditViewState::timerCallback()
@@ -653,8 +651,9 @@ void EditViewState::timerCallback()
     CRASH_TRACER;
     stopTimer();
 
-    if (hooks.currentViewState && hooks.currentViewState() == this && hooks.editPositionChanged)
-        hooks.editPositionChanged (edit, cursorPosition.get());
+    if (auto* manager = ExternalControllerManager::getInstanceIfExists())
+        if (manager->getCurrentEditViewState() == this)
+            manager->editPositionChanged (&edit, cursorPosition.get());
 
     if (hooks.updateNonPlayingAutomatedFilters)
         hooks.updateNonPlayingAutomatedFilters (*this);

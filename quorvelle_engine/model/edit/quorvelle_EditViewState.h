@@ -214,16 +214,9 @@ public:
         juce::ValueTree tree;
     };
 
-    /** Calls into the control surfaces and the automation of plug-ins, which live
-        elsewhere; each is skipped when empty.
-    */
+    /** Calls into the automation of plug-ins, which lives elsewhere; skipped when empty. */
     struct ControlSurfaceHooks
     {
-        /** The view state the control-surface manager currently follows, or null. */
-        std::function<EditViewState*()> currentViewState;
-        std::function<void (bool)> snapChanged, loopChanged;
-        std::function<void()> updateAllDevices;
-        std::function<void (Edit&, double)> editPositionChanged;
         /** Sets the automated plug-in parameters to their values at the cursor. */
         std::function<void (EditViewState&)> updateNonPlayingAutomatedFilters;
     };

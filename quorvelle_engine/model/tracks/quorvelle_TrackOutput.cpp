@@ -1,4 +1,5 @@
 #include "quorvelle_TrackOutput.h"
+#include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include "quorvelle_AudioTrack.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
@@ -248,8 +249,12 @@ void TrackOutput::getPossibleOutputDeviceNames (bool include, juce::StringArray&
     for (auto* d : dm->waveOutputs)
         add (*d, audioBits);
 
+    // A MIDI output that a control surface drives is the surface's alone.
+    auto* surfaces = ExternalControllerManager::getInstanceIfExists();
+
     for (auto* d : dm->midiOutputs)
-        add (*d, midiBits);
+        if (surfaces == nullptr || ! surfaces->isUsingOutputDevice (d))
+            add (*d, midiBits);
 }
 
 void TrackOutput::getPossibleOutputNames (const juce::Array<AudioTrack*>& tracks, juce::StringArray& names,

@@ -2,6 +2,7 @@
 #include <quorvelle_engine/midi/quorvelle_MidiProgramManager.h>
 #include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
 #include "quorvelle_MidiInputDevice.h"
+#include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include "quorvelle_MidiOutputDevice.h"
 #include "quorvelle_WaveInputDevice.h"
 #include "quorvelle_WaveOutputDevice.h"
@@ -474,6 +475,7 @@ void DeviceManager::shutdown()
 
     deleteFromLastToFirst (midiOutputs);
     deleteFromLastToFirst (midiInputs);
+    ExternalControllerManager::midiDevicesChanged();   // let go of the deleted ports
     deleteFromLastToFirst (waveInputs);
     deleteFromLastToFirst (waveOutputs);
 }
@@ -889,6 +891,7 @@ void DeviceManager::initialiseMidi()
 
     deleteFromLastToFirst (midiInputs);
     deleteFromLastToFirst (midiOutputs);
+    ExternalControllerManager::midiDevicesChanged();   // let go of the deleted ports
 
     defaultMidiOutIndex = GlobalFunctions::getProperty ("defaultMidiDevice", 0).toString().getIntValue();
     logLine ("Finding MIDI I/O");

@@ -185,9 +185,6 @@ public:
 
         std::function<void (TransportCall)> transports;
 
-        // Control surfaces re-resolve their MIDI ports.
-        std::function<void()> midiDevicesChanged;
-
         // The MIDI program manager's set names.
         std::function<juce::StringArray()> programNameSets;
     };

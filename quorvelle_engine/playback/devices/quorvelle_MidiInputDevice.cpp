@@ -4,6 +4,7 @@
 #include "quorvelle_MidiTimecodeReader.h"
 #include "quorvelle_DeviceManager.h"
 #include "quorvelle_OutputDevice.h"
+#include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -153,9 +154,7 @@ void MidiInputDevice::setEnabled (bool b)
     if (auto* dm = DeviceManager::getInstanceIfExists())
     {
         dm->checkDefaultDevices();
-
-        if (dm->seams.midiDevicesChanged)
-            dm->seams.midiDevicesChanged();
+        ExternalControllerManager::midiDevicesChanged();
     }
 }
 
@@ -539,8 +538,32 @@ void PhysicalMidiInputDevice::closeDevice()
     saveProps();
 }
 
+bool PhysicalMidiInputDevice::isEnabled() const
+{
+    if (! enabled)
+        return false;
+
+    auto* controller = externalController.load();
+    return controller == nullptr || controller->surface == nullptr || ! controller->surface->takesWholePort();
+}
+
+void PhysicalMidiInputDevice::setExternalController (ExternalController* controller)
+{
+    const juce::ScopedLock sl (externalControllerLock);
+    externalController = controller;
+}
+
 void PhysicalMidiInputDevice::handleIncomingMidiMessage (const juce::MidiMessage& m)
 {
+    // A message the attached surface claims is its own: nothing else sees it.
+    {
+        const juce::ScopedLock sl (externalControllerLock);
+
+        if (auto* controller = externalController.load())
+            if (controller->offerMidiMessage (m))
+                return;
+    }
+
     const auto* data = m.getRawData();
     const int size = m.getRawDataSize();
 

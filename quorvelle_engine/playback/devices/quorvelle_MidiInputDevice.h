@@ -12,6 +12,7 @@ namespace quorvelle_engine
 {
 
 class Clip;
+class ExternalController;
 class MidiInputDeviceInstanceBase;
 class MidiControllerParser;
 class VirtualMidiInputDevice;
@@ -262,6 +263,12 @@ public:
     ~PhysicalMidiInputDevice() override;
 
     DeviceType getDeviceType() const override   { return physicalMidiDevice; }
+
+    /** False while switched off, and while an attached control surface takes the
+        whole port: then the port is the surface's alone.
+    */
+    bool isEnabled() const override;
+
     InputDeviceInstance* createInstance (EditPlaybackContext&) override;
     void loadProps() override;
     void saveProps() override;
@@ -279,9 +286,17 @@ public:
     /** Turns the port's controllers into values for the controller mappings. */
     std::unique_ptr<MidiControllerParser> controllerParser;
 
+    /** The control-surface controller attached to the port, or null (message thread).
+        Clearing it waits until the MIDI thread is done with the old controller.
+    */
+    void setExternalController (ExternalController*);
+    ExternalController* getExternalController() const noexcept   { return externalController.load(); }
+
 private:
     const int deviceIndex;
     std::unique_ptr<MidiInputPort> port;
+    std::atomic<ExternalController*> externalController { nullptr };
+    juce::CriticalSection externalControllerLock;   // held while the MIDI thread uses the controller
 };
 
 //==============================================================================

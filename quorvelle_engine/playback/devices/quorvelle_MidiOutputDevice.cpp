@@ -1,6 +1,7 @@
 #include "quorvelle_MidiOutputDevice.h"
 #include <quorvelle_engine/midi/quorvelle_MidiProgramManager.h>
 #include "quorvelle_DeviceManager.h"
+#include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
@@ -85,9 +86,7 @@ void MidiOutputDevice::setEnabled (bool on)
     mustApply = false;
     saveProps();
     manager.checkDefaultDevices();
-
-    if (manager.seams.midiDevicesChanged)
-        manager.seams.midiDevicesChanged();
+    ExternalControllerManager::midiDevicesChanged();
 }
 
 juce::String MidiOutputDevice::openDevice()

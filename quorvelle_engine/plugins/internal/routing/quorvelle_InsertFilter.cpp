@@ -1,5 +1,6 @@
 // The insert plug-in and the nodes that play its send and fill its return.
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_InsertFilter.h>
+#include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_MixerAudioNode.h>
@@ -59,14 +60,23 @@ namespace
         return InsertFilter::DeviceType::none;
     }
 
+    /** Adds the enabled devices; with hideSurfaceOutputs, not the MIDI outputs that a
+        control surface drives.
+    */
     template <typename DeviceList>
     void addChoices (const DeviceList& devices, juce::StringArray& names, juce::StringArray& shown,
-                     juce::BigInteger& positions)
+                     juce::BigInteger& positions, bool hideSurfaceOutputs = false)
     {
+        auto* surfaces = hideSurfaceOutputs ? ExternalControllerManager::getInstanceIfExists() : nullptr;
+
         for (auto* d : devices)
         {
             if (! d->isEnabled())
                 continue;
+
+            if constexpr (std::is_same_v<std::decay_t<decltype (*d)>, MidiOutputDevice>)
+                if (surfaces != nullptr && surfaces->isUsingOutputDevice (d))
+                    continue;
 
             positions.setBit (names.size());
             names.add (d->getName());
@@ -247,7 +257,7 @@ void InsertFilter::getOutputDeviceChoices (juce::StringArray& names, juce::Strin
     if (auto* dm = DeviceManager::getInstanceIfExists())
     {
         addChoices (dm->waveOutputs, names, shown, audio);
-        addChoices (dm->midiOutputs, names, shown, midi);
+        addChoices (dm->midiOutputs, names, shown, midi, true);
     }
 }
 

@@ -1,0 +1,140 @@
+// The wrapper of one control surface: its MIDI devices, settings, banks and incoming message queue.
+#pragma once
+
+#include "quorvelle_ControlSurface.h"
+#include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
+
+namespace quorvelle_engine
+{
+
+class MidiOutputDevice;
+class Track;
+
+//==============================================================================
+/** Connects one ControlSurface to the engine.
+
+    It owns the surface, remembers the MIDI input and back-channel output the user
+    chose for it, its enable switch and selection marking, and carries the surface's
+    banks. Messages from its input are tested on the MIDI input thread, queued here
+    and handed to the surface on the message thread.
+
+    Everything runs on the message thread except offerMidiMessage.
+*/
+class ExternalController  : public juce::AsyncUpdater,
+                            public SelectableListener
+{
+public:
+    /** Takes ownership of the surface, reads the settings, resolves the devices and
+        pushes the whole state to the surface.
+    */
+    explicit ExternalController (ControlSurface*);
+    ~ExternalController() override;
+
+    /** With a surface that needs a MIDI input: whether the chosen input is present and
+        enabled; otherwise the user's enable switch.
+    */
+    bool isActive() const;
+
+    /** The no-device text, then the enabled MIDI inputs (or outputs) in order. */
+    static juce::StringArray getMidiInputPorts();
+    static juce::StringArray getMidiOutputPorts();
+
+    /** "<No Device Selected>", translated; the choice that means no device. */
+    static juce::String getNoDeviceText();
+
+    /** The chosen device's name when it is among the current ports (exactly), else empty. */
+    juce::String getMidiInputDevice() const;
+    juce::String getBackChannelDevice() const;
+
+    /** Chooses a device by name (empty for none) and stores the choice. An input that
+        another controller uses is taken away from it first.
+    */
+    void setMidiInputDevice (const juce::String& name);
+    void setBackChannelDevice (const juce::String& name);
+
+    /** Re-resolves both devices and pushes the state again; the MIDI devices call it
+        whenever one of them is enabled or disabled.
+    */
+    void midiInOutDevicesChanged();
+
+    /** The enable switch; ignored when the surface needs a MIDI input. */
+    void setEnabled (bool);
+
+    void setShowSelection (bool);
+    void setSelectionColour (juce::Colour);
+
+    /** MIDI input thread: when the surface claims the message, queues a copy for it
+        and returns true; the input device must then do nothing else with it.
+    */
+    bool offerMidiMessage (const juce::MidiMessage&);
+
+    void handleAsyncUpdate() override;
+    void selectableObjectChanged (Selectable*) override;
+    void selectableObjectDeleted (Selectable*) override;
+
+    //==============================================================================
+    /** Moves the fader bank by delta channels and refreshes the surface; with
+        selectFirstTrack the bank's first track becomes the selection.
+    */
+    void changeFaderBank (int delta, bool selectFirstTrack);
+
+    /** Moves the parameter bank by delta entries and sends the slots again. */
+    void changeParamBank (int delta);
+
+    /** Pushes every channel, the master and the transport state to the surface. */
+    void updateDeviceState();
+
+    /** Rebuilds the parameter bank from shownPlugin and parameterBankStart. */
+    void updateParamList();
+
+    /** Follows selectedPlugin and sends every parameter slot. */
+    void updateParameters();
+
+    /** Sends each bank channel's send of the aux bank. */
+    void updateAuxSends();
+
+    /** Sends the marker slots. */
+    void updateMarkers();
+
+    /** The first aux-send plug-in of the track on the given bus (any bus for -1). */
+    static AudioFilter* findAuxSend (Track&, int bus);
+
+    /** Whether an input armed for recording in the transport's playback context feeds the track. */
+    static bool isTrackArmed (const TransportControl&, const Track&);
+
+    /** The master fader positions (left, right) of the master volume's fader position
+        and pan, after the application's pan law.
+    */
+    static std::pair<float, float> getMasterFaderPositions (float volume, float pan);
+
+    //==============================================================================
+    juce::String midiInputDeviceName, backChannelDeviceName;
+    std::unique_ptr<ControlSurface> surface;
+    bool enabled = false;
+    int trackNameLength = 0;
+    int channelStart = 0;
+    int parameterBankStart = 0;
+    bool needsMidiOutput = false, needsMidiInput = true;
+    bool supportsMidiLearn = false;
+    Selectable* shownPlugin = nullptr;
+    juce::ReferenceCountedArray<AutomatableParameter> parameters;
+    Selectable* selectedPlugin = nullptr;
+    bool showSelection = false;
+    juce::Colour selectionColour;
+    int markerBankStart = 0;
+    int auxBank = -1;
+    bool bankFollowsSelectedTrack = false;
+    MidiOutputDevice* backChannelDevice = nullptr;
+    juce::Array<juce::MidiMessage> pendingMessages;
+    juce::CriticalSection pendingMessagesLock;
+    bool flagsOutputDevice = false;
+
+private:
+    juce::String settingKey (const char* prefix) const;
+    void initialiseAndPush();
+    void detachFromInputs();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExternalController)
+};
+
+} // namespace quorvelle_engine
