@@ -148,6 +148,10 @@ TEST_F (NovationAutomapTest, AParameterChangeIsQueuedOnceAndReportedWithItsNewTe
     const auto range = volume->getValueRange();
     EXPECT_FLOAT_EQ (value, (volume->getCurrentValue() - range.getStart()) / range.getLength());
     EXPECT_EQ (juce::String (text), volume->getCurrentValueAsString().substring (0, 31));
+
+    // The automation path (the audio thread's, while playing) queues it the same way.
+    volume->setParameter (0.6f, true);
+    ASSERT_TRUE (pumpUntil ([&] { return countOf (mixerCalls(), expectedCall) == 2; }, 2000));
 }
 
 TEST_F (NovationAutomapTest, AValueAutomapSetsIsAppliedButNotReportedBack)
