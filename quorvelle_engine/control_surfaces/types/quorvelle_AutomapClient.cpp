@@ -6,41 +6,6 @@ namespace quorvelle_engine
 
 namespace
 {
-    /** Ignores every call; answers true for Initialise, false for the other questions. */
-    struct NullConnection final  : public Automap::Connection
-    {
-        bool Initialise() override                          { return true; }
-        void Idle() override                                {}
-        void ParamChanged (int, bool) override              {}
-        void TransportChanged (int, float) override         {}
-        void unused5 (int) override                         {}
-        void ParamCountChanged() override                   {}
-        void SaveMapping (AutomapGuid) override             {}
-        void LoadMapping (AutomapGuid) override             {}
-        void unused9 (bool) override                        {}
-        void unused10 (bool, bool) override                 {}
-        void unused11 (bool, bool) override                 {}
-        void unused12() override                            {}
-        void unused13() override                            {}
-        void unused14() override                            {}
-        void unused15() override                            {}
-        bool unused16 (void*) override                      { return false; }
-        bool unused17 (void*) override                      { return false; }
-        void unused18 (void*, int, int, int) override       {}
-        void unused19() override                            {}
-        void SetFocus() override                            {}
-        void unused21 (bool) override                       {}
-        void unused22 (bool) override                       {}
-        bool unused23() override                            { return false; }
-        bool unused24() override                            { return false; }
-        bool unused25() override                            { return false; }
-        bool unused26() override                            { return false; }
-        bool unused27() override                            { return false; }
-        void* unused28() override                           { return nullptr; }
-        void unused29() override                            {}
-        void unused30() override                            {}
-    };
-
     // The library in use: none on this platform, a test's stand-in otherwise. Read and
     // written on the message thread only, as every connection call is.
     const AutomapLibrary* currentLibrary = nullptr;
@@ -61,7 +26,7 @@ void Automap::Client::copyText (char* buffer, const juce::String& text)
 
 Automap::Connection& getNullAutomapConnection()
 {
-    static NullConnection nullConnection;
+    static Automap::NullConnection nullConnection;
     return nullConnection;
 }
 

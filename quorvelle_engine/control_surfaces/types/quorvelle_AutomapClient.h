@@ -76,6 +76,43 @@ namespace Automap
         virtual ~Connection() = default;
     };
 
+    /** A connection that ignores every call; it answers true for Initialise, false for the
+        other questions and null for the pointer. The process-wide null connection is one.
+    */
+    struct NullConnection  : public Connection
+    {
+        bool Initialise() override                          { return true; }
+        void Idle() override                                {}
+        void ParamChanged (int, bool) override              {}
+        void TransportChanged (int, float) override         {}
+        void unused5 (int) override                         {}
+        void ParamCountChanged() override                   {}
+        void SaveMapping (AutomapGuid) override             {}
+        void LoadMapping (AutomapGuid) override             {}
+        void unused9 (bool) override                        {}
+        void unused10 (bool, bool) override                 {}
+        void unused11 (bool, bool) override                 {}
+        void unused12() override                            {}
+        void unused13() override                            {}
+        void unused14() override                            {}
+        void unused15() override                            {}
+        bool unused16 (void*) override                      { return false; }
+        bool unused17 (void*) override                      { return false; }
+        void unused18 (void*, int, int, int) override       {}
+        void unused19() override                            {}
+        void SetFocus() override                            {}
+        void unused21 (bool) override                       {}
+        void unused22 (bool) override                       {}
+        bool unused23() override                            { return false; }
+        bool unused24() override                            { return false; }
+        bool unused25() override                            { return false; }
+        bool unused26() override                            { return false; }
+        bool unused27() override                            { return false; }
+        void* unused28() override                           { return nullptr; }
+        void unused29() override                            {}
+        void unused30() override                            {}
+    };
+
     //==============================================================================
     /** What the library asks of the program: one client per mapping. Texts go into the
         caller's 32-byte buffer (see copyText). The library calls these on the message thread,

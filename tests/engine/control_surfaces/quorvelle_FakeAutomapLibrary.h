@@ -6,10 +6,10 @@
 namespace quorvelle_test
 {
 
-/** A connection that writes each call it gets into its library's call list, as
-    "<client number>:<operation> <arguments>" (only the operations the engine uses).
+/** A connection that writes each call the engine makes into its library's call list, as
+    "<operation> <arguments>" under the calling client.
 */
-struct FakeAutomapConnection  : public quorvelle_engine::Automap::Connection
+struct FakeAutomapConnection  : public quorvelle_engine::Automap::NullConnection
 {
     FakeAutomapConnection (struct FakeAutomapLibrary& l, quorvelle_engine::Automap::Client* c, int n)
         : library (l), client (c), number (n) {}
@@ -21,32 +21,10 @@ struct FakeAutomapConnection  : public quorvelle_engine::Automap::Connection
     void Idle() override                                { record ("Idle"); }
     void ParamChanged (int index, bool flag) override   { record ("ParamChanged " + juce::String (index) + " " + juce::String ((int) flag)); }
     void TransportChanged (int code, float v) override  { record ("TransportChanged " + juce::String (code) + " " + juce::String (v)); }
-    void unused5 (int) override                         {}
     void ParamCountChanged() override                   { record ("ParamCountChanged"); }
     void SaveMapping (quorvelle_engine::AutomapGuid g) override { record ("SaveMapping " + quorvelle_engine::guidToString (g)); }
     void LoadMapping (quorvelle_engine::AutomapGuid g) override { record ("LoadMapping " + quorvelle_engine::guidToString (g)); }
-    void unused9 (bool) override                        {}
-    void unused10 (bool, bool) override                 {}
-    void unused11 (bool, bool) override                 {}
-    void unused12() override                            {}
-    void unused13() override                            {}
-    void unused14() override                            {}
-    void unused15() override                            {}
-    bool unused16 (void*) override                      { return false; }
-    bool unused17 (void*) override                      { return false; }
-    void unused18 (void*, int, int, int) override       {}
-    void unused19() override                            {}
     void SetFocus() override                            { record ("SetFocus"); }
-    void unused21 (bool) override                       {}
-    void unused22 (bool) override                       {}
-    bool unused23() override                            { return false; }
-    bool unused24() override                            { return false; }
-    bool unused25() override                            { return false; }
-    bool unused26() override                            { return false; }
-    bool unused27() override                            { return false; }
-    void* unused28() override                           { return nullptr; }
-    void unused29() override                            {}
-    void unused30() override                            {}
 
     FakeAutomapLibrary& library;
     quorvelle_engine::Automap::Client* client;
