@@ -7,6 +7,7 @@
 #include <quorvelle_engine/control_surfaces/types/quorvelle_HostAutoMap.h>
 #include <quorvelle_engine/control_surfaces/types/quorvelle_NovationAutomap.h>
 #include <quorvelle_engine/control_surfaces/types/quorvelle_PluginAutoMap.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_DelayFilter.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -346,4 +347,56 @@ TEST_F (AutomapWithoutLibraryTest, AMappingWithAFailedConnectionLogsAndStaysIner
         EXPECT_TRUE (library.calls.empty());
         surface->currentEditChanged (nullptr, nullptr);
     }
+}
+
+TEST_F (NovationAutomapTest, TempoReportsSkipSmallMovesAndAutomapSetsTheTempoAtTheCursor)
+{
+    auto* tempo = edit->getTempoSequence().getTempo (0);
+    ASSERT_NE (tempo, nullptr);
+    const double start = tempo->getBpm();
+
+    auto tempoReports = [this]
+    {
+        juce::StringArray result;
+
+        for (auto& c : mixerCalls())
+            if (c.startsWith ("TransportChanged 6 "))
+                result.add (c);
+
+        return result;
+    };
+
+    surface->timecodeChanged (0, 0, 0, 0, true, false);
+    ASSERT_EQ (tempoReports().size(), 1);   // the first report comes for any tempo above 0.25
+    EXPECT_EQ (tempoReports()[0], "TransportChanged 6 " + juce::String ((float) start));
+
+    surface->getMixerMapping()->OnTransport (6, (float) (start + 0.25));
+    EXPECT_DOUBLE_EQ (tempo->getBpm(), start + 0.25);
+    surface->timecodeChanged (0, 0, 0, 0, true, false);
+    EXPECT_EQ (tempoReports().size(), 1);   // 0.25 bpm is not a move
+
+    surface->getMixerMapping()->OnTransport (6, (float) (start + 1.0));
+    surface->timecodeChanged (0, 0, 0, 0, true, false);
+    EXPECT_EQ (tempoReports().size(), 2);
+}
+
+TEST_F (NovationAutomapTest, ANewTrackShowsInTheMixerAfterTheFaderBankSettles)
+{
+    auto* mixer = surface->getMixerMapping();
+    const int before = mixer->GetNumParams();
+
+    // The first notice has no snapshot to compare with, so it rebuilds once.
+    surface->faderBankChanged (0, {});
+    ASSERT_TRUE (pumpUntil ([&] { return countOf (mixerCalls(), "ParamCountChanged") == 1; }, 2000));
+    EXPECT_EQ (mixer->GetNumParams(), before);
+
+    surface->faderBankChanged (0, {});   // same tracks: nothing to rebuild
+    pumpMessageLoop (250);
+    EXPECT_EQ (countOf (mixerCalls(), "ParamCountChanged"), 1);
+
+    appendAudioTrack (*edit);
+    surface->faderBankChanged (0, {});
+    EXPECT_EQ (mixer->GetNumParams(), before);   // not before the 120 ms delay
+    ASSERT_TRUE (pumpUntil ([&] { return countOf (mixerCalls(), "ParamCountChanged") == 2; }, 2000));
+    EXPECT_EQ (mixer->GetNumParams(), before + 5);
 }
