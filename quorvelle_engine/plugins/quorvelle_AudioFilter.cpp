@@ -1,4 +1,5 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/control_surfaces/types/quorvelle_NovationAutomap.h>
 #include <quorvelle_engine/utilities/quorvelle_LogLine.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
@@ -119,11 +120,21 @@ AudioFilter::AudioFilter (AudioFilterCreationInfo info)
         wireList = std::make_unique<WireList> (*this, connections);
 
     state.addListener (this);
+
+    // A plug-in made outside loading is offered to the Automap surface once the message
+    // loop runs, if it still exists by then.
+    if (! edit.isLoadInProgress)
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<AudioFilter> (this)]
+        {
+            if (auto* f = weak.get())
+                NovationAutomap::pluginCreated (*f);
+        });
 }
 
 AudioFilter::~AudioFilter()
 {
     CRASH_TRACER;
+    NovationAutomap::pluginBeingDeleted (*this);
     notifyListenersOfDeletion();
     masterReference.clear();
     state.removeListener (this);

@@ -1,4 +1,5 @@
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
+#include <quorvelle_engine/control_surfaces/types/quorvelle_NovationAutomap.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableEditElement.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomationRecordManager.h>
 #include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
@@ -149,6 +150,7 @@ void AutomatableParameter::setParameter (float newValue, bool fromAutomation)
 
     if (fromAutomation)
     {
+        NovationAutomap::parameterChanged (*this);
         currentValue.store (v);
 
         if (attachedValue != nullptr)
@@ -205,6 +207,7 @@ void AutomatableParameter::setParameter (float newValue, bool fromAutomation)
 void AutomatableParameter::curveHasChanged()
 {
     owner.triggerDeferredCurveUpdate();
+    NovationAutomap::parameterChanged (*this);
 
     // The edit makes its mapping table when it initialises; MIDI learn binds what moved.
     if (auto* mappings = getParameterControlMappingsIfExists (getEdit()))

@@ -1,4 +1,5 @@
 #include "quorvelle_Edit.h"
+#include <quorvelle_engine/control_surfaces/types/quorvelle_NovationAutomap.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include "quorvelle_EditElement.h"
@@ -574,9 +575,14 @@ void Edit::sortEditChildren (juce::UndoManager* um)
 }
 
 //==============================================================================
+void Edit::loadAutomapMapping()
+{
+    NovationAutomap::editLoaded (*this);
+}
+
+//==============================================================================
 // Work that other parts of the engine fill in. Each leaves the tree untouched, so that
 // children this code does not know (plug-ins, racks, comps, clips) are kept as they are.
-void Edit::loadAutomapMapping() {}
 void Edit::detachFromPlaybackAndSurfaces()
 {
     if (auto* surfaces = ExternalControllerManager::getInstanceIfExists())

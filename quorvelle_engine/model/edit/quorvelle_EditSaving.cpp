@@ -3,6 +3,7 @@
 
 #include "quorvelle_Edit.h"
 #include "quorvelle_EditSaving.h"
+#include <quorvelle_engine/control_surfaces/types/quorvelle_NovationAutomap.h>
 #include "quorvelle_EditFileFormat.h"
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
@@ -214,6 +215,9 @@ bool Edit::writeToFile (const juce::File& file)
 
     if (file.isDirectory() || ! file.hasWriteAccess())
         return false;
+
+    if ((role & roleNotLiveEdit) == 0)
+        NovationAutomap::editBeingSaved (*this);
 
     state.setProperty (ModelIds::appVersion, getApplicationNameAndVersion(), nullptr);
     state.setProperty (ModelIds::modifiedBy, getUserName(), nullptr);
