@@ -324,6 +324,12 @@ quorvelle_engine::Edit* getActiveEdit()
     return nullptr;
 }
 
+MidiEditorStrip* getMidiStripFor (quorvelle_engine::AudioTrack*)
+{
+    // The application shows no MIDI editor strips yet, so there is none to find.
+    return nullptr;
+}
+
 int getNumCpusToUse()
 {
     const int cores = juce::jmax (1, juce::SystemStats::getNumCpus());

@@ -13,6 +13,7 @@
 
 namespace quorvelle_engine
 {
+    class AudioTrack;
     class Edit;
     class ThreadPoolJobWithProgress;
 }
@@ -288,6 +289,24 @@ void loadRemapOnTempoSettings();
     "alternateTiming" (default false); every call returns MidiTimingFlag.
 */
 bool getAlternateTiming();
+
+/** What the engine asks of one of the application's MIDI editor strips. */
+class MidiEditorStrip
+{
+public:
+    virtual ~MidiEditorStrip() = default;
+
+    /** Pastes the notes (and controller events) of the clipboard's "MIDINOTES" entry
+        into the strip's clip at the edit cursor. True when the clipboard held such an
+        entry, whether or not a note could be added.
+    */
+    virtual bool pasteFromClipboard() = 0;
+};
+
+/** The MIDI editor strip most recently clicked among those showing a clip of the track;
+    with no track, among all strips. Null when no such strip exists. Message thread.
+*/
+MidiEditorStrip* getMidiStripFor (quorvelle_engine::AudioTrack*);
 
 /** The octave number of MIDI note 60: the user setting "middleC_Octave" (default 4),
     read once and cached.

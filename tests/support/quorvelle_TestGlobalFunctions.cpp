@@ -316,6 +316,13 @@ int showDeleteFilesQuestion (const juce::String& title, const juce::String& mess
 
 quorvelle_engine::Edit* getActiveEdit()   { return TestCallouts::get().activeEdit; }
 
+MidiEditorStrip* getMidiStripFor (quorvelle_engine::AudioTrack* track)
+{
+    auto& c = TestCallouts::get();
+    c.midiStripTracksAsked.add (track);
+    return c.midiStrip;
+}
+
 int getNumCpusToUse()   { return TestCallouts::get().numCpus; }
 
 juce::File getLastUsedPath (const juce::String& key, const juce::File& def)

@@ -60,6 +60,8 @@ void TestCallouts::reset()
     choicesOffered.clear();
     numCpus = 4;
     activeEdit = nullptr;
+    midiStrip = nullptr;
+    midiStripTracksAsked.clear();
 }
 
 } // namespace quorvelle_test
