@@ -9,6 +9,8 @@
 #include "SettingsFileWriter.h"
 #include "XdgFolders.h"
 #include "QuorvelleApp.h"
+#include "../ui/mainwindow/MainWindow.h"
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -328,6 +330,39 @@ MidiEditorStrip* getMidiStripFor (quorvelle_engine::AudioTrack*)
 {
     // The application shows no MIDI editor strips yet, so there is none to find.
     return nullptr;
+}
+
+bool keyPressedInHostedPluginWindow (const juce::KeyPress& key)
+{
+    if (auto* app = QuorvelleApp::getApp())
+        if (auto* mappings = app->getCommandManager().getKeyMappings())
+            return mappings->keyPressed (key, nullptr);
+
+    return false;
+}
+
+bool keyStateChangedInHostedPluginWindow (bool isKeyDown)
+{
+    if (auto* app = QuorvelleApp::getApp())
+        if (auto* mappings = app->getCommandManager().getKeyMappings())
+            return mappings->keyStateChanged (isKeyDown, nullptr);
+
+    return false;
+}
+
+bool isEditShowingOnScreen (int editInstanceNumber)
+{
+    // The main windows show the application's current edit, whichever window is in front.
+    auto* app = QuorvelleApp::getApp();
+
+    if (app == nullptr || app->currentEdit == nullptr || app->currentEdit->getInstanceNumber() != editInstanceNumber)
+        return false;
+
+    for (auto* w : app->getWindowManager().getMainWindows())
+        if (w->isShowing())
+            return true;
+
+    return false;
 }
 
 int getNumCpusToUse()

@@ -308,6 +308,22 @@ public:
 */
 MidiEditorStrip* getMidiStripFor (quorvelle_engine::AudioTrack*);
 
+/** A key that was pressed in the window of a plug-in hosted in the plug-in host child,
+    given to the application's key mappings as if pressed in one of its own windows;
+    true when a command took it. Message thread.
+*/
+bool keyPressedInHostedPluginWindow (const juce::KeyPress&);
+
+/** A key went down or up in the window of a hosted plug-in: the application's key
+    mappings are told; true when they used it. Message thread.
+*/
+bool keyStateChangedInHostedPluginWindow (bool isKeyDown);
+
+/** Whether the edit of the instance number (Edit::getInstanceNumber) is shown on screen
+    in one of the application's main windows. Message thread.
+*/
+bool isEditShowingOnScreen (int editInstanceNumber);
+
 /** The octave number of MIDI note 60: the user setting "middleC_Octave" (default 4),
     read once and cached.
 */

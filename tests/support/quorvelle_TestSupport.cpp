@@ -62,6 +62,11 @@ void TestCallouts::reset()
     activeEdit = nullptr;
     midiStrip = nullptr;
     midiStripTracksAsked.clear();
+    hostedWindowKeys.clear();
+    hostedWindowKeyAnswer = false;
+    hostedWindowKeyStates.clear();
+    hostedWindowKeyStateAnswer = false;
+    editsShowing.clear();
 }
 
 } // namespace quorvelle_test

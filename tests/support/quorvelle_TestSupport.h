@@ -103,6 +103,11 @@ struct TestCallouts
     quorvelle_engine::Edit* activeEdit = nullptr;   // what getActiveEdit answers
     MidiEditorStrip* midiStrip = nullptr;           // what getMidiStripFor answers
     juce::Array<quorvelle_engine::AudioTrack*> midiStripTracksAsked;
+    juce::Array<juce::KeyPress> hostedWindowKeys;   // keys given to keyPressedInHostedPluginWindow
+    bool hostedWindowKeyAnswer = false;             // and its answer
+    juce::Array<bool> hostedWindowKeyStates;        // flags given to keyStateChangedInHostedPluginWindow
+    bool hostedWindowKeyStateAnswer = false;
+    juce::Array<int> editsShowing;                  // instance numbers isEditShowingOnScreen answers true for
 };
 
 /** Base fixture: gives each test fresh in-memory settings and stand-in call-outs. */
