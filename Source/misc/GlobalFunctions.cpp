@@ -12,6 +12,7 @@
 #include "../ui/mainwindow/EditTab.h"
 #include "../ui/mainwindow/MainWindow.h"
 #include "../ui/mainwindow/MainWindowContent.h"
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -332,6 +333,42 @@ quorvelle_engine::Edit* getActiveEdit()
     }
 
     return nullptr;
+}
+
+MidiEditorStrip* getMidiStripFor (quorvelle_engine::AudioTrack*)
+{
+    // The application shows no MIDI editor strips yet, so there is none to find.
+    return nullptr;
+}
+
+bool keyPressedInHostedPluginWindow (const juce::KeyPress& key)
+{
+    if (auto* app = QuorvelleApp::getApp())
+        if (auto* mappings = app->getCommandManager().getKeyMappings())
+            return mappings->keyPressed (key, nullptr);
+
+    return false;
+}
+
+bool keyStateChangedInHostedPluginWindow (bool isKeyDown)
+{
+    if (auto* app = QuorvelleApp::getApp())
+        if (auto* mappings = app->getCommandManager().getKeyMappings())
+            return mappings->keyStateChanged (isKeyDown, nullptr);
+
+    return false;
+}
+
+bool isEditShowingOnScreen (int editInstanceNumber)
+{
+    // Some main window's edit tab holds the edit and is on screen.
+    if (auto* app = QuorvelleApp::getApp())
+        for (auto* w : app->getWindowManager().getMainWindows())
+            for (auto* tab : w->getContent().getEditTabs())
+                if (auto* e = tab->getEdit(); e != nullptr && e->getInstanceNumber() == editInstanceNumber)
+                    return tab->isShowing();
+
+    return false;
 }
 
 int getNumCpusToUse()

@@ -53,6 +53,14 @@ public:
     /** A locked window is not hidden when the requests go. */
     bool windowLocked = false;
 
+    /** Where the window was last; kept with the plug-in's state. */
+    juce::Rectangle<int> lastBounds;
+
+    /** A flag that the window of a plug-in running in the plug-in host child keeps
+        with its state here, so that it outlives the window.
+    */
+    bool hostedWindowFlag = false;
+
     /** Shows the window, making it first when there is none, and brings it to the front
         without taking the keyboard focus.
     */

@@ -14,6 +14,7 @@
 namespace quorvelle_engine
 {
     class AudioFilter;
+    class AudioTrack;
     class Edit;
     class ThreadPoolJobWithProgress;
 }
@@ -297,6 +298,40 @@ void loadRemapOnTempoSettings();
     "alternateTiming" (default false); every call returns MidiTimingFlag.
 */
 bool getAlternateTiming();
+
+/** What the engine asks of one of the application's MIDI editor strips. */
+class MidiEditorStrip
+{
+public:
+    virtual ~MidiEditorStrip() = default;
+
+    /** Pastes the notes (and controller events) of the clipboard's "MIDINOTES" entry
+        into the strip's clip at the edit cursor. True when the clipboard held such an
+        entry, whether or not a note could be added.
+    */
+    virtual bool pasteFromClipboard() = 0;
+};
+
+/** The MIDI editor strip most recently clicked among those showing a clip of the track;
+    with no track, among all strips. Null when no such strip exists. Message thread.
+*/
+MidiEditorStrip* getMidiStripFor (quorvelle_engine::AudioTrack*);
+
+/** A key that was pressed in the window of a plug-in hosted in the plug-in host child,
+    given to the application's key mappings as if pressed in one of its own windows;
+    true when a command took it. Message thread.
+*/
+bool keyPressedInHostedPluginWindow (const juce::KeyPress&);
+
+/** A key went down or up in the window of a hosted plug-in: the application's key
+    mappings are told; true when they used it. Message thread.
+*/
+bool keyStateChangedInHostedPluginWindow (bool isKeyDown);
+
+/** Whether the edit of the instance number (Edit::getInstanceNumber) is shown on screen
+    in one of the application's main windows. Message thread.
+*/
+bool isEditShowingOnScreen (int editInstanceNumber);
 
 /** The octave number of MIDI note 60: the user setting "middleC_Octave" (default 4),
     read once and cached.

@@ -14,6 +14,7 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 #include <set>
 
@@ -393,6 +394,84 @@ TEST_F (EditPasteEntriesTest, TimeSignaturesAndPitchesKeepTheirDistancesFromTheC
     EXPECT_FALSE (selection.isSelected (at20));
 
     expectOneUndoRestores (before);
+}
+
+//==============================================================================
+namespace
+{
+    /** A MIDI editor strip that notes what the edit looked like each time it was asked
+        to paste.
+    */
+    struct RecordingMidiStrip  : public MidiEditorStrip
+    {
+        explicit RecordingMidiStrip (Edit& e) : edit (e) {}
+
+        bool pasteFromClipboard() override
+        {
+            pitchesSeen.add (edit.getPitchSequence().getNumPitches());
+            tracksSeen.add (edit.getAllTracks (true).size());
+            return true;
+        }
+
+        Edit& edit;
+        juce::Array<int> pitchesSeen, tracksSeen;
+    };
+
+    std::unique_ptr<juce::XmlElement> midiNotesEntry()
+    {
+        return juce::parseXML ("<MIDINOTES><NOTE p=\"60\" b=\"0\" l=\"1\" v=\"100\"/></MIDINOTES>");
+    }
+}
+
+TEST_F (EditPasteEntriesTest, MidiNotesGoToTheLastUsedStripOnceInClipboardOrder)
+{
+    auto& track = audioTrack (0);
+    edit->getViewState().cursorPosition = edit->getTempoSequence().beatsToTime (8.0);
+    auto pitches = juce::parseXML ("<PITCHSECTION name=\"pitch change\"><PITCH beat=\"4\" pitch=\"62\"/></PITCHSECTION>");
+    auto notes = midiNotesEntry();
+    auto tracks = trackSetOf ({ &track });
+    ASSERT_TRUE (pitches != nullptr && notes != nullptr);
+
+    RecordingMidiStrip strip (*edit);
+    auto& callouts = quorvelle_test::TestCallouts::get();
+    callouts.midiStrip = &strip;
+
+    putOnClipboard ({ pitches.get(), notes.get(), tracks.get() });
+    const int pitchesBefore = edit->getPitchSequence().getNumPitches();
+    const int tracksBefore = edit->getAllTracks (true).size();
+    paste();
+
+    // Asked once, with no track (any strip), after the pitch change and before the track.
+    ASSERT_EQ (strip.pitchesSeen.size(), 1);
+    EXPECT_EQ (callouts.midiStripTracksAsked, juce::Array<AudioTrack*> (nullptr));
+    EXPECT_EQ (strip.pitchesSeen[0], pitchesBefore + 1);
+    EXPECT_EQ (strip.tracksSeen[0], tracksBefore);
+    EXPECT_EQ (edit->getAllTracks (true).size(), tracksBefore + 1);
+
+    // Without a MIDI notes entry the strip is not asked at all.
+    putOnClipboard ({ pitches.get() });
+    paste();
+    EXPECT_EQ (strip.pitchesSeen.size(), 1);
+    EXPECT_EQ (callouts.midiStripTracksAsked.size(), 1);
+}
+
+TEST_F (EditPasteEntriesTest, MidiNotesWithoutAStripChangeNothing)
+{
+    audioTrack (0);
+    auto notes = midiNotesEntry();
+    ASSERT_TRUE (notes != nullptr);
+    putOnClipboard ({ notes.get() });
+
+    auto& undo = edit->getUndoManager();
+    const auto before = settledState();
+    const int transactionsBefore = undo.getNumActionsInCurrentTransaction();
+    paste();
+
+    EXPECT_EQ (quorvelle_test::TestCallouts::get().midiStripTracksAsked.size(), 1);
+    EXPECT_EQ (edit->state.toXmlString(), before);
+    EXPECT_EQ (undo.getNumActionsInCurrentTransaction(), transactionsBefore);
+    EXPECT_TRUE (quorvelle_test::TestCallouts::get().bubbleErrors.isEmpty());
+    EXPECT_EQ (Clipboard::getInstance()->getItems().size(), 1);
 }
 
 //==============================================================================

@@ -343,6 +343,32 @@ void quorvelle_test::TestPluginChooser::reset()
 
 quorvelle_engine::Edit* getActiveEdit()   { return TestCallouts::get().activeEdit; }
 
+MidiEditorStrip* getMidiStripFor (quorvelle_engine::AudioTrack* track)
+{
+    auto& c = TestCallouts::get();
+    c.midiStripTracksAsked.add (track);
+    return c.midiStrip;
+}
+
+bool keyPressedInHostedPluginWindow (const juce::KeyPress& key)
+{
+    auto& c = TestCallouts::get();
+    c.hostedWindowKeys.add (key);
+    return c.hostedWindowKeyAnswer;
+}
+
+bool keyStateChangedInHostedPluginWindow (bool isKeyDown)
+{
+    auto& c = TestCallouts::get();
+    c.hostedWindowKeyStates.add (isKeyDown);
+    return c.hostedWindowKeyStateAnswer;
+}
+
+bool isEditShowingOnScreen (int editInstanceNumber)
+{
+    return TestCallouts::get().editsShowing.contains (editInstanceNumber);
+}
+
 int getNumCpusToUse()   { return TestCallouts::get().numCpus; }
 
 juce::File getLastUsedPath (const juce::String& key, const juce::File& def)

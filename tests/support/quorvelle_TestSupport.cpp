@@ -60,6 +60,13 @@ void TestCallouts::reset()
     choicesOffered.clear();
     numCpus = 4;
     activeEdit = nullptr;
+    midiStrip = nullptr;
+    midiStripTracksAsked.clear();
+    hostedWindowKeys.clear();
+    hostedWindowKeyAnswer = false;
+    hostedWindowKeyStates.clear();
+    hostedWindowKeyStateAnswer = false;
+    editsShowing.clear();
 }
 
 } // namespace quorvelle_test

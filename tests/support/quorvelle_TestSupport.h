@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 
-namespace quorvelle_engine { class Edit; }
+namespace quorvelle_engine { class AudioTrack; class Edit; }
+class MidiEditorStrip;
 
 #include <functional>
 #include <deque>
@@ -100,6 +101,13 @@ struct TestCallouts
     juce::Array<juce::StringArray> choicesOffered;
     int numCpus = 4;
     quorvelle_engine::Edit* activeEdit = nullptr;   // what getActiveEdit answers
+    MidiEditorStrip* midiStrip = nullptr;           // what getMidiStripFor answers
+    juce::Array<quorvelle_engine::AudioTrack*> midiStripTracksAsked;
+    juce::Array<juce::KeyPress> hostedWindowKeys;   // keys given to keyPressedInHostedPluginWindow
+    bool hostedWindowKeyAnswer = false;             // and its answer
+    juce::Array<bool> hostedWindowKeyStates;        // flags given to keyStateChangedInHostedPluginWindow
+    bool hostedWindowKeyStateAnswer = false;
+    juce::Array<int> editsShowing;                  // instance numbers isEditShowingOnScreen answers true for
 };
 
 /** Base fixture: gives each test fresh in-memory settings and stand-in call-outs. */

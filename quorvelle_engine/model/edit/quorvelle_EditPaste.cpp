@@ -1033,6 +1033,13 @@ void pasteIntoEdit (Edit& edit, EditViewState& viewState, bool insertMode, bool 
         {
             pasteLFOEntry (edit, *sm, *entry, insertTrack.get());
         }
+        else if (hasTag (*entry, "MIDINOTES"))
+        {
+            // The notes are the MIDI editor's business: its strip reads them from the
+            // clipboard and puts them into its own clip.
+            if (auto* strip = getMidiStripFor (nullptr))
+                strip->pasteFromClipboard();
+        }
         else if (hasTag (*entry, "TIMESIGSETTINGSECTION"))
         {
             pasteTimeSigs (edit, viewState, *sm, *entry);

@@ -51,7 +51,8 @@ double pasteClipSet (Edit&, EditViewState&, juce::XmlElement& clipSet, Track* in
 
 /** Pastes each clipboard entry the edit understands at the insert point that the view
     state chooses for it: clip sets (with the automation copied with them), track sets,
-    plug-ins, LFOs, time signatures and pitch changes. Pasted tracks, plug-ins and LFOs
+    plug-ins, LFOs, time signatures and pitch changes; MIDI notes go to the MIDI editor
+    strip used last, and are left alone when there is none. Pasted tracks, plug-ins and LFOs
     get new ids, and the references among them follow. A clipboard entry that
     checkClipboardEntry refuses stops the paste before anything changes, with an error
     bubble.

@@ -36,7 +36,7 @@ struct HostedInstanceInfo
     juce::String descriptionXml;
     juce::String inputLayout, outputLayout;
     int numInputs = 0, numOutputs = 0;
-    bool acceptsMidi = false, producesMidi = false;
+    bool acceptsMidi = false, producesMidi = false, hasEditor = false;
     double tailSeconds = 0.0;
     int latencySamples = 0;
     int numPrograms = 0, currentProgram = 0;
@@ -82,7 +82,7 @@ inline void writeInstanceInfo (MessageWriter& w, const HostedInstanceInfo& i)
     w.writeString (i.outputLayout);
     w.write ((std::int32_t) i.numInputs);
     w.write ((std::int32_t) i.numOutputs);
-    w.write ((std::uint8_t) ((i.acceptsMidi ? 1 : 0) | (i.producesMidi ? 2 : 0)));
+    w.write ((std::uint8_t) ((i.acceptsMidi ? 1 : 0) | (i.producesMidi ? 2 : 0) | (i.hasEditor ? 4 : 0)));
     w.write (i.tailSeconds);
     w.write ((std::int32_t) i.latencySamples);
     w.write ((std::int32_t) i.numPrograms);
@@ -105,6 +105,7 @@ inline HostedInstanceInfo readInstanceInfo (MessageReader& r)
     const auto flags = r.read<std::uint8_t>();
     i.acceptsMidi = (flags & 1) != 0;
     i.producesMidi = (flags & 2) != 0;
+    i.hasEditor = (flags & 4) != 0;
     i.tailSeconds = r.read<double>();
     i.latencySamples = r.readCount (1 << 24);
     i.numPrograms = r.readCount (1 << 20);

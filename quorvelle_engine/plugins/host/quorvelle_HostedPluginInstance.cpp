@@ -9,6 +9,35 @@
 namespace quorvelle_engine
 {
 
+//==============================================================================
+class HostedPluginInstance::ChildWindow  : public juce::Component
+{
+public:
+    explicit ChildWindow (HostedPluginInstance& o) : owner (&o)
+    {
+        setVisible (false);
+    }
+
+    ~ChildWindow() override
+    {
+        if (owner != nullptr)
+            owner->setChildWindowOpen (false);
+    }
+
+    void visibilityChanged() override
+    {
+        if (owner != nullptr)
+            owner->setChildWindowOpen (isVisible());
+    }
+
+    /** The instance goes first: the window then stands for nothing. */
+    void detach()       { owner = nullptr; }
+
+private:
+    HostedPluginInstance* owner;
+};
+
+//==============================================================================
 namespace
 {
     constexpr std::int32_t statusThrew = 4;
@@ -248,6 +277,9 @@ HostedPluginInstance::HostedPluginInstance (PluginProcessManager& m, const juce:
 
 HostedPluginInstance::~HostedPluginInstance()
 {
+    if (childWindow != nullptr)
+        childWindow->detach();
+
     manager.removeHostedInstance (*this);
 
     {
@@ -293,6 +325,7 @@ void HostedPluginInstance::fillInPluginDescription (juce::PluginDescription& d) 
 void HostedPluginInstance::applyInfo (const HostedInstanceInfo& info)
 {
     tailSeconds = info.tailSeconds;
+    editorInChild = info.hasEditor;
     midiIn = info.acceptsMidi;
     midiOut = info.producesMidi;
     numPrograms = info.numPrograms;
@@ -575,6 +608,11 @@ bool HostedPluginInstance::reattach (SharedMemoryChannel& newChannel, juce::Stri
         p->pending = true;
 
     anyParameterPending = true;
+
+    // The window that was open in the lost child opens in the new one.
+    if (childWindowOpen)
+        controlCall (HostCall::openEditor, [] (MessageWriter&) {}, [] (MessageReader&) {});
+
     return true;
 }
 
@@ -723,6 +761,49 @@ void HostedPluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce:
         setLatencySamples (latency);
 
     ++blocksProcessed;
+}
+
+//==============================================================================
+void HostedPluginInstance::setWindowState (PluginWindowState* state, int editInstanceNumber)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const juce::WeakReference<PluginWindowState> weak (state);
+    const juce::SpinLock::ScopedLockType sl (windowLock);
+    windowState = weak;
+    editNumber = editInstanceNumber;
+}
+
+juce::WeakReference<PluginWindowState> HostedPluginInstance::getWindowState (int& editInstanceNumber) const
+{
+    const juce::SpinLock::ScopedLockType sl (windowLock);
+    editInstanceNumber = editNumber;
+    return windowState;
+}
+
+std::unique_ptr<juce::Component> HostedPluginInstance::createChildWindow()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! editorInChild)
+        return {};
+
+    if (childWindow != nullptr)
+        childWindow->detach();
+
+    auto window = std::make_unique<ChildWindow> (*this);
+    childWindow = window.get();
+    return window;
+}
+
+void HostedPluginInstance::setChildWindowOpen (bool shouldBeOpen)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (childWindowOpen == shouldBeOpen)
+        return;
+
+    childWindowOpen = shouldBeOpen;
+    controlCall (shouldBeOpen ? HostCall::openEditor : HostCall::closeEditor, [] (MessageWriter&) {}, [] (MessageReader&) {});
 }
 
 } // namespace quorvelle_engine

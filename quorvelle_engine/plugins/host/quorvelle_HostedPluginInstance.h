@@ -3,6 +3,7 @@
 #pragma once
 
 #include <quorvelle_engine/plugins/host/quorvelle_HostMessages.h>
+#include <quorvelle_engine/plugins/quorvelle_PluginWindowState.h>
 
 #include <atomic>
 
@@ -46,8 +47,19 @@ public:
     bool producesMidi() const override                              { return midiOut; }
     bool isBusesLayoutSupported (const BusesLayout&) const override;
 
+    /** The editor lives in the child's window (createChildWindow), not in this process. */
     juce::AudioProcessorEditor* createEditor() override             { return nullptr; }
-    bool hasEditor() const override                                 { return false; }
+    bool hasEditor() const override                                 { return editorInChild; }
+
+    /** What stands for the editor's window in the child, for the plug-in's window state:
+        a component that is never put on screen here. Making it visible opens the window
+        in the child; hiding or deleting it closes it there. Null without an editor.
+        Message thread.
+    */
+    std::unique_ptr<juce::Component> createChildWindow();
+
+    /** Whether the child was asked to show the editor's window and not to close it. */
+    bool isChildWindowOpen() const noexcept                         { return childWindowOpen; }
 
     int getNumPrograms() override                                   { return numPrograms; }
     int getCurrentProgram() override                                { return currentProgram; }
@@ -68,6 +80,14 @@ public:
     /** The 64-bit id that the child knows the instance by. */
     std::int64_t getHostedID() const noexcept                       { return hostedID; }
 
+    /** The window state of the plug-in that the instance belongs to, and the instance
+        number of its edit: the calls of the child's window reach them (message thread).
+    */
+    void setWindowState (PluginWindowState*, int editInstanceNumber);
+
+    /** The window state (while it exists) and the edit's instance number (any thread). */
+    juce::WeakReference<PluginWindowState> getWindowState (int& editInstanceNumber) const;
+
     /** The channel lane of the instance's processing. */
     int getLane() const noexcept                                    { return lane; }
 
@@ -87,6 +107,9 @@ public:
 
 private:
     class Parameter;
+    class ChildWindow;
+
+    void setChildWindowOpen (bool);
 
     HostedPluginInstance (PluginProcessManager&, const juce::PluginDescription& requested, std::int64_t id,
                           int lane, const HostedInstanceInfo&, const juce::PluginDescription& actual);
@@ -109,13 +132,18 @@ private:
     const int lane;
 
     juce::SpinLock linkLock;
+    mutable juce::SpinLock windowLock;
+    juce::WeakReference<PluginWindowState> windowState;
+    int editNumber = 0;
     juce::CriticalSection controlLock;
     SharedMemoryChannel* channel = nullptr;
     std::atomic<bool> linkUp { false };
     std::atomic<bool> renderingOffline { false };
 
     double tailSeconds = 0.0;
-    bool midiIn = false, midiOut = false;
+    bool midiIn = false, midiOut = false, editorInChild = false;
+    bool childWindowOpen = false;
+    juce::Component::SafePointer<ChildWindow> childWindow;
     std::atomic<int> numPrograms { 0 }, currentProgram { 0 };
 
     double preparedRate = 0.0;

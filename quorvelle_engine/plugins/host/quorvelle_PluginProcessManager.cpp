@@ -4,6 +4,8 @@
 #include <quorvelle_engine/plugins/host/quorvelle_PluginProcessManager.h>
 #include <quorvelle_engine/plugins/host/quorvelle_HostedPluginInstance.h>
 #include <quorvelle_engine/plugins/host/quorvelle_PluginSlaveProcess.h>
+#include <quorvelle_engine/plugins/quorvelle_PluginWindowState.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_LogLine.h>
 
@@ -183,6 +185,36 @@ private:
     const int pid;
 };
 
+/** Serves the child's calls of the parent, on the child's lane of the channel. */
+class PluginProcessManager::ChildCallThread  : public juce::Thread
+{
+public:
+    ChildCallThread (PluginProcessManager& o, SharedMemoryChannel& c)
+        : juce::Thread ("Call Thread"), owner (o), channel (c)
+    {
+        startThread();
+    }
+
+    ~ChildCallThread() override
+    {
+        stopThread (5000);
+    }
+
+    void run() override
+    {
+        while (! threadShouldExit() && ! channel.isClosed())
+            channel.serveOne (SharedMemoryChannel::childCallLane, 100,
+                              [this] (const SharedMemoryChannel::Request& r, char* reply, std::size_t capacity, std::int32_t& status)
+                              {
+                                  return owner.handleChildCall (r, reply, capacity, status, *this);
+                              });
+    }
+
+private:
+    PluginProcessManager& owner;
+    SharedMemoryChannel& channel;
+};
+
 class PluginProcessManager::RestartTimer  : public juce::Timer
 {
 public:
@@ -333,6 +365,7 @@ bool PluginProcessManager::startChildProcess (juce::String& error)
 
     childRunning = true;
     childWatcher = std::make_unique<ChildWatcher> (*this, childProcessId.load());
+    childCallThread = std::make_unique<ChildCallThread> (*this, *channel);
     writeLogLine ("----- Launched Plugin Host Process");
     return true;
 }
@@ -353,6 +386,8 @@ void PluginProcessManager::stopChildProcess()
 
     if (channel != nullptr)
         channel->close();
+
+    childCallThread.reset();
 
     {
         const juce::ScopedLock sl (registryLock);
@@ -563,7 +598,7 @@ int PluginProcessManager::takeLane()
 {
     const juce::ScopedLock sl (registryLock);
 
-    for (int lane = 1; lane < SharedMemoryChannel::numLanes; ++lane)
+    for (int lane = 1; lane < SharedMemoryChannel::numParentLanes; ++lane)
         if (! usedLanes[lane])
         {
             usedLanes.setBit (lane);
@@ -589,6 +624,283 @@ void PluginProcessManager::removeHostedInstance (HostedPluginInstance& h)
 {
     const juce::ScopedLock sl (registryLock);
     hostedInstances.removeFirstMatchingValue (&h);
+}
+
+//==============================================================================
+namespace
+{
+    constexpr std::int32_t childCallRefused = 3;
+
+    /** Runs the function on the message thread and waits for it, at most the time given
+        and only while the waiting thread is not asked to exit. False when it did not
+        start in time: it then never runs.
+    */
+    bool runOnMessageThreadWithin (juce::Thread& waiter, int timeoutMs, std::function<void()> function)
+    {
+        struct Job
+        {
+            std::function<void()> function;
+            std::atomic<int> stage { 0 };   // 0 waiting, 1 taken by the message thread, 2 given up
+            juce::WaitableEvent done;
+        };
+
+        auto job = std::make_shared<Job>();
+        job->function = std::move (function);
+
+        const bool posted = juce::MessageManager::callAsync ([job]
+        {
+            int expected = 0;
+
+            if (job->stage.compare_exchange_strong (expected, 1))
+            {
+                job->function();
+                job->done.signal();
+            }
+        });
+
+        if (! posted)
+            return false;
+
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! job->done.wait (20))
+        {
+            if (waiter.threadShouldExit() || juce::Time::getMillisecondCounter() >= end)
+            {
+                int expected = 0;
+
+                if (job->stage.compare_exchange_strong (expected, 2))
+                    return false;
+
+                // The message thread has it already and finishes it soon.
+                job->done.wait (-1);
+                return true;
+            }
+        }
+
+        return true;
+    }
+
+    bool readBool (MessageReader& r)
+    {
+        const auto b = r.read<std::uint8_t>();
+
+        if (b > 1)
+            r.fail();
+
+        return b != 0;
+    }
+}
+
+juce::WeakReference<PluginWindowState> PluginProcessManager::findWindowState (std::int64_t pluginID, bool& found, int& editNumber)
+{
+    const juce::ScopedLock sl (registryLock);
+    found = false;
+    editNumber = 0;
+
+    for (auto* h : hostedInstances)
+        if (h->getHostedID() == pluginID)
+        {
+            found = true;
+            return h->getWindowState (editNumber);
+        }
+
+    return {};
+}
+
+void PluginProcessManager::setLastWindowBounds (std::int64_t pluginID, juce::Rectangle<int> bounds)
+{
+    bool found = false;
+    int editNumber = 0;
+    auto state = findWindowState (pluginID, found, editNumber);
+
+    if (state != nullptr)
+        juce::MessageManager::callAsync ([state, bounds]
+        {
+            if (auto* s = state.get())
+                s->lastBounds = bounds;
+        });
+}
+
+void PluginProcessManager::closeWindowExplicitly (std::int64_t pluginID)
+{
+    bool found = false;
+    int editNumber = 0;
+    auto state = findWindowState (pluginID, found, editNumber);
+
+    if (state != nullptr)
+        juce::MessageManager::callAsync ([state]
+        {
+            auto* s = state.get();
+
+            if (s == nullptr)
+                return;
+
+            if (auto* window = s->getWindow())
+            {
+                const ScopedCrashTrace trace (__FILE__, "isVisible", __LINE__);
+
+                // A window the user already hid stays as it is.
+                if (! window->isVisible())
+                    return;
+            }
+
+            s->closedByUser();
+        });
+}
+
+std::size_t PluginProcessManager::handleChildCall (const SharedMemoryChannel::Request& r, char* reply, std::size_t capacity,
+                                                   std::int32_t& status, juce::Thread& callThread)
+{
+    MessageReader in (r.data, r.size);
+    const auto type = (ChildCall) (std::int32_t) r.type;
+    const auto id = r.pluginID;
+
+    // The arguments of each call, read before anything is done.
+    juce::Rectangle<int> bounds;
+    juce::KeyPress key;
+    bool flag = false;
+    bool known = true;
+
+    switch (type)
+    {
+        case ChildCall::setLastWindowBounds:
+        {
+            const auto x = in.read<std::int32_t>(), y = in.read<std::int32_t>();
+            const auto w = in.read<std::int32_t>(), h = in.read<std::int32_t>();
+
+            if (w < 0 || h < 0)
+                in.fail();
+
+            bounds = { x, y, w, h };
+            break;
+        }
+
+        case ChildCall::keyPressed:
+        {
+            const auto code = in.read<std::int32_t>(), modifiers = in.read<std::int32_t>(), character = in.read<std::int32_t>();
+
+            if (character < 0 || character > 0x10ffff)
+                in.fail();
+
+            key = juce::KeyPress (code, juce::ModifierKeys (modifiers), (juce::juce_wchar) character);
+            break;
+        }
+
+        case ChildCall::keyStateChanged:
+        case ChildCall::setWindowFlag:
+            flag = readBool (in);
+            break;
+
+        case ChildCall::getLastWindowBounds:
+        case ChildCall::closeWindowExplicitly:
+        case ChildCall::isEditShowing:
+        case ChildCall::getWindowFlag:
+            break;
+
+        default:
+            known = false;
+            break;
+    }
+
+    if (! known || in.hasFailed() || ! in.isFinished())
+    {
+        refuseChild (known ? "a malformed call of the parent" : "a call of the parent of an unknown type");
+        status = childCallRefused;
+        return 0;
+    }
+
+    MessageWriter out (reply, capacity);
+    status = 0;
+
+    if (type == ChildCall::setLastWindowBounds)
+    {
+        setLastWindowBounds (id, bounds);
+        return 0;
+    }
+
+    if (type == ChildCall::closeWindowExplicitly || (type == ChildCall::keyPressed && key.getKeyCode() == juce::KeyPress::escapeKey))
+    {
+        closeWindowExplicitly (id);
+
+        if (type == ChildCall::keyPressed)
+            out.write ((std::uint8_t) 1);
+
+        return out.getSize();
+    }
+
+    // The rest touch window states and the application: the message thread's.
+    struct Answer
+    {
+        juce::Rectangle<int> bounds;
+        bool result = false;
+    };
+
+    auto answer = std::make_shared<Answer>();
+
+    if (type == ChildCall::isEditShowing)
+        answer->result = true;   // the answer without instance or window state
+
+    runOnMessageThreadWithin (callThread, childCallWaitMs, [this, answer, type, id, key, flag]
+    {
+        bool found = false;
+        int editNumber = 0;
+        auto* state = findWindowState (id, found, editNumber).get();
+
+        switch (type)
+        {
+            case ChildCall::getLastWindowBounds:
+                if (state != nullptr)
+                    answer->bounds = state->lastBounds;
+                break;
+
+            case ChildCall::keyPressed:         answer->result = keyPressedInHostedPluginWindow (key); break;
+            case ChildCall::keyStateChanged:    answer->result = keyStateChangedInHostedPluginWindow (flag); break;
+
+            case ChildCall::isEditShowing:
+                answer->result = state == nullptr || isEditShowingOnScreen (editNumber);
+                break;
+
+            case ChildCall::setWindowFlag:
+                if (state != nullptr)
+                    state->hostedWindowFlag = flag;
+                break;
+
+            case ChildCall::getWindowFlag:
+                answer->result = state != nullptr && state->hostedWindowFlag;
+                break;
+
+            case ChildCall::setLastWindowBounds:
+            case ChildCall::closeWindowExplicitly:
+            default:
+                break;
+        }
+    });
+
+    switch (type)
+    {
+        case ChildCall::getLastWindowBounds:
+            out.write ((std::int32_t) answer->bounds.getX());
+            out.write ((std::int32_t) answer->bounds.getY());
+            out.write ((std::int32_t) answer->bounds.getWidth());
+            out.write ((std::int32_t) answer->bounds.getHeight());
+            break;
+
+        case ChildCall::keyPressed:
+        case ChildCall::keyStateChanged:
+        case ChildCall::isEditShowing:
+        case ChildCall::getWindowFlag:
+            out.write ((std::uint8_t) (answer->result ? 1 : 0));
+            break;
+
+        case ChildCall::setLastWindowBounds:
+        case ChildCall::closeWindowExplicitly:
+        case ChildCall::setWindowFlag:
+        default:
+            break;
+    }
+
+    return out.getSize();
 }
 
 } // namespace quorvelle_engine

@@ -10,6 +10,7 @@ namespace quorvelle_engine
 {
 
 class HostedPluginInstance;
+class PluginWindowState;
 
 //==============================================================================
 /** One per process while external plug-ins are hosted out of process: owns the
@@ -84,6 +85,47 @@ public:
     void handleConnectionLostFromChild();
 
     //==============================================================================
+    /** One call of the child (ChildCall) on the child's lane, run by the parent's call
+        thread, which this manager runs while the child does. The argument and result
+        fields, in this order, each little-endian as the channel writes them:
+
+        - getLastWindowBounds: no arguments; x, y, width, height (int32 each) of the
+          window state's last bounds, all 0 without instance or window state.
+        - setLastWindowBounds: x, y, width, height; setLastWindowBounds.
+        - closeWindowExplicitly: no arguments; closeWindowExplicitly.
+        - keyPressed: key code, modifier flags, text character (int32 each); a bool
+          (one byte). Escape (27) closes the window as closeWindowExplicitly and answers
+          true; any other key goes to the application's key mappings, whose answer it is.
+        - keyStateChanged: a bool, key down; the key mappings' answer.
+        - isEditShowing: no arguments; true without instance or window state, else
+          whether the instance's edit is shown on screen.
+        - setWindowFlag: a bool, kept in the window state; getWindowFlag: no arguments;
+          that flag, false without instance or window state.
+
+        The bounds calls and the closing find the window state on the call thread and
+        post the change to the message thread with a weak reference to it, so that a
+        window state deleted in between is left alone; the other calls run on the message
+        thread while the call thread waits at most childCallWaitMs (the child then gets
+        the answer for a missing instance). A call whose fields break these rules, or of
+        a type that is not one of these, is refused and ends the child.
+    */
+    std::size_t handleChildCall (const SharedMemoryChannel::Request&, char* reply, std::size_t capacity,
+                                 std::int32_t& status, juce::Thread& callThread);
+
+    /** Posts to the message thread: the bounds become the last window bounds of the
+        plug-in's window state, if it still exists then. Any thread.
+    */
+    void setLastWindowBounds (std::int64_t pluginID, juce::Rectangle<int> bounds);
+
+    /** Posts to the message thread: if the plug-in's window state still exists then, and
+        its window is visible or there is none, the window is closed as by the user. Any
+        thread.
+    */
+    void closeWindowExplicitly (std::int64_t pluginID);
+
+    static constexpr int childCallWaitMs = 1000;
+
+    //==============================================================================
     /** Takes a processing lane for a new hosted instance; -1 when every lane is in use. */
     int takeLane();
     void giveBackLane (int lane);
@@ -119,6 +161,7 @@ private:
     class PluginMasterProcess;
     class RestartTimer;
     class ChildWatcher;
+    class ChildCallThread;
 
     PluginProcessManager();
     ~PluginProcessManager() override;
@@ -129,11 +172,13 @@ private:
     void killVerifiedChild() noexcept;
     void reapChildProcess() noexcept;
     bool isOwnChild (int pid) const noexcept;
+    juce::WeakReference<PluginWindowState> findWindowState (std::int64_t pluginID, bool& found, int& editNumber);
 
     std::unique_ptr<SharedMemoryChannel> channel;
     std::unique_ptr<PluginMasterProcess> masterProcess;
     std::unique_ptr<RestartTimer> restartTimer;
     std::unique_ptr<ChildWatcher> childWatcher;
+    std::unique_ptr<ChildCallThread> childCallThread;
 
     juce::CriticalSection registryLock;
     juce::Array<HostedPluginInstance*> hostedInstances;

@@ -48,6 +48,7 @@ namespace
 
         info.numInputs = instance.getTotalNumInputChannels();
         info.numOutputs = instance.getTotalNumOutputChannels();
+        info.hasEditor = instance.hasEditor();
         info.acceptsMidi = instance.acceptsMidi();
         info.producesMidi = instance.producesMidi();
         info.tailSeconds = instance.getTailLengthSeconds();
@@ -173,6 +174,133 @@ void PluginSlaveProcess::Plugin::writeAllParameterValues (MessageWriter& w)
 }
 
 //==============================================================================
+/** The editor of a hosted instance in a window of this process. Where it was last is
+    asked of the parent when it opens and told to it when it moves; its close button and
+    the keys that its editor does not take go to the parent, which decides; and it is
+    shown only while the parent shows the plug-in's edit.
+*/
+class PluginSlaveProcess::Plugin::EditorWindow  : public juce::DocumentWindow,
+                                                  private juce::Timer
+{
+public:
+    EditorWindow (PluginSlaveProcess& h, Plugin& p, juce::AudioProcessorEditor& editor)
+        : juce::DocumentWindow (p.instance->getName(), juce::Colours::darkgrey, juce::DocumentWindow::closeButton),
+          host (h), id (p.id)
+    {
+        // The window draws its own title bar: the child may run where no window
+        // manager gives it one.
+        setUsingNativeTitleBar (false);
+        setContentOwned (&editor, true);
+
+        juce::Rectangle<int> last;
+
+        host.callParent (ChildCall::getLastWindowBounds, id, {}, [&last] (MessageReader& r)
+        {
+            const auto x = r.read<std::int32_t>(), y = r.read<std::int32_t>();
+            const auto w = r.read<std::int32_t>(), hgt = r.read<std::int32_t>();
+            last = { x, y, w, hgt };
+        });
+
+        // Only the place is taken: the editor decides its own size.
+        if (last.isEmpty() && last.getPosition().isOrigin())
+            centreWithSize (getWidth(), getHeight());
+        else
+            setTopLeftPosition (last.getPosition());
+
+        setVisible (isEditShowing());
+        reporting = true;
+        reportBounds();
+        startTimer (editShowingPollMs);
+    }
+
+    ~EditorWindow() override
+    {
+        stopTimer();
+        reporting = false;
+        clearContentComponent();
+    }
+
+    void closeButtonPressed() override
+    {
+        host.callParent (ChildCall::closeWindowExplicitly, id, {}, {});
+    }
+
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        bool used = false;
+
+        host.callParent (ChildCall::keyPressed, id, [&key] (MessageWriter& w)
+                         {
+                             w.write ((std::int32_t) key.getKeyCode());
+                             w.write ((std::int32_t) key.getModifiers().getRawFlags());
+                             w.write ((std::int32_t) key.getTextCharacter());
+                         },
+                         [&used] (MessageReader& r) { used = r.read<std::uint8_t>() == 1; });
+
+        return used;
+    }
+
+    bool keyStateChanged (bool isKeyDown) override
+    {
+        bool used = false;
+
+        host.callParent (ChildCall::keyStateChanged, id,
+                         [isKeyDown] (MessageWriter& w) { w.write ((std::uint8_t) (isKeyDown ? 1 : 0)); },
+                         [&used] (MessageReader& r) { used = r.read<std::uint8_t>() == 1; });
+
+        return used;
+    }
+
+    void moved() override               { juce::DocumentWindow::moved(); reportBounds(); }
+    void resized() override             { juce::DocumentWindow::resized(); reportBounds(); }
+
+private:
+    bool isEditShowing()
+    {
+        bool showing = true;
+        host.callParent (ChildCall::isEditShowing, id, {}, [&showing] (MessageReader& r) { showing = r.read<std::uint8_t>() == 1; });
+        return showing;
+    }
+
+    void reportBounds()
+    {
+        if (! reporting || ! isVisible())
+            return;
+
+        const auto b = getBounds();
+
+        if (b == lastReported)
+            return;
+
+        lastReported = b;
+
+        host.callParent (ChildCall::setLastWindowBounds, id, [b] (MessageWriter& w)
+        {
+            w.write ((std::int32_t) b.getX());
+            w.write ((std::int32_t) b.getY());
+            w.write ((std::int32_t) b.getWidth());
+            w.write ((std::int32_t) b.getHeight());
+        }, {});
+    }
+
+    void timerCallback() override
+    {
+        const bool showing = isEditShowing();
+
+        if (showing != isVisible())
+        {
+            setVisible (showing);
+            reportBounds();
+        }
+    }
+
+    PluginSlaveProcess& host;
+    const std::int64_t id;
+    bool reporting = false;
+    juce::Rectangle<int> lastReported;
+};
+
+//==============================================================================
 class PluginSlaveProcess::LaneThread  : public juce::Thread
 {
 public:
@@ -225,6 +353,9 @@ PluginSlaveProcess::PluginSlaveProcess()
 
 PluginSlaveProcess::~PluginSlaveProcess()
 {
+    for (auto* p : plugins)
+        p->editorWindow.reset();
+
     if (channel != nullptr)
         channel->close();
 
@@ -291,7 +422,7 @@ bool PluginSlaveProcess::attach (const juce::String& segmentName, juce::String& 
     channel->setChildProcessId ((int) ::getpid());
     attached = true;
 
-    for (int lane = 0; lane < SharedMemoryChannel::numLanes; ++lane)
+    for (int lane = 0; lane < SharedMemoryChannel::numParentLanes; ++lane)
     {
         auto* t = laneThreads.add (new LaneThread (*this, lane));
         t->startThread (lane == 0 ? juce::Thread::Priority::normal : juce::Thread::Priority::highest);
@@ -344,6 +475,53 @@ void PluginSlaveProcess::removePlugins (std::int64_t id)
             if (plugins.getUnchecked (i)->id == id)
                 removed.add (plugins.removeAndReturn (i));
     }
+
+    // A processing call may keep an entry a little longer; its window goes now, here.
+    for (auto* p : removed)
+        p->editorWindow.reset();
+}
+
+void PluginSlaveProcess::openEditorWindow (Plugin::Ptr p)
+{
+    if (p->editorWindow != nullptr)
+    {
+        p->editorWindow->toFront (true);
+        return;
+    }
+
+    if (auto* editor = p->instance->createEditorIfNeeded())
+        p->editorWindow = std::make_unique<Plugin::EditorWindow> (*this, *p, *editor);
+}
+
+bool PluginSlaveProcess::callParent (ChildCall type, std::int64_t id, const std::function<void (MessageWriter&)>& writeArguments,
+                                     const std::function<void (MessageReader&)>& readReply)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (channel == nullptr)
+        return false;
+
+    SharedMemoryChannel::Call call (*channel, SharedMemoryChannel::childCallLane, parentCallTimeoutMs);
+
+    if (! call.isOpen())
+        return false;
+
+    MessageWriter out (call.getRequestData(), call.getCapacity());
+
+    if (writeArguments)
+        writeArguments (out);
+
+    if (out.hasFailed() || call.send (type, id, out.getSize()) != CallResult::done || call.getStatus() != 0)
+        return false;
+
+    if (readReply)
+    {
+        MessageReader in (call.getReplyData(), call.getReplySize());
+        readReply (in);
+        return ! in.hasFailed();
+    }
+
+    return true;
 }
 
 //==============================================================================
@@ -364,7 +542,7 @@ std::size_t PluginSlaveProcess::handleControlCall (const SharedMemoryChannel::Re
         juce::PluginDescription d;
         auto xml = juce::parseXML (xmlText);
 
-        if (in.hasFailed() || xml == nullptr || ! d.loadFromXml (*xml) || ! juce::isPositiveAndBelow (lane, SharedMemoryChannel::numLanes))
+        if (in.hasFailed() || xml == nullptr || ! d.loadFromXml (*xml) || ! juce::isPositiveAndBelow (lane, SharedMemoryChannel::numParentLanes))
         {
             status = statusBadRequest;
             return 0;
@@ -423,6 +601,15 @@ std::size_t PluginSlaveProcess::handleControlCall (const SharedMemoryChannel::Re
             return out.hasFailed() ? 0 : out.getSize();
         }
 
+        case HostCall::openEditor:
+            // Opened once this call is answered: the window's own calls of the parent
+            // must not wait for a parent that is still waiting for this one.
+            if (instance.hasEditor())
+                juce::MessageManager::callAsync ([this, p] { openEditorWindow (p); });
+
+            return 0;
+
+        case HostCall::closeEditor:         p->editorWindow.reset(); return 0;
         case HostCall::release:             instance.releaseResources(); return 0;
         case HostCall::reset:               instance.reset(); return 0;
 

@@ -64,9 +64,15 @@ public:
         /** Writes every parameter's current value. */
         void writeAllParameterValues (MessageWriter&);
 
+        /** The window of the instance's editor in this process, while it is open
+            (message thread).
+        */
+        class EditorWindow;
+
         const std::int64_t id;
         const std::unique_ptr<juce::AudioPluginInstance> instance;
         const int lane;
+        std::unique_ptr<EditorWindow> editorWindow;   // deleted before the instance
         juce::Optional<PositionInfo> position;
         juce::AudioBuffer<float> scratch;
         juce::MidiBuffer midi;
@@ -92,6 +98,19 @@ public:
     /** The work of one control call (message thread); returns the reply's size. */
     std::size_t handleControlCall (const SharedMemoryChannel::Request&, char* reply, std::size_t capacity, std::int32_t& status);
 
+    /** A call of the parent about a plug-in's window, made on the child's lane and
+        waited for at most parentCallTimeoutMs: the arguments are written, and the reply
+        read, by the functions given. False when the parent did not answer (message
+        thread).
+    */
+    bool callParent (ChildCall, std::int64_t id, const std::function<void (MessageWriter&)>& writeArguments,
+                     const std::function<void (MessageReader&)>& readReply);
+
+    static constexpr int parentCallTimeoutMs = 2000;
+
+    /** How often an open editor window asks whether its edit is on screen. */
+    static constexpr int editShowingPollMs = 500;
+
     /** The work of one processing call (the lane's thread); returns the reply's size. */
     std::size_t handleProcessCall (const SharedMemoryChannel::Request&, char* reply, std::size_t capacity, std::int32_t& status);
 
@@ -99,6 +118,7 @@ private:
     class LaneThread;
 
     void addPlugin (Plugin::Ptr);
+    void openEditorWindow (Plugin::Ptr);
     void removePlugins (std::int64_t id);
 
     juce::ReferenceCountedArray<Plugin> plugins;

@@ -26,7 +26,7 @@ const char* const SharedMemoryChannel::namePrefix = "quorvelle_ipc_";
 namespace
 {
     constexpr std::uint32_t headerMagic = 0x51564950;   // "QVIP"
-    constexpr std::uint32_t headerVersion = 1;
+    constexpr std::uint32_t headerVersion = 2;
     constexpr const char* headerObjectName = "SegmentHeader";
     constexpr const char* lanesObjectName = "CallLanes";
 
@@ -64,6 +64,9 @@ namespace
     }
     std::size_t capacityOfLane (int lane) noexcept
     {
+        if (lane == SharedMemoryChannel::childCallLane)
+            return SharedMemoryChannel::childCallCapacity;
+
         return lane == 0 ? SharedMemoryChannel::controlCapacity : SharedMemoryChannel::audioCapacity;
     }
 

@@ -26,7 +26,24 @@ enum class HostCall : std::int32_t
     setProgramName,
     getParameterText,
     getParameterValueForText,
-    process
+    process,
+    openEditor,
+    closeEditor
+};
+
+/** The calls that the plug-in host child makes of the application, about the window
+    of one of its plug-ins. The fields of each are listed in PluginProcessManager.
+*/
+enum class ChildCall : std::int32_t
+{
+    getLastWindowBounds = 49,
+    setLastWindowBounds,
+    closeWindowExplicitly,
+    keyPressed,
+    keyStateChanged,
+    isEditShowing,
+    setWindowFlag,
+    getWindowFlag
 };
 
 /** How a call on the channel ended. */
@@ -45,7 +62,8 @@ struct CallLane;
 //==============================================================================
 /** A named shared-memory segment of 64 MiB with a header and a fixed set of call lanes:
     lane 0 carries the control calls (creation, state, programs, texts), each further
-    lane the audio calls of one hosted plug-in. The parent makes every structure when it
+    lane up to numParentLanes the audio calls of one hosted plug-in, and the last lane
+    the child's calls to the parent (ChildCall), which the parent serves. The parent makes every structure when it
     creates the segment and never uses the segment's allocator again, so a child that
     spoils the segment cannot make the parent follow its pointers.
 
@@ -59,9 +77,12 @@ class SharedMemoryChannel
 public:
     static constexpr std::size_t segmentSize = 64 * 1024 * 1024;
     static constexpr int numAudioLanes = 32;
-    static constexpr int numLanes = numAudioLanes + 1;
+    static constexpr int numParentLanes = numAudioLanes + 1;
+    static constexpr int childCallLane = numParentLanes;
+    static constexpr int numLanes = numParentLanes + 1;
     static constexpr std::size_t controlCapacity = 12 * 1024 * 1024;
     static constexpr std::size_t audioCapacity = 1536 * 1024;
+    static constexpr std::size_t childCallCapacity = 64 * 1024;
 
     /** "quorvelle_ipc_": the start of every segment name. */
     static const char* const namePrefix;
@@ -139,6 +160,12 @@ public:
 
         /** Posts the request of requestSize bytes and waits for the reply. */
         CallResult send (HostCall, std::int64_t pluginID, std::size_t requestSize) noexcept;
+
+        /** The child's call of the parent on the child's lane, posted in the same way. */
+        CallResult send (ChildCall type, std::int64_t pluginID, std::size_t requestSize) noexcept
+        {
+            return send ((HostCall) (std::int32_t) type, pluginID, requestSize);
+        }
 
         /** The child's status and reply, valid after send answered done. */
         std::int32_t getStatus() const noexcept;

@@ -291,7 +291,13 @@ void VSTPlugin::createInstance()
         auto wrapper = std::make_unique<PluginInstanceWrapper> (*this, PluginInstanceWrapper::createID (edit.getInstanceNumber(),
                                                                                                     (juce::uint32) itemID.getItemID()));
         if (! createInProcess)
+        {
             wrapper->setInstance (PluginProcessManager::createHostedInstance (description, rate, block, error));
+
+            // The child's window of the instance reaches this plug-in's window through it.
+            if (auto* hosted = dynamic_cast<HostedPluginInstance*> (wrapper->getInstance()))
+                hosted->setWindowState (&windowState, edit.getInstanceNumber());
+        }
         else if (auto* manager = FilterManager::getInstance())
             wrapper->setInstance (manager->pluginFormatManager.createPluginInstance (description, rate, block, error));
 
@@ -1225,6 +1231,10 @@ bool VSTPlugin::WindowState::deletesWindowWhenHidden()
 
 std::unique_ptr<juce::Component> VSTPlugin::WindowState::createWindow()
 {
+    // The editor of an instance in the plug-in host child opens in a window there.
+    if (auto* hosted = dynamic_cast<HostedPluginInstance*> (plugin.getAudioPluginInstance()))
+        return hosted->createChildWindow();
+
     return windowCreator ? windowCreator (plugin) : nullptr;
 }
 

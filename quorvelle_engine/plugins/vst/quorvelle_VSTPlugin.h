@@ -150,8 +150,6 @@ public:
         */
         static std::function<std::unique_ptr<juce::Component> (VSTPlugin&)> windowCreator;
 
-        juce::Rectangle<int> lastBounds;
-
     private:
         std::unique_ptr<juce::Component> createWindow() override;
 

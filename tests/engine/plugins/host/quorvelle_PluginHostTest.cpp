@@ -994,3 +994,264 @@ TEST_F (PluginHostTest, MidiGoesThroughAHostedPluginAsThroughOneInThisProcess)
     EXPECT_EQ (outputs[0].size(), 3 * (int) std::size (messages)) << outputs[0].joinIntoString (", ");
     EXPECT_EQ (outputs[1], outputs[0]) << outputs[1].joinIntoString (", ");
 }
+
+//==============================================================================
+namespace
+{
+    /** A window state whose window is a plain component, kept when hidden if asked. */
+    struct TestWindowState  : public PluginWindowState
+    {
+        bool keepsWindow = false;
+
+        bool deletesWindowWhenHidden() override     { return ! keepsWindow; }
+
+    protected:
+        std::unique_ptr<juce::Component> createWindow() override     { return std::make_unique<juce::Component>(); }
+    };
+
+    struct ChildCallOutcome
+    {
+        CallResult result = CallResult::closed;
+        juce::MemoryBlock reply;
+    };
+
+    class ChildCallTest  : public PluginHostTest
+    {
+    protected:
+        /** Makes a call of the child on the child's lane of the running channel, from a
+            thread of its own; this thread runs the message loop meanwhile unless told
+            not to.
+        */
+        ChildCallOutcome callAsChild (ChildCall type, std::int64_t id, const std::function<void (MessageWriter&)>& arguments = {},
+                                      bool runMessageLoop = true)
+        {
+            ChildCallOutcome outcome;
+            std::atomic<bool> done { false };
+            auto* channel = getManager()->getChannel();
+
+            std::thread child ([&]
+            {
+                SharedMemoryChannel::Call call (*channel, SharedMemoryChannel::childCallLane, 5000);
+
+                if (call.isOpen())
+                {
+                    MessageWriter w (call.getRequestData(), call.getCapacity());
+
+                    if (arguments)
+                        arguments (w);
+
+                    outcome.result = call.send (type, id, w.getSize());
+
+                    if (outcome.result == CallResult::done)
+                        outcome.reply.append (call.getReplyData(), call.getReplySize());
+                }
+                else
+                {
+                    outcome.result = call.getResult();
+                }
+
+                done = true;
+            });
+
+            if (runMessageLoop)
+                waitFor ([&] { return done.load(); }, 10000);
+
+            child.join();
+            return outcome;
+        }
+
+        static bool boolReply (const ChildCallOutcome& o)
+        {
+            EXPECT_EQ (o.result, CallResult::done);
+            EXPECT_EQ (o.reply.getSize(), 1u);
+            return o.reply.getSize() == 1 && o.reply[0] == 1;
+        }
+
+        HostedPluginInstance& startHosted()
+        {
+            auto* hosted = hostedOf (makeEdit (true));
+            EXPECT_NE (hosted, nullptr);
+            return *hosted;
+        }
+    };
+}
+
+TEST_F (ChildCallTest, WindowBoundsAndTheWindowFlagCrossTheChannel)
+{
+    auto& e = makeEdit (true);
+    auto* hosted = hostedOf (e);
+    ASSERT_NE (hosted, nullptr);
+    auto& windowState = findExternalPlugin (e)->windowState;
+    const auto id = hosted->getHostedID();
+
+    const auto bounds = callAsChild (ChildCall::setLastWindowBounds, id, [] (MessageWriter& w)
+    {
+        for (std::int32_t v : { -40, 25, 640, 480 })
+            w.write (v);
+    });
+    EXPECT_EQ (bounds.result, CallResult::done);
+    ASSERT_TRUE (waitFor ([&] { return windowState.lastBounds == juce::Rectangle<int> (-40, 25, 640, 480); }, 5000));
+
+    auto readBounds = [&] (std::int64_t whose)
+    {
+        const auto o = callAsChild (ChildCall::getLastWindowBounds, whose);
+        EXPECT_EQ (o.result, CallResult::done);
+        MessageReader r (static_cast<const char*> (o.reply.getData()), o.reply.getSize());
+        const auto x = r.read<std::int32_t>(), y = r.read<std::int32_t>(), w = r.read<std::int32_t>(), h = r.read<std::int32_t>();
+        EXPECT_TRUE (r.isFinished() && ! r.hasFailed());
+        return juce::Rectangle<int> (x, y, w, h);
+    };
+
+    EXPECT_EQ (readBounds (id), juce::Rectangle<int> (-40, 25, 640, 480));
+    EXPECT_EQ (readBounds (id + 1), juce::Rectangle<int>());
+
+    EXPECT_FALSE (boolReply (callAsChild (ChildCall::getWindowFlag, id)));
+    EXPECT_EQ (callAsChild (ChildCall::setWindowFlag, id, [] (MessageWriter& w) { w.write ((std::uint8_t) 1); }).result, CallResult::done);
+    EXPECT_TRUE (windowState.hostedWindowFlag);
+    EXPECT_TRUE (boolReply (callAsChild (ChildCall::getWindowFlag, id)));
+    EXPECT_FALSE (boolReply (callAsChild (ChildCall::getWindowFlag, id + 1)));
+    EXPECT_TRUE (getManager()->isChildRunning());
+}
+
+TEST_F (ChildCallTest, ClosingFromTheChildClosesAShownWindowOnlyWhileItsStateLives)
+{
+    enum class Window { shown, hiddenAndKept, stateDeleted };
+    struct Case { const char* name; Window window; bool byEscape; bool closed; };
+    const Case cases[] = {
+        { "shown, closed",           Window::shown,         false, true },
+        { "shown, escape",           Window::shown,         true,  true },
+        { "hidden by the user",      Window::hiddenAndKept, false, false },
+        { "state deleted, escape",   Window::stateDeleted,  true,  false },
+        { "state deleted, closed",   Window::stateDeleted,  false, false },
+    };
+
+    auto& hosted = startHosted();
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto state = std::make_unique<TestWindowState>();
+        state->keepsWindow = c.window == Window::hiddenAndKept;
+        state->showAtOnce();
+
+        if (c.window == Window::hiddenAndKept)
+            state->getWindow()->setVisible (false);
+
+        hosted.setWindowState (state.get(), 1);
+        TestCallouts::get().hostedWindowKeys.clear();
+
+        // The call is answered without the message thread; the closing is posted to it.
+        const auto outcome = c.byEscape
+            ? callAsChild (ChildCall::keyPressed, hosted.getHostedID(), [] (MessageWriter& w)
+                           {
+                               w.write ((std::int32_t) juce::KeyPress::escapeKey);
+                               w.write ((std::int32_t) 0);
+                               w.write ((std::int32_t) 27);
+                           }, false)
+            : callAsChild (ChildCall::closeWindowExplicitly, hosted.getHostedID(), {}, false);
+
+        EXPECT_EQ (outcome.result, CallResult::done);
+        EXPECT_EQ (outcome.reply.getSize(), c.byEscape ? 1u : 0u);
+
+        if (c.window == Window::stateDeleted)
+            state.reset();
+
+        pumpMessageLoop (100);
+        EXPECT_TRUE (TestCallouts::get().hostedWindowKeys.isEmpty());
+
+        if (state != nullptr)
+        {
+            EXPECT_EQ (state->wasClosedByUser(), c.closed);
+            EXPECT_EQ (state->getWindow() == nullptr, c.closed);
+        }
+    }
+
+    EXPECT_TRUE (getManager()->isChildRunning());
+}
+
+TEST_F (ChildCallTest, OtherKeysAndKeyStatesReachTheApplicationsKeyMappings)
+{
+    auto& hosted = startHosted();
+    auto& callouts = TestCallouts::get();
+
+    for (bool answer : { false, true })
+    {
+        SCOPED_TRACE (answer);
+        callouts.hostedWindowKeys.clear();
+        callouts.hostedWindowKeyStates.clear();
+        callouts.hostedWindowKeyAnswer = answer;
+        callouts.hostedWindowKeyStateAnswer = answer;
+
+        EXPECT_EQ (boolReply (callAsChild (ChildCall::keyPressed, hosted.getHostedID(), [] (MessageWriter& w)
+                   {
+                       w.write ((std::int32_t) 'a');
+                       w.write ((std::int32_t) juce::ModifierKeys::shiftModifier);
+                       w.write ((std::int32_t) 'A');
+                   })), answer);
+
+        ASSERT_EQ (callouts.hostedWindowKeys.size(), 1);
+        EXPECT_EQ (callouts.hostedWindowKeys[0], juce::KeyPress ('a', juce::ModifierKeys::shiftModifier, 'A'));
+
+        EXPECT_EQ (boolReply (callAsChild (ChildCall::keyStateChanged, hosted.getHostedID(),
+                                           [] (MessageWriter& w) { w.write ((std::uint8_t) 1); })), answer);
+        EXPECT_EQ (callouts.hostedWindowKeyStates, juce::Array<bool> (true));
+    }
+}
+
+TEST_F (ChildCallTest, TheEditIsOnScreenUnlessItsShownNowhere)
+{
+    auto& e = makeEdit (true);
+    auto* hosted = hostedOf (e);
+    ASSERT_NE (hosted, nullptr);
+
+    struct Case { const char* name; bool knownPlugin; bool editShown; bool expected; };
+    const Case cases[] = {
+        { "no such plug-in",    false, false, true },
+        { "the edit is shown",  true,  true,  true },
+        { "the edit is hidden", true,  false, false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TestCallouts::get().editsShowing.clear();
+
+        if (c.editShown)
+            TestCallouts::get().editsShowing.add (e.getInstanceNumber());
+
+        const auto id = c.knownPlugin ? hosted->getHostedID() : hosted->getHostedID() + 1;
+        EXPECT_EQ (boolReply (callAsChild (ChildCall::isEditShowing, id)), c.expected);
+    }
+}
+
+TEST_F (ChildCallTest, AMalformedCallOfTheChildIsRefusedAndEndsTheChild)
+{
+    struct Case { const char* name; int type; std::function<void (MessageWriter&)> arguments; };
+    const Case cases[] = {
+        { "bounds of negative width", (int) ChildCall::setLastWindowBounds,
+          [] (MessageWriter& w) { for (std::int32_t v : { 0, 0, -5, 10 }) w.write (v); } },
+        { "a key without its character", (int) ChildCall::keyPressed,
+          [] (MessageWriter& w) { w.write ((std::int32_t) 'a'); w.write ((std::int32_t) 0); } },
+        { "a flag that is not a bool", (int) ChildCall::keyStateChanged,
+          [] (MessageWriter& w) { w.write ((std::uint8_t) 7); } },
+        { "bytes after the fields", (int) ChildCall::closeWindowExplicitly,
+          [] (MessageWriter& w) { w.write ((std::int32_t) 1); } },
+        { "an unknown call", 60, {} },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& hosted = startHosted();
+        const int pid = getManager()->getChildProcessId();
+        TestCallouts::get().hostedWindowKeyStates.clear();
+
+        callAsChild ((ChildCall) c.type, hosted.getHostedID(), c.arguments);
+
+        EXPECT_TRUE (waitFor ([pid] { return childWasReaped (pid); }, 5000));
+        EXPECT_TRUE (logger.contains ("The plugin host sent a malformed message"));
+        EXPECT_FALSE (getManager()->isChildRunning());
+        EXPECT_TRUE (TestCallouts::get().hostedWindowKeyStates.isEmpty());
+        finishHosting();
+    }
+}
