@@ -238,6 +238,8 @@ void QuorvelleApp::initialise (const juce::String& commandLine)
     // Off unless the user switched it on; the library then reports that it is missing.
     quorvelle_engine::initialiseReWireSystem();
 
+    quorvelle_engine::ExternalControllerManager::getInstance().initialise();
+
     quorvelle_engine::Edit::EditDeleter::getInstance();
 
     // The track image library's file is read in the background while the rest starts.

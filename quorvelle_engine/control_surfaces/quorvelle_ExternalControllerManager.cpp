@@ -1,6 +1,7 @@
 // The control-surface manager: its controllers, the followed edit, channel mapping and event fan-out.
 #include "quorvelle_ExternalControllerManager.h"
 
+#include <quorvelle_engine/control_surfaces/types/quorvelle_NovationAutomap.h>
 #include <quorvelle_engine/model/automation/quorvelle_TimecodeFormat.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -92,6 +93,17 @@ ExternalControllerManager::~ExternalControllerManager()
         controllers.removeLast();
 
     editTreeWatcher.reset();
+}
+
+void ExternalControllerManager::initialise()
+{
+    juce::Logger::writeToLog ("Creating Default Controllers...");
+
+    if (auto automap = NovationAutomap::createIfAvailable (*this))
+        addController (std::move (automap));
+
+    juce::Logger::writeToLog ("Loading Custom Controllers...");
+    sendChangeMessage();
 }
 
 void ExternalControllerManager::shutdown()

@@ -38,6 +38,12 @@ public:
     */
     static void midiDevicesChanged();
 
+    /** Creates the built-in controllers once the device manager exists (application
+        start-up): of those, only the Automap surface exists on this platform, and only
+        when its library connects.
+    */
+    void initialise();
+
     /** Deletes every controller (application shutdown, before the devices close). */
     void shutdown();
 

@@ -400,3 +400,56 @@ TEST_F (NovationAutomapTest, ANewTrackShowsInTheMixerAfterTheFaderBankSettles)
     ASSERT_TRUE (pumpUntil ([&] { return countOf (mixerCalls(), "ParamCountChanged") == 2; }, 2000));
     EXPECT_EQ (mixer->GetNumParams(), before + 5);
 }
+
+//==============================================================================
+class ControllerStartUpTest : public EditTest
+{
+protected:
+    void TearDown() override
+    {
+        ExternalControllerManager::getInstance().shutdown();
+        EditTest::TearDown();
+    }
+
+    /** Runs the manager's start-up and returns its log lines. */
+    juce::StringArray initialise()
+    {
+        CapturingLogger logger;
+        ExternalControllerManager::getInstance().initialise();
+        return logger.getLines();
+    }
+};
+
+TEST_F (ControllerStartUpTest, StartUpMakesTheAutomapControllerWhenItsLibraryConnects)
+{
+    FakeAutomapLibrary library;
+    auto& manager = ExternalControllerManager::getInstance();
+    const int before = manager.getNumControllers();
+
+    const auto lines = initialise();
+    const int created = lines.indexOf ("Creating Default Controllers...");
+    const int loading = lines.indexOf ("Loading Custom Controllers...");
+    EXPECT_GE (created, 0);
+    EXPECT_GT (loading, created);
+
+    ASSERT_EQ (manager.getNumControllers(), before + 1);
+    ASSERT_NE (NovationAutomap::getInstance(), nullptr);
+    EXPECT_EQ (manager.getController (before)->surface.get(), NovationAutomap::getInstance());
+    EXPECT_EQ (manager.getController (before)->surface->surfaceName, "Novation Automap Universal");
+
+    manager.shutdown();
+    EXPECT_EQ (manager.getNumControllers(), 0);
+    EXPECT_EQ (NovationAutomap::getInstance(), nullptr);
+}
+
+TEST_F (ControllerStartUpTest, WithoutTheAutomapLibraryStartUpMakesNoController)
+{
+    auto& manager = ExternalControllerManager::getInstance();
+    const int before = manager.getNumControllers();
+
+    const auto lines = initialise();
+    EXPECT_GE (lines.indexOf ("Creating Default Controllers..."), 0);
+    EXPECT_GE (lines.indexOf ("Loading Custom Controllers..."), 0);
+    EXPECT_EQ (manager.getNumControllers(), before);
+    EXPECT_EQ (NovationAutomap::getInstance(), nullptr);
+}
