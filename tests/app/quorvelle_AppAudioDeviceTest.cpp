@@ -155,7 +155,7 @@ TEST (AppAudioDeviceTest, OpensTheSavedJackDeviceAndSizesTheMixerThreadsFromTheP
         EXPECT_LT (countNonBackgroundPixelsAroundPointer (x, window), 20);
 
         closeAndExpectCleanExit (app, x, window, log);
-        EXPECT_FALSE (log.loadFileAsString().contains ("*** ERROR: ")) << log.loadFileAsString();
+        EXPECT_TRUE (getUnexpectedErrorLines (log.loadFileAsString()).isEmpty()) << log.loadFileAsString();
 
         // Shutting down closed the device.
         EXPECT_TRUE (getJackPortNames (jack.getServerName(), "^JUCEJack:").isEmpty());

@@ -78,7 +78,12 @@ TEST (AppSmokeTest, StartsShowsItsWindowAndQuitsCleanlyWhenClosed)
     EXPECT_TRUE (settings.existsAsFile());
     EXPECT_TRUE (log.loadFileAsString().contains ("Wrote settings file: " + settings.getFullPathName()));
     EXPECT_TRUE (log.loadFileAsString().contains ("Shut down"));
-    EXPECT_FALSE (log.loadFileAsString().contains ("*** ERROR: ")) << log.loadFileAsString();
+    EXPECT_TRUE (getUnexpectedErrorLines (log.loadFileAsString()).isEmpty()) << log.loadFileAsString();
+    // Start-up makes the control surfaces this platform has: the Automap library is
+    // missing here, which is said once.
+    EXPECT_TRUE (log.loadFileAsString().contains ("Creating Default Controllers...")) << log.loadFileAsString();
+    EXPECT_EQ (log.loadFileAsString().indexOf ("*** ERROR: Automap connection failed"),
+               log.loadFileAsString().lastIndexOf ("*** ERROR: Automap connection failed"));
 
     // Xlib ends the process when its server goes away under an open connection.
     xclient.reset();

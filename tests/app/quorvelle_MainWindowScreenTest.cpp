@@ -188,7 +188,7 @@ TEST (MainWindowScreenTest, ShowsTheSchemeItWasToldAndRestoresItsLayoutAtTheNext
         x.requestClose (window);
         ASSERT_TRUE (first.waitForExit (20000)) << log.loadFileAsString();
         EXPECT_TRUE (WIFEXITED (first.status) && WEXITSTATUS (first.status) == 0);
-        EXPECT_FALSE (log.loadFileAsString().contains ("*** ERROR: ")) << log.loadFileAsString();
+        EXPECT_TRUE (getUnexpectedErrorLines (log.loadFileAsString()).isEmpty()) << log.loadFileAsString();
     }
 
     // The user chose the light scheme ("Use Light Colour Scheme" stores this setting).
@@ -215,7 +215,7 @@ TEST (MainWindowScreenTest, ShowsTheSchemeItWasToldAndRestoresItsLayoutAtTheNext
         x.requestClose (window);
         ASSERT_TRUE (second.waitForExit (20000)) << log.loadFileAsString();
         EXPECT_TRUE (WIFEXITED (second.status) && WEXITSTATUS (second.status) == 0);
-        EXPECT_FALSE (log.loadFileAsString().contains ("*** ERROR: ")) << log.loadFileAsString();
+        EXPECT_TRUE (getUnexpectedErrorLines (log.loadFileAsString()).isEmpty()) << log.loadFileAsString();
     }
 }
 

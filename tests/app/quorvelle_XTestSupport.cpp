@@ -518,4 +518,15 @@ bool startTestInChild (ChildProcess& child, const std::string& testName, const A
     return child.start ({ self.getFullPathName().toStdString(), "--gtest_filter=" + testName }, env, output);
 }
 
+juce::StringArray getUnexpectedErrorLines (const juce::String& log)
+{
+    juce::StringArray errors;
+
+    for (auto& line : juce::StringArray::fromLines (log))
+        if (line.contains ("*** ERROR: ") && line.trim() != "*** ERROR: Automap connection failed")
+            errors.add (line);
+
+    return errors;
+}
+
 } // namespace quorvelle_app_test

@@ -182,4 +182,9 @@ void savePng (const juce::Image&, const juce::File&);
 */
 void saveScreenshot (const juce::Image&, const juce::String& name);
 
+/** The application log's error lines, without the one a clean start writes on this
+    platform (the Automap library never connects here).
+*/
+juce::StringArray getUnexpectedErrorLines (const juce::String& log);
+
 } // namespace quorvelle_app_test

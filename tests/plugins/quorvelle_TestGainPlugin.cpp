@@ -1,5 +1,5 @@
 // A small VST3 effect for the hosting tests: a gain with a 100-sample delay that it
-// reports as latency, a plain editor, three programs, a state block of its own, mono and stereo layouts,
+// reports as latency, three programs, a state block of its own, mono and stereo layouts,
 // a probe mode that writes what the host's play head says into the audio, and a fault
 // mode that fills its output with samples that are not numbers or throws, and a
 // misbehaviour mode that crashes or hangs the process that hosts it (only ever set where
@@ -118,15 +118,8 @@ public:
         }
     }
 
-    /** A plain editor of a known size, for the tests of the host's windows. */
-    struct Editor  : public juce::AudioProcessorEditor
-    {
-        explicit Editor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p)    { setSize (320, 180); }
-        void paint (juce::Graphics& g) override                                     { g.fillAll (juce::Colours::teal); }
-    };
-
-    juce::AudioProcessorEditor* createEditor() override         { return new Editor (*this); }
-    bool hasEditor() const override                             { return true; }
+    juce::AudioProcessorEditor* createEditor() override         { return nullptr; }
+    bool hasEditor() const override                             { return false; }
 
     int getNumPrograms() override                               { return numPrograms; }
     int getCurrentProgram() override                            { return currentProgram; }
