@@ -354,11 +354,16 @@ EditorComp::EditorComp (quorvelle_engine::AudioFilter& f)
     overlay.setAlwaysOnTop (true);
 
     setWantsKeyboardFocus (true);
+    watchedEdit = &f.edit;
+    watchedEdit->addSelectableListener (this);
     rebuildLists();
 }
 
 EditorComp::~EditorComp()
 {
+    if (watchedEdit != nullptr)
+        watchedEdit->removeSelectableListener (this);
+
     for (auto* v : { &sourceViewport, &inputViewport })
     {
         v->getVerticalScrollBar().removeListener (this);
@@ -366,8 +371,28 @@ EditorComp::~EditorComp()
     }
 }
 
+void EditorComp::selectableObjectDeleted (quorvelle_engine::Selectable*)
+{
+    watchedEdit->removeSelectableListener (this);
+    watchedEdit = nullptr;
+
+    // Every connector refers to the plug-in: they go with it, while the edit is whole.
+    dragTarget = nullptr;
+    selectedConnection = -1;
+    sources.setNames (*filter, {}, true);
+    inputs.setNames (*filter, {}, false);
+    filter = nullptr;
+    repaint();
+
+    if (auto* box = findParentComponentOfClass<juce::CallOutBox>())
+        box->dismiss();
+}
+
 void EditorComp::rebuildLists()
 {
+    if (filter == nullptr)
+        return;
+
     auto& edit = filter->edit;
     const auto left = TRANS("Left"), right = TRANS("Right");
     juce::StringArray sourceNames;
@@ -432,6 +457,9 @@ juce::Line<float> EditorComp::getConnectionLine (std::pair<int, int> wire) const
 
 void EditorComp::forEachShownWire (const std::function<bool (int, juce::Line<float>)>& visit) const
 {
+    if (filter == nullptr)
+        return;
+
     const auto wires = filter->getSidechainWires();
 
     for (int i = 0; i < wires.size(); ++i)
@@ -503,6 +531,9 @@ void EditorComp::mouseDrag (const juce::MouseEvent& e)
 {
     const auto event = e.getEventRelativeTo (this);
 
+    if (filter == nullptr)
+        return;
+
     if (dragTarget == nullptr)
     {
         const auto wires = filter->getSidechainWires();
@@ -536,7 +567,7 @@ void EditorComp::mouseDrag (const juce::MouseEvent& e)
 
 void EditorComp::mouseUp (const juce::MouseEvent& e)
 {
-    if (auto* target = dragTarget.getComponent())
+    if (auto* target = dragTarget.getComponent(); target != nullptr && filter != nullptr)
     {
         target->mouseUp (e.getEventRelativeTo (target));
         filter->changed();
@@ -548,7 +579,8 @@ void EditorComp::mouseUp (const juce::MouseEvent& e)
 
 bool EditorComp::keyPressed (const juce::KeyPress& key)
 {
-    if (key.getKeyCode() != juce::KeyPress::deleteKey && key.getKeyCode() != juce::KeyPress::backspaceKey)
+    if (filter == nullptr
+         || (key.getKeyCode() != juce::KeyPress::deleteKey && key.getKeyCode() != juce::KeyPress::backspaceKey))
         return false;
 
     const auto wires = filter->getSidechainWires();

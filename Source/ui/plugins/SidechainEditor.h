@@ -129,7 +129,8 @@ namespace SidechainEditor
     /** The editor of one plug-in's side-chain wires. */
     class EditorComp  : public juce::Component,
                         public juce::TooltipClient,
-                        private juce::ScrollBar::Listener
+                        private juce::ScrollBar::Listener,
+                        private quorvelle_engine::SelectableListener
     {
     public:
         explicit EditorComp (quorvelle_engine::AudioFilter&);
@@ -163,10 +164,21 @@ namespace SidechainEditor
         void resized() override;
         juce::String getTooltip() override;
 
+        /** The plug-in whose wires are edited; null once its edit has gone, after which
+            the editor shows nothing and its call-out box is dismissed.
+        */
         quorvelle_engine::AudioFilter::Ptr filter;
 
     private:
         void scrollBarMoved (juce::ScrollBar*, double) override   { repaint(); }
+
+        void selectableObjectChanged (quorvelle_engine::Selectable*) override {}
+        void selectableObjectDeleted (quorvelle_engine::Selectable*) override;
+
+        /** The plug-in's edit while it exists: the editor lets go of the plug-in before
+            the edit goes, since a plug-in must never outlive its edit.
+        */
+        quorvelle_engine::Edit* watchedEdit = nullptr;
 
         /** Calls the function with each wire whose ends both have connectors, in list
             order, with its index and line, until it returns false.

@@ -456,3 +456,32 @@ TEST_F (SidechainEditorTest, TheTooltipNamesWhatTheMouseIsOver)
 
     EXPECT_EQ (editor->getInputs().getComps()[0]->getTooltip(), "Drag this onto another I/O connector to create a connection");
 }
+
+TEST_F (SidechainEditorTest, AnEditorWhoseEditGoesLetsGoOfThePluginAndDoesNothingMore)
+{
+    filter->addSidechainConnection (1, 2);
+    auto editor = makeEditor();
+    ASSERT_FALSE (editor->getSources().getComps().isEmpty());
+
+    // The editor's reference alone would keep the plug-in past its edit: it lets go
+    // while the edit is still whole.
+    const Selectable* plugin = filter;
+    filter = nullptr;
+    tracks.clear();
+    edit.reset();
+
+    EXPECT_EQ (editor->filter, nullptr);
+    EXPECT_FALSE (Selectable::isAlive (plugin));
+    EXPECT_TRUE (editor->getSources().getComps().isEmpty());
+    EXPECT_TRUE (editor->getInputs().getComps().isEmpty());
+
+    // Keys, drags, painting and layout find nothing to act on.
+    EXPECT_FALSE (editor->keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
+    dragEditor (*editor, { 200, 40 }, { 300, 60 });
+    editor->rebuildLists();
+    editor->setSize (460, 140);
+    juce::Image image (juce::Image::ARGB, 460, 140, true);
+    juce::Graphics g (image);
+    editor->paintEntireComponent (g, false);
+    EXPECT_EQ (editor->findConnectionAt ({ 225.0f, 60.0f }), -1);
+}
