@@ -72,17 +72,8 @@ void AutoMap::reportTransportState (int code, bool isOn)
 
 TempoSetting* AutoMap::findTempoAtCursor (EditViewState* viewState)
 {
-    if (viewState == nullptr)
-        return nullptr;
-
-    auto& sequence = viewState->edit.getTempoSequence();
-    const double cursor = viewState->cursorPosition.get();
-
-    for (int i = sequence.getNumTempos(); --i >= 0;)
-        if (auto* t = sequence.getTempo (i); t != nullptr && t->getStartTime() <= cursor)
-            return t;
-
-    return sequence.getTempo (0);
+    return viewState != nullptr ? viewState->edit.getTempoSequence().getTempoAt (viewState->cursorPosition.get())
+                                : nullptr;
 }
 
 void AutoMap::reportTempoAtCursor (EditViewState* viewState)
