@@ -70,7 +70,12 @@ void GlobalFunctions::PropsFileHolder::setFile (const juce::File& f)
 
 void GlobalFunctions::PropsFileHolder::deleteInstance()
 {
-    getInstance().getPropertiesFile().clear();
+    // Writes what is unsaved now, while the test's home folder still exists, and starts
+    // again from the file on disk, as a fresh holder would.
+    auto& holder = getInstance();
+    const auto f = holder.getPropertiesFile().getFile();
+    holder.getPropertiesFile().saveIfNeeded();
+    holder.setFile (f);
 }
 
 juce::var GlobalFunctions::getProperty (const juce::String& name, const juce::var& defaultValue)

@@ -7,8 +7,23 @@
 #include <quorvelle_engine/plugins/scanning/quorvelle_CustomScanner.h>
 #include <quorvelle_engine/plugins/host/quorvelle_PluginSlaveProcess.h>
 
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
 #include <cstdlib>
 #include <unistd.h>
+
+namespace
+{
+    std::string temporaryHome;
+
+    /** Runs after the statics made during the tests are destroyed, so that a settings
+        file written by a destructor does not leave the folder behind. */
+    void removeTemporaryHome()
+    {
+        if (! temporaryHome.empty())
+            juce::File (juce::String (temporaryHome)).deleteRecursively();
+    }
+}
 
 int main (int argc, char** argv)
 {
@@ -46,6 +61,8 @@ int main (int argc, char** argv)
     }
 
     const std::string homeDir (home);
+    temporaryHome = homeDir;
+    std::atexit (removeTemporaryHome);
     setenv ("HOME", homeDir.c_str(), 1);
     setenv ("XDG_CONFIG_HOME", (homeDir + "/.config").c_str(), 1);
     setenv ("XDG_CACHE_HOME", (homeDir + "/.cache").c_str(), 1);
@@ -67,8 +84,9 @@ int main (int argc, char** argv)
 
         result = RUN_ALL_TESTS();
         juce::DeletedAtShutdown::deleteAll();
+        GlobalFunctions::PropsFileHolder::deleteInstance();
     }
 
-    juce::File (juce::String (homeDir)).deleteRecursively();
+    removeTemporaryHome();
     return result;
 }
