@@ -75,6 +75,22 @@ TEST_F (EditFileSafetyTest, DeeplyNestedFileGivesANewEditAndIsKept)
     EXPECT_EQ (kept.loadFileAsString(), text);
 }
 
+TEST_F (EditFileSafetyTest, AnEmptyFileIsANewEditNotAnUnreadableOne)
+{
+    // A project makes each new edit as an empty file before it is first opened.
+    CapturingLogger logger;
+    auto edit = loadEdit ({});
+    const auto file = temp.folder.getChildFile ("Song.quorvelleedit");
+
+    EXPECT_FALSE (edit->loadedFromUnreadableFile());
+    EXPECT_EQ (edit->getTracksOfType<AudioTrack>().size(), 1);
+    EXPECT_FALSE (logger.contains ("*** ERROR")) << logger.getLines().joinIntoString ("\n");
+
+    ASSERT_TRUE (edit->save (false, false, true, false));
+    EXPECT_GT (file.getSize(), 0);
+    EXPECT_TRUE (temp.folder.findChildFiles (juce::File::findFiles, false, "Song (unreadable)*").isEmpty());
+}
+
 TEST_F (EditFileSafetyTest, ADoctypeNeverReadsTheFilesItNames)
 {
     auto markerFile = temp.folder.getChildFile ("names.dtd");

@@ -207,7 +207,11 @@ void Edit::loadFromFile()
         if ((role & roleNotLiveEdit) == 0)
             removeStrayFilesOfInterruptedSaves (editFile);
 
-        if (editFile.existsAsFile())
+        // A project makes each new edit as an empty file: that is a new edit, not a
+        // file that could not be read.
+        const bool isNewEmptyFile = editFile.existsAsFile() && editFile.getSize() == 0;
+
+        if (editFile.existsAsFile() && ! isNewEmptyFile)
         {
             // Parsed from its text only: whatever its DOCTYPE names is never opened.
             auto parsed = SafeXmlParser::parseFile (editFile);
@@ -215,7 +219,7 @@ void Edit::loadFromFile()
             reason = parsed.error;
         }
 
-        if (xml == nullptr)
+        if (xml == nullptr && ! isNewEmptyFile)
         {
             // A new edit takes the file's place, but the file itself must never be lost:
             // it is kept aside before the first save writes over it.
