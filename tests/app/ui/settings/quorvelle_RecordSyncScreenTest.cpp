@@ -147,8 +147,13 @@ TEST (RecordSyncScreenTest, TheDialogueShowsTheMeasurementAndItsApplyButton)
         EXPECT_EQ (divider (third), measured);
         EXPECT_EQ (divider (twoThirds + 1), measured);
 
-        // "Cancel" is written in the first button.
-        EXPECT_GT (countPixelsUnlike (*shot, { 60, buttonTop + 6, 80, 18 }, background, 60), 20);
+        // "Cancel" is written in the middle of the first button; "Apply" in the middle of
+        // the third, where before the measurement "Run Test" leaves its button empty.
+        const int cancelCentre = (measured ? third : half) / 2;
+        EXPECT_GT (countPixelsUnlike (*shot, { cancelCentre - 25, buttonTop + 8, 50, 14 }, background, 60), 20);
+        const int applyCentre = (twoThirds + 1 + area.getWidth()) / 2;
+        const int applyInk = countPixelsUnlike (*shot, { applyCentre - 15, buttonTop + 8, 30, 14 }, background, 60);
+        EXPECT_EQ (applyInk > 20, measured) << applyInk;
     }
 
     // The text changes when the delay is reported.
