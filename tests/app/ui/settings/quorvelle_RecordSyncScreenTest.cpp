@@ -81,19 +81,10 @@ TEST_F (RecordSyncScreenChild, ShowsTheDialogueAndMeasuresWhenTold)
     delete dialogue.getComponent();
 }
 
-TEST (RecordSyncScreenTest, TheDialogueShowsTheMeasurementAndItsApplyButton)
+using RecordSyncScreenTest = XvfbScreenTest;
+
+TEST_F (RecordSyncScreenTest, TheDialogueShowsTheMeasurementAndItsApplyButton)
 {
-    if (! findProgram ("Xvfb").existsAsFile())
-        GTEST_SKIP() << "Xvfb is not installed";
-
-    TempFolder temp;
-    XvfbServer server;
-    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
-
-    XClient x (server.displayName);
-    ASSERT_TRUE (x.isConnected());
-    x.createWindowManagerAtoms();
-
     const AppHome home (temp.folder);
     const auto output = temp.folder.getChildFile ("child.txt");
     const auto trigger = temp.folder.getChildFile ("run test");
@@ -104,11 +95,11 @@ TEST (RecordSyncScreenTest, TheDialogueShowsTheMeasurementAndItsApplyButton)
                                    output));
 
     unsigned long window = 0;
-    EXPECT_TRUE (waitFor ([&] { return (window = x.findViewableWindow ("Recording Synchronisation Test")) != 0 || child.waitForExit (0); }, 30000));
+    EXPECT_TRUE (waitFor ([&] { return (window = x->findViewableWindow ("Recording Synchronisation Test")) != 0 || child.waitForExit (0); }, 30000));
     ASSERT_NE (window, 0u) << output.loadFileAsString();
 
     // The content is 612 × 226: the text row over the grid, the button row at the bottom.
-    const auto area = x.getScreenBounds (window);
+    const auto area = x->getScreenBounds (window);
     EXPECT_EQ (area.getWidth(), 12 * 50 + 12);
     EXPECT_EQ (area.getHeight(), 7 * 24 + 58);
 
@@ -116,7 +107,7 @@ TEST (RecordSyncScreenTest, TheDialogueShowsTheMeasurementAndItsApplyButton)
     const juce::Rectangle<int> textArea (10, 8, 590, 150);
 
     juce::Thread::sleep (1000);
-    const auto before = x.grabScreen (area);
+    const auto before = x->grabScreen (area);
     saveScreenshot (before, "record sync before");
 
     ASSERT_TRUE (trigger.create());
@@ -124,7 +115,7 @@ TEST (RecordSyncScreenTest, TheDialogueShowsTheMeasurementAndItsApplyButton)
     ASSERT_TRUE (output.loadFileAsString().contains ("MEASURED")) << output.loadFileAsString();
 
     juce::Thread::sleep (1000);
-    const auto after = x.grabScreen (area);
+    const auto after = x->grabScreen (area);
     saveScreenshot (after, "record sync after");
 
     const auto background = before.getPixelAt (area.getWidth() - 3, 3);
@@ -166,7 +157,7 @@ TEST (RecordSyncScreenTest, TheDialogueShowsTheMeasurementAndItsApplyButton)
 
     EXPECT_GT (changed, 500);
 
-    x.requestClose (window);
+    x->requestClose (window);
     EXPECT_TRUE (child.waitForExit (20000));
     EXPECT_TRUE (child.exited && WIFEXITED (child.status) && WEXITSTATUS (child.status) == 0) << output.loadFileAsString();
 }
