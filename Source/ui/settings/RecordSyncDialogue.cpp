@@ -301,7 +301,14 @@ void RecordSyncDialogue::LatencyTester::timerCallback()
     {
         const juce::ScopedLock sl (lock);
 
-        if (! isRunning || recordPosition < recording.getNumSamples())
+        // A device that restarted has ended the run: nothing is left to wait for.
+        if (! isRunning)
+        {
+            stopTimer();
+            return;
+        }
+
+        if (recordPosition < recording.getNumSamples())
             return;
 
         isRunning = false;

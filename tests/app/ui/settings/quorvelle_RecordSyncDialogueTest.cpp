@@ -197,6 +197,66 @@ TEST_F (RecordSyncDialogueTest, ThePatternSearchFindsTheOffsetOrNothing)
     EXPECT_EQ (Tester::findClickPattern (clicksAt (66150, 100, clicks), {}), Tester::failedSearch);
 }
 
+TEST_F (RecordSyncDialogueTest, TheCallbackPlaysTheSignalOnEveryOutputOnlyWhileARunLasts)
+{
+    start();
+    auto& d = open();
+    constexpr int blockSize = 512;
+    juce::AudioBuffer<float> ins (2, blockSize), outs (3, blockSize);
+    ins.clear();
+    const float* inputs[] = { ins.getReadPointer (0), ins.getReadPointer (1) };
+    float* outputs[] = { outs.getWritePointer (0), nullptr, outs.getWritePointer (2) };
+
+    auto runBlock = [&]
+    {
+        for (int c = 0; c < 3; ++c)
+            juce::FloatVectorOperations::fill (outs.getWritePointer (c), 0.5f, blockSize);
+
+        d.tester->audioDeviceIOCallbackWithContext (inputs, 2, outputs, 3, blockSize, {});
+    };
+
+    // Idle: the outputs there are cleared; the missing one is left alone.
+    runBlock();
+    EXPECT_EQ (outs.getMagnitude (0, 0, blockSize), 0.0f);
+    EXPECT_EQ (outs.getMagnitude (2, 0, blockSize), 0.0f);
+    EXPECT_EQ (outs.getSample (1, 0), 0.5f);
+
+    d.dialogButtonPressed (1);
+    const auto clicks = d.tester->getClickPositions();
+    ASSERT_EQ (clicks[0], 0);
+    runBlock();
+
+    for (int i = 0; i < blockSize; ++i)
+    {
+        const auto s = outs.getSample (0, i);
+        ASSERT_EQ (outs.getSample (2, i), s) << i;
+
+        if (clicks.contains (i))
+        {
+            EXPECT_EQ (s, 0.99f) << i;
+        }
+        else if (clicks.contains (i - 1))
+        {
+            EXPECT_EQ (s, -0.99f) << i;
+        }
+        else
+        {
+            ASSERT_LE (std::abs (s), 0.12f) << i;
+        }
+    }
+
+    // 11025 samples of signal: the 23rd block is past its end and silent.
+    for (int block = 1; block < 22; ++block)
+        runBlock();
+
+    EXPECT_GT (outs.getMagnitude (0, 0, 11025 - 21 * blockSize), 0.0f);
+    EXPECT_EQ (outs.getMagnitude (0, 11025 - 21 * blockSize, 22 * blockSize - 11025), 0.0f);
+    runBlock();
+    EXPECT_EQ (outs.getMagnitude (0, 0, blockSize), 0.0f);
+    EXPECT_EQ (outs.getMagnitude (2, 0, blockSize), 0.0f);
+    EXPECT_TRUE (d.tester->isTestRunning());
+}
+
 TEST_F (RecordSyncDialogueTest, ALoopBackMeasuresItsDelayLessTheReportedLatencies)
 {
     struct Case { int delay, blockSize; double rate; int inputLatency, outputLatency, input; };
@@ -318,6 +378,7 @@ TEST_F (RecordSyncDialogueTest, ADeviceThatStopsDuringARunEndsItWithoutAResult)
 
     FakeAudioIODeviceType::runBlocks (device(), 200);
     pumpWhile ([] { return true; }, 200);
+    EXPECT_FALSE (d.tester->isTimerRunning()) << "the ended run is no longer polled";
     EXPECT_EQ (d.result, RecordSyncDialogue::noResult);
     EXPECT_EQ (d.message, introduction);
     EXPECT_EQ (buttonsOf (d), juce::StringArray ({ "Cancel", "Run Test" }));
