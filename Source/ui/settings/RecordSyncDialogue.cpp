@@ -11,7 +11,6 @@
 RecordSyncDialogue::RecordSyncDialogue (quorvelle_engine::DeviceManager& manager)
     : StandardDialogueBox (TRANS("Recording Synchronisation Test"), 12, 7, 50), deviceManager (manager)
 {
-    result = noResult;
     stopAllTransports (false);
 
     tester = std::make_unique<LatencyTester> (*this, deviceManager.deviceManager);
