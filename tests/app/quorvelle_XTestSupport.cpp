@@ -118,6 +118,17 @@ bool ChildProcess::waitForExit (int timeoutMs)
 }
 
 //==============================================================================
+void XvfbScreenTest::SetUp()
+{
+    if (! findProgram ("Xvfb").existsAsFile())
+        GTEST_SKIP() << "Xvfb is not installed";
+
+    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
+    x = std::make_unique<XClient> (server.displayName);
+    ASSERT_TRUE (x->isConnected());
+    x->createWindowManagerAtoms();
+}
+
 XvfbServer::~XvfbServer()
 {
     if (server.pid > 0 && ! server.exited)

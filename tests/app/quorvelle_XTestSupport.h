@@ -116,6 +116,21 @@ struct XClient
 };
 
 //==============================================================================
+/** A test that looks at windows: an Xvfb server of its own in the test's temporary
+    folder, with the window-manager atoms made, and a connection to it. The test is
+    skipped when Xvfb is not installed.
+*/
+class XvfbScreenTest  : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+
+    TempFolder temp;
+    XvfbServer server;
+    std::unique_ptr<XClient> x;
+};
+
+//==============================================================================
 /** The home of an application started by a test: a home folder, XDG folders and a
     runtime folder of its own below the test's folder.
 */

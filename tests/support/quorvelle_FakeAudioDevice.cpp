@@ -44,6 +44,18 @@ namespace
             activeIns.setRange (setup->inputChannelNames.size(), 256, false);
             activeOuts = outs;
             activeOuts.setRange (setup->outputChannelNames.size(), 256, false);
+
+            loopbackDelay = setup->loopbackDelaySamples;
+
+            if (loopbackDelay >= 0 && loopbackDelay < blockSize)
+                return "The fake device cannot loop back in less than a block";
+
+            const int numIns = setup->inputChannelNames.size(), numOuts = setup->outputChannelNames.size();
+            inputBlock.setSize (juce::jmax (1, numIns), blockSize);
+            outputBlock.setSize (juce::jmax (1, numOuts), blockSize);
+            inputBlock.clear();
+            loopback.setSize (1, loopbackDelay >= 0 ? loopbackDelay + blockSize : 1);
+            loopback.clear();
             isDeviceOpen = true;
             return {};
         }
@@ -63,6 +75,7 @@ namespace
 
             stop();
             cb->audioDeviceAboutToStart (this);
+            samplesPlayed = 0;
 
             {
                 const juce::ScopedLock sl (callbackLock);
@@ -95,29 +108,63 @@ namespace
         int getCurrentBitDepth() override                 { return 32; }
         juce::BigInteger getActiveOutputChannels() const override   { return activeOuts; }
         juce::BigInteger getActiveInputChannels() const override    { return activeIns; }
-        int getOutputLatencyInSamples() override          { return 0; }
-        int getInputLatencyInSamples() override           { return 0; }
+        int getOutputLatencyInSamples() override          { return setup->outputLatencySamples; }
+        int getInputLatencyInSamples() override           { return setup->inputLatencySamples; }
+
+        /** One block: the looped-back inputs, the callback, then the outputs kept for
+            the loop-back. False when no callback is set.
+        */
+        bool processBlock()
+        {
+            const juce::ScopedLock sl (callbackLock);
+
+            if (callback == nullptr)
+                return false;
+
+            const int numIns = setup->inputChannelNames.size(), numOuts = setup->outputChannelNames.size();
+            const int ringSize = loopback.getNumSamples();
+            const bool looping = loopbackDelay >= 0 && numOuts > 0 && juce::isPositiveAndBelow (setup->loopbackInput, numIns);
+
+            if (looping)
+            {
+                auto* in = inputBlock.getWritePointer (setup->loopbackInput);
+                const auto* ring = loopback.getReadPointer (0);
+
+                // The delay is at least a block, so every sample read was written before.
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const auto source = samplesPlayed + i - loopbackDelay;
+                    in[i] = source >= 0 ? ring[source % ringSize] : 0.0f;
+                }
+            }
+
+            outputBlock.clear();
+            callback->audioDeviceIOCallbackWithContext (inputBlock.getArrayOfReadPointers(), numIns,
+                                                        outputBlock.getArrayOfWritePointers(), numOuts,
+                                                        blockSize, {});
+
+            if (looping)
+            {
+                auto* ring = loopback.getWritePointer (0);
+                const auto* out = outputBlock.getReadPointer (0);
+
+                for (int i = 0; i < blockSize; ++i)
+                    ring[(samplesPlayed + i) % ringSize] = out[i];
+            }
+
+            samplesPlayed += blockSize;
+            return true;
+        }
 
     private:
         void run() override
         {
-            const int numIns = setup->inputChannelNames.size(), numOuts = setup->outputChannelNames.size();
-            juce::AudioBuffer<float> ins (juce::jmax (1, numIns), blockSize), outs (juce::jmax (1, numOuts), blockSize);
-            ins.clear();
             const double blockMs = 1000.0 * blockSize / sampleRate;
             double next = juce::Time::getMillisecondCounterHiRes();
 
             while (! threadShouldExit())
             {
-                {
-                    const juce::ScopedLock sl (callbackLock);
-
-                    if (callback != nullptr)
-                        callback->audioDeviceIOCallbackWithContext (ins.getArrayOfReadPointers(), numIns,
-                                                                    outs.getArrayOfWritePointers(), numOuts,
-                                                                    blockSize, {});
-                }
-
+                processBlock();
                 next += blockMs;
                 const double remaining = next - juce::Time::getMillisecondCounterHiRes();
 
@@ -130,6 +177,9 @@ namespace
         juce::CriticalSection callbackLock;
         juce::AudioIODeviceCallback* callback = nullptr;
         juce::BigInteger activeIns, activeOuts;
+        juce::AudioBuffer<float> inputBlock { 1, 1 }, outputBlock { 1, 1 }, loopback { 1, 1 };
+        juce::int64 samplesPlayed = 0;
+        int loopbackDelay = -1;
         double sampleRate = 44100.0;
         int blockSize = 512;
         bool isDeviceOpen = false;
@@ -154,6 +204,17 @@ juce::AudioIODevice* FakeAudioIODeviceType::createDevice (const juce::String& ou
         return nullptr;
 
     return new FakeAudioIODevice (name, setup);
+}
+
+int FakeAudioIODeviceType::runBlocks (juce::AudioIODevice* device, int numBlocks)
+{
+    auto* fake = dynamic_cast<FakeAudioIODevice*> (device);
+    int run = 0;
+
+    while (fake != nullptr && run < numBlocks && fake->processBlock())
+        ++run;
+
+    return run;
 }
 
 void FakeAudioIODeviceType::removeDevice (const juce::String& name)

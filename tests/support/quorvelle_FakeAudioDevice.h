@@ -22,6 +22,16 @@ struct FakeAudioDeviceSetup
         own at about the block rate.
     */
     bool runCallbacks = false;
+
+    /** The latencies the devices report, in samples. */
+    int inputLatencySamples = 0, outputLatencySamples = 0;
+
+    /** When zero or more, the devices loop their first output back into the input
+        channel loopbackInput, that many samples later (the other inputs stay silent). A
+        delay shorter than a block cannot be looped: opening the device then fails.
+    */
+    int loopbackDelaySamples = -1;
+    int loopbackInput = 0;
 };
 
 /** An audio device type of fake devices ("Fake"), to be added to a
@@ -45,6 +55,12 @@ public:
         unplugged would.
     */
     void removeDevice (const juce::String& name);
+
+    /** Runs that many blocks of a started fake device on the calling thread, as the
+        device's own thread would; the number of blocks that reached a callback (0 for a
+        device that is not a started fake one).
+    */
+    static int runBlocks (juce::AudioIODevice*, int numBlocks);
 
     std::shared_ptr<FakeAudioDeviceSetup> setup;
 };

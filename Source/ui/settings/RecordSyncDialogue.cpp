@@ -1,15 +1,55 @@
-// The recording synchronisation dialogue's rows.
+// The recording synchronisation dialogue and its loop-back tester.
 #include "RecordSyncDialogue.h"
 
+#include <misc/UIInteraction.h>
 #include <ui/ColourScheme.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
-RecordSyncDialogue::RecordSyncDialogue (juce::AudioDeviceManager& manager)
-    : StandardDialogueBox (TRANS("Recording Synchronisation Test"), 12, 7, 50), audioDeviceManager (manager)
+RecordSyncDialogue::RecordSyncDialogue (quorvelle_engine::DeviceManager& manager)
+    : StandardDialogueBox (TRANS("Recording Synchronisation Test"), 12, 7, 50), deviceManager (manager)
 {
+    stopAllTransports (false);
+
+    tester = std::make_unique<LatencyTester> (*this, deviceManager.deviceManager);
+    deviceManager.deviceManager.addAudioCallback (tester.get());
+
+    message = TRANS("Make sure your audio system is setup to loop the output from the device below into the input device.")
+                + "\n\n"
+                + TRANS("Then click the button below, which will play a test signal several times and measure the time it takes to loop back in.");
+
     updateContent();
 }
 
-RecordSyncDialogue::~RecordSyncDialogue() = default;
+RecordSyncDialogue::~RecordSyncDialogue()
+{
+    // The tester goes first, so that no audio callback or timer tick reaches a dialogue
+    // that is being taken apart.
+    tester.reset();
+}
+
+RecordSyncDialogue* RecordSyncDialogue::show (quorvelle_engine::DeviceManager& manager)
+{
+    auto* dialogue = new RecordSyncDialogue (manager);
+
+    if (dialogue->getContentComponent() == nullptr)
+        dialogue->createButtons();
+
+    if (UIInteraction::canShowWindows())
+        dialogue->centreWithSize (dialogue->getWidth(), dialogue->getHeight());
+
+    dialogue->toFront (true);
+    dialogue->enterModalState (true, nullptr, false);
+    return dialogue;
+}
+
+void RecordSyncDialogue::stopAllTransports (bool clearDevices)
+{
+    for (auto* transport : quorvelle_engine::TransportControl::getAllActiveTransports())
+        transport->stop (false, clearDevices, true, false);
+}
 
 bool RecordSyncDialogue::hasAudioOutputDevice (juce::AudioDeviceManager& manager)
 {
@@ -28,7 +68,7 @@ void RecordSyncDialogue::updateContent()
     set.addTextProperty (PropertyID (helpLabel), {}, 0, 0, 12, 0.0f, 7,
                          schemeColours.containerBackground, schemeColours.contrastOnContainerColour);
 
-    if (! hasAudioOutputDevice (audioDeviceManager))
+    if (! hasAudioOutputDevice (deviceManager.deviceManager))
         message = TRANS("This process requires at least one active audio output device");
 
     createButtons();
@@ -36,15 +76,52 @@ void RecordSyncDialogue::updateContent()
 
 juce::StringArray RecordSyncDialogue::getButtonNames()
 {
-    return { TRANS("Cancel") };
+    juce::StringArray names (TRANS("Cancel"));
+
+    if (hasAudioOutputDevice (deviceManager.deviceManager))
+        names.add (TRANS("Run Test"));
+
+    if (result > noResult)
+        names.add (TRANS("Apply"));
+
+    return names;
+}
+
+void RecordSyncDialogue::dialogButtonPressed (int index)
+{
+    // The buttons on the screen are the ones to go by: the device may have gone since
+    // they were made, which would shift the indices of the current list.
+    juce::String name;
+
+    if (auto* pane = dynamic_cast<DialogueContentPane*> (getContentComponent()))
+    {
+        if (auto* button = pane->buttonHolder.buttons[index])
+            name = button->getName();
+    }
+    else
+    {
+        name = getButtonNames()[index];
+    }
+
+    if (name == TRANS("Run Test"))
+    {
+        if (hasAudioOutputDevice (deviceManager.deviceManager))
+            runTest();
+        else
+            updateContent();
+
+        return;
+    }
+
+    if (name == TRANS("Apply"))
+        applyResult();
+
+    delete this;
 }
 
 void RecordSyncDialogue::closeButtonPressed()
 {
-    if (isCurrentlyModal (false))
-        exitModalState (0);
-
-    setVisible (false);
+    delete this;
 }
 
 void RecordSyncDialogue::setProperty (const juce::String&, const juce::var&)
@@ -58,4 +135,331 @@ juce::var RecordSyncDialogue::getProperty (const juce::String& caption)
         return message;
 
     return {};
+}
+
+void RecordSyncDialogue::runTest()
+{
+    tester->startTest();
+}
+
+void RecordSyncDialogue::applyResult()
+{
+    if (result <= noResult)
+        return;
+
+    for (auto* input : deviceManager.waveInputs)
+    {
+        input->manualAdjustMs = juce::jlimit (-500.0, 500.0, result);
+        input->changed();
+        input->saveProps();
+    }
+}
+
+//==============================================================================
+RecordSyncDialogue::LatencyTester::LatencyTester (RecordSyncDialogue& o, juce::AudioDeviceManager& manager)
+    : owner (o), audioDeviceManager (manager)
+{
+}
+
+RecordSyncDialogue::LatencyTester::~LatencyTester()
+{
+    stopTimer();
+    audioDeviceManager.removeAudioCallback (this);
+}
+
+void RecordSyncDialogue::LatencyTester::makeTestSignal (juce::Random& random, int numSamples,
+                                                        juce::AudioBuffer<float>& signal, juce::Array<int>& clicks)
+{
+    signal.setSize (1, juce::jmax (0, numSamples), false, false, false);
+    signal.clear();
+    clicks.clearQuick();
+
+    if (numSamples <= 0)
+        return;
+
+    auto* samples = signal.getWritePointer (0);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto r1 = random.nextFloat(), r2 = random.nextFloat(), r3 = random.nextFloat(), r4 = random.nextFloat();
+        samples[i] = 0.06f * (r1 - r2 + r3 - r4);
+    }
+
+    for (int position = 0, gap = 50;;)
+    {
+        clicks.add (position);
+        samples[position] = 0.99f;
+
+        if (position + 1 < numSamples)
+            samples[position + 1] = -0.99f;
+
+        position += gap;
+        const int growth = gap / 6 + random.nextInt (5);
+
+        if (position >= numSamples)
+            break;
+
+        gap += growth;
+    }
+}
+
+void RecordSyncDialogue::LatencyTester::startTest()
+{
+    startTimer (50);
+
+    double rate;
+
+    {
+        const juce::ScopedLock sl (lock);
+        rate = sampleRate;
+    }
+
+    // Built here and swapped in, so that the audio thread never waits for an allocation.
+    juce::AudioBuffer<float> newSignal;
+    juce::Array<int> newClicks;
+    juce::Random random;
+    random.setSeedRandomly();
+
+    if (rate >= 4.0)
+        makeTestSignal (random, (int) rate / 4, newSignal, newClicks);
+    else
+        newSignal.setSize (1, 0);
+
+    const juce::ScopedLock sl (lock);
+    std::swap (testSignal, newSignal);
+    clickPositions.swapWith (newClicks);
+    recording.clear();
+    playPosition = 0;
+    recordPosition = 0;
+    isRunning = true;
+}
+
+void RecordSyncDialogue::LatencyTester::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    const double rate = device != nullptr ? device->getCurrentSampleRate() : 0.0;
+    juce::AudioBuffer<float> newRecording (1, juce::jmax (1, (int) (rate * 1.5)));
+    newRecording.clear();
+
+    const juce::ScopedLock sl (lock);
+    isRunning = false;
+    sampleRate = rate;
+    playPosition = 0;
+    recordPosition = 0;
+    std::swap (recording, newRecording);
+}
+
+void RecordSyncDialogue::LatencyTester::audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs,
+                                                                          float* const* outputs, int numOutputs,
+                                                                          int numSamples, const juce::AudioIODeviceCallbackContext&)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (! isRunning)
+    {
+        for (int c = 0; c < numOutputs; ++c)
+            if (outputs[c] != nullptr)
+                juce::FloatVectorOperations::clear (outputs[c], numSamples);
+
+        return;
+    }
+
+    auto* recorded = recording.getWritePointer (0);
+    const auto* signal = testSignal.getReadPointer (0);
+    const int recordingLength = recording.getNumSamples(), signalLength = testSignal.getNumSamples();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (recordPosition + i < recordingLength)
+        {
+            float sum = 0.0f;
+
+            for (int c = 0; c < numInputs; ++c)
+                if (inputs[c] != nullptr)
+                    sum += inputs[c][i];
+
+            recorded[recordPosition + i] = sum;
+        }
+
+        const float t = playPosition + i < signalLength ? signal[playPosition + i] : 0.0f;
+
+        for (int c = 0; c < numOutputs; ++c)
+            if (outputs[c] != nullptr)
+                outputs[c][i] = t;
+    }
+
+    // Past their ends the positions stop growing: nothing is read there, and a run the
+    // timer never ends cannot overflow them.
+    recordPosition = juce::jmin (recordPosition + numSamples, recordingLength);
+    playPosition = juce::jmin (playPosition + numSamples, signalLength);
+}
+
+void RecordSyncDialogue::LatencyTester::timerCallback()
+{
+    CRASH_TRACER;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        // A device that restarted has ended the run: nothing is left to wait for.
+        if (! isRunning)
+        {
+            stopTimer();
+            return;
+        }
+
+        if (recordPosition < recording.getNumSamples())
+            return;
+
+        isRunning = false;
+        stopTimer();
+    }
+
+    // The audio thread writes neither buffer once the run has ended, and both are only
+    // replaced on this thread, so they are read without the lock.
+    const int a = findClickPattern (testSignal, clickPositions);
+    const int r = findClickPattern (recording, clickPositions);
+    const int d = r < 0 ? failedSearch : r - a;
+
+    juce::Logger::writeToLog ("Rec sync result = " + juce::String (d));
+
+    if (d == failedSearch)
+    {
+        owner.result = noResult;
+        owner.message = TRANS("Couldn't detect the test signal.")
+                          + "\n\n"
+                          + TRANS("This might be because the output isn't being correctly looped back, or because the signal is too quiet or noisy (if you're using a microphone or other indirect audio path).")
+                          + "\n\n"
+                          + TRANS("Click 'run test' to try again.");
+        owner.updateContent();
+        return;
+    }
+
+    int latency = 0;
+    double rate = 44100.0;
+
+    if (auto* device = audioDeviceManager.getCurrentAudioDevice())
+    {
+        latency = device->getOutputLatencyInSamples() + device->getInputLatencyInSamples();
+        rate = device->getCurrentSampleRate();
+    }
+
+    owner.result = std::round ((d - latency) / rate * 10000.0) * 0.1;
+    owner.message = TRANS("A delay of 123 milliseconds was detected.").replace ("123", juce::String (owner.result))
+                      + "\n\n"
+                      + TRANS("Click 'apply' to set the input device's recording offset to this value.");
+    owner.updateContent();
+
+    stopAllTransports (true);
+}
+
+int RecordSyncDialogue::LatencyTester::findClickPattern (const juce::AudioBuffer<float>& buffer,
+                                                         const juce::Array<int>& clickPositions)
+{
+    const int n = buffer.getNumChannels() > 0 ? buffer.getNumSamples() : 0;
+
+    if (n <= 10)
+        return failedSearch;
+
+    // Spikes: samples well above the running mean of the magnitude, at least 21 apart.
+    const auto* x = buffer.getReadPointer (0);
+    juce::Array<int> spikes;
+    double envelope = 0.0;
+    int lastSpike = 0;
+
+    for (int i = 0; i <= n - 11; ++i)
+    {
+        const double v = std::abs (x[i]);
+
+        if (i > lastSpike + 20 && v > 5.0 * envelope)
+        {
+            spikes.add (i);
+            lastSpike = i;
+        }
+
+        envelope = envelope * 0.975 + v * (1.0 - 0.975);
+    }
+
+    const int numClicks = clickPositions.size();
+
+    if (spikes.size() < numClicks / 3 || n <= 2048)
+        return failedSearch;
+
+    // The clicks matched with the spikes at an offset, and the sum of how far each
+    // matched spike lies from its click.
+    const int lastSpikeIndex = spikes.size() - 1;
+
+    auto score = [&] (int offset, int& displacement)
+    {
+        int count = 0, j = 0;
+        displacement = 0;
+
+        for (auto click : clickPositions)
+        {
+            const int target = offset + click;
+
+            while (j < lastSpikeIndex && spikes.getUnchecked (j) < target - 5)
+                ++j;
+
+            if (! spikes.isEmpty() && spikes.getUnchecked (j) >= target - 5 && spikes.getUnchecked (j) <= target + 5)
+            {
+                ++count;
+                displacement += spikes.getUnchecked (j) - target;
+            }
+        }
+
+        return count;
+    };
+
+    // Every offset within 5 samples of the true one matches as well, and the first
+    // of them wins: the winner is moved by the mean distance of its matched spikes, so
+    // that a pattern found 5 samples early does not shorten the delay.
+    auto centred = [&] (int offset)
+    {
+        int displacement = 0;
+        const int count = score (offset, displacement);
+        return count > 0 ? offset + juce::roundToInt ((double) displacement / count) : offset;
+    };
+
+    int best = numClicks / 3, bestOffset = failedSearch;
+
+    for (int offset = 0; offset < n - 2048; ++offset)
+    {
+        int displacement = 0;
+        const int count = score (offset, displacement);
+
+        if (count > best)
+        {
+            if (count == numClicks)
+                return centred (offset);
+
+            best = count;
+            bestOffset = offset;
+        }
+    }
+
+    return bestOffset == failedSearch ? failedSearch : centred (bestOffset);
+}
+
+bool RecordSyncDialogue::LatencyTester::isTestRunning() const
+{
+    const juce::ScopedLock sl (lock);
+    return isRunning;
+}
+
+double RecordSyncDialogue::LatencyTester::getSampleRate() const
+{
+    const juce::ScopedLock sl (lock);
+    return sampleRate;
+}
+
+int RecordSyncDialogue::LatencyTester::getRecordingLength() const
+{
+    const juce::ScopedLock sl (lock);
+    return recording.getNumSamples();
+}
+
+juce::Array<int> RecordSyncDialogue::LatencyTester::getClickPositions() const
+{
+    const juce::ScopedLock sl (lock);
+    return clickPositions;
 }

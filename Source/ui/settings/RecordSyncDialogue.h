@@ -1,17 +1,33 @@
-// The "Recording Synchronisation Test" dialogue: its message row and the rule that the
-// test needs an audio output device.
+// The "Recording Synchronisation Test" dialogue: it plays a click pattern through a loop-back
+// from the audio device's outputs to its inputs, finds the pattern in what comes back and
+// offers the delay as the recording offset of every audio input.
 #pragma once
 
 #include <ui/widgets/StandardDialogueBox.h>
 
+namespace quorvelle_engine { class DeviceManager; }
+
 /** The dialogue that measures the delay from the audio device's output back to its
-    input. It shows one multi-line "Help" row with its message.
+    input. It shows one multi-line "Help" row with its message and the buttons "Cancel",
+    "Run Test" (with an audio device) and "Apply" (with a result). It deletes itself when
+    it is finished.
 */
 class RecordSyncDialogue  : public StandardDialogueBox
 {
 public:
-    explicit RecordSyncDialogue (juce::AudioDeviceManager&);
+    /** Stops every transport and registers the tester with the device manager's audio
+        devices for as long as the dialogue exists.
+    */
+    explicit RecordSyncDialogue (quorvelle_engine::DeviceManager&);
+
+    /** Deletes the tester (which leaves the audio callbacks) before the window goes. */
     ~RecordSyncDialogue() override;
+
+    /** Opens a new dialogue: builds its content, centres it at its own size, brings it to
+        the front and makes it modal without waiting for it. The dialogue deletes itself
+        when it is finished; the pointer is valid until then.
+    */
+    static RecordSyncDialogue* show (quorvelle_engine::DeviceManager&);
 
     /** Rebuilds the rows and the buttons; without an audio output device the message
         becomes the note that the test needs one.
@@ -22,16 +38,118 @@ public:
     static bool hasAudioOutputDevice (juce::AudioDeviceManager&);
 
     juce::StringArray getButtonNames() override;
+
+    /** 1 ("Run Test") starts a measurement and leaves the dialogue open; 2 ("Apply")
+        applies the result and deletes the dialogue; any other index deletes it.
+    */
+    void dialogButtonPressed (int buttonIndex) override;
+
+    /** Deletes the dialogue. */
     void closeButtonPressed() override;
 
     void setProperty (const juce::String& caption, const juce::var& value) override;
     juce::var getProperty (const juce::String& caption) override;
 
+    /** Makes a new test signal and starts a measurement (message thread). */
+    void runTest();
+
+    /** When there is a result, sets the recording offset of every audio input device to
+        it, limited to ±500 ms, tells the devices' listeners and stores their settings.
+    */
+    void applyResult();
+
+    /** The value of result while there is none. */
+    static constexpr double noResult = -100000.0;
+
     /** The text the "Help" row shows. */
     juce::String message;
 
+    /** The measured delay in milliseconds, or noResult. */
+    double result = noResult;
+
     static constexpr const char* helpLabel = "Help";
 
+    //==============================================================================
+    /** Plays the test signal on every output and records the sum of every input while a
+        measurement runs; a timer on the message thread analyses the recording once it is
+        full and hands the result to the dialogue.
+
+        The audio callback holds the lock for its block only and never allocates: the
+        buffers are built on the message thread and swapped in under the lock.
+    */
+    class LatencyTester  : public juce::AudioIODeviceCallback,
+                           public juce::Timer
+    {
+    public:
+        LatencyTester (RecordSyncDialogue&, juce::AudioDeviceManager&);
+
+        /** Leaves the device manager's audio callbacks. */
+        ~LatencyTester() override;
+
+        /** Makes a new signal of noise and clicks, a quarter of a second long, clears the
+            recording, and starts the run and the timer (message thread).
+        */
+        void startTest();
+
+        /** Ends any run, and sizes the recording to 1.5 seconds of the device's rate. */
+        void audioDeviceAboutToStart (juce::AudioIODevice*) override;
+        void audioDeviceStopped() override {}
+        void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+                                               float* const* outputChannelData, int numOutputChannels,
+                                               int numSamples, const juce::AudioIODeviceCallbackContext&) override;
+
+        /** Once the recording is full: finds the pattern, and writes the result and the
+            message into the dialogue.
+        */
+        void timerCallback() override;
+
+        /** The offset in samples at which the pattern of clicks best matches the
+            buffer's first channel, or failedSearch. A candidate must match more than a
+            third of the clicks; the first offset wins a tie.
+        */
+        static int findClickPattern (const juce::AudioBuffer<float>&, const juce::Array<int>& clickPositions);
+
+        /** The test signal of one run: noise within ±0.12 with clicks (+0.99, -0.99)
+            whose gaps grow by about a sixth each time, from a gap of 50 samples.
+        */
+        static void makeTestSignal (juce::Random&, int numSamples, juce::AudioBuffer<float>& signal,
+                                    juce::Array<int>& clickPositions);
+
+        bool isTestRunning() const;
+
+        static constexpr int failedSearch = -100000;
+
+        /** The rate of the running device (0 before any device started). */
+        double getSampleRate() const;
+
+        /** The number of samples the recording holds. */
+        int getRecordingLength() const;
+
+        /** The click positions of the current signal, ascending. */
+        juce::Array<int> getClickPositions() const;
+
+    private:
+        RecordSyncDialogue& owner;
+        juce::AudioDeviceManager& audioDeviceManager;
+
+        juce::CriticalSection lock;
+        juce::AudioBuffer<float> testSignal { 1, 1 }, recording { 1, 1 };
+        juce::Array<int> clickPositions;
+        int playPosition = 0, recordPosition = 0;
+        double sampleRate = 0.0;
+        bool isRunning = false;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LatencyTester)
+    };
+
+    /** The tester, an audio callback for as long as the dialogue exists. */
+    std::unique_ptr<LatencyTester> tester;
+
 private:
-    juce::AudioDeviceManager& audioDeviceManager;
+    quorvelle_engine::DeviceManager& deviceManager;
+
+    /** Stops every open edit's transport. */
+    static void stopAllTransports (bool clearDevices);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RecordSyncDialogue)
 };

@@ -89,19 +89,10 @@ TEST (PluginChooserScreenChild, ShowsTheChooserUntilClosed)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 }
 
-TEST (PluginChooserScreenTest, TheWindowShowsTheTreeBesideTheMouse)
+using PluginChooserScreenTest = XvfbScreenTest;
+
+TEST_F (PluginChooserScreenTest, TheWindowShowsTheTreeBesideTheMouse)
 {
-    if (! findProgram ("Xvfb").existsAsFile())
-        GTEST_SKIP() << "Xvfb is not installed";
-
-    TempFolder temp;
-    XvfbServer server;
-    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
-
-    XClient x (server.displayName);
-    ASSERT_TRUE (x.isConnected());
-    x.createWindowManagerAtoms();
-
     const AppHome home (temp.folder);
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     auto env = home.getEnvironment (server.displayName);
@@ -113,12 +104,12 @@ TEST (PluginChooserScreenTest, TheWindowShowsTheTreeBesideTheMouse)
                               env, output));
 
     unsigned long window = 0;
-    EXPECT_TRUE (waitFor ([&] { return (window = x.findViewableWindow ("Plugins")) != 0 || child.waitForExit (0); }, 30000));
+    EXPECT_TRUE (waitFor ([&] { return (window = x->findViewableWindow ("Plugins")) != 0 || child.waitForExit (0); }, 30000));
     ASSERT_NE (window, 0u) << output.loadFileAsString();
     EXPECT_TRUE (waitFor ([&] { return output.loadFileAsString().contains ("BACKGROUND"); }, 10000));
 
     // 30 % of the 1280 × 1024 screen wide and 80 % high, 8 pixels inside its edges.
-    const auto area = x.getScreenBounds (window);
+    const auto area = x->getScreenBounds (window);
     EXPECT_EQ (area.getWidth(), 384);
     EXPECT_EQ (area.getHeight(), 819);
     EXPECT_GE (area.getX(), 8);
@@ -126,7 +117,7 @@ TEST (PluginChooserScreenTest, TheWindowShowsTheTreeBesideTheMouse)
     EXPECT_LE (area.getBottom(), 1024 - 8);
 
     juce::Thread::sleep (500);
-    const auto shot = x.grabScreen (area);
+    const auto shot = x->grabScreen (area);
     saveScreenshot (shot, "plugin chooser");
 
     const auto text = output.loadFileAsString();

@@ -169,19 +169,10 @@ TEST (SidechainScreenChild, ShowsTheDisplaysAndTheEditorUntilClosed)
     EXPECT_LE (juce::Desktop::getInstance().getNumComponents(), 1);
 }
 
-TEST (SidechainScreenTest, TheStatusDisplaysAndTheSidechainEditorShowOnScreen)
+using SidechainScreenTest = XvfbScreenTest;
+
+TEST_F (SidechainScreenTest, TheStatusDisplaysAndTheSidechainEditorShowOnScreen)
 {
-    if (! findProgram ("Xvfb").existsAsFile())
-        GTEST_SKIP() << "Xvfb is not installed";
-
-    TempFolder temp;
-    XvfbServer server;
-    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
-
-    XClient x (server.displayName);
-    ASSERT_TRUE (x.isConnected());
-    x.createWindowManagerAtoms();
-
     const AppHome home (temp.folder);
     const auto output = temp.folder.getChildFile ("child.txt");
     ChildProcess child;
@@ -190,7 +181,7 @@ TEST (SidechainScreenTest, TheStatusDisplaysAndTheSidechainEditorShowOnScreen)
                                    output));
 
     unsigned long window = 0;
-    EXPECT_TRUE (waitFor ([&] { return (window = x.findViewableWindow (windowTitle)) != 0 || child.waitForExit (0); }, 30000));
+    EXPECT_TRUE (waitFor ([&] { return (window = x->findViewableWindow (windowTitle)) != 0 || child.waitForExit (0); }, 30000));
     ASSERT_NE (window, 0u) << output.loadFileAsString();
 
     EXPECT_TRUE (waitFor ([&] { return readRectangle (output.loadFileAsString(), "ROLLOVER").getWidth() > 0; }, 10000));
@@ -205,7 +196,7 @@ TEST (SidechainScreenTest, TheStatusDisplaysAndTheSidechainEditorShowOnScreen)
     ASSERT_EQ (editorArea.getHeight(), 130) << text;
 
     const juce::Rectangle<int> screen (0, 0, 1280, 1024);
-    const auto shot = x.grabScreen (screen);
+    const auto shot = x->grabScreen (screen);
     saveScreenshot (shot, "status displays and side-chain editor");
 
     auto inkIn = [&] (juce::Rectangle<int> r, juce::Colour background, int tolerance)
@@ -236,7 +227,7 @@ TEST (SidechainScreenTest, TheStatusDisplaysAndTheSidechainEditorShowOnScreen)
     EXPECT_GT (wire.getPerceivedBrightness(), editorBackground.getPerceivedBrightness() + 0.2f)
         << describe (wire) << " on " << describe (editorBackground);
 
-    x.requestClose (window);
+    x->requestClose (window);
     EXPECT_TRUE (child.waitForExit (20000)) << output.loadFileAsString();
     EXPECT_TRUE (WIFEXITED (child.status) && WEXITSTATUS (child.status) == 0) << output.loadFileAsString();
 }

@@ -8,6 +8,7 @@
 #include <ui/properties/TextPropertyComp.h>
 #include <ui/settings/RecordSyncDialogue.h>
 #include <quorvelle_FakeAudioDevice.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 
 using namespace quorvelle_app_test;
 
@@ -208,12 +209,13 @@ TEST_F (StandardDialogueBoxTest, AModalRunIsAnsweredThroughTheSeamAndEscapeOnlyH
 TEST_F (StandardDialogueBoxTest, ARecordSyncDialogueWithoutAnOutputDeviceSaysItNeedsOne)
 {
     auto setup = std::make_shared<quorvelle_test::FakeAudioDeviceSetup>();
-    juce::AudioDeviceManager devices;
+    quorvelle_engine::DeviceManager engineDevices;
+    auto& devices = engineDevices.deviceManager;
     devices.addAudioDeviceType (std::make_unique<quorvelle_test::FakeAudioIODeviceType> (setup));
 
     const juce::String needsOutput ("This process requires at least one active audio output device");
 
-    RecordSyncDialogue withoutDevice (devices);
+    RecordSyncDialogue withoutDevice (engineDevices);
     EXPECT_EQ (withoutDevice.message, needsOutput);
 
     // The one "Help" row spans the 12 × 7 grid and shows the message.
@@ -237,8 +239,8 @@ TEST_F (StandardDialogueBoxTest, ARecordSyncDialogueWithoutAnOutputDeviceSaysItN
     ASSERT_EQ (devices.initialise (0, 2, nullptr, false), juce::String());
     ASSERT_TRUE (RecordSyncDialogue::hasAudioOutputDevice (devices));
 
-    RecordSyncDialogue withDevice (devices);
-    EXPECT_TRUE (withDevice.message.isEmpty());
+    RecordSyncDialogue withDevice (engineDevices);
+    EXPECT_TRUE (withDevice.message.startsWith ("Make sure your audio system is setup to loop the output")) << withDevice.message;
     withDevice.message = "A delay of 4 milliseconds was detected.";
     withDevice.updateContent();
     EXPECT_EQ (withDevice.message, "A delay of 4 milliseconds was detected.");

@@ -316,19 +316,10 @@ TEST (WidgetScreenChild, ShowsEveryWidgetUntilClosed)
     EXPECT_TRUE (gallery.closed);
 }
 
-TEST (WidgetScreenTest, EveryWidgetShowsInBothSchemes)
+using WidgetScreenTest = XvfbScreenTest;
+
+TEST_F (WidgetScreenTest, EveryWidgetShowsInBothSchemes)
 {
-    if (! findProgram ("Xvfb").existsAsFile())
-        GTEST_SKIP() << "Xvfb is not installed";
-
-    TempFolder temp;
-    XvfbServer server;
-    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
-
-    XClient x (server.displayName);
-    ASSERT_TRUE (x.isConnected());
-    x.createWindowManagerAtoms();
-
     const AppHome home (temp.folder);
     std::map<juce::String, juce::Image> shots;
 
@@ -342,15 +333,15 @@ TEST (WidgetScreenTest, EveryWidgetShowsInBothSchemes)
                                        output));
 
         unsigned long window = 0;
-        EXPECT_TRUE (waitFor ([&] { return (window = x.findViewableWindow (windowTitle (scheme))) != 0 || child.waitForExit (0); }, 30000));
+        EXPECT_TRUE (waitFor ([&] { return (window = x->findViewableWindow (windowTitle (scheme))) != 0 || child.waitForExit (0); }, 30000));
         ASSERT_NE (window, 0u) << output.loadFileAsString();
 
-        const auto area = x.getScreenBounds (window);
+        const auto area = x->getScreenBounds (window);
         EXPECT_EQ (area.getWidth(), galleryWidth);
         EXPECT_EQ (area.getHeight(), galleryHeight);
 
         juce::Thread::sleep (1500);     // meters filled, everything painted
-        const auto shot = x.grabScreen (area);
+        const auto shot = x->grabScreen (area);
         saveScreenshot (shot, "widgets " + scheme);
         shots[scheme] = shot;
 
@@ -406,7 +397,7 @@ TEST (WidgetScreenTest, EveryWidgetShowsInBothSchemes)
         EXPECT_GT (inkIn ({ bubble.getX() + 30, bubble.getY() + 30, 160, 18 }, 60), 40) << scheme << " bubble text";
         EXPECT_EQ (inkIn ({ bubble.getX() + 2, bubble.getY() + 2, 10, 10 }, 30), 0) << scheme << " outside the outline";
 
-        x.requestClose (window);
+        x->requestClose (window);
         EXPECT_TRUE (child.waitForExit (20000)) << output.loadFileAsString();
         EXPECT_TRUE (WIFEXITED (child.status) && WEXITSTATUS (child.status) == 0) << output.loadFileAsString();
     }
