@@ -10,6 +10,7 @@
 #include "../../commands/MacrosManager.h"
 #include "../../commands/QuorvelleCommandManager.h"
 #include "../../misc/QuorvelleApp.h"
+#include "../../misc/UpdateChecker.h"
 
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 
@@ -77,10 +78,20 @@ void TabWithMenu::showHelpMenu (const juce::String& commandName)
 
 void TabWithMenu::showTabHelpMenu()
 {
-    // The tab's help menu is its window's: the same items, acting the same way.
-    if (auto* window = MainWindow::findFor (this))
-        if (const int result = showMenuAtButtonUnderMouse (window->createHelpMenu()); result != 0)
-            window->menuItemSelected (result, 0);
+    // The window's help items come first, acting as they do in its menu bar.
+    auto* window = MainWindow::findFor (this);
+    auto menu = window != nullptr ? window->createHelpMenu() : juce::PopupMenu();
+
+    if (menu.getNumItems() > 0)
+        menu.addSeparator();
+
+    menu.addItem (checkForUpdatesItem, TRANS("Check for updates"));
+    const int result = showMenuAtButtonUnderMouse (menu);
+
+    if (result == checkForUpdatesItem)
+        UpdateChecker::startUpdateCheck (true);
+    else if (result != 0 && window != nullptr)
+        window->menuItemSelected (result, 0);
 }
 
 void TabWithMenu::showMacrosMenu()

@@ -46,9 +46,10 @@ public:
     virtual void performTabAction (int actionNumber);
 
     /** Handles the name of a clicked command-list button. The base tab owns "Help<p>"
-        (the help menu), "Run Script<p>" (the macros menu) and "Clipboard<p>" (the
-        edit operations on the selection); other names do nothing here. Names are
-        compared with and without their "<p>" mark, untranslated or translated.
+        (the help menu: the window's pop-up help items, then "Check for updates"),
+        "Run Script<p>" (the macros menu) and "Clipboard<p>" (the edit operations on the
+        selection); other names do nothing here. Names are compared with and without
+        their "<p>" mark, untranslated or translated.
     */
     virtual void showHelpMenu (const juce::String& commandName);
 
@@ -57,6 +58,9 @@ public:
         selected ("Paste" also needs something on the clipboard).
     */
     void createEditOpsMenu();
+
+    /** The help menu's own item, after the window's items. */
+    static constexpr int checkForUpdatesItem = 100;
 
     /** The items of the edit-operations menu. */
     enum EditOpsMenuItem { cutItem = 1, copyItem, pasteItem, deleteItem, deselectAllItem };

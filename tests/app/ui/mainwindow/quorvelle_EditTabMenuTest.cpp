@@ -4,6 +4,7 @@
 
 #include "../../quorvelle_EditTabTestSupport.h"
 
+#include <misc/AppRequests.h>
 #include <misc/LanguageManager.h>
 #include <ui/mainwindow/EditTab.h>
 #include <ui/mainwindow/MainWindowContent.h>
@@ -11,6 +12,7 @@
 #include <ui/transport/CommandListComponent.h>
 #include <ui/transport/PopupMainMenu.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -223,6 +225,31 @@ TEST_F (EditTabMenuTest, TheTabsOwnCommandsComeFirstAndTheRestGoToTheTabBase)
     // A name neither knows changes nothing.
     tab->showHelpMenu ("Nonsense");
     EXPECT_EQ (responder.menusShown.size(), 2u);
+}
+
+TEST_F (EditTabMenuTest, TheHelpMenuChecksForUpdatesWhenAsked)
+{
+    // Outside a window the menu has only its own item. Nothing listens on port 1 of
+    // this computer, so the check the user asked for reports that it could not connect.
+    GlobalFunctions::setProperty (AppRequests::baseURLProperty, "http://127.0.0.1:1");
+    responder.menuAnswers.push_back (TabWithMenu::checkForUpdatesItem);
+    button ("Help<p>")->triggerClick();
+
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+
+    while (responder.boxes.empty() && juce::Time::getMillisecondCounter() < end)
+        pumpMessages (20);
+
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    EXPECT_EQ (responder.menusShown[0], juce::StringArray ({ "Check for updates" }));
+    ASSERT_EQ (responder.boxes.size(), 1u);
+    EXPECT_EQ (responder.boxes[0].title, "Couldn't Reach 127.0.0.1");
+
+    // Dismissed, the menu starts nothing.
+    button ("Help<p>")->triggerClick();
+    pumpMessages (200);
+    EXPECT_EQ (responder.menusShown.size(), 2u);
+    EXPECT_EQ (responder.boxes.size(), 1u);
 }
 
 TEST_F (EditTabMenuTest, AnEditTabWithoutItsEditYetOwnsNoCommand)
