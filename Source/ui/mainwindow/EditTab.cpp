@@ -202,6 +202,10 @@ EditTab::~EditTab()
 
     selectionManager.deselectAll();
 
+    // The rows shown act on the edit's objects: they go first.
+    if (detailHolder != nullptr)
+        detailHolder->clearContent();
+
     if (edit != nullptr)
     {
         if (transport != nullptr)
@@ -502,13 +506,7 @@ void EditTab::visibilityChanged()
         return;
     }
 
-    if (commandList != nullptr)
-    {
-        commandList->removeAllButtons();
-        addTabBaseButtons (*commandList);
-        createToolbarButtons (*commandList);
-    }
-
+    fillCommandList();
     updateInputDevicesFromEdit (*edit);
 
     for (auto* filter : edit->getAllFilters (false))
@@ -535,7 +533,26 @@ void EditTab::resized()
 void EditTab::createComponents()
 {
     TabWithMenu::createComponents();
+
+    // Made again while shown (after a change of scheme or language), the list gets its
+    // buttons at once rather than at the next showing.
+    if (edit != nullptr && isVisible())
+    {
+        fillCommandList();
+        updateUndoButtons();
+    }
+
     resized();
+}
+
+void EditTab::fillCommandList()
+{
+    if (commandList == nullptr)
+        return;
+
+    commandList->removeAllButtons();
+    addTabBaseButtons (*commandList);
+    createToolbarButtons (*commandList);
 }
 
 void EditTab::createToolbarButtons (CommandListComponent& list) const

@@ -211,6 +211,7 @@ private:
     std::unique_ptr<AutoSaveTimer> autoSaveTimer;
 
     void addToRecentFiles();
+    void fillCommandList();
     static void installUnheardNoteCallback();
     void checkForTemporaryVersion();
     void bindLoadedEdit();

@@ -43,6 +43,7 @@ void TabWithMenu::createComponents()
 
     detailHolder = std::make_unique<DetailComponentHolder> (selectionManager);
     addAndMakeVisible (*detailHolder);
+    detailHolder->updateContent();
 }
 
 void TabWithMenu::addTabBaseButtons (CommandListComponent& list)

@@ -28,7 +28,8 @@ public:
     DetailComponentHolder* getDetailComponentHolder() override;
 
     /** Makes the command list and the properties panel (for the tab's selection
-        manager) anew, adds both visible and listens to the command list.
+        manager, showing its present selection) anew, adds both visible and listens to
+        the command list.
     */
     void createComponents() override;
 

@@ -169,6 +169,21 @@ TEST_F (EditTabMenuTest, TheButtonsAreMadeEachTimeTheTabIsShownAndGoWhenItIsHidd
 
     content->showEdit (item);
     expectPlaces (placesOf (*tab->getCommandList()), editTabButtons);
+
+    // Made again while shown (a scheme change does that): a new list, filled at once,
+    // with Undo following the history, beside a new properties panel.
+    makeUndoableChange();
+    tab->createComponents();
+    expectPlaces (placesOf (*tab->getCommandList()), editTabButtons);
+    EXPECT_TRUE (button ("Undo")->isEnabled());
+    EXPECT_TRUE (tab->getCommandList()->isVisible());
+    EXPECT_TRUE (tab->getDetailComponentHolder()->isVisible());
+    EXPECT_FALSE (tab->getCommandList()->getBounds().isEmpty());
+
+    // A click on the new list reaches the tab.
+    button ("Undo")->triggerClick();
+    pumpMessages();
+    EXPECT_FALSE (tab->getEdit()->state.hasProperty (probeProperty));
 }
 
 TEST_F (EditTabMenuTest, UndoAndRedoAreEnabledByTheEditsHistoryAndClickingThemUndoesAndRedoes)
