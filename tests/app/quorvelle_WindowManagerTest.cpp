@@ -935,4 +935,12 @@ TEST_F (WindowManagerEditTabTest, TheEditTabShowsItsMenuPanelAndPropertiesPanelA
     ASSERT_NE (menu, nullptr);
     EXPECT_EQ (menu->getEditTab(), tab.getComponent());
     EXPECT_EQ (responder.callOutAreas[0], list->findButton ("Help<p>")->getScreenBounds());
+
+    // Command keys work while the menu has the focus; other keys are left alone.
+    const bool before = help.isPopupHelpEnabled();
+    EXPECT_TRUE (menu->keyPressed (juce::KeyPress (juce::KeyPress::F11Key)));
+    pumpMessages (100);
+    EXPECT_NE (help.isPopupHelpEnabled(), before);
+    EXPECT_FALSE (menu->keyPressed (juce::KeyPress ('q', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_FALSE (PopupMainMenu (tab.getComponent(), nullptr).keyPressed (juce::KeyPress (juce::KeyPress::F11Key)));
 }
