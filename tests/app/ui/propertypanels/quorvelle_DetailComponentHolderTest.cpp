@@ -2,6 +2,7 @@
 // layout and painting, and how rows find the edit they act on.
 
 #include "../../quorvelle_AppTestSupport.h"
+#include "../../quorvelle_XTestSupport.h"
 #include "../quorvelle_LookAndFeelTestSupport.h"
 
 #include <ui/propertypanels/DetailComponentHolder.h>
@@ -345,6 +346,18 @@ TEST_F (DetailComponentHolderTest, OnlyTheTabsThatAreNotCurrentAreShadedAndOnlyW
     holder.showTab (1);
     EXPECT_FALSE (coloursMatch (pixelIn (0), plain));
     EXPECT_TRUE (coloursMatch (pixelIn (1), plain));
+
+    // For a person to look at: two tabs, the second current, the lock open, then shut.
+    for (bool lock : { false, true })
+    {
+        if (lock)
+            holder.toggleLock();
+
+        juce::Image image (juce::Image::ARGB, holder.getWidth(), holder.getHeight(), true);
+        juce::Graphics g (image);
+        holder.paintEntireComponent (g, true);
+        saveScreenshot (image, lock ? "properties panel two tabs locked" : "properties panel two tabs");
+    }
 }
 
 TEST_F (DetailComponentHolderTest, ALookAndFeelChangeRefreshesEveryRow)
