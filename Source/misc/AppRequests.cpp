@@ -50,6 +50,15 @@ namespace AppRequests
 
     std::unique_ptr<juce::XmlElement> loadXmlReply (const juce::URL& url, bool usePost)
     {
-        return url.readEntireXmlStream (usePost);
+        // A bounded connection time: a check that cannot reach the host must not hold up
+        // the application's shutdown, which waits for the background jobs.
+        const auto options = juce::URL::InputStreamOptions (usePost ? juce::URL::ParameterHandling::inPostData
+                                                                    : juce::URL::ParameterHandling::inAddress)
+                               .withConnectionTimeoutMs (connectionTimeoutMs);
+
+        if (auto stream = url.createInputStream (options))
+            return juce::parseXML (stream->readEntireStreamAsString());
+
+        return {};
     }
 }

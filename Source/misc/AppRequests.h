@@ -30,8 +30,12 @@ namespace AppRequests
     */
     juce::URL createRequestURL (const juce::String& requestValue);
 
-    /** Loads the reply and parses it; null when the connection fails, the server answers
-        nothing or the text is not XML. Blocks: never call it on the message thread.
+    /** How long a connection may take to open. */
+    constexpr int connectionTimeoutMs = 15000;
+
+    /** Loads the reply and parses it; null when the connection fails or times out, the
+        server answers nothing or the text is not XML. Blocks: never call it on the
+        message thread.
     */
     std::unique_ptr<juce::XmlElement> loadXmlReply (const juce::URL&, bool usePost);
 }
