@@ -6,7 +6,6 @@
 #include <ui/widgets/ImageLibrary.h>
 #include <ui/widgets/PopupHelp.h>
 #include "TemporaryEditFolders.h"
-#include "UpdateChecker.h"
 #include "UIInteraction.h"
 #include "XdgFolders.h"
 #include "../ui/ColourScheme.h"
@@ -281,9 +280,6 @@ void QuorvelleApp::finishStartUp()
     if (auto* temp = quorvelle_engine::TempDirectoryManager::getInstance())
         if (auto* projects = quorvelle_engine::ProjectManager::getInstance())
             purgeOrphanedEditFolders (temp->getTempDirectory(), *projects);
-
-    // Silent unless a newer version exists.
-    UpdateChecker::startUpdateCheck (false);
 }
 
 void QuorvelleApp::shutdown()

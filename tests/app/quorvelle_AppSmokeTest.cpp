@@ -56,11 +56,6 @@ TEST (AppSmokeTest, StartsShowsItsWindowAndQuitsCleanlyWhenClosed)
     EXPECT_TRUE (log.loadFileAsString().startsWith ("Log started: "));
     EXPECT_TRUE (log.loadFileAsString().contains ("Initialising..."));
 
-    // Once the window is up, the start-up update check runs (and, reaching no server,
-    // says nothing).
-    EXPECT_TRUE (waitFor ([&] { return log.loadFileAsString().contains ("Starting checking for updates"); }, 10000))
-        << log.loadFileAsString();
-
     // A second start hands its command line over and ends at once, leaving the log alone.
     {
         ChildProcess second;

@@ -1,7 +1,5 @@
 #include "quorvelle_XTestSupport.h"
 
-#include <misc/AppRequests.h>
-
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -369,12 +367,6 @@ AppHome::AppHome (const juce::File& testFolder)
 {
     runtime.createDirectory();
     runtime.setExecutePermission (true);
-
-    // The application checks for updates at start-up: here it asks a port of this
-    // computer that nobody listens on, so it never reaches outside and fails at once.
-    juce::StringPairArray properties;
-    properties.set (AppRequests::baseURLProperty, "http://127.0.0.1:1");
-    storeApplicationProperties (getPropertiesFile(), properties);
 }
 
 std::vector<std::string> AppHome::getEnvironment (const std::string& displayName, const juce::String& jackServerName) const

@@ -117,8 +117,7 @@ struct XClient
 
 //==============================================================================
 /** The home of an application started by a test: a home folder, XDG folders and a
-    runtime folder of its own below the test's folder, and application properties that
-    point the web interface at a port of this computer nobody listens on.
+    runtime folder of its own below the test's folder.
 */
 struct AppHome
 {
