@@ -15,6 +15,9 @@
 #include <ui/mainwindow/ProjectTab.h>
 #include <ui/mainwindow/SettingsTab.h>
 #include <ui/mainwindow/WindowManager.h>
+#include <ui/propertypanels/DetailComponentHolder.h>
+#include <ui/transport/CommandListComponent.h>
+#include <ui/transport/PopupMainMenu.h>
 #include <ui/widgets/PopupHelp.h>
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -827,4 +830,117 @@ TEST_F (WindowManagerEditTabTest, TheControlSurfacesFollowTheTabOfTheCurrentEdit
     windows.updateExternalControllers (nullptr);
     EXPECT_FALSE (surfaces->isFollowing (*edit));
     EXPECT_EQ (surfaces->getCurrentEditViewState(), nullptr);
+}
+
+TEST_F (WindowManagerEditTabTest, TheEditTabShowsItsMenuPanelAndPropertiesPanelAndTheirMenusWork)
+{
+    XClient x (getDisplayForThisProcess());
+    ASSERT_TRUE (x.isConnected());
+
+    auto item = createEditItem (*project, "menu panel");
+    ASSERT_NE (item, nullptr);
+
+    QuorvelleCommandManager commands;
+    WindowManager windows;
+    windows.setCommandManager (&commands);
+    auto* w = windows.createNewWindow();
+    w->setBounds (40, 40, 1000, 640);
+    juce::Component::SafePointer<EditTab> tab (w->getContent().showEdit (item));
+    ASSERT_TRUE (waitUntilLoaded (tab));
+    ASSERT_TRUE (waitUntilSettled (tab));
+    EXPECT_EQ (PopupMainMenu::findTabShowing (windows, item->getID()), tab.getComponent());
+    EXPECT_EQ (PopupMainMenu::findTabShowing (windows, {}), nullptr);
+
+    auto* list = tab->getCommandList();
+    auto* holder = tab->getDetailComponentHolder();
+    ASSERT_NE (list, nullptr);
+    ASSERT_NE (holder, nullptr);
+
+    // Nothing is selected, so the properties panel shows its empty face.
+    pumpMessages (400);
+    auto shot = x.grabScreen (w->getScreenBounds());
+    saveScreenshot (shot, "edit tab menu and properties panels");
+
+    const auto scheme = schemeNamed ("Default");
+    const auto inWindow = [&] (juce::Component* c, juce::Rectangle<int> area) { return w->getLocalArea (c, area); };
+    const auto listArea = inWindow (list, list->getLocalBounds());
+    const auto holderArea = inWindow (holder, holder->getLocalBounds());
+    ASSERT_FALSE (listArea.isEmpty());
+    ASSERT_FALSE (holderArea.isEmpty());
+    EXPECT_LT (listArea.getRight(), holderArea.getX() + 1);
+    EXPECT_EQ (listArea.getY(), holderArea.getY());
+
+    // Both panels are drawn in the container colour, which the tab's own background is not.
+    const auto container = entry (scheme, "containerBackground");
+    EXPECT_TRUE (coloursMatch (shot.getPixelAt (holderArea.getCentreX(), holderArea.getCentreY()), container, 8))
+        << shot.getPixelAt (holderArea.getCentreX(), holderArea.getCentreY()).toDisplayString (true);
+    EXPECT_FALSE (coloursMatch (container, entry (scheme, "background"), 8));
+
+    // Each button of the list has a face of its own, and its caption on it.
+    for (auto* name : { "Undo", "Save<p>", "Movies<p>", "Help<p>", "Run Script<p>" })
+    {
+        auto* b = list->findButton (name);
+        ASSERT_NE (b, nullptr) << name;
+        const auto area = inWindow (b, b->getLocalBounds());
+        int captionPixels = 0;
+        const auto face = shot.getPixelAt (area.getRight() - 6, area.getCentreY());
+
+        for (int xx = area.getX() + 2; xx < area.getCentreX(); ++xx)
+            if (! coloursMatch (shot.getPixelAt (xx, area.getCentreY()), face, 30))
+                ++captionPixels;
+
+        EXPECT_GT (captionPixels, 2) << "no caption on " << name;
+        EXPECT_FALSE (coloursMatch (face, container, 4)) << "no face on " << name;
+    }
+
+    // The title sits above the first row.
+    int titlePixels = 0;
+    const auto title = inWindow (list, { 16, 6, 60, CommandListComponent::getRowUnit (list->getHeight()) });
+
+    for (int yy = title.getY(); yy < title.getBottom(); ++yy)
+        for (int xx = title.getX(); xx < title.getRight(); ++xx)
+            if (! coloursMatch (shot.getPixelAt (xx, yy), container, 30))
+                ++titlePixels;
+
+    EXPECT_GT (titlePixels, 10) << "no MENU title";
+
+    // "Help" shows the window's help menu and acts on its choice.
+    auto& help = PopupHelp::getInstance();
+    help.setPopupHelpEnabled (true);
+    responder.menuAnswers.push_back (MainWindow::popupHelpItem);
+    list->findButton ("Help<p>")->triggerClick();
+    pumpMessages (100);
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    EXPECT_EQ (responder.menusShown[0], juce::StringArray ({ "Turn off pop-up help", "Use longer delay before popup help appears", "", "Check for updates" }));
+    EXPECT_FALSE (help.isPopupHelpEnabled());
+
+    // "Run Script" shows the macros menu of the window's command manager.
+    juce::PopupMenu macros;
+    commands.getMacrosManager().addMacrosToMenu (macros);
+    list->findButton ("Run Script<p>")->triggerClick();
+    pumpMessages (100);
+    ASSERT_EQ (responder.menusShown.size(), 2u);
+    juce::StringArray macroTexts;
+
+    for (juce::PopupMenu::MenuItemIterator it (macros, true); it.next();)
+        macroTexts.add (it.getItem().text);
+
+    EXPECT_FALSE (macroTexts.isEmpty());
+    EXPECT_EQ (responder.menusShown[1], macroTexts);
+
+    // The pop-up main menu goes into a call-out box at the button and forwards to the tab.
+    PopupMainMenu::launch (windows, item->getID(), *list->findButton ("Help<p>"));
+    ASSERT_EQ (responder.callOutContents.size(), 1u);
+    auto* menu = dynamic_cast<PopupMainMenu*> (responder.callOutContents[0].get());
+    ASSERT_NE (menu, nullptr);
+    EXPECT_EQ (menu->getEditTab(), tab.getComponent());
+    EXPECT_EQ (responder.callOutAreas[0], list->findButton ("Help<p>")->getScreenBounds());
+
+    // Command keys work while the menu has the focus; other keys are left alone.
+    const bool before = help.isPopupHelpEnabled();
+    EXPECT_TRUE (menu->keyPressed (juce::KeyPress (juce::KeyPress::F11Key)));
+    pumpMessages (100);
+    EXPECT_NE (help.isPopupHelpEnabled(), before);
+    EXPECT_FALSE (menu->keyPressed (juce::KeyPress ('q', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_FALSE (PopupMainMenu (tab.getComponent(), nullptr).keyPressed (juce::KeyPress (juce::KeyPress::F11Key)));
 }

@@ -4,8 +4,11 @@
 #include "AutoSaveTimer.h"
 #include "MainWindow.h"
 #include "MainWindowContent.h"
+#include "../propertypanels/DetailComponentHolder.h"
+#include "../transport/CommandListComponent.h"
 #include "../widgets/LevelMeterComponent.h"
 #include "../widgets/SmallWidgets.h"
+#include "../../misc/LanguageManager.h"
 #include "../../misc/QuorvelleApp.h"
 #include "../../misc/UIInteraction.h"
 
@@ -176,6 +179,9 @@ EditTab::~EditTab()
     if (transport != nullptr && transport->listener == this)
         transport->listener = nullptr;
 
+    if (edit != nullptr)
+        edit->getUndoManager().removeChangeListener (this);
+
     if (loadJob != nullptr)
     {
         // The job hands a half-built edit to the deferred deleter when it notices. A job
@@ -195,6 +201,10 @@ EditTab::~EditTab()
     }
 
     selectionManager.deselectAll();
+
+    // The rows shown act on the edit's objects: they go first.
+    if (detailHolder != nullptr)
+        detailHolder->clearContent();
 
     if (edit != nullptr)
     {
@@ -345,6 +355,7 @@ void EditTab::timerCallback()
 
     bindLoadedEdit();
     spinner.reset();
+    createComponents();
     visibilityChanged();
 }
 
@@ -360,6 +371,7 @@ void EditTab::bindLoadedEdit()
     autoSaveTimer = std::make_unique<AutoSaveTimer> (*this);
     autoSaveTimer->start();
     transport->listener = this;
+    edit->getUndoManager().addChangeListener (this);
 }
 
 void EditTab::unbindSelectionManager()
@@ -482,6 +494,9 @@ void EditTab::visibilityChanged()
 
     if (! isVisible())
     {
+        if (commandList != nullptr)
+            commandList->removeAllButtons();
+
         edit->storeInputDeviceAssignments();
         edit->updateProjectItemLength();
         edit->saveTempVersion (false);
@@ -491,6 +506,7 @@ void EditTab::visibilityChanged()
         return;
     }
 
+    fillCommandList();
     updateInputDevicesFromEdit (*edit);
 
     for (auto* filter : edit->getAllFilters (false))
@@ -505,10 +521,155 @@ void EditTab::visibilityChanged()
 
     resized();
     setCurrentEdit (edit.get());
+    updateUndoButtons();
 }
 
 void EditTab::resized()
 {
+    layoutControls (viewState == nullptr || viewState->controlsVisible.get() ? 1.0f : 0.0f);
+}
+
+//==============================================================================
+void EditTab::createComponents()
+{
+    TabWithMenu::createComponents();
+
+    // Made again while shown (after a change of scheme or language), the list gets its
+    // buttons at once rather than at the next showing.
+    if (edit != nullptr && isVisible())
+    {
+        fillCommandList();
+        updateUndoButtons();
+    }
+
+    resized();
+}
+
+void EditTab::fillCommandList()
+{
+    if (commandList == nullptr)
+        return;
+
+    commandList->removeAllButtons();
+    addTabBaseButtons (*commandList);
+    createToolbarButtons (*commandList);
+}
+
+void EditTab::createToolbarButtons (CommandListComponent& list) const
+{
+    struct ButtonInfo { const char* label; int style; const char* tooltip; const char* helpKey; };
+
+    static const ButtonInfo buttons[] =
+    {
+        { "Undo",           0, "Undo",                                            "$undoredo" },
+        { "Redo",           0, "Redo",                                            "$undoredo" },
+        { "Save<p>",        1, "Save this edit to disk",                          "$saveeditbutton" },
+        { "Clipboard<p>",   1, "Standard cut/copy/paste operations",              "" },
+        { "Import<p>",      1, "Import a file as a new clip",                     "" },
+        { "Export<p>",      1, "Renders or exports the edit in various formats",  "$exporteditbutton" },
+        { "Timecode<p>",    3, "Change the timecode type being used",             "$timecodemenu" },
+        { "Click Track<p>", 3, "Change the click-track parameters",               "" },
+        { "Snapping<p>",    3, "Options to do with snapping",                     "" },
+        { "Tracks<p>",      3, "Track-related commands",                          "" },
+        { "Options<p>",     3, "Miscellaneous options",                           "" },
+        { "Automation<p>",  3, "Automation options",                              "" },
+        { "Movies<p>",      3, "Movie options",                                   "" },
+    };
+
+    for (int i = 0; i < (int) std::size (buttons); ++i)
+    {
+        const auto& b = buttons[i];
+        list.addButton (translateLabel (b.label), b.style, TRANS (b.tooltip) + b.helpKey, (i % 2) * 4, i / 2, 4);
+    }
+}
+
+bool EditTab::processMainMenuCommand (const juce::String& commandName)
+{
+    if (edit == nullptr)
+        return false;
+
+    if (commandName == translateLabel ("Undo") || commandName == translateLabel ("Redo"))
+    {
+        edit->undoOrRedo (commandName == translateLabel ("Undo"));
+        return true;
+    }
+
+    return false;
+}
+
+void EditTab::showHelpMenu (const juce::String& commandName)
+{
+    if (! processMainMenuCommand (commandName))
+        TabWithMenu::showHelpMenu (commandName);
+}
+
+void EditTab::updateUndoButtons()
+{
+    if (commandList == nullptr)
+        return;
+
+    if (auto* undo = commandList->findButton (translateLabel ("Undo")))
+        undo->setEnabled (edit != nullptr && edit->getUndoManager().canUndo());
+
+    if (auto* redo = commandList->findButton (translateLabel ("Redo")))
+        redo->setEnabled (edit != nullptr && edit->getUndoManager().canRedo());
+}
+
+void EditTab::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    updateUndoButtons();
+}
+
+void EditTab::layoutControls (float shownFraction)
+{
+    const int w = getWidth(), h = getHeight();
+
     if (spinner != nullptr)
         spinner->setBounds (getLocalBounds().withSizeKeepingCentre (40, 40));
+
+    const auto setShown = [] (juce::Component* c, bool shown)
+    {
+        if (c != nullptr)
+            c->setVisible (shown);
+    };
+
+    if (shownFraction > 0.0f || edit == nullptr)
+    {
+        if (viewState != nullptr && viewState->minimalTransportBar.get())
+        {
+            setShown (commandList.get(), false);
+            setShown (detailHolder.get(), false);
+        }
+        else
+        {
+            const int c = juce::jlimit (100, 250, juce::roundToInt (h * 0.25));
+            const int m = std::min (c, h);
+            const int top = h + juce::roundToInt (m * (1.0f - shownFraction)) - m;
+            const int rowY = top + 4, rowH = std::max (0, m - 8);
+            int e = 0;
+
+            if (commandList != nullptr)
+            {
+                e = std::min (juce::roundToInt (w * 0.2), w);
+                commandList->setBounds (4, rowY, std::max (0, e - 6), rowH);
+                commandList->setVisible (true);
+            }
+
+            if (detailHolder != nullptr)
+            {
+                // Until the tab has a transport panel at the right end, the properties
+                // panel reaches the right edge.
+                detailHolder->setBounds (e + 2, rowY, std::max (0, w - e - 4), rowH);
+                detailHolder->setVisible (true);
+            }
+        }
+    }
+    else
+    {
+        setShown (commandList.get(), false);
+        setShown (detailHolder.get(), false);
+    }
+
+    if (viewState != nullptr)
+        viewState->bestSnapTypeValid = false;
 }

@@ -22,6 +22,7 @@ class SpinningWaitComponent;
 */
 class EditTab  : public TabWithMenu,
                  private juce::Timer,
+                 private juce::ChangeListener,
                  private quorvelle_engine::TransportControl::Listener
 {
 public:
@@ -96,6 +97,38 @@ public:
 
     void resized() override;
     void focusGained (FocusChangeType) override;
+
+    //==============================================================================
+    /** Builds the menu panel and the properties panel (once the edit is bound). */
+    void createComponents() override;
+
+    /** Adds the edit's own command buttons to a command list: "Undo" and "Redo" on the
+        first row, then "Save<p>", "Clipboard<p>", "Import<p>", "Export<p>",
+        "Timecode<p>", "Click Track<p>", "Snapping<p>", "Tracks<p>", "Options<p>",
+        "Automation<p>" and "Movies<p>", two to a row, left column first. Captions are
+        translated; a "<p>" mark stays untranslated.
+    */
+    void createToolbarButtons (CommandListComponent&) const;
+
+    /** Handles the edit tab's own command names ("Undo" and "Redo" undo or redo the edit's
+        last change); true when the name was one of them. False for every name while no
+        edit is bound.
+    */
+    bool processMainMenuCommand (const juce::String& commandName);
+
+    /** Tries processMainMenuCommand first, then the tab base's commands. */
+    void showHelpMenu (const juce::String& commandName) override;
+
+    /** Lays the tab out with the given shown fraction of the controls area (0 hidden, 1
+        shown): the area along the bottom holds the command list at the left and the
+        properties panel beside it; in the minimal transport mode neither is shown.
+    */
+    void layoutControls (float shownFraction);
+
+    /** Enables "Undo" while the edit's undo manager has something to undo and "Redo"
+        while it has something to redo.
+    */
+    void updateUndoButtons();
 
     //==============================================================================
     /** Writes the edit's temporary copy now when it has unsaved changes that can be
@@ -178,6 +211,7 @@ private:
     std::unique_ptr<AutoSaveTimer> autoSaveTimer;
 
     void addToRecentFiles();
+    void fillCommandList();
     static void installUnheardNoteCallback();
     void checkForTemporaryVersion();
     void bindLoadedEdit();
@@ -186,6 +220,7 @@ private:
     bool isCurrentEdit() const;
     void setCurrentEdit (quorvelle_engine::Edit*);
 
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void setMetersActive (bool) override;
     void recordingStopped (double) override;
 

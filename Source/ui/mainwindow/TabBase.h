@@ -3,6 +3,7 @@
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 
 namespace quorvelle_engine { class SelectionManager; }
+class DetailComponentHolder;
 
 //==============================================================================
 /** A tab of a main window: the component shown below the tab bar while its tab is
@@ -23,6 +24,9 @@ public:
         is selected; null when the tab has none.
     */
     virtual quorvelle_engine::SelectionManager* getSelectionManager() = 0;
+
+    /** The tab's properties panel; null when the tab has none. */
+    virtual DetailComponentHolder* getDetailComponentHolder()     { return nullptr; }
 
     /** Builds the tab's child components again: after a change of scheme, font or
         language, so that every text and colour is taken anew. A tab without child

@@ -1,6 +1,7 @@
 // Property rows: reading and writing through the panel class, change notices, labels.
 #include "PropertyComp.h"
 #include "UIPropertyPanel.h"
+#include "../propertypanels/DetailComponentHolder.h"
 
 #include <misc/LanguageManager.h>
 #include <ui/ColourScheme.h>
@@ -51,6 +52,9 @@ void PropertyComp::setValue (const juce::var& newValue)
         params.selection = selection;
         params.propertyID = propertyID;
         params.value = newValue;
+        const auto target = findEditAndSelectionFor (this);
+        params.edit = target.edit;
+        params.editViewState = target.viewState;
         panelClass->setProperty (params);
     }
 }
@@ -62,6 +66,9 @@ juce::var PropertyComp::getValue()
         SelectableClassWithPropertyPanel::GetPropertyParams params;
         params.selection = selection;
         params.propertyID = propertyID;
+        const auto target = findEditAndSelectionFor (this);
+        params.edit = target.edit;
+        params.editViewState = target.viewState;
         return panelClass->getProperty (params);
     }
 

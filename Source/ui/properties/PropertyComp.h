@@ -33,10 +33,14 @@ public:
     PropertyComp (const PropertyID&, const juce::String& tooltip, const quorvelle_engine::SelectableList&);
     ~PropertyComp() override;
 
-    /** Writes the value to the objects through their panel class; nothing without one. */
+    /** Writes the value to the objects through their panel class, with the edit and view
+        state that findEditAndSelectionFor finds for the row; nothing without a class.
+    */
     void setValue (const juce::var& newValue);
 
-    /** Reads the value through the panel class; a void var without one. */
+    /** Reads the value through the panel class (with the row's edit and view state, as
+        for setValue); a void var without one.
+    */
     juce::var getValue();
 
     juce::String getTooltip() override      { return tooltip; }

@@ -1,0 +1,380 @@
+// The properties panel of a window: following the selection, tab buttons, the lock.
+
+#include "DetailComponentHolder.h"
+#include "../ColourScheme.h"
+#include "../PredefinedGraphics.h"
+#include "../QuorvelleLookAndFeelMethods.h"
+#include "../mainwindow/EditTab.h"
+#include "../mainwindow/TabBase.h"
+
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+
+using namespace quorvelle_engine;
+
+namespace
+{
+    constexpr int lockAreaWidth = 30, buttonBarHeight = 22;
+
+    juce::Array<DetailComponentHolder*>& holders()
+    {
+        static juce::Array<DetailComponentHolder*> list;
+        return list;
+    }
+}
+
+//==============================================================================
+class DetailComponentHolder::TabButton  : public juce::Button
+{
+public:
+    TabButton (DetailComponentHolder& h, const juce::String& caption, int index)
+        : juce::Button (caption), holder (h), tabIndex (index)
+    {
+        setButtonText (caption);
+        setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    }
+
+    void clicked() override
+    {
+        holder.showTab (tabIndex);
+    }
+
+    void paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown) override
+    {
+        const float fontHeight = getHeight() < 20 ? 15.6f : 0.78f * (float) std::min (getHeight(), 23);
+        g.setFont (fontHeight);
+        g.setColour (isMouseOver || isButtonDown ? schemeColours.contrastOnContainerColour
+                                                 : schemeColours.schemeTextColour);
+        g.drawText (getButtonText(), juce::Rectangle<int> (4, 0, getWidth() - 8, getHeight()),
+                    juce::Justification::centredLeft, true);
+    }
+
+    DetailComponentHolder& holder;
+    const int tabIndex;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (TabButton)
+};
+
+//==============================================================================
+class DetailComponentHolder::LockButton  : public juce::Button
+{
+public:
+    explicit LockButton (DetailComponentHolder& h)
+        : juce::Button ("lock"), holder (h)
+    {
+        setWantsKeyboardFocus (false);
+        setMouseClickGrabsKeyboardFocus (false);
+    }
+
+    juce::String getTooltip() override
+    {
+        return TRANS("Locks the properties panel to keep showing its current contents")
+                 + " %%lock/unlock the properties panel%%";
+    }
+
+    void clicked() override
+    {
+        holder.toggleLock();
+    }
+
+    /** The colour the icon is filled with: one colour while locked; while unlocked a
+        contrast of the panel's colour, stronger under the mouse.
+    */
+    juce::Colour getIconColour (bool isMouseOver, bool isButtonDown) const
+    {
+        if (holder.isLocked())
+            return schemeColours.warning;
+
+        return (isMouseOver || isButtonDown) ? schemeColours.containerBackground.contrasting (1.0f)
+                                             : schemeColours.containerBackground.contrasting (0.4f);
+    }
+
+    void paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown) override
+    {
+        auto& graphics = PredefinedGraphics::getInstance();
+        const auto& icon = holder.isLocked() ? graphics.lockClosed : graphics.lockOpen;
+        const auto area = juce::Rectangle<float> (1.0f, 1.0f, (float) getWidth() - 2.0f, (float) getHeight() - 2.0f);
+
+        if (area.isEmpty() || icon.isEmpty())
+            return;
+
+        g.setColour (getIconColour (isMouseOver, isButtonDown));
+        g.fillPath (icon, icon.getTransformToScaleToFit (area, true));
+    }
+
+    DetailComponentHolder& holder;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (LockButton)
+};
+
+//==============================================================================
+DetailComponentHolder::DetailComponentHolder (SelectionManager& manager)
+    : juce::Component ("Detail holder"), selectionManager (manager)
+{
+    setOpaque (true);
+    lockButton = std::make_unique<LockButton> (*this);
+    addChildComponent (*lockButton);
+    clearContent();
+    selectionManager.addChangeListener (this);
+    holders().add (this);
+}
+
+DetailComponentHolder::~DetailComponentHolder()
+{
+    holders().removeFirstMatchingValue (this);
+    selectionManager.removeChangeListener (this);
+    clearContent();
+    lockButton.reset();
+}
+
+juce::Button* DetailComponentHolder::getTabButton (int index) const noexcept
+{
+    return tabButtons[index];
+}
+
+juce::Button& DetailComponentHolder::getLockButton() const noexcept
+{
+    return *lockButton;
+}
+
+const juce::Array<DetailComponentHolder*>& DetailComponentHolder::getAllHolders() noexcept
+{
+    return holders();
+}
+
+juce::String DetailComponentHolder::getTooltip()
+{
+    return TRANS("Contains details about any currently selected objects") + "$propertiespanel";
+}
+
+void DetailComponentHolder::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    updateContent();
+}
+
+//==============================================================================
+void DetailComponentHolder::updateContent()
+{
+    if (locked)
+    {
+        lockButton->repaint();
+    }
+    else
+    {
+        clearContent();
+
+        if (selectionManager.getNumObjectsSelected() > 0)
+        {
+            const auto selection = selectionManager.getSelectedObjects();
+
+            if (dynamic_cast<SelectableClassWithPropertyPanel*> (SelectableClass::findClassFor (selection.getFirst())) != nullptr)
+                buildContents (selection);
+            else
+                currentTab = 0;
+
+            resized();
+        }
+    }
+
+    updateTabButtonClicks();
+}
+
+void DetailComponentHolder::buildContents (const SelectableList& selection)
+{
+    auto* panelClass = dynamic_cast<SelectableClassWithPropertyPanel*> (SelectableClass::findClassFor (selection.getFirst()));
+
+    addAndMakeVisible (tabButtons.add (new TabButton (*this, panelClass->getDescriptionOfSelectedGroup (selection), 0)));
+
+    auto set = panelClass->createPropertySet (selection);
+    int numRows = minGridRows;
+
+    for (auto* row : set.rows)
+        numRows = std::max (numRows, row->gridY + row->gridHeight);
+
+    // One free grid row at the top, behind the tab and lock buttons: clicks that land
+    // on the panel itself rather than on a row go through to them.
+    panel = std::make_unique<UIPropertyPanel> (set, numGridColumns, numRows, 1);
+    panel->setInterceptsMouseClicks (false, true);
+    addAndMakeVisible (*panel);
+    lockButton->setVisible (true);
+    lockButton->toFront (false);
+
+    for (int i = 0; i < set.pageNames.size(); ++i)
+        addAndMakeVisible (tabButtons.add (new TabButton (*this, set.pageNames[i], i + 1)));
+
+    if (set.pageNames.isEmpty() || currentTab > set.pageNames.size())
+        currentTab = 0;
+
+    showRowsOfCurrentTab();
+
+    if (findParentComponentOfClass<EditTab>() != nullptr
+         && juce::Component::getCurrentlyModalComponent() == nullptr
+         && panel->isShowing())
+        panel->grabKeyboardFocus();
+}
+
+void DetailComponentHolder::clearContent()
+{
+    if (busy)
+        return;
+
+    locked = false;
+    busy = true;
+    panel.reset();
+    lockButton->setVisible (false);
+    tabButtons.clear();
+    repaint();
+    busy = false;
+}
+
+void DetailComponentHolder::showRowsOfCurrentTab()
+{
+    if (panel != nullptr)
+        panel->setPageOnShow (currentTab);
+}
+
+void DetailComponentHolder::updateTabButtonClicks()
+{
+    for (auto* b : tabButtons)
+        b->setInterceptsMouseClicks (b->tabIndex != currentTab, b->tabIndex != currentTab);
+}
+
+void DetailComponentHolder::showTab (int tabIndex)
+{
+    currentTab = tabIndex;
+    showRowsOfCurrentTab();
+    repaint();
+    updateContent();
+}
+
+void DetailComponentHolder::toggleLock()
+{
+    locked = ! locked;
+    updateContent();
+}
+
+void DetailComponentHolder::focusPropertyComp (UIPropertyPanel* p)
+{
+    if (p == nullptr)
+        return;
+
+    for (auto* child : p->getChildren())
+        if (auto* row = dynamic_cast<PropertyComp*> (child))
+            if (row->page == p->getPageOnShow() && row->wantsFirstFocus())
+            {
+                row->grabKeyboardFocus();
+                return;
+            }
+}
+
+//==============================================================================
+void DetailComponentHolder::resized()
+{
+    const int w = getWidth(), h = getHeight();
+
+    lockButton->setBounds (2, 2, std::max (0, std::min (w, lockAreaWidth) - 4),
+                           h < 4 ? 0 : std::min (h, buttonBarHeight) - 4);
+
+    if (! tabButtons.isEmpty())
+    {
+        const int each = w / tabButtons.size();
+        int x = std::min (w, lockAreaWidth);
+
+        for (auto* b : tabButtons)
+        {
+            const int width = std::min (each, std::max (0, w - x));
+            b->setBounds (x, 0, width, std::min (h, buttonBarHeight));
+            x += width;
+        }
+    }
+
+    if (panel != nullptr)
+        panel->setBounds (4, 6, std::max (0, w - 8), std::max (0, h - 12));
+}
+
+juce::Colour DetailComponentHolder::getTabColour() const
+{
+    if (auto* tab = findParentComponentOfClass<TabBase>())
+        return tab->getTabColour();
+
+    return schemeColours.light;
+}
+
+void DetailComponentHolder::paint (juce::Graphics& g)
+{
+    g.fillAll (schemeColours.background);
+
+    if (auto* methods = dynamic_cast<QuorvelleLookAndFeelMethods*> (&getLookAndFeel()))
+        methods->drawPanelBackground (g, getLocalBounds());
+
+    if (tabButtons.size() < 2)
+        return;
+
+    const auto colour = getTabColour();
+
+    for (int i = 0; i < tabButtons.size(); ++i)
+    {
+        auto* b = tabButtons.getUnchecked (i);
+        auto area = b->getBounds();
+
+        if (i == 0)
+            area.setLeft (0);
+
+        if (i < tabButtons.size() - 1)
+        {
+            g.setColour (colour);
+            g.fillRect (area.removeFromRight (std::min (2, area.getWidth())));
+        }
+
+        if (b->tabIndex != currentTab && ! area.isEmpty())
+        {
+            g.setGradientFill (juce::ColourGradient (colour.withAlpha ((juce::uint8) 0x66), 0.0f, (float) area.getY(),
+                                                     colour.withAlpha ((juce::uint8) 0x4c), 0.0f, (float) area.getBottom(),
+                                                     false));
+            g.fillRect (area);
+        }
+    }
+}
+
+void DetailComponentHolder::lookAndFeelChanged()
+{
+    if (panel == nullptr)
+        return;
+
+    auto& rows = panel->getPropertySet().rows;
+
+    for (int i = rows.size(); --i >= 0;)
+        rows.getUnchecked (i)->refresh();
+}
+
+//==============================================================================
+EditAndViewState findEditAndSelectionFor (const juce::Component* c)
+{
+    if (c == nullptr)
+        return {};
+
+    if (auto* tab = c->findParentComponentOfClass<EditTab>())
+        return { tab->getEdit(), tab->getViewState() };
+
+    const DetailComponentHolder* holder = dynamic_cast<const DetailComponentHolder*> (c);
+
+    if (holder == nullptr)
+        holder = c->findParentComponentOfClass<DetailComponentHolder>();
+
+    if (holder != nullptr)
+        if (auto* viewState = holder->getSelectionManager().editViewState)
+            return { &viewState->edit, viewState };
+
+    for (auto* p = c->getParentComponent(); p != nullptr; p = p->getParentComponent())
+        if (auto* owner = dynamic_cast<SelectionManager::ComponentWithSelectionManager*> (p))
+        {
+            if (auto* manager = owner->getSelectionManager())
+                if (auto* viewState = manager->editViewState)
+                    return { &viewState->edit, viewState };
+
+            break;
+        }
+
+    return {};
+}

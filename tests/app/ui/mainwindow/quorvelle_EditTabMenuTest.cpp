@@ -1,0 +1,340 @@
+// The edit tab's menu panel and properties panel: where they sit, the buttons of the
+// command list, clicked names reaching the tab (its own commands first, then the tab
+// base's), the pop-up main menu that forwards to the tab, and rows finding its edit.
+
+#include "../../quorvelle_EditTabTestSupport.h"
+
+#include <misc/AppRequests.h>
+#include <misc/LanguageManager.h>
+#include <ui/mainwindow/EditTab.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <ui/propertypanels/DetailComponentHolder.h>
+#include <ui/transport/CommandListComponent.h>
+#include <ui/transport/PopupMainMenu.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+
+namespace
+{
+    void pumpMessages (int ms = 60)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    }
+
+    const juce::Identifier probeProperty ("menuTestProbe");
+
+    /** Each button's name, column and row, in the order the list holds them. */
+    struct Place { juce::String name; int column, row; };
+
+    std::vector<Place> placesOf (const CommandListComponent& list)
+    {
+        std::vector<Place> places;
+
+        for (int i = 0; i < list.getNumButtons(); ++i)
+        {
+            auto* b = list.getButton (i);
+            places.push_back ({ b->getName(), b->column, b->row });
+        }
+
+        return places;
+    }
+
+    void expectPlaces (const std::vector<Place>& actual, const std::vector<Place>& expected)
+    {
+        ASSERT_EQ (actual.size(), expected.size());
+
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            EXPECT_EQ (actual[i].name, expected[i].name) << i;
+            EXPECT_EQ (actual[i].column, expected[i].column) << expected[i].name;
+            EXPECT_EQ (actual[i].row, expected[i].row) << expected[i].name;
+        }
+    }
+
+    const std::vector<Place> editTabButtons =
+    {
+        { "Help<p>", 0, 8 }, { "Run Script<p>", 1, 8 },
+        { "Undo", 0, 1 }, { "Redo", 1, 1 },
+        { "Save<p>", 0, 2 }, { "Clipboard<p>", 1, 2 },
+        { "Import<p>", 0, 3 }, { "Export<p>", 1, 3 },
+        { "Timecode<p>", 0, 4 }, { "Click Track<p>", 1, 4 },
+        { "Snapping<p>", 0, 5 }, { "Tracks<p>", 1, 5 },
+        { "Options<p>", 0, 6 }, { "Automation<p>", 1, 6 },
+        { "Movies<p>", 0, 7 },
+    };
+}
+
+class EditTabMenuTest : public DefaultSchemeAppTest
+{
+protected:
+    void SetUp() override
+    {
+        DefaultSchemeAppTest::SetUp();
+        projects.setUp (temp.folder);
+        item = createEditItem (*projects.project, "menu");
+        ASSERT_NE (item, nullptr);
+
+        content = std::make_unique<MainWindowContent>();
+        content->setSize (1000, 640);
+        tab = content->showEdit (item);
+        ASSERT_TRUE (waitUntilLoaded (tab));
+        ASSERT_TRUE (waitUntilSettled (tab));
+        ASSERT_NE (tab->getEdit(), nullptr);
+    }
+
+    void TearDown() override
+    {
+        content.reset();
+        item = nullptr;
+        projects.tearDown();
+        DefaultSchemeAppTest::TearDown();
+    }
+
+    /** A change the edit can undo. */
+    void makeUndoableChange()
+    {
+        auto* edit = tab->getEdit();
+        edit->getUndoManager().beginNewTransaction();
+        edit->state.setProperty (probeProperty, 7, &edit->getUndoManager());
+        pumpMessages();
+    }
+
+    juce::Button* button (const juce::String& name) const
+    {
+        return tab->getCommandList()->findButton (name);
+    }
+
+    EditTabProjects projects;
+    ProjectItem::Ptr item;
+    std::unique_ptr<MainWindowContent> content;
+    juce::Component::SafePointer<EditTab> tab;
+};
+
+//==============================================================================
+TEST_F (EditTabMenuTest, TheCommandListAndThePropertiesPanelShareTheControlsAreaAlongTheBottom)
+{
+    auto* list = tab->getCommandList();
+    auto* holder = tab->getDetailComponentHolder();
+    ASSERT_NE (list, nullptr);
+    ASSERT_NE (holder, nullptr);
+    EXPECT_EQ (list->getParentComponent(), tab.getComponent());
+    EXPECT_EQ (holder->getParentComponent(), tab.getComponent());
+    EXPECT_EQ (&holder->getSelectionManager(), tab->getSelectionManager());
+
+    // The controls area is a quarter of the tab's height within 100 .. 250, or the whole
+    // tab when that is lower; the command list takes a fifth of the width.
+    const struct { int w, h, controls; } cases[] = { { 1000, 600, 150 }, { 900, 300, 100 }, { 700, 1200, 250 }, { 500, 80, 80 } };
+
+    for (auto& c : cases)
+    {
+        tab->setSize (c.w, c.h);
+        const int e = juce::roundToInt (c.w * 0.2);
+        const int y = c.h - c.controls + 4;
+        const int rowH = c.controls - 8;
+
+        EXPECT_TRUE (list->isVisible());
+        EXPECT_TRUE (holder->isVisible());
+        EXPECT_EQ (list->getBounds(), juce::Rectangle<int> (4, y, e - 6, rowH)) << c.w << " x " << c.h;
+        EXPECT_EQ (holder->getBounds(), juce::Rectangle<int> (e + 2, y, c.w - e - 4, rowH)) << c.w << " x " << c.h;
+    }
+
+    // Hidden controls, and the minimal transport mode, show neither.
+    tab->getViewState()->controlsVisible = false;
+    tab->resized();
+    EXPECT_FALSE (list->isVisible());
+    EXPECT_FALSE (holder->isVisible());
+
+    tab->getViewState()->controlsVisible = true;
+    tab->getViewState()->minimalTransportBar = true;
+    tab->resized();
+    EXPECT_FALSE (list->isVisible());
+    EXPECT_FALSE (holder->isVisible());
+
+    tab->getViewState()->minimalTransportBar = false;
+    tab->resized();
+    EXPECT_TRUE (list->isVisible());
+}
+
+TEST_F (EditTabMenuTest, TheButtonsAreMadeEachTimeTheTabIsShownAndGoWhenItIsHidden)
+{
+    expectPlaces (placesOf (*tab->getCommandList()), editTabButtons);
+    EXPECT_TRUE (button ("Save<p>")->getTooltip().endsWith ("$saveeditbutton"));
+    EXPECT_TRUE (button ("Undo")->getTooltip().endsWith ("$undoredo"));
+
+    content->showWorkspace();
+    EXPECT_EQ (tab->getCommandList()->getNumButtons(), 0);
+
+    content->showEdit (item);
+    expectPlaces (placesOf (*tab->getCommandList()), editTabButtons);
+
+    // Made again while shown (a scheme change does that): a new list, filled at once,
+    // with Undo following the history, beside a new properties panel.
+    makeUndoableChange();
+    tab->createComponents();
+    expectPlaces (placesOf (*tab->getCommandList()), editTabButtons);
+    EXPECT_TRUE (button ("Undo")->isEnabled());
+    EXPECT_TRUE (tab->getCommandList()->isVisible());
+    EXPECT_TRUE (tab->getDetailComponentHolder()->isVisible());
+    EXPECT_FALSE (tab->getCommandList()->getBounds().isEmpty());
+
+    // A click on the new list reaches the tab.
+    button ("Undo")->triggerClick();
+    pumpMessages();
+    EXPECT_FALSE (tab->getEdit()->state.hasProperty (probeProperty));
+}
+
+TEST_F (EditTabMenuTest, UndoAndRedoAreEnabledByTheEditsHistoryAndClickingThemUndoesAndRedoes)
+{
+    EXPECT_FALSE (button ("Undo")->isEnabled());
+    EXPECT_FALSE (button ("Redo")->isEnabled());
+
+    makeUndoableChange();
+    EXPECT_TRUE (button ("Undo")->isEnabled());
+    EXPECT_FALSE (button ("Redo")->isEnabled());
+
+    // The click's name arrives later, on the message thread.
+    button ("Undo")->triggerClick();
+    EXPECT_TRUE (tab->getEdit()->state.hasProperty (probeProperty));
+    pumpMessages();
+    EXPECT_FALSE (tab->getEdit()->state.hasProperty (probeProperty));
+    EXPECT_FALSE (button ("Undo")->isEnabled());
+    EXPECT_TRUE (button ("Redo")->isEnabled());
+
+    button ("Redo")->triggerClick();
+    pumpMessages();
+    EXPECT_EQ ((int) tab->getEdit()->state[probeProperty], 7);
+    EXPECT_TRUE (button ("Undo")->isEnabled());
+    EXPECT_FALSE (button ("Redo")->isEnabled());
+}
+
+TEST_F (EditTabMenuTest, TheTabsOwnCommandsComeFirstAndTheRestGoToTheTabBase)
+{
+    const struct { const char* name; bool ownedByTheEditTab; } cases[] =
+    {
+        { "Undo", true }, { "Redo", true },
+        { "Clipboard<p>", false }, { "Help<p>", false }, { "Run Script<p>", false }, { "Nonsense", false },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (tab->processMainMenuCommand (c.name), c.ownedByTheEditTab) << c.name;
+
+    // "Clipboard" shows the edit operations, enabled only for a selection.
+    auto* track = tab->getEdit()->getAllTracks (true).getFirst();
+    ASSERT_NE (track, nullptr);
+
+    button ("Clipboard<p>")->triggerClick();
+    pumpMessages();
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    EXPECT_EQ (responder.menusShown[0], juce::StringArray ({ "Cut", "Copy", "Paste", "Delete", "", "Deselect all" }));
+
+    tab->getSelectionManager()->select (track, false);
+    responder.menuAnswers.push_back (TabWithMenu::deselectAllItem);
+    button ("Clipboard<p>")->triggerClick();
+    pumpMessages();
+    EXPECT_EQ (responder.menusShown.size(), 2u);
+    EXPECT_EQ (tab->getSelectionManager()->getNumObjectsSelected(), 0);
+
+    // A name neither knows changes nothing.
+    tab->showHelpMenu ("Nonsense");
+    EXPECT_EQ (responder.menusShown.size(), 2u);
+}
+
+TEST_F (EditTabMenuTest, TheHelpMenuChecksForUpdatesWhenAsked)
+{
+    // Outside a window the menu has only its own item. Nothing listens on port 1 of
+    // this computer, so the check the user asked for reports that it could not connect.
+    GlobalFunctions::setProperty (AppRequests::baseURLProperty, "http://127.0.0.1:1");
+    responder.menuAnswers.push_back (TabWithMenu::checkForUpdatesItem);
+    button ("Help<p>")->triggerClick();
+
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+
+    while (responder.boxes.empty() && juce::Time::getMillisecondCounter() < end)
+        pumpMessages (20);
+
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    EXPECT_EQ (responder.menusShown[0], juce::StringArray ({ "Check for updates" }));
+    ASSERT_EQ (responder.boxes.size(), 1u);
+    EXPECT_EQ (responder.boxes[0].title, "Couldn't Reach 127.0.0.1");
+
+    // Dismissed, the menu starts nothing.
+    button ("Help<p>")->triggerClick();
+    pumpMessages (200);
+    EXPECT_EQ (responder.menusShown.size(), 2u);
+    EXPECT_EQ (responder.boxes.size(), 1u);
+}
+
+TEST_F (EditTabMenuTest, AnEditTabWithoutItsEditYetOwnsNoCommand)
+{
+    PoolBlocker blocker;
+    auto second = createEditItem (*projects.project, "waiting");
+    juce::Component::SafePointer<EditTab> waiting (content->showEdit (second));
+    ASSERT_NE (waiting.getComponent(), nullptr);
+    ASSERT_TRUE (waiting->isLoading());
+
+    EXPECT_FALSE (waiting->processMainMenuCommand ("Undo"));
+    EXPECT_EQ (waiting->getCommandList(), nullptr);
+    blocker.release();
+    ASSERT_TRUE (waitUntilLoaded (waiting));
+    ASSERT_NE (waiting->getCommandList(), nullptr);
+}
+
+TEST_F (EditTabMenuTest, ThePopupMainMenuForwardsItsCommandsToTheTabWhileTheTabLives)
+{
+    auto menu = std::make_unique<PopupMainMenu> (tab.getComponent(), nullptr);
+    EXPECT_EQ (menu->getWidth(), PopupMainMenu::menuWidth);
+    EXPECT_EQ (menu->getHeight(), PopupMainMenu::menuHeight);
+    EXPECT_EQ (menu->getWidth(), 210);
+    EXPECT_EQ (menu->getHeight(), 200);
+    EXPECT_TRUE (menu->getWantsKeyboardFocus());
+    expectPlaces (placesOf (*menu), editTabButtons);
+
+    // The grid of a 210 x 200 menu: "Undo" on the first row, "Help" on the last.
+    EXPECT_EQ (menu->findButton ("Undo")->getBounds(), juce::Rectangle<int> (6, 26, 97, 21));
+    EXPECT_EQ (menu->findButton ("Run Script<p>")->getBounds(), juce::Rectangle<int> (107, 173, 97, 21));
+
+    makeUndoableChange();
+    menu->findButton ("Undo")->triggerClick();
+    pumpMessages();
+    EXPECT_FALSE (tab->getEdit()->state.hasProperty (probeProperty));
+
+    menu->findButton ("Clipboard<p>")->triggerClick();
+    pumpMessages();
+    EXPECT_EQ (responder.menusShown.size(), 1u);
+
+    // Once the tab has gone, clicks are dropped.
+    ASSERT_TRUE (content->closeEditTabsForProjectItem (item->getID()));
+    pumpMessages();
+    EXPECT_EQ (menu->getEditTab(), nullptr);
+    menu->findButton ("Clipboard<p>")->triggerClick();
+    pumpMessages();
+    EXPECT_EQ (responder.menusShown.size(), 1u);
+
+    // Without a tab only the tab base's buttons are there.
+    PopupMainMenu lonely (nullptr, nullptr);
+    expectPlaces (placesOf (lonely), { { "Help<p>", 0, 8 }, { "Run Script<p>", 1, 8 } });
+}
+
+TEST_F (EditTabMenuTest, RowsInsideTheTabFindItsEditFirst)
+{
+    auto* holder = tab->getDetailComponentHolder();
+    juce::Component insideHolder, insideTab;
+    holder->addChildComponent (insideHolder);
+    tab->addChildComponent (insideTab);
+
+    for (auto* c : { &insideHolder, &insideTab })
+    {
+        const auto found = findEditAndSelectionFor (c);
+        EXPECT_EQ (found.edit, tab->getEdit());
+        EXPECT_EQ (found.viewState, tab->getViewState());
+    }
+
+    // The tab is not its own ancestor, and nothing above it knows an edit.
+    EXPECT_EQ (findEditAndSelectionFor (tab.getComponent()).edit, nullptr);
+
+    holder->removeChildComponent (&insideHolder);
+    tab->removeChildComponent (&insideTab);
+}
