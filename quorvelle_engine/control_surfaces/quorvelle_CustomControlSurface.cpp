@@ -165,6 +165,17 @@ void CustomControlSurface::addParameterFunctions (juce::PopupMenu& pluginMenu, c
     pluginMenu.addSubMenu (TRANS("Automatable parameters"), subMenu);
 }
 
+void CustomControlSurface::addGroup (juce::PopupMenu& menu, const juce::String& category, std::initializer_list<GroupEntry> entries)
+{
+    juce::Array<int> group;
+    const int groupID = startGroup (menu);
+
+    for (auto& e : entries)
+        addFunction (menu, group, category, TRANS(e.name) + e.untranslatedSuffix, e.id, e.function);
+
+    commandGroups[groupID] = group;
+}
+
 void CustomControlSurface::loadFunctions()
 {
     commandGroups.clear();
@@ -177,50 +188,35 @@ void CustomControlSurface::loadFunctions()
     // Home, End, Next/Previous Marker, Nudge, the time-format, punch, click, slave and
     // E-to-E toggles, and Zoom in/out.
     juce::PopupMenu transportMenu;
-    {
-        const auto category = TRANS("Transport");
-        juce::Array<int> group;
-        const int groupID = startGroup (transportMenu);
-        addFunction (transportMenu, group, category, TRANS("Play"), playActionID, &S::play);
-        addFunction (transportMenu, group, category, TRANS("Stop"), stopActionID, &S::stop);
-        addFunction (transportMenu, group, category, TRANS("Record"), recordActionID, &S::record);
-        addFunction (transportMenu, group, category, TRANS("Rewind"), rewindActionID, &S::rewind);
-        addFunction (transportMenu, group, category, TRANS("Fast Forward"), fastForwardActionID, &S::fastForward);
-        addFunction (transportMenu, group, category, TRANS("Mark-In"), markInActionID, &S::markIn);
-        addFunction (transportMenu, group, category, TRANS("Mark-Out"), markOutActionID, &S::markOut);
-        addFunction (transportMenu, group, category, TRANS("Automation Read"), automationReadActionID, &S::automationReadMode);
-        addFunction (transportMenu, group, category, TRANS("Automation Record"), automationRecordActionID, &S::automationWriteMode);
-        addFunction (transportMenu, group, category, TRANS("Add Marker"), addMarkerActionID, &S::addMarker);
-        addFunction (transportMenu, group, category, TRANS("Abort"), abortActionID, &S::abort);
-        addFunction (transportMenu, group, category, TRANS("Abort & Restart"), abortRestartActionID, &S::abortRestart);
-        addFunction (transportMenu, group, category, TRANS("Jog"), jogActionID, &S::jog);
-        addFunction (transportMenu, group, category, TRANS("Jump to the Mark-In Point"), jumpToMarkInActionID, &S::jumpToMarkIn);
-        addFunction (transportMenu, group, category, TRANS("Jump to the Mark-Out Point"), jumpToMarkOutActionID, &S::jumpToMarkOut);
-        commandGroups[groupID] = group;
-    }
+    addGroup (transportMenu, TRANS("Transport"), {
+        { "Play",                       "", playActionID,             &S::play },
+        { "Stop",                       "", stopActionID,             &S::stop },
+        { "Record",                     "", recordActionID,           &S::record },
+        { "Rewind",                     "", rewindActionID,           &S::rewind },
+        { "Fast Forward",               "", fastForwardActionID,      &S::fastForward },
+        { "Mark-In",                    "", markInActionID,           &S::markIn },
+        { "Mark-Out",                   "", markOutActionID,          &S::markOut },
+        { "Automation Read",            "", automationReadActionID,   &S::automationReadMode },
+        { "Automation Record",          "", automationRecordActionID, &S::automationWriteMode },
+        { "Add Marker",                 "", addMarkerActionID,        &S::addMarker },
+        { "Abort",                      "", abortActionID,            &S::abort },
+        { "Abort & Restart",            "", abortRestartActionID,     &S::abortRestart },
+        { "Jog",                        "", jogActionID,              &S::jog },
+        { "Jump to the Mark-In Point",  "", jumpToMarkInActionID,     &S::jumpToMarkIn },
+        { "Jump to the Mark-Out Point", "", jumpToMarkOutActionID,    &S::jumpToMarkOut } });
 
     juce::PopupMenu optionsMenu;
-    {
-        const auto category = TRANS("Options");
-        juce::Array<int> group;
-        const int groupID = startGroup (optionsMenu);
-        addFunction (optionsMenu, group, category, TRANS("Toggle loop"), toggleLoopActionID, &S::toggleLoop);
-        addFunction (optionsMenu, group, category, TRANS("Toggle snap"), toggleSnapActionID, &S::toggleSnap);
-        addFunction (optionsMenu, group, category, TRANS("Toggle scroll"), toggleScrollActionID, &S::toggleScroll);
-        commandGroups[groupID] = group;
-    }
+    addGroup (optionsMenu, TRANS("Options"), {
+        { "Toggle loop",   "", toggleLoopActionID,   &S::toggleLoop },
+        { "Toggle snap",   "", toggleSnapActionID,   &S::toggleSnap },
+        { "Toggle scroll", "", toggleScrollActionID, &S::toggleScroll } });
 
     juce::PopupMenu pluginMenu;
-    {
-        const auto category = TRANS("Plugin");
-        juce::Array<int> group;
-        const int groupID = startGroup (pluginMenu);
-        addFunction (pluginMenu, group, category, TRANS("Master volume"), masterVolumeActionID, &S::masterVolume);
-        addFunction (pluginMenu, group, category, TRANS("Master pan"), masterPanActionID, &S::masterPan);
-        addFunction (pluginMenu, group, category, TRANS("Quick control parameter"), quickParamActionID, &S::quickParam);
-        commandGroups[groupID] = group;
-        addParameterFunctions (pluginMenu, category);
-    }
+    addGroup (pluginMenu, TRANS("Plugin"), {
+        { "Master volume",           "", masterVolumeActionID, &S::masterVolume },
+        { "Master pan",              "", masterPanActionID,    &S::masterPan },
+        { "Quick control parameter", "", quickParamActionID,   &S::quickParam } });
+    addParameterFunctions (pluginMenu, TRANS("Plugin"));
 
     juce::PopupMenu trackMenu;
     {
@@ -235,43 +231,34 @@ void CustomControlSurface::loadFunctions()
     }
 
     juce::PopupMenu navigationMenu;
-    {
-        const auto category = TRANS("Navigation");
-        juce::Array<int> group;
-        const int groupID = startGroup (navigationMenu);
-        addFunction (navigationMenu, group, category, TRANS("Scroll tracks up"), scrollTracksUpActionID, &S::scrollTracksUp);
-        addFunction (navigationMenu, group, category, TRANS("Scroll tracks down"), scrollTracksDownActionID, &S::scrollTracksDown);
-        addFunction (navigationMenu, group, category, TRANS("Scroll tracks left"), scrollTracksLeftActionID, &S::scrollTracksLeft);
-        addFunction (navigationMenu, group, category, TRANS("Scroll tracks right"), scrollTracksRightActionID, &S::scrollTracksRight);
-        addFunction (navigationMenu, group, category, TRANS("Zoom tracks in"), zoomTracksInActionID, &S::zoomTracksIn);
-        addFunction (navigationMenu, group, category, TRANS("Zoom tracks out"), zoomTracksOutActionID, &S::zoomTracksOut);
-        addFunction (navigationMenu, group, category, TRANS("Toggle selection mode"), toggleSelectionModeActionID, &S::toggleSelectionMode);
-        addFunction (navigationMenu, group, category, TRANS("Select left"), selectLeftActionID, &S::selectLeft);
-        addFunction (navigationMenu, group, category, TRANS("Select right"), selectRightActionID, &S::selectRight);
-        addFunction (navigationMenu, group, category, TRANS("Select up"), selectUpActionID, &S::selectUp);
-        addFunction (navigationMenu, group, category, TRANS("Select down"), selectDownActionID, &S::selectDown);
-        commandGroups[groupID] = group;
-        addTrackFunctions (navigationMenu, category, "Select clip in track", selectClipInTrackActionID, &S::selectClipInTrack);
-        addTrackFunctions (navigationMenu, category, "Select filter in track", selectFilterInTrackActionID, &S::selectFilterInTrack);
-    }
+    addGroup (navigationMenu, TRANS("Navigation"), {
+        { "Scroll tracks up",      "", scrollTracksUpActionID,      &S::scrollTracksUp },
+        { "Scroll tracks down",    "", scrollTracksDownActionID,    &S::scrollTracksDown },
+        { "Scroll tracks left",    "", scrollTracksLeftActionID,    &S::scrollTracksLeft },
+        { "Scroll tracks right",   "", scrollTracksRightActionID,   &S::scrollTracksRight },
+        { "Zoom tracks in",        "", zoomTracksInActionID,        &S::zoomTracksIn },
+        { "Zoom tracks out",       "", zoomTracksOutActionID,       &S::zoomTracksOut },
+        { "Toggle selection mode", "", toggleSelectionModeActionID, &S::toggleSelectionMode },
+        { "Select left",           "", selectLeftActionID,          &S::selectLeft },
+        { "Select right",          "", selectRightActionID,         &S::selectRight },
+        { "Select up",             "", selectUpActionID,            &S::selectUp },
+        { "Select down",           "", selectDownActionID,          &S::selectDown } });
+    addTrackFunctions (navigationMenu, TRANS("Navigation"), "Select clip in track", selectClipInTrackActionID, &S::selectClipInTrack);
+    addTrackFunctions (navigationMenu, TRANS("Navigation"), "Select filter in track", selectFilterInTrackActionID, &S::selectFilterInTrack);
 
+    // Two-part names: the direction is translated, the count is not.
     juce::PopupMenu bankMenu;
-    {
-        const auto category = TRANS("Switch fader bank");
-        juce::Array<int> group;
-        const int groupID = startGroup (bankMenu);
-        addFunction (bankMenu, group, category, TRANS("Left"), bankLeftActionID, &S::bankLeft);
-        addFunction (bankMenu, group, category, TRANS("Left") + " 1", bankLeft1ActionID, &S::bankLeft1);
-        addFunction (bankMenu, group, category, TRANS("Left") + " 4", bankLeft4ActionID, &S::bankLeft4);
-        addFunction (bankMenu, group, category, TRANS("Left") + " 8", bankLeft8ActionID, &S::bankLeft8);
-        addFunction (bankMenu, group, category, TRANS("Left") + " 16", bankLeft16ActionID, &S::bankLeft16);
-        addFunction (bankMenu, group, category, TRANS("Right"), bankRightActionID, &S::bankRight);
-        addFunction (bankMenu, group, category, TRANS("Right") + " 1", bankRight1ActionID, &S::bankRight1);
-        addFunction (bankMenu, group, category, TRANS("Right") + " 4", bankRight4ActionID, &S::bankRight4);
-        addFunction (bankMenu, group, category, TRANS("Right") + " 8", bankRight8ActionID, &S::bankRight8);
-        addFunction (bankMenu, group, category, TRANS("Right") + " 16", bankRight16ActionID, &S::bankRight16);
-        commandGroups[groupID] = group;
-    }
+    addGroup (bankMenu, TRANS("Switch fader bank"), {
+        { "Left",  "",    bankLeftActionID,    &S::bankLeft },
+        { "Left",  " 1",  bankLeft1ActionID,   &S::bankLeft1 },
+        { "Left",  " 4",  bankLeft4ActionID,   &S::bankLeft4 },
+        { "Left",  " 8",  bankLeft8ActionID,   &S::bankLeft8 },
+        { "Left",  " 16", bankLeft16ActionID,  &S::bankLeft16 },
+        { "Right", "",    bankRightActionID,   &S::bankRight },
+        { "Right", " 1",  bankRight1ActionID,  &S::bankRight1 },
+        { "Right", " 4",  bankRight4ActionID,  &S::bankRight4 },
+        { "Right", " 8",  bankRight8ActionID,  &S::bankRight8 },
+        { "Right", " 16", bankRight16ActionID, &S::bankRight16 } });
 
     functionMenu.addSubMenu (TRANS("Transport"), transportMenu);
     functionMenu.addSubMenu (TRANS("Options"), optionsMenu);
@@ -1080,29 +1067,17 @@ void CustomControlSurface::scrollTracksDown (float value, int)
             edit->getViewState().scrollToTrackIndex (0, false, edit->getViewState().trackTop.get() + 30.0);
 }
 
-void CustomControlSurface::scrollTracksLeft (float value, int)
+void CustomControlSurface::scrollTracksLeft (float value, int)    { shiftVisibleRange (value, -0.1); }
+void CustomControlSurface::scrollTracksRight (float value, int)   { shiftVisibleRange (value, 0.1); }
+
+void CustomControlSurface::shiftVisibleRange (float value, double fractionOfWidth)
 {
     if (isPress (value) && ! isGated())
     {
         if (auto* edit = getCurrentEdit())
         {
             auto& vs = edit->getViewState();
-            const auto shift = -0.1 * (vs.viewRight.get() - vs.viewLeft.get());
-
-            if (shift != 0.0)
-                vs.setVisibleTimeRange (false, vs.viewLeft.get() + shift, vs.viewRight.get() + shift);
-        }
-    }
-}
-
-void CustomControlSurface::scrollTracksRight (float value, int)
-{
-    if (isPress (value) && ! isGated())
-    {
-        if (auto* edit = getCurrentEdit())
-        {
-            auto& vs = edit->getViewState();
-            const auto shift = 0.1 * (vs.viewRight.get() - vs.viewLeft.get());
+            const auto shift = fractionOfWidth * (vs.viewRight.get() - vs.viewLeft.get());
 
             if (shift != 0.0)
                 vs.setVisibleTimeRange (false, vs.viewLeft.get() + shift, vs.viewRight.get() + shift);

@@ -309,6 +309,18 @@ private:
     /** Adds "Add all commands" and a separator to the menu and returns the group's item ID. */
     int startGroup (juce::PopupMenu&);
 
+    /** One single action of a group: its name is translated, the suffix is not. */
+    struct GroupEntry
+    {
+        const char* name;
+        const char* untranslatedSuffix;
+        int id;
+        ActionFunction function;
+    };
+
+    /** Adds a group of single actions to the menu. */
+    void addGroup (juce::PopupMenu&, const juce::String& category, std::initializer_list<GroupEntry>);
+
     void dispatch();
     void resetLearnState();
 
@@ -353,6 +365,7 @@ private:
     void scrollTracksDown (float, int);
     void scrollTracksLeft (float, int);
     void scrollTracksRight (float, int);
+    void shiftVisibleRange (float value, double fractionOfWidth);
     void zoomTracksIn (float, int);
     void zoomTracksOut (float, int);
     void toggleSelectionMode (float, int);

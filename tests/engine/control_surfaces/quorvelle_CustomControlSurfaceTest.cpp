@@ -1,9 +1,7 @@
 // User-mapped MIDI controllers over fake MIDI ports: the command table, learning, dispatch to a
 // real edit, the stored setting, controller files and the mapping query of the learn overlay.
 
-#include "../quorvelle_PlaybackContextTestHelpers.h"
-#include "../quorvelle_DeviceTestHelpers.h"
-#include "quorvelle_TestControlSurface.h"
+#include "quorvelle_SurfacePortsTest.h"
 
 #include <quorvelle_engine/control_surfaces/quorvelle_CustomControlSurface.h>
 #include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
@@ -28,33 +26,19 @@ namespace
 {
     using Mapping = CustomControlSurface::Mapping;
 
-    struct CustomControlSurfaceTest  : public PlaybackTest
+    struct CustomControlSurfaceTest  : public SurfacePortsTest
     {
         void SetUp() override
         {
-            PlaybackTest::SetUp();
             UserSettings::getInstance().replaceXml ({});
-            ports.inputs = { "Surface In", "Keys" };
-            ports.outputs = { "Surface Out" };
-            startDevices (false, 512);
-
-            for (auto* d : manager->midiInputs)
-                d->setEnabled (true);
-
-            for (auto* d : manager->midiOutputs)
-                d->setEnabled (true);
-
-            edit = Edit::createNewEdit();
+            SurfacePortsTest::SetUp();
         }
 
         void TearDown() override
         {
             MidiLearn::setActive (false);
-            surfaces.reset();
-            PlaybackTest::TearDown();
+            SurfacePortsTest::TearDown();
         }
-
-        ExternalControllerManager& surfaceManager()   { return ScopedTestSurfaces::manager(); }
 
         /** A new custom controller made the way the settings page makes one. */
         CustomControlSurface& addCustom (const juce::String& name, int channels = 8)
@@ -77,8 +61,6 @@ namespace
             s.mappingsChanged();
         }
 
-        static void deliverPending()   { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
-
         static juce::MidiMessage cc (int channel, int number, int value)
         {
             return juce::MidiMessage::controllerEvent (channel, number, value);
@@ -93,8 +75,6 @@ namespace
 
             return *t;
         }
-
-        std::unique_ptr<ScopedTestSurfaces> surfaces = std::make_unique<ScopedTestSurfaces>();
     };
 
     juce::Array<int> idsOfCategory (const CustomControlSurface& s, const juce::String& category)
@@ -427,7 +407,7 @@ TEST_F (CustomControlSurfaceTest, OnlyMappedOrLearntMessagesAreClaimed)
         EXPECT_EQ (s.wantsMessage (c.message), c.claimed) << c.message.getDescription();
 
     // An unclaimed message goes on to the engine's input; the port stays enabled.
-    auto& input = *dynamic_cast<PhysicalMidiInputDevice*> (manager->midiInputs[0]);
+    auto& input = this->input (0);
     EXPECT_TRUE (input.isEnabled());
     ports.deliver (0, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100));
     EXPECT_TRUE (input.hasNoteActivity (64));
