@@ -543,6 +543,64 @@ TEST_F (CustomControlSurfaceTest, JogIsARelativeEncoderAndStopReturnsAStoppedTra
     surfaceManager().setCurrentEdit (nullptr, nullptr);
 }
 
+TEST_F (CustomControlSurfaceTest, SelectionBankAndMasterActionsReachTheirTargets)
+{
+    juce::Array<AudioTrack*> tracks;
+
+    for (int i = 0; i < 12; ++i)
+        tracks.add (&addAudioTrackWithVolume());
+
+    auto& s = addCustom ("Desk");
+    SelectionManager selection;
+    surfaceManager().setCurrentEdit (&edit->getViewState(), &selection);
+    auto& controller = *s.owner;
+    ASSERT_EQ (controller.channelStart, 0);
+
+    auto* firstTrack = surfaceManager().getChannelTrack (0);
+    auto* secondTrack = surfaceManager().getChannelTrack (1);
+    ASSERT_NE (firstTrack, nullptr);
+    ASSERT_NE (secondTrack, nullptr);
+
+    addMapping (s, { 0x10001, -1, 1, 1400 });   // Select Track #1
+    addMapping (s, { 0x10002, -1, 1, 203 });    // bank Right 1
+    addMapping (s, { 0x10003, -1, 1, 200 });    // bank Left 1
+    addMapping (s, { 0x10004, -1, 1, 206 });    // bank Left 16
+    addMapping (s, { 0x10005, -1, 1, 8 });      // Master volume
+
+    // Select on one of several selected tracks takes only that one out.
+    selection.select (firstTrack, false);
+    selection.select (secondTrack, true);
+    s.acceptMidiMessage (cc (1, 1, 127));
+    EXPECT_FALSE (selection.isSelected (firstTrack));
+    EXPECT_TRUE (selection.isSelected (secondTrack));
+    s.acceptMidiMessage (cc (1, 1, 127));
+    EXPECT_TRUE (selection.isSelected (firstTrack));
+    EXPECT_TRUE (selection.isSelected (secondTrack));
+
+    // The fader bank moves by the action's delta; the family members follow it.
+    s.acceptMidiMessage (cc (1, 2, 127));
+    EXPECT_EQ (controller.channelStart, 1);
+    s.acceptMidiMessage (cc (1, 2, 0));         // a release moves nothing
+    EXPECT_EQ (controller.channelStart, 1);
+    selection.deselectAll();
+    s.acceptMidiMessage (cc (1, 1, 127));
+    EXPECT_TRUE (selection.isSelected (secondTrack));
+    EXPECT_FALSE (selection.isSelected (firstTrack));
+    s.acceptMidiMessage (cc (1, 3, 127));
+    EXPECT_EQ (controller.channelStart, 0);
+    s.acceptMidiMessage (cc (1, 4, 127));
+    EXPECT_EQ (controller.channelStart, 0);
+
+    auto* master = dynamic_cast<VolumeAndPanFilter*> (edit->getMasterVolumeFilter());
+    ASSERT_NE (master, nullptr);
+    s.acceptMidiMessage (cc (1, 5, 127));
+    EXPECT_FLOAT_EQ (master->volumeParameter->getCurrentValue(), 1.0f);
+    s.acceptMidiMessage (cc (1, 5, 0));
+    EXPECT_FLOAT_EQ (master->volumeParameter->getCurrentValue(), 0.0f);
+
+    surfaceManager().setCurrentEdit (nullptr, nullptr);
+}
+
 TEST_F (CustomControlSurfaceTest, MidiLearnBindsTheNextMessageToThePendingAction)
 {
     auto& s = addCustom ("Desk");
