@@ -601,6 +601,44 @@ TEST_F (CustomControlSurfaceTest, SelectionBankAndMasterActionsReachTheirTargets
     surfaceManager().setCurrentEdit (nullptr, nullptr);
 }
 
+TEST_F (CustomControlSurfaceTest, ParameterMembersFindTheirPlaceInTheParameterWindowOnly)
+{
+    auto& track = addAudioTrackWithVolume();
+    auto* plugin = ExternalController::findFirstFilter<VolumeAndPanFilter> (track);
+    const auto& params = plugin->getAutomatableParameters();
+    ASSERT_GE (params.size(), 2);
+
+    // Three places: the two name entries and the first parameter.
+    auto& s = addCustom ("Desk");
+    s.numParameterSlots = 3;
+    SelectionManager selection;
+    selection.editViewState = &edit->getViewState();
+    surfaceManager().setCurrentEdit (&edit->getViewState(), &selection);
+    selection.select (plugin, false);
+    surfaceManager().changeListenerCallback (&selection);
+    ASSERT_EQ (s.owner->shownPlugin, plugin);
+    ASSERT_EQ (s.owner->parameters.size(), 3);
+
+    addMapping (s, { 0x10001, -1, 1, 1600 });
+    addMapping (s, { 0x10002, -1, 1, 1601 });
+
+    auto& firstParam = *params[0];
+    auto& secondParam = *params[1];
+    const float secondBefore = secondParam.getCurrentValue();
+    const auto range = firstParam.getValueRange();
+
+    s.acceptMidiMessage (cc (1, 1, 0));
+    EXPECT_FLOAT_EQ (firstParam.getCurrentValue(), firstParam.snapToState (range.getStart()));
+    s.acceptMidiMessage (cc (1, 1, 127));
+    EXPECT_FLOAT_EQ (firstParam.getCurrentValue(), firstParam.snapToState (range.getEnd()));
+
+    s.acceptMidiMessage (cc (1, 2, 0));
+    s.acceptMidiMessage (cc (1, 2, 127));
+    EXPECT_FLOAT_EQ (secondParam.getCurrentValue(), secondBefore);
+
+    surfaceManager().setCurrentEdit (nullptr, nullptr);
+}
+
 TEST_F (CustomControlSurfaceTest, MidiLearnBindsTheNextMessageToThePendingAction)
 {
     auto& s = addCustom ("Desk");
@@ -692,6 +730,12 @@ TEST_F (CustomControlSurfaceTest, EveryControllerIsStoredInTheUserSetting)
                          "<MAPPING id=\"65543\" channel=\"1\" function=\"1\" note=\"-1\"/>"
                          "<MAPPING id=\"0\" channel=\"10\" function=\"2\" note=\"60\"/>"
                          "</MIDICUSTOMCONTROLSURFACE></MIDICUSTOMCONTROLSURFACES>");
+
+    // Writing an edit stores the controllers too.
+    addMapping (desk, { 0x10008, -1, 2, 3 });
+    ScopedTempFolder temp;
+    ASSERT_TRUE (edit->writeToFile (temp.folder.getChildFile ("Song.qvledit")));
+    EXPECT_TRUE (stored().contains ("<MAPPING id=\"65544\" channel=\"2\" function=\"3\" note=\"-1\"/>"));
 
     // Deleting the second of three keeps the first and third, in order.
     addCustom ("Second");
