@@ -1,9 +1,7 @@
 // Control surfaces over fake MIDI ports: the incoming queue, the back channel, the
 // deferred refresh, the followed edit and the channel mapping.
 
-#include "../quorvelle_PlaybackContextTestHelpers.h"
-#include "../quorvelle_DeviceTestHelpers.h"
-#include "quorvelle_TestControlSurface.h"
+#include "quorvelle_SurfacePortsTest.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_AutomationRecordManager.h>
 #include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
@@ -29,43 +27,13 @@ using namespace quorvelle_test;
 
 namespace
 {
-    struct ExternalControllerTest  : public PlaybackTest
+    struct ExternalControllerTest  : public SurfacePortsTest
     {
-        void SetUp() override
-        {
-            PlaybackTest::SetUp();
-            ports.inputs = { "Surface In", "Keys" };
-            ports.outputs = { "Surface Out", "Synth" };
-            startDevices (false, 512);
-
-            for (auto* d : manager->midiInputs)
-                d->setEnabled (true);
-
-            for (auto* d : manager->midiOutputs)
-                d->setEnabled (true);
-
-            edit = Edit::createNewEdit();
-        }
-
-        void TearDown() override
-        {
-            surfaces.reset();
-            PlaybackTest::TearDown();
-        }
-
-        PhysicalMidiInputDevice& input (int i)  { return *dynamic_cast<PhysicalMidiInputDevice*> (manager->midiInputs[i]); }
-        MidiOutputDevice& output (int i)        { return *manager->midiOutputs[i]; }
-        ExternalControllerManager& surfaceManager()   { return ScopedTestSurfaces::manager(); }
-
-        static void deliverPending()   { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
-
         void addAudioTracks (int count)
         {
             while (edit->getTracksOfType<AudioTrack>().size() < count)
                 edit->insertNewAudioTrack ({}, nullptr);
         }
-
-        std::unique_ptr<ScopedTestSurfaces> surfaces = std::make_unique<ScopedTestSurfaces>();
     };
 
     juce::StringArray trackOutputNames()
