@@ -4,8 +4,11 @@
 #include "../LookAndFeelInstances.h"
 #include "../PredefinedGraphics.h"
 #include "../mainwindow/EditTab.h"
+#include "../mainwindow/MainWindow.h"
+#include "../mainwindow/MainWindowContent.h"
 #include "../mainwindow/WindowManager.h"
 
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/plugins/quorvelle_PluginWindowState.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
@@ -127,6 +130,35 @@ void PluginWindowBase::setApplicationServices (juce::ApplicationCommandManager* 
 {
     windowCommandManager = commands;
     windowManager = windows;
+}
+
+bool PluginWindowBase::keyPressedInHostedWindow (const juce::KeyPress& key)
+{
+    if (auto* mappings = getKeyMappings())
+        return mappings->keyPressed (key, nullptr);
+
+    return false;
+}
+
+bool PluginWindowBase::keyStateChangedInHostedWindow (bool isKeyDown)
+{
+    if (auto* mappings = getKeyMappings())
+        return mappings->keyStateChanged (isKeyDown, nullptr);
+
+    return false;
+}
+
+bool PluginWindowBase::isEditShowing (int editInstanceNumber)
+{
+    if (windowManager == nullptr)
+        return false;
+
+    for (auto* w : windowManager->getMainWindows())
+        for (auto* tab : w->getContent().getEditTabs())
+            if (auto* e = tab->getEdit(); e != nullptr && e->getInstanceNumber() == editInstanceNumber && tab->isShowing())
+                return true;
+
+    return false;
 }
 
 void PluginWindowBase::updateAlwaysOnTop (EditTab& tab)
