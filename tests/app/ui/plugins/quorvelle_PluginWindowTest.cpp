@@ -18,6 +18,7 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/host/quorvelle_HostedPluginInstance.h>
 #include <quorvelle_engine/plugins/host/quorvelle_PluginProcessManager.h>
+#include <quorvelle_engine/plugins/host/quorvelle_PluginSlaveProcess.h>
 #include <quorvelle_engine/plugins/vst/quorvelle_PluginInstanceWrapper.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -392,7 +393,7 @@ TEST_F (PluginWindowChild, ClosingMarksTheWindowClosedByTheUserUnlessItWasHidden
     EXPECT_TRUE (p.windowState.wasClosedByUser());
 }
 
-TEST_F (PluginWindowChild, KeysPressedInTheWindowReachTheApplicationsKeyMappings)
+TEST_F (PluginWindowChild, KeysPressedInTheWindowOrInTheHostChildsWindowReachTheApplicationsKeyMappings)
 {
     // An application command bound to P.
     static constexpr juce::CommandID play = 0x1001;
@@ -435,7 +436,16 @@ TEST_F (PluginWindowChild, KeysPressedInTheWindowReachTheApplicationsKeyMappings
     EXPECT_EQ (p.windowState.getWindow(), nullptr);
     EXPECT_EQ (commands.performed.size(), 1);
 
+    // A key pressed in a window of the plug-in host child, which the child passes on,
+    // reaches the same mappings; without them nothing takes it.
+    EXPECT_TRUE (keyPressedInHostedPluginWindow (juce::KeyPress ('p')));
+    EXPECT_FALSE (keyPressedInHostedPluginWindow (juce::KeyPress ('q')));
+    pump (100);
+    EXPECT_EQ (commands.performed, juce::Array<juce::CommandID> ({ play, play }));
+
     installPluginWindows (nullptr, nullptr);
+    EXPECT_FALSE (keyPressedInHostedPluginWindow (juce::KeyPress ('p')));
+    EXPECT_EQ (commands.performed.size(), 2);
 }
 
 TEST_F (PluginWindowChild, APluginDeletedWhileItsWindowIsOpenTakesTheWindowAndEditorWithIt)
@@ -813,6 +823,16 @@ TEST_F (HostedPluginWindowChild, TheEditorOpensInTheChildReportsToTheWindowState
     ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return plugin->windowState.lastBounds == x->getScreenBounds (window); }, 5000))
         << plugin->windowState.lastBounds.toString() << " against " << x->getScreenBounds (window).toString();
     expectEditorDrawnIn (window, "hosted plugin window");
+
+    // The child asks now and then whether the edit is on screen: with another tab in
+    // front its window goes, with the edit's tab back it comes again.
+    mainWindow->getContent().showWorkspace();
+    ASSERT_FALSE (tab->isShowing());
+    EXPECT_TRUE (childWindowGoesWithin (PluginSlaveProcess::editShowingPollMs + 2000));
+    EXPECT_TRUE (instance->isChildWindowOpen());
+    mainWindow->getContent().showEdit (item);
+    window = waitForChildWindow (PluginSlaveProcess::editShowingPollMs + 2000);
+    ASSERT_NE (window, 0u) << "the window did not come back with the edit's tab";
 
     // Moved on the screen: the new place reaches the window state.
     const auto moved = x->getScreenBounds (window).withPosition (420, 330);
