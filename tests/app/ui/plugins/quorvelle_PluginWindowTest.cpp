@@ -795,6 +795,48 @@ namespace
             EXPECT_LE (std::abs (field.box.getCentreX() - area.getWidth() / 2), 1) << screenshotName;
             EXPECT_EQ (findColour (shot.getClippedImage ({ 0, 0, area.getWidth(), field.box.getY() }), testEditorField).count, 0)
                 << screenshotName << " title bar";
+
+            // The title bar is the application's, not the framework's own: its title and
+            // close button are where, and of the shape, the application's look draws them
+            // (their shades depend on whether the window is active).
+            const juce::Rectangle<int> titleBar (0, 0, area.getWidth(), field.box.getY());
+            EXPECT_GT (inkOverlap (shot, titleBar, LookAndFeelInstances::getInstance()->lookAndFeel), 0.65) << screenshotName;
+
+            juce::LookAndFeel_V4 frameworks;
+            EXPECT_LT (inkOverlap (shot, titleBar, &frameworks), 0.5) << screenshotName;
+        }
+
+        /** How far the ink (what stands out from the strip) in the area of the picture
+            lies where a window of the child's kind (the plug-in's name, a close button, a
+            title bar drawn by the window) of the picture's size has it in that look: the
+            pixels inked in both over those inked in either.
+        */
+        static double inkOverlap (const juce::Image& shot, juce::Rectangle<int> area, juce::LookAndFeel* look)
+        {
+            juce::DocumentWindow reference ("QuorvelleTestEditor", juce::Colours::darkgrey, juce::DocumentWindow::closeButton, false);
+            reference.setLookAndFeel (look);
+            reference.setUsingNativeTitleBar (false);
+            reference.setSize (shot.getWidth(), shot.getHeight());
+            const auto drawn = reference.createComponentSnapshot (reference.getLocalBounds(), true, 1.0f);
+            reference.setLookAndFeel (nullptr);
+
+            // Ink on a row: unlike the strip's colour at that row's left end.
+            auto isInk = [] (const juce::Image& image, int x, int y)
+            {
+                return ! coloursMatch (image.getPixelAt (x, y), image.getPixelAt (3, y), 40);
+            };
+
+            int both = 0, either = 0;
+
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX() + 3; x < area.getRight() - 3; ++x)
+                {
+                    const bool a = isInk (shot, x, y), b = isInk (drawn, x, y);
+                    both += a && b ? 1 : 0;
+                    either += a || b ? 1 : 0;
+                }
+
+            return either > 0 ? (double) both / either : 0.0;
         }
 
         std::unique_ptr<XClient> x;
