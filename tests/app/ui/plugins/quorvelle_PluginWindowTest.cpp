@@ -23,6 +23,7 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #undef KeyPress     // an X event type, not the framework's class
 #include <sys/wait.h>
 #include <csignal>
@@ -895,6 +896,17 @@ TEST_F (HostedPluginWindowChild, TheEditorOpensInTheChildReportsToTheWindowState
     window = waitForChildWindow (10000);
     ASSERT_NE (window, 0u);
     EXPECT_EQ (x->getScreenBounds (window).getPosition(), moved.getPosition());
+
+    // Escape pressed in the child's window goes to the application, which closes the
+    // window as the user asked.
+    expectEditorDrawnIn (window, "hosted plugin window reopened");
+    x->sendKey (window, XK_Escape);
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return plugin->windowState.wasClosedByUser(); }, 5000));
+    EXPECT_TRUE (childWindowGoesWithin (5000));
+
+    plugin->windowState.openedByUser();
+    window = waitForChildWindow (10000);
+    ASSERT_NE (window, 0u);
 
     // The child killed with the window open: the application goes on, the plug-in keeps
     // its window state, and the child started in its place opens the window again.
