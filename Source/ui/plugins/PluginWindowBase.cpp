@@ -23,6 +23,21 @@ namespace
     {
         return windowCommandManager != nullptr ? windowCommandManager->getKeyMappings() : nullptr;
     }
+
+    /** A key pressed in a plug-in window (the originator; none for a window of the plug-in
+        host child) given to the key mappings; false without them.
+    */
+    bool sendKeyToMappings (const juce::KeyPress& key, juce::Component* originator)
+    {
+        auto* mappings = getKeyMappings();
+        return mappings != nullptr && mappings->keyPressed (key, originator);
+    }
+
+    bool sendKeyStateToMappings (bool isKeyDown, juce::Component* originator)
+    {
+        auto* mappings = getKeyMappings();
+        return mappings != nullptr && mappings->keyStateChanged (isKeyDown, originator);
+    }
 }
 
 //==============================================================================
@@ -134,18 +149,12 @@ void PluginWindowBase::setApplicationServices (juce::ApplicationCommandManager* 
 
 bool PluginWindowBase::keyPressedInHostedWindow (const juce::KeyPress& key)
 {
-    if (auto* mappings = getKeyMappings())
-        return mappings->keyPressed (key, nullptr);
-
-    return false;
+    return sendKeyToMappings (key, nullptr);
 }
 
 bool PluginWindowBase::keyStateChangedInHostedWindow (bool isKeyDown)
 {
-    if (auto* mappings = getKeyMappings())
-        return mappings->keyStateChanged (isKeyDown, nullptr);
-
-    return false;
+    return sendKeyStateToMappings (isKeyDown, nullptr);
 }
 
 bool PluginWindowBase::isEditShowing (int editInstanceNumber)
@@ -216,18 +225,12 @@ bool PluginWindowBase::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
-    if (auto* mappings = getKeyMappings())
-        return mappings->keyPressed (key, this);
-
-    return false;
+    return sendKeyToMappings (key, this);
 }
 
 bool PluginWindowBase::keyStateChanged (bool isKeyDown)
 {
-    if (auto* mappings = getKeyMappings())
-        return mappings->keyStateChanged (isKeyDown, this);
-
-    return false;
+    return sendKeyStateToMappings (isKeyDown, this);
 }
 
 void PluginWindowBase::resized()

@@ -964,6 +964,18 @@ namespace
         ChildProcess child;
         juce::File output { temp.folder.getChildFile ("child.txt") };
     };
+
+    /** Runs the child's tests of the filter on a fresh Xvfb server and checks that it
+        ended well, with so many tests passed ("11 tests").
+    */
+    void expectChildTestsPass (const juce::String& filter, const juce::String& numberPassed)
+    {
+        ChildOnDisplay run;
+        ASSERT_TRUE (run.start (filter)) << run.server.getOutput();
+        ASSERT_TRUE (run.child.waitForExit (120000)) << run.getOutput();
+        EXPECT_TRUE (WIFEXITED (run.child.status) && WEXITSTATUS (run.child.status) == 0) << run.getOutput().toStdString();
+        EXPECT_TRUE (run.getOutput().contains ("[  PASSED  ] " + numberPassed)) << run.getOutput().toStdString();
+    }
 }
 
 TEST (PluginWindowScreenTest, WindowsBehaveInARealWindowSystem)
@@ -971,11 +983,7 @@ TEST (PluginWindowScreenTest, WindowsBehaveInARealWindowSystem)
     if (! findProgram ("Xvfb").existsAsFile())
         GTEST_SKIP() << "Xvfb is not installed";
 
-    ChildOnDisplay run;
-    ASSERT_TRUE (run.start ("PluginWindowChild.*:PluginWindowEditTabChild.*")) << run.server.getOutput();
-    ASSERT_TRUE (run.child.waitForExit (120000)) << run.getOutput();
-    EXPECT_TRUE (WIFEXITED (run.child.status) && WEXITSTATUS (run.child.status) == 0) << run.getOutput().toStdString();
-    EXPECT_TRUE (run.getOutput().contains ("[  PASSED  ] 11 tests")) << run.getOutput().toStdString();
+    expectChildTestsPass ("PluginWindowChild.*:PluginWindowEditTabChild.*", "11 tests");
 }
 
 TEST (PluginWindowScreenTest, AHostedPluginsEditorShowsInAWindowOfThePluginHostChild)
@@ -983,11 +991,7 @@ TEST (PluginWindowScreenTest, AHostedPluginsEditorShowsInAWindowOfThePluginHostC
     if (! findProgram ("Xvfb").existsAsFile())
         GTEST_SKIP() << "Xvfb is not installed";
 
-    ChildOnDisplay run;
-    ASSERT_TRUE (run.start ("HostedPluginWindowChild.*")) << run.server.getOutput();
-    ASSERT_TRUE (run.child.waitForExit (120000)) << run.getOutput();
-    EXPECT_TRUE (WIFEXITED (run.child.status) && WEXITSTATUS (run.child.status) == 0) << run.getOutput().toStdString();
-    EXPECT_TRUE (run.getOutput().contains ("[  PASSED  ] 1 test")) << run.getOutput().toStdString();
+    expectChildTestsPass ("HostedPluginWindowChild.*", "1 test");
 }
 
 //==============================================================================
