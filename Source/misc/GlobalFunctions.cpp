@@ -12,6 +12,7 @@
 #include "../ui/mainwindow/EditTab.h"
 #include "../ui/mainwindow/MainWindow.h"
 #include "../ui/mainwindow/MainWindowContent.h"
+#include "../ui/plugins/PluginWindowBase.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 
 #include <pwd.h>
@@ -343,32 +344,17 @@ MidiEditorStrip* getMidiStripFor (quorvelle_engine::AudioTrack*)
 
 bool keyPressedInHostedPluginWindow (const juce::KeyPress& key)
 {
-    if (auto* app = QuorvelleApp::getApp())
-        if (auto* mappings = app->getCommandManager().getKeyMappings())
-            return mappings->keyPressed (key, nullptr);
-
-    return false;
+    return PluginWindowBase::keyPressedInHostedWindow (key);
 }
 
 bool keyStateChangedInHostedPluginWindow (bool isKeyDown)
 {
-    if (auto* app = QuorvelleApp::getApp())
-        if (auto* mappings = app->getCommandManager().getKeyMappings())
-            return mappings->keyStateChanged (isKeyDown, nullptr);
-
-    return false;
+    return PluginWindowBase::keyStateChangedInHostedWindow (isKeyDown);
 }
 
 bool isEditShowingOnScreen (int editInstanceNumber)
 {
-    // Some main window's edit tab holds the edit and is on screen.
-    if (auto* app = QuorvelleApp::getApp())
-        for (auto* w : app->getWindowManager().getMainWindows())
-            for (auto* tab : w->getContent().getEditTabs())
-                if (auto* e = tab->getEdit(); e != nullptr && e->getInstanceNumber() == editInstanceNumber)
-                    return tab->isShowing();
-
-    return false;
+    return PluginWindowBase::isEditShowing (editInstanceNumber);
 }
 
 int getNumCpusToUse()

@@ -23,6 +23,7 @@
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
+#include <quorvelle_engine/plugins/host/quorvelle_PluginSlaveProcess.h>
 #include <quorvelle_engine/plugins/rewire/quorvelle_ReWireSystem.h>
 #include <quorvelle_engine/plugins/ara/quorvelle_MelodyneInstanceFactory.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
@@ -157,6 +158,22 @@ static bool startDeviceManager()
     return devices->deviceManager.getCurrentAudioDevice() != nullptr;
 }
 
+/** The colours every window is drawn with. */
+static void applyDefaultColours()
+{
+    ColourScheme defaults;
+    getDefaultColours (defaults.colours);
+    applyColourScheme (defaults);
+}
+
+/** The look-and-feels (the holder applies the scheme the user chose), made the default. */
+static void createLookAndFeels()
+{
+    auto* lookAndFeels = LookAndFeelInstances::getInstance();
+    lookAndFeels->createLookAndFeels();
+    juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeels->lookAndFeel);
+}
+
 void QuorvelleApp::initialise (const juce::String& commandLine)
 {
     CRASH_TRACER;
@@ -168,7 +185,17 @@ void QuorvelleApp::initialise (const juce::String& commandLine)
         isSecondaryProcess = true;
 
         if (ChildProcessModes::startWorker (commandLine))
+        {
+            // The plug-in host shows its plug-ins' editors in windows of its own, drawn as
+            // the application's.
+            if (mode == quorvelle_engine::pluginHostProcessID)
+            {
+                applyDefaultColours();
+                createLookAndFeels();
+            }
+
             return;
+        }
 
         std::fprintf (stderr, "%s\n", ChildProcessModes::getRefusalMessage (mode).toRawUTF8());
         setApplicationReturnValue (1);
@@ -192,24 +219,15 @@ void QuorvelleApp::initialise (const juce::String& commandLine)
                                + ", " + juce::String (juce::SystemStats::getNumCpus()) + " cores");
 
     // The colours every window is drawn with, then the user's settings.
-    {
-        ColourScheme defaults;
-        getDefaultColours (defaults.colours);
-        applyColourScheme (defaults);
-    }
+    applyDefaultColours();
 
     UserSettings::getInstance();
 
     LanguageManager::getInstance();
     juce::Logger::writeToLog ("Language: " + LanguageManager::getInstance().getCurrentLanguageName());
 
-    // The look-and-feels (the holder applies the scheme the user chose), then the
-    // start-up screen drawn with them.
-    {
-        auto* lookAndFeels = LookAndFeelInstances::getInstance();
-        lookAndFeels->createLookAndFeels();
-        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeels->lookAndFeel);
-    }
+    // The look-and-feels, then the start-up screen drawn with them.
+    createLookAndFeels();
 
     startUpScreen = std::make_unique<StartUpScreen>();
 

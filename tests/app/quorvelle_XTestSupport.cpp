@@ -316,6 +316,24 @@ void XClient::requestClose (unsigned long window)
     XFlush (dpy (display));
 }
 
+void XClient::sendKey (unsigned long window, unsigned long keySymbol)
+{
+    for (const int type : { KeyPress, KeyRelease })
+    {
+        XEvent event {};
+        event.xkey.type = type;
+        event.xkey.display = dpy (display);
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow (dpy (display));
+        event.xkey.time = CurrentTime;
+        event.xkey.same_screen = True;
+        event.xkey.keycode = XKeysymToKeycode (dpy (display), (KeySym) keySymbol);
+        XSendEvent (dpy (display), window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+    }
+
+    XFlush (dpy (display));
+}
+
 juce::Image XClient::grabScreen (juce::Rectangle<int> area)
 {
     juce::Image result (juce::Image::RGB, juce::jmax (1, area.getWidth()), juce::jmax (1, area.getHeight()), true);

@@ -109,6 +109,11 @@ struct XClient
     /** Asks the window to close, as a window manager's close button does. */
     void requestClose (unsigned long window);
 
+    /** Sends the window a press and release of the key (an X key symbol), as the
+        server does for the window with the keyboard focus.
+    */
+    void sendKey (unsigned long window, unsigned long keySymbol);
+
     /** What the screen shows in that area (opaque RGB). */
     juce::Image grabScreen (juce::Rectangle<int> screenArea);
 

@@ -4,8 +4,11 @@
 #include "../LookAndFeelInstances.h"
 #include "../PredefinedGraphics.h"
 #include "../mainwindow/EditTab.h"
+#include "../mainwindow/MainWindow.h"
+#include "../mainwindow/MainWindowContent.h"
 #include "../mainwindow/WindowManager.h"
 
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/plugins/quorvelle_PluginWindowState.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
@@ -19,6 +22,21 @@ namespace
     juce::KeyPressMappingSet* getKeyMappings()
     {
         return windowCommandManager != nullptr ? windowCommandManager->getKeyMappings() : nullptr;
+    }
+
+    /** A key pressed in a plug-in window (the originator; none for a window of the plug-in
+        host child) given to the key mappings; false without them.
+    */
+    bool sendKeyToMappings (const juce::KeyPress& key, juce::Component* originator)
+    {
+        auto* mappings = getKeyMappings();
+        return mappings != nullptr && mappings->keyPressed (key, originator);
+    }
+
+    bool sendKeyStateToMappings (bool isKeyDown, juce::Component* originator)
+    {
+        auto* mappings = getKeyMappings();
+        return mappings != nullptr && mappings->keyStateChanged (isKeyDown, originator);
     }
 }
 
@@ -129,6 +147,29 @@ void PluginWindowBase::setApplicationServices (juce::ApplicationCommandManager* 
     windowManager = windows;
 }
 
+bool PluginWindowBase::keyPressedInHostedWindow (const juce::KeyPress& key)
+{
+    return sendKeyToMappings (key, nullptr);
+}
+
+bool PluginWindowBase::keyStateChangedInHostedWindow (bool isKeyDown)
+{
+    return sendKeyStateToMappings (isKeyDown, nullptr);
+}
+
+bool PluginWindowBase::isEditShowing (int editInstanceNumber)
+{
+    if (windowManager == nullptr)
+        return false;
+
+    for (auto* w : windowManager->getMainWindows())
+        for (auto* tab : w->getContent().getEditTabs())
+            if (auto* e = tab->getEdit(); e != nullptr && e->getInstanceNumber() == editInstanceNumber && tab->isShowing())
+                return true;
+
+    return false;
+}
+
 void PluginWindowBase::updateAlwaysOnTop (EditTab& tab)
 {
     if (! isVisible())
@@ -184,18 +225,12 @@ bool PluginWindowBase::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
-    if (auto* mappings = getKeyMappings())
-        return mappings->keyPressed (key, this);
-
-    return false;
+    return sendKeyToMappings (key, this);
 }
 
 bool PluginWindowBase::keyStateChanged (bool isKeyDown)
 {
-    if (auto* mappings = getKeyMappings())
-        return mappings->keyStateChanged (isKeyDown, this);
-
-    return false;
+    return sendKeyStateToMappings (isKeyDown, this);
 }
 
 void PluginWindowBase::resized()

@@ -80,6 +80,15 @@ public:
     */
     static void setApplicationServices (juce::ApplicationCommandManager*, WindowManager*) noexcept;
 
+    /** For the windows of plug-ins in the plug-in host child, which have no window in
+        this process: a key or key state goes to the same key mappings as one pressed in
+        a window here (false without them), and the window shows while some edit tab of
+        the same window manager holds the edit (by its instance number) and is on screen.
+    */
+    static bool keyPressedInHostedWindow (const juce::KeyPress&);
+    static bool keyStateChangedInHostedWindow (bool isKeyDown);
+    static bool isEditShowing (int editInstanceNumber);
+
     /** While the window is visible: with the application active it floats above every
         window; otherwise it sits directly above the main window that holds the tab.
     */

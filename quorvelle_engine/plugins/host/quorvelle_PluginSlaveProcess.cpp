@@ -3,6 +3,7 @@
 
 #include <quorvelle_engine/plugins/host/quorvelle_PluginSlaveProcess.h>
 #include <quorvelle_engine/utilities/quorvelle_ChildProcessSignals.h>
+#include <quorvelle_engine/utilities/quorvelle_WindowSystem.h>
 #include <quorvelle_engine/plugins/host/quorvelle_HostMessages.h>
 
 #include <csignal>
@@ -208,6 +209,7 @@ public:
             setTopLeftPosition (last.getPosition());
 
         setVisible (isEditShowing());
+        flushWindowSystemRequests();
         reporting = true;
         reportBounds();
         startTimer (editShowingPollMs);
@@ -290,6 +292,7 @@ private:
         if (showing != isVisible())
         {
             setVisible (showing);
+            flushWindowSystemRequests();
             reportBounds();
         }
     }

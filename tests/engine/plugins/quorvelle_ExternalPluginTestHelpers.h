@@ -22,6 +22,7 @@ namespace quorvelle_test
     }
 
     inline juce::File testGainBundle()      { return bundleOfModule (QUORVELLE_TEST_GAIN_VST3_MODULE); }
+    inline juce::File testEditorBundle()    { return bundleOfModule (QUORVELLE_TEST_EDITOR_VST3_MODULE); }
     inline juce::File crashOnLoadBundle()   { return bundleOfModule (QUORVELLE_CRASH_ON_LOAD_MODULE); }
     inline juce::File hangOnLoadBundle()    { return bundleOfModule (QUORVELLE_HANG_ON_LOAD_MODULE); }
 

@@ -1,6 +1,7 @@
 // Plug-in editor windows: where a new window opens, and, in real windows under Xvfb
 // (a child of the test binary with a display of its own), the lock, the window list,
-// closing, a plug-in deleted under its open window, and screenshots of real editors.
+// closing, a plug-in deleted under its open window, screenshots of real editors, and the
+// editor of a plug-in hosted in the plug-in host child in that child's own window.
 
 #include "../../quorvelle_XTestSupport.h"
 
@@ -15,10 +16,17 @@
 
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
+#include <quorvelle_engine/plugins/host/quorvelle_HostedPluginInstance.h>
+#include <quorvelle_engine/plugins/host/quorvelle_PluginProcessManager.h>
+#include <quorvelle_engine/plugins/host/quorvelle_PluginSlaveProcess.h>
+#include <quorvelle_engine/plugins/vst/quorvelle_PluginInstanceWrapper.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #undef KeyPress     // an X event type, not the framework's class
 #include <sys/wait.h>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <set>
@@ -386,7 +394,7 @@ TEST_F (PluginWindowChild, ClosingMarksTheWindowClosedByTheUserUnlessItWasHidden
     EXPECT_TRUE (p.windowState.wasClosedByUser());
 }
 
-TEST_F (PluginWindowChild, KeysPressedInTheWindowReachTheApplicationsKeyMappings)
+TEST_F (PluginWindowChild, KeysPressedInTheWindowOrInTheHostChildsWindowReachTheApplicationsKeyMappings)
 {
     // An application command bound to P.
     static constexpr juce::CommandID play = 0x1001;
@@ -429,7 +437,16 @@ TEST_F (PluginWindowChild, KeysPressedInTheWindowReachTheApplicationsKeyMappings
     EXPECT_EQ (p.windowState.getWindow(), nullptr);
     EXPECT_EQ (commands.performed.size(), 1);
 
+    // A key pressed in a window of the plug-in host child, which the child passes on,
+    // reaches the same mappings; without them nothing takes it.
+    EXPECT_TRUE (keyPressedInHostedPluginWindow (juce::KeyPress ('p')));
+    EXPECT_FALSE (keyPressedInHostedPluginWindow (juce::KeyPress ('q')));
+    pump (100);
+    EXPECT_EQ (commands.performed, juce::Array<juce::CommandID> ({ play, play }));
+
     installPluginWindows (nullptr, nullptr);
+    EXPECT_FALSE (keyPressedInHostedPluginWindow (juce::KeyPress ('p')));
+    EXPECT_EQ (commands.performed.size(), 2);
 }
 
 TEST_F (PluginWindowChild, APluginDeletedWhileItsWindowIsOpenTakesTheWindowAndEditorWithIt)
@@ -558,7 +575,7 @@ namespace
             ASSERT_TRUE (waitUntilLoaded (tab));
             ASSERT_NE (tab->getEdit(), nullptr);
 
-            const auto description = quorvelle_test::scanIntoKnownList ("VST3", quorvelle_test::testGainBundle().getFullPathName());
+            const auto description = describePluginToShow();
             auto* track = tab->getEdit()->getTracksOfType<AudioTrack>().getFirst();
             ASSERT_NE (track, nullptr);
             track->getFilterList()->insertFilter (VSTPlugin::create (description), -1);
@@ -586,6 +603,12 @@ namespace
 
             pump (50);
             AppTest::TearDown();
+        }
+
+        /** The plug-in put on the edit's first track. */
+        virtual juce::PluginDescription describePluginToShow()
+        {
+            return quorvelle_test::scanIntoKnownList ("VST3", quorvelle_test::testGainBundle().getFullPathName());
         }
 
         bool windowStaysShowing()
@@ -645,6 +668,276 @@ TEST_F (PluginWindowEditTabChild, AWindowWhoseEditNoTabHoldsIsHidden)
 //==============================================================================
 namespace
 {
+    // The picture that the editor of the test editor plug-in paints: a field of one
+    // colour with a square of another inset from its top-left corner.
+    constexpr int testEditorWidth = 320, testEditorHeight = 200;
+    const juce::Colour testEditorField (0xff2060d0), testEditorMark (0xffe0c020);
+    constexpr int testEditorMarkInset = 20, testEditorMarkSize = 40;
+
+    /** Where the pixels of the colour are in the image: their bounding box and count. */
+    struct ColourArea
+    {
+        juce::Rectangle<int> box;
+        int count = 0;
+    };
+
+    ColourArea findColour (const juce::Image& image, juce::Colour colour)
+    {
+        ColourArea found;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (coloursMatch (image.getPixelAt (x, y), colour, 6))
+                {
+                    const juce::Rectangle<int> pixel (x, y, 1, 1);
+                    found.box = found.count++ == 0 ? pixel : found.box.getUnion (pixel);
+                }
+
+        return found;
+    }
+
+    /** The edit-tab fixture with the test editor plug-in hosted in the plug-in host
+        child, and an X connection of the test's own to watch and move the child's window.
+    */
+    class HostedPluginWindowChild  : public PluginWindowEditTabChild
+    {
+    protected:
+        void SetUp() override
+        {
+            if (! enterChildDisplay())
+                GTEST_SKIP() << "started by the plug-in window screen test only";
+
+            x = std::make_unique<XClient> (std::getenv ("DISPLAY"));
+            ASSERT_TRUE (x->isConnected());
+
+            // Before the child starts: the close request it is offered.
+            x->createWindowManagerAtoms();
+
+            // The application itself is the child, as when it hosts its plug-ins.
+            PluginProcessManager::childExecutableOverride = [] { return findApplication(); };
+            PluginWindowEditTabChild::SetUp();
+        }
+
+        void TearDown() override
+        {
+            if (! enterChildDisplay())
+                return;
+
+            PluginWindowEditTabChild::TearDown();
+            UserSettings::getInstance().setValue ("useSeparateProcessForPlugins", false);
+
+            if (auto* deleter = AsyncPluginDeleter::getInstanceWithoutCreating())
+                deleter->drain (1000);
+
+            // The last hosted instance takes the manager, and it the child, with it.
+            EXPECT_TRUE (quorvelle_test::pumpUntil ([] { return PluginProcessManager::getInstanceWithoutCreating() == nullptr; }, 10000));
+            PluginProcessManager::childExecutableOverride = nullptr;
+        }
+
+        juce::PluginDescription describePluginToShow() override
+        {
+            UserSettings::getInstance().setValue ("useSeparateProcessForPlugins", true);
+            return quorvelle_test::scanIntoKnownList ("VST3", quorvelle_test::testEditorBundle().getFullPathName());
+        }
+
+        HostedPluginInstance* hosted() const
+        {
+            return dynamic_cast<HostedPluginInstance*> (plugin->getAudioPluginInstance());
+        }
+
+        /** The child's window of the editor, once it is on screen; 0 when it is not
+            within the time.
+        */
+        unsigned long waitForChildWindow (int timeoutMs)
+        {
+            unsigned long window = 0;
+            quorvelle_test::pumpUntil ([&] { return (window = x->findViewableWindow ("QuorvelleTestEditor")) != 0; }, timeoutMs);
+            return window;
+        }
+
+        bool childWindowGoesWithin (int timeoutMs)
+        {
+            return quorvelle_test::pumpUntil ([&] { return x->findViewableWindow ("QuorvelleTestEditor") == 0; }, timeoutMs);
+        }
+
+        /** Takes a picture of the window once the editor has drawn in it, and checks that
+            the editor's own drawing is there, below the title bar: the field at the
+            window's bottom, centred, and the mark inset from the field's corner.
+        */
+        void expectEditorDrawnIn (unsigned long window, const juce::String& screenshotName)
+        {
+            const auto area = x->getScreenBounds (window);
+            juce::Image shot;
+
+            // The plug-in paints a little after its window is mapped.
+            quorvelle_test::pumpUntil ([&]
+            {
+                shot = x->grabScreen (area);
+                return findColour (shot, testEditorMark).count > 0;
+            }, 5000);
+
+            pump (100);
+            shot = x->grabScreen (area);
+            saveScreenshot (x->grabScreen ({ 0, 0, 1280, 1024 }), screenshotName);
+
+            const auto field = findColour (shot, testEditorField);
+            const auto mark = findColour (shot, testEditorMark);
+            const juce::Rectangle<int> markArea (testEditorMarkInset, testEditorMarkInset, testEditorMarkSize, testEditorMarkSize);
+
+            EXPECT_EQ (field.box.getWidth(), testEditorWidth) << screenshotName << " " << area.toString();
+            EXPECT_EQ (field.box.getHeight(), testEditorHeight) << screenshotName;
+            EXPECT_EQ (field.count, testEditorWidth * testEditorHeight - testEditorMarkSize * testEditorMarkSize) << screenshotName;
+            EXPECT_EQ (mark.count, testEditorMarkSize * testEditorMarkSize) << screenshotName;
+            EXPECT_EQ (mark.box, markArea + field.box.getPosition()) << screenshotName;
+
+            // Under a title bar of the window's own, within a thin border.
+            EXPECT_GE (field.box.getY(), 20) << screenshotName;
+            EXPECT_LE (area.getHeight() - field.box.getBottom(), 4) << screenshotName;
+            EXPECT_LE (std::abs (field.box.getCentreX() - area.getWidth() / 2), 1) << screenshotName;
+            EXPECT_EQ (findColour (shot.getClippedImage ({ 0, 0, area.getWidth(), field.box.getY() }), testEditorField).count, 0)
+                << screenshotName << " title bar";
+
+            // The title bar is the application's, not the framework's own: its title and
+            // close button are where, and of the shape, the application's look draws them
+            // (their shades depend on whether the window is active).
+            const juce::Rectangle<int> titleBar (0, 0, area.getWidth(), field.box.getY());
+            EXPECT_GT (inkOverlap (shot, titleBar, LookAndFeelInstances::getInstance()->lookAndFeel), 0.65) << screenshotName;
+
+            juce::LookAndFeel_V4 frameworks;
+            EXPECT_LT (inkOverlap (shot, titleBar, &frameworks), 0.5) << screenshotName;
+        }
+
+        /** How far the ink (what stands out from the strip) in the area of the picture
+            lies where a window of the child's kind (the plug-in's name, a close button, a
+            title bar drawn by the window) of the picture's size has it in that look: the
+            pixels inked in both over those inked in either.
+        */
+        static double inkOverlap (const juce::Image& shot, juce::Rectangle<int> area, juce::LookAndFeel* look)
+        {
+            juce::DocumentWindow reference ("QuorvelleTestEditor", juce::Colours::darkgrey, juce::DocumentWindow::closeButton, false);
+            reference.setLookAndFeel (look);
+            reference.setUsingNativeTitleBar (false);
+            reference.setSize (shot.getWidth(), shot.getHeight());
+            const auto drawn = reference.createComponentSnapshot (reference.getLocalBounds(), true, 1.0f);
+            reference.setLookAndFeel (nullptr);
+
+            // Ink on a row: unlike the strip's colour at that row's left end.
+            auto isInk = [] (const juce::Image& image, int x, int y)
+            {
+                return ! coloursMatch (image.getPixelAt (x, y), image.getPixelAt (3, y), 40);
+            };
+
+            int both = 0, either = 0;
+
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX() + 3; x < area.getRight() - 3; ++x)
+                {
+                    const bool a = isInk (shot, x, y), b = isInk (drawn, x, y);
+                    both += a && b ? 1 : 0;
+                    either += a || b ? 1 : 0;
+                }
+
+            return either > 0 ? (double) both / either : 0.0;
+        }
+
+        std::unique_ptr<XClient> x;
+    };
+}
+
+TEST_F (HostedPluginWindowChild, TheEditorOpensInTheChildReportsToTheWindowStateAndReopensInARestartedChild)
+{
+    auto* instance = hosted();
+    ASSERT_NE (instance, nullptr) << "the plug-in runs in this process";
+    ASSERT_TRUE (instance->hasEditor());
+    auto* manager = PluginProcessManager::getInstanceWithoutCreating();
+    ASSERT_NE (manager, nullptr);
+    quorvelle_test::CapturingLogger logger;
+
+    // Opened through the window state, where it was last.
+    plugin->windowState.lastBounds = { 200, 150, 1, 1 };
+    plugin->windowState.showAtOnce();
+    EXPECT_TRUE (instance->isChildWindowOpen());
+
+    auto window = waitForChildWindow (10000);
+    ASSERT_NE (window, 0u) << "the child's window never showed";
+    EXPECT_EQ (x->getScreenBounds (window).getPosition(), juce::Point<int> (200, 150));
+
+    // Its whole area comes back to the window state.
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return plugin->windowState.lastBounds == x->getScreenBounds (window); }, 5000))
+        << plugin->windowState.lastBounds.toString() << " against " << x->getScreenBounds (window).toString();
+    expectEditorDrawnIn (window, "hosted plugin window");
+
+    // The child asks now and then whether the edit is on screen: with another tab in
+    // front its window goes, with the edit's tab back it comes again.
+    mainWindow->getContent().showWorkspace();
+    ASSERT_FALSE (tab->isShowing());
+    EXPECT_TRUE (childWindowGoesWithin (PluginSlaveProcess::editShowingPollMs + 2000));
+    EXPECT_TRUE (instance->isChildWindowOpen());
+    mainWindow->getContent().showEdit (item);
+    window = waitForChildWindow (PluginSlaveProcess::editShowingPollMs + 2000);
+    ASSERT_NE (window, 0u) << "the window did not come back with the edit's tab";
+
+    // Moved on the screen: the new place reaches the window state.
+    const auto moved = x->getScreenBounds (window).withPosition (420, 330);
+    x->moveAndResize (window, moved);
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return plugin->windowState.lastBounds == moved; }, 5000))
+        << plugin->windowState.lastBounds.toString();
+
+    // Closed on the screen: the window state decides, as for a close by the user, and
+    // the child's window goes with its stand-in here.
+    x->requestClose (window);
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return plugin->windowState.wasClosedByUser(); }, 5000));
+    EXPECT_EQ (plugin->windowState.getWindow(), nullptr);
+    EXPECT_FALSE (instance->isChildWindowOpen());
+    EXPECT_TRUE (childWindowGoesWithin (5000));
+
+    // Opened again by the user: back where it was moved to.
+    plugin->windowState.openedByUser();
+    window = waitForChildWindow (10000);
+    ASSERT_NE (window, 0u);
+    EXPECT_EQ (x->getScreenBounds (window).getPosition(), moved.getPosition());
+
+    // Escape pressed in the child's window goes to the application, which closes the
+    // window as the user asked.
+    expectEditorDrawnIn (window, "hosted plugin window reopened");
+    x->sendKey (window, XK_Escape);
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return plugin->windowState.wasClosedByUser(); }, 5000));
+    EXPECT_TRUE (childWindowGoesWithin (5000));
+
+    plugin->windowState.openedByUser();
+    window = waitForChildWindow (10000);
+    ASSERT_NE (window, 0u);
+
+    // The child killed with the window open: the application goes on, the plug-in keeps
+    // its window state, and the child started in its place opens the window again.
+    const int pid = manager->getChildProcessId();
+    ASSERT_GT (pid, 0);
+    ASSERT_EQ (::kill (pid, SIGKILL), 0);
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return manager->isRestartPending(); }, 5000));
+    EXPECT_TRUE (logger.getLines().joinIntoString ("\n").contains ("  ** Plugin crashed: QuorvelleTestEditor"));
+    EXPECT_TRUE (childWindowGoesWithin (5000));
+    EXPECT_EQ (hosted(), instance);
+    EXPECT_NE (plugin->windowState.getWindow(), nullptr);
+    EXPECT_TRUE (instance->isChildWindowOpen());
+
+    // The restart timer's own delay, then the new child's window.
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return manager->isChildRunning() && ! manager->isRestartPending(); },
+                                           PluginProcessManager::restartDelayMs + 10000));
+    EXPECT_NE (manager->getChildProcessId(), pid);
+    window = waitForChildWindow (10000);
+    ASSERT_NE (window, 0u) << "the restarted child did not open the window";
+    EXPECT_EQ (x->getScreenBounds (window).getPosition(), moved.getPosition());
+    expectEditorDrawnIn (window, "hosted plugin window after restart");
+
+    // Closed from here, the child's window goes too.
+    plugin->windowState.deleteWindow();
+    EXPECT_FALSE (instance->isChildWindowOpen());
+    EXPECT_TRUE (childWindowGoesWithin (5000));
+}
+
+//==============================================================================
+namespace
+{
     /** Runs the child's tests of the filter on a fresh Xvfb server; its output. */
     struct ChildOnDisplay
     {
@@ -671,6 +964,18 @@ namespace
         ChildProcess child;
         juce::File output { temp.folder.getChildFile ("child.txt") };
     };
+
+    /** Runs the child's tests of the filter on a fresh Xvfb server and checks that it
+        ended well, with so many tests passed ("11 tests").
+    */
+    void expectChildTestsPass (const juce::String& filter, const juce::String& numberPassed)
+    {
+        ChildOnDisplay run;
+        ASSERT_TRUE (run.start (filter)) << run.server.getOutput();
+        ASSERT_TRUE (run.child.waitForExit (120000)) << run.getOutput();
+        EXPECT_TRUE (WIFEXITED (run.child.status) && WEXITSTATUS (run.child.status) == 0) << run.getOutput().toStdString();
+        EXPECT_TRUE (run.getOutput().contains ("[  PASSED  ] " + numberPassed)) << run.getOutput().toStdString();
+    }
 }
 
 TEST (PluginWindowScreenTest, WindowsBehaveInARealWindowSystem)
@@ -678,11 +983,15 @@ TEST (PluginWindowScreenTest, WindowsBehaveInARealWindowSystem)
     if (! findProgram ("Xvfb").existsAsFile())
         GTEST_SKIP() << "Xvfb is not installed";
 
-    ChildOnDisplay run;
-    ASSERT_TRUE (run.start ("PluginWindowChild.*:PluginWindowEditTabChild.*")) << run.server.getOutput();
-    ASSERT_TRUE (run.child.waitForExit (120000)) << run.getOutput();
-    EXPECT_TRUE (WIFEXITED (run.child.status) && WEXITSTATUS (run.child.status) == 0) << run.getOutput().toStdString();
-    EXPECT_TRUE (run.getOutput().contains ("[  PASSED  ] 11 tests")) << run.getOutput().toStdString();
+    expectChildTestsPass ("PluginWindowChild.*:PluginWindowEditTabChild.*", "11 tests");
+}
+
+TEST (PluginWindowScreenTest, AHostedPluginsEditorShowsInAWindowOfThePluginHostChild)
+{
+    if (! findProgram ("Xvfb").existsAsFile())
+        GTEST_SKIP() << "Xvfb is not installed";
+
+    expectChildTestsPass ("HostedPluginWindowChild.*", "1 test");
 }
 
 //==============================================================================
