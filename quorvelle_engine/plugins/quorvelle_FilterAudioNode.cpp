@@ -43,6 +43,11 @@ void FilterAudioNode::prepareAudioNodeToPlay (const AudioNodePrepareInfo& info)
     filter->baseClassInitialise (info);
     latencySeconds = filter->getLatencySeconds();
 
+    // Asking for the properties brings those the nodes below keep (a mixer's, from its
+    // inputs) up to date before they are prepared.
+    AudioNodeProperties props;
+    getAudioNodeProperties (props);
+
     if (input != nullptr)
     {
         auto shifted = info;
