@@ -5,6 +5,10 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <thread>
 
+#if JUCE_INTEL
+ #include <immintrin.h>
+#endif
+
 namespace quorvelle_engine
 {
 
@@ -105,6 +109,45 @@ namespace
        #endif
     }
 
+   #if JUCE_INTEL && (defined (__GNUC__) || defined (__clang__))
+    #define QUORVELLE_DECODES_INT24_WITH_SSSE3 1
+
+    bool processorHasSsse3() noexcept
+    {
+        static const bool has = __builtin_cpu_supports ("ssse3");
+        return has;
+    }
+
+    /** Decodes the frames of a stereo file of little-endian 24-bit samples four at a time,
+        for as long as the next frame after the four lies among the num frames too (each
+        group's second load reads into it); returns the number of frames decoded. Every
+        sample is placed at the top of a 32-bit integer, converted exactly and scaled by a
+        power of two, so the values are those of the one-by-one decoding.
+    */
+    __attribute__ ((target ("ssse3")))
+    int decodeStereoInt24FourFramesAtATime (const juce::uint8* frames, float* left, float* right, int num) noexcept
+    {
+        // Two frames of 6 bytes into four integers: L0 R0 L1 R1, low byte zero.
+        const __m128i toIntegers = _mm_setr_epi8 (-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+        const __m128 scale = _mm_set1_ps ((float) (1.0 / 2147483648.0));
+        int i = 0;
+
+        for (const auto* f = frames; i + 4 < num; i += 4, f += 24)
+        {
+            const auto a = _mm_shuffle_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (f)), toIntegers);
+            const auto b = _mm_shuffle_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (f + 12)), toIntegers);
+            const auto first = _mm_mul_ps (_mm_cvtepi32_ps (a), scale);
+            const auto second = _mm_mul_ps (_mm_cvtepi32_ps (b), scale);
+            _mm_storeu_ps (left + i, _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)));
+            _mm_storeu_ps (right + i, _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
+        }
+
+        return i;
+    }
+   #else
+    #define QUORVELLE_DECODES_INT24_WITH_SSSE3 0
+   #endif
+
     /** Decodes frames of little-endian 24-bit integer samples straight to floats: channel c
         of the file into dest[c] (c < 2), silence into a destination the file has no channel
         for. Gives the very values the framework's decoding to 32-bit integers followed by
@@ -135,14 +178,26 @@ namespace
 
         if (left != nullptr && right != nullptr && numFileChannels >= 2 && num > 0)
         {
-            // The common case, both sides of a stereo file. The first frame is read byte by
-            // byte: the byte before it may lie outside the map.
-            left[0] = sampleAt (frames) * scale;
-            right[0] = sampleAt (frames + 3) * scale;
+            // The common case, both sides of a stereo file: four frames at a time where the
+            // processor can, then one by one. A first frame is read byte by byte: the byte
+            // before it may lie outside the map.
+            int i = 0;
 
-            const auto* f = frames + bytesPerFrame;
+           #if QUORVELLE_DECODES_INT24_WITH_SSSE3
+            if (bytesPerFrame == 6 && processorHasSsse3())
+                i = decodeStereoInt24FourFramesAtATime (frames, left, right, num);
+           #endif
 
-            for (int i = 1; i < num; ++i, f += bytesPerFrame)
+            if (i == 0)
+            {
+                left[0] = sampleAt (frames) * scale;
+                right[0] = sampleAt (frames + 3) * scale;
+                i = 1;
+            }
+
+            const auto* f = frames + (size_t) i * (size_t) bytesPerFrame;
+
+            for (; i < num; ++i, f += bytesPerFrame)
             {
                 left[i] = sampleFromWordAt (f) * scale;
                 right[i] = sampleFromWordAt (f + 3) * scale;

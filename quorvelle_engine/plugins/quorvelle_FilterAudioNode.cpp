@@ -5,6 +5,7 @@
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
 #include <cmath>
+#include <optional>
 
 namespace quorvelle_engine
 {
@@ -42,10 +43,10 @@ void FilterAudioNode::prepareAudioNodeToPlay (const AudioNodePrepareInfo& info)
     filter->baseClassInitialise (info);
     latencySeconds = filter->getLatencySeconds();
 
+    // Asking for the properties brings those the nodes below keep (a mixer's, from its
+    // inputs) up to date before they are prepared.
     AudioNodeProperties props;
     getAudioNodeProperties (props);
-    inputCopy.setSize (std::max ({ 2, props.numberOfChannels, filter->getNumOutputChannels (2) }),
-                       std::max (1, info.blockSizeSamples));
 
     if (input != nullptr)
     {
@@ -131,18 +132,18 @@ void FilterAudioNode::renderOver (const AudioRenderContext& rc)
     else
         AudioRenderContext::clearAll (shifted);
 
-    // Keep the block as the input left it, in case the plug-in throws.
-    const bool keptAudio = rc.audioBuffer != nullptr
-                            && rc.audioBuffer->getNumChannels() <= inputCopy.getNumChannels()
-                            && rc.numSamples <= inputCopy.getNumSamples();
+    // Keep the block as the input left it, in case the plug-in throws. The copy goes to
+    // the scratch buffer this thread used last (the input's own, usually), which is still
+    // in the processor's cache: a buffer of every node's own would be cold again by the
+    // node's next block, and a render of many tracks would spend its time fetching it.
+    std::optional<AudioScratchBuffer> inputCopy;
 
-    if (keptAudio)
+    if (rc.audioBuffer != nullptr && rc.numSamples > 0 && ! rc.audioBuffer->hasBeenCleared())
     {
-        if (rc.audioBuffer->hasBeenCleared())
-            inputCopy.clear();
-        else
-            for (int c = rc.audioBuffer->getNumChannels(); --c >= 0;)
-                inputCopy.copyFrom (c, 0, *rc.audioBuffer, c, rc.startSample, rc.numSamples);
+        inputCopy.emplace (rc.audioBuffer->getNumChannels(), rc.numSamples);
+
+        for (int c = rc.audioBuffer->getNumChannels(); --c >= 0;)
+            inputCopy->buffer.copyFrom (c, 0, *rc.audioBuffer, c, rc.startSample, rc.numSamples);
     }
 
     if (rc.midiBuffer != nullptr)
@@ -161,9 +162,9 @@ void FilterAudioNode::renderOver (const AudioRenderContext& rc)
 
         if (rc.audioBuffer != nullptr)
         {
-            if (keptAudio && ! inputCopy.hasBeenCleared())
+            if (inputCopy.has_value())
                 for (int c = rc.audioBuffer->getNumChannels(); --c >= 0;)
-                    rc.audioBuffer->copyFrom (c, rc.startSample, inputCopy, c, 0, rc.numSamples);
+                    rc.audioBuffer->copyFrom (c, rc.startSample, inputCopy->buffer, c, 0, rc.numSamples);
             else
                 rc.audioBuffer->clear (rc.startSample, rc.numSamples);
         }

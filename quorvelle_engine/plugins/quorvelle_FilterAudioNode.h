@@ -54,9 +54,8 @@ protected:
 private:
     bool isBypassed (const AudioRenderContext&) const;
 
-    // The block as the input left it, kept so that a plug-in that throws can be bypassed
-    // for that block too. Sized when the node is prepared.
-    juce::AudioBuffer<float> inputCopy;
+    // The MIDI as the input left it, kept so that a plug-in that throws can be bypassed
+    // for that block too (the audio is kept in scratch memory while the plug-in runs).
     MidiMessageArray midiCopy;
 
     JUCE_DECLARE_NON_COPYABLE (FilterAudioNode)

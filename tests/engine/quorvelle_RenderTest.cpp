@@ -204,8 +204,11 @@ TEST_F (RenderTest, OfflineRendersAreTheSameBytesForAnyRunAndThreadCount)
             MultiCPU::updateNumCPUs();
             ASSERT_EQ (MultiCPU::MixerThreadPool::getInstance().getNumThreads(), run < 2 ? 0 : 3);
 
+            // Dithered: its noise too is the same on every run.
             auto file = temp.folder.getChildFile ("det" + juce::String (run) + format->getFileExtensions()[0]);
-            ASSERT_TRUE (renderNoise (makeParams (format, file))) << format->getFormatName();
+            auto p = makeParams (format, file);
+            p.dither = true;
+            ASSERT_TRUE (renderNoise (p)) << format->getFormatName();
 
             juce::MemoryBlock bytes;
             ASSERT_TRUE (file.loadFileAsData (bytes));
@@ -349,6 +352,33 @@ TEST_F (RenderTest, AFailedRenderSaysWhyAndLeavesNoFile)
     }
 
     EXPECT_EQ (strayFiles ({ "not-a-folder" }).joinIntoString (", "), "");
+}
+
+TEST_F (RenderTest, AnAudioFileCutShortByAFullDiskIsAFailedRenderThatLeavesNoFile)
+{
+    // Blocks written while later ones render, and a held result written at the end.
+    struct Case { bool normalise; const char* name; };
+    const Case cases[] = { { false, "written as it renders" }, { true, "normalised" } };
+
+    for (auto& c : cases)
+    {
+        ASSERT_TRUE (dest.replaceWithText ("an older render"));
+        auto p = makeParams (AudioFileFormatManager::getInstance()->formatWav.get(), dest);
+        p.time = { 0.0, 2.0 };
+        p.normalise = c.normalise;
+        juce::String error;
+        bool rendered = true;
+
+        {
+            quorvelle_test::ScopedFileSizeLimit limit (60000);
+            rendered = renderNoise (p, &error);
+        }
+
+        EXPECT_FALSE (rendered) << c.name;
+        EXPECT_EQ (error, "Couldn't write to the file (the disk may be full)") << c.name;
+        EXPECT_FALSE (dest.exists()) << c.name;
+        EXPECT_TRUE (strayFiles().isEmpty()) << c.name << ": " << strayFiles().joinIntoString (", ");
+    }
 }
 
 TEST_F (RenderTest, MidiOutputRendersToAMidiFile)

@@ -17,12 +17,19 @@
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
 #include <sys/stat.h>
+#include <array>
+#include <atomic>
 
 namespace quorvelle_engine
 {
 
 namespace
 {
+    juce::String writeFailedMessage()
+    {
+        return TRANS("Couldn't write to the file (the disk may be full)");
+    }
+
     /** The one-byte marker the engine's graphs use among themselves; it has no meaning in
         a MIDI file.
     */
@@ -454,6 +461,117 @@ juce::ThreadPoolJob::JobStatus Renderer::RenderTaskList::runJob()
 }
 
 //==============================================================================
+/** Writes a render's blocks to its file on a thread of its own, so that the rendering
+    thread goes on with the next block meanwhile. The blocks wait in a queue of a few
+    buffers; while it is full the rendering thread waits for room, so that a slow disk
+    holds the render up rather than filling the memory. The blocks are written in order,
+    through the task's own writing (dither included), so the file is the same, byte for
+    byte, as when the rendering thread writes it itself.
+*/
+class Renderer::RenderTask::FileWriterThread  : private juce::Thread
+{
+public:
+    FileWriterThread (RenderTask& t, int numChannels, int blockSize)
+        : juce::Thread ("Render writer"), task (t)
+    {
+        for (auto& b : blocks)
+            b.setSize (numChannels, blockSize);
+
+        startThread();
+    }
+
+    ~FileWriterThread() override
+    {
+        signalThreadShouldExit();
+        blockQueued.signal();
+
+        // A write under way finishes before the file can go.
+        stopThread (-1);
+    }
+
+    /** Rendering thread: queues the first numSamples samples of the block's channels,
+        waiting while the queue is full. False when a write has failed.
+    */
+    bool push (const juce::AudioBuffer<float>& block, int numSamples)
+    {
+        const auto queued = numQueued.load (std::memory_order_relaxed);
+
+        while (queued - numWritten.load() >= numBlocks)
+        {
+            if (failed.load())
+                return false;
+
+            spaceFreed.wait (100);
+        }
+
+        if (failed.load())
+            return false;
+
+        auto& slot = blocks[(size_t) (queued % numBlocks)];
+
+        for (int c = slot.getNumChannels(); --c >= 0;)
+            slot.copyFrom (c, 0, block, c, 0, numSamples);
+
+        blockSizes[(size_t) (queued % numBlocks)] = numSamples;
+        numQueued.store (queued + 1);
+        blockQueued.signal();
+        return true;
+    }
+
+    /** Rendering thread: waits until every queued block is in the file; false when a
+        write failed.
+    */
+    bool finish()
+    {
+        while (numWritten.load() < numQueued.load (std::memory_order_relaxed) && ! failed.load())
+            spaceFreed.wait (100);
+
+        return ! failed.load();
+    }
+
+private:
+    static constexpr int numBlocks = 4;
+
+    RenderTask& task;
+    std::array<juce::AudioBuffer<float>, (size_t) numBlocks> blocks;
+    std::array<int, (size_t) numBlocks> blockSizes {};
+    std::atomic<juce::int64> numQueued { 0 }, numWritten { 0 };
+    std::atomic<bool> failed { false };
+    juce::WaitableEvent blockQueued, spaceFreed;
+
+    void run() override
+    {
+        for (;;)
+        {
+            const auto written = numWritten.load (std::memory_order_relaxed);
+
+            if (written == numQueued.load())
+            {
+                if (threadShouldExit())
+                    return;
+
+                blockQueued.wait (100);
+                continue;
+            }
+
+            auto& slot = blocks[(size_t) (written % numBlocks)];
+
+            if (! task.writeToFile (slot, 0, blockSizes[(size_t) (written % numBlocks)]))
+            {
+                failed = true;
+                spaceFreed.signal();
+                return;
+            }
+
+            numWritten.store (written + 1);
+            spaceFreed.signal();
+        }
+    }
+
+    JUCE_DECLARE_NON_COPYABLE (FileWriterThread)
+};
+
+//==============================================================================
 Renderer::RenderTask::RenderTask (const juce::String& name, const Parameters& p, std::unique_ptr<AudioNode> g)
     : ThreadPoolJobWithProgress (name), params (p), graph (std::move (g))
 {
@@ -461,6 +579,8 @@ Renderer::RenderTask::RenderTask (const juce::String& name, const Parameters& p,
 
 Renderer::RenderTask::~RenderTask()
 {
+    fileWriterThread.reset();
+
     if (graph != nullptr && isSetUp)
         graph->releaseAudioNodeResources();
 
@@ -610,6 +730,9 @@ bool Renderer::RenderTask::setUpRender()
     buffer.setSize (2, blockSize);
     midi.ensureStorageAllocated (4096);
 
+    if (writer != nullptr && ! holdsResult())
+        fileWriterThread = std::make_unique<FileWriterThread> (*this, numChannels, blockSize);
+
     if (holdsResult())
     {
         held.setSize (numChannels, (int) std::min (totalSamples, (juce::int64) std::numeric_limits<int>::max()));
@@ -726,12 +849,10 @@ bool Renderer::RenderTask::renderNextBlock()
 
         numHeld = samplesDone + numSamples;
     }
-    else if (writer != nullptr)
+    else if (fileWriterThread != nullptr && ! fileWriterThread->push (buffer, numSamples))
     {
-        juce::AudioBuffer<float> channels (buffer.getArrayOfWritePointers(), params.stereo ? 2 : 1, numSamples);
-
-        if (! writeToFile (channels, 0, numSamples))
-            return true;
+        fail (writeFailedMessage());
+        return true;
     }
 
     if (writesMidi())
@@ -789,10 +910,7 @@ bool Renderer::RenderTask::writeToFile (juce::AudioBuffer<float>& data, int star
     juce::AudioBuffer<float> part (data.getArrayOfWritePointers(), data.getNumChannels(), startSample, numSamples);
 
     if (! writer->appendBuffer (part, numSamples))
-    {
-        fail (TRANS("Couldn't write to the file (the disk may be full)"));
         return false;
-    }
 
     // The disk writes what was rendered while the rest renders, instead of all of it
     // at the end.
@@ -857,8 +975,13 @@ bool Renderer::RenderTask::writeHeldResult()
     }
 
     for (int pos = first; pos < end; pos += blockSize)
+    {
         if (! writeToFile (held, pos, std::min (blockSize, end - pos)))
+        {
+            fail (writeFailedMessage());
             return false;
+        }
+    }
 
     held.setSize (0, 0);
     return true;
@@ -867,6 +990,18 @@ bool Renderer::RenderTask::writeHeldResult()
 bool Renderer::RenderTask::completeRender()
 {
     CRASH_TRACER;
+
+    if (fileWriterThread != nullptr)
+    {
+        const bool written = fileWriterThread->finish();
+        fileWriterThread.reset();
+
+        if (! written)
+        {
+            fail (writeFailedMessage());
+            return false;
+        }
+    }
 
     if (holdsResult() && writer != nullptr && ! writeHeldResult())
         return false;

@@ -215,7 +215,13 @@ public:
         juce::uint32 notReadySince = 0;
         bool waitsForData = true;
 
+        // Writes the blocks of a render that does not hold its result while the next
+        // ones render. Stopped before the file's writer goes.
+        class FileWriterThread;
+        std::unique_ptr<FileWriterThread> fileWriterThread;
+
         bool holdsResult() const noexcept           { return writesAudio() && (params.normalise || params.trimSilence); }
+        /** Dithers and appends samples to the file; false when the file took them not. */
         bool writeToFile (juce::AudioBuffer<float>&, int startSample, int numSamples);
         bool writeHeldResult();
 
