@@ -4,6 +4,7 @@
 #include "AppRequests.h"
 
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 
 namespace AppRequests
 {
@@ -57,7 +58,7 @@ namespace AppRequests
                                .withConnectionTimeoutMs (connectionTimeoutMs);
 
         if (auto stream = url.createInputStream (options))
-            return juce::parseXML (stream->readEntireStreamAsString());
+            return quorvelle_engine::SafeXmlParser::parseText (stream->readEntireStreamAsString()).xml;
 
         return {};
     }

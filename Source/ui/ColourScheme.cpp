@@ -4,6 +4,7 @@
 #include "ColourScheme.h"
 
 #include <BinaryData.h>
+#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 
 ColourSchemeColours schemeColours;
 
@@ -122,11 +123,11 @@ std::optional<ColourScheme> ColourScheme::fromXml (const juce::String& documentT
         return std::nullopt;
     };
 
-    juce::XmlDocument doc (documentText);
-    auto xml = doc.getDocumentElement();
+    auto parsed = quorvelle_engine::SafeXmlParser::parseText (documentText);
+    auto xml = std::move (parsed.xml);
 
     if (xml == nullptr)
-        return fail (doc.getLastParseError().isNotEmpty() ? doc.getLastParseError() : juce::String ("it is empty"));
+        return fail (parsed.error.isNotEmpty() ? parsed.error : juce::String ("it is empty"));
 
     if (! xml->hasTagName ("COLOURSCHEME"))
         return fail ("its root element is " + xml->getTagName() + ", not COLOURSCHEME");

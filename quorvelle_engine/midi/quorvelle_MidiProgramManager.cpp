@@ -2,6 +2,7 @@
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_TempDirectoryManager.h>
+#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 
 namespace quorvelle_engine
 {
@@ -296,7 +297,7 @@ bool MidiProgramManager::importSetFile (int setIndex, const juce::File& file)
     if (file.hasFileExtension ("midnam"))
         xml = convertMidnamFile (file);
     else
-        xml = juce::parseXML (file);
+        xml = SafeXmlParser::parseFile (file).xml;
 
     bool ok = false;
 
@@ -333,7 +334,7 @@ bool MidiProgramManager::exportSetFile (int setIndex, const juce::File& file) co
 std::unique_ptr<juce::XmlElement> MidiProgramManager::convertMidnamFile (const juce::File& file)
 {
     CRASH_TRACER;
-    auto root = juce::parseXML (file);
+    auto root = SafeXmlParser::parseFile (file).xml;
 
     if (root == nullptr)
     {
@@ -357,7 +358,7 @@ std::unique_ptr<juce::XmlElement> MidiProgramManager::convertMidnamFile (const j
         if (first < 0 || last < first)
             return {};
 
-        root = juce::parseXML (text.substring (first, last + 1));
+        root = SafeXmlParser::parseText (text.substring (first, last + 1)).xml;
 
         if (root == nullptr)
             return {};

@@ -245,6 +245,11 @@ TEST (GrooveTemplateTest, ImportingAddsTheFilesTemplatesAndRefusesOtherFiles)
         EXPECT_TRUE (log.contains (f.getFullPathName())) << c.fileName;
     }
 
+    // Nesting deep enough to exhaust a recursive parser's stack is refused like the rest.
+    const auto deep = temp.folder.getChildFile ("Deep.qvlgroove");
+    deep.replaceWithText (juce::String::repeatedString ("<GROOVETEMPLATES>", 200000) + juce::String::repeatedString ("</GROOVETEMPLATES>", 200000));
+    EXPECT_EQ (manager.importTemplateFile (deep), 0);
+
     EXPECT_EQ (manager.importTemplateFile (temp.folder.getChildFile ("Missing.qvlgroove")), 0);
     EXPECT_EQ (manager.getNumTemplates(), 3);
 }

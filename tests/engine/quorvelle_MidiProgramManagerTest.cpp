@@ -237,6 +237,15 @@ TEST_F (MidiProgramManagerTest, MalformedFilesAreRefusedAndChangeNothing)
         EXPECT_EQ (manager->getBankName (1, 0), "Bank 1") << c.file;
     }
 
+    // Nesting deep enough to exhaust a recursive parser's stack is refused like the rest.
+    const auto deep = juce::String::repeatedString ("<MIDINameDocument>", 200000) + juce::String::repeatedString ("</MIDINameDocument>", 200000);
+
+    for (auto* name : { "deep.midnam", "deep.qvlprograms" })
+    {
+        EXPECT_FALSE (manager->importSetFile (1, write (name, deep))) << name;
+        EXPECT_EQ (manager->getProgramName (1, 0, 1), "Before") << name;
+    }
+
     EXPECT_TRUE (log.hasLineStartingWith ("*** ERROR: "));
 }
 

@@ -10,6 +10,7 @@
 #include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
 
 #include <BinaryData.h>
+#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 
 namespace
 {
@@ -82,7 +83,7 @@ namespace
             }
         }
 
-        if (auto xml = juce::parseXML (data.toString()))
+        if (auto xml = quorvelle_engine::SafeXmlParser::parseText (data.toString()).xml)
         {
             auto tree = juce::ValueTree::fromXml (*xml);
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 
 namespace quorvelle_engine
 {
@@ -197,7 +198,7 @@ void GrooveTemplateManager::templatesChanged()
 
 int GrooveTemplateManager::importTemplateFile (const juce::File& file)
 {
-    auto xml = juce::parseXML (file);
+    auto xml = SafeXmlParser::parseFile (file).xml;
 
     if (xml == nullptr || ! xml->hasTagName ("GROOVETEMPLATES"))
     {

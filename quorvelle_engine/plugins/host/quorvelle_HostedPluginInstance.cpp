@@ -5,6 +5,7 @@
 #include <quorvelle_engine/plugins/host/quorvelle_PluginProcessManager.h>
 
 #include <stdexcept>
+#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 
 namespace quorvelle_engine
 {
@@ -236,7 +237,7 @@ std::unique_ptr<HostedPluginInstance> HostedPluginInstance::create (PluginProces
 
     juce::PluginDescription actual (d);
 
-    if (auto xml = juce::parseXML (info.descriptionXml))
+    if (auto xml = SafeXmlParser::parseText (info.descriptionXml).xml)
         actual.loadFromXml (*xml);
 
     std::unique_ptr<HostedPluginInstance> h (new HostedPluginInstance (manager, d, id, lane, info, actual));
@@ -469,7 +470,7 @@ void HostedPluginInstance::prepareToPlay (double sampleRate, int blockSize)
 
     if (got)
     {
-        if (auto xml = juce::parseXML (info.descriptionXml))
+        if (auto xml = SafeXmlParser::parseText (info.descriptionXml).xml)
             description.loadFromXml (*xml);
 
         applyInfo (info);

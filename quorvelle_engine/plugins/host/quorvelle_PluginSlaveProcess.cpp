@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <unistd.h>
+#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 
 namespace quorvelle_engine
 {
@@ -543,7 +544,7 @@ std::size_t PluginSlaveProcess::handleControlCall (const SharedMemoryChannel::Re
         const auto lane = in.read<std::int32_t>();
 
         juce::PluginDescription d;
-        auto xml = juce::parseXML (xmlText);
+        auto xml = SafeXmlParser::parseText (xmlText).xml;
 
         if (in.hasFailed() || xml == nullptr || ! d.loadFromXml (*xml) || ! juce::isPositiveAndBelow (lane, SharedMemoryChannel::numParentLanes))
         {

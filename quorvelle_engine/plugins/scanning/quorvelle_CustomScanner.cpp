@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <unistd.h>
+#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 
 namespace quorvelle_engine
 {
@@ -34,7 +35,7 @@ namespace
 
     std::unique_ptr<juce::XmlElement> parseMessage (const juce::MemoryBlock& mb)
     {
-        return juce::parseXML (mb.toString());
+        return SafeXmlParser::parseText (mb.toString()).xml;
     }
 
     std::unique_ptr<PluginScanSlaveProcess>& getScanChild()

@@ -2,6 +2,7 @@
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTXML.h>
 
 #include <cstdlib>
+#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 
 namespace quorvelle_engine
 {
@@ -119,7 +120,7 @@ std::unique_ptr<VSTXML> VSTXML::createFor (const juce::XmlElement& root)
 
 std::unique_ptr<VSTXML> VSTXML::parse (const juce::String& text)
 {
-    if (auto xml = juce::parseXML (text))
+    if (auto xml = SafeXmlParser::parseText (text).xml)
         return createFor (*xml);
 
     return {};

@@ -173,6 +173,7 @@ TEST_F (ColourSchemeTest, AMalformedSchemeIsLoggedAsAnErrorAndGivesNothing)
         { "bad value",        doc.replace (juce::Colour (0xff262c3d).toString(), "ff26zz3d") },
         { "short value",      doc.replace (juce::Colour (0xff262c3d).toString(), "262c3d") },
         { "colour twice",     doc.replace ("</COLOURSCHEME>", "<COLOUR name=\"glow\" value=\"ff000000\"/></COLOURSCHEME>") },
+        { "nested too deep",  juce::String::repeatedString ("<COLOURSCHEME>", 200000) + juce::String::repeatedString ("</COLOURSCHEME>", 200000) },
     };
 
     for (auto& c : cases)

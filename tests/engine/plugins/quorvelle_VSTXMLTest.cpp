@@ -174,3 +174,10 @@ TEST (VSTXMLTest, DocumentsWithoutADescriptionGiveNone)
     ASSERT_NE (x, nullptr);
     EXPECT_EQ (x->findParam (2)->name, "Drive");
 }
+
+TEST (VSTXMLTest, NestingDeepEnoughToExhaustAParsersStackGivesNothing)
+{
+    const auto deep = juce::String::repeatedString ("<VSTParametersStructure>", 200000)
+                    + juce::String::repeatedString ("</VSTParametersStructure>", 200000);
+    EXPECT_EQ (VSTXML::parse ("<VSTPluginProperties>" + deep + "</VSTPluginProperties>"), nullptr);
+}

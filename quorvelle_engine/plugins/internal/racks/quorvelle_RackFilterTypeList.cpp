@@ -7,6 +7,7 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_LogLine.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 
 namespace quorvelle_engine
 {
@@ -156,7 +157,7 @@ int RackFilterTypeList::importRackFiles (const juce::Array<juce::File>& files)
 
     for (const auto& file : files)
     {
-        auto xml = juce::XmlDocument::parse (file);
+        auto xml = SafeXmlParser::parseFile (file).xml;
 
         if (xml == nullptr)
         {

@@ -228,6 +228,8 @@ TEST_F (ImageLibraryTest, ADamagedFileIsReportedKeptAsideAndTheLibraryStartsEmpt
     cases.push_back ({ "truncated", juce::MemoryBlock (good.getData(), good.getSize() - 40) });
     cases.push_back ({ "garbage", juce::MemoryBlock ("\x01\x02not a tree at all", 19) });
     cases.push_back ({ "other xml", juce::MemoryBlock ("<OTHER/>", 8) });
+    const auto deep = juce::String::repeatedString ("<OTHER>", 200000) + juce::String::repeatedString ("</OTHER>", 200000);
+    cases.push_back ({ "nested too deep", juce::MemoryBlock (deep.toRawUTF8(), deep.getNumBytesAsUTF8()) });
 
     for (auto& c : cases)
     {

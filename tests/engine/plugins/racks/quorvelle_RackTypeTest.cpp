@@ -489,6 +489,12 @@ TEST_F (RackFileTest, MalformedRackFilesAreSkipped)
         EXPECT_EQ (racks().size(), before);
     }
 
+    // Nesting deep enough to exhaust a recursive parser's stack is refused like the rest.
+    const auto deep = temp.folder.getChildFile ("deep.qvlrack");
+    ASSERT_TRUE (deep.replaceWithText (juce::String::repeatedString ("<RACKFILTER>", 200000) + juce::String::repeatedString ("</RACKFILTER>", 200000)));
+    EXPECT_EQ (racks().importRackFiles ({ deep }), 0);
+    EXPECT_EQ (racks().size(), before);
+
     EXPECT_EQ (racks().importRackFiles ({ temp.folder.getChildFile ("missing.qvlrack") }), 0);
 }
 
