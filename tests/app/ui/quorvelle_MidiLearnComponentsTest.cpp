@@ -5,6 +5,7 @@
 #include "quorvelle_MidiLearnTestSupport.h"
 #include "quorvelle_TestEdits.h"
 
+#include <ui/edit/ControlSurfaceMidiLearnManager.h>
 #include <ui/widgets/VolumeControlComponent.h>
 #include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
 #include <quorvelle_engine/model/automation/quorvelle_ParameterControlMappings.h>
@@ -489,4 +490,40 @@ TEST_F (TrackLearnTest, ATrackControlsBindingsAreThoseOfItsChannelsActions)
 
     for (auto p : { juce::Point<int> (116, 3), juce::Point<int> (60, 30) })
         EXPECT_COLOUR_NEAR (outside.getPixelAt (p.x, p.y), notLearning.getPixelAt (p.x, p.y));
+}
+
+TEST_F (TrackLearnTest, TheOverlayRowsOfATrackControlShowTheBindingsOfItsChannel)
+{
+    auto& surface = controllers->add ("Keys", blue);
+    controllers->manager().setCurrentEdit (&edit->getViewState(), nullptr);
+    ScopedCustomControllers::map (surface, 1800, 0x10007, -1, 1);    // the first channel's volume
+    ScopedCustomControllers::map (surface, 1802, 0x10009, -1, 1);    // the third's
+
+    juce::DocumentWindow window ("Main", juce::Colours::black, 0, false);
+    juce::Component content;
+    window.setContentNonOwned (&content, false);
+    window.setSize (600, 400);
+
+    VolumeAndPanControl third (*filters[2], true);
+    content.addAndMakeVisible (third);
+    third.setBounds (100, 100, 120, 40);
+
+    auto* manager = ControlSurfaceMidiLearnManager::getInstance();
+    const juce::ScopeGuard deleteManager { [] { ControlSurfaceMidiLearnManager::deleteInstance(); } };
+    manager->getFrontWindow = [&]() -> juce::Component* { return &window; };
+    manager->isMainWindow = [&] (const juce::Component& c) { return &c == &window; };
+
+    MidiLearn::setActive (true);
+    manager->stopTimer();
+    auto& overlay = manager->getOverlay();
+    overlay.setTarget (&third);
+    overlay.rebuild();
+
+    EXPECT_EQ (overlay.getNameLabel().getText(), "Track #3: Vol/Pan");
+    auto& rows = overlay.getAssignmentsComp();
+    ASSERT_EQ (rows.controls.size(), 2);
+    EXPECT_EQ (rows.controls[0]->getActionID(), 1802);
+    EXPECT_EQ (rows.controls[1]->getActionID(), 1702);
+    EXPECT_EQ (textsOf (getAllMappings (*rows.controls[0])), juce::StringArray ({ "1/9" }));
+    EXPECT_TRUE (getAllMappings (*rows.controls[1]).isEmpty());
 }

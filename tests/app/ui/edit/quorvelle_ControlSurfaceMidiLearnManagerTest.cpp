@@ -316,3 +316,24 @@ TEST_F (MidiLearnOverlayTest, AFocusedMainWindowTakesTheOverlayAndNoFocusTakesIt
     manager->globalFocusChanged (nullptr);
     EXPECT_EQ (overlay.getParentComponent(), nullptr);
 }
+
+TEST_F (MidiLearnOverlayTest, AModifierFreezesTheOverlayAndInTheBackgroundItHides)
+{
+    control.addAssignment ("Jog", 20);
+    auto& overlay = frame (control);
+    ASSERT_TRUE (overlay.isVisible());
+
+    {
+        const juce::ScopedValueSetter<juce::ModifierKeys> shift (juce::ModifierKeys::currentModifiers, juce::ModifierKeys::shiftModifier);
+        manager->timerCallback();
+        EXPECT_TRUE (overlay.isVisible());
+        EXPECT_EQ (overlay.getTarget(), &control);
+    }
+
+    // A test process never has a window in front.
+    ASSERT_FALSE (juce::Process::isForegroundProcess());
+    manager->timerCallback();
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_EQ (manager->getCurrentControl(), nullptr);
+    EXPECT_FALSE (manager->isSearching());
+}
