@@ -113,24 +113,11 @@ TEST (MidiLearnScreenTest, TheButtonUnderTheMouseIsFramedNamedAndShowsItsBinding
     if (! findProgram ("Xvfb").existsAsFile())
         GTEST_SKIP() << "Xvfb is not installed";
 
-    TempFolder temp;
-    XvfbServer server;
-    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
-
-    XClient x (server.displayName);
-    ASSERT_TRUE (x.isConnected());
-    x.createWindowManagerAtoms();
-
-    const AppHome home (temp.folder);
-    const auto output = temp.folder.getChildFile ("child.txt");
-    ChildProcess child;
-    ASSERT_TRUE (startTestInChild (child, "MidiLearnScreenChild.FramesTheButtonUnderTheMouseUntilClosed", home, server.displayName,
-                                   { std::string (childVariable) + "=1", std::string (displayVariable) + "=" + server.displayName },
-                                   output));
-
-    unsigned long window = 0;
-    EXPECT_TRUE (waitFor ([&] { return (window = x.findViewableWindow (windowTitle)) != 0 || child.waitForExit (0); }, 30000));
-    ASSERT_NE (window, 0u) << output.loadFileAsString();
+    ScreenTestChild session;
+    ASSERT_TRUE (session.start ("MidiLearnScreenChild.FramesTheButtonUnderTheMouseUntilClosed", childVariable, displayVariable, windowTitle));
+    auto& x = *session.x;
+    auto& child = session.child;
+    const auto window = session.window;
 
     const auto area = x.getScreenBounds (window);
     ASSERT_EQ (area.getWidth(), windowWidth);
@@ -144,7 +131,7 @@ TEST (MidiLearnScreenTest, TheButtonUnderTheMouseIsFramedNamedAndShowsItsBinding
 
     // The frame's corners, outside the button; not the middle of its top edge.
     const auto frame = buttonArea.expanded (4);
-    EXPECT_GT (inkIn ({ frame.getX() + 2, frame.getY() + 2, 10, 1 }), 6) << output.loadFileAsString();
+    EXPECT_GT (inkIn ({ frame.getX() + 2, frame.getY() + 2, 10, 1 }), 6) << session.getOutput();
     EXPECT_GT (inkIn ({ frame.getRight() - 12, frame.getBottom() - 3, 10, 1 }), 6);
     EXPECT_EQ (inkIn ({ frame.getCentreX() - 10, frame.getY() + 2, 20, 1 }), 0);
 
@@ -162,6 +149,6 @@ TEST (MidiLearnScreenTest, TheButtonUnderTheMouseIsFramedNamedAndShowsItsBinding
     EXPECT_EQ (inkIn (plainArea), 0);
 
     x.requestClose (window);
-    EXPECT_TRUE (child.waitForExit (20000)) << output.loadFileAsString();
-    EXPECT_TRUE (WIFEXITED (child.status) && WEXITSTATUS (child.status) == 0) << output.loadFileAsString();
+    EXPECT_TRUE (child.waitForExit (20000)) << session.getOutput();
+    EXPECT_TRUE (WIFEXITED (child.status) && WEXITSTATUS (child.status) == 0) << session.getOutput();
 }

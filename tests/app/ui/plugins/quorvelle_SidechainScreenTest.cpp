@@ -174,24 +174,12 @@ TEST (SidechainScreenTest, TheStatusDisplaysAndTheSidechainEditorShowOnScreen)
     if (! findProgram ("Xvfb").existsAsFile())
         GTEST_SKIP() << "Xvfb is not installed";
 
-    TempFolder temp;
-    XvfbServer server;
-    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
-
-    XClient x (server.displayName);
-    ASSERT_TRUE (x.isConnected());
-    x.createWindowManagerAtoms();
-
-    const AppHome home (temp.folder);
-    const auto output = temp.folder.getChildFile ("child.txt");
-    ChildProcess child;
-    ASSERT_TRUE (startTestInChild (child, "SidechainScreenChild.ShowsTheDisplaysAndTheEditorUntilClosed", home, server.displayName,
-                                   { std::string (childVariable) + "=1", std::string (displayVariable) + "=" + server.displayName },
-                                   output));
-
-    unsigned long window = 0;
-    EXPECT_TRUE (waitFor ([&] { return (window = x.findViewableWindow (windowTitle)) != 0 || child.waitForExit (0); }, 30000));
-    ASSERT_NE (window, 0u) << output.loadFileAsString();
+    ScreenTestChild session;
+    ASSERT_TRUE (session.start ("SidechainScreenChild.ShowsTheDisplaysAndTheEditorUntilClosed", childVariable, displayVariable, windowTitle));
+    auto& x = *session.x;
+    auto& child = session.child;
+    const auto window = session.window;
+    const auto& output = session.output;
 
     EXPECT_TRUE (waitFor ([&] { return readRectangle (output.loadFileAsString(), "ROLLOVER").getWidth() > 0; }, 10000));
     juce::Thread::sleep (1000);     // the rollover help has looked under the pointer
