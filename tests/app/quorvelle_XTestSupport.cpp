@@ -518,6 +518,19 @@ bool startTestInChild (ChildProcess& child, const std::string& testName, const A
     return child.start ({ self.getFullPathName().toStdString(), "--gtest_filter=" + testName }, env, output);
 }
 
+void prepareChildDisplay (const juce::String& displayName, bool lightScheme)
+{
+    setenv ("DISPLAY", displayName.toRawUTF8(), 1);
+    XSetErrorHandler (ignoreXErrors);
+
+    auto& instances = *LookAndFeelInstances::getInstance();
+
+    if (instances.lookAndFeel == nullptr)
+        instances.createLookAndFeels();
+
+    instances.setLightColourScheme (lightScheme);
+}
+
 ::testing::AssertionResult ScreenTestChild::start (const std::string& testName, const char* childVariable,
                                                    const char* displayVariable, const juce::String& windowTitle)
 {

@@ -169,6 +169,12 @@ juce::StringArray getJackPortNames (const juce::String& serverName, const juce::
 bool startTestInChild (ChildProcess&, const std::string& testName, const AppHome&, const std::string& displayName,
                        const std::vector<std::string>& extraEnvironment, const juce::File& output);
 
+/** For the child of a screen test: points the framework at the display, keeps X errors
+    from ending the process (the framework installs its handler only in an application)
+    and makes the look-and-feels with the dark or the light scheme.
+*/
+void prepareChildDisplay (const juce::String& displayName, bool lightScheme);
+
 /** A screen test's session: a private Xvfb server, the test's own connection to it, and
     this test binary started as a child that runs one test, told to run by the child
     variable ("=1") and given the server's display in the display variable.

@@ -57,15 +57,7 @@ TEST (MidiLearnScreenChild, FramesTheButtonUnderTheMouseUntilClosed)
         GTEST_SKIP() << "started by the MIDI-learn screen test only";
 
     const auto displayName = juce::SystemStats::getEnvironmentVariable (displayVariable, {});
-    setenv ("DISPLAY", displayName.toRawUTF8(), 1);
-    XSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });
-
-    auto& instances = *LookAndFeelInstances::getInstance();
-
-    if (instances.lookAndFeel == nullptr)
-        instances.createLookAndFeels();
-
-    instances.setLightColourScheme (false);
+    prepareChildDisplay (displayName, false);
 
     ScopedCustomControllers controllers;
     ScopedCustomControllers::map (controllers.add ("Keys", keysColour), 17, 0x10007, -1, 2);
