@@ -1,6 +1,7 @@
 // The control-surface manager: its controllers, the followed edit, channel mapping and event fan-out.
 #include "quorvelle_ExternalControllerManager.h"
 
+#include <quorvelle_engine/control_surfaces/quorvelle_CustomControlSurface.h>
 #include <quorvelle_engine/control_surfaces/types/quorvelle_NovationAutomap.h>
 #include <quorvelle_engine/model/automation/quorvelle_TimecodeFormat.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -9,6 +10,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
@@ -103,7 +105,34 @@ void ExternalControllerManager::initialise()
         addController (std::move (automap));
 
     juce::Logger::writeToLog ("Loading Custom Controllers...");
+
+    // Every controller exists before the first wrapper is made.
+    std::vector<std::unique_ptr<CustomControlSurface>> custom;
+
+    if (auto* stored = UserSettings::getInstance().getSettingElement ("customMidiControllers"))
+    {
+        for (auto* child : stored->getChildIterator())
+        {
+            auto surface = std::make_unique<CustomControlSurface> (*this, child->getStringAttribute ("name"));
+            surface->loadFromXml (*child);
+            surface->loadFunctions();
+            custom.push_back (std::move (surface));
+        }
+    }
+
+    for (auto& surface : custom)
+        controllers.add (new ExternalController (surface.release()));
+
     sendChangeMessage();
+}
+
+bool ExternalControllerManager::createCustomController (const juce::String& name)
+{
+    auto surface = std::make_unique<CustomControlSurface> (*this, name);
+    CustomControlSurface::saveAllSettings();
+    surface->loadFunctions();
+    addController (std::move (surface));
+    return true;
 }
 
 void ExternalControllerManager::shutdown()

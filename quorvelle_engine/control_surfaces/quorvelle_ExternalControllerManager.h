@@ -38,11 +38,17 @@ public:
     */
     static void midiDevicesChanged();
 
-    /** Creates the built-in controllers once the device manager exists (application
-        start-up): of those, only the Automap surface exists on this platform, and only
-        when its library connects.
+    /** Creates the controllers once the device manager exists (application start-up):
+        of the built-in ones only the Automap surface exists on this platform, and only
+        when its library connects; then one user-mapped controller for each child of the
+        user setting "customMidiControllers", in order.
     */
     void initialise();
+
+    /** Adds a new user-mapped MIDI controller with the default settings, stores the list
+        of them and tells the settings screens. Always true.
+    */
+    bool createCustomController (const juce::String& name);
 
     /** Deletes every controller (application shutdown, before the devices close). */
     void shutdown();

@@ -9,6 +9,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
+#include <quorvelle_engine/playback/quorvelle_TransportActions.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/playback/devices/quorvelle_InputDevice.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
@@ -90,33 +91,6 @@ namespace
     bool isContinuous (HostAutoMap::MixerParamType type)
     {
         return type == HostAutoMap::vol || type == HostAutoMap::pan || type == HostAutoMap::vca;
-    }
-
-    // The application's start/stop and record actions, on its current edit.
-    void startStopPlayback()
-    {
-        if (auto* edit = getActiveEdit())
-        {
-            auto& transport = edit->getTransportControl();
-
-            if (transport.playing)
-                transport.stop (juce::ModifierKeys::currentModifiers.isCtrlDown(), false, true, false);
-            else
-                transport.play (false);
-        }
-    }
-
-    void recordAction()
-    {
-        if (auto* edit = getActiveEdit())
-        {
-            auto& transport = edit->getTransportControl();
-
-            if (transport.recording)
-                transport.stop (false, false, true, false);
-            else
-                transport.record (false);
-        }
     }
 }
 
@@ -380,7 +354,7 @@ void HostAutoMap::OnTransport (int code, float value)
     {
         case 0:
             if (on && ! isRecordingSafely())
-                startStopPlayback();
+                TransportActions::startStopPlayback();
             break;
 
         case 1:
@@ -395,7 +369,7 @@ void HostAutoMap::OnTransport (int code, float value)
 
         case 2:
             if (on && ! isRecordingSafely())
-                recordAction();
+                TransportActions::record();
             break;
 
         case 3:

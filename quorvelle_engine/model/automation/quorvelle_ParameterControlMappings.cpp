@@ -250,6 +250,21 @@ int ParameterChangeHandler::getPendingActionID() const
     return pendingActionID;
 }
 
+int ParameterChangeHandler::takePendingActionID()
+{
+    int taken = -1;
+
+    {
+        const juce::ScopedLock sl (lock);
+        std::swap (taken, pendingActionID);
+    }
+
+    if (taken != -1)
+        sendChangeMessage();
+
+    return taken;
+}
+
 void ParameterControlMappings::setLearningRow (int row)
 {
     {

@@ -40,6 +40,11 @@ public:
     /** The controller action waiting for its MIDI message, or -1. */
     int getPendingActionID() const;
 
+    /** Takes the waiting controller action (-1 when none), so that one MIDI message binds
+        it once; tells the listeners when there was one. Any thread.
+    */
+    int takePendingActionID();
+
 private:
     juce::CriticalSection lock;
     AutomatableParameter::Ptr pendingParameter;

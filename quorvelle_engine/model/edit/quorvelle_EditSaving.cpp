@@ -3,6 +3,7 @@
 
 #include "quorvelle_Edit.h"
 #include "quorvelle_EditSaving.h"
+#include <quorvelle_engine/control_surfaces/quorvelle_CustomControlSurface.h>
 #include <quorvelle_engine/control_surfaces/types/quorvelle_NovationAutomap.h>
 #include "quorvelle_EditFileFormat.h"
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
@@ -217,7 +218,14 @@ bool Edit::writeToFile (const juce::File& file)
         return false;
 
     if ((role & roleNotLiveEdit) == 0)
+    {
         NovationAutomap::editBeingSaved (*this);
+
+        // Saving the user-mapped controllers with an edit keeps their mappings as safe as
+        // the edit. With none alive (not yet loaded) the stored list is left alone.
+        if (! CustomControlSurface::getAllCustomControlSurfaces().isEmpty())
+            CustomControlSurface::saveAllSettings();
+    }
 
     state.setProperty (ModelIds::appVersion, getApplicationNameAndVersion(), nullptr);
     state.setProperty (ModelIds::modifiedBy, getUserName(), nullptr);
