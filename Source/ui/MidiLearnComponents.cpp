@@ -52,7 +52,10 @@ namespace
                 if (row.function == actionID && row.id == m.controllerID
                      && row.note == m.noteNumber && row.channel == m.channel)
                 {
+                    // Published to the MIDI input at once, and kept across restarts.
                     custom->mappings.remove (i);
+                    custom->mappingsChanged();
+                    CustomControlSurface::saveAllSettings();
                     return true;
                 }
             }
@@ -328,7 +331,7 @@ void MidiLearnOverlay::paintOverlay (juce::Graphics& g, juce::Rectangle<int> are
 
 void MidiLearnOverlay::setSingleAssignment (int actionID, const juce::String& name)
 {
-    addAssignment (name, actionID);
+    addAssignment (name.isNotEmpty() ? name : CustomControlSurface::getNameForActionID (actionID), actionID);
     learnControl.setActionID (actionID);
 }
 

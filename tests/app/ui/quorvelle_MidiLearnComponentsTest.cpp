@@ -163,6 +163,16 @@ TEST_F (MidiLearnComponentsTest, ARemovalTakesTheLaterOfTwoIdenticalRowsAndTells
     EXPECT_EQ (surface.mappings[1]->note, 60);
     EXPECT_EQ (counter.codes, juce::Array<int> ({ (int) MidiLearn::assignmentRemoved }));
 
+    // The removal is stored with the controller's settings.
+    auto* stored = UserSettings::getInstance().getSettingElement ("customMidiControllers");
+    ASSERT_NE (stored, nullptr);
+    int storedRows = 0;
+
+    for (auto* controller : stored->getChildIterator())
+        storedRows += controller->getNumChildElements();
+
+    EXPECT_EQ (storedRows, 2) << stored->toString();
+
     // Once the controller has gone its badges go with it: nothing to remove, nobody told.
     controllers->manager().shutdown();
     EXPECT_FALSE (removeAssignmentAtPoint (control, area, { 90, 5 }));
@@ -314,6 +324,18 @@ TEST_F (MidiLearnComponentsTest, OneAssignmentIsKeptOnceAndBecomesTheControlsAct
     control.setSingleAssignment (14, "Previous Marker");
     EXPECT_EQ (control.getAssignments().size(), 2);
     EXPECT_EQ (control.learnControl.getActionID(), 14);
+
+    // Without a name the command table of the user-mapped controllers names it.
+    TestLearnable unnamed;
+    unnamed.setSingleAssignment (17, {});
+    EXPECT_EQ (unnamed.getAssignments()[0].name, "");
+
+    controllers->add ("Keys", blue);
+    TestLearnable named;
+    named.setSingleAssignment (17, {});
+    named.setSingleAssignment (108, {});
+    EXPECT_EQ (named.getAssignments()[0].name, "Add Marker");
+    EXPECT_EQ (named.getAssignments()[1].name, "Toggle selection mode");
 
     // Learnable only while learning.
     EXPECT_FALSE (control.hasLearnAssignment());

@@ -55,6 +55,7 @@ struct ScopedCustomControllers
 
         auto surface = std::make_unique<quorvelle_engine::CustomControlSurface> (manager(), name);
         surface->needsMidiInput = false;
+        surface->loadFunctions();
         auto* raw = surface.get();
         manager().addController (std::move (surface));
         return *raw;
