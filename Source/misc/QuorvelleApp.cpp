@@ -3,6 +3,7 @@
 #include "InstanceHandover.h"
 #include "LanguageManager.h"
 #include "StartUpScreen.h"
+#include <ui/edit/ControlSurfaceMidiLearnManager.h>
 #include <ui/widgets/ImageLibrary.h>
 #include <ui/widgets/PopupHelp.h>
 #include "TemporaryEditFolders.h"
@@ -258,6 +259,9 @@ void QuorvelleApp::initialise (const juce::String& commandLine)
 
     quorvelle_engine::ExternalControllerManager::getInstance().initialise();
 
+    // Ready before anything can switch MIDI learn on.
+    ControlSurfaceMidiLearnManager::getInstance();
+
     quorvelle_engine::Edit::EditDeleter::getInstance();
 
     // The track image library's file is read in the background while the rest starts.
@@ -310,6 +314,9 @@ void QuorvelleApp::shutdown()
 
     if (auto* jobs = quorvelle_engine::BackgroundJobManager::getInstanceWithoutCreating())
         jobs->setApplicationIsQuitting (true);
+
+    // The overlay leaves its window before the windows close.
+    ControlSurfaceMidiLearnManager::deleteInstance();
 
     // Quitting can no longer be refused here: the edits keep their temporary copies.
     windowManager.closeAllWindows (false);

@@ -547,6 +547,47 @@ bool startTestInChild (ChildProcess& child, const std::string& testName, const A
     return child.start ({ self.getFullPathName().toStdString(), "--gtest_filter=" + testName }, env, output);
 }
 
+void prepareChildDisplay (const juce::String& displayName, bool lightScheme)
+{
+    setenv ("DISPLAY", displayName.toRawUTF8(), 1);
+    XSetErrorHandler (ignoreXErrors);
+
+    auto& instances = *LookAndFeelInstances::getInstance();
+
+    if (instances.lookAndFeel == nullptr)
+        instances.createLookAndFeels();
+
+    instances.setLightColourScheme (lightScheme);
+}
+
+::testing::AssertionResult ScreenTestChild::start (const std::string& testName, const char* childVariable,
+                                                   const char* displayVariable, const juce::String& windowTitle)
+{
+    if (! server.start (temp.folder))
+        return ::testing::AssertionFailure() << server.getOutput();
+
+    x = std::make_unique<XClient> (server.displayName);
+
+    if (! x->isConnected())
+        return ::testing::AssertionFailure() << "no connection to " << server.displayName;
+
+    x->createWindowManagerAtoms();
+    home = std::make_unique<AppHome> (temp.folder);
+    output = temp.folder.getChildFile ("child.txt");
+
+    if (! startTestInChild (child, testName, *home, server.displayName,
+                            { std::string (childVariable) + "=1", std::string (displayVariable) + "=" + server.displayName },
+                            output))
+        return ::testing::AssertionFailure() << "the child did not start";
+
+    waitFor ([this, &windowTitle] { return (window = x->findViewableWindow (windowTitle)) != 0 || child.waitForExit (0); }, 30000);
+
+    if (window == 0)
+        return ::testing::AssertionFailure() << "no window \"" << windowTitle << "\": " << getOutput();
+
+    return ::testing::AssertionSuccess();
+}
+
 juce::StringArray getUnexpectedErrorLines (const juce::String& log)
 {
     juce::StringArray errors;

@@ -189,6 +189,36 @@ juce::StringArray getJackPortNames (const juce::String& serverName, const juce::
 bool startTestInChild (ChildProcess&, const std::string& testName, const AppHome&, const std::string& displayName,
                        const std::vector<std::string>& extraEnvironment, const juce::File& output);
 
+/** For the child of a screen test: points the framework at the display, keeps X errors
+    from ending the process (the framework installs its handler only in an application)
+    and makes the look-and-feels with the dark or the light scheme.
+*/
+void prepareChildDisplay (const juce::String& displayName, bool lightScheme);
+
+/** A screen test's session: a private Xvfb server, the test's own connection to it, and
+    this test binary started as a child that runs one test, told to run by the child
+    variable ("=1") and given the server's display in the display variable.
+*/
+struct ScreenTestChild
+{
+    /** Starts the server and the child, then waits up to 30 s for the child's viewable
+        window of that title.
+    */
+    ::testing::AssertionResult start (const std::string& testName, const char* childVariable,
+                                      const char* displayVariable, const juce::String& windowTitle);
+
+    /** What the child has printed so far. */
+    juce::String getOutput() const      { return output.loadFileAsString(); }
+
+    TempFolder temp;
+    XvfbServer server;
+    std::unique_ptr<XClient> x;
+    std::unique_ptr<AppHome> home;
+    juce::File output;
+    ChildProcess child;
+    unsigned long window = 0;
+};
+
 /** How many pixels of the image's area differ from the colour by more than the
     tolerance in some channel (what a test counts as ink on a background).
 */

@@ -238,6 +238,24 @@ using quorvelle_engine::VolumeFader::positionToDb;
 VolumeAndPanControl::VolumeAndPanControl (quorvelle_engine::VolumeAndPanFilter& f, bool hasPan)
     : VolumeControlComponent (hasPan), filter (&f)
 {
+    component = this;
+    addAssignment (TRANS("Volume"), volumeActionID);
+    addAssignment (TRANS("Pan"), panActionID);
+}
+
+quorvelle_engine::Track* VolumeAndPanControl::getTrack() const
+{
+    return filter->getOwnerTrack();
+}
+
+juce::String VolumeAndPanControl::getMidiAssignableDescription() const
+{
+    return getTrackDisplayName (*this) + TRANS("Vol/Pan");
+}
+
+void VolumeAndPanControl::paintOverChildren (juce::Graphics& g)
+{
+    paintOverlay (g, getLocalBounds());
 }
 
 void VolumeAndPanControl::setVolumeFaderPosition (float position)

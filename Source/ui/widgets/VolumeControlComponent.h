@@ -4,6 +4,7 @@
 #pragma once
 
 #include "FloatingControls.h"
+#include <ui/MidiLearnComponents.h>
 
 namespace quorvelle_engine { class VolumeAndPanFilter; }
 
@@ -125,9 +126,11 @@ private:
 
 //==============================================================================
 /** The volume control of a volume-and-pan plug-in (a track's fader): it changes the
-    plug-in's volume and pan through the edit's undo manager.
+    plug-in's volume and pan through the edit's undo manager. It is MIDI-learnable: its
+    choices are the volume and the pan of its track's fader channel.
 */
-class VolumeAndPanControl  : public VolumeControlComponent
+class VolumeAndPanControl  : public VolumeControlComponent,
+                             public MidiLearnOverlay
 {
 public:
     VolumeAndPanControl (quorvelle_engine::VolumeAndPanFilter&, bool hasPan);
@@ -142,6 +145,18 @@ public:
     juce::String getPanTooltip() override;
     bool acceptsMouseWheel() override          { return true; }
     juce::Colour getControlColour() override;
+
+    /** The plug-in's track. */
+    quorvelle_engine::Track* getTrack() const override;
+
+    /** The track prefix, then "Vol/Pan". */
+    juce::String getMidiAssignableDescription() const override;
+
+    /** The learn overlay over the whole control, pan strip included. */
+    void paintOverChildren (juce::Graphics&) override;
+
+    /** The choices' action ids (plus the fader index of the track). */
+    static constexpr int volumeActionID = 1800, panActionID = 1700;
 
 private:
     juce::ReferenceCountedObjectPtr<quorvelle_engine::VolumeAndPanFilter> filter;

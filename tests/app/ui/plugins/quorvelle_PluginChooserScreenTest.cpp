@@ -54,15 +54,7 @@ TEST (PluginChooserScreenChild, ShowsTheChooserUntilClosed)
     if (displayName.isEmpty())
         GTEST_SKIP() << "started by the chooser screen test only";
 
-    setenv ("DISPLAY", displayName.toRawUTF8(), 1);
-    XSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });
-
-    auto& instances = *LookAndFeelInstances::getInstance();
-
-    if (instances.lookAndFeel == nullptr)
-        instances.createLookAndFeels();
-
-    instances.setLightColourScheme (false);
+    prepareChildDisplay (displayName, false);
 
     auto edit = quorvelle_engine::Edit::createNewEdit();
     ASSERT_NE (edit, nullptr);
