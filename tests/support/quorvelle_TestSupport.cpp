@@ -60,6 +60,10 @@ void TestCallouts::reset()
     choicesOffered.clear();
     numCpus = 4;
     activeEdit = nullptr;
+    currentEdit = nullptr;
+    currentSelectionManager = nullptr;
+    clipboardFeedback.clear();
+    screensShown.clear();
     midiStrip = nullptr;
     midiStripTracksAsked.clear();
     hostedWindowKeys.clear();
