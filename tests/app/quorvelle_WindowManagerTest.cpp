@@ -20,6 +20,8 @@
 #include <ui/widgets/PopupHelp.h>
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/model/clips/quorvelle_ClipSetClipboard.h>
+#include <quorvelle_engine/selection/quorvelle_SelectableClass.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
@@ -846,6 +848,23 @@ TEST_F (WindowManagerEditTabTest, TheControlSurfacesFollowTheTabOfTheCurrentEdit
 class WindowManagerScriptTest : public WindowManagerEditTabTest
 {
 protected:
+    /** What the clip views will give clips: copying writes a clip set, deleting removes
+        the clips (one undo step each), nothing pastes onto clips.
+    */
+    struct ClipClass  : public quorvelle_engine::SelectableClass
+    {
+        void addClipboardEntriesFor (CopyParams& p) override
+        {
+            quorvelle_engine::writeClipSet (p.items, p.list, 0.0, quorvelle_engine::Clip::maximumLength);
+        }
+
+        void deleteSelected (const quorvelle_engine::SelectableList& items, bool) override
+        {
+            for (auto* clip : quorvelle_engine::getClipsOfSelection (items))
+                clip->removeFromParent();
+        }
+    };
+
     void SetUp() override
     {
         WindowManagerEditTabTest::SetUp();
@@ -902,6 +921,7 @@ protected:
 
     int numClips() const   { return firstAudioTrack().getClips().size(); }
 
+    quorvelle_engine::SelectableClass::ClassInstance<ClipClass, quorvelle_engine::Clip> clipClass;
     std::shared_ptr<quorvelle_test::FakeAudioDeviceSetup> fake = std::make_shared<quorvelle_test::FakeAudioDeviceSetup>();
     std::unique_ptr<quorvelle_engine::DeviceManager> devices;
     std::unique_ptr<ScopedTestApp> app;
@@ -967,6 +987,8 @@ TEST_F (WindowManagerScriptTest, CopyCutPasteAndDeleteWorkOnTheTabsSelection)
     EXPECT_EQ (numClips(), 1);
     EXPECT_TRUE (responder.bubbles.empty());
 
+    ASSERT_EQ (getCurrentSelectionManager(), &selection());
+    ASSERT_TRUE (selection().isSelected (clip));
     EXPECT_EQ (run ("Quorvelle.copy();"), "");
     EXPECT_EQ (clipboard->getItems().size(), 1);
     pumpMessages (50);

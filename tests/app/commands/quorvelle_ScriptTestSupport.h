@@ -25,6 +25,9 @@ namespace quorvelle_app_test
             previousFactory = juce::JUCEApplicationBase::createInstance;
             juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
             app = std::make_unique<QuorvelleApp>();
+
+            // Closing the last window must not end the test's message loop.
+            app->getWindowManager().onLastWindowClosed = nullptr;
         }
 
         ~ScopedTestApp()
