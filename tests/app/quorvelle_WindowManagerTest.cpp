@@ -1059,23 +1059,13 @@ TEST_F (WindowManagerScriptTest, MarkersTrackScrollAndTheMinimalTransportBarFoll
     ASSERT_NE (markers, nullptr);
     ASSERT_NE (quorvelle_engine::insertNewClip (*markers, { 4.0, 5.0 }, quorvelle_engine::TrackItem::Type::marker, nullptr), nullptr);
     ASSERT_NE (quorvelle_engine::insertNewClip (*markers, { 9.0, 10.0 }, quorvelle_engine::TrackItem::Type::marker, nullptr), nullptr);
-    auto& transport = *edit().getTransport();
-
-    struct Case { double from; const char* function; double to; };
-    const Case cases[] = {
+    expectPlayPositions (edit(), [this] (const juce::String& script) { return run (script); }, {
         { 0.0,  "moveTransportToNextMarker",     4.0 },
         { 4.0,  "moveTransportToNextMarker",     9.0 },
         { 12.0, "moveTransportToNextMarker",     12.0 },
         { 9.0,  "moveTransportToPreviousMarker", 4.0 },
         { 2.0,  "moveTransportToPreviousMarker", 2.0 },
-    };
-
-    for (auto& c : cases)
-    {
-        transport.setCurrentPosition (c.from, false, false);
-        EXPECT_EQ (run ("Quorvelle." + juce::String (c.function) + "();"), "");
-        EXPECT_NEAR (view().cursorPosition.get(), c.to, 1.0e-6) << c.function << " from " << c.from;
-    }
+    });
 
     view().trackTop = -120.0;
     EXPECT_EQ (run ("Quorvelle.scrollToTopOfTracks();"), "");

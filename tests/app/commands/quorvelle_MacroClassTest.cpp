@@ -239,35 +239,46 @@ TEST_F (MacroClassTest, ARunWritesHowItWasStartedOntoTheManagersScriptObject)
 }
 
 //==============================================================================
-class ElementObjectTest  : public ScriptAppTest {};
+/** A track of the application's current edit, handed to a script as "holder.t". */
+class ElementObjectTest  : public ScriptAppTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptAppTest::SetUp();
+        edit = openEdit();
+        ASSERT_NE (edit, nullptr);
+        track = edit->getAllTracks (true).getLast();
+        ASSERT_NE (track, nullptr);
+
+        // The object reaches the script as a value, as a function would return it.
+        holder = new juce::DynamicObject();
+        engine.registerNativeObject ("holder", holder);
+        holder->setProperty ("t", MacrosManager::MacroClass::createElementObject (track->state));
+    }
+
+    quorvelle_engine::Edit* edit = nullptr;
+    quorvelle_engine::Track* track = nullptr;
+    juce::JavascriptEngine engine;
+    juce::DynamicObject* holder = nullptr;
+};
 
 TEST_F (ElementObjectTest, AnElementObjectReadsAndWritesItsTrackThroughTheCurrentEditsUndo)
 {
-    auto edit = openEdit();
-    ASSERT_NE (edit, nullptr);
-    auto* track = edit->getAllTracks (true).getLast();
-    ASSERT_NE (track, nullptr);
     track->setName ("Bass");
-
-    juce::JavascriptEngine engine;
-    auto* holder = new juce::DynamicObject();
-    engine.registerNativeObject ("trackHolder", holder);
-
-    // The object reaches the script as a value, as a function would return it.
-    holder->setProperty ("t", MacrosManager::MacroClass::createElementObject (track->state));
     juce::Result r = juce::Result::ok();
 
-    EXPECT_EQ (engine.evaluate ("trackHolder.t.getProperty (\"name\")", &r).toString(), "Bass");
-    EXPECT_TRUE (engine.evaluate ("trackHolder.t.getProperty()", &r).isVoid());
-    EXPECT_TRUE (engine.evaluate ("trackHolder.t.getProperty (\"name\", 2)", &r).isVoid());
-    EXPECT_TRUE (engine.evaluate ("trackHolder.t.getProperty (\"noSuchProperty\")", &r).isVoid());
+    EXPECT_EQ (engine.evaluate ("holder.t.getProperty (\"name\")", &r).toString(), "Bass");
+    EXPECT_TRUE (engine.evaluate ("holder.t.getProperty()", &r).isVoid());
+    EXPECT_TRUE (engine.evaluate ("holder.t.getProperty (\"name\", 2)", &r).isVoid());
+    EXPECT_TRUE (engine.evaluate ("holder.t.getProperty (\"noSuchProperty\")", &r).isVoid());
 
     edit->getUndoManager().beginNewTransaction();
-    EXPECT_TRUE (engine.execute ("trackHolder.t.setProperty (\"name\", \"Drums\");").wasOk());
+    EXPECT_TRUE (engine.execute ("holder.t.setProperty (\"name\", \"Drums\");").wasOk());
     EXPECT_EQ (track->getName(), "Drums");
 
     // Wrong counts change nothing.
-    EXPECT_TRUE (engine.execute ("trackHolder.t.setProperty (\"name\"); trackHolder.t.setProperty (\"name\", 1, 2);").wasOk());
+    EXPECT_TRUE (engine.execute ("holder.t.setProperty (\"name\"); holder.t.setProperty (\"name\", 1, 2);").wasOk());
     EXPECT_EQ (track->getName(), "Drums");
 
     EXPECT_TRUE (edit->getUndoManager().undo());
@@ -276,17 +287,8 @@ TEST_F (ElementObjectTest, AnElementObjectReadsAndWritesItsTrackThroughTheCurren
 
 TEST_F (ElementObjectTest, QuickWritesUndoAsOneStepAndWritesAfterAPauseAsAnother)
 {
-    auto edit = openEdit();
-    ASSERT_NE (edit, nullptr);
-    auto* track = edit->getAllTracks (true).getLast();
-    ASSERT_NE (track, nullptr);
     track->setName ("A");
     edit->getUndoManager().beginNewTransaction();
-
-    juce::JavascriptEngine engine;
-    auto holder = new juce::DynamicObject();
-    engine.registerNativeObject ("holder", holder);
-    holder->setProperty ("t", MacrosManager::MacroClass::createElementObject (track->state));
 
     ASSERT_TRUE (engine.execute ("holder.t.setProperty (\"name\", \"B\"); holder.t.setProperty (\"name\", \"C\");").wasOk());
     pumpMessagesFor (200);   // the grouping timer runs out: the next write starts a new step

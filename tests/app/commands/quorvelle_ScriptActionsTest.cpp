@@ -333,23 +333,12 @@ TEST_F (ScriptActionsTest, TheClipEdgeStepsNeverStayOnTheEdgeUnderTheCursor)
     ASSERT_NE (track, nullptr);
     ASSERT_NE (insertNewClip (*track, { 2.0, 5.0 }, TrackItem::Type::midi, nullptr), nullptr);
     ASSERT_NE (insertNewClip (*track, { 8.0, 9.0 }, TrackItem::Type::midi, nullptr), nullptr);
-    auto& transport = *edit->getTransport();
-    auto& view = edit->getViewState();
-
-    struct Case { double from; const char* function; double to; };
-    const Case cases[] = {
+    expectPlayPositions (*edit, [this] (const juce::String& script) { return run (script); }, {
         { 2.0, "transportTabForward", 5.0 },
         { 0.0, "transportTabForward", 2.0 },
         { 5.0, "transportTabBack",    2.0 },
         { 8.5, "transportTabBack",    8.0 },
-    };
-
-    for (auto& c : cases)
-    {
-        transport.setCurrentPosition (c.from, false, false);
-        EXPECT_EQ (run ("Quorvelle." + juce::String (c.function) + "();"), "");
-        EXPECT_NEAR (view.cursorPosition.get(), c.to, 1.0e-6) << c.function << " from " << c.from;
-    }
+    });
 }
 
 TEST_F (ScriptActionsTest, MovingToStartAndEndUsesTheSelectedMaterialThenTheEdit)
@@ -358,25 +347,15 @@ TEST_F (ScriptActionsTest, MovingToStartAndEndUsesTheSelectedMaterialThenTheEdit
     auto* track = firstAudioTrack (*edit);
     ASSERT_NE (track, nullptr);
     ASSERT_NE (insertNewClip (*track, { 2.0, 6.0 }, TrackItem::Type::midi, nullptr), nullptr);
-    auto& transport = *edit->getTransport();
-    auto& view = edit->getViewState();
     const auto range = TransportControl::getTimeRangeOfSelection (*edit);
     const auto length = edit->getLength();
 
-    struct Case { double from; const char* function; double to; };
-    const Case cases[] = {
+    expectPlayPositions (*edit, [this] (const juce::String& script) { return run (script); }, {
         { range.getStart() + 0.0005, "moveTransportToStart", 0.0 },
         { range.getStart() + 0.5,    "moveTransportToStart", range.getStart() },
         { range.getEnd(),            "moveTransportToEnd",   length },
         { range.getEnd() - 1.0,      "moveTransportToEnd",   range.getEnd() },
-    };
-
-    for (auto& c : cases)
-    {
-        transport.setCurrentPosition (c.from, false, false);
-        EXPECT_EQ (run ("Quorvelle." + juce::String (c.function) + "();"), "");
-        EXPECT_NEAR (view.cursorPosition.get(), c.to, 1.0e-6) << c.function << " from " << c.from;
-    }
+    });
 }
 
 TEST_F (ScriptActionsTest, ZoomToFitHorizontalShowsTheWholeEdit)

@@ -10,6 +10,8 @@
 #include <commands/QuorvelleCommandManager.h>
 #include <misc/QuorvelleApp.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 
 namespace quorvelle_app_test
 {
@@ -47,6 +49,25 @@ namespace quorvelle_app_test
     inline void pumpMessagesFor (int ms)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    }
+
+    /** A script function run with the play position at "from", and where it should leave it. */
+    struct PlayPositionCase { double from; const char* function; double to; };
+
+    /** Runs each case's function with the runner, the play position first put at its
+        start, and checks the position afterwards.
+    */
+    inline void expectPlayPositions (quorvelle_engine::Edit& edit, const std::function<juce::String (const juce::String&)>& runScript,
+                                     std::initializer_list<PlayPositionCase> cases)
+    {
+        auto& transport = edit.getTransportControl();
+
+        for (auto& c : cases)
+        {
+            transport.setCurrentPosition (c.from, false, false);
+            EXPECT_EQ (runScript ("Quorvelle." + juce::String (c.function) + "();"), "") << c.function;
+            EXPECT_NEAR (edit.getViewState().cursorPosition.get(), c.to, 1.0e-6) << c.function << " from " << c.from;
+        }
     }
 
     /** A test with the application object and its own preferences folder. */
