@@ -14,6 +14,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditPaste.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditRegionCommands.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
@@ -138,6 +139,14 @@ namespace
             const auto margin = juce::jmax (10.0 - region.getLength(), 2.0) / 2.0;
             viewState.setVisibleTimeRange (true, region.getStart() - margin, region.getEnd() + margin);
         }
+    }
+
+    void expandSelectedTracks()
+    {
+        if (auto* tab = getCurrentLoadedEditTab())
+            for (auto* object : tab->getSelectionManager()->getSelectedObjects())
+                if (auto* folder = dynamic_cast<FolderTrack*> (object))
+                    folder->setExpanded (! folder->expanded.get());
     }
 
     void pasteInserting()
@@ -328,6 +337,7 @@ std::vector<std::pair<std::string, std::function<void()>>> AcceleratorScriptActi
         { "zoomToFitHorizontal",            zoomToFitHorizontal },
         { "zoomAroundMarkedRegion",         zoomAroundMarkedRegion },
         { "zoomAroundSelection",            EngineActions::zoomAroundSelection },
+        { "expandSelectedTracks",           expandSelectedTracks },
         { "deleteSelected",                 EngineActions::deleteSelected },
         { "cutSelected",                    EngineActions::cutSelected },
         { "copy",                           EngineActions::copy },

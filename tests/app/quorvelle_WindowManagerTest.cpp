@@ -25,6 +25,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
@@ -1201,4 +1202,25 @@ TEST_F (WindowManagerScriptTest, ZoomAroundSelectionLeavesAtLeastASecondEachSide
     selection().deselectAll();
     EXPECT_EQ (run ("Quorvelle.zoomAroundSelection();"), "");
     EXPECT_NEAR (view().viewLeft.get(), 19.0, 1.0e-6);
+}
+
+TEST_F (WindowManagerScriptTest, ExpandSelectedTracksOpensClosedFoldersAndClosesOpenOnes)
+{
+    auto* open = edit().insertNewFolderTrack ({}, nullptr, false);
+    auto* closed = edit().insertNewFolderTrack ({}, nullptr, false);
+    ASSERT_NE (open, nullptr);
+    ASSERT_NE (closed, nullptr);
+    open->setExpanded (true);
+    closed->setExpanded (false);
+    auto& audio = firstAudioTrack();
+    const bool audioExpanded = audio.expanded.get();
+
+    selection().select (open, false);
+    selection().select (closed, true);
+    selection().select (&audio, true);
+    EXPECT_EQ (run ("Quorvelle.expandSelectedTracks();"), "");
+
+    EXPECT_FALSE (open->expanded.get());
+    EXPECT_TRUE (closed->expanded.get());
+    EXPECT_EQ (audio.expanded.get(), audioExpanded);
 }
