@@ -348,6 +348,7 @@ std::vector<std::pair<std::string, std::function<void()>>> AcceleratorScriptActi
         { "deselectAll",                    deselectAll },
         { "undo",                           EngineActions::undo },
         { "redo",                           EngineActions::redo },
+        { "resetOverloads",                 EngineActions::resetOverloads },
         { "markIn",                         EngineActions::markIn },
         { "markOut",                        EngineActions::markOut },
         { "markAroundSelected",             markAroundSelected },

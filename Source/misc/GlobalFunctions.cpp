@@ -14,6 +14,7 @@
 #include "../ui/mainwindow/MainWindowContent.h"
 #include "../ui/mainwindow/ProjectTab.h"
 #include "../ui/mainwindow/SettingsTab.h"
+#include "../ui/widgets/LevelMeterComponent.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 
 #include <pwd.h>
@@ -351,6 +352,13 @@ void showClipboardFeedback (const juce::String& text)
         if (auto* window = app->getWindowManager().getFrontWindow())
             if (dynamic_cast<EditTab*> (window->getContent().getCurrentTab()) != nullptr)
                 BubbleController::showBubbleMessage (text, &window->getContent());
+}
+
+void resetAllLevelMeterOverloads()
+{
+    if (auto* meters = LevelMeterComponentManager::getInstanceWithoutCreating())
+        for (auto* meter : meters->getMeters())
+            meter->requestOverloadClear();
 }
 
 void showMainScreen (MainScreen screen)

@@ -325,6 +325,8 @@ void EngineActions::saveEditAs()
         edit->saveAs();
 }
 
+void EngineActions::resetOverloads()      { resetAllLevelMeterOverloads(); }
+
 void EngineActions::showProjectScreen()   { showMainScreen (MainScreen::projects); }
 void EngineActions::showSettingsScreen()  { showMainScreen (MainScreen::settings); }
 void EngineActions::showEditScreen()      { showMainScreen (MainScreen::edit); }

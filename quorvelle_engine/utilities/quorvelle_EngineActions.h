@@ -94,6 +94,9 @@ namespace EngineActions
     /** Saves the current edit under a name the user chooses. */
     void saveEditAs();
 
+    /** Clears the overload indicators of every level meter. */
+    void resetOverloads();
+
     /** Brings the front main window's projects, settings or edit tab forward. */
     void showProjectScreen();
     void showSettingsScreen();

@@ -292,6 +292,11 @@ quorvelle_engine::SelectionManager* getCurrentSelectionManager();
 */
 void showClipboardFeedback (const juce::String& text);
 
+/** Marks every level meter's overload indicators for clearing at its next refresh, as
+    a click on a meter does.
+*/
+void resetAllLevelMeterOverloads();
+
 /** The tabs of a main window that showMainScreen brings forward. */
 enum class MainScreen { projects, settings, edit };
 

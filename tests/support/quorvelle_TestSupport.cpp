@@ -64,6 +64,7 @@ void TestCallouts::reset()
     currentSelectionManager = nullptr;
     clipboardFeedback.clear();
     screensShown.clear();
+    overloadResets = 0;
     midiStrip = nullptr;
     midiStripTracksAsked.clear();
     hostedWindowKeys.clear();

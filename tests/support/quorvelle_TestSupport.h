@@ -104,6 +104,7 @@ struct TestCallouts
     quorvelle_engine::Edit* currentEdit = nullptr;  // what getCurrentEdit answers
     quorvelle_engine::SelectionManager* currentSelectionManager = nullptr;   // what getCurrentSelectionManager answers
     juce::StringArray clipboardFeedback;            // texts given to showClipboardFeedback
+    int overloadResets = 0;                         // calls of resetAllLevelMeterOverloads
     juce::Array<int> screensShown;                  // the MainScreen values given to showMainScreen
     MidiEditorStrip* midiStrip = nullptr;           // what getMidiStripFor answers
     juce::Array<quorvelle_engine::AudioTrack*> midiStripTracksAsked;

@@ -4,6 +4,7 @@
 #include "quorvelle_ScriptTestSupport.h"
 
 #include <commands/AcceleratorScriptActions.h>
+#include <ui/widgets/LevelMeterComponent.h>
 #include <ui/widgets/PopupHelp.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomationRecordManager.h>
 #include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
@@ -428,4 +429,38 @@ TEST_F (ScriptActionsTest, PunchingOutWritesTheRecordedMovesIntoTheCurve)
 
         ASSERT_EQ (run ("Quorvelle.stopPlayback();"), "");
     }
+}
+
+TEST_F (ScriptActionsTest, ResetOverloadsClearsTheOverloadOfEveryMeter)
+{
+    // A block of a sine peaking at 1.2 (above 0 dB) on both channels.
+    auto overload = [] (LevelMeasurer& m)
+    {
+        juce::AudioBuffer<float> b (2, 256);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                b.setSample (c, i, 1.2f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * i / 64.0));
+
+        m.processBuffer (b, 0, 256);
+    };
+
+    LevelMeasurer a, b;
+    LevelMeterComponent meterA (a, "A", true), meterB (b, "B", false);
+
+    for (auto [meter, measurer] : { std::pair (&meterA, &a), std::pair (&meterB, &b) })
+    {
+        meter->setSize (10, 100);
+        meter->updateLevels();
+        overload (*measurer);
+        meter->updateLevels();
+        ASSERT_TRUE (meter->isOverloadShown (0));
+    }
+
+    EXPECT_EQ (run ("Quorvelle.resetOverloads();"), "");
+    meterA.updateLevels();
+    meterB.updateLevels();
+    EXPECT_FALSE (meterA.isOverloadShown (0));
+    EXPECT_FALSE (meterA.isOverloadShown (1));
+    EXPECT_FALSE (meterB.isOverloadShown (0));
 }
