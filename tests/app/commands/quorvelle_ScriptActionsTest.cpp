@@ -136,12 +136,12 @@ TEST_F (ScriptActionsTest, WithoutACurrentEditEveryFunctionDoesNothingAndTheScri
 
     for (auto& [name, function] : AcceleratorScriptActions::getVoidActions())
     {
-        // These act without an edit: the pop-up help, the safe-record setting, quitting,
-        // the screens and the macros menu; they are tried with a window elsewhere.
+        // These act without an edit: the pop-up help, the safe-record setting, quitting
+        // and the macros menu; they are tried on their own.
         if (name == "togglePopupHelp" || name == "toggleSafeRecord" || name == "quit" || name == "showScriptMenu")
             continue;
 
-        EXPECT_EQ (run ("Quorvelle." + juce::String (name) + "(); reached = 1;"), "") << name;
+        EXPECT_EQ (run ("Quorvelle." + juce::String (name) + "();"), "") << name;
         EXPECT_FALSE (other->getTransport()->playing || other->getTransport()->recording) << name;
     }
 
