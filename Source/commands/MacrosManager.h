@@ -101,9 +101,6 @@ public:
 
     class MacroClass;
 
-    /** The script object registered in the engine as "Quorvelle". */
-    MacroClass& getScriptObject() const noexcept                       { return *scriptObject; }
-
     /** Writes how the script about to run was started onto the script object:
         "invocationMethod" ("fromKeyPress", "fromMenu", "fromButton", else "direct"),
         "isKeyDown" and "millisecsSinceKeyPressed".
