@@ -1,4 +1,5 @@
 #include "MacrosManager.h"
+#include "MacroClass.h"
 #include "QuorvelleCommandManager.h"
 #include "../misc/UIInteraction.h"
 
@@ -77,6 +78,8 @@ MacrosManager::MacrosManager()
     }
 
     engine.maximumExecutionTime = juce::RelativeTime::seconds (5);
+    scriptObject = new MacroClass (*this);
+    engine.registerNativeObject ("Quorvelle", scriptObject.get());
 
     const auto file = getLibraryFile();
 
@@ -204,9 +207,33 @@ bool MacrosManager::perform (const juce::ApplicationCommandTarget::InvocationInf
     return runScript (node[scriptId].toString(), invocation).isEmpty();
 }
 
-juce::String MacrosManager::runScript (const juce::String& script, const juce::ApplicationCommandTarget::InvocationInfo&)
+juce::String MacrosManager::runScript (const juce::String& script, const juce::ApplicationCommandTarget::InvocationInfo& invocation)
 {
+    // A script may have replaced the global; its invocation properties are then not ours to write.
+    if (engine.getRootObjectProperties()["Quorvelle"].getObject() == scriptObject.get())
+        setInvocationProperties (*scriptObject, invocation);
+
     return engine.execute (script).getErrorMessage();
+}
+
+void MacrosManager::setInvocationProperties (MacroClass& object, const juce::ApplicationCommandTarget::InvocationInfo& invocation)
+{
+    using Info = juce::ApplicationCommandTarget::InvocationInfo;
+
+    const char* method = "direct";
+
+    switch (invocation.invocationMethod)
+    {
+        case Info::fromKeyPress:  method = "fromKeyPress"; break;
+        case Info::fromMenu:      method = "fromMenu"; break;
+        case Info::fromButton:    method = "fromButton"; break;
+        case Info::direct:
+        default:                  break;
+    }
+
+    object.setProperty ("invocationMethod", method);
+    object.setProperty ("isKeyDown", invocation.isKeyDown);
+    object.setProperty ("millisecsSinceKeyPressed", invocation.millisecsSinceKeyPressed);
 }
 
 //==============================================================================

@@ -94,7 +94,18 @@ public:
     /** The command manager that registers the macros; the first one constructed. */
     void setCommandManager (QuorvelleCommandManager* m) noexcept       { commandManager = m; }
 
+    /** Set while the script editor test-runs a script: the script object then calls
+        no function.
+    */
     bool isCheckingScript = false;
+
+    class MacroClass;
+
+    /** Writes how the script about to run was started onto the script object:
+        "invocationMethod" ("fromKeyPress", "fromMenu", "fromButton", else "direct"),
+        "isKeyDown" and "millisecsSinceKeyPressed".
+    */
+    static void setInvocationProperties (MacroClass&, const juce::ApplicationCommandTarget::InvocationInfo&);
 
 private:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
@@ -106,6 +117,7 @@ private:
     juce::CommandID findFreeMacroID() const;
 
     juce::JavascriptEngine engine;
+    juce::ReferenceCountedObjectPtr<MacroClass> scriptObject;
     juce::ValueTree userMacros, actions, customMenu;
     juce::Array<juce::ValueTree> actionList;
     QuorvelleCommandManager* commandManager = nullptr;

@@ -13,6 +13,9 @@
 #include "../ui/mainwindow/MainWindow.h"
 #include "../ui/mainwindow/MainWindowContent.h"
 #include "../ui/plugins/PluginWindowBase.h"
+#include "../ui/mainwindow/ProjectTab.h"
+#include "../ui/mainwindow/SettingsTab.h"
+#include "../ui/widgets/LevelMeterComponent.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 
 #include <pwd.h>
@@ -334,6 +337,59 @@ quorvelle_engine::Edit* getActiveEdit()
     }
 
     return nullptr;
+}
+
+quorvelle_engine::Edit* getCurrentEdit()
+{
+    if (auto* app = QuorvelleApp::getApp())
+        return app->currentEdit;
+
+    return nullptr;
+}
+
+void showClipboardFeedback (const juce::String& text)
+{
+    if (auto* app = QuorvelleApp::getApp())
+        if (auto* window = app->getWindowManager().getFrontWindow())
+            if (dynamic_cast<EditTab*> (window->getContent().getCurrentTab()) != nullptr)
+                BubbleController::showBubbleMessage (text, &window->getContent());
+}
+
+void resetAllLevelMeterOverloads()
+{
+    if (auto* meters = LevelMeterComponentManager::getInstanceWithoutCreating())
+        for (auto* meter : meters->getMeters())
+            meter->requestOverloadClear();
+}
+
+void showMainScreen (MainScreen screen)
+{
+    auto* app = QuorvelleApp::getApp();
+    auto* window = app != nullptr ? app->getWindowManager().getFrontWindow() : nullptr;
+
+    if (window == nullptr)
+        return;
+
+    auto& content = window->getContent();
+    auto* current = content.getCurrentTab();
+
+    switch (screen)
+    {
+        case MainScreen::projects:
+            if (dynamic_cast<ProjectTab*> (current) == nullptr)
+                content.showWorkspace();
+            break;
+
+        case MainScreen::settings:
+            if (dynamic_cast<SettingsTab*> (current) == nullptr)
+                content.showSettingsPage();
+            break;
+
+        case MainScreen::edit:
+            if (dynamic_cast<EditTab*> (current) == nullptr)
+                content.showTabForEdit();
+            break;
+    }
 }
 
 MidiEditorStrip* getMidiStripFor (quorvelle_engine::AudioTrack*)

@@ -16,6 +16,7 @@ namespace quorvelle_engine
     class AudioFilter;
     class AudioTrack;
     class Edit;
+    class SelectionManager;
     class ThreadPoolJobWithProgress;
 }
 
@@ -277,6 +278,32 @@ juce::ReferenceCountedObjectPtr<quorvelle_engine::AudioFilter> showPluginSelecti
 
 /** The edit of the front main window's current tab, else the application's current edit. */
 quorvelle_engine::Edit* getActiveEdit();
+
+/** The edit that the window manager holds as the application's current one, or null. */
+quorvelle_engine::Edit* getCurrentEdit();
+
+/** The selection manager of the tab selected in the front main window; null when there
+    is no front window, no selected tab or the tab has none.
+*/
+quorvelle_engine::SelectionManager* getCurrentSelectionManager();
+
+/** Shows an already translated text as a bubble over the front main window's edit tab;
+    nothing when its selected tab is no edit tab.
+*/
+void showClipboardFeedback (const juce::String& text);
+
+/** Marks every level meter's overload indicators for clearing at its next refresh, as
+    a click on a meter does.
+*/
+void resetAllLevelMeterOverloads();
+
+/** The tabs of a main window that showMainScreen brings forward. */
+enum class MainScreen { projects, settings, edit };
+
+/** Selects the projects tab, the settings tab, or the tab of the window's own current
+    edit, in the front main window; nothing when that screen is already in front.
+*/
+void showMainScreen (MainScreen);
 
 /** The application property "cpu" (default: the core count), clamped to 1 … the core count. */
 int getNumCpusToUse();

@@ -4,6 +4,8 @@
 
 #include "quorvelle_XTestSupport.h"
 #include "quorvelle_EditTabTestSupport.h"
+#include "commands/quorvelle_ScriptTestSupport.h"
+#include <quorvelle_FakeAudioDevice.h>
 
 #include <commands/MacrosManager.h>
 #include <commands/QuorvelleCommandManager.h>
@@ -20,6 +22,17 @@
 #include <ui/transport/PopupMainMenu.h>
 #include <ui/widgets/PopupHelp.h>
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/model/clips/quorvelle_ClipSetClipboard.h>
+#include <quorvelle_engine/selection/quorvelle_SelectableClass.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
 
@@ -943,4 +956,386 @@ TEST_F (WindowManagerEditTabTest, TheEditTabShowsItsMenuPanelAndPropertiesPanelA
     EXPECT_NE (help.isPopupHelpEnabled(), before);
     EXPECT_FALSE (menu->keyPressed (juce::KeyPress ('q', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier, 0)));
     EXPECT_FALSE (PopupMainMenu (tab.getComponent(), nullptr).keyPressed (juce::KeyPress (juce::KeyPress::F11Key)));
+
+//==============================================================================
+/** The built-in scripts in the application's own window: its command manager, window
+    manager and current edit, with the edit's transport on a fake audio device.
+*/
+class WindowManagerScriptTest : public WindowManagerEditTabTest
+{
+protected:
+    /** What the clip views will give clips: copying writes a clip set, deleting removes
+        the clips (one undo step each), nothing pastes onto clips.
+    */
+    struct ClipClass  : public quorvelle_engine::SelectableClass
+    {
+        void addClipboardEntriesFor (CopyParams& p) override
+        {
+            quorvelle_engine::writeClipSet (p.items, p.list, 0.0, quorvelle_engine::Clip::maximumLength);
+        }
+
+        void deleteSelected (const quorvelle_engine::SelectableList& items, bool) override
+        {
+            for (auto* clip : quorvelle_engine::getClipsOfSelection (items))
+                clip->removeFromParent();
+        }
+    };
+
+    void SetUp() override
+    {
+        WindowManagerEditTabTest::SetUp();
+
+        if (IsSkipped() || HasFatalFailure())
+            return;
+
+        UserSettings::getInstance().setValue ("countInMode", 0);
+        UserSettings::getInstance().setValue ("resetCursorOnStop", false);
+        devices = std::make_unique<quorvelle_engine::DeviceManager>();
+        devices->deviceManager.addAudioDeviceType (std::make_unique<quorvelle_test::FakeAudioIODeviceType> (fake));
+        fake->runCallbacks = false;
+        devices->initialise();
+        devices->deviceManager.removeAudioCallback (devices.get());
+
+        app = std::make_unique<ScopedTestApp>();
+        auto item = createEditItem (*project, "scripts");
+        ASSERT_NE (item, nullptr);
+
+        window = (*app)->getWindowManager().createNewWindow();
+        ASSERT_NE (window, nullptr);
+        tab = window->getContent().showEdit (item);
+        ASSERT_TRUE (waitUntilLoaded (tab));
+        ASSERT_NE (tab->getEdit(), nullptr);
+        pumpMessages (100);
+        ASSERT_EQ ((*app)->currentEdit, tab->getEdit());
+        quorvelle_engine::Clipboard::getInstance()->clear();
+    }
+
+    void TearDown() override
+    {
+        if (app != nullptr)
+            (*app)->getWindowManager().closeAllWindows (false);
+
+        pumpMessages (50);
+        app.reset();
+        devices.reset();
+        WindowManagerEditTabTest::TearDown();
+    }
+
+    juce::String run (const juce::String& script)
+    {
+        return (*app)->getCommandManager().getMacrosManager().runScript (script, juce::ApplicationCommandTarget::InvocationInfo (0));
+    }
+
+    quorvelle_engine::Edit& edit() const                 { return *tab->getEdit(); }
+    quorvelle_engine::EditViewState& view() const        { return *tab->getViewState(); }
+    quorvelle_engine::SelectionManager& selection() const { return *tab->getSelectionManager(); }
+
+    quorvelle_engine::AudioTrack& firstAudioTrack() const
+    {
+        return *edit().getTracksOfType<quorvelle_engine::AudioTrack>().getFirst();
+    }
+
+    int numClips() const   { return firstAudioTrack().getClips().size(); }
+
+    quorvelle_engine::SelectableClass::ClassInstance<ClipClass, quorvelle_engine::Clip> clipClass;
+    std::shared_ptr<quorvelle_test::FakeAudioDeviceSetup> fake = std::make_shared<quorvelle_test::FakeAudioDeviceSetup>();
+    std::unique_ptr<quorvelle_engine::DeviceManager> devices;
+    std::unique_ptr<ScopedTestApp> app;
+    MainWindow* window = nullptr;
+    juce::Component::SafePointer<EditTab> tab;
+};
+
+TEST_F (WindowManagerScriptTest, SpaceInTheWindowRunsItsBuiltInScriptAndTheTransportPlaysAndStops)
+{
+    auto& commands = (*app)->getCommandManager();
+    const auto startStop = commandIDFromHexText ("0x0DFA6E9D");
+    ASSERT_EQ (commands.getKeyMappings()->findCommandForKeyPress (juce::KeyPress (juce::KeyPress::spaceKey)), startStop);
+
+    window->toFront (true);
+    tab->grabKeyboardFocus();
+    pumpMessages (200);
+    auto* transport = edit().getTransport();
+    ASSERT_NE (transport, nullptr);
+    ASSERT_FALSE (transport->playing);
+
+    EXPECT_TRUE (commands.getKeyMappings()->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey), tab.getComponent()));
+    pumpMessages (100);
+    EXPECT_TRUE (transport->playing);
+    EXPECT_TRUE (responder.bubbles.empty()) << responder.bubbles.front().text;
+
+    EXPECT_TRUE (commands.getKeyMappings()->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey), tab.getComponent()));
+    pumpMessages (100);
+    EXPECT_FALSE (transport->playing);
+}
+
+TEST_F (WindowManagerScriptTest, TheScreenFunctionsSelectTheTabsOfTheFrontWindow)
+{
+    auto& content = window->getContent();
+
+    struct Step { const char* function; TabBase* expected; };
+    const Step steps[] = {
+        { "flipScreens",        &content.getProjectTab() },
+        { "flipScreens",        tab.getComponent() },
+        { "showSettingsScreen", &content.getSettingsTab() },
+        { "showSettingsScreen", &content.getSettingsTab() },
+        { "showEditScreen",     tab.getComponent() },
+        { "showProjectScreen",  &content.getProjectTab() },
+        { "showProjectScreen",  &content.getProjectTab() },
+        { "flipScreens",        tab.getComponent() },
+    };
+
+    for (auto& s : steps)
+    {
+        EXPECT_EQ (run ("Quorvelle." + juce::String (s.function) + "();"), "");
+        EXPECT_EQ (content.getCurrentTab(), s.expected) << s.function;
+    }
+}
+
+TEST_F (WindowManagerScriptTest, CopyCutPasteAndDeleteWorkOnTheTabsSelection)
+{
+    auto* clip = quorvelle_engine::insertNewClip (firstAudioTrack(), { 1.0, 3.0 }, quorvelle_engine::TrackItem::Type::midi, &selection());
+    ASSERT_NE (clip, nullptr);
+    selection().select (clip, false);
+    auto* clipboard = quorvelle_engine::Clipboard::getInstance();
+
+    // An empty clipboard pastes nothing and says nothing.
+    EXPECT_EQ (run ("Quorvelle.paste();"), "");
+    EXPECT_EQ (numClips(), 1);
+    EXPECT_TRUE (responder.bubbles.empty());
+
+    ASSERT_EQ (getCurrentSelectionManager(), &selection());
+    ASSERT_TRUE (selection().isSelected (clip));
+    EXPECT_EQ (run ("Quorvelle.copy();"), "");
+    EXPECT_EQ (clipboard->getItems().size(), 1);
+    pumpMessages (50);
+    ASSERT_FALSE (responder.bubbles.empty());
+    EXPECT_EQ (responder.bubbles.back().text, "Copied to clipboard");
+
+    EXPECT_EQ (run ("Quorvelle.paste();"), "");
+    EXPECT_EQ (numClips(), 2);
+
+    selection().select (firstAudioTrack().getClips().getFirst(), false);
+    EXPECT_EQ (run ("Quorvelle.deleteSelected();"), "");
+    EXPECT_EQ (numClips(), 1);
+
+    selection().select (firstAudioTrack().getClips().getFirst(), false);
+    clipboard->clear();
+    EXPECT_EQ (run ("Quorvelle.cutSelected();"), "");
+    EXPECT_EQ (numClips(), 0);
+    EXPECT_EQ (clipboard->getItems().size(), 1);
+
+    EXPECT_EQ (run ("Quorvelle.undo();"), "");
+    EXPECT_EQ (numClips(), 1);
+
+    selection().select (firstAudioTrack().getClips().getFirst(), false);
+    EXPECT_EQ (run ("Quorvelle.deselectAll();"), "");
+    EXPECT_EQ (selection().getNumObjectsSelected(), 0);
+
+    // Nothing selected: copying leaves the clipboard as it was.
+    EXPECT_EQ (run ("Quorvelle.copy(); Quorvelle.cutSelected(); Quorvelle.deleteSelected();"), "");
+    EXPECT_EQ (clipboard->getItems().size(), 1);
+    EXPECT_EQ (numClips(), 1);
+}
+
+TEST_F (WindowManagerScriptTest, MarksGoAroundTheSelectedItemsAndTheViewAroundTheMarks)
+{
+    auto* a = quorvelle_engine::insertNewClip (firstAudioTrack(), { 1.0, 3.0 }, quorvelle_engine::TrackItem::Type::midi, nullptr);
+    auto* b = quorvelle_engine::insertNewClip (firstAudioTrack(), { 5.0, 8.0 }, quorvelle_engine::TrackItem::Type::midi, nullptr);
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (b, nullptr);
+
+    view().setMarkedRegion (20.0, 22.0);
+    selection().deselectAll();
+    EXPECT_EQ (run ("Quorvelle.markAroundSelected();"), "");
+    EXPECT_EQ (view().getMarkedRegion(), juce::Range<double> (20.0, 22.0));
+
+    selection().select (b, false);
+    selection().select (a, true);
+    EXPECT_EQ (run ("Quorvelle.markAroundSelected();"), "");
+    EXPECT_EQ (view().getMarkedRegion(), juce::Range<double> (1.0, 8.0));
+
+    // A short region shows ten seconds in all; a long one a second on each side.
+    struct Case { double in, out, left, right; };
+    const Case cases[] = { { 25.0, 23.0, 19.0, 29.0 }, { 10.0, 40.0, 9.0, 41.0 } };
+
+    for (auto& c : cases)
+    {
+        view().markIn = c.in;
+        view().markOut = c.out;
+        EXPECT_EQ (run ("Quorvelle.zoomAroundMarkedRegion();"), "");
+        EXPECT_NEAR (view().viewLeft.get(), c.left, 1.0e-6) << c.in;
+        EXPECT_NEAR (view().viewRight.get(), c.right, 1.0e-6) << c.in;
+    }
+}
+
+TEST_F (WindowManagerScriptTest, MarkersTrackScrollAndTheMinimalTransportBarFollowTheCurrentTab)
+{
+    edit().ensureMarkerTrack (1);
+    auto* markers = edit().getMarkerTrack (1);
+    ASSERT_NE (markers, nullptr);
+    ASSERT_NE (quorvelle_engine::insertNewClip (*markers, { 4.0, 5.0 }, quorvelle_engine::TrackItem::Type::marker, nullptr), nullptr);
+    ASSERT_NE (quorvelle_engine::insertNewClip (*markers, { 9.0, 10.0 }, quorvelle_engine::TrackItem::Type::marker, nullptr), nullptr);
+    expectPlayPositions (edit(), [this] (const juce::String& script) { return run (script); }, {
+        { 0.0,  "moveTransportToNextMarker",     4.0 },
+        { 4.0,  "moveTransportToNextMarker",     9.0 },
+        { 12.0, "moveTransportToNextMarker",     12.0 },
+        { 9.0,  "moveTransportToPreviousMarker", 4.0 },
+        { 2.0,  "moveTransportToPreviousMarker", 2.0 },
+    });
+
+    view().trackTop = -120.0;
+    EXPECT_EQ (run ("Quorvelle.scrollToTopOfTracks();"), "");
+    EXPECT_EQ (view().trackTop.get(), 0.0);
+
+    const bool minimal = view().minimalTransportBar.get();
+    EXPECT_EQ (run ("Quorvelle.toggleFullMinimalControlsPanel();"), "");
+    EXPECT_NE (view().minimalTransportBar.get(), minimal);
+    EXPECT_EQ (run ("Quorvelle.toggleFullMinimalControlsPanel();"), "");
+    EXPECT_EQ (view().minimalTransportBar.get(), minimal);
+}
+
+TEST_F (WindowManagerScriptTest, TheMacrosMenuOpensAfterTheScriptAndRunsOnlyWhatIsChosen)
+{
+    auto& macros = (*app)->getCommandManager().getMacrosManager();
+    ASSERT_TRUE (macros.addMacroFromFile (juce::ValueTree::fromXml (
+        "<MACRO name=\"Mark the run\" script=\"menuRuns = (typeof menuRuns == 'undefined' ? 0 : menuRuns) + 1;\"/>")).wasOk());
+
+    // Dismissed: nothing runs.
+    EXPECT_EQ (run ("Quorvelle.showScriptMenu();"), "");
+    EXPECT_TRUE (responder.menusShown.empty());
+    pumpMessages (100);
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    EXPECT_TRUE (responder.menusShown.back().contains ("User Macros"));
+    EXPECT_EQ (run ("if (typeof menuRuns != 'undefined') ranWhenDismissed();"), "");
+
+    responder.menuAnswers.push_back (hashCommandName ("Mark the run"));
+    EXPECT_EQ (run ("Quorvelle.showScriptMenu();"), "");
+    pumpMessages (100);
+    EXPECT_EQ (run ("if (menuRuns != 1) notRunOnce();"), "");
+}
+
+TEST_F (WindowManagerScriptTest, QuitClosesEveryWindow)
+{
+    (*app)->getWindowManager().createNewWindow();
+    ASSERT_EQ ((*app)->getWindowManager().getMainWindows().size(), 2);
+
+    EXPECT_EQ (run ("Quorvelle.quit();"), "");
+    pumpMessages (100);
+    EXPECT_EQ ((*app)->getWindowManager().getMainWindows().size(), 0);
+}
+
+TEST_F (WindowManagerScriptTest, PasteInsertingMakesRoomAtTheCursorForTheCopiedClips)
+{
+    auto* clip = quorvelle_engine::insertNewClip (firstAudioTrack(), { 1.0, 3.0 }, quorvelle_engine::TrackItem::Type::midi, &selection());
+    ASSERT_NE (clip, nullptr);
+
+    // Nothing copied: nothing moves.
+    edit().getTransport()->setCurrentPosition (0.0, false, false);
+    EXPECT_EQ (run ("Quorvelle.pasteInserting();"), "");
+    EXPECT_EQ (numClips(), 1);
+    EXPECT_DOUBLE_EQ (clip->getStartTime(), 1.0);
+
+    selection().select (clip, false);
+    ASSERT_EQ (run ("Quorvelle.copy();"), "");
+    EXPECT_EQ (run ("Quorvelle.pasteInserting();"), "");
+    EXPECT_EQ (numClips(), 2);
+    EXPECT_DOUBLE_EQ (clip->getStartTime(), 3.0);
+}
+
+TEST_F (WindowManagerScriptTest, SaveEditAsWritesTheChosenFileAndACancelWritesNothing)
+{
+    const auto target = project->getProjectFolder().getChildFile ("Copy of scripts.quorvelleedit");
+    ASSERT_FALSE (target.existsAsFile());
+
+    EXPECT_EQ (run ("Quorvelle.saveEditAs();"), "");
+    EXPECT_FALSE (target.existsAsFile());
+
+    responder.fileAnswers.push_back ({ target });
+    EXPECT_EQ (run ("Quorvelle.saveEditAs();"), "");
+    EXPECT_TRUE (target.existsAsFile());
+}
+
+TEST_F (WindowManagerScriptTest, RetrospectiveRecordWithoutBufferedInputSaysWhy)
+{
+    const int clipsBefore = numClips();
+    EXPECT_EQ (run ("Quorvelle.applyRetrospectiveRecord();"), "");
+    pumpMessages (50);
+
+    ASSERT_FALSE (responder.bubbles.empty());
+    EXPECT_TRUE (responder.bubbles.back().text.startsWith ("Retrospective record is currently disabled")
+                 || responder.bubbles.back().text.startsWith ("Unable to perform retrospective record"))
+        << responder.bubbles.back().text;
+    EXPECT_EQ (numClips(), clipsBefore);
+}
+
+TEST_F (WindowManagerScriptTest, DuplicateAndPasteLinkedAddCopiesOfTheSelectedClips)
+{
+    auto* clip = quorvelle_engine::insertNewClip (firstAudioTrack(), { 1.0, 3.0 }, quorvelle_engine::TrackItem::Type::midi, &selection());
+    ASSERT_NE (clip, nullptr);
+
+    // Nothing copied: a linked paste does nothing.
+    EXPECT_EQ (run ("Quorvelle.pasteLinked();"), "");
+    EXPECT_EQ (numClips(), 1);
+
+    // Nothing selected: the copy fails and nothing is duplicated or said.
+    selection().deselectAll();
+    EXPECT_EQ (run ("Quorvelle.duplicate();"), "");
+    pumpMessages (50);
+    EXPECT_EQ (numClips(), 1);
+    EXPECT_TRUE (responder.bubbles.empty());
+
+    selection().select (clip, false);
+    EXPECT_EQ (run ("Quorvelle.duplicate();"), "");
+    pumpMessages (50);
+    EXPECT_EQ (numClips(), 2);
+    ASSERT_FALSE (responder.bubbles.empty());
+    EXPECT_EQ (responder.bubbles.back().text, "Duplicated");
+
+    EXPECT_EQ (run ("Quorvelle.pasteLinked();"), "");
+    EXPECT_EQ (numClips(), 3);
+}
+
+TEST_F (WindowManagerScriptTest, ZoomAroundSelectionLeavesAtLeastASecondEachSide)
+{
+    auto* shortClip = quorvelle_engine::insertNewClip (firstAudioTrack(), { 10.0, 10.5 }, quorvelle_engine::TrackItem::Type::midi, nullptr);
+    auto* longClip = quorvelle_engine::insertNewClip (firstAudioTrack(), { 20.0, 30.0 }, quorvelle_engine::TrackItem::Type::midi, nullptr);
+    ASSERT_NE (shortClip, nullptr);
+    ASSERT_NE (longClip, nullptr);
+
+    struct Case { quorvelle_engine::Clip* clip; double left, right; };
+    const Case cases[] = { { shortClip, 8.25, 12.25 }, { longClip, 19.0, 31.0 } };
+
+    for (auto& c : cases)
+    {
+        selection().select (c.clip, false);
+        EXPECT_EQ (run ("Quorvelle.zoomAroundSelection();"), "");
+        EXPECT_NEAR (view().viewLeft.get(), c.left, 1.0e-6);
+        EXPECT_NEAR (view().viewRight.get(), c.right, 1.0e-6);
+    }
+
+    // Nothing selected: the view stays.
+    selection().deselectAll();
+    EXPECT_EQ (run ("Quorvelle.zoomAroundSelection();"), "");
+    EXPECT_NEAR (view().viewLeft.get(), 19.0, 1.0e-6);
+}
+
+TEST_F (WindowManagerScriptTest, ExpandSelectedTracksOpensClosedFoldersAndClosesOpenOnes)
+{
+    auto* open = edit().insertNewFolderTrack ({}, nullptr, false);
+    auto* closed = edit().insertNewFolderTrack ({}, nullptr, false);
+    ASSERT_NE (open, nullptr);
+    ASSERT_NE (closed, nullptr);
+    open->setExpanded (true);
+    closed->setExpanded (false);
+    auto& audio = firstAudioTrack();
+    const bool audioExpanded = audio.expanded.get();
+
+    selection().select (open, false);
+    selection().select (closed, true);
+    selection().select (&audio, true);
+    EXPECT_EQ (run ("Quorvelle.expandSelectedTracks();"), "");
+
+    EXPECT_FALSE (open->expanded.get());
+    EXPECT_TRUE (closed->expanded.get());
+    EXPECT_EQ (audio.expanded.get(), audioExpanded);
 }

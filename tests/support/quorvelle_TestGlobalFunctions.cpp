@@ -347,6 +347,11 @@ void quorvelle_test::TestPluginChooser::reset()
 }
 
 quorvelle_engine::Edit* getActiveEdit()   { return TestCallouts::get().activeEdit; }
+quorvelle_engine::Edit* getCurrentEdit()  { return TestCallouts::get().currentEdit; }
+quorvelle_engine::SelectionManager* getCurrentSelectionManager()   { return TestCallouts::get().currentSelectionManager; }
+void showClipboardFeedback (const juce::String& text)   { TestCallouts::get().clipboardFeedback.add (text); }
+void resetAllLevelMeterOverloads()   { ++TestCallouts::get().overloadResets; }
+void showMainScreen (MainScreen screen)   { TestCallouts::get().screensShown.add ((int) screen); }
 
 MidiEditorStrip* getMidiStripFor (quorvelle_engine::AudioTrack* track)
 {

@@ -60,6 +60,11 @@ void TestCallouts::reset()
     choicesOffered.clear();
     numCpus = 4;
     activeEdit = nullptr;
+    currentEdit = nullptr;
+    currentSelectionManager = nullptr;
+    clipboardFeedback.clear();
+    screensShown.clear();
+    overloadResets = 0;
     midiStrip = nullptr;
     midiStripTracksAsked.clear();
     hostedWindowKeys.clear();

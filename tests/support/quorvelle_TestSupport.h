@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 
-namespace quorvelle_engine { class AudioTrack; class Edit; }
+namespace quorvelle_engine { class AudioTrack; class Edit; class SelectionManager; }
 class MidiEditorStrip;
 
 #include <functional>
@@ -101,6 +101,11 @@ struct TestCallouts
     juce::Array<juce::StringArray> choicesOffered;
     int numCpus = 4;
     quorvelle_engine::Edit* activeEdit = nullptr;   // what getActiveEdit answers
+    quorvelle_engine::Edit* currentEdit = nullptr;  // what getCurrentEdit answers
+    quorvelle_engine::SelectionManager* currentSelectionManager = nullptr;   // what getCurrentSelectionManager answers
+    juce::StringArray clipboardFeedback;            // texts given to showClipboardFeedback
+    int overloadResets = 0;                         // calls of resetAllLevelMeterOverloads
+    juce::Array<int> screensShown;                  // the MainScreen values given to showMainScreen
     MidiEditorStrip* midiStrip = nullptr;           // what getMidiStripFor answers
     juce::Array<quorvelle_engine::AudioTrack*> midiStripTracksAsked;
     juce::Array<juce::KeyPress> hostedWindowKeys;   // keys given to keyPressedInHostedPluginWindow

@@ -224,14 +224,6 @@ void MainWindow::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInf
 
 bool MainWindow::perform (const juce::ApplicationCommandTarget::InvocationInfo& invocation)
 {
-    // The pop-up help switch works here until its script has the script object to call.
-    if (invocation.commandID == togglePopupHelpCommand)
-    {
-        auto& help = PopupHelp::getInstance();
-        help.setPopupHelpEnabled (! help.isPopupHelpEnabled());
-        return true;
-    }
-
     return commandManager != nullptr && commandManager->getMacrosManager().perform (invocation);
 }
 

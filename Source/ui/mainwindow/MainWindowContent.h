@@ -204,7 +204,3 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindowContent)
 };
 
-/** The selection manager of the tab selected in the front main window; null when there
-    is no front window, no selected tab or the tab has none.
-*/
-quorvelle_engine::SelectionManager* getCurrentSelectionManager();

@@ -60,7 +60,7 @@ static juce::CommandID findCommandForActionName (const juce::ApplicationCommandM
 
     for (int i = 0; i < commands->getNumCommands(); ++i)
         if (auto* info = commands->getCommandForIndex (i))
-            if (info->shortName == name)
+            if (info->shortName.equalsIgnoreCase (name))
                 return info->commandID;
 
     return 0;

@@ -836,7 +836,7 @@ const std::vector<PopupHelpEntry>& getPopupHelpTable()
               LF,
               "Starts or stops playback from the current position.",
               LF,
-              "%%Start/stop playback%%",
+              "%%Start/stop playing%%",
               LF } },
         { "recordbutton", {
               "<b>",
@@ -845,7 +845,7 @@ const std::vector<PopupHelpEntry>& getPopupHelpTable()
               LF,
               "Starts recording on every track that has an armed input.",
               LF,
-              "%%Start recording%%",
+              "%%Record%%",
               LF } },
         { "abortrecording", {
               "<b>",

@@ -2,6 +2,7 @@
 
 #include <commands/MacrosManager.h>
 #include <commands/QuorvelleCommandManager.h>
+#include <ui/widgets/PopupHelp.h>
 
 #include <BinaryData.h>
 
@@ -250,4 +251,25 @@ TEST_F (CommandManagerTest, TheShortcutListHasATableOfKeysForEachCategory)
     EXPECT_EQ (responder.boxes[0].title, "Key shortcuts");
     EXPECT_EQ (responder.boxes[0].message, "Couldn't write to the key mappings file");
     file.deleteRecursively();
+}
+
+TEST_F (CommandManagerTest, HelpTextsThatNameABuiltInActionShowItsKeys)
+{
+    QuorvelleCommandManager commands;
+
+    struct Case { const char* helpKey; const char* shown; };
+    const Case cases[] = {
+        { "playbutton",       "[SPACEBAR" },
+        { "recordbutton",     "[Shortcut: 'R']" },
+        { "looptogglebutton", "[Shortcut: 'L']" },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto text = PopupHelp::getHelpTextForKey (c.helpKey, &commands);
+        EXPECT_TRUE (text.contains (c.shown)) << c.helpKey << ": " << text;
+        EXPECT_FALSE (text.contains ("%%")) << c.helpKey;
+    }
+
+    delete PopupHelp::getInstanceWithoutCreating();
 }
