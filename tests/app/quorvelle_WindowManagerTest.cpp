@@ -956,6 +956,7 @@ TEST_F (WindowManagerEditTabTest, TheEditTabShowsItsMenuPanelAndPropertiesPanelA
     EXPECT_NE (help.isPopupHelpEnabled(), before);
     EXPECT_FALSE (menu->keyPressed (juce::KeyPress ('q', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier, 0)));
     EXPECT_FALSE (PopupMainMenu (tab.getComponent(), nullptr).keyPressed (juce::KeyPress (juce::KeyPress::F11Key)));
+}
 
 //==============================================================================
 /** The built-in scripts in the application's own window: its command manager, window
