@@ -10,7 +10,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/edit/quorvelle_MarkerManager.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
-#include <quorvelle_engine/playback/quorvelle_TransportActions.h>
+#include <quorvelle_engine/utilities/quorvelle_EngineActions.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
@@ -185,13 +185,14 @@ void CustomControlSurface::loadFunctions()
     using S = CustomControlSurface;
 
     // Actions whose application operation this build does not have are not offered:
-    // Home, End, Next/Previous Marker, Nudge, the time-format, punch, click, slave and
-    // E-to-E toggles, and Zoom in/out.
+    // Nudge, the time-format, punch, click, slave and E-to-E toggles, and Zoom in/out.
     juce::PopupMenu transportMenu;
     addGroup (transportMenu, TRANS("Transport"), {
         { "Play",                       "", playActionID,             &S::play },
         { "Stop",                       "", stopActionID,             &S::stop },
         { "Record",                     "", recordActionID,           &S::record },
+        { "Home",                       "", homeActionID,             &S::home },
+        { "End",                        "", endActionID,              &S::end },
         { "Rewind",                     "", rewindActionID,           &S::rewind },
         { "Fast Forward",               "", fastForwardActionID,      &S::fastForward },
         { "Mark-In",                    "", markInActionID,           &S::markIn },
@@ -199,6 +200,8 @@ void CustomControlSurface::loadFunctions()
         { "Automation Read",            "", automationReadActionID,   &S::automationReadMode },
         { "Automation Record",          "", automationRecordActionID, &S::automationWriteMode },
         { "Add Marker",                 "", addMarkerActionID,        &S::addMarker },
+        { "Next Marker",                "", nextMarkerActionID,       &S::nextMarker },
+        { "Previous Marker",            "", previousMarkerActionID,   &S::previousMarker },
         { "Abort",                      "", abortActionID,            &S::abort },
         { "Abort & Restart",            "", abortRestartActionID,     &S::abortRestart },
         { "Jog",                        "", jogActionID,              &S::jog },
@@ -796,7 +799,7 @@ void CustomControlSurface::setSnappedValue (AutomatableParameter& param, float v
 void CustomControlSurface::play (float value, int)
 {
     if (isPress (value) && ! isGated())
-        TransportActions::startStopPlayback();
+        EngineActions::startStopPlayback();
 }
 
 void CustomControlSurface::stop (float value, int)
@@ -813,7 +816,7 @@ void CustomControlSurface::stop (float value, int)
 void CustomControlSurface::record (float value, int)
 {
     if (isPress (value) && ! isGated())
-        TransportActions::record();
+        EngineActions::record();
 }
 
 void CustomControlSurface::rewind (float value, int)
@@ -826,6 +829,30 @@ void CustomControlSurface::fastForward (float value, int)
 {
     if (! isGated() && transport != nullptr)
         transport->setFastForwardButtonDown (isPress (value));
+}
+
+void CustomControlSurface::home (float value, int)
+{
+    if (isPress (value) && ! isGated())
+        EngineActions::moveTransportToStart();
+}
+
+void CustomControlSurface::end (float value, int)
+{
+    if (isPress (value) && ! isGated())
+        EngineActions::moveTransportToEnd();
+}
+
+void CustomControlSurface::nextMarker (float value, int)
+{
+    if (isPress (value) && ! isGated())
+        EngineActions::moveTransportToNextMarker();
+}
+
+void CustomControlSurface::previousMarker (float value, int)
+{
+    if (isPress (value) && ! isGated())
+        EngineActions::moveTransportToPreviousMarker();
 }
 
 void CustomControlSurface::markIn (float value, int)

@@ -337,6 +337,10 @@ private:
     void record (float, int);
     void rewind (float, int);
     void fastForward (float, int);
+    void home (float, int);
+    void end (float, int);
+    void nextMarker (float, int);
+    void previousMarker (float, int);
     void markIn (float, int);
     void markOut (float, int);
     void automationReadMode (float, int);

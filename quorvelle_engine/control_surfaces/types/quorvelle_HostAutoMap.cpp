@@ -9,7 +9,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
-#include <quorvelle_engine/playback/quorvelle_TransportActions.h>
+#include <quorvelle_engine/utilities/quorvelle_EngineActions.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/playback/devices/quorvelle_InputDevice.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
@@ -354,7 +354,7 @@ void HostAutoMap::OnTransport (int code, float value)
     {
         case 0:
             if (on && ! isRecordingSafely())
-                TransportActions::startStopPlayback();
+                EngineActions::startStopPlayback();
             break;
 
         case 1:
@@ -369,7 +369,7 @@ void HostAutoMap::OnTransport (int code, float value)
 
         case 2:
             if (on && ! isRecordingSafely())
-                TransportActions::record();
+                EngineActions::record();
             break;
 
         case 3:

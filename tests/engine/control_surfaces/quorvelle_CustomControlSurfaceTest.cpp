@@ -429,6 +429,7 @@ TEST_F (CustomControlSurfaceTest, MappedMessagesDriveTheFollowedEdit)
     s.owner->setMidiInputDevice ("Surface In");
     s.owner->setBackChannelDevice ("Surface Out");
     TestCallouts::get().activeEdit = edit.get();
+    TestCallouts::get().currentEdit = edit.get();
 
     SelectionManager selection;
     surfaceManager().setCurrentEdit (&edit->getViewState(), &selection);
@@ -495,12 +496,25 @@ TEST_F (CustomControlSurfaceTest, MappedMessagesDriveTheFollowedEdit)
     send (juce::MidiMessage::noteOn (10, 36, (juce::uint8) 100));
     EXPECT_FALSE (transport.playing);
 
+    // Home and Previous Marker move the play position through the application's actions.
+    addMapping (s, { 0, 39, 10, 4 });
+    addMapping (s, { 0, 40, 10, 14 });
+
+    for (int note : { 39, 40 })
+    {
+        transport.setCurrentPosition (5.0, false, true);
+        ASSERT_NEAR (edit->getViewState().cursorPosition.get(), 5.0, 1.0e-9);
+        send (juce::MidiMessage::noteOn (10, note, (juce::uint8) 100));
+        EXPECT_NEAR (edit->getViewState().cursorPosition.get(), 0.0, 1.0e-9) << note;
+    }
+
     // The surface sends nothing back, whatever changes.
     surfaceManager().updateAllDevices();
     deliverPending();
     EXPECT_TRUE (ports.sentTo (0).empty());
 
     TestCallouts::get().activeEdit = nullptr;
+    TestCallouts::get().currentEdit = nullptr;
     surfaceManager().setCurrentEdit (nullptr, nullptr);
 }
 
