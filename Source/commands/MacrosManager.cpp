@@ -5,6 +5,7 @@
 
 #include <BinaryData.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 
 namespace
 {
@@ -85,7 +86,7 @@ MacrosManager::MacrosManager()
 
     if (file.existsAsFile())
     {
-        if (auto xml = juce::parseXML (file))
+        if (auto xml = quorvelle_engine::SafeXmlParser::parseFile (file).xml)
             userMacros = juce::ValueTree::fromXml (*xml);
 
         if (! userMacros.hasType (MACROS))
@@ -377,7 +378,7 @@ void MacrosManager::importMacroFiles (const juce::Array<juce::File>& files)
 
         juce::ValueTree tree;
 
-        if (auto xml = juce::parseXML (file))
+        if (auto xml = quorvelle_engine::SafeXmlParser::parseFile (file).xml)
             tree = juce::ValueTree::fromXml (*xml);
 
         if (const auto result = addMacroFromFile (tree); result.failed())

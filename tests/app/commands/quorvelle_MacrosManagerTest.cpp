@@ -99,10 +99,11 @@ TEST_F (MacrosManagerTest, AnUnreadableLibraryIsKeptAsideAndLogged)
 {
     const auto file = MacrosManager::getLibraryFile();
 
-    struct Case { const char* name; const char* text; };
+    struct Case { const char* name; juce::String text; };
     const Case cases[] = {
         { "not XML",          "<MACROS><MACRO name=\"half" },
         { "another document", "<COLOURS><MACRO commandID=\"16384\" name=\"x\"/></COLOURS>" },
+        { "nested too deep",  juce::String::repeatedString ("<MACROS>", 200000) + juce::String::repeatedString ("</MACROS>", 200000) },
     };
 
     for (auto& c : cases)
