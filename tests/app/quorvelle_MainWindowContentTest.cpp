@@ -49,7 +49,8 @@ TEST_F (MainWindowContentTest, TheTabBarRunsAlongTheTopAndTheSelectedTabFillsThe
 
     // The status displays take the right end of the bar's row.
     EXPECT_EQ (content.getTabBar().getBounds(),
-               juce::Rectangle<int> (0, 0, 800 - (MainWindowContent::rolloverHelpWidth + MainWindowContent::retrospectiveButtonSize + 10),
+               juce::Rectangle<int> (0, 0, 800 - juce::jmin (400, MainWindowContent::rolloverHelpWidth + MainWindowContent::retrospectiveButtonSize + 10
+                                                                       + MainWindowContent::markerKeyDisplayWidth + 6),
                                      MainWindowContent::tabBarDepth));
 
     // The projects tab is selected at first; only the selected tab is visible.

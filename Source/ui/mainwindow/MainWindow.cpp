@@ -58,6 +58,9 @@ MainWindow::MainWindow (WindowManager& wm)
         content->addKeyListener (commandManager->getKeyMappings());
     }
 
+    // Added last, so it sees the keys before the key mappings do.
+    content->addKeyListener (&content->getMarkerKeyDisplay());
+
     if (auto icon = createWindowIcon(); icon.isValid())
         setIcon (icon);
 
@@ -66,6 +69,8 @@ MainWindow::MainWindow (WindowManager& wm)
 
 MainWindow::~MainWindow()
 {
+    content->removeKeyListener (&content->getMarkerKeyDisplay());
+
     if (commandManager != nullptr)
         content->removeKeyListener (commandManager->getKeyMappings());
 

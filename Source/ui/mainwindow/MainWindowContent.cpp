@@ -76,6 +76,15 @@ MainWindowContent::MainWindowContent()
     addAndMakeVisible (*tabBar);
     addAndMakeVisible (rolloverHelpDisplay);
     addAndMakeVisible (retrospectiveDisplay);
+    addAndMakeVisible (markerKeyDisplay);
+
+    markerKeyDisplay.getShownView = [this]() -> quorvelle_engine::EditViewState*
+    {
+        if (auto* tab = dynamic_cast<EditTab*> (getCurrentTab()))
+            return tab->getViewState();
+
+        return nullptr;
+    };
 
     projectTab = new ProjectTab();
     settingsTab = new SettingsTab();
@@ -525,10 +534,12 @@ void MainWindowContent::resized()
 
     // The status displays share the tab bar's row at its right end; the tabs keep at
     // least half of it.
-    auto status = topRow.removeFromRight (juce::jmin (rolloverHelpWidth + retrospectiveButtonSize + 10,
+    auto status = topRow.removeFromRight (juce::jmin (rolloverHelpWidth + retrospectiveButtonSize + 10 + markerKeyDisplayWidth + 6,
                                                       topRow.getWidth() / 2));
     retrospectiveDisplay.setBounds (status.removeFromRight (retrospectiveButtonSize + 10)
                                           .withSizeKeepingCentre (retrospectiveButtonSize, retrospectiveButtonSize));
+    markerKeyDisplay.setBounds (status.removeFromRight (markerKeyDisplayWidth + 6)
+                                      .withSizeKeepingCentre (markerKeyDisplayWidth, retrospectiveButtonSize));
     rolloverHelpDisplay.setBounds (status);
     tabBar->setBounds (topRow);
 

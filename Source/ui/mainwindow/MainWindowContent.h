@@ -31,6 +31,9 @@ public:
     /** The retrospective-record button's square, at the right end of the tab bar's row. */
     static constexpr int retrospectiveButtonSize = 22;
 
+    /** The width of the marker-key display, left of the retrospective-record button. */
+    static constexpr int markerKeyDisplayWidth = 40;
+
     /** The tabs, in tab order. */
     const juce::OwnedArray<TabBase>& getTabs() const noexcept   { return tabs; }
 
@@ -47,6 +50,7 @@ public:
 
     RetrospectiveDisplay& getRetrospectiveDisplay() noexcept   { return retrospectiveDisplay; }
     RolloverHelpDisplay& getRolloverHelpDisplay() noexcept     { return rolloverHelpDisplay; }
+    MarkerKeyDisplay& getMarkerKeyDisplay() noexcept           { return markerKeyDisplay; }
 
     /** Selects the projects tab, and warns when the drive of the temporary folder is
         almost full.
@@ -194,6 +198,7 @@ private:
     SettingsTab* settingsTab = nullptr;
 
     RetrospectiveDisplay retrospectiveDisplay;
+    MarkerKeyDisplay markerKeyDisplay;
     RolloverHelpDisplay rolloverHelpDisplay;
 
     void addTab (TabBase*);

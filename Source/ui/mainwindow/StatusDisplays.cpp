@@ -7,9 +7,12 @@
 #include "../widgets/HelpTextMarkup.h"
 #include "../widgets/MousePointer.h"
 #include "../widgets/PopupHelp.h"
+#include "../../misc/Mods.h"
 #include "../../misc/UIInteraction.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/edit/quorvelle_MarkerManager.h>
 #include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
@@ -147,6 +150,80 @@ void RetrospectiveDisplay::clicked (const juce::ModifierKeys& modifiers)
 
     if (safeThis != nullptr && result >= firstBufferItemId && result <= lastBufferItemId)
         setBufferSeconds (result - firstBufferItemId, getActiveEdit());
+}
+
+//==============================================================================
+MarkerKeyDisplay::MarkerKeyDisplay()
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+MarkerKeyDisplay::~MarkerKeyDisplay() = default;
+
+bool MarkerKeyDisplay::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    const auto c = key.getTextCharacter();
+
+    if (c >= '0' && c <= '9' && ! key.getModifiers().isCommandDown() && ! key.getModifiers().isAltDown())
+    {
+        markerNumber = (juce::jmax (0, markerNumber) * 10 + (int) (c - '0')) % 1000;
+        repaint();
+        startTimer (timeoutMs);
+        return true;
+    }
+
+    if (key.getKeyCode() == juce::KeyPress::returnKey)
+    {
+        auto* view = getShownView != nullptr ? getShownView() : nullptr;
+
+        if (view == nullptr)
+        {
+            clear();
+            return false;
+        }
+
+        const int number = markerNumber;
+        clear();
+        quorvelle_engine::MarkerManager (view->edit).handleMarkerKey (number, Mods::isCommand (key.getModifiers()),
+                                                                      key.getModifiers().isAltDown(), *view);
+        return true;
+    }
+
+    clear();
+    return false;
+}
+
+void MarkerKeyDisplay::clear()
+{
+    stopTimer();
+
+    if (markerNumber >= 0)
+    {
+        markerNumber = -1;
+        repaint();
+    }
+}
+
+void MarkerKeyDisplay::timerCallback()
+{
+    clear();
+}
+
+void MarkerKeyDisplay::paint (juce::Graphics& g)
+{
+    if (markerNumber < 0)
+        return;
+
+    auto* view = getShownView != nullptr ? getShownView() : nullptr;
+
+    if (view == nullptr)
+        return;
+
+    const bool exists = quorvelle_engine::MarkerManager (view->edit).getMarkerByID (markerNumber) != nullptr;
+    g.fillAll (exists ? schemeColours.green : schemeColours.red);
+    g.setColour (juce::Colours::white);
+    g.setFont (juce::Font ((float) getHeight() * 0.65f, juce::Font::bold));
+    g.drawText (juce::String (markerNumber), getLocalBounds(), juce::Justification::centred, false);
 }
 
 //==============================================================================

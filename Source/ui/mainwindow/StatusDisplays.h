@@ -1,10 +1,10 @@
 // The small status components along the top of a main window: the retrospective-record
-// button and the rollover help line.
+// button, the marker-key display and the rollover help line.
 #pragma once
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 
-namespace quorvelle_engine { class Edit; }
+namespace quorvelle_engine { class Edit; class EditViewState; }
 
 //==============================================================================
 /** The retrospective-record button. A left click turns the audio and MIDI input that
@@ -56,6 +56,48 @@ public:
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RetrospectiveDisplay)
+};
+
+//==============================================================================
+/** The marker number being typed on the keyboard of a main window. Digits build the
+    number (the last three typed), Return jumps to or makes the marker with that number
+    in the edit of the selected tab and clears it, another key clears it; two seconds
+    after the last digit it clears itself. It shows the number on green when the edit
+    has that marker and on red when it does not.
+
+    It listens to the keys of its main window's content before the key mappings do;
+    it uses digits and Return, and lets every other key go on.
+*/
+class MarkerKeyDisplay  : public juce::Component,
+                          public juce::KeyListener,
+                          private juce::Timer
+{
+public:
+    MarkerKeyDisplay();
+    ~MarkerKeyDisplay() override;
+
+    /** How long a typed number stays. */
+    static constexpr int timeoutMs = 2000;
+
+    /** The view of the edit shown in the selected tab when that is an edit tab with a
+        view, else null: where the number is looked up and where Return acts.
+    */
+    std::function<quorvelle_engine::EditViewState*()> getShownView;
+
+    int getMarkerNumber() const noexcept        { return markerNumber; }
+
+    using juce::Component::keyPressed;
+    bool keyPressed (const juce::KeyPress&, juce::Component* originator) override;
+
+    void paint (juce::Graphics&) override;
+
+private:
+    void timerCallback() override;
+    void clear();
+
+    int markerNumber = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MarkerKeyDisplay)
 };
 
 //==============================================================================

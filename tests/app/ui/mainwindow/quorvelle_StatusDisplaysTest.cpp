@@ -1,5 +1,6 @@
 // The rollover help line (what it reads under the mouse and what it tells the pop-up
-// help) and the retrospective-record button (its colours, its buffer menu, its click).
+// help), the retrospective-record button (its colours, its buffer menu, its click) and
+// the marker-key display.
 
 #include "../quorvelle_LookAndFeelTestSupport.h"
 #include "../widgets/quorvelle_FakeMousePointer.h"
@@ -9,6 +10,9 @@
 #include <ui/mainwindow/StatusDisplays.h>
 #include <ui/widgets/PopupHelp.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/edit/quorvelle_MarkerManager.h>
+#include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
@@ -407,8 +411,13 @@ TEST_F (StatusDisplaysTest, TheMainWindowContentPutsTheDisplaysAtTheRightOfTheTa
     EXPECT_TRUE (retro.isVisible());
     EXPECT_TRUE (rollover.isVisible());
 
+    auto& markerKeys = content.getMarkerKeyDisplay();
+    EXPECT_EQ (markerKeys.getParentComponent(), &content);
+    EXPECT_TRUE (markerKeys.isVisible());
+
     EXPECT_EQ (retro.getBounds(), juce::Rectangle<int> (1000 - 27, 4, 22, 22));
-    EXPECT_EQ (rollover.getRight(), 1000 - 32);
+    EXPECT_EQ (markerKeys.getBounds(), juce::Rectangle<int> (1000 - 32 - 43, 4, MainWindowContent::markerKeyDisplayWidth, 22));
+    EXPECT_EQ (rollover.getRight(), 1000 - 32 - 46);
     EXPECT_EQ (rollover.getWidth(), MainWindowContent::rolloverHelpWidth);
     EXPECT_EQ (rollover.getHeight(), MainWindowContent::tabBarDepth);
     EXPECT_EQ (content.getTabBar().getRight(), rollover.getX());
@@ -421,4 +430,91 @@ TEST_F (StatusDisplaysTest, TheMainWindowContentPutsTheDisplaysAtTheRightOfTheTa
     // A narrow window keeps half the row for the tabs.
     content.setSize (300, 200);
     EXPECT_EQ (content.getTabBar().getWidth(), 150);
+}
+
+TEST_F (StatusDisplaysTest, TheMarkerKeyDisplayShowsTheLastThreeDigitsOnGreenOrRedAndReturnActsOnTheMarker)
+{
+    using namespace quorvelle_engine;
+    auto edit = quorvelle_test::createTestEdit ({});
+    ASSERT_NE (edit, nullptr);
+
+    for (int kind : { 0, 1, 2 })
+        edit->ensureMarkerTrack (kind);
+
+    // Marker 34 at 6 s.
+    {
+        juce::ValueTree v (ModelIds::CLIP);
+        v.setProperty (ModelIds::type, "marker", nullptr);
+        v.setProperty (ModelIds::name, "Marker 34", nullptr);
+        v.setProperty (ModelIds::start, 6.0, nullptr);
+        v.setProperty (ModelIds::length, 1.0, nullptr);
+        v.setProperty (ModelIds::markerId, 34, nullptr);
+        edit->getMarkerTrack (1)->state.appendChild (v, nullptr);
+    }
+
+    auto& view = edit->getViewState();
+    EditViewState* shown = &view;
+    MarkerKeyDisplay display;
+    display.getShownView = [&] { return shown; };
+    display.setSize (40, 22);
+
+    auto type = [&] (const juce::String& keys)
+    {
+        for (auto c : keys)
+            EXPECT_TRUE (display.keyPressed (juce::KeyPress (c, {}, c), nullptr));
+    };
+
+    auto centreOf = [&]
+    {
+        juce::Image image (juce::Image::ARGB, 40, 22, true);
+        juce::Graphics g (image);
+        display.paint (g);
+        return image.getPixelAt (2, 2);   // a corner: the fill, clear of the digits
+    };
+
+    // A fourth digit drops the oldest.
+    type ("1234");
+    EXPECT_EQ (display.getMarkerNumber(), 234);
+    EXPECT_TRUE (coloursMatch (centreOf(), schemeColours.red, 4)) << centreOf().toDisplayString (true);
+
+    // Another key clears the number and goes on to the key mappings.
+    EXPECT_FALSE (display.keyPressed (juce::KeyPress ('x', {}, 'x'), nullptr));
+    EXPECT_EQ (display.getMarkerNumber(), -1);
+    EXPECT_EQ (centreOf().getAlpha(), 0);
+
+    type ("34");
+    EXPECT_TRUE (coloursMatch (centreOf(), schemeColours.green, 4)) << centreOf().toDisplayString (true);
+
+    // Nothing shows while the selected tab has no edit view.
+    shown = nullptr;
+    EXPECT_EQ (centreOf().getAlpha(), 0);
+    shown = &view;
+
+    // Return moves the play position to the marker and clears the number.
+    ASSERT_TRUE (display.keyPressed (juce::KeyPress (juce::KeyPress::returnKey), nullptr));
+    EXPECT_EQ (display.getMarkerNumber(), -1);
+    EXPECT_NEAR (view.cursorPosition.get(), 6.0, 1.0e-9);
+
+    // A number without a marker makes one there.
+    type ("7");
+    ASSERT_TRUE (display.keyPressed (juce::KeyPress (juce::KeyPress::returnKey), nullptr));
+    EXPECT_NE (MarkerManager (*edit).getMarkerByID (7), nullptr);
+
+    // Without an edit view Return is left to the key mappings.
+    shown = nullptr;
+    type ("5");
+    EXPECT_FALSE (display.keyPressed (juce::KeyPress (juce::KeyPress::returnKey), nullptr));
+    EXPECT_EQ (display.getMarkerNumber(), -1);
+}
+
+TEST_F (StatusDisplaysTest, TheMarkerKeyDisplayClearsItselfTwoSecondsAfterTheLastDigit)
+{
+    MarkerKeyDisplay display;
+    EXPECT_TRUE (display.keyPressed (juce::KeyPress ('4', {}, '4'), nullptr));
+    EXPECT_EQ (display.getMarkerNumber(), 4);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
+    EXPECT_EQ (display.getMarkerNumber(), 4);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (2500);
+    EXPECT_EQ (display.getMarkerNumber(), -1);
 }
