@@ -75,11 +75,11 @@ MacrosManager::MacroClass::MacroClass (MacrosManager& o, ScriptFunctionMaps f)
         return juce::var::undefined();
     });
 
-    placeholder = new juce::DynamicObject();
-    placeholder->setMethod (getPropertyId, [] (const juce::var::NativeFunctionArgs&) { return juce::var::undefined(); });
-    placeholder->setMethod (setPropertyId, [] (const juce::var::NativeFunctionArgs&) { return juce::var::undefined(); });
+    checkRunElement = new juce::DynamicObject();
+    checkRunElement->setMethod (getPropertyId, [] (const juce::var::NativeFunctionArgs&) { return juce::var::undefined(); });
+    checkRunElement->setMethod (setPropertyId, [] (const juce::var::NativeFunctionArgs&) { return juce::var::undefined(); });
 
-    placeholderNames = { "insertTrack", "insertPlugin", "getTrackFromSelectedObject",
+    elementFunctionNames = { "insertTrack", "insertPlugin", "getTrackFromSelectedObject",
                          "getEditElements", "getSelectedEditElements", "getPresetFromLibrary" };
 }
 
@@ -117,7 +117,7 @@ juce::var MacrosManager::MacroClass::callScriptFunction (const juce::var::Native
     const auto name = args.arguments[0].toString();
 
     if (owner.isCheckingScript)
-        return placeholderNames.contains (name) ? juce::var (placeholder.get()) : juce::var::undefined();
+        return elementFunctionNames.contains (name) ? juce::var (checkRunElement.get()) : juce::var::undefined();
 
     const auto key = name.toStdString();
     const int n = args.numArguments;

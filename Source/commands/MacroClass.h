@@ -37,8 +37,10 @@ struct ScriptFunctionMaps
     its arguments converted to the function's parameter types; a name that no map holds
     makes the engine end the script with its missing-function error.
 
-    While the owner's isCheckingScript is set nothing is called: the functions that
-    hand out element objects return a placeholder object whose methods do nothing.
+    While the owner's isCheckingScript is set (the script editor checking a script)
+    nothing is called: the functions that hand out element objects give one inert
+    element object, whose getProperty and setProperty answer undefined, so that the
+    script's use of it is checked without touching the model.
 */
 class MacrosManager::MacroClass  : public juce::DynamicObject
 {
@@ -59,7 +61,7 @@ public:
     juce::var callScriptFunction (const juce::var::NativeFunctionArgs&);
 
     /** The object that stands in for element objects during a test run. */
-    juce::DynamicObject::Ptr getPlaceholderObject() const   { return placeholder; }
+    juce::DynamicObject::Ptr getCheckRunElementObject() const   { return checkRunElement; }
 
     //==============================================================================
     /** A new element object: "state" holds the tree itself (not a copy), with the
@@ -84,8 +86,8 @@ public:
 
 private:
     MacrosManager& owner;
-    juce::DynamicObject::Ptr placeholder;
-    juce::StringArray placeholderNames;
+    juce::DynamicObject::Ptr checkRunElement;
+    juce::StringArray elementFunctionNames;
     ScriptFunctionMaps functions;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MacroClass)

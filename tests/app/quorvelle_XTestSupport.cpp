@@ -123,10 +123,21 @@ void XvfbScreenTest::SetUp()
     if (! findProgram ("Xvfb").existsAsFile())
         GTEST_SKIP() << "Xvfb is not installed";
 
-    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
+    ASSERT_TRUE (startServerAndConnect (server, temp.folder, x));
+}
+
+::testing::AssertionResult startServerAndConnect (XvfbServer& server, const juce::File& folder, std::unique_ptr<XClient>& x)
+{
+    if (! server.start (folder))
+        return ::testing::AssertionFailure() << server.getOutput();
+
     x = std::make_unique<XClient> (server.displayName);
-    ASSERT_TRUE (x->isConnected());
+
+    if (! x->isConnected())
+        return ::testing::AssertionFailure() << "no connection to " << server.displayName;
+
     x->createWindowManagerAtoms();
+    return ::testing::AssertionSuccess();
 }
 
 XvfbServer::~XvfbServer()
@@ -563,15 +574,9 @@ void prepareChildDisplay (const juce::String& displayName, bool lightScheme)
 ::testing::AssertionResult ScreenTestChild::start (const std::string& testName, const char* childVariable,
                                                    const char* displayVariable, const juce::String& windowTitle)
 {
-    if (! server.start (temp.folder))
-        return ::testing::AssertionFailure() << server.getOutput();
+    if (auto started = startServerAndConnect (server, temp.folder, x); ! started)
+        return started;
 
-    x = std::make_unique<XClient> (server.displayName);
-
-    if (! x->isConnected())
-        return ::testing::AssertionFailure() << "no connection to " << server.displayName;
-
-    x->createWindowManagerAtoms();
     home = std::make_unique<AppHome> (temp.folder);
     output = temp.folder.getChildFile ("child.txt");
 

@@ -121,6 +121,11 @@ struct XClient
 };
 
 //==============================================================================
+/** Starts the server in the folder, connects to it and makes the atoms a window manager
+    would have made.
+*/
+::testing::AssertionResult startServerAndConnect (XvfbServer&, const juce::File& folder, std::unique_ptr<XClient>&);
+
 /** A test that looks at windows: an Xvfb server of its own in the test's temporary
     folder, with the window-manager atoms made, and a connection to it. The test is
     skipped when Xvfb is not installed.

@@ -1,5 +1,5 @@
 // The script object "Quorvelle": finding a native function by name and number of
-// arguments, converting the arguments, the placeholder of test runs, element objects
+// arguments, converting the arguments, the inert element object of check runs, element objects
 // and the invocation properties.
 
 #include "quorvelle_ScriptTestSupport.h"
@@ -160,7 +160,7 @@ TEST_F (MacroClassTest, AMisspeltNameEndsTheScriptWithTheEnginesErrorAlsoDuringA
     }
 }
 
-TEST_F (MacroClassTest, ATestRunCallsNothingAndHandsOutThePlaceholderForElementFunctions)
+TEST_F (MacroClassTest, ATestRunCallsNothingAndHandsOutTheInertElementObjectForElementFunctions)
 {
     macros->isCheckingScript = true;
 
@@ -200,7 +200,7 @@ TEST_F (MacroClassTest, ElementStateIsFoundOnlyInElementObjects)
     withoutState->setProperty ("other", 1);
 
     for (auto& notElement : { juce::var (3), juce::var ("text"), two, juce::var (withoutState.get()),
-                              juce::var (object->getPlaceholderObject().get()) })
+                              juce::var (object->getCheckRunElementObject().get()) })
         EXPECT_FALSE (MacrosManager::MacroClass::getElementState (notElement).isValid());
 }
 

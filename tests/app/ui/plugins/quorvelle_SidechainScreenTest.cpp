@@ -201,12 +201,7 @@ TEST_F (SidechainScreenTest, TheStatusDisplaysAndTheSidechainEditorShowOnScreen)
 
     auto inkIn = [&] (juce::Rectangle<int> r, juce::Colour background, int tolerance)
     {
-        int count = 0;
-        for (int py = r.getY(); py < r.getBottom(); ++py)
-            for (int px = r.getX(); px < r.getRight(); ++px)
-                if (! coloursMatch (shot.getPixelAt (px, py), background, tolerance))
-                    ++count;
-        return count;
+        return countPixelsUnlike (shot, r, background, tolerance);
     };
 
     // The status row continues the tab bar's colour; the retrospective icon is drawn
