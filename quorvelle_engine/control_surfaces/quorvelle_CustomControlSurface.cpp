@@ -772,7 +772,8 @@ bool CustomControlSurface::isGated() const
 
 Edit* CustomControlSurface::getCurrentEdit() const
 {
-    return getActiveEdit();
+    // The application's current edit, as the application's own actions use.
+    return ::getCurrentEdit();
 }
 
 Track* CustomControlSurface::getChannelTrack (int channel) const
@@ -858,15 +859,13 @@ void CustomControlSurface::previousMarker (float value, int)
 void CustomControlSurface::markIn (float value, int)
 {
     if (isPress (value) && ! isGated())
-        if (auto* edit = getCurrentEdit())
-            edit->getViewState().setMarkIn (edit->getViewState().cursorPosition.get());
+        EngineActions::markIn();
 }
 
 void CustomControlSurface::markOut (float value, int)
 {
     if (isPress (value) && ! isGated())
-        if (auto* edit = getCurrentEdit())
-            edit->getViewState().setMarkOut (edit->getViewState().cursorPosition.get());
+        EngineActions::markOut();
 }
 
 void CustomControlSurface::automationReadMode (float value, int)
@@ -898,8 +897,7 @@ void CustomControlSurface::addMarker (float value, int)
 void CustomControlSurface::abort (float value, int)
 {
     if (isPress (value) && ! isGated())
-        if (auto* edit = getCurrentEdit())
-            edit->getTransportControl().stop (true, false, true, false);
+        EngineActions::stopRecordingAndDiscard();
 }
 
 void CustomControlSurface::abortRestart (float value, int)
@@ -936,15 +934,13 @@ void CustomControlSurface::jog (float value, int)
 void CustomControlSurface::jumpToMarkIn (float value, int)
 {
     if (isPress (value) && ! isGated())
-        if (auto* edit = getCurrentEdit())
-            edit->getTransportControl().setCurrentPosition (edit->getViewState().getMarkedRegion().getStart(), false, true);
+        EngineActions::jumpToMarkIn();
 }
 
 void CustomControlSurface::jumpToMarkOut (float value, int)
 {
     if (isPress (value) && ! isGated())
-        if (auto* edit = getCurrentEdit())
-            edit->getTransportControl().setCurrentPosition (edit->getViewState().getMarkedRegion().getEnd(), false, true);
+        EngineActions::jumpToMarkOut();
 }
 
 void CustomControlSurface::toggleLoop (float value, int)
