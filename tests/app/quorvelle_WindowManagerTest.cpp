@@ -1099,6 +1099,11 @@ TEST_F (WindowManagerScriptTest, CopyCutPasteAndDeleteWorkOnTheTabsSelection)
     selection().select (clip, false);
     auto* clipboard = quorvelle_engine::Clipboard::getInstance();
 
+    // The clip's insertion is a step of its own, as when the user made it a while ago;
+    // otherwise the undo below could take it back with the cut, depending on whether
+    // the grouping timer has fired yet.
+    edit().getUndoManager().beginNewTransaction();
+
     // An empty clipboard pastes nothing and says nothing.
     EXPECT_EQ (run ("Quorvelle.paste();"), "");
     EXPECT_EQ (numClips(), 1);
