@@ -8,6 +8,7 @@
 #include <ui/widgets/PopupHelp.h>
 #include "TemporaryEditFolders.h"
 #include "UIInteraction.h"
+#include "UpdateChecker.h"
 #include "XdgFolders.h"
 #include "../ui/ColourScheme.h"
 #include "../ui/LookAndFeelInstances.h"
@@ -302,6 +303,9 @@ void QuorvelleApp::finishStartUp()
     if (auto* temp = quorvelle_engine::TempDirectoryManager::getInstance())
         if (auto* projects = quorvelle_engine::ProjectManager::getInstance())
             purgeOrphanedEditFolders (temp->getTempDirectory(), *projects);
+
+    // Says nothing unless a newer version exists that the user has not silenced.
+    UpdateChecker::startUpdateCheck (false);
 }
 
 void QuorvelleApp::shutdown()

@@ -61,6 +61,12 @@ namespace
         that the threads do not burn processors between the callbacks of live playback.
     */
     const juce::int64 pollTicks = ticksForMicroseconds (400.0);
+
+    /** How long the mixer threads keep polling after a job of an offline render: longer
+        than the rendering thread's own work between two blocks, so that they are
+        awake for the next one.
+    */
+    const juce::int64 offlinePollTicks = ticksForMicroseconds (5000.0);
 }
 
 //==============================================================================
@@ -145,6 +151,7 @@ struct alignas (64) MixerThreadPool::Slot
     std::atomic<int> helpersWanted { 0 };        // threads 0 .. helpersWanted - 1 may join
     std::atomic<int> numParticipants { 1 };      // the helpers asked for, and the runner
     std::atomic<juce::uint64> joinedThreads { 0 };   // bit t: thread t has joined
+    std::atomic<int> nextToWake { 0 };           // the next thread to look at for waking
     std::atomic<int> users { 0 };
 };
 
@@ -271,7 +278,11 @@ bool MixerThreadPool::helpWithAJob (int threadIndex) noexcept
         // Joins at most once: a thread that came back finds its bit set.
         if (job != nullptr && slot.helpersWanted.load (std::memory_order_seq_cst) > threadIndex
              && (slot.joinedThreads.fetch_or (bit, std::memory_order_acq_rel) & bit) == 0)
+        {
+            // Two more of the threads it wants, before this one starts on its tasks.
+            wakeSleepingThreads (slot, 2);
             helped = job->runTasksAsParticipant (threadIndex + 1, slot.numParticipants.load (std::memory_order_relaxed));
+        }
 
         slot.users.fetch_sub (1, std::memory_order_release);
 
@@ -287,7 +298,8 @@ void MixerThreadPool::waitForWork (MixerThread& thread) noexcept
     auto& state = threadStates[(size_t) thread.threadIndex];
 
     // Poll first: the next block usually follows soon.
-    const auto end = juce::Time::getHighResolutionTicks() + pollTicks;
+    const auto end = std::max (juce::Time::getHighResolutionTicks() + pollTicks,
+                               keepPollingUntil.load (std::memory_order_relaxed));
     bool found = false;
 
     for (int n = 0; ! thread.threadShouldExit(); ++n)
@@ -323,16 +335,26 @@ void MixerThreadPool::waitForWork (MixerThread& thread) noexcept
     state.sleeping.store (0, std::memory_order_seq_cst);
 }
 
-void MixerThreadPool::wakeThreads (int count) noexcept
+void MixerThreadPool::wakeSleepingThreads (Slot& slot, int count) noexcept
 {
-    for (int t = 0; t < count; ++t)
+    const int wanted = slot.helpersWanted.load (std::memory_order_seq_cst);
+
+    // A thread that is awake needs no waking: it finds the job itself, or is about to
+    // look once more before it sleeps, and wakes others when it joins.
+    for (int woken = 0; woken < count;)
     {
+        const int t = slot.nextToWake.fetch_add (1, std::memory_order_relaxed);
+
+        if (t >= wanted)
+            return;
+
         auto& state = threadStates[(size_t) t];
 
         if (state.sleeping.load (std::memory_order_seq_cst) != 0)
         {
             state.wakeWord.fetch_add (1, std::memory_order_seq_cst);
             wakeOnWord (state.wakeWord, 1);
+            ++woken;
         }
     }
 }
@@ -372,6 +394,14 @@ void MixerThreadPool::runJob (MixerJob& job, int maxHelpers)
     maxHelpers = std::min ({ maxHelpers, getNumThreads(), job.numTasks - 1, maxHelpersPerJob });
     int slotIndex = -1;
 
+    if (job.nextJobFollowsSoon && maxHelpers > 0)
+    {
+        const auto until = juce::Time::getHighResolutionTicks() + offlinePollTicks;
+
+        if (keepPollingUntil.load (std::memory_order_relaxed) < until)
+            keepPollingUntil.store (until, std::memory_order_relaxed);
+    }
+
     if (maxHelpers > 0)
     {
         constexpr auto allSlots = (juce::uint32) ((1ull << numSlots) - 1);
@@ -395,10 +425,11 @@ void MixerThreadPool::runJob (MixerJob& job, int maxHelpers)
     {
         auto& slot = slots[(size_t) slotIndex];
         slot.joinedThreads.store (0, std::memory_order_relaxed);
+        slot.nextToWake.store (0, std::memory_order_relaxed);
         slot.numParticipants.store (maxHelpers + 1, std::memory_order_relaxed);
         slot.job.store (&job, std::memory_order_seq_cst);
         slot.helpersWanted.store (maxHelpers, std::memory_order_seq_cst);
-        wakeThreads (maxHelpers);
+        wakeSleepingThreads (slot, 1);   // the threads that join wake the others
 
         // This thread runs tasks too, so the job completes even when no mixer thread
         // is free.

@@ -46,6 +46,12 @@ public:
     */
     juce::int64 ticksBeforeTakingOthersTasks = 0;
 
+    /** Set by a mixer of an offline render, whose next job follows as soon as this
+        thread has finished the block: the mixer threads then keep polling for it
+        (for a few milliseconds) rather than going to sleep and having to be woken.
+    */
+    bool nextJobFollowsSoon = false;
+
     /** Runs the tasks dealt to the given participant, then any task still unclaimed,
         adding the time spent to the job's work; false when it ran none.
     */
@@ -124,7 +130,11 @@ namespace MultiCPU
         bool helpWithAJob (int threadIndex) noexcept;
         void waitForWork (MixerThread&) noexcept;
         void waitUntilFinished (MixerJob&) noexcept;
-        void wakeThreads (int count) noexcept;
+
+        /** Wakes up to count sleeping threads among those the slot's job wants, going
+            on from the last thread looked at.
+        */
+        void wakeSleepingThreads (Slot&, int count) noexcept;
 
         static constexpr int numSlots = 16;
 
@@ -132,6 +142,7 @@ namespace MultiCPU
         std::unique_ptr<ThreadState[]> threadStates;     // one per possible thread, never moved
         std::atomic<juce::uint32> occupiedSlots { 0 };   // bit i: slot i is claimed
         std::atomic<int> numThreads { 0 };
+        std::atomic<juce::int64> keepPollingUntil { 0 };   // in high-resolution ticks
 
         std::mutex threadsLock;                          // serialises changes of the thread count
         juce::OwnedArray<MixerThread> threads;

@@ -163,6 +163,11 @@ TEST (MainWindowScreenTest, ShowsTheSchemeItWasToldAndRestoresItsLayoutAtTheNext
 
         EXPECT_TRUE (log.loadFileAsString().contains ("Language: English"));
 
+        // The automatic update check runs once the window is up (this build reaches no
+        // server, and an automatic check that fails says nothing).
+        EXPECT_TRUE (waitFor ([&] { return log.loadFileAsString().contains ("Starting checking for updates"); }, 5000))
+            << log.loadFileAsString();
+
         // A child-process argument ends that process with a message; it is not handed
         // to the running application.
         for (auto* argument : { "--PluginScan:pipe_1", "--NoSuchMode:pipe_2" })

@@ -131,6 +131,28 @@ namespace
         return n;
     }
 
+    void spinFor (int microseconds)
+    {
+        const auto end = juce::Time::getHighResolutionTicks() + juce::Time::getHighResolutionTicksPerSecond() * microseconds / 1000000;
+        while (juce::Time::getHighResolutionTicks() < end) {}
+    }
+
+    /** A job whose tasks do the given work and note the thread each ran on. */
+    struct RecordingJob : public MixerJob
+    {
+        RecordingJob (MixerJob::TaskClaim* claims, std::vector<juce::Thread::ThreadID>& ran, std::function<void()> workOfATask)
+            : MixerJob ((int) ran.size(), claims), ranOn (ran), work (std::move (workOfATask)) {}
+
+        void runTask (int index) override
+        {
+            work();
+            ranOn[(size_t) index] = juce::Thread::getCurrentThreadId();
+        }
+
+        std::vector<juce::Thread::ThreadID>& ranOn;
+        const std::function<void()> work;
+    };
+
     struct ThreadNameFinder
     {
         static int countMixerThreads()
@@ -252,6 +274,89 @@ TEST_F (MixerAudioNodeTest, DoublePrecisionAddsToWhatTheBlockHeld)
         {
             const double expected = 0.125 + (double) NoiseSourceNode::valueAt (1, 1, i) + (double) NoiseSourceNode::valueAt (2, 1, i);
             EXPECT_EQ (driver.buffer.getSample (1, 50 + i), (float) expected) << i;
+        }
+    }
+}
+
+TEST_F (MixerAudioNodeTest, ALongDoublePrecisionBlockSummedOnTheThreadsStartsFromWhatTheBlockHeld)
+{
+    // Six groups of 4000 samples: long enough that the groups' sums are added into the
+    // block by the threads, range by range. Each sample is the block's own value (or
+    // nothing when the block was clear) plus each group's double sum in group order,
+    // the same for every thread count; outside the block's region nothing changes.
+    constexpr int numSources = 24, bufferSize = 4200, regionStart = 100, regionLength = 4000, numBlocks = 12;
+
+    auto renderBlocks = [&] (int threads, bool blockHoldsAudio, std::vector<NoiseSourceNode*>& sources)
+    {
+        setThreads (threads);
+        MixerAudioNode mixer (true, threads > 0);
+
+        for (int i = 0; i < numSources; ++i)
+        {
+            sources.push_back (new NoiseSourceNode (i));
+            sources.back()->busyMicroseconds = 40;
+            mixer.addInput (sources.back());
+        }
+
+        PlayHead ph;
+        ph.play (0.0, 100.0, false);
+        BlockDriver driver (mixer, ph, 2, bufferSize);
+        driver.prepare();
+        std::vector<float> last;
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            driver.buffer.clear();
+
+            if (blockHoldsAudio)
+                for (int c = 0; c < 2; ++c)
+                    juce::FloatVectorOperations::fill (driver.buffer.getWritePointer (c), 0.125f, bufferSize);
+
+            const double start = (double) b * regionLength / 44100.0;
+            ph.setCurrentStreamTime (start);
+            AudioRenderContext rc { ph, { start, start + regionLength / 44100.0 }, &driver.buffer, regionStart,
+                                    regionLength, nullptr, 0.0, 1, true };
+            mixer.prepareForNextBlock (rc);
+            mixer.renderAdding (rc);
+        }
+
+        for (int c = 0; c < 2; ++c)
+            last.insert (last.end(), driver.buffer.getReadPointer (c), driver.buffer.getReadPointer (c) + bufferSize);
+
+        EXPECT_EQ (driver.buffer.hasBeenCleared(), false);
+        return last;
+    };
+
+    for (const bool blockHoldsAudio : { true, false })
+    {
+        std::vector<NoiseSourceNode*> alone, shared;
+        const auto expected = renderBlocks (0, blockHoldsAudio, alone);
+        const auto result = renderBlocks (3, blockHoldsAudio, shared);
+
+        EXPECT_GT (rendersOnOtherThreads (shared), 0);
+        EXPECT_TRUE (bitIdentical (result, expected)) << "block holds audio: " << blockHoldsAudio;
+
+        const float outside = blockHoldsAudio ? 0.125f : 0.0f;
+
+        for (int i : { 0, regionStart - 1, regionStart + regionLength, bufferSize - 1 })
+            EXPECT_EQ (result[(size_t) (bufferSize + i)], outside) << "outside the region, sample " << i;
+
+        for (int i : { 0, 1, 2, 3, 1234, regionLength - 1 })
+        {
+            const auto position = (juce::int64) (numBlocks - 1) * regionLength + i;
+            double sum = blockHoldsAudio ? 0.125 : 0.0;
+
+            for (int first = 0; first < numSources; first += MixerAudioNode::inputsPerGroup)
+            {
+                double group = NoiseSourceNode::valueAt (first, 1, position);
+
+                for (int s = first + 1; s < first + MixerAudioNode::inputsPerGroup; ++s)
+                    group += NoiseSourceNode::valueAt (s, 1, position);
+
+                sum += group;
+            }
+
+            EXPECT_EQ (result[(size_t) (bufferSize + regionStart + i)], (float) sum) << "sample " << i;
         }
     }
 }
@@ -445,21 +550,6 @@ TEST_F (MixerAudioNodeTest, AJobIsHelpedOnlyByAsManyThreadsAsItAsksForAndAlwaysT
     setThreads (6);
     auto& pool = MultiCPU::MixerThreadPool::getInstance();
 
-    struct RecordingJob : public MixerJob
-    {
-        RecordingJob (MixerJob::TaskClaim* claims, std::vector<juce::Thread::ThreadID>& ran)
-            : MixerJob ((int) ran.size(), claims), ranOn (ran) {}
-
-        void runTask (int index) override
-        {
-            const auto end = juce::Time::getHighResolutionTicks() + juce::Time::getHighResolutionTicksPerSecond() / 20000;
-            while (juce::Time::getHighResolutionTicks() < end) {}
-            ranOn[(size_t) index] = juce::Thread::getCurrentThreadId();
-        }
-
-        std::vector<juce::Thread::ThreadID>& ranOn;
-    };
-
     std::vector<MixerJob::TaskClaim> claims (24);
     std::set<juce::Thread::ThreadID> helpers;
     const auto self = juce::Thread::getCurrentThreadId();
@@ -468,7 +558,7 @@ TEST_F (MixerAudioNodeTest, AJobIsHelpedOnlyByAsManyThreadsAsItAsksForAndAlwaysT
     for (int j = 0; j < 100; ++j)
     {
         std::vector<juce::Thread::ThreadID> ranOn (24, nullptr);
-        RecordingJob job (claims.data(), ranOn);
+        RecordingJob job (claims.data(), ranOn, [] { spinFor (50); });
         pool.runJob (job, 2);
 
         for (auto t : ranOn)
@@ -485,6 +575,32 @@ TEST_F (MixerAudioNodeTest, AJobIsHelpedOnlyByAsManyThreadsAsItAsksForAndAlwaysT
 
     EXPECT_GT (tasksOnHelpers, 0);
     EXPECT_LE (helpers.size(), 2u);
+}
+
+TEST_F (MixerAudioNodeTest, AJobWakesEveryThreadItAsksForWhenAllSleep)
+{
+    // The thread that runs a job wakes one sleeping mixer thread and each thread that
+    // joins wakes more; every thread must be reached. The tasks sleep rather than spin,
+    // so that a machine with few processors still runs all the threads at once, and they
+    // take long enough that the runner does not take over a sleeping thread's tasks.
+    setThreads (5);
+    auto& pool = MultiCPU::MixerThreadPool::getInstance();
+
+    std::vector<MixerJob::TaskClaim> claims (12);
+
+    for (int j = 0; j < 3; ++j)
+    {
+        // Long past the threads' polling: they are all asleep.
+        juce::Thread::sleep (30);
+
+        std::vector<juce::Thread::ThreadID> ranOn (12, nullptr);
+        RecordingJob job (claims.data(), ranOn, [] { juce::Thread::sleep (15); });
+        pool.runJob (job, 5);
+
+        const std::set<juce::Thread::ThreadID> threads (ranOn.begin(), ranOn.end());
+        EXPECT_EQ (threads.count (nullptr), 0u);
+        EXPECT_EQ (threads.size(), 6u) << "job " << j;   // the five mixer threads and this one
+    }
 }
 
 TEST (MixerJobTest, AParticipantRunsTheTasksDealtToItFirstThenTheRestFromTheEnd)

@@ -467,6 +467,13 @@ juce::ThreadPoolJob::JobStatus Renderer::RenderTaskList::runJob()
     holds the render up rather than filling the memory. The blocks are written in order,
     through the task's own writing (dither included), so the file is the same, byte for
     byte, as when the rendering thread writes it itself.
+
+    Waking a sleeping thread costs the thread that wakes it a system call and often an
+    interrupt to another processor, which on a virtual machine can take longer than
+    rendering a block. So neither thread wakes the other for every block: the writer
+    looks for blocks at least every millisecond on its own, and is woken only when the
+    queue is half full; the rendering thread, waiting for room, is woken only while it
+    says that it waits.
 */
 class Renderer::RenderTask::FileWriterThread  : private juce::Thread
 {
@@ -496,13 +503,8 @@ public:
     {
         const auto queued = numQueued.load (std::memory_order_relaxed);
 
-        while (queued - numWritten.load() >= numBlocks)
-        {
-            if (failed.load())
-                return false;
-
-            spaceFreed.wait (100);
-        }
+        if (queued - numWritten.load() >= numBlocks && ! waitUntil ([&] { return queued - numWritten.load() < numBlocks; }))
+            return false;
 
         if (failed.load())
             return false;
@@ -514,7 +516,10 @@ public:
 
         blockSizes[(size_t) (queued % numBlocks)] = numSamples;
         numQueued.store (queued + 1);
-        blockQueued.signal();
+
+        if (queued + 1 - numWritten.load() >= numBlocks / 2)
+            blockQueued.signal();
+
         return true;
     }
 
@@ -523,21 +528,44 @@ public:
     */
     bool finish()
     {
-        while (numWritten.load() < numQueued.load (std::memory_order_relaxed) && ! failed.load())
-            spaceFreed.wait (100);
-
-        return ! failed.load();
+        const auto queued = numQueued.load (std::memory_order_relaxed);
+        return waitUntil ([&] { return numWritten.load() >= queued; }) && ! failed.load();
     }
 
 private:
-    static constexpr int numBlocks = 4;
+    static constexpr int numBlocks = 8;
+
+    /** How long the writer waits for a block before it looks again on its own. */
+    static constexpr int writerPollMs = 1;
 
     RenderTask& task;
     std::array<juce::AudioBuffer<float>, (size_t) numBlocks> blocks;
     std::array<int, (size_t) numBlocks> blockSizes {};
     std::atomic<juce::int64> numQueued { 0 }, numWritten { 0 };
-    std::atomic<bool> failed { false };
+    std::atomic<bool> failed { false }, rendererWaits { false };
     juce::WaitableEvent blockQueued, spaceFreed;
+
+    /** Rendering thread: waits until the condition holds, with the writer woken to make
+        room; false when a write failed first.
+    */
+    template <typename Condition>
+    bool waitUntil (Condition&& condition)
+    {
+        rendererWaits.store (true);
+        blockQueued.signal();
+
+        while (! condition())
+        {
+            if (failed.load())
+                break;
+
+            // The short time-out covers a signal sent just before the flag was seen.
+            spaceFreed.wait (writerPollMs);
+        }
+
+        rendererWaits.store (false);
+        return ! failed.load();
+    }
 
     void run() override
     {
@@ -550,7 +578,7 @@ private:
                 if (threadShouldExit())
                     return;
 
-                blockQueued.wait (100);
+                blockQueued.wait (writerPollMs);
                 continue;
             }
 
@@ -564,7 +592,9 @@ private:
             }
 
             numWritten.store (written + 1);
-            spaceFreed.signal();
+
+            if (rendererWaits.load())
+                spaceFreed.signal();
         }
     }
 

@@ -31,25 +31,33 @@ static constexpr juce::uint32 blocksPerProbe = 3;
 static const juce::int64 minimumWorkPerThreadTicks
     = (juce::int64) ((double) juce::Time::getHighResolutionTicksPerSecond() * minimumWorkPerThreadMicroseconds * 1.0e-6);
 
-/** Float samples into double ones: copied (replace) or added. Four at a time where the
-    processor has the instructions; each sum is the same as one sample at a time gives.
+/** dest = src[0] + src[1] + ... + src[numSources - 1], each sample converted to double
+    and added in that order; with startFromZero the sum starts as 0.0 + src[0]. Four
+    samples at a time where the processor has the instructions; each sum is the same as
+    one sample at a time gives.
 */
-template <bool replace>
-static void floatsIntoDoubles (double* dest, const float* src, int num) noexcept
+static void sumFloatsIntoDoubles (double* dest, const float* const* src, int numSources, bool startFromZero, int num) noexcept
 {
     int i = 0;
 
    #if JUCE_USE_SSE_INTRINSICS
     for (; i + 4 <= num; i += 4)
     {
-        const __m128 f = _mm_loadu_ps (src + i);
+        __m128 f = _mm_loadu_ps (src[0] + i);
         __m128d low = _mm_cvtps_pd (f);
         __m128d high = _mm_cvtps_pd (_mm_movehl_ps (f, f));
 
-        if constexpr (! replace)
+        if (startFromZero)
         {
-            low = _mm_add_pd (_mm_loadu_pd (dest + i), low);
-            high = _mm_add_pd (_mm_loadu_pd (dest + i + 2), high);
+            low = _mm_add_pd (_mm_setzero_pd(), low);
+            high = _mm_add_pd (_mm_setzero_pd(), high);
+        }
+
+        for (int k = 1; k < numSources; ++k)
+        {
+            f = _mm_loadu_ps (src[k] + i);
+            low = _mm_add_pd (low, _mm_cvtps_pd (f));
+            high = _mm_add_pd (high, _mm_cvtps_pd (_mm_movehl_ps (f, f)));
         }
 
         _mm_storeu_pd (dest + i, low);
@@ -59,11 +67,31 @@ static void floatsIntoDoubles (double* dest, const float* src, int num) noexcept
 
     for (; i < num; ++i)
     {
-        if constexpr (replace)
-            dest[i] = (double) src[i];
-        else
-            dest[i] += (double) src[i];
+        double sum = startFromZero ? 0.0 + (double) src[0][i] : (double) src[0][i];
+
+        for (int k = 1; k < numSources; ++k)
+            sum += (double) src[k][i];
+
+        dest[i] = sum;
     }
+}
+
+/** dest += src, each float converted to double; four at a time where the processor can. */
+static void addFloatsToDoubles (double* dest, const float* src, int num) noexcept
+{
+    int i = 0;
+
+   #if JUCE_USE_SSE_INTRINSICS
+    for (; i + 4 <= num; i += 4)
+    {
+        const __m128 f = _mm_loadu_ps (src + i);
+        _mm_storeu_pd (dest + i, _mm_add_pd (_mm_loadu_pd (dest + i), _mm_cvtps_pd (f)));
+        _mm_storeu_pd (dest + i + 2, _mm_add_pd (_mm_loadu_pd (dest + i + 2), _mm_cvtps_pd (_mm_movehl_ps (f, f))));
+    }
+   #endif
+
+    for (; i < num; ++i)
+        dest[i] += (double) src[i];
 }
 
 /** Double samples rounded to floats, four at a time where the processor can. */
@@ -142,26 +170,32 @@ private:
     const AudioRenderContext& context;
 };
 
-/** Adds the groups' sums into the mix buffer, one range of samples per step, so that
-    the additions of a long block with many groups are shared out as well. Each sample
-    still receives the groups in group order, so the sum does not depend on the ranges.
+/** Adds the groups' sums into the block, one range of samples per step, so that the
+    additions of a long block with many groups are shared out as well. Each sample starts
+    from what the block held, receives the groups in group order in double precision and
+    is written back rounded to a float: the same additions as through the mix buffer, so
+    the sum does not depend on the ranges.
 */
 class MixerAudioNode::SumJob : public MixerJob
 {
 public:
-    SumJob (const MixerAudioNode& m, double* const* channels, int numSamplesToAdd, int samplesPerStep) noexcept
+    SumJob (const MixerAudioNode& m, float* const* channels, int numChannelsToWrite, bool blockWasClear,
+            int numSamplesToAdd, int samplesPerStep) noexcept
         : MixerJob ((numSamplesToAdd + samplesPerStep - 1) / samplesPerStep, m.taskClaims.get()),
-          mixer (m), mixChannels (channels), numSamples (numSamplesToAdd), stepSize (samplesPerStep) {}
+          mixer (m), destChannels (channels), numChannels (numChannelsToWrite), startFromZero (blockWasClear),
+          numSamples (numSamplesToAdd), stepSize (samplesPerStep) {}
 
     void runTask (int index) override
     {
         const int start = index * stepSize;
-        mixer.addGroupSumsToMixBuffer (mixChannels, start, std::min (stepSize, numSamples - start));
+        mixer.addGroupSumsIntoBlock (destChannels, numChannels, startFromZero, start, std::min (stepSize, numSamples - start));
     }
 
 private:
     const MixerAudioNode& mixer;
-    double* const* mixChannels;
+    float* const* destChannels;
+    const int numChannels;
+    const bool startFromZero;
     const int numSamples, stepSize;
 };
 
@@ -173,6 +207,9 @@ static constexpr int minimumSamplesPerSumStep = 256;
 
 /** The most steps a shared sum is cut into (the task claims are sized for it). */
 static constexpr int maxSumSteps = 64;
+
+/** A block with more channels adds its groups' sums on the rendering thread alone. */
+static constexpr int maxChannelsOfASharedSum = 32;
 
 //==============================================================================
 MixerAudioNode::MixerAudioNode (bool shouldUse64Bit, bool shouldUseMultiCpu)
@@ -297,6 +334,7 @@ void MixerAudioNode::prepareForNextBlock (const AudioRenderContext& rc)
     if (helpersForPreparedBlock > 0)
     {
         PrepareJob job (*this, rc);
+        job.nextJobFollowsSoon = rc.renderingOffline;
         MultiCPU::MixerThreadPool::getInstance().runJob (job, helpersForPreparedBlock);
     }
     else
@@ -393,9 +431,9 @@ void MixerAudioNode::renderGroup (int groupIndex, GroupBuffers& g, const AudioRe
 
                     // The first input with audio is copied, the others added.
                     if (g.hasAudio)
-                        floatsIntoDoubles<false> (dest, src, numSamples);
+                        addFloatsToDoubles (dest, src, numSamples);
                     else
-                        floatsIntoDoubles<true> (dest, src, numSamples);
+                        sumFloatsIntoDoubles (dest, &src, 1, false, numSamples);
                 }
             }
             else
@@ -432,28 +470,52 @@ void MixerAudioNode::addGroupSum (GroupBuffers& g, const AudioRenderContext& rc,
         rc.midiBuffer->addArray (g.midi);
 }
 
-void MixerAudioNode::addGroupSumsToMixBuffer (double* const* mixChannels, int start, int num) const noexcept
+void MixerAudioNode::addGroupSumsIntoBlock (float* const* destChannels, int numChannels, bool startFromZero,
+                                            int start, int num) const noexcept
 {
-    for (auto* g : groupBuffers)
+    // A short stretch at a time, so that the running sums stay in the processor's
+    // nearest cache while every group is added.
+    constexpr int stretch = 128;
+    double sum[stretch];
+
+    for (int c = 0; c < numChannels; ++c)
     {
-        if (! g->hasAudio)
-            continue;
+        for (int pos = start; pos < start + num; pos += stretch)
+        {
+            const int n = std::min (stretch, start + num - pos);
+            float* dest = destChannels[c] + pos;
 
-        const int numChannels = std::min (g->sum64.getNumChannels(), mixBuffer.getNumChannels());
+            if (startFromZero)
+            {
+                juce::FloatVectorOperations::clear (sum, n);
+            }
+            else
+            {
+                const float* block = dest;
+                sumFloatsIntoDoubles (sum, &block, 1, false, n);
+            }
 
-        for (int c = 0; c < numChannels; ++c)
-            juce::FloatVectorOperations::add (mixChannels[c] + start, g->sum64.getReadPointer (c, start), num);
+            for (auto* g : groupBuffers)
+                if (g->hasAudio && c < g->sum64.getNumChannels())
+                    juce::FloatVectorOperations::add (sum, g->sum64.getReadPointer (c, pos), n);
+
+            doublesToFloats (dest, sum, n);
+        }
     }
+}
+
+void MixerAudioNode::ensureMixBufferFits (const AudioRenderContext& rc)
+{
+    const int numChannels = std::max (2, rc.audioBuffer->getNumChannels());
+
+    if (mixBuffer.getNumSamples() < rc.numSamples || mixBuffer.getNumChannels() < numChannels)
+        mixBuffer.setSize (std::max (numChannels, mixBuffer.getNumChannels()),
+                           std::max (rc.numSamples, mixBuffer.getNumSamples()), false, false, true);
 }
 
 void MixerAudioNode::loadMixBuffer (const AudioRenderContext& rc)
 {
     auto& dest = *rc.audioBuffer;
-    const int numChannels = std::max (2, dest.getNumChannels());
-
-    if (mixBuffer.getNumSamples() < rc.numSamples || mixBuffer.getNumChannels() < numChannels)
-        mixBuffer.setSize (std::max (numChannels, mixBuffer.getNumChannels()),
-                           std::max (rc.numSamples, mixBuffer.getNumSamples()), false, false, true);
 
     for (int c = 0; c < mixBuffer.getNumChannels(); ++c)
     {
@@ -461,7 +523,8 @@ void MixerAudioNode::loadMixBuffer (const AudioRenderContext& rc)
 
         if (c < dest.getNumChannels() && ! dest.hasBeenCleared())
         {
-            floatsIntoDoubles<true> (mix, dest.getReadPointer (c, rc.startSample), rc.numSamples);
+            const float* source = dest.getReadPointer (c, rc.startSample);
+            sumFloatsIntoDoubles (mix, &source, 1, false, rc.numSamples);
         }
         else
         {
@@ -533,9 +596,12 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
     }
 
     const bool inDoublePrecision = use64Bit && rc.audioBuffer != nullptr && rc.numSamples > 0;
+    const bool shareTheSum = inDoublePrecision && getNumGroups() * rc.numSamples >= minimumAdditionsToShare
+                              && rc.audioBuffer->getNumChannels() <= maxChannelsOfASharedSum;
 
+    // The groups sum as many channels as the mix buffer has.
     if (inDoublePrecision)
-        loadMixBuffer (rc);
+        ensureMixBufferFits (rc);
 
     // A block rendered without being prepared first (a mixer inside a node that does not
     // prepare its inputs) chooses its way now.
@@ -548,15 +614,27 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
     {
         auto& pool = MultiCPU::MixerThreadPool::getInstance();
         Job job (*this, rc, inDoublePrecision);
+        job.nextJobFollowsSoon = rc.renderingOffline;
         pool.runJob (job, numHelpers);
         blockWasHelped = job.wasHelped();
 
-        if (inDoublePrecision && getNumGroups() * rc.numSamples >= minimumAdditionsToShare)
+        if (shareTheSum)
         {
+            // The block is read and written by the steps, each over its own range;
+            // asking for its channels here clears its clear mark once, on this thread.
+            auto& dest = *rc.audioBuffer;
+            const bool blockWasClear = dest.hasBeenCleared();
+            const int numChannels = dest.getNumChannels();
+            float* channels[maxChannelsOfASharedSum] {};
+
+            for (int c = 0; c < numChannels; ++c)
+                channels[c] = dest.getWritePointer (c, rc.startSample);
+
             const int samplesPerStep = std::max ({ minimumSamplesPerSumStep,
                                                    (rc.numSamples + numHelpers) / (numHelpers + 1),
                                                    (rc.numSamples + maxSumSteps - 1) / maxSumSteps });
-            SumJob sum (*this, mixBuffer.getArrayOfWritePointers(), rc.numSamples, samplesPerStep);
+            SumJob sum (*this, channels, numChannels, blockWasClear, rc.numSamples, samplesPerStep);
+            sum.nextJobFollowsSoon = rc.renderingOffline;
             pool.runJob (sum, numHelpers);
 
             if (rc.midiBuffer != nullptr)
@@ -566,8 +644,14 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
         }
         else
         {
+            if (inDoublePrecision)
+                loadMixBuffer (rc);
+
             for (auto* g : groupBuffers)
                 addGroupSum (*g, rc, inDoublePrecision);
+
+            if (inDoublePrecision)
+                storeMixBuffer (rc);
         }
     }
     else
@@ -579,11 +663,17 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
         // the same order, as when the groups are shared out.
         auto& buffers = *groupBuffers.getUnchecked (0);
 
+        if (inDoublePrecision)
+            loadMixBuffer (rc);
+
         for (int g = 0; g < getNumGroups(); ++g)
         {
             renderGroup (g, buffers, rc, inDoublePrecision);
             addGroupSum (buffers, rc, inDoublePrecision);
         }
+
+        if (inDoublePrecision)
+            storeMixBuffer (rc);
     }
 
     if (useThreadPool)
@@ -597,9 +687,6 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
         else if (blockWasHelped)
             sharedTimes.add (ticks);
     }
-
-    if (inDoublePrecision)
-        storeMixBuffer (rc);
 }
 
 } // namespace quorvelle_engine

@@ -31,6 +31,11 @@ namespace quorvelle_engine
 class MixerAudioNode : public AudioNode
 {
 public:
+    /** The number of neighbouring inputs summed together before their sum is added into
+        the block (the last group may have fewer).
+    */
+    static constexpr int inputsPerGroup = 4;
+
     MixerAudioNode (bool use64Bit, bool multiCpu);
     ~MixerAudioNode() override;
 
@@ -55,11 +60,6 @@ public:
     bool isReadyToRender() override;
     void renderOver (const AudioRenderContext&) override;
     void renderAdding (const AudioRenderContext&) override;
-
-    /** The number of neighbouring inputs summed together before their sum is added into
-        the block (the last group may have fewer).
-    */
-    static constexpr int inputsPerGroup = 4;
 
 private:
     /** The buffers one group of inputs is rendered and summed in. */
@@ -140,11 +140,17 @@ private:
     */
     void addGroupSum (GroupBuffers&, const AudioRenderContext&, bool intoMixBuffer);
 
-    /** Adds the groups' sums of samples [start, start + num) into the mix buffer's
-        channels, group after group.
+    /** For samples [start, start + num) of the given block channels (from the block's
+        start): each sample as a double (0 when the block was clear), plus every group's
+        sum in group order, written back as a float.
     */
-    void addGroupSumsToMixBuffer (double* const* mixChannels, int start, int num) const noexcept;
+    void addGroupSumsIntoBlock (float* const* destChannels, int numChannels, bool startFromZero,
+                                int start, int num) const noexcept;
 
+    /** Makes the mix buffer hold the block's samples and at least max (2, the block's
+        channels) channels (allocating only when the block is larger than prepared).
+    */
+    void ensureMixBufferFits (const AudioRenderContext&);
     void loadMixBuffer (const AudioRenderContext&);
     void storeMixBuffer (const AudioRenderContext&);
 
