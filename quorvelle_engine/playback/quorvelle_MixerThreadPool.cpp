@@ -66,7 +66,7 @@ namespace
         than the rendering thread's own work between two blocks, so that they are
         awake for the next one.
     */
-    const juce::int64 offlinePollTicks = ticksForMicroseconds (5000.0);
+    const juce::int64 offlinePollTicks = ticksForMicroseconds (1000.0);
 }
 
 //==============================================================================
@@ -93,6 +93,15 @@ bool MixerJob::tryToRun (int index) noexcept
     return true;
 }
 
+bool MixerJob::hasUnclaimedTasks() const noexcept
+{
+    for (int i = 0; i < numTasks; ++i)
+        if (! taskClaims[i].claimed.load (std::memory_order_relaxed))
+            return true;
+
+    return false;
+}
+
 bool MixerJob::runTasksAsParticipant (int participant, int numParticipants) noexcept
 {
     const auto start = juce::Time::getHighResolutionTicks();
@@ -104,20 +113,17 @@ bool MixerJob::runTasksAsParticipant (int participant, int numParticipants) noex
         if (tryToRun (i))
             ++numRun;
 
+    // Helpers that have not come by now may never have been woken: a thread that was
+    // woken to pass the waking on may not have got a processor. The runner wakes every
+    // thread still asleep before it takes over what they have not claimed.
+    if (participant == 0 && runningPool != nullptr && hasUnclaimedTasks())
+        runningPool->wakeSleepingThreads (runningPool->slots[(size_t) slotIndex], MultiCPU::MixerThreadPool::maxHelpersPerJob);
+
     if (participant == 0 && numParticipants > 1 && ticksBeforeTakingOthersTasks > 0)
     {
         const auto end = juce::Time::getHighResolutionTicks() + ticksBeforeTakingOthersTasks;
 
-        auto allClaimed = [this]
-        {
-            for (int i = 0; i < numTasks; ++i)
-                if (! taskClaims[i].claimed.load (std::memory_order_relaxed))
-                    return false;
-
-            return true;
-        };
-
-        while (! allClaimed() && juce::Time::getHighResolutionTicks() < end)
+        while (hasUnclaimedTasks() && juce::Time::getHighResolutionTicks() < end)
             pause();
     }
 
@@ -430,10 +436,13 @@ void MixerThreadPool::runJob (MixerJob& job, int maxHelpers)
         slot.job.store (&job, std::memory_order_seq_cst);
         slot.helpersWanted.store (maxHelpers, std::memory_order_seq_cst);
         wakeSleepingThreads (slot, 1);   // the threads that join wake the others
+        job.runningPool = this;
+        job.slotIndex = slotIndex;
 
         // This thread runs tasks too, so the job completes even when no mixer thread
         // is free.
         job.runTasksAsParticipant (0, maxHelpers + 1);
+        job.runningPool = nullptr;
         slot.helpersWanted.store (0, std::memory_order_seq_cst);
         waitUntilFinished (job);
 

@@ -48,7 +48,7 @@ public:
 
     /** Set by a mixer of an offline render, whose next job follows as soon as this
         thread has finished the block: the mixer threads then keep polling for it
-        (for a few milliseconds) rather than going to sleep and having to be woken.
+        (for a millisecond) rather than going to sleep and having to be woken.
     */
     bool nextJobFollowsSoon = false;
 
@@ -68,7 +68,12 @@ private:
     /** Claims and runs a task; false when another thread had claimed it. */
     bool tryToRun (int index) noexcept;
 
+    /** Whether some task has not been claimed yet. */
+    bool hasUnclaimedTasks() const noexcept;
+
     TaskClaim* const taskClaims;
+    MultiCPU::MixerThreadPool* runningPool = nullptr;   // while published: the pool and its slot
+    int slotIndex = -1;
     alignas (64) std::atomic<int> remaining { 0 };   // tasks not yet finished; also the word its runner sleeps on
     std::atomic<int> runnerSleeping { 0 };           // the thread running the job waits for the others
     std::atomic<juce::int64> workTicks { 0 };
@@ -135,6 +140,8 @@ namespace MultiCPU
             on from the last thread looked at.
         */
         void wakeSleepingThreads (Slot&, int count) noexcept;
+
+        friend class quorvelle_engine::MixerJob;
 
         static constexpr int numSlots = 16;
 

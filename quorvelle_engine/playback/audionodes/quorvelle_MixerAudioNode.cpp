@@ -31,33 +31,25 @@ static constexpr juce::uint32 blocksPerProbe = 3;
 static const juce::int64 minimumWorkPerThreadTicks
     = (juce::int64) ((double) juce::Time::getHighResolutionTicksPerSecond() * minimumWorkPerThreadMicroseconds * 1.0e-6);
 
-/** dest = src[0] + src[1] + ... + src[numSources - 1], each sample converted to double
-    and added in that order; with startFromZero the sum starts as 0.0 + src[0]. Four
-    samples at a time where the processor has the instructions; each sum is the same as
-    one sample at a time gives.
+/** Float samples into double ones: copied (replace) or added. Four at a time where the
+    processor has the instructions; each sum is the same as one sample at a time gives.
 */
-static void sumFloatsIntoDoubles (double* dest, const float* const* src, int numSources, bool startFromZero, int num) noexcept
+template <bool replace>
+static void floatsIntoDoubles (double* dest, const float* src, int num) noexcept
 {
     int i = 0;
 
    #if JUCE_USE_SSE_INTRINSICS
     for (; i + 4 <= num; i += 4)
     {
-        __m128 f = _mm_loadu_ps (src[0] + i);
+        const __m128 f = _mm_loadu_ps (src + i);
         __m128d low = _mm_cvtps_pd (f);
         __m128d high = _mm_cvtps_pd (_mm_movehl_ps (f, f));
 
-        if (startFromZero)
+        if constexpr (! replace)
         {
-            low = _mm_add_pd (_mm_setzero_pd(), low);
-            high = _mm_add_pd (_mm_setzero_pd(), high);
-        }
-
-        for (int k = 1; k < numSources; ++k)
-        {
-            f = _mm_loadu_ps (src[k] + i);
-            low = _mm_add_pd (low, _mm_cvtps_pd (f));
-            high = _mm_add_pd (high, _mm_cvtps_pd (_mm_movehl_ps (f, f)));
+            low = _mm_add_pd (_mm_loadu_pd (dest + i), low);
+            high = _mm_add_pd (_mm_loadu_pd (dest + i + 2), high);
         }
 
         _mm_storeu_pd (dest + i, low);
@@ -67,31 +59,11 @@ static void sumFloatsIntoDoubles (double* dest, const float* const* src, int num
 
     for (; i < num; ++i)
     {
-        double sum = startFromZero ? 0.0 + (double) src[0][i] : (double) src[0][i];
-
-        for (int k = 1; k < numSources; ++k)
-            sum += (double) src[k][i];
-
-        dest[i] = sum;
+        if constexpr (replace)
+            dest[i] = (double) src[i];
+        else
+            dest[i] += (double) src[i];
     }
-}
-
-/** dest += src, each float converted to double; four at a time where the processor can. */
-static void addFloatsToDoubles (double* dest, const float* src, int num) noexcept
-{
-    int i = 0;
-
-   #if JUCE_USE_SSE_INTRINSICS
-    for (; i + 4 <= num; i += 4)
-    {
-        const __m128 f = _mm_loadu_ps (src + i);
-        _mm_storeu_pd (dest + i, _mm_add_pd (_mm_loadu_pd (dest + i), _mm_cvtps_pd (f)));
-        _mm_storeu_pd (dest + i + 2, _mm_add_pd (_mm_loadu_pd (dest + i + 2), _mm_cvtps_pd (_mm_movehl_ps (f, f))));
-    }
-   #endif
-
-    for (; i < num; ++i)
-        dest[i] += (double) src[i];
 }
 
 /** Double samples rounded to floats, four at a time where the processor can. */
@@ -180,15 +152,16 @@ class MixerAudioNode::SumJob : public MixerJob
 {
 public:
     SumJob (const MixerAudioNode& m, float* const* channels, int numChannelsToWrite, bool blockWasClear,
-            int numSamplesToAdd, int samplesPerStep) noexcept
+            int firstSampleOfBlock, int numSamplesToAdd, int samplesPerStep) noexcept
         : MixerJob ((numSamplesToAdd + samplesPerStep - 1) / samplesPerStep, m.taskClaims.get()),
           mixer (m), destChannels (channels), numChannels (numChannelsToWrite), startFromZero (blockWasClear),
-          numSamples (numSamplesToAdd), stepSize (samplesPerStep) {}
+          blockStart (firstSampleOfBlock), numSamples (numSamplesToAdd), stepSize (samplesPerStep) {}
 
     void runTask (int index) override
     {
         const int start = index * stepSize;
-        mixer.addGroupSumsIntoBlock (destChannels, numChannels, startFromZero, start, std::min (stepSize, numSamples - start));
+        mixer.addGroupSumsIntoBlock (destChannels, blockStart, numChannels, startFromZero, start,
+                                     std::min (stepSize, numSamples - start));
     }
 
 private:
@@ -196,7 +169,7 @@ private:
     float* const* destChannels;
     const int numChannels;
     const bool startFromZero;
-    const int numSamples, stepSize;
+    const int blockStart, numSamples, stepSize;
 };
 
 /** Below this many sample additions (groups × samples) a block's sum is not shared. */
@@ -207,9 +180,6 @@ static constexpr int minimumSamplesPerSumStep = 256;
 
 /** The most steps a shared sum is cut into (the task claims are sized for it). */
 static constexpr int maxSumSteps = 64;
-
-/** A block with more channels adds its groups' sums on the rendering thread alone. */
-static constexpr int maxChannelsOfASharedSum = 32;
 
 //==============================================================================
 MixerAudioNode::MixerAudioNode (bool shouldUse64Bit, bool shouldUseMultiCpu)
@@ -431,9 +401,9 @@ void MixerAudioNode::renderGroup (int groupIndex, GroupBuffers& g, const AudioRe
 
                     // The first input with audio is copied, the others added.
                     if (g.hasAudio)
-                        addFloatsToDoubles (dest, src, numSamples);
+                        floatsIntoDoubles<false> (dest, src, numSamples);
                     else
-                        sumFloatsIntoDoubles (dest, &src, 1, false, numSamples);
+                        floatsIntoDoubles<true> (dest, src, numSamples);
                 }
             }
             else
@@ -470,8 +440,8 @@ void MixerAudioNode::addGroupSum (GroupBuffers& g, const AudioRenderContext& rc,
         rc.midiBuffer->addArray (g.midi);
 }
 
-void MixerAudioNode::addGroupSumsIntoBlock (float* const* destChannels, int numChannels, bool startFromZero,
-                                            int start, int num) const noexcept
+void MixerAudioNode::addGroupSumsIntoBlock (float* const* destChannels, int blockStart, int numChannels,
+                                            bool startFromZero, int start, int num) const noexcept
 {
     // A short stretch at a time, so that the running sums stay in the processor's
     // nearest cache while every group is added.
@@ -483,7 +453,7 @@ void MixerAudioNode::addGroupSumsIntoBlock (float* const* destChannels, int numC
         for (int pos = start; pos < start + num; pos += stretch)
         {
             const int n = std::min (stretch, start + num - pos);
-            float* dest = destChannels[c] + pos;
+            float* dest = destChannels[c] + blockStart + pos;
 
             if (startFromZero)
             {
@@ -491,8 +461,7 @@ void MixerAudioNode::addGroupSumsIntoBlock (float* const* destChannels, int numC
             }
             else
             {
-                const float* block = dest;
-                sumFloatsIntoDoubles (sum, &block, 1, false, n);
+                floatsIntoDoubles<true> (sum, dest, n);
             }
 
             for (auto* g : groupBuffers)
@@ -523,8 +492,7 @@ void MixerAudioNode::loadMixBuffer (const AudioRenderContext& rc)
 
         if (c < dest.getNumChannels() && ! dest.hasBeenCleared())
         {
-            const float* source = dest.getReadPointer (c, rc.startSample);
-            sumFloatsIntoDoubles (mix, &source, 1, false, rc.numSamples);
+            floatsIntoDoubles<true> (mix, dest.getReadPointer (c, rc.startSample), rc.numSamples);
         }
         else
         {
@@ -596,12 +564,6 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
     }
 
     const bool inDoublePrecision = use64Bit && rc.audioBuffer != nullptr && rc.numSamples > 0;
-    const bool shareTheSum = inDoublePrecision && getNumGroups() * rc.numSamples >= minimumAdditionsToShare
-                              && rc.audioBuffer->getNumChannels() <= maxChannelsOfASharedSum;
-
-    // The groups sum as many channels as the mix buffer has.
-    if (inDoublePrecision)
-        ensureMixBufferFits (rc);
 
     // A block rendered without being prepared first (a mixer inside a node that does not
     // prepare its inputs) chooses its way now.
@@ -609,6 +571,19 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
     const auto start = useThreadPool ? juce::Time::getHighResolutionTicks() - (blockIsPrepared ? preparationTicks : 0) : 0;
     blockIsPrepared = false;
     bool blockWasHelped = false;
+
+    // A long shared block's groups are added up by the threads, straight into the block.
+    const bool threadsAddTheSums = numHelpers > 0 && inDoublePrecision
+                                    && getNumGroups() * rc.numSamples >= minimumAdditionsToShare;
+
+    if (inDoublePrecision)
+    {
+        // The groups sum as many channels as the mix buffer has.
+        ensureMixBufferFits (rc);
+
+        if (! threadsAddTheSums)
+            loadMixBuffer (rc);
+    }
 
     if (numHelpers > 0)
     {
@@ -618,22 +593,18 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
         pool.runJob (job, numHelpers);
         blockWasHelped = job.wasHelped();
 
-        if (shareTheSum)
+        if (threadsAddTheSums)
         {
-            // The block is read and written by the steps, each over its own range;
-            // asking for its channels here clears its clear mark once, on this thread.
+            // The steps read and write the block, each over its own range; asking for
+            // its channels here clears its clear mark once, on this thread.
             auto& dest = *rc.audioBuffer;
             const bool blockWasClear = dest.hasBeenCleared();
-            const int numChannels = dest.getNumChannels();
-            float* channels[maxChannelsOfASharedSum] {};
-
-            for (int c = 0; c < numChannels; ++c)
-                channels[c] = dest.getWritePointer (c, rc.startSample);
 
             const int samplesPerStep = std::max ({ minimumSamplesPerSumStep,
                                                    (rc.numSamples + numHelpers) / (numHelpers + 1),
                                                    (rc.numSamples + maxSumSteps - 1) / maxSumSteps });
-            SumJob sum (*this, channels, numChannels, blockWasClear, rc.numSamples, samplesPerStep);
+            SumJob sum (*this, dest.getArrayOfWritePointers(), dest.getNumChannels(), blockWasClear,
+                        rc.startSample, rc.numSamples, samplesPerStep);
             sum.nextJobFollowsSoon = rc.renderingOffline;
             pool.runJob (sum, numHelpers);
 
@@ -644,14 +615,8 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
         }
         else
         {
-            if (inDoublePrecision)
-                loadMixBuffer (rc);
-
             for (auto* g : groupBuffers)
                 addGroupSum (*g, rc, inDoublePrecision);
-
-            if (inDoublePrecision)
-                storeMixBuffer (rc);
         }
     }
     else
@@ -663,17 +628,11 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
         // the same order, as when the groups are shared out.
         auto& buffers = *groupBuffers.getUnchecked (0);
 
-        if (inDoublePrecision)
-            loadMixBuffer (rc);
-
         for (int g = 0; g < getNumGroups(); ++g)
         {
             renderGroup (g, buffers, rc, inDoublePrecision);
             addGroupSum (buffers, rc, inDoublePrecision);
         }
-
-        if (inDoublePrecision)
-            storeMixBuffer (rc);
     }
 
     if (useThreadPool)
@@ -687,6 +646,9 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
         else if (blockWasHelped)
             sharedTimes.add (ticks);
     }
+
+    if (inDoublePrecision && ! threadsAddTheSums)
+        storeMixBuffer (rc);
 }
 
 } // namespace quorvelle_engine

@@ -31,11 +31,6 @@ namespace quorvelle_engine
 class MixerAudioNode : public AudioNode
 {
 public:
-    /** The number of neighbouring inputs summed together before their sum is added into
-        the block (the last group may have fewer).
-    */
-    static constexpr int inputsPerGroup = 4;
-
     MixerAudioNode (bool use64Bit, bool multiCpu);
     ~MixerAudioNode() override;
 
@@ -60,6 +55,11 @@ public:
     bool isReadyToRender() override;
     void renderOver (const AudioRenderContext&) override;
     void renderAdding (const AudioRenderContext&) override;
+
+    /** The number of neighbouring inputs summed together before their sum is added into
+        the block (the last group may have fewer).
+    */
+    static constexpr int inputsPerGroup = 4;
 
 private:
     /** The buffers one group of inputs is rendered and summed in. */
@@ -140,12 +140,12 @@ private:
     */
     void addGroupSum (GroupBuffers&, const AudioRenderContext&, bool intoMixBuffer);
 
-    /** For samples [start, start + num) of the given block channels (from the block's
-        start): each sample as a double (0 when the block was clear), plus every group's
-        sum in group order, written back as a float.
+    /** For samples [start, start + num) of the block (counted from its first sample,
+        blockStart, in the given channels): each sample as a double (0 when the block was
+        clear), plus every group's sum in group order, written back as a float.
     */
-    void addGroupSumsIntoBlock (float* const* destChannels, int numChannels, bool startFromZero,
-                                int start, int num) const noexcept;
+    void addGroupSumsIntoBlock (float* const* destChannels, int blockStart, int numChannels,
+                                bool startFromZero, int start, int num) const noexcept;
 
     /** Makes the mix buffer hold the block's samples and at least max (2, the block's
         channels) channels (allocating only when the block is larger than prepared).
