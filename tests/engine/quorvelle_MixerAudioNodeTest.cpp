@@ -622,6 +622,122 @@ TEST (MixerJobTest, AParticipantRunsTheTasksDealtToItFirstThenTheRestFromTheEnd)
     EXPECT_EQ (job.order.size(), 8u);
 }
 
+namespace
+{
+    juce::int64 ticksForMicroseconds (double us)
+    {
+        return (juce::int64) ((double) juce::Time::getHighResolutionTicksPerSecond() * us * 1.0e-6);
+    }
+
+    /** Drives a chooser through blocks whose times a function gives (block number, and
+        whether the block was shared, to microseconds); returns the helpers of each block.
+    */
+    template <typename TimeOfBlock>
+    std::vector<int> chooseForBlocks (MixerAudioNode::SharingChooser& chooser, int numTasks, int firstBlock,
+                                      int numBlocks, TimeOfBlock&& timeOfBlock)
+    {
+        std::vector<int> helpers;
+
+        for (int b = firstBlock; b < firstBlock + numBlocks; ++b)
+        {
+            const int n = chooser.getNumHelpersForNextBlock (numTasks);
+            helpers.push_back (n);
+            chooser.blockRendered (n, n > 0, ticksForMicroseconds (timeOfBlock (b, n > 0)));
+        }
+
+        return helpers;
+    }
+
+    int countShared (const std::vector<int>& helpers, size_t from = 0)
+    {
+        return (int) std::count_if (helpers.begin() + (std::ptrdiff_t) from, helpers.end(), [] (int n) { return n > 0; });
+    }
+}
+
+TEST (MixerSharingChooserTest, TheWayFollowsTheMeasuredTimes)
+{
+    // Block times in microseconds: alone, shared, and a shared block held up now and then
+    // (every `heldUpEvery` blocks, 0: never). Over 3000 blocks, the share of blocks
+    // rendered shared must lie within the bounds.
+    struct Case { const char* what; double alone, shared, heldUp; int heldUpEvery; double leastShare, mostShare; };
+
+    const Case cases[] = {
+        { "sharing four times as fast",                  400.0, 100.0,     0.0,  0, 0.98, 1.0 },
+        { "... with a block in 16 held up for 5 ms",     400.0, 100.0,  5000.0, 16, 0.95, 1.0 },
+        { "... with two in a row held up for 5 ms",      400.0, 100.0,  5000.0, -40, 0.95, 1.0 },
+        { "sharing slower",                              160.0, 420.0,     0.0,  0, 0.001, 0.02 },
+        { "every shared block held up",                  400.0, 3000.0,    0.0,  0, 0.001, 0.02 },
+        { "... or slower by a quarter",                  400.0, 500.0,     0.0,  0, 0.001, 0.02 },
+    };
+
+    for (auto& c : cases)
+    {
+        MixerAudioNode::SharingChooser chooser;
+        const auto helpers = chooseForBlocks (chooser, 16, 0, 3000, [&] (int b, bool shared)
+        {
+            if (! shared)
+                return c.alone;
+
+            const bool heldUp = c.heldUpEvery > 0 ? b % c.heldUpEvery == 0
+                                                  : c.heldUpEvery < 0 && (b % -c.heldUpEvery) < 2;
+            return heldUp ? c.heldUp : c.shared;
+        });
+
+        const double share = countShared (helpers, 100) / (double) (helpers.size() - 100);
+        EXPECT_GE (share, c.leastShare) << c.what;
+        EXPECT_LE (share, c.mostShare) << c.what;
+
+        // Helpers only as many as the work is worth: 12 microseconds or more each.
+        for (int n : helpers)
+            ASSERT_TRUE (n == 0 || n == std::min (16, (int) (c.alone / 12.0)) - 1) << c.what << ": " << n;
+    }
+}
+
+TEST (MixerSharingChooserTest, AWayThatStaysTheSameIsCheckedLessOftenAndAChangeIsFound)
+{
+    MixerAudioNode::SharingChooser chooser;
+    using SC = MixerAudioNode::SharingChooser;
+
+    // Sharing stays faster: after the first blocks, each check renders a few blocks
+    // alone, and the checks come at doubling intervals up to the longest.
+    const auto steady = chooseForBlocks (chooser, 16, 0, 5000, [] (int, bool shared) { return shared ? 100.0 : 400.0; });
+    const int aloneAfterStart = (int) (steady.size() - 3) - countShared (steady, 3);
+    EXPECT_GT (aloneAfterStart, 0);
+    EXPECT_LE (aloneAfterStart, 8 * (int) SC::blocksPerCheck);   // a check every 64 blocks would be 78
+
+    // The machine gets busy and sharing slower: the shared blocks themselves show it.
+    const auto busy = chooseForBlocks (chooser, 16, 5000, 3000, [] (int, bool shared) { return shared ? 900.0 : 400.0; });
+    EXPECT_LT (countShared (busy, 20), 40);
+    EXPECT_EQ (busy.back(), 0);
+
+    // Quiet again: found at the latest one longest interval later, when the alone way
+    // has been kept all along.
+    const auto quiet = chooseForBlocks (chooser, 16, 8000, 2 * (int) SC::mostBlocksBetweenChecks,
+                                        [] (int, bool shared) { return shared ? 100.0 : 400.0; });
+    const auto firstShared = std::find_if (quiet.begin(), quiet.end(), [] (int n) { return n > 0; });
+    ASSERT_NE (firstShared, quiet.end());
+    EXPECT_LE (firstShared - quiet.begin(), (std::ptrdiff_t) SC::mostBlocksBetweenChecks);
+    EXPECT_GT (countShared (quiet, (size_t) SC::mostBlocksBetweenChecks + 10), (int) SC::mostBlocksBetweenChecks - 20);
+}
+
+TEST (MixerSharingChooserTest, WorkTooSmallToShareRendersAloneAndAResetMeasuresAgain)
+{
+    MixerAudioNode::SharingChooser chooser;
+    const auto small = chooseForBlocks (chooser, 16, 0, 500, [] (int, bool) { return 15.0; });
+    EXPECT_EQ (countShared (small), 0);
+
+    // Larger work: once the median of the recent blocks alone shows it, the mixer shares
+    // (it may go back alone for a few blocks while the average of the small work fades).
+    const auto large = chooseForBlocks (chooser, 16, 500, 40, [] (int, bool shared) { return shared ? 50.0 : 200.0; });
+    EXPECT_EQ (large[0] + large[1], 0);
+    EXPECT_EQ (large[2], 15);
+    EXPECT_EQ (countShared (large, 20), 20);
+
+    chooser.reset();
+    const auto again = chooseForBlocks (chooser, 16, 0, 4, [] (int, bool shared) { return shared ? 50.0 : 200.0; });
+    EXPECT_EQ (again, (std::vector<int> { 0, 0, 0, 15 }));
+}
+
 TEST_F (MixerAudioNodeTest, ThreadCountChangesWhileAMixerRenders)
 {
     setThreads (3);

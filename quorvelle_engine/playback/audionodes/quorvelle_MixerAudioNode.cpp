@@ -20,14 +20,6 @@ static constexpr int midiListCapacity = 1024;
 */
 static constexpr double minimumWorkPerThreadMicroseconds = 12.0;
 
-/** Every so many blocks a mixer renders a few blocks in a row the way it has found
-    slower, as many as it measures each way by: the first shared block after a while
-    alone finds the mixer threads asleep, the next ones find them polling, so that a
-    measurement made of one lone block would always find sharing slower than it is.
-*/
-static constexpr juce::uint32 blocksBetweenProbes = 64;
-static constexpr juce::uint32 blocksPerProbe = 3;
-
 static const juce::int64 minimumWorkPerThreadTicks
     = (juce::int64) ((double) juce::Time::getHighResolutionTicksPerSecond() * minimumWorkPerThreadMicroseconds * 1.0e-6);
 
@@ -258,10 +250,7 @@ void MixerAudioNode::prepareAudioNodeToPlay (const AudioNodePrepareInfo& info)
 
     useThreadPool = multiCpu && inputs.size() > 1
                      && MultiCPU::MixerThreadPool::getInstance().getNumThreads() > 0;
-    // The first blocks render on this thread and measure the work.
-    aloneTimes = {};
-    sharedTimes = {};
-    numBlocksDecided = 0;
+    sharing.reset();
     blockIsPrepared = false;
 
     allocateGroupBuffers (useThreadPool ? getNumGroups() : 1, numChannels, blockSize);
@@ -513,44 +502,101 @@ void MixerAudioNode::storeMixBuffer (const AudioRenderContext& rc)
     }
 }
 
-void MixerAudioNode::RecentTimes::add (juce::int64 t) noexcept
+//==============================================================================
+void MixerAudioNode::SharingChooser::reset() noexcept
+{
+    *this = {};
+}
+
+void MixerAudioNode::SharingChooser::RecentTimes::add (juce::int64 t, juce::int64 longest) noexcept
 {
     ticks[next] = t;
     next = (next + 1) % 3;
+    const auto counted = (double) std::min (t, longest);
 
-    // The average starts from the median of the first three blocks, so that a first
-    // shared block that had to wake the threads does not weigh on it for long.
-    if (count < 2)
-        average = (double) t;
-    else if (count == 2)
-        average = (double) median();
+    // The average starts from the median of its first three blocks, so that a first
+    // shared block that had to wake the threads does not weigh on it.
+    if (sinceRestart < 2)
+        average = counted;
+    else if (sinceRestart == 2)
+        average = (double) std::min (median(), longest);
     else
-        average += ((double) t - average) * 0.125;
+        average += (counted - average) * 0.125;
 
-    count = std::min (count + 1, 3);
+    sinceRestart = std::min (sinceRestart + 1, 3);
+    measured = measured || sinceRestart == 3;
 }
 
-juce::int64 MixerAudioNode::RecentTimes::median() const noexcept
+juce::int64 MixerAudioNode::SharingChooser::RecentTimes::median() const noexcept
 {
     const auto a = ticks[0], b = ticks[1], c = ticks[2];
     return std::max (std::min (a, b), std::min (std::max (a, b), c));
 }
 
-int MixerAudioNode::getNumHelpersForNextBlock() noexcept
+int MixerAudioNode::SharingChooser::getNumHelpersForNextBlock (int numTasks) noexcept
 {
     // The first blocks render alone and measure the work.
-    if (! useThreadPool || groupBuffers.size() < getNumGroups() || aloneTimes.count < 3)
+    if (! aloneTimes.measured)
         return 0;
 
-    const int numHelpers = (int) std::min ((juce::int64) getNumGroups(),
-                                           aloneTimes.median() / minimumWorkPerThreadTicks) - 1;
+    const int numHelpers = (int) std::min ((juce::int64) numTasks, aloneTimes.median() / minimumWorkPerThreadTicks) - 1;
 
-    if (numHelpers <= 0 || sharedTimes.count < 3)
+    if (numHelpers <= 0 || ! sharedTimes.measured)
         return std::max (0, numHelpers);
 
     const bool sharingIsFaster = sharedTimes.getAverage() < aloneTimes.getAverage();
-    const bool probeTheOtherWay = (++numBlocksDecided % blocksBetweenProbes) >= blocksBetweenProbes - blocksPerProbe;
-    return sharingIsFaster != probeTheOtherWay ? numHelpers : 0;
+
+    // A way that has just been chosen is soon checked again; one that keeps being
+    // chosen is checked less and less often, since each check costs the blocks it
+    // renders the slower way. A check measures the other way afresh.
+    if (sharingIsFaster != sharingWasFaster)
+    {
+        sharingWasFaster = sharingIsFaster;
+        blocksBetweenThisCheck = blocksBetweenChecks;
+        blocksSinceCheck = 0;
+        checkBlocksLeft = 0;
+    }
+
+    bool checkTheOtherWay = false;
+
+    if (checkBlocksLeft > 0)
+    {
+        --checkBlocksLeft;
+        checkTheOtherWay = true;
+    }
+    else if (++blocksSinceCheck >= blocksBetweenThisCheck)
+    {
+        blocksSinceCheck = 0;
+        checkBlocksLeft = blocksPerCheck - 1;
+        (sharingIsFaster ? aloneTimes : sharedTimes).restart();
+        blocksBetweenThisCheck = std::min (blocksBetweenThisCheck * 2, mostBlocksBetweenChecks);
+        checkTheOtherWay = true;
+    }
+
+    return sharingIsFaster != checkTheOtherWay ? numHelpers : 0;
+}
+
+void MixerAudioNode::SharingChooser::blockRendered (int numHelpersAskedFor, bool wasHelped, juce::int64 ticks) noexcept
+{
+    // A block held up far beyond the work (a pre-empted thread) counts as twice the
+    // work alone: often enough, that still makes sharing the slower way, but one such
+    // block does not outweigh the many quick ones around it.
+    const auto longest = aloneTimes.measured ? 2 * aloneTimes.median() : std::numeric_limits<juce::int64>::max();
+
+    // A block that no mixer thread came to help (they were all asleep or busy) tells
+    // nothing about sharing, and is not counted either way.
+    if (numHelpersAskedFor == 0)
+        aloneTimes.add (ticks, longest);
+    else if (wasHelped)
+        sharedTimes.add (ticks, longest);
+}
+
+int MixerAudioNode::getNumHelpersForNextBlock() noexcept
+{
+    if (! useThreadPool || groupBuffers.size() < getNumGroups())
+        return 0;
+
+    return sharing.getNumHelpersForNextBlock (getNumGroups());
 }
 
 void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
@@ -636,16 +682,7 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
     }
 
     if (useThreadPool)
-    {
-        // A block that no mixer thread came to help (they were all asleep or busy) tells
-        // nothing about sharing, and is not counted either way.
-        const auto ticks = juce::Time::getHighResolutionTicks() - start;
-
-        if (numHelpers == 0)
-            aloneTimes.add (ticks);
-        else if (blockWasHelped)
-            sharedTimes.add (ticks);
-    }
+        sharing.blockRendered (numHelpers, blockWasHelped, juce::Time::getHighResolutionTicks() - start);
 
     if (inDoublePrecision && ! threadsAddTheSums)
         storeMixBuffer (rc);

@@ -61,6 +61,74 @@ public:
     */
     static constexpr int inputsPerGroup = 4;
 
+    /** Chooses how many mixer threads a mixer asks to help with each block, from how
+        long its recent blocks took alone and shared.
+
+        None while the work is too small to share, or while sharing has been measured
+        slower than rendering alone. Now and then a few blocks in a row are rendered the
+        other way, so that both measurements follow what the inputs and the machine do
+        now; while the way stays the same those checks come less and less often.
+    */
+    class SharingChooser
+    {
+    public:
+        /** Forgets every measurement: the next blocks render alone and measure the work. */
+        void reset() noexcept;
+
+        /** The helpers worth asking for the next block, for a mixer of numTasks tasks. */
+        int getNumHelpersForNextBlock (int numTasks) noexcept;
+
+        /** After a block: the helpers it asked for, whether any came, and how long it
+            took to prepare, render and add its inputs (in high-resolution ticks).
+        */
+        void blockRendered (int numHelpersAskedFor, bool wasHelped, juce::int64 ticks) noexcept;
+
+        /** Every so many blocks at first, the way found slower is checked again ... */
+        static constexpr juce::uint32 blocksBetweenChecks = 64;
+
+        /** ... and at most this many once the way has stayed the same for a while. */
+        static constexpr juce::uint32 mostBlocksBetweenChecks = 1024;
+
+        /** The blocks of one check, rendered in a row: the first shared block after a
+            while alone finds the mixer threads asleep, the next ones find them polling.
+        */
+        static constexpr juce::uint32 blocksPerCheck = 3;
+
+    private:
+        /** How long the recent blocks of one kind took. */
+        struct RecentTimes
+        {
+            juce::int64 ticks[3] {};
+            int next = 0;
+            int sinceRestart = 0;    // blocks added since the average last started afresh (at most 3)
+            bool measured = false;   // three blocks have been added
+            double average = 0.0;
+
+            /** Adds a block's time; the average counts at most `longest` of it. */
+            void add (juce::int64 t, juce::int64 longest) noexcept;
+
+            /** Makes the average start afresh from the next three blocks, whose median it
+                takes: for a way not measured for a while, whose old times say nothing of now.
+            */
+            void restart() noexcept     { sinceRestart = 0; }
+
+            /** The median of the last three: the size of the work, which one block whose
+                thread was pre-empted, or one quiet block, does not change.
+            */
+            juce::int64 median() const noexcept;
+
+            /** A running average (each block weighs an eighth), which counts the blocks
+                that a pre-empted thread held up: they are part of what sharing costs,
+                and it is by this that the two ways are compared.
+            */
+            double getAverage() const noexcept      { return average; }
+        };
+
+        RecentTimes aloneTimes, sharedTimes;
+        bool sharingWasFaster = false;
+        juce::uint32 blocksBetweenThisCheck = blocksBetweenChecks, blocksSinceCheck = 0, checkBlocksLeft = 0;
+    };
+
 private:
     /** The buffers one group of inputs is rendered and summed in. */
     struct GroupBuffers
@@ -87,29 +155,7 @@ private:
 
     int getNumGroups() const noexcept   { return (inputs.size() + inputsPerGroup - 1) / inputsPerGroup; }
 
-    /** How long the recent blocks of one kind took to render and add their inputs. */
-    struct RecentTimes
-    {
-        juce::int64 ticks[3] {};
-        int next = 0, count = 0;
-        double average = 0.0;
-
-        void add (juce::int64) noexcept;
-
-        /** The median of the last three: the size of the work, which one block whose
-            thread was pre-empted, or one quiet block, does not change.
-        */
-        juce::int64 median() const noexcept;
-
-        /** A running average (each block weighs an eighth), which does count the
-            blocks that a pre-empted thread held up: they are part of what sharing
-            costs, and it is by this that the two ways are compared.
-        */
-        double getAverage() const noexcept      { return average; }
-    };
-
-    RecentTimes aloneTimes, sharedTimes;   // blocks prepared and rendered on this thread alone, and shared
-    juce::uint32 numBlocksDecided = 0;
+    SharingChooser sharing;
 
     // The block prepared last and not yet rendered: the helpers it was prepared with, and
     // how long its preparation took.
@@ -117,11 +163,7 @@ private:
     int helpersForPreparedBlock = 0;
     juce::int64 preparationTicks = 0;
 
-    /** The number of mixer threads worth asking to help with the next block: none while
-        the work is too small to share, or while sharing has been measured slower than
-        rendering alone. A few blocks in a row now and then are rendered the other way, so
-        that both measurements follow what the inputs and the machine do now.
-    */
+    /** The number of mixer threads worth asking to help with the next block. */
     int getNumHelpersForNextBlock() noexcept;
 
     void mergeProperties (AudioNode&);
