@@ -629,67 +629,100 @@ namespace
         return (juce::int64) ((double) juce::Time::getHighResolutionTicksPerSecond() * us * 1.0e-6);
     }
 
-    /** Drives a chooser through blocks whose times a function gives (block number, and
-        whether the block was shared, to microseconds); returns the helpers of each block.
+    /** Drives a chooser through blocks whose times a function gives (block number and
+        number of helpers, to microseconds); returns the helpers of each block.
     */
     template <typename TimeOfBlock>
-    std::vector<int> chooseForBlocks (MixerAudioNode::SharingChooser& chooser, int numTasks, int firstBlock,
+    std::vector<int> chooseForBlocks (MixerAudioNode::SharingChooser& chooser, int numThreads, int firstBlock,
                                       int numBlocks, TimeOfBlock&& timeOfBlock)
     {
         std::vector<int> helpers;
 
         for (int b = firstBlock; b < firstBlock + numBlocks; ++b)
         {
-            const int n = chooser.getNumHelpersForNextBlock (numTasks);
+            const int n = chooser.getNumHelpersForNextBlock (16, numThreads);
             helpers.push_back (n);
-            chooser.blockRendered (n, n > 0, ticksForMicroseconds (timeOfBlock (b, n > 0)));
+            chooser.blockRendered (n, n > 0, ticksForMicroseconds (timeOfBlock (b, n)));
         }
 
         return helpers;
+    }
+
+    /** A block's time when each helper takes its share of the work but costs the given
+        hand-over time.
+    */
+    double sharedBlockTime (double work, double costPerHelper, int numHelpers)
+    {
+        return work / (numHelpers + 1) + costPerHelper * numHelpers;
     }
 
     int countShared (const std::vector<int>& helpers, size_t from = 0)
     {
         return (int) std::count_if (helpers.begin() + (std::ptrdiff_t) from, helpers.end(), [] (int n) { return n > 0; });
     }
+
+    int countWith (const std::vector<int>& helpers, int numHelpers, size_t from)
+    {
+        return (int) std::count (helpers.begin() + (std::ptrdiff_t) from, helpers.end(), numHelpers);
+    }
 }
 
-TEST (MixerSharingChooserTest, TheWayFollowsTheMeasuredTimes)
+TEST (MixerSharingChooserTest, TheQuickestNumberOfHelpersIsFoundAndKept)
 {
-    // Block times in microseconds: alone, shared, and a shared block held up now and then
-    // (every `heldUpEvery` blocks, 0: never). Over 3000 blocks, the share of blocks
-    // rendered shared must lie within the bounds.
-    struct Case { const char* what; double alone, shared, heldUp; int heldUpEvery; double leastShare, mostShare; };
+    // 400 microseconds of work alone. Each helper takes its share but costs the hand-over
+    // time; now and then (every `heldUpEvery` blocks, 0: never; below 0: two blocks in a
+    // row every so many) a shared block is held up. After 1000 blocks, nearly every block
+    // of a steady machine must use the quickest of the tried numbers of helpers.
+    struct Case { const char* what; double costPerHelper, heldUp; int heldUpEvery, numThreads, quickest; };
 
     const Case cases[] = {
-        { "sharing four times as fast",                  400.0, 100.0,     0.0,  0, 0.98, 1.0 },
-        { "... with a block in 16 held up for 5 ms",     400.0, 100.0,  5000.0, 16, 0.95, 1.0 },
-        { "... with two in a row held up for 5 ms",      400.0, 100.0,  5000.0, -40, 0.95, 1.0 },
-        { "sharing slower",                              160.0, 420.0,     0.0,  0, 0.001, 0.02 },
-        { "every shared block held up",                  400.0, 3000.0,    0.0,  0, 0.001, 0.02 },
-        { "... or slower by a quarter",                  400.0, 500.0,     0.0,  0, 0.001, 0.02 },
+        { "cheap hand-over",                              5.0,    0.0,   0, 15,  7 },
+        { "... on three threads",                         5.0,    0.0,   0,  3,  3 },
+        { "dear hand-over",                              25.0,    0.0,   0, 15,  3 },
+        { "sharing slower",                             250.0,    0.0,   0, 15,  0 },
+        { "cheap, a block in 16 held up for 5 ms",        5.0, 5000.0,  16, 15,  7 },
+        { "... two in a row every 40 blocks",             5.0, 5000.0, -40, 15,  7 },
+        { "every shared block held up",                   5.0, 3000.0,   1, 15,  0 },
     };
+
+    using SC = MixerAudioNode::SharingChooser;
 
     for (auto& c : cases)
     {
-        MixerAudioNode::SharingChooser chooser;
-        const auto helpers = chooseForBlocks (chooser, 16, 0, 3000, [&] (int b, bool shared)
+        SC chooser;
+        const auto helpers = chooseForBlocks (chooser, c.numThreads, 0, 4000, [&] (int b, int n)
         {
-            if (! shared)
-                return c.alone;
+            if (n == 0)
+                return 400.0;
 
             const bool heldUp = c.heldUpEvery > 0 ? b % c.heldUpEvery == 0
                                                   : c.heldUpEvery < 0 && (b % -c.heldUpEvery) < 2;
-            return heldUp ? c.heldUp : c.shared;
+            return heldUp ? c.heldUp : sharedBlockTime (400.0, c.costPerHelper, n);
         });
 
-        const double share = countShared (helpers, 100) / (double) (helpers.size() - 100);
-        EXPECT_GE (share, c.leastShare) << c.what;
-        EXPECT_LE (share, c.mostShare) << c.what;
+        // Blocks held up now and then may make it wander between numbers of nearly the
+        // same speed, but it must stay within a tenth of the quickest.
+        const size_t settled = 1000;
+        auto timeWith = [&] (int n) { return n == 0 ? 400.0 : sharedBlockTime (400.0, c.costPerHelper, n); };
+        double total = 0.0;
 
-        // Helpers only as many as the work is worth: 12 microseconds or more each.
+        for (size_t b = settled; b < helpers.size(); ++b)
+            total += timeWith (helpers[b]);
+
+        EXPECT_LE (total / (double) (helpers.size() - settled), 1.1 * timeWith (c.quickest)) << c.what;
+
+        if (c.heldUpEvery == 0)
+        {
+            EXPECT_GE (countWith (helpers, c.quickest, settled), (int) ((helpers.size() - settled) * 0.97)) << c.what;
+        }
+
+        // Only counts the chooser tries, and none beyond the threads or what the work is
+        // worth (12 microseconds or more per thread).
         for (int n : helpers)
-            ASSERT_TRUE (n == 0 || n == std::min (16, (int) (c.alone / 12.0)) - 1) << c.what << ": " << n;
+        {
+            ASSERT_NE (std::find (std::begin (SC::helpersOfStep), std::end (SC::helpersOfStep), n), std::end (SC::helpersOfStep));
+            ASSERT_LE (n, std::min (c.numThreads, 16 - 1)) << c.what;
+        }
     }
 }
 
@@ -697,45 +730,46 @@ TEST (MixerSharingChooserTest, AWayThatStaysTheSameIsCheckedLessOftenAndAChangeI
 {
     MixerAudioNode::SharingChooser chooser;
     using SC = MixerAudioNode::SharingChooser;
+    auto quiet = [] (int, int n) { return n == 0 ? 400.0 : sharedBlockTime (400.0, 5.0, n); };
 
-    // Sharing stays faster: after the first blocks, each check renders a few blocks
-    // alone, and the checks come at doubling intervals up to the longest.
-    const auto steady = chooseForBlocks (chooser, 16, 0, 5000, [] (int, bool shared) { return shared ? 100.0 : 400.0; });
-    const int aloneAfterStart = (int) (steady.size() - 3) - countShared (steady, 3);
-    EXPECT_GT (aloneAfterStart, 0);
-    EXPECT_LE (aloneAfterStart, 8 * (int) SC::blocksPerCheck);   // a check every 64 blocks would be 78
+    // Once the quickest is found, the checks come at doubling intervals up to the longest.
+    const auto steady = chooseForBlocks (chooser, 15, 0, 6000, quiet);
+    const size_t settled = 1000;
+    const int checkBlocks = (int) (steady.size() - settled) - countWith (steady, 7, settled);
+    EXPECT_GT (checkBlocks, 0);
+    EXPECT_LE (checkBlocks, 6 * (int) SC::blocksPerCheck);   // a check every 64 blocks would be 234
 
     // The machine gets busy and sharing slower: the shared blocks themselves show it.
-    const auto busy = chooseForBlocks (chooser, 16, 5000, 3000, [] (int, bool shared) { return shared ? 900.0 : 400.0; });
+    const auto busy = chooseForBlocks (chooser, 15, 6000, 3000, [] (int, int n) { return n > 0 ? 900.0 : 400.0; });
     EXPECT_LT (countShared (busy, 20), 40);
     EXPECT_EQ (busy.back(), 0);
 
-    // Quiet again: found at the latest one longest interval later, when the alone way
-    // has been kept all along.
-    const auto quiet = chooseForBlocks (chooser, 16, 8000, 2 * (int) SC::mostBlocksBetweenChecks,
-                                        [] (int, bool shared) { return shared ? 100.0 : 400.0; });
-    const auto firstShared = std::find_if (quiet.begin(), quiet.end(), [] (int n) { return n > 0; });
-    ASSERT_NE (firstShared, quiet.end());
-    EXPECT_LE (firstShared - quiet.begin(), (std::ptrdiff_t) SC::mostBlocksBetweenChecks);
-    EXPECT_GT (countShared (quiet, (size_t) SC::mostBlocksBetweenChecks + 10), (int) SC::mostBlocksBetweenChecks - 20);
+    // Quiet again: found at the latest one longest interval later, when the blocks have
+    // been rendered alone all along.
+    const auto again = chooseForBlocks (chooser, 15, 9000, 3 * (int) SC::mostBlocksBetweenChecks, quiet);
+    const auto firstShared = std::find_if (again.begin(), again.end(), [] (int n) { return n > 0; });
+    ASSERT_NE (firstShared, again.end());
+    EXPECT_LE (firstShared - again.begin(), (std::ptrdiff_t) SC::mostBlocksBetweenChecks);
+    EXPECT_GT (countShared (again, 2 * (size_t) SC::mostBlocksBetweenChecks), (int) SC::mostBlocksBetweenChecks - 20);
 }
 
 TEST (MixerSharingChooserTest, WorkTooSmallToShareRendersAloneAndAResetMeasuresAgain)
 {
     MixerAudioNode::SharingChooser chooser;
-    const auto small = chooseForBlocks (chooser, 16, 0, 500, [] (int, bool) { return 15.0; });
+    const auto small = chooseForBlocks (chooser, 15, 0, 500, [] (int, int) { return 15.0; });
     EXPECT_EQ (countShared (small), 0);
 
     // Larger work: once the median of the recent blocks alone shows it, the mixer shares
-    // (it may go back alone for a few blocks while the average of the small work fades).
-    const auto large = chooseForBlocks (chooser, 16, 500, 40, [] (int, bool shared) { return shared ? 50.0 : 200.0; });
+    // as widely as the work is worth (it may go back alone for a few blocks while the
+    // average of the small work fades).
+    auto larger = [] (int, int n) { return n > 0 ? 50.0 : 200.0; };
+    const auto large = chooseForBlocks (chooser, 15, 500, 40, larger);
     EXPECT_EQ (large[0] + large[1], 0);
     EXPECT_EQ (large[2], 15);
     EXPECT_EQ (countShared (large, 20), 20);
 
     chooser.reset();
-    const auto again = chooseForBlocks (chooser, 16, 0, 4, [] (int, bool shared) { return shared ? 50.0 : 200.0; });
-    EXPECT_EQ (again, (std::vector<int> { 0, 0, 0, 15 }));
+    EXPECT_EQ (chooseForBlocks (chooser, 15, 0, 4, larger), (std::vector<int> { 0, 0, 0, 15 }));
 }
 
 TEST_F (MixerAudioNodeTest, ThreadCountChangesWhileAMixerRenders)

@@ -533,62 +533,93 @@ juce::int64 MixerAudioNode::SharingChooser::RecentTimes::median() const noexcept
     return std::max (std::min (a, b), std::min (std::max (a, b), c));
 }
 
-int MixerAudioNode::SharingChooser::getNumHelpersForNextBlock (int numTasks) noexcept
+int MixerAudioNode::SharingChooser::getTopStep (int numTasks, int numThreads) const noexcept
+{
+    const auto worth = std::min ((juce::int64) numThreads,
+                                 std::min ((juce::int64) numTasks, times[0].median() / minimumWorkPerThreadTicks) - 1);
+    int top = 0;
+
+    while (top + 1 < numSteps && helpersOfStep[top + 1] <= worth)
+        ++top;
+
+    return top;
+}
+
+int MixerAudioNode::SharingChooser::getNumHelpersForNextBlock (int numTasks, int numThreads) noexcept
 {
     // The first blocks render alone and measure the work.
-    if (! aloneTimes.measured)
+    if (! times[0].measured)
         return 0;
 
-    const int numHelpers = (int) std::min ((juce::int64) numTasks, aloneTimes.median() / minimumWorkPerThreadTicks) - 1;
+    const int top = getTopStep (numTasks, numThreads);
 
-    if (numHelpers <= 0 || ! sharedTimes.measured)
-        return std::max (0, numHelpers);
+    if (top == 0)
+        return 0;
 
-    const bool sharingIsFaster = sharedTimes.getAverage() < aloneTimes.getAverage();
+    // Work worth sharing more widely than measured so far is shared as widely first.
+    if (! times[top].measured)
+        return helpersOfStep[top];
 
-    // A way that has just been chosen is soon checked again; one that keeps being
-    // chosen is checked less and less often, since each check costs the blocks it
-    // renders the slower way. A check measures the other way afresh.
-    if (sharingIsFaster != sharingWasFaster)
+    int quickest = 0;
+
+    for (int step = 1; step <= top; ++step)
+        if (times[step].measured && times[step].getAverage() < times[quickest].getAverage())
+            quickest = step;
+
+    // A step that has just become the quickest is soon checked against the others; one
+    // that stays the quickest is checked less and less often, since each check costs the
+    // blocks it renders the slower way.
+    if (quickest != quickestStep)
     {
-        sharingWasFaster = sharingIsFaster;
+        quickestStep = quickest;
         blocksBetweenThisCheck = blocksBetweenChecks;
         blocksSinceCheck = 0;
         checkBlocksLeft = 0;
     }
 
-    bool checkTheOtherWay = false;
-
     if (checkBlocksLeft > 0)
     {
         --checkBlocksLeft;
-        checkTheOtherWay = true;
-    }
-    else if (++blocksSinceCheck >= blocksBetweenThisCheck)
-    {
-        blocksSinceCheck = 0;
-        checkBlocksLeft = blocksPerCheck - 1;
-        (sharingIsFaster ? aloneTimes : sharedTimes).restart();
-        blocksBetweenThisCheck = std::min (blocksBetweenThisCheck * 2, mostBlocksBetweenChecks);
-        checkTheOtherWay = true;
+        return helpersOfStep[checkedStep];
     }
 
-    return sharingIsFaster != checkTheOtherWay ? numHelpers : 0;
+    if (++blocksSinceCheck < blocksBetweenThisCheck)
+        return helpersOfStep[quickest];
+
+    // In turn the step below, the step above and alone, each where there is one. Alone
+    // is checked too since its median is the size of the work.
+    const int candidates[] = { quickest - 1, quickest < top ? quickest + 1 : -1, quickest > 1 ? 0 : -1 };
+    checkedStep = -1;
+
+    for (int i = 0; i < 3 && checkedStep < 0; ++i, nextCheck = (nextCheck + 1) % 3)
+        checkedStep = candidates[nextCheck];
+
+    blocksSinceCheck = 0;
+    checkBlocksLeft = blocksPerCheck - 1;
+    blocksBetweenThisCheck = std::min (blocksBetweenThisCheck * 2, mostBlocksBetweenChecks);
+
+    // A check measures its step afresh: old times say nothing of now.
+    times[checkedStep].restart();
+    return helpersOfStep[checkedStep];
 }
 
 void MixerAudioNode::SharingChooser::blockRendered (int numHelpersAskedFor, bool wasHelped, juce::int64 ticks) noexcept
 {
+    // A block that no mixer thread came to help (they were all asleep or busy) tells
+    // nothing about sharing, and is not counted either way.
+    if (numHelpersAskedFor > 0 && ! wasHelped)
+        return;
+
+    const auto* step = std::find (std::begin (helpersOfStep), std::end (helpersOfStep), numHelpersAskedFor);
+
+    if (step == std::end (helpersOfStep))
+        return;
+
     // A block held up far beyond the work (a pre-empted thread) counts as twice the
     // work alone: often enough, that still makes sharing the slower way, but one such
     // block does not outweigh the many quick ones around it.
-    const auto longest = aloneTimes.measured ? 2 * aloneTimes.median() : std::numeric_limits<juce::int64>::max();
-
-    // A block that no mixer thread came to help (they were all asleep or busy) tells
-    // nothing about sharing, and is not counted either way.
-    if (numHelpersAskedFor == 0)
-        aloneTimes.add (ticks, longest);
-    else if (wasHelped)
-        sharedTimes.add (ticks, longest);
+    const auto longest = times[0].measured ? 2 * times[0].median() : std::numeric_limits<juce::int64>::max();
+    times[step - std::begin (helpersOfStep)].add (ticks, longest);
 }
 
 int MixerAudioNode::getNumHelpersForNextBlock() noexcept
@@ -596,7 +627,7 @@ int MixerAudioNode::getNumHelpersForNextBlock() noexcept
     if (! useThreadPool || groupBuffers.size() < getNumGroups())
         return 0;
 
-    return sharing.getNumHelpersForNextBlock (getNumGroups());
+    return sharing.getNumHelpersForNextBlock (getNumGroups(), MultiCPU::MixerThreadPool::getInstance().getNumThreads());
 }
 
 void MixerAudioNode::renderAdding (const AudioRenderContext& rc)

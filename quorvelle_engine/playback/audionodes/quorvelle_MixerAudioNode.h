@@ -62,12 +62,16 @@ public:
     static constexpr int inputsPerGroup = 4;
 
     /** Chooses how many mixer threads a mixer asks to help with each block, from how
-        long its recent blocks took alone and shared.
+        long its recent blocks took alone and with each number of helpers tried.
 
-        None while the work is too small to share, or while sharing has been measured
-        slower than rendering alone. Now and then a few blocks in a row are rendered the
-        other way, so that both measurements follow what the inputs and the machine do
-        now; while the way stays the same those checks come less and less often.
+        None while the work is too small to share. Otherwise the number whose blocks have
+        been the quickest lately: each helper saves a share of the work but costs the
+        hand-over, so past some number more helpers make a block slower, and where that
+        lies depends on the work and on the machine. The counts tried are a few steps
+        (`helpersOfStep`) up to as many as the work is worth. Now and then a few blocks in
+        a row are rendered with the step below, the step above or alone, so that every
+        measurement follows what the inputs and the machine do now; while the quickest
+        stays the same those checks come less and less often.
     */
     class SharingChooser
     {
@@ -75,18 +79,24 @@ public:
         /** Forgets every measurement: the next blocks render alone and measure the work. */
         void reset() noexcept;
 
-        /** The helpers worth asking for the next block, for a mixer of numTasks tasks. */
-        int getNumHelpersForNextBlock (int numTasks) noexcept;
+        /** The helpers worth asking for the next block, for a mixer of numTasks tasks and
+            a pool of numThreads mixer threads.
+        */
+        int getNumHelpersForNextBlock (int numTasks, int numThreads) noexcept;
 
         /** After a block: the helpers it asked for, whether any came, and how long it
             took to prepare, render and add its inputs (in high-resolution ticks).
         */
         void blockRendered (int numHelpersAskedFor, bool wasHelped, juce::int64 ticks) noexcept;
 
-        /** Every so many blocks at first, the way found slower is checked again ... */
+        /** The numbers of helpers tried, step by step (step 0: alone). */
+        static constexpr int helpersOfStep[] = { 0, 1, 2, 3, 5, 7, 11, 15, 23, 31, 47, 63 };
+        static constexpr int numSteps = (int) std::size (helpersOfStep);
+
+        /** Every so many blocks at first, another step is checked again ... */
         static constexpr juce::uint32 blocksBetweenChecks = 64;
 
-        /** ... and at most this many once the way has stayed the same for a while. */
+        /** ... and at most this many once the quickest has stayed the same for a while. */
         static constexpr juce::uint32 mostBlocksBetweenChecks = 1024;
 
         /** The blocks of one check, rendered in a row: the first shared block after a
@@ -124,9 +134,12 @@ public:
             double getAverage() const noexcept      { return average; }
         };
 
-        RecentTimes aloneTimes, sharedTimes;
-        bool sharingWasFaster = false;
+        RecentTimes times[numSteps];     // [0]: the blocks rendered alone
+        int quickestStep = 0, checkedStep = 0, nextCheck = 0;
         juce::uint32 blocksBetweenThisCheck = blocksBetweenChecks, blocksSinceCheck = 0, checkBlocksLeft = 0;
+
+        /** The highest step the work is worth (0: it is too small to share). */
+        int getTopStep (int numTasks, int numThreads) const noexcept;
     };
 
 private:
