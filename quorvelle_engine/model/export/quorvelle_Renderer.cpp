@@ -870,7 +870,10 @@ bool Renderer::RenderTask::renderNextBlock()
         buffer.applyGain (0, 0, numSamples, 0.5f);
     }
 
-    measure (numSamples);
+    // The peak and the RMS are the result of a measuring task only; a render that writes
+    // a file does not read them, and they cost the render thread a pass over every block.
+    if (onlyMeasures())
+        measure (numSamples);
 
     if (holdsResult())
     {

@@ -165,6 +165,7 @@ public:
         bool hasCompleted() const noexcept          { return completed; }
         const juce::String& getErrorMessage() const { return errorMessage; }
 
+        /** The peak and the RMS of what a measuring task (no format, no file) rendered. */
         float getPeak() const noexcept              { return peak; }
         float getRMS() const noexcept;
 
@@ -227,6 +228,7 @@ public:
 
         bool writesMidi() const noexcept            { return params.audioFormat == nullptr && params.destFile != juce::File(); }
         bool writesAudio() const noexcept           { return params.audioFormat != nullptr; }
+        bool onlyMeasures() const noexcept          { return params.audioFormat == nullptr && params.destFile == juce::File(); }
 
         bool setUpRender();
         /** True when the range is done; false when more blocks follow or the block must be
