@@ -1,4 +1,5 @@
 #include "quorvelle_TestSupport.h"
+#include <atomic>
 
 namespace quorvelle_test
 {
@@ -27,9 +28,13 @@ ScopedTempFolder::ScopedTempFolder()
 {
     // Inside the process's own home folder: test processes run in parallel, and a free
     // name in a folder they all share could be picked by two of them at once.
+    // Each folder of a process gets a name of its own, so that a test never finds its
+    // files at the paths of an earlier test's files, which the engine's caches may still
+    // know (they tell files apart by path and by modification time in whole seconds).
+    static std::atomic<int> numFoldersMade { 0 };
     auto parent = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("tmp");
     parent.createDirectory();
-    folder = parent.getNonexistentChildFile ("qvtest", {}, false);
+    folder = parent.getNonexistentChildFile ("qvtest" + juce::String (++numFoldersMade), {}, false);
     folder.createDirectory();
 }
 
