@@ -228,7 +228,7 @@ public:
 
         bool writesMidi() const noexcept            { return params.audioFormat == nullptr && params.destFile != juce::File(); }
         bool writesAudio() const noexcept           { return params.audioFormat != nullptr; }
-        bool onlyMeasures() const noexcept          { return params.audioFormat == nullptr && params.destFile == juce::File(); }
+        bool onlyMeasures() const noexcept          { return ! writesAudio() && ! writesMidi(); }
 
         bool setUpRender();
         /** True when the range is done; false when more blocks follow or the block must be
