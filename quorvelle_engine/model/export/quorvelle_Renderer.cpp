@@ -10,6 +10,7 @@
 #include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/internal/routing/quorvelle_AuxSendFilter.h>
 #include <quorvelle_engine/project/quorvelle_Project.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
@@ -36,6 +37,26 @@ namespace
     bool isEngineMarker (const juce::MidiMessage& m)
     {
         return m.getRawDataSize() == 1 && m.getRawData()[0] == 0xfd;
+    }
+
+    /** True when a node of the graph runs an aux send, which holds its track back by one
+        block of the render.
+    */
+    bool graphHasAuxSend (AudioNode& root)
+    {
+        struct Finder  : public AudioNode::Visitor
+        {
+            void visit (AudioNode& n) override
+            {
+                found = found || dynamic_cast<AuxSendFilter*> (n.getFilter()) != nullptr;
+            }
+
+            bool found = false;
+        };
+
+        Finder finder;
+        root.visitNodes (finder);
+        return finder.found;
     }
 }
 
@@ -709,7 +730,13 @@ bool Renderer::RenderTask::setUpRender()
 
     const int numChannels = params.stereo ? 2 : 1;
     // A MIDI file's render has no audio to share out and keeps the asked block size.
-    blockSize = writesMidi() ? params.blockSize : std::max (params.blockSize, minimumBlockSize);
+    // An aux send's track starts a render with one block of silence, so a graph with
+    // sends keeps the shorter block.
+    if (writesMidi())
+        blockSize = params.blockSize;
+    else
+        blockSize = std::max (params.blockSize, graph != nullptr && graphHasAuxSend (*graph) ? minimumBlockSizeWithSends
+                                                                                              : minimumBlockSize);
 
     if (writesAudio())
     {

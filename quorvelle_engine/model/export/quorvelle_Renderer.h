@@ -180,7 +180,13 @@ public:
             device's block, and larger blocks spread over the mixer threads with less
             hand-over per second of audio.
         */
-        static constexpr int minimumBlockSize = 4096;
+        static constexpr int minimumBlockSize = 16384;
+
+        /** The least block of a render whose graph has an aux send. A send holds its
+            track back by one block, so the first block of such a track is silent: a
+            shorter block keeps that gap short.
+        */
+        static constexpr int minimumBlockSizeWithSends = 4096;
 
         /** How long a block waits for data its graph says is not ready (a file that is
             still being mapped or written) before the render goes on without it: a file

@@ -103,7 +103,7 @@ TEST_F (ExternalPluginPlayHeadTest, APluginPlayedInARenderHearsTheTempoAndPositi
 {
     ScopedTempFolder temp;
     auto description = scanIntoKnownList ("VST3", testGainBundle().getFullPathName());
-    auto sine = writeSineFile (temp.folder.getChildFile ("sine.wav"), 1.0);
+    auto sine = writeSineFile (temp.folder.getChildFile ("sine.wav"), 2.0);
     auto e = createEditWithPlugin (sine, VSTPlugin::create (description));
     auto* plugin = findExternalPlugin (*e);
     ASSERT_NE (plugin, nullptr);
@@ -113,8 +113,8 @@ TEST_F (ExternalPluginPlayHeadTest, APluginPlayedInARenderHearsTheTempoAndPositi
         if (p->getParameterName() == "Probe")
             p->setParameter (1.0f, false);
 
-    auto out = renderEdit (*e, temp.folder.getChildFile ("probe.wav"), 1.0);
-    ASSERT_EQ (out.getNumSamples(), 44100);
+    auto out = renderEdit (*e, temp.folder.getChildFile ("probe.wav"), 2.0);
+    ASSERT_EQ (out.getNumSamples(), 88200);
 
     // The plug-in writes the quarter-note position and tempo it is told at the start of
     // each block it processes; each new value must be the position of the sample where
