@@ -753,6 +753,29 @@ TEST (MixerSharingChooserTest, AWayThatStaysTheSameIsCheckedLessOftenAndAChangeI
     EXPECT_GT (countShared (again, 2 * (size_t) SC::mostBlocksBetweenChecks), (int) SC::mostBlocksBetweenChecks - 20);
 }
 
+TEST (MixerSharingChooserTest, AFirstMeasurementThatMisledIsCorrectedWithinAFewDozenBlocks)
+{
+    // The first shared blocks are held up (the host had taken the processors away), so
+    // sharing first looks slower than alone; afterwards it is more than twice as fast. A
+    // render of a minute has under two hundred long blocks: the chooser must not spend a
+    // third of them alone.
+    MixerAudioNode::SharingChooser chooser;
+    int sharedSoFar = 0;
+    const auto helpers = chooseForBlocks (chooser, 15, 0, 200, [&] (int, int n)
+    {
+        if (n == 0)
+            return 400.0;
+
+        return ++sharedSoFar <= 3 ? 700.0 : sharedBlockTime (400.0, 5.0, n);
+    });
+
+    ASSERT_EQ (helpers[3], 15);  // the work is first shared as widely as it is worth
+    EXPECT_EQ (helpers[6], 0);   // which looked slower
+    const auto again = std::find_if (helpers.begin() + 6, helpers.end(), [] (int n) { return n > 0; });
+    EXPECT_LE (again - helpers.begin(), 30);
+    EXPECT_GE (countShared (helpers, 50), 140);
+}
+
 TEST (MixerSharingChooserTest, WorkTooSmallToShareRendersAloneAndAResetMeasuresAgain)
 {
     MixerAudioNode::SharingChooser chooser;

@@ -571,8 +571,8 @@ int MixerAudioNode::SharingChooser::getNumHelpersForNextBlock (int numTasks, int
     // blocks it renders the slower way.
     if (quickest != quickestStep)
     {
+        blocksBetweenThisCheck = quickestStep < 0 ? blocksBeforeFirstCheck : blocksBetweenChecks;
         quickestStep = quickest;
-        blocksBetweenThisCheck = blocksBetweenChecks;
         blocksSinceCheck = 0;
         checkBlocksLeft = 0;
     }

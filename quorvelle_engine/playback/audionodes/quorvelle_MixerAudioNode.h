@@ -93,7 +93,16 @@ public:
         static constexpr int helpersOfStep[] = { 0, 1, 2, 3, 5, 7, 11, 15, 23, 31, 47, 63 };
         static constexpr int numSteps = (int) std::size (helpersOfStep);
 
-        /** Every so many blocks at first, another step is checked again ... */
+        /** The first check comes this many blocks after the first measurements: they are
+            of three blocks each, and on a busy machine the first shared blocks can be
+            held up enough to make sharing look slower than it is. A render of a minute
+            in long blocks has fewer than two hundred of them.
+        */
+        static constexpr juce::uint32 blocksBeforeFirstCheck = 16;
+
+        /** Every so many blocks after the quickest changes, another step is checked
+            again ...
+        */
         static constexpr juce::uint32 blocksBetweenChecks = 64;
 
         /** ... and at most this many once the quickest has stayed the same for a while. */
@@ -135,7 +144,7 @@ public:
         };
 
         RecentTimes times[numSteps];     // [0]: the blocks rendered alone
-        int quickestStep = 0, checkedStep = 0, nextCheck = 0;
+        int quickestStep = -1, checkedStep = 0, nextCheck = 0;   // -1: none chosen yet
         juce::uint32 blocksBetweenThisCheck = blocksBetweenChecks, blocksSinceCheck = 0, checkBlocksLeft = 0;
 
         /** The highest step the work is worth (0: it is too small to share). */
