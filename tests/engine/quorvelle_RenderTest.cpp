@@ -824,6 +824,75 @@ TEST_F (RenderTest, TheMasterChainShapesTheMixOnlyWhenAsked)
     }
 }
 
+TEST_F (RenderTest, AutomationMovesInShortStepsAlsoBesideAPluginThatTakesWholeBlocks)
+{
+    // A plug-in whose list has one that takes whole blocks (a send, a rack) is not split
+    // into short steps: its automation moves once per block of the render, so renders of
+    // such lists keep short blocks.
+    using quorvelle_test::TestGainFilter;
+    const double rate = quorvelle_test::clipTestRate;
+    auto file = writeConstantFile (temp.folder.getChildFile ("level.wav"), { 0.25f, 0.25f }, (int) rate, rate);
+    ASSERT_NE (addClip (0.0, 1.0, 0.0, {}, file), nullptr);
+
+    struct Case { const char* what; bool wholeBlockSibling; int longestStep; };
+    const Case cases[] = {
+        { "alone in its list",                 false, 1024 },
+        { "beside a whole-block plug-in",      true,  4096 },
+    };
+
+    for (auto& c : cases)
+    {
+        auto& list = *audioTrack().getFilterList();
+        list.removeAllFilters();
+        auto* gain = quorvelle_test::insertTestFilter<TestGainFilter> (list);
+        ASSERT_NE (gain, nullptr);
+        gain->recordCalls = false;
+
+        auto& curve = gain->gainParam->getCurve();
+        curve.addPoint (0.0, 1.0f, 0.0f);
+        curve.addPoint (1.0, 2.0f, 0.0f);
+        gain->updateInterpolatedPoints();
+        ASSERT_TRUE (gain->hasActiveAutomation()) << c.what;
+
+        if (c.wholeBlockSibling)
+        {
+            auto* sibling = quorvelle_test::insertTestFilter<TestGainFilter> (list);
+            ASSERT_NE (sibling, nullptr);
+            sibling->recordCalls = false;
+            sibling->wholeBlocks = true;
+        }
+
+        auto p = makeParams (AudioFileFormatManager::getInstance()->formatWav.get(), dest);
+        p.sampleRate = rate;
+        p.bitDepth = 32;
+        p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
+
+        bool completed = false;
+        juce::String error;
+        Renderer::render ("Rendering", p, &error, &completed);
+        ASSERT_TRUE (completed) << c.what << ": " << error;
+
+        auto b = readAll (dest);
+        ASSERT_EQ (b.getNumSamples(), (int) (renderSeconds * rate)) << c.what;
+
+        // Over the first fifth of a second the level rises with the gain, and never stays
+        // the same for longer than a step.
+        const int rising = (int) (0.2 * rate);
+        int longestRun = 1, run = 1;
+
+        for (int i = 1; i < rising; ++i)
+        {
+            ASSERT_GE (b.getSample (0, i), b.getSample (0, i - 1)) << c.what << ", frame " << i;
+            run = b.getSample (0, i) == b.getSample (0, i - 1) ? run + 1 : 1;
+            longestRun = std::max (longestRun, run);
+        }
+
+        EXPECT_NEAR (b.getSample (0, 0), 0.25f, 1.0e-3f) << c.what;
+        EXPECT_GT (b.getSample (0, rising - 1), 0.26f) << c.what;
+        EXPECT_LE (longestRun, c.longestStep) << c.what;
+    }
+}
+
 TEST_F (RenderTest, AClipWhoseFileIsMissingRendersAsSilenceAndTheRestIsHeard)
 {
     using quorvelle_test::generatedSample;

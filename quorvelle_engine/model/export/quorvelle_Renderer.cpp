@@ -10,7 +10,6 @@
 #include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
-#include <quorvelle_engine/plugins/internal/routing/quorvelle_AuxSendFilter.h>
 #include <quorvelle_engine/project/quorvelle_Project.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
@@ -39,16 +38,19 @@ namespace
         return m.getRawDataSize() == 1 && m.getRawData()[0] == 0xfd;
     }
 
-    /** True when a node of the graph runs an aux send, which holds its track back by one
-        block of the render.
+    /** True when a node of the graph runs a plug-in that takes the render's blocks whole
+        (an aux send or return, an insert, a rack): an aux send holds its track back by
+        one block, and the automation of the plug-ins in such a plug-in's list moves
+        once per block rather than in short steps.
     */
-    bool graphHasAuxSend (AudioNode& root)
+    bool graphHasWholeBlockPlugin (AudioNode& root)
     {
         struct Finder  : public AudioNode::Visitor
         {
             void visit (AudioNode& n) override
             {
-                found = found || dynamic_cast<AuxSendFilter*> (n.getFilter()) != nullptr;
+                if (auto* f = n.getFilter())
+                    found = found || f->needsWholeBlocks();
             }
 
             bool found = false;
@@ -730,13 +732,12 @@ bool Renderer::RenderTask::setUpRender()
 
     const int numChannels = params.stereo ? 2 : 1;
     // A MIDI file's render has no audio to share out and keeps the asked block size.
-    // An aux send's track starts a render with one block of silence, so a graph with
-    // sends keeps the shorter block.
     if (writesMidi())
         blockSize = params.blockSize;
     else
-        blockSize = std::max (params.blockSize, graph != nullptr && graphHasAuxSend (*graph) ? minimumBlockSizeWithSends
-                                                                                              : minimumBlockSize);
+        blockSize = std::max (params.blockSize, graph != nullptr && graphHasWholeBlockPlugin (*graph)
+                                                    ? minimumBlockSizeWithWholeBlockPlugins
+                                                    : minimumBlockSize);
 
     if (writesAudio())
     {

@@ -182,11 +182,13 @@ public:
         */
         static constexpr int minimumBlockSize = 16384;
 
-        /** The least block of a render whose graph has an aux send. A send holds its
-            track back by one block, so the first block of such a track is silent: a
-            shorter block keeps that gap short.
+        /** The least block of a render whose graph has a plug-in that takes its blocks
+            whole (an aux send or return, an insert, a rack). A send holds its track back
+            by one block, so the first block of such a track is silent, and the
+            automation of the plug-ins in the same list as such a plug-in moves once per
+            block: a shorter block keeps the gap short and the steps small.
         */
-        static constexpr int minimumBlockSizeWithSends = 4096;
+        static constexpr int minimumBlockSizeWithWholeBlockPlugins = 4096;
 
         /** How long a block waits for data its graph says is not ready (a file that is
             still being mapped or written) before the render goes on without it: a file
