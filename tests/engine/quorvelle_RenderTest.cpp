@@ -94,6 +94,30 @@ namespace
             return p;
         }
 
+        /** Renders every track of the edit to a 32-bit float WAV file at the given rate
+            and reads it back; empty, with a failure added, when the render failed.
+        */
+        juce::AudioBuffer<float> renderAllTracks (double rate, bool useMasterPlugins = false)
+        {
+            auto p = makeParams (AudioFileFormatManager::getInstance()->formatWav.get(), dest);
+            p.sampleRate = rate;
+            p.bitDepth = 32;
+            p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
+            p.useMasterPlugins = useMasterPlugins;
+
+            bool completed = false;
+            juce::String error;
+            Renderer::render ("Rendering", p, &error, &completed);
+
+            if (! completed)
+            {
+                ADD_FAILURE() << "the render failed: " << error;
+                return {};
+            }
+
+            return readAll (dest);
+        }
+
         /** Renders a graph of noise sources through a render task. */
         bool renderNoise (const Renderer::Parameters& p, juce::String* error = nullptr)
         {
@@ -796,18 +820,7 @@ TEST_F (RenderTest, TheMasterChainShapesTheMixOnlyWhenAsked)
             gain->captured.setSize (2, 1);
         }
 
-        auto p = makeParams (AudioFileFormatManager::getInstance()->formatWav.get(), dest);
-        p.sampleRate = rate;
-        p.bitDepth = 32;
-        p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
-        p.useMasterPlugins = c.useMaster;
-
-        bool completed = false;
-        juce::String error;
-        Renderer::render ("Rendering", p, &error, &completed);
-        ASSERT_TRUE (completed) << c.what << ": " << error;
-
-        auto b = readAll (dest);
+        auto b = renderAllTracks (rate, c.useMaster);
         ASSERT_EQ (b.getNumSamples(), (int) (renderSeconds * rate)) << c.what;
         ASSERT_EQ (b.getNumChannels(), 2) << c.what;
 
@@ -862,17 +875,7 @@ TEST_F (RenderTest, AutomationMovesInShortStepsAlsoBesideAPluginThatTakesWholeBl
             sibling->wholeBlocks = true;
         }
 
-        auto p = makeParams (AudioFileFormatManager::getInstance()->formatWav.get(), dest);
-        p.sampleRate = rate;
-        p.bitDepth = 32;
-        p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
-
-        bool completed = false;
-        juce::String error;
-        Renderer::render ("Rendering", p, &error, &completed);
-        ASSERT_TRUE (completed) << c.what << ": " << error;
-
-        auto b = readAll (dest);
+        auto b = renderAllTracks (rate);
         ASSERT_EQ (b.getNumSamples(), (int) (renderSeconds * rate)) << c.what;
 
         // Over the first fifth of a second the level rises with the gain, and never stays
