@@ -19,6 +19,7 @@ namespace
 {
     constexpr int numSources = 100, blockSize = 128;
     constexpr double sampleRate = 44100.0;
+    constexpr double loopSeconds = 25.0;   // the play head loops over the first 25 s of the 30 s clips
 
     /** A stereo sine through a one-pole low-pass: a little work per sample. */
     class SineSourceNode : public AudioNode
@@ -102,7 +103,7 @@ namespace
         }
 
         PlayHead playHead;
-        playHead.play (0.0, 25.0, true);
+        playHead.play (0.0, loopSeconds, true);
         juce::Array<AudioNode*> roots { &mixer };
 
         AudioNodePrepareInfo info;
@@ -135,6 +136,12 @@ namespace
             renderBlock();
             juce::Thread::sleep (2);
         }
+
+        // One whole pass of the loop first, untimed: the first reading of each page of a
+        // mapped file faults it in, which a benchmark rendering far faster than real
+        // time would otherwise count in whichever thread count runs first.
+        while (position < (juce::int64) (loopSeconds * sampleRate))
+            renderBlock();
 
         for (auto _ : state)
         {

@@ -10,6 +10,7 @@
 #include "quorvelle_FakeAudioDevice.h"
 #include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
@@ -21,6 +22,7 @@ namespace
 {
     constexpr int numTracks = 100, blockSize = 128;
     constexpr double sampleRate = 44100.0;
+    constexpr double loopSeconds = 25.0;
 
     void playEdit (benchmark::State& state, int numCpus)
     {
@@ -80,13 +82,33 @@ namespace
                 quorvelle_test::pumpMessageLoop (2);
             }
 
-            float peak = 0.0f;
+            // The timed blocks play the first 25 s of the 30 s clips over and over: a
+            // benchmark playing far faster than real time would otherwise run past the
+            // clips into silence. One whole pass first, untimed: the first reading of each
+            // page of a mapped file faults it in, which real-time playback leaves to the
+            // cache's own threads.
+            auto& playHead = transport.playbackContext->playHead;
+
+            while (playHead.getPosition() < loopSeconds)
+                callback();
+
+            playHead.setPosition (0.0);
+            int silentBlocks = 0;
 
             for (auto _ : state)
             {
                 callback();
                 benchmark::DoNotOptimize (outputs.getReadPointer (0)[0]);
-                peak = std::max (peak, peakOf());
+
+                if (peakOf() == 0.0f)
+                    ++silentBlocks;
+
+                if (playHead.getPosition() >= loopSeconds)
+                {
+                    state.PauseTiming();
+                    playHead.setPosition (0.0);
+                    state.ResumeTiming();
+                }
             }
 
             state.counters["budget"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
@@ -97,8 +119,8 @@ namespace
 
             if (! transport.playing)
                 state.SkipWithError ("the edit did not play");
-            else if (peak == 0.0f)
-                state.SkipWithError ("the tracks were silent");
+            else if (silentBlocks > 0)
+                state.SkipWithError ("some blocks were silent: the benchmark must measure tracks that play");
 
             transport.stop (false, true, false, false);
             edit.reset();
