@@ -571,7 +571,9 @@ int MixerAudioNode::SharingChooser::getNumHelpersForNextBlock (int numTasks, int
     // blocks it renders the slower way.
     if (quickest != quickestStep)
     {
-        blocksBetweenThisCheck = quickestStep < 0 ? blocksBeforeFirstCheck : blocksBetweenChecks;
+        if (quickestStep >= 0)   // the first choice keeps the first, shorter interval
+            blocksBetweenThisCheck = blocksBetweenChecks;
+
         quickestStep = quickest;
         blocksSinceCheck = 0;
         checkBlocksLeft = 0;

@@ -145,7 +145,7 @@ public:
 
         RecentTimes times[numSteps];     // [0]: the blocks rendered alone
         int quickestStep = -1, checkedStep = 0, nextCheck = 0;   // -1: none chosen yet
-        juce::uint32 blocksBetweenThisCheck = blocksBetweenChecks, blocksSinceCheck = 0, checkBlocksLeft = 0;
+        juce::uint32 blocksBetweenThisCheck = blocksBeforeFirstCheck, blocksSinceCheck = 0, checkBlocksLeft = 0;
 
         /** The highest step the work is worth (0: it is too small to share). */
         int getTopStep (int numTasks, int numThreads) const noexcept;
