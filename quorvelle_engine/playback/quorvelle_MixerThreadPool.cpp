@@ -10,9 +10,6 @@
  #include <unistd.h>
 #endif
 
-#if JUCE_INTEL
- #include <immintrin.h>
-#endif
 
 namespace quorvelle_engine
 {
@@ -39,15 +36,6 @@ namespace
        #else
         juce::ignoreUnused (count);
         word.notify_all();
-       #endif
-    }
-
-    inline void pause() noexcept
-    {
-       #if JUCE_INTEL
-        _mm_pause();
-       #elif defined (__aarch64__)
-        asm volatile ("yield");
        #endif
     }
 
@@ -93,54 +81,142 @@ bool MixerJob::tryToRun (int index) noexcept
     return true;
 }
 
-bool MixerJob::hasUnclaimedTasks() const noexcept
+bool MixerJob::hasUnclaimedTasks (int begin, int end) const noexcept
 {
-    for (int i = 0; i < numTasks; ++i)
+    for (int i = begin; i < end; ++i)
         if (! taskClaims[i].claimed.load (std::memory_order_relaxed))
             return true;
 
     return false;
 }
 
+static int countTasksOfPhases (std::initializer_list<int> tasksOfEachPhase) noexcept
+{
+    int n = 0, phase = 0;
+
+    for (auto t : tasksOfEachPhase)
+        if (phase++ < MixerJob::maxPhases)
+            n += std::max (0, t);
+
+    return n;
+}
+
+MixerJob::MixerJob (int numTasksToRun, TaskClaim* claims) noexcept
+    : numTasks (std::max (0, numTasksToRun)), taskClaims (claims)
+{
+    phaseEnds[0] = numTasks;
+}
+
+MixerJob::MixerJob (std::initializer_list<int> tasksOfEachPhase, TaskClaim* claims) noexcept
+    : numTasks (countTasksOfPhases (tasksOfEachPhase)), taskClaims (claims)
+{
+    jassert (tasksOfEachPhase.size() > 0 && tasksOfEachPhase.size() <= (size_t) maxPhases);
+    numPhases = 0;
+    int end = 0;
+
+    for (auto t : tasksOfEachPhase)
+    {
+        if (numPhases == maxPhases)
+            break;
+
+        end += std::max (0, t);
+        phaseEnds[numPhases++] = end;
+    }
+}
+
+void MixerJob::tasksFinished (int count) noexcept
+{
+    remaining.fetch_sub (count, std::memory_order_seq_cst);
+
+    if (numSleeping.load (std::memory_order_seq_cst) != 0)
+        wakeOnWord (remaining, std::numeric_limits<int>::max());
+}
+
+void MixerJob::waitUntilRemainingIsAtMost (int numLeft) noexcept
+{
+    // The others are usually finishing their last tasks: poll a little first.
+    const auto end = juce::Time::getHighResolutionTicks() + pollTicks;
+
+    for (int n = 0; remaining.load (std::memory_order_acquire) > numLeft; ++n)
+    {
+        MultiCPU::pause();
+
+        if ((n & 63) == 63 && juce::Time::getHighResolutionTicks() > end)
+        {
+            // A task that finishes after the count is read changes it, so the wait
+            // returns at once.
+            numSleeping.fetch_add (1, std::memory_order_seq_cst);
+
+            for (int r = remaining.load (std::memory_order_seq_cst); r > numLeft;
+                 r = remaining.load (std::memory_order_seq_cst))
+                waitOnWord (remaining, r);
+
+            numSleeping.fetch_sub (1, std::memory_order_seq_cst);
+            return;
+        }
+    }
+}
+
 bool MixerJob::runTasksAsParticipant (int participant, int numParticipants) noexcept
 {
-    const auto start = juce::Time::getHighResolutionTicks();
-    int numRun = 0;
+    int numRunInAll = 0;
 
-    // First the tasks dealt to this participant, then what is left, from the end (the
-    // other participants work from their first tasks upwards).
-    for (int i = participant; i < numTasks; i += numParticipants)
-        if (tryToRun (i))
-            ++numRun;
-
-    // Helpers that have not come by now may never have been woken: a thread that was
-    // woken to pass the waking on may not have got a processor. The runner wakes every
-    // thread still asleep before it takes over what they have not claimed.
-    if (participant == 0 && runningPool != nullptr && hasUnclaimedTasks())
-        runningPool->wakeSleepingThreads (runningPool->slots[(size_t) slotIndex], MultiCPU::MixerThreadPool::maxHelpersPerJob);
-
-    if (participant == 0 && numParticipants > 1 && ticksBeforeTakingOthersTasks > 0)
+    for (int phase = 0, begin = 0; phase < numPhases; begin = phaseEnds[phase++])
     {
-        const auto end = juce::Time::getHighResolutionTicks() + ticksBeforeTakingOthersTasks;
+        const int end = phaseEnds[phase];
+        int numRun = 0;
 
-        while (hasUnclaimedTasks() && juce::Time::getHighResolutionTicks() < end)
-            pause();
+        // First the run of tasks dealt to this participant, then what is left, from the
+        // end (the other participants work from their first tasks upwards).
+        const auto numInPhase = (juce::int64) (end - begin);
+
+        for (int i = begin + (int) (numInPhase * participant / numParticipants),
+                 last = begin + (int) (numInPhase * (participant + 1) / numParticipants); i < last; ++i)
+            if (tryToRun (i))
+                ++numRun;
+
+        if (phase == 0 && participant == 0)
+        {
+            // Helpers that have not come by now may never have been woken: a thread that
+            // was woken to pass the waking on may not have got a processor. The runner
+            // wakes every thread still asleep before it takes over what they have not
+            // claimed.
+            if (runningPool != nullptr && hasUnclaimedTasks (begin, end))
+                runningPool->wakeSleepingThreads (runningPool->slots[(size_t) slotIndex], MultiCPU::MixerThreadPool::maxHelpersPerJob);
+
+            if (numParticipants > 1 && ticksBeforeTakingOthersTasks > 0)
+            {
+                const auto waitEnd = juce::Time::getHighResolutionTicks() + ticksBeforeTakingOthersTasks;
+
+                while (hasUnclaimedTasks (begin, end) && juce::Time::getHighResolutionTicks() < waitEnd)
+                    MultiCPU::pause();
+            }
+        }
+
+        for (int i = end; --i >= begin;)
+            if (tryToRun (i))
+                ++numRun;
+
+        if (numRun > 0)
+        {
+            ranTasksOfPhase (phase);
+            tasksFinished (numRun);
+        }
+
+        numRunInAll += numRun;
+
+        // A thread that came late, when every later task has been claimed, has nothing
+        // to wait for.
+        if (phase + 1 < numPhases)
+        {
+            if (! hasUnclaimedTasks (end, numTasks))
+                break;
+
+            waitUntilRemainingIsAtMost (numTasks - end);
+        }
     }
 
-    for (int i = numTasks; --i >= 0;)
-        if (tryToRun (i))
-            ++numRun;
-
-    if (numRun == 0)
-        return false;
-
-    workTicks.fetch_add (juce::Time::getHighResolutionTicks() - start, std::memory_order_relaxed);
-
-    if (remaining.fetch_sub (numRun, std::memory_order_seq_cst) == numRun
-         && runnerSleeping.load (std::memory_order_seq_cst) != 0)
-        wakeOnWord (remaining, 1);
-
-    return true;
+    return numRunInAll > 0;
 }
 
 namespace MultiCPU
@@ -316,7 +392,7 @@ void MixerThreadPool::waitForWork (MixerThread& thread) noexcept
             break;
         }
 
-        pause();
+        MultiCPU::pause();
 
         if ((n & 63) == 63)
         {
@@ -365,39 +441,21 @@ void MixerThreadPool::wakeSleepingThreads (Slot& slot, int count) noexcept
     }
 }
 
-void MixerThreadPool::waitUntilFinished (MixerJob& job) noexcept
-{
-    // The other threads are usually finishing their last tasks: poll a little first.
-    const auto end = juce::Time::getHighResolutionTicks() + pollTicks;
-
-    for (int n = 0; job.remaining.load (std::memory_order_acquire) != 0; ++n)
-    {
-        pause();
-
-        if ((n & 63) == 63 && juce::Time::getHighResolutionTicks() > end)
-        {
-            job.runnerSleeping.store (1, std::memory_order_seq_cst);
-
-            for (int r = job.remaining.load (std::memory_order_seq_cst); r != 0;
-                 r = job.remaining.load (std::memory_order_seq_cst))
-                waitOnWord (job.remaining, r);
-
-            return;
-        }
-    }
-}
-
 void MixerThreadPool::runJob (MixerJob& job, int maxHelpers)
 {
     for (int i = 0; i < job.numTasks; ++i)
         job.taskClaims[i].claimed.store (false, std::memory_order_relaxed);
 
     job.remaining.store (job.numTasks, std::memory_order_relaxed);
-    job.runnerSleeping.store (0, std::memory_order_relaxed);
-    job.workTicks.store (0, std::memory_order_relaxed);
+    job.numSleeping.store (0, std::memory_order_relaxed);
     job.error = nullptr;
 
-    maxHelpers = std::min ({ maxHelpers, getNumThreads(), job.numTasks - 1, maxHelpersPerJob });
+    int mostTasksOfAPhase = 0;
+
+    for (int phase = 0, begin = 0; phase < job.numPhases; begin = job.phaseEnds[phase++])
+        mostTasksOfAPhase = std::max (mostTasksOfAPhase, job.phaseEnds[phase] - begin);
+
+    maxHelpers = std::min ({ maxHelpers, getNumThreads(), mostTasksOfAPhase - 1, maxHelpersPerJob });
     int slotIndex = -1;
 
     if (job.nextJobFollowsSoon && maxHelpers > 0)
@@ -444,13 +502,13 @@ void MixerThreadPool::runJob (MixerJob& job, int maxHelpers)
         job.runTasksAsParticipant (0, maxHelpers + 1);
         job.runningPool = nullptr;
         slot.helpersWanted.store (0, std::memory_order_seq_cst);
-        waitUntilFinished (job);
+        job.waitUntilRemainingIsAtMost (0);
 
         // No thread may still be looking at the job when the slot is given back.
         slot.job.store (nullptr, std::memory_order_seq_cst);
 
         while (slot.users.load (std::memory_order_seq_cst) != 0)
-            pause();
+            MultiCPU::pause();
 
         occupiedSlots.fetch_and (~(1u << slotIndex), std::memory_order_release);
     }

@@ -3,6 +3,11 @@
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 #include <atomic>
 #include <exception>
+#include <initializer_list>
+
+#if JUCE_INTEL
+ #include <immintrin.h>
+#endif
 
 namespace quorvelle_engine
 {
@@ -12,13 +17,17 @@ namespace MultiCPU { class MixerThreadPool; }
 /** One block of one mixer node whose work is shared between the rendering thread
     and the mixer threads. It lives on the stack of the thread that renders the mixer.
 
-    The work is a list of tasks (each renders a few inputs, or adds a range of samples).
-    Every task is claimed by exactly one thread. The threads that take part are numbered
-    (0 is the thread that runs the job, then the helpers by their place in the pool) and
-    each first takes the tasks dealt to its number (task i goes to number i modulo the
-    number of threads taking part), then whatever the others have not claimed yet. As a
-    mixer asks for the same number of helpers block after block, each task keeps to one
-    thread, so the state of the inputs it renders stays in that thread's cache.
+    The work is a list of tasks (each prepares or renders a few inputs, or adds a range of
+    samples), in one or more phases: every task of a phase has finished before any task of
+    the next one starts, so that one hand-over to the threads serves a whole block of a
+    mixer (preparing its inputs, rendering them, adding up their sums). Every task is
+    claimed by exactly one thread. The threads that take part are numbered (0 is the
+    thread that runs the job, then the helpers by their place in the pool) and in each
+    phase each first takes the tasks dealt to its number (the phase's tasks are cut into
+    as many runs of neighbouring tasks as threads take part, the first run going to 0,
+    the next to 1, and so on), then whatever the others have not claimed yet. As a mixer
+    asks for the same number of helpers block after block, each task keeps to one thread,
+    so the state of the inputs it renders stays in that thread's cache.
 */
 class MixerJob
 {
@@ -29,20 +38,40 @@ public:
         std::atomic<bool> claimed { false };
     };
 
-    /** The claims must have room for numTasks entries and outlive the job. */
-    MixerJob (int numTasksToRun, TaskClaim* claims) noexcept : numTasks (numTasksToRun), taskClaims (claims) {}
+    /** The most phases a job can have. */
+    static constexpr int maxPhases = 3;
+
+    /** A job of one phase. The claims must have room for numTasks entries and outlive
+        the job.
+    */
+    MixerJob (int numTasksToRun, TaskClaim* claims) noexcept;
+
+    /** A job of the given phases (at most maxPhases), each of the given number of tasks.
+        The tasks are numbered on from one phase to the next: those of the first phase
+        from 0, those of the second after them, and so on. The claims must have room for
+        all of them and outlive the job.
+    */
+    MixerJob (std::initializer_list<int> tasksOfEachPhase, TaskClaim* claims) noexcept;
+
     virtual ~MixerJob() = default;
 
     /** Runs one task; called exactly once per task, on any of the threads. */
     virtual void runTask (int index) = 0;
 
+    /** Called on each thread that ran tasks of a phase, once it has run them and before
+        they count as finished: for work that follows a thread's own tasks of the phase.
+    */
+    virtual void ranTasksOfPhase (int /*phase*/) noexcept {}
+
+    /** The tasks of all the phases. */
     const int numTasks;
 
-    /** How long the thread that runs the job, once it has run the tasks dealt to it,
-        leaves the others' tasks to them before it takes over what they have not claimed
-        (in high-resolution ticks; 0: at once). For a job of short tasks whose point is
-        which thread runs which task, since the thread that runs the job usually reaches
-        the others' tasks before they have started. It still runs them all in the end.
+    /** How long the thread that runs the job, once it has run the tasks of the first
+        phase dealt to it, leaves the others' tasks to them before it takes over what they
+        have not claimed (in high-resolution ticks; 0: at once). For a phase of short
+        tasks whose point is which thread runs which task, since the thread that runs the
+        job usually reaches the others' tasks before they have started. It still runs
+        them all in the end. In later phases the helpers that came are already at work.
     */
     juce::int64 ticksBeforeTakingOthersTasks = 0;
 
@@ -52,15 +81,11 @@ public:
     */
     bool nextJobFollowsSoon = false;
 
-    /** Runs the tasks dealt to the given participant, then any task still unclaimed,
-        adding the time spent to the job's work; false when it ran none.
+    /** Phase by phase, runs the tasks dealt to the given participant, then any task of
+        the phase still unclaimed, then waits until the phase's tasks have all finished
+        (unless no later phase has a task left to claim); false when it ran none.
     */
     bool runTasksAsParticipant (int participant, int numParticipants) noexcept;
-
-    /** After the pool ran the job: the time its tasks took, in high-resolution ticks,
-        added up over the threads that ran them.
-    */
-    juce::int64 getWorkTicks() const noexcept   { return workTicks.load (std::memory_order_relaxed); }
 
 private:
     friend class MultiCPU::MixerThreadPool;
@@ -68,15 +93,24 @@ private:
     /** Claims and runs a task; false when another thread had claimed it. */
     bool tryToRun (int index) noexcept;
 
-    /** Whether some task has not been claimed yet. */
-    bool hasUnclaimedTasks() const noexcept;
+    /** Whether some task in [begin, end) has not been claimed yet. */
+    bool hasUnclaimedTasks (int begin, int end) const noexcept;
+
+    /** Waits until at most the given number of tasks is left unfinished: polling for a
+        while, then asleep on the count.
+    */
+    void waitUntilRemainingIsAtMost (int numLeft) noexcept;
+
+    /** Counts tasks that have finished, waking the threads waiting for the count. */
+    void tasksFinished (int count) noexcept;
 
     TaskClaim* const taskClaims;
+    int numPhases = 1;
+    int phaseEnds[maxPhases] {};                     // the task after the last of each phase
     MultiCPU::MixerThreadPool* runningPool = nullptr;   // while published: the pool and its slot
     int slotIndex = -1;
-    alignas (64) std::atomic<int> remaining { 0 };   // tasks not yet finished; also the word its runner sleeps on
-    std::atomic<int> runnerSleeping { 0 };           // the thread running the job waits for the others
-    std::atomic<juce::int64> workTicks { 0 };
+    alignas (64) std::atomic<int> remaining { 0 };   // tasks not yet finished; also the word the waiting sleep on
+    std::atomic<int> numSleeping { 0 };              // threads asleep until enough tasks have finished
     juce::CriticalSection errorLock;                 // guards the first error
     std::exception_ptr error;
 
@@ -134,7 +168,6 @@ namespace MultiCPU
         */
         bool helpWithAJob (int threadIndex) noexcept;
         void waitForWork (MixerThread&) noexcept;
-        void waitUntilFinished (MixerJob&) noexcept;
 
         /** Wakes up to count sleeping threads among those the slot's job wants, going
             on from the last thread looked at.
@@ -159,6 +192,18 @@ namespace MultiCPU
 
     /** Makes the pool's thread count match the processor count to use (less one). */
     void updateNumCPUs();
+
+    /** One short pause of a loop that waits for another thread, which leaves the
+        processor's resources to the hardware thread beside it.
+    */
+    inline void pause() noexcept
+    {
+       #if JUCE_INTEL
+        _mm_pause();
+       #elif defined (__aarch64__)
+        asm volatile ("yield");
+       #endif
+    }
 }
 
 } // namespace quorvelle_engine

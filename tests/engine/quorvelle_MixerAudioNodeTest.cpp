@@ -488,6 +488,137 @@ TEST_F (MixerAudioNodeTest, EveryInputIsPreparedOnceBeforeAnyRendersAndSharedOne
     EXPECT_GT (preparedThere, 0);
 }
 
+namespace
+{
+    /** Notes the block it was last prepared for, and counts the renders and readiness
+        questions that came for a part of the stream it had not been prepared for.
+    */
+    struct ContextCheckingNode : public NoiseSourceNode
+    {
+        explicit ContextCheckingNode (int id) : NoiseSourceNode (id) {}
+
+        void prepareForNextBlock (const AudioRenderContext& rc) override
+        {
+            NoiseSourceNode::prepareForNextBlock (rc);
+            preparedStart = rc.streamTime.getStart();
+            preparedEnd = rc.streamTime.getEnd();
+        }
+
+        bool isReadyToRender() override
+        {
+            if (preparedStart.load() != askedStart.load())
+                ++askedBeforePreparation;
+
+            return true;
+        }
+
+        void renderAdding (const AudioRenderContext& rc) override
+        {
+            if (rc.streamTime.getStart() < preparedStart.load() || rc.streamTime.getEnd() > preparedEnd.load())
+                ++renderedOutsideThePreparedBlock;
+
+            NoiseSourceNode::renderAdding (rc);
+        }
+
+        std::atomic<double> preparedStart { -1.0 }, preparedEnd { -1.0 }, askedStart { -1.0 };
+        std::atomic<int> askedBeforePreparation { 0 }, renderedOutsideThePreparedBlock { 0 };
+    };
+}
+
+TEST_F (MixerAudioNodeTest, InputsArePreparedForTheirBlockBeforeTheyAreAskedIfReadyOrRenderWhicheverWayTheBlockGoes)
+{
+    // The blocks take turns: rendered whole; asked whether it is ready first; rendered in
+    // two halves, as a node that splits its block does; prepared and never rendered (its
+    // inputs are then prepared for it when the next block is). The shared mixer must
+    // prepare each input once per block with the block's context, and sum exactly what
+    // the mixer that never shares sums.
+    constexpr int numInputs = 16, numBlocks = 241, blockSize = 128;
+
+    struct Run
+    {
+        std::vector<float> samples;
+        std::vector<ContextCheckingNode*> nodes;
+        int numPreparations = 0, numRenders = 0;
+    };
+
+    auto run = [&] (bool multiCpu)
+    {
+        setThreads (multiCpu ? 3 : 0);
+        MixerAudioNode mixer (false, multiCpu);
+        Run r;
+
+        for (int i = 0; i < numInputs; ++i)
+        {
+            r.nodes.push_back (new ContextCheckingNode (i));
+            r.nodes.back()->busyMicroseconds = 20;   // worth sharing
+            mixer.addInput (r.nodes.back());
+        }
+
+        PlayHead ph;
+        ph.play (0.0, 100.0, false);
+        BlockDriver driver (mixer, ph, 2, blockSize);
+        driver.prepare();
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            const double start = (double) b * blockSize / 44100.0, middle = start + blockSize / 2 / 44100.0,
+                         end = start + blockSize / 44100.0;
+            ph.setCurrentStreamTime (start);
+            AudioRenderContext whole { ph, { start, end }, &driver.buffer, 0, blockSize, nullptr, 0.0, 1, false };
+            mixer.prepareForNextBlock (whole);
+            ++r.numPreparations;
+
+            switch (b % 4)
+            {
+                case 1:
+                    for (auto* n : r.nodes)
+                        n->askedStart = start;
+
+                    EXPECT_TRUE (mixer.isReadyToRender());
+                    [[fallthrough]];
+
+                case 0:
+                    mixer.renderOver (whole);
+                    ++r.numRenders;
+                    break;
+
+                case 2:
+                {
+                    AudioRenderContext first { ph, { start, middle }, &driver.buffer, 0, blockSize / 2, nullptr, 0.0, 1, false };
+                    AudioRenderContext second { ph, { middle, end }, &driver.buffer, blockSize / 2, blockSize / 2, nullptr, 0.0, 1, false };
+                    mixer.renderOver (first);
+                    mixer.renderOver (second);
+                    r.numRenders += 2;
+                    break;
+                }
+
+                default:
+                    continue;   // never rendered
+            }
+
+            for (int c = 0; c < 2; ++c)
+                r.samples.insert (r.samples.end(), driver.buffer.getReadPointer (c), driver.buffer.getReadPointer (c) + blockSize);
+        }
+
+        return r;
+    };
+
+    const auto expected = run (false);
+    const auto shared = run (true);
+
+    for (auto* n : shared.nodes)
+    {
+        EXPECT_EQ (n->numBlockPreparations.load(), shared.numPreparations);
+        EXPECT_EQ (n->numRenders.load(), shared.numRenders);
+        EXPECT_EQ (n->askedBeforePreparation.load(), 0);
+        EXPECT_EQ (n->renderedOutsideThePreparedBlock.load(), 0);
+    }
+
+    std::vector<NoiseSourceNode*> sources (shared.nodes.begin(), shared.nodes.end());
+    EXPECT_GT (rendersOnOtherThreads (sources), 0);
+    EXPECT_TRUE (bitIdentical (shared.samples, expected.samples));
+}
+
 TEST_F (MixerAudioNodeTest, OnlyBlocksWorthSharingWakeTheMixerThreads)
 {
     // Per source and block: no work beyond the noise, and a lot. Shared blocks put about
@@ -608,18 +739,80 @@ TEST (MixerJobTest, AParticipantRunsTheTasksDealtToItFirstThenTheRestFromTheEnd)
     struct OrderJob : public MixerJob
     {
         explicit OrderJob (MixerJob::TaskClaim* claims) : MixerJob (8, claims) {}
+        OrderJob (MixerJob::TaskClaim* claims, int firstPhase, int secondPhase) : MixerJob ({ firstPhase, secondPhase }, claims) {}
         void runTask (int index) override    { order.push_back (index); }
         std::vector<int> order;
     };
 
-    std::vector<MixerJob::TaskClaim> claims (8);
+    // Eight tasks among three participants: runs of 2, 3 and 3 neighbouring tasks.
+    std::vector<MixerJob::TaskClaim> claims (9);
     OrderJob job (claims.data());
     EXPECT_TRUE (job.runTasksAsParticipant (1, 3));
-    EXPECT_EQ (job.order, (std::vector<int> { 1, 4, 7, 6, 5, 3, 2, 0 }));
+    EXPECT_EQ (job.order, (std::vector<int> { 2, 3, 4, 7, 6, 5, 1, 0 }));
 
     // Claimed tasks are never run twice.
     EXPECT_FALSE (job.runTasksAsParticipant (0, 3));
     EXPECT_EQ (job.order.size(), 8u);
+
+    // Phase by phase: tasks 0-3, then 4-8, each dealt in runs and the rest from its end.
+    std::vector<MixerJob::TaskClaim> phasedClaims (9);
+    OrderJob phased (phasedClaims.data(), 4, 5);
+    EXPECT_EQ (phased.numTasks, 9);
+    EXPECT_TRUE (phased.runTasksAsParticipant (1, 3));
+    EXPECT_EQ (phased.order, (std::vector<int> { 1, 3, 2, 0, 5, 6, 8, 7, 4 }));
+
+    // A participant that comes when every task has been claimed has nothing to wait for.
+    EXPECT_FALSE (phased.runTasksAsParticipant (2, 3));
+}
+
+TEST_F (MixerAudioNodeTest, EveryTaskOfAPhaseFinishesBeforeAnyTaskOfTheNextStarts)
+{
+    // Tasks of uneven lengths on four threads: no task of a phase may start while one of
+    // the phase before is still running, on whichever threads they ran.
+    setThreads (3);
+    auto& pool = MultiCPU::MixerThreadPool::getInstance();
+    constexpr int phases[] = { 7, 5, 9 }, numTasksInAll = 21;
+
+    struct PhasedJob : public MixerJob
+    {
+        explicit PhasedJob (MixerJob::TaskClaim* claims) : MixerJob ({ 7, 5, 9 }, claims) {}
+
+        void runTask (int index) override
+        {
+            starts[index] = clock++;
+            spinFor (index % 3 == 0 ? 40 : 5);
+            ends[index] = clock++;
+            ranOn[index] = juce::Thread::getCurrentThreadId();
+        }
+
+        std::atomic<int> clock { 0 };
+        int starts[numTasksInAll] {}, ends[numTasksInAll] {};
+        juce::Thread::ThreadID ranOn[numTasksInAll] {};
+    };
+
+    std::vector<MixerJob::TaskClaim> claims (numTasksInAll);
+    const auto self = juce::Thread::getCurrentThreadId();
+    int tasksOnHelpers = 0;
+
+    for (int j = 0; j < 50; ++j)
+    {
+        PhasedJob job (claims.data());
+        pool.runJob (job, 3);
+        EXPECT_EQ (job.clock.load(), 2 * numTasksInAll);   // every task ran once
+
+        for (int phase = 0, begin = 0; phase < 2; begin += phases[phase++])
+        {
+            const int end = begin + phases[phase], nextEnd = end + phases[phase + 1];
+            const int lastEnd = *std::max_element (job.ends + begin, job.ends + end);
+            const int firstStartAfter = *std::min_element (job.starts + end, job.starts + nextEnd);
+            ASSERT_LT (lastEnd, firstStartAfter) << "job " << j << ", phase " << phase;
+        }
+
+        for (auto t : job.ranOn)
+            tasksOnHelpers += t != self ? 1 : 0;
+    }
+
+    EXPECT_GT (tasksOnHelpers, 0);
 }
 
 namespace

@@ -73,105 +73,200 @@ static void doublesToFloats (float* dest, const double* src, int num) noexcept
         dest[i] = (float) src[i];
 }
 
-/** Renders and sums the groups of inputs, one group per task, each in its own buffers. */
-class MixerAudioNode::Job : public MixerJob
+static const juce::int64 ticksToWaitForHelpersToPrepare
+    = (juce::int64) ((double) juce::Time::getHighResolutionTicksPerSecond() * 10.0e-6);
+
+/** Below this many sample additions (groups × samples) the groups' sums of a shared block
+    in double precision are added in turn as the groups are rendered; from it on, the
+    threads add them up range by range once every group is rendered.
+*/
+static constexpr int minimumAdditionsToShare = 8 * 2048;
+
+/** The least number of samples of one range of a shared sum. */
+static constexpr int minimumSamplesPerSumStep = 256;
+
+/** The most ranges a shared sum is cut into (the task claims are sized for it). */
+static constexpr int maxSumSteps = 64;
+
+/** One shared block of a mixer, in up to three phases: preparing the inputs for the
+    block (one group per task), rendering them (one group per task, each in its own
+    buffers), and for a long block in double precision adding the groups' sums into the
+    block (one range of samples per task). Preparing and rendering deal their tasks
+    alike, so that each input is prepared by the thread that then renders it: the state
+    the preparation writes (positions in files, which clips play) stays in that thread's
+    cache instead of travelling to this thread and back on every block.
+
+    Without the ranges, each thread adds the sums of the groups it rendered into the
+    block, in group order: as soon as it has rendered one whose turn it is, or once it has
+    rendered all of its own, when the groups before each of them have been added. Each
+    thread's groups are neighbours, so no group's sum travels to another thread, only the
+    block does, from one thread to the next. These are the additions, in the order, of a
+    block rendered on one thread. Each sample of a range receives the groups in group
+    order too, so that sum does not depend on the ranges either.
+*/
+class MixerAudioNode::BlockJob : public MixerJob
 {
 public:
-    Job (MixerAudioNode& m, const AudioRenderContext& c, bool doublePrecision) noexcept
-        : MixerJob (m.getNumGroups(), m.taskClaims.get()), mixer (m), context (c), inDoublePrecision (doublePrecision) {}
+    /** The ranges of a long block's sum in double precision. */
+    struct Ranges
+    {
+        float* const* channels = nullptr;
+        int numChannels = 0;
+        bool blockWasClear = false;
+        int numSteps = 0, samplesPerStep = 0;
+    };
+
+    /** Prepares with the first context (when not null), then renders with the second
+        (when not null), adding the groups' sums as described.
+    */
+    BlockJob (MixerAudioNode& m, const AudioRenderContext* contextToPrepare, const AudioRenderContext* contextToRender,
+              bool doublePrecision, Ranges rangesToAdd) noexcept
+        : MixerJob ({ contextToPrepare != nullptr ? m.getNumGroups() : 0,
+                      contextToRender != nullptr ? m.getNumGroups() : 0,
+                      rangesToAdd.numSteps }, m.taskClaims.get()),
+          mixer (m), preparing (contextToPrepare), rendering (contextToRender), inDoublePrecision (doublePrecision),
+          ranges (rangesToAdd), numGroups (m.getNumGroups()),
+          renderingStart (contextToPrepare != nullptr ? numGroups : 0),
+          summingStart (renderingStart + (contextToRender != nullptr ? numGroups : 0)),
+          addsAsRendered (contextToRender != nullptr && rangesToAdd.numSteps == 0),
+          renderers (m.groupRenderers.get())
+    {
+        // Preparing is quick: without a moment's wait this thread would prepare nearly
+        // every input itself. A helper that is asleep is not waited for long.
+        if (preparing != nullptr)
+            ticksBeforeTakingOthersTasks = ticksToWaitForHelpersToPrepare;
+
+        nextJobFollowsSoon = (rendering != nullptr ? rendering : preparing)->renderingOffline;
+
+        if (addsAsRendered)
+            for (int g = 0; g < numGroups; ++g)
+                renderers[g].thread.store (nullptr, std::memory_order_relaxed);
+    }
 
     void runTask (int index) override
     {
-        mixer.renderGroup (index, *mixer.groupBuffers.getUnchecked (index), context, inDoublePrecision);
+        if (index < renderingStart)
+        {
+            const int end = std::min (mixer.inputs.size(), (index + 1) * inputsPerGroup);
 
-        // Written once: a store on every task would move the job's line, which every
-        // participant reads, from one thread's cache to the next.
-        if (std::this_thread::get_id() != runner && ! helped.load (std::memory_order_relaxed))
-            helped.store (true, std::memory_order_relaxed);
+            for (int i = index * inputsPerGroup; i < end; ++i)
+                mixer.inputs.getUnchecked (i)->prepareForNextBlock (*preparing);
+
+            return;
+        }
+
+        if (index < summingStart)
+        {
+            const int group = index - renderingStart;
+
+            try
+            {
+                mixer.renderGroup (group, *mixer.groupBuffers.getUnchecked (group), *rendering, inDoublePrecision);
+            }
+            catch (...)
+            {
+                // The groups after it are still added in turn; the block is not used.
+                if (addsAsRendered)
+                    renderers[group].thread.store (getThisThread(), std::memory_order_release);
+
+                throw;
+            }
+
+            // Written once: a store on every task would move the job's line, which every
+            // participant reads, from one thread's cache to the next.
+            if (std::this_thread::get_id() != runner && ! helped.load (std::memory_order_relaxed))
+                helped.store (true, std::memory_order_relaxed);
+
+            if (addsAsRendered)
+            {
+                renderers[group].thread.store (getThisThread(), std::memory_order_release);
+                addOwnGroupsInTurn (false);
+            }
+
+            return;
+        }
+
+        const int start = (index - summingStart) * ranges.samplesPerStep;
+        mixer.addGroupSumsIntoBlock (ranges.channels, rendering->startSample, ranges.numChannels, ranges.blockWasClear,
+                                     start, std::min (ranges.samplesPerStep, rendering->numSamples - start));
+    }
+
+    void ranTasksOfPhase (int phase) noexcept override
+    {
+        // Once every task of the phase has been claimed, the groups this thread rendered
+        // are all it will render: it adds them, each in its turn.
+        if (addsAsRendered && phase == 1)
+            addOwnGroupsInTurn (true);
     }
 
     /** After the job: whether a mixer thread rendered any of its groups. */
     bool wasHelped() const noexcept     { return helped.load (std::memory_order_relaxed); }
 
+    /** After the job: whether every group's sum was added as it was rendered. */
+    bool addedEveryGroup() const noexcept   { return nextToAdd.load (std::memory_order_acquire) == numGroups; }
+
 private:
     MixerAudioNode& mixer;
-    const AudioRenderContext& context;
+    const AudioRenderContext* const preparing;
+    const AudioRenderContext* const rendering;
     const bool inDoublePrecision;
+    const Ranges ranges;
+    const int numGroups, renderingStart, summingStart;
+    const bool addsAsRendered;
+    GroupRenderer* const renderers;
     const std::thread::id runner { std::this_thread::get_id() };
     std::atomic<bool> helped { false };
-};
+    alignas (64) std::atomic<int> nextToAdd { 0 };   // the groups before it have been added
 
-static const juce::int64 ticksToWaitForHelpersToPrepare
-    = (juce::int64) ((double) juce::Time::getHighResolutionTicksPerSecond() * 10.0e-6);
-
-/** Prepares the inputs for the next block, one group per task. Its tasks are dealt to
-    the threads as the rendering job's are, so that each input is prepared by the thread
-    that then renders it: the state the preparation writes (positions in files, which
-    clips play) stays in that thread's cache instead of travelling to this thread and
-    back on every block.
-*/
-class MixerAudioNode::PrepareJob : public MixerJob
-{
-public:
-    PrepareJob (MixerAudioNode& m, const AudioRenderContext& c) noexcept
-        : MixerJob (m.getNumGroups(), m.taskClaims.get()), mixer (m), context (c)
+    static const void* getThisThread() noexcept
     {
-        // Preparing is quick: without a moment's wait this thread would prepare nearly
-        // every input itself. A helper that is asleep is not waited for long.
-        ticksBeforeTakingOthersTasks = ticksToWaitForHelpersToPrepare;
+        static thread_local const char mark = 0;
+        return &mark;
     }
 
-    void runTask (int index) override
+    /** Adds the groups this thread rendered whose turn has come; waiting for the turn of
+        each that is left, or else only while the next group to add is one of them.
+    */
+    void addOwnGroupsInTurn (bool waitForTurns) noexcept
     {
-        const int end = std::min (mixer.inputs.size(), (index + 1) * inputsPerGroup);
+        const auto* self = getThisThread();
 
-        for (int i = index * inputsPerGroup; i < end; ++i)
-            mixer.inputs.getUnchecked (i)->prepareForNextBlock (context);
+        for (int n = 0;;)
+        {
+            const int next = nextToAdd.load (std::memory_order_acquire);
+
+            if (next >= numGroups)
+                return;
+
+            if (renderers[next].thread.load (std::memory_order_acquire) == self)
+            {
+                // Only the thread that rendered a group adds it, so this one is the only
+                // one to move the count on now.
+                mixer.addGroupSum (*mixer.groupBuffers.getUnchecked (next), *rendering, inDoublePrecision);
+                nextToAdd.store (next + 1, std::memory_order_release);
+                continue;
+            }
+
+            if (! waitForTurns || ! rendersAGroupFrom (next, self))
+                return;
+
+            // The groups before this thread's next one are being rendered or added.
+            MultiCPU::pause();
+
+            if ((++n & 63) == 0)
+                std::this_thread::yield();   // lets a thread that shares this processor go on
+        }
     }
 
-private:
-    MixerAudioNode& mixer;
-    const AudioRenderContext& context;
-};
-
-/** Adds the groups' sums into the block, one range of samples per step, so that the
-    additions of a long block with many groups are shared out as well. Each sample starts
-    from what the block held, receives the groups in group order in double precision and
-    is written back rounded to a float: the same additions as through the mix buffer, so
-    the sum does not depend on the ranges.
-*/
-class MixerAudioNode::SumJob : public MixerJob
-{
-public:
-    SumJob (const MixerAudioNode& m, float* const* channels, int numChannelsToWrite, bool blockWasClear,
-            int firstSampleOfBlock, int numSamplesToAdd, int samplesPerStep) noexcept
-        : MixerJob ((numSamplesToAdd + samplesPerStep - 1) / samplesPerStep, m.taskClaims.get()),
-          mixer (m), destChannels (channels), numChannels (numChannelsToWrite), startFromZero (blockWasClear),
-          blockStart (firstSampleOfBlock), numSamples (numSamplesToAdd), stepSize (samplesPerStep) {}
-
-    void runTask (int index) override
+    bool rendersAGroupFrom (int first, const void* self) const noexcept
     {
-        const int start = index * stepSize;
-        mixer.addGroupSumsIntoBlock (destChannels, blockStart, numChannels, startFromZero, start,
-                                     std::min (stepSize, numSamples - start));
+        for (int g = first; g < numGroups; ++g)
+            if (renderers[g].thread.load (std::memory_order_relaxed) == self)
+                return true;
+
+        return false;
     }
-
-private:
-    const MixerAudioNode& mixer;
-    float* const* destChannels;
-    const int numChannels;
-    const bool startFromZero;
-    const int blockStart, numSamples, stepSize;
 };
-
-/** Below this many sample additions (groups × samples) a block's sum is not shared. */
-static constexpr int minimumAdditionsToShare = 8 * 2048;
-
-/** The least number of samples of one step of a shared sum. */
-static constexpr int minimumSamplesPerSumStep = 256;
-
-/** The most steps a shared sum is cut into (the task claims are sized for it). */
-static constexpr int maxSumSteps = 64;
 
 //==============================================================================
 MixerAudioNode::MixerAudioNode (bool shouldUse64Bit, bool shouldUseMultiCpu)
@@ -256,7 +351,10 @@ void MixerAudioNode::prepareAudioNodeToPlay (const AudioNodePrepareInfo& info)
     allocateGroupBuffers (useThreadPool ? getNumGroups() : 1, numChannels, blockSize);
 
     if (useThreadPool)
-        taskClaims.reset (new MixerJob::TaskClaim[(size_t) std::max (getNumGroups(), maxSumSteps)]);
+    {
+        taskClaims.reset (new MixerJob::TaskClaim[(size_t) (2 * getNumGroups() + maxSumSteps)]);
+        groupRenderers.reset (new GroupRenderer[(size_t) getNumGroups()]);
+    }
 }
 
 bool MixerAudioNode::pruneInputs (bool keepAudio, bool keepMidi)
@@ -270,6 +368,9 @@ bool MixerAudioNode::pruneInputs (bool keepAudio, bool keepMidi)
 
 void MixerAudioNode::releaseAudioNodeResources()
 {
+    pendingPreparation.reset();
+    blockIsPrepared = false;
+
     for (auto* i : inputs)
         i->releaseAudioNodeResources();
 }
@@ -284,17 +385,19 @@ void MixerAudioNode::visitNodes (Visitor& v)
 
 void MixerAudioNode::prepareForNextBlock (const AudioRenderContext& rc)
 {
+    // A block prepared and never rendered still has its inputs prepared, before the next.
+    if (pendingPreparation.has_value())
+        runPendingPreparation();
+
     // The way of the block is chosen here, so that a shared block is prepared on the
-    // threads that render it.
+    // threads that render it, in the same hand-over.
     const auto start = useThreadPool ? juce::Time::getHighResolutionTicks() : 0;
     helpersForPreparedBlock = getNumHelpersForNextBlock();
     blockIsPrepared = true;
 
     if (helpersForPreparedBlock > 0)
     {
-        PrepareJob job (*this, rc);
-        job.nextJobFollowsSoon = rc.renderingOffline;
-        MultiCPU::MixerThreadPool::getInstance().runJob (job, helpersForPreparedBlock);
+        pendingPreparation.emplace (rc);
     }
     else
     {
@@ -305,8 +408,23 @@ void MixerAudioNode::prepareForNextBlock (const AudioRenderContext& rc)
     preparationTicks = useThreadPool ? juce::Time::getHighResolutionTicks() - start : 0;
 }
 
+void MixerAudioNode::runPendingPreparation()
+{
+    const auto start = juce::Time::getHighResolutionTicks();
+    const AudioRenderContext context (*pendingPreparation);
+    pendingPreparation.reset();
+
+    BlockJob job (*this, &context, nullptr, false, {});
+    MultiCPU::MixerThreadPool::getInstance().runJob (job, helpersForPreparedBlock);
+    preparationTicks += juce::Time::getHighResolutionTicks() - start;
+}
+
 bool MixerAudioNode::isReadyToRender()
 {
+    // An input's readiness may depend on its preparation.
+    if (pendingPreparation.has_value())
+        runPendingPreparation();
+
     for (auto* i : inputs)
         if (! i->isReadyToRender())
             return false;
@@ -636,13 +754,17 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
 {
     if ((! properties.hasAudio && ! properties.hasMidi) || inputs.size() < 2)
     {
+        if (pendingPreparation.has_value())
+            runPendingPreparation();
+
         if (inputs.size() == 1)
             inputs.getUnchecked (0)->renderAdding (rc);
 
         return;
     }
 
-    const bool inDoublePrecision = use64Bit && rc.audioBuffer != nullptr && rc.numSamples > 0;
+    const bool withAudio = rc.audioBuffer != nullptr && rc.numSamples > 0;
+    const bool inDoublePrecision = use64Bit && withAudio;
 
     // A block rendered without being prepared first (a mixer inside a node that does not
     // prepare its inputs) chooses its way now.
@@ -651,42 +773,52 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
     blockIsPrepared = false;
     bool blockWasHelped = false;
 
-    // A long shared block's groups are added up by the threads, straight into the block.
-    const bool threadsAddTheSums = numHelpers > 0 && inDoublePrecision
-                                    && getNumGroups() * rc.numSamples >= minimumAdditionsToShare;
+    // A long shared block's groups are added up by the threads, range by range, straight
+    // into the block; the other blocks in double precision sum in the mix buffer.
+    const bool threadsAddTheRanges = numHelpers > 0 && inDoublePrecision
+                                      && getNumGroups() * rc.numSamples >= minimumAdditionsToShare;
 
     if (inDoublePrecision)
     {
         // The groups sum as many channels as the mix buffer has.
         ensureMixBufferFits (rc);
 
-        if (! threadsAddTheSums)
+        if (! threadsAddTheRanges)
             loadMixBuffer (rc);
     }
 
     if (numHelpers > 0)
     {
-        auto& pool = MultiCPU::MixerThreadPool::getInstance();
-        Job job (*this, rc, inDoublePrecision);
-        job.nextJobFollowsSoon = rc.renderingOffline;
-        pool.runJob (job, numHelpers);
+        BlockJob::Ranges ranges;
+
+        if (threadsAddTheRanges)
+        {
+            // The ranges read and write the block, each its own; asking for its channels
+            // here clears its clear mark once, on this thread.
+            auto& dest = *rc.audioBuffer;
+            ranges.blockWasClear = dest.hasBeenCleared();
+            ranges.channels = dest.getArrayOfWritePointers();
+            ranges.numChannels = dest.getNumChannels();
+            ranges.samplesPerStep = std::max ({ minimumSamplesPerSumStep,
+                                                (rc.numSamples + numHelpers) / (numHelpers + 1),
+                                                (rc.numSamples + maxSumSteps - 1) / maxSumSteps });
+            ranges.numSteps = (rc.numSamples + ranges.samplesPerStep - 1) / ranges.samplesPerStep;
+        }
+
+        std::optional<AudioRenderContext> toPrepare;
+
+        if (pendingPreparation.has_value())
+        {
+            toPrepare.emplace (*pendingPreparation);
+            pendingPreparation.reset();
+        }
+
+        BlockJob job (*this, toPrepare.has_value() ? &*toPrepare : nullptr, &rc, inDoublePrecision, ranges);
+        MultiCPU::MixerThreadPool::getInstance().runJob (job, numHelpers);
         blockWasHelped = job.wasHelped();
 
-        if (threadsAddTheSums)
+        if (threadsAddTheRanges)
         {
-            // The steps read and write the block, each over its own range; asking for
-            // its channels here clears its clear mark once, on this thread.
-            auto& dest = *rc.audioBuffer;
-            const bool blockWasClear = dest.hasBeenCleared();
-
-            const int samplesPerStep = std::max ({ minimumSamplesPerSumStep,
-                                                   (rc.numSamples + numHelpers) / (numHelpers + 1),
-                                                   (rc.numSamples + maxSumSteps - 1) / maxSumSteps });
-            SumJob sum (*this, dest.getArrayOfWritePointers(), dest.getNumChannels(), blockWasClear,
-                        rc.startSample, rc.numSamples, samplesPerStep);
-            sum.nextJobFollowsSoon = rc.renderingOffline;
-            pool.runJob (sum, numHelpers);
-
             if (rc.midiBuffer != nullptr)
                 for (auto* g : groupBuffers)
                     if (! g->midi.isEmpty())
@@ -694,12 +826,17 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
         }
         else
         {
-            for (auto* g : groupBuffers)
-                addGroupSum (*g, rc, inDoublePrecision);
+            jassert (job.addedEveryGroup());
+
+            if (inDoublePrecision)
+                storeMixBuffer (rc);
         }
     }
     else
     {
+        if (pendingPreparation.has_value())
+            runPendingPreparation();
+
         if (groupBuffers.isEmpty())   // rendered without preparation
             allocateGroupBuffers (1, std::max (2, properties.numberOfChannels), std::max (1, rc.numSamples));
 
@@ -712,13 +849,13 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
             renderGroup (g, buffers, rc, inDoublePrecision);
             addGroupSum (buffers, rc, inDoublePrecision);
         }
+
+        if (inDoublePrecision)
+            storeMixBuffer (rc);
     }
 
     if (useThreadPool)
         sharing.blockRendered (numHelpers, blockWasHelped, juce::Time::getHighResolutionTicks() - start);
-
-    if (inDoublePrecision && ! threadsAddTheSums)
-        storeMixBuffer (rc);
 }
 
 } // namespace quorvelle_engine

@@ -2,6 +2,7 @@
 
 #include "quorvelle_AudioNode.h"
 #include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
+#include <optional>
 
 namespace quorvelle_engine
 {
@@ -25,8 +26,12 @@ namespace quorvelle_engine
     the calling thread alone, since waking threads would cost more than it saves. It
     also times the blocks it shares against the blocks it renders alone and keeps to the
     faster way, so that more processors never make its blocks slower. The way is chosen
-    when the block is prepared: a shared block's inputs are prepared on the threads that
-    then render them.
+    when the block is prepared. A shared block is one hand-over to the threads: they
+    prepare the inputs (each on the thread that then renders it, so that what the
+    preparation writes stays in that thread's cache), render them and add the groups'
+    sums into the block in group order as they go; so the inputs of a shared block are
+    prepared when the mixer renders, or when it is asked whether it is ready to, with the
+    context given to `prepareForNextBlock`.
 */
 class MixerAudioNode : public AudioNode
 {
@@ -162,9 +167,7 @@ private:
         bool hasAudio = false;               // some input of the group wrote audio
     };
 
-    class Job;
-    class PrepareJob;
-    class SumJob;
+    class BlockJob;
 
     juce::OwnedArray<AudioNode> inputs;
     AudioNodeProperties properties;
@@ -174,6 +177,13 @@ private:
     bool useThreadPool = false;
     juce::OwnedArray<GroupBuffers> groupBuffers;   // one per group with the pool, else one
     std::unique_ptr<MixerJob::TaskClaim[]> taskClaims;   // with the pool: one per task of a job
+    /** Which thread rendered a group of a shared block, on a cache line of its own. */
+    struct alignas (64) GroupRenderer
+    {
+        std::atomic<const void*> thread { nullptr };
+    };
+
+    std::unique_ptr<GroupRenderer[]> groupRenderers;   // ... and one per group of a shared block
 
     int getNumGroups() const noexcept   { return (inputs.size() + inputsPerGroup - 1) / inputsPerGroup; }
 
@@ -184,6 +194,14 @@ private:
     bool blockIsPrepared = false;
     int helpersForPreparedBlock = 0;
     juce::int64 preparationTicks = 0;
+
+    // The context of a shared block whose inputs are still to be prepared.
+    std::optional<AudioRenderContext> pendingPreparation;
+
+    /** Prepares the inputs of the pending shared block now, on the threads that render
+        it.
+    */
+    void runPendingPreparation();
 
     /** The number of mixer threads worth asking to help with the next block. */
     int getNumHelpersForNextBlock() noexcept;
