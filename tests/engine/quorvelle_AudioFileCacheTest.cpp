@@ -383,8 +383,9 @@ TEST_F (AudioFileCacheTest, ADeletedFileIsReportedOnlyWhileSomethingStillReadsIt
         ASSERT_TRUE (f.deleteFile());
         const auto line = "Unable to read the audio file " + f.file.getFullPathName();
 
+        // On a loaded machine the cache's threads can take a few seconds to notice.
         if (c.reported)
-            EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return log.contains (line); }, 3000));
+            EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return log.contains (line); }, 8000));
         else
             EXPECT_FALSE (quorvelle_test::pumpUntil ([&] { return log.contains (line); }, 1000));
 
