@@ -78,7 +78,10 @@ struct AudioRenderContext
 
     Order of calls: the graph is built, `pruneInputs` and `getAudioNodeProperties` are
     called on the root, then `prepareAudioNodeToPlay` on every root; then, per block,
-    `prepareForNextBlock` on the root followed by `renderOver` or `renderAdding`.
+    `prepareForNextBlock` on the root followed by `renderOver` or `renderAdding`. A node
+    prepares its inputs for a block before any of them renders it or is asked whether it
+    is ready to, though not always within its own `prepareForNextBlock` (a mixer that
+    shares the block with the mixer threads prepares its inputs on them when it renders).
     Exceptions thrown while rendering reach the caller of the root's render call, from
     whichever thread rendered the node.
 */
