@@ -102,9 +102,8 @@ static int countTasksOfPhases (std::initializer_list<int> tasksOfEachPhase) noex
 }
 
 MixerJob::MixerJob (int numTasksToRun, TaskClaim* claims) noexcept
-    : numTasks (std::max (0, numTasksToRun)), taskClaims (claims)
+    : MixerJob ({ numTasksToRun }, claims)
 {
-    phaseEnds[0] = numTasks;
 }
 
 MixerJob::MixerJob (std::initializer_list<int> tasksOfEachPhase, TaskClaim* claims) noexcept

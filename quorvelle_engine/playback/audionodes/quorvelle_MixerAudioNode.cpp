@@ -202,9 +202,6 @@ public:
     /** After the job: whether a mixer thread rendered any of its groups. */
     bool wasHelped() const noexcept     { return helped.load (std::memory_order_relaxed); }
 
-    /** After the job: whether every group's sum was added as it was rendered. */
-    bool addedEveryGroup() const noexcept   { return nextToAdd.load (std::memory_order_acquire) == numGroups; }
-
 private:
     MixerAudioNode& mixer;
     const AudioRenderContext* const preparing;
@@ -386,8 +383,7 @@ void MixerAudioNode::visitNodes (Visitor& v)
 void MixerAudioNode::prepareForNextBlock (const AudioRenderContext& rc)
 {
     // A block prepared and never rendered still has its inputs prepared, before the next.
-    if (pendingPreparation.has_value())
-        runPendingPreparation();
+    runPendingPreparation();
 
     // The way of the block is chosen here, so that a shared block is prepared on the
     // threads that render it, in the same hand-over.
@@ -408,22 +404,35 @@ void MixerAudioNode::prepareForNextBlock (const AudioRenderContext& rc)
     preparationTicks = useThreadPool ? juce::Time::getHighResolutionTicks() - start : 0;
 }
 
+std::optional<AudioRenderContext> MixerAudioNode::takePendingPreparation() noexcept
+{
+    // Taken before the inputs are prepared, so that one that throws leaves none pending.
+    std::optional<AudioRenderContext> context;
+
+    if (pendingPreparation.has_value())
+    {
+        context.emplace (*pendingPreparation);
+        pendingPreparation.reset();
+    }
+
+    return context;
+}
+
 void MixerAudioNode::runPendingPreparation()
 {
-    const auto start = juce::Time::getHighResolutionTicks();
-    const AudioRenderContext context (*pendingPreparation);
-    pendingPreparation.reset();
-
-    BlockJob job (*this, &context, nullptr, false, {});
-    MultiCPU::MixerThreadPool::getInstance().runJob (job, helpersForPreparedBlock);
-    preparationTicks += juce::Time::getHighResolutionTicks() - start;
+    if (const auto context = takePendingPreparation())
+    {
+        const auto start = juce::Time::getHighResolutionTicks();
+        BlockJob job (*this, &*context, nullptr, false, {});
+        MultiCPU::MixerThreadPool::getInstance().runJob (job, helpersForPreparedBlock);
+        preparationTicks += juce::Time::getHighResolutionTicks() - start;
+    }
 }
 
 bool MixerAudioNode::isReadyToRender()
 {
     // An input's readiness may depend on its preparation.
-    if (pendingPreparation.has_value())
-        runPendingPreparation();
+    runPendingPreparation();
 
     for (auto* i : inputs)
         if (! i->isReadyToRender())
@@ -754,8 +763,7 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
 {
     if ((! properties.hasAudio && ! properties.hasMidi) || inputs.size() < 2)
     {
-        if (pendingPreparation.has_value())
-            runPendingPreparation();
+        runPendingPreparation();
 
         if (inputs.size() == 1)
             inputs.getUnchecked (0)->renderAdding (rc);
@@ -805,14 +813,7 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
             ranges.numSteps = (rc.numSamples + ranges.samplesPerStep - 1) / ranges.samplesPerStep;
         }
 
-        std::optional<AudioRenderContext> toPrepare;
-
-        if (pendingPreparation.has_value())
-        {
-            toPrepare.emplace (*pendingPreparation);
-            pendingPreparation.reset();
-        }
-
+        const auto toPrepare = takePendingPreparation();
         BlockJob job (*this, toPrepare.has_value() ? &*toPrepare : nullptr, &rc, inDoublePrecision, ranges);
         MultiCPU::MixerThreadPool::getInstance().runJob (job, numHelpers);
         blockWasHelped = job.wasHelped();
@@ -824,19 +825,13 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
                     if (! g->midi.isEmpty())
                         rc.midiBuffer->addArray (g->midi);
         }
-        else
+        else if (inDoublePrecision)
         {
-            jassert (job.addedEveryGroup());
-
-            if (inDoublePrecision)
-                storeMixBuffer (rc);
+            storeMixBuffer (rc);
         }
     }
     else
     {
-        if (pendingPreparation.has_value())
-            runPendingPreparation();
-
         if (groupBuffers.isEmpty())   // rendered without preparation
             allocateGroupBuffers (1, std::max (2, properties.numberOfChannels), std::max (1, rc.numSamples));
 

@@ -198,8 +198,11 @@ private:
     // The context of a shared block whose inputs are still to be prepared.
     std::optional<AudioRenderContext> pendingPreparation;
 
-    /** Prepares the inputs of the pending shared block now, on the threads that render
-        it.
+    /** The pending context, if any, which is then no longer pending. */
+    std::optional<AudioRenderContext> takePendingPreparation() noexcept;
+
+    /** Prepares the inputs of the pending shared block now, if there is one, on the
+        threads that render it.
     */
     void runPendingPreparation();
 
