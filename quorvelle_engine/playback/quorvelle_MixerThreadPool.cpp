@@ -55,6 +55,9 @@ namespace
         awake for the next one.
     */
     const juce::int64 offlinePollTicks = ticksForMicroseconds (1000.0);
+
+    /** The participant number of the job whose tasks this thread is running. */
+    thread_local int currentParticipant = 0;
 }
 
 //==============================================================================
@@ -156,8 +159,15 @@ void MixerJob::waitUntilRemainingIsAtMost (int numLeft) noexcept
     }
 }
 
+int MixerJob::getCurrentParticipant() noexcept
+{
+    return currentParticipant;
+}
+
 bool MixerJob::runTasksAsParticipant (int participant, int numParticipants) noexcept
 {
+    const int outerParticipant = currentParticipant;
+    currentParticipant = participant;
     int numRunInAll = 0;
 
     for (int phase = 0, begin = 0; phase < numPhases; begin = phaseEnds[phase++])
@@ -215,6 +225,7 @@ bool MixerJob::runTasksAsParticipant (int participant, int numParticipants) noex
         }
     }
 
+    currentParticipant = outerParticipant;
     return numRunInAll > 0;
 }
 

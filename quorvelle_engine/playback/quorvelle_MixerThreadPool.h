@@ -87,6 +87,13 @@ public:
     */
     bool runTasksAsParticipant (int participant, int numParticipants) noexcept;
 
+    /** Inside runTask: the number of the thread that runs it among the job's
+        participants (0 for the thread that runs the job, and outside any job), so that a
+        task may use what belongs to its thread. Each job has its own numbers: a task
+        that runs a job of its own sees its number again once that job has run.
+    */
+    static int getCurrentParticipant() noexcept;
+
 private:
     friend class MultiCPU::MixerThreadPool;
 

@@ -2,6 +2,7 @@
 #include <quorvelle_engine/playback/audionodes/quorvelle_MixerAudioNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_CombiningAudioNode.h>
 #include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
+#include <map>
 #include <set>
 
 using namespace quorvelle_test;
@@ -706,6 +707,84 @@ TEST_F (MixerAudioNodeTest, AJobIsHelpedOnlyByAsManyThreadsAsItAsksForAndAlwaysT
 
     EXPECT_GT (tasksOnHelpers, 0);
     EXPECT_LE (helpers.size(), 2u);
+}
+
+TEST_F (MixerAudioNodeTest, EachThreadOfAJobHasANumberOfItsOwnWhichANestedJobRestores)
+{
+    // A task uses what belongs to its thread by the thread's number in the job, so two
+    // threads of one job must never have the same number. Half of the tasks run a small
+    // job of their own, as a mixer inside a mixer does; after it they must see their own
+    // number again.
+    setThreads (4);
+    auto& pool = MultiCPU::MixerThreadPool::getInstance();
+    constexpr int tasksPerJob = 32, numHelpers = 3;
+
+    struct NumberingJob : public MixerJob
+    {
+        NumberingJob (MixerJob::TaskClaim* claims, std::vector<MixerJob::TaskClaim>& innerClaimsToUse)
+            : MixerJob (tasksPerJob, claims), innerClaims (innerClaimsToUse) {}
+
+        void runTask (int index) override
+        {
+            const int before = getCurrentParticipant();
+            const auto i = (size_t) index;
+
+            if (index % 2 == 0)
+            {
+                auto& inner0 = innerSawZero[i];
+                RecordingJob inner (&innerClaims[i * 4], innerRanOn[i], [&inner0]
+                {
+                    inner0 = inner0 && MixerJob::getCurrentParticipant() == 0;
+                    spinFor (5);
+                });
+
+                inner.runTasksAsParticipant (0, 1);
+            }
+
+            spinFor (40);
+            participant[i] = getCurrentParticipant();
+            sameAfterNestedJob[i] = before == participant[i];
+            thread[i] = juce::Thread::getCurrentThreadId();
+        }
+
+        // One entry per task, each written by the thread that runs the task.
+        std::vector<MixerJob::TaskClaim>& innerClaims;
+        std::vector<std::vector<juce::Thread::ThreadID>> innerRanOn = std::vector<std::vector<juce::Thread::ThreadID>> ((size_t) tasksPerJob, std::vector<juce::Thread::ThreadID> (4));
+        std::vector<int> participant = std::vector<int> (tasksPerJob, -1);
+        std::vector<char> sameAfterNestedJob = std::vector<char> (tasksPerJob, 0);
+        std::vector<char> innerSawZero = std::vector<char> (tasksPerJob, 1);
+        std::vector<juce::Thread::ThreadID> thread = std::vector<juce::Thread::ThreadID> (tasksPerJob, nullptr);
+    };
+
+    std::vector<MixerJob::TaskClaim> claims (tasksPerJob), innerClaims (tasksPerJob * 4);
+    const auto self = juce::Thread::getCurrentThreadId();
+    int tasksOnHelpers = 0;
+
+    for (int j = 0; j < 20; ++j)
+    {
+        NumberingJob job (claims.data(), innerClaims);
+        pool.runJob (job, numHelpers);
+        EXPECT_EQ (MixerJob::getCurrentParticipant(), 0);
+
+        std::map<int, juce::Thread::ThreadID> threadOfNumber;
+        std::map<juce::Thread::ThreadID, int> numberOfThread;
+
+        for (int i = 0; i < tasksPerJob; ++i)
+        {
+            const int n = job.participant[(size_t) i];
+            const auto t = job.thread[(size_t) i];
+            ASSERT_GE (n, 0);
+            ASSERT_LE (n, numHelpers);
+            EXPECT_TRUE (job.sameAfterNestedJob[(size_t) i]) << "task " << i;
+            EXPECT_TRUE (job.innerSawZero[(size_t) i]) << "task " << i << ": a job run alone numbers its thread 0";
+            EXPECT_EQ (t == self, n == 0) << "task " << i << ": only the thread that runs the job is 0";
+            EXPECT_EQ (threadOfNumber.emplace (n, t).first->second, t) << "two threads numbered " << n;
+            EXPECT_EQ (numberOfThread.emplace (t, n).first->second, n) << "a thread with two numbers";
+            tasksOnHelpers += t != self ? 1 : 0;
+        }
+    }
+
+    EXPECT_GT (tasksOnHelpers, 0);
 }
 
 TEST_F (MixerAudioNodeTest, AJobWakesEveryThreadItAsksForWhenAllSleep)

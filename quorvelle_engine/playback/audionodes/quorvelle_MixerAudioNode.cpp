@@ -161,7 +161,11 @@ public:
 
             try
             {
-                mixer.renderGroup (group, *mixer.groupBuffers.getUnchecked (group), *rendering, inDoublePrecision);
+                // Each thread over its own input buffers.
+                const int participant = getCurrentParticipant();
+                jassert (participant < mixer.inputBuffers.size());
+                mixer.renderGroup (group, *mixer.inputBuffers.getUnchecked (participant),
+                                   *mixer.groupBuffers.getUnchecked (group), *rendering, inDoublePrecision);
             }
             catch (...)
             {
@@ -301,15 +305,14 @@ void MixerAudioNode::getAudioNodeProperties (AudioNodeProperties& props)
     props = properties;
 }
 
-void MixerAudioNode::allocateGroupBuffers (int numBuffers, int numChannels, int numSamples)
+void MixerAudioNode::allocateBuffers (int numGroupBuffers, int numInputBuffers, int numChannels, int numSamples)
 {
     groupBuffers.clear();
+    inputBuffers.clear();
 
-    for (int i = 0; i < numBuffers; ++i)
+    for (int i = 0; i < numGroupBuffers; ++i)
     {
         auto* b = groupBuffers.add (new GroupBuffers());
-        b->input.setSize (numChannels, numSamples);
-        b->input.clear();
         b->sum.setSize (numChannels, numSamples);
         b->sum.clear();
 
@@ -317,10 +320,17 @@ void MixerAudioNode::allocateGroupBuffers (int numBuffers, int numChannels, int 
             b->sum64.setSize (numChannels, numSamples);
 
         if (properties.hasMidi)
-        {
-            b->inputMidi.ensureStorageAllocated (midiListCapacity);
             b->midi.ensureStorageAllocated (midiListCapacity);
-        }
+    }
+
+    for (int i = 0; i < numInputBuffers; ++i)
+    {
+        auto* b = inputBuffers.add (new InputBuffers());
+        b->input.setSize (numChannels, numSamples);
+        b->input.clear();
+
+        if (properties.hasMidi)
+            b->inputMidi.ensureStorageAllocated (midiListCapacity);
     }
 }
 
@@ -345,7 +355,10 @@ void MixerAudioNode::prepareAudioNodeToPlay (const AudioNodePrepareInfo& info)
     sharing.reset();
     blockIsPrepared = false;
 
-    allocateGroupBuffers (useThreadPool ? getNumGroups() : 1, numChannels, blockSize);
+    // Threads that the pool gains later are not asked to help until it is prepared again.
+    allocateBuffers (useThreadPool ? getNumGroups() : 1,
+                     useThreadPool ? MultiCPU::MixerThreadPool::getInstance().getNumThreads() + 1 : 1,
+                     numChannels, blockSize);
 
     if (useThreadPool)
     {
@@ -454,7 +467,7 @@ void MixerAudioNode::renderOver (const AudioRenderContext& rc)
 }
 
 //==============================================================================
-void MixerAudioNode::renderInputInto (int inputIndex, GroupBuffers& target, const AudioRenderContext& rc)
+void MixerAudioNode::renderInputInto (int inputIndex, InputBuffers& target, const AudioRenderContext& rc)
 {
     AudioRenderContext copy (rc);
     copy.startSample = 0;
@@ -473,7 +486,8 @@ void MixerAudioNode::renderInputInto (int inputIndex, GroupBuffers& target, cons
     inputs.getUnchecked (inputIndex)->renderOver (copy);
 }
 
-void MixerAudioNode::renderGroup (int groupIndex, GroupBuffers& g, const AudioRenderContext& rc, bool inDoublePrecision)
+void MixerAudioNode::renderGroup (int groupIndex, InputBuffers& over, GroupBuffers& g, const AudioRenderContext& rc,
+                                  bool inDoublePrecision)
 {
     const bool withAudio = rc.audioBuffer != nullptr && rc.numSamples > 0;
     const int numSamples = rc.numSamples;
@@ -492,14 +506,14 @@ void MixerAudioNode::renderGroup (int groupIndex, GroupBuffers& g, const AudioRe
 
     for (int i = groupIndex * inputsPerGroup; i < end; ++i)
     {
-        renderInputInto (i, g, rc);
+        renderInputInto (i, over, rc);
 
-        if (withAudio && ! g.input.hasBeenCleared())
+        if (withAudio && ! over.input.hasBeenCleared())
         {
             if (inDoublePrecision)
             {
                 const int numChannels = g.sum64.getNumChannels();
-                const int numInputChannels = std::min (g.input.getNumChannels(), numChannels);
+                const int numInputChannels = std::min (over.input.getNumChannels(), numChannels);
 
                 for (int c = 0; c < numChannels; ++c)
                 {
@@ -513,7 +527,7 @@ void MixerAudioNode::renderGroup (int groupIndex, GroupBuffers& g, const AudioRe
                         continue;
                     }
 
-                    auto* src = g.input.getReadPointer (c);
+                    auto* src = over.input.getReadPointer (c);
 
                     // The first input with audio is copied, the others added.
                     if (g.hasAudio)
@@ -524,14 +538,14 @@ void MixerAudioNode::renderGroup (int groupIndex, GroupBuffers& g, const AudioRe
             }
             else
             {
-                addRenderedBlock (g.sum, 0, g.input, numSamples);
+                addRenderedBlock (g.sum, 0, over.input, numSamples);
             }
 
             g.hasAudio = true;
         }
 
-        if (rc.midiBuffer != nullptr && ! g.inputMidi.isEmpty())
-            g.midi.addArray (g.inputMidi);
+        if (rc.midiBuffer != nullptr && ! over.inputMidi.isEmpty())
+            g.midi.addArray (over.inputMidi);
     }
 }
 
@@ -753,10 +767,12 @@ void MixerAudioNode::SharingChooser::blockRendered (int numHelpersAskedFor, bool
 
 int MixerAudioNode::getNumHelpersForNextBlock() noexcept
 {
-    if (! useThreadPool || groupBuffers.size() < getNumGroups())
+    if (! useThreadPool || groupBuffers.size() < getNumGroups() || inputBuffers.isEmpty())
         return 0;
 
-    return sharing.getNumHelpersForNextBlock (getNumGroups(), MultiCPU::MixerThreadPool::getInstance().getNumThreads());
+    // As many threads as have input buffers of their own.
+    return sharing.getNumHelpersForNextBlock (getNumGroups(), std::min (MultiCPU::MixerThreadPool::getInstance().getNumThreads(),
+                                                                        inputBuffers.size() - 1));
 }
 
 void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
@@ -832,16 +848,17 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
     }
     else
     {
-        if (groupBuffers.isEmpty())   // rendered without preparation
-            allocateGroupBuffers (1, std::max (2, properties.numberOfChannels), std::max (1, rc.numSamples));
+        if (groupBuffers.isEmpty() || inputBuffers.isEmpty())   // rendered without preparation
+            allocateBuffers (1, 1, std::max (2, properties.numberOfChannels), std::max (1, rc.numSamples));
 
         // One set of buffers serves every group in turn; the additions are the same, in
         // the same order, as when the groups are shared out.
+        auto& over = *inputBuffers.getUnchecked (0);
         auto& buffers = *groupBuffers.getUnchecked (0);
 
         for (int g = 0; g < getNumGroups(); ++g)
         {
-            renderGroup (g, buffers, rc, inDoublePrecision);
+            renderGroup (g, over, buffers, rc, inDoublePrecision);
             addGroupSum (buffers, rc, inDoublePrecision);
         }
 

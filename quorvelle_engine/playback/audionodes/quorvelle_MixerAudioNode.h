@@ -16,8 +16,9 @@ namespace quorvelle_engine
     the block in group order. The same additions happen in the same order whether the
     groups were rendered one after the other or spread over the mixer threads, so the sum
     is the same, bit for bit, for any number of threads, and MIDI reaches the block's list
-    in input order. A mixer thread works in its groups' buffers only, so that only the
-    groups' sums, not every input's block, travel to the thread that adds them up. In
+    in input order. A mixer thread renders each input over an input buffer of its own and
+    sums it into its group's buffers, so that only the groups' sums, not every input's
+    block, travel to the thread that adds them up. In
     double precision the groups sum in double buffers, and the block's sum is accumulated
     in a double buffer that starts from what the block held.
 
@@ -157,13 +158,19 @@ public:
     };
 
 private:
-    /** The buffers one group of inputs is rendered and summed in. */
+    /** The buffers an input renders over. */
+    struct InputBuffers
+    {
+        juce::AudioBuffer<float> input;
+        MidiMessageArray inputMidi;
+    };
+
+    /** The buffers one group of inputs is summed in. */
     struct GroupBuffers
     {
-        juce::AudioBuffer<float> input;      // each input of the group renders over it in turn
         juce::AudioBuffer<float> sum;        // the group's sum in single precision
         juce::AudioBuffer<double> sum64;     // ... and in double precision
-        MidiMessageArray inputMidi, midi;
+        MidiMessageArray midi;
         bool hasAudio = false;               // some input of the group wrote audio
     };
 
@@ -176,6 +183,14 @@ private:
     bool multiCpu = false;
     bool useThreadPool = false;
     juce::OwnedArray<GroupBuffers> groupBuffers;   // one per group with the pool, else one
+
+    /** What the inputs render over: one per thread that can take part in a shared block
+        (so at most this many less one helpers are asked for), one without the pool. A
+        thread renders each input of its groups over its own, so that the buffer stays in
+        its cache from one input to the next, as it does on a single thread; only the
+        groups' sums are kept apart until they are added up.
+    */
+    juce::OwnedArray<InputBuffers> inputBuffers;
     std::unique_ptr<MixerJob::TaskClaim[]> taskClaims;   // with the pool: one per task of a job
     /** Which thread rendered a group of a shared block, on a cache line of its own. */
     struct alignas (64) GroupRenderer
@@ -210,15 +225,15 @@ private:
     int getNumHelpersForNextBlock() noexcept;
 
     void mergeProperties (AudioNode&);
-    void allocateGroupBuffers (int numBuffers, int numChannels, int numSamples);
+    void allocateBuffers (int numGroupBuffers, int numInputBuffers, int numChannels, int numSamples);
 
-    /** Renders one input over the group's input buffer and MIDI list. */
-    void renderInputInto (int inputIndex, GroupBuffers&, const AudioRenderContext&);
+    /** Renders one input over the given buffer and MIDI list. */
+    void renderInputInto (int inputIndex, InputBuffers&, const AudioRenderContext&);
 
-    /** Renders the inputs of a group one after the other in the given buffers, summing
-        them there (in double precision when asked).
+    /** Renders the inputs of a group one after the other over the given input buffers,
+        summing them in the group's buffers (in double precision when asked).
     */
-    void renderGroup (int groupIndex, GroupBuffers&, const AudioRenderContext&, bool inDoublePrecision);
+    void renderGroup (int groupIndex, InputBuffers&, GroupBuffers&, const AudioRenderContext&, bool inDoublePrecision);
 
     /** Adds a group's sum into the block, or into the mix buffer when summing in double
         precision, and its MIDI into the block's list.
