@@ -17,8 +17,8 @@ namespace MultiCPU { class MixerThreadPool; }
 /** One block of one mixer node whose work is shared between the rendering thread
     and the mixer threads. It lives on the stack of the thread that renders the mixer.
 
-    The work is a list of tasks (each prepares or renders a few inputs, or adds a range of
-    samples), in one or more phases: every task of a phase has finished before any task of
+    The work is a list of tasks (for a mixer, each prepares or renders a few inputs), in
+    one or more phases: every task of a phase has finished before any task of
     the next one starts, so that one hand-over to the threads serves a whole block of a
     mixer (preparing its inputs, rendering them, adding up their sums). Every task is
     claimed by exactly one thread. The threads that take part are numbered (0 is the

@@ -282,19 +282,23 @@ TEST_F (MixerAudioNodeTest, DoublePrecisionAddsToWhatTheBlockHeld)
 TEST_F (MixerAudioNodeTest, ALongDoublePrecisionBlockSummedOnTheThreadsStartsFromWhatTheBlockHeld)
 {
     // Six groups of 4000 samples: long enough that the groups' sums are added into the
-    // block by the threads, range by range. Each sample is the block's own value (or
-    // nothing when the block was clear) plus each group's double sum in group order,
-    // the same for every thread count; outside the block's region nothing changes.
-    constexpr int numSources = 24, bufferSize = 4200, regionStart = 100, regionLength = 4000, numBlocks = 12;
+    // block by the threads, chunk by chunk (the last chunk shorter than the others). Each
+    // sample is the block's own value (or nothing when the block was clear) plus each
+    // group's double sum in group order, the same for every thread count; outside the
+    // block's region nothing changes. The last group has MIDI and no audio, and every
+    // source's MIDI arrives in input order.
+    constexpr int numSources = 24, firstSilent = 20, bufferSize = 4200, regionStart = 100, regionLength = 4000, numBlocks = 12;
+    std::vector<int> notes;
 
     auto renderBlocks = [&] (int threads, bool blockHoldsAudio, std::vector<NoiseSourceNode*>& sources)
     {
         setThreads (threads);
         MixerAudioNode mixer (true, threads > 0);
+        notes.clear();
 
         for (int i = 0; i < numSources; ++i)
         {
-            sources.push_back (new NoiseSourceNode (i));
+            sources.push_back (new NoiseSourceNode (i, i < firstSilent ? 2 : 0, true));
             sources.back()->busyMicroseconds = 40;
             mixer.addInput (sources.back());
         }
@@ -315,10 +319,14 @@ TEST_F (MixerAudioNodeTest, ALongDoublePrecisionBlockSummedOnTheThreadsStartsFro
 
             const double start = (double) b * regionLength / 44100.0;
             ph.setCurrentStreamTime (start);
+            driver.midi.clearQuick();
             AudioRenderContext rc { ph, { start, start + regionLength / 44100.0 }, &driver.buffer, regionStart,
-                                    regionLength, nullptr, 0.0, 1, true };
+                                    regionLength, &driver.midi, 0.0, 1, true };
             mixer.prepareForNextBlock (rc);
             mixer.renderAdding (rc);
+
+            for (auto& m : driver.midi)
+                notes.push_back (m.getNoteNumber());
         }
 
         for (int c = 0; c < 2; ++c)
@@ -332,10 +340,16 @@ TEST_F (MixerAudioNodeTest, ALongDoublePrecisionBlockSummedOnTheThreadsStartsFro
     {
         std::vector<NoiseSourceNode*> alone, shared;
         const auto expected = renderBlocks (0, blockHoldsAudio, alone);
+        const auto expectedNotes = notes;
         const auto result = renderBlocks (3, blockHoldsAudio, shared);
 
         EXPECT_GT (rendersOnOtherThreads (shared), 0);
         EXPECT_TRUE (bitIdentical (result, expected)) << "block holds audio: " << blockHoldsAudio;
+        ASSERT_EQ (notes.size(), (size_t) (numSources * numBlocks));
+        EXPECT_EQ (notes, expectedNotes);
+
+        for (int i = 0; i < numSources; ++i)
+            EXPECT_EQ (notes[(size_t) i], i) << "the MIDI of a block arrives in input order";
 
         const float outside = blockHoldsAudio ? 0.125f : 0.0f;
 
@@ -347,7 +361,7 @@ TEST_F (MixerAudioNodeTest, ALongDoublePrecisionBlockSummedOnTheThreadsStartsFro
             const auto position = (juce::int64) (numBlocks - 1) * regionLength + i;
             double sum = blockHoldsAudio ? 0.125 : 0.0;
 
-            for (int first = 0; first < numSources; first += MixerAudioNode::inputsPerGroup)
+            for (int first = 0; first < firstSilent; first += MixerAudioNode::inputsPerGroup)
             {
                 double group = NoiseSourceNode::valueAt (first, 1, position);
 

@@ -77,60 +77,61 @@ static const juce::int64 ticksToWaitForHelpersToPrepare
     = (juce::int64) ((double) juce::Time::getHighResolutionTicksPerSecond() * 10.0e-6);
 
 /** Below this many sample additions (groups × samples) the groups' sums of a shared block
-    in double precision are added in turn as the groups are rendered; from it on, the
-    threads add them up range by range once every group is rendered.
+    in double precision are added whole, each in its turn, into the mix buffer; from it on,
+    they are added chunk by chunk straight into the block.
 */
 static constexpr int minimumAdditionsToShare = 8 * 2048;
 
-/** The least number of samples of one range of a shared sum. */
-static constexpr int minimumSamplesPerSumStep = 256;
+/** The least number of samples of one chunk of a long block's sum. */
+static constexpr int minimumSamplesPerChunk = 1024;
 
-/** The most ranges a shared sum is cut into (the task claims are sized for it). */
-static constexpr int maxSumSteps = 64;
+/** One shared block of a mixer, in up to two phases: preparing the inputs for the block
+    (one group per task) and rendering them (one group per task, summed in the group's
+    own buffers). Preparing and rendering deal their tasks alike, so that each input is
+    prepared by the thread that then renders it: the state the preparation writes
+    (positions in files, which clips play) stays in that thread's cache instead of
+    travelling to this thread and back on every block.
 
-/** One shared block of a mixer, in up to three phases: preparing the inputs for the
-    block (one group per task), rendering them (one group per task, each in its own
-    buffers), and for a long block in double precision adding the groups' sums into the
-    block (one range of samples per task). Preparing and rendering deal their tasks
-    alike, so that each input is prepared by the thread that then renders it: the state
-    the preparation writes (positions in files, which clips play) stays in that thread's
-    cache instead of travelling to this thread and back on every block.
-
-    Without the ranges, each thread adds the sums of the groups it rendered into the
-    block, in group order: as soon as it has rendered one whose turn it is, or once it has
-    rendered all of its own, when the groups before each of them have been added. Each
-    thread's groups are neighbours, so no group's sum travels to another thread, only the
-    block does, from one thread to the next. These are the additions, in the order, of a
-    block rendered on one thread. Each sample of a range receives the groups in group
-    order too, so that sum does not depend on the ranges either.
+    Each thread adds the sums of the groups it rendered into the block, in group order: as
+    soon as it has rendered one whose turn it is, or once it has rendered all of its own,
+    when the groups before each of them have been added. Each thread's groups are
+    neighbours, so no group's sum travels to another thread, only the block does, from one
+    thread to the next. A long block in double precision goes that way chunk by chunk,
+    each chunk with a turn of its own: a thread adds its groups into the first chunk and
+    goes on to the next while the thread after it adds its own into the first, and the
+    thread that adds the last group writes the chunk back into the block. These are the
+    additions, in the order, of a block rendered on one thread.
 */
 class MixerAudioNode::BlockJob : public MixerJob
 {
 public:
-    /** The ranges of a long block's sum in double precision. */
-    struct Ranges
+    /** The most chunks a long block's sum is cut into. */
+    static constexpr int maxChunks = 32;
+
+    /** Where a long block in double precision is summed, chunk by chunk. */
+    struct Chunks
     {
-        float* const* channels = nullptr;
+        float* const* channels = nullptr;   // the block's channels
+        double* const* sums = nullptr;      // the mix buffer's channels, as many
         int numChannels = 0;
         bool blockWasClear = false;
-        int numSteps = 0, samplesPerStep = 0;
+        int numChunks = 0, samplesPerChunk = 0;   // no chunks: the groups are added whole
     };
 
     /** Prepares with the first context (when not null), then renders with the second
         (when not null), adding the groups' sums as described.
     */
     BlockJob (MixerAudioNode& m, const AudioRenderContext* contextToPrepare, const AudioRenderContext* contextToRender,
-              bool doublePrecision, Ranges rangesToAdd) noexcept
+              bool doublePrecision, Chunks chunksToAdd) noexcept
         : MixerJob ({ contextToPrepare != nullptr ? m.getNumGroups() : 0,
-                      contextToRender != nullptr ? m.getNumGroups() : 0,
-                      rangesToAdd.numSteps }, m.taskClaims.get()),
+                      contextToRender != nullptr ? m.getNumGroups() : 0 }, m.taskClaims.get()),
           mixer (m), preparing (contextToPrepare), rendering (contextToRender), inDoublePrecision (doublePrecision),
-          ranges (rangesToAdd), numGroups (m.getNumGroups()),
+          chunks (chunksToAdd), numGroups (m.getNumGroups()),
           renderingStart (contextToPrepare != nullptr ? numGroups : 0),
-          summingStart (renderingStart + (contextToRender != nullptr ? numGroups : 0)),
-          addsAsRendered (contextToRender != nullptr && rangesToAdd.numSteps == 0),
           renderers (m.groupRenderers.get())
     {
+        jassert (chunks.numChunks <= maxChunks);
+
         // Preparing is quick: without a moment's wait this thread would prepare nearly
         // every input itself. A helper that is asleep is not waited for long.
         if (preparing != nullptr)
@@ -138,7 +139,7 @@ public:
 
         nextJobFollowsSoon = (rendering != nullptr ? rendering : preparing)->renderingOffline;
 
-        if (addsAsRendered)
+        if (rendering != nullptr)
             for (int g = 0; g < numGroups; ++g)
                 renderers[g].thread.store (nullptr, std::memory_order_relaxed);
     }
@@ -155,51 +156,37 @@ public:
             return;
         }
 
-        if (index < summingStart)
+        const int group = index - renderingStart;
+
+        try
         {
-            const int group = index - renderingStart;
-
-            try
-            {
-                // Each thread over its own input buffers.
-                const int participant = getCurrentParticipant();
-                jassert (participant < mixer.inputBuffers.size());
-                mixer.renderGroup (group, *mixer.inputBuffers.getUnchecked (participant),
-                                   *mixer.groupBuffers.getUnchecked (group), *rendering, inDoublePrecision);
-            }
-            catch (...)
-            {
-                // The groups after it are still added in turn; the block is not used.
-                if (addsAsRendered)
-                    renderers[group].thread.store (getThisThread(), std::memory_order_release);
-
-                throw;
-            }
-
-            // Written once: a store on every task would move the job's line, which every
-            // participant reads, from one thread's cache to the next.
-            if (std::this_thread::get_id() != runner && ! helped.load (std::memory_order_relaxed))
-                helped.store (true, std::memory_order_relaxed);
-
-            if (addsAsRendered)
-            {
-                renderers[group].thread.store (getThisThread(), std::memory_order_release);
-                addOwnGroupsInTurn (false);
-            }
-
-            return;
+            // Each thread over its own input buffers.
+            const int participant = getCurrentParticipant();
+            jassert (participant < mixer.inputBuffers.size());
+            mixer.renderGroup (group, *mixer.inputBuffers.getUnchecked (participant),
+                               *mixer.groupBuffers.getUnchecked (group), *rendering, inDoublePrecision);
+        }
+        catch (...)
+        {
+            // The groups after it are still added in turn; the block is not used.
+            renderers[group].thread.store (getThisThread(), std::memory_order_release);
+            throw;
         }
 
-        const int start = (index - summingStart) * ranges.samplesPerStep;
-        mixer.addGroupSumsIntoBlock (ranges.channels, rendering->startSample, ranges.numChannels, ranges.blockWasClear,
-                                     start, std::min (ranges.samplesPerStep, rendering->numSamples - start));
+        // Written once: a store on every task would move the job's line, which every
+        // participant reads, from one thread's cache to the next.
+        if (std::this_thread::get_id() != runner && ! helped.load (std::memory_order_relaxed))
+            helped.store (true, std::memory_order_relaxed);
+
+        renderers[group].thread.store (getThisThread(), std::memory_order_release);
+        addOwnGroupsInTurn (false);
     }
 
     void ranTasksOfPhase (int phase) noexcept override
     {
         // Once every task of the phase has been claimed, the groups this thread rendered
         // are all it will render: it adds them, each in its turn.
-        if (addsAsRendered && phase == 1)
+        if (rendering != nullptr && phase == 1)
             addOwnGroupsInTurn (true);
     }
 
@@ -211,13 +198,21 @@ private:
     const AudioRenderContext* const preparing;
     const AudioRenderContext* const rendering;
     const bool inDoublePrecision;
-    const Ranges ranges;
-    const int numGroups, renderingStart, summingStart;
-    const bool addsAsRendered;
+    const Chunks chunks;
+    const int numGroups, renderingStart;
     GroupRenderer* const renderers;
     const std::thread::id runner { std::this_thread::get_id() };
     std::atomic<bool> helped { false };
-    alignas (64) std::atomic<int> nextToAdd { 0 };   // the groups before it have been added
+
+    /** The next group to add into a chunk (the groups before it have been added), each on
+        a cache line of its own.
+    */
+    struct alignas (64) Turn
+    {
+        std::atomic<int> nextToAdd { 0 };
+    };
+
+    Turn turns[maxChunks];
 
     static const void* getThisThread() noexcept
     {
@@ -225,38 +220,89 @@ private:
         return &mark;
     }
 
-    /** Adds the groups this thread rendered whose turn has come; waiting for the turn of
-        each that is left, or else only while the next group to add is one of them.
+    /** Adds the groups this thread rendered whose turn has come, chunk after chunk;
+        waiting for the turn of each that is left, or else only while the next group to
+        add is one of them.
     */
     void addOwnGroupsInTurn (bool waitForTurns) noexcept
     {
         const auto* self = getThisThread();
 
-        for (int n = 0;;)
+        for (int chunk = 0; chunk < std::max (1, chunks.numChunks); ++chunk)
         {
-            const int next = nextToAdd.load (std::memory_order_acquire);
+            auto& turn = turns[chunk].nextToAdd;
 
-            if (next >= numGroups)
-                return;
-
-            if (renderers[next].thread.load (std::memory_order_acquire) == self)
+            for (int n = 0;;)
             {
-                // Only the thread that rendered a group adds it, so this one is the only
-                // one to move the count on now.
-                mixer.addGroupSum (*mixer.groupBuffers.getUnchecked (next), *rendering, inDoublePrecision);
-                nextToAdd.store (next + 1, std::memory_order_release);
-                continue;
+                const int next = turn.load (std::memory_order_acquire);
+
+                if (next >= numGroups)
+                    break;
+
+                if (renderers[next].thread.load (std::memory_order_acquire) == self)
+                {
+                    // Only the thread that rendered a group adds it, so this one is the
+                    // only one to move the count on now.
+                    addGroup (next, chunk);
+                    turn.store (next + 1, std::memory_order_release);
+                    continue;
+                }
+
+                // None of this thread's groups is left to add to this chunk: on to the next.
+                if (! rendersAGroupFrom (next, self))
+                    break;
+
+                // The groups before this thread's next one are being rendered or added.
+                if (! waitForTurns)
+                    return;
+
+                MultiCPU::pause();
+
+                if ((++n & 63) == 0)
+                    std::this_thread::yield();   // lets a thread that shares this processor go on
+            }
+        }
+    }
+
+    /** Adds a group's sum into the block, or into one chunk of a long block: the thread
+        that adds the first group starts the chunk from the block's samples, the one that
+        adds the last writes it back.
+    */
+    void addGroup (int group, int chunk) noexcept
+    {
+        auto& g = *mixer.groupBuffers.getUnchecked (group);
+
+        if (chunks.numChunks == 0)
+        {
+            mixer.addGroupSum (g, *rendering, inDoublePrecision);
+            return;
+        }
+
+        const int start = chunk * chunks.samplesPerChunk;
+        const int num = std::min (chunks.samplesPerChunk, rendering->numSamples - start);
+        for (int c = 0; c < chunks.numChannels; ++c)
+        {
+            auto* sum = chunks.sums[c] + start;
+            float* block = chunks.channels[c] + rendering->startSample + start;
+
+            if (group == 0)
+            {
+                if (chunks.blockWasClear)
+                    juce::FloatVectorOperations::clear (sum, num);
+                else
+                    floatsIntoDoubles<true> (sum, block, num);
             }
 
-            if (! waitForTurns || ! rendersAGroupFrom (next, self))
-                return;
+            if (g.hasAudio && c < g.sum64.getNumChannels())
+                juce::FloatVectorOperations::add (sum, g.sum64.getReadPointer (c, start), num);
 
-            // The groups before this thread's next one are being rendered or added.
-            MultiCPU::pause();
-
-            if ((++n & 63) == 0)
-                std::this_thread::yield();   // lets a thread that shares this processor go on
+            if (group == numGroups - 1)
+                doublesToFloats (block, sum, num);
         }
+
+        // The MIDI goes with the first chunk, in group order too.
+        if (chunk == 0 && rendering->midiBuffer != nullptr && ! g.midi.isEmpty())
+            rendering->midiBuffer->addArray (g.midi);
     }
 
     bool rendersAGroupFrom (int first, const void* self) const noexcept
@@ -362,7 +408,7 @@ void MixerAudioNode::prepareAudioNodeToPlay (const AudioNodePrepareInfo& info)
 
     if (useThreadPool)
     {
-        taskClaims.reset (new MixerJob::TaskClaim[(size_t) (2 * getNumGroups() + maxSumSteps)]);
+        taskClaims.reset (new MixerJob::TaskClaim[(size_t) (2 * getNumGroups())]);
         groupRenderers.reset (new GroupRenderer[(size_t) getNumGroups()]);
     }
 }
@@ -570,39 +616,6 @@ void MixerAudioNode::addGroupSum (GroupBuffers& g, const AudioRenderContext& rc,
         rc.midiBuffer->addArray (g.midi);
 }
 
-void MixerAudioNode::addGroupSumsIntoBlock (float* const* destChannels, int blockStart, int numChannels,
-                                            bool startFromZero, int start, int num) const noexcept
-{
-    // A short stretch at a time, so that the running sums stay in the processor's
-    // nearest cache while every group is added.
-    constexpr int stretch = 128;
-    double sum[stretch];
-
-    for (int c = 0; c < numChannels; ++c)
-    {
-        for (int pos = start; pos < start + num; pos += stretch)
-        {
-            const int n = std::min (stretch, start + num - pos);
-            float* dest = destChannels[c] + blockStart + pos;
-
-            if (startFromZero)
-            {
-                juce::FloatVectorOperations::clear (sum, n);
-            }
-            else
-            {
-                floatsIntoDoubles<true> (sum, dest, n);
-            }
-
-            for (auto* g : groupBuffers)
-                if (g->hasAudio && c < g->sum64.getNumChannels())
-                    juce::FloatVectorOperations::add (sum, g->sum64.getReadPointer (c, pos), n);
-
-            doublesToFloats (dest, sum, n);
-        }
-    }
-}
-
 void MixerAudioNode::ensureMixBufferFits (const AudioRenderContext& rc)
 {
     const int numChannels = std::max (2, rc.audioBuffer->getNumChannels());
@@ -797,54 +810,45 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
     blockIsPrepared = false;
     bool blockWasHelped = false;
 
-    // A long shared block's groups are added up by the threads, range by range, straight
-    // into the block; the other blocks in double precision sum in the mix buffer.
-    const bool threadsAddTheRanges = numHelpers > 0 && inDoublePrecision
-                                      && getNumGroups() * rc.numSamples >= minimumAdditionsToShare;
+    // A long shared block's groups are added by the threads chunk by chunk, straight into
+    // the block; the other blocks in double precision sum in the mix buffer.
+    const bool threadsAddChunks = numHelpers > 0 && inDoublePrecision
+                                   && getNumGroups() * rc.numSamples >= minimumAdditionsToShare;
 
     if (inDoublePrecision)
     {
         // The groups sum as many channels as the mix buffer has.
         ensureMixBufferFits (rc);
 
-        if (! threadsAddTheRanges)
+        if (! threadsAddChunks)
             loadMixBuffer (rc);
     }
 
     if (numHelpers > 0)
     {
-        BlockJob::Ranges ranges;
+        BlockJob::Chunks chunks;
 
-        if (threadsAddTheRanges)
+        if (threadsAddChunks)
         {
-            // The ranges read and write the block, each its own; asking for its channels
+            // The chunks read and write the block, each its own; asking for its channels
             // here clears its clear mark once, on this thread.
             auto& dest = *rc.audioBuffer;
-            ranges.blockWasClear = dest.hasBeenCleared();
-            ranges.channels = dest.getArrayOfWritePointers();
-            ranges.numChannels = dest.getNumChannels();
-            ranges.samplesPerStep = std::max ({ minimumSamplesPerSumStep,
-                                                (rc.numSamples + numHelpers) / (numHelpers + 1),
-                                                (rc.numSamples + maxSumSteps - 1) / maxSumSteps });
-            ranges.numSteps = (rc.numSamples + ranges.samplesPerStep - 1) / ranges.samplesPerStep;
+            chunks.blockWasClear = dest.hasBeenCleared();
+            chunks.channels = dest.getArrayOfWritePointers();
+            chunks.sums = mixBuffer.getArrayOfWritePointers();
+            chunks.numChannels = dest.getNumChannels();
+            chunks.samplesPerChunk = std::max (minimumSamplesPerChunk,
+                                               (rc.numSamples + BlockJob::maxChunks - 1) / BlockJob::maxChunks);
+            chunks.numChunks = (rc.numSamples + chunks.samplesPerChunk - 1) / chunks.samplesPerChunk;
         }
 
         const auto toPrepare = takePendingPreparation();
-        BlockJob job (*this, toPrepare.has_value() ? &*toPrepare : nullptr, &rc, inDoublePrecision, ranges);
+        BlockJob job (*this, toPrepare.has_value() ? &*toPrepare : nullptr, &rc, inDoublePrecision, chunks);
         MultiCPU::MixerThreadPool::getInstance().runJob (job, numHelpers);
         blockWasHelped = job.wasHelped();
 
-        if (threadsAddTheRanges)
-        {
-            if (rc.midiBuffer != nullptr)
-                for (auto* g : groupBuffers)
-                    if (! g->midi.isEmpty())
-                        rc.midiBuffer->addArray (g->midi);
-        }
-        else if (inDoublePrecision)
-        {
+        if (inDoublePrecision && ! threadsAddChunks)
             storeMixBuffer (rc);
-        }
     }
     else
     {

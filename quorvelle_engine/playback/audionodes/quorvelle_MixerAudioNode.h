@@ -240,13 +240,6 @@ private:
     */
     void addGroupSum (GroupBuffers&, const AudioRenderContext&, bool intoMixBuffer);
 
-    /** For samples [start, start + num) of the block (counted from its first sample,
-        blockStart, in the given channels): each sample as a double (0 when the block was
-        clear), plus every group's sum in group order, written back as a float.
-    */
-    void addGroupSumsIntoBlock (float* const* destChannels, int blockStart, int numChannels,
-                                bool startFromZero, int start, int num) const noexcept;
-
     /** Makes the mix buffer hold the block's samples and at least max (2, the block's
         channels) channels (allocating only when the block is larger than prepared).
     */
