@@ -800,8 +800,7 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
         return;
     }
 
-    const bool withAudio = rc.audioBuffer != nullptr && rc.numSamples > 0;
-    const bool inDoublePrecision = use64Bit && withAudio;
+    const bool inDoublePrecision = use64Bit && rc.audioBuffer != nullptr && rc.numSamples > 0;
 
     // A block rendered without being prepared first (a mixer inside a node that does not
     // prepare its inputs) chooses its way now.
@@ -846,9 +845,6 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
         BlockJob job (*this, toPrepare.has_value() ? &*toPrepare : nullptr, &rc, inDoublePrecision, chunks);
         MultiCPU::MixerThreadPool::getInstance().runJob (job, numHelpers);
         blockWasHelped = job.wasHelped();
-
-        if (inDoublePrecision && ! threadsAddChunks)
-            storeMixBuffer (rc);
     }
     else
     {
@@ -865,10 +861,11 @@ void MixerAudioNode::renderAdding (const AudioRenderContext& rc)
             renderGroup (g, over, buffers, rc, inDoublePrecision);
             addGroupSum (buffers, rc, inDoublePrecision);
         }
-
-        if (inDoublePrecision)
-            storeMixBuffer (rc);
     }
+
+    // The chunks were written back into the block by the threads that added them.
+    if (inDoublePrecision && ! threadsAddChunks)
+        storeMixBuffer (rc);
 
     if (useThreadPool)
         sharing.blockRendered (numHelpers, blockWasHelped, juce::Time::getHighResolutionTicks() - start);
