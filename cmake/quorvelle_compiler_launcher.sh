@@ -6,6 +6,13 @@
 # object compiled against the header.
 cache="$1"
 shift
+# The cache key holds neither the build folder nor the clone's location, so that every
+# build folder and clone shares the objects, also when the build is started with
+# "cmake --build" rather than the build script (which sets the same).
+: "${CCACHE_NOHASHDIR:=true}"
+: "${CCACHE_BASEDIR:=$(cd "$(dirname "$0")/.." && pwd)}"
+: "${CCACHE_SLOPPINESS:=pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+export CCACHE_NOHASHDIR CCACHE_BASEDIR CCACHE_SLOPPINESS
 previous=""
 for argument in "$@"; do
     if [ "$previous" = "-o" ]; then

@@ -1,6 +1,6 @@
 // The small routing plug-ins: text notes, the MIDI modifier, the MIDI patch bay and the
 // audio patch bay, each made by its type name.
-#include <tests/engine/plugins/racks/quorvelle_RackTestHelpers.h>
+#include <tests/engine/plugins/internal/racks/quorvelle_RackTestHelpers.h>
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_TextFilter.h>
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_MidiModifierFilter.h>
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_MidiPatchBayFilter.h>

@@ -1,6 +1,6 @@
 // The scoped changes that renders make to solo, mute and plug-in switches, and how they
 // are taken back.
-#include <tests/engine/plugins/racks/quorvelle_RackTestHelpers.h>
+#include <tests/engine/plugins/internal/racks/quorvelle_RackTestHelpers.h>
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_ScopedSoloIsolator.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include "quorvelle_TestEdits.h"

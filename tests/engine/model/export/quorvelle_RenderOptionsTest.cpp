@@ -1,5 +1,5 @@
 // Tests of the render options: stored state, hash, user defaults, formats and parameters.
-#include "../quorvelle_AudioClipTestHelpers.h"
+#include "quorvelle_AudioClipTestHelpers.h"
 #include <quorvelle_engine/model/export/quorvelle_RenderOptions.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>

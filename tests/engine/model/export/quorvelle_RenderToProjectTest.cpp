@@ -1,6 +1,6 @@
 // Tests of renders that become items of the edit's project, one per file written.
-#include "../quorvelle_ProjectTestHelpers.h"
-#include "../quorvelle_AudioClipTestHelpers.h"
+#include "quorvelle_ProjectTestHelpers.h"
+#include "quorvelle_AudioClipTestHelpers.h"
 #include <quorvelle_engine/model/export/quorvelle_EditRenderJob.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>

@@ -1,7 +1,7 @@
 // The sampler: its sounds in the state and their loading, notes at the right pitch,
 // time and level, releases, voice limits, all-notes-off, and sounds without a file.
 #include "quorvelle_EffectTestHelpers.h"
-#include "../../quorvelle_ProjectTestHelpers.h"
+#include "quorvelle_ProjectTestHelpers.h"
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_SamplerFilter.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 

@@ -1,5 +1,5 @@
 // Tests of the renderer's processing options: normalising, trimming silence, dither, real time.
-#include "../quorvelle_AudioClipTestHelpers.h"
+#include "quorvelle_AudioClipTestHelpers.h"
 #include <quorvelle_engine/model/export/quorvelle_Renderer.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 

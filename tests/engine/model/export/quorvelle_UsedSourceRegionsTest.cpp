@@ -1,5 +1,5 @@
 // Tests of the per-item lists of used source ranges.
-#include "../../support/quorvelle_TestSupport.h"
+#include "quorvelle_TestSupport.h"
 #include <quorvelle_engine/model/export/quorvelle_UsedSourceRegions.h>
 
 using namespace quorvelle_engine;

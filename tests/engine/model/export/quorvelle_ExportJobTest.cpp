@@ -1,7 +1,7 @@
 // Tests of the export job: an edit with trimmed media into a new project, a whole project
 // into an archive, and what a stopped export leaves behind.
-#include "../quorvelle_ProjectTestHelpers.h"
-#include "../quorvelle_AudioClipTestHelpers.h"
+#include "quorvelle_ProjectTestHelpers.h"
+#include "quorvelle_AudioClipTestHelpers.h"
 #include <quorvelle_engine/model/export/quorvelle_ExportJob.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>

@@ -1,5 +1,5 @@
 // Tests of render jobs: their life on the background pool, completion, cancelling and sharing.
-#include "../quorvelle_AudioClipTestHelpers.h"
+#include "quorvelle_AudioClipTestHelpers.h"
 #include <quorvelle_engine/model/export/quorvelle_RenderManager.h>
 #include <quorvelle_engine/model/export/quorvelle_EditRenderJob.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>

@@ -1,6 +1,6 @@
 // Aux sends and returns: audio carried between tracks on numbered buses, in time with
 // the send's own track, at the send's level; their names and level texts.
-#include <tests/engine/plugins/racks/quorvelle_RackTestHelpers.h>
+#include <tests/engine/plugins/internal/racks/quorvelle_RackTestHelpers.h>
 #include <tests/engine/plugins/quorvelle_ExternalPluginTestHelpers.h>
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_AuxSendFilter.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolAutomatableParameter.h>
