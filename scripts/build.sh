@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds Quorvelle (application, tests and benchmarks) in ./build.
+#   build.sh [--sanitize] [arguments for cmake --build]
+# With --sanitize: JUCE, the engine, the application and the tests, built with
+# AddressSanitizer and UndefinedBehaviorSanitizer in ./build-sanitize (no benchmarks).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -10,5 +13,17 @@ export CCACHE_NOHASHDIR=true
 export CCACHE_BASEDIR="$PWD"
 # Sources are compiled with a precompiled header of JUCE's modules.
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$jobs" "$@"
+
+folder=build
+options=()
+
+if [ "${1:-}" = "--sanitize" ]; then
+    shift
+    folder=build-sanitize
+    options=(-DQUORVELLE_SANITIZE=ON -DQUORVELLE_BUILD_BENCHMARKS=OFF)
+    # The test lists are read from the test binaries as they are built.
+    source scripts/sanitizer-options.sh
+fi
+
+cmake -S . -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
+cmake --build "$folder" -j "$jobs" "$@"

@@ -102,7 +102,52 @@ namespace
     }
 
     //==========================================================================
-    juce::String findAiffProblem (juce::InputStream& in, juce::int64 total)
+    /** Reads the COMM chunk whose body starts at the stream's position as JUCE's AIFF
+        reader does; the problem when that reader could not take it whole.
+    */
+    juce::String readAiffDescription (juce::BufferedInputStream& s, juce::uint32 length, juce::int64 end,
+                                      juce::int64 total, bool& littleEndianSamples)
+    {
+        if (length < 18 || end > total)
+            return "its \"COMM\" chunk is cut short";
+
+        s.skipNextBytes (8);   // channels, frames, bits
+        juce::uint8 rate[10] = {};
+        s.read (rate, 10);
+
+        // An 80-bit extended float: the reader turns its mantissa into whole hertz by a
+        // right shift of 16414 minus its exponent, and takes only exponents that give
+        // 2 Hz up to 2^29 Hz.
+        const int exponent = (int) juce::ByteOrder::bigEndianShort (rate);
+
+        if (exponent < 0x4000 || exponent > 0x401c)
+            return "its sample rate cannot be read";
+
+        littleEndianSamples = false;
+
+        if (length > 18)
+        {
+            const int compression = s.readInt();
+
+            if (compression == littleEndianName ("sowt"))
+                littleEndianSamples = true;
+            else if (compression != littleEndianName ("NONE") && compression != littleEndianName ("twos")
+                      && compression != littleEndianName ("fl32") && compression != littleEndianName ("FL32"))
+                return "its samples are compressed as \"" + nameOf (compression, false) + "\", which cannot be read";
+        }
+
+        return {};
+    }
+
+    /** Walks the chunks of an AIFF file as JUCE's AIFF reader does (it stops at a version
+        it does not know, or at an unknown chunk once it has its version, description and
+        sound data), and finds what that reader would misread: a chunk it copies or
+        parses that is cut short, a description it would take in part (leaving the byte
+        order of the samples unset), sound data before the description (whose frame size
+        it would use unset) or a description of frames without sound data (whose position
+        it would use unset). Sets the byte order of the samples of a file without problems.
+    */
+    juce::String findAiffProblem (juce::InputStream& in, juce::int64 total, bool& littleEndianSamples)
     {
         juce::BufferedInputStream s (&in, 4096, false);
         const auto base = s.getPosition();
@@ -117,8 +162,11 @@ namespace
             return {};
 
         const auto limit = std::min (total, base + 8 + (juce::int64) formLength);
+        bool hasVersion = false, hasDescription = false, hasData = false;
+        juce::int64 describedFrames = 0;
+        auto pos = base + 12;
 
-        for (auto pos = base + 12; pos + 8 <= total && pos < limit;)
+        for (; pos + 8 <= total && pos < limit;)
         {
             s.setPosition (pos);
             const int id = s.readIntBigEndian();
@@ -126,12 +174,43 @@ namespace
             const auto body = pos + 8;
             const auto end = body + (juce::int64) length;
             const bool isMarkers = id == bigEndianName ("MARK"), isComments = id == bigEndianName ("COMT");
+            const bool isCopied = isMarkers || isComments || id == bigEndianName ("INST") || id == bigEndianName ("cate")
+                                   || id == bigEndianName ("basc");
 
-            if ((isMarkers || isComments || id == bigEndianName ("INST") || id == bigEndianName ("cate")
-                  || id == bigEndianName ("basc")) && end > total)
+            if (isCopied && end > total)
                 return overrun (id, true, length);
 
-            if (isMarkers || isComments)
+            if (id == bigEndianName ("COMM"))
+            {
+                if (auto problem = readAiffDescription (s, length, end, total, littleEndianSamples); problem.isNotEmpty())
+                    return problem;
+
+                s.setPosition (body + 2);
+                describedFrames = s.readIntBigEndian();
+                hasDescription = true;
+            }
+            else if (id == bigEndianName ("SSND"))
+            {
+                if (! hasDescription)
+                    return "its sound data comes before the description of its samples";
+
+                if (length < 8 || body + 8 > total)
+                    return "its \"SSND\" chunk is cut short";
+
+                if (s.readIntBigEndian() < 0)
+                    return "its sound data would start before its \"SSND\" chunk";
+
+                hasData = true;
+            }
+            else if (id == bigEndianName ("FVER"))
+            {
+                hasVersion = true;
+                const auto version = (juce::uint32) s.readIntBigEndian();
+
+                if (version != 0 && version != 0xa2805140)
+                    break;
+            }
+            else if (isMarkers || isComments)
             {
                 // The framework's reader reads as many entries as the count says, through
                 // the chunk's end and beyond: each must lie inside the chunk.
@@ -161,14 +240,26 @@ namespace
                                  + juce::String ((int) count) + " entries it claims";
                 }
             }
-            else if (id == bigEndianName ("SSND") && length >= 4)
+            else if (! isCopied && hasVersion && hasDescription && hasData)
             {
-                if (s.readIntBigEndian() < 0)
-                    return "its sound data would start before its \"SSND\" chunk";
+                break;
             }
 
             pos = end + (end & 1);
         }
+
+        // A chunk name at the very end, without its length, is read as a chunk of no bytes.
+        if (pos < limit && pos + 4 <= total && pos + 8 > total)
+        {
+            s.setPosition (pos);
+            const int id = s.readIntBigEndian();
+
+            if (id == bigEndianName ("COMM") || id == bigEndianName ("SSND"))
+                return "its \"" + nameOf (id, true) + "\" chunk is cut short";
+        }
+
+        if (hasDescription && describedFrames > 0 && ! hasData)
+            return "it describes " + juce::String (describedFrames) + " frames but holds no sound data";
 
         return {};
     }
@@ -241,6 +332,111 @@ namespace
     {
         return r.getFormatName() == wavReaderName || r.getFormatName() == aiffReaderName;
     }
+
+    //==========================================================================
+    /** A mapped reader of interleaved integer or 32-bit float samples that copies each run
+        of frames out of the map into an aligned buffer before converting it: the map holds
+        samples at whatever offset their file gives (an AIFF sound chunk's offset field, a
+        WAV format chunk of 18 bytes before 32-bit data), where the framework's converters,
+        which load whole words, may not read them.
+    */
+    class AlignedMappedReader  : public juce::MemoryMappedAudioFormatReader
+    {
+    public:
+        /** The layout and description of the given reader, whose samples are of the given
+            byte order; 8-bit samples are unsigned (WAV) or signed (AIFF).
+        */
+        AlignedMappedReader (const juce::MemoryMappedAudioFormatReader& layout, bool littleEndianSamples, bool unsignedBytes)
+            : MemoryMappedAudioFormatReader (layout.getFile(), layout, MappedLayout::dataStart (layout),
+                                             MappedLayout::dataBytes (layout), MappedLayout::frameSize (layout)),
+              littleEndian (littleEndianSamples), unsigned8 (unsignedBytes)
+        {
+        }
+
+        bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
+                          juce::int64 startSampleInFile, int numSamples) override
+        {
+            clearSamplesBeyondAvailableLength (destSamples, numDestChannels, startOffsetInDestBuffer,
+                                               startSampleInFile, numSamples, lengthInSamples);
+
+            if (numSamples <= 0)
+                return true;
+
+            if (map == nullptr || ! mappedSection.contains (juce::Range<juce::int64> (startSampleInFile, startSampleInFile + numSamples)))
+                return false;
+
+            alignas (16) char copy[copySize];
+            const int framesPerCopy = copySize / bytesPerFrame;
+
+            while (numSamples > 0)
+            {
+                const int n = juce::jmin (framesPerCopy, numSamples);
+                std::memcpy (copy, sampleToPointer (startSampleInFile), (size_t) (n * bytesPerFrame));
+
+                if (usesFloatingPointData)
+                    convert<juce::AudioData::Float32> (destSamples, startOffsetInDestBuffer, numDestChannels, copy, (int) numChannels, n);
+                else
+                    convert<juce::AudioData::Int32> (destSamples, startOffsetInDestBuffer, numDestChannels, copy, (int) numChannels, n);
+
+                startSampleInFile += n;
+                startOffsetInDestBuffer += n;
+                numSamples -= n;
+            }
+
+            return true;
+        }
+
+        void getSample (juce::int64 sample, float* result) const noexcept override
+        {
+            if (map == nullptr || ! mappedSection.contains (sample))
+            {
+                juce::zeromem (result, sizeof (float) * numChannels);
+                return;
+            }
+
+            // One frame's channels, converted as consecutive samples of one channel.
+            alignas (16) char copy[copySize];
+            std::memcpy (copy, sampleToPointer (sample), (size_t) bytesPerFrame);
+            float* dest[] = { result };
+            convert<juce::AudioData::Float32> (dest, 0, 1, copy, 1, (int) numChannels);
+        }
+
+    private:
+        // Checked readers have at most 64 channels of 4 bytes: a copy holds 16 frames or more.
+        static constexpr int copySize = 4096;
+        const bool littleEndian, unsigned8;
+
+        template <typename DestFormat, typename Target>
+        void convert (Target* const* dest, int destOffset, int numDest, const void* source, int numSource, int numSamples) const noexcept
+        {
+            if (littleEndian)
+                convertFrom<DestFormat, juce::AudioData::LittleEndian> (dest, destOffset, numDest, source, numSource, numSamples);
+            else
+                convertFrom<DestFormat, juce::AudioData::BigEndian> (dest, destOffset, numDest, source, numSource, numSamples);
+        }
+
+        template <typename DestFormat, typename Endianness, typename Target>
+        void convertFrom (Target* const* dest, int destOffset, int numDest, const void* source, int numSource, int numSamples) const noexcept
+        {
+            using D = juce::AudioData;
+
+            switch (bitsPerSample)
+            {
+                case 8:
+                    if (unsigned8) ReadHelper<DestFormat, D::UInt8, Endianness>::read (dest, destOffset, numDest, source, numSource, numSamples);
+                    else           ReadHelper<DestFormat, D::Int8, Endianness>::read (dest, destOffset, numDest, source, numSource, numSamples);
+                    break;
+                case 16: ReadHelper<DestFormat, D::Int16, Endianness>::read (dest, destOffset, numDest, source, numSource, numSamples); break;
+                case 24: ReadHelper<DestFormat, D::Int24, Endianness>::read (dest, destOffset, numDest, source, numSource, numSamples); break;
+                case 32:
+                    if (usesFloatingPointData) ReadHelper<DestFormat, D::Float32, Endianness>::read (dest, destOffset, numDest, source, numSource, numSamples);
+                    else                       ReadHelper<DestFormat, D::Int32, Endianness>::read (dest, destOffset, numDest, source, numSource, numSamples);
+                    break;
+                default:
+                    break;
+            }
+        }
+    };
 }
 
 //==============================================================================
@@ -278,7 +474,10 @@ juce::String AudioFileChecks::findMappedReaderProblem (const juce::MemoryMappedA
     const int frame = MappedLayout::frameSize (r);
     const auto bytesPerSample = (int) (r.bitsPerSample + 7) / 8;
 
-    if (frame <= 0 || frame < (int) r.numChannels * bytesPerSample)
+    // Raw samples lie side by side in their frames: a frame of another size (a WAV file
+    // whose bits are worked out from its byte rate) would put samples at odd offsets.
+    if (frame <= 0 || frame < (int) r.numChannels * bytesPerSample
+         || (isRawSampleReader (r) && frame != (int) r.numChannels * bytesPerSample))
         return "its frames of " + juce::String (frame) + " bytes cannot hold " + juce::String ((int) r.numChannels)
                  + " channels of " + juce::String ((int) r.bitsPerSample) + " bits";
 
@@ -291,6 +490,13 @@ juce::String AudioFileChecks::findMappedReaderProblem (const juce::MemoryMappedA
 }
 
 juce::String AudioFileChecks::findLayoutProblem (const juce::AudioFormat& format, juce::InputStream& in)
+{
+    bool littleEndianSamples = true;
+    return findLayoutProblem (format, in, littleEndianSamples);
+}
+
+juce::String AudioFileChecks::findLayoutProblem (const juce::AudioFormat& format, juce::InputStream& in,
+                                                 bool& littleEndianSamples)
 {
     CRASH_TRACER;
     const auto start = in.getPosition();
@@ -312,7 +518,7 @@ juce::String AudioFileChecks::findLayoutProblem (const juce::AudioFormat& format
             }
         }
         else if (dynamic_cast<const juce::AiffAudioFormat*> (&format) != nullptr)
-            problem = findAiffProblem (in, total);
+            problem = findAiffProblem (in, total, littleEndianSamples);
         else if (dynamic_cast<const juce::OggVorbisAudioFormat*> (&format) != nullptr)
             problem = findOggProblem (in);
     }
@@ -371,6 +577,7 @@ std::unique_ptr<juce::MemoryMappedAudioFormatReader> AudioFileChecks::createMapp
 {
     CRASH_TRACER;
     juce::String reason;
+    bool littleEndianSamples = true;
 
     {
         juce::FileInputStream in (file);
@@ -378,7 +585,7 @@ std::unique_ptr<juce::MemoryMappedAudioFormatReader> AudioFileChecks::createMapp
         if (in.failedToOpen())
             return {};
 
-        reason = findLayoutProblem (format, in);
+        reason = findLayoutProblem (format, in, littleEndianSamples);
     }
 
     std::unique_ptr<juce::MemoryMappedAudioFormatReader> reader;
@@ -392,6 +599,14 @@ std::unique_ptr<juce::MemoryMappedAudioFormatReader> AudioFileChecks::createMapp
 
         reason = findMappedReaderProblem (*reader);
     }
+
+    // The framework's mapped WAV and AIFF readers convert samples where they lie in the
+    // map, which may be at any byte offset: the engine reads the same layout through a
+    // reader that converts aligned copies.
+    const bool isWav = dynamic_cast<const juce::WavAudioFormat*> (&format) != nullptr;
+
+    if (reason.isEmpty() && (isWav || dynamic_cast<const juce::AiffAudioFormat*> (&format) != nullptr))
+        reader = std::make_unique<AlignedMappedReader> (*reader, isWav || littleEndianSamples, isWav);
 
     if (reason.isNotEmpty())
     {

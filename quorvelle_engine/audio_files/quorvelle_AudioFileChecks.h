@@ -33,20 +33,29 @@ public:
     */
     static juce::String findReaderProblem (const juce::AudioFormatReader&);
 
-    /** The same for a mapped reader, together with its frame layout: a frame size of 0
-        or too small for its channels, or data that starts outside the file.
+    /** The same for a mapped reader, together with its frame layout: a frame size of 0,
+        too small for its channels (for WAV and AIFF: other than its channels' samples
+        side by side), or data that starts outside the file.
     */
     static juce::String findMappedReaderProblem (const juce::MemoryMappedAudioFormatReader&);
 
     /** Why the stream's bytes cannot be handed to the format's reader, or an empty string
         when they can. For WAV and AIFF the chunks are walked: every chunk that the
         framework's reader copies into memory must lie inside the stream, and the marker
-        and comment tables of an AIFF file must hold the entries they claim. For Ogg
+        and comment tables of an AIFF file must hold the entries they claim. An AIFF
+        file's description must be whole and readable (its rate, its compression), and
+        come before its sound data, which must be there when frames are described: the
+        framework's reader otherwise uses fields it never set. For Ogg
         (and WAV files that hold Vorbis data, which JUCE's WAV format hands to its Ogg
         reader) every link of the stream must have the first link's channels and rate.
         Other formats have nothing to check here. The stream is left at its start.
     */
     static juce::String findLayoutProblem (const juce::AudioFormat&, juce::InputStream&);
+
+    /** The same, also setting the byte order of the samples of an AIFF file (little-endian
+        for "sowt" data); left as it is for other formats and for a file with problems.
+    */
+    static juce::String findLayoutProblem (const juce::AudioFormat&, juce::InputStream&, bool& littleEndianSamples);
 
     /** The format's reader of the file when the file and the reader pass every check
         above, else null. When the format knew the file but a check failed, problem
@@ -61,7 +70,9 @@ public:
                                                                   juce::String* problem = nullptr);
 
     /** The format's memory-mapped reader of the file under the same checks (nothing is
-        mapped yet); null for formats that cannot map.
+        mapped yet); null for formats that cannot map. WAV and AIFF files get a reader of
+        the engine's own over the layout the framework found, which reads samples at any
+        byte offset of the map.
     */
     static std::unique_ptr<juce::MemoryMappedAudioFormatReader> createMappedReader (juce::AudioFormat&, const juce::File&,
                                                                                     juce::String* problem = nullptr);

@@ -18,7 +18,8 @@ namespace quorvelle_test
     /** The value of a generated file's sample: distinct per channel and frame. */
     inline float generatedSample (int channel, int frame)
     {
-        return (float) ((frame * 7919 + channel * 104729) % 100003 - 50001) / 65536.0f;
+        // In 64 bits: the product passes the range of an int for frames past 271,000.
+        return (float) (((juce::int64) frame * 7919 + channel * 104729) % 100003 - 50001) / 65536.0f;
     }
 
     /** Writes a file of the generated samples in the format the extension names. */

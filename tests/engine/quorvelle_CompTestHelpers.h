@@ -15,10 +15,13 @@ namespace quorvelle_test
 {
     constexpr double takeRate = 32768.0;
 
-    /** A take's sample: distinct per take, channel and frame. */
+    /** A take's sample: distinct per take, channel and frame. Worked out in 64 bits: the
+        product passes the range of an int for frames past 271,000.
+    */
     inline float takeSample (int take, int channel, int frame)
     {
-        return (float) (((frame + 7777 * take) * 7919 + channel * 104729) % 100003 - 50001) / 65536.0f;
+        const auto n = ((juce::int64) frame + 7777 * (juce::int64) take) * 7919 + (juce::int64) channel * 104729;
+        return (float) (n % 100003 - 50001) / 65536.0f;
     }
 
     class TakesTest  : public ProjectTest

@@ -9,6 +9,11 @@
 
 ROOT="$(cd "$HERE/../../.." && pwd)"
 CXX="${QV_FUZZ_CXX:-clang++}"
+# The sanitizers besides the fuzzer's own coverage; a script may add more before it
+# compiles (the first report of any of them is a fault the fuzzer stops at).
+SANITIZERS="${SANITIZERS:-address}"
+# Damaged inputs found before, kept in the source tree as seeds of every run.
+FAULTS="$ROOT/tests/data/faults"
 JOBS="${QV_FUZZ_JOBS:-$(nproc)}"
 
 skip() { echo "SKIPPED: $*"; exit 77; }
@@ -51,10 +56,10 @@ fuzz_compile() {
     FUZZ_OBJ_DIR="$1"
     shift
     mkdir -p "$FUZZ_OBJ_DIR" || return 1
-    export COMPILER DEFINES INCLUDES FUZZ_OBJ_DIR
+    export COMPILER DEFINES INCLUDES FUZZ_OBJ_DIR SANITIZERS
     printf '%s\n' "$@" | xargs -P "$JOBS" -I{} sh -c '
         obj="$FUZZ_OBJ_DIR/$(basename "{}" .cpp).o"
-        eval "$COMPILER -std=c++20 -O1 -g -DNDEBUG $DEFINES $INCLUDES -w -fsanitize=fuzzer-no-link,address -c \"{}\" -o \"$obj\""' \
+        eval "$COMPILER -std=c++20 -O1 -g -DNDEBUG $DEFINES $INCLUDES -w -fsanitize=fuzzer-no-link,$SANITIZERS -fno-sanitize-recover=all -c \"{}\" -o \"$obj\""' \
         || return 1
 
     OBJS=""
@@ -71,5 +76,5 @@ fuzz_link() {
     BUILT_IN="$(find "$BUILD/quorvelle_engine/CMakeFiles/quorvelle_built_in_filters.dir" -name '*.o' 2>/dev/null | tr '\n' ' ')"
 
     # shellcheck disable=SC2086
-    eval "\"$CXX\" -fsanitize=fuzzer,address $OBJS \"$CALLOUTS\" $BUILT_IN $LIBS -o \"$1\""
+    eval "\"$CXX\" -fsanitize=fuzzer,$SANITIZERS $OBJS \"$CALLOUTS\" $BUILT_IN $LIBS -o \"$1\""
 }

@@ -1,4 +1,5 @@
 #include "quorvelle_TestSupport.h"
+#include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <atomic>
 
 namespace quorvelle_test
@@ -23,6 +24,21 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
 
     return true;
 }
+
+namespace
+{
+    void removeMp3Encoder()
+    {
+        if (auto* fm = quorvelle_engine::AudioFileFormatManager::getInstance())
+        {
+            fm->outputFormats.removeAllInstancesOf (fm->formatLame.get());
+            fm->formatLame.reset();
+        }
+    }
+}
+
+ScopedNoMp3Encoder::ScopedNoMp3Encoder()     { removeMp3Encoder(); }
+ScopedNoMp3Encoder::~ScopedNoMp3Encoder()    { removeMp3Encoder(); }
 
 ScopedTempFolder::ScopedTempFolder()
 {

@@ -74,6 +74,19 @@ struct ScopedTempFolder
     juce::File folder;
 };
 
+/** Takes the MP3 encoder out of the format manager, where the first use of MP3 installs
+    it for the rest of the process, when it is made and again when it goes: a test that
+    uses or checks for the encoder finds it as a fresh process would.
+*/
+struct ScopedNoMp3Encoder
+{
+    ScopedNoMp3Encoder();
+    ~ScopedNoMp3Encoder();
+};
+
+/** A file of the tests' data folder (tests/data of the source tree), by its path there. */
+juce::File getTestDataFile (const juce::String& relativePath);
+
 /** What the engine's stand-in call-outs were asked to show, and the answers they give.
     Engine tests queue answers here and read back titles and texts.
 */

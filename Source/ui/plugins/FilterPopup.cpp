@@ -176,6 +176,14 @@ bool FilterPopup::areAllFoldersOpen()
     return allFoldersOpen;
 }
 
+void FilterPopup::forgetWhatEarlierWindowsLeft()
+{
+    allFoldersOpen = false;
+
+    if (auto* last = LastTreeOpenness::getIfExists())
+        last->state.reset();
+}
+
 void FilterPopup::close (FilterType* type)
 {
     chosenType = type;

@@ -54,6 +54,12 @@ public:
     /** Whether "Open/close all folders" has been switched on since the program started. */
     static bool areAllFoldersOpen();
 
+    /** Forgets what the windows of this run left for the next one: the openness of the
+        last window's tree and the folder button's choice. The next window opens as the
+        first of a run does.
+    */
+    static void forgetWhatEarlierWindowsLeft();
+
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;

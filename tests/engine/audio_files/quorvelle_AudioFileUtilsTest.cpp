@@ -34,7 +34,7 @@ namespace
         return writer->writeFromAudioSampleBuffer (block, 0, frames);
     }
 
-    float noise (int channel, int frame)    { return (float) (((frame * 7919 + channel * 104729) % 2001) - 1000) / 1100.0f; }
+    float noise (int channel, int frame)    { return (float) ((((juce::int64) frame * 7919 + channel * 104729) % 2001) - 1000) / 1100.0f; }
 
     /** Every channel of the file as the reader delivers it (32-bit integers or float bits). */
     std::vector<std::vector<int>> readRaw (const juce::File& f, juce::StringPairArray* metadata = nullptr,

@@ -33,6 +33,8 @@ namespace
 
 TEST (AudioFormatManager, ListsHoldTheFormatsInTheirOrder)
 {
+    // The MP3 encoder joins the output formats on its first use only.
+    const quorvelle_test::ScopedNoMp3Encoder noEncoder;
     auto* m = AudioFileFormatManager::getInstance();
     ASSERT_NE (m, nullptr);
     EXPECT_EQ (AudioFileFormatManager::getInstance(), m);

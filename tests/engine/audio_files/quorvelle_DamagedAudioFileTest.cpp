@@ -434,3 +434,189 @@ TEST_F (DamagedAudioFileTest, OggStreamsThatChangeChannelsAreRefused)
     EXPECT_EQ (info.sampleRate, 44100.0);
     EXPECT_EQ (info.lengthInSamples, 6000);
 }
+
+TEST_F (DamagedAudioFileTest, AiffDescriptionsThatTheFrameworkWouldMisreadAreRefused)
+{
+    // A COMM chunk as an AIFC file has it: its rate's first two bytes, then a compression.
+    auto comm = [] (int rateExponent, const char* compression)
+    {
+        Bytes c;
+        c.text ("COMM").be32 (compression != nullptr ? 24 : 18).be16 (2).be32 (4).be16 (16)
+         .be16 (rateExponent).be16 (0xac44).zeros (6);
+
+        if (compression != nullptr)
+            c.text (compression).u8 (0).u8 (0);
+
+        return c.data;
+    };
+
+    Bytes nameOnly;
+    nameOnly.text ("COMM");
+
+    struct Case { const char* name; juce::MemoryBlock bytes; };
+    const Case cases[] = {
+        // The framework's reader stops inside such a description and leaves the byte order
+        // of the samples unset; its mapped reader then copies that unset flag.
+        { "rate_below_2_hz.aif",     aiff ({ comm (0x3f00, nullptr), aiffSound (16) }) },
+        { "rate_not_a_number.aif",   aiff ({ comm (0x0908, nullptr), aiffSound (16) }) },
+        { "rate_negative.aif",       aiff ({ comm (0xc00e, nullptr), aiffSound (16) }) },
+        { "compressed.aif",          aiff ({ comm (0x400e, "ima4"), aiffSound (16) }) },
+        // Sound data before the description: its frame size would be used unset.
+        { "sound_first.aif",         aiff ({ aiffSound (16), aiffComm (2, 4, 16) }) },
+        // Frames described but no sound data: its position would be used unset.
+        { "no_sound.aif",            aiff ({ aiffComm (2, 4, 16) }) },
+        // A description cut by the end of the file, or only its name.
+        { "comm_cut.aif",            [&] { auto b = aiff ({ aiffComm (2, 4, 16) }); b.setSize (b.getSize() - 4); return b; }() },
+        { "comm_name_only.aif",      aiff ({ aiffSound (16), nameOnly.data }) },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        expectRefused (write (c.name, c.bytes));
+    }
+
+    // The same descriptions whole, with a rate and compression the reader knows, read.
+    for (auto [name, bytes] : { std::pair { "none.aif", aiff ({ comm (0x400e, "NONE"), aiffSound (16) }) },
+                                std::pair { "sowt.aif", aiff ({ comm (0x400e, "sowt"), aiffSound (16) }) },
+                                std::pair { "plain.aif", aiff ({ comm (0x400e, nullptr), aiffSound (16) }) } })
+    {
+        SCOPED_TRACE (name);
+        const auto info = AudioFileInfo::readFrom (AudioFile (write (name, bytes)));
+        EXPECT_EQ (info.sampleRate, 44100.0);
+        EXPECT_EQ (info.lengthInSamples, 4);
+    }
+}
+
+TEST_F (DamagedAudioFileTest, MappedSamplesAtAnyByteOffsetReadAsTheyWereWritten)
+{
+    // Stereo frames of known values, stored at every offset modulo 4 from the file's start:
+    // AIFF through its sound chunk's offset field, WAV through a chunk before its data.
+    constexpr int frames = 300;
+    auto value = [] (int channel, int frame) { return (frame * 37 + channel * 11) % 200 - 100; };
+
+    struct Encoding { const char* name; int bits; bool isFloat, littleEndian; };
+    const Encoding encodings[] = { { "int16", 16, false, false }, { "int24", 24, false, false },
+                                   { "int32", 32, false, false }, { "float32", 32, true, false },
+                                   { "int16_sowt", 16, false, true }, { "int24_sowt", 24, false, true } };
+
+    auto sampleBytes = [&] (const Encoding& e)
+    {
+        Bytes b;
+
+        for (int i = 0; i < frames; ++i)
+            for (int c = 0; c < 2; ++c)
+            {
+                const int v = value (c, i);
+                juce::uint32 word;
+
+                if (e.isFloat)
+                {
+                    const float f = (float) v / 128.0f;
+                    std::memcpy (&word, &f, 4);
+                }
+                else
+                {
+                    word = (juce::uint32) (v * (1 << (e.bits - 8)));
+                }
+
+                for (int k = 0; k < e.bits / 8; ++k)
+                {
+                    const int shift = e.littleEndian ? 8 * k : e.bits - 8 * (k + 1);
+                    b.u8 ((int) (word >> shift));
+                }
+            }
+
+        return b.data;
+    };
+
+    auto expectReadsBack = [&] (const juce::File& f)
+    {
+        const AudioFile af (f);
+        auto r = cache.createReader (af);
+        ASSERT_NE (r, nullptr);
+        juce::AudioBuffer<float> b (2, frames);
+        r->readPosition = 0;
+        ASSERT_TRUE (r->readSamples (frames, b, 0, true, true, -1));
+        EXPECT_TRUE (cache.isFileMapped (af));
+
+        for (int i = 0; i < frames; ++i)
+            for (int c = 0; c < 2; ++c)
+                ASSERT_NEAR (b.getSample (c, i), (float) value (c, i) / 128.0f, 1.0e-6) << "channel " << c << " frame " << i;
+    };
+
+    for (auto& e : encodings)
+    {
+        for (int offset = 0; offset < 4; ++offset)
+        {
+            const auto name = juce::String (e.name) + "_at_" + juce::String (offset);
+            SCOPED_TRACE (name);
+            const auto samples = sampleBytes (e);
+
+            Bytes comm, sound;
+            comm.text ("COMM").be32 (24).be16 (2).be32 (frames).be16 (e.bits);
+            rate44100 (comm).text (e.isFloat ? "fl32" : (e.littleEndian ? "sowt" : "NONE")).u8 (0).u8 (0);
+            sound.text ("SSND").be32 ((juce::uint32) (8 + offset + (int) samples.getSize())).be32 ((juce::uint32) offset).be32 (0)
+                 .zeros (offset).append (samples);
+            expectReadsBack (write (name + ".aif", aiff ({ comm.data, sound.data })));
+
+            // WAV holds little-endian samples only, and its chunks are padded to an even size.
+            if (! e.littleEndian && offset % 2 == 0)
+            {
+                const auto le = sampleBytes ({ e.name, e.bits, e.isFloat, true });
+                const int frameSize = 2 * e.bits / 8;
+                Bytes body;
+                body.text ("WAVE").text ("fmt ").le32 (16).le16 (e.isFloat ? 3 : 1).le16 (2).le32 (44100)
+                    .le32 ((juce::uint32) (44100 * frameSize)).le16 (frameSize).le16 (e.bits);
+
+                if (offset != 0)
+                    body.text ("pad ").le32 ((juce::uint32) offset).zeros (offset);
+
+                body.text ("data").le32 ((juce::uint32) le.getSize()).append (le);
+                Bytes riff;
+                riff.text ("RIFF").le32 ((juce::uint32) body.size()).append (body.data);
+                expectReadsBack (write (name + ".wav", riff.data));
+            }
+        }
+    }
+}
+
+TEST_F (DamagedAudioFileTest, TheKeptDamagedFilesAreRefusedOrReadWithinWhatTheyHold)
+{
+    auto copyOf = [&] (const char* name)
+    {
+        const auto source = quorvelle_test::getTestDataFile (juce::String ("faults/") + name);
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (source.loadFileAsData (bytes)) << source.getFullPathName();
+        return write (name, bytes);
+    };
+
+    // A description that the framework's reader takes in part, two AIFF files cut after
+    // 60 bytes (its mapped reader divides by their frame size of 0), and a WAV file of
+    // 255 channels.
+    for (auto* name : { "aiff-mapped-reader-bool-67-bytes.aiff", "truncated-60-bytes-a.aiff",
+                        "truncated-60-bytes-b.aiff", "fmt_channels_255.wav" })
+    {
+        SCOPED_TRACE (name);
+        expectRefused (copyOf (name));
+    }
+
+    // A WAV file whose data chunk claims 4 GB and holds one frame: read as that frame,
+    // then silence, wherever its header says there is sound.
+    const AudioFile claiming (copyOf ("data_size_4294967295_of_4.wav"));
+    auto r = cache.createReader (claiming);
+    ASSERT_NE (r, nullptr);
+    EXPECT_EQ (r->getNumChannels(), 2);
+    juce::AudioBuffer<float> b (2, 512);
+
+    for (auto start : { (juce::int64) 0, (juce::int64) 1 << 29, ((juce::int64) 1 << 30) - 600 })
+    {
+        b.applyGain (0.0f);
+        b.setSample (0, 100, 1.0f);
+        r->readPosition = start;
+        r->readSamples (512, b, 0, true, true, -1);
+        EXPECT_EQ (b.getMagnitude (0, 512), 0.0f) << start;
+    }
+
+    EXPECT_LE (r->getLengthInSamples(), 1);
+}

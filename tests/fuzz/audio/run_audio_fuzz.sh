@@ -11,6 +11,9 @@ SECONDS_TO_RUN="${2:-30}"
 HERE="$(cd "$(dirname "$0")" && pwd)"
 OUT="$BUILD/tests/fuzz/audio/work"
 
+# The readers are fuzzed for undefined behaviour as well (a flag loaded from a header
+# field never set, a word loaded from an odd address).
+SANITIZERS="address,undefined"
 . "$HERE/../fuzz_common.sh"
 
 fuzz_prepare "$OUT"
@@ -28,6 +31,13 @@ fuzz_link "$OUT/audio_file_fuzzer" || exit 1
 rm -rf "$OUT/corpus"
 QV_AUDIO_FUZZ_SEEDS="$OUT/corpus" ASAN_OPTIONS="detect_leaks=0" "$OUT/audio_file_fuzzer" || exit 1
 [ -n "$(ls "$OUT/corpus")" ] || { echo "no seed files were written"; exit 1; }
+# And the damaged audio files kept from earlier runs: each is read once on its own first.
+FAULT_FILES="$(find "$FAULTS" -maxdepth 1 \( -name '*.wav' -o -name '*.aif*' \) | sort)"
+[ -n "$FAULT_FILES" ] || { echo "no damaged audio files in $FAULTS"; exit 1; }
+# shellcheck disable=SC2086
+ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" "$OUT/audio_file_fuzzer" $FAULT_FILES || exit 1
+# shellcheck disable=SC2086
+cp $FAULT_FILES "$OUT/corpus/" || exit 1
 
 ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" \
     "$OUT/audio_file_fuzzer" -max_total_time="$SECONDS_TO_RUN" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \

@@ -93,6 +93,8 @@ namespace
         void SetUp() override
         {
             AppTest::SetUp();
+            // Chooser windows of earlier tests leave their tree's openness for the next one.
+            FilterPopup::forgetWhatEarlierWindowsLeft();
             edit = quorvelle_engine::Edit::createNewEdit();
             ASSERT_NE (edit, nullptr);
             manager().knownPluginList.clear();
@@ -100,6 +102,7 @@ namespace
 
         void TearDown() override
         {
+            FilterPopup::forgetWhatEarlierWindowsLeft();
             manager().knownPluginList.clear();
             edit.reset();
             AppTest::TearDown();

@@ -452,3 +452,97 @@ TEST_F (EditLoadTest, ClipTimesThatEditingCannotStoreLoadWithinTheirRanges)
         }
     }
 }
+
+TEST_F (EditLoadTest, CrowdedEditsLoadWholeAndClose)
+{
+    // Kept edits of 100,000 clips on one track (wave, MIDI, markers) and of a track with
+    // 100,000 attributes, stored compressed. What they hold is counted from their XML.
+    auto textOf = [] (const juce::String& name)
+    {
+        juce::GZIPDecompressorInputStream in (quorvelle_test::getTestDataFile ("faults/" + name).createInputStream().release(),
+                                              true, juce::GZIPDecompressorInputStream::gzipFormat);
+        return in.readEntireStreamAsString();
+    };
+
+    auto mostClipsOfType = [] (const juce::XmlElement& root, const juce::String& type)
+    {
+        int most = 0;
+        std::function<void (const juce::XmlElement&)> visit = [&] (const juce::XmlElement& e)
+        {
+            int n = 0;
+
+            for (auto* c : e.getChildIterator())
+            {
+                if (c->hasTagName ("CLIP") && c->getStringAttribute ("type") == type)
+                    ++n;
+
+                visit (*c);
+            }
+
+            most = std::max (most, n);
+        };
+
+        visit (root);
+        return most;
+    };
+
+    for (auto [name, type] : { std::pair { "wave-clips-100k-one-track.quorvelleedit.gz", "wave" },
+                               std::pair { "midi-clips-100k-one-track.quorvelleedit.gz", "midi" },
+                               std::pair { "marker-clips-100k.quorvelleedit.gz", "marker" },
+                               std::pair { "track-attributes-100k.quorvelleedit.gz", "" } })
+    {
+        SCOPED_TRACE (name);
+        const auto text = textOf (name);
+        const auto xml = juce::parseXML (text);
+        ASSERT_NE (xml, nullptr);
+
+        auto file = temp.folder.getChildFile ("Crowded.quorvelleedit");
+        ASSERT_TRUE (file.replaceWithText (text));
+        auto edit = std::make_unique<Edit> (ProjectItemID(), 0, nullptr, 1, file);
+        EXPECT_FALSE (edit->loadedFromUnreadableFile());
+
+        if (juce::String (type).isNotEmpty())
+        {
+            const int expected = mostClipsOfType (*xml, type);
+            EXPECT_GE (expected, 100000);
+            int most = 0;
+
+            edit->visitAllTracks ([&] (Track& t)
+            {
+                if (auto* ct = dynamic_cast<ClipTrack*> (&t))
+                {
+                    int n = 0;
+
+                    for (auto* c : ct->getClips())
+                        n += c->state.getProperty (ModelIds::type).toString() == type ? 1 : 0;
+
+                    most = std::max (most, n);
+                }
+
+                return true;
+            }, true);
+
+            EXPECT_EQ (most, expected);
+        }
+        else
+        {
+            // The track keeps every attribute: the first, a middle and the last one are there
+            // with their values.
+            const juce::ValueTree* crowded = nullptr;
+            std::vector<juce::ValueTree> tracks;
+
+            edit->visitAllTracks ([&] (Track& t) { tracks.push_back (t.state); return true; }, true);
+
+            for (auto& t : tracks)
+                if (t.getNumProperties() >= 100000)
+                    crowded = &t;
+
+            ASSERT_NE (crowded, nullptr);
+
+            for (int i : { 0, 50000, 99999 })
+                EXPECT_EQ (crowded->getProperty ("a" + juce::String (i)).toString(), juce::String (i));
+        }
+
+        edit.reset();
+    }
+}

@@ -215,9 +215,7 @@ TEST_F (RenderOptionsTest, FormatsByNameKeepExtensionRateAndDepthConsistent)
 TEST_F (RenderOptionsTest, Mp3WithoutTheLameProgramFallsBackToWav)
 {
     auto* fm = AudioFileFormatManager::getInstance();
-
-    if (fm->formatLame != nullptr)
-        GTEST_SKIP() << "the encoder was installed by an earlier test";
+    const quorvelle_test::ScopedNoMp3Encoder noEncoder;
 
     const auto oldPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
     ::setenv ("PATH", temp.folder.getFullPathName().toRawUTF8(), 1);
@@ -235,11 +233,7 @@ TEST_F (RenderOptionsTest, Mp3WithoutTheLameProgramFallsBackToWav)
 
 TEST_F (RenderOptionsTest, TheConfiguredLameProgramIsUsedAndLogged)
 {
-    auto* fm = AudioFileFormatManager::getInstance();
-
-    if (fm->formatLame != nullptr)
-        GTEST_SKIP() << "the encoder was installed by an earlier test";
-
+    const quorvelle_test::ScopedNoMp3Encoder noEncoder;
     auto fake = temp.folder.getChildFile ("my-lame");
     ASSERT_TRUE (fake.replaceWithText ("#!/bin/sh\n"));
     ::chmod (fake.getFullPathName().toRawUTF8(), 0755);
@@ -255,10 +249,6 @@ TEST_F (RenderOptionsTest, TheConfiguredLameProgramIsUsedAndLogged)
 
     ASSERT_NE (format, nullptr);
     EXPECT_TRUE (log.contains ("LAME: using exe: " + fake.getFullPathName()));
-
-    // The encoder stays for the process; the next tests find the real program again.
-    fm->outputFormats.removeAllInstancesOf (fm->formatLame.get());
-    fm->formatLame.reset();
 }
 
 TEST_F (RenderOptionsTest, UserDefaultsAreKeptPerRenderType)

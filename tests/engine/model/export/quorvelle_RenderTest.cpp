@@ -450,6 +450,8 @@ TEST_F (RenderTest, AMidiFileCutShortByAFullDiskIsAFailedRender)
 
 TEST_F (RenderTest, Mp3GoesThroughTheLameProgram)
 {
+    // The encoder found afresh, not one that an earlier test installed.
+    const quorvelle_test::ScopedNoMp3Encoder noEncoder;
     juce::String error;
     auto* mp3 = Renderer::getMp3Format (&error);
 

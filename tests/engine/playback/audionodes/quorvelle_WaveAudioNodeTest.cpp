@@ -18,7 +18,7 @@ namespace
 
     float fileValue (int channel, int frame)
     {
-        return (float) ((frame * 7919 + channel * 104729) % 100003 - 50001) / 65536.0f;
+        return (float) (((juce::int64) frame * 7919 + channel * 104729) % 100003 - 50001) / 65536.0f;
     }
 
     juce::File writeWav (const juce::File& file, int channels)
