@@ -16,7 +16,12 @@
 #include "../ui/mainwindow/ProjectTab.h"
 #include "../ui/mainwindow/SettingsTab.h"
 #include "../ui/widgets/LevelMeterComponent.h"
+#include "../ui/PreviewVolume.h"
+#include "../ui/transport/SafeRecordWindow.h"
+#include "UIInteraction.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterType.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -487,4 +492,69 @@ void setMiddleCOctave (int octave)
 bool shouldPlayMidiGuideNotes()
 {
     return UserSettings::getInstance().getBool ("playMidiGuideNotes", true);
+}
+
+//==============================================================================
+namespace
+{
+    /** The one safe-record window, null while none shows. */
+    std::unique_ptr<SafeRecordWindow>& safeRecordWindow()
+    {
+        static std::unique_ptr<SafeRecordWindow> window;
+        return window;
+    }
+}
+
+void GlobalFunctions::SafeRecordDialog::show (quorvelle_engine::TransportControl& transport)
+{
+    auto& window = safeRecordWindow();
+
+    if (window != nullptr)
+        return;
+
+    window = std::make_unique<SafeRecordWindow> (transport);
+    UIInteraction::showModelessWindow (*window);
+}
+
+void GlobalFunctions::SafeRecordDialog::close (quorvelle_engine::TransportControl& transport)
+{
+    auto& window = safeRecordWindow();
+
+    if (window == nullptr || &window->transport != &transport)
+        return;
+
+    // Deleted once the call that closes it (perhaps a click on its own button) is over.
+    window->setVisible (false);
+    juce::Component::SafePointer<SafeRecordWindow> closing (window.release());
+    juce::MessageManager::callAsync ([closing] { delete closing.getComponent(); });
+}
+
+bool GlobalFunctions::SafeRecordDialog::isShowingFor (const quorvelle_engine::TransportControl& transport)
+{
+    auto& window = safeRecordWindow();
+    return window != nullptr && &window->transport == &transport;
+}
+
+//==============================================================================
+juce::ReferenceCountedObjectPtr<quorvelle_engine::AudioFilter> createPreviewVolumeFilter (const quorvelle_engine::AudioFilterCreationInfo& info)
+{
+    if (info.state.getProperty (quorvelle_engine::ModelIds::type).toString() != PreviewVolumeFilter::xmlTypeName)
+        return {};
+
+    juce::ReferenceCountedObjectPtr<quorvelle_engine::AudioFilter> filter (new PreviewVolumeFilter (info));
+    PreviewVolume::getInstance().applyGainsToFilters();
+    return filter;
+}
+
+juce::ReferenceCountedObjectPtr<quorvelle_engine::RackFilterType> createNewRackFilterState (int, quorvelle_engine::Edit&)
+{
+    // This program keeps no rack preset library yet: its plug-in chooser offers no rack
+    // presets, so no preset number names one.
+    return {};
+}
+
+quorvelle_engine::SelectionManager* findRackEditorWindowFor (quorvelle_engine::RackFilterType&)
+{
+    // No rack editor window exists in this program yet.
+    return nullptr;
 }

@@ -1,4 +1,5 @@
 #include "QuorvelleApp.h"
+#include "../ui/PreviewVolume.h"
 #include "ChildProcessModes.h"
 #include "InstanceHandover.h"
 #include "LanguageManager.h"
@@ -358,6 +359,7 @@ void QuorvelleApp::shutdown()
     delete quorvelle_engine::DeviceManager::getInstanceIfExists();
     quorvelle_engine::ProjectManager::deleteInstance();
 
+    PreviewVolume::deleteInstance();
     GlobalFunctions::saveSettings();
     GlobalFunctions::PropsFileHolder::deleteInstance();
 

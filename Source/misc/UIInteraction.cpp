@@ -124,6 +124,18 @@ namespace
             juce::CallOutBox::launchAsynchronously (std::move (content), screenArea, nullptr);
         }
 
+        void showModelessWindow (juce::Component& window) override
+        {
+            if (! UIInteraction::canShowWindows())
+                return;
+
+            window.setAlwaysOnTop (true);
+            window.addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasDropShadow);
+            window.centreWithSize (window.getWidth(), window.getHeight());
+            window.setVisible (true);
+            window.toFront (true);
+        }
+
     private:
         std::unique_ptr<juce::BubbleMessageComponent> bubble;
     };
@@ -316,6 +328,12 @@ int UIInteraction::runModalDialog (juce::Component& dialog)
 {
     CRASH_TRACER;
     return getResponder().runModalDialog (dialog);
+}
+
+void UIInteraction::showModelessWindow (juce::Component& window)
+{
+    CRASH_TRACER;
+    getResponder().showModelessWindow (window);
 }
 
 void UIInteraction::launchCallOutBox (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea)

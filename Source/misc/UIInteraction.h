@@ -97,6 +97,11 @@ public:
         once; the box owns the content and deletes it when it is dismissed.
     */
     virtual void launchCallOutBox (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea) = 0;
+
+    /** Puts a window that stays up while the user goes on working (its owner deletes
+        it to close it) on the desktop, in front, and returns at once.
+    */
+    virtual void showModelessWindow (juce::Component& window) = 0;
 };
 
 //==============================================================================
@@ -155,4 +160,6 @@ namespace UIInteraction
     bool canShowWindows();
 
     void launchCallOutBox (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea);
+
+    void showModelessWindow (juce::Component& window);
 }

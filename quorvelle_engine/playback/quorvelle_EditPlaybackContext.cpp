@@ -11,6 +11,7 @@
 #include <quorvelle_engine/playback/audionodes/quorvelle_MixerAudioNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_PlayHeadAudioNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_PreviewLevelAudioNode.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_TrackMutingAudioNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_WaveAudioNode.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -442,6 +443,32 @@ AudioNode* EditPlaybackContext::applyMasterFades (Edit& e, AudioNode* chain)
                                    e.masterFadeInType.get(), e.masterFadeOutType.get(), true);
 }
 
+void EditPlaybackContext::addFreezePlayback (Edit& e, const juce::String& deviceID,
+                                             const juce::Array<Track*>& frozenTracks, MixerAudioNode& mixer)
+{
+    for (auto& f : e.getFrozenTracksFiles())
+    {
+        auto name = f.getFileName();
+        name = name.substring (name.lastIndexOfChar ('_') + 1);
+
+        if (name.containsChar ('.'))
+            name = name.upToFirstOccurrenceOf (".", false, false);
+
+        if (name != deviceID)
+            continue;
+
+        const AudioFile file (f);
+        const auto fileInfo = file.getInfo();
+        const double length = fileInfo.sampleRate > 0 ? fileInfo.lengthInSamples / fileInfo.sampleRate : 0.0;
+
+        // The frozen mix follows the mute and solo state of the tracks it holds.
+        if (length > 0.0)
+            mixer.addInput (new PlayHeadAudioNode (new TrackMutingAudioNode (e, new WaveAudioNode (file, { 0.0, length }, 0.0, {}, 1.0,
+                                                                                                  nullptr, nullptr, nullptr, true, true),
+                                                                         frozenTracks)));
+    }
+}
+
 AudioNode* EditPlaybackContext::createPlaybackAudioNode (EditViewState& vs, OutputDevice& device,
                                                           std::function<AudioNode* (AudioNode*)> wrapper,
                                                           bool addAntiDenormalNoise)
@@ -471,7 +498,7 @@ AudioNode* EditPlaybackContext::createPlaybackAudioNode (EditViewState& vs, Outp
     params.addAntiDenormalNoise = addAntiDenormalNoise;
 
     auto& sources = PlaybackGraphSources::get();
-    bool freezeAdded = false;
+    juce::Array<Track*> frozenTracks;
 
     if (dm != nullptr)
     {
@@ -483,34 +510,10 @@ AudioNode* EditPlaybackContext::createPlaybackAudioNode (EditViewState& vs, Outp
             if (findOutputDevice (*track, *dm) != &device)
                 continue;
 
+            // The device's freeze files are played once, however many frozen tracks use it.
             if (track->isFrozen (0))
             {
-                if (! freezeAdded)
-                {
-                    freezeAdded = true;
-                    const auto id = dm->getOutputDeviceID (device);
-
-                    for (auto& f : e.getFrozenTracksFiles())
-                    {
-                        auto name = f.getFileName();
-                        name = name.substring (name.lastIndexOfChar ('_') + 1);
-
-                        if (name.containsChar ('.'))
-                            name = name.upToFirstOccurrenceOf (".", false, false);
-
-                        if (name != id)
-                            continue;
-
-                        const AudioFile file (f);
-                        const auto fileInfo = file.getInfo();
-                        const double length = fileInfo.sampleRate > 0 ? fileInfo.lengthInSamples / fileInfo.sampleRate : 0.0;
-
-                        if (length > 0.0)
-                            getMixer().addInput (new PlayHeadAudioNode (new WaveAudioNode (file, { 0.0, length }, 0.0, {}, 1.0,
-                                                                                            nullptr, nullptr, nullptr, true, true)));
-                    }
-                }
-
+                frozenTracks.add (track);
                 continue;
             }
 
@@ -518,6 +521,9 @@ AudioNode* EditPlaybackContext::createPlaybackAudioNode (EditViewState& vs, Outp
                 if (auto* n = sources.createAudioTrackNode (*track, params))
                     getMixer().addInput (n);
         }
+
+        if (! frozenTracks.isEmpty())
+            addFreezePlayback (e, dm->getOutputDeviceID (device), frozenTracks, getMixer());
 
         for (auto* folder : e.getTracksOfType<FolderTrack>())
         {

@@ -18,7 +18,9 @@ class EditViewState;
 class InputDevice;
 class InputDeviceInstance;
 class MidiOutputDeviceInstance;
+class MixerAudioNode;
 class OutputDevice;
+class Track;
 class SelectionManager;
 class WaveOutputDeviceInstance;
 
@@ -72,6 +74,13 @@ public:
         without fades; null stays null. Renders that use the master chain fade the same way.
     */
     static AudioNode* applyMasterFades (Edit&, AudioNode* chain);
+
+    /** Adds to the mixer the edit's freeze files of the output device with that id, each
+        played from edit time 0 behind a muting node that follows the frozen tracks' mute
+        and solo state.
+    */
+    static void addFreezePlayback (Edit&, const juce::String& deviceID,
+                                   const juce::Array<Track*>& frozenTracks, MixerAudioNode&);
 
     /** Detaches every graph under its instance's lock, then deletes them. */
     void clearNodes();

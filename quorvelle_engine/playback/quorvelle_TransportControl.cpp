@@ -251,12 +251,7 @@ void TransportControl::play (bool justSendMMCIfEnabled)
 
     if (justSendMMCIfEnabled)
     {
-        bool anyMMC = false;
-
-        for (auto* d : dm->midiOutputs)
-            anyMMC = anyMMC || (d->isEnabled() && d->isSendingMMC());
-
-        if (anyMMC)
+        if (isAnyOutputSendingMMC())
         {
             sendMMC (createMMC (MMCCommand::play));
 
@@ -327,6 +322,7 @@ void TransportControl::stop (bool discardRecordings, bool clearDevices, bool can
     CRASH_TRACER;
     const bool wasPlaying = playing;
     restoreLoopAfterSection();
+    GlobalFunctions::SafeRecordDialog::close (*this);
 
     if (playbackContext == nullptr)
     {
@@ -379,6 +375,7 @@ void TransportControl::startedOrStopped()
 
     sendChangeMessage();
     lastStartedOrStopped = now;
+    edit.sendStartStopMessageToFilters();
 
     if (listener != nullptr)
     {
@@ -623,6 +620,16 @@ juce::MidiMessage TransportControl::createMMCLocate (int hours, int minutes, int
                                  (juce::uint8) (hours & 0x7f), (juce::uint8) minutes, (juce::uint8) seconds,
                                  (juce::uint8) frames, 0x00, 0xf7 };
     return juce::MidiMessage (data, (int) sizeof (data));
+}
+
+bool TransportControl::isAnyOutputSendingMMC()
+{
+    if (auto* dm = DeviceManager::getInstanceIfExists())
+        for (auto* d : dm->midiOutputs)
+            if (d->isEnabled() && d->isSendingMMC())
+                return true;
+
+    return false;
 }
 
 void TransportControl::sendMMC (const juce::MidiMessage& m)

@@ -78,6 +78,9 @@ public:
     /** Sends a message to the last enabled MIDI output with machine control on. */
     static void sendMMC (const juce::MidiMessage&);
 
+    /** True when some enabled MIDI output of the device manager sends machine control. */
+    static bool isAnyOutputSendingMMC();
+
     /** The MIDI Machine Control messages the transport sends (device id 0). */
     enum class MMCCommand { stop = 1, play = 2, fastForward = 4, rewind = 5, recordStrobe = 6 };
     static juce::MidiMessage createMMC (MMCCommand);

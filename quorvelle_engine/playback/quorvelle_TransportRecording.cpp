@@ -74,10 +74,23 @@ void TransportControl::record (bool justSendMMCIfEnabled)
 
         if (! justSendMMCIfEnabled)
             sendMMC (createMMC (MMCCommand::recordStrobe));
+
+        if (safeRecording)
+            GlobalFunctions::SafeRecordDialog::show (*this);
     };
 
     if (userDragging)
         return finishStart();
+
+    // A machine that follows this transport is told to record; when the edit follows
+    // MIDI timecode, the recording starts once that timecode arrives.
+    if (justSendMMCIfEnabled && isAnyOutputSendingMMC())
+    {
+        sendMMC (createMMC (MMCCommand::recordStrobe));
+
+        if (edit.midiTimecodeEnabled.get())
+            return;
+    }
 
     bool anyActive = false;
 
@@ -189,7 +202,7 @@ void TransportControl::record (bool justSendMMCIfEnabled)
         showWarningMessageBox (TRANS("Record Error"), error);
 
         // Nothing records: the transport does not stay in the recording state.
-        playing = recording = false;
+        playing = recording = safeRecording = false;
         playingToken.reset();
         return finishStart();
     }

@@ -1,4 +1,5 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilter.h>
@@ -87,7 +88,12 @@ AudioFilter::Ptr AudioFilterCache::getOrCreateFilterForState (const juce::ValueT
         return existing;
 
     const auto type = v.getProperty (ModelIds::type).toString();
-    auto f = createFilter (type, AudioFilterCreationInfo (edit, v, false, ! PluginProcessManager::externalPluginsRunInSeparateProcess()));
+    const AudioFilterCreationInfo info (edit, v, false, ! PluginProcessManager::externalPluginsRunInSeparateProcess());
+    auto f = createFilter (type, info);
+
+    // Types that only the application knows (the preview volume).
+    if (f == nullptr)
+        f = createPreviewVolumeFilter (info);
 
     if (f == nullptr)
     {
@@ -136,9 +142,8 @@ namespace
         if (number < 0)
             return racks->addNewRackType();
 
-        // Rack presets live in the application's preset library, which this engine does not hold.
-        writeLogLine ("No rack preset library: rack preset " + juce::String (number) + " can't be made");
-        return {};
+        // Rack presets live in the application's preset library.
+        return createNewRackFilterState (number, edit);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
@@ -148,6 +149,13 @@ juce::ReferenceCountedArray<AudioFilter> Edit::getAllFilters (bool includeMaster
         result.add (masterVolumeFilter.get());
 
     return result;
+}
+
+void Edit::sendStartStopMessageToFilters()
+{
+    for (auto* f : getAllFilters (true))
+        for (auto* p : f->getAutomatableParameters())
+            p->isRecording = false;
 }
 
 Track* Edit::getTrackContainingFilter (const AudioFilter* f) const

@@ -14,10 +14,13 @@
 namespace quorvelle_engine
 {
     class AudioFilter;
+    struct AudioFilterCreationInfo;
     class AudioTrack;
+    class RackFilterType;
     class Edit;
     class SelectionManager;
     class ThreadPoolJobWithProgress;
+    class TransportControl;
 }
 
 //==============================================================================
@@ -104,6 +107,23 @@ namespace GlobalFunctions
 
     /** Writes the properties file now, logging the outcome and the time taken. */
     void saveSettings();
+
+    /** The safe-record window: while a transport records in safe mode, a window that
+        says so and whose button is the way to stop the recording. One at a time,
+        reachable through a process-wide weak reference. Message thread.
+    */
+    class SafeRecordDialog
+    {
+    public:
+        /** Shows the window for the transport; nothing when one is showing already. */
+        static void show (quorvelle_engine::TransportControl&);
+
+        /** Closes the window when it was shown for this transport. */
+        static void close (quorvelle_engine::TransportControl&);
+
+        /** True while the window is showing for this transport. */
+        static bool isShowingFor (const quorvelle_engine::TransportControl&);
+    };
 }
 
 //==============================================================================
@@ -276,6 +296,19 @@ juce::File chooseFileToSave (const juce::String& title, const juce::File& initia
 */
 juce::ReferenceCountedObjectPtr<quorvelle_engine::AudioFilter> showPluginSelectionPopup (int mode, quorvelle_engine::Edit&);
 
+/** The application's part of making plug-ins from their states: for a FILTER state of
+    type "PreviewVolume" (compared exactly) the preview volume plug-in of that state's
+    "previewIndex"; null for every other type. The edit's plug-in cache asks it about
+    states that no built-in type makes.
+*/
+juce::ReferenceCountedObjectPtr<quorvelle_engine::AudioFilter> createPreviewVolumeFilter (const quorvelle_engine::AudioFilterCreationInfo&);
+
+/** A new rack type in the edit, made from the rack preset with that number in the
+    application's preset library (counted as the plug-in chooser counts them); null when
+    the library holds no such preset. Message thread.
+*/
+juce::ReferenceCountedObjectPtr<quorvelle_engine::RackFilterType> createNewRackFilterState (int presetNumber, quorvelle_engine::Edit&);
+
 /** The edit of the front main window's current tab, else the application's current edit. */
 quorvelle_engine::Edit* getActiveEdit();
 
@@ -286,6 +319,11 @@ quorvelle_engine::Edit* getCurrentEdit();
     is no front window, no selected tab or the tab has none.
 */
 quorvelle_engine::SelectionManager* getCurrentSelectionManager();
+
+/** The selection manager of the open rack editor window that shows the rack type; null
+    when no such window is open. Message thread.
+*/
+quorvelle_engine::SelectionManager* findRackEditorWindowFor (quorvelle_engine::RackFilterType&);
 
 /** Shows an already translated text as a bubble over the front main window's edit tab;
     nothing when its selected tab is no edit tab.

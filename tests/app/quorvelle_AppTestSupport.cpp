@@ -128,6 +128,11 @@ void TestResponder::launchCallOutBox (std::unique_ptr<juce::Component> content, 
     callOutAreas.push_back (area);
 }
 
+void TestResponder::showModelessWindow (juce::Component& window)
+{
+    modelessWindows.emplace_back (&window);
+}
+
 //==============================================================================
 void AppTest::SetUp()
 {

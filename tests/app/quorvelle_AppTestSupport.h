@@ -96,6 +96,10 @@ public:
     bool runTaskWithProgressBar (juce::Component*, quorvelle_engine::ThreadPoolJobWithProgress&) override;
     int runModalDialog (juce::Component&) override;
     void launchCallOutBox (std::unique_ptr<juce::Component>, juce::Rectangle<int>) override;
+    void showModelessWindow (juce::Component&) override;
+
+    /** The windows shown to stay up; an entry turns null once its owner deletes it. */
+    std::vector<juce::Component::SafePointer<juce::Component>> modelessWindows;
 };
 
 //==============================================================================

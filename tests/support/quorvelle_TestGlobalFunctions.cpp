@@ -5,6 +5,7 @@
 #include "quorvelle_TestSupport.h"
 #include "quorvelle_TestPluginChooser.h"
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterType.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -380,6 +381,50 @@ bool isEditShowingOnScreen (int editInstanceNumber)
 }
 
 int getNumCpusToUse()   { return TestCallouts::get().numCpus; }
+
+void GlobalFunctions::SafeRecordDialog::show (quorvelle_engine::TransportControl& t)
+{
+    auto& c = TestCallouts::get();
+
+    if (c.safeRecordDialogFor == nullptr)
+    {
+        c.safeRecordDialogFor = &t;
+        ++c.safeRecordDialogsShown;
+    }
+}
+
+void GlobalFunctions::SafeRecordDialog::close (quorvelle_engine::TransportControl& t)
+{
+    auto& c = TestCallouts::get();
+
+    if (c.safeRecordDialogFor == &t)
+        c.safeRecordDialogFor = nullptr;
+}
+
+juce::ReferenceCountedObjectPtr<quorvelle_engine::AudioFilter> createPreviewVolumeFilter (const quorvelle_engine::AudioFilterCreationInfo& info)
+{
+    auto& c = TestCallouts::get();
+    c.previewVolumeTypesAsked.add (info.state.getProperty ("type").toString());
+    return c.previewVolumeFilterMaker ? c.previewVolumeFilterMaker (info) : nullptr;
+}
+
+juce::ReferenceCountedObjectPtr<quorvelle_engine::RackFilterType> createNewRackFilterState (int presetNumber, quorvelle_engine::Edit& edit)
+{
+    auto& c = TestCallouts::get();
+    c.rackPresetsAsked.add (presetNumber);
+    return c.rackPresetMaker ? c.rackPresetMaker (presetNumber, edit) : nullptr;
+}
+
+quorvelle_engine::SelectionManager* findRackEditorWindowFor (quorvelle_engine::RackFilterType& rack)
+{
+    auto& c = TestCallouts::get();
+    return c.rackInEditor == &rack ? c.rackEditorSelection : nullptr;
+}
+
+bool GlobalFunctions::SafeRecordDialog::isShowingFor (const quorvelle_engine::TransportControl& t)
+{
+    return TestCallouts::get().safeRecordDialogFor == &t;
+}
 
 juce::File getLastUsedPath (const juce::String& key, const juce::File& def)
 {

@@ -93,6 +93,14 @@ void TestCallouts::reset()
     hostedWindowKeyStates.clear();
     hostedWindowKeyStateAnswer = false;
     editsShowing.clear();
+    safeRecordDialogFor = nullptr;
+    safeRecordDialogsShown = 0;
+    previewVolumeFilterMaker = nullptr;
+    previewVolumeTypesAsked.clear();
+    rackPresetMaker = nullptr;
+    rackPresetsAsked.clear();
+    rackInEditor = nullptr;
+    rackEditorSelection = nullptr;
 }
 
 } // namespace quorvelle_test

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 
-namespace quorvelle_engine { class AudioTrack; class Edit; class SelectionManager; }
+namespace quorvelle_engine { class AudioFilter; struct AudioFilterCreationInfo; class AudioTrack; class Edit; class RackFilterType; class SelectionManager; class TransportControl; }
 class MidiEditorStrip;
 
 #include <functional>
@@ -126,6 +126,20 @@ struct TestCallouts
     juce::Array<bool> hostedWindowKeyStates;        // flags given to keyStateChangedInHostedPluginWindow
     bool hostedWindowKeyStateAnswer = false;
     juce::Array<int> editsShowing;                  // instance numbers isEditShowingOnScreen answers true for
+    const quorvelle_engine::TransportControl* safeRecordDialogFor = nullptr;   // the transport whose safe-record window shows
+    int safeRecordDialogsShown = 0;                 // windows opened by GlobalFunctions::SafeRecordDialog::show
+
+    /** What createPreviewVolumeFilter answers (null when empty), and the types it was asked about. */
+    std::function<juce::ReferenceCountedObjectPtr<quorvelle_engine::AudioFilter> (const quorvelle_engine::AudioFilterCreationInfo&)> previewVolumeFilterMaker;
+    juce::StringArray previewVolumeTypesAsked;
+
+    /** What createNewRackFilterState answers (null when empty), and the preset numbers asked for. */
+    std::function<juce::ReferenceCountedObjectPtr<quorvelle_engine::RackFilterType> (int, quorvelle_engine::Edit&)> rackPresetMaker;
+    juce::Array<int> rackPresetsAsked;
+
+    /** The rack type whose editor is open, and its selection manager (findRackEditorWindowFor). */
+    const quorvelle_engine::RackFilterType* rackInEditor = nullptr;
+    quorvelle_engine::SelectionManager* rackEditorSelection = nullptr;
 };
 
 /** Base fixture: gives each test fresh in-memory settings and stand-in call-outs. */

@@ -570,6 +570,13 @@ public:
     */
     juce::ReferenceCountedArray<AudioFilter> getAllFilters (bool includeMasterVolume) const;
 
+    /** Called by the transport whenever it starts or stops: every plug-in of the edit
+        (the master volume included) has the automation-writing mark of each of its
+        parameters cleared, so that no parameter stays marked as being written once the
+        writing that set the mark has ended.
+    */
+    void sendStartStopMessageToFilters();
+
     /** Every automatable element: each track's plug-ins and LFOs (depth first), the
         master plug-ins, the plug-ins of each rack type, then the master volume plug-in
         (a null entry when there is none).

@@ -39,10 +39,31 @@ TrackMutingAudioNode::TrackMutingAudioNode (Track& t, AudioNode* inputNode,
     recordingInputs = inputsToWatch;
 }
 
+TrackMutingAudioNode::TrackMutingAudioNode (Edit& e, AudioNode* inputNode, const juce::Array<Track*>& heard)
+    : SingleInputAudioNode (inputNode),
+      edit (e),
+      wasAudible (true),
+      isSidechainSource (false)
+{
+    for (auto* t : heard)
+        tracksHeard.add (t);
+
+    wasAudible = isAudibleNow();
+}
+
 TrackMutingAudioNode::~TrackMutingAudioNode() = default;
 
 bool TrackMutingAudioNode::isAudibleNow() const
 {
+    if (track == nullptr)
+    {
+        for (int i = tracksHeard.size(); --i >= 0;)
+            if (tracksHeard.getObjectPointerUnchecked (i)->audible.load())
+                return true;
+
+        return false;
+    }
+
     if (! track->audible.load())
         return false;
 

@@ -29,6 +29,13 @@ public:
     /** The same with the recording inputs to watch given directly. */
     TrackMutingAudioNode (Track&, AudioNode* input, const juce::Array<InputDeviceInstance*>& recordingInputs);
 
+    /** A node made for the edit and no single track: the frozen material of an output
+        device, which sounds while at least one of the frozen tracks it holds is audible.
+        So it falls silent when another track is soloed or all of them are muted, and
+        plays when one of them is soloed.
+    */
+    TrackMutingAudioNode (Edit&, AudioNode* input, const juce::Array<Track*>& tracksHeard);
+
     ~TrackMutingAudioNode() override;
 
     void renderOver (const AudioRenderContext&) override;
@@ -37,11 +44,13 @@ public:
     /** The one-byte message that tells the engine's instruments to stop every note. */
     static constexpr int allNotesOffByte = 0xfd;
 
-    Track& getTrack() const noexcept    { return *track; }
+    /** The track the node is made for; null for a node made for the edit. */
+    Track* getTrack() const noexcept    { return track.get(); }
 
 private:
     Edit& edit;
     Track::Ptr track;
+    juce::ReferenceCountedArray<Track> tracksHeard;
     bool wasAudible;
     const bool isSidechainSource;
     juce::Array<InputDeviceInstance*> recordingInputs;

@@ -7,6 +7,7 @@
 #include "quorvelle_WaveInputDevice.h"
 #include "quorvelle_WaveOutputDevice.h"
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 
@@ -95,6 +96,9 @@ DeviceManager::DeviceManager()
     // other one exists, so that the playback contexts find the devices they play to.
     DeviceManager* none = nullptr;
     singleton.compare_exchange_strong (none, this);
+
+    // The devices' recordings and the playback graphs need the audio files' registry.
+    AudioFileManager::getInstance();
 
     setInternalBufferMultiplier (GlobalFunctions::getProperty ("internalBuffer", 1).toString().getIntValue());
     deviceManager.addChangeListener (this);

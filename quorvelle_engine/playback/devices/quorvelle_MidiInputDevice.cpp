@@ -8,6 +8,7 @@
 #include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
@@ -274,9 +275,10 @@ void MidiInputDevice::sendBankAndProgramChange()
     if ((isTrackDevice() && ! enabled) || program < 1 || channel < 1)
         return;
 
-    // The program-name sets of the track's destination are not kept by this engine, so
-    // the bank number is sent as it is stored.
-    const int bankValue = bank;
+    // The bank select that the program-name set of the track's MIDI destination gives
+    // the stored bank number; without a track, the number itself.
+    auto* destination = getDestinationTrack();
+    const int bankValue = destination != nullptr ? destination->getBankId (bank) : bank;
     const int ch = juce::jmin (channel, 16);
 
     handleIncomingMidiMessage (juce::MidiMessage::controllerEvent (ch, 0, (bankValue >> 8) & 0x7f));
@@ -726,8 +728,23 @@ MidiInputDevice::MidiInputDeviceAudioNode::MidiInputDeviceAudioNode (VirtualMidi
 void MidiInputDevice::MidiInputDeviceAudioNode::prepareAudioNodeToPlay (const AudioNodePrepareInfo& info)
 {
     SingleInputAudioNode::prepareAudioNodeToPlay (info);
-    blockMidi.clearQuick();
-    blockMidi.ensureStorageAllocated (ScratchMidiBuffer::initialCapacity);
+    sampleRate = info.sampleRate > 0.0 ? info.sampleRate : 44100.0;
+    aheadSamples = std::max (1, info.blockSizeSamples);
+
+    // Room for as many channels as a graph gives a track, so that no block allocates.
+    constexpr int maxChannels = 8;
+    delayLine.setSize (maxChannels, aheadSamples);
+    aheadAudio.setSize (maxChannels, aheadSamples);
+    delayLine.clear();
+    delayPosition = 0;
+
+    for (auto* list : { &aheadMidi, &pendingMidi, &stillPending })
+    {
+        list->clearQuick();
+        list->ensureStorageAllocated (ScratchMidiBuffer::initialCapacity);
+    }
+
+    primed = false;
 }
 
 bool MidiInputDevice::MidiInputDeviceAudioNode::pruneInputs (bool keepAudio, bool)
@@ -739,45 +756,182 @@ bool MidiInputDevice::MidiInputDeviceAudioNode::pruneInputs (bool keepAudio, boo
 void MidiInputDevice::MidiInputDeviceAudioNode::releaseAudioNodeResources()
 {
     SingleInputAudioNode::releaseAudioNodeResources();
-    blockMidi.clearQuick();
+    aheadMidi.clearQuick();
+    pendingMidi.clearQuick();
+    stillPending.clearQuick();
+    primed = false;
+}
+
+AudioRenderContext MidiInputDevice::MidiInputDeviceAudioNode::aheadContext (const AudioRenderContext& rc,
+                                                                           double streamStart, int numSamples)
+{
+    AudioRenderContext ahead (rc);
+    ahead.streamTime = { streamStart, streamStart + numSamples / sampleRate };
+    ahead.startSample = 0;
+    ahead.numSamples = numSamples;
+    ahead.midiBuffer = &aheadMidi;
+    ahead.midiTimeOffset = 0.0;
+
+    if (rc.audioBuffer != nullptr)
+    {
+        aheadAudio.setSize (std::min (rc.audioBuffer->getNumChannels(), delayLine.getNumChannels()),
+                            aheadSamples, false, false, true);
+        ahead.audioBuffer = &aheadAudio;
+    }
+
+    return ahead;
+}
+
+void MidiInputDevice::MidiInputDeviceAudioNode::prepareForNextBlock (const AudioRenderContext& rc)
+{
+    if (input == nullptr)
+        return;
+
+    // After a jump the block itself is rendered first; otherwise only the one ahead.
+    const bool jumped = ! primed || (rc.continuity & AudioRenderContext::contiguous) == 0;
+
+    if (jumped)
+        input->prepareForNextBlock (rc);
+    else
+        input->prepareForNextBlock (aheadContext (rc, rc.streamTime.getStart() + aheadSamples / sampleRate, rc.numSamples));
+}
+
+void MidiInputDevice::MidiInputDeviceAudioNode::handOut (double streamTime, double blockStart, double hostNow,
+                                                         const juce::MidiMessage& m)
+{
+    // The engine's own "silence every note" marker is no message a track plays.
+    if (m.getRawDataSize() == 1 && m.getRawData()[0] == 0xfd)
+        return;
+
+    // The host time of this block's start stands for its stream start: a message is
+    // stamped with the moment it sounds.
+    device.handleIncomingMidiMessage (nullptr, juce::MidiMessage (m, hostNow + (streamTime - blockStart)));
+}
+
+void MidiInputDevice::MidiInputDeviceAudioNode::renderAheadInto (const AudioRenderContext& rc, double streamStart, int numSamples)
+{
+    aheadMidi.clearQuick();
+    auto ahead = aheadContext (rc, streamStart, numSamples);
+    input->renderOver (ahead);
 }
 
 void MidiInputDevice::MidiInputDeviceAudioNode::renderOver (const AudioRenderContext& rc)
 {
     AudioRenderContext::clearAll (rc);
-    renderAdding (rc);
+
+    if (input == nullptr)
+        return;
+
+    const bool feeding = device.isEnabled();
+    const double hostNow = getHostClockSeconds();
+    const double blockStart = rc.streamTime.getStart();
+    const double blockEnd = blockStart + rc.numSamples / sampleRate;
+    const bool jumped = ! primed || (rc.continuity & AudioRenderContext::contiguous) == 0;
+    double aheadStart = blockStart + aheadSamples / sampleRate;
+    int aheadLength = rc.numSamples;
+
+    if (jumped)
+    {
+        // What was rendered ahead belongs to the place the play head left.
+        pendingMidi.clearQuick();
+        delayLine.clear();
+        delayPosition = 0;
+
+        // This block as it is: heard now, and handed to the input at once.
+        aheadMidi.clearQuick();
+        AudioRenderContext now (rc);
+        now.midiBuffer = &aheadMidi;
+        now.midiTimeOffset = 0.0;
+        input->renderOver (now);
+
+        for (auto& m : aheadMidi)
+        {
+            if (rc.midiBuffer != nullptr)
+                rc.midiBuffer->add (juce::MidiMessage (m, m.getTimeStamp() + rc.midiTimeOffset));
+
+            if (feeding)
+                handOut (blockStart + m.getTimeStamp(), blockStart, hostNow, m);
+        }
+
+        // Then a whole block ahead of what follows, to fill the delay line.
+        aheadStart = blockEnd;
+        aheadLength = aheadSamples;
+        input->prepareForNextBlock (aheadContext (rc, aheadStart, aheadLength));
+        primed = true;
+    }
+    else
+    {
+        // The MIDI rendered ahead for this block, at its own times.
+        stillPending.clearQuick();
+
+        for (auto& m : pendingMidi)
+        {
+            const double t = m.getTimeStamp();
+
+            if (t < blockEnd)
+            {
+                if (rc.midiBuffer != nullptr)
+                    rc.midiBuffer->add (juce::MidiMessage (m, std::max (0.0, t - blockStart) + rc.midiTimeOffset));
+            }
+            else
+            {
+                stillPending.add (m);
+            }
+        }
+
+        pendingMidi.swapWith (stillPending);
+    }
+
+    renderAheadInto (rc, aheadStart, aheadLength);
+
+    // The audio goes through a delay line of one block: what leaves it now was rendered
+    // for this block, what enters it is heard a block from now.
+    if (rc.audioBuffer != nullptr)
+    {
+        const int channels = std::min (aheadAudio.getNumChannels(), rc.audioBuffer->getNumChannels());
+        const int lineLength = delayLine.getNumSamples();
+
+        if (jumped)
+        {
+            for (int c = 0; c < channels; ++c)
+                delayLine.copyFrom (c, 0, aheadAudio, c, 0, aheadLength);
+        }
+        else
+        {
+            for (int c = 0; c < channels; ++c)
+            {
+                auto* out = rc.audioBuffer->getWritePointer (c, rc.startSample);
+                auto* line = delayLine.getWritePointer (c);
+                auto* fresh = aheadAudio.getReadPointer (c);
+
+                for (int i = 0, j = delayPosition; i < aheadLength; ++i)
+                {
+                    out[i] = line[j];
+                    line[j] = fresh[i];
+
+                    if (++j == lineLength)
+                        j = 0;
+                }
+            }
+
+            delayPosition = (delayPosition + aheadLength) % lineLength;
+        }
+    }
+
+    // The MIDI rendered ahead waits for its block and reaches the input now.
+    for (auto& m : aheadMidi)
+    {
+        const double t = aheadStart + m.getTimeStamp();
+        pendingMidi.add (juce::MidiMessage (m, t));
+
+        if (feeding)
+            handOut (t, blockStart, hostNow, m);
+    }
 }
 
 void MidiInputDevice::MidiInputDeviceAudioNode::renderAdding (const AudioRenderContext& rc)
 {
-    if (input == nullptr)
-        return;
-
-    if (rc.midiBuffer == nullptr)
-    {
-        input->renderAdding (rc);
-        return;
-    }
-
-    // The track's MIDI goes to a list of the node's own, times from the block's start.
-    blockMidi.clearQuick();
-    AudioRenderContext own (rc);
-    own.midiBuffer = &blockMidi;
-    own.midiTimeOffset = 0.0;
-    input->renderAdding (own);
-
-    const bool feeding = device.isEnabled();
-    const double now = getHostClockSeconds();
-
-    for (auto& m : blockMidi)
-    {
-        const double fromBlockStart = m.getTimeStamp() + rc.midiTimeOffset;
-        rc.midiBuffer->add (juce::MidiMessage (m, fromBlockStart));
-
-        // The engine's own "silence every note" marker is no message a track plays.
-        if (feeding && ! (m.getRawDataSize() == 1 && m.getRawData()[0] == 0xfd))
-            device.handleIncomingMidiMessage (nullptr, juce::MidiMessage (m, now + fromBlockStart));
-    }
+    callRenderOver (*this, rc);
 }
 
 } // namespace quorvelle_engine

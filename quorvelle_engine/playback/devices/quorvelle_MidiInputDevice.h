@@ -168,13 +168,16 @@ public:
                                               double start, double end, SelectionManager*);
 
     //==============================================================================
-    /** Put over a track's node when the track's own MIDI input is enabled: passes the
-        track's audio and MIDI on unchanged and hands each MIDI message the track plays to
-        that input, stamped with the moment it sounds, so that other tracks can record
-        or monitor it.
+    /** Put over a track's node when the track's own MIDI input is enabled: renders the
+        track one block ahead and plays what it rendered one block later, so that its
+        audio and MIDI leave the node at their own times, while each MIDI message the
+        track plays reaches that input a block before it sounds, stamped with the moment
+        it sounds. So a track that monitors or records the input has the message by the
+        block in which it sounds, whatever order the tracks render in.
 
-        The track is rendered in step with the graph: its MIDI reaches the input in the
-        block it is played in, and a track monitoring it plays it in its next block.
+        After a jump of the play head the first block is rendered as it is as well, so
+        that nothing is missing from it; the track's nodes then render that block and the
+        next one within one callback.
     */
     class MidiInputDeviceAudioNode  : public SingleInputAudioNode
     {
@@ -188,12 +191,25 @@ public:
         */
         bool pruneInputs (bool keepAudio, bool keepMidi) override;
         void releaseAudioNodeResources() override;
+
+        /** The input is prepared with the range it renders, which lies a block ahead. */
+        void prepareForNextBlock (const AudioRenderContext&) override;
         void renderOver (const AudioRenderContext&) override;
         void renderAdding (const AudioRenderContext&) override;
 
     private:
         VirtualMidiInputDevice& device;
-        MidiMessageArray blockMidi;
+        double sampleRate = 44100.0;
+        int aheadSamples = 0;                      // the prepared block size
+        juce::AudioBuffer<float> delayLine, aheadAudio;
+        int delayPosition = 0;
+        MidiMessageArray aheadMidi;                // times from the start of the block rendered ahead
+        MidiMessageArray pendingMidi, stillPending;   // stream times in seconds
+        bool primed = false;
+
+        AudioRenderContext aheadContext (const AudioRenderContext&, double streamStart, int numSamples);
+        void renderAheadInto (const AudioRenderContext&, double streamStart, int numSamples);
+        void handOut (double streamTime, double blockStart, double hostNow, const juce::MidiMessage&);
     };
 
     //==============================================================================

@@ -387,6 +387,11 @@ void MidiInputDeviceInstanceBase::applyLastRecordingToEdit (bool isLooping, bool
 
     if (track == nullptr || recorded.getNumEvents() == 0)
     {
+        // Played MIDI that no track takes is not dropped without a word.
+        if (track == nullptr && recorded.getNumEvents() > 0)
+            showBubbleMessageError (TRANS("The MIDI recorded from \"XZZX\" was not added to the edit, because no track takes this input any more.")
+                                      .replace ("XZZX", input.getName()));
+
         // Kept until the next prepareToRecord.
         const juce::ScopedLock sl (input.instanceLock);
         this->recorded.swapWith (recorded);

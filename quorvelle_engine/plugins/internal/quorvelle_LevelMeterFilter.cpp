@@ -1,5 +1,7 @@
+// The level-meter plug-in: its measuring and the levels it reports to control surfaces.
 #include <quorvelle_engine/plugins/internal/quorvelle_LevelMeterFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
+#include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
@@ -23,6 +25,7 @@ LevelMeterFilter::LevelMeterFilter (const AudioFilterCreationInfo& info)
 
 LevelMeterFilter::~LevelMeterFilter()
 {
+    stopTimer();
     notifyListenersOfDeletion();
     measurer.removeClient (*this);
 }
@@ -55,12 +58,30 @@ void LevelMeterFilter::reinitialiseFilter (const AudioNodePrepareInfo&)
 {
     auto* track = getOwnerTrack();
     trackIndex = track != nullptr ? track->getIndexInEditTrackList() : -1;
+
+    if (trackIndex >= 0)
+        startTimer (20);
+    else
+        stopTimer();
 }
 
 void LevelMeterFilter::deinitialiseFilter()
 {
     measurer.clear();
     trackIndex = -1;
+    stopTimer();
+}
+
+void LevelMeterFilter::timerCallback()
+{
+    const int index = trackIndex.load();
+
+    if (index < 0)
+        return;
+
+    if (auto* surfaces = ExternalControllerManager::getInstanceIfExists())
+        if (surfaces->isFollowing (edit))
+            surfaces->channelLevelChanged (index, (float) std::pow (10.0, measurer.getOwnLevel() / 20.0));
 }
 
 void LevelMeterFilter::applyToBuffer (const AudioRenderContext& rc)

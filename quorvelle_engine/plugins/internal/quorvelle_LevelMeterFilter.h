@@ -10,10 +10,12 @@ namespace quorvelle_engine
 
 //==============================================================================
 /** A plug-in of type "level" that measures the audio and MIDI passing through it for
-    the meter on its tile. It does not change the audio and can't be switched off.
+    the meter on its tile and, while it sits on a track, tells the control surfaces that
+    track's level every 20 ms. It does not change the audio and can't be switched off.
 */
 class LevelMeterFilter  : public AudioFilter,
-                          public LevelWatcher
+                          public LevelWatcher,
+                          private juce::Timer
 {
 public:
     explicit LevelMeterFilter (const AudioFilterCreationInfo&);
@@ -40,7 +42,9 @@ public:
     /** Clears the measurer and finds the plug-in's track. */
     void initialiseFilter (const AudioNodePrepareInfo&) override;
 
-    /** Finds the plug-in's track again: its index in the edit's track order, or -1. */
+    /** Finds the plug-in's track again: its index in the edit's track order, or -1; the
+        level timer runs while there is a track.
+    */
     void reinitialiseFilter (const AudioNodePrepareInfo&) override;
 
     void deinitialiseFilter() override;
@@ -63,6 +67,9 @@ public:
 
 private:
     std::atomic<int> trackIndex { -1 };
+
+    /** Sends the meter's level to the control surfaces when they follow this edit. */
+    void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeterFilter)
 };

@@ -60,10 +60,13 @@ PluginInstanceWrapper::ProcessorChangedManager::~ProcessorChangedManager()
         i->removeListener (this);
 }
 
-void PluginInstanceWrapper::ProcessorChangedManager::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&)
+void PluginInstanceWrapper::ProcessorChangedManager::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
 {
     // Plug-ins report from any thread; the transport and the state are the message
     // thread's.
+    if (details.parameterInfoChanged)
+        parameterInfoChanged = true;
+
     triggerAsyncUpdate();
 }
 
@@ -92,9 +95,15 @@ void PluginInstanceWrapper::ProcessorChangedManager::handleAsyncUpdate()
         }
     }
 
-    // The parameter list is not refreshed here: the framework's hosts rebuild their
-    // parameter objects when asked, while automation may be setting them from the audio
-    // thread. The plug-in's parameters look theirs up by index at every use.
+    // The framework's hosts rebuild their parameter objects when asked, so that is done
+    // only when the plug-in said its parameters changed, and under the instance's
+    // callback lock, which processing and the engine's parameter writes hold too.
+    if (parameterInfoChanged.exchange (false))
+    {
+        const juce::ScopedLock sl (instance->getCallbackLock());
+        instance->refreshParameterList();
+    }
+
     plugin.changed();
 }
 

@@ -2,6 +2,8 @@
 // deletion of released instances.
 #pragma once
 
+#include <atomic>
+
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 
 namespace quorvelle_engine
@@ -38,7 +40,8 @@ public:
     //==============================================================================
     /** Reacts, on the message thread, when the instance reports a change: a new latency
         has the playback graph rebuilt (now when stopped, at the next stop while
-        playing), and the plug-in is marked changed.
+        playing), an instance in this process that says its parameters changed has its
+        parameter list refreshed, and the plug-in is marked changed.
     */
     class ProcessorChangedManager  : public juce::AudioProcessorListener,
                                      private juce::AsyncUpdater
@@ -54,6 +57,7 @@ public:
         void handleAsyncUpdate() override;
 
         PluginInstanceWrapper& wrapper;
+        std::atomic<bool> parameterInfoChanged { false };
     };
 
     VSTPlugin& owner;

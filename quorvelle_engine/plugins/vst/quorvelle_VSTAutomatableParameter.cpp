@@ -108,9 +108,16 @@ void VSTAutomatableParameter::parameterChanged (bool fromAutomation, float newVa
     if (! fromAutomation)
         getEdit().startPluginChangeTimer();
 
-    if (auto* p = getInstanceParameter())
-        if (p->getValue() != newValue)
-            p->setValue (newValue);
+    // Under the instance's callback lock: its parameter objects may be rebuilt meanwhile
+    // on the message thread (the plug-in said its parameters changed).
+    if (auto* i = instance.load())
+    {
+        const juce::ScopedLock sl (i->getCallbackLock());
+
+        if (auto* p = i->getParameters()[parameterIndex])
+            if (p->getValue() != newValue)
+                p->setValue (newValue);
+    }
 }
 
 void VSTAutomatableParameter::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float)
@@ -149,6 +156,148 @@ float VSTWetDryAutomatableParam::stringToValue (const juce::String& text) const
 
     const float dB = text.retainCharacters ("0123456789.-").getFloatValue();
     return dB > -100.0f ? std::pow (10.0f, dB / 20.0f) : 0.0f;
+}
+
+} // namespace quorvelle_engine
+
+namespace quorvelle_engine
+{
+
+//==============================================================================
+// What the plug-in's parameter description says about a parameter.
+
+namespace
+{
+    bool rangeHolds (const VSTXML::Entry& e, float v) noexcept
+    {
+        const bool aboveLow = e.lowInclusive ? v >= e.low : v > e.low;
+        const bool belowHigh = e.highInclusive ? v <= e.high : v < e.high;
+        return aboveLow && belowHigh;
+    }
+
+    const VSTXML::Entry* findEntryHolding (const VSTXML::ValueType* type, float v) noexcept
+    {
+        if (type != nullptr)
+            for (auto* e : type->entries)
+                if (rangeHolds (*e, v))
+                    return e;
+
+        return nullptr;
+    }
+}
+
+juce::String VSTAutomatableParameter::getParameterShortName (int maximumLength) const
+{
+    const auto full = getParameterName();
+
+    if (full.length() <= maximumLength || describedParam == nullptr)
+        return full;
+
+    auto names = describedParam->shortNames;
+
+    if (names.isEmpty())
+        return full;
+
+    if (names.size() == 1)
+        return names[0];
+
+    std::stable_sort (names.begin(), names.end(), [] (const juce::String& a, const juce::String& b)
+                      { return a.length() < b.length(); });
+
+    for (auto& n : names)
+        if (n.length() <= maximumLength)
+            return n;
+
+    return names[names.size() - 1];
+}
+
+bool VSTAutomatableParameter::isDiscrete() const
+{
+    return describedParam != nullptr
+            && (describedParam->numberOfStates > 1 || describedParam->type == "switch");
+}
+
+int VSTAutomatableParameter::getNumberOfStates() const
+{
+    return isDiscrete() ? std::max (2, describedParam->numberOfStates) : 0;
+}
+
+float VSTAutomatableParameter::getValueForState (int state) const
+{
+    if (describedValueType != nullptr)
+        if (auto* e = describedValueType->entries[state])
+            return (e->low + e->high) * 0.5f;
+
+    const int count = getNumberOfStates();
+
+    if (count < 2)
+        return 0.0f;
+
+    return juce::jlimit (0.0f, 1.0f, (float) state / (float) (count - 1));
+}
+
+int VSTAutomatableParameter::getStateForValue (float value) const
+{
+    if (! isDiscrete())
+        return 0;
+
+    if (describedValueType != nullptr)
+        for (int i = 0; i < describedValueType->entries.size(); ++i)
+            if (rangeHolds (*describedValueType->entries.getUnchecked (i), value))
+                return i;
+
+    const int count = getNumberOfStates();
+    return std::min (count - 1, (int) std::floor ((float) count * value));
+}
+
+bool VSTAutomatableParameter::hasLabels() const
+{
+    if (describedParam == nullptr)
+        return false;
+
+    if (describedParam->type == "switch")
+        return true;
+
+    return describedValueType != nullptr && ! describedValueType->entries.isEmpty()
+            && describedValueType->entries.getFirst()->name.isNotEmpty();
+}
+
+juce::String VSTAutomatableParameter::getLabelForValue (float value) const
+{
+    if (describedParam != nullptr && describedParam->type == "switch")
+        return value < 0.5f ? TRANS("Off") : TRANS("On");
+
+    if (auto* e = findEntryHolding (describedValueType, value))
+        return e->name;
+
+    return {};
+}
+
+float VSTAutomatableParameter::snapToState (float value) const
+{
+    if (! isDiscrete())
+        return value;
+
+    if (auto* e = findEntryHolding (describedValueType, value))
+        return (e->low + e->high) * 0.5f;
+
+    const int count = getNumberOfStates();
+    return getValueForState (juce::jlimit (0, count - 1, (int) ((float) count * value)));
+}
+
+juce::StringArray VSTAutomatableParameter::getAllLabels() const
+{
+    if (describedParam != nullptr && describedParam->type == "switch")
+        return { TRANS("Off"), TRANS("On") };
+
+    juce::StringArray labels;
+
+    if (describedValueType != nullptr)
+        for (auto* e : describedValueType->entries)
+            if (e->name.trim().isNotEmpty())
+                labels.add (e->name);
+
+    return labels;
 }
 
 } // namespace quorvelle_engine

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
+#include <quorvelle_engine/plugins/vst/quorvelle_VSTXML.h>
 
 #include <atomic>
 
@@ -52,8 +53,33 @@ public:
 
     const int parameterIndex;
 
-    /** A name chosen in place of the instance's (a name made unique); empty otherwise. */
+    /** A name chosen in place of the instance's: the full name from the plug-in's
+        parameter description, or a name made unique; empty otherwise.
+    */
     juce::String describedName;
+
+    /** The description's entry for this parameter (its type, number of states and short
+        names) and its value type (named ranges), or null. They belong to the owning
+        plug-in's description, which outlives its parameters' use of it.
+    */
+    const VSTXML::Param* describedParam = nullptr;
+    const VSTXML::ValueType* describedValueType = nullptr;
+
+    /** The full name when it fits the length, else the description's short name that
+        fits (the shortest first), else its longest one.
+    */
+    juce::String getParameterShortName (int maximumLength) const override;
+
+    // The parameter's states, from the description: a "switch" or a parameter with more
+    // than one state is discrete. Without a description it is continuous.
+    bool isDiscrete() const override;
+    int getNumberOfStates() const override;
+    float getValueForState (int state) const override;
+    int getStateForValue (float value) const override;
+    bool hasLabels() const override;
+    juce::String getLabelForValue (float value) const override;
+    float snapToState (float value) const override;
+    juce::StringArray getAllLabels() const override;
 
 private:
     void handleAsyncUpdate() override;

@@ -2,6 +2,7 @@
 // programs, processing, parameters, latency and the play head it is given.
 
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
+#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/plugins/host/quorvelle_HostedPluginInstance.h>
 #include <quorvelle_engine/plugins/host/quorvelle_PluginProcessManager.h>
@@ -605,6 +606,13 @@ void VSTPlugin::buildParameterList()
     if (instance == nullptr)
         return;
 
+    // The parameters point into the description: none keeps an old one's entries.
+    for (auto* existing : getAutomatableParameters())
+        if (auto* e = dynamic_cast<VSTAutomatableParameter*> (existing))
+            e->describedParam = nullptr, e->describedValueType = nullptr;
+
+    parameterDescription = findParameterDescription (description);
+
     const auto& params = instance->getParameters();
     const int count = std::min (1024, params.size());
 
@@ -658,13 +666,41 @@ void VSTPlugin::buildParameterList()
             addAutomatableParameter (vp);
         }
 
-        if (occurrences > 1)
-            vp->describedName = name;
+        vp->describedName = occurrences > 1 ? name : juce::String();
+
+        if (parameterDescription != nullptr)
+        {
+            if (auto* described = parameterDescription->findParam (p))
+            {
+                vp->describedParam = described;
+                vp->describedValueType = parameterDescription->findValueType (described->type);
+                vp->describedName = VSTXML::getFullName (*described);
+            }
+        }
 
         vp->attachToInstance (*instance);
         vstParameters.add (vp);
         vp->readValueFromInstance();
     }
+}
+
+std::unique_ptr<VSTXML> VSTPlugin::findParameterDescription (const juce::PluginDescription& d)
+{
+    // Only a plain path names a file; LV2 plug-ins are known by their URI.
+    if (! juce::File::isAbsolutePath (d.fileOrIdentifier))
+        return {};
+
+    const juce::File pluginFile (d.fileOrIdentifier);
+    const auto file = pluginFile.withFileExtension ("vstxml");
+    constexpr juce::int64 largestDescription = 4 * 1024 * 1024;
+
+    if (! file.existsAsFile() || file.getSize() > largestDescription)
+        return {};
+
+    if (auto xml = SafeXmlParser::parseFile (file).xml)
+        return VSTXML::createFor (*xml);
+
+    return {};
 }
 
 void VSTPlugin::withdrawParameters()

@@ -98,6 +98,16 @@ public:
     /** The parameter of an instance's parameter index, or null when it is not exposed. */
     VSTAutomatableParameter* getParameterForIndex (int index) const  { return vstParameters[index]; }
 
+    /** The parameter description of the plug-in, as a VSTXML document: the file beside
+        the plug-in's file with the same name and the extension ".vstxml" (the formats
+        hosted here give no description of their own). Null when there is none, it is
+        larger than 4 MB or it does not parse.
+    */
+    static std::unique_ptr<VSTXML> findParameterDescription (const juce::PluginDescription&);
+
+    /** The description the parameters were named from, or null. */
+    const VSTXML* getParameterDescription() const noexcept   { return parameterDescription.get(); }
+
     //==============================================================================
     /** The play head that the instance is given: where the edit is, from the block
         position that applyToBuffer records and the edit's tempo map and transport.
@@ -193,6 +203,7 @@ private:
     bool fullyInitialised = false;
     bool createInProcess = true;
     juce::Array<VSTAutomatableParameter*> vstParameters;
+    std::unique_ptr<VSTXML> parameterDescription;
     juce::String loadError;
 
     /** The block as it came in, so that a block the instance spoils can be given back. */

@@ -16,6 +16,8 @@
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_InsertFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VcaFilter.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_LevelMeterFilter.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
@@ -27,6 +29,14 @@ using namespace quorvelle_test;
 
 namespace
 {
+    AudioNodePrepareInfo blockOf512()
+    {
+        AudioNodePrepareInfo info;
+        info.sampleRate = 44100.0;
+        info.blockSizeSamples = 512;
+        return info;
+    }
+
     struct ExternalControllerTest  : public SurfacePortsTest
     {
         void addAudioTracks (int count)
@@ -361,6 +371,59 @@ TEST_F (ExternalControllerTest, LevelsReachOnlyTheControllersThatShowTheChannel)
 
     EXPECT_TRUE (first.callsStartingWith ("level").isEmpty());
     EXPECT_EQ (second.callsStartingWith ("level"), juce::StringArray ("level 5 0.5"));
+}
+
+TEST_F (ExternalControllerTest, ATracksLevelMeterSendsItsLevelToTheSurfacesEvery20Ms)
+{
+    addAudioTracks (3);
+    auto& surface = surfaces->add();
+    auto& m = surfaceManager();
+    m.setCurrentEdit (&edit->getViewState(), nullptr);
+
+    auto* track = edit->getTracksOfType<AudioTrack>()[2];
+    auto made = track->getFilterList()->insertFilter (LevelMeterFilter::create(), -1);
+    auto* meter = dynamic_cast<LevelMeterFilter*> (made.get());
+    ASSERT_NE (meter, nullptr);
+    const auto info = blockOf512();
+    meter->baseClassInitialise (info);
+    ASSERT_EQ (meter->getTrackIndex(), track->getIndexInEditTrackList());
+
+    // The meter on the tile stored -6.0206 dB: the surfaces hear a gain of 0.5.
+    meter->measurer.setOwnLevel (-6.0206f);
+    surface.calls.clear();
+    const auto expected = "level " + juce::String (m.mapTrackNumToChannelNum (meter->getTrackIndex())) + " 0.5";
+    EXPECT_TRUE (pumpUntil ([&] { return surface.callsStartingWith ("level").size() >= 3; }, 2000));
+
+    for (auto& call : surface.callsStartingWith ("level"))
+        EXPECT_TRUE (call.startsWith (expected)) << call;
+
+    // Deinitialised, it stops.
+    meter->baseClassDeinitialise();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+    surface.calls.clear();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_TRUE (surface.callsStartingWith ("level").isEmpty());
+}
+
+TEST_F (ExternalControllerTest, AMasterLevelMeterSendsNothing)
+{
+    auto& surface = surfaces->add();
+    surfaceManager().setCurrentEdit (&edit->getViewState(), nullptr);
+
+    auto meter = edit->getFilterCache()->getOrCreateFilterForState (LevelMeterFilter::create());
+    ASSERT_NE (meter, nullptr);
+    edit->getMasterFilterList()->insertFilter (meter->state, -1);
+    auto* l = dynamic_cast<LevelMeterFilter*> (meter.get());
+    ASSERT_NE (l, nullptr);
+
+    const auto info = blockOf512();
+    l->baseClassInitialise (info);
+    EXPECT_EQ (l->getTrackIndex(), -1);
+    l->measurer.setOwnLevel (0.0f);
+    surface.calls.clear();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_TRUE (surface.callsStartingWith ("level").isEmpty());
+    l->baseClassDeinitialise();
 }
 
 TEST_F (ExternalControllerTest, ClosingTheFollowedEditDetachesTheSurfaces)

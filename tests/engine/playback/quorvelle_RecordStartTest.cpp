@@ -8,6 +8,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace quorvelle_engine;
 using namespace quorvelle_test;
@@ -127,4 +128,105 @@ TEST_F (RecordStartTest, StoppingPutsTheCursorBackOrWhereThePlayHeadGot)
         transport().stop (c.discard, false, false, false);
         EXPECT_NEAR (view.cursorPosition.get(), c.expected, 2 * block);
     }
+}
+
+namespace
+{
+    /** Recording with a MIDI output that receives machine control. */
+    struct RecordMachineControlTest  : public RecordStartTest
+    {
+        void SetUp() override
+        {
+            ports.outputs = { "MMC A" };
+            RecordStartTest::SetUp();
+            manager->midiOutputs[0]->setEnabled (true);
+            edit->midiMachineControlDestDevice = "MMC A";
+        }
+
+        int numRecordStrobesSent()
+        {
+            const juce::uint8 strobe[] = { 0xf0, 0x7f, 0x00, 0x06, 0x06, 0xf7 };
+            int n = 0;
+
+            for (auto& m : ports.sentTo (0))
+                if (m.getRawDataSize() == (int) sizeof (strobe) && std::memcmp (m.getRawData(), strobe, sizeof (strobe)) == 0)
+                    ++n;
+
+            return n;
+        }
+
+        void clearSent()
+        {
+            std::lock_guard<std::mutex> l (ports.lock);
+            ports.sent.clear();
+        }
+    };
+}
+
+TEST_F (RecordMachineControlTest, TheRecordStrobeGoesOutOnceAndTimecodeMakesTheRecordingWait)
+{
+    struct Case { const char* what; bool followsTimecode, justSendMMC; int strobes; bool recording; };
+    const Case cases[] = {
+        { "following timecode: the machine starts, the transport waits", true,  true,  1, false },
+        { "not following timecode: the strobe, then the recording",      false, true,  1, true },
+        { "a plain record: the strobe after the start",                  false, false, 1, true },
+        { "a plain record while following timecode",                     true,  false, 1, true },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        edit->midiTimecodeEnabled = c.followsTimecode;
+        edit->getViewState().cursorPosition = 1.0;
+        arm();
+        clearSent();
+
+        transport().record (c.justSendMMC);
+        EXPECT_EQ (numRecordStrobesSent(), c.strobes);
+        EXPECT_EQ (transport().recording, c.recording);
+
+        transport().stop (true, false, false, false);
+        EXPECT_FALSE (transport().recording);
+    }
+}
+
+TEST_F (RecordStartTest, SafeRecordingShowsItsWindowUntilTheRecordingStops)
+{
+    auto& callouts = TestCallouts::get();
+    edit->getViewState().cursorPosition = 1.0;
+
+    for (bool safe : { false, true })
+    {
+        SCOPED_TRACE (safe ? "safe" : "not safe");
+        UserSettings::getInstance().setValue ("safeRecord", safe);
+        callouts.safeRecordDialogsShown = 0;
+        arm();
+
+        transport().record (false);
+        ASSERT_TRUE (transport().recording);
+        EXPECT_EQ (transport().safeRecording, safe);
+        EXPECT_EQ (GlobalFunctions::SafeRecordDialog::isShowingFor (transport()), safe);
+        EXPECT_EQ (callouts.safeRecordDialogsShown, safe ? 1 : 0);
+
+        transport().stop (false, false, false, false);
+        EXPECT_FALSE (GlobalFunctions::SafeRecordDialog::isShowingFor (transport()));
+    }
+
+    UserSettings::getInstance().setValue ("safeRecord", false);
+}
+
+TEST_F (RecordStartTest, AnotherTransportStoppingLeavesTheSafeRecordWindowOpen)
+{
+    UserSettings::getInstance().setValue ("safeRecord", true);
+    edit->getViewState().cursorPosition = 1.0;
+    arm();
+    transport().record (false);
+    ASSERT_TRUE (GlobalFunctions::SafeRecordDialog::isShowingFor (transport()));
+
+    auto other = Edit::createNewEdit();
+    other->getTransportControl().stop (false, false, false, false);
+    EXPECT_TRUE (GlobalFunctions::SafeRecordDialog::isShowingFor (transport()));
+
+    transport().stop (false, false, false, false);
+    UserSettings::getInstance().setValue ("safeRecord", false);
 }

@@ -2,6 +2,8 @@
 // machine control, following another edit and letting go of files in the background.
 
 #include "quorvelle_PlaybackContextTestHelpers.h"
+#include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 
 #include <cmath>
 
@@ -140,6 +142,41 @@ TEST_F (TransportTest, ListenerHearsStartsAndStopsOnce)
 
     EXPECT_EQ (listener.calls, juce::StringArray ({ "meters off", "meters on", "moved playing 1.00", "started", "stopped" }));
     transport().listener = nullptr;
+}
+
+TEST_F (TransportTest, StartingAndStoppingClearsTheAutomationWritingMarks)
+{
+    auto gatherParameters = [this]
+    {
+        juce::Array<AutomatableParameter*> all;
+
+        for (auto* f : edit->getAllFilters (true))
+            for (auto* p : f->getAutomatableParameters())
+                all.add (p);
+
+        return all;
+    };
+
+    const auto parameters = gatherParameters();
+    ASSERT_FALSE (parameters.isEmpty());   // the master volume's at least
+
+    for (bool start : { true, false })
+    {
+        SCOPED_TRACE (start ? "start" : "stop");
+
+        for (auto* p : parameters)
+            p->isRecording = true;
+
+        if (start)
+            transport().play (false);
+        else
+            transport().stop (false, false, false, false);
+
+        ASSERT_EQ (transport().playing, start);
+
+        for (auto* p : parameters)
+            EXPECT_FALSE (p->isRecording.load()) << p->getFullName();
+    }
 }
 
 TEST_F (TransportTest, StoppingReturnsToTheStartWhenTheSettingAndTheModifierDisagree)

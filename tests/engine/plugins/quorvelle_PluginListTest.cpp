@@ -1,5 +1,6 @@
 #include "quorvelle_PluginTestFilters.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
@@ -112,6 +113,32 @@ TEST_F (PluginListTest, UnknownTypesMakeNoPluginAndAreLogged)
 
     EXPECT_EQ (cache.createNewFilter ("TestGain", {}), nullptr);
     EXPECT_NE (cache.createNewFilter ("testGain", {}), nullptr);
+}
+
+TEST_F (PluginListTest, TypesNoBuiltInMakesAreOfferedToTheApplication)
+{
+    CapturingLogger logger;
+    auto& callouts = TestCallouts::get();
+    callouts.previewVolumeFilterMaker = [] (const AudioFilterCreationInfo& info) -> AudioFilter::Ptr
+    {
+        if (info.state.getProperty (ModelIds::type).toString() != "PreviewVolume")
+            return {};
+
+        return AudioFilter::Ptr (new VolumeAndPanFilter (info));
+    };
+
+    auto& cache = *edit->getFilterCache();
+    auto preview = AudioFilterList::createDefaultFilterState ("PreviewVolume");
+    auto made = cache.getOrCreateFilterForState (preview);
+    ASSERT_NE (made, nullptr);
+    EXPECT_EQ (cache.getOrCreateFilterForState (preview), made);   // cached like any other
+    EXPECT_FALSE (logger.contains ("Failed to create plugin"));
+
+    // A built-in type never reaches the application; an unknown one still fails.
+    EXPECT_NE (cache.getOrCreateFilterForState (AudioFilterList::createDefaultFilterState ("volume")), nullptr);
+    EXPECT_EQ (cache.getOrCreateFilterForState (AudioFilterList::createDefaultFilterState ("madeUpType")), nullptr);
+    EXPECT_EQ (callouts.previewVolumeTypesAsked, juce::StringArray ("PreviewVolume", "madeUpType"));
+    EXPECT_TRUE (logger.contains ("*** ERROR: Failed to create plugin: madeUpType"));
 }
 
 TEST_F (PluginListTest, UnusedPluginsArePurgedButNotWhileANodeHoldsThem)

@@ -9,7 +9,10 @@
 #include <quorvelle_engine/model/automation/quorvelle_AutomationCurve.h>
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/selection/quorvelle_Clipboard.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_LogLine.h>
 #include <quorvelle_engine/utilities/quorvelle_MessageThreadCallback.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
@@ -825,9 +828,7 @@ void RackFilterType::addSidechainFromTrack (Track& source, int channelBits, int 
 
     if (instance == nullptr)
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                                TRANS("Unable to create side-chain"),
-                                                TRANS("Unable to create rack on source track"));
+        showWarningMessageBox (TRANS("Unable to create side-chain"), TRANS("Unable to create rack on source track"));
         return;
     }
 
@@ -881,6 +882,7 @@ void RackFilterType::addSidechainFromTrack (Track& source, int channelBits, int 
     instance->wetParam->setParameter (0.0f, false);
     instance->dryParam->setParameter (1.0f, false);
     instance->changed();
+    SelectionManager::refreshSelectionsContaining (instance);
 }
 
 juce::ReferenceCountedArray<AudioFilter> RackFilterType::pasteFilters (const juce::Array<juce::ValueTree>& filterStates,
@@ -910,18 +912,108 @@ juce::ReferenceCountedArray<AudioFilter> RackFilterType::pasteFilters (const juc
         if (selectedFilter != nullptr && getFilters().contains (selectedFilter))
             position = getFilterPosition (selectedFilter) + juce::Point<float> (0.1f, 0.1f);
 
-        // Positions are stored as text, so "the same place" allows for rounding.
-        for (auto* existing : getFilters())
-            if (getFilterPosition (existing).getDistanceFrom (position) < 1.0e-4f)
-                position += juce::Point<float> (0.1f, 0.1f);
-
-        addFilter (f, position, false);
+        addFilter (f, findFreePastePosition (position), false);
 
         if (getFilters().contains (f.get()))
             pasted.add (f);
     }
 
     return pasted;
+}
+
+juce::Point<float> RackFilterType::findFreePastePosition (juce::Point<float> position) const
+{
+    // Positions are stored as text, so "the same place" allows for rounding.
+    for (auto* existing : getFilters())
+        if (getFilterPosition (existing).getDistanceFrom (position) < 1.0e-4f)
+            position += juce::Point<float> (0.1f, 0.1f);
+
+    return position;
+}
+
+bool RackFilterType::pasteFiltersFromClipboard()
+{
+    CRASH_TRACER;
+    auto* selection = findRackEditorWindowFor (*this);
+    auto* cache = edit.getFilterCache();
+    auto* clipboard = Clipboard::getInstance();
+
+    if (selection == nullptr || cache == nullptr || clipboard == nullptr)
+        return false;
+
+    juce::Array<Selectable*> pasted;
+
+    for (auto* item : clipboard->getItems())
+    {
+        if (item == nullptr || ! item->getTagName().equalsIgnoreCase (ModelIds::FILTER.toString()))
+            continue;
+
+        juce::XmlElement copy (*item);
+        AudioFilterCache::assignNewIDsToFilters (copy);
+        auto f = cache->getOrCreateFilterForState (juce::ValueTree::fromXml (copy));
+
+        if (f == nullptr)
+            continue;
+
+        AudioFilter* selectedFilter = nullptr;
+        RackFilterType* selectedRack = nullptr;
+
+        for (int i = 0; i < selection->getNumObjectsSelected(); ++i)
+        {
+            auto* s = selection->getSelectedObject (i);
+
+            if (selectedFilter == nullptr)
+                selectedFilter = dynamic_cast<AudioFilter*> (s);
+
+            if (selectedRack == nullptr)
+                selectedRack = dynamic_cast<RackFilterType*> (s);
+        }
+
+        RackFilterType::Ptr target (selectedRack);
+        juce::Point<float> position (0.1f, 0.1f);
+
+        if (selectedFilter != nullptr)
+        {
+            if (target == nullptr)
+                if (auto* racks = cache->getRackList())
+                    target = RackFilterTypeList::findRackTypeContaining (racks->getTypes(), selectedFilter);
+
+            if (target == nullptr)
+                continue;
+
+            if (target.get() == this)
+                position = (getFilters().contains (selectedFilter) ? getFilterPosition (selectedFilter)
+                                                                   : juce::Point<float>())
+                             + juce::Point<float> (0.1f, 0.1f);
+        }
+        else if (target == nullptr)
+        {
+            continue;
+        }
+
+        target->addFilter (f, findFreePastePosition (position), false);
+
+        if (target->getFilters().contains (f.get()))
+            pasted.add (f.get());
+    }
+
+    if (pasted.isEmpty())
+        return false;
+
+    bool sameAsSelection = pasted.size() == selection->getNumObjectsSelected();
+
+    for (int i = 0; sameAsSelection && i < pasted.size(); ++i)
+        sameAsSelection = selection->getSelectedObject (i) == pasted.getUnchecked (i);
+
+    if (! sameAsSelection)
+    {
+        selection->deselectAll();
+
+        for (auto* p : pasted)
+            selection->select (p, true);
+    }
+
+    return true;
 }
 
 } // namespace quorvelle_engine

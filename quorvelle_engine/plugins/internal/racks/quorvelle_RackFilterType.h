@@ -175,6 +175,19 @@ public:
     juce::ReferenceCountedArray<AudioFilter> pasteFilters (const juce::Array<juce::ValueTree>& filterStates,
                                                            AudioFilter* selectedFilter);
 
+    /** Pastes the clipboard's FILTER items into a rack shown in an open rack editor
+        (the one of this rack type): each goes into the selected rack type, or the rack
+        that holds the selected plug-in, next to that plug-in; the pasted plug-ins become
+        the editor's selection. True when at least one was pasted; nothing happens
+        without an open editor for this rack.
+    */
+    bool pasteFiltersFromClipboard();
+
+    /** The position, moved by (0.1, 0.1) past each plug-in of this rack that sits there
+        already (the plug-ins looked at once, in list order).
+    */
+    juce::Point<float> findFreePastePosition (juce::Point<float>) const;
+
     //==============================================================================
     /** The rack's editor window: shown and hidden as PluginWindowState decides; its
         rectangle and lock flag are the rack's "windowPos" and "windowLocked".

@@ -1,5 +1,6 @@
 // The insert plug-in and the nodes that play its send and fill its return.
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_InsertFilter.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -308,6 +309,25 @@ void InsertFilter::initialiseFilter (const AudioNodePrepareInfo& info)
 
     lastSendTime = -1.0e300;
     reinitialiseFilter (info);
+    reportMissingSendDevice();
+}
+
+void InsertFilter::reportMissingSendDevice()
+{
+    const auto deviceName = outputDevice.get();
+
+    if (sendType != DeviceType::none || deviceName.isEmpty())
+    {
+        reportedMissingSendDevice.clear();
+        return;
+    }
+
+    if (deviceName == reportedMissingSendDevice)
+        return;
+
+    reportedMissingSendDevice = deviceName;
+    showBubbleMessageError (TRANS("The insert plugin's send device \"XZZX\" can't be found, so the plugins after the insert are silent.")
+                              .replace ("XZZX", deviceName));
 }
 
 void InsertFilter::reinitialiseFilter (const AudioNodePrepareInfo&)

@@ -102,6 +102,16 @@ private:
     double lastSendTime = -1.0e300;
     DeviceType sendType = DeviceType::none, returnType = DeviceType::none;
 
+    /** The send device name last reported as missing, so that each rebuild of the
+        playback graph does not report it again.
+    */
+    juce::String reportedMissingSendDevice;
+
+    /** Tells the user when the named send device does not exist, since the chain is
+        silent without it; once for each name.
+    */
+    void reportMissingSendDevice();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InsertFilter)
 };
 

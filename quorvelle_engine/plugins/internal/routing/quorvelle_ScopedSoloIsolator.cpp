@@ -60,21 +60,17 @@ ScopedSoloIsolator::~ScopedSoloIsolator()
 ScopedSoloDisabler::ScopedSoloDisabler (Edit& e)
     : edit (e)
 {
-    const auto all = allTracksOf (edit);
-
-    for (int i = 0; i < all.size(); ++i)
+    for (auto* track : allTracksOf (edit))
     {
-        auto* track = all.getUnchecked (i);
-
         if (track->isSolo (false))
         {
-            unsoloed.setBit (i);
+            unsoloed.add (track->itemID);
             track->setSolo (false);
         }
 
         if (track->isSoloIsolate (false))
         {
-            unisolated.setBit (i);
+            unisolated.add (track->itemID);
             track->setSoloIsolate (false);
         }
     }
@@ -82,16 +78,14 @@ ScopedSoloDisabler::ScopedSoloDisabler (Edit& e)
 
 ScopedSoloDisabler::~ScopedSoloDisabler()
 {
-    const auto all = allTracksOf (edit);
+    // A track deleted meanwhile is not found and gets nothing back.
+    for (auto id : unsoloed)
+        if (auto* track = edit.findTrackForID (id))
+            track->setSolo (true);
 
-    for (int i = 0; i < all.size(); ++i)
-    {
-        if (unsoloed[i])
-            all.getUnchecked (i)->setSolo (true);
-
-        if (unisolated[i])
-            all.getUnchecked (i)->setSoloIsolate (true);
-    }
+    for (auto id : unisolated)
+        if (auto* track = edit.findTrackForID (id))
+            track->setSoloIsolate (true);
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include <quorvelle_engine/project/quorvelle_ProjectItemID.h>
 
 namespace quorvelle_engine
 {
@@ -32,8 +33,8 @@ private:
 
 //==============================================================================
 /** While it exists, no track of the edit is soloed or solo-isolated; the destructor
-    sets the flags again by the tracks' positions in the edit's full order at that time.
-    Message thread.
+    sets the flags again on the same tracks, found by their ids, so that tracks added,
+    moved or deleted meanwhile never pass a solo on to a neighbour. Message thread.
 */
 class ScopedSoloDisabler
 {
@@ -43,7 +44,7 @@ public:
 
 private:
     Edit& edit;
-    juce::BigInteger unsoloed, unisolated;
+    juce::Array<ProjectItemID> unsoloed, unisolated;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedSoloDisabler)
 };

@@ -12,6 +12,10 @@
 #include <quorvelle_engine/model/export/quorvelle_Renderer.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/playback/devices/quorvelle_WaveOutputDevice.h>
+#include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
+#include "quorvelle_DeviceTestHelpers.h"
+#include "quorvelle_FakeAudioDevice.h"
 
 using namespace quorvelle_engine;
 using namespace quorvelle_test;
@@ -312,6 +316,85 @@ TEST_F (TrackFreezeTest, SoloOfOtherTracksDoesNotSilenceTheFreeze)
     reader->readPosition = 15000;
     reader->readSamples (4410, b, 0, true, true, 5000);
     EXPECT_GT (b.getMagnitude (0, 0, 4410), 0.01f);
+}
+
+TEST_F (TrackFreezeTest, AGroupFreezeFollowsTheSoloAndMuteOfTheTracksItHolds)
+{
+    FakeMidiPorts ports;
+    auto fake = std::make_shared<FakeAudioDeviceSetup>();
+    DeviceManager devices;
+    devices.deviceManager.addAudioDeviceType (std::make_unique<FakeAudioIODeviceType> (fake));
+    devices.initialise();
+    devices.deviceManager.removeAudioCallback (&devices);
+    ASSERT_FALSE (devices.waveOutputs.isEmpty());
+    auto& output = *devices.waveOutputs[0];
+
+    auto& frozen = audioTrack();
+    auto* other = edit->insertNewAudioTrack ({}, nullptr);
+    ASSERT_NE (other, nullptr);
+
+    for (auto* t : edit->getTracksOfType<AudioTrack>())
+        t->getOutput().setOutputToDefaultDevice (false);
+
+    // The device's group freeze: a constant level of 0.5 on both channels.
+    const auto freezeFile = edit->getTempDirectory (true).getChildFile (Edit::getFreezeFilePrefix (edit->getProjectItemID())
+                                                                        + devices.getOutputDeviceID (output) + ".freeze");
+    {
+        freezeFile.deleteFile();
+        std::unique_ptr<juce::AudioFormatWriter> w (AudioFileFormatManager::getInstance()->formatFloat
+                                                       ->createWriterFor (new juce::FileOutputStream (freezeFile), freezeRate, 2, 32, {}, 0));
+        ASSERT_NE (w, nullptr);
+        juce::AudioBuffer<float> level (2, 44100);
+
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (level.getWritePointer (c), 0.5f, 44100);
+
+        ASSERT_TRUE (w->writeFromAudioSampleBuffer (level, 0, 44100));
+    }
+
+    mapFile (freezeFile);
+    edit->isLoadInProgress = true;
+    frozen.frozen = true;
+    edit->isLoadInProgress = false;
+    ASSERT_TRUE (frozen.isFrozen (Track::groupFreeze));
+
+    // Only the freeze plays: the unfrozen track gives nothing.
+    struct RestoreSources
+    {
+        ~RestoreSources()   { PlaybackGraphSources::get() = saved; }
+        PlaybackGraphSources saved = PlaybackGraphSources::get();
+    } restoreSources;
+
+    PlaybackGraphSources::get().createAudioTrackNode = [] (AudioTrack&, const AudioNodeBuildParams&) { return nullptr; };
+    EditPlaybackContext context (edit->getViewState());
+
+    struct Case { const char* what; bool soloOther, soloFrozen, muteFrozen, audible; };
+    const Case cases[] = {
+        { "nothing soloed",              false, false, false, true },
+        { "another track soloed",        true,  false, false, false },
+        { "the frozen track soloed",     false, true,  false, true },
+        { "both soloed",                 true,  true,  false, true },
+        { "the frozen track muted",      false, false, true,  false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        other->setSolo (c.soloOther);
+        frozen.setSolo (c.soloFrozen);
+        frozen.setMute (c.muteFrozen);
+
+        std::unique_ptr<AudioNode> root (context.createPlaybackAudioNode (edit->getViewState(), output,
+                                                                          [] (AudioNode* n) { return n; }, false));
+        ASSERT_NE (root, nullptr);
+        const auto played = renderChain (*root, 0.1, 4096, 512, 2, freezeRate, false);
+        const float peak = played.getMagnitude (0, 2048, 2048);
+
+        if (c.audible)
+            EXPECT_GT (peak, 0.1f);
+        else
+            EXPECT_EQ (peak, 0.0f);
+    }
 }
 
 //==============================================================================

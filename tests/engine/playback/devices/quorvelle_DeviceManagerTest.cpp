@@ -4,6 +4,7 @@
 #include "quorvelle_DeviceTestHelpers.h"
 #include "quorvelle_FakeAudioDevice.h"
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
 #include <quorvelle_engine/playback/devices/quorvelle_MidiOutputDevice.h>
 #include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
@@ -513,4 +514,15 @@ TEST (DeviceManagerSingleton, NothingIsCreatedAfterItWasDeleted)
 
     delete first;
     EXPECT_EQ (DeviceManager::getInstance(), nullptr);
+}
+
+TEST_F (EngineTest, TheDeviceManagerMakesSureTheAudioFileRegistryExists)
+{
+    // Only meaningful in a process where nothing has made the registry yet, as when the
+    // test runs on its own.
+    if (AudioFileManager::getInstanceWithoutCreating() != nullptr)
+        GTEST_SKIP() << "the audio file registry was made by an earlier test of this process";
+
+    DeviceManager devices;
+    EXPECT_NE (AudioFileManager::getInstanceWithoutCreating(), nullptr);
 }

@@ -9,6 +9,7 @@
 #include <quorvelle_engine/midi/quorvelle_MidiList.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/midi/quorvelle_MidiProgramManager.h>
 
 using namespace quorvelle_engine;
 using namespace quorvelle_test;
@@ -192,6 +193,28 @@ TEST_F (MidiRecordingTest, OnePassIsTrimmedToTheRecordRangeIntoANewNamedClip)
 
     // The capture is used up.
     EXPECT_EQ (instance().getRecordedCopy().getNumEvents(), 0);
+}
+
+TEST_F (MidiRecordingTest, ARecordingThatNoTrackTakesIsReportedNamingTheInput)
+{
+    startCapture (0.0);
+    playNote (60, 0.5, 1.0);
+
+    // The track lets go of the input while it records.
+    instance().removeFromTracks();
+    ASSERT_EQ (instance().getTargetTrack(), nullptr);
+    TestCallouts::get().bubbleErrors.clear();
+    finish (0.0, 2.0);
+
+    EXPECT_TRUE (midiClips().isEmpty());
+    ASSERT_EQ (TestCallouts::get().bubbleErrors.size(), 1);
+    EXPECT_TRUE (TestCallouts::get().bubbleErrors[0].contains ("\"" + input().getName() + "\""))
+        << TestCallouts::get().bubbleErrors[0];
+
+    // A discarded recording, or one with nothing in it, says nothing.
+    TestCallouts::get().bubbleErrors.clear();
+    instance().applyLastRecordingToEdit (false, true, nullptr, 0.0, 2.0, 0.0, 0.0);
+    EXPECT_TRUE (TestCallouts::get().bubbleErrors.isEmpty());
 }
 
 TEST_F (MidiRecordingTest, ASinglePassMergesReplacesOrAddsByTheInputsSettings)
@@ -410,6 +433,77 @@ TEST_F (MidiRecordingTest, BankAndProgramAreSentOnTheInputsChannel)
     instance().prepareToRecord (512, false, 0.0, 0.0, 44100.0);
     input().sendBankAndProgramChange();
     EXPECT_EQ (instance().getRecordedCopy().getNumEvents(), 0);
+}
+
+namespace
+{
+    /** MIDI recording with a synth output whose program-name set gives bank 2 its own
+        bank select (MSB 2, LSB 5).
+    */
+    struct MidiBankSelectTest  : public MidiRecordingTest
+    {
+        void SetUp() override
+        {
+            ports.outputs = { "Synth" };
+            MidiRecordingTest::SetUp();
+            ASSERT_EQ (manager->midiOutputs.size(), 1);
+
+            auto* programs = MidiProgramManager::getInstance();
+            programs->addNewSet ("Rack");
+            setIndex = programs->getNumSets();
+            programs->getSet (setIndex)->banks[2].id = 2 * 256 + 5;
+            manager->midiOutputs[0]->setProgramNames ("Rack");
+        }
+
+        void TearDown() override
+        {
+            if (auto* programs = MidiProgramManager::getInstance())
+                programs->deleteSet (setIndex);
+
+            MidiRecordingTest::TearDown();
+        }
+
+        /** The bytes the input injects for bank 2, program 6 on channel 1. */
+        std::vector<std::vector<juce::uint8>> bankAndProgramSent()
+        {
+            input().channel = 1;
+            input().program = 6;
+            input().bank = 2;
+            startCapture (0.0);
+            input().sendBankAndProgramChange();
+
+            std::vector<std::vector<juce::uint8>> sent;
+            const auto seq = instance().getRecordedCopy();
+
+            for (int i = 0; i < seq.getNumEvents(); ++i)
+            {
+                const auto& m = seq.getEventPointer (i)->message;
+                sent.emplace_back (m.getRawData(), m.getRawData() + m.getRawDataSize());
+            }
+
+            return sent;
+        }
+
+        int setIndex = 0;
+    };
+}
+
+TEST_F (MidiBankSelectTest, TheBankSelectComesFromTheProgramSetOfTheTracksDestination)
+{
+    track().getOutput().setOutputFromName ("Synth");
+    TestCallouts::get().activeEdit = edit.get();
+
+    const std::vector<std::vector<juce::uint8>> expected { { 0xb0, 0x00, 0x02 }, { 0xb0, 0x20, 0x05 }, { 0xc0, 0x05 } };
+    EXPECT_EQ (bankAndProgramSent(), expected);
+}
+
+TEST_F (MidiBankSelectTest, WithoutADestinationTrackTheStoredBankIsSent)
+{
+    track().getOutput().setOutputFromName ("Synth");
+    TestCallouts::get().activeEdit = nullptr;   // no edit plays the input: no destination
+
+    const std::vector<std::vector<juce::uint8>> expected { { 0xb0, 0x00, 0x00 }, { 0xb0, 0x20, 0x02 }, { 0xc0, 0x05 } };
+    EXPECT_EQ (bankAndProgramSent(), expected);
 }
 
 TEST_F (MidiRecordingTest, SettingsAreStoredUnderThePortsKeyAndResetWhenAbsent)

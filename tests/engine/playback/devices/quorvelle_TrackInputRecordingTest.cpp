@@ -132,12 +132,13 @@ TEST_F (TrackInputTest, ATrackRecordingAnotherTracksMidiGetsTheNotesItsClipsPlay
     const double blockLength = blockSize / sampleRate;
 
     // With the alternate timing the input keeps the moment each note sounds; without it
-    // a note is stamped with the block in which the track played it.
+    // a note is stamped when it arrives, during the block before the one it sounds in
+    // (the track is rendered a block ahead).
     struct Case { bool alternateTiming; double earliest, latest; };
     getAlternateTiming();
     const bool timingBefore = MidiTimingFlag;
 
-    for (auto c : { Case { true, -0.002, 0.002 }, Case { false, -blockLength - 0.002, 0.002 } })
+    for (auto c : { Case { true, -0.002, 0.002 }, Case { false, -2.0 * blockLength - 0.002, 0.002 } })
     {
         SCOPED_TRACE (c.alternateTiming);
         MidiTimingFlag = c.alternateTiming;

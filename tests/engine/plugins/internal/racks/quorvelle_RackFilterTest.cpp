@@ -73,6 +73,35 @@ TEST_F (RackFilterTest, AChooserEntryOfTypeRackNamesARackTypeByPositionOrMakesAN
     }
 }
 
+TEST_F (RackFilterTest, ARackPresetNumberAsksTheApplicationForANewRackType)
+{
+    auto& callouts = TestCallouts::get();
+    RackFilterType::Ptr fromPreset;
+    callouts.rackPresetMaker = [&] (int number, Edit& e) -> RackFilterType::Ptr
+    {
+        if (number != 3)
+            return {};
+
+        fromPreset = getRackList (e)->addNewRackType();
+        return fromPreset;
+    };
+
+    juce::PluginDescription d;
+    d.fileOrIdentifier = "rackpreset::3";
+    auto f = edit->getFilterCache()->createNewFilter ("rack", d);
+    ASSERT_NE (f, nullptr);
+    ASSERT_NE (fromPreset, nullptr);
+    EXPECT_EQ (dynamic_cast<RackFilter&> (*f).getRackType(), fromPreset.get());
+    EXPECT_EQ (callouts.rackPresetsAsked, juce::Array<int> (3));
+
+    // A preset the library does not have gives nothing; a new empty rack never asks.
+    d.fileOrIdentifier = "rackpreset::12";
+    EXPECT_EQ (edit->getFilterCache()->createNewFilter ("rack", d), nullptr);
+    d.fileOrIdentifier = "rackpreset::-1";
+    EXPECT_NE (edit->getFilterCache()->createNewFilter ("rack", d), nullptr);
+    EXPECT_EQ (callouts.rackPresetsAsked, juce::Array<int> (3, 12));
+}
+
 TEST_F (RackFilterTest, RoutingChoicesAndNames)
 {
     auto rack = newRack();

@@ -158,6 +158,41 @@ TEST_F (InsertFilterTest, DeviceKindsComeFromTheEnabledDevicesOfTheirNames)
     EXPECT_TRUE (audio[names.indexOf (waveOut)]);
 }
 
+TEST_F (InsertFilterTest, ASendDeviceThatIsNotThereIsReportedOncePerName)
+{
+    auto& dm = startDevices (false);
+    ASSERT_FALSE (dm.waveOutputs.isEmpty());
+    auto& errors = TestCallouts::get().bubbleErrors;
+    errors.clear();
+
+    // No device chosen yet: the user knows the chain is silent, nothing is said.
+    makeInsert ({}, {});
+    EXPECT_TRUE (errors.isEmpty());
+
+    // A named device that is not there is reported with its name, once per name.
+    auto& f = makeInsert ("Gone Out", {});
+    ASSERT_EQ (errors.size(), 1);
+    EXPECT_TRUE (errors[0].contains ("\"Gone Out\"")) << errors[0];
+
+    AudioNodePrepareInfo info;
+    info.sampleRate = 44100.0;
+    info.blockSizeSamples = block;
+    f.baseClassDeinitialise();
+    f.baseClassInitialise (info);
+    EXPECT_EQ (errors.size(), 1);
+
+    // Once the device is found, silence is over; a later loss is news again.
+    f.state.setProperty (ModelIds::outputDevice, dm.waveOutputs[0]->getName(), nullptr);
+    f.baseClassDeinitialise();
+    f.baseClassInitialise (info);
+    EXPECT_EQ (errors.size(), 1);
+
+    f.state.setProperty (ModelIds::outputDevice, "Gone Out", nullptr);
+    f.baseClassDeinitialise();
+    f.baseClassInitialise (info);
+    EXPECT_EQ (errors.size(), 2);
+}
+
 TEST_F (InsertFilterTest, TheSendNodePlaysTheChainsBlockIntoItsDevice)
 {
     ports.outputs = { "Synth A" };

@@ -58,6 +58,44 @@ TEST_F (ScopedSoloIsolatorTest, NoSoloWhileDisabledAndTheSameTracksAfterwards)
     EXPECT_TRUE (tracks[2]->isSoloIsolate (false));
 }
 
+TEST_F (ScopedSoloIsolatorTest, TheSoloComesBackToTheSameTrackWhenATrackAboveWasDeleted)
+{
+    edit->ensureNumberOfAudioTracks (3);
+    auto tracks = edit->getTracksOfType<AudioTrack>();
+    ASSERT_GE (tracks.size(), 3);
+    const Track::Ptr second = tracks[1], third = tracks[2];
+    second->setSoloIsolate (true);
+    third->setSolo (true);
+
+    {
+        const ScopedSoloDisabler disabler (*edit);
+        edit->deleteTrack (tracks[0]);
+    }
+
+    ASSERT_TRUE (edit->containsTrack (second.get()));
+    ASSERT_TRUE (edit->containsTrack (third.get()));
+    EXPECT_TRUE (second->isSoloIsolate (false));
+    EXPECT_FALSE (second->isSolo (false));
+    EXPECT_TRUE (third->isSolo (false));
+    EXPECT_FALSE (third->isSoloIsolate (false));
+}
+
+TEST_F (ScopedSoloIsolatorTest, ASoloedTrackDeletedMeanwhileLeavesNoSoloBehind)
+{
+    edit->ensureNumberOfAudioTracks (2);
+    auto tracks = edit->getTracksOfType<AudioTrack>();
+    ASSERT_GE (tracks.size(), 2);
+    tracks[0]->setSolo (true);
+
+    {
+        const ScopedSoloDisabler disabler (*edit);
+        edit->deleteTrack (tracks[0]);
+    }
+
+    for (auto* t : edit->getTracksOfType<AudioTrack>())
+        EXPECT_FALSE (t->isSolo (false));
+}
+
 TEST_F (ScopedSoloIsolatorTest, PluginsInTheRangeAreSwitchedOffAndBack)
 {
     struct Case { int first, end; std::vector<bool> offWhileApplied; };

@@ -1,0 +1,105 @@
+// The stored preview gains and the preview volume plug-ins that apply them.
+#include "PreviewVolume.h"
+#include "../misc/ProcessSingleton.h"
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+
+#include <cmath>
+
+namespace
+{
+    ProcessSingleton<PreviewVolume> previewVolumeSingleton;
+
+    float gainToDb (float gain)     { return gain <= 0.0f ? -100.0f : 20.0f * std::log10 (gain); }
+}
+
+//==============================================================================
+PreviewVolumeFilter::PreviewVolumeFilter (const quorvelle_engine::AudioFilterCreationInfo& info)
+    : VolumeAndPanFilter (info),
+      previewIndex ((int) info.state.getProperty ("previewIndex"))
+{
+    PreviewVolume::getInstance().addFilter (*this);
+}
+
+PreviewVolumeFilter::~PreviewVolumeFilter()
+{
+    if (auto* volume = previewVolumeSingleton.getIfExists())
+        volume->removeFilter (*this);
+}
+
+//==============================================================================
+PreviewVolume& PreviewVolume::getInstance()
+{
+    return previewVolumeSingleton.get ([] { return new PreviewVolume(); });
+}
+
+void PreviewVolume::deleteInstance()
+{
+    previewVolumeSingleton.destroy();
+}
+
+PreviewVolume::PreviewVolume()
+{
+    const auto text = GlobalFunctions::getProperty ("audioFilepreviewDb", 0).toString();
+
+    for (auto& token : juce::StringArray::fromTokens (text, ",", {}))
+        gains.add (std::pow (10.0f, (float) token.getDoubleValue() * 0.05f));
+}
+
+PreviewVolume::~PreviewVolume()
+{
+    juce::StringArray texts;
+
+    for (auto g : gains)
+        texts.add (juce::String ((double) gainToDb (g)));
+
+    GlobalFunctions::setProperty ("audioFilepreviewDb", texts.joinIntoString (","));
+}
+
+void PreviewVolume::extendGainsTo (int index)
+{
+    while (gains.size() <= index)
+        gains.add (1.0f);
+}
+
+void PreviewVolume::setGainDb (int index, float dB)
+{
+    if (index < 0)
+        return;
+
+    extendGainsTo (index);
+    gains.set (index, std::pow (10.0f, dB < -20.0f ? -1.0f : std::min (dB, 6.0f) * 0.05f));
+    applyGainsToFilters();
+    sendChangeMessage();
+}
+
+float PreviewVolume::getGainDb (int index)
+{
+    if (index < 0)
+        return 0.0f;
+
+    extendGainsTo (index);
+    return gainToDb (gains[index]);
+}
+
+void PreviewVolume::applyGainsToFilters()
+{
+    const juce::ScopedLock sl (filterLock);
+
+    for (auto* f : filters)
+        if (f->volumeParameter != nullptr)
+            f->volumeParameter->setParameter (juce::isPositiveAndBelow (f->previewIndex, gains.size()) ? gains[f->previewIndex] : 0.0f,
+                                              false);
+}
+
+void PreviewVolume::addFilter (PreviewVolumeFilter& f)
+{
+    const juce::ScopedLock sl (filterLock);
+    filters.addIfNotAlreadyThere (&f);
+}
+
+void PreviewVolume::removeFilter (PreviewVolumeFilter& f)
+{
+    const juce::ScopedLock sl (filterLock);
+    filters.removeAllInstancesOf (&f);
+}
