@@ -1,7 +1,9 @@
 // Loading and initialising an edit of 400 audio tracks, with a growing number of clips on
 // each track (CLIP trees in the file), so that the time per clip count shows whether the
-// cost grows linearly with the clips; then deleting every track of such an edit, one undo
-// step each, and undoing all of it.
+// cost grows linearly with the clips; saving such an edit after a change; loading and
+// closing the crowded edits of the test data (100,000 clips in one track, 100,000
+// markers, a track of 100,000 attributes); then deleting every track of an edit, one
+// undo step each, and undoing all of it.
 
 #include <benchmark/benchmark.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -61,6 +63,83 @@ static void BM_LoadEdit400Tracks (benchmark::State& state)
 }
 
 BENCHMARK (BM_LoadEdit400Tracks)->Arg (0)->Arg (25)->Arg (50)->Arg (100)->Unit (benchmark::kMillisecond);
+
+/** Saving the edit of 400 tracks and 100 clips each to its own file, after a change, as
+    the Save command does: the temporary copy written, compared with the file, stamped,
+    written again and moved over the file.
+*/
+static void BM_SaveEdit400Tracks (benchmark::State& state)
+{
+    const int clipsPerTrack = (int) state.range (0);
+    auto source = writeEditFile (400, clipsPerTrack);
+    auto folder = juce::File::createTempFile ("qv_editsave");
+    folder.createDirectory();
+    auto file = folder.getChildFile ("saved.quorvelleedit");
+    source.copyFileTo (file);
+    source.deleteFile();
+
+    {
+        Edit edit (ProjectItemID (1, 0x7fff), Edit::roleNotLiveEdit, nullptr, 1, file);
+        auto tracks = edit.getTracksOfType<AudioTrack>();
+        int round = 0;
+
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            tracks.getFirst()->setName ("Renamed " + juce::String (++round));
+            state.ResumeTiming();
+
+            if (! edit.save (false, false, false, false))
+            {
+                state.SkipWithError ("the save failed");
+                break;
+            }
+        }
+
+        state.counters["clips"] = 400.0 * clipsPerTrack;
+        state.counters["bytes"] = (double) file.getSize();
+    }
+
+    folder.deleteRecursively();
+}
+
+BENCHMARK (BM_SaveEdit400Tracks)->Arg (100)->Unit (benchmark::kMillisecond);
+
+/** Loading and closing one of the crowded edits kept as test inputs (gzip files). */
+static void BM_LoadCrowdedEdit (benchmark::State& state, const char* name)
+{
+    const auto gz = juce::File (QUORVELLE_TEST_DATA_FOLDER).getChildFile ("faults").getChildFile (juce::String (name) + ".quorvelleedit.gz");
+    auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (juce::String ("qv_crowded_") + name + ".quorvelleedit");
+
+    {
+        juce::FileInputStream in (gz);
+
+        if (! in.openedOk())
+        {
+            state.SkipWithError ("the crowded edit is missing");
+            return;
+        }
+
+        juce::GZIPDecompressorInputStream unzipped (&in, false, juce::GZIPDecompressorInputStream::gzipFormat);
+        juce::MemoryBlock text;
+        unzipped.readIntoMemoryBlock (text);
+        file.replaceWithData (text.getData(), text.getSize());
+    }
+
+    for (auto _ : state)
+    {
+        auto edit = std::make_unique<Edit> (ProjectItemID (1, 0x7fff), Edit::roleNotLiveEdit, nullptr, 1, file);
+        benchmark::DoNotOptimize (edit->getLength());
+        edit.reset();
+    }
+
+    file.deleteFile();
+}
+
+BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, WaveClips100k, "wave-clips-100k-one-track")->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, MidiClips100k, "midi-clips-100k-one-track")->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, MarkerClips100k, "marker-clips-100k")->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, TrackAttributes100k, "track-attributes-100k")->Unit (benchmark::kMillisecond)->UseRealTime();
 
 static void BM_DeleteAndUndo400Tracks (benchmark::State& state)
 {

@@ -1,6 +1,6 @@
 // The engine's built-in effects: the cost of one stereo block of each at 128 and 512
 // samples (44.1 kHz, settings that make every part of it work), and an offline render of
-// a 64-track edit, each track's 60 s 48 kHz stereo clip through the four-band equaliser
+// a 64-track edit, each track's 180 s 48 kHz stereo clip through the four-band equaliser
 // and the compressor, with its real-time factor as a counter.
 //
 // The "budget" counter of the block benchmarks is the share of the block's real-time
@@ -166,7 +166,7 @@ namespace
 
     //==============================================================================
     constexpr int numTracks = 64;
-    constexpr double renderRate = 48000.0, renderSeconds = 60.0;
+    constexpr double renderRate = 48000.0, renderSeconds = 180.0;
 
     struct EqCompressorEdit
     {
@@ -265,5 +265,5 @@ BENCHMARK_CAPTURE (runEffectBlock, Phaser, "phaser")->Arg (128)->Arg (512);
 BENCHMARK_CAPTURE (runEffectBlock, PitchShift, "pitchShifter")->Arg (128)->Arg (512);
 BENCHMARK_CAPTURE (runEffectBlock, Sampler, "sampler")->Arg (128)->Arg (512);
 
-BENCHMARK (BM_Render64TracksThroughEqAndCompressor)->Arg (1)->Arg (8)
+BENCHMARK (BM_Render64TracksThroughEqAndCompressor)->Arg (1)->Arg (4)->Arg (8)
     ->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
