@@ -1,6 +1,6 @@
 // The edit window of a 100-track edit at 1920 × 1080: a paint of the whole window, and
 // the cursor line moved 60 times as playback moves it, with the share of the window
-// that each step asks to repaint (at most 5 %) and the time to repaint it.
+// that each step asks its window to repaint (at most 5 %) and the time to repaint it.
 
 #include <benchmark/benchmark.h>
 
@@ -10,24 +10,11 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_TestEdits.h>
+#include <quorvelle_RecordingPeer.h>
 
 namespace
 {
     constexpr int windowWidth = 1920, windowHeight = 1080, numTracks = 100, numCursorSteps = 60;
-
-    /** Keeps the areas the window asks to repaint, as the window's peer would. */
-    struct RepaintRecorder  : public juce::CachedComponentImage
-    {
-        explicit RepaintRecorder (juce::Component& c) : owner (c)   {}
-
-        void paint (juce::Graphics& g) override     { owner.paintEntireComponent (g, true); }
-        bool invalidateAll() override               { areas.add (owner.getLocalBounds()); return true; }
-        bool invalidate (const juce::Rectangle<int>& r) override    { areas.add (r.getIntersection (owner.getLocalBounds())); return true; }
-        void releaseResources() override            {}
-
-        juce::Component& owner;
-        juce::RectangleList<int> areas;
-    };
 
     struct EditWindowSetup
     {
@@ -46,8 +33,9 @@ namespace
             edit = quorvelle_test::createTestEdit (setup);
 
             window = std::make_unique<StripWindow> (*edit, edit->getViewState(), edit->getTransportControl(), nullptr);
-            window->setSize (windowWidth, windowHeight);
-            window->setVisible (true);
+            host.addAndMakeVisible (*window);
+            host.setSize (windowWidth, windowHeight);
+            host.show();
             edit->getViewState().setVisibleTimeRange (false, 0.0, 30.0);
             edit->getViewState().cursorPosition = 1.0;
             flush();
@@ -55,6 +43,7 @@ namespace
 
         ~EditWindowSetup()
         {
+            host.removeChildComponent (window.get());
             window.reset();
             edit.reset();
         }
@@ -62,6 +51,7 @@ namespace
         void flush()    { window->treeWatcher->handleUpdateNowIfNeeded(); }
 
         std::unique_ptr<quorvelle_engine::Edit> edit;
+        quorvelle_test::RecordingWindow host;
         std::unique_ptr<StripWindow> window;
     };
 }
@@ -104,19 +94,13 @@ static void BM_EditWindowCursorSteps (benchmark::State& state)
             if (cursor > 29.0)
                 cursor = 1.0;
 
-            auto* recorder = new RepaintRecorder (*s.window);
-            s.window->setCachedComponentImage (recorder);
-            recorder->areas.clear();   // setting it asks for a whole repaint
+            auto& peer = *s.host.getRecordingPeer();
+            peer.areas.clear();
             view.cursorPosition = cursor;
             s.flush();
 
-            auto areas = recorder->areas;
-            s.window->setCachedComponentImage (nullptr);
-
-            juce::int64 pixels = 0;
-
-            for (auto& r : areas)
-                pixels += (juce::int64) r.getWidth() * r.getHeight();
+            const auto areas = peer.areas;
+            const auto pixels = peer.getPixelCount();
 
             worstFraction = std::max (worstFraction, (double) pixels / (windowWidth * (double) windowHeight));
 

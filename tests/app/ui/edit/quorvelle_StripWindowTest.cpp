@@ -5,6 +5,7 @@
 
 #include <ui/edit/AdvancedComponentAnimator.h>
 #include <ui/widgets/StandardButton.h>
+#include <quorvelle_RecordingPeer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_app_test;
@@ -293,29 +294,29 @@ TEST_F (StripWindowTest, OutOfRangeViewSettingsOpenAtTheNearestValidView)
 
 TEST_F (StripWindowTest, AMovingCursorRepaintsOnlyTheStripsItCrosses)
 {
-    window().setSize (1920, 1080);
-    window().setVisible (true);
+    quorvelle_test::RecordingWindow host;
+    host.addAndMakeVisible (window());
+    host.setSize (1920, 1080);
+    host.show();
+
     auto& view = fixture->view();
     view.setVisibleTimeRange (false, 0.0, 20.0);
     view.cursorPosition = 2.0;
     fixture->flush();
-    paintComponent (window());
 
-    auto* recorder = new RepaintRecorder (window());   // the window owns it
-    window().setCachedComponentImage (recorder);
-    recorder->areas.clear();   // setting it asks for a whole repaint
-    const int oldX = window().cursorLine->getX();
+    auto* peer = host.getRecordingPeer();
+    ASSERT_NE (peer, nullptr);
+    peer->areas.clear();
+    const auto oldBounds = window().cursorLine->getBounds();
 
     view.cursorPosition = 3.0;
     fixture->flush();
 
-    const int newX = window().cursorLine->getX();
-    const auto areas = recorder->areas;
-    const auto pixels = recorder->getPixelCount();
-    window().setCachedComponentImage (nullptr);
+    const auto newBounds = window().cursorLine->getBounds();
+    EXPECT_EQ (newBounds.getX() - oldBounds.getX(), juce::roundToInt (window().timeBar.getWidth() / 20.0));
+    EXPECT_TRUE (peer->areas.containsRectangle (newBounds));
+    EXPECT_TRUE (peer->areas.containsRectangle (oldBounds));
+    EXPECT_LT ((double) peer->getPixelCount(), 0.05 * 1920 * 1080) << [&] { juce::String t; for (auto& r : peer->areas) t << r.toString() << "; "; return t; }();
 
-    EXPECT_GT (newX, oldX);
-    EXPECT_TRUE (areas.containsRectangle (window().cursorLine->getBounds()));
-    EXPECT_TRUE (areas.intersectsRectangle ({ oldX, window().cursorLine->getY(), 4, 10 }));
-    EXPECT_LT ((double) pixels, 0.05 * 1920 * 1080) << [&] { juce::String t; for (auto& r : areas) t << r.toString() << "; "; return t; }();
+    host.removeChildComponent (&window());
 }

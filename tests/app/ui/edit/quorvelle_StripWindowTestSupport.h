@@ -2,7 +2,7 @@
 
 // Helpers of the edit window's tests: an edit with tracks and clips, an edit window
 // over it, a side panel that records what the window asks of it, a synthesized mouse
-// event, and a recorder of the areas a component asks to repaint.
+// event.
 
 #include "../quorvelle_LookAndFeelTestSupport.h"
 
@@ -65,31 +65,4 @@ namespace quorvelle_app_test
                                  juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
                                  &c, &c, now, downPos.x < 0.0f ? p : downPos, now, numClicks, false);
     }
-
-    /** Set on a component, keeps every area that the component or its children ask to
-        repaint (in the component's coordinates) and paints the component as usual.
-    */
-    struct RepaintRecorder  : public juce::CachedComponentImage
-    {
-        explicit RepaintRecorder (juce::Component& c) : owner (c)   {}
-
-        void paint (juce::Graphics& g) override     { owner.paintEntireComponent (g, true); }
-        bool invalidateAll() override               { areas.add (owner.getLocalBounds()); return true; }
-        bool invalidate (const juce::Rectangle<int>& r) override    { areas.add (r.getIntersection (owner.getLocalBounds())); return true; }
-        void releaseResources() override            {}
-
-        /** The number of pixels in the union of the recorded areas. */
-        juce::int64 getPixelCount() const
-        {
-            juce::int64 n = 0;
-
-            for (auto& r : areas)
-                n += (juce::int64) r.getWidth() * r.getHeight();
-
-            return n;
-        }
-
-        juce::Component& owner;
-        juce::RectangleList<int> areas;
-    };
 }
