@@ -418,7 +418,8 @@ void TrackComponent::userPressedMouse (const juce::MouseEvent& e)
 void TrackComponent::mouseDown (const juce::MouseEvent& e)
 {
     isDraggingTracks = false;
-    const bool wasSelected = isSelected();
+    // The manager knows at once; the selected flag follows on its next change message.
+    const bool wasSelected = selectionManager.isSelected (track.get());
 
     if (triggerAssignment())
         return;
@@ -426,7 +427,7 @@ void TrackComponent::mouseDown (const juce::MouseEvent& e)
     if (! wasSelected && ! Mods::isPopupClick (e))
         userPressedMouse (e);
 
-    selectionChangedOnMouseDown = isSelected() != wasSelected;
+    selectionChangedOnMouseDown = selectionManager.isSelected (track.get()) != wasSelected;
     restartUndoGrouping (track->edit);
 }
 
