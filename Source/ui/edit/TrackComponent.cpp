@@ -1,0 +1,1222 @@
+// One row of the track list: header, clip lane and plug-in column.
+#include "TrackComponent.h"
+#include "TrackComponentHolder.h"
+#include "TrackItemHolder.h"
+#include "InputDeviceComponent.h"
+#include "MuteSoloComponent.h"
+#include "RenameItemCallback.h"
+#include "TrackViewHelpers.h"
+#include "plugins/FilterComponent.h"
+
+#include "../ColourScheme.h"
+#include "../DrawingHelpers.h"
+#include "../widgets/ImageChooser.h"
+#include "../widgets/ImageLibrary.h"
+#include "../widgets/MenuHelpers.h"
+#include "../../misc/Mods.h"
+
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditRegionCommands.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VcaFilter.h>
+#include <quorvelle_engine/selection/quorvelle_Clipboard.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+using namespace quorvelle_engine;
+using namespace TrackViewHelpers;
+
+int TrackComponent::shiftSelectAnchorIndex = -1;
+
+//==============================================================================
+DraggedTracks::DraggedTracks (const juce::Array<Track*>& t)
+{
+    for (auto* track : t)
+        tracks.add (track);
+}
+
+DraggedTracks::~DraggedTracks()
+{
+    for (int i = tracks.size(); --i >= 0;)
+        tracks.remove (i);
+}
+
+DraggedTracks* DraggedTracks::getFrom (const juce::var& description)
+{
+    return dynamic_cast<DraggedTracks*> (description.getObject());
+}
+
+//==============================================================================
+PlusButton::PlusButton (EditViewState& vs, Track& t)
+    : juce::Button ({}), viewState (vs), track (t)
+{
+    setWantsKeyboardFocus (false);
+}
+
+void PlusButton::clicked()
+{
+    const bool expand = ! track.expanded.get();
+    track.setExpanded (expand);
+    juce::ignoreUnused (viewState);
+}
+
+void PlusButton::paintButton (juce::Graphics& g, bool isMouseOver, bool)
+{
+    getLookAndFeel().drawTreeviewPlusMinusBox (g, getLocalBounds().toFloat(), schemeColours.background,
+                                               track.expanded.get(), isMouseOver);
+}
+
+//==============================================================================
+TrackWarningComponent::TrackWarningComponent()
+{
+    setAlwaysOnTop (true);
+}
+
+void TrackWarningComponent::paint (juce::Graphics& g)
+{
+    const auto r = getLocalBounds().toFloat().reduced (1.0f);
+    juce::Path p;
+    p.addTriangle (r.getCentreX(), r.getY(), r.getRight(), r.getBottom(), r.getX(), r.getBottom());
+    g.setColour (schemeColours.warning);
+    g.fillPath (p);
+    g.setColour (juce::Colours::black);
+    g.setFont (juce::Font (r.getHeight() * 0.8f, juce::Font::bold));
+    g.drawText ("!", r.withTrimmedTop (r.getHeight() * 0.2f), juce::Justification::centred, false);
+}
+
+void TrackWarningComponent::mouseEnter (const juce::MouseEvent&)
+{
+    if (warning.isNotEmpty())
+        BubbleController::showBubbleMessage (warning, this);
+}
+
+void TrackWarningComponent::mouseExit (const juce::MouseEvent&)
+{
+    hideBubbleMessage();
+}
+
+void TrackWarningComponent::mouseDown (const juce::MouseEvent& e)
+{
+    if (auto* row = dynamic_cast<TrackComponent*> (getParentComponent()))
+        row->userPressedMouse (e.getEventRelativeTo (row));
+}
+
+//==============================================================================
+TrackComponent::TrackImage::TrackImage()
+{
+    setInterceptsMouseClicks (false, false);
+    imageComponent.setInterceptsMouseClicks (false, false);
+    imageComponent.setImagePlacement (juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize);
+    addAndMakeVisible (imageComponent);
+}
+
+bool TrackComponent::TrackImage::setImageId (const juce::String& id)
+{
+    imageId = id;
+    imageComponent.setImage (id.isEmpty() ? juce::Image() : ImageLibrary::getImageForID (id));
+    return hasImage();
+}
+
+void TrackComponent::TrackImage::resized()
+{
+    imageComponent.setBounds (getLocalBounds());
+}
+
+void TrackComponent::FrozenTrackCover::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::white.withAlpha ((juce::uint8) 0x7f));
+    g.setColour (juce::Colours::black);
+    g.setFont (juce::Font (juce::jlimit (0.1f, 10000.0f, juce::jmin (0.9f * getHeight(), 11.0f)), juce::Font::italic));
+    g.drawText ("(" + TRANS("Frozen") + ")", getLocalBounds(), juce::Justification::centred, false);
+}
+
+void TrackComponent::FrozenTrackCover::mouseDown (const juce::MouseEvent& e)
+{
+    if (auto* row = dynamic_cast<TrackComponent*> (getParentComponent()))
+        row->userPressedMouse (e.getEventRelativeTo (row));
+}
+
+TrackComponent::DragDestinationIndicator::DragDestinationIndicator (TrackComponent& o)  : owner (o)
+{
+    setInterceptsMouseClicks (false, false);
+    setAlwaysOnTop (true);
+}
+
+void TrackComponent::DragDestinationIndicator::paint (juce::Graphics& g)
+{
+    if (mode == 1)
+    {
+        g.fillAll (withAlphaByte (schemeColours.red, 0x66));
+        return;
+    }
+
+    const float h = (float) getHeight();
+    juce::ColourGradient grad (schemeColours.red.withAlpha ((juce::uint8) 0), 0.0f, 0.1f * h,
+                               schemeColours.red.withAlpha ((juce::uint8) 0), 0.0f, 0.9f * h, false);
+    grad.addColour (0.5, withAlphaByte (schemeColours.red, 0xb3));
+    g.setGradientFill (grad);
+    g.fillAll();
+}
+
+//==============================================================================
+TrackComponent::TrackComponent (EditViewState& vs, SelectionManager& sm, Track& t)
+    : SelectableComponent (&t, sm), track (&t), editViewState (vs), selectionManager (sm)
+{
+    component = this;
+
+    frozenCover = std::make_unique<FrozenTrackCover>();
+    frozenCover->setAlwaysOnTop (true);
+    warningComponent = std::make_unique<TrackWarningComponent>();
+    setOpaque (true);
+    addAssignment (TRANS("Select"), selectActionID);
+    addChildComponent (*warningComponent);
+
+    trackItemHolder = std::make_unique<TrackItemHolder> (vs, t, sm);
+    addAndMakeVisible (*trackItemHolder);
+    addChildComponent (*frozenCover);
+
+    if (t.type == Track::audioTrack || t.type == Track::folderTrack)
+    {
+        plusButton = std::make_unique<PlusButton> (vs, t);
+        addAndMakeVisible (*plusButton);
+    }
+
+    if (t.type == Track::audioTrack)
+        updateInputComponents();
+
+    if (t.canShowImage())
+    {
+        trackImage = std::make_unique<TrackImage>();
+        trackImage->setVisible (trackImage->setImageId (t.imageIdOrData.get()));
+        addChildComponent (*trackImage);
+    }
+
+    frozenCover->setVisible (t.isFrozen (Track::anyFreeze));
+    updateFilters();
+}
+
+TrackComponent::~TrackComponent()
+{
+    if (shiftSelectAnchorIndex >= 0 && shiftSelectAnchorIndex == getTrackIndex())
+        shiftSelectAnchorIndex = -1;
+
+    dragIndicator.reset();
+    muteSoloComponent.reset();
+    trackImage.reset();
+    trackItemHolder.reset();
+    frozenCover.reset();
+    warningComponent.reset();
+    plusButton.reset();
+    inputComponents.clear();
+    filterComponents.clear();
+}
+
+juce::Component* TrackComponent::getTrackImage() const noexcept   { return trackImage.get(); }
+juce::Component* TrackComponent::getFrozenCover() const noexcept  { return frozenCover.get(); }
+juce::Component* TrackComponent::getDragIndicator() const noexcept { return dragIndicator.get(); }
+
+TrackComponentHolder* TrackComponent::findTrackList() const
+{
+    return findParentComponentOfClass<TrackComponentHolder>();
+}
+
+int TrackComponent::getTrackIndex() const
+{
+    return getFlatTracks (track->edit).indexOf (track.get());
+}
+
+juce::String TrackComponent::getWarningText() const
+{
+    return {};
+}
+
+//==============================================================================
+void TrackComponent::updateFilters()
+{
+    auto* list = track->getFilterList();
+    const auto filters = list != nullptr ? list->getFilters() : juce::Array<AudioFilter*>();
+
+    bool same = filters.size() == filterComponents.size() && ! filterComponents.isEmpty();
+
+    for (int i = 0; same && i < filters.size(); ++i)
+        same = &filterComponents.getUnchecked (i)->getFilter() == filters.getUnchecked (i);
+
+    if (same)
+        return;
+
+    filterComponents.clear();
+
+    for (auto* f : filters)
+    {
+        auto tile = createFilterComponent (*f, selectionManager);
+        tile->setTrack (track.get());
+        addAndMakeVisible (*tile);
+        filterComponents.add (tile.release());
+    }
+
+    muteSoloComponent.reset();
+
+    if (track->type == Track::audioTrack || track->type == Track::folderTrack)
+    {
+        muteSoloComponent = std::make_unique<MuteSoloComponent> (*track);
+        addAndMakeVisible (*muteSoloComponent);
+    }
+
+    if (const auto w = getWarningText(); w != warningComponent->getWarning())
+    {
+        warningComponent->setWarning (w);
+        warningComponent->setVisible (w.isNotEmpty());
+    }
+
+    resized();
+}
+
+void TrackComponent::updateClipPositions (bool full)
+{
+    CRASH_TRACER;
+    trackItemHolder->setTimeRange (editViewState.viewLeft.get(), editViewState.viewRight.get());
+    trackItemHolder->updateClipPositions (full);
+
+    if (full)
+    {
+        if (const auto w = getWarningText(); w != warningComponent->getWarning())
+        {
+            warningComponent->setWarning (w);
+            warningComponent->setVisible (w.isNotEmpty());
+            resized();
+        }
+
+        updateFilters();
+    }
+}
+
+void TrackComponent::updateNameAndIndent()
+{
+    bool plusChanged = false;
+
+    if (plusButton != nullptr)
+    {
+        const bool show = track->getSubTrackList() != nullptr;
+        plusChanged = show != plusButton->isVisible();
+        plusButton->setVisible (show);
+    }
+
+    int levels = 0;
+
+    for (auto* p = track->getParentFolderTrack(); p != nullptr; p = p->getParentFolderTrack())
+        ++levels;
+
+    if (levels == indentLevel && track->getName() == trackName && ! plusChanged)
+        return;
+
+    indentLevel = levels;
+    trackName = track->getName();
+    resized();
+    repaint();
+}
+
+void TrackComponent::updateInputComponents()
+{
+    auto* at = dynamic_cast<AudioTrack*> (track.get());
+
+    if (at == nullptr)
+        return;
+
+    while (inputComponents.size() < at->maxInputs.get())
+    {
+        auto* c = inputComponents.add (new InputDeviceComponent (track->edit, selectionManager, *this, inputComponents.size()));
+        addAndMakeVisible (c);
+    }
+
+    while (inputComponents.size() > at->maxInputs.get())
+        inputComponents.removeLast();
+
+    resized();
+}
+
+//==============================================================================
+void TrackComponent::selectableChanged()
+{
+    updateClipPositions (false);
+    trackItemHolder->repaint();
+    frozenCover->setVisible (track->isFrozen (Track::anyFreeze));
+
+    if (trackImage != nullptr && track->imageChanged)
+    {
+        track->imageChanged = false;
+
+        if (track->imageIdOrData.get() != trackImage->getImageId())
+            trackImage->setVisible (trackImage->setImageId (track->imageIdOrData.get()));
+    }
+
+    if (trackImage != nullptr && track->imageIdOrData.get() != trackImage->getImageId())
+        trackImage->setVisible (trackImage->setImageId (track->imageIdOrData.get()));
+
+    if (muteSoloComponent != nullptr)
+        muteSoloComponent->updateAppearance();
+
+    updateNameAndIndent();
+    resized();
+    repaint();
+}
+
+void TrackComponent::selectionStatusChanged (bool isNowSelected)
+{
+    const bool shift = juce::ModifierKeys::currentModifiers.isShiftDown();
+
+    if (isNowSelected)
+    {
+        if (editViewState.insertPointHoldCount == 0)
+        {
+            editViewState.insertPointTrackID = track->itemID;
+            editViewState.insertPointTime = juce::jmax (0.0, editViewState.cursorPosition.get());
+            editViewState.insertPointFollowsSelection = false;
+        }
+
+        if (shiftSelectAnchorIndex == -1 || ! shift)
+            shiftSelectAnchorIndex = getTrackIndex();
+    }
+    else if (! shift && shiftSelectAnchorIndex == getTrackIndex())
+    {
+        shiftSelectAnchorIndex = -1;
+    }
+
+    repaint();
+}
+
+void TrackComponent::userPressedMouse (const juce::MouseEvent& e)
+{
+    if (! e.mods.isShiftDown() || shiftSelectAnchorIndex < 0)
+    {
+        if (! Mods::isCommand (e))
+            selectionManager.deselectAll();
+
+        shiftSelectAnchorIndex = getTrackIndex();
+        SelectableComponent::userPressedMouse (e);
+        return;
+    }
+
+    const auto flat = getFlatTracks (track->edit);
+    const int a = shiftSelectAnchorIndex, b = getTrackIndex();
+    const int anchor = shiftSelectAnchorIndex;
+    selectionManager.deselectAll();
+
+    for (int i = juce::jmin (a, b); i <= juce::jmax (a, b); ++i)
+        if (auto* t = flat[i])
+            selectionManager.select (t, true);
+
+    shiftSelectAnchorIndex = anchor;
+}
+
+void TrackComponent::mouseDown (const juce::MouseEvent& e)
+{
+    isDraggingTracks = false;
+    // The manager knows at once; the selected flag follows on its next change message.
+    const bool wasSelected = selectionManager.isSelected (track.get());
+
+    if (triggerAssignment())
+        return;
+
+    if (! wasSelected && ! Mods::isPopupClick (e))
+        userPressedMouse (e);
+
+    selectionChangedOnMouseDown = selectionManager.isSelected (track.get()) != wasSelected;
+    restartUndoGrouping (track->edit);
+}
+
+void TrackComponent::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! isDraggingTracks && e.mods.isLeftButtonDown() && juce::roundToInt (e.getDistanceFromDragStart()) > 5)
+        startDraggingTracks();
+}
+
+void TrackComponent::startDraggingTracks()
+{
+    auto tracks = getSelectedTracks (selectionManager);
+
+    for (auto* t : tracks)
+        if (! t->isMovable() && t->type != Track::automationTrack)
+            return;
+
+    juce::Array<Track*> toDrag;
+
+    for (auto* t : tracks)
+    {
+        if (t->type == Track::automationTrack)
+            continue;
+
+        bool inside = false;
+
+        for (auto* other : tracks)
+            if (other != t && other->findAllSubTracks (true).contains (t))
+                inside = true;
+
+        if (! inside)
+            toDrag.add (t);
+    }
+
+    if (toDrag.isEmpty())
+        return;
+
+    isDraggingTracks = true;
+
+    if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this))
+    {
+        setOpaque (false);
+        container->startDragging (juce::var (new DraggedTracks (toDrag)), this, juce::ScaledImage(), false);
+        setOpaque (true);
+    }
+}
+
+void TrackComponent::mouseUp (const juce::MouseEvent& e)
+{
+    if (Mods::isPopupClick (e))
+    {
+        handleMenuResult (showMenuAtButtonUnderMouse (createContextMenu()));
+        return;
+    }
+
+    if (! e.mouseWasDraggedSinceMouseDown() && ! selectionChangedOnMouseDown)
+        userPressedMouse (e);
+}
+
+void TrackComponent::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (! Mods::isPopupClick (e))
+        editViewState.growShrinkTrack (*track);
+}
+
+juce::MouseCursor TrackComponent::getMouseCursor()
+{
+    if (track->isMovable() && juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        return juce::MouseCursor::DraggingHandCursor;
+
+    if (auto* p = getParentComponent())
+        return p->getMouseCursor();
+
+    return {};
+}
+
+//==============================================================================
+void TrackComponent::addInsertItemsToMenu (ClipTrack& t, juce::PopupMenu& m)
+{
+    auto* cm = getCommandManager();
+    const int k = t.type;
+
+    if (k == 0 || k == 1)
+        m.addItem (10004, TRANS("Add bars and beats marker"));
+
+    if (k == 0 || k == 2)
+        m.addItem (10005, TRANS("Add absolute timecode marker"));
+
+    if (k == Track::audioTrack)
+    {
+        addItemWithShortcut (m, TRANS("Insert new MIDI Clip"), 10001, (juce::CommandID) 0xc0be433e, cm);
+        m.addItem (10000, TRANS("Insert new Audio Clip"));
+        m.addItem (10002, TRANS("Insert new Edit Clip"));
+        addItemWithShortcut (m, TRANS("Insert new Step Clip"), 10003, (juce::CommandID) 0xcceeffaa, cm);
+    }
+}
+
+juce::PopupMenu TrackComponent::createContextMenu()
+{
+    auto& edit = track->edit;
+    auto* cm = getCommandManager();
+    const auto all = getFlatTracks (edit);
+    int numClipTracks = 0;
+
+    for (auto* t : all)
+        if (dynamic_cast<ClipTrack*> (t) != nullptr)
+            ++numClipTracks;
+
+    const int numAudioTracks = edit.getTracksOfType<AudioTrack>().size();
+    const int numSelectedTracks = getSelectedTracks (selectionManager).size();
+    const bool markerOrTempo = track->type <= Track::timecodeMarkerTrack || track->type == Track::tempoTrack;
+    auto* clipTrack = dynamic_cast<ClipTrack*> (track.get());
+
+    juce::PopupMenu m;
+
+    if (numSelectedTracks > 0 && ! markerOrTempo)
+    {
+        addItemWithShortcut (m, numSelectedTracks == 1 ? TRANS("Copy the selected track to clipboard")
+                                                       : TRANS("Copy selected tracks to clipboard"), 1, (juce::CommandID) 0x2eaf75, cm);
+        addItemWithShortcut (m, numSelectedTracks == 1 ? TRANS("Delete the selected track") : TRANS("Delete selected tracks"),
+                             2, (juce::CommandID) 0xb06685ab, cm);
+    }
+
+    if (auto* clipboard = Clipboard::getInstance(); clipboard != nullptr && ! clipboard->getItems().isEmpty())
+    {
+        addItemWithShortcut (m, TRANS("Insert clipboard at cursor position"), 5, (juce::CommandID) 0xb6e1153c, cm);
+        m.addSeparator();
+    }
+
+    if (! markerOrTempo)
+    {
+        m.addItem (11, TRANS("Create a new track"));
+        m.addItem (12, TRANS("Create a new folder track"));
+        m.addItem (13, TRANS("Create folder track containing") + "...");
+        m.addItem (14, TRANS("Create submix track containing") + "...");
+
+        if (auto* folder = dynamic_cast<FolderTrack*> (track.get()))
+        {
+            bool hasVca = false;
+
+            if (auto* list = folder->getFilterList())
+                for (auto* f : list->getFilters())
+                    hasVca = hasVca || dynamic_cast<VcaFilter*> (f) != nullptr;
+
+            if (! hasVca)
+                m.addItem (15, TRANS("Insert VCA plugin") + "...");
+        }
+
+        m.addSeparator();
+    }
+
+    if (clipTrack != nullptr)
+    {
+        addInsertItemsToMenu (*clipTrack, m);
+        m.addSeparator();
+    }
+
+    if (numClipTracks > 0)
+    {
+        if (numAudioTracks > 1 && ! markerOrTempo)
+            m.addItem (10, TRANS("Select all tracks"));
+
+        if (clipTrack != nullptr && ! clipTrack->getClips().isEmpty())
+        {
+            const bool one = clipTrack->getClips().size() == 1;
+            const bool anyClipSelected = ! selectionManager.getSelectedObjects().getItemsOfType<Clip>().isEmpty();
+            m.addItem (7, one ? TRANS("Select the clip in this track") : TRANS("Select all clips in this track"));
+            m.addItem (6, one ? TRANS("Deselect the clip in this track") : TRANS("Deselect all clips in this track"), anyClipSelected);
+        }
+
+        if (track->type > Track::timecodeMarkerTrack)
+        {
+            m.addSeparator();
+            addItemWithShortcut (m, TRANS("Expand track"), 3, (juce::CommandID) 0xcdc56cf5, cm);
+            m.addItem (4, TRANS("Shrink track"));
+
+            if (track->type == Track::audioTrack || track->type == Track::folderTrack)
+                addItemWithShortcut (m, numAudioTracks < 2 ? TRANS("Fit track on screen") : TRANS("Fit all tracks on screen"),
+                                     8, (juce::CommandID) 0x5078a356, cm);
+
+            m.addSeparator();
+        }
+    }
+
+    if (track->type == Track::audioTrack)
+    {
+        // Track presets need the preset library, which this build does not have yet.
+        juce::PopupMenu presets;
+        presets.addItem (500, TRANS("Track inputs"), false);
+        presets.addItem (501, TRANS("Track outputs"), false);
+        presets.addItem (502, TRANS("Track plugins"), false);
+        presets.addSeparator();
+        presets.addItem (503, TRANS("Whole track"), false);
+        m.addSubMenu (TRANS("Save preset"), presets, false);
+    }
+
+    if (track->canShowImage())
+        m.addItem (26, TRANS("Set image"));
+
+    if (track->isMovable())
+    {
+        if (cm != nullptr && cm->getCommandForID ((juce::CommandID) 0x82944962) != nullptr)
+            addCommandItem (m, *cm, (juce::CommandID) 0x82944962);
+        else
+            m.addItem (27, TRANS("Rename the selected track"));
+    }
+
+    return m;
+}
+
+void TrackComponent::handleMenuResult (int result)
+{
+    auto& edit = track->edit;
+    auto* clipTrack = dynamic_cast<ClipTrack*> (track.get());
+
+    switch (result)
+    {
+        case 1:   invokeCommand ((juce::CommandID) 0x2eaf75); break;
+        case 2:   invokeCommand ((juce::CommandID) 0xb06685ab); break;
+        case 3:   editViewState.trackManager->increaseTrackHeight (*track); break;
+        case 4:   editViewState.trackManager->decreaseTrackHeight (*track); break;
+        case 5:   insertSpaceAndPaste (editViewState); break;
+
+        case 6:
+            if (clipTrack != nullptr)
+                for (int i = clipTrack->getClips().size(); --i >= 0;)
+                    selectionManager.deselect (clipTrack->getClips()[i]);
+            break;
+
+        case 7:
+            if (clipTrack != nullptr)
+                for (int i = clipTrack->getClips().size(); --i >= 0;)
+                    selectionManager.select (clipTrack->getClips()[i], true);
+            break;
+
+        case 8:   invokeCommand ((juce::CommandID) 0x5078a356); break;
+
+        case 10:
+            selectionManager.deselectAll();
+            for (auto* t : edit.getTracksOfType<AudioTrack>())
+                selectionManager.select (t, true);
+            break;
+
+        case 11:
+            edit.insertNewAudioTrack (track->getSiblingInsertPosition (false), &selectionManager);
+            restartUndoGrouping (edit);
+            break;
+
+        case 12:
+            edit.insertNewFolderTrack (track->getSiblingInsertPosition (false), &selectionManager, false);
+            restartUndoGrouping (edit);
+            break;
+
+        case 13:  createFolderTrackContaining (false); break;
+        case 14:  createFolderTrackContaining (true); break;
+
+        case 15:
+            if (auto* list = track->getFilterList())
+                list->insertFilter (VcaFilter::create(), 0);
+            break;
+
+        case 26:
+        {
+            ImageLibrary::ImageChooser::TrackArray tracks;
+
+            for (auto* t : getSelectedTracks (selectionManager))
+                tracks.add (t);
+
+            if (! tracks.contains (track))
+                tracks.add (track);
+
+            auto& library = ImageLibrary::getInstance();
+            library.startLoading();
+            const auto area = localAreaToGlobal (juce::Rectangle<int> (0, 0, juce::jmin (trackItemHolder->getX(), getWidth()), getHeight()));
+            ImageLibrary::ImageChooser::show (tracks, area, library);
+            break;
+        }
+
+        case 27:  showTrackNameEditor(); break;
+
+        case 10000: case 10001: case 10002: case 10003: case 10004: case 10005:
+        {
+            static const TrackItem::Type kinds[] = { TrackItem::Type::wave, TrackItem::Type::midi, TrackItem::Type::edit,
+                                                     TrackItem::Type::step, TrackItem::Type::marker, TrackItem::Type::marker };
+            if (clipTrack != nullptr)
+                insertClipAtNewPosition (*clipTrack, editViewState, kinds[result - 10000], &selectionManager);
+            break;
+        }
+
+        default:
+            if (result == (int) 0x82944962)
+                showTrackNameEditor();
+            break;
+    }
+}
+
+void TrackComponent::createFolderTrackContaining (bool submix)
+{
+    auto tracks = getSelectedTracks (selectionManager);
+    auto& edit = track->edit;
+
+    if (tracks.isEmpty())
+        return;
+
+    if (auto* folder = edit.insertNewFolderTrack (tracks.getFirst()->getSiblingInsertPosition (true), &selectionManager, submix))
+    {
+        while (! tracks.isEmpty())
+        {
+            auto* last = tracks.getLast();
+            const auto inside = last->findAllSubTracks (true);
+
+            for (int i = tracks.size(); --i >= 0;)
+                if (inside.contains (tracks[i]))
+                    tracks.remove (i);
+
+            edit.moveTrack (last, TrackPlacement (folder->itemID, {}));
+            tracks.removeFirstMatchingValue (last);
+        }
+    }
+
+    restartUndoGrouping (edit);
+}
+
+void TrackComponent::showTrackNameEditor()
+{
+    auto* list = findTrackList();
+    const int clipLeft = list != nullptr ? list->getClipLeft() : trackItemHolder->getX();
+    const int w = clipLeft - 10 * indentLevel - (plusButton != nullptr && plusButton->isVisible() ? plusButton->getWidth() : 0) - 3;
+    const juce::Rectangle<int> box (nameBounds.getX(), nameBounds.getY(), juce::jmax (20, w), juce::jmax (14, nameBounds.getHeight()));
+
+    Track::Ptr t (track);
+    new RenameItemCallback ([t] (const juce::String& text)
+                            {
+                                // An empty name would leave the track unnamed: keep the old one.
+                                if (text.trim().isNotEmpty())
+                                    t->setName (text);
+                            }, *this, box);
+}
+
+//==============================================================================
+juce::String TrackComponent::getMidiAssignableDescription() const
+{
+    return getTrackDisplayName (*this) + TRANS("Select");
+}
+
+juce::Rectangle<int> TrackComponent::getLearnArea() const
+{
+    return { 0, 0, trackItemHolder->getX(), getHeight() };
+}
+
+juce::String TrackComponent::getTooltip()
+{
+    const auto key = track->type <= Track::timecodeMarkerTrack ? "$markertrack"
+                   : track->type == Track::tempoTrack ? "$globaltrack" : "$track";
+    return TRANS("Click to select this track; double-click to expand or shrink it") + key;
+}
+
+//==============================================================================
+juce::Font TrackComponent::getHeaderFont() const
+{
+    const float h = getDefaultTypefaceScale() * juce::jmin (0.8f * getHeight(), 16.0f)
+                     * (track->type == Track::automationTrack ? 0.8f : 1.0f);
+    return juce::Font (juce::jlimit (0.1f, 10000.0f, h), juce::Font::plain);
+}
+
+void TrackComponent::layoutInputComponents (juce::Rectangle<int> area)
+{
+    const int n = inputComponents.size();
+
+    if (n == 0)
+        return;
+
+    const int h = area.getHeight();
+    const int rows = h < 20 ? 1 : juce::jmin (h / 20, n);
+    const int g = juce::jmin (h / rows, 30);
+    const int c = area.getWidth() / ((n + rows - 1) / rows);
+    auto row = area.removeFromTop (juce::jmin (g, h));
+    int left = row.getWidth();
+
+    for (auto* sel : inputComponents)
+    {
+        if (left < c)
+        {
+            row = area.removeFromTop (juce::jmin (g, area.getHeight()));
+            left = row.getWidth();
+        }
+
+        const int w = juce::jmin (c, left);
+        sel->setBounds (row.getX() + left - w, row.getY(), w, row.getHeight());
+        left -= w;
+        sel->setVisible (editViewState.inputsVisible.get());
+    }
+}
+
+void TrackComponent::resized()
+{
+    CRASH_TRACER;
+    pluginRowY = pluginRowHeight = 0;
+    auto* list = findTrackList();
+
+    if (list == nullptr)
+        return;
+
+    const int W = getWidth(), H = getHeight();
+    const int clipLeft = list->getClipLeft(), clipRight = list->getClipRight();
+    const int pluginColumnWidth = list->getPluginColumnWidth();
+
+    // Header.
+    nameGlyphs.clear();
+    nameBounds = {};
+    auto area = juce::Rectangle<int> (0, 0, juce::jmin (W, clipLeft), H);
+    const int indent = juce::jmin (10 * indentLevel, area.getWidth());
+    area.removeFromLeft (indent);
+
+    if (plusButton != nullptr && plusButton->isVisible())
+    {
+        const int s = juce::jmin (area.getWidth(), 16);
+        plusButton->setBounds (indent, 0, s, juce::jmin (H, 16));
+        area.removeFromLeft (s);
+    }
+
+    const auto font = getHeaderFont();
+    const bool imageShown = trackImage != nullptr && trackImage->isVisible();
+
+    auto boundsOfGlyphs = [this]
+    {
+        const auto b = nameGlyphs.getBoundingBox (0, -1, true);
+        return juce::Rectangle<int>::leftTopRightBottom ((int) std::floor (b.getX()), (int) std::floor (b.getY()),
+                                                         (int) std::ceil (b.getRight()), (int) std::ceil (b.getBottom()));
+    };
+
+    if (H >= 30)
+    {
+        nameGlyphs.addFittedText (font, trackName, (float) area.getX() + 2, (float) area.getY() + 2,
+                                  (float) area.getWidth() - 2, (float) H - 1, juce::Justification::topLeft,
+                                  juce::jmax (1, (int) (H / font.getHeight())));
+        nameBounds = boundsOfGlyphs();
+
+        const int n = juce::jmin (nameBounds.getHeight() + 1, H);
+        area = area.withTop (n).withHeight (H - n);
+        const int x0 = area.getX(), w0 = area.getWidth();
+        area.removeFromLeft (juce::jmin (w0, 4));
+        auto inputsArea = area;
+        layoutInputComponents (inputsArea);
+
+        if (imageShown)
+        {
+            int used = 0;
+
+            for (auto* c : inputComponents)
+                used = juce::jmax (used, c->getBottom() - area.getY());
+
+            auto rest = area.withTrimmedTop (inputComponents.isEmpty() ? 0 : used);
+
+            if (rest.getHeight() >= 31)
+            {
+                trackImage->setBounds (rest);
+            }
+            else
+            {
+                const int c = juce::jmin (w0, 30);
+                trackImage->setBounds (x0, n, c, H - n);
+                layoutInputComponents ({ x0 + c, n, w0 - c, H - n });
+            }
+        }
+    }
+    else
+    {
+        int C = area.getWidth() - 24 * inputComponents.size();
+
+        if (imageShown)
+        {
+            if (C > H)
+            {
+                const int w = juce::jmin (area.getWidth(), H);
+                trackImage->setBounds (area.getX(), area.getY(), w, H);
+                area.removeFromLeft (w);
+                C -= H;
+            }
+            else
+            {
+                trackImage->setBounds (0, 0, 0, 0);
+            }
+        }
+
+        if (C > 20)
+        {
+            nameGlyphs.addFittedText (font, trackName, (float) area.getX() + 2, (float) area.getY(),
+                                      (float) C - 2, (float) area.getHeight(), juce::Justification::centredLeft, 1);
+            nameBounds = boundsOfGlyphs();
+            area.removeFromLeft (juce::jmin (nameBounds.getWidth() + 3, area.getWidth()));
+        }
+
+        layoutInputComponents (area);
+    }
+
+    layoutPluginColumn (clipRight, pluginColumnWidth);
+
+    // Clip lane and its covers.
+    const juce::Rectangle<int> lane (clipLeft, 0, clipRight - clipLeft, H);
+    trackItemHolder->setBounds (lane);
+
+    const int s = juce::jmin (H - 2, 16);
+    const int e = H - s - 6;
+    warningComponent->setBounds (clipLeft + 3, e > 0 ? juce::jmin (e, 16) : 1, s, s);
+
+    frozenCover->setBounds (track->type == Track::audioTrack ? lane : juce::Rectangle<int> (clipLeft, 0, W - clipLeft, lane.getHeight()));
+    frozenCover->setVisible (track->isFrozen (Track::anyFreeze));
+    repaint();
+}
+
+void TrackComponent::layoutPluginColumn (int clipRight, int pluginColumnWidth)
+{
+    const int H = getHeight();
+    const bool shown = H >= 13 && ! track->isFrozen (Track::groupFreeze);
+    const int P = pluginColumnWidth - 3;
+    const int x0 = clipRight + 3;
+
+    pluginRowHeight = juce::jmin (H - 1, 60);
+    pluginRowY = (H - pluginRowHeight) / 2;
+
+    if (! shown)
+    {
+        for (auto* f : filterComponents)
+            f->setVisible (false);
+
+        if (muteSoloComponent != nullptr)
+            muteSoloComponent->setVisible (false);
+
+        return;
+    }
+
+    const int S = filterComponents.size();
+    int K = 0;
+
+    if (S == 0)
+    {
+        if (muteSoloComponent != nullptr)
+        {
+            K = juce::jmin (P, 30);
+            muteSoloComponent->setBounds (clipRight + pluginColumnWidth - K, pluginRowY, K, pluginRowHeight);
+        }
+    }
+    else
+    {
+        int I = (pluginColumnWidth - 33) / S;
+        int rowY = pluginRowY, rowH = pluginRowHeight;
+        bool twoRows = false;
+
+        if (! (I > 35 || I >= pluginRowHeight))
+        {
+            twoRows = true;
+            pluginRowHeight = juce::jmin (H - 1, 100);
+            pluginRowY = (H - pluginRowHeight) / 2;
+            const int b = pluginRowHeight / 2;
+            rowY = pluginRowY + pluginRowHeight - b;
+            rowH = b;
+            I = (pluginColumnWidth - 33) / ((S + 1) / 2);
+        }
+
+        if (muteSoloComponent != nullptr)
+        {
+            K = juce::jmin (P, 30);
+            muteSoloComponent->setBounds (clipRight + pluginColumnWidth - K, rowY, K, rowH);
+        }
+
+        int J = P - K;
+        int r = juce::jmax (J / juce::jmax (1, I), 1);
+
+        for (int i = S; --i >= 0;)
+        {
+            if (r <= 0)
+            {
+                J = P - K;
+                r = juce::jmax (J / juce::jmax (1, I), 1);
+                const int above = rowY - pluginRowY;
+                rowH = juce::jmin (rowH, twoRows ? above : rowH);
+                rowY = pluginRowY;
+            }
+
+            const int w = juce::jmin (J / r, J);
+            auto* tile = filterComponents.getUnchecked (i);
+            tile->setBounds (x0 + J - w, rowY, w + 8, rowH);
+            tile->setVisible (true);
+            J -= w;
+            --r;
+        }
+    }
+
+    if (muteSoloComponent != nullptr)
+        muteSoloComponent->setVisible (pluginColumnWidth > 3);
+}
+
+void TrackComponent::paint (juce::Graphics& g)
+{
+    const int W = getWidth(), H = getHeight();
+    auto area = getLocalBounds();
+
+    if (indentLevel > 0)
+    {
+        const int iw = juce::jmin (10 * indentLevel, W);
+        g.setColour (schemeColours.background);
+        g.fillRect (0, 0, iw, H);
+        area.removeFromLeft (iw);
+    }
+
+    if (auto* m = getMethods (*this))
+        m->drawTrackHeader (g, area, getTrackColour (*track));
+    else
+        g.fillAll (getTrackColour (*track));
+
+    if (g.getClipBounds().intersects (nameBounds) && ! nameBounds.isEmpty())
+    {
+        g.setColour (schemeColours.schemeTextColour);
+        nameGlyphs.draw (g);
+    }
+
+    if (auto* at = dynamic_cast<AudioTrack*> (track.get()))
+    {
+        const int o = pluginRowY + pluginRowHeight;
+
+        if (H - o > 16)
+        {
+            const juce::Rectangle<int> box (trackItemHolder->getRight(), o, W - trackItemHolder->getRight(), H - o);
+
+            if (! box.isEmpty() && g.getClipBounds().intersects (box))
+            {
+                g.setColour (schemeColours.schemeTextColour);
+                g.setFont (getDefaultTypefaceScale() > 1.0f ? 14.4f : 12.0f);
+                g.drawText (at->getOutput().getDescriptiveOutputName(), box, juce::Justification::centredTop, true);
+            }
+        }
+    }
+}
+
+void TrackComponent::paintOverChildren (juce::Graphics& g)
+{
+    if (isSelected())
+        if (auto* m = getMethods (*this))
+            m->drawTrackHeaderOutline (g, { 10 * indentLevel, 0, juce::jmax (0, getWidth() - 10 * indentLevel), getHeight() });
+
+    paintOverlay (g, getLearnArea());
+}
+
+//==============================================================================
+bool TrackComponent::isInterestedInDragSource (const SourceDetails& d)
+{
+    if (auto* dragged = DraggedTracks::getFrom (d.description))
+        return ! dragged->tracks.isEmpty();
+
+    return false;
+}
+
+void TrackComponent::itemDragEnter (const SourceDetails& d)
+{
+    dragIndicator.reset();
+    itemDragMove (d);
+}
+
+void TrackComponent::itemDragMove (const SourceDetails& d)
+{
+    auto* dragged = DraggedTracks::getFrom (d.description);
+
+    if (dragIndicator == nullptr && dragged != nullptr && ! dragged->tracks.isEmpty())
+    {
+        dragIndicator = std::make_unique<DragDestinationIndicator> (*this);
+
+        if (auto* p = getParentComponent())
+            p->addAndMakeVisible (*dragIndicator);
+    }
+
+    if (dragIndicator != nullptr)
+    {
+        if (d.sourceComponent.get() == this)
+        {
+            dragIndicator->setVisible (false);
+        }
+        else if (track->isMovable() && dragged != nullptr)
+        {
+            const double B = d.localPosition.y / (double) (getHeight() + 1);
+            int mode;
+
+            if (track->type == Track::folderTrack)
+                mode = B < 0.3 ? 0 : (B > 0.7 ? 2 : 1);
+            else
+                mode = B >= 0.5 ? 2 : 0;
+
+            dragIndicator->mode = mode;
+            int top = getY();
+            bool show = true;
+
+            if (mode == 2)
+            {
+                show = ! dragged->tracks.contains (track.get());
+                top = getY() + getHeight() / 2;
+            }
+            else if (mode == 0)
+            {
+                if (auto* prev = track->getSiblingTrack (-1, true))
+                    show = ! dragged->tracks.contains (prev);
+
+                top = getY() - getHeight() / 2;
+            }
+
+            dragIndicator->setBounds (getX(), top, getWidth(), getHeight());
+            dragIndicator->setVisible (show);
+            dragIndicator->repaint();
+        }
+        else
+        {
+            dragIndicator->setVisible (false);
+        }
+    }
+
+    autoScrollForDrag (d.localPosition);
+}
+
+void TrackComponent::autoScrollForDrag (juce::Point<int> p)
+{
+    auto* list = findTrackList();
+
+    if (list == nullptr)
+        return;
+
+    auto* window = list->getEditWindow();
+    const auto pos = window->getLocalPoint (this, p);
+    const int h = window->getHeight();
+    const int y = juce::jlimit (0, h, pos.y);
+
+    if (y < juce::roundToInt (0.1 * h))
+        editViewState.scrollTracksBy (list->getHeight(), y - 10);
+    else if (y > juce::roundToInt (0.9 * h))
+        editViewState.scrollTracksBy (list->getHeight(), y + 10 - h);
+
+    juce::Desktop::getInstance().beginDragAutoRepeat (50);
+}
+
+void TrackComponent::itemDragExit (const SourceDetails&)
+{
+    dragIndicator.reset();
+}
+
+void TrackComponent::itemDropped (const SourceDetails& d)
+{
+    auto* dragged = DraggedTracks::getFrom (d.description);
+
+    if (dragged != nullptr && ! dragged->tracks.isEmpty() && dragIndicator != nullptr)
+    {
+        CRASH_TRACER;
+        auto& edit = track->edit;
+        const auto flat = getFlatTracks (edit);
+        juce::Array<Track*> sorted;
+
+        for (auto* t : dragged->tracks)
+            sorted.add (t);
+
+        std::sort (sorted.begin(), sorted.end(), [&] (Track* a, Track* b) { return flat.indexOf (a) < flat.indexOf (b); });
+
+        auto* T = track.get();
+        const int mode = dragIndicator->mode;
+        const auto parentID = T->getParentFolderTrack() != nullptr ? T->getParentFolderTrack()->itemID : ProjectItemID();
+        TrackPlacement place;
+
+        if (mode == 2)
+        {
+            if (T->type == Track::folderTrack && T->expanded.get())
+                place = TrackPlacement (T->itemID, {});
+            else
+                place = TrackPlacement (parentID, T->itemID);
+        }
+        else if (mode == 1)
+        {
+            if (T->type == Track::folderTrack)
+                place = TrackPlacement (T->itemID, {});
+            else
+                place = TrackPlacement (parentID, T->itemID);
+        }
+        else
+        {
+            auto* prev = T->getSiblingTrack (-1, true);
+            place = TrackPlacement (parentID, prev != nullptr ? prev->itemID : ProjectItemID());
+        }
+
+        for (int i = sorted.size(); --i >= 0;)
+            if (sorted[i] != T)
+                edit.moveTrack (sorted[i], place);
+
+        restartUndoGrouping (edit);
+    }
+
+    dragIndicator.reset();
+}

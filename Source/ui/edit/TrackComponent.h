@@ -1,0 +1,237 @@
+// One row of the track list: the track's header (indent, expand box, name, inputs,
+// picture), its clip lane and its plug-in column with the mute and solo block.
+#pragma once
+
+#include "../SelectableComponent.h"
+#include "../MidiLearnComponents.h"
+
+#include <quorvelle_engine/model/tracks/quorvelle_Track.h>
+
+class TrackItemHolder;
+class TrackComponentHolder;
+class InputDeviceComponent;
+class MuteSoloComponent;
+class FilterComponent;
+namespace quorvelle_engine { class EditViewState; class ClipTrack; }
+
+//==============================================================================
+/** The object carried by a drag of track headers: the dragged tracks. */
+class DraggedTracks  : public juce::DynamicObject
+{
+public:
+    explicit DraggedTracks (const juce::Array<quorvelle_engine::Track*>&);
+    ~DraggedTracks() override;
+
+    /** The tracks of a drag description, or null when it carries none. */
+    static DraggedTracks* getFrom (const juce::var& description);
+
+    juce::ReferenceCountedArray<quorvelle_engine::Track> tracks;
+};
+
+//==============================================================================
+/** The expand and collapse box of a folder track. */
+class PlusButton  : public juce::Button,
+                    public juce::SettableTooltipClient
+{
+public:
+    PlusButton (quorvelle_engine::EditViewState&, quorvelle_engine::Track&);
+
+    void clicked() override;
+    void paintButton (juce::Graphics&, bool isMouseOver, bool isButtonDown) override;
+
+private:
+    quorvelle_engine::EditViewState& viewState;
+    quorvelle_engine::Track& track;
+};
+
+/** The warning sign of a header: its text shows as a bubble while the mouse is over it,
+    and a press is a press on the header.
+*/
+class TrackWarningComponent  : public juce::Component
+{
+public:
+    TrackWarningComponent();
+
+    void setWarning (const juce::String& text)      { warning = text; repaint(); }
+    const juce::String& getWarning() const noexcept { return warning; }
+
+    void paint (juce::Graphics&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+
+private:
+    juce::String warning;
+};
+
+//==============================================================================
+class TrackComponent  : public juce::Component,
+                        public SelectableComponent,
+                        public juce::TooltipClient,
+                        public juce::DragAndDropTarget,
+                        public MidiLearnOverlay
+{
+public:
+    TrackComponent (quorvelle_engine::EditViewState&, quorvelle_engine::SelectionManager&, quorvelle_engine::Track&);
+    ~TrackComponent() override;
+
+    quorvelle_engine::Track* getTrack() const override     { return track.get(); }
+    TrackItemHolder& getTrackItemHolder() const noexcept    { return *trackItemHolder; }
+
+    //==============================================================================
+    /** Rebuilds the plug-in tiles (and the mute and solo block) when the track's
+        plug-in list differs from what is shown.
+    */
+    void updateFilters();
+
+    /** Repositions the clips; with full also refreshes the warning and the tiles. */
+    void updateClipPositions (bool full);
+
+    /** Refreshes the name, the indent and the visibility of the expand box. */
+    void updateNameAndIndent();
+
+    /** Matches the number of input selectors to the track's number of input slots. */
+    void updateInputComponents();
+
+    /** Opens the editor over the name that renames the track (an empty name keeps the
+        old one).
+    */
+    void showTrackNameEditor();
+
+    /** The insert items of a clip track (ids 10000 .. 10005) for any menu. */
+    static void addInsertItemsToMenu (quorvelle_engine::ClipTrack&, juce::PopupMenu&);
+
+    /** Puts the selected tracks into a new folder (or submix) track in their order. */
+    void createFolderTrackContaining (bool submix);
+
+    /** Builds the header's context menu. */
+    juce::PopupMenu createContextMenu();
+
+    /** Does what the context menu item with this id says. */
+    void handleMenuResult (int result);
+
+    //==============================================================================
+    const juce::GlyphArrangement& getNameGlyphs() const noexcept   { return nameGlyphs; }
+    juce::Rectangle<int> getNameBounds() const noexcept             { return nameBounds; }
+    int getIndentLevel() const noexcept                             { return indentLevel; }
+    int getNumInputComponents() const noexcept                      { return inputComponents.size(); }
+    InputDeviceComponent* getInputComponent (int i) const noexcept { return inputComponents[i]; }
+    MuteSoloComponent* getMuteSoloComponent() const noexcept       { return muteSoloComponent.get(); }
+    int getNumFilterComponents() const noexcept                     { return filterComponents.size(); }
+    FilterComponent* getFilterComponent (int i) const noexcept      { return filterComponents[i]; }
+    juce::Button* getPlusButton() const noexcept                    { return plusButton.get(); }
+    juce::Component* getTrackImage() const noexcept;
+    juce::Component* getFrozenCover() const noexcept;
+    TrackWarningComponent& getWarningComponent() const noexcept     { return *warningComponent; }
+    juce::Component* getDragIndicator() const noexcept;
+    int getPluginRowY() const noexcept                              { return pluginRowY; }
+    int getPluginRowHeight() const noexcept                         { return pluginRowHeight; }
+
+    /** The index, in the edit's flat track order, of the track that anchors shift-click
+        range selection; -1 for none.
+    */
+    static int shiftSelectAnchorIndex;
+
+    //==============================================================================
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    juce::MouseCursor getMouseCursor() override;
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+
+    void userPressedMouse (const juce::MouseEvent&) override;
+    void selectionStatusChanged (bool isNowSelected) override;
+    void selectableChanged() override;
+
+    juce::String getMidiAssignableDescription() const override;
+    juce::Rectangle<int> getLearnArea() const override;
+
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDragEnter (const SourceDetails&) override;
+    void itemDragMove (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+
+    /** Scrolls the track view while a drag rests near the edit window's top or bottom. */
+    void autoScrollForDrag (juce::Point<int>);
+
+    juce::String getTooltip() override;
+
+    class TrackImage;
+    class FrozenTrackCover;
+    class DragDestinationIndicator;
+
+    static constexpr int selectActionID = 1400;
+
+private:
+    quorvelle_engine::Track::Ptr track;
+    quorvelle_engine::EditViewState& editViewState;
+    quorvelle_engine::SelectionManager& selectionManager;
+    std::unique_ptr<TrackItemHolder> trackItemHolder;
+    std::unique_ptr<FrozenTrackCover> frozenCover;
+    std::unique_ptr<TrackWarningComponent> warningComponent;
+    std::unique_ptr<PlusButton> plusButton;
+    juce::OwnedArray<InputDeviceComponent> inputComponents;
+    std::unique_ptr<TrackImage> trackImage;
+    juce::OwnedArray<FilterComponent> filterComponents;
+    std::unique_ptr<MuteSoloComponent> muteSoloComponent;
+    int pluginRowY = 0, pluginRowHeight = 0;
+    bool isDraggingTracks = false, selectionChangedOnMouseDown = false;
+    juce::Rectangle<int> nameBounds;
+    juce::GlyphArrangement nameGlyphs;
+    juce::String trackName;
+    int indentLevel = 0;
+    std::unique_ptr<DragDestinationIndicator> dragIndicator;
+
+    TrackComponentHolder* findTrackList() const;
+    int getTrackIndex() const;
+    juce::Font getHeaderFont() const;
+    juce::String getWarningText() const;
+    void layoutInputComponents (juce::Rectangle<int> area);
+    void layoutPluginColumn (int clipRight, int pluginColumnWidth);
+    void startDraggingTracks();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackComponent)
+};
+
+//==============================================================================
+/** The picture of an audio or folder track, from the track image library. */
+class TrackComponent::TrackImage  : public juce::Component,
+                                    public juce::SettableTooltipClient
+{
+public:
+    TrackImage();
+
+    /** Looks the reference up in the image library; true when a picture was found. */
+    bool setImageId (const juce::String&);
+    const juce::String& getImageId() const noexcept  { return imageId; }
+    bool hasImage() const noexcept                   { return imageComponent.getImage().isValid(); }
+
+    void resized() override;
+
+private:
+    juce::String imageId;
+    juce::ImageComponent imageComponent;
+};
+
+/** The cover over the clip lane of a frozen track. */
+class TrackComponent::FrozenTrackCover  : public juce::Component
+{
+public:
+    void paint (juce::Graphics&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+};
+
+/** Where dragged tracks would land: a band over the row (mode 1) or a line between rows. */
+class TrackComponent::DragDestinationIndicator  : public juce::Component
+{
+public:
+    explicit DragDestinationIndicator (TrackComponent&);
+    void paint (juce::Graphics&) override;
+
+    TrackComponent& owner;
+    int mode = 1;
+};

@@ -1,0 +1,256 @@
+// Files dropped on the track list: from the desktop onto a lane (at the drop time, or at
+// the cursor with command held), from the application's own file drags onto a lane or
+// below the tracks (which makes a new track); files that are not audio, are truncated or
+// are empty give a bubble naming them and change nothing.
+
+#include "quorvelle_TrackListTestSupport.h"
+
+#include <import/DroppedFileImport.h>
+#include <quorvelle_engine/utilities/quorvelle_FileDragList.h>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+using quorvelle_test::pumpUntil;
+using quorvelle_test::pumpMessageLoop;
+
+namespace
+{
+    juce::File writeMidiFile (const juce::File& f, double seconds)
+    {
+        juce::MidiMessageSequence seq;
+        seq.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        seq.addEvent (juce::MidiMessage::noteOff (1, 60), seconds * 960.0);   // 960 ticks a beat at 60 bpm
+        seq.updateMatchedPairs();
+        juce::MidiMessageSequence tempo;
+        tempo.addEvent (juce::MidiMessage::tempoMetaEvent (1000000), 0);
+
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote (960);
+        midi.addTrack (tempo);
+        midi.addTrack (seq);
+        f.deleteFile();
+        juce::FileOutputStream out (f);
+        midi.writeTo (out);
+        return f;
+    }
+
+    juce::File truncatedCopy (const juce::File& source, const juce::File& dest)
+    {
+        juce::MemoryBlock data;
+        source.loadFileAsData (data);
+        dest.replaceWithData (data.getData(), data.getSize() / 2);
+        return dest;
+    }
+
+    int countClips (Edit& e)
+    {
+        int n = 0;
+
+        for (auto* t : e.getTracksOfType<AudioTrack>())
+            n += t->getClips().size();
+
+        return n;
+    }
+}
+
+class TrackDropTest  : public TrackListTest
+{
+protected:
+    void SetUp() override
+    {
+        TrackListTest::SetUp();
+        quorvelle_test::WaveFileFormat format;
+        format.seconds = 2.0;
+        wave = temp.folder.getChildFile ("Loop.wav");
+        quorvelle_test::getGeneratedWaveFile (3, format).copyFileTo (wave);
+        midi = writeMidiFile (temp.folder.getChildFile ("Riff.mid"), 4.0);
+        text = temp.folder.getChildFile ("notes.wav");
+        text.replaceWithText ("this is not audio at all, only text that claims to be a wave file");
+        empty = temp.folder.getChildFile ("Empty.wav");
+        empty.create();   // (replaceWithData would delete a file given no bytes)
+        ASSERT_TRUE (empty.existsAsFile());
+        truncated = truncatedCopy (wave, temp.folder.getChildFile ("Half.wav"));
+    }
+
+    /** Waits for the bubble whose text names the file. */
+    bool bubbleNames (const juce::File& f)
+    {
+        return pumpUntil ([&]
+        {
+            for (auto& b : responder.bubbles)
+                if (b.text.contains (f.getFileName()))
+                    return true;
+
+            return false;
+        }, 3000);
+    }
+
+public:
+    juce::File wave, midi, text, empty, truncated;
+};
+
+TEST_F (TrackDropTest, FilesThatAreNotUsableAudioAreNamedInABubbleAndChangeNothing)
+{
+    makeEdit (2);
+
+    struct Case { const char* name; juce::File TrackDropTest::* file; };
+    const Case cases[] = { { "text", &TrackDropTest::text }, { "empty", &TrackDropTest::empty }, { "truncated", &TrackDropTest::truncated } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto& f = this->*(c.file);
+        EXPECT_TRUE (DroppedFileImport::findProblem (f).isNotEmpty());
+
+        const int items = project->getNumProjectItems();
+        auto& lane = rowOf (*audioTracks()[0]).getTrackItemHolder();
+        responder.bubbles.clear();
+        lane.filesDropped ({ f.getFullPathName() }, 100, 5);
+        lane.timerCallback();
+
+        EXPECT_TRUE (bubbleNames (f)) << (responder.bubbles.empty() ? juce::String ("no bubble") : responder.bubbles.back().text);
+        EXPECT_EQ (countClips (*edit), 0);
+        EXPECT_EQ (project->getNumProjectItems(), items);
+        EXPECT_EQ (edit->getTracksOfType<AudioTrack>().size(), 2);
+    }
+
+    EXPECT_TRUE (DroppedFileImport::findProblem (wave).isEmpty());
+    EXPECT_TRUE (DroppedFileImport::findProblem (midi).isEmpty());
+}
+
+TEST_F (TrackDropTest, DesktopDropsOnALanePlaceClipsAtTheDropTimeOnThatTrack)
+{
+    makeEdit (3);
+    auto& vs = edit->getViewState();
+    vs.setCursorPosition (7.0, false);
+
+    struct Case { const char* name; int trackIndex; int x; bool command; bool isMidi; bool snap; };
+    const Case cases[] =
+    {
+        { "wave on the first track",       0, 100, false, false, false },
+        { "wave on the third track",       2, 350, false, false, false },
+        { "wave at the cursor (command)",  1, 500, true,  false, false },
+        { "MIDI file on the second track", 1, 200, false, true,  false },
+        { "wave with snapping on",         0, 430, false, false, true },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        vs.snapToTimecode = c.snap;
+        auto* track = audioTracks()[c.trackIndex];
+        auto& lane = rowOf (*track).getTrackItemHolder();
+        const int clipsBefore = track->getClips().size();
+        double expectedStart = c.command ? 7.0 : c.x * 20.0 / lane.getWidth();
+
+        if (c.snap)
+            expectedStart = vs.snapToBestGrid (expectedStart);
+
+        juce::ModifierKeys::currentModifiers = c.command ? juce::ModifierKeys::commandModifier : juce::ModifierKeys();
+        lane.filesDropped ({ (c.isMidi ? midi : wave).getFullPathName() }, c.x, 5);
+        juce::ModifierKeys::currentModifiers = {};
+        ASSERT_EQ (lane.getPendingDrops().size(), 1);
+        lane.timerCallback();
+
+        ASSERT_EQ (track->getClips().size(), clipsBefore + 1);
+        Clip* newest = nullptr;
+
+        for (auto* clip : track->getClips())
+            if (newest == nullptr || std::abs (clip->getStartTime() - expectedStart) < std::abs (newest->getStartTime() - expectedStart))
+                newest = clip;
+
+        EXPECT_NEAR (newest->getStartTime(), expectedStart, 1.0e-6);
+
+        if (! c.isMidi)
+            EXPECT_NEAR (newest->getLength(), 2.0, 1.0e-3);
+        else
+            EXPECT_GT (newest->getLength(), 0.0);
+    }
+
+    // A project or an archive in the list makes the lane refuse the whole drop.
+    auto& lane = rowOf (*audioTracks()[0]).getTrackItemHolder();
+    EXPECT_FALSE (lane.isInterestedInFileDrag ({ wave.getFullPathName(), temp.folder.getChildFile ("x.quorvelle").getFullPathName() }));
+    EXPECT_TRUE (rowOf (*audioTracks()[0]).getTrackItemHolder().isInterestedInFileDrag ({ wave.getFullPathName() }));
+}
+
+TEST_F (TrackDropTest, TheApplicationsOwnFileDragsLandOnTheLaneOrOnANewTrackBelowTheTracks)
+{
+    makeEdit (2);
+    edit->getViewState().snapToTimecode = false;
+    auto makeDrag = [] (const juce::StringArray& files)
+    {
+        auto* list = new FileDragList();
+        list->files = files;
+        return juce::var (list);
+    };
+
+    juce::Component source;
+
+    // Onto the lane of the second track at x = 250.
+    auto* track = audioTracks()[1];
+    auto& lane = rowOf (*track).getTrackItemHolder();
+    const auto description = makeDrag ({ wave.getFullPathName() });
+    juce::DragAndDropTarget::SourceDetails onLane (description, &source, { 250, 5 });
+    ASSERT_TRUE (lane.isInterestedInDragSource (onLane));
+    lane.itemDragEnter (onLane);
+    lane.itemDragMove (onLane);
+    ASSERT_EQ (lane.getDragTarget().getDropPreviewItems().size(), 1);
+    EXPECT_EQ (lane.getDragTarget().getDropPreviewItems()[0]->type, 1);
+    lane.itemDropped (onLane);
+    ASSERT_EQ (track->getClips().size(), 1);
+    EXPECT_NEAR (track->getClips()[0]->getStartTime(), 250 * 20.0 / lane.getWidth(), 1.0e-6);
+    EXPECT_TRUE (lane.getDragTarget().getDropPreviewItems().isEmpty());
+
+    // Below the tracks of the list: a new audio track takes both files, end to end.
+    const auto ys = edit->getViewState().getTrackYs();
+    const int below = (int) ys.getLast() + 20;
+    ASSERT_LT (below, list->getHeight());
+    const auto two = makeDrag ({ wave.getFullPathName(), midi.getFullPathName() });
+    juce::DragAndDropTarget::SourceDetails belowTracks (two, &source, { list->getClipLeft() + 100, below });
+    list->itemDragEnter (belowTracks);
+    EXPECT_TRUE (list->canDropNow());
+    list->itemDropped (belowTracks);
+
+    auto tracks = audioTracks();
+    ASSERT_EQ (tracks.size(), 3);
+    ASSERT_EQ (tracks[2]->getClips().size(), 2);
+    const double dropTime = 100 * 20.0 / (list->getClipRight() - list->getClipLeft());
+    double firstStart = 1.0e9, secondStart = 1.0e9;
+
+    for (auto* clip : tracks[2]->getClips())
+        (clip->type == TrackItem::Type::wave ? firstStart : secondStart) = clip->getStartTime();
+
+    EXPECT_NEAR (firstStart, dropTime, 1.0e-6);
+    EXPECT_NEAR (secondStart, dropTime + 2.0, 1.0e-3);   // end to end after the 2 s wave
+    EXPECT_EQ (countClips (*edit), 3);
+
+    // A position among the tracks is not a drop below them.
+    juce::DragAndDropTarget::SourceDetails amongTracks (description, &source, { 300, 5 });
+    list->itemDragEnter (amongTracks);
+    EXPECT_FALSE (list->canDropNow());
+    list->itemDropped (amongTracks);
+    EXPECT_EQ (countClips (*edit), 3);
+
+    // The whole drop is one undo step.
+    newTransaction();
+    edit->getUndoManager().undo();
+    EXPECT_EQ (audioTracks().size(), 2);
+}
+
+TEST_F (TrackDropTest, TheListTakesOnlyMediaFilesFromTheDesktopAndPutsThemOnTheLastTrack)
+{
+    makeEdit (2);
+    edit->getViewState().snapToTimecode = false;
+    EXPECT_TRUE (list->isInterestedInFileDrag ({ wave.getFullPathName() }));
+    EXPECT_TRUE (list->isInterestedInFileDrag ({ midi.getFullPathName() }));
+    EXPECT_FALSE (list->isInterestedInFileDrag ({ temp.folder.getChildFile ("a.qvlrack").getFullPathName() }));
+    EXPECT_FALSE (list->isInterestedInFileDrag ({ temp.folder.getChildFile ("a.txt").getFullPathName() }));
+
+    // Two names that differ only in case are one file.
+    list->filesDropped ({ wave.getFullPathName(), wave.getFullPathName().toUpperCase() }, list->getClipLeft() + 50, 5);
+    auto* last = edit->getAllTracks (true).getLast();
+    auto& lane = rowOf (*last).getTrackItemHolder();
+    ASSERT_EQ (lane.getPendingDrops().size(), 1);
+    lane.timerCallback();
+    EXPECT_EQ (countClips (*edit), 1);
+}
