@@ -6,6 +6,7 @@
 #include <quorvelle_engine/playback/devices/quorvelle_WaveInputDeviceInstance.h>
 #include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditMidiSync.h>
 
 #include <cmath>
 #include <cstring>
@@ -140,7 +141,7 @@ namespace
             ports.outputs = { "MMC A" };
             RecordStartTest::SetUp();
             manager->midiOutputs[0]->setEnabled (true);
-            edit->midiMachineControlDestDevice = "MMC A";
+            EditMidiSync::setMidiMachineControlDestDevice (*edit, manager->midiOutputs[0]);
         }
 
         int numRecordStrobesSent()
@@ -176,7 +177,8 @@ TEST_F (RecordMachineControlTest, TheRecordStrobeGoesOutOnceAndTimecodeMakesTheR
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        edit->midiTimecodeEnabled = c.followsTimecode;
+        EditMidiSync::setMidiTimecodeEnabled (*edit, c.followsTimecode);
+        ASSERT_EQ (edit->isMidiTimecodeEnabled(), c.followsTimecode);
         edit->getViewState().cursorPosition = 1.0;
         arm();
         clearSent();

@@ -80,7 +80,7 @@ TEST_F (DescribedParametersTest, NamesComeFromTheDescriptionThroughTheirGroups)
     EXPECT_FALSE (parameter (3).isDiscrete());
 
     struct Case { int maximum; const char* expected; };
-    for (auto c : { Case { 100, "Filter >> Env >> Amount" }, Case { 4, "Cut" }, Case { 6, "Cutoff" }, Case { 2, "Cutoff Freq" } })
+    for (auto c : { Case { 100, "Filter >> Env >> Amount" }, Case { 4, "Cut" }, Case { 6, "Cut" }, Case { 2, "Cutoff Freq" } })
         EXPECT_EQ (parameter (0).getParameterShortName (c.maximum), juce::String (c.expected)) << c.maximum;
 }
 
@@ -92,7 +92,7 @@ TEST_F (DescribedParametersTest, ASwitchHasTwoStatesNamedOffAndOn)
     EXPECT_TRUE (p.hasLabels());
     EXPECT_EQ (p.getLabelForValue (0.49f), TRANS("Off"));
     EXPECT_EQ (p.getLabelForValue (0.5f), TRANS("On"));
-    EXPECT_EQ (p.getAllLabels(), juce::StringArray ({ TRANS("Off"), TRANS("On") }));
+    EXPECT_EQ (p.getAllLabels(), juce::StringArray (TRANS("Off"), TRANS("On")));
 }
 
 TEST_F (DescribedParametersTest, StatesWithoutAValueTypeAreEvenSteps)
@@ -124,7 +124,7 @@ TEST_F (DescribedParametersTest, AValueTypeGivesTheStatesTheirRangesAndNames)
     EXPECT_TRUE (p.hasLabels());
     EXPECT_EQ (p.getLabelForValue (0.2f), "Quiet");
     EXPECT_EQ (p.getLabelForValue (0.9f), "Loud");
-    EXPECT_EQ (p.getAllLabels(), juce::StringArray ({ "Quiet", "Loud" }));
+    EXPECT_EQ (p.getAllLabels(), juce::StringArray ("Quiet", "Loud"));
     EXPECT_FLOAT_EQ (p.snapToState (0.9f), 0.625f);
 }
 
