@@ -1,7 +1,9 @@
 // Archives a 1 GB project (a project file, an edit file and 100 stereo 24-bit 48 kHz WAV
 // files of 10 MB of noise-like audio each) and unpacks it again, against plain copying of
 // the same files: stored as is, gzip and FLAC archives; unpacking of each; and a copy.
-// Reports bytes per second over the project's size.
+// Reports bytes per second over the project's size. Also unpacks archives of many small
+// members (2,000 and 20,000 in 100 folders), whose time per member must not grow with
+// their number.
 
 #include <benchmark/benchmark.h>
 #include <quorvelle_engine/project/quorvelle_ArchiveFile.h>
@@ -125,6 +127,67 @@ namespace
         target.deleteRecursively();
     }
 
+    /** An archive of the given number of small members, spread over 100 folders, stored
+        as they are and gzip-compressed in turn.
+    */
+    juce::File crowdedArchive (int numMembers)
+    {
+        struct Folder
+        {
+            Folder()    { folder = juce::File::createTempFile ("qvl_crowded_archive_bench"); }
+            ~Folder()   { folder.deleteRecursively(); }
+            juce::File folder;
+        };
+
+        static Folder base;
+        auto folder = base.folder.getChildFile (juce::String (numMembers));
+        auto archiveFile = folder.getChildFile ("crowded.qvlarch");
+
+        if (! archiveFile.existsAsFile())
+        {
+            auto sources = folder.getChildFile ("sources");
+            ArchiveFile archive (archiveFile);
+
+            for (int i = 0; i < numMembers; ++i)
+            {
+                const auto name = "folder" + juce::String (i % 100) + "/member" + juce::String (i) + ".txt";
+                auto f = sources.getChildFile (name);
+                f.getParentDirectory().createDirectory();
+                f.replaceWithText ("member " + juce::String (i) + " of the crowd");
+                archive.addFile (f, name, i % 2);
+            }
+
+            archive.writeIndex();
+            sources.deleteRecursively();
+        }
+
+        return archiveFile;
+    }
+
+    void BM_UnpackManyMembers (benchmark::State& state)
+    {
+        const int numMembers = (int) state.range (0);
+        ArchiveFile archive (crowdedArchive (numMembers));
+        archive.readIndex();
+        auto target = archive.getFile().getSiblingFile ("unpacked");
+
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            target.deleteRecursively();
+            state.ResumeTiming();
+
+            juce::Array<juce::File> written;
+
+            if (archive.extractAll (target, written).failed() || written.size() != numMembers)
+                state.SkipWithError ("unpacking failed");
+        }
+
+        // Members per second: the same figure for both counts when the time is linear.
+        state.SetItemsProcessed ((int64_t) state.iterations() * numMembers);
+        target.deleteRecursively();
+    }
+
     void BM_CopyProjectFiles (benchmark::State& state)
     {
         auto& p = getProject();
@@ -146,4 +209,5 @@ namespace
 // 0: stored as is, 1: gzip, 2: lossless (FLAC for the audio).
 BENCHMARK (BM_ArchiveProject)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond)->Iterations (2);
 BENCHMARK (BM_UnpackProject)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond)->Iterations (2);
+BENCHMARK (BM_UnpackManyMembers)->Arg (2000)->Arg (20000)->Unit (benchmark::kMillisecond)->Iterations (2);
 BENCHMARK (BM_CopyProjectFiles)->Unit (benchmark::kMillisecond)->Iterations (2);

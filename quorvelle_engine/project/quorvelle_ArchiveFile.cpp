@@ -1,6 +1,13 @@
 // Reading, writing and safely unpacking project archives.
 #include "quorvelle_ArchiveFile.h"
 #include <quorvelle_engine/utilities/quorvelle_FileReplacement.h>
+#include <quorvelle_engine/utilities/quorvelle_CheckedFileOutputStream.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileChecks.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <unordered_set>
 
 namespace quorvelle_engine
 {
@@ -122,6 +129,110 @@ namespace
         return {};
     }
 
+    /** Syncs everything written to the file system that holds the folder; false when
+        the system cannot.
+    */
+    bool syncFilesystemOf (const juce::File& folder)
+    {
+        const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+        if (fd < 0)
+            return false;
+
+       #if defined (__linux__)
+        const bool synced = ::syncfs (fd) == 0;
+       #else
+        const bool synced = false;
+       #endif
+        ::close (fd);
+        return synced;
+    }
+
+    /** Syncs a file's data (or a folder's entries) to the disk. */
+    bool syncFile (const juce::File& f, bool isFolder = false)
+    {
+        const int fd = ::open (f.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | (isFolder ? O_DIRECTORY : 0));
+
+        if (fd < 0)
+            return false;
+
+        const bool synced = ::fsync (fd) == 0;
+        ::close (fd);
+        return synced;
+    }
+
+    struct StringHash
+    {
+        size_t operator() (const juce::String& s) const noexcept   { return (size_t) s.hashCode64(); }
+    };
+
+    /** Why the member may not be written below the folder because a link is on its way:
+        a folder of its path that exists and is a link, or a file that is a link or a
+        folder. Empty when there is none. Folders found plain are remembered in checked.
+    */
+    juce::String findLinkOnTheWay (const juce::File& targetFolder, const juce::String& storedName, const juce::File& target,
+                                   std::unordered_set<juce::String, StringHash>& checked)
+    {
+        auto folder = targetFolder;
+        const auto parts = juce::StringArray::fromTokens (storedName, "/", {});
+
+        for (int p = 0; p < parts.size() - 1; ++p)
+        {
+            folder = folder.getChildFile (parts[p]);
+            const auto path = folder.getFullPathName();
+
+            if (checked.count (path) != 0)
+                continue;
+
+            if (folder.isSymbolicLink())
+                return TRANS("An archive member's folder is a link") + ": " + storedName;
+
+            // A folder that is not there yet has nothing below it to check.
+            if (! folder.exists())
+                break;
+
+            checked.insert (path);
+        }
+
+        if (target.isSymbolicLink() || target.isDirectory())
+            return TRANS("An archive member would replace a link or a folder") + ": " + storedName;
+
+        return {};
+    }
+
+    /** The most channels a member is encoded with: FLAC's own limit, and well inside the
+        fixed number of channels that juce::AudioFormatWriter::writeFromAudioReader copies.
+    */
+    constexpr unsigned int maxEncodedChannels = 8;
+
+    /** A reader of the audio file when its samples may be encoded: its header passes the
+        engine's checks, it has 1 to maxEncodedChannels channels, a rate the codecs take,
+        and no more frames than the file's size can hold (a damaged header that claims
+        gigabytes would otherwise be encoded as gigabytes of silence). Null otherwise, and
+        the file is then stored as its bytes.
+    */
+    std::unique_ptr<juce::AudioFormatReader> createReaderToEncode (const juce::File& source, const juce::String& storedName)
+    {
+        auto format = formatForName (storedName);
+
+        if (format == nullptr)
+            return {};
+
+        auto reader = AudioFileChecks::createReader (*format, source);
+
+        if (reader == nullptr || reader->numChannels < 1 || reader->numChannels > maxEncodedChannels
+             || ! (reader->sampleRate >= 1.0 && reader->sampleRate <= 655350.0)
+             || reader->bitsPerSample < 8 || reader->lengthInSamples < 0)
+            return {};
+
+        const auto bytesPerFrame = (juce::int64) reader->numChannels * (juce::int64) (reader->bitsPerSample / 8);
+
+        if (reader->lengthInSamples > source.getSize() / bytesPerFrame)
+            return {};
+
+        return reader;
+    }
+
     /** Reads what an index writes: a bounded reader over a memory block. */
     struct IndexReader
     {
@@ -144,6 +255,10 @@ namespace
 
         juce::int64 readInt64()                 { return (juce::int64) readUnsigned (8); }
 
+        /** Text of up to maxBytes of UTF-8. A string cannot hold a NUL, so each NUL byte is
+            read as the two characters "\0" (which a stored name, allowed no backslash, can
+            never be) instead of cutting the text short there.
+        */
         juce::String readText (int maxBytes)
         {
             const auto n = (size_t) readUnsigned (4);
@@ -153,9 +268,23 @@ namespace
             auto* start = reinterpret_cast<const char*> (data + pos);
             pos += n;
 
-            if (! juce::CharPointer_UTF8::isValidString (start, (int) n)) { ok = false; return {}; }
+            juce::String text;
 
-            return juce::String::fromUTF8 (start, (int) n);
+            for (size_t done = 0; done <= n;)
+            {
+                auto* nul = static_cast<const char*> (std::memchr (start + done, 0, n - done));
+                const auto partLength = (nul != nullptr ? (size_t) (nul - start) : n) - done;
+
+                if (! juce::CharPointer_UTF8::isValidString (start + done, (int) partLength)) { ok = false; return {}; }
+
+                text += juce::String::fromUTF8 (start + done, (int) partLength);
+                done += partLength + 1;
+
+                if (nul != nullptr)
+                    text += "\\0";
+            }
+
+            return text;
         }
 
         const juce::uint8* data;
@@ -308,8 +437,15 @@ juce::String ArchiveFile::checkStoredName (const juce::String& name)
     if (name.isEmpty())
         return TRANS("An archive member has no name");
 
-    if (name.startsWithChar ('/') || name.containsChar ('\\') || (name.length() > 1 && name[1] == ':'))
+    // A leading "~" is the home folder (or another user's) to juce::File.
+    if (name.startsWithChar ('~'))
+        return TRANS("An archive member's name starts in the home folder") + ": " + name;
+
+    if (name.startsWithChar ('/') || (name.length() > 1 && name[1] == ':'))
         return TRANS("An archive member has an absolute path") + ": " + name;
+
+    if (name.containsChar ('\\'))
+        return TRANS("An archive member's name holds a backslash or a NUL") + ": " + name;
 
     for (auto& part : juce::StringArray::fromTokens (name, "/", {}))
     {
@@ -354,8 +490,10 @@ juce::Result ArchiveFile::checkMember (const Entry& e) const
     return juce::Result::ok();
 }
 
-juce::Result ArchiveFile::extractTo (const Entry& e, const juce::File& target)
+juce::Result ArchiveFile::extractTo (const Entry& e, FileReplacement& replacement)
 {
+    const auto& target = replacement.getTargetFile();
+
     if (auto r = checkMember (e); r.failed())
         return r;
 
@@ -370,8 +508,6 @@ juce::Result ArchiveFile::extractTo (const Entry& e, const juce::File& target)
     std::unique_ptr<juce::InputStream> stored (new juce::SubregionStream (fin, e.offset, e.storedLength, true));
     auto damaged = [&e] { return juce::Result::fail (TRANS("The archive is damaged") + ": " + e.storedName); };
 
-    FileReplacement replacement (target);
-
     if (e.compression == storedAsIs || e.compression == gzip)
     {
         std::unique_ptr<juce::InputStream> source;
@@ -383,35 +519,38 @@ juce::Result ArchiveFile::extractTo (const Entry& e, const juce::File& target)
         else
             source = std::move (stored);
 
-        juce::FileOutputStream out (replacement.getFile());
+        std::shared_ptr<const CheckedFileOutputStream::Status> written;
 
-        if (out.failedToOpen())
-            return juce::Result::fail (TRANS("Couldn't create the file") + ": " + target.getFullPathName());
-
-        juce::HeapBlock<char> buffer (65536);
-        juce::int64 done = 0;
-
-        // Never more than the index promised: a bomb of a gzip member stops there.
-        while (done < e.originalLength)
         {
-            const int n = source->read (buffer, (int) std::min ((juce::int64) 65536, e.originalLength - done));
+            CheckedFileOutputStream out (replacement.getFile());
+            written = out.getStatus();
 
-            if (n <= 0)
-                break;
+            if (! out.openedOk())
+                return juce::Result::fail (TRANS("Couldn't create the file") + ": " + target.getFullPathName());
 
-            if (! out.write (buffer, (size_t) n))
-                return juce::Result::fail (TRANS("Couldn't write to the file (the disk may be full)"));
+            juce::HeapBlock<char> buffer (65536);
+            juce::int64 done = 0;
 
-            done += n;
+            // Never more than the index promised: a bomb of a gzip member stops there.
+            while (done < e.originalLength)
+            {
+                const int n = source->read (buffer, (int) std::min ((juce::int64) 65536, e.originalLength - done));
+
+                if (n <= 0)
+                    break;
+
+                if (! out.write (buffer, (size_t) n))
+                    return juce::Result::fail (TRANS("Couldn't write to the file (the disk may be full)"));
+
+                done += n;
+            }
+
+            if (done != e.originalLength)
+                return damaged();
         }
 
-        if (done != e.originalLength)
-            return damaged();
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return out.getStatus();
+        if (written->checkComplete (replacement.getFile()).failed())
+            return juce::Result::fail (TRANS("Couldn't write to the file (the disk may be full)"));
     }
     else
     {
@@ -437,9 +576,10 @@ juce::Result ArchiveFile::extractTo (const Entry& e, const juce::File& target)
         if (reader->lengthInSamples > e.originalLength / bytesPerFrame)
             return damaged();
 
-        auto stream = std::make_unique<juce::FileOutputStream> (replacement.getFile());
+        auto stream = std::make_unique<CheckedFileOutputStream> (replacement.getFile());
+        const auto written = stream->getStatus();
 
-        if (stream->failedToOpen())
+        if (! stream->openedOk())
             return juce::Result::fail (TRANS("Couldn't create the file") + ": " + target.getFullPathName());
 
         std::unique_ptr<juce::AudioFormatWriter> writer (targetFormat->createWriterFor (
@@ -453,9 +593,15 @@ juce::Result ArchiveFile::extractTo (const Entry& e, const juce::File& target)
 
         if (! writer->writeFromAudioReader (*reader, 0, reader->lengthInSamples))
             return juce::Result::fail (TRANS("Couldn't write to the file (the disk may be full)"));
+
+        // The writer finishes the header when it goes; only then is the file complete.
+        writer.reset();
+
+        if (written->checkComplete (replacement.getFile()).failed())
+            return juce::Result::fail (TRANS("Couldn't write to the file (the disk may be full)"));
     }
 
-    return replacement.replaceTarget();
+    return juce::Result::ok();
 }
 
 bool ArchiveFile::extractFile (int index, const juce::File& destinationFolder)
@@ -478,7 +624,8 @@ bool ArchiveFile::extractFile (int index, const juce::File& destinationFolder)
     if (target.isSymbolicLink() || target.isDirectory())
         return false;
 
-    return extractTo (*e, target).wasOk();
+    FileReplacement replacement (target);
+    return extractTo (*e, replacement).wasOk() && replacement.replaceTarget().wasOk();
 }
 
 juce::Result ArchiveFile::extractAll (const juce::File& targetFolder, juce::Array<juce::File>& filesWritten,
@@ -488,33 +635,55 @@ juce::Result ArchiveFile::extractAll (const juce::File& targetFolder, juce::Arra
     if (! valid)
         return juce::Result::fail (TRANS("This file wasn't a valid quorvelle archive file"));
 
-    // Every name is checked, and every target worked out, before anything is written.
+    // Every name is checked, and every target worked out, before anything is written:
+    // in one pass over the names, with the names seen so far in a hash set, so that the
+    // time grows with the number of members and not with its square.
     juce::Array<juce::File> targets;
-    juce::StringArray paths;
+    targets.ensureStorageAllocated (entries.size());
+    std::unordered_set<juce::String, StringHash> names, folders;
+    names.reserve ((size_t) entries.size());
 
     for (auto* e : entries)
     {
-        if (auto problem = checkStoredName (e->storedName); problem.isNotEmpty())
+        const auto& name = e->storedName;
+
+        if (auto problem = checkStoredName (name); problem.isNotEmpty())
             return juce::Result::fail (problem);
 
-        if (paths.contains (e->storedName))
-            return juce::Result::fail (TRANS("An archive member's name is used twice") + ": " + e->storedName);
+        if (! names.insert (name).second)
+            return juce::Result::fail (TRANS("An archive member's name is used twice") + ": " + name);
 
-        paths.add (e->storedName);
-        targets.add (targetFolder.getChildFile (e->storedName));
+        for (int slash = name.indexOfChar ('/'); slash > 0; slash = name.indexOfChar (slash + 1, '/'))
+            folders.insert (name.substring (0, slash));
+
+        targets.add (targetFolder.getChildFile (name));
     }
 
     // A member may not be both a file and the folder of another member.
-    for (auto& p : paths)
-        for (auto& other : paths)
-            if (other.startsWith (p + "/"))
-                return juce::Result::fail (TRANS("An archive member's name is used twice") + ": " + p);
+    for (auto& folder : folders)
+        if (names.count (folder) != 0)
+            return juce::Result::fail (TRANS("An archive member's name is used twice") + ": " + folder);
+
+    // Nothing may be written through a link: no folder on a member's way that is there
+    // already, nor the member's file itself, may be one (or, for the file, a folder).
+    {
+        std::unordered_set<juce::String, StringHash> foldersChecked;
+
+        for (int i = 0; i < entries.size(); ++i)
+        {
+            const auto& name = entries.getUnchecked (i)->storedName;
+
+            if (auto problem = findLinkOnTheWay (targetFolder, name, targets.getReference (i), foldersChecked); problem.isNotEmpty())
+                return juce::Result::fail (problem);
+        }
+    }
 
     if (! targetFolder.createDirectory())
         return juce::Result::fail (TRANS("Couldn't create this target directory"));
 
     juce::Array<juce::File> foldersMade;
     juce::Array<juce::File> written;
+    std::vector<std::unique_ptr<FileReplacement>> replacements;   // written, not yet in place
 
     // Files that members replace are moved aside first and put back when unpacking fails,
     // so a failed unpack never loses what was there before.
@@ -522,6 +691,8 @@ juce::Result ArchiveFile::extractAll (const juce::File& targetFolder, juce::Arra
 
     auto undo = [&]
     {
+        replacements.clear();   // deletes the files not moved into place
+
         for (auto& f : written)
             f.deleteFile();
 
@@ -538,6 +709,9 @@ juce::Result ArchiveFile::extractAll (const juce::File& targetFolder, juce::Arra
     for (auto* e : entries)
         totalBytes += e->storedLength;
 
+    const std::unordered_set<juce::String, StringHash> skipped (skip.begin(), skip.end());
+    std::unordered_set<juce::String, StringHash> foldersReady;   // made or checked in this run
+
     for (int i = 0; i < entries.size(); ++i)
     {
         if (job != nullptr && job->shouldExit())
@@ -548,18 +722,22 @@ juce::Result ArchiveFile::extractAll (const juce::File& targetFolder, juce::Arra
 
         auto* e = entries.getUnchecked (i);
 
-        if (skip.contains (e->storedName))
+        if (skipped.count (e->storedName) != 0)
             continue;
 
         const auto target = targets.getReference (i);
 
-        // Each folder on the way is made here, and none may be a link that leads away.
+        // Each folder on the way is made here, and none may be a link that leads away
+        // (checked again: the folder may have changed since the names were checked).
         auto folder = targetFolder;
         const auto parts = juce::StringArray::fromTokens (e->storedName, "/", {});
 
         for (int p = 0; p < parts.size() - 1; ++p)
         {
             folder = folder.getChildFile (parts[p]);
+
+            if (foldersReady.count (folder.getFullPathName()) != 0)
+                continue;
 
             if (folder.isSymbolicLink())
             {
@@ -577,6 +755,8 @@ juce::Result ArchiveFile::extractAll (const juce::File& targetFolder, juce::Arra
 
                 foldersMade.add (folder);
             }
+
+            foldersReady.insert (folder.getFullPathName());
         }
 
         if (target.isSymbolicLink() || target.isDirectory())
@@ -584,6 +764,38 @@ juce::Result ArchiveFile::extractAll (const juce::File& targetFolder, juce::Arra
             undo();
             return juce::Result::fail (TRANS("An archive member would replace a link or a folder") + ": " + e->storedName);
         }
+
+        // The member is written beside its target; all of them move into place at the end.
+        auto replacement = std::make_unique<FileReplacement> (target);
+
+        if (auto r = extractTo (*e, *replacement); r.failed())
+        {
+            undo();
+            return r;
+        }
+
+        replacements.push_back (std::move (replacement));
+        doneBytes += e->storedLength;
+
+        if (progress != nullptr)
+            *progress = (float) ((double) doneBytes / (double) totalBytes);
+    }
+
+    // One sync of the file system instead of one per member (each sync waits for the
+    // disk, and for thousands of small members those waits were nearly all the time).
+    if (! syncFilesystemOf (targetFolder))
+        for (auto& r : replacements)
+            if (! syncFile (r->getFile()))
+            {
+                undo();
+                return juce::Result::fail (TRANS("Couldn't write to the file (the disk may be full)") + ": " + r->getFile().getFullPathName());
+            }
+
+    std::unordered_set<juce::String, StringHash> foldersToSync;
+
+    for (auto& r : replacements)
+    {
+        const auto& target = r->getTargetFile();
 
         if (target.existsAsFile())
         {
@@ -599,18 +811,19 @@ juce::Result ArchiveFile::extractAll (const juce::File& targetFolder, juce::Arra
             movedAside.add ({ target, aside });
         }
 
-        if (auto r = extractTo (*e, target); r.failed())
+        if (auto moved = r->replaceTarget (false); moved.failed())
         {
             undo();
-            return r;
+            return moved;
         }
 
         written.add (target);
-        doneBytes += e->storedLength;
-
-        if (progress != nullptr)
-            *progress = (float) ((double) doneBytes / (double) totalBytes);
+        foldersToSync.insert (target.getParentDirectory().getFullPathName());
     }
+
+    // The new names survive a power cut once their folders are synced, each folder once.
+    for (auto& folder : foldersToSync)
+        syncFile (juce::File (folder), true);
 
     for (auto& moved : movedAside)
         moved.second.deleteFile();
@@ -669,11 +882,8 @@ bool ArchiveFile::addFile (const juce::File& source, const juce::String& storedN
 
     if (compressionCode >= 2 && isAudioName (storedName))
     {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (source));
-
         const bool lossless = compressionCode == 2;
+        auto reader = createReaderToEncode (source, storedName);
 
         if (reader != nullptr && (! lossless || (! reader->usesFloatingPointData
                                                   && (reader->bitsPerSample == 16 || reader->bitsPerSample == 24))))
@@ -691,11 +901,12 @@ bool ArchiveFile::addFile (const juce::File& source, const juce::String& storedN
                                                            : compressionCode == 4 ? qualities.size() / 2 : 0);
 
             encodedFile = std::make_unique<juce::TemporaryFile> (file);
-            auto stream = std::make_unique<juce::FileOutputStream> (encodedFile->getFile());
+            auto stream = std::make_unique<CheckedFileOutputStream> (encodedFile->getFile());
 
-            if (stream->failedToOpen())
+            if (! stream->openedOk())
                 return false;
 
+            const auto written = stream->getStatus();
             std::unique_ptr<juce::AudioFormatWriter> writer (codec->createWriterFor (
                 stream.get(), reader->sampleRate, reader->numChannels,
                 lossless ? (int) reader->bitsPerSample : 16, {}, quality));
@@ -708,11 +919,16 @@ bool ArchiveFile::addFile (const juce::File& source, const juce::String& storedN
                     return false;
 
                 writer.reset();
+
+                if (written->checkComplete (encodedFile->getFile()).failed())
+                    return false;
+
                 entry->compression = lossless ? flac : oggVorbis;
                 entry->properties.set ("bits", juce::String ((int) reader->bitsPerSample));
             }
             else
             {
+                stream.reset();
                 encodedFile.reset();
             }
         }

@@ -6,6 +6,8 @@
 namespace quorvelle_engine
 {
 
+class FileReplacement;
+
 //==============================================================================
 /** A project archive (".qvlarch").
 
@@ -37,6 +39,9 @@ public:
     /** One member of the index. */
     struct Entry
     {
+        /** The name as the index holds it; a NUL byte in it reads as the two characters
+            "\\0", so that the name is refused rather than cut short.
+        */
         juce::String storedName;
         juce::int64 offset = 0, storedLength = 0, originalLength = 0;
         int compression = storedAsIs;
@@ -76,12 +81,13 @@ public:
     bool extractFile (int index, const juce::File& destinationFolder);
 
     /** Unpacks every member below the folder at its stored path, with nothing left
-        behind on failure (what this run wrote is removed again). Names that are empty,
-        absolute, contain "..", "." or a backslash, differ from their legal file name, or
-        repeat another member's name fail the whole archive before anything is written;
-        so does a folder below the target that is a symbolic link. skip lists stored names
-        not to unpack. Any thread; the job (when given) can stop it, and progress (when
-        given) receives the share done.
+        behind on failure (what this run wrote is removed again). A name that checkStoredName
+        refuses or that repeats another member's name, and a member whose way below the
+        target passes a symbolic link (a folder on its path, or its file), fail the whole
+        archive, with a message that names the member, before anything is written. skip
+        lists stored names not to unpack. Any thread; the job (when given) can stop it, and
+        progress (when given) receives the share done. The time grows linearly with the
+        number of members.
     */
     juce::Result extractAll (const juce::File& targetFolder, juce::Array<juce::File>& filesWritten,
                              const juce::StringArray& skip = {}, juce::ThreadPoolJob* job = nullptr,
@@ -99,8 +105,10 @@ public:
     /** Appends the file as a member under the stored name. compressionCode: 0 stores it
         as it is; 1 gzip; 2 lossless (FLAC for 16- and 24-bit integer audio, gzip for
         everything else); 3, 4 and 5 Ogg-Vorbis for audio at the highest, middle and
-        lowest quality (gzip for everything else). The index is written by writeIndex or
-        the destructor.
+        lowest quality (gzip for everything else). Audio is encoded only when its header
+        passes the engine's checks, it has at most 8 channels and it claims no more frames
+        than the file's size holds; a damaged file is stored as its bytes. The index is
+        written by writeIndex or the destructor.
     */
     bool addFile (const juce::File&, const juce::String& storedName, int compressionCode);
 
@@ -114,7 +122,11 @@ public:
     */
     void discard();
 
-    /** Why a stored name may not be unpacked; empty when it may. */
+    /** Why a stored name may not be unpacked (naming it); empty when it may. Refused:
+        an empty name; one that starts with "~" (juce::File reads it as a home folder) or
+        "/", or with a drive letter; one that holds a backslash or a NUL; one with a part
+        that is empty, "." or "..", or that differs from its legal file name.
+    */
     static juce::String checkStoredName (const juce::String&);
 
     /** The size of the header before the first member. */
@@ -126,7 +138,10 @@ private:
     juce::int64 indexPosition = headerSize;
     bool valid = false, needsWriting = false;
 
-    juce::Result extractTo (const Entry&, const juce::File& target);
+    /** Writes the member into the replacement's file, checked whole first; the caller
+        moves it into place.
+    */
+    juce::Result extractTo (const Entry&, FileReplacement&);
     juce::Result checkMember (const Entry&) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArchiveFile)

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace quorvelle_engine
 {
@@ -28,6 +29,28 @@ namespace
         return juce::Result::fail (what + " " + f.getFullPathName() + ": " + juce::String (std::strerror (error)));
     }
 
+    /** A sibling of the target with the name of a replacement's file that is not there yet.
+        A random part keeps two replacements of one target (two processes saving the same
+        file) from writing into each other's sibling.
+    */
+    juce::File unusedSiblingOf (const juce::File& target)
+    {
+        auto& random = juce::Random::getSystemRandom();
+        juce::File f;
+
+        for (int attempt = 0; attempt < 16; ++attempt)
+        {
+            const auto digits = juce::String::toHexString ((juce::int64) (juce::uint32) random.nextInt())
+                                  .paddedLeft ('0', numRandomDigits);
+            f = target.getSiblingFile (intermediatePrefixFor (target) + digits);
+
+            if (! f.exists())
+                break;
+        }
+
+        return f;
+    }
+
     /** Opens the path and syncs it to the disk: a file's data, or a folder's entries. */
     int syncPath (const juce::File& f, int flags)
     {
@@ -45,22 +68,8 @@ namespace
 //==============================================================================
 FileReplacement::FileReplacement (const juce::File& t)  : target (t)
 {
-    if (target.getFullPathName().isEmpty())
-        return;
-
-    // A random part keeps two replacements of one target (two processes saving the same
-    // file) from writing into each other's sibling.
-    auto& random = juce::Random::getSystemRandom();
-
-    for (int attempt = 0; attempt < 16; ++attempt)
-    {
-        const auto digits = juce::String::toHexString ((juce::int64) (juce::uint32) random.nextInt())
-                              .paddedLeft ('0', numRandomDigits);
-        file = target.getSiblingFile (intermediatePrefixFor (target) + digits);
-
-        if (! file.exists())
-            break;
-    }
+    if (target.getFullPathName().isNotEmpty())
+        file = unusedSiblingOf (target);
 }
 
 FileReplacement::~FileReplacement()
@@ -134,14 +143,14 @@ juce::Result FileReplacement::write (const void* data, size_t numBytes)
     return juce::Result::ok();
 }
 
-juce::Result FileReplacement::replaceTarget()
+juce::Result FileReplacement::replaceTarget (bool sync)
 {
     CRASH_TRACER;
 
     if (file.getFullPathName().isEmpty())
         return juce::Result::fail ("No file to move");
 
-    auto result = moveFileOver (file, target);
+    auto result = moveFileOver (file, target, sync);
 
     if (result.wasOk())
         replaced = true;
@@ -149,6 +158,67 @@ juce::Result FileReplacement::replaceTarget()
         file.deleteFile();
 
     return result;
+}
+
+juce::Result FileReplacement::replaceTargets (const juce::Array<FileReplacement*>& replacements)
+{
+    CRASH_TRACER;
+
+    // Each target that is there is kept under a second name (a hard link: the target stays
+    // where it is) until every move has succeeded. A file system without hard links keeps
+    // nothing, and such a target cannot be put back.
+    struct Kept { FileReplacement* replacement; juce::File keptAs; bool existed; };
+    std::vector<Kept> kept;
+
+    auto removeKeptNames = [&kept]
+    {
+        for (auto& k : kept)
+            if (k.keptAs != juce::File())
+                k.keptAs.deleteFile();
+    };
+
+    for (auto* r : replacements)
+    {
+        Kept k { r, {}, r->target.existsAsFile() };
+
+        if (k.existed)
+        {
+            const auto name = unusedSiblingOf (r->target);
+
+            if (::link (r->target.getFullPathName().toRawUTF8(), name.getFullPathName().toRawUTF8()) == 0)
+                k.keptAs = name;
+        }
+
+        kept.push_back (k);
+    }
+
+    for (size_t i = 0; i < kept.size(); ++i)
+    {
+        auto result = kept[i].replacement->replaceTarget();
+
+        if (result.failed())
+        {
+            // The moves that succeeded are taken back: the older file returns, and a target
+            // that was not there goes again.
+            for (size_t j = 0; j < i; ++j)
+            {
+                auto& k = kept[j];
+                const auto& target = k.replacement->target;
+
+                if (! k.existed)
+                    target.deleteFile();
+                else if (k.keptAs != juce::File()
+                          && std::rename (k.keptAs.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+                    k.keptAs = juce::File();
+            }
+
+            removeKeptNames();
+            return result;
+        }
+    }
+
+    removeKeptNames();
+    return juce::Result::ok();
 }
 
 juce::Result FileReplacement::replaceFileContent (const juce::File& target, const void* data, size_t numBytes)
@@ -225,7 +295,7 @@ void FileReplacement::startWritingBack() const
     ::close (fd);
 }
 
-juce::Result moveFileOver (const juce::File& source, const juce::File& target)
+juce::Result moveFileOver (const juce::File& source, const juce::File& target, bool sync)
 {
     CRASH_TRACER;
 
@@ -234,7 +304,7 @@ juce::Result moveFileOver (const juce::File& source, const juce::File& target)
 
     // The data must be on the disk before the name points at it, or a power cut can leave
     // an empty file under the target's name.
-    if (const int error = syncPath (source, O_RDONLY))
+    if (const int error = sync ? syncPath (source, O_RDONLY) : 0)
         return failure ("Couldn't sync", source, error);
 
     struct stat targetInfo {};
@@ -247,7 +317,9 @@ juce::Result moveFileOver (const juce::File& source, const juce::File& target)
 
     // The rename has happened whatever the folder's sync says, so its failure only costs
     // durability across a power cut and is not reported as a failed replacement.
-    syncPath (target.getParentDirectory(), O_RDONLY | O_DIRECTORY);
+    if (sync)
+        syncPath (target.getParentDirectory(), O_RDONLY | O_DIRECTORY);
+
     return juce::Result::ok();
 }
 

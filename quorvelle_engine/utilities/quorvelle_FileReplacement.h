@@ -45,15 +45,24 @@ public:
     juce::Result write (const void* data, size_t numBytes);
 
     /** Moves the written sibling over the target (moveFileOver). On failure the target is
-        as it was and the sibling is deleted.
+        as it was and the sibling is deleted. Without sync, neither the sibling nor the
+        folder is synced: for a caller that writes many files and syncs them together.
     */
-    juce::Result replaceTarget();
+    juce::Result replaceTarget (bool sync = true);
 
     /** Asks the system to start writing what the sibling holds so far to the disk, without
         waiting for it. A writer of a long file calls it now and then, so that the sync
         before the replacement finds little left to write.
     */
     void startWritingBack() const;
+
+    /** Moves the written siblings of several replacements over their targets, all or none:
+        the targets that are there are kept under a second name (a hard link) first, and
+        when one move fails the moves before it are taken back (older files return, new
+        targets go) and the reason is returned. On a file system without hard links an
+        older file that was already replaced cannot return.
+    */
+    static juce::Result replaceTargets (const juce::Array<FileReplacement*>&);
 
     /** Writes the bytes and replaces the target with them: write() and replaceTarget() in one. */
     static juce::Result replaceFileContent (const juce::File& target, const void* data, size_t numBytes);
@@ -79,9 +88,10 @@ private:
 
 /** Moves a complete file over the target in one rename(2): the source is synced first,
     takes the target's permission bits when the target exists, and the folder is synced
-    afterwards so that the new name survives a power cut. A failed move leaves the target
-    as it was; the source is not deleted.
+    afterwards so that the new name survives a power cut (both syncs left out without
+    sync, for a caller that syncs itself). A failed move leaves the target as it was; the
+    source is not deleted.
 */
-juce::Result moveFileOver (const juce::File& source, const juce::File& target);
+juce::Result moveFileOver (const juce::File& source, const juce::File& target, bool sync = true);
 
 } // namespace quorvelle_engine

@@ -1,5 +1,6 @@
 // The register of render jobs and the life of one job: start, render, completion, deletion.
 #include "quorvelle_RenderManager.h"
+#include "quorvelle_EditRenderJob.h"
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
@@ -17,6 +18,18 @@ namespace
 
     /** How long the deletion of a job waits for the pool to let it go. */
     constexpr int stopTimeoutMs = 60000;
+
+    /** True for a job that writes its result beside the destination and moves only a
+        complete file over it: an edit's render, unless it is reversed into the
+        destination afterwards. Such a job's destination, an older file there included,
+        stays when the job starts, fails or is stopped; the destination of any other job
+        holds what the job wrote into it so far, which must never pass for a result.
+    */
+    bool writesBesideDestination (const RenderManager::Job& job, const AudioFile& destination)
+    {
+        auto* render = dynamic_cast<const EditRenderJob*> (&job);
+        return render != nullptr && render->getParameters().destFile == destination.file;
+    }
 }
 
 //==============================================================================
@@ -201,7 +214,10 @@ juce::ThreadPoolJob::JobStatus RenderManager::Job::runJob()
             return jobHasFinished;
         }
 
-        destination.deleteFile();
+        // A job that writes into its destination starts it empty; one that writes beside
+        // it leaves an older file there until the new one replaces it.
+        if (! writesBesideDestination (*this, destination))
+            destination.deleteFile();
 
         if (! setUpRender())
         {
@@ -248,8 +264,9 @@ void RenderManager::Job::sendCompletionMessages (bool ok)
 
     completionSent = true;
 
-    // A partly written result must never pass for a finished one.
-    if (! ok)
+    // A partly written result must never pass for a finished one. A job that writes
+    // beside its destination has nothing partly written there, and an older file stays.
+    if (! ok && ! writesBesideDestination (*this, destination))
         destination.deleteFile();
 
     completedOk = ok;

@@ -12,6 +12,7 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/project/quorvelle_Project.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
@@ -255,9 +256,11 @@ ProjectItem::Ptr Renderer::render (const juce::String& taskDescription, const Pa
     }
 
     RenderTaskList task (taskDescription, p);
-    const bool ran = runTaskWithProgressBar (nullptr, task);
+    runTaskWithProgressBar (nullptr, task);
 
-    if (! ran || ! task.hasCompleted())
+    // A list that completed has moved its files into place: a Cancel that came after
+    // that is too late to undo it, and the files are complete.
+    if (! task.hasCompleted())
     {
         task.discardResults();
         setResult (task.getErrorMessage(), false);
@@ -404,6 +407,9 @@ Renderer::RenderTaskList::RenderTaskList (const juce::String& name, const Parame
     {
         destinations.add (one.destFile);
         tasks.push_back (std::make_unique<RenderTask> (name, one, createRenderingAudioNode (one)));
+
+        // Every file waits beside its destination until all of them are complete.
+        tasks.back()->setMovesResultIntoPlaceLater (true);
     }
 
     if (tasks.empty())
@@ -421,13 +427,29 @@ Renderer::RenderTaskList::~RenderTaskList()
 
 void Renderer::RenderTaskList::discardResults()
 {
-    // Each unfinished task removes its own file; the finished ones are taken back here.
+    // Each task deletes the file it wrote beside its destination; the destinations
+    // themselves are never touched.
     tasks.clear();
     completed = false;
+}
 
-    for (auto& f : destinations)
-        if (f.existsAsFile())
-            AudioFile (f).deleteFile();
+juce::Result Renderer::RenderTaskList::moveResultsIntoPlace()
+{
+    juce::Array<FileReplacement*> results;
+
+    for (auto& t : tasks)
+        if (auto* r = t->getResultFile())
+            results.add (r);
+
+    auto result = FileReplacement::replaceTargets (results);
+
+    // The readers, maps and thumbnails of the files that were there before are stale now.
+    if (result.wasOk())
+        for (auto& f : destinations)
+            if (auto* manager = AudioFileManager::getInstanceWithoutCreating())
+                manager->releaseFile (AudioFile (f));
+
+    return result;
 }
 
 juce::String Renderer::RenderTaskList::getErrorMessage() const
@@ -469,7 +491,16 @@ juce::ThreadPoolJob::JobStatus Renderer::RenderTaskList::runJob()
 
         if (++current == tasks.size())
         {
-            completed = finished = true;
+            finished = true;
+
+            if (auto moved = moveResultsIntoPlace(); moved.failed())
+            {
+                juce::Logger::writeToLog ("*** ERROR: " + getJobName() + ": " + moved.getErrorMessage());
+                errorMessage = TRANS("Couldn't move the rendered file into place");
+                break;
+            }
+
+            completed = true;
             break;
         }
     }
@@ -638,17 +669,12 @@ Renderer::RenderTask::~RenderTask()
         graph->releaseAudioNodeResources();
 
     graph.reset();
-    writer = nullptr;
+    writer.reset();
 
-    // A render that did not complete leaves no file behind: not its temporary file, and
-    // not an older file at the destination that could pass for its result.
-    if (! completed)
-    {
-        tempFile.reset();
-
-        if (params.destFile != juce::File() && params.destFile.existsAsFile())
-            AudioFile (params.destFile).deleteFile();
-    }
+    // The file written beside the destination goes unless it was moved into place; the
+    // destination, an older file there included, is never touched by a render that did
+    // not complete.
+    tempFile.reset();
 }
 
 void Renderer::RenderTask::fail (const juce::String& message)
@@ -775,14 +801,23 @@ bool Renderer::RenderTask::setUpRender()
         }
 
         tempFile = std::make_unique<FileReplacement> (params.destFile);
-        writer = new AudioFileWriter (AudioFile (tempFile->getFile()), format, numChannels, params.sampleRate,
-                                      bitDepth, {}, params.quality);
 
-        if (! writer->isOpen())
+        // The stream keeps every failed write, the ones the format's writer makes when it
+        // goes (the rest of its data and the header with the final length) among them.
+        auto stream = std::make_unique<CheckedFileOutputStream> (tempFile->getFile());
+        streamStatus = stream->getStatus();
+
+        if (stream->openedOk())
+            writer.reset (format->createWriterFor (stream.get(), params.sampleRate, (unsigned int) numChannels,
+                                                   bitDepth, {}, params.quality));
+
+        if (writer == nullptr)
         {
             fail (TRANS("Couldn't open the file to write"));
             return false;
         }
+
+        stream.release();   // the format's writer owns it now
     }
 
     buffer.setSize (2, blockSize);
@@ -970,7 +1005,7 @@ bool Renderer::RenderTask::writeToFile (juce::AudioBuffer<float>& data, int star
 
     juce::AudioBuffer<float> part (data.getArrayOfWritePointers(), data.getNumChannels(), startSample, numSamples);
 
-    if (! writer->appendBuffer (part, numSamples))
+    if (! writer->writeFromFloatArrays (part.getArrayOfReadPointers(), part.getNumChannels(), numSamples))
         return false;
 
     // The disk writes what was rendered while the rest renders, instead of all of it
@@ -1093,27 +1128,37 @@ bool Renderer::RenderTask::completeRender()
 
     if (writer != nullptr)
     {
-        // The last reference finishes the file.
-        if (writer->getReferenceCount() > 1)
+        // The format's writer writes what it held back and the header with the final
+        // length when it goes, and every one of those writes must have reached the file
+        // before it may replace anything.
+        writer.reset();
+        const auto finished = streamStatus->checkComplete (tempFile->getFile());
+
+        if (finished.failed())
         {
-            errorMessage = TRANS("The file is still in use");
+            juce::Logger::writeToLog ("*** ERROR: " + getJobName() + ": " + finished.getErrorMessage());
+            errorMessage = writeFailedMessage();
             return false;
         }
-
-        writer = nullptr;
     }
 
-    if (tempFile == nullptr)
+    if (tempFile == nullptr || movesResultIntoPlaceLater)
         return true;
 
-    if (tempFile->replaceTarget().failed())
+    if (auto moved = tempFile->replaceTarget(); moved.failed())
     {
+        juce::Logger::writeToLog ("*** ERROR: " + getJobName() + ": " + moved.getErrorMessage());
         errorMessage = TRANS("Couldn't move the rendered file into place");
         return false;
     }
 
     tempFile.reset();
     return true;
+}
+
+FileReplacement* Renderer::RenderTask::getResultFile() const noexcept
+{
+    return completed ? tempFile.get() : nullptr;
 }
 
 } // namespace quorvelle_engine

@@ -6,6 +6,7 @@
 #include <quorvelle_engine/playback/audionodes/quorvelle_AudioNode.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/utilities/quorvelle_FileReplacement.h>
+#include <quorvelle_engine/utilities/quorvelle_CheckedFileOutputStream.h>
 #include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
 
 namespace quorvelle_engine
@@ -22,7 +23,9 @@ class Project;
     The graph is built on the calling thread with the same per-track node building as
     playback (with the render options), then rendered block by block on a job thread.
     The file is written to a temporary sibling of the destination and moved over it only
-    when the render completed: a cancelled or failed render leaves no destination file.
+    when the render completed and every write, the format's last ones included, reached
+    the file: a cancelled or failed render leaves the destination as it was (an older
+    file there stays) and nothing beside it.
 */
 class Renderer
 {
@@ -161,8 +164,21 @@ public:
         float getCurrentTaskProgress() override;
         bool canCancel() override                   { return true; }
 
-        /** True once the whole range was rendered and the file (if any) is in place. */
+        /** True once the whole range was rendered and the file (if any) is complete: in
+            place, or beside its destination when the move is left to the caller.
+        */
         bool hasCompleted() const noexcept          { return completed; }
+
+        /** Set before the task runs: a completed render leaves its complete file beside the
+            destination (getResultFile), for the caller to move into place together with
+            other files. The file is deleted with the task unless it was moved.
+        */
+        void setMovesResultIntoPlaceLater (bool shouldWait) noexcept   { movesResultIntoPlaceLater = shouldWait; }
+
+        /** The complete file of a completed render that waits beside its destination; null
+            when there is none (not completed, measured only, or already in place).
+        */
+        FileReplacement* getResultFile() const noexcept;
         const juce::String& getErrorMessage() const { return errorMessage; }
 
         /** The peak and the RMS of what a measuring task (no format, no file) rendered. */
@@ -206,11 +222,12 @@ public:
         juce::MidiMessageSequence midiOut;
         std::unique_ptr<FileReplacement> tempFile;
         juce::int64 framesSinceWriteBack = 0;   // written to the file since its writing back was last started
-        AudioFileWriter::Ptr writer;
+        std::shared_ptr<const CheckedFileOutputStream::Status> streamStatus;
+        std::unique_ptr<juce::AudioFormatWriter> writer;
         juce::int64 totalSamples = 0, samplesDone = 0;
         int blockSize = 0;
         int continuity = AudioRenderContext::playheadJumped;
-        bool isSetUp = false, finished = false, completed = false;
+        bool isSetUp = false, finished = false, completed = false, movesResultIntoPlaceLater = false;
         juce::String errorMessage;
         float peak = 0.0f;
         double sumOfSquares = 0.0;
@@ -252,9 +269,10 @@ public:
 
     //==============================================================================
     /** Runs the renders of a parameter block (getSeparateTrackRenders) one after the
-        other, with their graphs built when the list is made (on the message thread). It
-        completes only when every render did; otherwise, and when it is stopped, every
-        file it wrote is deleted again.
+        other, with their graphs built when the list is made (on the message thread). Each
+        file waits complete beside its destination; when every render has completed, all
+        of them are moved into place together (or none, when a move fails). A list that
+        fails or is stopped leaves every destination as it was, older files included.
     */
     class RenderTaskList  : public ThreadPoolJobWithProgress
     {
@@ -270,10 +288,12 @@ public:
         bool hasCompleted() const noexcept          { return completed; }
         juce::String getErrorMessage() const;
 
-        /** The files the renders write, in order; complete once hasCompleted. */
+        /** The files the renders write, in order; complete and in place once hasCompleted. */
         juce::Array<juce::File> getDestinationFiles() const;
 
-        /** Deletes every file written; the list no longer counts as completed. */
+        /** Deletes the files the renders wrote beside their destinations; the list no
+            longer counts as completed. The destinations are not touched.
+        */
         void discardResults();
 
     private:
@@ -282,6 +302,8 @@ public:
         size_t current = 0;
         bool completed = false, finished = false;
         juce::String errorMessage;
+
+        juce::Result moveResultsIntoPlace();
 
         JUCE_DECLARE_NON_COPYABLE (RenderTaskList)
     };

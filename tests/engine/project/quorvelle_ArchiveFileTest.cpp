@@ -3,6 +3,8 @@
 #include "../quorvelle_ProjectTestHelpers.h"
 #include <quorvelle_engine/project/quorvelle_ArchiveFile.h>
 
+#include <unistd.h>
+
 using namespace quorvelle_engine;
 using quorvelle_test::ProjectTest;
 
@@ -27,10 +29,16 @@ namespace
     /** Writes an archive member by member as the format is laid out, with any names. */
     struct HandMadeArchive
     {
-        struct Member { juce::String name; juce::MemoryBlock data; };
+        // A name is kept as its bytes, so that it may hold a NUL.
+        struct Member { std::string name; juce::MemoryBlock data; };
         std::vector<Member> members;
 
         HandMadeArchive& add (const juce::String& name, const juce::String& text)
+        {
+            return addBytes (name.toStdString(), text);
+        }
+
+        HandMadeArchive& addBytes (const std::string& name, const juce::String& text)
         {
             members.push_back ({ name, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()) });
             return *this;
@@ -50,8 +58,8 @@ namespace
             for (auto& m : members)
             {
                 data.write (m.data.getData(), m.data.getSize());
-                put (index, (juce::uint64) m.name.getNumBytesAsUTF8(), 4);
-                index.write (m.name.toRawUTF8(), m.name.getNumBytesAsUTF8());
+                put (index, (juce::uint64) m.name.size(), 4);
+                index.write (m.name.data(), m.name.size());
                 put (index, (juce::uint64) pos, 8);
                 put (index, m.data.getSize(), 8);
                 put (index, m.data.getSize(), 8);
@@ -293,41 +301,116 @@ TEST_F (ArchiveFileTest, MembersAddedLaterJoinTheOnesThere)
 TEST_F (ArchiveFileTest, NamesThatWouldLeaveTheFolderFailTheWholeArchive)
 {
     const juce::StringArray outsideBefore = listAll (temp.folder);
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 
-    const std::vector<juce::StringArray> cases =
+    using namespace std::string_literals;
+
+    // The members, and the one that the refusal must name. In the last two cases the
+    // last member may be unpacked on its own: only together do the names clash.
+    struct Case { std::vector<std::string> names; std::string culprit; bool clashOnly = false; };
+    const std::vector<Case> cases =
     {
-        { "good.txt", "../evil.txt" },
-        { "good.txt", "/tmp/evil.txt" },
-        { "good.txt", "a/../../evil.txt" },
-        { "good.txt", "a\\..\\evil.txt" },
-        { "good.txt", "" },
-        { "good.txt", "./x.txt" },
-        { "good.txt", "a//x.txt" },
-        { "good.txt", "a*b.txt" },
-        { "good.txt", "same.txt", "same.txt" },
-        { "good.txt", "a", "a/b.txt" },
+        { { "good.txt", "../evil.txt" }, "../evil.txt" },
+        { { "good.txt", "/tmp/evil.txt" }, "/tmp/evil.txt" },
+        { { "good.txt", "a/../../evil.txt" }, "a/../../evil.txt" },
+        { { "good.txt", "a/.." }, "a/.." },
+        { { "good.txt", ".." }, ".." },
+        { { "good.txt", "a\\..\\evil.txt" }, "a\\..\\evil.txt" },
+        { { "good.txt", "\\evil.txt" }, "\\evil.txt" },
+        { { "good.txt", "~/qvl_evil.txt" }, "~/qvl_evil.txt" },
+        { { "good.txt", "~" }, "~" },
+        { { "good.txt", "~root/qvl_evil.txt" }, "~root/qvl_evil.txt" },
+        { { "good.txt", "~qvl_evil.txt" }, "~qvl_evil.txt" },
+        { { "good.txt", "C:/qvl_evil.txt" }, "C:/qvl_evil.txt" },
+        { { "good.txt", "c:qvl_evil.txt" }, "c:qvl_evil.txt" },
+        { { "good.txt", "qvl_evil\0/../../x.txt"s }, "qvl_evil" },
+        { { "good.txt", "qvl_evil.txt\0.wav"s }, "qvl_evil.txt" },
+        { { "good.txt", "" }, "" },
+        { { "good.txt", "./x.txt" }, "./x.txt" },
+        { { "good.txt", "a//x.txt" }, "a//x.txt" },
+        { { "good.txt", "a*b.txt" }, "a*b.txt" },
+        { { "good.txt", "same.txt", "same.txt" }, "same.txt", true },
+        { { "good.txt", "a", "a/b.txt" }, "a", true },
     };
 
-    for (auto& names : cases)
+    for (auto& c : cases)
     {
+        const juce::String culprit (c.culprit);
         HandMadeArchive h;
 
-        for (auto& n : names)
-            h.add (n, "content of " + n);
+        for (auto& n : c.names)
+            h.addBytes (n, "content of " + juce::String (n));
 
         auto a = open (h.build());
-        ASSERT_TRUE (a->isValid()) << names.joinIntoString (",");
+        ASSERT_TRUE (a->isValid()) << culprit;
 
         juce::Array<juce::File> written;
-        EXPECT_TRUE (a->extractAll (target(), written).failed()) << names.joinIntoString (",");
+        const auto result = a->extractAll (target(), written);
+        EXPECT_TRUE (result.failed()) << culprit;
+        EXPECT_TRUE (result.getErrorMessage().contains (culprit)) << culprit << ": " << result.getErrorMessage();
         EXPECT_TRUE (written.isEmpty());
         EXPECT_TRUE (listAll (target()).isEmpty()) << listAll (target()).joinIntoString (",");
+
+        // Nor is the member written on its own.
+        if (! c.clashOnly)
+        {
+            EXPECT_FALSE (a->extractFile ((int) c.names.size() - 1, temp.folder.getChildFile ("single"))) << culprit;
+        }
+
+        temp.folder.getChildFile ("single").deleteRecursively();
 
         auto outside = listAll (temp.folder);
         outside.removeString ("target");
         outside.removeString ("a.qvlarch");
-        EXPECT_EQ (outside, outsideBefore) << names.joinIntoString (",");
+        outside.removeString ("single");
+        EXPECT_EQ (outside, outsideBefore) << culprit;
         EXPECT_FALSE (juce::File ("/tmp/evil.txt").exists());
+        EXPECT_FALSE (home.getChildFile ("qvl_evil.txt").exists()) << culprit;
+        EXPECT_FALSE (home.getChildFile ("qvl_evil.txt.wav").exists()) << culprit;
+    }
+}
+
+TEST_F (ArchiveFileTest, ArchivesWhoseMembersNameTheHomeFolderAreRefused)
+{
+    // Archives as they were found: a harmless member first, then one under "~/".
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto homeFile = home.getChildFile ("qvrel_escape_home.txt");
+    const auto autostartFile = home.getChildFile (".config/autostart/qvrel_escape.desktop");
+    const auto data = juce::File (QUORVELLE_ARCHIVE_TEST_DATA);
+
+    const std::pair<const char*, juce::String> cases[] =
+    {
+        { "tilde_home_member.qvlarch", "~/qvrel_escape_home.txt" },
+        { "tilde_autostart_member.qvlarch", "~/.config/autostart/qvrel_escape.desktop" },
+    };
+
+    for (auto& [fileName, member] : cases)
+    {
+        ASSERT_TRUE (data.getChildFile (fileName).copyFileTo (archiveFile())) << fileName;
+        ArchiveFile a (archiveFile());
+        a.readIndex();
+        ASSERT_TRUE (a.isValid()) << fileName;
+        ASSERT_EQ (a.getNumFiles(), 2);
+        EXPECT_EQ (a.getEntry (1)->storedName, member);
+
+        juce::Array<juce::File> written;
+        const auto result = a.extractAll (target(), written);
+        EXPECT_TRUE (result.failed()) << fileName;
+        EXPECT_TRUE (result.getErrorMessage().contains (member)) << result.getErrorMessage();
+        EXPECT_TRUE (written.isEmpty());
+        EXPECT_TRUE (listAll (target()).isEmpty()) << "Audio/fine.txt is not left behind: " << listAll (target()).joinIntoString (",");
+
+        bool aborted = true;
+        EXPECT_FALSE (a.extractAllAsTask (target(), false, written, aborted)) << fileName;
+        EXPECT_FALSE (aborted);
+        EXPECT_TRUE (written.isEmpty());
+        EXPECT_FALSE (a.extractFile (1, temp.folder.getChildFile ("single"))) << fileName;
+        EXPECT_TRUE (listAll (target()).isEmpty());
+
+        EXPECT_FALSE (homeFile.exists()) << fileName;
+        EXPECT_FALSE (autostartFile.exists()) << fileName;
+        homeFile.deleteFile();
+        autostartFile.deleteFile();
     }
 }
 
@@ -338,15 +421,21 @@ TEST_F (ArchiveFileTest, LinksInTheTargetAreNeverFollowed)
     auto victim = elsewhere.getChildFile ("victim.txt");
     ASSERT_TRUE (victim.replaceWithText ("keep me"));
 
-    ASSERT_TRUE (target().createDirectory());
+    ASSERT_TRUE (target().getChildFile ("real").createDirectory());
     ASSERT_TRUE (elsewhere.createSymbolicLink (target().getChildFile ("sub"), true));
+    ASSERT_TRUE (elsewhere.createSymbolicLink (target().getChildFile ("real/deeper"), true));
     ASSERT_TRUE (victim.createSymbolicLink (target().getChildFile ("file.txt"), true));
 
-    for (auto name : { "sub/victim.txt", "file.txt" })
+    // A link given as a relative path that leads up out of the target.
+    ASSERT_EQ (::symlink ("../elsewhere", target().getChildFile ("up").getFullPathName().toRawUTF8()), 0);
+
+    for (auto name : { "sub/victim.txt", "file.txt", "real/deeper/victim.txt", "up/victim.txt", "up/new.txt" })
     {
         auto a = open (HandMadeArchive().add ("first.txt", "1").add (name, "overwritten").build());
         juce::Array<juce::File> written;
-        EXPECT_TRUE (a->extractAll (target(), written).failed()) << name;
+        const auto result = a->extractAll (target(), written);
+        EXPECT_TRUE (result.failed()) << name;
+        EXPECT_TRUE (result.getErrorMessage().contains (name)) << result.getErrorMessage();
         EXPECT_EQ (victim.loadFileAsString(), "keep me") << name;
         EXPECT_FALSE (target().getChildFile ("first.txt").exists()) << "what was written is taken back";
         EXPECT_EQ (listAll (elsewhere), juce::StringArray ({ "victim.txt" }));
@@ -461,4 +550,140 @@ TEST_F (ArchiveFileTest, UnpackingAsATaskAsksBeforeOverwriting)
     ASSERT_TRUE (a->extractAllAsTask (target(), false, written, aborted));
     EXPECT_TRUE (callouts.questionsAsked.isEmpty());
     EXPECT_EQ (target().getChildFile ("x.txt").loadFileAsString(), "new x");
+}
+
+TEST_F (ArchiveFileTest, AnArchiveOfTwentyThousandMembersUnpacksWhole)
+{
+    constexpr int numMembers = 20000;
+    HandMadeArchive h;
+
+    auto nameOf = [] (int i) { return "folder" + juce::String (i % 97) + "/member" + juce::String (i) + ".txt"; };
+    auto contentOf = [] (int i) { return "member " + juce::String (i) + " of the crowd"; };
+
+    for (int i = 0; i < numMembers; ++i)
+        h.add (nameOf (i), contentOf (i));
+
+    auto a = open (h.build());
+    ASSERT_TRUE (a->isValid());
+    ASSERT_EQ (a->getNumFiles(), numMembers);
+
+    juce::Array<juce::File> written;
+    const auto result = a->extractAll (target(), written);
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    ASSERT_EQ (written.size(), numMembers);
+
+    for (int i = 0; i < numMembers; ++i)
+        ASSERT_EQ (target().getChildFile (nameOf (i)).loadFileAsString(), contentOf (i)) << i;
+
+    EXPECT_EQ (target().findChildFiles (juce::File::findFiles, true).size(), numMembers) << "nothing else is left";
+
+    // A name used twice among them is still found, wherever it is.
+    h.add (nameOf (123), "again");
+    auto twice = open (h.build());
+    target().deleteRecursively();
+    written.clear();
+    const auto refused = twice->extractAll (target(), written);
+    EXPECT_TRUE (refused.failed());
+    EXPECT_TRUE (refused.getErrorMessage().contains (nameOf (123))) << refused.getErrorMessage();
+    EXPECT_TRUE (listAll (target()).isEmpty());
+}
+
+namespace
+{
+    /** A 16-bit stereo RF64 file of one frame whose ds64 chunk claims a terabyte. */
+    juce::MemoryBlock rf64WithHugeSizes()
+    {
+        juce::MemoryOutputStream o;
+        o.write ("RF64", 4);  o.writeInt (-1);  o.write ("WAVE", 4);
+        o.write ("ds64", 4);  o.writeInt (28);
+        o.writeInt64 ((juce::int64) 1 << 40);   // the RIFF size
+        o.writeInt64 ((juce::int64) 1 << 40);   // the data size
+        o.writeInt64 ((juce::int64) 1 << 38);   // the frames
+        o.writeInt (0);
+        o.write ("fmt ", 4);  o.writeInt (16);
+        o.writeShort (1);  o.writeShort (2);  o.writeInt (44100);  o.writeInt (44100 * 4);  o.writeShort (4);  o.writeShort (16);
+        o.write ("data", 4);  o.writeInt (-1);
+        o.writeInt (0x01020304);
+        return o.getMemoryBlock();
+    }
+}
+
+TEST_F (ArchiveFileTest, DamagedAudioIsPackedAsItIsAndUnpacksAgain)
+{
+    // 255 channels (more than the encoders' buffers take), a 48-byte file whose data chunk
+    // claims 4 GB, and an RF64 file whose sizes claim a terabyte.
+    const auto data = juce::File (QUORVELLE_ARCHIVE_TEST_DATA);
+    ASSERT_TRUE (sources().createDirectory());
+    const auto rf64 = sources().getChildFile ("rf64_huge_ds64.wav");
+    const auto rf64Bytes = rf64WithHugeSizes();
+    ASSERT_TRUE (rf64.replaceWithData (rf64Bytes.getData(), rf64Bytes.getSize()));
+
+    const juce::File files[] = { data.getChildFile ("fmt_channels_255.wav"), data.getChildFile ("data_size_4294967295_of_4.wav"), rf64 };
+
+    for (auto& f : files)
+    {
+        ASSERT_TRUE (f.existsAsFile()) << f.getFullPathName();
+
+        for (int code = 0; code <= 5; ++code)
+        {
+            SCOPED_TRACE (f.getFileName() + " packed with " + juce::String (code));
+            archiveFile().deleteFile();
+            {
+                ArchiveFile a (archiveFile());
+                ASSERT_TRUE (a.addFile (f, "Audio/" + f.getFileName(), code));
+            }
+
+            ArchiveFile a (archiveFile());
+            a.readIndex();
+            ASSERT_TRUE (a.isValid());
+            EXPECT_LE (a.getEntry (0)->compression, (int) ArchiveFile::gzip) << "stored as its bytes, not as audio";
+
+            auto out = target().getChildFile (juce::String (code));
+            juce::Array<juce::File> written;
+            const auto result = a.extractAll (out, written);
+            ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+            EXPECT_EQ (readBytes (out.getChildFile ("Audio/" + f.getFileName())), readBytes (f));
+        }
+    }
+}
+
+TEST_F (ArchiveFileTest, AudioWithMoreChannelsThanTheEncodersTakeUnpacksWithAllOfThem)
+{
+    ASSERT_TRUE (sources().createDirectory());
+    const auto wav = sources().getChildFile ("ten.wav");
+    constexpr int numChannels = 10, numFrames = 3000;
+    {
+        juce::AudioBuffer<float> b (numChannels, numFrames);
+
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < numFrames; ++i)
+                b.setSample (c, i, 0.5f * (float) std::sin (0.001 * (c + 1) * i));
+
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> w (format.createWriterFor (new juce::FileOutputStream (wav), 44100.0,
+                                                                           numChannels, 16, {}, 0));
+        ASSERT_NE (w, nullptr);
+        ASSERT_TRUE (w->writeFromAudioSampleBuffer (b, 0, numFrames));
+    }
+
+    for (int code : { 2, 4 })
+    {
+        archiveFile().deleteFile();
+        {
+            ArchiveFile a (archiveFile());
+            ASSERT_TRUE (a.addFile (wav, "ten.wav", code)) << code;
+        }
+
+        ArchiveFile a (archiveFile());
+        a.readIndex();
+        auto out = target().getChildFile (juce::String (code));
+        ASSERT_TRUE (a.extractFile (0, out)) << code;
+
+        const auto before = readAudio (wav), after = readAudio (out.getChildFile ("ten.wav"));
+        ASSERT_EQ (after.getNumChannels(), numChannels) << code;
+        ASSERT_EQ (after.getNumSamples(), numFrames) << code;
+
+        for (int c = 0; c < numChannels; ++c)
+            EXPECT_NEAR (after.getRMSLevel (c, 0, numFrames), before.getRMSLevel (c, 0, numFrames), 0.02f) << code << " " << c;
+    }
 }

@@ -1,6 +1,7 @@
 # Builds the project archive fuzz target with clang's libFuzzer against the JUCE library of
 # the build folder, then runs it for a bounded time over a seed corpus that the target
-# writes itself (archives of the current format) into an empty corpus folder.
+# writes itself (archives of the current format) into an empty corpus folder, and over the
+# archives of the archive tests' data folder.
 # Prints "SKIPPED:" (the test's skip pattern) when clang or its fuzzer runtime is missing.
 
 find_program (CXX clang++)
@@ -34,6 +35,9 @@ set (objects "")
 
 foreach (src "${SOURCE_DIR}/tests/fuzz/archive/quorvelle_ArchiveFileFuzz.cpp"
              "${SOURCE_DIR}/quorvelle_engine/project/quorvelle_ArchiveFile.cpp"
+             "${SOURCE_DIR}/quorvelle_engine/audio_files/quorvelle_AudioFileChecks.cpp"
+             "${SOURCE_DIR}/quorvelle_engine/audio_files/quorvelle_CheckedFlacAudioFormat.cpp"
+             "${SOURCE_DIR}/quorvelle_engine/utilities/quorvelle_CheckedFileOutputStream.cpp"
              "${SOURCE_DIR}/quorvelle_engine/utilities/quorvelle_FileReplacement.cpp"
              "${SOURCE_DIR}/quorvelle_engine/utilities/quorvelle_CrashTracer.cpp"
              "${SOURCE_DIR}/quorvelle_engine/utilities/quorvelle_GlobalFunctions.cpp")
@@ -59,9 +63,16 @@ set (corpus "${WORK}/corpus")
 file (REMOVE_RECURSE "${corpus}")
 file (MAKE_DIRECTORY "${corpus}")
 
+# Archives that were found to be mishandled (members named "~/..." that were unpacked into
+# the home folder) are seeds too, read from a second corpus folder.
+set (found "${WORK}/found")
+file (REMOVE_RECURSE "${found}")
+file (GLOB found_archives "${SOURCE_DIR}/tests/engine/project/data/*.qvlarch")
+file (COPY ${found_archives} DESTINATION "${found}")
+
 execute_process (COMMAND "${CMAKE_COMMAND}" -E env ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
                          "${WORK}/archive_file_fuzzer" -max_total_time=${SECONDS} -timeout=10
-                         -rss_limit_mb=1024 -max_len=8192 "-artifact_prefix=${WORK}/" "${corpus}"
+                         -rss_limit_mb=1024 -max_len=8192 "-artifact_prefix=${WORK}/" "${corpus}" "${found}"
                  RESULT_VARIABLE result)
 
 if (NOT result EQUAL 0)

@@ -261,6 +261,35 @@ TEST_F (RenderJobTest, ACancelledEditRenderLeavesNoFileBehind)
     EXPECT_EQ (filesInFolder(), juce::StringArray ({ "src.wav" })) << filesInFolder().joinIntoString (", ");
 }
 
+TEST_F (RenderJobTest, AStoppedOrFailedEditRenderKeepsTheOlderFile)
+{
+    auto src = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 2, (int) quorvelle_test::clipTestRate);
+    ASSERT_NE (addClip (0.0, 600.0, 0.0, {}, src), nullptr);
+
+    const auto p = wavRender (600.0);
+    ASSERT_TRUE (p.destFile.replaceWithText ("an older render"));
+
+    // Stopped part-way.
+    stopRenderWhen (p, [] (EditRenderJob& job) { return job.getCurrentTaskProgress() > 0.0f; });
+    EXPECT_EQ (p.destFile.loadFileAsString(), "an older render");
+    auto files = filesInFolder();
+    files.sort (false);
+    EXPECT_EQ (files, juce::StringArray ({ "out.wav", "src.wav" })) << files.joinIntoString (", ");
+
+    // Failed: the format cannot store the bit depth.
+    auto failing = wavRender (1.0);
+    failing.audioFormat = AudioFileFormatManager::getInstance()->formatFlac.get();
+    failing.bitDepth = 32;
+    RecordingListener listener;
+    auto job = EditRenderJob::findOrStartRenderJob (failing);
+    ASSERT_NE (job, nullptr);
+    job->addListener (&listener);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return listener.numFinished > 0; }, 20000));
+    EXPECT_FALSE (listener.lastOk);
+    job->removeListener (&listener);
+    EXPECT_EQ (p.destFile.loadFileAsString(), "an older render");
+}
+
 //==============================================================================
 TEST_F (RenderJobTest, SeparateFilesPerTrackHoldEachTrackAlone)
 {
@@ -329,7 +358,7 @@ TEST_F (RenderJobTest, SeparateFilesPerTrackHoldEachTrackAlone)
     }
 }
 
-TEST_F (RenderJobTest, AStoppedSeparateFilesRenderTakesBackTheFilesItFinished)
+TEST_F (RenderJobTest, AStoppedSeparateFilesRenderKeepsTheOlderFileOfEveryTrack)
 {
     auto src = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 2, (int) quorvelle_test::clipTestRate);
     auto* first = &audioTrack();
@@ -339,14 +368,19 @@ TEST_F (RenderJobTest, AStoppedSeparateFilesRenderTakesBackTheFilesItFinished)
     first->setName ("First");
     second->setName ("Second");
 
+    // The second track has the file of an older render; the first has none.
+    const auto olderSecond = temp.folder.getChildFile ("out - Second.wav");
+    ASSERT_TRUE (olderSecond.replaceWithText ("an older render of the second track"));
+
     auto p = wavRender (240.0);
     p.separateTracks = true;
 
-    // Stopped once the first track's file is complete and the second one is under way.
-    stopRenderWhen (p, [this] (EditRenderJob& job)
-    {
-        return job.getCurrentTaskProgress() > 0.5f && filesInFolder().contains ("out - First.wav");
-    });
+    // Stopped once the first track's file is complete and the second one is under way:
+    // neither file is moved into place.
+    stopRenderWhen (p, [] (EditRenderJob& job) { return job.getCurrentTaskProgress() > 0.55f; });
 
-    EXPECT_EQ (filesInFolder(), juce::StringArray ({ "src.wav" })) << filesInFolder().joinIntoString (", ");
+    EXPECT_EQ (olderSecond.loadFileAsString(), "an older render of the second track");
+    auto files = filesInFolder();
+    files.sort (false);
+    EXPECT_EQ (files, juce::StringArray ({ "out - Second.wav", "src.wav" })) << files.joinIntoString (", ");
 }

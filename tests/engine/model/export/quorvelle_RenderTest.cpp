@@ -132,6 +132,25 @@ namespace
             return task.hasCompleted();
         }
 
+        /** Bytes that no render writes, standing for the result of an earlier one. */
+        static juce::MemoryBlock olderFileContent (int seed = 0)
+        {
+            juce::MemoryOutputStream o;
+            juce::Random r (1000 + seed);
+
+            for (int i = 0; i < 5000; ++i)
+                o.writeByte ((char) r.nextInt (256));
+
+            return o.getMemoryBlock();
+        }
+
+        static juce::MemoryBlock readBytes (const juce::File& f)
+        {
+            juce::MemoryBlock b;
+            f.loadFileAsData (b);
+            return b;
+        }
+
         /** The files in the test folder other than the given ones. */
         juce::StringArray strayFiles (const juce::StringArray& expected = {}) const
         {
@@ -322,30 +341,45 @@ TEST_F (RenderTest, ARenderOfWaveTracksIsTheSumOfEachTrackAloneForAnyProcessorCo
     }
 }
 
-TEST_F (RenderTest, ACancelledRenderLeavesNoFileBehind)
+TEST_F (RenderTest, AStoppedRenderKeepsTheOlderFileAndLeavesNothingElse)
 {
-    // An older file at the destination must not pass for the result either.
-    ASSERT_TRUE (dest.replaceWithText ("an older render"));
+    const auto older = olderFileContent();
 
-    auto p = makeParams (AudioFileFormatManager::getInstance()->formatWav.get(), dest);
-    p.time = { 0.0, 600.0 };
+    // Stopped before it ran at all, before its first block, and part-way.
+    enum Stop { neverRun, beforeTheFirstBlock, partWay };
 
+    for (auto stop : { neverRun, beforeTheFirstBlock, partWay })
     {
-        Renderer::RenderTask task ("Render", p, createNoiseGraph());
-        ASSERT_EQ (task.runJob(), juce::ThreadPoolJob::jobNeedsRunningAgain);
+        SCOPED_TRACE ((int) stop);
+        ASSERT_TRUE (dest.replaceWithData (older.getData(), older.getSize()));
 
-        const float progress = task.getCurrentTaskProgress();
-        EXPECT_GT (progress, 0.0f);
-        EXPECT_LT (progress, 1.0f);
-        EXPECT_EQ (strayFiles ({ "out.wav" }).size(), 1) << "the render writes to a temporary sibling";
+        auto p = makeParams (AudioFileFormatManager::getInstance()->formatWav.get(), dest);
+        p.time = { 0.0, 600.0 };
 
-        task.signalJobShouldExit();
-        EXPECT_EQ (task.runJob(), juce::ThreadPoolJob::jobHasFinished);
-        EXPECT_FALSE (task.hasCompleted());
+        {
+            Renderer::RenderTask task ("Render", p, createNoiseGraph());
+
+            if (stop == partWay)
+            {
+                ASSERT_EQ (task.runJob(), juce::ThreadPoolJob::jobNeedsRunningAgain);
+
+                const float progress = task.getCurrentTaskProgress();
+                EXPECT_GT (progress, 0.0f);
+                EXPECT_LT (progress, 1.0f);
+                EXPECT_EQ (strayFiles ({ "out.wav" }).size(), 1) << "the render writes to a temporary sibling";
+            }
+
+            if (stop != neverRun)
+            {
+                task.signalJobShouldExit();
+                EXPECT_EQ (task.runJob(), juce::ThreadPoolJob::jobHasFinished);
+                EXPECT_FALSE (task.hasCompleted());
+            }
+        }
+
+        EXPECT_EQ (readBytes (dest), older);
+        EXPECT_TRUE (strayFiles ({ "out.wav" }).isEmpty()) << strayFiles ({ "out.wav" }).joinIntoString (", ");
     }
-
-    EXPECT_FALSE (dest.exists());
-    EXPECT_TRUE (strayFiles().isEmpty()) << strayFiles().joinIntoString (", ");
 }
 
 TEST_F (RenderTest, AFailedRenderSaysWhyAndLeavesNoFile)
@@ -376,17 +410,27 @@ TEST_F (RenderTest, AFailedRenderSaysWhyAndLeavesNoFile)
     }
 
     EXPECT_EQ (strayFiles ({ "not-a-folder" }).joinIntoString (", "), "");
+
+    // A failed render keeps an older file at its destination.
+    const auto older = olderFileContent();
+    ASSERT_TRUE (dest.replaceWithData (older.getData(), older.getSize()));
+    auto p = makeParams (fm->formatFlac.get(), dest);
+    p.bitDepth = 32;
+    EXPECT_FALSE (renderNoise (p));
+    EXPECT_EQ (readBytes (dest), older);
 }
 
-TEST_F (RenderTest, AnAudioFileCutShortByAFullDiskIsAFailedRenderThatLeavesNoFile)
+TEST_F (RenderTest, AnAudioFileCutShortByAFullDiskIsAFailedRenderThatKeepsTheOlderFile)
 {
+    const auto older = olderFileContent();
+
     // Blocks written while later ones render, and a held result written at the end.
     struct Case { bool normalise; const char* name; };
     const Case cases[] = { { false, "written as it renders" }, { true, "normalised" } };
 
     for (auto& c : cases)
     {
-        ASSERT_TRUE (dest.replaceWithText ("an older render"));
+        ASSERT_TRUE (dest.replaceWithData (older.getData(), older.getSize()));
         auto p = makeParams (AudioFileFormatManager::getInstance()->formatWav.get(), dest);
         p.time = { 0.0, 2.0 };
         p.normalise = c.normalise;
@@ -400,8 +444,202 @@ TEST_F (RenderTest, AnAudioFileCutShortByAFullDiskIsAFailedRenderThatLeavesNoFil
 
         EXPECT_FALSE (rendered) << c.name;
         EXPECT_EQ (error, "Couldn't write to the file (the disk may be full)") << c.name;
-        EXPECT_FALSE (dest.exists()) << c.name;
-        EXPECT_TRUE (strayFiles().isEmpty()) << c.name << ": " << strayFiles().joinIntoString (", ");
+        EXPECT_EQ (readBytes (dest), older) << c.name;
+        EXPECT_TRUE (strayFiles ({ "out.wav" }).isEmpty()) << c.name << ": " << strayFiles ({ "out.wav" }).joinIntoString (", ");
+    }
+}
+
+TEST_F (RenderTest, ARenderWhoseLastWritesFailIsAFailedRenderThatKeepsTheOlderFile)
+{
+    // The last bytes of a file reach the disk when the writer goes (its buffer, and the
+    // header that is written again with the final length). A limit just below the size
+    // of the complete file fails only those.
+    const auto older = olderFileContent();
+    auto* wav = AudioFileFormatManager::getInstance()->formatWav.get();
+
+    for (bool normalise : { false, true })
+    {
+        SCOPED_TRACE (normalise ? "normalised" : "written as it renders");
+
+        auto p = makeParams (wav, temp.folder.getChildFile ("complete.wav"));
+        p.time = { 0.0, 10.0 };
+        p.bitDepth = 16;
+        p.normalise = normalise;
+        p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
+
+        bool completed = false;
+        juce::String error;
+        Renderer::render ("Rendering", p, &error, &completed);
+        ASSERT_TRUE (completed) << error;
+        const auto complete = readBytes (p.destFile);
+        ASSERT_GT (complete.getSize(), (size_t) 10 * 44100 * 4);
+        ASSERT_TRUE (p.destFile.deleteFile());
+
+        p.destFile = dest;
+
+        for (size_t shortBy : { (size_t) 1, (size_t) 3, (size_t) 1000 })
+        {
+            SCOPED_TRACE (juce::String ((int) shortBy) + " bytes short");
+            ASSERT_TRUE (dest.replaceWithData (older.getData(), older.getSize()));
+
+            {
+                quorvelle_test::ScopedFileSizeLimit limit (complete.getSize() - shortBy);
+                Renderer::render ("Rendering", p, &error, &completed);
+            }
+
+            EXPECT_FALSE (completed);
+            EXPECT_EQ (error, "Couldn't write to the file (the disk may be full)");
+            EXPECT_EQ (readBytes (dest), older);
+            EXPECT_TRUE (strayFiles ({ "out.wav" }).isEmpty()) << strayFiles ({ "out.wav" }).joinIntoString (", ");
+        }
+
+        // With room for the whole file, the same render completes and replaces the older one.
+        {
+            quorvelle_test::ScopedFileSizeLimit limit (complete.getSize());
+            Renderer::render ("Rendering", p, &error, &completed);
+        }
+
+        EXPECT_TRUE (completed) << error;
+        EXPECT_EQ (readBytes (dest), complete);
+        EXPECT_TRUE (strayFiles ({ "out.wav" }).isEmpty()) << strayFiles ({ "out.wav" }).joinIntoString (", ");
+    }
+}
+
+TEST_F (RenderTest, AStoppedOrFailedRenderOfSeparateTracksKeepsEveryOlderFile)
+{
+    using quorvelle_test::clipTestRate;
+
+    // Sixteen tracks, each with a clip of its own and a file of an older render.
+    constexpr int numTracks = 16;
+    auto src = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("src.wav"), 2, (int) clipTestRate);
+    auto tracks = edit->getTracksOfType<AudioTrack>();
+
+    while (tracks.size() < numTracks)
+    {
+        ASSERT_NE (edit->insertNewAudioTrack (TrackPlacement ({}, tracks.getLast()->itemID), nullptr), nullptr);
+        tracks = edit->getTracksOfType<AudioTrack>();
+    }
+
+    ASSERT_EQ (tracks.size(), numTracks);
+
+    for (int i = 0; i < numTracks; ++i)
+    {
+        tracks[i]->setName ("Stem " + juce::String (i + 1));
+        ASSERT_NE (addClip (0.0, 1.0, 0.0, {}, src, tracks[i]), nullptr);
+    }
+
+    auto p = makeParams (AudioFileFormatManager::getInstance()->formatWav.get(), dest);
+    p.separateTracks = true;
+    p.sampleRate = clipTestRate;
+    p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
+
+    juce::StringArray stemNames;
+    std::vector<juce::MemoryBlock> olderStems;
+
+    for (int i = 0; i < numTracks; ++i)
+    {
+        stemNames.add ("out - Stem " + juce::String (i + 1) + ".wav");
+        olderStems.push_back (olderFileContent (i));
+    }
+
+    auto expectedNames = stemNames;
+    expectedNames.add ("src.wav");
+
+    auto writeOlderStems = [&]
+    {
+        for (int i = 0; i < numTracks; ++i)
+            ASSERT_TRUE (temp.folder.getChildFile (stemNames[i]).replaceWithData (olderStems[(size_t) i].getData(),
+                                                                                   olderStems[(size_t) i].getSize()));
+    };
+
+    auto expectOlderStems = [&]
+    {
+        for (int i = 0; i < numTracks; ++i)
+            EXPECT_EQ (readBytes (temp.folder.getChildFile (stemNames[i])), olderStems[(size_t) i]) << stemNames[i];
+
+        EXPECT_TRUE (strayFiles (expectedNames).isEmpty()) << strayFiles (expectedNames).joinIntoString (", ");
+    };
+
+    // Stopped before anything was written, and once a quarter of the stems were done.
+    for (float stopAt : { 0.0f, 0.25f })
+    {
+        SCOPED_TRACE (stopAt);
+        writeOlderStems();
+        auto longer = p;
+        longer.time = { 0.0, 300.0 };   // long enough that no stem completes within one run
+
+        {
+            Renderer::RenderTaskList list ("Render", longer);
+
+            while (list.getCurrentTaskProgress() < stopAt)
+                ASSERT_EQ (list.runJob(), juce::ThreadPoolJob::jobNeedsRunningAgain) << list.getErrorMessage();
+
+            list.signalJobShouldExit();
+            list.runJob();
+            EXPECT_FALSE (list.hasCompleted());
+            list.discardResults();
+        }
+
+        expectOlderStems();
+    }
+
+    // Failing: a write of the first stem, or the move into place of the ninth, which
+    // comes after eight stems have been moved.
+    for (bool failsToMove : { false, true })
+    {
+        SCOPED_TRACE (failsToMove ? "a stem that cannot be moved into place" : "a full disk");
+        writeOlderStems();
+        const auto blocked = temp.folder.getChildFile (stemNames[8]);
+
+        if (failsToMove)
+        {
+            ASSERT_TRUE (blocked.deleteFile());
+            ASSERT_TRUE (blocked.getChildFile ("in the way").createDirectory());
+        }
+
+        bool completed = true;
+        juce::String error;
+
+        {
+            std::unique_ptr<quorvelle_test::ScopedFileSizeLimit> limit;
+
+            if (! failsToMove)
+                limit = std::make_unique<quorvelle_test::ScopedFileSizeLimit> (50000);
+
+            Renderer::render ("Rendering", p, &error, &completed);
+        }
+
+        EXPECT_FALSE (completed);
+        EXPECT_FALSE (error.isEmpty());
+
+        if (failsToMove)
+        {
+            EXPECT_TRUE (blocked.getChildFile ("in the way").isDirectory());
+            ASSERT_TRUE (blocked.deleteRecursively());
+            ASSERT_TRUE (blocked.replaceWithData (olderStems[8].getData(), olderStems[8].getSize()));
+        }
+        else
+        {
+            EXPECT_EQ (error, "Couldn't write to the file (the disk may be full)");
+        }
+
+        expectOlderStems();
+    }
+
+    // Complete, every stem is new.
+    {
+        bool completed = false;
+        juce::String error;
+        Renderer::render ("Rendering", p, &error, &completed);
+        ASSERT_TRUE (completed) << error;
+
+        for (int i = 0; i < numTracks; ++i)
+        {
+            auto b = readAll (temp.folder.getChildFile (stemNames[i]));
+            EXPECT_EQ (b.getNumSamples(), (int) (renderSeconds * clipTestRate)) << stemNames[i];
+        }
+
+        EXPECT_TRUE (strayFiles (expectedNames).isEmpty()) << strayFiles (expectedNames).joinIntoString (", ");
     }
 }
 

@@ -1,0 +1,140 @@
+// A file output stream that notices every failed write, the last ones included.
+#include <quorvelle_engine/utilities/quorvelle_CheckedFileOutputStream.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorvelle_engine
+{
+
+juce::Result CheckedFileOutputStream::Status::checkComplete (const juce::File& f) const
+{
+    if (result.failed())
+        return result;
+
+    if (! closed)
+        return juce::Result::fail ("The file is still open: " + f.getFullPathName());
+
+    struct stat info {};
+
+    if (::stat (f.getFullPathName().toRawUTF8(), &info) != 0 || (juce::int64) info.st_size != size)
+        return juce::Result::fail ("The written file has the wrong size: " + f.getFullPathName());
+
+    return juce::Result::ok();
+}
+
+//==============================================================================
+CheckedFileOutputStream::CheckedFileOutputStream (const juce::File& f, size_t size)
+    : file (f), buffer (std::max ((size_t) 16, size)), bufferSize (std::max ((size_t) 16, size))
+{
+    fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+
+    if (fd < 0)
+        fail ("Couldn't create", errno);
+}
+
+CheckedFileOutputStream::~CheckedFileOutputStream()
+{
+    if (fd < 0)
+        return;
+
+    writeBuffer();
+
+    // Delayed write errors of some file systems (NFS among them) are reported by close.
+    if (::close (fd) != 0)
+        fail ("Couldn't close", errno);
+
+    status->closed = true;
+}
+
+bool CheckedFileOutputStream::fail (const char* what, int error)
+{
+    if (! failed())
+        status->result = juce::Result::fail (juce::String (what) + " " + file.getFullPathName() + ": "
+                                             + juce::String (std::strerror (error)));
+
+    return false;
+}
+
+bool CheckedFileOutputStream::writeAll (const char* data, size_t numBytes)
+{
+    // write(2) may write less than asked; the next call then writes on or says why it
+    // can't (ENOSPC, EFBIG, EDQUOT).
+    while (numBytes > 0)
+    {
+        const auto written = ::write (fd, data, numBytes);
+
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            return fail ("Couldn't write", errno);
+        }
+
+        if (written == 0)
+            return fail ("Couldn't write", EIO);
+
+        data += written;
+        numBytes -= (size_t) written;
+        filePosition += written;
+        status->size = std::max (status->size, filePosition);
+    }
+
+    return true;
+}
+
+bool CheckedFileOutputStream::writeBuffer()
+{
+    if (fd < 0 || failed())
+        return false;
+
+    const auto n = numBuffered;
+    numBuffered = 0;
+    return writeAll (buffer, n);
+}
+
+bool CheckedFileOutputStream::write (const void* data, size_t numBytes)
+{
+    if (fd < 0 || failed())
+        return false;
+
+    if (numBuffered + numBytes > bufferSize)
+    {
+        if (! writeBuffer())
+            return false;
+
+        if (numBytes >= bufferSize)
+            return writeAll (static_cast<const char*> (data), numBytes);
+    }
+
+    std::memcpy (buffer + numBuffered, data, numBytes);
+    numBuffered += numBytes;
+    return true;
+}
+
+bool CheckedFileOutputStream::setPosition (juce::int64 newPosition)
+{
+    if (newPosition == getPosition())
+        return ! failed() && fd >= 0;
+
+    if (! writeBuffer())
+        return false;
+
+    if (::lseek (fd, (off_t) newPosition, SEEK_SET) != (off_t) newPosition)
+        return fail ("Couldn't seek in", errno);
+
+    filePosition = newPosition;
+    return true;
+}
+
+void CheckedFileOutputStream::flush()
+{
+    if (writeBuffer() && ::fsync (fd) != 0)
+        fail ("Couldn't sync", errno);
+}
+
+} // namespace quorvelle_engine
