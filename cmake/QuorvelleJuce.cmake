@@ -67,6 +67,16 @@ target_include_directories (quorvelle_juce
 # JUCE's own sources are third-party code: keep their warnings out of our build logs.
 target_compile_options (quorvelle_juce PRIVATE -w)
 
+if (QUORVELLE_SANITIZE)
+    # JUCE's library and everything built on it (the engine, the application, the tests)
+    # are instrumented, so that a fault is found where it happens, whichever code it lies
+    # in. The plug-ins that the tests load are built as they always are: they run inside
+    # instrumented hosts. Reports of UndefinedBehaviorSanitizer go on (so that its
+    # suppressions apply); the run-time options make the first one end the program.
+    target_compile_options (quorvelle_juce PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer)
+    target_link_options (quorvelle_juce PUBLIC -fsanitize=address,undefined)
+endif()
+
 # Warnings that our own code is held to.
 add_library (quorvelle_warnings INTERFACE)
 target_compile_options (quorvelle_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <pthread.h>
 #include <unistd.h>
 
 #if JUCE_INTEL
@@ -82,6 +83,22 @@ namespace CrashTraceDetail
         thread_local ThreadListHolder holder;
         return holder.list;
     }
+
+    /*  A child made by fork() has only the thread that forked: the lists of the others
+        would be reported as threads of the child, and their storage may be handed to the
+        child's new threads, whose lists would then stand in two slots. The child keeps
+        only the list of the forking thread.
+    */
+    void keepOnlyTheForkingThread() noexcept
+    {
+        auto* own = &getThreadList();
+
+        for (auto& slot : threadLists)
+            if (slot.load() != own)
+                slot.store (nullptr);
+    }
+
+    const int forkHandlerInstalled = pthread_atfork (nullptr, nullptr, keepOnlyTheForkingThread);
 
     std::atomic<int> reportFileDescriptor { -1 };
 }

@@ -472,6 +472,8 @@ namespace quorvelle_test
         TestCallouts::get().reset();
         quorvelle_test::TestPluginChooser::reset();
         GlobalFunctions::PropsFileHolder::getInstance().getPropertiesFile().clear();
+        // The user settings of earlier tests (custom controllers among them) are not this one's.
+        UserSettings::getInstance().replaceXml ({});
     }
 
     void EngineTest::TearDown()

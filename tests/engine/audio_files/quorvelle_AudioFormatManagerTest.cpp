@@ -3,8 +3,7 @@
 
 #include "../support/quorvelle_TestSupport.h"
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <cstdlib>
 
 using namespace quorvelle_engine;
 
@@ -97,20 +96,25 @@ TEST (AudioFormatManager, FindsTheFormatForAFileAndForAName)
 
 TEST (AudioFormatManager, IsNeverCreatedAgainAfterItWasDeleted)
 {
-    // Deleting the registry ends it for the whole process, so this runs in a child.
-    const pid_t pid = ::fork();
-    ASSERT_GE (pid, 0);
-
-    if (pid == 0)
+    // Deleting the registry ends it for the whole process, so the deletion runs in a
+    // process of its own: this test binary again, running only this test with the variable
+    // set. (A forked child would inherit the threads' state of the tests before this one,
+    // without the threads.)
+    if (std::getenv ("QUORVELLE_DELETE_FORMAT_MANAGER") != nullptr)
     {
         auto* m = AudioFileFormatManager::getInstance();
-        const bool first = m != nullptr;
+        ASSERT_NE (m, nullptr);
         delete m;
-        ::_exit (first && AudioFileFormatManager::getInstance() == nullptr ? 0 : 1);
+        EXPECT_EQ (AudioFileFormatManager::getInstance(), nullptr);
+        return;
     }
 
-    int status = 0;
-    ASSERT_EQ (::waitpid (pid, &status, 0), pid);
-    ASSERT_TRUE (WIFEXITED (status));
-    EXPECT_EQ (WEXITSTATUS (status), 0);
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (juce::StringArray { "/usr/bin/env", "QUORVELLE_DELETE_FORMAT_MANAGER=1", self.getFullPathName(),
+                                                  "--gtest_filter=AudioFormatManager.IsNeverCreatedAgainAfterItWasDeleted" }));
+    const auto output = child.readAllProcessOutput();
+    ASSERT_TRUE (child.waitForProcessToFinish (120000));
+    EXPECT_EQ (child.getExitCode(), 0u) << output;
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
 }

@@ -121,8 +121,8 @@ TEST_F (StandardButtonTest, FlashingAlternatesBetweenTheStylesFaceAndTheLitFace)
     EXPECT_TRUE (b.isFlashOn());
     EXPECT_COLOUR_NEAR (paintButton (b).getPixelAt (4, 12), litFace.getPixelAt (4, 12));
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (450);   // one tick at 300 ms
-    EXPECT_FALSE (b.isFlashOn());
+    // The first tick of the 300 ms timer turns the light off (however late it comes).
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return ! b.isFlashOn(); }, 5000));
     EXPECT_COLOUR_NEAR (paintButton (b).getPixelAt (4, 12), ordinary.getPixelAt (4, 12));
 
     b.setFlashing (0);
