@@ -378,7 +378,11 @@ void TransportControl::startedOrStopped()
         return;
 
     sendChangeMessage();
+    const bool playingChanged = now.first != lastStartedOrStopped.first;
     lastStartedOrStopped = now;
+
+    if (playingChanged)
+        edit.sendStartStopMessageToFilters();
 
     if (listener != nullptr)
     {

@@ -96,6 +96,9 @@ void PluginInstanceWrapper::ProcessorChangedManager::handleAsyncUpdate()
     // parameter objects when asked, while automation may be setting them from the audio
     // thread. The plug-in's parameters look theirs up by index at every use.
     plugin.changed();
+
+    // A new program or state: plug-ins that mirror this one follow it.
+    plugin.edit.updateMirroredPlugin (plugin);
 }
 
 //==============================================================================

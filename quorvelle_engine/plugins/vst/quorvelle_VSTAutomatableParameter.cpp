@@ -105,12 +105,18 @@ void VSTAutomatableParameter::parameterChangeGestureEnd()
 
 void VSTAutomatableParameter::parameterChanged (bool fromAutomation, float newValue)
 {
-    if (! fromAutomation)
-        getEdit().startPluginChangeTimer();
-
     if (auto* p = getInstanceParameter())
         if (p->getValue() != newValue)
             p->setValue (newValue);
+
+    if (! fromAutomation)
+    {
+        getEdit().startPluginChangeTimer();
+
+        // Plug-ins that mirror this one take over its new state.
+        if (auto* plugin = dynamic_cast<AudioFilter*> (&getOwner()))
+            getEdit().updateMirroredPlugin (*plugin);
+    }
 }
 
 void VSTAutomatableParameter::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float)
