@@ -170,7 +170,7 @@ namespace
 
             if (auto* viewState = tab->getViewState())
             {
-                pasteIntoEdit (*tab->getEdit(), *viewState, false, false, false, 0, true, true);
+                pasteIntoEdit (*tab->getEdit(), *viewState, false, false, true, false, 0, true, true);
                 return;
             }
         }

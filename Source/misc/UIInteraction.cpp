@@ -305,6 +305,16 @@ int showDeleteFilesQuestion (const juce::String& title, const juce::String& mess
                                                                  TRANS("OK"), TRANS("Cancel"), deleteSourceFiles);
 }
 
+int askForMultipleFilePlacement (const juce::String& title, const juce::String& message, bool& snapToBWav)
+{
+    CRASH_TRACER;
+    snapToBWav = false;
+    return UIInteraction::getResponder().showQuestionWithToggle (juce::MessageBoxIconType::QuestionIcon, title, message,
+                                                                 TRANS("Snap to BWAV"), {},
+                                                                 TRANS("One track"), TRANS("Separate tracks"),
+                                                                 snapToBWav) == 2 ? 1 : 0;
+}
+
 juce::File chooseFileToSave (const juce::String& title, const juce::File& initialFile,
                              const juce::String& filePatterns)
 {

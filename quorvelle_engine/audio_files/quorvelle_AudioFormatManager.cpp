@@ -68,12 +68,17 @@ AudioFileFormatManager::AudioFileFormatManager()
     formatRex = std::make_unique<RexAudioFormat>();
     formatList.add (formatRex.get());
 
+    // There is no Core Audio on Linux, so MP3 files are read by the framework's own decoder.
+    formatMp3 = std::make_unique<juce::MP3AudioFormat>();
+    formatList.add (formatMp3.get());
+
     readableFormats.registerFormat (new juce::WavAudioFormat(), true);
     readableFormats.registerFormat (new juce::AiffAudioFormat(), false);
     readableFormats.registerFormat (new FloatAudioFormat(), false);
     readableFormats.registerFormat (new juce::OggVorbisAudioFormat(), false);
     readableFormats.registerFormat (new CheckedFlacAudioFormat(), false);
     readableFormats.registerFormat (new RexAudioFormat(), false);
+    readableFormats.registerFormat (new juce::MP3AudioFormat(), false);
 
     mappableFormats.registerFormat (new juce::WavAudioFormat(), true);
     mappableFormats.registerFormat (new juce::AiffAudioFormat(), false);

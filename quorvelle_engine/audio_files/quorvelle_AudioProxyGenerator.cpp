@@ -65,12 +65,20 @@ void AudioProxyGenerator::deleteProxy (const AudioFile& f)
     CRASH_TRACER;
 
     if (auto* job = findJob (f))
+    {
         if (auto* jobs = BackgroundJobManager::getInstanceWithoutCreating())
-            if (! jobs->getThreadPool().removeJob (job, true, 10000))
-                // Deleting under a job that still writes would leave its file behind: wait
-                // for the job to notice its stop request instead.
-                while (findJob (f) == job)
-                    juce::Thread::sleep (5);
+        {
+            if (! jobs->getThreadPool().removeJob (job, true, stopTimeoutMs))
+            {
+                // The job has been asked to stop and never renames its partial file once it
+                // has been: it removes that file itself whenever it does return. Waiting
+                // for it without end would hang the caller (an edit closing on the message
+                // thread), so the wait ends here and says so.
+                juce::Logger::writeToLog ("*** ERROR: the proxy render of " + f.file.getFullPathName()
+                                            + " did not stop within " + juce::String (stopTimeoutMs) + " ms");
+            }
+        }
+    }
 
     f.deleteFile();
 }

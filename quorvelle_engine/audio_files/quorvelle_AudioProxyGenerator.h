@@ -50,8 +50,13 @@ public:
     */
     void beginJob (GeneratorJob*);
 
-    /** Stops any job for the file (waiting up to 10 s) and deletes the file. */
+    /** Stops any job for the file, waiting at most stopTimeoutMs (a job that is still
+        running then is logged and left to end by itself: it writes nothing under the
+        proxy's name once asked to stop), and deletes the file.
+    */
     void deleteProxy (const AudioFile&);
+
+    static constexpr int stopTimeoutMs = 10000;
 
     bool isProxyBeingGenerated (const AudioFile&) const;
 

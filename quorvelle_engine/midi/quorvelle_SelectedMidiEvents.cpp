@@ -18,6 +18,10 @@ SelectedMidiEvents::SelectedMidiEvents (MidiClip& c)
 
 SelectedMidiEvents::~SelectedMidiEvents()
 {
+    // A clip that renders only these events must not keep a pointer to them.
+    if (Selectable::isAlive (&clip) && clip.getRenderSelection() == this)
+        clip.setRenderSelection (nullptr);
+
     notifyListenersOfDeletion();
 }
 

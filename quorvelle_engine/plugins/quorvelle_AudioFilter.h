@@ -175,6 +175,14 @@ public:
     */
     virtual bool hasNoWorkingInstance()                     { return false; }
 
+    /** True when the plug-in is missing on this computer (an external plug-in whose
+        instance failed to load); false for every built-in one.
+    */
+    virtual bool isMissing()                                { return false; }
+
+    /** Called before the edit plays; most plug-ins have nothing to prepare. */
+    virtual void prepareForPlayback()                       {}
+
     /** Deselects the plug-in everywhere, then removeAllReferences. */
     virtual void removeFilter();
 

@@ -255,7 +255,7 @@ void EngineActions::paste()
     if (auto* viewState = manager->editViewState)
     {
         restartUndoGrouping (&viewState->edit);
-        pasteIntoEdit (viewState->edit, *viewState, false, false, false, 0, true, false);
+        pasteIntoEdit (viewState->edit, *viewState, false, false, true, false, 0, true, false);
         return;
     }
 

@@ -282,6 +282,13 @@ int askForChoice (const juce::String& title, const juce::String& message, const 
     state. Texts are already translated.
 */
 int showDeleteFilesQuestion (const juce::String& title, const juce::String& message, bool& deleteSourceFiles);
+
+/** Asks a modal question (question icon) about laying out several dropped files, with
+    the buttons "One track" (0) and "Separate tracks" (1) and a "Snap to BWAV" tick box
+    that starts unticked; snapToBWav receives the box's final state. Closing the box
+    without a button answers 0. Texts are already translated.
+*/
+int askForMultipleFilePlacement (const juce::String& title, const juce::String& message, bool& snapToBWav);
 /** Shows a modal file chooser for a file to save and waits for the answer: the chosen
     file, or no file when the user cancelled. The chooser does not ask about overwriting.
 */

@@ -322,6 +322,14 @@ int showDeleteFilesQuestion (const juce::String& title, const juce::String& mess
     return takeAnswer (c.yesNoCancelAnswers, 2) == 1 ? 1 : 2;
 }
 
+int askForMultipleFilePlacement (const juce::String& title, const juce::String& message, bool& snapToBWav)
+{
+    auto& c = TestCallouts::get();
+    c.questionsAsked.add ({ title, message, "One track", "Separate tracks", {} });
+    snapToBWav = takeAnswer (c.toggleAnswers, false);
+    return takeAnswer (c.yesNoCancelAnswers, 1) == 2 ? 1 : 0;
+}
+
 juce::ReferenceCountedObjectPtr<quorvelle_engine::AudioFilter> showPluginSelectionPopup (int mode, quorvelle_engine::Edit& edit)
 {
     quorvelle_test::TestPluginChooser::modesAsked().add (mode);

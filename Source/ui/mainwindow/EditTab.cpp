@@ -25,7 +25,6 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
-#include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
@@ -509,8 +508,8 @@ void EditTab::performTabAction (int actionNumber)
 
     switch (actionNumber)
     {
-        case 10:  pasteIntoEdit (*edit, *viewState, false, false, false, 0, true, false); break;
-        case 11:  pasteIntoEdit (*edit, *viewState, false, true, false, 0, true, false); break;
+        case 10:  pasteIntoEdit (*edit, *viewState, false, false, true, false, 0, true, false); break;
+        case 11:  pasteIntoEdit (*edit, *viewState, false, true, true, false, 0, true, false); break;
         case 12:  insertSpaceAndPaste (*viewState); break;
 
         case 17:
@@ -545,18 +544,12 @@ void EditTab::visibilityChanged()
         return;
     }
 
+    edit->prepareFiltersToPlay();
     fillCommandList();
     updateInputDevicesFromEdit (*edit);
 
-    for (auto* filter : edit->getAllFilters (false))
-    {
-        if (auto* plugin = dynamic_cast<VSTPlugin*> (filter);
-            plugin != nullptr && plugin->hasNoWorkingInstance() && plugin->getLoadError().isNotEmpty())
-        {
-            showBubbleMessageError (TRANS("This edit contains references to plugins which are not installed on this machine"));
-            break;
-        }
-    }
+    if (edit->areAnyPluginsMissing())
+        showBubbleMessageError (TRANS("This edit contains references to plugins which are not installed on this machine"));
 
     resized();
     setCurrentEdit (edit.get());

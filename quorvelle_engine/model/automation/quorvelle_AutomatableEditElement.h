@@ -33,7 +33,10 @@ struct AutomatableParameterTree
 {
     AutomatableParameterTree() : rootNode (std::make_unique<ParameterTreeNode> ("root", ParameterTreeNode::groupType)) {}
 
-    void clear()        { rootNode->subNodes.clear(); }
+    /** Replaces the tree with a new, empty root group named "root"; the old nodes go
+        children first, releasing their parameters.
+    */
+    void clear()        { rootNode = std::make_unique<ParameterTreeNode> ("root", ParameterTreeNode::groupType); }
 
     std::unique_ptr<ParameterTreeNode> rootNode;
 };
@@ -103,6 +106,26 @@ public:
     double getLastTime() const noexcept                     { return lastTime.load(); }
     void setLastTime (double t) noexcept                    { lastTime.store (t); }
 
+    /** How long after a parameter was changed by hand the stopped edit's cursor leaves
+        the element's automation alone, so that the user's own move is not undone.
+    */
+    static constexpr juce::uint32 manualChangeHoldMs = 150;
+
+    /** Called when one of the parameters is changed by hand (not by automation). */
+    void noteChangedByHand() noexcept
+    {
+        lastManualChange.store (juce::jmax ((juce::uint32) 1, juce::Time::getApproximateMillisecondCounter()));
+    }
+
+    /** True when a parameter was changed by hand less than the given time before now
+        (both on the approximate millisecond counter).
+    */
+    bool wasChangedByHandWithin (juce::uint32 milliseconds, juce::uint32 now) const noexcept
+    {
+        const auto stamp = lastManualChange.load();
+        return stamp != 0 && now - stamp < milliseconds;
+    }
+
     juce::CachedValue<bool> remapOnTempoChange;
     AutomatableParameterTree parameterTree;
 
@@ -157,6 +180,7 @@ private:
     bool parameterTreeBuilt = false;
     std::atomic<bool> activeAutomation { false };
     std::atomic<double> lastTime { 0.0 };
+    std::atomic<juce::uint32> lastManualChange { 0 };   // 0: never
     juce::OwnedArray<InterpolatedPointList> interpolatedPoints;
     juce::OwnedArray<CurveSnapshot> curveSnapshots;
     juce::ReferenceCountedArray<AutomatableParameter> modulatedParameters;

@@ -159,6 +159,7 @@ void AutomatableParameter::setParameter (float newValue, bool fromAutomation)
         return;
     }
 
+    owner.noteChangedByHand();
     curveHasChanged();
 
     if (auto* transport = getEdit().getTransport())

@@ -298,12 +298,7 @@ int AutomationCurve::addPoint (double time, float value, float curve)
     while (index > 0 && getPointTime (index - 1) > time)
         --index;
 
-    juce::ValueTree point (ModelIds::POINT);
-    point.setProperty (ModelIds::t, time, nullptr);
-    point.setProperty (ModelIds::v, value, nullptr);
-    point.setProperty (ModelIds::c, curve, nullptr);
-
-    state.addChild (point, index, getUndoManager());
+    state.addChild (createPointState (time, value, curve), index, getUndoManager());
     checkParentState();
     return index;
 }
@@ -578,6 +573,16 @@ void stripAutomationCurves (juce::ValueTree& tree)
         else
             stripAutomationCurves (child);
     }
+}
+
+//==============================================================================
+juce::ValueTree AutomationCurve::createPointState (double time, float value, float curve)
+{
+    juce::ValueTree point (ModelIds::POINT);
+    point.setProperty (ModelIds::t, time, nullptr);
+    point.setProperty (ModelIds::v, value, nullptr);
+    point.setProperty (ModelIds::c, curve, nullptr);
+    return point;
 }
 
 } // namespace quorvelle_engine

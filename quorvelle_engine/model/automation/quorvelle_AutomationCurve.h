@@ -94,6 +94,9 @@ public:
     /** True when the POINT tree's time and value are finite numbers. */
     static bool isReadablePoint (const juce::ValueTree& point);
 
+    /** A new POINT tree with "t" the time, "v" the value and "c" the curve. */
+    static juce::ValueTree createPointState (double time, float value, float curve);
+
     //==============================================================================
     /** The curve shape evaluated over a copy of the points; the value used without
         points is given.

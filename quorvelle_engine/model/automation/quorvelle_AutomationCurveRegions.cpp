@@ -143,11 +143,7 @@ std::unique_ptr<juce::XmlElement> copyCurveSection (const AutomationCurve& curve
 
     auto makePoint = [] (double t, float v)
     {
-        juce::ValueTree p (ModelIds::POINT);
-        p.setProperty (ModelIds::t, t, nullptr);
-        p.setProperty (ModelIds::v, v, nullptr);
-        p.setProperty (ModelIds::c, 0.0f, nullptr);
-        return p;
+        return AutomationCurve::createPointState (t, v, 0.0f);
     };
 
     if (! pointAtStart)

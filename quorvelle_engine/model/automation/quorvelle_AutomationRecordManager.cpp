@@ -249,11 +249,7 @@ void AutomationRecordManager::applyChangesToParameter (ParameterRecording& recor
             while (index > 0 && curve.getPointTime (index - 1) > t)
                 --index;
 
-            juce::ValueTree point (ModelIds::POINT);
-            point.setProperty (ModelIds::t, t, nullptr);
-            point.setProperty (ModelIds::v, v, nullptr);
-            point.setProperty (ModelIds::c, 0.0f, nullptr);
-            curve.state.addChild (point, index, nullptr);
+            curve.state.addChild (AutomationCurve::createPointState (t, v, 0.0f), index, nullptr);
         }
 
         AutomationCurve curve;

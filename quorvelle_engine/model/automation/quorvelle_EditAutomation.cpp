@@ -5,6 +5,7 @@
 #include <quorvelle_engine/model/automation/quorvelle_ParameterControlMappings.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterTypeList.h>
@@ -256,6 +257,41 @@ void Edit::updateAutomationCurvePoints()
 
     for (auto* lfo : getAllLFOs())
         lfo->updateCurvePointsNow();
+}
+
+} // namespace quorvelle_engine
+
+namespace quorvelle_engine
+{
+
+//==============================================================================
+void updateNonPlayingAutomatedFilters (Edit& edit, double time)
+{
+    CRASH_TRACER;
+
+    // While the transport plays, the playback graph applies automation block by block.
+    if (auto* transport = edit.getTransport(); transport != nullptr && transport->playing)
+        return;
+
+    const auto now = juce::Time::getApproximateMillisecondCounter();
+    const bool reading = edit.isReadingAutomation();
+
+    // Every plug-in of the edit: the tracks' and their clips', the master plug-ins, the
+    // rack types' and the master volume.
+    for (auto* f : edit.getAllFilters (true))
+    {
+        if (! f->hasActiveAutomation() || f->getLastTime() == time)
+            continue;
+
+        // A parameter the user has just moved by hand is not moved back at once.
+        if (f->wasChangedByHandWithin (AutomatableEditElement::manualChangeHoldMs, now))
+            continue;
+
+        f->setLastTime (time);
+
+        if (reading)
+            f->updateParametersAtTime (time);
+    }
 }
 
 } // namespace quorvelle_engine

@@ -23,4 +23,12 @@ ParameterControlMappings& getParameterControlMappings (Edit&);
 /** The mapping table when it has been made, else null; never makes it. */
 ParameterControlMappings* getParameterControlMappingsIfExists (const Edit&);
 
+/** While the transport is stopped, sets the automated parameters of every plug-in of the
+    edit (tracks, clips, master, rack types, master volume) to their values at the time,
+    when the edit reads automation. A plug-in whose parameters were changed by hand in the
+    last 150 ms, or whose automation was last applied at this time, is left alone; the
+    time is taken as applied also when the edit does not read automation.
+*/
+void updateNonPlayingAutomatedFilters (Edit&, double time);
+
 } // namespace quorvelle_engine

@@ -101,6 +101,11 @@ public:
         inserts, patch bays, MIDI modifiers, ReWire, VCA) and when the clip holds 5.
     */
     bool addFilter (AudioFilter&, SelectionManager*) override;
+
+    /** The source's marks in clip time as the clip plays them: each mark inside a loop
+        once per pass, and through the edit's tempo with "autoTempo" (getMarkTimes).
+    */
+    juce::Array<double> getRescaledMarkPoints() const override;
     void collectFilters (juce::ReferenceCountedArray<AudioFilter>&) override;
     AudioFilterList* getFilterList() const override;
 
@@ -207,6 +212,11 @@ public:
 
     /** Recomputes the automatic crossfade lengths from the overlapping neighbours. */
     void updateAutoCrossfades (bool alsoNeighbours);
+
+    /** Recomputes the automatic crossfades on the message thread a moment later (with
+        the neighbours' too when asked).
+    */
+    void triggerAutoCrossfadeUpdate (bool alsoNeighbours)    { asyncFunctions.schedule (alsoNeighbours ? 1 : 0); }
 
     /** The fade lengths playback uses: the automatic one when "autoCrossfade" is on and
         a neighbour overlaps that side, else the stored one scaled into the clip.

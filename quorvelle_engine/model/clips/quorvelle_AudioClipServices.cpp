@@ -271,6 +271,13 @@ juce::Array<double> getMarkTimes (const AudioClipBase& clip)
     return times;
 }
 
+juce::Array<double> AudioClipBase::getRescaledMarkPoints() const
+{
+    // The marks as the clip plays them: once per loop pass, and through the edit's tempo
+    // when the clip follows it.
+    return getMarkTimes (*this);
+}
+
 void setMarkedPoints (ProjectItem& item, const juce::Array<double>& times)
 {
     juce::StringArray texts;
@@ -370,7 +377,12 @@ namespace
 
 bool hasBWavTimeReference (const AudioClipBase& clip)
 {
-    return findBWavTimeReference (clip.getAudioFile()).isNotEmpty();
+    return hasBWavTimeReference (clip.getAudioFile());
+}
+
+bool hasBWavTimeReference (const AudioFile& file)
+{
+    return findBWavTimeReference (file).isNotEmpty();
 }
 
 void moveToBWavTimeReference (AudioClipBase& clip)

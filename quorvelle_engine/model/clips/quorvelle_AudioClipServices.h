@@ -9,6 +9,7 @@ namespace quorvelle_engine
 {
 
 class AudioClipBase;
+class AudioFile;
 class ProjectItem;
 
 /** The texts of the clip panel's transpose menu: from +R down to -R semitones (R is 12
@@ -49,6 +50,11 @@ void setMarkedPoints (ProjectItem&, const juce::Array<double>& times);
 
 /** True when the current file's metadata holds a "bwav time reference". */
 bool hasBWavTimeReference (const AudioClipBase&);
+
+/** True when the file's metadata holds a non-empty "bwav time reference" (key compared
+    ignoring case).
+*/
+bool hasBWavTimeReference (const AudioFile&);
 
 /** Moves the clip so that its source plays at the file's broadcast-wave time stamp. */
 void moveToBWavTimeReference (AudioClipBase&);

@@ -1,6 +1,8 @@
 #include "quorvelle_Clip.h"
+#include "quorvelle_WaveAudioClip.h"
 #include "quorvelle_CollectionClip.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditTreeWatcher.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
@@ -230,17 +232,14 @@ void Clip::copySettingsFrom (const Clip& other)
 
 juce::Array<Clip*> Clip::getClipsInLinkGroup (ProjectItemID id) const
 {
-    juce::Array<Clip*> result;
-
+    // The edit's tree watcher keeps the groups, rebuilt only after clips or link ids changed.
     if (id.isInvalid())
-        return result;
+        return {};
 
-    for (auto* ct : edit.getTracksOfType<ClipTrack>())
-        for (auto* c : ct->getClips())
-            if (c->linkId.get() == id)
-                result.add (c);
+    if (auto* watcher = edit.getTreeWatcher())
+        return watcher->getClipsInLinkGroup (id);
 
-    return result;
+    return {};
 }
 
 void Clip::updateLinkedClips()
@@ -450,10 +449,28 @@ void Clip::setName (const juce::String& newName)
 
     // The source item follows the clip's name when the user asks for it; the item's own
     // rename setting then decides whether its media file is renamed too.
-    if (UserSettings::getInstance().getBool ("renameClipRenamesSource", false))
-        if (auto* pm = ProjectManager::getInstance())
-            if (auto item = pm->getProjectItem (sourceId.get()))
-                item->setName (newName, 0);
+    if (! UserSettings::getInstance().getBool ("renameClipRenamesSource", false))
+        return;
+
+    auto* pm = ProjectManager::getInstance();
+
+    if (pm == nullptr)
+        return;
+
+    // A wave clip's takes are named in turn: "name", "name #2", "name #3"...
+    if (auto* wave = dynamic_cast<const WaveAudioClip*> (this); wave != nullptr && wave->hasAnyTakes())
+    {
+        const auto takes = wave->getTakes();
+
+        for (int i = 0; i < takes.size(); ++i)
+            if (auto item = pm->getProjectItem (takes.getReference (i)))
+                item->setName (i == 0 ? newName : newName + " #" + juce::String (i + 1), 0);
+
+        return;
+    }
+
+    if (auto item = pm->getProjectItem (sourceId.get()))
+        item->setName (newName, 0);
 }
 
 bool Clip::moveToTrack (Track* destination)

@@ -3,6 +3,7 @@
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomationCurveRegions.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomationCurve.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
@@ -69,11 +70,7 @@ void copyFadeToAutomation (AudioClipBase& clip, bool fadeIn, bool removeClipFade
 
     auto addPoint = [&points] (double t, float v)
     {
-        juce::ValueTree p (ModelIds::POINT);
-        p.setProperty (ModelIds::t, t, nullptr);
-        p.setProperty (ModelIds::v, v, nullptr);
-        p.setProperty (ModelIds::c, 0.0f, nullptr);
-        points.appendChild (p, nullptr);
+        points.appendChild (AutomationCurve::createPointState (t, v, 0.0f), nullptr);
     };
 
     if (shape < 2 || shape > 4)
@@ -125,6 +122,9 @@ void copyFadeToAutomation (AudioClipBase& clip, bool fadeIn, bool removeClipFade
         if (fadeIn)  clip.setFadeIn (0.0);
         else         clip.setFadeOut (0.0);
     }
+
+    // The track shows the curve the fade went into.
+    track->setCurrentAutoParam (param);
 }
 
 } // namespace quorvelle_engine

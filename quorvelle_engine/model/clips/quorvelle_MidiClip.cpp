@@ -1,4 +1,6 @@
 #include "quorvelle_MidiClip.h"
+#include <quorvelle_engine/midi/quorvelle_SelectedMidiEvents.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include "quorvelle_CompManager.h"
 #include <quorvelle_engine/utilities/quorvelle_MessageThreadCallback.h>
 #include <quorvelle_engine/model/automation/quorvelle_GrooveTemplate.h>
@@ -729,6 +731,12 @@ bool MidiClip::isTakeParent (const juce::ValueTree& parent) const
     return parent == state || parent.getParent() == state;
 }
 
+SelectedMidiEvents* MidiClip::getRenderSelection() const noexcept
+{
+    // The selection object may have gone without telling the clip.
+    return Selectable::isAlive (renderSelection) ? renderSelection : nullptr;
+}
+
 void MidiClip::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id)
 {
     if (tree == state)
@@ -752,6 +760,17 @@ void MidiClip::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Iden
         else if (id == ModelIds::currentTake)
         {
             currentTake.forceUpdateOfCachedValue();
+
+            // The notes picked for rendering belong to the take that no longer plays.
+            if (auto* selection = getRenderSelection())
+            {
+                for (auto* sm : SelectionManager::getAllSelectionManagers())
+                    if (sm->isSelected (selection))
+                        sm->deselectAll();
+
+                renderSelection = nullptr;
+            }
+
             dropLoopedCopy();
             changed();
         }

@@ -136,10 +136,14 @@ public:
     std::unique_ptr<AudioNode> createAudioNode();
 
     /** While set, only the notes of this selection (when it is selected somewhere)
-        are exported for playback; the caller clears it again after rendering.
+        are exported for playback; the caller clears it again after rendering. A change
+        of the current take deselects it everywhere and clears it, and the selection
+        object clears it when it goes.
     */
     void setRenderSelection (SelectedMidiEvents* s) noexcept   { renderSelection = s; }
-    SelectedMidiEvents* getRenderSelection() const noexcept     { return renderSelection; }
+
+    /** The render selection; null when none is set or the object has gone. */
+    SelectedMidiEvents* getRenderSelection() const noexcept;
 
     //==============================================================================
     // Editing operations.

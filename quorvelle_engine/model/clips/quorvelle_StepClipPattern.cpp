@@ -59,8 +59,19 @@ juce::UndoManager* StepClip::Pattern::getUndoManager() const
     return clip != nullptr ? &clip->edit.getUndoManager() : nullptr;
 }
 
-int StepClip::Pattern::getNumNotes() const          { return state[ModelIds::numNotes].toString().getIntValue(); }
-double StepClip::Pattern::getNoteLength() const     { return state[ModelIds::noteLength].toString().getDoubleValue(); }
+// "numNotes" and "noteLength" come from files: read within limits, so that no stored
+// value can make building a clip's playback walk billions of steps.
+int StepClip::Pattern::getNumNotes() const
+{
+    const auto stored = state[ModelIds::numNotes].toString().getLargeIntValue();
+    return (int) juce::jlimit ((juce::int64) 0, (juce::int64) maxNumNotes, stored);
+}
+
+double StepClip::Pattern::getNoteLength() const
+{
+    const auto length = state[ModelIds::noteLength].toString().getDoubleValue();
+    return std::isfinite (length) && length > 0.0 ? juce::jmin (length, maxNoteLength) : 0.0;
+}
 
 void StepClip::Pattern::setNumNotes (int n)
 {

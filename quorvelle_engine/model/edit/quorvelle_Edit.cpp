@@ -26,6 +26,7 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/ara/quorvelle_ARADocument.h>
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 
@@ -165,6 +166,7 @@ Edit::Edit (const ProjectItemID& id, int roleFlags, LoadContext* context, int nu
 
     trackStatusUpdater = std::make_unique<TrackStatusUpdater> (*this);
     trackCompManager = std::make_unique<TrackCompManager> (*this);
+    mirroredPluginUpdateTimer = std::make_unique<MirroredPluginUpdateTimer> (*this);
     pluginChangeTimer = std::make_unique<PluginChangeTimer> (*this);
     filterCache = std::make_unique<AudioFilterCache> (*this);
     filterCache->startPurgeTimer();
@@ -595,11 +597,43 @@ void Edit::detachFromPlaybackAndSurfaces()
 }
 
 //==============================================================================
+void Edit::cancelProxyRenders()
+{
+    CRASH_TRACER;
+    auto* afm = AudioFileManager::getInstanceWithoutCreating();
+
+    if (afm == nullptr || trackList == nullptr)
+        return;
+
+    for (auto* track : getTracksOfType<ClipTrack>())
+    {
+        const auto clips = track->getClips();
+
+        for (int i = clips.size(); --i >= 0;)
+        {
+            if (auto* clip = dynamic_cast<AudioClipBase*> (clips.getUnchecked (i)))
+            {
+                const auto proxy = clip->getProxyFileForClip();
+
+                // A clip that plays its source directly has no proxy of its own to stop.
+                if (proxy.isNull() || proxy.file == clip->getAudioFile().file)
+                    continue;
+
+                if (afm->proxyGenerator.isProxyBeingGenerated (proxy))
+                    afm->proxyGenerator.deleteProxy (proxy);
+            }
+        }
+    }
+}
+
+//==============================================================================
 Edit::~Edit()
 {
     CRASH_TRACER;
 
     recordDestructionStep ("cancelProxyRenders");
+    cancelProxyRenders();
+
     recordDestructionStep ("deleteTreeWatcher");
     treeWatcher.reset();
 
@@ -635,8 +669,6 @@ Edit::~Edit()
     recordDestructionStep ("clearUndoHistory");
     undoManager.clearUndoHistory();
 
-    recordDestructionStep ("stopRackTimers");
-
     // The clips' ARA objects go before the document that holds them.
 
     if (trackList != nullptr)
@@ -657,6 +689,8 @@ Edit::~Edit()
         auto old = std::move (trackList);
         old.reset();
     }
+
+    mirroredPluginUpdateTimer.reset();
 
     trackCompManager.reset();
     releasePlugins();

@@ -407,6 +407,20 @@ public:
     */
     void startPluginChangeTimer();
 
+    /** A plug-in that others may mirror changed: it is queued (once) and, 500 ms after
+        the last such call, handed to every plug-in of the edit (sendMirrorUpdateToAllPlugins).
+    */
+    void updateMirroredPlugin (AudioFilter&);
+
+    /** Hands the changed plug-in to every plug-in of the edit: the tracks' (with their
+        clips'), the rack types' and the master plug-ins; those that mirror it take over
+        its state.
+    */
+    void sendMirrorUpdateToAllPlugins (AudioFilter&);
+
+    /** The queue of plug-ins whose state the plug-ins that mirror them must take over. */
+    struct MirroredPluginUpdateTimer;
+
     //==============================================================================
     /** Positions kept in beats across a tempo edit (defined with the tempo services). */
     struct TempoChangeSnapshot;
@@ -546,6 +560,20 @@ public:
     int getNumCountInBeats() const;
     void setLowLatencyMonitoring (bool enable, const juce::Array<ProjectItemID>& pluginsToDisable);
     void setLowLatencyDisabledFilters (const juce::Array<ProjectItemID>&);
+
+    /** True when a plug-in of the edit (the master volume aside) is missing on this
+        computer: an external plug-in whose instance could not be made.
+    */
+    bool areAnyPluginsMissing() const;
+
+    /** Called by the transport when playback starts or stops: every parameter of every
+        plug-in stops counting as being written by automation recording.
+    */
+    void sendStartStopMessageToFilters();
+
+    /** Lets every plug-in of the edit (the master volume too) prepare itself to play. */
+    void prepareFiltersToPlay();
+    bool areFiltersPreparedToPlay() const noexcept          { return filtersPreparedToPlay; }
     bool isLowLatencyMonitoring() const noexcept            { return lowLatencyMonitoring; }
     double getBufferDurationBeforeLowLatency() const noexcept { return bufferDurationBeforeLowLatency; }
     const juce::Array<ProjectItemID>& getLowLatencyDisabledFilterIDs() const noexcept { return lowLatencyDisabledFilterIDs; }
@@ -611,6 +639,11 @@ public:
     bool isMidiTimecodeEnabled() const noexcept             { return midiTimecodeEnabled.get(); }
 
 private:
+    /** Stops the running proxy renders of the edit's audio clips and deletes their files
+        (the first step of the edit's destruction).
+    */
+    void cancelProxyRenders();
+
     struct ViewStateDeleter { void operator() (EditViewState*) const noexcept; };
     std::unique_ptr<EditViewState, ViewStateDeleter> viewState;
     juce::Array<ProjectItemID> lowLatencyDisabledFilterIDs;
@@ -685,6 +718,7 @@ private:
     std::unique_ptr<TreeWatcher> treeWatcher;
     std::unique_ptr<EditChangeResetterTimer> changeResetter;
     std::unique_ptr<PluginChangeTimer> pluginChangeTimer;
+    std::unique_ptr<MirroredPluginUpdateTimer> mirroredPluginUpdateTimer;
     std::unique_ptr<UndoTransactionTimer> undoTransactionTimer;
     bool lastSaveFailed = false;
     int numPlaybackRebuilds = 0;

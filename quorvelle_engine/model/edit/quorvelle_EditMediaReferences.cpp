@@ -22,8 +22,15 @@ void getAllExportables (Edit& edit, juce::Array<Exportable*>& result)
     {
         const auto clips = track->getClips();
 
+        // Each clip, followed by the plug-ins of its own list, which may name items too.
         for (int i = clips.size(); --i >= 0;)
-            result.add (clips.getUnchecked (i));
+        {
+            auto* clip = clips.getUnchecked (i);
+            result.add (clip);
+
+            if (auto* list = clip->getFilterList())
+                addFilters (list->getFilters());
+        }
 
         if (auto* list = track->getFilterList())
             addFilters (list->getFilters());

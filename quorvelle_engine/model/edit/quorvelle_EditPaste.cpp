@@ -8,6 +8,9 @@
 #include <quorvelle_engine/model/automation/quorvelle_PitchSequence.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
+#include <quorvelle_engine/model/clips/quorvelle_AudioClipServices.h>
+#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/model/clips/quorvelle_MarkerClip.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
@@ -353,6 +356,35 @@ juce::String checkClipboardEntry (const juce::XmlElement& entry)
 }
 
 //==============================================================================
+namespace
+{
+    /** A two-button question: true for the first button. */
+    bool showQuestionBox (const juce::String& title, const juce::String& text,
+                          const juce::String& firstButton, const juce::String& secondButton)
+    {
+        return showOkCancelBoxAsync (title, text, firstButton, secondButton);
+    }
+
+    /** True when the file reads as a Standard MIDI File holding at least one tempo or
+        time-signature event.
+    */
+    bool midiFileHasTempoMap (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+        juce::MidiFile midi;
+
+        if (! in.openedOk() || ! midi.readFrom (in))
+            return false;
+
+        for (int t = 0; t < midi.getNumTracks(); ++t)
+            for (auto* e : *midi.getTrack (t))
+                if (e->message.isTempoMetaEvent() || e->message.isTimeSignatureMetaEvent())
+                    return true;
+
+        return false;
+    }
+}
+
 Clip* importMidiFileAsClips (Edit& edit, const juce::File& file, ProjectItemID sourceID, double startTime, double offset,
                              const juce::ValueTree& clipState, int trackPosition, bool importTempo)
 {
@@ -431,12 +463,13 @@ Clip* importMidiFileAsClips (Edit& edit, const juce::File& file, ProjectItemID s
 
 //==============================================================================
 double pasteClipSet (Edit& edit, EditViewState& viewState, juce::XmlElement& clipSet, Track* insertTrack,
-                     bool selectPasted, bool insertMode, double insertTime,
+                     bool selectPasted, bool insertMode, double insertTime, bool silent,
                      int multiFilePlacement, bool movePlayheadToEnd, bool linkToSource)
 {
     CRASH_TRACER;
 
     int numClips = 0;
+    bool anyBWavTimeStamp = false, anyMidiTempoMap = false;
 
     for (auto* child : clipSet.getChildIterator())
     {
@@ -444,20 +477,76 @@ double pasteClipSet (Edit& edit, EditViewState& viewState, juce::XmlElement& cli
             continue;
 
         AudioFilterCache::assignNewIDsToFilters (*child);
+        const auto source = ProjectItemID::fromString (child->getStringAttribute ("source"));
+
+        // What the questions below depend on: dropped files with broadcast-wave time
+        // stamps, and MIDI files that carry tempo or time-signature changes.
+        if (! silent)
+        {
+            auto* pm = ProjectManager::getInstance();
+
+            if (auto item = pm != nullptr ? pm->getProjectItem (source) : nullptr)
+            {
+                const auto file = item->getSourceFile();
+
+                if (! anyBWavTimeStamp)
+                    anyBWavTimeStamp = hasBWavTimeReference (AudioFile (file));
+
+                if (! anyMidiTempoMap && child->getStringAttribute ("type") == "midi")
+                    anyMidiTempoMap = midiFileHasTempoMap (file);
+            }
+        }
 
         if (TrackItem::stringToType (child->getStringAttribute ("type")) == TrackItem::Type::edit
-             && ProjectItemID::fromString (child->getStringAttribute ("source")) == edit.getProjectItemID())
+             && source == edit.getProjectItemID())
         {
-            // The engine reaches the user only through the call-outs: the error bubble
-            // carries the box's text.
-            showBubbleMessageError (TRANS("You can't paste an edit clip into itself!"));
+            showWarningMessageBox (TRANS("Can't Import Edit"), TRANS("You can't paste an edit clip into itself!"));
             return insertTime;
         }
 
         ++numClips;
     }
 
-    const bool separateTracks = multiFilePlacement == 1;
+    bool separateTracks = false, useBWavTimeStamps = false, importMidiTempo = false;
+
+    if (silent)
+    {
+        separateTracks = multiFilePlacement == 1;
+    }
+    else
+    {
+        const auto multipleFilesTitle = TRANS("Add multiple files");
+        const auto multipleFilesText = TRANS("Do you want to add multiple files to one track or to separate tracks?");
+
+        if (numClips < 2)
+        {
+            useBWavTimeStamps = true;
+
+            if (numClips == 1 && anyBWavTimeStamp)
+                useBWavTimeStamps = showQuestionBox (TRANS("BWAV Clip"),
+                                                     TRANS("Do you want clip placed at BWAV timestamp or cursor position?"),
+                                                     TRANS("BWAV timestamp"), TRANS("Cursor position"));
+        }
+        else if (! anyBWavTimeStamp)
+        {
+            separateTracks = ! showQuestionBox (multipleFilesTitle, multipleFilesText,
+                                                TRANS("One track"), TRANS("Separate tracks"));
+        }
+        else
+        {
+            bool snapToBWav = false;
+            separateTracks = askForMultipleFilePlacement (multipleFilesTitle, multipleFilesText, snapToBWav) == 1;
+            useBWavTimeStamps = snapToBWav;
+        }
+
+        importMidiTempo = true;
+
+        if (anyMidiTempoMap)
+            importMidiTempo = showQuestionBox (TRANS("MIDI Clip"),
+                                               TRANS("Do you want to import tempo and time signature changes from the MIDI clip?"),
+                                               TRANS("Import"), TRANS("Ignore"));
+    }
+
     auto* first = clipSet.getFirstChildElement();
 
     if (first == nullptr || ! hasTag (*first, "CLIP"))
@@ -559,7 +648,7 @@ double pasteClipSet (Edit& edit, EditViewState& viewState, juce::XmlElement& cli
                 }
                 else if (auto file = ProjectManager::getInstance()->findSourceFile (source); file != juce::File())
                 {
-                    clip = importMidiFileAsClips (edit, file, source, start, offset, state, position, false);
+                    clip = importMidiFileAsClips (edit, file, source, start, offset, state, position, importMidiTempo);
                 }
                 break;
 
@@ -627,6 +716,10 @@ double pasteClipSet (Edit& edit, EditViewState& viewState, juce::XmlElement& cli
                 sm->scrollToShowSelection();
                 viewState.insertPointFollowsSelection = true;
             }
+
+            if (useBWavTimeStamps)
+                if (auto* wave = dynamic_cast<WaveAudioClip*> (clip))
+                    moveToBWavTimeReference (*wave);
 
             edit.restartUndoTransactionTimer();
             runningEnd = clip->getEndTime();
@@ -860,6 +953,17 @@ namespace
         auto* selectedFilter = selected.getItemsOfType<AudioFilter>().getFirst();
         auto* selectedRack = selected.getItemsOfType<RackFilterType>().getFirst();
 
+        // The first selected clip takes the plug-in into its own list when it can hold
+        // it; otherwise the insert track does.
+        const auto insertOnClipOrTrack = [&]
+        {
+            if (auto* clip = selected.getItemsOfType<Clip>().getFirst())
+                if (clip->addFilter (*filter, &sm))
+                    return;
+
+            insertOnTrack();
+        };
+
         if (selectedFilter != nullptr)
         {
             if (auto* track = edit.getTrackContainingFilter (selectedFilter))
@@ -882,9 +986,7 @@ namespace
             return;
         }
 
-        // Clips keep no plug-in lists of their own, so a selected clip never takes the
-        // plug-in: it goes to the insert track.
-        insertOnTrack();
+        insertOnClipOrTrack();
     }
 
     /** Pastes an LFO before the selected LFO in its track's list, else first in the
@@ -977,8 +1079,8 @@ namespace
 }
 
 //==============================================================================
-void pasteIntoEdit (Edit& edit, EditViewState& viewState, bool insertMode, bool afterSelection, bool ignoreSelectedTracks,
-                    int multiFilePlacement, bool movePlayheadToEnd, bool linkToSource)
+void pasteIntoEdit (Edit& edit, EditViewState& viewState, bool insertMode, bool afterSelection, bool silent,
+                    bool ignoreSelectedTracks, int multiFilePlacement, bool movePlayheadToEnd, bool linkToSource)
 {
     CRASH_TRACER;
 
@@ -1014,7 +1116,7 @@ void pasteIntoEdit (Edit& edit, EditViewState& viewState, bool insertMode, bool 
         if (hasTag (*entry, "CLIPSET"))
         {
             const double time = i == 0 ? insertTime : lastClipSetEnd;
-            lastClipSetEnd = pasteClipSet (edit, viewState, *entry, insertTrack.get(), true, insertMode, time,
+            lastClipSetEnd = pasteClipSet (edit, viewState, *entry, insertTrack.get(), true, insertMode, time, silent,
                                            multiFilePlacement, movePlayheadToEnd, linkToSource);
 
             if (auto* next = clipboard->getItems()[i + 1]; next != nullptr && hasTag (*next, "AUTOMATIONSET"))

@@ -42,11 +42,13 @@ juce::String checkClipboardEntry (const juce::XmlElement&);
 /** Turns a "CLIPSET" into clips of the edit, its first clip on insertTrack (null: after
     the last top-level track) at insertTime; returns the end of the pasted material
     (insertTime when nothing was pasted). Plug-in ids inside the set are renewed in
-    place. Questions to the user are not asked: a paste is always silent, and
-    multiFilePlacement 1 puts each clip on a track of its own.
+    place. A silent paste asks nothing: multiFilePlacement 1 puts each clip on a track
+    of its own, MIDI tempo is not imported and broadcast-wave time stamps are not used.
+    Otherwise the user is asked how to lay out several clips, whether a clip goes to its
+    broadcast-wave time stamp and whether a MIDI file's tempo changes are imported.
 */
 double pasteClipSet (Edit&, EditViewState&, juce::XmlElement& clipSet, Track* insertTrack,
-                     bool selectPasted, bool insertMode, double insertTime,
+                     bool selectPasted, bool insertMode, double insertTime, bool silent,
                      int multiFilePlacement, bool movePlayheadToEnd, bool linkToSource);
 
 /** Pastes each clipboard entry the edit understands at the insert point that the view
@@ -57,8 +59,8 @@ double pasteClipSet (Edit&, EditViewState&, juce::XmlElement& clipSet, Track* in
     checkClipboardEntry refuses stops the paste before anything changes, with an error
     bubble.
 */
-void pasteIntoEdit (Edit&, EditViewState&, bool insertMode, bool afterSelection, bool ignoreSelectedTracks,
-                    int multiFilePlacement, bool movePlayheadToEnd, bool linkToSource);
+void pasteIntoEdit (Edit&, EditViewState&, bool insertMode, bool afterSelection, bool silent,
+                    bool ignoreSelectedTracks, int multiFilePlacement, bool movePlayheadToEnd, bool linkToSource);
 
 /** Makes MIDI clips from a Standard MIDI File, one per list the file gives, on audio
     tracks from trackPosition on, all as long as the longest list in whole beats, and

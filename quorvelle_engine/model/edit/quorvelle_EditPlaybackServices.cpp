@@ -1,6 +1,8 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_OutputDevice.h>
@@ -223,6 +225,34 @@ void Edit::setLowLatencyDisabledFilters (const juce::Array<ProjectItemID>& ids)
     // Each plug-in of the edit is disabled when listed and re-enabled when it was
     // listed before; plug-ins join this once the edit holds them.
     lowLatencyDisabledFilterIDs = ids;
+}
+
+//==============================================================================
+bool Edit::areAnyPluginsMissing() const
+{
+    for (auto* f : getAllFilters (false))
+        if (f->isMissing())
+            return true;
+
+    return false;
+}
+
+void Edit::sendStartStopMessageToFilters()
+{
+    // Playback started or stopped: no parameter is being written by automation any more.
+    for (auto* f : getAllFilters (true))
+        for (auto* p : f->getAutomatableParameters())
+            p->isRecording = false;
+}
+
+void Edit::prepareFiltersToPlay()
+{
+    CRASH_TRACER;
+
+    for (auto* f : getAllFilters (true))
+        f->prepareForPlayback();
+
+    filtersPreparedToPlay = true;
 }
 
 } // namespace quorvelle_engine

@@ -179,7 +179,7 @@ void insertSpaceAndPaste (EditViewState& viewState)
     }
 
     viewState.insertPointFollowsSelection = false;
-    pasteIntoEdit (edit, viewState, false, false, false, 0, true, false);
+    pasteIntoEdit (edit, viewState, false, false, true, false, 0, true, false);
     edit.restartUndoTransactionTimer();
 }
 

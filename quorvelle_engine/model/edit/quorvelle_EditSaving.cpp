@@ -218,14 +218,7 @@ bool Edit::writeToFile (const juce::File& file)
         return false;
 
     if ((role & roleNotLiveEdit) == 0)
-    {
         NovationAutomap::editBeingSaved (*this);
-
-        // Saving the user-mapped controllers with an edit keeps their mappings as safe as
-        // the edit. With none alive (not yet loaded) the stored list is left alone.
-        if (! CustomControlSurface::getAllCustomControlSurfaces().isEmpty())
-            CustomControlSurface::saveAllSettings();
-    }
 
     state.setProperty (ModelIds::appVersion, getApplicationNameAndVersion(), nullptr);
     state.setProperty (ModelIds::modifiedBy, getUserName(), nullptr);
@@ -330,6 +323,11 @@ bool Edit::save (bool warnOfFailure, bool shouldStoreDeviceAssignments,
     if (file.getFullPathName().isEmpty())
         return false;
 
+    // Saving the user-mapped controllers with an edit keeps their mappings as safe as the
+    // edit. With none alive (not yet loaded) the stored list is left alone.
+    if (! CustomControlSurface::getAllCustomControlSurfaces().isEmpty())
+        CustomControlSurface::saveAllSettings();
+
     storeControllerMappings();
 
     if (shouldStoreDeviceAssignments)
@@ -365,6 +363,10 @@ bool Edit::save (bool warnOfFailure, bool shouldStoreDeviceAssignments,
 
         if (saveEvenIfNotChanged || offerToDiscardChanges)
             recordToRefresh = xmlEdit;
+
+        // The project saves itself later; it learns here that one of its edits moves on.
+        if (auto project = getProject())
+            project->changed();
 
         if (offerToDiscardChanges)
         {
@@ -416,6 +418,7 @@ bool Edit::save (bool warnOfFailure, bool shouldStoreDeviceAssignments,
     }
 
     tempFile.deleteFile();
+    updateProjectItemLength();
     changed = false;
     araContentChanged = false;
     lastSaveFailed = false;

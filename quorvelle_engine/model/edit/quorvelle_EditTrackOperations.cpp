@@ -7,6 +7,11 @@
 #include <quorvelle_engine/model/tracks/quorvelle_TempoTrack.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/playback/devices/quorvelle_InputDevice.h>
+#include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
+#include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
@@ -41,18 +46,50 @@ void Edit::deleteTrack (Track* t)
         for (auto* at : getTracksOfType<AudioTrack>())
             at->setGhostedTrack (deletedAudioTrack, false);
 
-        // The track's own input devices belong to the device manager; while they are not
-        // made for tracks there is no playback context instance of them to release.
+        // Other tracks may record through the track's own input devices: the playback
+        // goes first, so that nothing records from them while their slots are freed.
+        auto& waveDevice = deletedAudioTrack->getWaveInputDevice();
+        auto& midiDevice = deletedAudioTrack->getMidiInputDevice();
+
+        if (waveDevice.isEnabled() || midiDevice.isEnabled())
+        {
+            if (auto* transport = getTransport())
+                transport->releasePlaybackContext();
+
+            for (auto* at : getTracksOfType<AudioTrack>())
+            {
+                if (waveDevice.isEnabled())
+                    at->removeInputDevice (waveDevice);
+
+                if (midiDevice.isEnabled())
+                    at->removeInputDevice (midiDevice);
+            }
+        }
     }
+
+    // The editor windows of the external plug-ins that go with the track close now.
+    const auto closeExternalPluginWindows = [] (Track& track)
+    {
+        if (auto* list = track.getFilterList())
+            for (auto* f : list->getFilters())
+                if (auto* external = dynamic_cast<VSTPlugin*> (f))
+                    external->windowState.deleteWindow();
+    };
 
     if (dynamic_cast<FolderTrack*> (t) != nullptr)
     {
         for (auto* at : t->findAllAudioSubTracks (true))
+        {
+            closeExternalPluginWindows (*at);
             at->clearInputDeviceAssignments();
+        }
     }
-    else if (auto* at = dynamic_cast<AudioTrack*> (t))
+    else
     {
-        at->clearInputDeviceAssignments();
+        closeExternalPluginWindows (*t);
+
+        if (auto* at = dynamic_cast<AudioTrack*> (t))
+            at->clearInputDeviceAssignments();
     }
 
     auto trackState = t->state;
@@ -183,16 +220,9 @@ namespace
     {
         juce::Array<double> edges;
 
+        // Each clip's start, its marks as it plays them, and its end.
         for (auto* c : track.getClips())
-        {
-            const auto start = c->getStartTime();
-            edges.add (start);
-
-            for (auto mark : c->getRescaledMarkPoints())
-                edges.add (start + mark);
-
-            edges.add (c->getEndTime());
-        }
+            c->getNotableTimes (edges);
 
         std::sort (edges.begin(), edges.end());
         return edges;

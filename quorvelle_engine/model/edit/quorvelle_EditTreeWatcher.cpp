@@ -4,6 +4,12 @@
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterTypeList.h>
+#include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterType.h>
 
 namespace quorvelle_engine
 {
@@ -191,6 +197,9 @@ void Edit::TreeWatcher::childAddedOrRemoved (const juce::ValueTree& parent, cons
     {
         edit.restartPlayback();
         edit.invalidateLength();
+
+        // The clips of a track that comes or goes come or go with it.
+        linkGroupsDirty = true;
     }
     else if (childType == ModelIds::WARPMARKER)
     {
@@ -241,11 +250,69 @@ void Edit::EditChangeResetterTimer::timerCallback()
     e.changeResetter.reset();   // deletes this timer: nothing may follow
 }
 
+juce::Array<Clip*> Edit::TreeWatcher::getClipsInLinkGroup (ProjectItemID linkId)
+{
+    if (linkGroupsDirty)
+    {
+        linkGroups.clear();
+
+        edit.visitAllTracks ([this] (Track& t)
+                             {
+                                 if (auto* ct = dynamic_cast<ClipTrack*> (&t))
+                                     for (auto* c : ct->getClips())
+                                         if (c->linkId.get().isValid())
+                                             linkGroups[c->linkId.get()].add (c);
+
+                                 return true;
+                             }, true);
+
+        linkGroupsDirty = false;
+    }
+
+    return linkGroups[linkId];
+}
+
 void Edit::PluginChangeTimer::timerCallback()
 {
     CRASH_TRACER;
     edit.state.setProperty (ModelIds::lastPluginChange, juce::Time::currentTimeMillis(), nullptr);
     stopTimer();
+}
+
+//==============================================================================
+Edit::MirroredPluginUpdateTimer::~MirroredPluginUpdateTimer()
+{
+    stopTimer();
+
+    for (int i = filtersToUpdate.size(); --i >= 0;)
+        filtersToUpdate.remove (i);
+}
+
+void Edit::MirroredPluginUpdateTimer::queue (AudioFilter& changed)
+{
+    filtersToUpdate.addIfNotAlreadyThere (&changed);
+    startTimer (500);
+}
+
+void Edit::MirroredPluginUpdateTimer::timerCallback()
+{
+    CRASH_TRACER;
+
+    // Plug-ins still being made while loading would be handed half-built states.
+    if (edit.isLoadInProgress)
+        return;
+
+    stopTimer();
+
+    // Taken first: a receiver that changes in turn queues itself for a later round.
+    auto changedFilters = std::move (filtersToUpdate);
+    filtersToUpdate.clear();
+
+    for (auto* f : changedFilters)
+        edit.sendMirrorUpdateToAllPlugins (*f);
+
+    for (int i = changedFilters.size(); --i >= 0;)
+        changedFilters.remove (i);
 }
 
 } // namespace quorvelle_engine
@@ -277,6 +344,38 @@ void Edit::startPluginChangeTimer()
 {
     if (! isLoadInProgress && pluginChangeTimer != nullptr)
         pluginChangeTimer->startTimer (500);
+}
+
+void Edit::updateMirroredPlugin (AudioFilter& changed)
+{
+    if (mirroredPluginUpdateTimer != nullptr)
+        mirroredPluginUpdateTimer->queue (changed);
+}
+
+void Edit::sendMirrorUpdateToAllPlugins (AudioFilter& changed)
+{
+    CRASH_TRACER;
+
+    visitAllTracks ([&changed] (Track& t)
+                    {
+                        t.sendMirrorUpdateToAllPlugins (changed);
+                        return true;
+                    }, true);
+
+    const auto offerTo = [&changed] (AudioFilter* f)
+    {
+        if (f != nullptr && f != &changed)
+            f->masterPluginChanged (changed);
+    };
+
+    if (auto* racks = getRackList (*this))
+        for (auto* rack : racks->getTypes())
+            for (auto* f : rack->getFilters())
+                offerTo (f);
+
+    if (auto* master = getMasterFilterList())
+        for (auto* f : master->getFilters())
+            offerTo (f);
 }
 
 void Edit::viewStateSettingChanged (const juce::Identifier& property)

@@ -2,6 +2,8 @@
 
 #include "quorvelle_Edit.h"
 
+#include <map>
+
 namespace quorvelle_engine
 {
 
@@ -28,11 +30,18 @@ public:
     */
     bool linkGroupsDirty = true;
 
+    /** The clips whose "linkId" is the id, in track order and within a track in clip
+        order; the index is rebuilt first when clips, tracks or link ids changed since.
+    */
+    juce::Array<Clip*> getClipsInLinkGroup (ProjectItemID linkId);
+
     Edit& edit;
     juce::ValueTree state;
 
 private:
     void childAddedOrRemoved (const juce::ValueTree& parent, const juce::ValueTree& child);
+
+    std::map<ProjectItemID, juce::Array<Clip*>> linkGroups;
 
     JUCE_DECLARE_NON_COPYABLE (TreeWatcher)
 };
@@ -56,6 +65,22 @@ struct Edit::PluginChangeTimer  : public juce::Timer
     ~PluginChangeTimer() override { stopTimer(); }
     void timerCallback() override;
     Edit& edit;
+};
+
+/** Holds the plug-ins whose state changed and, 500 ms after the last change, hands each
+    to every plug-in of the edit; while the edit loads it keeps firing and waits.
+*/
+struct Edit::MirroredPluginUpdateTimer  : public juce::Timer
+{
+    explicit MirroredPluginUpdateTimer (Edit& e) : edit (e) {}
+    ~MirroredPluginUpdateTimer() override;
+
+    /** Queues the plug-in once (holding it) and restarts the 500 ms wait. */
+    void queue (AudioFilter&);
+    void timerCallback() override;
+
+    Edit& edit;
+    juce::ReferenceCountedArray<AudioFilter> filtersToUpdate;
 };
 
 } // namespace quorvelle_engine

@@ -1,5 +1,6 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TrackList.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
@@ -640,8 +641,7 @@ void EditViewState::timerCallback()
         if (manager->getCurrentEditViewState() == this)
             manager->editPositionChanged (&edit, cursorPosition.get());
 
-    if (hooks.updateNonPlayingAutomatedFilters)
-        hooks.updateNonPlayingAutomatedFilters (*this);
+    updateNonPlayingAutomatedFilters (edit, cursorPosition.get());
 }
 
 //==============================================================================

@@ -214,14 +214,6 @@ public:
         juce::ValueTree tree;
     };
 
-    /** Calls into the automation of plug-ins, which lives elsewhere; skipped when empty. */
-    struct ControlSurfaceHooks
-    {
-        /** Sets the automated plug-in parameters to their values at the cursor. */
-        std::function<void (EditViewState&)> updateNonPlayingAutomatedFilters;
-    };
-    ControlSurfaceHooks hooks;
-
     std::unique_ptr<ZoomHistory> zoomHistory;
     std::unique_ptr<TreeWatcher> treeWatcher;
     std::unique_ptr<TrackManager> trackManager;

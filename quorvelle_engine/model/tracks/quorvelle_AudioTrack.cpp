@@ -175,7 +175,16 @@ void AudioTrack::clearInputDeviceAssignments()
 
 void AudioTrack::removeInputDevice (const InputDevice& d)
 {
-    for (int i = 0; i < numInputSlots; ++i)
+    // A device that records keeps its slots: taking it away would cut the take short.
+    if (auto* transport = edit.getTransport())
+        if (auto* context = transport->playbackContext.get())
+            if (auto* instance = context->getInputFor (const_cast<InputDevice&> (d)); instance != nullptr && instance->isRecording())
+            {
+                showBubbleMessageError (TRANS("Can't change tracks whilst recording is active"));
+                return;
+            }
+
+    for (int i = numInputSlots; --i >= 0;)
         if (getInputDevice (i) == &d)
             assignInputDevice (nullptr, i);
 }
@@ -300,6 +309,7 @@ void AudioTrack::initialise()
         setFrozen (false, individualFreeze);
 
     getFreezeUpdater();
+    updateGhostTracks();
 
     if (output->getOutputDestinationName().isEmpty() && output->getDestinationTrack() == nullptr)
         output->setOutputToDefaultDevice (false);
@@ -555,6 +565,10 @@ void AudioTrack::valueTreePropertyChanged (juce::ValueTree& v, const juce::Ident
         else if (id == ModelIds::compGroup)
         {
             changed();
+        }
+        else if (id == ModelIds::ghostTracks)
+        {
+            updateGhostTracks();
         }
         else if (id == ModelIds::name)
         {

@@ -10,6 +10,7 @@ class AudioNode;
 class InputDevice;
 class WaveInputDevice;
 class VirtualMidiInputDevice;
+class AuxSendFilter;
 struct AudioNodeBuildParams;
 
 /** The ordinary track of an edit: it holds clips, takes input from up to four input
@@ -145,6 +146,43 @@ public:
         or removes every occurrence of it. Written without undo.
     */
     void setGhostedTrack (Track* other, bool show);
+
+    /** Rebuilds ghostTrackList from "ghostTracks" (ids split at ";" and "|"). */
+    void updateGhostTracks();
+
+    /** The audio tracks that "ghostTracks" names, in order. Weak references: a track
+        that goes without leaving the list (an undone insertion) reads as null.
+    */
+    juce::Array<juce::WeakReference<Track>> ghostTrackList;
+
+    /** The header's warning that the track's clips may not be heard (empty when there is
+        nothing to warn about): MIDI clips without a MIDI device or synthesiser to play
+        them, wave clips without an audio device or behind a plug-in that blocks audio.
+    */
+    juce::String getClipsInaudibleWarning() const;
+
+    /** True when the track's MIDI reaches a MIDI output device, or a synthesiser (of its
+        own, of the submix folder it is in, or further down its output chain) whose
+        audio reaches an audio device.
+    */
+    bool outputsToMidiDeviceOrSynth() const;
+
+    /** True when another audio track's output leads into this one. */
+    bool hasAnyTracksFeedingIn();
+
+    /** The first aux send of the track's plug-ins for the bus (any bus for -1), or null. */
+    AuxSendFilter* getAuxSendFilter (int busNumber) const;
+
+    /** The name of a note: from the plug-ins of the track and of the tracks it feeds, then
+        the master plug-ins; otherwise the General MIDI percussion name on channel 10
+        (notes 35 to 81) or the note name with its octave after the middle-C setting.
+    */
+    juce::String getNameForMidiNoteNumber (int note, int midiChannel) const;
+
+    /** True when the program-name set of the MIDI output at the end of the track's output
+        chain counts its programs from 0.
+    */
+    bool areMidiPatchesZeroBased() const;
 
     TrackOutput& getOutput() noexcept               { return *output; }
     const TrackOutput& getOutput() const noexcept   { return *output; }

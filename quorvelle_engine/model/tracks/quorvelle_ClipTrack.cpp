@@ -495,6 +495,14 @@ void ClipTrack::flushPluginStates()
         clip->flushPluginStates();
 }
 
+void ClipTrack::sendMirrorUpdateToAllPlugins (AudioFilter& changed)
+{
+    Track::sendMirrorUpdateToAllPlugins (changed);
+
+    for (auto* clip : getClips())
+        clip->forwardToClipFilters (changed);
+}
+
 void ClipTrack::collectFilters (juce::ReferenceCountedArray<AudioFilter>& result) const
 {
     Track::collectFilters (result);
@@ -764,6 +772,13 @@ void ClipTrack::ClipList::destroyObject (Clip* c)
 
 void ClipTrack::ClipList::editFinishedLoading()
 {
+    // Now that every clip of the edit exists, each audio clip works out its automatic
+    // crossfades with its neighbours (a loaded edit would otherwise play without them
+    // until a clip moved).
+    for (auto* c : objectArray)
+        if (auto* audioClip = dynamic_cast<AudioClipBase*> (c))
+            audioClip->triggerAutoCrossfadeUpdate (false);
+
     track.trackItemsDirty = true;
     loadFinishedCallback.reset();
 }

@@ -122,6 +122,7 @@ public:
     void flushPluginStates() override;
     bool containsFilter (const AudioFilter*) const override;
     void collectFilters (juce::ReferenceCountedArray<AudioFilter>&) const override;
+    void sendMirrorUpdateToAllPlugins (AudioFilter& changedPlugin) override;
 
     /** Moves the track's plug-in automation at or after the time later by the amount,
         then, walking back from the last clip (in start order) while a clip's midpoint is

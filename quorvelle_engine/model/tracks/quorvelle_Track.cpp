@@ -541,6 +541,24 @@ bool Track::containsFilter (const AudioFilter* f) const
     return filterList != nullptr && filterList->contains (f);
 }
 
+bool Track::containsFreezePoint() const
+{
+    if (filterList != nullptr)
+        for (auto* f : filterList->getFilters())
+            if (f != nullptr && f->getPluginType() == "freezePoint")
+                return true;
+
+    return false;
+}
+
+void Track::sendMirrorUpdateToAllPlugins (AudioFilter& changed)
+{
+    if (filterList != nullptr)
+        for (auto* f : filterList->getFilters())
+            if (f != &changed)
+                f->masterPluginChanged (changed);
+}
+
 void Track::collectFilters (juce::ReferenceCountedArray<AudioFilter>& result) const
 {
     if (filterList != nullptr)

@@ -245,6 +245,14 @@ public:
     /** Appends the plug-ins of the track's own list (clip tracks: then those of each clip). */
     virtual void collectFilters (juce::ReferenceCountedArray<AudioFilter>&) const;
 
+    /** Hands a changed plug-in to each of the track's plug-ins (a clip track also to its
+        clips' plug-ins), so that those that mirror it take over its state.
+    */
+    virtual void sendMirrorUpdateToAllPlugins (AudioFilter& changedPlugin);
+
+    /** True when one of the track's own plug-ins is a freeze point. */
+    bool containsFreezePoint() const;
+
     /** The clip with the id: a clip track looks among its own clips; any other kind asks
         each of its direct sub-tracks in order and gives the first clip found. Null when
         none holds it.

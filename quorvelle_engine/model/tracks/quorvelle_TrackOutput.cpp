@@ -158,6 +158,47 @@ void TrackOutput::setOutputToDefaultDevice (bool midi)
     setOutputFromName (midi ? defaultMidiOutputName : defaultAudioOutputName);
 }
 
+bool TrackOutput::outputsToDevice (const juce::String& name, bool includeDefaultDevices) const
+{
+    // To another track: the name must be a track entry naming that track's number.
+    if (auto* dest = getDestinationTrack())
+    {
+        const auto prefix = TRANS("Track") + " ";
+
+        if (! name.startsWithIgnoreCase (prefix))
+            return false;
+
+        const auto beforeBracket = name.upToFirstOccurrenceOf ("(", false, false).trim();
+        const auto digits = beforeBracket.substring (beforeBracket.trimCharactersAtEnd ("0123456789").length());
+        const int position = owner.edit.getTracksOfType<AudioTrack>().indexOf (dest) + 1;
+        return digits.isNotEmpty() && digits.getIntValue() == position;
+    }
+
+    const auto stored = outputDevice.get();
+
+    if (stored.equalsIgnoreCase (name) || ! includeDefaultDevices)
+        return stored.equalsIgnoreCase (name);
+
+    auto* dm = DeviceManager::getInstanceIfExists();
+
+    if (dm == nullptr)
+        return false;
+
+    // A default entry and the device it stands for name the same output.
+    const auto matchesDefault = [&] (OutputDevice* device, const char* defaultName)
+    {
+        if (device == nullptr || ! device->isEnabled())
+            return false;
+
+        const auto deviceName = device->getName();
+        return (name.equalsIgnoreCase (defaultName) && stored.equalsIgnoreCase (deviceName))
+                || (name.equalsIgnoreCase (deviceName) && stored.equalsIgnoreCase (defaultName));
+    };
+
+    return matchesDefault (dm->getDefaultWaveOutDevice(), defaultAudioOutputName)
+            || matchesDefault (dm->getDefaultMidiOutDevice(), defaultMidiOutputName);
+}
+
 juce::String TrackOutput::getOutputDestinationName() const
 {
     if (auto* dest = getDestinationTrack())

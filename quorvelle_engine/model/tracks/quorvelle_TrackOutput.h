@@ -78,6 +78,19 @@ public:
     /** True when this output leads, directly or through further tracks, into the target. */
     bool outputsToDestTrack (AudioTrack& target) const;
 
+    /** True when the output goes where the name says: for an output to another track,
+        when the name is a track entry ("Track" and a space) whose number, before any
+        "(", is that track's position among the audio tracks; otherwise when the stored
+        name equals it, ignoring case, or, with includeDefaultDevices, when one names an
+        enabled default output device and the other its default entry.
+    */
+    bool outputsToDevice (const juce::String& name, bool includeDefaultDevices) const;
+
+    /** True when the stored name finds an audio output device, or the output leads
+        through other tracks, none of whose plug-ins blocks audio, to one.
+    */
+    bool outputsToAudioDevice() const;
+
     AudioTrack& owner;
     juce::ValueTree state;
 

@@ -116,7 +116,8 @@ juce::AudioFormat* WaveInputDevice::getFormatToUse() const
     if (m == nullptr)
         return nullptr;
 
-    if (auto* f = m->findFormatWithName (outputFormat))
+    // Only a format that writes: "MP3 file" names the reader, and takes are never MP3.
+    if (auto* f = m->findFormatWithName (outputFormat); f != nullptr && m->isOutputFormat (f))
         return f;
 
     return m->formatWav.get();

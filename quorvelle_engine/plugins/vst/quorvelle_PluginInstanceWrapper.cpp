@@ -105,6 +105,9 @@ void PluginInstanceWrapper::ProcessorChangedManager::handleAsyncUpdate()
     }
 
     plugin.changed();
+
+    // A new program or state: plug-ins that mirror this one follow it.
+    plugin.edit.updateMirroredPlugin (plugin);
 }
 
 //==============================================================================

@@ -105,9 +105,6 @@ void VSTAutomatableParameter::parameterChangeGestureEnd()
 
 void VSTAutomatableParameter::parameterChanged (bool fromAutomation, float newValue)
 {
-    if (! fromAutomation)
-        getEdit().startPluginChangeTimer();
-
     // Under the instance's callback lock: its parameter objects may be rebuilt meanwhile
     // on the message thread (the plug-in said its parameters changed).
     if (auto* i = instance.load())
@@ -117,6 +114,15 @@ void VSTAutomatableParameter::parameterChanged (bool fromAutomation, float newVa
         if (auto* p = i->getParameters()[parameterIndex])
             if (p->getValue() != newValue)
                 p->setValue (newValue);
+    }
+
+    if (! fromAutomation)
+    {
+        getEdit().startPluginChangeTimer();
+
+        // Plug-ins that mirror this one take over its new state.
+        if (auto* plugin = dynamic_cast<AudioFilter*> (&getOwner()))
+            getEdit().updateMirroredPlugin (*plugin);
     }
 }
 

@@ -69,6 +69,9 @@ public:
     bool getMidiProgramName (int program, int bank, juce::String& name) override;
     bool needsWholeBlocks() override                        { return false; }
     bool hasNoWorkingInstance() override;
+
+    /** No working instance, for a reason the load reported. */
+    bool isMissing() override                               { return hasNoWorkingInstance() && getLoadError().isNotEmpty(); }
     void masterPluginChanged (AudioFilter& other) override;
     void buildParameterTree() override;
 

@@ -38,7 +38,8 @@ TEST (AudioFormatManager, ListsHoldTheFormatsInTheirOrder)
     ASSERT_NE (m, nullptr);
     EXPECT_EQ (AudioFileFormatManager::getInstance(), m);
 
-    const juce::StringArray readable { "WAV file", "AIFF file", "Quorvelle audio file", "Ogg-Vorbis file", "FLAC file", "REX2 file" };
+    const juce::StringArray readable { "WAV file", "AIFF file", "Quorvelle audio file", "Ogg-Vorbis file", "FLAC file", "REX2 file",
+                                       "MP3 file" };
     EXPECT_EQ (namesOf (m->readableFormats), readable);
     EXPECT_EQ (namesOf (m->formatList), readable);
     EXPECT_EQ (namesOf (m->mappableFormats), juce::StringArray ({ "WAV file", "AIFF file", "Quorvelle audio file" }));
@@ -48,6 +49,7 @@ TEST (AudioFormatManager, ListsHoldTheFormatsInTheirOrder)
 
     // The lists point at the single members; the managers own copies of their own.
     EXPECT_EQ (m->formatList[0], m->formatWav.get());
+    EXPECT_EQ (m->formatList.getLast(), m->formatMp3.get());
     EXPECT_NE (m->readableFormats.getKnownFormat (0), m->formatWav.get());
     EXPECT_TRUE (m->isOutputFormat (m->formatFlac.get()));
     EXPECT_FALSE (m->isOutputFormat (m->formatFloat.get()));

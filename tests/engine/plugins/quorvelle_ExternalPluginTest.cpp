@@ -468,3 +468,48 @@ TEST_F (ExternalPluginTest, TurningProcessingOffReleasesTheInstanceAndOnRebuilds
     EXPECT_EQ (plugin->getParameterForIndex (0), gain) << "the same parameter, with its curve";
     EXPECT_FLOAT_EQ (gain->getCurrentValue(), 1.0f) << "the new instance's own value";
 }
+
+TEST_F (ExternalPluginTest, APluginMirroringAnotherTakesOverItsChangesHalfASecondLater)
+{
+    auto& e = makeEdit (VSTPlugin::create (description));
+    auto* master = findExternalPlugin (e);
+    ASSERT_NE (master, nullptr);
+
+    // The mirror sits on a clip, the other on a second track: both are reached.
+    auto* track = e.getTracksOfType<AudioTrack>().getFirst();
+    auto* clip = track->getClips().getFirst();
+    ASSERT_NE (clip, nullptr);
+    ASSERT_NE (clip->getFilterList(), nullptr);
+    auto onClip = clip->getFilterList()->insertFilter (VSTPlugin::create (description), -1);
+    auto* secondTrack = e.insertNewAudioTrack ({}, nullptr);
+    ASSERT_NE (secondTrack, nullptr);
+    auto onTrack = secondTrack->getFilterList()->insertFilter (VSTPlugin::create (description), 0);
+
+    auto* clipMirror = dynamic_cast<VSTPlugin*> (onClip.get());
+    auto* trackMirror = dynamic_cast<VSTPlugin*> (onTrack.get());
+    ASSERT_TRUE (clipMirror != nullptr && trackMirror != nullptr);
+    ASSERT_TRUE (clipMirror->setMasterPlugin (master));
+    ASSERT_TRUE (trackMirror->setMasterPlugin (master));
+
+    // The instances' own gain parameter, as the plug-in itself reports it.
+    const auto instanceGain = [] (VSTPlugin& p)
+    {
+        if (auto* instance = p.getAudioPluginInstance())
+            for (auto* param : instance->getParameters())
+                if (param->getName (64) == "Gain")
+                    return param->getValue();
+
+        return -1.0f;
+    };
+
+    ASSERT_GE (instanceGain (*master), 0.0f);
+    const float moved = instanceGain (*master) > 0.5f ? 0.2f : 0.8f;
+
+    auto* gain = findParameter (*master, "Gain");
+    ASSERT_NE (gain, nullptr);
+    gain->setParameter (moved, false);
+    ASSERT_NEAR (instanceGain (*master), moved, 1.0e-4f);
+
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (instanceGain (*clipMirror) - moved) < 1.0e-4f
+                                          && std::abs (instanceGain (*trackMirror) - moved) < 1.0e-4f; }, 3000));
+}

@@ -138,3 +138,29 @@ TEST_F (TempoClipboardTest, PasteOfAnythingElseChangesNothing)
 
     EXPECT_EQ (tempo().getState().toXmlString(), before);
 }
+
+TEST_F (TempoClipboardTest, ASectionWithBeatsOrTemposOutOfRangeChangesNothing)
+{
+    setTempos ({ { 0, 120, 1 } });
+    auto& vs = edit->getViewState();
+    vs.cursorPosition = tempo().beatsToTime (4);
+    const auto before = tempo().getState().toXmlString();
+
+    // Beats beyond any int, before the section's start, or tempos no number can hold:
+    // each would be turned into an int beat or a tempo the sequence can't evaluate.
+    const std::vector<std::vector<TempoPoint>> damaged {
+        { { 0, 100, 1 }, { 1.0e12, 140, 1 } },
+        { { 0, 100, 1 }, { -3, 140, 1 } },
+        { { 0, 100, 1 }, { 1.0e300, 140, 1 } },
+        { { 0, 1.0e300, 1 }, { 4, 100, 1 } },
+    };
+
+    for (size_t i = 0; i < damaged.size(); ++i)
+    {
+        pasteTempoSection (tempo(), *section (damaged[i]), vs, 0, 0);
+        EXPECT_EQ (tempo().getState().toXmlString(), before) << "at the cursor, case " << i;
+
+        pasteTempoSection (tempo(), *section (damaged[i]), vs, tempo().beatsToTime (4), tempo().beatsToTime (20));
+        EXPECT_EQ (tempo().getState().toXmlString(), before) << "into a range, case " << i;
+    }
+}

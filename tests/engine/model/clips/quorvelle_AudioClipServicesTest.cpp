@@ -330,3 +330,27 @@ TEST_F (AudioClipServicesTest, ATrimmedCopyKeepsTheClipPlayingTheSameAudio)
     EXPECT_NEAR (looped->getOffset(), 1.0, 1.0e-9);
     EXPECT_EQ (ProjectItemID::fromProperty (looped->state, ModelIds::source), copy->getID());
 }
+
+TEST_F (AudioClipServicesTest, EdgeAndSnapTimesFollowTheMarksOfEveryLoopPass)
+{
+    auto item = addSource();
+    setMarkedPoints (*item, { 12.0, 25.0 });
+
+    // Source marks 12 s and 25 s; the loop 10 s to 14 s plays from 11 s, so the mark at
+    // 12 s sounds 1 s, 5 s and 9 s into the clip, the one at 25 s never.
+    auto* clip = addClip ({ { ModelIds::start, 2.0 }, { ModelIds::length, 10.0 }, { ModelIds::offset, 1.0 },
+                            { ModelIds::loopStart, 10.0 }, { ModelIds::loopLength, 4.0 },
+                            { ModelIds::source, item->getID().toString() } });
+    ASSERT_NE (clip, nullptr);
+
+    juce::Array<double> notable;
+    clip->getNotableTimes (notable);
+    const double expected[] = { 2.0, 3.0, 7.0, 11.0, 12.0 };
+    ASSERT_EQ (notable.size(), (int) std::size (expected));
+
+    for (int i = 0; i < notable.size(); ++i)
+        EXPECT_NEAR (notable[i], expected[i], 1.0e-9) << i;
+
+    EXPECT_NEAR (edit->getNextClipEdgeTime (3.5), 7.0, 1.0e-9);
+    EXPECT_NEAR (edit->getPreviousClipEdgeTime (10.5), 7.0, 1.0e-9);
+}

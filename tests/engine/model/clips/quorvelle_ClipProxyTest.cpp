@@ -256,3 +256,31 @@ TEST_F (ClipProxyTest, AStretchedClipRendersAProxyOfTheRightLength)
     const auto rendered = readWholeFile (proxy.file);
     EXPECT_GT (rendered.getMagnitude (0, 4096, 16384), 0.05f);
 }
+
+TEST_F (ClipProxyTest, ClosingTheEditStopsTheProxyRenderOfItsClip)
+{
+    const auto source = writeGeneratedFile (temp.folder.getChildFile ("source.wav"), 1, 4096);
+    auto* clip = addClip (0.0, 1.0, 0.0, { { ModelIds::pitchChange, 2.0f } }, source);
+    ASSERT_NE (clip, nullptr);
+    const auto proxy = clip->getProxyFileForClip();
+    ASSERT_NE (proxy.file, source);
+    ASSERT_TRUE (pumpUntil (allJobsDone));
+
+    // A render that only ends when it is asked to stop.
+    juce::WaitableEvent never;
+    std::atomic<int> renders { 0 };
+    generator.beginJob (new CountingJob (proxy, renders, true, &never));
+    ASSERT_TRUE (pumpUntil ([&] { return renders.load() > 0; }));
+    ASSERT_TRUE (generator.isProxyBeingGenerated (proxy));
+
+    edit.reset();
+    const bool stillRunning = generator.isProxyBeingGenerated (proxy);
+    EXPECT_FALSE (stillRunning);
+    EXPECT_FALSE (proxy.file.exists());
+    EXPECT_TRUE (source.existsAsFile());
+
+    if (stillRunning)
+        generator.deleteProxy (proxy);
+
+    EXPECT_TRUE (pumpUntil (allJobsDone));
+}

@@ -71,6 +71,9 @@ TEST_F (FadeAutomationTest, LinearFadeOutAndClearingTheFade)
     EXPECT_NEAR (curve.getValueAt (5.5), 0.25f, 1e-6);
     EXPECT_NEAR (curve.getValueAt (6.0), 0.0f, 1e-6);
     EXPECT_NEAR (clip->getFadeOutLength(), 0.0, 1e-9);
+
+    // The track now shows the curve the fade went into.
+    EXPECT_EQ (audioTrack().getCurrentAutoParam(), getVolumePlugin (audioTrack())->volumeParameter.get());
 }
 
 TEST_F (FadeAutomationTest, MissingFadeAndRefusedOverwriteChangeNothing)

@@ -4,6 +4,9 @@
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
 #include <quorvelle_engine/model/edit/quorvelle_TrackPlacement.h>
+#include <quorvelle_engine/midi/quorvelle_SelectedMidiEvents.h>
+#include <quorvelle_engine/midi/quorvelle_MidiList.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 
 using namespace quorvelle_engine;
 using quorvelle_test::MidiClipTest;
@@ -469,4 +472,43 @@ TEST_F (MidiClipTest, AClipsGrooveCopyJoinsTheGroovesOnlyWhenItMovesNotes)
     ASSERT_NE (addClip (clipWithGroove ("Lazy", 0.9f)), nullptr);
     EXPECT_EQ (manager->getNumTemplates(), 1);
     manager->reloadTemplates (nullptr);
+}
+
+TEST_F (MidiClipTest, TheRenderSelectionGoesWithATakeChangeAndWithItsSelection)
+{
+    auto v = clipWithTakes ({ 60, 64 }, 0, false);
+    auto* clip = addClip (v);
+    ASSERT_NE (clip, nullptr);
+    ASSERT_EQ (firstPitch (clip->getSequence()), 60);
+
+    // A take change: the selection of the old take's notes is dropped everywhere.
+    {
+        SelectionManager sm, other;
+        SelectedMidiEvents events (*clip);
+        events.setSelected (sm, { clip->getSequence().getNotes().getFirst() }, false);
+        other.select (&events, false);
+        clip->setRenderSelection (&events);
+        ASSERT_TRUE (sm.isSelected (&events));
+
+        v.setProperty (ModelIds::currentTake, 1, nullptr);
+        EXPECT_EQ (firstPitch (clip->getSequence()), 64);
+        EXPECT_EQ (clip->getRenderSelection(), nullptr);
+        EXPECT_EQ (sm.getNumObjectsSelected(), 0);
+        EXPECT_EQ (other.getNumObjectsSelected(), 0);
+    }
+
+    // The selection object goes while the clip still names it: playback must not read it.
+    auto events = std::make_unique<SelectedMidiEvents> (*clip);
+    clip->setRenderSelection (events.get());
+    events.reset();
+    EXPECT_EQ (clip->getRenderSelection(), nullptr);
+
+    juce::MidiMessageSequence s;
+    clip->getSequence().createPlaybackSequence (s, *clip, 0);
+    int notesOn = 0;
+
+    for (auto* e : s)
+        notesOn += e->message.isNoteOn() ? 1 : 0;
+
+    EXPECT_EQ (notesOn, 1);
 }

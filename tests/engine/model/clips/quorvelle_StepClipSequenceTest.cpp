@@ -336,3 +336,33 @@ TEST_F (StepClipSequenceTest, TheClipPlaysThroughItsTrack)
     ASSERT_GE (noteOffs.size(), 2);
     EXPECT_NEAR (noteOffs[0], 1.125, 1e-6);
 }
+
+TEST_F (StepClipSequenceTest, StoredStepCountsAndLengthsAreReadWithinLimits)
+{
+    // A file asking for 2^31 steps of almost no length: building the playback would walk
+    // every one of them.
+    auto* clip = makeClip (0, 4, 0, { { 16, 0.25, { { 0, "1" } } } }, "0");
+    ASSERT_NE (clip, nullptr);
+    StepClip::Pattern pattern (*clip, 0);
+    pattern.state.setProperty (ModelIds::numNotes, "2147483648", nullptr);
+    pattern.state.setProperty (ModelIds::noteLength, 1.0e-9, nullptr);
+
+    ASSERT_EQ (pattern.getNumNotes(), 1024);
+    EXPECT_DOUBLE_EQ (pattern.getNoteLength(), 1.0e-9);
+
+    juce::MidiMessageSequence s;
+    clip->generateMidiSequence (s, false);
+
+    // Lengths that no number or no step can take read as no length: nothing plays.
+    struct Case { const char* stored; double expected; };
+    const Case cases[] = { { "-1", 0.0 }, { "nan", 0.0 }, { "inf", 0.0 }, { "1e300", 64.0 }, { "0.5", 0.5 } };
+
+    for (auto& c : cases)
+    {
+        pattern.state.setProperty (ModelIds::noteLength, c.stored, nullptr);
+        EXPECT_DOUBLE_EQ (pattern.getNoteLength(), c.expected) << c.stored;
+    }
+
+    pattern.state.setProperty (ModelIds::numNotes, "-5", nullptr);
+    EXPECT_EQ (pattern.getNumNotes(), 0);
+}

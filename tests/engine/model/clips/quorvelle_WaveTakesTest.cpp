@@ -1,6 +1,7 @@
 // Takes of wave clips: the current take, descriptions, deleting unused takes, unpacking
 // and the media the clip refers to.
 #include "quorvelle_CompTestHelpers.h"
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_engine;
 using quorvelle_test::TestCallouts;
@@ -225,4 +226,26 @@ TEST_F (WaveTakesTest, MediaReferencesListEveryTakeAndReplacingTheCurrentOneMove
     EXPECT_EQ (clip->sourceId.get(), trimmed->getID());
     EXPECT_EQ (clip->getTakes()[0], trimmed->getID());
     EXPECT_NEAR (clip->getOffset(), 0.05, 1e-12);
+}
+
+TEST_F (WaveTakesTest, RenamingAClipWithTakesNamesEveryTakeItemInTurn)
+{
+    auto* clip = addClipWithTakes (items);
+    ASSERT_NE (clip, nullptr);
+    ASSERT_TRUE (clip->hasAnyTakes());
+    ASSERT_EQ (clip->getTakes().size(), 3);
+
+    UserSettings::getInstance().setValue ("renameClipRenamesSource", true);
+    clip->setName ("Bass");
+
+    const juce::StringArray expected { "Bass", "Bass #2", "Bass #3" };
+
+    for (int i = 0; i < items.size(); ++i)
+        EXPECT_EQ (items[i]->getName(), expected[i]) << "take " << i;
+
+    // Without the setting the items keep their names.
+    UserSettings::getInstance().setValue ("renameClipRenamesSource", false);
+    clip->setName ("Drums");
+    EXPECT_EQ (items[1]->getName(), "Bass #2");
+    EXPECT_EQ (clip->getName(), "Drums");
 }

@@ -102,7 +102,7 @@ namespace
 
         void paste()
         {
-            pasteIntoEdit (*target, target->getViewState(), false, false, false, 0, false, false);
+            pasteIntoEdit (*target, target->getViewState(), false, false, true, false, 0, false, false);
         }
 
         std::unique_ptr<Edit> target;
@@ -418,9 +418,9 @@ TEST_F (ClipSetPasteTest, AnEditClipOfTheEditItselfIsNotPasted)
     trackOf (*own, 0);
     const auto before = own->state.toXmlString();
 
-    EXPECT_EQ (pasteClipSet (*own, own->getViewState(), set, nullptr, true, false, 3.0, 0, false, false), 3.0);
+    EXPECT_EQ (pasteClipSet (*own, own->getViewState(), set, nullptr, true, false, 3.0, true, 0, false, false), 3.0);
     EXPECT_EQ (own->state.toXmlString(), before);
-    EXPECT_TRUE (quorvelle_test::TestCallouts::get().bubbleErrors.contains ("You can't paste an edit clip into itself!"));
+    EXPECT_TRUE (quorvelle_test::TestCallouts::get().warningsShown.contains ("Can't Import Edit: You can't paste an edit clip into itself!"));
 }
 
 //==============================================================================

@@ -62,7 +62,7 @@ TEST_F (EditDestructionTest, StepsRunInTheirFixedOrder)
     EXPECT_EQ (steps.joinIntoString (","),
                "cancelProxyRenders,deleteTreeWatcher,notifyListenersOfDeletion,detachControlSurfaces,"
                "deletePluginChangeTimer,deleteTempVersionFile,freePlaybackContext,clearUndoHistory,"
-               "stopRackTimers,deleteTrackList,deletePitchSequence,deleteTempoSequence");
+               "deleteTrackList,deletePitchSequence,deleteTempoSequence");
 }
 
 TEST_F (EditDestructionTest, ListenersHearOfTheDeletionOnceAndTracksGoWithTheEdit)

@@ -61,7 +61,7 @@ namespace
 
         void paste()
         {
-            pasteIntoEdit (*edit, edit->getViewState(), false, false, false, 0, false, false);
+            pasteIntoEdit (*edit, edit->getViewState(), false, false, true, false, 0, false, false);
             quorvelle_test::pumpMessageLoop (50);
         }
 
@@ -296,18 +296,30 @@ TEST_F (EditPasteEntriesTest, APluginGoesNextToTheSelectedOneOrFirstOnTheInsertT
     auto* clip = second.findClipForID (ProjectItemID::fromProperty (clipState, ModelIds::mediaId));
     ASSERT_NE (clip, nullptr);
 
-    struct Case { const char* what; Selectable* selected; AudioTrack* expectedTrack; int expectedIndex; };
+    // A MIDI clip on a track without room for it refuses plug-ins: the insert track takes it.
+    juce::ValueTree midiState (ModelIds::CLIP);
+    midiState.setProperty (ModelIds::type, "midi", nullptr);
+    midiState.setProperty (ModelIds::start, 4.0, nullptr);
+    midiState.setProperty (ModelIds::length, 1.0, nullptr);
+    second.state.appendChild (midiState, nullptr);
+    auto* midiClip = second.findClipForID (ProjectItemID::fromProperty (midiState, ModelIds::mediaId));
+    ASSERT_NE (midiClip, nullptr);
+    ASSERT_EQ (midiClip->getFilterList(), nullptr);
+
+    struct Case { const char* what; Selectable* selected; AudioFilterList* expectedList; int expectedIndex; };
     const Case cases[] = {
-        { "nothing selected",           nullptr,                                   &first,  0 },
-        { "a plug-in selected",         lastOnSecond.get(),                        &second, lastIndex },
-        { "a clip selected",            clip,                                      &first,  0 },
+        { "nothing selected",           nullptr,                                   first.getFilterList(),  0 },
+        { "a plug-in selected",         lastOnSecond.get(),                        second.getFilterList(), lastIndex },
+        { "a clip selected",            clip,                                      clip->getFilterList(),  0 },
+        { "a clip without plug-ins",    midiClip,                                  first.getFilterList(),  0 },
     };
 
     for (auto& c : cases)
     {
+        ASSERT_NE (c.expectedList, nullptr) << c.what;
         const auto before = pasteWithSelected (*copied, first, c.selected);
 
-        auto filters = c.expectedTrack->getFilterList()->getFilters();
+        auto filters = c.expectedList->getFilters();
         auto* pasted = filters[c.expectedIndex];
         ASSERT_NE (pasted, nullptr) << c.what;
         EXPECT_EQ (pasted->state[ModelIds::name].toString(), "pasted") << c.what;

@@ -290,6 +290,33 @@ TEST_F (EditSaveAsTest, TheItemLengthFollowsTheEditBeyondAMillisecond)
     }
 }
 
+TEST_F (EditSaveAsTest, ASaveTellsTheProjectAndStoresTheEditLengthInItsItem)
+{
+    auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
+    juce::ValueTree clipState (ModelIds::CLIP);
+    clipState.setProperty (ModelIds::type, "wave", nullptr);
+    clipState.setProperty (ModelIds::start, 0.0, nullptr);
+    clipState.setProperty (ModelIds::length, 10.0, nullptr);
+    track->state.appendChild (clipState, nullptr);
+    edit->invalidateLength();
+    ASSERT_DOUBLE_EQ (edit->getLength(), 10.0);
+
+    // The item already has the length: only the changed content tells the project.
+    item->setLength (10.0);
+    ASSERT_TRUE (project->save());
+    ASSERT_FALSE (project->needsSaving());
+    ASSERT_TRUE (edit->save (false, false, false, false));
+    EXPECT_TRUE (project->needsSaving());
+    EXPECT_DOUBLE_EQ (item->getLengthInSeconds(), 10.0);
+
+    // Unchanged content, but the item's length is stale: the save puts it right.
+    ASSERT_TRUE (project->save());
+    item->setLength (0.0);
+    ASSERT_TRUE (edit->save (false, false, false, false));
+    EXPECT_DOUBLE_EQ (item->getLengthInSeconds(), 10.0);
+    EXPECT_TRUE (project->needsSaving());
+}
+
 TEST_F (EditSaveAsTest, ExportablesComeClipsLastFirstThenTrackThenMasterPlugins)
 {
     auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
@@ -307,14 +334,22 @@ TEST_F (EditSaveAsTest, ExportablesComeClipsLastFirstThenTrackThenMasterPlugins)
     ASSERT_NE (quorvelle_test::insertTestFilter<quorvelle_test::TestGainFilter> (*track->getFilterList()), nullptr);
     ASSERT_NE (quorvelle_test::insertTestFilter<quorvelle_test::TestGainFilter> (*edit->getMasterFilterList()), nullptr);
 
+    const auto clips = track->getClips();
+    ASSERT_EQ (clips.size(), 2);
+
+    // A plug-in on clip A follows clip A, before the track's own plug-ins.
+    ASSERT_NE (clips[0]->getFilterList(), nullptr);
+    auto* clipFilter = quorvelle_test::insertTestFilter<quorvelle_test::TestGainFilter> (*clips[0]->getFilterList());
+    ASSERT_NE (clipFilter, nullptr);
+
     juce::Array<Exportable*> all;
     getAllExportables (*edit, all);
 
-    const auto clips = track->getClips();
-    ASSERT_EQ (clips.size(), 2);
-    ASSERT_GE (all.size(), 2);
+    ASSERT_GE (all.size(), 3);
     EXPECT_EQ (all[0], static_cast<Exportable*> (clips[1]));
     EXPECT_EQ (all[1], static_cast<Exportable*> (clips[0]));
+    EXPECT_EQ (all[2], static_cast<Exportable*> (clipFilter));
+    all.remove (2);
 
     juce::Array<Exportable*> expectedFilters;
 

@@ -7,6 +7,8 @@
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 
 using namespace quorvelle_engine;
 
@@ -298,15 +300,21 @@ TEST_F (EditViewStateTest, SwitchesTellTheControlSurfacesOfThisEdit)
     EXPECT_FALSE (vs().loopPlayback.get());
 }
 
-TEST_F (EditViewStateTest, CursorMovesCoalesceIntoOneTimerCallback)
+TEST_F (EditViewStateTest, ABurstOfCursorMovesAppliesTheAutomationAtTheLastPosition)
 {
-    int calls = 0;
-    vs().hooks.updateNonPlayingAutomatedFilters = [&] (EditViewState&) { ++calls; };
+    // A volume that rises from 0.2 at 0 s to 0.7 at 1 s.
+    auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
+    auto f = track->getFilterList()->insertFilter (VolumeAndPanFilter::create(), -1);
+    auto* vp = dynamic_cast<VolumeAndPanFilter*> (f.get());
+    ASSERT_NE (vp, nullptr);
+    vp->volumeParameter->getCurve().addPoint (0.0, 0.2f, 0.0f);
+    vp->volumeParameter->getCurve().addPoint (1.0, 0.7f, 0.0f);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return vp->hasActiveAutomation(); }, 2000));
 
     for (int i = 1; i <= 5; ++i)
         vs().setCursorPosition (i * 0.1, false);
 
-    quorvelle_test::pumpUntil ([&] { return calls > 0; }, 2000);
-    quorvelle_test::pumpMessageLoop (20);
-    EXPECT_EQ (calls, 1);
+    // The one-shot timer fires once the moves stop: the cursor's last place counts.
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return vp->getLastTime() == 0.5; }, 2000));
+    EXPECT_NEAR (vp->volumeParameter->getCurrentValue(), 0.45f, 1.0e-5f);
 }

@@ -158,12 +158,15 @@ TEST_F (TrackFreezeTest, AFreezeHoldsAClipAtTheEditsStartUnchangedFromItsFirstSa
 TEST_F (TrackFreezeTest, UnfreezingRemovesTheAddedFreezePointAndPlaysTheClipsAgain)
 {
     auto& track = audioTrack();
+    EXPECT_FALSE (track.containsFreezePoint());
     track.setFrozen (true, Track::individualFreeze);
     ASSERT_EQ (indexOfFreezePoint (track), 0);
+    EXPECT_TRUE (track.containsFreezePoint());
 
     track.setFrozen (false, Track::individualFreeze);
     EXPECT_FALSE (track.isFrozen (Track::anyFreeze));
     EXPECT_EQ (indexOfFreezePoint (track), -1);
+    EXPECT_FALSE (track.containsFreezePoint());
 
     for (auto* f : track.getFilterList()->getFilters())
         EXPECT_FALSE (f->frozen.get());

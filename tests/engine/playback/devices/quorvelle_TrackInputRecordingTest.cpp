@@ -279,3 +279,20 @@ TEST_F (TrackInputTest, OnlyASelfContainedTrackIsRenderedAheadWithALargerInterna
         EXPECT_EQ (bufferedLength(), 3 * blockSize) << "once undone";
     }
 }
+
+TEST_F (TrackInputTest, ADeletedTrackThatSomethingStillHoldsLeavesTheSlotsOfTheTracksRecordingIt)
+{
+    auto& own = track (1).getWaveInputDevice();
+    armInto (own, track (0));
+    ASSERT_TRUE (own.isEnabled());
+    ASSERT_EQ (track (0).getInputDevice (0), &own);
+
+    // A selection, an undo step or a render may keep the object after its tree goes:
+    // the slots must not go on naming its device.
+    Track::Ptr held (&track (1));
+    edit->deleteTrack (held.get());
+
+    EXPECT_EQ (track (0).getInputDevice (0), nullptr);
+    EXPECT_EQ (track (0).state.getProperty (ModelIds::inputDevice).toString(), "");
+    held = nullptr;
+}

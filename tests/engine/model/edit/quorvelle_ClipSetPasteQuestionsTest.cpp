@@ -1,0 +1,261 @@
+// Pasting dropped files that are not silent: how several files are laid out, clips placed
+// at their broadcast-wave time stamps, and the tempo of a MIDI file brought into the edit.
+#include "../../quorvelle_ProjectTestHelpers.h"
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditPaste.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+
+using namespace quorvelle_engine;
+using quorvelle_test::TestCallouts;
+
+namespace
+{
+    class ClipSetPasteQuestionsTest  : public quorvelle_test::ProjectTest
+    {
+    protected:
+        void SetUp() override
+        {
+            ProjectTest::SetUp();
+            SelectableUpdateTimer::createInstance();
+            project = createListedProject ("Drops");
+            ASSERT_NE (project, nullptr);
+            edit = Edit::createNewEdit (ProjectItemID (project->getProjectId(), 77));
+            selection = std::make_unique<SelectionManager>();
+            selection->editViewState = &edit->getViewState();
+            selection->edit = edit.get();
+        }
+
+        void TearDown() override
+        {
+            selection.reset();
+            edit.reset();
+            project = nullptr;
+            ProjectTest::TearDown();
+        }
+
+        /** A one-second mono WAV file as an item; with a time stamp when asked. */
+        ProjectItemID addWave (const juce::String& name, juce::int64 timeReferenceSamples = -1)
+        {
+            auto file = project->getProjectFolder().getChildFile (name + ".wav");
+            file.getParentDirectory().createDirectory();
+            juce::StringPairArray metadata;
+
+            if (timeReferenceSamples >= 0)
+                metadata = juce::WavAudioFormat::createBWAVMetadata ("drop", "test", {}, juce::Time::getCurrentTime(),
+                                                                     timeReferenceSamples, {});
+
+            juce::AudioBuffer<float> b (1, 44100);
+            b.clear();
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (new juce::FileOutputStream (file), 44100.0,
+                                                                             1, 16, metadata, 0));
+            EXPECT_NE (w, nullptr);
+            EXPECT_TRUE (w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples()));
+            w.reset();
+            AudioFileManager::getInstance()->releaseFile (AudioFile (file));
+
+            auto item = project->createNewItem (file, "wave", name, {}, ProjectItem::imported, false);
+            EXPECT_NE (item, nullptr);
+            return item != nullptr ? item->getID() : ProjectItemID();
+        }
+
+        /** A MIDI file of one note over four beats, at the tempo and time signature. */
+        ProjectItemID addMidi (const juce::String& name, double bpm, int numerator, int denominator)
+        {
+            juce::MidiMessageSequence seq;
+            seq.addEvent (juce::MidiMessage::tempoMetaEvent ((int) (60000000.0 / bpm)), 0);
+            seq.addEvent (juce::MidiMessage::timeSignatureMetaEvent (numerator, denominator), 0);
+            seq.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            seq.addEvent (juce::MidiMessage::noteOff (1, 60), 4 * 960);
+            seq.updateMatchedPairs();
+
+            juce::MidiFile midi;
+            midi.setTicksPerQuarterNote (960);
+            midi.addTrack (seq);
+
+            auto file = project->getProjectFolder().getChildFile (name + ".mid");
+            file.getParentDirectory().createDirectory();
+            file.deleteFile();
+
+            {
+                juce::FileOutputStream out (file);
+                EXPECT_TRUE (midi.writeTo (out));
+            }
+
+            auto item = project->createNewItem (file, "midi", name, {}, ProjectItem::imported, false);
+            EXPECT_NE (item, nullptr);
+            return item != nullptr ? item->getID() : ProjectItemID();
+        }
+
+        /** The set the track area builds for dropped files: only source and type. */
+        static std::unique_ptr<juce::XmlElement> droppedSet (const juce::Array<ProjectItemID>& sources, const char* type)
+        {
+            auto set = std::make_unique<juce::XmlElement> ("CLIPSET");
+
+            for (auto& s : sources)
+            {
+                auto* e = set->createNewChildElement ("CLIP");
+                e->setAttribute ("type", type);
+                e->setAttribute ("source", s.toString());
+            }
+
+            return set;
+        }
+
+        double drop (juce::XmlElement& set, double insertTime, bool silent = false)
+        {
+            auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
+            return pasteClipSet (*edit, edit->getViewState(), set, track, false, false, insertTime, silent, 0, false, false);
+        }
+
+        /** Every clip of the edit as (track index, start). */
+        juce::StringArray clipPlaces()
+        {
+            juce::StringArray places;
+            const auto tracks = edit->getTracksOfType<AudioTrack>();
+
+            for (int t = 0; t < tracks.size(); ++t)
+                for (auto* c : tracks[t]->getClips())
+                    places.add (juce::String (t) + "@" + juce::String (c->getStartTime(), 3));
+
+            return places;
+        }
+
+        Project::Ptr project;
+        std::unique_ptr<Edit> edit;
+        std::unique_ptr<SelectionManager> selection;
+    };
+}
+
+TEST_F (ClipSetPasteQuestionsTest, SeveralFilesGoEndToEndOnOneTrackOrEachOnATrackOfItsOwn)
+{
+    const juce::Array<ProjectItemID> sources { addWave ("a"), addWave ("b"), addWave ("c") };
+
+    struct Case { int answer; juce::StringArray expected; double expectedEnd; };
+    const Case cases[] = {
+        { 1, { "0@2.000", "0@3.000", "0@4.000" }, 5.0 },   // "One track"
+        { 0, { "0@2.000", "1@2.000", "2@2.000" }, 3.0 },   // "Separate tracks"
+    };
+
+    for (auto& c : cases)
+    {
+        for (auto* t : edit->getTracksOfType<AudioTrack>())
+            while (! t->getClips().isEmpty())
+                t->getClips().getFirst()->removeFromParent();
+
+        auto& callouts = TestCallouts::get();
+        callouts.questionsAsked.clear();
+        callouts.yesNoCancelAnswers = { c.answer };
+
+        auto set = droppedSet (sources, "wave");
+        EXPECT_NEAR (drop (*set, 2.0), c.expectedEnd, 1.0e-6) << c.answer;
+        EXPECT_EQ (clipPlaces(), c.expected) << c.answer;
+
+        ASSERT_EQ (callouts.questionsAsked.size(), 1);
+        EXPECT_EQ (callouts.questionsAsked[0].title, "Add multiple files");
+        EXPECT_EQ (callouts.questionsAsked[0].button1, "One track");
+        EXPECT_EQ (callouts.questionsAsked[0].button2, "Separate tracks");
+    }
+}
+
+TEST_F (ClipSetPasteQuestionsTest, ASingleFileWithATimeStampGoesThereWhenTheUserSaysSo)
+{
+    const auto stamped = addWave ("stamped", 44100 * 5);   // 5 s into the day
+
+    struct Case { int answer; const char* expected; };
+    const Case cases[] = { { 1, "0@5.000" }, { 0, "0@2.000" } };   // "BWAV timestamp", "Cursor position"
+
+    for (auto& c : cases)
+    {
+        for (auto* t : edit->getTracksOfType<AudioTrack>())
+            while (! t->getClips().isEmpty())
+                t->getClips().getFirst()->removeFromParent();
+
+        auto& callouts = TestCallouts::get();
+        callouts.questionsAsked.clear();
+        callouts.yesNoCancelAnswers = { c.answer };
+
+        auto set = droppedSet ({ stamped }, "wave");
+        drop (*set, 2.0);
+        EXPECT_EQ (clipPlaces(), juce::StringArray (c.expected)) << c.answer;
+        ASSERT_EQ (callouts.questionsAsked.size(), 1);
+        EXPECT_EQ (callouts.questionsAsked[0].title, "BWAV Clip");
+    }
+
+    // Silent: no question, and the time stamp is not used.
+    for (auto* t : edit->getTracksOfType<AudioTrack>())
+        while (! t->getClips().isEmpty())
+            t->getClips().getFirst()->removeFromParent();
+
+    TestCallouts::get().questionsAsked.clear();
+    auto set = droppedSet ({ stamped }, "wave");
+    drop (*set, 2.0, true);
+    EXPECT_EQ (clipPlaces(), juce::StringArray ("0@2.000"));
+    EXPECT_TRUE (TestCallouts::get().questionsAsked.isEmpty());
+}
+
+TEST_F (ClipSetPasteQuestionsTest, SeveralFilesWithATimeStampOfferTheSnapBox)
+{
+    const juce::Array<ProjectItemID> sources { addWave ("plain"), addWave ("stamped", 44100 * 7) };
+    auto& callouts = TestCallouts::get();
+    callouts.questionsAsked.clear();
+    callouts.yesNoCancelAnswers = { 2 };   // "Separate tracks"
+    callouts.toggleAnswers = { true };     // "Snap to BWAV" ticked
+
+    auto set = droppedSet (sources, "wave");
+    drop (*set, 2.0);
+
+    EXPECT_EQ (clipPlaces(), juce::StringArray ({ "0@2.000", "1@7.000" }));
+    ASSERT_EQ (callouts.questionsAsked.size(), 1);
+    EXPECT_EQ (callouts.questionsAsked[0].title, "Add multiple files");
+}
+
+TEST_F (ClipSetPasteQuestionsTest, TheTempoOfADroppedMidiFileIsImportedOnlyWhenAskedFor)
+{
+    const auto midi = addMidi ("waltz", 90.0, 3, 4);
+
+    struct Case { const char* what; bool silent; int answer; int expectedQuestions; double expectedBpm; int expectedNumerator; };
+    const Case cases[] = {
+        { "Import", false, 1, 1,  90.0, 3 },
+        { "Ignore", false, 0, 1, 120.0, 4 },
+        { "silent", true,  1, 0, 120.0, 4 },
+    };
+
+    for (auto& c : cases)
+    {
+        // A fresh edit each time, with the selection manager following it.
+        selection->deselectAll();
+        selection->editViewState = nullptr;
+        edit.reset();
+        edit = Edit::createNewEdit (ProjectItemID (project->getProjectId(), 77));
+        selection->editViewState = &edit->getViewState();
+        selection->edit = edit.get();
+
+        auto& callouts = TestCallouts::get();
+        callouts.questionsAsked.clear();
+        callouts.yesNoCancelAnswers = { c.answer };
+
+        auto set = droppedSet ({ midi }, "midi");
+        drop (*set, 4.0, c.silent);
+
+        auto& tempo = edit->getTempoSequence();
+        ASSERT_EQ (callouts.questionsAsked.size(), c.expectedQuestions) << c.what;
+
+        if (c.expectedQuestions > 0)
+        {
+            EXPECT_EQ (callouts.questionsAsked[0].title, "MIDI Clip") << c.what;
+            EXPECT_EQ (callouts.questionsAsked[0].button1, "Import") << c.what;
+            EXPECT_EQ (callouts.questionsAsked[0].button2, "Ignore") << c.what;
+        }
+
+        EXPECT_NEAR (tempo.getBpmAt (4.5), c.expectedBpm, 1.0e-6) << c.what;
+        ASSERT_NE (tempo.getTimeSigAt (4.5), nullptr);
+        EXPECT_EQ (tempo.getTimeSigAt (4.5)->numerator.get(), c.expectedNumerator) << c.what;
+        EXPECT_NEAR (tempo.getBpmAt (1.0), 120.0, 1.0e-6) << c.what;   // before the clip: unchanged
+        EXPECT_EQ (clipPlaces(), juce::StringArray ("0@4.000")) << c.what;
+    }
+}
