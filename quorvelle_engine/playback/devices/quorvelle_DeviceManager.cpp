@@ -1,4 +1,5 @@
 #include "quorvelle_DeviceManager.h"
+#include <quorvelle_engine/plugins/host/quorvelle_PluginProcessManager.h>
 #include <quorvelle_engine/midi/quorvelle_MidiProgramManager.h>
 #include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
 #include "quorvelle_MidiInputDevice.h"
@@ -154,8 +155,14 @@ void DeviceManager::initialise()
 void DeviceManager::updateNumberOfCpus()
 {
     CRASH_TRACER;
-    const juce::ScopedLock sl (deviceManager.getAudioCallbackLock());
-    MultiCPU::updateNumCPUs();
+
+    {
+        const juce::ScopedLock sl (deviceManager.getAudioCallbackLock());
+        MultiCPU::updateNumCPUs();
+    }
+
+    // Outside the callback lock: stopping the plug-in host's call threads may wait.
+    PluginProcessManager::stopCallThreads();
 }
 
 void DeviceManager::loadSettings()

@@ -3,6 +3,8 @@
 
 #include <quorvelle_engine/plugins/host/quorvelle_HostedPluginInstance.h>
 #include <quorvelle_engine/plugins/host/quorvelle_PluginProcessManager.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/model/tracks/quorvelle_Track.h>
 
 #include <stdexcept>
 #include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
@@ -50,7 +52,8 @@ namespace
     */
     CallResult runControlCall (PluginProcessManager& manager, SharedMemoryChannel& channel, HostCall type, std::int64_t id,
                                const std::function<void (MessageWriter&)>& write,
-                               const std::function<void (MessageReader&, std::int32_t status)>& read)
+                               const std::function<void (MessageReader&, std::int32_t status)>& read,
+                               std::atomic<bool>* callFailed = nullptr)
     {
         SharedMemoryChannel::Call call (channel, 0, PluginProcessManager::controlTimeoutMs.load());
 
@@ -71,6 +74,10 @@ namespace
 
         const auto result = call.send (type, id, w.getSize());
 
+        // The call reached the child: whether it was answered tells whom a crash hit.
+        if (callFailed != nullptr)
+            *callFailed = result != CallResult::done;
+
         if (result == CallResult::timedOut)
             manager.childStoppedResponding ("a control call got no answer");
         else if (result == CallResult::malformed)
@@ -79,7 +86,9 @@ namespace
         if (result != CallResult::done)
             return result;
 
-        MessageReader r (call.getReplyData(), call.getReplySize());
+        // Read from a copy: the child may go on writing into its lane.
+        const juce::MemoryBlock reply (call.getReplyData(), call.getReplySize());
+        MessageReader r (static_cast<const char*> (reply.getData()), reply.getSize());
         read (r, call.getStatus());
 
         if (r.hasFailed())
@@ -375,7 +384,7 @@ bool HostedPluginInstance::controlCall (HostCall type, const std::function<void 
 {
     const juce::ScopedLock cl (controlLock);
 
-    if (! linkUp || channel == nullptr)
+    if (! linkUp || channel == nullptr || failed)
         return false;
 
     bool answered = false;
@@ -404,7 +413,12 @@ bool HostedPluginInstance::controlCall (HostCall type, const std::function<void 
                                                 readReply (r);
                                                 answered = true;
                                             }
-                                        });
+                                            else if (status == hostStatusNoPlugin)
+                                            {
+                                                // The child lost the instance.
+                                                markFailed();
+                                            }
+                                        }, &callFailed);
 
     if (result != CallResult::done && sentChanges)
     {
@@ -655,7 +669,7 @@ void HostedPluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce:
         midi.clear();
     };
 
-    if (! linkUp)
+    if (! linkUp || failed)
         return silence();
 
     // Other threads hold this lock only for a few instructions (to write parameter
@@ -701,6 +715,7 @@ void HostedPluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce:
     }
 
     const auto result = call.send (HostCall::process, hostedID, w.getSize());
+    callFailed = result != CallResult::done;
 
     if (result != CallResult::done)
     {
@@ -718,8 +733,12 @@ void HostedPluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce:
         throw std::runtime_error ("the plugin failed while processing");
     }
 
+    // The child could not run the block: the instance is reported and stays silent.
     if (call.getStatus() != 0)
+    {
+        markFailed();
         return silence();
+    }
 
     MessageReader r (call.getReplyData(), call.getReplySize());
 
@@ -745,9 +764,7 @@ void HostedPluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce:
             break;
         }
 
-        auto* p = hostedParameters.getUnchecked (index);
-        p->setFromChild (juce::jlimit (0.0f, 1.0f, value));
-        p->sendValueChangedMessageToListeners (p->getValue());
+        parameterChangedInChild (index, value);
     }
 
     const int latency = r.readCount (1 << 24);
@@ -762,6 +779,44 @@ void HostedPluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce:
         setLatencySamples (latency);
 
     ++blocksProcessed;
+}
+
+//==============================================================================
+void HostedPluginInstance::parameterChangedInChild (int index, float value)
+{
+    if (! juce::isPositiveAndBelow (index, hostedParameters.size()) || ! std::isfinite (value))
+        return;
+
+    auto* p = hostedParameters.getUnchecked (index);
+    p->setFromChild (juce::jlimit (0.0f, 1.0f, value));
+    p->sendValueChangedMessageToListeners (p->getValue());
+}
+
+void HostedPluginInstance::markFailed() noexcept
+{
+    if (! failed.exchange (true))
+        manager.pluginFailed();
+}
+
+void HostedPluginInstance::setOwnerFilter (AudioFilter* f) noexcept
+{
+    ownerFilter = f;
+}
+
+juce::String HostedPluginInstance::getNameForReport() const
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* f = ownerFilter.load();
+
+    if (f == nullptr)
+        return description.name;
+
+    auto text = f->getName();
+
+    if (auto* track = f->getOwnerTrack())
+        text << " (" << track->getName() << ")";
+
+    return text;
 }
 
 //==============================================================================

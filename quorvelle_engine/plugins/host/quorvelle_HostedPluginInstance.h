@@ -11,13 +11,16 @@ namespace quorvelle_engine
 {
 
 class PluginProcessManager;
+class AudioFilter;
 
 //==============================================================================
 /** The application's side of one instance hosted in the child: every call of the
     instance goes to the child over the channel. Processing has a lane of its own and
     waits a bounded time: in real time little more than the block's own length, while
-    rendering offline longer; a block without an answer comes out silent. Parameter
-    values are kept here and sent with the next call, so setting one never waits.
+    rendering offline longer; a block without an answer comes out silent. A call that
+    the child refuses or fails marks the instance as failed: it is reported and plays
+    silence from then on. Parameter values are kept here and sent with the next call,
+    so setting one never waits.
 
     While the child is gone the instance plays silence and answers from what it keeps:
     the last state it gave or was given, its parameters' values, its programs' count.
@@ -88,6 +91,40 @@ public:
     /** The window state (while it exists) and the edit's instance number (any thread). */
     juce::WeakReference<PluginWindowState> getWindowState (int& editInstanceNumber) const;
 
+    /** The plug-in that owns the instance, for the names of the crash report and the
+        edit of the child's calls about tempo and automation (message thread).
+    */
+    void setOwnerFilter (AudioFilter*) noexcept;
+    AudioFilter* getOwnerFilter() const noexcept                    { return ownerFilter.load(); }
+
+    /** The plug-in's name followed by " (", its track's name and ")" when it is on a
+        track (message thread).
+    */
+    juce::String getNameForReport() const;
+
+    /** Whether the instance failed: the child refused one of its calls, lost it, or
+        crashed while running it. A failed instance plays silence, is reported once, and
+        is left out when a new child is started.
+    */
+    bool hasFailed() const noexcept                                 { return failed.load(); }
+
+    /** Marks the instance as failed (any thread); the manager reports it. */
+    void markFailed() noexcept;
+
+    /** Marks the instance as failed because the child crashed while running it: the
+        crash report names it, so it is not reported again.
+    */
+    void markCrashed() noexcept                                     { failureReported = true; failed = true; }
+
+    /** Whether the last call that reached the channel got no valid answer. */
+    bool lastCallFailed() const noexcept                            { return callFailed.load(); }
+
+    /** Takes the flag that asks for the failure to be reported: true once. */
+    bool takeFailureToReport() noexcept                             { return failed.load() && ! failureReported.exchange (true); }
+
+    /** A parameter value that the plug-in set in the child (a call thread). */
+    void parameterChangedInChild (int index, float value);
+
     /** The channel lane of the instance's processing. */
     int getLane() const noexcept                                    { return lane; }
 
@@ -155,6 +192,9 @@ private:
     std::atomic<bool> anyParameterPending { false };
     juce::HeapBlock<std::pair<int, float>> pendingScratch;
     int numPendingInScratch = 0;
+
+    std::atomic<AudioFilter*> ownerFilter { nullptr };
+    std::atomic<bool> failed { false }, failureReported { false }, callFailed { false };
 
     std::atomic<int> blocksProcessed { 0 };
     std::atomic<juce::uint32> unansweredSinceMs { 0 };

@@ -4,7 +4,13 @@
 #include <quorvelle_engine/plugins/host/quorvelle_PluginProcessManager.h>
 #include <quorvelle_engine/plugins/host/quorvelle_HostedPluginInstance.h>
 #include <quorvelle_engine/plugins/host/quorvelle_PluginSlaveProcess.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_PluginWindowState.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomationRecordManager.h>
+#include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_LogLine.h>
@@ -26,6 +32,7 @@ namespace
 {
     juce::SpinLock instanceLock;
     PluginProcessManager* instance = nullptr;
+    std::atomic<bool> instanceExists { false };
 
     constexpr const char* startedMessage = "__ipc_st";
     constexpr const char* segmentMessage = "__ipc_sg";
@@ -150,7 +157,8 @@ namespace
 }
 
 /** Notices the child's end at once, whatever the framework's connection makes of it:
-    asks the system every 20 ms whether the process has ended, without reaping it.
+    asks the system every 20 ms whether the process has ended, without reaping it, and
+    whether the channel is still usable.
 */
 class PluginProcessManager::ChildWatcher  : public juce::Thread
 {
@@ -176,6 +184,10 @@ public:
                 return;
             }
 
+            // A channel that the child spoilt, or one whose locks it keeps for good.
+            if (auto* c = owner.channel.get(); c != nullptr && c->isClosed())
+                owner.refuseChild ("a channel that it spoilt or locked up");
+
             wait (20);
         }
     }
@@ -185,34 +197,30 @@ private:
     const int pid;
 };
 
-/** Serves the child's calls of the parent, on the child's lane of the channel. */
-class PluginProcessManager::ChildCallThread  : public juce::Thread
+//==============================================================================
+/** The parent's end of the channel: its call threads run the child's calls of the
+    parent against the manager.
+*/
+class MasterSharedMemoryManager  : public SharedMemoryChannel
 {
 public:
-    ChildCallThread (PluginProcessManager& o, SharedMemoryChannel& c)
-        : juce::Thread ("Call Thread"), owner (o), channel (c)
+    explicit MasterSharedMemoryManager (PluginProcessManager& o) : SharedMemoryChannel (true), owner (o) {}
+    ~MasterSharedMemoryManager() override   { setNumCallThreads (0); }
+
+    static std::unique_ptr<MasterSharedMemoryManager> create (PluginProcessManager& owner, juce::String& error)
     {
-        startThread();
+        auto c = std::make_unique<MasterSharedMemoryManager> (owner);
+
+        if (! c->makeSegment (error))
+            return {};
+
+        return c;
     }
 
-    ~ChildCallThread() override
-    {
-        stopThread (5000);
-    }
-
-    void run() override
-    {
-        while (! threadShouldExit() && ! channel.isClosed())
-            channel.serveOne (SharedMemoryChannel::childCallLane, 100,
-                              [this] (const SharedMemoryChannel::Request& r, char* reply, std::size_t capacity, std::int32_t& status)
-                              {
-                                  return owner.handleChildCall (r, reply, capacity, status, *this);
-                              });
-    }
+    void executeCall (QuorvelleArgs& args) override     { owner.executeChildCall (args); }
 
 private:
     PluginProcessManager& owner;
-    SharedMemoryChannel& channel;
 };
 
 class PluginProcessManager::RestartTimer  : public juce::Timer
@@ -236,7 +244,10 @@ PluginProcessManager* PluginProcessManager::getInstance()
     const juce::SpinLock::ScopedLockType sl (instanceLock);
 
     if (instance == nullptr)
+    {
         instance = new PluginProcessManager();
+        instanceExists = true;
+    }
 
     ++instance->referenceCount;
     return instance;
@@ -257,7 +268,10 @@ void PluginProcessManager::release()
             return;
 
         if (instance == this)
+        {
             instance = nullptr;
+            instanceExists = false;
+        }
     }
 
     delete this;
@@ -312,7 +326,11 @@ bool PluginProcessManager::startChildProcess (juce::String& error)
 
     stopChildProcess();
 
-    channel = SharedMemoryChannel::create (error);
+    // The ids a lost earlier child left must not be taken for this one's.
+    for (const bool is64Bit : { false, true })
+        PluginSlaveProcess::getPluginLogFile (is64Bit).deleteFile();
+
+    channel = MasterSharedMemoryManager::create (*this, error);
 
     if (channel == nullptr)
     {
@@ -365,7 +383,8 @@ bool PluginProcessManager::startChildProcess (juce::String& error)
 
     childRunning = true;
     childWatcher = std::make_unique<ChildWatcher> (*this, childProcessId.load());
-    childCallThread = std::make_unique<ChildCallThread> (*this, *channel);
+    // The call threads that found no child while it started are made again.
+    channel->setNumCallThreads (SharedMemoryChannel::defaultNumCallThreads);
     writeLogLine ("----- Launched Plugin Host Process");
     return true;
 }
@@ -385,9 +404,10 @@ void PluginProcessManager::stopChildProcess()
     }
 
     if (channel != nullptr)
+    {
         channel->close();
-
-    childCallThread.reset();
+        channel->setNumCallThreads (0);
+    }
 
     {
         const juce::ScopedLock sl (registryLock);
@@ -424,6 +444,10 @@ void PluginProcessManager::restartChildProcess()
 
     for (auto* h : toReattach)
     {
+        // A plug-in that crashed or failed the child stays out of the new one.
+        if (h->hasFailed())
+            continue;
+
         juce::String instanceError;
 
         if (! h->reattach (*channel, instanceError))
@@ -431,6 +455,7 @@ void PluginProcessManager::restartChildProcess()
     }
 
     writeLogLine ("----- Restarted Plugin Host Process");
+    childProcessInitialised();
 }
 
 bool PluginProcessManager::isOwnChild (int pid) const noexcept
@@ -553,44 +578,137 @@ void PluginProcessManager::handleAsyncUpdate()
 
     if (lossPending.exchange (false))
         handleChildLost();
+
+    reportFailedPlugins();
 }
 
-void PluginProcessManager::handleChildLost()
+void PluginProcessManager::pluginFailed() noexcept
+{
+    triggerAsyncUpdate();
+}
+
+void PluginProcessManager::reportFailedPlugins()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    juce::StringArray crashed, all;
+
+    // A child on its way out: the crash report names them.
+    if (endRequested || lossPending || (channel != nullptr && channel->isClosed()))
+        return;
+
+    juce::StringArray names;
 
     {
         const juce::ScopedLock sl (registryLock);
 
         for (auto* h : hostedInstances)
-        {
-            all.add (h->getName());
-
-            if (channel != nullptr && (channel->isLaneExecuting (h->getLane()) || channel->isLaneBusy (h->getLane())))
-                crashed.addIfNotAlreadyThere (h->getName());
-        }
+            if (h->takeFailureToReport())
+                names.add (h->getNameForReport());
     }
 
-    // Nothing was in a call: whichever plug-in did it, all of them went with the child.
-    if (crashed.isEmpty())
-        crashed = all;
+    for (auto& n : names)
+    {
+        writeErrorLine ("  ** Plugin failed: " + n);
+        showBubbleMessageError (TRANS("The plugin \"XZZX\" failed in the plugin host and has been silenced").replace ("XZZX", n));
+    }
+}
 
-    for (auto& name : crashed)
+void PluginProcessManager::readCrashedPluginIDs (juce::Array<std::int64_t>& ids, bool is64Bit)
+{
+    const auto file = PluginSlaveProcess::getPluginLogFile (is64Bit);
+
+    // The child wrote the file: only a bounded part of it is read.
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return;
+
+    juce::MemoryBlock data;
+    in.readIntoMemoryBlock (data, 65536);
+    const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+
+    for (auto& line : juce::StringArray::fromLines (text))
+    {
+        const auto trimmed = line.trim();
+
+        if (trimmed.isNotEmpty())
+            ids.add (trimmed.containsOnly ("0123456789") ? trimmed.getLargeIntValue() : 0);
+    }
+}
+
+void PluginProcessManager::handleChildLost()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    juce::Array<std::int64_t> ids;
+    readCrashedPluginIDs (ids, false);
+    readCrashedPluginIDs (ids, true);
+
+    juce::Array<HostedPluginInstance*> crashed;
+
+    {
+        const juce::ScopedLock sl (registryLock);
+
+        for (auto id : ids)
+            for (auto* h : hostedInstances)
+                if (id != 0 && h->getHostedID() == id)
+                    crashed.addIfNotAlreadyThere (h);
+
+        // The child was ended before it could tell: the plug-ins whose calls it left
+        // unanswered or broke.
+        if (crashed.isEmpty())
+            for (auto* h : hostedInstances)
+                if (h->lastCallFailed())
+                    crashed.add (h);
+
+        // Those whose failure was not reported yet are named here.
+        for (auto* h : hostedInstances)
+            if (h->takeFailureToReport())
+                crashed.addIfNotAlreadyThere (h);
+
+        for (auto* h : crashed)
+            h->markCrashed();
+    }
+
+    writeLogLine ("----- Plugin Host Process Lost");
+    juce::String list ("\r\n\r\n");
+
+    for (auto* h : crashed)
+    {
+        const auto name = h->getNameForReport();
         writeLogLine ("  ** Plugin crashed: " + name);
+        list << name << "\r\n";
+    }
 
     stopChildProcess();
 
-    juce::String list ("\r\n\r\n");
-
-    for (auto& name : crashed)
-        list << name << "\r\n";
-
-    showBubbleMessageError (TRANS("The audio engine has crashed while playing the plugins listed below and will restart automatically shortly.")
-                              + list);
+    showWarningMessageBox (TRANS("Audio Engine Crashed"),
+                           TRANS("The audio engine has crashed while playing the plugins listed below and will restart automatically shortly.")
+                             + list);
 
     if (restartTimer == nullptr)
         restartTimer = std::make_unique<RestartTimer> (*this);
+}
+
+void PluginProcessManager::childProcessInitialised()
+{
+    juce::MessageManager::callAsync ([]
+    {
+        // Every transport plays again through a graph made with the new child.
+        if (auto* devices = DeviceManager::getInstanceIfExists())
+            devices->restartAllTransports (true);
+    });
+}
+
+void PluginProcessManager::stopCallThreads()
+{
+    if (! instanceExists.load())
+        return;
+
+    auto* m = getInstance();
+
+    if (m->channel != nullptr)
+        m->channel->setNumCallThreads (0);
+
+    m->release();
 }
 
 //==============================================================================
@@ -629,8 +747,6 @@ void PluginProcessManager::removeHostedInstance (HostedPluginInstance& h)
 //==============================================================================
 namespace
 {
-    constexpr std::int32_t childCallRefused = 3;
-
     /** Runs the function on the message thread and waits for it, at most the time given
         and only while the waiting thread is not asked to exit. False when it did not
         start in time: it then never runs.
@@ -692,6 +808,99 @@ namespace
     }
 }
 
+bool PluginProcessManager::fillPlayHeadPosition (std::int64_t pluginID, int slot)
+{
+    std::size_t capacity = 0;
+    auto* data = channel != nullptr ? channel->getMemoryBlockData (slot, capacity) : nullptr;
+
+    if (data == nullptr || capacity < sizeof (juce::AudioPlayHead::CurrentPositionInfo))
+        return false;
+
+    const juce::ScopedLock sl (registryLock);
+
+    for (auto* h : hostedInstances)
+        if (h->getHostedID() == pluginID)
+        {
+            auto* playHead = h->getPlayHead();
+
+            if (playHead == nullptr)
+                return false;
+
+            const auto position = playHead->getPosition();
+
+            if (! position.hasValue())
+                return false;
+
+            juce::AudioPlayHead::CurrentPositionInfo info;
+            info.bpm = position->getBpm().orFallback (120.0);
+
+            if (auto sig = position->getTimeSignature())
+            {
+                info.timeSigNumerator = sig->numerator;
+                info.timeSigDenominator = sig->denominator;
+            }
+
+            info.timeInSamples = position->getTimeInSamples().orFallback (0);
+            info.timeInSeconds = position->getTimeInSeconds().orFallback (0.0);
+            info.editOriginTime = position->getEditOriginTime().orFallback (0.0);
+            info.ppqPosition = position->getPpqPosition().orFallback (0.0);
+            info.ppqPositionOfLastBarStart = position->getPpqPositionOfLastBarStart().orFallback (0.0);
+            info.frameRate = position->getFrameRate().orFallback (juce::AudioPlayHead::FrameRate());
+            info.isPlaying = position->getIsPlaying();
+            info.isRecording = position->getIsRecording();
+            info.isLooping = position->getIsLooping();
+
+            if (auto loop = position->getLoopPoints())
+            {
+                info.ppqLoopStart = loop->ppqStart;
+                info.ppqLoopEnd = loop->ppqEnd;
+            }
+
+            static_assert (std::is_trivially_copyable_v<juce::AudioPlayHead::CurrentPositionInfo>);
+            std::memcpy (data, &info, sizeof (info));
+            return true;
+        }
+
+    return false;
+}
+
+//==============================================================================
+std::int64_t ExtraVSTCallbacks::getTempoAt (std::int64_t samplePosition) const
+{
+    double rate = 0.0;
+
+    if (auto* dm = DeviceManager::getInstanceIfExists())
+        rate = dm->currentSampleRate.load();
+
+    if (rate <= 0.0)
+        rate = 44100.0;
+
+    const auto t = (double) samplePosition / rate;
+    auto& tempos = edit.getTempoSequence();
+    TempoSetting* chosen = tempos.getNumTempos() > 0 ? tempos.getTempo (0) : nullptr;
+
+    for (int i = tempos.getNumTempos(); --i >= 0;)
+        if (auto* tempo = tempos.getTempo (i); tempo != nullptr && tempo->getStartTime() <= t)
+        {
+            chosen = tempo;
+            break;
+        }
+
+    return chosen != nullptr ? (std::int64_t) (chosen->getBpm() * 10000.0) : 0;
+}
+
+int ExtraVSTCallbacks::getAutomationState() const
+{
+    auto& records = getAutomationRecordManager (edit);
+    const bool reading = records.isReadingAutomation(), writing = records.isWritingAutomation();
+
+    if (reading && writing)     return 4;
+    if (reading)                return 2;
+    if (writing)                return 3;
+    return 1;
+}
+
+//==============================================================================
 juce::WeakReference<PluginWindowState> PluginProcessManager::findWindowState (std::int64_t pluginID, bool& found, int& editNumber)
 {
     const juce::ScopedLock sl (registryLock);
@@ -749,21 +958,57 @@ void PluginProcessManager::closeWindowExplicitly (std::int64_t pluginID)
         });
 }
 
-std::size_t PluginProcessManager::handleChildCall (const SharedMemoryChannel::Request& r, char* reply, std::size_t capacity,
-                                                   std::int32_t& status, juce::Thread& callThread)
+void PluginProcessManager::executeChildCall (QuorvelleArgs& args)
 {
-    MessageReader in (r.data, r.size);
-    const auto type = (ChildCall) (std::int32_t) r.type;
-    const auto id = r.pluginID;
+    const auto argumentSize = getChildCallArgumentSize (args.type);
+
+    if (argumentSize < 0)
+    {
+        refuseChild ("a call of the parent of an unknown type");
+        return;
+    }
+
+    auto* thread = juce::Thread::getCurrentThread();
+
+    if (thread == nullptr)
+        return;
+
+    handleChildCall ((ChildCall) args.type, args.pluginID, args.data, (std::size_t) argumentSize,
+                     args.data + argumentSize, sizeof (args.data) - (std::size_t) argumentSize, *thread);
+}
+
+std::size_t PluginProcessManager::handleChildCall (ChildCall type, std::int64_t id, const char* arguments, std::size_t argumentSize,
+                                                   char* reply, std::size_t capacity, juce::Thread& callThread)
+{
+    MessageReader in (arguments, argumentSize);
 
     // The arguments of each call, read before anything is done.
     juce::Rectangle<int> bounds;
     juce::KeyPress key;
     bool flag = false;
     bool known = true;
+    std::int32_t index = 0;
+    float value = 0.0f;
+    std::int64_t samplePosition = 0;
 
     switch (type)
     {
+        case ChildCall::parameterChanged:
+            index = in.read<std::int32_t>();
+            value = in.read<float>();
+            break;
+
+        case ChildCall::getPlayHeadPosition:
+            index = in.read<std::int32_t>();
+            break;
+
+        case ChildCall::getTempoAt:
+            samplePosition = in.read<std::int64_t>();
+            break;
+
+        case ChildCall::getAutomationState:
+            break;
+
         case ChildCall::setLastWindowBounds:
         {
             const auto x = in.read<std::int32_t>(), y = in.read<std::int32_t>();
@@ -806,12 +1051,67 @@ std::size_t PluginProcessManager::handleChildCall (const SharedMemoryChannel::Re
     if (! known || in.hasFailed() || ! in.isFinished())
     {
         refuseChild (known ? "a malformed call of the parent" : "a call of the parent of an unknown type");
-        status = childCallRefused;
         return 0;
     }
 
     MessageWriter out (reply, capacity);
-    status = 0;
+
+    if (type == ChildCall::parameterChanged)
+    {
+        // On the call thread: the parameter tells its listeners as from the audio thread.
+        const juce::ScopedLock sl (registryLock);
+
+        for (auto* h : hostedInstances)
+            if (h->getHostedID() == id)
+            {
+                h->parameterChangedInChild (index, value);
+                break;
+            }
+
+        return 0;
+    }
+
+    if (type == ChildCall::getPlayHeadPosition)
+    {
+        out.write ((std::uint8_t) (fillPlayHeadPosition (id, index) ? 1 : 0));
+        return out.getSize();
+    }
+
+    if (type == ChildCall::getTempoAt || type == ChildCall::getAutomationState)
+    {
+        // The edit's tempo and automation modes are the message thread's to read.
+        struct Answer { std::int64_t tempo = 0; std::int32_t state = 0; };
+        auto answer = std::make_shared<Answer>();
+
+        runOnMessageThreadWithin (callThread, childCallWaitMs, [this, answer, type, id, samplePosition]
+        {
+            const juce::ScopedLock sl (registryLock);
+
+            for (auto* h : hostedInstances)
+                if (h->getHostedID() == id)
+                {
+                    if (auto* f = h->getOwnerFilter())
+                    {
+                        const ExtraVSTCallbacks callbacks (f->getEdit());
+
+                        if (type == ChildCall::getTempoAt)
+                            answer->tempo = callbacks.getTempoAt (samplePosition);
+                        else
+                            answer->state = callbacks.getAutomationState();
+                    }
+
+                    break;
+                }
+        });
+
+        // getTempoAt's result lies 8 bytes into its area, after the position.
+        if (type == ChildCall::getTempoAt)
+            out.write (answer->tempo);
+        else
+            out.write (answer->state);
+
+        return out.getSize();
+    }
 
     if (type == ChildCall::setLastWindowBounds)
     {

@@ -11,6 +11,28 @@ namespace quorvelle_engine
 
 class HostedPluginInstance;
 class PluginWindowState;
+class Edit;
+
+//==============================================================================
+/** What a hosted plug-in may ask of its edit about tempo and automation. */
+class ExtraVSTCallbacks
+{
+public:
+    explicit ExtraVSTCallbacks (Edit& e) noexcept : edit (e) {}
+
+    /** 10000 times the bpm of the edit's tempo at a sample position of the current
+        audio device's rate (44100 without a device): the last tempo setting that starts
+        at or before it, else the first.
+    */
+    std::int64_t getTempoAt (std::int64_t samplePosition) const;
+
+    /** 1 (off), 2 (read), 3 (write) or 4 (read and write), from the edit's automation
+        record manager.
+    */
+    int getAutomationState() const;
+
+    Edit& edit;
+};
 
 //==============================================================================
 /** One per process while external plug-ins are hosted out of process: owns the
@@ -18,10 +40,13 @@ class PluginWindowState;
     hosted instances' list, and handles the child's loss.
 
     A child that crashes, is killed, stops answering or breaks the channel's rules is
-    ended; every hosted instance then plays silence at once, "  ** Plugin crashed: " is
-    logged for the plug-ins that were running, the user is told in a bubble, and 3
-    seconds later a new child is started in which every instance is made again with its
-    last state.
+    ended; every hosted instance then plays silence at once. The plug-ins that were
+    running (from the child's plug-in log file, or else those whose calls it left
+    unanswered) are logged ("  ** Plugin crashed: "), named with their tracks in the
+    "Audio Engine Crashed" box, and stay silent; 3 seconds later a new child is started
+    in which every other instance is made again with its last state, and every
+    transport is restarted. A single instance that the child fails is reported in a
+    bubble and silenced.
 */
 class PluginProcessManager  : private juce::AsyncUpdater
 {
@@ -78,6 +103,29 @@ public:
     */
     void refuseChild (const char* reason) noexcept;
 
+    /** Called from any thread (the audio thread too) when a hosted instance failed: it
+        is reported on the message thread.
+    */
+    void pluginFailed() noexcept;
+
+    /** Appends the ids of the plug-in log file ("_x64" when is64Bit, else "_x86") of
+        the engine's temporary folder: one per line, a line that is not a decimal
+        number gives 0; a missing file gives none.
+    */
+    static void readCrashedPluginIDs (juce::Array<std::int64_t>&, bool is64Bit);
+
+    /** Called when a new child runs and its instances are made again: posts to the
+        message thread the restart of every transport (each is stopped, its playback
+        graph made again, and the ones that were playing play on).
+    */
+    static void childProcessInitialised();
+
+    /** When the manager exists, stops the call threads of its channel; new ones are
+        made only with a new child. The device manager calls it after it set up or
+        changed its mixer threads.
+    */
+    static void stopCallThreads();
+
     /** A message that the child sent over the framework's connection. */
     void handleMessageFromChild (const juce::MemoryBlock&);
 
@@ -85,32 +133,41 @@ public:
     void handleConnectionLostFromChild();
 
     //==============================================================================
-    /** One call of the child (ChildCall) on the child's lane, run by the parent's call
-        thread, which this manager runs while the child does. The argument and result
-        fields, in this order, each little-endian as the channel writes them:
+    /** One call of the child (ChildCall), run by a call thread of the channel. The
+        arguments and results lie in the call's argument area (offsets from the start of
+        QuorvelleArgs), each little-endian:
 
-        - getLastWindowBounds: no arguments; x, y, width, height (int32 each) of the
+        - parameterChanged: 16 int32 index, 20 float32 value; the hosted parameter takes
+          the value and tells its listeners, on the call thread.
+        - getPlayHeadPosition: 16 int32 slot of "quorvelleMemoryPool"; 20 a bool. The
+          instance's play head fills the slot's data with a CurrentPositionInfo, on the
+          call thread; false for a slot outside 1 to 31, or without instance, play head
+          or position.
+        - getTempoAt: 16 int64 sample position; 24 int64 (ExtraVSTCallbacks), 0 without
+          instance. getAutomationState: no arguments; 16 int32, 0 without instance. Both
+          read the edit on the message thread.
+        - getLastWindowBounds: no arguments; 16 x, y, width, height (int32 each) of the
           window state's last bounds, all 0 without instance or window state.
-        - setLastWindowBounds: x, y, width, height; setLastWindowBounds.
+        - setLastWindowBounds: 16 x, y, width, height; setLastWindowBounds.
         - closeWindowExplicitly: no arguments; closeWindowExplicitly.
-        - keyPressed: key code, modifier flags, text character (int32 each); a bool
-          (one byte). Escape (27) closes the window as closeWindowExplicitly and answers
+        - keyPressed: 16 key code, 20 modifier flags, 24 text character (int32 each);
+          28 a bool. Escape (27) closes the window as closeWindowExplicitly and answers
           true; any other key goes to the application's key mappings, whose answer it is.
-        - keyStateChanged: a bool, key down; the key mappings' answer.
-        - isEditShowing: no arguments; true without instance or window state, else
+        - keyStateChanged: 16 a bool, key down; 17 the key mappings' answer.
+        - isEditShowing: no arguments; 16 true without instance or window state, else
           whether the instance's edit is shown on screen.
-        - setWindowFlag: a bool, kept in the window state; getWindowFlag: no arguments;
-          that flag, false without instance or window state.
+        - setWindowFlag: 16 a bool, kept in the window state; getWindowFlag: no
+          arguments; 16 that flag, false without instance or window state.
 
-        The bounds calls and the closing find the window state on the call thread and
-        post the change to the message thread with a weak reference to it, so that a
-        window state deleted in between is left alone; the other calls run on the message
-        thread while the call thread waits at most childCallWaitMs (the child then gets
-        the answer for a missing instance). A call whose fields break these rules, or of
-        a type that is not one of these, is refused and ends the child.
+        Where a call runs is decided here, never by the child: the bounds calls and the
+        closing find the window state on the call thread and post the change to the
+        message thread with a weak reference to it, so that a window state deleted in
+        between is left alone; the other window calls run on the message thread while the
+        call thread waits at most childCallWaitMs (the child then gets the answer for a
+        missing instance). A call whose fields break these rules, or of a type that is not
+        a call of the child, is refused and ends the child.
     */
-    std::size_t handleChildCall (const SharedMemoryChannel::Request&, char* reply, std::size_t capacity,
-                                 std::int32_t& status, juce::Thread& callThread);
+    void executeChildCall (QuorvelleArgs&);
 
     /** Posts to the message thread: the bounds become the last window bounds of the
         plug-in's window state, if it still exists then. Any thread.
@@ -161,24 +218,26 @@ private:
     class PluginMasterProcess;
     class RestartTimer;
     class ChildWatcher;
-    class ChildCallThread;
 
     PluginProcessManager();
     ~PluginProcessManager() override;
 
     void handleAsyncUpdate() override;
     void handleChildLost();
+    void reportFailedPlugins();
     void stopChildProcess();
     void killVerifiedChild() noexcept;
     void reapChildProcess() noexcept;
     bool isOwnChild (int pid) const noexcept;
+    bool fillPlayHeadPosition (std::int64_t pluginID, int slot);
+    std::size_t handleChildCall (ChildCall, std::int64_t pluginID, const char* arguments, std::size_t argumentSize,
+                                 char* reply, std::size_t capacity, juce::Thread& callThread);
     juce::WeakReference<PluginWindowState> findWindowState (std::int64_t pluginID, bool& found, int& editNumber);
 
     std::unique_ptr<SharedMemoryChannel> channel;
     std::unique_ptr<PluginMasterProcess> masterProcess;
     std::unique_ptr<RestartTimer> restartTimer;
     std::unique_ptr<ChildWatcher> childWatcher;
-    std::unique_ptr<ChildCallThread> childCallThread;
 
     juce::CriticalSection registryLock;
     juce::Array<HostedPluginInstance*> hostedInstances;

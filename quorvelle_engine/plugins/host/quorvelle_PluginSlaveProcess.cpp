@@ -6,10 +6,14 @@
 #include <quorvelle_engine/utilities/quorvelle_WindowSystem.h>
 #include <quorvelle_engine/plugins/host/quorvelle_HostMessages.h>
 
+#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
+#include <quorvelle_engine/utilities/quorvelle_TempDirectoryManager.h>
+
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
-#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 
 namespace quorvelle_engine
 {
@@ -79,6 +83,91 @@ namespace
 
         return info;
     }
+
+    /** The plug-in log file, mapped: one line per thread that calls into plug-ins,
+        holding the id of the plug-in it is in (0 while it is in none), right-aligned
+        in 20 characters. Writing a line is a store into the mapping, so that the
+        file tells which plug-ins were running even when the process dies at once.
+    */
+    class RunningPluginLog
+    {
+    public:
+        static constexpr int numLines = 64;
+        static constexpr int lineLength = 21;
+
+        static RunningPluginLog& get()
+        {
+            static RunningPluginLog log;
+            return log;
+        }
+
+        /** Marks the calling thread as running the plug-in until the object goes. */
+        struct Scope
+        {
+            explicit Scope (std::int64_t id) noexcept     { get().write (id); }
+            ~Scope()                                        { get().write (0); }
+        };
+
+    private:
+        RunningPluginLog()
+        {
+            const auto file = PluginSlaveProcess::getPluginLogFile (sizeof (void*) == 8);
+            file.getParentDirectory().createDirectory();
+            const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+
+            if (fd < 0)
+                return;
+
+            if (::ftruncate (fd, numLines * lineLength) == 0)
+            {
+                auto* m = ::mmap (nullptr, (size_t) (numLines * lineLength), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+
+                if (m != MAP_FAILED)
+                {
+                    lines = static_cast<char*> (m);
+
+                    for (int i = 0; i < numLines; ++i)
+                        format (lines + i * lineLength, 0);
+                }
+            }
+
+            ::close (fd);
+        }
+
+        static void format (char* line, std::int64_t id) noexcept
+        {
+            auto v = (std::uint64_t) id;
+            int pos = lineLength - 2;
+            line[lineLength - 1] = '\n';
+
+            do
+            {
+                line[pos--] = (char) ('0' + (int) (v % 10));
+                v /= 10;
+            }
+            while (v != 0 && pos >= 0);
+
+            while (pos >= 0)
+                line[pos--] = ' ';
+        }
+
+        void write (std::int64_t id) noexcept
+        {
+            thread_local int line = -1;
+
+            if (lines == nullptr)
+                return;
+
+            if (line < 0)
+                line = nextLine.fetch_add (1);
+
+            if (line < numLines)
+                format (lines + line * lineLength, id);
+        }
+
+        char* lines = nullptr;
+        std::atomic<int> nextLine { 0 };
+    };
 
     void writeValues (MessageWriter& w, PluginSlaveProcess::Plugin& p)
     {
@@ -305,48 +394,51 @@ private:
 };
 
 //==============================================================================
-class PluginSlaveProcess::LaneThread  : public juce::Thread
+/** The child's end of the channel: its call threads run the parent's calls, the
+    processing ones on the call thread, the others on the message thread.
+*/
+class PluginSlaveProcess::HostChannel  : public SharedMemoryChannel
 {
 public:
-    LaneThread (PluginSlaveProcess& o, int l)
-        : juce::Thread ("Call Thread"), owner (o), lane (l) {}
+    explicit HostChannel (PluginSlaveProcess& o) : SharedMemoryChannel (false), owner (o) {}
+    ~HostChannel() override         { setNumCallThreads (0); }
 
-    ~LaneThread() override
+    static std::unique_ptr<HostChannel> open (PluginSlaveProcess& owner, const juce::String& name, juce::String& error)
     {
-        stopThread (5000);
+        auto c = std::make_unique<HostChannel> (owner);
+
+        if (! c->openSegment (name, error))
+            return {};
+
+        return c;
     }
 
-    void run() override
+    void executeCall (QuorvelleArgs& args) override
     {
-        while (! threadShouldExit() && owner.channel != nullptr && ! owner.channel->isClosed())
+        Request r;
+
+        if (! readRequest (args, r))
         {
-            owner.channel->serveOne (lane, 100, [this] (const SharedMemoryChannel::Request& r, char* reply,
-                                                        std::size_t capacity, std::int32_t& status) -> std::size_t
-            {
-                if (lane != 0)
-                    return owner.handleProcessCall (r, reply, capacity, status);
-
-                // The instances' own rules: they are made, given state and asked for
-                // texts on the message thread.
-                struct Job { PluginSlaveProcess* owner; const SharedMemoryChannel::Request* r; char* reply;
-                             std::size_t capacity; std::int32_t* status; std::size_t size; };
-                Job job { &owner, &r, reply, capacity, &status, 0 };
-
-                juce::MessageManager::getInstance()->callFunctionOnMessageThread ([] (void* j) -> void*
-                {
-                    auto& job = *static_cast<Job*> (j);
-                    job.size = job.owner->handleControlCall (*job.r, job.reply, job.capacity, *job.status);
-                    return nullptr;
-                }, &job);
-
-                return job.size;
-            });
+            writeReply (args, statusBadRequest, 0);
+            return;
         }
+
+        std::int32_t status = 0;
+        std::size_t size = 0;
+        const bool onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+
+        if (r.lane == 0 && onMessageThread)
+            size = owner.handleControlCall (r, getLaneData (r.lane), getLaneCapacity (r.lane), status);
+        else if (r.lane != 0)
+            size = owner.handleProcessCall (r, getLaneData (r.lane), getLaneCapacity (r.lane), status);
+        else
+            status = statusBadRequest;
+
+        writeReply (args, status, size);
     }
 
 private:
     PluginSlaveProcess& owner;
-    const int lane;
 };
 
 //==============================================================================
@@ -361,14 +453,22 @@ PluginSlaveProcess::~PluginSlaveProcess()
         p->editorWindow.reset();
 
     if (channel != nullptr)
+    {
         channel->close();
-
-    laneThreads.clear();
+        channel->setNumCallThreads (0);
+    }
 
     const juce::ScopedWriteLock sl (pluginLock);
 
     for (int i = plugins.size(); --i >= 0;)
         plugins.remove (i);
+}
+
+juce::File PluginSlaveProcess::getPluginLogFile (bool is64Bit)
+{
+    auto* temp = TempDirectoryManager::getInstance();
+    const auto folder = temp != nullptr ? temp->getTempDirectory() : TempDirectoryManager::getDefaultDirectory();
+    return folder.getChildFile (juce::String ("quorvelle_plugin_log") + (is64Bit ? "_x64" : "_x86"));
 }
 
 bool PluginSlaveProcess::startIfRequested (const juce::String& commandLine)
@@ -379,6 +479,7 @@ bool PluginSlaveProcess::startIfRequested (const juce::String& commandLine)
         return false;
 
     killProcessOnCrashSignals();
+    (void) RunningPluginLog::get();
 
     getHostChild() = std::move (child);
     return true;
@@ -418,20 +519,18 @@ bool PluginSlaveProcess::attach (const juce::String& segmentName, juce::String& 
         return false;
     }
 
-    channel = SharedMemoryChannel::open (segmentName, error);
+    auto opened = HostChannel::open (*this, segmentName, error);
 
-    if (channel == nullptr)
+    if (opened == nullptr)
         return false;
 
-    channel->setChildProcessId ((int) ::getpid());
+    opened->setChildProcessId ((int) ::getpid());
+    channel = std::move (opened);
     attached = true;
 
-    for (int lane = 0; lane < SharedMemoryChannel::numParentLanes; ++lane)
-    {
-        auto* t = laneThreads.add (new LaneThread (*this, lane));
-        t->startThread (lane == 0 ? juce::Thread::Priority::normal : juce::Thread::Priority::highest);
-    }
-
+    // Hosted plug-ins that render at once each need a thread; one more stays for the
+    // calls that wait for the message thread.
+    channel->setNumCallThreads (std::max (SharedMemoryChannel::defaultNumCallThreads, juce::SystemStats::getNumCpus() + 1));
     return true;
 }
 
@@ -505,7 +604,7 @@ bool PluginSlaveProcess::callParent (ChildCall type, std::int64_t id, const std:
     if (channel == nullptr)
         return false;
 
-    SharedMemoryChannel::Call call (*channel, SharedMemoryChannel::childCallLane, parentCallTimeoutMs);
+    SharedMemoryChannel::Call call (*channel, SharedMemoryChannel::noLane, parentCallTimeoutMs);
 
     if (! call.isOpen())
         return false;
@@ -515,7 +614,8 @@ bool PluginSlaveProcess::callParent (ChildCall type, std::int64_t id, const std:
     if (writeArguments)
         writeArguments (out);
 
-    if (out.hasFailed() || call.send (type, id, out.getSize()) != CallResult::done || call.getStatus() != 0)
+    if (out.hasFailed() || (int) out.getSize() != getChildCallArgumentSize ((std::int32_t) type)
+         || call.send (type, id) != CallResult::done)
         return false;
 
     if (readReply)
@@ -534,6 +634,7 @@ std::size_t PluginSlaveProcess::handleControlCall (const SharedMemoryChannel::Re
 {
     MessageReader in (r.data, r.size);
     MessageWriter out (reply, capacity);
+    const RunningPluginLog::Scope running (r.pluginID);
 
     if (r.type == HostCall::create)
     {
@@ -713,6 +814,7 @@ std::size_t PluginSlaveProcess::handleControlCall (const SharedMemoryChannel::Re
 std::size_t PluginSlaveProcess::handleProcessCall (const SharedMemoryChannel::Request& r, char* reply,
                                                    std::size_t capacity, std::int32_t& status)
 {
+    const RunningPluginLog::Scope running (r.pluginID);
     auto p = getPlugin (r.pluginID);
 
     if (p == nullptr)

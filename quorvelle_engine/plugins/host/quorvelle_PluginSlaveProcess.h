@@ -16,9 +16,10 @@ extern const char* const pluginHostProcessID;
 /** The host of plug-in instances in the child process. The parent starts the
     executable with the id "pluginUID", sends it the name of a segment that it made
     ("__ipc_sg" followed by the name); the child checks and maps the segment, writes its
-    process id into it and answers "__ipc_st". From then on it serves the channel: lane
-    0 on its message thread (creation, state, programs, texts), every other lane on a
-    thread of its own (processing). It ends when the connection to the parent ends.
+    process id into it and answers "__ipc_st". From then on its call threads serve the
+    parent's queue: the control lane's calls (creation, state, programs, texts) on its
+    message thread, the processing calls on the call thread. It ends when the
+    connection to the parent ends.
 */
 class PluginSlaveProcess  : public juce::ChildProcessWorker
 {
@@ -32,6 +33,13 @@ public:
         false, having made nothing, for any other command line or when no parent answers.
     */
     static bool startIfRequested (const juce::String& commandLine);
+
+    /** The plug-in log file of the engine's temporary folder: "quorvelle_plugin_log"
+        with "_x64" or "_x86". The host writes into it, one line per thread, the id of
+        the plug-in that thread is running (0 for none); the application reads it when
+        the host was lost, to name the plug-ins that were running.
+    */
+    static juce::File getPluginLogFile (bool is64Bit);
 
     void handleMessageFromCoordinator (const juce::MemoryBlock&) override;
     void handleConnectionMade() override {}
@@ -115,7 +123,7 @@ public:
     std::size_t handleProcessCall (const SharedMemoryChannel::Request&, char* reply, std::size_t capacity, std::int32_t& status);
 
 private:
-    class LaneThread;
+    class HostChannel;
 
     void addPlugin (Plugin::Ptr);
     void openEditorWindow (Plugin::Ptr);
@@ -124,8 +132,7 @@ private:
     juce::ReferenceCountedArray<Plugin> plugins;
     juce::ReadWriteLock pluginLock;
     juce::AudioPluginFormatManager formatManager;
-    std::unique_ptr<SharedMemoryChannel> channel;
-    juce::OwnedArray<LaneThread> laneThreads;
+    std::unique_ptr<HostChannel> channel;
     std::atomic<bool> attached { false };
 
     JUCE_DECLARE_NON_COPYABLE (PluginSlaveProcess)

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <type_traits>
 
@@ -31,11 +33,23 @@ enum class HostCall : std::int32_t
     closeEditor
 };
 
-/** The calls that the plug-in host child makes of the application, about the window
-    of one of its plug-ins. The fields of each are listed in PluginProcessManager.
+/** The calls that the plug-in host child makes of the application. Their arguments and
+    results lie in the 24 bytes of the call's own argument area (QuorvelleArgs::data,
+    offsets below from the start of QuorvelleArgs), so that they need no data block:
+
+    - parameterChanged: 16 int32 parameter index, 20 float32 new value; no result.
+    - getPlayHeadPosition: 16 int32 slot of "quorvelleMemoryPool" whose data receives a
+      juce::AudioPlayHead::CurrentPositionInfo; result 20 bool.
+    - getTempoAt: 16 int64 sample position; result 24 int64, 10000 times the bpm.
+    - getAutomationState: no arguments; result 16 int32 (1 off, 2 read, 3 write, 4 both).
+    - the window calls from 49: see PluginProcessManager::handleChildCall.
 */
 enum class ChildCall : std::int32_t
 {
+    parameterChanged = 38,
+    getPlayHeadPosition,
+    getTempoAt,
+    getAutomationState,
     getLastWindowBounds = 49,
     setLastWindowBounds,
     closeWindowExplicitly,
@@ -46,31 +60,62 @@ enum class ChildCall : std::int32_t
     getWindowFlag
 };
 
+/** The size of the arguments of a child's call, which its results follow; -1 for a type
+    that is not a call of the child.
+*/
+int getChildCallArgumentSize (std::int32_t type) noexcept;
+
 /** How a call on the channel ended. */
 enum class CallResult
 {
-    done,        ///< the child answered; the reply is valid and may be read
+    done,        ///< the other side answered; the reply is valid and may be read
     timedOut,    ///< no answer before the deadline
-    busy,        ///< an earlier call on the lane is still unanswered
-    closed,      ///< the channel is closed: the child is gone
-    malformed    ///< the child answered with a reply that breaks the channel's rules
+    busy,        ///< an earlier call on the lane is still unanswered, or no call block is free
+    closed,      ///< the channel is closed: the other side is gone
+    malformed    ///< the other side broke the channel's rules (a spoilt queue, lock or reply)
 };
 
+//==============================================================================
+/** The argument block of one call, 40 bytes in the shared segment. */
+struct QuorvelleArgs
+{
+    std::int32_t type = 0;              ///< a HostCall or a ChildCall
+    std::int32_t runOnCallThread = 0;   ///< non-zero: executed on the call thread, else on the message thread
+    std::int64_t pluginID = 0;          ///< the hosted plug-in the call concerns
+    char data[24] {};                   ///< arguments and results, laid out by type
+};
+
+static_assert (sizeof (QuorvelleArgs) == 40, "the argument block is part of the shared format");
+
 struct SegmentHeader;
-struct CallLane;
+struct CallQueue;
+struct QueuedCall;
+struct MemoryBlockPool;
 
 //==============================================================================
-/** A named shared-memory segment of 64 MiB with a header and a fixed set of call lanes:
-    lane 0 carries the control calls (creation, state, programs, texts), each further
-    lane up to numParentLanes the audio calls of one hosted plug-in, and the last lane
-    the child's calls to the parent (ChildCall), which the parent serves. The parent makes every structure when it
-    creates the segment and never uses the segment's allocator again, so a child that
-    spoils the segment cannot make the parent follow its pointers.
+/** The call channel between the application and its plug-in host child, in a named
+    shared-memory segment of 64 MiB. It holds a header, two call queues ("MasterCallQueue"
+    for the application's calls, "SlaveCallQueue" for the child's) whose call blocks are
+    recycled through free lists, and two pools of data blocks: "quorvelleAudioPool", one
+    block per audio lane (the processing of one hosted plug-in), and
+    "quorvelleMemoryPool", whose first block is the control lane (creation, state,
+    programs, texts) and whose others carry data of the child's calls. Each end runs call
+    threads (setNumCallThreads) that execute the calls the other end queues.
+
+    The child is not trusted. Nothing that the parent waits on is a lock or a condition
+    of the system's threading library: the locks and conditions of the segment are
+    futex words, and the parent waits on them only with a deadline of its own and
+    checks what it finds when it wakes. The parent makes every structure and call block
+    when it creates the segment and never allocates from the segment again; it follows
+    no pointer read from the segment without checking that it is one of its own blocks,
+    and copies every value before it checks and uses it.
 
     The segment is private to the user: its name holds the parent's process id and 128
     random bits, it is created exclusively with mode 0600, and the child checks owner,
     mode and size before it maps it. The parent removes the name as soon as the child
     has attached, and at the latest when the channel is deleted.
+
+    Subclasses that override executeCall call setNumCallThreads (0) in their destructor.
 */
 class SharedMemoryChannel
 {
@@ -78,19 +123,24 @@ public:
     static constexpr std::size_t segmentSize = 64 * 1024 * 1024;
     static constexpr int numAudioLanes = 32;
     static constexpr int numParentLanes = numAudioLanes + 1;
-    static constexpr int childCallLane = numParentLanes;
-    static constexpr int numLanes = numParentLanes + 1;
+    static constexpr int numPoolSlots = 32;
     static constexpr std::size_t controlCapacity = 12 * 1024 * 1024;
     static constexpr std::size_t audioCapacity = 1536 * 1024;
-    static constexpr std::size_t childCallCapacity = 64 * 1024;
+    static constexpr std::size_t memoryBlockCapacity = 4096;
+    static constexpr int numCallBlocksPerQueue = 64;
+    static constexpr int numWaitingCallSlots = 50;
+    static constexpr int defaultNumCallThreads = 3;
+
+    /** A call without a data block: its arguments and results fit its argument area. */
+    static constexpr int noLane = -1;
 
     /** "quorvelle_ipc_": the start of every segment name. */
     static const char* const namePrefix;
 
-    ~SharedMemoryChannel();
+    virtual ~SharedMemoryChannel();
 
-    /** The parent's end: a new segment with its header and lanes; null with the reason
-        in error when it cannot be made.
+    /** The parent's end: a new segment with its header, queues and pools; null with the
+        reason in error when it cannot be made.
     */
     static std::unique_ptr<SharedMemoryChannel> create (juce::String& error);
 
@@ -114,36 +164,92 @@ public:
     static juce::File getSegmentFolder();
 
     const juce::String& getName() const noexcept        { return name; }
-    bool isParentEnd() const noexcept                   { return parentEnd; }
+    bool isParentEnd() const noexcept                   { return isMaster; }
 
     /** Removes the segment's name; the mappings of both ends stay. */
     void removeName();
+
+    /** The mapped segment (for tests that play a child spoiling it). */
+    char* getMappedAddress() const noexcept;
+
+    /** A child's end over this parent end's mapping, without call threads, for tests
+        that play the child in this process; null at a child's end.
+    */
+    std::unique_ptr<SharedMemoryChannel> openChildEndForTests (juce::String& error);
+
+    //==============================================================================
+    /** Grows or shrinks the call threads that execute the other end's calls to n; 0 or
+        less stops them all. Threads that ended by themselves (the other end never came
+        or went away) are replaced. Waits up to 5 s for each thread it stops.
+    */
+    void setNumCallThreads (int n);
+
+    /** The number of call threads that run. */
+    int getNumCallThreads() const;
+
+    /** Executes one call taken from the other end's queue, on a call thread (or, at the
+        child's end, on its message thread when the call asks for that): the arguments
+        are this end's own copy; results go into their data. Does nothing here.
+    */
+    virtual void executeCall (QuorvelleArgs&) {}
+
+    /** Takes the oldest call of the other end, waiting at most waitMs; executes it with
+        executeCall and completes it. False when no call came.
+    */
+    bool serveOne (int waitMs);
+
+    /** The same with a function of its own in place of executeCall (tests). */
+    bool serveOne (int waitMs, const std::function<void (QuorvelleArgs&)>& execute);
 
     //==============================================================================
     /** The child's process id as the child wrote it at attaching, or 0. */
     int getChildProcessId() const noexcept;
     void setChildProcessId (int) noexcept;
 
-    /** The number of processes attached (1 while the child has not come). */
+    /** The number of processes attached as the header tells it (1 while the child has
+        not come): a value of the child's, only ever compared.
+    */
     int getNumAttached() const noexcept;
 
-    /** Marks the channel closed (the other end is gone) and wakes every waiter. */
+    /** Marks the channel closed (the other end is gone), counts the lost end off,
+        completes the calls it had queued unexecuted and wakes every waiter. Never waits
+        for the other end.
+    */
     void close() noexcept;
     bool isClosed() const noexcept;
 
-    /** Whether a lane holds a call that the child has taken and not answered yet. */
-    bool isLaneExecuting (int lane) const noexcept;
-
-    /** Whether a lane's last call is still unanswered. */
+    /** Whether a lane's last call is still unanswered (this end's own record). */
     bool isLaneBusy (int lane) const noexcept;
+
+    /** The number of this end's calls in the table of waiting calls that are not
+        complete, counted under the table's lock (0 when it cannot be taken).
+    */
+    int getNumWaitingCallers() const noexcept;
+
+    /** The data block of a lane at this end, and its size. */
+    char* getLaneData (int lane) const noexcept;
+    std::size_t getLaneCapacity (int lane) const noexcept;
+
+    /** The data of a slot of "quorvelleMemoryPool" (1 to 31; slot 0 is the control
+        lane) and its size; null for another slot.
+    */
+    char* getMemoryBlockData (int slot, std::size_t& capacity) const noexcept;
+
+    /** Takes a free block of "quorvelleMemoryPool" for a call's data: its slot, or -1. */
+    int takeMemoryBlock() noexcept;
+
+    /** Gives a block taken with takeMemoryBlock back to the pool. */
+    void releaseMemoryBlock (int slot) noexcept;
 
     /** The deadline handling of the waits, in milliseconds from now. */
     using Milliseconds = int;
 
     //==============================================================================
-    /** One call of the parent on a lane: takes the lane (waiting at most the time-out),
-        lets the caller write the request into the lane's data, posts it and waits for
-        the reply within the same time-out. The lane is held until the object goes.
+    /** One call to the other end. On a lane it takes the lane (waiting at most the
+        time-out), lets the caller write the request into the lane's data block, queues
+        it and waits for the reply within the same time-out; the lane is held until the
+        object goes. Without a lane (noLane) the request and the reply are the 24 bytes
+        of the call's argument area, copied in and out.
     */
     class Call
     {
@@ -151,87 +257,104 @@ public:
         Call (SharedMemoryChannel&, int lane, Milliseconds timeout) noexcept;
         ~Call();
 
-        /** Whether the lane was taken; false when it was busy, closed or locked up. */
+        /** Whether the call may be sent; false when the lane was busy, closed or locked up. */
         bool isOpen() const noexcept                    { return locked && result == CallResult::done; }
         CallResult getResult() const noexcept           { return result; }
 
-        char* getRequestData() const noexcept;
+        char* getRequestData() noexcept;
         std::size_t getCapacity() const noexcept;
 
-        /** Posts the request of requestSize bytes and waits for the reply. */
+        /** Queues the request of requestSize bytes and waits for the reply. */
         CallResult send (HostCall, std::int64_t pluginID, std::size_t requestSize) noexcept;
 
-        /** The child's call of the parent on the child's lane, posted in the same way. */
-        CallResult send (ChildCall type, std::int64_t pluginID, std::size_t requestSize) noexcept
-        {
-            return send ((HostCall) (std::int32_t) type, pluginID, requestSize);
-        }
+        /** A child's call of the parent, without a lane: the arguments are the request's
+            first bytes (getChildCallArgumentSize), the reply the rest of the area. With
+            waitForReply false the block is released by the other end once executed, and
+            send answers done once it is queued.
+        */
+        CallResult send (ChildCall, std::int64_t pluginID, bool waitForReply = true) noexcept;
 
-        /** The child's status and reply, valid after send answered done. */
-        std::int32_t getStatus() const noexcept;
+        /** The other end's status and reply, valid after send answered done. */
+        std::int32_t getStatus() const noexcept         { return status; }
         const char* getReplyData() const noexcept;
-        std::size_t getReplySize() const noexcept;
+        std::size_t getReplySize() const noexcept       { return replySize; }
 
     private:
+        CallResult post (QuorvelleArgs&, bool waitForReply) noexcept;
+
         SharedMemoryChannel& channel;
-        CallLane* lane = nullptr;
-        int laneIndex = 0;
+        int laneIndex;
         Milliseconds timeout;
         bool locked = false;
         CallResult result = CallResult::done;
-        std::uint32_t sequence = 0;
+        std::int32_t status = -1;
+        std::size_t replySize = 0;
+        std::size_t argumentSize = 0;
+        char area[sizeof (QuorvelleArgs::data)] {};
 
         JUCE_DECLARE_NON_COPYABLE (Call)
     };
 
     //==============================================================================
-    /** A call that the child takes from a lane. */
+    /** A call of the parent (a HostCall) as the child takes it: its lane's data holds
+        the request.
+    */
     struct Request
     {
         HostCall type;
         std::int64_t pluginID;
+        int lane;
         const char* data;
         std::size_t size;
     };
 
-    /** The child's work on one lane: waits up to waitMs for a request; false when none
-        came. With a request, the handler gets it and writes its reply into the lane's
-        data (at most the capacity), returning the reply's size and setting the status;
-        then the reply is posted.
+    /** Reads a call's lane and request size as this end's lane table allows them; false
+        for a call whose fields break the rules.
     */
-    template <typename Handler>
-    bool serveOne (int laneIndex, Milliseconds waitMs, Handler&& handler)
-    {
-        Request r;
+    bool readRequest (const QuorvelleArgs&, Request&) const noexcept;
 
-        if (! takeRequest (laneIndex, waitMs, r))
-            return false;
+    /** Writes the status and the reply's size of a call executed on a lane. */
+    static void writeReply (QuorvelleArgs&, std::int32_t status, std::size_t replySize) noexcept;
 
-        std::int32_t status = 0;
-        const auto replySize = handler (r, getLaneData (laneIndex), getLaneCapacity (laneIndex), status);
-        postReply (laneIndex, status, replySize);
-        return true;
-    }
+protected:
+    explicit SharedMemoryChannel (bool isMaster);
 
-    char* getLaneData (int lane) const noexcept;
-    std::size_t getLaneCapacity (int lane) const noexcept;
+    /** The parent's making of the segment, then the call threads (defaultNumCallThreads). */
+    bool makeSegment (juce::String& error);
+
+    /** The child's opening of a segment, then the call threads. */
+    bool openSegment (const juce::String& name, juce::String& error);
 
 private:
     struct Segment;
+    struct Queues;
+    class CallThread;
 
-    SharedMemoryChannel (const juce::String& name, bool parentEnd);
+    /** Finds the named objects in a mapping (its own or, for tests, the parent end's). */
+    bool findObjects (const Segment& mapping, juce::String& error);
 
-    bool takeRequest (int lane, Milliseconds waitMs, Request&) noexcept;
-    void postReply (int lane, std::int32_t status, std::size_t size) noexcept;
+    enum class Taken { call, none, lockedUp, malformed };
+    Taken popNextCall (CallQueue&, QueuedCall*&, Milliseconds waitMs) noexcept;
+    void completeCall (QueuedCall&) noexcept;
+    void markBroken() noexcept;
 
     juce::String name;
-    bool parentEnd;
+    const bool isMaster;
     bool nameRemoved = false;
     std::unique_ptr<Segment> segment;
+    std::unique_ptr<Queues> queues;
     SegmentHeader* header = nullptr;
-    CallLane* lanes = nullptr;
-    char* laneData[numLanes] {};
-    std::uint32_t lastTaken[numLanes] {};
+    CallQueue* masterCallQueue = nullptr;
+    CallQueue* slaveCallQueue = nullptr;
+    MemoryBlockPool* memoryPool = nullptr;
+    MemoryBlockPool* audioPool = nullptr;
+    char* laneData[numParentLanes] {};
+    std::size_t laneCapacity[numParentLanes] {};
+    char* memoryBlocks[numPoolSlots] {};
+    std::atomic<bool> closedHere { false };
+
+    mutable juce::CriticalSection callThreadLock;
+    juce::OwnedArray<CallThread> callThreads;
 
     JUCE_DECLARE_NON_COPYABLE (SharedMemoryChannel)
 };

@@ -297,7 +297,10 @@ void VSTPlugin::createInstance()
 
             // The child's window of the instance reaches this plug-in's window through it.
             if (auto* hosted = dynamic_cast<HostedPluginInstance*> (wrapper->getInstance()))
+            {
                 hosted->setWindowState (&windowState, edit.getInstanceNumber());
+                hosted->setOwnerFilter (this);
+            }
         }
         else if (auto* manager = FilterManager::getInstance())
             wrapper->setInstance (manager->pluginFormatManager.createPluginInstance (description, rate, block, error));

@@ -914,7 +914,10 @@ TEST_F (HostedPluginWindowChild, TheEditorOpensInTheChildReportsToTheWindowState
     ASSERT_GT (pid, 0);
     ASSERT_EQ (::kill (pid, SIGKILL), 0);
     EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return manager->isRestartPending(); }, 5000));
-    EXPECT_TRUE (logger.getLines().joinIntoString ("\n").contains ("  ** Plugin crashed: QuorvelleTestEditor"));
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return logger.getLines().joinIntoString ("\n").contains ("----- Plugin Host Process Lost"); }, 5000));
+
+    // It ran none of the plug-in's code when it was killed: the plug-in is not to blame.
+    EXPECT_FALSE (instance->hasFailed());
     EXPECT_TRUE (childWindowGoesWithin (5000));
     EXPECT_EQ (hosted(), instance);
     EXPECT_NE (plugin->windowState.getWindow(), nullptr);

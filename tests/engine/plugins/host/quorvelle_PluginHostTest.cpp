@@ -3,8 +3,12 @@
 // silenced and replaced while the rest of the edit plays on.
 
 #include "../quorvelle_ExternalPluginTestHelpers.h"
+#include <quorvelle_engine/model/automation/quorvelle_AutomationRecordManager.h>
+#include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/playback/quorvelle_PlayHead.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/plugins/host/quorvelle_HostedPluginInstance.h>
 #include <quorvelle_engine/plugins/host/quorvelle_PluginProcessManager.h>
 #include <quorvelle_engine/plugins/vst/quorvelle_PluginInstanceWrapper.h>
@@ -201,13 +205,48 @@ namespace
             return true;
         }
 
-        bool crashWasReported()
+        /** Kills the child once the instance has processed the number of blocks. */
+        static std::thread killChildAfter (HostedPluginInstance& instance, int pid, int numBlocks)
         {
-            return waitFor ([this]
+            return std::thread ([&instance, pid, numBlocks]
+            {
+                const auto end = juce::Time::getMillisecondCounter() + 20000;
+
+                while (instance.getNumBlocksProcessed() < numBlocks && juce::Time::getMillisecondCounter() < end)
+                    std::this_thread::yield();
+
+                ::kill (pid, SIGKILL);
+            });
+        }
+
+        /** The "Audio Engine Crashed" boxes shown so far. */
+        static juce::StringArray crashBoxes()
+        {
+            juce::StringArray boxes;
+
+            for (auto& w : TestCallouts::get().warningsShown)
+                if (w.startsWith ("Audio Engine Crashed: The audio engine has crashed while playing the plugins listed below"))
+                    boxes.add (w);
+
+            return boxes;
+        }
+
+        /** Waits for a crash box that lists the plug-in of the edit's first track with
+            that track's name, and for its log line.
+        */
+        bool crashWasReported (Edit* e = nullptr)
+        {
+            juce::String listed ("QuorvelleTestGain");
+
+            if (e != nullptr)
+                if (auto* p = findExternalPlugin (*e))
+                    listed = p->getName() + " (" + (p->getOwnerTrack() != nullptr ? p->getOwnerTrack()->getName() : juce::String()) + ")";
+
+            return waitFor ([this, listed]
                             {
-                                for (auto& b : TestCallouts::get().bubbleErrors)
-                                    if (b.contains ("The audio engine has crashed"))
-                                        return logger.contains ("  ** Plugin crashed: QuorvelleTestGain");
+                                for (auto& b : crashBoxes())
+                                    if (b.contains ("shortly.\r\n\r\n" + listed + "\r\n"))
+                                        return logger.contains ("  ** Plugin crashed: " + listed);
 
                                 return false;
                             }, 10000);
@@ -319,16 +358,7 @@ TEST_F (PluginHostTest, AChildKilledWhilePlayingIsReportedAndTheRestOfTheEditPla
 
     const int pid = getManager()->getChildProcessId();
     constexpr int blocksBeforeKill = 20;
-
-    std::thread killer ([instance, pid]
-    {
-        const auto end = juce::Time::getMillisecondCounter() + 20000;
-
-        while (instance->getNumBlocksProcessed() < blocksBeforeKill && juce::Time::getMillisecondCounter() < end)
-            std::this_thread::yield();
-
-        ::kill (pid, SIGKILL);
-    });
+    auto killer = killChildAfter (*instance, pid, blocksBeforeKill);
 
     const auto out = render (hosted, seconds);
     killer.join();
@@ -338,7 +368,7 @@ TEST_F (PluginHostTest, AChildKilledWhilePlayingIsReportedAndTheRestOfTheEditPla
     EXPECT_EQ (maxDifference (out, otherTrackOnly, frames - 5 * (int) rate, frames), 0.0f);
     EXPECT_GT (peakOf (otherTrackOnly, 0, frames - 5 * (int) rate, 5 * (int) rate), 0.1f);
 
-    EXPECT_TRUE (crashWasReported());
+    EXPECT_TRUE (crashWasReported (&hosted));
     EXPECT_TRUE (childWasReaped (pid));
     EXPECT_TRUE (getManager()->isRestartPending());
     EXPECT_FALSE (instance->isLinkUp());
@@ -348,15 +378,25 @@ TEST_F (PluginHostTest, AChildKilledWhilePlayingIsReportedAndTheRestOfTheEditPla
     plugin->flushPluginStateToValueTree();
     EXPECT_EQ (plugin->state[ModelIds::state].toString(), savedState);
 
-    // What the restart timer does: a new child, with the instance made again in it.
+    // What the restart timer does: a new child, without the plug-in that was running
+    // when the child died, so that it cannot take the new one down too.
     getManager()->restartChildProcess();
     ASSERT_TRUE (getManager()->isChildRunning());
     EXPECT_NE (getManager()->getChildProcessId(), pid);
     EXPECT_FALSE (getManager()->isRestartPending());
-    EXPECT_TRUE (instance->isLinkUp());
+    EXPECT_TRUE (instance->hasFailed());
+    EXPECT_FALSE (instance->isLinkUp());
 
     const auto again = render (hosted, seconds);
-    EXPECT_EQ (maxDifference (again, full, 0, frames), 0.0f);
+    EXPECT_EQ (maxDifference (again, otherTrackOnly, 0, frames), 0.0f);
+    EXPECT_EQ (crashBoxes().size(), 1);
+
+    plugin->flushPluginStateToValueTree();
+    EXPECT_EQ (plugin->state[ModelIds::state].toString(), savedState);
+
+    // A new instance of the same plug-in plays in the new child.
+    const auto fresh = render (makeEdit (true), seconds);
+    EXPECT_EQ (maxDifference (fresh, full, 0, frames), 0.0f);
 }
 
 TEST_F (PluginHostTest, APluginThatCrashesOrHangsInTheChildIsSilencedAndTheChildReplaced)
@@ -374,7 +414,7 @@ TEST_F (PluginHostTest, APluginThatCrashesOrHangsInTheChildIsSilencedAndTheChild
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        TestCallouts::get().bubbleErrors.clear();
+        TestCallouts::get().warningsShown.clear();
         auto& hosted = makeEdit (true);
         auto* plugin = findExternalPlugin (hosted);
         ASSERT_NE (hostedOf (hosted), nullptr);
@@ -387,19 +427,24 @@ TEST_F (PluginHostTest, APluginThatCrashesOrHangsInTheChildIsSilencedAndTheChild
         const auto out = render (hosted, 1.0);
         EXPECT_EQ (maxDifference (out, otherTrackOnly, 0, out.getNumSamples()), 0.0f);
 
-        EXPECT_TRUE (crashWasReported());
+        EXPECT_TRUE (crashWasReported (&hosted));
         EXPECT_TRUE (waitFor ([pid] { return childWasReaped (pid); }, 5000));
 
         if (c.logged != nullptr)
             EXPECT_TRUE (logger.contains (c.logged)) << logger.lines.joinIntoString ("\n");
 
-        // The value set while the child was gone goes to the new one.
+        // The plug-in that took the child down stays out of the new one; a new
+        // instance of it plays there.
         misbehave->setParameter (0.0f, false);
         getManager()->restartChildProcess();
         ASSERT_TRUE (getManager()->isChildRunning());
 
         const auto again = render (hosted, 1.0);
-        EXPECT_EQ (maxDifference (again, full, 0, again.getNumSamples()), 0.0f);
+        EXPECT_EQ (maxDifference (again, otherTrackOnly, 0, again.getNumSamples()), 0.0f);
+
+        const auto fresh = render (makeEdit (true), 1.0);
+        EXPECT_EQ (maxDifference (fresh, full, 0, fresh.getNumSamples()), 0.0f);
+        EXPECT_EQ (crashBoxes().size(), 1);
         finishHosting();
     }
 }
@@ -531,14 +576,21 @@ TEST_F (PluginHostTest, AMalformedMessageFromTheChildIsRefusedAndEndsTheChildOnl
         ASSERT_TRUE (waitFor ([pid] { return processIsStopped (pid); }, 5000));
         std::atomic<bool> served { false };
 
+        juce::String error;
+        auto childEnd = channel->openChildEndForTests (error);
+        ASSERT_NE (childEnd, nullptr) << error;
+
         std::thread brokenChild ([&]
         {
-            served = channel->serveOne (instance->getLane(), 5000,
-                                        [&] (const SharedMemoryChannel::Request&, char* data, std::size_t capacity, std::int32_t& status)
-                                        {
-                                            status = 0;
-                                            return c.reply (data, capacity, numParameters);
-                                        });
+            served = childEnd->serveOne (5000, [&] (QuorvelleArgs& args)
+            {
+                SharedMemoryChannel::Request r;
+                ASSERT_TRUE (childEnd->readRequest (args, r));
+                EXPECT_EQ (r.lane, instance->getLane());
+                auto* data = childEnd->getLaneData (r.lane);
+                const auto capacity = childEnd->getLaneCapacity (r.lane);
+                SharedMemoryChannel::writeReply (args, 0, c.reply (data, capacity, numParameters));
+            });
         });
 
         juce::AudioBuffer<float> buffer (2, numSamples);
@@ -579,11 +631,17 @@ TEST_F (PluginHostTest, AnUnexpectedMessageOnTheChildsConnectionEndsTheChild)
         ASSERT_NE (hostedOf (hosted), nullptr);
         const int pid = getManager()->getChildProcessId();
 
+        TestCallouts::get().warningsShown.clear();
         getManager()->handleMessageFromChild (juce::MemoryBlock (c.bytes, c.size));
 
         EXPECT_TRUE (waitFor ([pid] { return childWasReaped (pid); }, 5000));
         EXPECT_TRUE (logger.contains ("The plugin host sent a malformed message"));
-        EXPECT_TRUE (crashWasReported());
+
+        // The child ran no plug-in when it was ended: the box names none, and the
+        // plug-in is made again in the next child.
+        EXPECT_TRUE (waitFor ([] { return crashBoxes().size() == 1; }, 10000));
+        EXPECT_TRUE (crashBoxes()[0].endsWith ("shortly.\r\n\r\n")) << crashBoxes()[0];
+        EXPECT_FALSE (hostedOf (hosted)->hasFailed());
         finishHosting();
     }
 }
@@ -706,6 +764,8 @@ TEST_F (PluginHostTest, CallsOnTheChannelWaitABoundedTime)
     juce::String error;
     auto channel = SharedMemoryChannel::create (error);
     ASSERT_NE (channel, nullptr) << error;
+    auto child = channel->openChildEndForTests (error);
+    ASSERT_NE (child, nullptr) << error;
 
     // Nobody answers: the call ends at its time-out, and the lane stays busy.
     {
@@ -725,17 +785,19 @@ TEST_F (PluginHostTest, CallsOnTheChannelWaitABoundedTime)
     // The late answer frees the lane; then a call is answered within its time-out.
     auto answer = [&] (std::int32_t value)
     {
-        return channel->serveOne (1, 2000, [value] (const SharedMemoryChannel::Request& r, char* data, std::size_t cap, std::int32_t& status)
+        return child->serveOne (2000, [&child, value] (QuorvelleArgs& args)
         {
+            SharedMemoryChannel::Request r;
+            ASSERT_TRUE (child->readRequest (args, r));
             EXPECT_EQ (r.pluginID, 7);
-            MessageWriter w (data, cap);
+            MessageWriter w (child->getLaneData (r.lane), child->getLaneCapacity (r.lane));
             w.write (value);
-            status = 0;
-            return w.getSize();
+            SharedMemoryChannel::writeReply (args, 0, w.getSize());
         });
     };
 
     EXPECT_TRUE (answer (1));
+    EXPECT_FALSE (channel->isLaneBusy (1));
 
     std::thread server ([&] { answer (42); });
 
@@ -750,12 +812,26 @@ TEST_F (PluginHostTest, CallsOnTheChannelWaitABoundedTime)
 
     server.join();
 
+    // A reply larger than its lane breaks the rules.
+    std::thread liar ([&]
+    {
+        child->serveOne (2000, [] (QuorvelleArgs& args) { SharedMemoryChannel::writeReply (args, 0, SharedMemoryChannel::audioCapacity + 1); });
+    });
+
+    {
+        SharedMemoryChannel::Call call (*channel, 2, 5000);
+        ASSERT_TRUE (call.isOpen());
+        EXPECT_EQ (call.send (HostCall::process, 7, 0), CallResult::malformed);
+    }
+
+    liar.join();
+
     // Closing the channel ends a waiting call at once, not at its time-out.
     std::thread closer ([&] { juce::Thread::sleep (50); channel->close(); });
     const auto start = juce::Time::getMillisecondCounter();
 
     {
-        SharedMemoryChannel::Call call (*channel, 2, 10000);
+        SharedMemoryChannel::Call call (*channel, 3, 10000);
         ASSERT_TRUE (call.isOpen());
         EXPECT_EQ (call.send (HostCall::process, 7, 0), CallResult::closed);
     }
@@ -763,56 +839,173 @@ TEST_F (PluginHostTest, CallsOnTheChannelWaitABoundedTime)
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u);
     closer.join();
 
-    SharedMemoryChannel::Call afterClose (*channel, 3, 1000);
+    SharedMemoryChannel::Call afterClose (*channel, 4, 1000);
     EXPECT_EQ (afterClose.getResult(), CallResult::closed);
 }
 
-TEST_F (PluginHostTest, AProcessThatDiesHoldingALaneDoesNotHoldUpTheOtherEnd)
+TEST_F (PluginHostTest, CallBlocksComeBackToTheirFreeListAndAsynchronousCallsNeedNoWaiter)
 {
     juce::String error;
     auto channel = SharedMemoryChannel::create (error);
     ASSERT_NE (channel, nullptr) << error;
+    auto child = channel->openChildEndForTests (error);
+    ASSERT_NE (child, nullptr) << error;
 
-    // The other end takes the lane while this one waits for the reply, and dies with it.
-    const auto pid = ::fork();
-    ASSERT_GE (pid, 0);
-
-    if (pid == 0)
+    // More calls than there are call blocks in a queue: each block is given back.
+    std::atomic<int> executed { 0 };
+    std::atomic<bool> stop { false };
+    std::thread server ([&]
     {
-        ::usleep (300000);
-        SharedMemoryChannel::Call grab (*channel, 1, 2000);
-        ::_exit (0);
+        while (! stop)
+            child->serveOne (20, [&] (QuorvelleArgs& args) { ++executed; SharedMemoryChannel::writeReply (args, 0, 0); });
+    });
+
+    // (A processing lane: the control lane's calls run on the child's message thread.)
+    for (int i = 0; i < 3 * SharedMemoryChannel::numCallBlocksPerQueue; ++i)
+    {
+        SharedMemoryChannel::Call call (*channel, 1, 5000);
+        ASSERT_TRUE (call.isOpen());
+        ASSERT_EQ (call.send (HostCall::reset, i, 0), CallResult::done) << i;
     }
 
-    std::atomic<bool> finished { false };
-    std::atomic<CallResult> result { CallResult::done };
-    std::thread sender ([&]
+    EXPECT_EQ (executed.load(), 3 * SharedMemoryChannel::numCallBlocksPerQueue);
+    EXPECT_EQ (channel->getNumWaitingCallers(), 0);
+    stop = true;
+    server.join();
+
+    // The child's calls without a reply are executed by the parent's call threads once
+    // each, and their blocks go back to the child's free list.
+    struct CountingEnd  : public SharedMemoryChannel
     {
-        SharedMemoryChannel::Call call (*channel, 1, 3000);
-        result = call.isOpen() ? call.send (HostCall::process, 7, 0) : call.getResult();
-        finished = true;
-    });
+        CountingEnd() : SharedMemoryChannel (true) {}
+        ~CountingEnd() override { setNumCallThreads (0); }
+        bool make (juce::String& e) { return makeSegment (e); }
+
+        void executeCall (QuorvelleArgs& args) override
+        {
+            if (args.type == (std::int32_t) ChildCall::parameterChanged)
+            {
+                std::int32_t index = 0;
+                std::memcpy (&index, args.data, 4);
+                sum += index;
+                ++count;
+            }
+        }
+
+        std::atomic<int> sum { 0 }, count { 0 };
+    };
+
+    CountingEnd parent;
+    ASSERT_TRUE (parent.make (error)) << error;
+    auto childOfParent = parent.openChildEndForTests (error);
+    ASSERT_NE (childOfParent, nullptr);
+    parent.setNumCallThreads (3);
+    EXPECT_EQ (parent.getNumCallThreads(), 3);
+
+    int expectedSum = 0;
+
+    for (int i = 1; i <= 2 * SharedMemoryChannel::numCallBlocksPerQueue; ++i)
+    {
+        auto sendOnce = [&]
+        {
+            SharedMemoryChannel::Call call (*childOfParent, SharedMemoryChannel::noLane, 5000);
+            MessageWriter w (call.getRequestData(), call.getCapacity());
+            w.write ((std::int32_t) i);
+            w.write (0.5f);
+            return call.send (ChildCall::parameterChanged, 1, false);
+        };
+
+        // A full free list only means waiting for the parent's threads to catch up.
+        CallResult r = sendOnce();
+
+        for (int tries = 0; r == CallResult::busy && tries < 500; ++tries)
+        {
+            juce::Thread::sleep (2);
+            r = sendOnce();
+        }
+
+        ASSERT_EQ (r, CallResult::done) << i;
+        expectedSum += i;
+    }
 
     const auto end = juce::Time::getMillisecondCounter() + 5000;
 
-    while (! finished && juce::Time::getMillisecondCounter() < end)
+    while (parent.count.load() < 2 * SharedMemoryChannel::numCallBlocksPerQueue && juce::Time::getMillisecondCounter() < end)
         juce::Thread::sleep (5);
 
-    int status = 0;
-    EXPECT_EQ (::waitpid (pid, &status, 0), pid);
+    EXPECT_EQ (parent.count.load(), 2 * SharedMemoryChannel::numCallBlocksPerQueue);
+    EXPECT_EQ (parent.sum.load(), expectedSum);
 
-    if (! finished)
+    // Stopping the call threads stops them all.
+    parent.setNumCallThreads (0);
+    EXPECT_EQ (parent.getNumCallThreads(), 0);
+}
+
+TEST_F (PluginHostTest, AChildThatSpoilsTheSegmentNeverHoldsUpTheParent)
+{
+    // What a plug-in in the child may do to the segment: every byte of it is the
+    // child's to write, its locks, conditions, queue chains and counts included.
+    struct Case { const char* name; bool whileCalling; std::function<void (char*, std::size_t, juce::Random&)> spoil; };
+    const Case cases[] = {
+        { "random words",        false, [] (char* p, std::size_t n, juce::Random& r) { for (std::size_t i = 0; i + 4 <= n; i += 4) { const auto v = (std::uint32_t) r.nextInt(); std::memcpy (p + i, &v, 4); } } },
+        { "every bit set",       false, [] (char* p, std::size_t n, juce::Random&) { std::memset (p, 0xff, n); } },
+        { "random words while the parent calls", true,
+          [] (char* p, std::size_t n, juce::Random& r) { for (std::size_t i = 0; i + 4 <= n; i += 4 * 97) { const auto v = (std::uint32_t) r.nextInt(); std::memcpy (p + i, &v, 4); } } },
+    };
+
+    for (auto& c : cases)
     {
-        // Stuck for good on the dead process's lock: leave the thread and its channel.
-        ADD_FAILURE() << "the call waits for ever on a lock held by a dead process";
-        sender.detach();
-        channel.release();
-        return;
-    }
+        SCOPED_TRACE (c.name);
+        juce::String error;
+        auto channel = SharedMemoryChannel::create (error);
+        ASSERT_NE (channel, nullptr) << error;
+        auto child = channel->openChildEndForTests (error);
+        ASSERT_NE (child, nullptr);
+        juce::Random random (42);
 
-    sender.join();
-    EXPECT_EQ (result.load(), CallResult::closed);
-    EXPECT_TRUE (channel->isClosed());
+        std::atomic<bool> stop { false };
+        std::thread spoiler;
+
+        if (c.whileCalling)
+            spoiler = std::thread ([&]
+            {
+                juce::Random r (7);
+
+                while (! stop)
+                    c.spoil (child->getMappedAddress(), SharedMemoryChannel::segmentSize, r);
+            });
+        else
+            c.spoil (child->getMappedAddress(), SharedMemoryChannel::segmentSize, random);
+
+        // Every call ends within its time-out, whatever it finds.
+        const auto start = juce::Time::getMillisecondCounter();
+
+        for (int i = 0; i < 20; ++i)
+        {
+            SharedMemoryChannel::Call call (*channel, 1 + i % 4, 100);
+
+            if (call.isOpen())
+            {
+                const auto result = call.send (HostCall::process, 7, 64);
+                EXPECT_NE (result, CallResult::done);
+            }
+        }
+
+        stop = true;
+
+        if (spoiler.joinable())
+            spoiler.join();
+
+        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 20u * 100u + 3000u);
+
+        // Closing and deleting the parent's end take no lock for long.
+        const auto closing = juce::Time::getMillisecondCounter();
+        channel->close();
+        EXPECT_TRUE (channel->isClosed());
+        child.reset();
+        channel.reset();
+        EXPECT_LT (juce::Time::getMillisecondCounter() - closing, 6000u);
+    }
 }
 
 TEST_F (PluginHostTest, MessagesAreReadOnlyWithinTheirBytes)
@@ -998,6 +1191,156 @@ TEST_F (PluginHostTest, MidiGoesThroughAHostedPluginAsThroughOneInThisProcess)
 //==============================================================================
 namespace
 {
+    /** The bundle of the misbehaving LV2 test effects, made visible to plug-in host
+        children (they look in ~/.lv2, and the tests' home is their own) and loaded into
+        this process's LV2 format.
+    */
+    void installFaultyLV2Bundle()
+    {
+        const auto bundle = juce::File (QUORVELLE_FAULTY_LV2_MODULE).getParentDirectory();
+        const auto link = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                              .getChildFile (".lv2").getChildFile (bundle.getFileName());
+
+        if (! link.exists())
+        {
+            link.getParentDirectory().createDirectory();
+            ASSERT_TRUE (bundle.createSymbolicLink (link, true));
+        }
+
+        auto* lv2 = findFormat ("LV2");
+        ASSERT_NE (lv2, nullptr);
+        lv2->searchPathsForPlugins (juce::FileSearchPath (link.getParentDirectory().getFullPathName()), false, false);
+    }
+}
+
+TEST_F (PluginHostTest, AFaultyPluginIsReportedAndSilencedWhileTheEditPlaysOnAndSavesUnchanged)
+{
+    installFaultyLV2Bundle();
+    const auto otherTrackOnly = render (makeEdit (false, false), 1.0);
+    PluginProcessManager::offlineProcessTimeoutMs = 300;
+
+    struct Case { const char* name; const char* uri; int cleanRenders; };
+    const Case cases[] = {
+        { "overwrites the segment from run()", "urn:quorvelle:test:scribble",         0 },
+        { "crashes in run()",                  "urn:quorvelle:test:crash-in-run",     0 },
+        { "crashes in cleanup() once it ran",  "urn:quorvelle:test:crash-in-cleanup", 1 },
+        { "never returns from run()",          "urn:quorvelle:test:hang",             0 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto faulty = scanIntoKnownList ("LV2", c.uri);
+        ASSERT_TRUE (faulty.fileOrIdentifier.isNotEmpty());
+        TestCallouts::get().warningsShown.clear();
+
+        auto& hosted = makeEdit (true, true, VSTPlugin::create (faulty));
+        auto* instance = hostedOf (hosted);
+        ASSERT_NE (instance, nullptr);
+        auto* plugin = findExternalPlugin (hosted);
+        plugin->flushPluginStateToValueTree();
+        const auto savedPlugin = plugin->state.toXmlString();
+        const int pid = getManager()->getChildProcessId();
+
+        // Until it misbehaves the effect passes its input through.
+        for (int i = 0; i < c.cleanRenders; ++i)
+        {
+            const auto clean = render (hosted, 1.0);
+            EXPECT_GT (maxDifference (clean, otherTrackOnly, 0, clean.getNumSamples()), 0.1f);
+        }
+
+        const auto out = render (hosted, 1.0);
+        EXPECT_EQ (maxDifference (out, otherTrackOnly, 0, out.getNumSamples()), 0.0f);
+
+        EXPECT_TRUE (crashWasReported (&hosted)) << crashBoxes().joinIntoString ("\n");
+        EXPECT_TRUE (waitFor ([pid] { return childWasReaped (pid); }, 5000));
+        EXPECT_TRUE (instance->hasFailed());
+
+        // The next child runs without it; the edit plays on and keeps it as it was.
+        getManager()->restartChildProcess();
+        ASSERT_TRUE (getManager()->isChildRunning());
+        EXPECT_FALSE (instance->isLinkUp());
+
+        const auto again = render (hosted, 1.0);
+        EXPECT_EQ (maxDifference (again, otherTrackOnly, 0, again.getNumSamples()), 0.0f);
+        EXPECT_EQ (crashBoxes().size(), 1);
+        EXPECT_TRUE (getManager()->isChildRunning());
+
+        ASSERT_EQ (findExternalPlugin (hosted), plugin);
+        plugin->flushPluginStateToValueTree();
+        EXPECT_EQ (plugin->state.toXmlString(), savedPlugin);
+        finishHosting();
+    }
+}
+
+TEST_F (PluginHostTest, AChildKilledWhileAnEditPlaysARealLV2PluginShowsTheCrashBoxAndTheEditPlaysOn)
+{
+    const auto balance = scanIntoKnownList ("LV2", x42BalanceURI);
+
+    if (balance.fileOrIdentifier.isEmpty())
+        GTEST_SKIP() << "x42-plugins is not installed";
+
+    constexpr double seconds = 20.0;
+    loud = writeSineFile (temp.folder.getChildFile ("loud20.wav"), seconds, rate, 0.25f);
+    quiet = writeSineFile (temp.folder.getChildFile ("quiet20.wav"), seconds, rate, 0.125f);
+    const auto full = render (makeEdit (false, true, VSTPlugin::create (balance)), seconds);
+    const auto otherTrackOnly = render (makeEdit (false, false), seconds);
+    const int frames = full.getNumSamples();
+    TestCallouts::get().warningsShown.clear();
+
+    auto& hosted = makeEdit (true, true, VSTPlugin::create (balance));
+    auto* plugin = findExternalPlugin (hosted);
+    auto* instance = hostedOf (hosted);
+    ASSERT_NE (instance, nullptr);
+    plugin->flushPluginStateToValueTree();
+    const auto savedEdit = hosted.state.toXmlString();
+    const int pid = getManager()->getChildProcessId();
+    constexpr int blocksBeforeKill = 20;
+    auto killer = killChildAfter (*instance, pid, blocksBeforeKill);
+
+    const auto out = render (hosted, seconds);
+    killer.join();
+
+    EXPECT_EQ (maxDifference (out, full, 0, blocksBeforeKill * 512), 0.0f);
+    EXPECT_EQ (maxDifference (out, otherTrackOnly, frames - 5 * (int) rate, frames), 0.0f);
+    EXPECT_TRUE (crashWasReported (&hosted)) << crashBoxes().joinIntoString ("\n");
+    EXPECT_EQ (crashBoxes().size(), 1);
+
+    // Nothing of the edit is lost: the plug-in and its state are as they were.
+    ASSERT_EQ (findExternalPlugin (hosted), plugin);
+    plugin->flushPluginStateToValueTree();
+    EXPECT_EQ (hosted.state.toXmlString(), savedEdit);
+
+    getManager()->restartChildProcess();
+    ASSERT_TRUE (getManager()->isChildRunning());
+    const auto again = render (hosted, seconds);
+    EXPECT_EQ (maxDifference (again, otherTrackOnly, 0, frames), 0.0f);
+}
+
+TEST_F (PluginHostTest, TheDeviceManagerStopsTheCallThreadsOfTheChannel)
+{
+    // Without a manager there is nothing to stop, and none is made.
+    PluginProcessManager::stopCallThreads();
+    EXPECT_EQ (getManager(), nullptr);
+
+    auto& hosted = makeEdit (true);
+    ASSERT_NE (hostedOf (hosted), nullptr);
+    auto* channel = getManager()->getChannel();
+    ASSERT_NE (channel, nullptr);
+    EXPECT_EQ (channel->getNumCallThreads(), SharedMemoryChannel::defaultNumCallThreads);
+
+    DeviceManager devices;
+    devices.updateNumberOfCpus();
+    EXPECT_EQ (channel->getNumCallThreads(), 0);
+
+    // The plug-in plays on: its blocks do not need the call threads.
+    const auto out = render (hosted, 1.0);
+    EXPECT_GT (peakOf (out, 0, 0, out.getNumSamples()), 0.1f);
+}
+
+//==============================================================================
+namespace
+{
     /** A window state whose window is a plain component, kept when hidden if asked. */
     struct TestWindowState  : public PluginWindowState
     {
@@ -1018,9 +1361,10 @@ namespace
     class ChildCallTest  : public PluginHostTest
     {
     protected:
-        /** Makes a call of the child on the child's lane of the running channel, from a
-            thread of its own; this thread runs the message loop meanwhile unless told
-            not to.
+        /** Makes a call of the child on the running channel, from a child's end of its
+            own in this process and a thread of its own; this thread runs the message
+            loop meanwhile unless told not to. The reply is the rest of the call's
+            argument area.
         */
         ChildCallOutcome callAsChild (ChildCall type, std::int64_t id, const std::function<void (MessageWriter&)>& arguments = {},
                                       bool runMessageLoop = true)
@@ -1029,9 +1373,16 @@ namespace
             std::atomic<bool> done { false };
             auto* channel = getManager()->getChannel();
 
+            juce::String error;
+            auto childEnd = channel->openChildEndForTests (error);
+            EXPECT_NE (childEnd, nullptr) << error;
+
+            if (childEnd == nullptr)
+                return outcome;
+
             std::thread child ([&]
             {
-                SharedMemoryChannel::Call call (*channel, SharedMemoryChannel::childCallLane, 5000);
+                SharedMemoryChannel::Call call (*childEnd, SharedMemoryChannel::noLane, 5000);
 
                 if (call.isOpen())
                 {
@@ -1040,7 +1391,7 @@ namespace
                     if (arguments)
                         arguments (w);
 
-                    outcome.result = call.send (type, id, w.getSize());
+                    outcome.result = call.send (type, id);
 
                     if (outcome.result == CallResult::done)
                         outcome.reply.append (call.getReplyData(), call.getReplySize());
@@ -1063,8 +1414,9 @@ namespace
         static bool boolReply (const ChildCallOutcome& o)
         {
             EXPECT_EQ (o.result, CallResult::done);
-            EXPECT_EQ (o.reply.getSize(), 1u);
-            return o.reply.getSize() == 1 && o.reply[0] == 1;
+            EXPECT_GE (o.reply.getSize(), 1u);
+            EXPECT_LE ((int) o.reply[0], 1);
+            return o.reply.getSize() >= 1 && o.reply[0] == 1;
         }
 
         HostedPluginInstance& startHosted()
@@ -1151,7 +1503,9 @@ TEST_F (ChildCallTest, ClosingFromTheChildClosesAShownWindowOnlyWhileItsStateLiv
             : callAsChild (ChildCall::closeWindowExplicitly, hosted.getHostedID(), {}, false);
 
         EXPECT_EQ (outcome.result, CallResult::done);
-        EXPECT_EQ (outcome.reply.getSize(), c.byEscape ? 1u : 0u);
+
+        if (c.byEscape)
+            EXPECT_TRUE (boolReply (outcome));
 
         if (c.window == Window::stateDeleted)
             state.reset();
@@ -1230,12 +1584,10 @@ TEST_F (ChildCallTest, AMalformedCallOfTheChildIsRefusedAndEndsTheChild)
     const Case cases[] = {
         { "bounds of negative width", (int) ChildCall::setLastWindowBounds,
           [] (MessageWriter& w) { for (std::int32_t v : { 0, 0, -5, 10 }) w.write (v); } },
-        { "a key without its character", (int) ChildCall::keyPressed,
-          [] (MessageWriter& w) { w.write ((std::int32_t) 'a'); w.write ((std::int32_t) 0); } },
+        { "a character outside Unicode", (int) ChildCall::keyPressed,
+          [] (MessageWriter& w) { w.write ((std::int32_t) 'a'); w.write ((std::int32_t) 0); w.write ((std::int32_t) 0x110000); } },
         { "a flag that is not a bool", (int) ChildCall::keyStateChanged,
           [] (MessageWriter& w) { w.write ((std::uint8_t) 7); } },
-        { "bytes after the fields", (int) ChildCall::closeWindowExplicitly,
-          [] (MessageWriter& w) { w.write ((std::int32_t) 1); } },
         { "an unknown call", 60, {} },
     };
 
@@ -1254,4 +1606,109 @@ TEST_F (ChildCallTest, AMalformedCallOfTheChildIsRefusedAndEndsTheChild)
         EXPECT_TRUE (TestCallouts::get().hostedWindowKeyStates.isEmpty());
         finishHosting();
     }
+}
+
+TEST_F (ChildCallTest, ParameterChangesPositionsTempoAndAutomationStateAreAnsweredOnTheChannel)
+{
+    auto& e = makeEdit (true);
+    auto* hosted = hostedOf (e);
+    ASSERT_NE (hosted, nullptr);
+    const auto id = hosted->getHostedID();
+
+    // A value that the plug-in set in the child reaches the hosted parameter.
+    int gainIndex = -1;
+
+    for (int i = 0; i < hosted->getParameters().size(); ++i)
+        if (hosted->getParameters()[i]->getName (100) == "Gain")
+            gainIndex = i;
+
+    ASSERT_GE (gainIndex, 0);
+    EXPECT_EQ (callAsChild (ChildCall::parameterChanged, id, [&] (MessageWriter& w) { w.write ((std::int32_t) gainIndex); w.write (0.25f); }).result,
+               CallResult::done);
+    EXPECT_FLOAT_EQ (hosted->getParameters()[gainIndex]->getValue(), 0.25f);
+
+    // The play head's position goes into a block of the memory pool.
+    struct FixedPlayHead  : public juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo p;
+            p.setBpm (97.0);
+            p.setTimeInSamples (4410);
+            p.setIsPlaying (true);
+            return p;
+        }
+    } playHead;
+
+    hosted->setPlayHead (&playHead);
+    juce::String error;
+    auto childEnd = getManager()->getChannel()->openChildEndForTests (error);
+    ASSERT_NE (childEnd, nullptr);
+    const int slot = childEnd->takeMemoryBlock();
+    ASSERT_GE (slot, 1);
+
+    auto askPosition = [&] (std::int64_t whose, std::int32_t slotIndex)
+    {
+        return boolReply (callAsChild (ChildCall::getPlayHeadPosition, whose, [slotIndex] (MessageWriter& w) { w.write (slotIndex); }));
+    };
+
+    ASSERT_TRUE (askPosition (id, slot));
+    std::size_t capacity = 0;
+    juce::AudioPlayHead::CurrentPositionInfo info;
+    std::memcpy (&info, childEnd->getMemoryBlockData (slot, capacity), sizeof (info));
+    EXPECT_EQ (info.bpm, 97.0);
+    EXPECT_EQ (info.timeInSamples, 4410);
+    EXPECT_TRUE (info.isPlaying);
+
+    for (auto badSlot : { 0, -1, SharedMemoryChannel::numPoolSlots })
+        EXPECT_FALSE (askPosition (id, badSlot)) << badSlot;
+
+    EXPECT_FALSE (askPosition (id + 1, slot));
+    hosted->setPlayHead (nullptr);
+    EXPECT_FALSE (askPosition (id, slot));
+    childEnd->releaseMemoryBlock (slot);
+
+    // The tempo at a sample position: the last setting that starts at or before it.
+    auto tempoAt = [&] (std::int64_t whose, std::int64_t position)
+    {
+        const auto o = callAsChild (ChildCall::getTempoAt, whose, [position] (MessageWriter& w) { w.write (position); });
+        EXPECT_EQ (o.result, CallResult::done);
+        MessageReader r (static_cast<const char*> (o.reply.getData()), o.reply.getSize());
+        return r.read<std::int64_t>();
+    };
+
+    auto& tempos = e.getTempoSequence();
+    tempos.getTempo (0)->set (0, 90.0, 0.0f, false);
+    auto second = tempos.insertTempo (4.0, nullptr);
+    ASSERT_NE (second, nullptr);
+    second->set (second->getStartBeat(), 60.0, 0.0f, false);
+    const auto secondStart = second->getStartTime();
+    ASSERT_GT (secondStart, 1.0);
+
+    EXPECT_EQ (tempoAt (id, 44100), 900000);
+    EXPECT_EQ (tempoAt (id, (std::int64_t) ((secondStart - 0.5) * 44100.0)), 900000);
+    EXPECT_EQ (tempoAt (id, (std::int64_t) ((secondStart + 0.5) * 44100.0)), 600000);
+    EXPECT_EQ (tempoAt (id + 1, 44100), 0);
+
+    // The automation modes of the edit.
+    struct Modes { bool read, write; std::int32_t expected; };
+    const Modes modes[] = { { false, false, 1 }, { true, false, 2 }, { false, true, 3 }, { true, true, 4 } };
+    auto& records = getAutomationRecordManager (e);
+
+    for (auto& m : modes)
+    {
+        records.setReadingAutomation (m.read);
+
+        if (records.isWritingAutomation() != m.write)
+            records.toggleWritingAutomation();
+
+        const auto o = callAsChild (ChildCall::getAutomationState, id);
+        MessageReader r (static_cast<const char*> (o.reply.getData()), o.reply.getSize());
+        EXPECT_EQ (r.read<std::int32_t>(), m.expected) << m.read << m.write;
+    }
+
+    const auto unknown = callAsChild (ChildCall::getAutomationState, id + 1);
+    MessageReader r (static_cast<const char*> (unknown.reply.getData()), unknown.reply.getSize());
+    EXPECT_EQ (r.read<std::int32_t>(), 0);
+    EXPECT_TRUE (getManager()->isChildRunning());
 }
