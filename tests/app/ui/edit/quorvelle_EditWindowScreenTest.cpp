@@ -205,7 +205,14 @@ TEST_F (EditWindowScreenTest, TheApplicationShowsTheEditWindowAndMovesItsViewWit
             const auto cursorLines = [&] (const juce::Image& shot) { return findLines (shot, row, x0, x1, background); };
             juce::Image shot;
 
-            EXPECT_TRUE (waitFor ([&] { shot = grab(); return ! cursorLines (shot).empty(); }, 30000))
+            const auto showsEditWindow = [&] (const juce::Image& im)
+            {
+                return coloursMatch (im.getPixelAt (geometry.timeBar.getX() + 200, geometry.timeBar.getY() + 2), container)
+                    && coloursMatch (im.getPixelAt (geometry.trackArea.getCentreX(), geometry.trackArea.getCentreY()), background)
+                    && ! cursorLines (im).empty();
+            };
+
+            EXPECT_TRUE (waitFor ([&] { shot = grab(); return showsEditWindow (shot); }, 30000))
                 << home.getLogFile().loadFileAsString();
             juce::Thread::sleep (500);
             shot = grab();
