@@ -1143,8 +1143,12 @@ void StripWindow::UprightResizeComponent::mouseDoubleClick (const juce::MouseEve
 
 void StripWindow::UprightResizeComponent::paint (juce::Graphics& g)
 {
+    // Painting is unclipped: only the strip's own area is filled.
     if (isMouseOverOrDragging())
-        g.fillAll (schemeColours.glow.withAlpha ((juce::uint8) 0x66));
+    {
+        g.setColour (schemeColours.glow.withAlpha ((juce::uint8) 0x66));
+        g.fillRect (getLocalBounds());
+    }
 }
 
 //==============================================================================

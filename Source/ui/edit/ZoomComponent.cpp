@@ -78,7 +78,9 @@ void ZoomComponent::ZoomButton::paintButton (juce::Graphics& g, bool isMouseOver
         background = background.isTransparent() ? glow : background.overlaidWith (glow);
     }
 
-    g.fillAll (background);
+    // Painting is unclipped: only the button's own area is filled.
+    g.setColour (background);
+    g.fillRect (getLocalBounds());
     g.setColour (background.getPerceivedBrightness() >= 0.6f ? juce::Colours::black : juce::Colours::white);
     g.setFont ((float) getHeight() * 0.9f);
     g.drawText (getName(), getLocalBounds(), juce::Justification::centred, false);

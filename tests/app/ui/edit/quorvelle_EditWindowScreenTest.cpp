@@ -191,7 +191,9 @@ TEST_F (EditWindowScreenTest, TheApplicationShowsTheEditWindowAndMovesItsViewWit
             ASSERT_FALSE (child.exited) << output.loadFileAsString();
 
             x.moveAndResize (window, { 0, 0, size.x, size.y });
-            ASSERT_TRUE (waitFor ([&] { return x.getScreenBounds (window).getWidth() == size.x; }, 5000));
+            ASSERT_TRUE (waitFor ([&] { return x.getScreenBounds (window).getWidth() == size.x && x.getScreenBounds (window).getHeight() == size.y; }, 5000));
+            const auto screenArea = x.getScreenBounds (window);
+            const auto origin = screenArea.getPosition();
 
             const EditWindowGeometry geometry (size.x, size.y);
             const auto background = schemeEntry (scheme, "background");
@@ -201,11 +203,18 @@ TEST_F (EditWindowScreenTest, TheApplicationShowsTheEditWindowAndMovesItsViewWit
 
             // The edit loads in the background: the window is there once the cursor line
             // crosses the empty track area at 10 s of 0 .. 40 s.
-            const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+            const auto grab = [&] { return x.grabScreen (screenArea); };
             const auto cursorLines = [&] (const juce::Image& shot) { return findLines (shot, row, x0, x1, background); };
             juce::Image shot;
 
-            EXPECT_TRUE (waitFor ([&] { shot = grab(); return ! cursorLines (shot).empty(); }, 30000))
+            const auto showsEditWindow = [&] (const juce::Image& im)
+            {
+                return coloursMatch (im.getPixelAt (geometry.timeBar.getX() + 200, geometry.timeBar.getY() + 2), container)
+                    && coloursMatch (im.getPixelAt (geometry.trackArea.getCentreX(), geometry.trackArea.getCentreY()), background)
+                    && ! cursorLines (im).empty();
+            };
+
+            EXPECT_TRUE (waitFor ([&] { shot = grab(); return showsEditWindow (shot); }, 30000))
                 << home.getLogFile().loadFileAsString();
             juce::Thread::sleep (500);
             shot = grab();
@@ -243,7 +252,7 @@ TEST_F (EditWindowScreenTest, TheApplicationShowsTheEditWindowAndMovesItsViewWit
                 const auto cursorX = [&] { const auto l = cursorLines (grab()); return l.empty() ? -1.0 : l[0]; };
 
                 // The wheel over the middle of the time bar (at 20 s) zooms in about it.
-                ASSERT_TRUE (xdotool (d, { "mousemove", std::to_string (bar.getCentreX()), std::to_string (bar.getCentreY()) }));
+                ASSERT_TRUE (xdotool (d, { "mousemove", std::to_string (origin.x + bar.getCentreX()), std::to_string (origin.y + bar.getCentreY()) }));
                 ASSERT_TRUE (xdotool (d, { "click", "4" }));
                 const double t = 20.0 * (bar.getCentreX() - bar.getX()) / (bar.getWidth() / 2.0);
                 const double f = 1.0 - 0.7 * (50.0 / 256.0);
@@ -260,15 +269,15 @@ TEST_F (EditWindowScreenTest, TheApplicationShowsTheEditWindowAndMovesItsViewWit
                 // A drag in the time bar away from the cursor scrolls: 100 pixels left
                 // brings 100 pixels' worth of later time into view.
                 const int from = bar.getX() + bar.getWidth() * 3 / 4;
-                ASSERT_TRUE (xdotool (d, { "mousemove", std::to_string (from), std::to_string (bar.getCentreY()),
-                                           "mousedown", "1", "mousemove", std::to_string (from - 50), std::to_string (bar.getCentreY()),
-                                           "mousemove", std::to_string (from - 100), std::to_string (bar.getCentreY()), "mouseup", "1" }));
+                ASSERT_TRUE (xdotool (d, { "mousemove", std::to_string (origin.x + from), std::to_string (origin.y + bar.getCentreY()),
+                                           "mousedown", "1", "mousemove", std::to_string (origin.x + from - 50), std::to_string (origin.y + bar.getCentreY()),
+                                           "mousemove", std::to_string (origin.x + from - 100), std::to_string (origin.y + bar.getCentreY()), "mouseup", "1" }));
                 const double scrolled = 100.0 * (right - left) / bar.getWidth();
                 EXPECT_TRUE (waitFor ([&] { return std::abs (cursorX() - geometry.xOf (10.0, left + scrolled, right + scrolled)) < 3.0; }, 5000))
                     << cursorX() << " instead of " << geometry.xOf (10.0, left + scrolled, right + scrolled);
 
                 // Space plays: the cursor line moves on by itself; space again stops it.
-                ASSERT_TRUE (xdotool (d, { "mousemove", std::to_string (bar.getCentreX()), std::to_string (geometry.trackArea.getCentreY()),
+                ASSERT_TRUE (xdotool (d, { "mousemove", std::to_string (origin.x + bar.getCentreX()), std::to_string (origin.y + geometry.trackArea.getCentreY()),
                                            "key", "space" }));
                 const double before = cursorX();
                 EXPECT_TRUE (waitFor ([&] { return cursorX() > before + 20.0; }, 8000)) << "the cursor did not follow playback";
@@ -278,14 +287,14 @@ TEST_F (EditWindowScreenTest, TheApplicationShowsTheEditWindowAndMovesItsViewWit
                 // A double-click on the zoom bar fits the edit (its 4-second clips) into
                 // the view: 10 s is then beyond the view and the cursor line is hidden.
                 const int zx = geometry.horizontalZoom.getX() + geometry.horizontalZoom.getWidth() / 3;
-                ASSERT_TRUE (xdotool (d, { "mousemove", std::to_string (zx), std::to_string (geometry.horizontalZoom.getCentreY()),
+                ASSERT_TRUE (xdotool (d, { "mousemove", std::to_string (origin.x + zx), std::to_string (origin.y + geometry.horizontalZoom.getCentreY()),
                                            "click", "--repeat", "2", "--delay", "80", "1" }));
                 EXPECT_TRUE (waitFor ([&] { return cursorLines (grab()).empty(); }, 5000)) << "the view was not fitted";
                 saveScreenshot (grab(), "edit window " + name + " after fitting");
 
                 // Zooming out with the wheel brings the cursor back into view; F5, the key
                 // of the fit command, fits the edit again.
-                ASSERT_TRUE (xdotool (d, { "mousemove", std::to_string (bar.getCentreX()), std::to_string (bar.getCentreY()),
+                ASSERT_TRUE (xdotool (d, { "mousemove", std::to_string (origin.x + bar.getCentreX()), std::to_string (origin.y + bar.getCentreY()),
                                            "click", "5", "click", "5", "click", "5", "click", "5", "click", "5", "click", "5" }));
                 EXPECT_TRUE (waitFor ([&] { return ! cursorLines (grab()).empty(); }, 5000)) << "zooming out did not bring the cursor back";
                 ASSERT_TRUE (xdotool (d, { "key", "F5" }));

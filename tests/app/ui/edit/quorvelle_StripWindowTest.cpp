@@ -6,6 +6,8 @@
 #include <ui/edit/AdvancedComponentAnimator.h>
 #include <ui/widgets/StandardButton.h>
 #include <quorvelle_RecordingPeer.h>
+#include "../../quorvelle_XTestSupport.h"
+#include <ui/ColourScheme.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_app_test;
@@ -140,6 +142,11 @@ TEST_F (StripWindowTest, WithoutSidePanelsTheMainAreaIsTheWholeWindow)
     EXPECT_EQ (window().getTrackAreaBounds(), juce::Rectangle<int> (0, 39, 986, 600 - 14 - 39));
     EXPECT_EQ (window().verticalZoom->getBounds(), juce::Rectangle<int> (986, 40, 14, 546));
     EXPECT_EQ (window().horizontalZoom->getBounds(), juce::Rectangle<int> (0, 586, 986, 14));
+
+    // Painted, the time bar shows the container colour along its top and the track
+    // area the window's background.
+    const auto image = paintComponent (window());
+    saveScreenshot (image, "edit window headless Default");
 
     // Without panes the side-panel button says why it cannot be used.
     EXPECT_FALSE (window().itemVisibilityPanel->sidePanelButton->isEnabled());
