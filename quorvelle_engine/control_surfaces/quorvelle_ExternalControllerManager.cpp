@@ -423,6 +423,11 @@ void ExternalControllerManager::snapChanged (bool b)    { forEachSurface ([b] (C
 void ExternalControllerManager::loopChanged (bool b)    { forEachSurface ([b] (ControlSurface& s) { s.loopChanged (b); }); }
 void ExternalControllerManager::clickChanged (bool b)   { forEachSurface ([b] (ControlSurface& s) { s.clickChanged (b); }); }
 
+void ExternalControllerManager::undoStateChanged (bool canUndo, bool canRedo)
+{
+    forEachSurface ([=] (ControlSurface& s) { s.undoStateChanged (canUndo, canRedo); });
+}
+
 void ExternalControllerManager::punchOnOffChanged()
 {
     forEachSurface ([] (ControlSurface& s)

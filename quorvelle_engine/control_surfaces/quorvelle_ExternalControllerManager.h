@@ -110,6 +110,8 @@ public:
     void snapChanged (bool);
     void loopChanged (bool);
     void clickChanged (bool);
+    /** Tells every surface whether the edit it follows can undo and redo. */
+    void undoStateChanged (bool canUndo, bool canRedo);
     /** Tells every surface that follows an edit that edit's record punch in/out setting. */
     void punchOnOffChanged();
     /** Tells every surface the position in the edit's time format. */

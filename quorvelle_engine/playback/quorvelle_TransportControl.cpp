@@ -748,7 +748,7 @@ void TransportControl::timerCallback()
             listenerTickCountdown = 10;
 
             if (listener != nullptr)
-                listener->transportMoving();
+                listener->deferAutoSave();
 
             if (viewState.loopPlayback.get())
             {

@@ -35,7 +35,8 @@ public:
     public:
         virtual ~Listener() = default;
 
-        virtual void transportMoving() {}
+        /** Told about every tenth tick while the transport moves: auto-saving waits. */
+        virtual void deferAutoSave() {}
         virtual void recordingStopped (double) {}
         virtual void setMetersActive (bool) {}
         virtual void playPositionMoved (bool isPlaying, double editTime) { juce::ignoreUnused (isPlaying, editTime); }

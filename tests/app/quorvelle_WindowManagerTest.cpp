@@ -13,6 +13,7 @@
 #include <ui/ColourScheme.h>
 #include <ui/LookAndFeelInstances.h>
 #include <ui/mainwindow/MainWindow.h>
+#include <juce_opengl/juce_opengl.h>
 #include <ui/mainwindow/MainWindowContent.h>
 #include <ui/mainwindow/ProjectTab.h>
 #include <ui/mainwindow/SettingsTab.h>
@@ -542,25 +543,42 @@ TEST_F (WindowManagerTest, MacroFilesDroppedOnAWindowGoIntoTheMacroLibrary)
     EXPECT_EQ (responder.bubbles[0].text, "Imported script");
 }
 
-TEST_F (WindowManagerTest, ARenderingEngineThePeerDoesNotOfferLeavesTheWindowDrawingAsBefore)
+TEST_F (WindowManagerTest, TheOpenGLEngineIsAnAttachedContextAndOtherIndexesChangeNothing)
 {
     WindowManager windows;
     auto* w = windows.createNewWindow();
     pumpMessages (100);
+    ASSERT_NE (w->getPeer(), nullptr);
+    EXPECT_EQ (MainWindow::getRenderingEngines().size(), 2);
 
-    auto* peer = w->getPeer();
-    ASSERT_NE (peer, nullptr);
-    const auto engines = peer->getAvailableRenderingEngines();
-    ASSERT_FALSE (engines.isEmpty());
-
-    for (int index : { -1, engines.size(), engines.size() + 3 })
+    for (int index : { -1, 2, 5 })
     {
         setCurrentRenderingEngineIndex (*w, index);
-        EXPECT_EQ (peer->getCurrentRenderingEngine(), 0) << index;
+        EXPECT_EQ (getCurrentRenderingEngineIndex (*w), 0) << index;
+        EXPECT_EQ (juce::OpenGLContext::getContextAttachedTo (*w), nullptr) << index;
     }
 
-    setCurrentRenderingEngineIndex (*w, engines.size() - 1);
-    EXPECT_EQ (peer->getCurrentRenderingEngine(), engines.size() - 1);
+    setCurrentRenderingEngineIndex (*w, 1);
+    EXPECT_EQ (getCurrentRenderingEngineIndex (*w), 1);
+    EXPECT_NE (juce::OpenGLContext::getContextAttachedTo (*w), nullptr);
+
+    // The restore guard switches a window that was put on the software renderer back.
+    {
+        setCurrentRenderingEngineIndex (*w, 0);
+        EXPECT_EQ (juce::OpenGLContext::getContextAttachedTo (*w), nullptr);
+        RenderingEngineRestoreGuard guard (*w);
+        EXPECT_EQ (getCurrentRenderingEngineIndex (*w), 0);
+    }
+
+    EXPECT_EQ (getCurrentRenderingEngineIndex (*w), 1);
+    EXPECT_NE (juce::OpenGLContext::getContextAttachedTo (*w), nullptr);
+    pumpMessages (100);
+
+    // A released guard holds nothing and switches nothing.
+    RenderingEngineRestoreGuard guard (*w);
+    guard.release();
+    EXPECT_EQ (guard.getWindow(), nullptr);
+    setCurrentRenderingEngineIndex (*w, 0);
 }
 
 //==============================================================================

@@ -175,7 +175,7 @@ bool XvfbServer::start (const juce::File& workFolder)
 
         if (! candidate.start ({ xvfb.getFullPathName().toStdString(), ":" + std::to_string (number),
                                  "-displayfd", std::to_string (ready[1]),
-                                 "-nolisten", "tcp", "-screen", "0", "1280x1024x24" },
+                                 "-nolisten", "tcp", "-screen", "0", screen },
                                { "PATH=/usr/bin:/bin" }, outputFile, ready[1]))
         {
             ::close (ready[0]);

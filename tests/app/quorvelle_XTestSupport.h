@@ -51,7 +51,7 @@ struct ChildProcess
 
 //==============================================================================
 /** An Xvfb server of the test's own, on a display number nobody else uses, with a
-    1280 × 1024 screen of 24-bit colour.
+    1280 × 1024 screen of 24-bit colour unless the test asks for another.
 */
 struct XvfbServer
 {
@@ -65,6 +65,9 @@ struct XvfbServer
 
     /** ":<number>" once started. */
     std::string displayName;
+
+    /** The screen the server is started with (width x height x depth). */
+    std::string screen = "1280x1024x24";
 
     /** What the server printed. */
     juce::String getOutput() const   { return outputFile.loadFileAsString(); }

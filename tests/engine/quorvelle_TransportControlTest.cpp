@@ -50,7 +50,7 @@ namespace
     /** Records the listener calls in order. */
     struct RecordingListener  : public TransportControl::Listener
     {
-        void transportMoving() override                      { calls.add ("moving"); }
+        void deferAutoSave() override                      { calls.add ("moving"); }
         void setMetersActive (bool b) override               { calls.add (b ? "meters on" : "meters off"); }
         void playPositionMoved (bool playing, double t) override
         {

@@ -161,7 +161,7 @@ std::unique_ptr<Edit> createTestEdit (const TestEditSetup& setup)
             std::rethrow_exception (error);
     }
 
-    auto edit = Edit::createNewEdit ({}, setup.role);
+    auto edit = Edit::createNewEdit (setup.itemID, setup.role);
     edit->ensureNumberOfAudioTracks (setup.numTracks);
     auto tracks = edit->getTracksOfType<AudioTrack>();
 

@@ -4,6 +4,7 @@
 // clip of a given file and given plug-ins on each track.
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include <quorvelle_engine/project/quorvelle_ProjectItemID.h>
 #include <functional>
 #include <memory>
 
@@ -50,6 +51,9 @@ struct TestEditSetup
 
     /** The edit's role bits (Edit::RoleFlags). */
     int role = 0;
+
+    /** The project item the edit belongs to (none by default). */
+    quorvelle_engine::ProjectItemID itemID;
 };
 
 /** A new edit with the tracks, clips and plug-ins of the setup. */

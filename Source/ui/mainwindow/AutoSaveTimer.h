@@ -28,6 +28,9 @@ public:
     /** Called after an auto-save: nothing is pending and the next waits holdOffMs. */
     void autoSaveDone();
 
+    /** Holds auto-saving off for holdOffMs from now (the transport moves). */
+    void deferAutoSave()                            { notBefore = now() + holdOffMs; }
+
     /** When the pending change was first seen (0: none), and the time before which no
         auto-save happens, in milliseconds since 1970.
     */

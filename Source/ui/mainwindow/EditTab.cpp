@@ -2,8 +2,11 @@
 
 #include "EditTab.h"
 #include "AutoSaveTimer.h"
+#include "HoverZones.h"
 #include "MainWindow.h"
 #include "MainWindowContent.h"
+#include "../edit/AdvancedComponentAnimator.h"
+#include "../edit/StripWindow.h"
 #include "../propertypanels/DetailComponentHolder.h"
 #include "../transport/CommandListComponent.h"
 #include "../widgets/LevelMeterComponent.h"
@@ -12,6 +15,7 @@
 #include "../../misc/QuorvelleApp.h"
 #include "../../misc/UIInteraction.h"
 
+#include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipServices.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
@@ -149,6 +153,7 @@ EditTab::EditTab (MainWindowContent& c, ProjectItem::Ptr item)
     jassert (projectItem != nullptr);
 
     addToRecentFiles();
+    hoverZones = std::make_unique<HoverZones> (*this);
 
     loadJob = std::make_unique<LoadTask> (projectItem->getID(), getUndoLevelsToLoadWith());
     checkForTemporaryVersion();
@@ -163,7 +168,32 @@ EditTab::EditTab (MainWindowContent& c, ProjectItem::Ptr item)
     addAndMakeVisible (*spinner);
 
     startTimer (pollIntervalMs);
+    setControlsZoneCallbacks();
     installUnheardNoteCallback();
+}
+
+void EditTab::setControlsZoneCallbacks()
+{
+    hoverZones->setZoneCallbacks ("controls",
+        [this]
+        {
+            if (UserSettings::getInstance().getViewOption (UserSettings::autoshowPanels)
+                 && viewState != nullptr && ! viewState->controlsVisible.get())
+            {
+                viewState->controlsVisible = true;
+                return true;
+            }
+
+            return false;
+        },
+        [this]
+        {
+            if (viewState != nullptr && viewState->controlsVisible.get())
+                viewState->controlsVisible = false;
+
+            return true;
+        },
+        [] { return juce::String(); });
 }
 
 EditTab::~EditTab()
@@ -172,6 +202,7 @@ EditTab::~EditTab()
     stopTimer();
     treeWatcher.reset();
     autoSaveTimer.reset();
+    hoverZones->removeZone ("controls");
 
     if (edit != nullptr && isCurrentEdit())
         setCurrentEdit (nullptr);
@@ -205,6 +236,8 @@ EditTab::~EditTab()
     // The rows shown act on the edit's objects: they go first.
     if (detailHolder != nullptr)
         detailHolder->clearContent();
+
+    stripWindow.reset();
 
     if (edit != nullptr)
     {
@@ -415,6 +448,12 @@ void EditTab::setMetersActive (bool active)
     LevelMeterComponentManager::resetAll (active);
 }
 
+void EditTab::deferAutoSave()
+{
+    if (autoSaveTimer != nullptr)
+        autoSaveTimer->deferAutoSave();
+}
+
 void EditTab::recordingStopped (double)
 {
     // A recording's end does not wait for the interval, only for unsaved changes.
@@ -526,6 +565,9 @@ void EditTab::visibilityChanged()
 
 void EditTab::resized()
 {
+    if (AdvancedComponentAnimator::getInstance().isAnimating (this))
+        return;
+
     layoutControls (viewState == nullptr || viewState->controlsVisible.get() ? 1.0f : 0.0f);
 }
 
@@ -533,6 +575,9 @@ void EditTab::resized()
 void EditTab::createComponents()
 {
     TabWithMenu::createComponents();
+
+    if (stripWindow == nullptr && viewState != nullptr && transport != nullptr)
+        createStripWindow();
 
     // Made again while shown (after a change of scheme or language), the list gets its
     // buttons at once rather than at the next showing.
@@ -543,6 +588,32 @@ void EditTab::createComponents()
     }
 
     resized();
+}
+
+void EditTab::createStripWindow()
+{
+    CRASH_TRACER;
+
+    for (auto& problem : StripWindow::repairViewState (*viewState))
+        juce::Logger::writeToLog ("*** ERROR: " + problem);
+
+    stripWindow = std::make_unique<StripWindow> (*edit, *viewState, *transport, &selectionManager);
+    addAndMakeVisible (*stripWindow);
+    stripWindow->toBack();
+}
+
+void EditTab::controlPanelChanged()
+{
+    const bool shown = viewState != nullptr && viewState->controlsVisible.get();
+    juce::Component::SafePointer<EditTab> safeThis (this);
+
+    AdvancedComponentAnimator::getInstance().animateValue (this, [safeThis, shown] (juce::Component*, float t)
+    {
+        if (safeThis != nullptr)
+            safeThis->layoutControls (shown ? std::sin (t * juce::MathConstants<float>::halfPi) : 1.0f - t);
+
+        return true;
+    }, slideMs, 1.0, 1.0);
 }
 
 void EditTab::fillCommandList()
@@ -618,6 +689,10 @@ void EditTab::updateUndoButtons()
 void EditTab::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     updateUndoButtons();
+
+    if (edit != nullptr)
+        if (auto* surfaces = ExternalControllerManager::getInstanceIfExists(); surfaces != nullptr && surfaces->isFollowing (*edit))
+            surfaces->undoStateChanged (edit->getUndoManager().canUndo(), edit->getUndoManager().canRedo());
 }
 
 void EditTab::layoutControls (float shownFraction)
@@ -633,10 +708,17 @@ void EditTab::layoutControls (float shownFraction)
             c->setVisible (shown);
     };
 
+    const bool minimal = viewState != nullptr && viewState->minimalTransportBar.get();
+    int top = h;
+
     if (shownFraction > 0.0f || edit == nullptr)
     {
-        if (viewState != nullptr && viewState->minimalTransportBar.get())
+        if (minimal)
         {
+            // The transport bar that fills this mode's controls area comes with the
+            // transport: until then the area stays empty.
+            const int c = std::min (h, 60);
+            top = h + juce::roundToInt (c * (1.0f - shownFraction)) - c;
             setShown (commandList.get(), false);
             setShown (detailHolder.get(), false);
         }
@@ -644,7 +726,7 @@ void EditTab::layoutControls (float shownFraction)
         {
             const int c = juce::jlimit (100, 250, juce::roundToInt (h * 0.25));
             const int m = std::min (c, h);
-            const int top = h + juce::roundToInt (m * (1.0f - shownFraction)) - m;
+            top = h + juce::roundToInt (m * (1.0f - shownFraction)) - m;
             const int rowY = top + 4, rowH = std::max (0, m - 8);
             int e = 0;
 
@@ -668,6 +750,14 @@ void EditTab::layoutControls (float shownFraction)
     {
         setShown (commandList.get(), false);
         setShown (detailHolder.get(), false);
+    }
+
+    if (stripWindow != nullptr)
+        stripWindow->setBounds (4, 0, std::max (0, w - 8), std::max (0, top));
+
+    {
+        const int d = minimal ? 60 : juce::jlimit (100, 250, juce::roundToInt (h * 0.25));
+        hoverZones->setZoneArea ("controls", *this, { 0, h - 10, w, 20 }, { 0, h - d, w, d + 10 });
     }
 
     if (viewState != nullptr)

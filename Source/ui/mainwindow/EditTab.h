@@ -8,8 +8,10 @@
 #include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
 
 class AutoSaveTimer;
+class HoverZones;
 class MainWindowContent;
 class SpinningWaitComponent;
+class StripWindow;
 
 //==============================================================================
 /** The tab of a main window that holds one open edit.
@@ -45,6 +47,12 @@ public:
     quorvelle_engine::Edit* getEdit() const noexcept                    { return edit.get(); }
     quorvelle_engine::EditViewState* getViewState() const noexcept      { return viewState; }
     quorvelle_engine::TransportControl* getTransport() const noexcept   { return transport; }
+
+    /** The edit window, built once the edit is bound; null before. */
+    StripWindow* getStripWindow() const noexcept                        { return stripWindow.get(); }
+
+    /** The tab's hover zones ("controls", and the edit window's "panel"); never null. */
+    HoverZones* getHoverZones() const noexcept                          { return hoverZones.get(); }
 
     /** True from construction until the first poll after the load job has ended. */
     bool isLoading() const noexcept                                     { return loadJob != nullptr; }
@@ -120,10 +128,17 @@ public:
     void showHelpMenu (const juce::String& commandName) override;
 
     /** Lays the tab out with the given shown fraction of the controls area (0 hidden, 1
-        shown): the area along the bottom holds the command list at the left and the
-        properties panel beside it; in the minimal transport mode neither is shown.
+        shown): the edit window above, and along the bottom the command list at the left
+        and the properties panel beside it; in the minimal transport mode neither is
+        shown. The "controls" hover zone gets its areas here.
     */
     void layoutControls (float shownFraction);
+
+    /** Slides the controls area in or out (333 ms) after "controlsVisible" changed. */
+    void controlPanelChanged();
+
+    /** The time the controls area takes to slide. */
+    static constexpr int slideMs = 333;
 
     /** Enables "Undo" while the edit's undo manager has something to undo and "Redo"
         while it has something to redo.
@@ -205,6 +220,8 @@ private:
     quorvelle_engine::EditViewState* viewState = nullptr;
     quorvelle_engine::TransportControl* transport = nullptr;
     std::unique_ptr<quorvelle_engine::Edit> edit;
+    std::unique_ptr<StripWindow> stripWindow;
+    std::unique_ptr<HoverZones> hoverZones;
     std::unique_ptr<SpinningWaitComponent> spinner;
     std::unique_ptr<LoadTask> loadJob;
     std::unique_ptr<TreeWatcher> treeWatcher;
@@ -223,6 +240,10 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void setMetersActive (bool) override;
     void recordingStopped (double) override;
+    void deferAutoSave() override;
+    void createStripWindow();
+    void sanitiseViewState();
+    void setControlsZoneCallbacks();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditTab)
 };

@@ -1,7 +1,10 @@
 // A top-level window of the application.
 
 #include "MainWindow.h"
+
+#include <juce_opengl/juce_opengl.h>
 #include "MainWindowContent.h"
+#include "../plugins/PluginWindowBase.h"
 #include "WindowManager.h"
 #include "../../commands/MacrosManager.h"
 #include "../../commands/QuorvelleCommandManager.h"
@@ -69,6 +72,9 @@ MainWindow::MainWindow (WindowManager& wm)
 
 MainWindow::~MainWindow()
 {
+    if (openGLContext != nullptr)
+        openGLContext->detach();
+
     content->removeKeyListener (&content->getMarkerKeyDisplay());
 
     if (commandManager != nullptr)
@@ -233,10 +239,58 @@ bool MainWindow::perform (const juce::ApplicationCommandTarget::InvocationInfo& 
 }
 
 //==============================================================================
+juce::StringArray MainWindow::getRenderingEngines()
+{
+    return { "Software Renderer", "OpenGL Renderer" };
+}
+
 void setCurrentRenderingEngineIndex (MainWindow& window, int index)
 {
-    if (auto* peer = window.getPeer())
-        if (juce::isPositiveAndBelow (index, peer->getAvailableRenderingEngines().size())
-             && peer->getCurrentRenderingEngine() != index)
-            peer->setCurrentRenderingEngine (index);
+    if (! juce::isPositiveAndBelow (index, MainWindow::getRenderingEngines().size())
+         || index == getCurrentRenderingEngineIndex (window))
+        return;
+
+    // The window's peer draws only in software on this platform; the OpenGL engine is a
+    // context attached to the window.
+    if (index == 1)
+    {
+        window.openGLContext = std::make_unique<juce::OpenGLContext>();
+        window.openGLContext->setComponentPaintingEnabled (true);
+        window.openGLContext->attachTo (window);
+    }
+    else
+    {
+        window.openGLContext->detach();
+        window.openGLContext.reset();
+    }
+
+    window.repaint();
+}
+
+int getCurrentRenderingEngineIndex (const MainWindow& window)
+{
+    return window.openGLContext != nullptr ? 1 : 0;
+}
+
+void hidePluginWindows()
+{
+    for (auto& w : PluginWindowBase::getAllWindows())
+        if (auto* c = w.get())
+            c->setVisible (false);
+}
+
+//==============================================================================
+RenderingEngineRestoreGuard::RenderingEngineRestoreGuard (MainWindow& w)  : window (&w) {}
+
+RenderingEngineRestoreGuard::~RenderingEngineRestoreGuard()
+{
+    release();
+}
+
+void RenderingEngineRestoreGuard::release()
+{
+    if (auto* w = window.getComponent())
+        setCurrentRenderingEngineIndex (*w, 1);
+
+    window = nullptr;
 }

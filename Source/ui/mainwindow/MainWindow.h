@@ -2,6 +2,7 @@
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 
+namespace juce { class OpenGLContext; }
 class WindowManager;
 class QuorvelleCommandManager;
 class MainWindowContent;
@@ -53,6 +54,11 @@ public:
     */
     void lookAndFeelChanged() override;
 
+    /** The window's rendering engines: the software renderer (0) and drawing through an
+        OpenGL context that JUCE attaches to the window (1).
+    */
+    static juce::StringArray getRenderingEngines();
+
     /** True while a task with a progress bar runs over this window. */
     bool isRunningTaskWithProgressBar() const noexcept   { return tasksWithProgressBar > 0; }
 
@@ -95,12 +101,45 @@ private:
     MainWindowContent* content = nullptr;   // owned as the window's content
     QuorvelleCommandManager* const commandManager;
     int tasksWithProgressBar = 0;
+    std::unique_ptr<juce::OpenGLContext> openGLContext;
+
+    friend void setCurrentRenderingEngineIndex (MainWindow&, int);
+    friend int getCurrentRenderingEngineIndex (const MainWindow&);
 
     JUCE_DECLARE_NON_COPYABLE (MainWindow)
 };
 
-/** Switches the window to the rendering engine with the index among those its peer
-    offers (juce::ComponentPeer::getAvailableRenderingEngines); an index the peer does
-    not offer, or a window without a peer, changes nothing.
+/** Switches the window to the rendering engine with the index among
+    MainWindow::getRenderingEngines(): 0 draws with the software renderer (an attached
+    OpenGL context is detached), 1 attaches an OpenGL context to the window. Any other
+    index changes nothing.
 */
 void setCurrentRenderingEngineIndex (MainWindow&, int index);
+
+/** The index of the window's current rendering engine. */
+int getCurrentRenderingEngineIndex (const MainWindow&);
+
+/** Makes every plug-in window invisible. */
+void hidePluginWindows();
+
+//==============================================================================
+/** Holds a main window that was switched to rendering engine 0 (the software renderer)
+    and switches it back to engine 1 (OpenGL) when released, if the window still exists.
+*/
+class RenderingEngineRestoreGuard
+{
+public:
+    RenderingEngineRestoreGuard() = default;
+    explicit RenderingEngineRestoreGuard (MainWindow&);
+    ~RenderingEngineRestoreGuard();
+
+    /** Switches the held window back now and lets it go. */
+    void release();
+
+    MainWindow* getWindow() const noexcept          { return window.getComponent(); }
+
+private:
+    juce::Component::SafePointer<MainWindow> window;
+
+    JUCE_DECLARE_NON_COPYABLE (RenderingEngineRestoreGuard)
+};

@@ -152,6 +152,14 @@ EditTab* MainWindowContent::getCurrentEditTab() const
     return getEditTabs().getFirst();
 }
 
+StripWindow* MainWindowContent::getCurrentStripWindow() const
+{
+    if (auto* tab = getCurrentEditTab())
+        return tab->getStripWindow();
+
+    return nullptr;
+}
+
 quorvelle_engine::Edit* MainWindowContent::getCurrentEdit() const
 {
     if (auto* tab = getCurrentEditTab())

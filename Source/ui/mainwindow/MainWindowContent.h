@@ -9,6 +9,7 @@ namespace quorvelle_engine { class Edit; class Project; class ProjectManager; }
 class EditTab;
 class ProjectTab;
 class SettingsTab;
+class StripWindow;
 
 //==============================================================================
 /** The content of a main window: its tab bar along the top and, below it, the tab
@@ -71,6 +72,11 @@ public:
 
     /** The edit of getCurrentEditTab(); null also while that tab is still loading. */
     quorvelle_engine::Edit* getCurrentEdit() const;
+
+    /** The edit window of getCurrentEditTab(); null also while that tab is still loading.
+        A caller that must act only on a window the user sees tests isShowing().
+    */
+    StripWindow* getCurrentStripWindow() const;
 
     /** This content's edit tabs, in tab order. */
     juce::Array<EditTab*> getEditTabs() const;

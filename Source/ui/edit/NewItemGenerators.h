@@ -1,0 +1,129 @@
+// The tiles from which the user drags a new clip, plug-in or LFO into the edit, and the
+// drag descriptions they start.
+#pragma once
+
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include <quorvelle_engine/project/quorvelle_ProjectItemID.h>
+
+namespace quorvelle_engine { class AudioFilter; class Edit; }
+
+//==============================================================================
+/** The description of a new-clip drag: an empty list asks the drop target for a new
+    clip of a kind the user picks; a non-empty list names edits to drop as clips.
+*/
+struct NewClipDrag  : public juce::ReferenceCountedObject
+{
+    juce::Array<quorvelle_engine::ProjectItemID> itemIDs;
+};
+
+/** A dragged LFO. */
+struct LFODragSource  : public juce::ReferenceCountedObject
+{
+    /** The LFO being dragged, none for a new one. */
+    virtual juce::ReferenceCountedObject* getLFO()          { return nullptr; }
+    virtual bool createsNewInstance()                       { return true; }
+};
+
+/** The description of a new-LFO drag. */
+struct NewLFODrag  : public LFODragSource {};
+
+/** A dragged plug-in: the drop target asks it for the plug-in to put there. */
+struct FilterDragSource  : public juce::ReferenceCountedObject
+{
+    /** The plug-in to insert for a drop of the kind, or none. */
+    virtual juce::ReferenceCountedObjectPtr<quorvelle_engine::AudioFilter> createPlugin (quorvelle_engine::Edit&, int destinationKind) = 0;
+    virtual bool createsNewInstance() = 0;
+};
+
+/** Starts a plug-in drag from the component through the nearest drag-and-drop
+    container above it; nothing without one.
+*/
+void startFilterDrag (FilterDragSource*, juce::Component& source);
+
+//==============================================================================
+/** The new-clip tile. A click explains itself in a bubble; a drag of 3 pixels starts a
+    NewClipDrag.
+*/
+class NewClipGenerator  : public juce::Component,
+                          public juce::TooltipClient
+{
+public:
+    explicit NewClipGenerator (const juce::String& tooltip);
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    juce::MouseCursor getMouseCursor() override;
+    void paint (juce::Graphics&) override;
+    juce::String getTooltip() override                      { return tooltip; }
+
+    /** Whether the current gesture started a drag. */
+    bool hasStartedDrag() const noexcept                    { return dragStarted; }
+
+private:
+    juce::String tooltip;
+    bool dragStarted = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewClipGenerator)
+};
+
+/** The new-LFO tile; as the clip tile, with a NewLFODrag. */
+class NewLFOGenerator  : public juce::Component,
+                         public juce::TooltipClient
+{
+public:
+    explicit NewLFOGenerator (const juce::String& tooltip);
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    juce::MouseCursor getMouseCursor() override;
+    void paint (juce::Graphics&) override;
+    juce::String getTooltip() override                      { return tooltip; }
+
+    bool hasStartedDrag() const noexcept                    { return dragStarted; }
+
+private:
+    juce::String tooltip;
+    bool dragStarted = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewLFOGenerator)
+};
+
+/** The new-plug-in tile, drawn as a plug-in block. A drag opens the tracks' plug-in
+    areas for the drop (closing them again afterwards when the drag opened them); a
+    click with a modifier or the right button shows the plug-in selector.
+*/
+class NewFilterGenerator  : public juce::Component,
+                            public juce::TooltipClient
+{
+public:
+    explicit NewFilterGenerator (const juce::String& tooltip);
+
+    /** The drag description of the tile: asks the plug-in chooser for the plug-in. */
+    struct NewFilterDragSource  : public FilterDragSource
+    {
+        juce::ReferenceCountedObjectPtr<quorvelle_engine::AudioFilter> createPlugin (quorvelle_engine::Edit&, int destinationKind) override;
+        bool createsNewInstance() override                  { return true; }
+    };
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    juce::MouseCursor getMouseCursor() override;
+    void paint (juce::Graphics&) override;
+    juce::String getTooltip() override                      { return tooltip; }
+
+    bool hasStartedDrag() const noexcept                    { return dragStarted; }
+
+    /** What a modifier click asks for: the plug-in selector of the current edit window
+        (it is not part of the edit window yet).
+    */
+    std::function<void()> onShowPluginSelector;
+
+private:
+    juce::String tooltip;
+    bool dragStarted = false, filtersShownByDrag = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewFilterGenerator)
+};

@@ -1,0 +1,299 @@
+// The real application on an X display of the test's own, opened on a generated edit of
+// 16 tracks with clips: the edit window it shows in both colour schemes at 1280 × 800 and
+// 1920 × 1080, probed at known places, and driven with real X input (the wheel, a drag
+// in the time bar, a double-click on the zoom bar and key presses).
+
+#include "../../quorvelle_XTestSupport.h"
+#include "quorvelle_JackServer.h"
+
+#include <ui/ColourScheme.h>
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_TestEdits.h>
+
+using namespace quorvelle_app_test;
+
+namespace
+{
+    juce::Colour schemeEntry (const juce::String& schemeName, const char* entryName)
+    {
+        for (auto& s : getColourSchemes())
+            if (s.name == schemeName)
+                return s.colours[ColourSchemeColours::getEntryIndex (entryName)];
+
+        ADD_FAILURE() << "no scheme named " << schemeName;
+        return {};
+    }
+
+    /** Where the edit window's parts are in a main window of that size, as its layout
+        places them: the tab below the menu bar and the tab bar, the edit window 4 pixels
+        in from the tab's sides above the controls area, no side panels.
+    */
+    struct EditWindowGeometry
+    {
+        EditWindowGeometry (int width, int height)
+        {
+            const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+            const int tabHeight = height - tabTop;
+            const int controls = juce::jlimit (100, 250, juce::roundToInt (tabHeight * 0.25));
+            const int windowHeight = tabHeight - controls;
+            const int windowWidth = width - 8;
+
+            timeBar = { 4, tabTop + 6, windowWidth - 14, 26 };
+            trackArea = { 4, tabTop + 39, windowWidth - 14, windowHeight - 14 - 39 };
+            horizontalZoom = { 4, tabTop + windowHeight - 14, windowWidth - 14, 14 };
+        }
+
+        /** The screen x (in the window) of an edit time for a visible range. */
+        double xOf (double t, double start, double end) const
+        {
+            return timeBar.getX() + timeBar.getWidth() * (t - start) / (end - start);
+        }
+
+        juce::Rectangle<int> timeBar, trackArea, horizontalZoom;
+    };
+
+    /** The middles of the runs of pixels unlike the background along a row, from x0 on. */
+    std::vector<double> findLines (const juce::Image& shot, int y, int x0, int x1, juce::Colour background)
+    {
+        std::vector<double> lines;
+        int start = -1;
+
+        for (int x = x0; x <= x1; ++x)
+        {
+            const bool ink = x < x1 && ! coloursMatch (shot.getPixelAt (x, y), background, 6);
+
+            if (ink && start < 0)
+                start = x;
+            else if (! ink && start >= 0)
+            {
+                lines.push_back ((start + x - 1) / 2.0);
+                start = -1;
+            }
+        }
+
+        return lines;
+    }
+
+    /** Runs xdotool on the display and waits for it. */
+    bool xdotool (const std::string& display, std::vector<std::string> args)
+    {
+        args.insert (args.begin(), findProgram ("xdotool").getFullPathName().toStdString());
+        ChildProcess p;
+        const auto out = juce::File::createTempFile ("xdotool");
+
+        if (! p.start (args, { "DISPLAY=" + display, "PATH=/usr/bin:/bin" }, out))
+            return false;
+
+        const bool ended = p.waitForExit (10000);
+        out.deleteFile();
+        return ended && p.status == 0;
+    }
+
+    class EditWindowScreenTest  : public AppTest
+    {
+    protected:
+        /** A project "Songs" in the test's folder with an edit of 16 tracks, each with a
+            4-second clip, the view from 0 to 40 s, the cursor at 10 s and the marks at 30
+            and 34 s.
+        */
+        juce::File createEdit()
+        {
+            auto* manager = quorvelle_engine::ProjectManager::getInstance();
+            manager->loadList();
+            auto project = createListedProject (*manager, temp.folder, "Songs");
+            auto item = project->createNewEdit();
+
+            quorvelle_test::TestEditSetup setup;
+            setup.numTracks = 16;
+            setup.itemID = item->getID();
+            setup.clipFile = [] (int track) { return quorvelle_test::getGeneratedWaveFile (track % 4, { 44100.0, 16, 4.0 }); };
+            auto edit = quorvelle_test::createTestEdit (setup);
+
+            auto& view = edit->getViewState();
+            view.viewLeft = 0.0;
+            view.viewRight = 40.0;
+            view.cursorPosition = 10.0;
+            view.markIn = 30.0;
+            view.markOut = 34.0;
+
+            const auto file = item->getSourceFile();
+            EXPECT_TRUE (edit->writeToFile (file));
+            EXPECT_TRUE (project->save());
+            edit.reset();
+            manager->loadList();
+            return file;
+        }
+    };
+}
+
+TEST_F (EditWindowScreenTest, TheApplicationShowsTheEditWindowAndMovesItsViewWithTheMouseAndKeys)
+{
+    if (! findProgram ("Xvfb").existsAsFile())
+        GTEST_SKIP() << "Xvfb is not installed";
+
+    if (! findProgram ("xdotool").existsAsFile())
+        GTEST_SKIP() << "xdotool is not installed";
+
+    if (! quorvelle_test::JackServer::isInstalled())
+        GTEST_SKIP() << "jackd is not installed";
+
+    const auto app = findApplication();
+    ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
+
+    const auto editFile = createEdit();
+
+    XvfbServer server;
+    server.screen = "1920x1200x24";
+    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
+
+    quorvelle_test::JackServer jack;
+    ASSERT_TRUE (jack.start (44100, 512)) << "the JACK server did not start";
+
+    XClient x (server.displayName);
+    ASSERT_TRUE (x.isConnected());
+    x.createWindowManagerAtoms();
+
+    for (auto size : { juce::Point<int> (1280, 800), juce::Point<int> (1920, 1080) })
+    {
+        for (auto* scheme : { "Default", "Light Scheme" })
+        {
+            const juce::String name = juce::String (size.x) + "x" + juce::String (size.y) + " " + scheme;
+            SCOPED_TRACE (name.toStdString());
+
+            const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
+            ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile()));
+
+            if (juce::String (scheme) != "Default")
+            {
+                auto settings = std::make_unique<juce::XmlElement> ("USERSETTINGS");
+                auto* s = settings->createNewChildElement ("SETTING");
+                s->setAttribute ("name", "lowContrastUI");
+                s->createNewChildElement ("STRING")->setAttribute ("value", "1");
+                home.getUserSettingsFile().getParentDirectory().createDirectory();
+                ASSERT_TRUE (settings->writeTo (home.getUserSettingsFile()));
+            }
+
+            // Nothing of an earlier run may offer itself for recovery.
+            editFile.getSiblingFile (".tmp_" + editFile.getFileName()).deleteFile();
+
+            ChildProcess child;
+            const auto output = home.home.getChildFile ("output.txt");
+            ASSERT_TRUE (child.start ({ app.getFullPathName().toStdString(), editFile.getFullPathName().toStdString() },
+                                      home.getEnvironment (server.displayName, jack.getServerName()), output));
+
+            unsigned long window = 0;
+            ASSERT_TRUE (waitFor ([&] { return (window = x.findViewableWindow ("Quorvelle")) != 0 || child.waitForExit (0); }, 30000))
+                << output.loadFileAsString();
+            ASSERT_FALSE (child.exited) << output.loadFileAsString();
+
+            x.moveAndResize (window, { 0, 0, size.x, size.y });
+            ASSERT_TRUE (waitFor ([&] { return x.getScreenBounds (window).getWidth() == size.x; }, 5000));
+
+            const EditWindowGeometry geometry (size.x, size.y);
+            const auto background = schemeEntry (scheme, "background");
+            const auto container = schemeEntry (scheme, "containerBackground");
+            const int row = geometry.trackArea.getY() + 120;
+            const int x0 = geometry.timeBar.getX() + 40, x1 = geometry.timeBar.getRight();
+
+            // The edit loads in the background: the window is there once the cursor line
+            // crosses the empty track area at 10 s of 0 .. 40 s.
+            const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+            const auto cursorLines = [&] (const juce::Image& shot) { return findLines (shot, row, x0, x1, background); };
+            juce::Image shot;
+
+            EXPECT_TRUE (waitFor ([&] { shot = grab(); return ! cursorLines (shot).empty(); }, 30000))
+                << home.getLogFile().loadFileAsString();
+            juce::Thread::sleep (500);
+            shot = grab();
+            saveScreenshot (shot, "edit window " + name);
+
+            // The time bar across the top of the track area, in the container colour, its
+            // ticks along its bottom; the window's own background under the tracks.
+            EXPECT_COLOUR_NEAR (shot.getPixelAt (geometry.timeBar.getX() + 200, geometry.timeBar.getY() + 2), container);
+            EXPECT_COLOUR_NEAR (shot.getPixelAt (geometry.trackArea.getCentreX(), geometry.trackArea.getCentreY()), background);
+
+            int ticks = 0;
+
+            for (int px = geometry.timeBar.getX(); px < geometry.timeBar.getX() + 800; ++px)
+                if (! coloursMatch (shot.getPixelAt (px, geometry.timeBar.getBottom() - 2), container, 8))
+                    ++ticks;
+
+            EXPECT_GT (ticks, 10) << "no grid ticks along the time bar";
+
+            // The cursor line at 10 s; the marks at 30 and 34 s.
+            const auto lines = cursorLines (shot);
+            ASSERT_GE (lines.size(), 3u);
+            EXPECT_NEAR (lines[0], geometry.xOf (10.0, 0.0, 40.0), 2.5);
+            EXPECT_NEAR (lines[1], geometry.xOf (30.0, 0.0, 40.0), 3.5);
+            EXPECT_NEAR (lines[2], geometry.xOf (34.0, 0.0, 40.0), 3.5);
+
+            // The horizontal zoom bar along the bottom, its three buttons at its right end.
+            EXPECT_FALSE (coloursMatch (shot.getPixelAt (geometry.horizontalZoom.getRight() - 7, geometry.horizontalZoom.getCentreY()),
+                                        shot.getPixelAt (geometry.horizontalZoom.getRight() - 60, geometry.horizontalZoom.getCentreY()), 3))
+                << "no zoom buttons at the right end of the zoom bar";
+
+            if (juce::String (scheme) == "Default")
+            {
+                const auto& d = server.displayName;
+                const auto bar = geometry.timeBar;
+                const auto cursorX = [&] { const auto l = cursorLines (grab()); return l.empty() ? -1.0 : l[0]; };
+
+                // The wheel over the middle of the time bar (at 20 s) zooms in about it.
+                ASSERT_TRUE (xdotool (d, { "mousemove", std::to_string (bar.getCentreX()), std::to_string (bar.getCentreY()) }));
+                ASSERT_TRUE (xdotool (d, { "click", "4" }));
+                const double t = 20.0 * (bar.getCentreX() - bar.getX()) / (bar.getWidth() / 2.0);
+                const double f = 1.0 - 0.7 * (50.0 / 256.0);
+                const double left = t - t * f, right = t + (40.0 - t) * f;
+                EXPECT_TRUE (waitFor ([&] { return std::abs (cursorX() - geometry.xOf (10.0, left, right)) < 3.0; }, 5000))
+                    << cursorX() << " instead of " << geometry.xOf (10.0, left, right);
+                saveScreenshot (grab(), "edit window " + name + " after the wheel");
+
+                // Ctrl and the wheel zoom the tracks, not the time.
+                ASSERT_TRUE (xdotool (d, { "keydown", "ctrl", "click", "5", "keyup", "ctrl" }));
+                juce::Thread::sleep (300);
+                EXPECT_NEAR (cursorX(), geometry.xOf (10.0, left, right), 3.0);
+
+                // A drag in the time bar away from the cursor scrolls: 100 pixels left
+                // brings 100 pixels' worth of later time into view.
+                const int from = bar.getX() + bar.getWidth() * 3 / 4;
+                ASSERT_TRUE (xdotool (d, { "mousemove", std::to_string (from), std::to_string (bar.getCentreY()),
+                                           "mousedown", "1", "mousemove", std::to_string (from - 50), std::to_string (bar.getCentreY()),
+                                           "mousemove", std::to_string (from - 100), std::to_string (bar.getCentreY()), "mouseup", "1" }));
+                const double scrolled = 100.0 * (right - left) / bar.getWidth();
+                EXPECT_TRUE (waitFor ([&] { return std::abs (cursorX() - geometry.xOf (10.0, left + scrolled, right + scrolled)) < 3.0; }, 5000))
+                    << cursorX() << " instead of " << geometry.xOf (10.0, left + scrolled, right + scrolled);
+
+                // Space plays: the cursor line moves on by itself; space again stops it.
+                ASSERT_TRUE (xdotool (d, { "mousemove", std::to_string (bar.getCentreX()), std::to_string (geometry.trackArea.getCentreY()),
+                                           "key", "space" }));
+                const double before = cursorX();
+                EXPECT_TRUE (waitFor ([&] { return cursorX() > before + 20.0; }, 8000)) << "the cursor did not follow playback";
+                ASSERT_TRUE (xdotool (d, { "key", "space" }));
+                saveScreenshot (grab(), "edit window " + name + " after playing");
+
+                // A double-click on the zoom bar fits the edit (its 4-second clips) into
+                // the view: 10 s is then beyond the view and the cursor line is hidden.
+                const int zx = geometry.horizontalZoom.getX() + geometry.horizontalZoom.getWidth() / 3;
+                ASSERT_TRUE (xdotool (d, { "mousemove", std::to_string (zx), std::to_string (geometry.horizontalZoom.getCentreY()),
+                                           "click", "--repeat", "2", "--delay", "80", "1" }));
+                EXPECT_TRUE (waitFor ([&] { return cursorLines (grab()).empty(); }, 5000)) << "the view was not fitted";
+                saveScreenshot (grab(), "edit window " + name + " after fitting");
+
+                // Zooming out with the wheel brings the cursor back into view; F5, the key
+                // of the fit command, fits the edit again.
+                ASSERT_TRUE (xdotool (d, { "mousemove", std::to_string (bar.getCentreX()), std::to_string (bar.getCentreY()),
+                                           "click", "5", "click", "5", "click", "5", "click", "5", "click", "5", "click", "5" }));
+                EXPECT_TRUE (waitFor ([&] { return ! cursorLines (grab()).empty(); }, 5000)) << "zooming out did not bring the cursor back";
+                ASSERT_TRUE (xdotool (d, { "key", "F5" }));
+                EXPECT_TRUE (waitFor ([&] { return cursorLines (grab()).empty(); }, 5000)) << "F5 did not fit the edit";
+            }
+
+            EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
+                << home.getLogFile().loadFileAsString();
+        }
+    }
+}
