@@ -206,7 +206,8 @@ void MuteSoloComponent::paintOverChildren (juce::Graphics& g)
         (state.isolated ? soloIsolateGlyphs : soloGlyphs).draw (g);
     }
 
-    if (! track->shouldBeAudible (edit.areAnyTracksSolo()) && ! crossPath.isEmpty())
+    // The edit keeps the result of its mute and solo evaluation on each track.
+    if (! track->audible.load() && ! crossPath.isEmpty())
     {
         g.setColour (withAlphaByte (schemeColours.muteButton, 0x99));
         g.fillPath (crossPath);

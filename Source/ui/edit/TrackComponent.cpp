@@ -926,6 +926,9 @@ void TrackComponent::resized()
 
     layoutPluginColumn (clipRight, pluginColumnWidth);
 
+    if (auto* at = dynamic_cast<AudioTrack*> (track.get()))
+        outputDescription = at->getOutput().getDescriptiveOutputName();
+
     // Clip lane and its covers.
     const juce::Rectangle<int> lane (clipLeft, 0, clipRight - clipLeft, H);
     trackItemHolder->setBounds (lane);
@@ -1034,10 +1037,23 @@ void TrackComponent::paint (juce::Graphics& g)
         area.removeFromLeft (iw);
     }
 
-    if (auto* m = getMethods (*this))
-        m->drawTrackHeader (g, area, getTrackColour (*track));
-    else
-        g.fillAll (getTrackColour (*track));
+    // The clip lane is opaque and paints its own part of the row.
+    const auto lane = trackItemHolder->getBounds();
+    const auto colour = getTrackColour (*track);
+
+    for (auto part : { area.withRight (juce::jmin (area.getRight(), lane.getX())), area.withLeft (juce::jmax (area.getX(), lane.getRight())) })
+    {
+        if (part.isEmpty() || ! g.clipRegionIntersects (part))
+            continue;
+
+        juce::Graphics::ScopedSaveState save (g);
+        g.reduceClipRegion (part);
+
+        if (auto* m = getMethods (*this))
+            m->drawTrackHeader (g, area, colour);
+        else
+            g.fillAll (colour);
+    }
 
     if (g.getClipBounds().intersects (nameBounds) && ! nameBounds.isEmpty())
     {
@@ -1045,7 +1061,7 @@ void TrackComponent::paint (juce::Graphics& g)
         nameGlyphs.draw (g);
     }
 
-    if (auto* at = dynamic_cast<AudioTrack*> (track.get()))
+    if (track->type == Track::audioTrack)
     {
         const int o = pluginRowY + pluginRowHeight;
 
@@ -1057,7 +1073,7 @@ void TrackComponent::paint (juce::Graphics& g)
             {
                 g.setColour (schemeColours.schemeTextColour);
                 g.setFont (getDefaultTypefaceScale() > 1.0f ? 14.4f : 12.0f);
-                g.drawText (at->getOutput().getDescriptiveOutputName(), box, juce::Justification::centredTop, true);
+                g.drawText (outputDescription, box, juce::Justification::centredTop, true);
             }
         }
     }

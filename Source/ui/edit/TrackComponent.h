@@ -182,7 +182,7 @@ private:
     bool isDraggingTracks = false, selectionChangedOnMouseDown = false;
     juce::Rectangle<int> nameBounds;
     juce::GlyphArrangement nameGlyphs;
-    juce::String trackName;
+    juce::String trackName, outputDescription;
     int indentLevel = 0;
     std::unique_ptr<DragDestinationIndicator> dragIndicator;
 

@@ -118,6 +118,7 @@ TrackItemHolder::TrackItemHolder (EditViewState& vs, Track& t, SelectionManager&
     endTime = vs.viewRight.get();
     dragTarget = std::make_unique<DragTargetPimpl> (*this);
     selectionManager.addChangeListener (this);
+    setOpaque (true);
 }
 
 TrackItemHolder::~TrackItemHolder()
