@@ -374,12 +374,8 @@ void TransportControl::startedOrStopped()
         return;
 
     sendChangeMessage();
-    const bool playingChanged = now.first != lastStartedOrStopped.first;
     lastStartedOrStopped = now;
     edit.sendStartStopMessageToFilters();
-
-    if (playingChanged)
-        edit.sendStartStopMessageToFilters();
 
     if (listener != nullptr)
     {

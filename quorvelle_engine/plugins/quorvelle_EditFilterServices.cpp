@@ -151,13 +151,6 @@ juce::ReferenceCountedArray<AudioFilter> Edit::getAllFilters (bool includeMaster
     return result;
 }
 
-void Edit::sendStartStopMessageToFilters()
-{
-    for (auto* f : getAllFilters (true))
-        for (auto* p : f->getAutomatableParameters())
-            p->isRecording = false;
-}
-
 Track* Edit::getTrackContainingFilter (const AudioFilter* f) const
 {
     if (f == nullptr)

@@ -566,8 +566,10 @@ public:
     */
     bool areAnyPluginsMissing() const;
 
-    /** Called by the transport when playback starts or stops: every parameter of every
-        plug-in stops counting as being written by automation recording.
+    /** Called by the transport whenever it starts or stops: every plug-in of the edit
+        (the master volume included) has the automation-writing mark of each of its
+        parameters cleared, so that no parameter stays marked as being written once the
+        writing that set the mark has ended.
     */
     void sendStartStopMessageToFilters();
 
@@ -598,12 +600,6 @@ public:
     */
     juce::ReferenceCountedArray<AudioFilter> getAllFilters (bool includeMasterVolume) const;
 
-    /** Called by the transport whenever it starts or stops: every plug-in of the edit
-        (the master volume included) has the automation-writing mark of each of its
-        parameters cleared, so that no parameter stays marked as being written once the
-        writing that set the mark has ended.
-    */
-    void sendStartStopMessageToFilters();
 
     /** Every automatable element: each track's plug-ins and LFOs (depth first), the
         master plug-ins, the plug-ins of each rack type, then the master volume plug-in
