@@ -538,7 +538,7 @@ bool GlobalFunctions::SafeRecordDialog::isShowingFor (const quorvelle_engine::Tr
 //==============================================================================
 juce::ReferenceCountedObjectPtr<quorvelle_engine::AudioFilter> createPreviewVolumeFilter (const quorvelle_engine::AudioFilterCreationInfo& info)
 {
-    if (info.state.getProperty (quorvelle_engine::ModelIds::type).toString() != PreviewVolumeFilter::xmlTypeName)
+    if (info.state.getProperty (ModelIds::type).toString() != PreviewVolumeFilter::xmlTypeName)
         return {};
 
     juce::ReferenceCountedObjectPtr<quorvelle_engine::AudioFilter> filter (new PreviewVolumeFilter (info));
