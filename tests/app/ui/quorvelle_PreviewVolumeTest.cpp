@@ -32,8 +32,8 @@ namespace
 
         juce::ValueTree previewState (int index)
         {
-            juce::ValueTree v (quorvelle_engine::ModelIds::FILTER);
-            v.setProperty (quorvelle_engine::ModelIds::type, "PreviewVolume", nullptr);
+            juce::ValueTree v (ModelIds::FILTER);
+            v.setProperty (ModelIds::type, "PreviewVolume", nullptr);
             v.setProperty ("previewIndex", index, nullptr);
             return v;
         }
@@ -76,8 +76,8 @@ TEST_F (PreviewVolumeTest, ThePluginCacheMakesPreviewVolumePluginsAtTheirIndexes
     EXPECT_NEAR (filter->volumeParameter->getCurrentValue(), 1.0f, 1.0e-5f);
 
     // Other types are not the application's.
-    juce::ValueTree other (quorvelle_engine::ModelIds::FILTER);
-    other.setProperty (quorvelle_engine::ModelIds::type, "previewvolume", nullptr);
+    juce::ValueTree other (ModelIds::FILTER);
+    other.setProperty (ModelIds::type, "previewvolume", nullptr);
     EXPECT_EQ (cache->getOrCreateFilterForState (other), nullptr);
 }
 
