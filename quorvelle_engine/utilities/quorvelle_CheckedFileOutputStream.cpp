@@ -59,32 +59,43 @@ bool CheckedFileOutputStream::fail (const char* what, int error)
     return false;
 }
 
-bool CheckedFileOutputStream::writeAll (const char* data, size_t numBytes)
+int CheckedFileOutputStream::writeFully (int fd, const void* data, size_t numBytes, size_t* numWritten)
 {
-    // write(2) may write less than asked; the next call then writes on or says why it
-    // can't (ENOSPC, EFBIG, EDQUOT).
-    while (numBytes > 0)
+    auto* bytes = static_cast<const char*> (data);
+    size_t done = 0;
+    int error = 0;
+
+    while (done < numBytes)
     {
-        const auto written = ::write (fd, data, numBytes);
+        const auto written = ::write (fd, bytes + done, numBytes - done);
 
-        if (written < 0)
+        if (written < 0 && errno == EINTR)
+            continue;
+
+        if (written <= 0)
         {
-            if (errno == EINTR)
-                continue;
-
-            return fail ("Couldn't write", errno);
+            error = written < 0 ? errno : EIO;
+            break;
         }
 
-        if (written == 0)
-            return fail ("Couldn't write", EIO);
-
-        data += written;
-        numBytes -= (size_t) written;
-        filePosition += written;
-        status->size = std::max (status->size, filePosition);
+        done += (size_t) written;
     }
 
-    return true;
+    if (numWritten != nullptr)
+        *numWritten = done;
+
+    return error;
+}
+
+bool CheckedFileOutputStream::writeAll (const char* data, size_t numBytes)
+{
+    size_t written = 0;
+    const int error = writeFully (fd, data, numBytes, &written);
+
+    filePosition += (juce::int64) written;
+    status->size = std::max (status->size, filePosition);
+
+    return error == 0 || fail ("Couldn't write", error);
 }
 
 bool CheckedFileOutputStream::writeBuffer()

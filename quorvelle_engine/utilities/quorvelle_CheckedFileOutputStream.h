@@ -58,6 +58,12 @@ public:
     juce::int64 getPosition() override                      { return filePosition + (juce::int64) numBuffered; }
     bool write (const void*, size_t) override;
 
+    /** Writes all the bytes to the file descriptor: a short write(2) is continued until
+        the system says why it stops (ENOSPC, EFBIG, EDQUOT). 0, or the error; no progress
+        at all counts as EIO. numWritten (when given) receives what was written.
+    */
+    static int writeFully (int fd, const void* data, size_t numBytes, size_t* numWritten = nullptr);
+
 private:
     juce::File file;
     int fd = -1;

@@ -2,6 +2,7 @@
 
 #include <quorvelle_engine/utilities/quorvelle_FileReplacement.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_CheckedFileOutputStream.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -97,29 +98,8 @@ juce::Result FileReplacement::write (const void* data, size_t numBytes)
         return failure (what, file, error);
     };
 
-    // write(2) may write less than asked; the next call then writes on or says why it
-    // can't (ENOSPC, EFBIG, EDQUOT). Only an error or no progress at all ends the loop.
-    auto* bytes = static_cast<const char*> (data);
-    size_t left = numBytes;
-
-    while (left > 0)
-    {
-        const auto written = ::write (fd, bytes, left);
-
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-
-            return fail ("Couldn't write", errno);
-        }
-
-        if (written == 0)
-            return fail ("Couldn't write", EIO);
-
-        bytes += written;
-        left -= (size_t) written;
-    }
+    if (const int error = CheckedFileOutputStream::writeFully (fd, data, numBytes))
+        return fail ("Couldn't write", error);
 
     if (::fsync (fd) != 0)
         return fail ("Couldn't sync", errno);

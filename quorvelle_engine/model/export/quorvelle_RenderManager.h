@@ -65,7 +65,10 @@ private:
     the manager's pool. On the pool thread the job deletes the old destination, calls
     setUpRender once and renderNextBlock until it reports the end, then completeRender.
     The completion reaches the listeners on the message thread, once; a job that did not
-    complete (failed or stopped) deletes its destination file before it says so.
+    complete (failed or stopped) deletes its destination file before it says so. An
+    edit's render (EditRenderJob) writes beside its destination instead and moves only a
+    complete file over it, so its destination is neither deleted at the start nor after
+    a failure or a stop.
 
     Jobs are shared through counted references (Ptr); the last reference hands the job to
     the render manager, which stops it if it still runs and deletes it.
