@@ -180,6 +180,7 @@ void TrackComponentHolder::updateTracks()
 
     const auto all = getFlatTracks (edit);
     int k = 0;
+    bool rowsChanged = false;
 
     for (auto* t : all)
     {
@@ -189,6 +190,8 @@ void TrackComponentHolder::updateTracks()
         {
             if (! manager.isTrackVisible (*t))
                 continue;
+
+            rowsChanged = true;
 
             row = rows.add (new TrackComponent (viewState, selectionManager, *t));
             addAndMakeVisible (row);
@@ -219,6 +222,10 @@ void TrackComponentHolder::updateTracks()
 
     for (auto* r : resizers)
         r->isLastFixedTrack = r->track.get() == lastFixed;
+
+    // New rows are laid out after this; the list shows them at its next paint.
+    if (rowsChanged)
+        repaint();
 }
 
 Track* TrackComponentHolder::getLastFixedTrack() const
