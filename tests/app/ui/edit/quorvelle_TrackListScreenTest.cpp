@@ -19,30 +19,6 @@ using namespace quorvelle_app_test;
 
 namespace
 {
-    juce::Colour schemeEntry (const juce::String& schemeName, const char* entryName)
-    {
-        for (auto& s : getColourSchemes())
-            if (s.name == schemeName)
-                return s.colours[ColourSchemeColours::getEntryIndex (entryName)];
-
-        ADD_FAILURE() << "no scheme named " << schemeName;
-        return {};
-    }
-
-    bool xdotool (const std::string& display, std::vector<std::string> args)
-    {
-        args.insert (args.begin(), findProgram ("xdotool").getFullPathName().toStdString());
-        ChildProcess p;
-        const auto out = juce::File::createTempFile ("xdotool");
-
-        if (! p.start (args, { "DISPLAY=" + display, "PATH=/usr/bin:/bin" }, out))
-            return false;
-
-        const bool ended = p.waitForExit (10000);
-        out.deleteFile();
-        return ended && p.status == 0;
-    }
-
     /** The mean distance, over the pixels of the area, from the colour. */
     double distanceFrom (const juce::Image& shot, juce::Rectangle<int> area, juce::Colour c)
     {
@@ -149,14 +125,7 @@ TEST_F (TrackListScreenTest, TheApplicationShowsTheTrackRowsAndTakesClicksOnMute
         ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile()));
 
         if (juce::String (scheme) != "Default")
-        {
-            auto settings = std::make_unique<juce::XmlElement> ("USERSETTINGS");
-            auto* s = settings->createNewChildElement ("SETTING");
-            s->setAttribute ("name", "lowContrastUI");
-            s->createNewChildElement ("STRING")->setAttribute ("value", "1");
-            home.getUserSettingsFile().getParentDirectory().createDirectory();
-            ASSERT_TRUE (settings->writeTo (home.getUserSettingsFile()));
-        }
+            ASSERT_TRUE (storeLightSchemeSetting (home));
 
         editFile.getSiblingFile (".tmp_" + editFile.getFileName()).deleteFile();
 
@@ -179,10 +148,10 @@ TEST_F (TrackListScreenTest, TheApplicationShowsTheTrackRowsAndTakesClicksOnMute
         const int listTop = tabTop + 39, listLeft = 4;
         const int windowWidth = size.x - 8;
         const int listRight = listLeft + windowWidth - 14;
-        const auto trackColour = schemeEntry (scheme, "defaultTrackColour");
-        const auto background = schemeEntry (scheme, "background");
-        const auto muteColour = schemeEntry (scheme, "muteButton");
-        const auto soloColour = schemeEntry (scheme, "soloButton");
+        const auto trackColour = getSchemeColour (scheme, "defaultTrackColour");
+        const auto background = getSchemeColour (scheme, "background");
+        const auto muteColour = getSchemeColour (scheme, "muteButton");
+        const auto soloColour = getSchemeColour (scheme, "soloButton");
 
         const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
         const juce::Rectangle<int> firstHeader (listLeft + 12, listTop + rowTops[0] + 30, 40, 20);
@@ -233,27 +202,27 @@ TEST_F (TrackListScreenTest, TheApplicationShowsTheTrackRowsAndTakesClicksOnMute
             return sum / (area.getWidth() * area.getHeight());
         };
 
-        ASSERT_TRUE (xdotool (server.displayName, { "mousemove", std::to_string (mutePoint.x), std::to_string (mutePoint.y), "click", "1" }));
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (mutePoint.x), std::to_string (mutePoint.y), "click", "1" }));
         EXPECT_TRUE (waitFor ([&] { return changed (muteArea, shot) > 30.0; }, 5000)) << "the mute button did not light up";
 
-        ASSERT_TRUE (xdotool (server.displayName, { "mousemove", std::to_string (soloPoint.x), std::to_string (soloPoint.y), "click", "1" }));
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (soloPoint.x), std::to_string (soloPoint.y), "click", "1" }));
         EXPECT_TRUE (waitFor ([&] { return changed (soloArea, shot) > 30.0; }, 5000)) << "the solo button did not light up";
 
         // The solo of one track makes the others inaudible: their blocks are crossed.
         const juce::Rectangle<int> otherMute (blockX - 6, listTop + rowTops[3] + 12, 12, 8);
         EXPECT_TRUE (waitFor ([&] { return changed (otherMute, shot) > 10.0; }, 5000)) << "the other tracks are not crossed out";
 
-        ASSERT_TRUE (xdotool (server.displayName, { "mousemove", "0", "0" }));
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "0", "0" }));
         juce::Thread::sleep (300);
         saveScreenshot (grab(), name + " muted and soloed");
 
         // A right click on a header opens its menu in a window of its own; Escape closes it.
         const auto before = x.listViewableWindows().size();
-        ASSERT_TRUE (xdotool (server.displayName, { "mousemove", std::to_string (listLeft + 30), std::to_string (listTop + rowTops[2] + 20), "click", "3" }));
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (listLeft + 30), std::to_string (listTop + rowTops[2] + 20), "click", "3" }));
         EXPECT_TRUE (waitFor ([&] { return x.listViewableWindows().size() > before; }, 5000)) << "no menu appeared";
         juce::Thread::sleep (300);
         saveScreenshot (grab(), name + " header menu");
-        ASSERT_TRUE (xdotool (server.displayName, { "key", "Escape" }));
+        ASSERT_TRUE (runXdotool (server.displayName, { "key", "Escape" }));
         EXPECT_TRUE (waitFor ([&] { return x.listViewableWindows().size() == before; }, 5000)) << "the menu did not close";
 
         juce::ignoreUnused (trackColour, muteColour, soloColour);
