@@ -1,5 +1,7 @@
 #include "quorvelle_XTestSupport.h"
 
+#include <ui/ColourScheme.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -602,6 +604,41 @@ juce::StringArray getUnexpectedErrorLines (const juce::String& log)
             errors.add (line);
 
     return errors;
+}
+
+//==============================================================================
+juce::Colour getSchemeColour (const juce::String& schemeName, const char* entryName)
+{
+    for (auto& s : getColourSchemes())
+        if (s.name == schemeName)
+            return s.colours[ColourSchemeColours::getEntryIndex (entryName)];
+
+    ADD_FAILURE() << "no scheme named " << schemeName;
+    return {};
+}
+
+bool runXdotool (const std::string& displayName, std::vector<std::string> args)
+{
+    args.insert (args.begin(), findProgram ("xdotool").getFullPathName().toStdString());
+    ChildProcess p;
+    const auto out = juce::File::createTempFile ("xdotool");
+
+    if (! p.start (args, { "DISPLAY=" + displayName, "PATH=/usr/bin:/bin" }, out))
+        return false;
+
+    const bool ended = p.waitForExit (10000);
+    out.deleteFile();
+    return ended && p.status == 0;
+}
+
+bool storeLightSchemeSetting (const AppHome& home)
+{
+    auto settings = std::make_unique<juce::XmlElement> ("USERSETTINGS");
+    auto* s = settings->createNewChildElement ("SETTING");
+    s->setAttribute ("name", "lowContrastUI");
+    s->createNewChildElement ("STRING")->setAttribute ("value", "1");
+    home.getUserSettingsFile().getParentDirectory().createDirectory();
+    return settings->writeTo (home.getUserSettingsFile());
 }
 
 } // namespace quorvelle_app_test

@@ -232,6 +232,21 @@ struct ScreenTestChild
 */
 int countPixelsUnlike (const juce::Image&, juce::Rectangle<int> area, juce::Colour, int tolerance);
 
+/** The colour a named colour scheme gives the entry (a failure when there is no such
+    scheme).
+*/
+juce::Colour getSchemeColour (const juce::String& schemeName, const char* entryName);
+
+/** Runs xdotool with the arguments on the display and waits up to 10 s for it; true
+    when it ran and succeeded.
+*/
+bool runXdotool (const std::string& displayName, std::vector<std::string> args);
+
+/** Writes the user settings file of a home so that the application starts with the
+    light colour scheme.
+*/
+bool storeLightSchemeSetting (const AppHome&);
+
 /** Writes the image as a PNG. */
 void savePng (const juce::Image&, const juce::File&);
 

@@ -2,6 +2,7 @@
 // zone, the resizers, the show/hide strip and the wheel and magnify gestures.
 
 #include "StripWindow.h"
+#include "TrackComponentHolder.h"
 #include "AdvancedComponentAnimator.h"
 #include "../ColourScheme.h"
 #include "../QuorvelleLookAndFeelMethods.h"
@@ -618,6 +619,9 @@ void StripWindow::setFilterAreaProportion (float p)
 
     filterAreaProportion = p;
 
+    if (auto* tracks = dynamic_cast<TrackComponentHolder*> (trackComponentHolder.get()))
+        tracks->setPluginColumnProportion (p);
+
     if (trackComponentHolder != nullptr)
     {
         trackComponentHolder->resized();
@@ -650,6 +654,12 @@ void StripWindow::changeListenerCallback (juce::ChangeBroadcaster* source)
     {
         // The rows' recording strips and input controls follow the transport; they
         // belong to the track list.
+        if (auto* tracks = dynamic_cast<TrackComponentHolder*> (trackComponentHolder.get()))
+        {
+            tracks->updateRecordingStrips();
+            tracks->refreshInputs();
+        }
+
         if (trackComponentHolder != nullptr)
             trackComponentHolder->repaint();
     }
@@ -948,6 +958,7 @@ void StripWindow::TreeWatcher::handleAsyncUpdate()
     };
 
     auto* list = owner.trackComponentHolder.get();
+    auto* tracks = dynamic_cast<TrackComponentHolder*> (list);
 
     if (take (sidePanelsShownChanged))
         owner.sidePanelChanged();
@@ -998,7 +1009,9 @@ void StripWindow::TreeWatcher::handleAsyncUpdate()
         owner.timeBar.updateVisibleRange();
         owner.timeBar.repaint();
 
-        if (list != nullptr)
+        if (tracks != nullptr)
+            tracks->repaintAndUpdateClipPositions();
+        else if (list != nullptr)
             list->repaint();
 
         owner.horizontalZoom->updateRange();
@@ -1009,7 +1022,12 @@ void StripWindow::TreeWatcher::handleAsyncUpdate()
         owner.updateVerticalLines();
 
     if (take (muteSoloChanged) && list != nullptr)
-        list->repaint();
+    {
+        if (tracks != nullptr)
+            tracks->refreshMuteSoloStates();
+        else
+            list->repaint();
+    }
 
     if (take (trackHeadersChanged) && list != nullptr)
         list->resized();
@@ -1028,7 +1046,12 @@ void StripWindow::TreeWatcher::handleAsyncUpdate()
     }
 
     if (take (filtersVisibilityChanged))
+    {
+        if (tracks != nullptr)
+            tracks->filtersChanged();
+
         owner.resized();
+    }
 
     if (take (controlsVisibilityChanged))
         if (auto* tab = findEditTab (owner))
@@ -1043,7 +1066,15 @@ void StripWindow::TreeWatcher::handleAsyncUpdate()
     }
 
     if (take (inputDevicesChanged) && list != nullptr)
+    {
+        if (tracks != nullptr)
+        {
+            tracks->refreshInputs();
+            tracks->updateRecordingStrips();
+        }
+
         list->repaint();
+    }
 
     // The master plug-in tiles, the master volume and the plug-in tiles' LFO colours
     // belong to the transport bar and the track rows.

@@ -5,6 +5,7 @@
 #include "InputDeviceComponent.h"
 #include "MuteSoloComponent.h"
 #include "TrackViewHelpers.h"
+#include "AdvancedComponentAnimator.h"
 
 #include "../ColourScheme.h"
 #include "../DrawingHelpers.h"
@@ -120,7 +121,6 @@ TrackComponentHolder::TrackComponentHolder (Edit& e, EditViewState& vs, Selectio
 
 TrackComponentHolder::~TrackComponentHolder()
 {
-    stopTimer();
     marquee.reset();
 
     for (int i = rows.size(); --i >= 0;)
@@ -180,6 +180,7 @@ void TrackComponentHolder::updateTracks()
 
     const auto all = getFlatTracks (edit);
     int k = 0;
+    bool rowsChanged = false;
 
     for (auto* t : all)
     {
@@ -189,6 +190,8 @@ void TrackComponentHolder::updateTracks()
         {
             if (! manager.isTrackVisible (*t))
                 continue;
+
+            rowsChanged = true;
 
             row = rows.add (new TrackComponent (viewState, selectionManager, *t));
             addAndMakeVisible (row);
@@ -219,6 +222,10 @@ void TrackComponentHolder::updateTracks()
 
     for (auto* r : resizers)
         r->isLastFixedTrack = r->track.get() == lastFixed;
+
+    // New rows are laid out after this; the list shows them at its next paint.
+    if (rowsChanged)
+        repaint();
 }
 
 Track* TrackComponentHolder::getLastFixedTrack() const
@@ -296,29 +303,25 @@ void TrackComponentHolder::updateRecordingStrips()
 
 void TrackComponentHolder::filtersChanged()
 {
-    slideTowardsShown = viewState.filtersVisible.get();
-    slideStartMs = juce::Time::getMillisecondCounterHiRes();
-    startTimer (20);
-}
+    const bool shown = viewState.filtersVisible.get();
+    juce::Component::SafePointer<TrackComponentHolder> safeThis (this);
 
-void TrackComponentHolder::timerCallback()
-{
-    const double v = juce::jlimit (0.0, 1.0, (juce::Time::getMillisecondCounterHiRes() - slideStartMs) / slideLengthMs);
-    pluginColumnShown = slideTowardsShown ? (float) std::sin (v * juce::MathConstants<double>::halfPi) : (float) (1.0 - v);
-
-    if (v >= 1.0)
+    AdvancedComponentAnimator::getInstance().animateValue (this, [safeThis, shown] (juce::Component* c, float v)
     {
-        pluginColumnShown = slideTowardsShown ? 1.0f : 0.0f;
-        stopTimer();
-    }
+        if (safeThis == nullptr || dynamic_cast<TrackComponentHolder*> (c) == nullptr)
+            return false;
 
-    resized();
+        safeThis->pluginColumnShown = shown ? std::sin (v * juce::MathConstants<float>::halfPi) : 1.0f - v;
+        safeThis->resized();
 
-    for (auto* r : rows)
-        r->resized();
+        for (auto* r : safeThis->rows)
+            r->resized();
 
-    if (auto* p = getParentComponent())
-        p->resized();
+        if (auto* p = safeThis->getParentComponent())
+            p->resized();
+
+        return true;
+    }, (int) slideLengthMs, 1.0, 1.0);
 }
 
 //==============================================================================

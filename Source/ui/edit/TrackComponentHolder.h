@@ -15,8 +15,7 @@ namespace quorvelle_engine { class Edit; class EditViewState; class SelectionMan
 class TrackComponentHolder  : public juce::Component,
                               public juce::TooltipClient,
                               public TrackDragTarget,
-                              public juce::FileDragAndDropTarget,
-                              private juce::Timer
+                              public juce::FileDragAndDropTarget
 {
 public:
     TrackComponentHolder (quorvelle_engine::Edit&, quorvelle_engine::EditViewState&, quorvelle_engine::SelectionManager&);
@@ -136,13 +135,8 @@ private:
     double timeAtDown = 0.0, cursorTimeAtDown = 0.0;
     bool popupPress = false;
 
-    // The plug-in column's slide.
-    double slideStartMs = 0.0;
-    bool slideTowardsShown = false;
-
     int getTimelineWidth() const noexcept   { return juce::jmax (1, clipRight - clipLeft); }
     void setCursorFromMouse (int x);
-    void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackComponentHolder)
 };

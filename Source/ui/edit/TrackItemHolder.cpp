@@ -415,26 +415,24 @@ TrackItemHolder::BigTrackMeterComp::BigTrackMeterComp()
     setOpaque (true);
 }
 
-TrackItemHolder::BigTrackMeterComp::~BigTrackMeterComp()
-{
-    holder.reset();
-    meter.reset();
-}
+TrackItemHolder::BigTrackMeterComp::~BigTrackMeterComp() = default;
 
-HorizontalLevelMeterComp* TrackItemHolder::BigTrackMeterComp::getMeter() const noexcept    { return meter.get(); }
+HorizontalLevelMeterComp* TrackItemHolder::BigTrackMeterComp::getMeter() const noexcept
+{
+    return holder != nullptr ? holder->getMeter() : nullptr;
+}
 
 void TrackItemHolder::BigTrackMeterComp::setInput (InputDeviceInstance* instance)
 {
     if (instance == nullptr)
     {
         holder.reset();
-        meter.reset();
         return;
     }
 
     auto& device = instance->owner;
 
-    if (meter != nullptr && meter->getSource() == &device.levelMeasurer)
+    if (getMeter() != nullptr && getMeter()->getSource() == &device.levelMeasurer)
         return;
 
     bool stereo = false;
@@ -442,9 +440,10 @@ void TrackItemHolder::BigTrackMeterComp::setInput (InputDeviceInstance* instance
     if (auto* wave = dynamic_cast<WaveInputDevice*> (&device))
         stereo = wave->getLeftChannel() >= 0 && wave->getRightChannel() >= 0;
 
-    holder.reset();
-    meter = std::make_unique<HorizontalLevelMeterComp> (device.levelMeasurer, juce::String(), stereo, ! device.isMidi());
-    holder = std::make_unique<BigHorizontalLevelMeterHolder> (meter.get(), ! device.isMidi());
+    // The holder owns the meter.
+    holder = std::make_unique<BigHorizontalLevelMeterHolder> (new HorizontalLevelMeterComp (device.levelMeasurer, juce::String(),
+                                                                                            stereo, ! device.isMidi()),
+                                                              ! device.isMidi());
     addAndMakeVisible (*holder);
     resized();
 }

@@ -211,6 +211,5 @@ public:
     void resized() override;
 
 private:
-    std::unique_ptr<BigHorizontalLevelMeterHolder> holder;
-    std::unique_ptr<HorizontalLevelMeterComp> meter;
+    std::unique_ptr<BigHorizontalLevelMeterHolder> holder;   // owns the meter
 };

@@ -7,6 +7,7 @@
 #include "MainWindowContent.h"
 #include "../edit/AdvancedComponentAnimator.h"
 #include "../edit/StripWindow.h"
+#include "../edit/TrackComponentHolder.h"
 #include "../propertypanels/DetailComponentHolder.h"
 #include "../transport/CommandListComponent.h"
 #include "../widgets/LevelMeterComponent.h"
@@ -591,6 +592,12 @@ void EditTab::createStripWindow()
         juce::Logger::writeToLog ("*** ERROR: " + problem);
 
     stripWindow = std::make_unique<StripWindow> (*edit, *viewState, *transport, &selectionManager);
+
+    auto list = std::make_unique<TrackComponentHolder> (*edit, *viewState, selectionManager);
+    auto* tracks = list.get();
+    tracks->setEditWindow (stripWindow.get());
+    stripWindow->setTrackList (std::move (list), [tracks] { return juce::Range<int> (tracks->getClipLeft(), tracks->getClipRight()); });
+
     addAndMakeVisible (*stripWindow);
     stripWindow->toBack();
 }

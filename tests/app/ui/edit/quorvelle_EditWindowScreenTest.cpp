@@ -18,16 +18,6 @@ using namespace quorvelle_app_test;
 
 namespace
 {
-    juce::Colour schemeEntry (const juce::String& schemeName, const char* entryName)
-    {
-        for (auto& s : getColourSchemes())
-            if (s.name == schemeName)
-                return s.colours[ColourSchemeColours::getEntryIndex (entryName)];
-
-        ADD_FAILURE() << "no scheme named " << schemeName;
-        return {};
-    }
-
     /** Where the edit window's parts are in a main window of that size, as its layout
         places them: the tab below the menu bar and the tab bar, the edit window 4 pixels
         in from the tab's sides above the controls area, no side panels.
@@ -76,21 +66,6 @@ namespace
         }
 
         return lines;
-    }
-
-    /** Runs xdotool on the display and waits for it. */
-    bool xdotool (const std::string& display, std::vector<std::string> args)
-    {
-        args.insert (args.begin(), findProgram ("xdotool").getFullPathName().toStdString());
-        ChildProcess p;
-        const auto out = juce::File::createTempFile ("xdotool");
-
-        if (! p.start (args, { "DISPLAY=" + display, "PATH=/usr/bin:/bin" }, out))
-            return false;
-
-        const bool ended = p.waitForExit (10000);
-        out.deleteFile();
-        return ended && p.status == 0;
     }
 
     class EditWindowScreenTest  : public AppTest
@@ -168,14 +143,7 @@ TEST_F (EditWindowScreenTest, TheApplicationShowsTheEditWindowAndMovesItsViewWit
             ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile()));
 
             if (juce::String (scheme) != "Default")
-            {
-                auto settings = std::make_unique<juce::XmlElement> ("USERSETTINGS");
-                auto* s = settings->createNewChildElement ("SETTING");
-                s->setAttribute ("name", "lowContrastUI");
-                s->createNewChildElement ("STRING")->setAttribute ("value", "1");
-                home.getUserSettingsFile().getParentDirectory().createDirectory();
-                ASSERT_TRUE (settings->writeTo (home.getUserSettingsFile()));
-            }
+                ASSERT_TRUE (storeLightSchemeSetting (home));
 
             // Nothing of an earlier run may offer itself for recovery.
             editFile.getSiblingFile (".tmp_" + editFile.getFileName()).deleteFile();
@@ -196,8 +164,8 @@ TEST_F (EditWindowScreenTest, TheApplicationShowsTheEditWindowAndMovesItsViewWit
             const auto origin = screenArea.getPosition();
 
             const EditWindowGeometry geometry (size.x, size.y);
-            const auto background = schemeEntry (scheme, "background");
-            const auto container = schemeEntry (scheme, "containerBackground");
+            const auto background = getSchemeColour (scheme, "background");
+            const auto container = getSchemeColour (scheme, "containerBackground");
             const int row = geometry.trackArea.getY() + 120;
             const int x0 = geometry.timeBar.getX() + 40, x1 = geometry.timeBar.getRight();
 
@@ -252,8 +220,8 @@ TEST_F (EditWindowScreenTest, TheApplicationShowsTheEditWindowAndMovesItsViewWit
                 const auto cursorX = [&] { const auto l = cursorLines (grab()); return l.empty() ? -1.0 : l[0]; };
 
                 // The wheel over the middle of the time bar (at 20 s) zooms in about it.
-                ASSERT_TRUE (xdotool (d, { "mousemove", std::to_string (origin.x + bar.getCentreX()), std::to_string (origin.y + bar.getCentreY()) }));
-                ASSERT_TRUE (xdotool (d, { "click", "4" }));
+                ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (origin.x + bar.getCentreX()), std::to_string (origin.y + bar.getCentreY()) }));
+                ASSERT_TRUE (runXdotool (d, { "click", "4" }));
                 const double t = 20.0 * (bar.getCentreX() - bar.getX()) / (bar.getWidth() / 2.0);
                 const double f = 1.0 - 0.7 * (50.0 / 256.0);
                 const double left = t - t * f, right = t + (40.0 - t) * f;
@@ -262,14 +230,14 @@ TEST_F (EditWindowScreenTest, TheApplicationShowsTheEditWindowAndMovesItsViewWit
                 saveScreenshot (grab(), "edit window " + name + " after the wheel");
 
                 // Ctrl and the wheel zoom the tracks, not the time.
-                ASSERT_TRUE (xdotool (d, { "keydown", "ctrl", "click", "5", "keyup", "ctrl" }));
+                ASSERT_TRUE (runXdotool (d, { "keydown", "ctrl", "click", "5", "keyup", "ctrl" }));
                 juce::Thread::sleep (300);
                 EXPECT_NEAR (cursorX(), geometry.xOf (10.0, left, right), 3.0);
 
                 // A drag in the time bar away from the cursor scrolls: 100 pixels left
                 // brings 100 pixels' worth of later time into view.
                 const int from = bar.getX() + bar.getWidth() * 3 / 4;
-                ASSERT_TRUE (xdotool (d, { "mousemove", std::to_string (origin.x + from), std::to_string (origin.y + bar.getCentreY()),
+                ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (origin.x + from), std::to_string (origin.y + bar.getCentreY()),
                                            "mousedown", "1", "mousemove", std::to_string (origin.x + from - 50), std::to_string (origin.y + bar.getCentreY()),
                                            "mousemove", std::to_string (origin.x + from - 100), std::to_string (origin.y + bar.getCentreY()), "mouseup", "1" }));
                 const double scrolled = 100.0 * (right - left) / bar.getWidth();
@@ -277,27 +245,27 @@ TEST_F (EditWindowScreenTest, TheApplicationShowsTheEditWindowAndMovesItsViewWit
                     << cursorX() << " instead of " << geometry.xOf (10.0, left + scrolled, right + scrolled);
 
                 // Space plays: the cursor line moves on by itself; space again stops it.
-                ASSERT_TRUE (xdotool (d, { "mousemove", std::to_string (origin.x + bar.getCentreX()), std::to_string (origin.y + geometry.trackArea.getCentreY()),
+                ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (origin.x + bar.getCentreX()), std::to_string (origin.y + geometry.trackArea.getCentreY()),
                                            "key", "space" }));
                 const double before = cursorX();
                 EXPECT_TRUE (waitFor ([&] { return cursorX() > before + 20.0; }, 8000)) << "the cursor did not follow playback";
-                ASSERT_TRUE (xdotool (d, { "key", "space" }));
+                ASSERT_TRUE (runXdotool (d, { "key", "space" }));
                 saveScreenshot (grab(), "edit window " + name + " after playing");
 
                 // A double-click on the zoom bar fits the edit (its 4-second clips) into
                 // the view: 10 s is then beyond the view and the cursor line is hidden.
                 const int zx = geometry.horizontalZoom.getX() + geometry.horizontalZoom.getWidth() / 3;
-                ASSERT_TRUE (xdotool (d, { "mousemove", std::to_string (origin.x + zx), std::to_string (origin.y + geometry.horizontalZoom.getCentreY()),
+                ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (origin.x + zx), std::to_string (origin.y + geometry.horizontalZoom.getCentreY()),
                                            "click", "--repeat", "2", "--delay", "80", "1" }));
                 EXPECT_TRUE (waitFor ([&] { return cursorLines (grab()).empty(); }, 5000)) << "the view was not fitted";
                 saveScreenshot (grab(), "edit window " + name + " after fitting");
 
                 // Zooming out with the wheel brings the cursor back into view; F5, the key
                 // of the fit command, fits the edit again.
-                ASSERT_TRUE (xdotool (d, { "mousemove", std::to_string (origin.x + bar.getCentreX()), std::to_string (origin.y + bar.getCentreY()),
+                ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (origin.x + bar.getCentreX()), std::to_string (origin.y + bar.getCentreY()),
                                            "click", "5", "click", "5", "click", "5", "click", "5", "click", "5", "click", "5" }));
                 EXPECT_TRUE (waitFor ([&] { return ! cursorLines (grab()).empty(); }, 5000)) << "zooming out did not bring the cursor back";
-                ASSERT_TRUE (xdotool (d, { "key", "F5" }));
+                ASSERT_TRUE (runXdotool (d, { "key", "F5" }));
                 EXPECT_TRUE (waitFor ([&] { return cursorLines (grab()).empty(); }, 5000)) << "F5 did not fit the edit";
             }
 

@@ -502,3 +502,35 @@ TEST_F (TrackListTest, PaintingShowsTheHeaderInTheTrackColourAndTheLitMuteButton
     EXPECT_TRUE (coloursMatch (image.getPixelAt (3, row.getY() + row.getHeight() - 4), header, 24))
         << describe (image.getPixelAt (3, row.getY() + row.getHeight() - 4)) << " against " << describe (header);
 }
+
+TEST_F (TrackListTest, SixteenHeadersAreDrawnInTheirColoursInBothSchemes)
+{
+    makeEdit (16, 1400, 900);
+
+    for (bool lightScheme : { false, true })
+    {
+        SCOPED_TRACE (lightScheme ? "light" : "default");
+        instances().setLightColourScheme (lightScheme);
+        list->sendLookAndFeelChange();
+        list->resized();
+
+        const auto image = paintComponent (*list, juce::Colours::black);
+        saveScreenshot (image, juce::String ("tracklist-headless-16-") + (lightScheme ? "light" : "default"));
+
+        for (int i = 0; i < 16; ++i)
+        {
+            auto& row = rowOf (*audioTracks()[i]);
+
+            if (row.getBottom() > list->getHeight())
+                break;
+
+            auto* methods = dynamic_cast<QuorvelleLookAndFeelMethods*> (&row.getLookAndFeel());
+            ASSERT_NE (methods, nullptr);
+            const auto header = methods->getTrackHeaderColour (schemeColours.defaultTrackColour);
+            const auto p = image.getPixelAt (3, row.getY() + row.getHeight() - 4);
+            EXPECT_TRUE (coloursMatch (p, header, 24)) << "row " << i << ": " << describe (p) << " against " << describe (header);
+        }
+    }
+
+    instances().setLightColourScheme (false);
+}
