@@ -268,7 +268,7 @@ static_assert (offsetof (PoolBlock, size) == 8 && offsetof (PoolBlock, data) == 
 //==============================================================================
 struct SharedMemoryChannel::Segment
 {
-    std::unique_ptr<bi::managed_shared_memory> memory;
+    std::shared_ptr<bi::managed_shared_memory> memory;   // shared with a test's child end
     char* base = nullptr;
     std::size_t size = 0;
 
@@ -719,6 +719,7 @@ std::unique_ptr<SharedMemoryChannel> SharedMemoryChannel::openChildEndForTests (
     std::unique_ptr<SharedMemoryChannel> c (new SharedMemoryChannel (false));
     c->name = name;
     c->nameRemoved = true;
+    c->segment->memory = segment->memory;
 
     if (! c->findObjects (*segment, error))
         return {};

@@ -173,7 +173,8 @@ public:
     char* getMappedAddress() const noexcept;
 
     /** A child's end over this parent end's mapping, without call threads, for tests
-        that play the child in this process; null at a child's end.
+        that play the child in this process; null at a child's end. It keeps the mapping
+        while it exists.
     */
     std::unique_ptr<SharedMemoryChannel> openChildEndForTests (juce::String& error);
 

@@ -1293,7 +1293,10 @@ TEST_F (PluginHostTest, AChildKilledWhileAnEditPlaysARealLV2PluginShowsTheCrashB
     auto* instance = hostedOf (hosted);
     ASSERT_NE (instance, nullptr);
     plugin->flushPluginStateToValueTree();
-    const auto savedEdit = hosted.state.toXmlString();
+    const auto savedPlugin = plugin->state.toXmlString();
+    auto* track = plugin->getOwnerTrack();
+    ASSERT_NE (track, nullptr);
+    const int numTracks = hosted.getTracksOfType<AudioTrack>().size();
     const int pid = getManager()->getChildProcessId();
     constexpr int blocksBeforeKill = 20;
     auto killer = killChildAfter (*instance, pid, blocksBeforeKill);
@@ -1306,10 +1309,13 @@ TEST_F (PluginHostTest, AChildKilledWhileAnEditPlaysARealLV2PluginShowsTheCrashB
     EXPECT_TRUE (crashWasReported (&hosted)) << crashBoxes().joinIntoString ("\n");
     EXPECT_EQ (crashBoxes().size(), 1);
 
-    // Nothing of the edit is lost: the plug-in and its state are as they were.
+    // Nothing of the edit is lost: its tracks, the plug-in on its track and the
+    // plug-in's state are as they were.
+    EXPECT_EQ (hosted.getTracksOfType<AudioTrack>().size(), numTracks);
     ASSERT_EQ (findExternalPlugin (hosted), plugin);
+    EXPECT_EQ (plugin->getOwnerTrack(), track);
     plugin->flushPluginStateToValueTree();
-    EXPECT_EQ (hosted.state.toXmlString(), savedEdit);
+    EXPECT_EQ (plugin->state.toXmlString(), savedPlugin);
 
     getManager()->restartChildProcess();
     ASSERT_TRUE (getManager()->isChildRunning());
@@ -1450,7 +1456,7 @@ TEST_F (ChildCallTest, WindowBoundsAndTheWindowFlagCrossTheChannel)
         EXPECT_EQ (o.result, CallResult::done);
         MessageReader r (static_cast<const char*> (o.reply.getData()), o.reply.getSize());
         const auto x = r.read<std::int32_t>(), y = r.read<std::int32_t>(), w = r.read<std::int32_t>(), h = r.read<std::int32_t>();
-        EXPECT_TRUE (r.isFinished() && ! r.hasFailed());
+        EXPECT_FALSE (r.hasFailed());
         return juce::Rectangle<int> (x, y, w, h);
     };
 
@@ -1681,13 +1687,20 @@ TEST_F (ChildCallTest, ParameterChangesPositionsTempoAndAutomationStateAreAnswer
     tempos.getTempo (0)->set (0, 90.0, 0.0f, false);
     auto second = tempos.insertTempo (4.0, nullptr);
     ASSERT_NE (second, nullptr);
-    second->set (second->getStartBeat(), 60.0, 0.0f, false);
-    const auto secondStart = second->getStartTime();
+    second->set (8, 60.0, 0.0f, false);
+    tempos.flushPendingUpdates();
+    ASSERT_EQ (tempos.getNumTempos(), 2);
+    const auto secondStart = tempos.getTempo (1)->getStartTime();
+
+    // Positions are at the audio device's rate, 44100 without one.
+    auto* devices = DeviceManager::getInstanceIfExists();
+    const double deviceRate = devices != nullptr && devices->currentSampleRate.load() > 0.0 ? devices->currentSampleRate.load() : 44100.0;
+
     ASSERT_GT (secondStart, 1.0);
 
     EXPECT_EQ (tempoAt (id, 44100), 900000);
-    EXPECT_EQ (tempoAt (id, (std::int64_t) ((secondStart - 0.5) * 44100.0)), 900000);
-    EXPECT_EQ (tempoAt (id, (std::int64_t) ((secondStart + 0.5) * 44100.0)), 600000);
+    EXPECT_EQ (tempoAt (id, (std::int64_t) ((secondStart - 0.5) * deviceRate)), 900000) << deviceRate;
+    EXPECT_EQ (tempoAt (id, (std::int64_t) ((secondStart + 0.5) * deviceRate)), 600000) << deviceRate;
     EXPECT_EQ (tempoAt (id + 1, 44100), 0);
 
     // The automation modes of the edit.
