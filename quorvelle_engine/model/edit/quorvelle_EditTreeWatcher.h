@@ -72,7 +72,8 @@ struct Edit::PluginChangeTimer  : public juce::Timer
 */
 struct Edit::MirroredPluginUpdateTimer  : public juce::Timer
 {
-    explicit MirroredPluginUpdateTimer (Edit& e) : edit (e) {}
+    // Both out of line: the list of held plug-ins needs the whole plug-in class.
+    explicit MirroredPluginUpdateTimer (Edit&);
     ~MirroredPluginUpdateTimer() override;
 
     /** Queues the plug-in once (holding it) and restarts the 500 ms wait. */
