@@ -129,3 +129,81 @@ TEST_F (LowPassFilterTest, ChannelsRestoringAndTexts)
     EXPECT_EQ (f.getShortName(), "HP/LP");
     EXPECT_EQ (f.getSelectableDescription(), "Low/High-Pass Filter");
 }
+
+TEST_F (LowPassFilterTest, OutputIsTheButterworthSectionSampleBySample)
+{
+    // The bilinear Butterworth section from its textbook formulas, in double precision,
+    // then the clean-up: the filter's output stays within 1e-4 of it over blocks of every
+    // length, a mono block (the right channel's filter waits), a loud burst that is
+    // limited to ±3, and a change of cut-off and kind part-way.
+    constexpr double rate = 48000.0;
+    constexpr double root2 = 1.4142135623730951;
+    auto& f = make<LowPassFilter> ("lowpass");
+    f.frequencyParameter->setParameter (2000.0f, false);
+    prepare (rate, 1024);
+
+    ReferenceBiquad reference[2];
+
+    auto design = [&] (bool highPass, double cutoff)
+    {
+        const double k = std::tan (juce::MathConstants<double>::pi * cutoff / rate);
+        const double norm = 1.0 / (1.0 + root2 * k + k * k);
+
+        for (auto& r : reference)
+        {
+            const double b0 = highPass ? norm : k * k * norm;
+            r.c[0] = b0;
+            r.c[1] = highPass ? -2.0 * b0 : 2.0 * b0;
+            r.c[2] = b0;
+            r.c[3] = 2.0 * (k * k - 1.0) * norm;
+            r.c[4] = (1.0 - root2 * k + k * k) * norm;
+
+            // Held as floats, as a single-precision filter holds them.
+            for (auto& coefficient : r.c)
+                coefficient = (float) coefficient;
+        }
+    };
+
+    design (false, 2000.0);
+    const auto lengths = unevenBlockLengths();
+    int total = 0;
+
+    for (int n : lengths)
+        total += n;
+
+    auto signal = makeTestSignal (2, total, rate);
+    const auto input = signal;
+    int start = 0;
+
+    for (size_t k = 0; k < lengths.size(); ++k)
+    {
+        const int n = lengths[k];
+        const int channels = k == 7 ? 1 : 2;
+
+        if (k == 10)
+        {
+            f.mode = "highpass";
+            f.frequencyParameter->setParameter (500.0f, true);
+            design (true, 500.0);
+        }
+
+        juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), channels, start, n);
+        processBlock (block, 0, n);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = start; i < start + n; ++i)
+            {
+                if (c >= channels)
+                {
+                    ASSERT_EQ (signal.getSample (c, i), input.getSample (c, i));
+                    continue;
+                }
+
+                const double y = reference[c].process (input.getSample (c, i));
+                const double expected = std::abs (y) < 3.814697265625e-6 ? 0.0 : juce::jlimit (-3.0, 3.0, y);
+                ASSERT_NEAR (signal.getSample (c, i), expected, 1.0e-4) << "channel " << c << ", sample " << i << ", block " << k;
+            }
+
+        start += n;
+    }
+}
