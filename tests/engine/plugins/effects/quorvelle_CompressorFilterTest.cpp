@@ -221,47 +221,33 @@ TEST_F (CompressorFilterTest, OutputFollowsTheDetectorEnvelopeAndGainComputerSam
     const double outGain = std::pow (10.0, outDb / 20.0), sideGain = std::pow (10.0, sideDb / 20.0);
     double level = 0.0, envelope = 0.0;
 
-    const auto lengths = unevenBlockLengths();
-    int total = 0;
+    playUnevenBlocks ([this] (juce::AudioBuffer<float>& b, int n) { processBlock (b, 0, n); }, 3, rate,
+                      [] (size_t k) { return k == 7 ? 1 : (k == 3 || k == 11 || k == 12) ? 3 : 2; },
+                      [] (const UnevenBlock&) {},
+                      [&] (const UnevenBlock& b, const juce::AudioBuffer<float>& played, const juce::AudioBuffer<float>& input)
+                      {
+                          for (int i = b.start; i < b.start + b.numSamples; ++i)
+                          {
+                              const double l = input.getSample (0, i), r = input.getSample (1, i), side = input.getSample (2, i);
 
-    for (int n : lengths)
-        total += n;
+                              if (b.numChannels == 1)
+                                  level = std::abs (l) * 0.1 + level * 0.9;
+                              else if (b.numChannels == 3)
+                                  level = std::abs (side * sideGain) * 0.1 + level * 0.9;
+                              else
+                                  level = std::abs (l + r) * 0.05 + level * 0.9;
 
-    auto signal = makeTestSignal (3, total, rate);
-    const auto input = signal;
-    int start = 0;
+                              envelope = level + (envelope - level) * (level > thrHeld ? attackCoef : releaseCoef);
+                              const double gain = envelope > thrHeld ? ((envelope - thrHeld) * slopeHeld + thrHeld) / envelope * outGain : outGain;
 
-    for (size_t k = 0; k < lengths.size(); ++k)
-    {
-        const int n = lengths[k];
-        const int channels = k == 7 ? 1 : (k == 3 || k == 11 || k == 12) ? 3 : 2;
-        juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), channels, start, n);
-        processBlock (block, 0, n);
+                              ASSERT_NEAR (played.getSample (0, i), l * gain, 1.0e-4) << "sample " << i << ", block " << b.index;
 
-        for (int i = start; i < start + n; ++i)
-        {
-            const double l = input.getSample (0, i), r = input.getSample (1, i), side = input.getSample (2, i);
+                              if (b.numChannels > 1)
+                                  ASSERT_NEAR (played.getSample (1, i), r * gain, 1.0e-4) << "sample " << i << ", block " << b.index;
+                              else
+                                  ASSERT_EQ (played.getSample (1, i), input.getSample (1, i));
 
-            if (channels == 1)
-                level = std::abs (l) * 0.1 + level * 0.9;
-            else if (channels == 3)
-                level = std::abs (side * sideGain) * 0.1 + level * 0.9;
-            else
-                level = std::abs (l + r) * 0.05 + level * 0.9;
-
-            envelope = level + (envelope - level) * (level > thrHeld ? attackCoef : releaseCoef);
-            const double gain = envelope > thrHeld ? ((envelope - thrHeld) * slopeHeld + thrHeld) / envelope * outGain : outGain;
-
-            ASSERT_NEAR (signal.getSample (0, i), l * gain, 1.0e-4) << "sample " << i << ", block " << k;
-
-            if (channels > 1)
-                ASSERT_NEAR (signal.getSample (1, i), r * gain, 1.0e-4) << "sample " << i << ", block " << k;
-            else
-                ASSERT_EQ (signal.getSample (1, i), input.getSample (1, i));
-
-            ASSERT_EQ (signal.getSample (2, i), input.getSample (2, i));
-        }
-
-        start += n;
-    }
+                              ASSERT_EQ (played.getSample (2, i), input.getSample (2, i));
+                          }
+                      });
 }

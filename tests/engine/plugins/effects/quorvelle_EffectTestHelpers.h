@@ -13,6 +13,7 @@
 #include <cmath>
 #include <complex>
 #include <vector>
+#include <functional>
 
 namespace quorvelle_test
 {
@@ -195,6 +196,49 @@ struct ReferenceBiquad
 inline std::vector<int> unevenBlockLengths()
 {
     return { 512, 1, 3, 7, 64, 511, 2, 1000, 13, 512, 5, 333, 512, 6, 900, 512 };
+}
+
+/** One block of playUnevenBlocks: its number, channel count and range in the signal. */
+struct UnevenBlock
+{
+    size_t index;
+    int numChannels, start, numSamples;
+};
+
+/** Plays makeTestSignal through a test's plug-in in the blocks of unevenBlockLengths, each
+    with the channel count channelsOf gives (the signal's other channels are not passed);
+    calls beforeBlock ahead of each block and afterBlock with the signal as played and as
+    it was. Stops at the first fatal failure.
+*/
+inline void playUnevenBlocks (const std::function<void (juce::AudioBuffer<float>&, int)>& process,
+                              int numChannels, double rate, const std::function<int (size_t)>& channelsOf,
+                              const std::function<void (const UnevenBlock&)>& beforeBlock,
+                              const std::function<void (const UnevenBlock&, const juce::AudioBuffer<float>&,
+                                                        const juce::AudioBuffer<float>&)>& afterBlock)
+{
+    const auto lengths = unevenBlockLengths();
+    int total = 0;
+
+    for (int n : lengths)
+        total += n;
+
+    auto signal = makeTestSignal (numChannels, total, rate);
+    const auto input = signal;
+    int start = 0;
+
+    for (size_t k = 0; k < lengths.size(); ++k)
+    {
+        const UnevenBlock b { k, channelsOf (k), start, lengths[k] };
+        beforeBlock (b);
+        juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), b.numChannels, start, b.numSamples);
+        process (block, b.numSamples);
+        afterBlock (b, signal, input);
+
+        if (::testing::Test::HasFatalFailure())
+            return;
+
+        start += b.numSamples;
+    }
 }
 
 } // namespace quorvelle_test

@@ -303,52 +303,40 @@ TEST_F (EqualiserFilterTest, OutputIsTheCookbookCascadeSampleBySample)
     };
 
     design();
-    const auto lengths = unevenBlockLengths();
-    int total = 0;
 
-    for (int n : lengths)
-        total += n;
+    playUnevenBlocks ([this] (juce::AudioBuffer<float>& b, int n) { processBlock (b, 0, n); }, 2, rate,
+                      [] (size_t k) { return k == 7 ? 1 : 2; },
+                      [&] (const UnevenBlock& b)
+                      {
+                          if (b.index == 9)
+                          {
+                              settings[2][1] = 5.0f;
+                              settings[1][0] = 1500.0f;
+                              eq().bandParameters[2][1]->setParameter (settings[2][1], true);
+                              eq().bandParameters[1][0]->setParameter (settings[1][0], true);
+                              design();
+                          }
+                      },
+                      [&] (const UnevenBlock& b, const juce::AudioBuffer<float>& played, const juce::AudioBuffer<float>& input)
+                      {
+                          for (int c = 0; c < 2; ++c)
+                              for (int i = b.start; i < b.start + b.numSamples; ++i)
+                              {
+                                  if (c >= b.numChannels)
+                                  {
+                                      ASSERT_EQ (played.getSample (c, i), input.getSample (c, i));
+                                      continue;
+                                  }
 
-    auto signal = makeTestSignal (2, total, rate);
-    const auto input = signal;
-    int start = 0;
+                                  double x = input.getSample (c, i) + 4.5e-8f;
 
-    for (size_t k = 0; k < lengths.size(); ++k)
-    {
-        const int n = lengths[k];
-        const int channels = k == 7 ? 1 : 2;
+                                  for (int band = 0; band < 4; ++band)
+                                      if (settings[band][1] != 0.0f)
+                                          x = reference[band][c].process (x);
 
-        if (k == 9)
-        {
-            settings[2][1] = 5.0f;
-            settings[1][0] = 1500.0f;
-            eq().bandParameters[2][1]->setParameter (settings[2][1], true);
-            eq().bandParameters[1][0]->setParameter (settings[1][0], true);
-            design();
-        }
-
-        juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), channels, start, n);
-        processBlock (block, 0, n);
-
-        for (int c = 0; c < 2; ++c)
-            for (int i = start; i < start + n; ++i)
-            {
-                if (c >= channels)
-                {
-                    ASSERT_EQ (signal.getSample (c, i), input.getSample (c, i));
-                    continue;
-                }
-
-                double x = input.getSample (c, i) + 4.5e-8f;
-
-                for (int band = 0; band < 4; ++band)
-                    if (settings[band][1] != 0.0f)
-                        x = reference[band][c].process (x);
-
-                // 1e-4 of full scale; relative above it (the burst's peaks reach 7).
-                ASSERT_NEAR (signal.getSample (c, i), x, 1.0e-4 * std::max (1.0, std::abs (x))) << "channel " << c << ", sample " << i << ", block " << k;
-            }
-
-        start += n;
-    }
+                                  // 1e-4 of full scale; relative above it (the burst's peaks reach 7).
+                                  ASSERT_NEAR (played.getSample (c, i), x, 1.0e-4 * std::max (1.0, std::abs (x)))
+                                      << "channel " << c << ", sample " << i << ", block " << b.index;
+                              }
+                      });
 }

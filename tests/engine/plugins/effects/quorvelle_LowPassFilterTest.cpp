@@ -165,45 +165,33 @@ TEST_F (LowPassFilterTest, OutputIsTheButterworthSectionSampleBySample)
     };
 
     design (false, 2000.0);
-    const auto lengths = unevenBlockLengths();
-    int total = 0;
 
-    for (int n : lengths)
-        total += n;
+    playUnevenBlocks ([this] (juce::AudioBuffer<float>& b, int n) { processBlock (b, 0, n); }, 2, rate,
+                      [] (size_t k) { return k == 7 ? 1 : 2; },
+                      [&] (const UnevenBlock& b)
+                      {
+                          if (b.index == 10)
+                          {
+                              f.mode = "highpass";
+                              f.frequencyParameter->setParameter (500.0f, true);
+                              design (true, 500.0);
+                          }
+                      },
+                      [&] (const UnevenBlock& b, const juce::AudioBuffer<float>& played, const juce::AudioBuffer<float>& input)
+                      {
+                          for (int c = 0; c < 2; ++c)
+                              for (int i = b.start; i < b.start + b.numSamples; ++i)
+                              {
+                                  if (c >= b.numChannels)
+                                  {
+                                      ASSERT_EQ (played.getSample (c, i), input.getSample (c, i));
+                                      continue;
+                                  }
 
-    auto signal = makeTestSignal (2, total, rate);
-    const auto input = signal;
-    int start = 0;
-
-    for (size_t k = 0; k < lengths.size(); ++k)
-    {
-        const int n = lengths[k];
-        const int channels = k == 7 ? 1 : 2;
-
-        if (k == 10)
-        {
-            f.mode = "highpass";
-            f.frequencyParameter->setParameter (500.0f, true);
-            design (true, 500.0);
-        }
-
-        juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), channels, start, n);
-        processBlock (block, 0, n);
-
-        for (int c = 0; c < 2; ++c)
-            for (int i = start; i < start + n; ++i)
-            {
-                if (c >= channels)
-                {
-                    ASSERT_EQ (signal.getSample (c, i), input.getSample (c, i));
-                    continue;
-                }
-
-                const double y = reference[c].process (input.getSample (c, i));
-                const double expected = std::abs (y) < 3.814697265625e-6 ? 0.0 : juce::jlimit (-3.0, 3.0, y);
-                ASSERT_NEAR (signal.getSample (c, i), expected, 1.0e-4) << "channel " << c << ", sample " << i << ", block " << k;
-            }
-
-        start += n;
-    }
+                                  const double y = reference[c].process (input.getSample (c, i));
+                                  const double expected = std::abs (y) < 3.814697265625e-6 ? 0.0 : juce::jlimit (-3.0, 3.0, y);
+                                  ASSERT_NEAR (played.getSample (c, i), expected, 1.0e-4)
+                                      << "channel " << c << ", sample " << i << ", block " << b.index;
+                              }
+                      });
 }
