@@ -349,6 +349,7 @@ SafeXmlParser::Result SafeXmlParser::parseText (const juce::String& text)
 
     juce::XmlDocument document (textToParse);
     result.xml = document.getDocumentElement();
+    result.mayHoldBase64Values = std::strstr (utf8, "base64:") != nullptr;
 
     if (result.xml == nullptr)
     {

@@ -47,6 +47,11 @@ struct SafeXmlParser
     {
         std::unique_ptr<juce::XmlElement> xml;   ///< null when the text was refused or malformed
         juce::String error;                      ///< why, when xml is null; empty otherwise
+
+        /** False when the text nowhere holds "base64:": then no value of the document can
+            be a Base64 block, and readers need not look at every value for one.
+        */
+        bool mayHoldBase64Values = true;
     };
 
     /** Parses a document from its text. */

@@ -107,7 +107,10 @@ namespace
 
         if (! v.isValid())
         {
+            // Filled before it joins the clip: one change for the edit's listeners (and
+            // its undo history) instead of one per property.
             v = juce::ValueTree (ModelIds::LOOPINFO);
+            const LoopInfo defaults (v, nullptr);
             clipState.addChild (v, -1, um);
         }
 

@@ -199,6 +199,7 @@ void Edit::loadFromFile()
 {
     CRASH_TRACER;
     std::unique_ptr<juce::XmlElement> xml;
+    bool mayHoldBase64Values = true;
 
     if (editFile != juce::File())
     {
@@ -219,6 +220,7 @@ void Edit::loadFromFile()
             auto parsed = SafeXmlParser::parseFile (editFile);
             xml = std::move (parsed.xml);
             reason = parsed.error;
+            mayHoldBase64Values = parsed.mayHoldBase64Values;
         }
 
         if (xml == nullptr && ! isNewEmptyFile)
@@ -261,7 +263,9 @@ void Edit::loadFromFile()
     if (! state.isValid())
         state = juce::ValueTree (ModelIds::EDIT);
 
-    convertBase64Properties (state);
+    // Looking for Base64 blocks reads every value by its name: only when there can be one.
+    if (mayHoldBase64Values)
+        convertBase64Properties (state);
 
     initialise (*xml);
 

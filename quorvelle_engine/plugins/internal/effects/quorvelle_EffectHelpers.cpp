@@ -3,6 +3,10 @@
 
 #include <cmath>
 
+#if JUCE_USE_SSE_INTRINSICS
+ #include <emmintrin.h>
+#endif
+
 namespace quorvelle_engine
 {
 namespace EffectHelpers
@@ -16,7 +20,21 @@ void limitChannels (juce::AudioBuffer<float>& buffer, int maxChannels)
 
 void sanitiseSamples (float* d, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    int i = 0;
+
+   #if JUCE_USE_SSE_INTRINSICS
+    // Four at a time: NaN lanes are masked to 0 first, then everything is limited.
+    const __m128 high = _mm_set1_ps (maxInputMagnitude), low = _mm_set1_ps (-maxInputMagnitude);
+
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const __m128 v = _mm_loadu_ps (d + i);
+        const __m128 numbers = _mm_and_ps (_mm_cmpord_ps (v, v), v);
+        _mm_storeu_ps (d + i, _mm_max_ps (_mm_min_ps (numbers, high), low));
+    }
+   #endif
+
+    for (; i < numSamples; ++i)
     {
         const float v = d[i];
         // A NaN fails both comparisons and so becomes 0.

@@ -171,8 +171,8 @@ void EqualiserFilter::designBand (int band)
     else
         c = juce::IIRCoefficients::makePeakFilter (rate, frequency, q, (float) gainFactor);
 
-    filters[band * 2 + 1].setCoefficients (c);
-    filters[band * 2].setCoefficients (c);
+    bandCoefficients[band] = c;
+    cascade.setCoefficients (band, c);
 }
 
 void EqualiserFilter::updateCoefficients()
@@ -189,8 +189,7 @@ void EqualiserFilter::initialiseFilter (const AudioNodePrepareInfo& info)
     CRASH_TRACER;
     const juce::ScopedLock sl (lock);
 
-    for (auto& f : filters)
-        f.reset();
+    cascade.reset();
 
     const float rate = info.sampleRate > 0.0 ? (float) info.sampleRate : 44100.0f;
 
@@ -238,17 +237,22 @@ void EqualiserFilter::applyToBuffer (const AudioRenderContext& rc)
     EffectHelpers::sanitiseInput (buffer, rc.startSample, rc.numSamples);
     addDenormalGuard (buffer, rc.startSample, rc.numSamples);
 
-    if (rc.numSamples <= 0)
+    if (rc.numSamples <= 0 || buffer.getNumChannels() == 0)
         return;
 
-    for (int c = buffer.getNumChannels(); --c >= 0;)
-    {
-        float* d = buffer.getWritePointer (c, rc.startSample);
+    bool anyBand = false;
 
-        for (int band = 0; band < 4; ++band)
-            if (bandGain (band) != 0.0f)
-                filters[band * 2 + c].processSamples (d, rc.numSamples);
+    for (int band = 0; band < 4; ++band)
+    {
+        const bool flat = bandGain (band) == 0.0f;
+        cascade.setBypassed (band, flat);
+        anyBand = anyBand || ! flat;
     }
+
+    if (anyBand)
+        cascade.process (buffer.getWritePointer (0, rc.startSample),
+                         buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, rc.startSample) : nullptr,
+                         rc.numSamples);
 
     if (phaseInvert.get())
         for (int c = 0; c < buffer.getNumChannels(); ++c)
@@ -294,8 +298,10 @@ float EqualiserFilter::getDBGainAtFrequency (float frequencyHz)
             if (bandGain (band) == 0.0f)
                 continue;
 
-            juce::IIRFilter copy (filters[band * 2]);   // same coefficients, zero state
-            copy.processSamples (data.data(), 1024);
+            // The same biquad in another form: the response is the same.
+            juce::IIRFilter filter;
+            filter.setCoefficients (bandCoefficients[band]);
+            filter.processSamples (data.data(), 1024);
         }
 
         fft.performRealOnlyForwardTransform (data.data());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/plugins/internal/effects/quorvelle_StereoBiquadCascade.h>
 
 #include <atomic>
 
@@ -41,8 +42,9 @@ public:
     an optional polarity inversion, as the plug-in type "4bandEq".
 
     Each band is a biquad of the Audio EQ Cookbook made by juce::IIRCoefficients, redesigned
-    at the start of the block after one of its settings changed. A band at exactly 0 dB
-    is skipped and its filter keeps its state. The frequency response that curve displays
+    at the start of the block after one of its settings changed; the four bands of both
+    channels run together in one StereoBiquadCascade. A band at exactly 0 dB is skipped
+    and its filters keep their state. The frequency response that curve displays
     draw is measured from the filters' impulse response and cached until a setting changes.
 */
 class EqualiserFilter  : public AudioFilter
@@ -99,8 +101,9 @@ private:
     void designBand (int band);
     float bandGain (int band) const noexcept;
 
-    juce::IIRFilter filters[8];
-    float lastDesigned[4][3] {};  // the parameter values the audio thread last designed from   // band-major: low 0, low 1, peak1 0, peak1 1, ...
+    StereoBiquadCascade cascade { 4 };
+    juce::IIRCoefficients bandCoefficients[4];  // as designed, for the response table
+    float lastDesigned[4][3] {};  // the parameter values the audio thread last designed from
     juce::Array<juce::Point<float>> responseTable;
     std::atomic<float> designRate { 44100.0f };
     std::atomic<bool> responseStale { true };

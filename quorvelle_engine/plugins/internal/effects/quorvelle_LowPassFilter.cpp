@@ -7,10 +7,44 @@
 
 #include <cmath>
 
+#if JUCE_USE_SSE_INTRINSICS
+ #include <emmintrin.h>
+#endif
+
 namespace quorvelle_engine
 {
 
 QV_REGISTER_BUILT_IN_FILTER_TYPE (LowPassFilter, "lowpass")
+
+namespace
+{
+    /** After filtering: a sample closer to 0 than 2^-18 becomes 0, the rest is limited to
+        ±3.
+    */
+    void cleanUpFiltered (float* d, int numSamples) noexcept
+    {
+        constexpr float tiny = 3.814697265625e-6f;   // 2^-18
+        int i = 0;
+
+       #if JUCE_USE_SSE_INTRINSICS
+        const __m128 tinyV = _mm_set1_ps (tiny), high = _mm_set1_ps (3.0f), low = _mm_set1_ps (-3.0f);
+        const __m128 signBit = _mm_set1_ps (-0.0f);
+
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const __m128 x = _mm_loadu_ps (d + i);
+            const __m128 small = _mm_cmplt_ps (_mm_andnot_ps (signBit, x), tinyV);
+            _mm_storeu_ps (d + i, _mm_andnot_ps (small, _mm_max_ps (_mm_min_ps (x, high), low)));
+        }
+       #endif
+
+        for (; i < numSamples; ++i)
+        {
+            const float x = d[i];
+            d[i] = (x > -tiny && x < tiny) ? 0.0f : juce::jlimit (-3.0f, 3.0f, x);
+        }
+    }
+}
 
 const char* LowPassFilter::xmlTypeName = "lowpass";
 
@@ -63,8 +97,7 @@ void LowPassFilter::updateFilters()
 
     const double sr = sampleRate > 0.0 ? sampleRate : 44100.0;
     const auto c = makeCoefficients (highPass, juce::jmin ((double) f, sr * maxFrequencyRatio), sr);
-    filters[0].setCoefficients (c);
-    filters[1].setCoefficients (c);
+    filters.setCoefficients (0, c);
 }
 
 void LowPassFilter::initialiseFilter (const AudioNodePrepareInfo& info)
@@ -74,8 +107,8 @@ void LowPassFilter::initialiseFilter (const AudioNodePrepareInfo& info)
     if (info.sampleRate > 0.0)
         sampleRate = info.sampleRate;
 
-    filters[0].reset();
-    filters[1].reset();
+    const juce::SpinLock::ScopedLockType sl (filterLock);
+    filters.reset();
     lastFrequency = 0.0f;
     updateFilters();
 }
@@ -90,29 +123,21 @@ void LowPassFilter::applyToBuffer (const AudioRenderContext& rc)
     const juce::ScopedNoDenormals noDenormals;
     auto& buffer = *rc.audioBuffer;
     EffectHelpers::limitChannels (buffer, 2);
+    const juce::SpinLock::ScopedLockType sl (filterLock);
     updateFilters();
 
-    if (rc.numSamples > 0)
+    if (rc.numSamples > 0 && buffer.getNumChannels() > 0)
     {
         // A buffer flagged clear holds zeros: the filters run over it too, so that their
         // tails go on.
         EffectHelpers::sanitiseInput (buffer, rc.startSample, rc.numSamples);
 
-        for (int c = buffer.getNumChannels(); --c >= 0;)
-            filters[c].processSamples (buffer.getWritePointer (c, rc.startSample), rc.numSamples);
-
-        constexpr float tiny = 3.814697265625e-6f;   // 2^-18
+        filters.process (buffer.getWritePointer (0, rc.startSample),
+                         buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, rc.startSample) : nullptr,
+                         rc.numSamples);
 
         for (int c = 0; c < buffer.getNumChannels(); ++c)
-        {
-            float* d = buffer.getWritePointer (c, rc.startSample);
-
-            for (int i = 0; i < rc.numSamples; ++i)
-            {
-                const float x = d[i];
-                d[i] = (x > -tiny && x < tiny) ? 0.0f : juce::jlimit (-3.0f, 3.0f, x);
-            }
-        }
+            cleanUpFiltered (buffer.getWritePointer (c, rc.startSample), rc.numSamples);
     }
 
     buffer.setNotClear();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/plugins/internal/effects/quorvelle_StereoBiquadCascade.h>
 
 namespace quorvelle_engine
 {
@@ -46,7 +47,8 @@ public:
 private:
     void updateFilters();
 
-    juce::IIRFilter filters[2];
+    StereoBiquadCascade filters { 1 };   // one section, both channels
+    juce::SpinLock filterLock;           // keeps a design on another thread from tearing a block
     float lastFrequency = 0.0f;
     bool lastHighPass = false;
 

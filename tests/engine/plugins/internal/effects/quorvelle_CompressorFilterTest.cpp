@@ -199,3 +199,55 @@ TEST_F (CompressorFilterTest, ChannelNamesAndTexts)
     EXPECT_EQ (cp.sidechainGainParameter->getParameterName(), "Sidechain gain");
     EXPECT_EQ (cp.getShortName(), "Comp");
 }
+
+TEST_F (CompressorFilterTest, OutputFollowsTheDetectorEnvelopeAndGainComputerSampleBySample)
+{
+    // The detector, envelope and gain computer written out in double precision: the
+    // compressor's output stays within 1e-4 of them over blocks of every length, with
+    // stereo, mono and side-chain blocks in turn (the envelope carries over), and the
+    // side-chain channel passes through unchanged.
+    constexpr double rate = 44100.0;
+    auto& cp = make<CompressorFilter> ("compressor");
+    const double thr = 0.2, slope = 0.25, attackMs = 5.0, releaseMs = 80.0, outDb = 3.0, sideDb = 6.0;
+    set ((float) thr, (float) slope, (float) attackMs, (float) releaseMs, (float) outDb);
+    cp.sidechainGainParameter->setParameter ((float) sideDb, false);
+    cp.sidechainTrigger = true;
+    prepare (rate, 1024);
+
+    // The parameters hold floats: the reference starts from the values they hold.
+    const double thrHeld = (float) thr, slopeHeld = (float) slope;
+    const double attackCoef = std::pow (10.0, -2000.0 / ((float) attackMs * rate));
+    const double releaseCoef = std::pow (10.0, -2000.0 / ((float) releaseMs * rate));
+    const double outGain = std::pow (10.0, outDb / 20.0), sideGain = std::pow (10.0, sideDb / 20.0);
+    double level = 0.0, envelope = 0.0;
+
+    playUnevenBlocks ([this] (juce::AudioBuffer<float>& b, int n) { processBlock (b, 0, n); }, 3, rate,
+                      [] (size_t k) { return k == 7 ? 1 : (k == 3 || k == 11 || k == 12) ? 3 : 2; },
+                      [] (const UnevenBlock&) {},
+                      [&] (const UnevenBlock& b, const juce::AudioBuffer<float>& played, const juce::AudioBuffer<float>& input)
+                      {
+                          for (int i = b.start; i < b.start + b.numSamples; ++i)
+                          {
+                              const double l = input.getSample (0, i), r = input.getSample (1, i), side = input.getSample (2, i);
+
+                              if (b.numChannels == 1)
+                                  level = std::abs (l) * 0.1 + level * 0.9;
+                              else if (b.numChannels == 3)
+                                  level = std::abs (side * sideGain) * 0.1 + level * 0.9;
+                              else
+                                  level = std::abs (l + r) * 0.05 + level * 0.9;
+
+                              envelope = level + (envelope - level) * (level > thrHeld ? attackCoef : releaseCoef);
+                              const double gain = envelope > thrHeld ? ((envelope - thrHeld) * slopeHeld + thrHeld) / envelope * outGain : outGain;
+
+                              ASSERT_NEAR (played.getSample (0, i), l * gain, 1.0e-4) << "sample " << i << ", block " << b.index;
+
+                              if (b.numChannels > 1)
+                                  ASSERT_NEAR (played.getSample (1, i), r * gain, 1.0e-4) << "sample " << i << ", block " << b.index;
+                              else
+                                  ASSERT_EQ (played.getSample (1, i), input.getSample (1, i));
+
+                              ASSERT_EQ (played.getSample (2, i), input.getSample (2, i));
+                          }
+                      });
+}

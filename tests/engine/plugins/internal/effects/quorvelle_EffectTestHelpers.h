@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <complex>
+#include <vector>
+#include <functional>
 
 namespace quorvelle_test
 {
@@ -143,6 +145,100 @@ inline bool allFinite (const juce::AudioBuffer<float>& b)
                 return false;
 
     return true;
+}
+
+/** A fixed test signal on up to three channels: two tones a channel (an octave apart from
+    one channel to the next), a little noise, a burst at four times full scale and a
+    silent stretch in the middle.
+*/
+inline juce::AudioBuffer<float> makeTestSignal (int numChannels, int numSamples, double rate)
+{
+    juce::AudioBuffer<float> b (numChannels, numSamples);
+    juce::Random random (54);
+
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double t = i / rate;
+            double v = 0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * (c + 1) * t)
+                     + 0.2 * std::sin (2.0 * juce::MathConstants<double>::pi * 3100.0 * (c + 1) * t)
+                     + 0.05 * (random.nextDouble() - 0.5);
+
+            if (i > numSamples / 4 && i < numSamples / 4 + 600)
+                v *= 10.0;
+
+            if (i > numSamples / 2 && i < numSamples / 2 + 2000)
+                v = 0.0;
+
+            b.setSample (c, i, (float) v);
+        }
+
+    return b;
+}
+
+/** One normalised biquad (b0, b1, b2, a1, a2) in double precision, as the textbook
+    difference equation y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2.
+*/
+struct ReferenceBiquad
+{
+    double c[5] { 1.0, 0.0, 0.0, 0.0, 0.0 };
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+
+    double process (double x) noexcept
+    {
+        const double y = c[0] * x + c[1] * x1 + c[2] * x2 - c[3] * y1 - c[4] * y2;
+        x2 = x1; x1 = x; y2 = y1; y1 = y;
+        return y;
+    }
+};
+
+/** Block lengths that take short, odd and long blocks in turn. */
+inline std::vector<int> unevenBlockLengths()
+{
+    return { 512, 1, 3, 7, 64, 511, 2, 1000, 13, 512, 5, 333, 512, 6, 900, 512 };
+}
+
+/** One block of playUnevenBlocks: its number, channel count and range in the signal. */
+struct UnevenBlock
+{
+    size_t index;
+    int numChannels, start, numSamples;
+};
+
+/** Plays makeTestSignal through a test's plug-in in the blocks of unevenBlockLengths, each
+    with the channel count channelsOf gives (the signal's other channels are not passed);
+    calls beforeBlock ahead of each block and afterBlock with the signal as played and as
+    it was. Stops at the first fatal failure.
+*/
+inline void playUnevenBlocks (const std::function<void (juce::AudioBuffer<float>&, int)>& process,
+                              int numChannels, double rate, const std::function<int (size_t)>& channelsOf,
+                              const std::function<void (const UnevenBlock&)>& beforeBlock,
+                              const std::function<void (const UnevenBlock&, const juce::AudioBuffer<float>&,
+                                                        const juce::AudioBuffer<float>&)>& afterBlock)
+{
+    const auto lengths = unevenBlockLengths();
+    int total = 0;
+
+    for (int n : lengths)
+        total += n;
+
+    auto signal = makeTestSignal (numChannels, total, rate);
+    const auto input = signal;
+    int start = 0;
+
+    for (size_t k = 0; k < lengths.size(); ++k)
+    {
+        const UnevenBlock b { k, channelsOf (k), start, lengths[k] };
+        beforeBlock (b);
+        juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), b.numChannels, start, b.numSamples);
+        process (block, b.numSamples);
+        afterBlock (b, signal, input);
+
+        if (::testing::Test::HasFatalFailure())
+            return;
+
+        start += b.numSamples;
+    }
 }
 
 } // namespace quorvelle_test

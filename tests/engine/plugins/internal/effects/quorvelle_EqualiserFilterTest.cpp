@@ -266,3 +266,77 @@ TEST_F (EqualiserFilterTest, RestoringCopiesOnlyThePropertiesGiven)
     EXPECT_TRUE (e.phaseInvert.get());
     EXPECT_EQ (e.hiFreq.get(), 9000.0f);
 }
+
+TEST_F (EqualiserFilterTest, OutputIsTheCookbookCascadeSampleBySample)
+{
+    // Every band's own biquad from the cookbook, run in double precision: the equaliser's
+    // output stays within 1e-4 of it (of full scale) over blocks of every length, a mono block (which
+    // leaves the right channel's filters where they were), a band that starts at 0 dB and
+    // is then automated in, and a band whose frequency moves.
+    constexpr double rate = 44100.0;
+    make<EqualiserFilter> ("4bandEq");
+    // (A single-precision filter rounds at about 1e-4 of its level when a corner far
+    // below the tones meets the burst at seven times full scale: the low shelf sits at
+    // 300 Hz, where the comparison measures the filtering rather than that rounding.)
+    float settings[4][3] = { { 300.0f, 6.0f, 0.7f }, { 1000.0f, -9.0f, 2.0f }, { 4000.0f, 0.0f, 1.0f }, { 9000.0f, 4.0f, 0.5f } };
+
+    for (int band = 0; band < 4; ++band)
+        setBand (band, settings[band][0], settings[band][1], settings[band][2]);
+
+    prepare (rate, 1024);
+
+    ReferenceBiquad reference[4][2];
+
+    auto design = [&]
+    {
+        // A single-precision filter holds its coefficients as floats; at low frequencies
+        // that rounding alone moves the gain by more than 1e-4, so the reference runs on
+        // the same rounded coefficients (in double precision).
+        for (int band = 0; band < 4; ++band)
+            for (auto& r : reference[band])
+            {
+                cookbook (band, settings[band][0], settings[band][1], settings[band][2], rate, r.c);
+
+                for (auto& coefficient : r.c)
+                    coefficient = (float) coefficient;
+            }
+    };
+
+    design();
+
+    playUnevenBlocks ([this] (juce::AudioBuffer<float>& b, int n) { processBlock (b, 0, n); }, 2, rate,
+                      [] (size_t k) { return k == 7 ? 1 : 2; },
+                      [&] (const UnevenBlock& b)
+                      {
+                          if (b.index == 9)
+                          {
+                              settings[2][1] = 5.0f;
+                              settings[1][0] = 1500.0f;
+                              eq().bandParameters[2][1]->setParameter (settings[2][1], true);
+                              eq().bandParameters[1][0]->setParameter (settings[1][0], true);
+                              design();
+                          }
+                      },
+                      [&] (const UnevenBlock& b, const juce::AudioBuffer<float>& played, const juce::AudioBuffer<float>& input)
+                      {
+                          for (int c = 0; c < 2; ++c)
+                              for (int i = b.start; i < b.start + b.numSamples; ++i)
+                              {
+                                  if (c >= b.numChannels)
+                                  {
+                                      ASSERT_EQ (played.getSample (c, i), input.getSample (c, i));
+                                      continue;
+                                  }
+
+                                  double x = input.getSample (c, i) + 4.5e-8f;
+
+                                  for (int band = 0; band < 4; ++band)
+                                      if (settings[band][1] != 0.0f)
+                                          x = reference[band][c].process (x);
+
+                                  // 1e-4 of full scale; relative above it (the burst's peaks reach 7).
+                                  ASSERT_NEAR (played.getSample (c, i), x, 1.0e-4 * std::max (1.0, std::abs (x)))
+                                      << "channel " << c << ", sample " << i << ", block " << b.index;
+                              }
+                      });
+}

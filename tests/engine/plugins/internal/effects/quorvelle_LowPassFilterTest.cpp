@@ -129,3 +129,69 @@ TEST_F (LowPassFilterTest, ChannelsRestoringAndTexts)
     EXPECT_EQ (f.getShortName(), "HP/LP");
     EXPECT_EQ (f.getSelectableDescription(), "Low/High-Pass Filter");
 }
+
+TEST_F (LowPassFilterTest, OutputIsTheButterworthSectionSampleBySample)
+{
+    // The bilinear Butterworth section from its textbook formulas, in double precision,
+    // then the clean-up: the filter's output stays within 1e-4 of it over blocks of every
+    // length, a mono block (the right channel's filter waits), a loud burst that is
+    // limited to ±3, and a change of cut-off and kind part-way.
+    constexpr double rate = 48000.0;
+    constexpr double root2 = 1.4142135623730951;
+    auto& f = make<LowPassFilter> ("lowpass");
+    f.frequencyParameter->setParameter (2000.0f, false);
+    prepare (rate, 1024);
+
+    ReferenceBiquad reference[2];
+
+    auto design = [&] (bool highPass, double cutoff)
+    {
+        const double k = std::tan (juce::MathConstants<double>::pi * cutoff / rate);
+        const double norm = 1.0 / (1.0 + root2 * k + k * k);
+
+        for (auto& r : reference)
+        {
+            const double b0 = highPass ? norm : k * k * norm;
+            r.c[0] = b0;
+            r.c[1] = highPass ? -2.0 * b0 : 2.0 * b0;
+            r.c[2] = b0;
+            r.c[3] = 2.0 * (k * k - 1.0) * norm;
+            r.c[4] = (1.0 - root2 * k + k * k) * norm;
+
+            // Held as floats, as a single-precision filter holds them.
+            for (auto& coefficient : r.c)
+                coefficient = (float) coefficient;
+        }
+    };
+
+    design (false, 2000.0);
+
+    playUnevenBlocks ([this] (juce::AudioBuffer<float>& b, int n) { processBlock (b, 0, n); }, 2, rate,
+                      [] (size_t k) { return k == 7 ? 1 : 2; },
+                      [&] (const UnevenBlock& b)
+                      {
+                          if (b.index == 10)
+                          {
+                              f.mode = "highpass";
+                              f.frequencyParameter->setParameter (500.0f, true);
+                              design (true, 500.0);
+                          }
+                      },
+                      [&] (const UnevenBlock& b, const juce::AudioBuffer<float>& played, const juce::AudioBuffer<float>& input)
+                      {
+                          for (int c = 0; c < 2; ++c)
+                              for (int i = b.start; i < b.start + b.numSamples; ++i)
+                              {
+                                  if (c >= b.numChannels)
+                                  {
+                                      ASSERT_EQ (played.getSample (c, i), input.getSample (c, i));
+                                      continue;
+                                  }
+
+                                  const double y = reference[c].process (input.getSample (c, i));
+                                  const double expected = std::abs (y) < 3.814697265625e-6 ? 0.0 : juce::jlimit (-3.0, 3.0, y);
+                                  ASSERT_NEAR (played.getSample (c, i), expected, 1.0e-4)
+                                      << "channel " << c << ", sample " << i << ", block " << b.index;
+                              }
+                      });
+}
