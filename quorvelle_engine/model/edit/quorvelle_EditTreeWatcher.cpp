@@ -280,6 +280,10 @@ void Edit::PluginChangeTimer::timerCallback()
 }
 
 //==============================================================================
+Edit::MirroredPluginUpdateTimer::MirroredPluginUpdateTimer (Edit& e)  : edit (e)
+{
+}
+
 Edit::MirroredPluginUpdateTimer::~MirroredPluginUpdateTimer()
 {
     stopTimer();

@@ -72,7 +72,7 @@ struct Edit::PluginChangeTimer  : public juce::Timer
 */
 struct Edit::MirroredPluginUpdateTimer  : public juce::Timer
 {
-    explicit MirroredPluginUpdateTimer (Edit& e) : edit (e) {}
+    explicit MirroredPluginUpdateTimer (Edit&);
     ~MirroredPluginUpdateTimer() override;
 
     /** Queues the plug-in once (holding it) and restarts the 500 ms wait. */
