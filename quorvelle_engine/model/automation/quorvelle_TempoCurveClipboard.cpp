@@ -5,6 +5,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -16,6 +17,12 @@ namespace
     const char* const sectionTag = "TEMPOCURVESECTION";
 
     int nearestBeat (double beat)   { return (int) std::floor (beat + 0.5); }
+
+    /** The longest section (beats of the longest edit at the highest tempo) and the
+        highest tempo a pasted point may carry.
+    */
+    constexpr double maxSectionBeats = 172800.0 * 300.0 / 60.0;
+    constexpr float maxSectionBpm = 1000.0f;
 
     void addPoint (juce::XmlElement& section, double beat, double bpm, double curve)
     {
@@ -84,6 +91,20 @@ void pasteTempoSection (TempoSequence& tempo, const juce::XmlElement& section, E
         if (p->getTagName().equalsIgnoreCase ("TEMPOSETTING"))
             points.push_back ({ p->getDoubleAttribute ("beat"), (float) p->getDoubleAttribute ("bpm"),
                                 (float) p->getDoubleAttribute ("curve") });
+
+    // Beats become ints below: a section from outside whose beats no int can hold, that
+    // run backwards, or whose tempos are no numbers is refused whole.
+    const auto isUsable = [] (const Point& p)
+    {
+        return std::isfinite (p.beat) && p.beat >= 0.0 && p.beat <= maxSectionBeats
+                && std::isfinite (p.bpm) && p.bpm > 0.0f && p.bpm <= maxSectionBpm && std::isfinite (p.curve);
+    };
+
+    if (! std::all_of (points.begin(), points.end(), isUsable))
+    {
+        juce::Logger::writeToLog ("*** ERROR: refused a tempo section with beats or tempos out of range");
+        return;
+    }
 
     if (! points.empty())
     {

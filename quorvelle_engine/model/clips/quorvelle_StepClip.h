@@ -109,16 +109,17 @@ public:
         Pattern (const StepClip&, int index);
         Pattern (const StepClip&, const juce::ValueTree&);
 
-        /** The most steps a pattern plays, and the longest step in beats: stored values
-            beyond them are read as these limits.
+        /** The most steps a pattern plays, and the shortest and longest step in beats:
+            stored values beyond them are read as these limits.
         */
         static constexpr int maxNumNotes = 1024;
-        static constexpr double maxNoteLength = 64.0;
+        static constexpr double minNoteLength = 1.0 / 64.0, maxNoteLength = 64.0;
 
         /** "numNotes", within 0 to maxNumNotes. */
         int getNumNotes() const;
-        /** "noteLength" in beats, at most maxNoteLength; 0 (nothing plays) for a value
-            that is not a positive number.
+        /** "noteLength" in beats, within minNoteLength and maxNoteLength (so that a
+            pattern is never so short that a clip repeats it without end); 0 (nothing
+            plays) for a value that is not a positive number.
         */
         double getNoteLength() const;
         void setNumNotes (int);

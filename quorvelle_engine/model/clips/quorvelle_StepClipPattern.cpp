@@ -70,7 +70,7 @@ int StepClip::Pattern::getNumNotes() const
 double StepClip::Pattern::getNoteLength() const
 {
     const auto length = state[ModelIds::noteLength].toString().getDoubleValue();
-    return std::isfinite (length) && length > 0.0 ? juce::jmin (length, maxNoteLength) : 0.0;
+    return std::isfinite (length) && length > 0.0 ? juce::jlimit (minNoteLength, maxNoteLength, length) : 0.0;
 }
 
 void StepClip::Pattern::setNumNotes (int n)

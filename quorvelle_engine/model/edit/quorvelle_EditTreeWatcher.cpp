@@ -280,7 +280,9 @@ void Edit::PluginChangeTimer::timerCallback()
 }
 
 //==============================================================================
-Edit::MirroredPluginUpdateTimer::MirroredPluginUpdateTimer (Edit& e) : edit (e) {}
+Edit::MirroredPluginUpdateTimer::MirroredPluginUpdateTimer (Edit& e)  : edit (e)
+{
+}
 
 Edit::MirroredPluginUpdateTimer::~MirroredPluginUpdateTimer()
 {

@@ -72,7 +72,6 @@ struct Edit::PluginChangeTimer  : public juce::Timer
 */
 struct Edit::MirroredPluginUpdateTimer  : public juce::Timer
 {
-    // Both out of line: the list of held plug-ins needs the whole plug-in class.
     explicit MirroredPluginUpdateTimer (Edit&);
     ~MirroredPluginUpdateTimer() override;
 

@@ -93,7 +93,8 @@ TEST (AudioFormatManager, FindsTheFormatForAFileAndForAName)
 
     EXPECT_EQ (m->findFormatWithName ("FLAC file"), m->formatFlac.get());
     EXPECT_EQ (m->findFormatWithName ("flac file"), m->formatWav.get());
-    EXPECT_EQ (m->findFormatWithName ("MP3 file"), m->formatWav.get());
+    EXPECT_EQ (m->findFormatWithName ("MP3 file"), m->formatMp3.get());
+    EXPECT_FALSE (m->isOutputFormat (m->formatMp3.get()));
 }
 
 TEST (AudioFormatManager, IsNeverCreatedAgainAfterItWasDeleted)

@@ -745,11 +745,15 @@ TEST_F (CustomControlSurfaceTest, EveryControllerIsStoredInTheUserSetting)
                          "<MAPPING id=\"0\" channel=\"10\" function=\"2\" note=\"60\"/>"
                          "</MIDICUSTOMCONTROLSURFACE></MIDICUSTOMCONTROLSURFACES>");
 
-    // Writing an edit stores the controllers too.
+    // Saving an edit stores the controllers too; a plain write (an autosave) does not.
     addMapping (desk, { 0x10008, -1, 2, 3 });
     ScopedTempFolder temp;
-    ASSERT_TRUE (edit->writeToFile (temp.folder.getChildFile ("Song.qvledit")));
+    auto saved = std::make_unique<Edit> (ProjectItemID(), 0, nullptr, 1, temp.folder.getChildFile ("Song.quorvelleedit"));
+    ASSERT_TRUE (saved->writeToFile (temp.folder.getChildFile ("Copy.quorvelleedit")));
+    EXPECT_FALSE (stored().contains ("<MAPPING id=\"65544\" channel=\"2\" function=\"3\" note=\"-1\"/>"));
+    ASSERT_TRUE (saved->save (false, false, true, false));
     EXPECT_TRUE (stored().contains ("<MAPPING id=\"65544\" channel=\"2\" function=\"3\" note=\"-1\"/>"));
+    saved.reset();
 
     // Deleting the second of three keeps the first and third, in order.
     addCustom ("Second");

@@ -348,7 +348,7 @@ TEST_F (StepClipSequenceTest, StoredStepCountsAndLengthsAreReadWithinLimits)
     pattern.state.setProperty (ModelIds::noteLength, 1.0e-9, nullptr);
 
     ASSERT_EQ (pattern.getNumNotes(), 1024);
-    EXPECT_DOUBLE_EQ (pattern.getNoteLength(), 1.0e-9);
+    EXPECT_DOUBLE_EQ (pattern.getNoteLength(), 1.0 / 64.0);
 
     juce::MidiMessageSequence s;
     clip->generateMidiSequence (s, false);

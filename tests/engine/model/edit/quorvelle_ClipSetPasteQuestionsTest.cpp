@@ -91,7 +91,9 @@ namespace
             return item != nullptr ? item->getID() : ProjectItemID();
         }
 
-        /** The set the track area builds for dropped files: only source and type. */
+        /** The set the track area builds for dropped files: no times, only the source,
+            the type and the length of the one-second files.
+        */
         static std::unique_ptr<juce::XmlElement> droppedSet (const juce::Array<ProjectItemID>& sources, const char* type)
         {
             auto set = std::make_unique<juce::XmlElement> ("CLIPSET");
@@ -101,6 +103,7 @@ namespace
                 auto* e = set->createNewChildElement ("CLIP");
                 e->setAttribute ("type", type);
                 e->setAttribute ("source", s.toString());
+                e->setAttribute ("length", 1.0);
             }
 
             return set;
@@ -252,7 +255,8 @@ TEST_F (ClipSetPasteQuestionsTest, TheTempoOfADroppedMidiFileIsImportedOnlyWhenA
             EXPECT_EQ (callouts.questionsAsked[0].button2, "Ignore") << c.what;
         }
 
-        EXPECT_NEAR (tempo.getBpmAt (4.5), c.expectedBpm, 1.0e-6) << c.what;
+        // A MIDI file stores whole microseconds per beat: 90 bpm reads back a little above.
+        EXPECT_NEAR (tempo.getBpmAt (4.5), c.expectedBpm, 1.0e-3) << c.what;
         ASSERT_NE (tempo.getTimeSigAt (4.5), nullptr);
         EXPECT_EQ (tempo.getTimeSigAt (4.5)->numerator.get(), c.expectedNumerator) << c.what;
         EXPECT_NEAR (tempo.getBpmAt (1.0), 120.0, 1.0e-6) << c.what;   // before the clip: unchanged

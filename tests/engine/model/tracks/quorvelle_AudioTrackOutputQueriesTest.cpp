@@ -5,6 +5,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditTreeWatcher.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_AuxSendFilter.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -142,18 +143,18 @@ TEST_F (AudioTrackOutputQueriesTest, LinkGroupsFollowTheClipsLinkIds)
     ASSERT_TRUE (midi != nullptr && wave != nullptr);
 
     const ProjectItemID link (0, 0x77);
-    EXPECT_TRUE (midi->getClipsInLinkGroup (link).isEmpty());
+    EXPECT_TRUE (edit->getTreeWatcher()->getClipsInLinkGroup (link).isEmpty());
 
     midi->linkId = link;
     wave->linkId = link;
-    EXPECT_EQ (midi->getClipsInLinkGroup (link), juce::Array<Clip*> ({ midi, wave }));
+    EXPECT_EQ (edit->getTreeWatcher()->getClipsInLinkGroup (link), juce::Array<Clip*> ({ midi, wave }));
 
     wave->linkId = ProjectItemID (0, 0x78);
-    EXPECT_EQ (midi->getClipsInLinkGroup (link), juce::Array<Clip*> ({ midi }));
+    EXPECT_EQ (edit->getTreeWatcher()->getClipsInLinkGroup (link), juce::Array<Clip*> ({ midi }));
 
     // A removed track takes its clips out of the groups.
     wave->linkId = link;
-    ASSERT_EQ (midi->getClipsInLinkGroup (link).size(), 2);
+    ASSERT_EQ (edit->getTreeWatcher()->getClipsInLinkGroup (link).size(), 2);
     edit->deleteTrack (tracks[2]);
-    EXPECT_EQ (midi->getClipsInLinkGroup (link), juce::Array<Clip*> ({ midi }));
+    EXPECT_EQ (edit->getTreeWatcher()->getClipsInLinkGroup (link), juce::Array<Clip*> ({ midi }));
 }
