@@ -1,6 +1,7 @@
 #include "quorvelle_TestSupport.h"
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <atomic>
+#include <cstdlib>
 
 namespace quorvelle_test
 {
@@ -35,6 +36,32 @@ namespace
             fm->formatLame.reset();
         }
     }
+}
+
+bool runsInAProcessOfItsOwn()
+{
+    static const char* const variable = "QUORVELLE_TEST_IN_ITS_OWN_PROCESS";
+
+    if (std::getenv (variable) != nullptr)
+        return true;
+
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const juce::String name = juce::String (test->test_suite_name()) + "." + test->name();
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    juce::ChildProcess child;
+
+    if (! child.start (juce::StringArray { "/usr/bin/env", juce::String (variable) + "=1", self.getFullPathName(),
+                                           "--gtest_filter=" + name }))
+    {
+        ADD_FAILURE() << "the test binary could not be started again";
+        return false;
+    }
+
+    const auto output = child.readAllProcessOutput();
+    EXPECT_TRUE (child.waitForProcessToFinish (120000)) << output;
+    EXPECT_EQ (child.getExitCode(), 0u) << output;
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    return false;
 }
 
 ScopedNoMp3Encoder::ScopedNoMp3Encoder()     { removeMp3Encoder(); }

@@ -84,6 +84,13 @@ struct ScopedNoMp3Encoder
     ~ScopedNoMp3Encoder();
 };
 
+/** For a test of something that holds its state for the whole process (a registry that
+    is deleted for good, a message logged once a process): runs the current test alone in
+    a new process of this test binary and expects it to pass there. Returns true in that
+    new process, where the test then makes its checks; false in the calling process.
+*/
+bool runsInAProcessOfItsOwn();
+
 /** A file of the tests' data folder (tests/data of the source tree), by its path there. */
 juce::File getTestDataFile (const juce::String& relativePath);
 

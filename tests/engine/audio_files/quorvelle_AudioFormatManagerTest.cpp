@@ -3,7 +3,6 @@
 
 #include "../support/quorvelle_TestSupport.h"
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
-#include <cstdlib>
 
 using namespace quorvelle_engine;
 
@@ -99,25 +98,13 @@ TEST (AudioFormatManager, FindsTheFormatForAFileAndForAName)
 
 TEST (AudioFormatManager, IsNeverCreatedAgainAfterItWasDeleted)
 {
-    // Deleting the registry ends it for the whole process, so the deletion runs in a
-    // process of its own: this test binary again, running only this test with the variable
-    // set. (A forked child would inherit the threads' state of the tests before this one,
-    // without the threads.)
-    if (std::getenv ("QUORVELLE_DELETE_FORMAT_MANAGER") != nullptr)
-    {
-        auto* m = AudioFileFormatManager::getInstance();
-        ASSERT_NE (m, nullptr);
-        delete m;
-        EXPECT_EQ (AudioFileFormatManager::getInstance(), nullptr);
+    // Deleting the registry ends it for the whole process. (A forked child would inherit
+    // the state of the threads of the tests before this one, without the threads.)
+    if (! quorvelle_test::runsInAProcessOfItsOwn())
         return;
-    }
 
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    juce::ChildProcess child;
-    ASSERT_TRUE (child.start (juce::StringArray { "/usr/bin/env", "QUORVELLE_DELETE_FORMAT_MANAGER=1", self.getFullPathName(),
-                                                  "--gtest_filter=AudioFormatManager.IsNeverCreatedAgainAfterItWasDeleted" }));
-    const auto output = child.readAllProcessOutput();
-    ASSERT_TRUE (child.waitForProcessToFinish (120000));
-    EXPECT_EQ (child.getExitCode(), 0u) << output;
-    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    auto* m = AudioFileFormatManager::getInstance();
+    ASSERT_NE (m, nullptr);
+    delete m;
+    EXPECT_EQ (AudioFileFormatManager::getInstance(), nullptr);
 }

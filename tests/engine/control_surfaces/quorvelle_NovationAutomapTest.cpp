@@ -305,6 +305,10 @@ class AutomapWithoutLibraryTest : public EditTest {};
 
 TEST_F (AutomapWithoutLibraryTest, NoSurfaceOneErrorLineAndEveryNoticeIsANoOp)
 {
+    // The error is logged once a process: an earlier test may have had it logged.
+    if (! quorvelle_test::runsInAProcessOfItsOwn())
+        return;
+
     CapturingLogger logger;
     EXPECT_EQ (getAutomapLibraryStatus(), automapLibraryNotFound);
     EXPECT_EQ (NovationAutomap::createIfAvailable (ExternalControllerManager::getInstance()), nullptr);

@@ -31,13 +31,11 @@ rm -rf "$OUT/corpus"
 QV_WRITE_SEEDS="$OUT/corpus" ASAN_OPTIONS="detect_leaks=0" "$OUT/edit_load_fuzzer" \
     || { echo "writing the seed edits failed"; exit 1; }
 
-# And the crowded edits kept from earlier runs, uncompressed: each is loaded whole once
-# on its own first (the fuzzing below sees only their first 16 KB).
+# And the crowded edits kept from earlier runs, uncompressed. The fuzzer takes their first
+# 16 KB (its longest input); EditLoadTest loads them whole.
 for f in "$FAULTS"/*.quorvelleedit.gz; do
     gzip -dc "$f" > "$OUT/corpus/$(basename "$f" .gz)" || { echo "unpacking $f failed"; exit 1; }
 done
-ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" "$OUT/edit_load_fuzzer" -timeout=600 -rss_limit_mb=4096 \
-    "$OUT"/corpus/*-100k*.quorvelleedit || { echo "a kept crowded edit failed"; exit 1; }
 
 # Words of the edit format and of XML's markup, for the mutator.
 cat > "$OUT/edit.dict" <<'DICT'

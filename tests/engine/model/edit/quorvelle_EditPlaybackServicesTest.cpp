@@ -102,7 +102,7 @@ namespace
         void SetUp() override
         {
             EditPlaybackServicesTest::SetUp();
-            auto* dm = DeviceManager::getInstance();
+            auto* dm = devices();
             dm->deviceManager.addAudioDeviceType (std::make_unique<quorvelle_test::FakeAudioIODeviceType> (fake));
             dm->deviceManager.setCurrentAudioDeviceType (quorvelle_test::FakeAudioIODeviceType::typeName, false);
 
@@ -115,7 +115,22 @@ namespace
             ASSERT_NE (device(), nullptr);
         }
 
-        juce::AudioIODevice* device()   { return DeviceManager::getInstance()->deviceManager.getCurrentAudioDevice(); }
+        juce::AudioIODevice* device()   { return devices()->deviceManager.getCurrentAudioDevice(); }
+
+        /** The process's device manager; when an earlier test made one of its own and
+            ended it, the process has none, and this test makes one, which serves as the
+            instance while it lives.
+        */
+        DeviceManager* devices()
+        {
+            if (auto* dm = DeviceManager::getInstance())
+                return dm;
+
+            ownDevices = std::make_unique<DeviceManager>();
+            return ownDevices.get();
+        }
+
+        std::unique_ptr<DeviceManager> ownDevices;
 
         std::shared_ptr<quorvelle_test::FakeAudioDeviceSetup> fake = std::make_shared<quorvelle_test::FakeAudioDeviceSetup>();
     };
@@ -144,7 +159,7 @@ TEST_F (LowLatencyTest, EnablingShrinksTheBufferAndDisablingRestoresIt)
 
 TEST_F (LowLatencyTest, SmallBufferIsLeftAloneAndTheFirstLargerSizeIsUsed)
 {
-    auto* dm = DeviceManager::getInstance();
+    auto* dm = devices();
     auto setup = dm->deviceManager.getAudioDeviceSetup();
     setup.bufferSize = 128;
     ASSERT_TRUE (dm->deviceManager.setAudioDeviceSetup (setup, false).isEmpty());

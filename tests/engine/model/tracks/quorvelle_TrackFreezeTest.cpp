@@ -437,6 +437,11 @@ TEST_F (TrackFreezeTest, PurgeDeletesOnlyFilesThatNothingUses)
 
 TEST_F (TrackFreezeTest, GroupFreezeFilesForMissingDevicesAreDroppedAndTracksUnfrozen)
 {
+    // The test starts before any device manager exists, and ends the one it makes, after
+    // which the process gets none: it needs a process of its own.
+    if (! quorvelle_test::runsInAProcessOfItsOwn())
+        return;
+
     auto& track = audioTrack();
     edit->isLoadInProgress = true;
     track.frozen = true;
