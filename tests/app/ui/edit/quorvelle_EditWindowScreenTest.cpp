@@ -190,8 +190,11 @@ TEST_F (EditWindowScreenTest, TheApplicationShowsTheEditWindowAndMovesItsViewWit
                 << output.loadFileAsString();
             ASSERT_FALSE (child.exited) << output.loadFileAsString();
 
-            // The window may still be settling on its first size: the size is asked for
-            // again until it holds.
+            // The start-up screen goes first; the window may then still be settling on its
+            // first size, so the size is asked for again until it holds.
+            EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Quorvelle start-up") == 0; }, 10000));
+            juce::Thread::sleep (700);
+
             ASSERT_TRUE (waitFor ([&]
             {
                 const auto b = x.getScreenBounds (window);
@@ -200,7 +203,7 @@ TEST_F (EditWindowScreenTest, TheApplicationShowsTheEditWindowAndMovesItsViewWit
                     return true;
 
                 x.moveAndResize (window, { 0, 0, size.x, size.y });
-                juce::Thread::sleep (200);
+                juce::Thread::sleep (1000);
                 return false;
             }, 20000));
             juce::Thread::sleep (300);
