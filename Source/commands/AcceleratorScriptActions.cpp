@@ -3,6 +3,7 @@
 #include "AcceleratorScriptActions.h"
 #include "../misc/QuorvelleApp.h"
 #include "../misc/UIInteraction.h"
+#include "../ui/edit/StripWindow.h"
 #include "../ui/mainwindow/EditTab.h"
 #include "../ui/mainwindow/MainWindow.h"
 #include "../ui/mainwindow/MainWindowContent.h"
@@ -128,6 +129,49 @@ namespace
         if (EngineActions::getCurrentTransport() != nullptr)
             if (auto* viewState = EngineActions::getCurrentViewState())
                 viewState->zoomToFitHorizontally();
+    }
+
+    /** Scales the view about the cursor by 1 - 0.7 x (limited to 0.2 .. 1.9), keeping
+        the cursor 2.5 % of the new width inside, and the track heights by y.
+    */
+    void zoom (double x, double y)
+    {
+        if (auto* tab = getCurrentLoadedEditTab())
+        {
+            auto& view = *tab->getViewState();
+            const double h = view.cursorPosition.get(), l = view.viewLeft.get(), r = view.viewRight.get();
+            float k = 1.0f - 0.7f * (float) x;
+            k = k < 0.2f ? 0.2f : (k >= 1.9f ? 1.9f : k);
+            const double w = k * (r - l), m = 0.025 * w;
+            const double s = (l - h) * k + h, e = (r - h) * k + h;
+
+            if (s > h - m)
+                view.setVisibleTimeRange (true, h - m, h - m + w);
+            else if (e < h + m)
+                view.setVisibleTimeRange (true, h + m - w, h + m);
+            else
+                view.setVisibleTimeRange (true, s, e);
+
+            if (auto* window = tab->getStripWindow())
+                window->showQuantiseLevel (500);
+        }
+
+        if (auto* tab = getCurrentLoadedEditTab())
+            tab->getViewState()->scaleTrackHeights ((float) y);
+    }
+
+    /** Fits the tracks into the edit window's track area. */
+    void rescaleTracksToFit()
+    {
+        if (auto* tab = getCurrentLoadedEditTab())
+            if (auto* window = tab->getStripWindow())
+                tab->getViewState()->rescaleTracksToFit (window->getTrackAreaBounds().getHeight());
+    }
+
+    void zoomToFitBothWays()
+    {
+        zoomToFitHorizontal();
+        rescaleTracksToFit();
     }
 
     void zoomAroundMarkedRegion()
@@ -335,6 +379,8 @@ std::vector<std::pair<std::string, std::function<void()>>> AcceleratorScriptActi
         { "moveTransportToPreviousMarker",  [] { moveToMarker (false); } },
         { "moveTransportToNextMarker",      [] { moveToMarker (true); } },
         { "zoomToFitHorizontal",            zoomToFitHorizontal },
+        { "zoomToFit",                      zoomToFitBothWays },
+        { "rescaleTracksToFit",             rescaleTracksToFit },
         { "zoomAroundMarkedRegion",         zoomAroundMarkedRegion },
         { "zoomAroundSelection",            EngineActions::zoomAroundSelection },
         { "expandSelectedTracks",           expandSelectedTracks },
@@ -367,6 +413,8 @@ ScriptFunctionMaps AcceleratorScriptActions::createFunctionMaps()
 
     for (auto& [name, function] : getVoidActions())
         maps.voidFunctions.emplace (name, std::move (function));
+
+    maps.voidDoubleDoubleFunctions.emplace ("zoom", zoom);
 
     return maps;
 }

@@ -158,15 +158,31 @@ TEST_F (EditWindowScreenTest, TheApplicationShowsTheEditWindowAndMovesItsViewWit
                 << output.loadFileAsString();
             ASSERT_FALSE (child.exited) << output.loadFileAsString();
 
-            x.moveAndResize (window, { 0, 0, size.x, size.y });
-            ASSERT_TRUE (waitFor ([&] { return x.getScreenBounds (window).getWidth() == size.x && x.getScreenBounds (window).getHeight() == size.y; }, 5000));
+            // The start-up screen goes first; the window may then still be settling on its
+            // first size, so the size is asked for again until it holds.
+            EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Quorvelle start-up") == 0; }, 10000));
+            juce::Thread::sleep (700);
+
+            ASSERT_TRUE (waitFor ([&]
+            {
+                const auto b = x.getScreenBounds (window);
+
+                if (b.getWidth() == size.x && b.getHeight() == size.y)
+                    return true;
+
+                x.moveAndResize (window, { 0, 0, size.x, size.y });
+                juce::Thread::sleep (1000);
+                return false;
+            }, 20000));
+            juce::Thread::sleep (300);
             const auto screenArea = x.getScreenBounds (window);
             const auto origin = screenArea.getPosition();
 
-            const EditWindowGeometry geometry (size.x, size.y);
+            const EditWindowGeometry geometry (screenArea.getWidth(), screenArea.getHeight());
             const auto background = getSchemeColour (scheme, "background");
             const auto container = getSchemeColour (scheme, "containerBackground");
-            const int row = geometry.trackArea.getY() + 120;
+            // Low in the track area, below the pop-up help that the time bar may show.
+            const int row = geometry.trackArea.getBottom() - 30;
             const int x0 = geometry.timeBar.getX() + 40, x1 = geometry.timeBar.getRight();
 
             // The edit loads in the background: the window is there once the cursor line
@@ -179,7 +195,7 @@ TEST_F (EditWindowScreenTest, TheApplicationShowsTheEditWindowAndMovesItsViewWit
             {
                 return coloursMatch (im.getPixelAt (geometry.timeBar.getX() + 200, geometry.timeBar.getY() + 2), container)
                     && coloursMatch (im.getPixelAt (geometry.trackArea.getCentreX(), geometry.trackArea.getCentreY()), background)
-                    && ! cursorLines (im).empty();
+                    && [&] { const auto l = cursorLines (im); return ! l.empty() && std::abs (l[0] - geometry.xOf (10.0, 0.0, 40.0)) < 2.5; }();
             };
 
             EXPECT_TRUE (waitFor ([&] { shot = grab(); return showsEditWindow (shot); }, 30000))
@@ -209,9 +225,14 @@ TEST_F (EditWindowScreenTest, TheApplicationShowsTheEditWindowAndMovesItsViewWit
             EXPECT_NEAR (lines[2], geometry.xOf (34.0, 0.0, 40.0), 3.5);
 
             // The horizontal zoom bar along the bottom, its three buttons at its right end.
-            EXPECT_FALSE (coloursMatch (shot.getPixelAt (geometry.horizontalZoom.getRight() - 7, geometry.horizontalZoom.getCentreY()),
-                                        shot.getPixelAt (geometry.horizontalZoom.getRight() - 60, geometry.horizontalZoom.getCentreY()), 3))
-                << "no zoom buttons at the right end of the zoom bar";
+            int labels = 0;
+
+            for (int px = geometry.horizontalZoom.getRight() - 44; px < geometry.horizontalZoom.getRight(); ++px)
+                for (int py = geometry.horizontalZoom.getY(); py < geometry.horizontalZoom.getBottom(); ++py)
+                    if (! coloursMatch (shot.getPixelAt (px, py), background, 20))
+                        ++labels;
+
+            EXPECT_GT (labels, 6) << "no zoom buttons at the right end of the zoom bar";
 
             if (juce::String (scheme) == "Default")
             {
@@ -256,7 +277,7 @@ TEST_F (EditWindowScreenTest, TheApplicationShowsTheEditWindowAndMovesItsViewWit
                 // the view: 10 s is then beyond the view and the cursor line is hidden.
                 const int zx = geometry.horizontalZoom.getX() + geometry.horizontalZoom.getWidth() / 3;
                 ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (origin.x + zx), std::to_string (origin.y + geometry.horizontalZoom.getCentreY()),
-                                           "click", "--repeat", "2", "--delay", "80", "1" }));
+                                           "sleep", "0.5", "click", "--repeat", "2", "--delay", "80", "1" }));
                 EXPECT_TRUE (waitFor ([&] { return cursorLines (grab()).empty(); }, 5000)) << "the view was not fitted";
                 saveScreenshot (grab(), "edit window " + name + " after fitting");
 
