@@ -18,6 +18,7 @@
 #include <ui/mainwindow/ProjectTab.h>
 #include <ui/mainwindow/SettingsTab.h>
 #include <ui/mainwindow/WindowManager.h>
+#include <ui/edit/StripWindow.h>
 #include <ui/propertypanels/DetailComponentHolder.h>
 #include <ui/transport/CommandListComponent.h>
 #include <ui/transport/PopupMainMenu.h>
@@ -767,14 +768,15 @@ TEST_F (WindowManagerEditTabTest, TheWindowShowsTheEditTabInTheBarAndItsSpinnerW
 
     EXPECT_GT (captionPixels, 3) << "no caption on the edit tab's button";
 
-    // Beyond the buttons the bar keeps its own colour; the loaded tab shows no spinner.
+    // Beyond the buttons the bar keeps its own colour; the loaded tab shows no spinner
+    // but its edit window, under the middle of the tab.
     EXPECT_TRUE (coloursMatch (shot.getPixelAt (shot.getWidth() - 4, button.getY() + 4), entry (scheme, "tabBarBackground")));
+    EXPECT_EQ (tab->getSpinner(), nullptr);
+    auto* editWindow = tab->getStripWindow();
+    ASSERT_NE (editWindow, nullptr);
+    EXPECT_TRUE (editWindow->isShowing());
     const auto centre = tabCentre();
-
-    for (int dy = -20; dy < 20; dy += 4)
-        for (int dx = -20; dx < 20; dx += 4)
-            EXPECT_TRUE (coloursMatch (shot.getPixelAt (centre.x + dx, centre.y + dy), entry (scheme, "background")))
-                << "at " << dx << ", " << dy;
+    EXPECT_TRUE (editWindow->getScreenBounds().contains (w->localPointToGlobal (centre)));
 }
 
 TEST_F (WindowManagerEditTabTest, ClosingAWindowAsksAboutUnsavedEditsAndShuttingDownKeepsThemInTheTemporaryCopy)
