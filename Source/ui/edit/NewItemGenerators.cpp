@@ -23,8 +23,11 @@ namespace
 
     void startDrag (juce::ReferenceCountedObject* description, juce::Component& source)
     {
+        // Held here, so that a description that no container takes is freed.
+        const juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> held (description);
+
         if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor (&source))
-            container->startDragging (juce::var (description), &source, juce::ScaledImage(), true);
+            container->startDragging (juce::var (held.get()), &source, juce::ScaledImage(), true);
     }
 
     juce::Path createPlus()
@@ -62,31 +65,39 @@ void startFilterDrag (FilterDragSource* source, juce::Component& component)
 }
 
 //==============================================================================
-NewClipGenerator::NewClipGenerator (const juce::String& t)  : tooltip (t) {}
+NewItemTile::NewItemTile (const juce::String& t)  : tooltip (t) {}
 
-void NewClipGenerator::mouseDown (const juce::MouseEvent&)
+void NewItemTile::mouseDown (const juce::MouseEvent&)
 {
     dragStarted = false;
 }
 
-void NewClipGenerator::mouseDrag (const juce::MouseEvent& e)
+void NewItemTile::mouseDrag (const juce::MouseEvent& e)
 {
     if (dragStarted || ! isFarEnough (e))
         return;
 
     dragStarted = true;
-    startDrag (new NewClipDrag(), *this);
+    startDrag (createDragDescription(), *this);
 }
 
-void NewClipGenerator::mouseUp (const juce::MouseEvent&)
+void NewItemTile::mouseUp (const juce::MouseEvent&)
 {
     if (! dragStarted)
-        BubbleController::showBubbleMessage (TRANS("To create a new clip, drag this button onto a track"), this);
+        BubbleController::showBubbleMessage (getClickHint(), this);
 }
 
-juce::MouseCursor NewClipGenerator::getMouseCursor()
+juce::MouseCursor NewItemTile::getMouseCursor()
 {
     return juce::MouseCursor::DraggingHandCursor;
+}
+
+//==============================================================================
+juce::ReferenceCountedObject* NewClipGenerator::createDragDescription()   { return new NewClipDrag(); }
+
+juce::String NewClipGenerator::getClickHint() const
+{
+    return TRANS("To create a new clip, drag this button onto a track");
 }
 
 void NewClipGenerator::paint (juce::Graphics& g)
@@ -107,31 +118,11 @@ void NewClipGenerator::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-NewLFOGenerator::NewLFOGenerator (const juce::String& t)  : tooltip (t) {}
+juce::ReferenceCountedObject* NewLFOGenerator::createDragDescription()    { return new NewLFODrag(); }
 
-void NewLFOGenerator::mouseDown (const juce::MouseEvent&)
+juce::String NewLFOGenerator::getClickHint() const
 {
-    dragStarted = false;
-}
-
-void NewLFOGenerator::mouseDrag (const juce::MouseEvent& e)
-{
-    if (dragStarted || ! isFarEnough (e))
-        return;
-
-    dragStarted = true;
-    startDrag (new NewLFODrag(), *this);
-}
-
-void NewLFOGenerator::mouseUp (const juce::MouseEvent&)
-{
-    if (! dragStarted)
-        BubbleController::showBubbleMessage (TRANS("To create a new LFO, drag this button onto a track"), this);
-}
-
-juce::MouseCursor NewLFOGenerator::getMouseCursor()
-{
-    return juce::MouseCursor::DraggingHandCursor;
+    return TRANS("To create a new LFO, drag this button onto a track");
 }
 
 void NewLFOGenerator::paint (juce::Graphics& g)

@@ -41,53 +41,62 @@ struct FilterDragSource  : public juce::ReferenceCountedObject
 void startFilterDrag (FilterDragSource*, juce::Component& source);
 
 //==============================================================================
-/** The new-clip tile. A click explains itself in a bubble; a drag of 3 pixels starts a
-    NewClipDrag.
+/** A tile the user drags a new item from. A click explains itself in a bubble; a drag
+    of 3 pixels starts the tile's drag description.
 */
-class NewClipGenerator  : public juce::Component,
-                          public juce::TooltipClient
+class NewItemTile  : public juce::Component,
+                     public juce::TooltipClient
 {
 public:
-    explicit NewClipGenerator (const juce::String& tooltip);
+    explicit NewItemTile (const juce::String& tooltip);
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     juce::MouseCursor getMouseCursor() override;
-    void paint (juce::Graphics&) override;
     juce::String getTooltip() override                      { return tooltip; }
 
     /** Whether the current gesture started a drag. */
     bool hasStartedDrag() const noexcept                    { return dragStarted; }
 
+protected:
+    /** The description a drag of the tile starts. */
+    virtual juce::ReferenceCountedObject* createDragDescription() = 0;
+
+    /** What a click without a drag tells the user. */
+    virtual juce::String getClickHint() const = 0;
+
 private:
     juce::String tooltip;
     bool dragStarted = false;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewClipGenerator)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewItemTile)
 };
 
-/** The new-LFO tile; as the clip tile, with a NewLFODrag. */
-class NewLFOGenerator  : public juce::Component,
-                         public juce::TooltipClient
+/** The new-clip tile: its drag is a NewClipDrag. */
+class NewClipGenerator  : public NewItemTile
 {
 public:
-    explicit NewLFOGenerator (const juce::String& tooltip);
+    explicit NewClipGenerator (const juce::String& tooltip)  : NewItemTile (tooltip) {}
 
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-    juce::MouseCursor getMouseCursor() override;
     void paint (juce::Graphics&) override;
-    juce::String getTooltip() override                      { return tooltip; }
-
-    bool hasStartedDrag() const noexcept                    { return dragStarted; }
 
 private:
-    juce::String tooltip;
-    bool dragStarted = false;
+    juce::ReferenceCountedObject* createDragDescription() override;
+    juce::String getClickHint() const override;
+};
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewLFOGenerator)
+/** The new-LFO tile: its drag is a NewLFODrag. */
+class NewLFOGenerator  : public NewItemTile
+{
+public:
+    explicit NewLFOGenerator (const juce::String& tooltip)  : NewItemTile (tooltip) {}
+
+    void paint (juce::Graphics&) override;
+
+private:
+    juce::ReferenceCountedObject* createDragDescription() override;
+    juce::String getClickHint() const override;
 };
 
 /** The new-plug-in tile, drawn as a plug-in block. A drag opens the tracks' plug-in

@@ -15,7 +15,7 @@ class BigHorizontalLevelMeterHolder;
 namespace quorvelle_engine { class EditViewState; class SelectionManager; class InputDeviceInstance; }
 
 //==============================================================================
-/** The placeholder item behind the strip of a recording in progress: it covers the
+/** The stand-in item behind the strip of a recording in progress: it covers the
     time from where the recording started to the play position.
 */
 class DummyRecordingTrackItem  : public quorvelle_engine::TrackItem
@@ -26,7 +26,7 @@ public:
     DummyRecordingTrackItem (quorvelle_engine::Edit&, quorvelle_engine::Track&);
     ~DummyRecordingTrackItem() override;
 
-    /** The item type number of the placeholder, after the last named kind. */
+    /** The item type number of the stand-in item, after the last named kind. */
     static constexpr int itemTypeNumber = 10;
 
     juce::String getSelectableDescription() override    { return {}; }
