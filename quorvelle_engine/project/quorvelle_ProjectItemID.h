@@ -51,6 +51,12 @@ public:
     /** Ordered as signed 64-bit numbers. */
     bool operator<  (const ProjectItemID& other) const noexcept  { return combinedID < other.combinedID; }
 
+    /** Hashes an id for unordered containers. */
+    struct Hash
+    {
+        size_t operator() (const ProjectItemID& id) const noexcept   { return std::hash<juce::int64>() (id.combinedID); }
+    };
+
 private:
     juce::int64 combinedID = 0;
 };

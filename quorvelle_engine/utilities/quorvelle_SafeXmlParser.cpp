@@ -3,7 +3,11 @@
 #include "quorvelle_SafeXmlParser.h"
 #include "quorvelle_CrashTracer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 #include <sys/stat.h>
 
 namespace quorvelle_engine
@@ -216,8 +220,13 @@ namespace
                 if (! isNameChar (*p))
                     return fail (*p == 0 ? "text ends inside a tag" : "unexpected character in a tag");
 
+                auto* nameStart = p;
+
                 while (isNameChar (*p))
                     ++p;
+
+                if (attributeNames != nullptr)
+                    attributeNames->emplace (nameStart, (size_t) (p - nameStart));
 
                 if (isNonAscii (*p))
                     return fail ("attribute name that is not ASCII");
@@ -311,22 +320,59 @@ namespace
         const char* doctypeEnd = nullptr;
         int depth = 0;
         juce::String error;
+
+        /** When set, collects the distinct attribute names of the document. */
+        std::unordered_set<std::string_view>* attributeNames = nullptr;
     };
+
+    juce::String scanText (const char* utf8Text, size_t* doctypeStart, size_t* doctypeEnd,
+                           std::unordered_set<std::string_view>* attributeNames)
+    {
+        Scanner scanner (utf8Text != nullptr ? utf8Text : "");
+        scanner.attributeNames = attributeNames;
+        auto error = scanner.run();
+
+        if (doctypeStart != nullptr)
+            *doctypeStart = scanner.doctypeStart != nullptr ? (size_t) (scanner.doctypeStart - scanner.start) : 0;
+
+        if (doctypeEnd != nullptr)
+            *doctypeEnd = scanner.doctypeEnd != nullptr ? (size_t) (scanner.doctypeEnd - scanner.start) : 0;
+
+        return error;
+    }
+
+    /** The framework's parser keeps every attribute name in its string pool, a sorted
+        array that each new name is inserted into, moving every name after it: a document
+        with very many distinct names costs time that grows with the square of their
+        number. Entered in sorted order beforehand, each new name lands after the one
+        before it and moves only the names that were in the pool already. The returned
+        identifiers keep the names in the pool until the document holds them.
+    */
+    std::vector<juce::Identifier> enterNamesInSortedOrder (const std::unordered_set<std::string_view>& names)
+    {
+        // Below this many, inserting them as they come costs little.
+        constexpr size_t fewNames = 1000;
+        std::vector<juce::Identifier> pooled;
+
+        if (names.size() <= fewNames)
+            return pooled;
+
+        std::vector<std::string_view> sorted (names.begin(), names.end());
+        std::sort (sorted.begin(), sorted.end());   // byte order: the pool's order for ASCII names
+        pooled.reserve (sorted.size());
+
+        for (auto name : sorted)
+            pooled.emplace_back (juce::String (juce::CharPointer_UTF8 (name.data()),
+                                               juce::CharPointer_UTF8 (name.data() + name.size())));
+
+        return pooled;
+    }
 }
 
 //==============================================================================
 juce::String SafeXmlParser::checkText (const char* utf8Text, size_t* doctypeStart, size_t* doctypeEnd)
 {
-    Scanner scanner (utf8Text != nullptr ? utf8Text : "");
-    auto error = scanner.run();
-
-    if (doctypeStart != nullptr)
-        *doctypeStart = scanner.doctypeStart != nullptr ? (size_t) (scanner.doctypeStart - scanner.start) : 0;
-
-    if (doctypeEnd != nullptr)
-        *doctypeEnd = scanner.doctypeEnd != nullptr ? (size_t) (scanner.doctypeEnd - scanner.start) : 0;
-
-    return error;
+    return scanText (utf8Text, doctypeStart, doctypeEnd, nullptr);
 }
 
 SafeXmlParser::Result SafeXmlParser::parseText (const juce::String& text)
@@ -335,10 +381,13 @@ SafeXmlParser::Result SafeXmlParser::parseText (const juce::String& text)
     Result result;
     const char* utf8 = text.toRawUTF8();
     size_t doctypeStart = 0, doctypeEnd = 0;
-    result.error = checkText (utf8, &doctypeStart, &doctypeEnd);
+    std::unordered_set<std::string_view> attributeNames;
+    result.error = scanText (utf8, &doctypeStart, &doctypeEnd, &attributeNames);
 
     if (result.error.isNotEmpty())
         return result;
+
+    const auto pooledNames = enterNamesInSortedOrder (attributeNames);
 
     // The declaration goes, internal subset and all: nothing in it is ever read.
     auto textToParse = text;

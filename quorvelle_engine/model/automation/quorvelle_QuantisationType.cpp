@@ -39,12 +39,34 @@ namespace
     {
         return text.retainCharacters ("0123456789/");
     }
+
+    /** The reduced text of each type's name, worked out once. */
+    const juce::StringArray& getReducedTypeNames()
+    {
+        static const juce::StringArray reduced = []
+        {
+            juce::StringArray names;
+
+            for (auto& t : typeTable)
+                names.add (reduceTypeText (t.name));
+
+            return names;
+        }();
+
+        return reduced;
+    }
 }
 
 QuantisationType::QuantisationType()
     : state (ModelIds::QUANTISATION)
 {
     initialise (nullptr);
+}
+
+QuantisationType::QuantisationType (const juce::ValueTree& ownersState, juce::UndoManager* um)
+    : state (ownersState)
+{
+    initialise (um);
 }
 
 QuantisationType::QuantisationType (const QuantisationType& other)
@@ -101,12 +123,13 @@ void QuantisationType::setAmount (float newAmount)
 
 void QuantisationType::updateType()
 {
+    const auto& reducedNames = getReducedTypeNames();
     const auto reduced = reduceTypeText (type.get());
     typeIndex = 0;
 
     for (int i = numTypes; --i >= 1;)
     {
-        if (reduced == reduceTypeText (typeTable[i].name))
+        if (reduced == reducedNames[i])
         {
             typeIndex = i;
             break;

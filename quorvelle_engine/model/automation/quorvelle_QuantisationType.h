@@ -20,6 +20,11 @@ public:
     /** A free-standing setting over its own new, empty tree, without undo. */
     QuantisationType();
 
+    /** A setting kept in the given QUANTISATION tree of its owner, bound with the undo
+        manager (or none).
+    */
+    QuantisationType (const juce::ValueTree& ownersState, juce::UndoManager*);
+
     /** A setting over a deep copy of the other's tree, without undo. */
     QuantisationType (const QuantisationType&);
 

@@ -100,7 +100,7 @@ void AudioClipBase::AsyncFunctions::handleAsyncUpdate()
 //==============================================================================
 namespace
 {
-    /** The clip's "LOOPINFO" child, made through the undo manager when it is missing. */
+    /** The clip's "LOOPINFO" child, made through the given undo manager (or none) when it is missing. */
     juce::ValueTree takeLoopInfoState (juce::ValueTree& clipState, juce::UndoManager* um)
     {
         auto v = clipState.getChildWithName (ModelIds::LOOPINFO);
@@ -120,7 +120,7 @@ namespace
 
 AudioClipBase::AudioClipBase (const juce::ValueTree& v, ProjectItemID id, Type t, ClipTrack& targetTrack)
     : Clip (v, targetTrack, id, t),
-      loopInfo (takeLoopInfoState (state, &edit.getUndoManager()), &edit.getUndoManager())
+      loopInfo (takeLoopInfoState (state, edit.getUndoManagerForDefaults()), &edit.getUndoManager())
 {
     CRASH_TRACER;
     auto* um = &edit.getUndoManager();

@@ -105,7 +105,7 @@ void Clip::initialise()
     } setInitialised { initialised };
 
     if (! state.hasProperty (ModelIds::colour))
-        colour = getDefaultColour();
+        colour.setValue (getDefaultColour(), edit.getUndoManagerForDefaults());
 
     if (sourceId.get().isValid())
         updateSourceReference();

@@ -23,9 +23,7 @@ MidiClip::MidiClip (const juce::ValueTree& v, ProjectItemID id, ClipTrack& t)
     CRASH_TRACER;
     auto* um = &edit.getUndoManager();
 
-    quantisation = std::make_unique<QuantisationType>();
-    quantisation->state = state.getOrCreateChildWithName (ModelIds::QUANTISATION, um);
-    quantisation->initialise (um);
+    quantisation = std::make_unique<QuantisationType> (state.getOrCreateChildWithName (ModelIds::QUANTISATION, edit.getUndoManagerForDefaults()), um);
 
     // Older files name the quantisation type in a property of the clip itself.
     if (state.hasProperty (ModelIds::quantisation))
@@ -51,7 +49,7 @@ MidiClip::MidiClip (const juce::ValueTree& v, ProjectItemID id, ClipTrack& t)
     originalLength.referTo (state, ModelIds::originalLength, um, 0.0);
     currentTake.referTo (state, ModelIds::currentTake, um, 0);
 
-    auto groove = state.getOrCreateChildWithName (ModelIds::GROOVE, um);
+    auto groove = state.getOrCreateChildWithName (ModelIds::GROOVE, edit.getUndoManagerForDefaults());
     grooveTemplate.referTo (groove, ModelIds::current, um, juce::String());
 }
 
@@ -95,7 +93,7 @@ void MidiClip::initialise()
         if (auto seq = state.getChildWithName (ModelIds::MIDISEQUENCE); seq.isValid())
             takes.add (new MidiList (seq, um));
         else
-            state.appendChild (MidiList::createDefaultState(), um);   // the child-added reaction adds its list
+            state.appendChild (MidiList::createDefaultState(), edit.getUndoManagerForDefaults());   // the child-added reaction adds its list
 
         if (currentTake.get() != 0)
             currentTake = 0;

@@ -200,6 +200,7 @@ void Edit::loadFromFile()
     CRASH_TRACER;
     std::unique_ptr<juce::XmlElement> xml;
     bool mayHoldBase64Values = true;
+    bool readFromFile = false;
 
     if (editFile != juce::File())
     {
@@ -221,6 +222,7 @@ void Edit::loadFromFile()
             xml = std::move (parsed.xml);
             reason = parsed.error;
             mayHoldBase64Values = parsed.mayHoldBase64Values;
+            readFromFile = xml != nullptr;
         }
 
         if (xml == nullptr && ! isNewEmptyFile)
@@ -270,13 +272,20 @@ void Edit::loadFromFile()
     initialise (*xml);
 
     // The shared record of the file takes the document as loaded, so that edit clips
-    // playing this edit need not read the file again.
+    // playing this edit need not read the file again. A record made now takes it in
+    // place of reading and parsing the file a second time.
     if (editFile != juce::File())
     {
-        xmlEdit = XmlEdit::getFor (editFile);
+        const bool liveEditDocument = (role & roleNotLiveEdit) == 0 && xml->hasTagName (ModelIds::EDIT.toString());
+        xmlEdit = XmlEdit::getFor (editFile, 0.0, readFromFile ? &xml : nullptr);
 
-        if (xmlEdit != nullptr && (role & roleNotLiveEdit) == 0 && xml->hasTagName (ModelIds::EDIT.toString()))
-            xmlEdit->setXml (std::move (xml), getLength());
+        if (xmlEdit != nullptr && liveEditDocument)
+        {
+            if (xml != nullptr)
+                xmlEdit->setXml (std::move (xml), getLength());
+            else
+                xmlEdit->length = getLength();
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <quorvelle_engine/selection/quorvelle_Selectable.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <map>
+#include <unordered_map>
 
 namespace quorvelle_engine
 {
@@ -140,6 +141,12 @@ public:
 
     /** True from construction until initialisation has finished. */
     bool isLoadInProgress = true;
+
+    /** For the defaults that an object writes into its tree when it is made: the undo
+        manager, or none while the edit loads (the defaults are then part of the loaded
+        edit, whose undo history is cleared when loading ends, not steps to undo).
+    */
+    juce::UndoManager* getUndoManagerForDefaults() noexcept    { return isLoadInProgress ? nullptr : &undoManager; }
 
     juce::String getSelectableDescription() override;
 
@@ -699,7 +706,7 @@ private:
     juce::int64 lastChangeTime = 0;
     bool isPreviewEdit = false;
 
-    std::map<ProjectItemID, EditElement*> elementRegistry;
+    std::unordered_map<ProjectItemID, EditElement*, ProjectItemID::Hash> elementRegistry;
     int role = 0;
 
     std::unique_ptr<TrackList> trackList;
@@ -780,6 +787,14 @@ private:
         destinations, before the tree is written.
     */
     void flushStatesBeforeWriting();
+    /** Stamps the application and user into the tree, flushes every live state into it
+        and makes the document to write; null when the file can't be written.
+    */
+    std::unique_ptr<juce::XmlElement> createDocumentToWrite (const juce::File&);
+    /** Writes the document's text to the file in one checked replacement; the shared
+        record of the edit's file takes the document.
+    */
+    bool writeDocumentToFile (std::unique_ptr<juce::XmlElement>, const juce::MemoryBlock& text, const juce::File&);
 
     void timerCallback() override;
 

@@ -51,7 +51,9 @@ namespace
         return e.getTagName().equalsIgnoreCase (tag.toString());
     }
 
-    juce::XmlElement* findFirstChildIgnoringCase (juce::XmlElement& parent, const juce::Identifier& tag)
+    /** The first child with the tag in any letter case; const for a const parent. */
+    template <typename Element>
+    Element* findFirstChildIgnoringCase (Element& parent, const juce::Identifier& tag)
     {
         for (auto* e : parent.getChildIterator())
             if (hasTagIgnoringCase (*e, tag))
@@ -60,30 +62,188 @@ namespace
         return nullptr;
     }
 
-    /** True when the freshly written copy differs in content from the edit file: bytes
-        first, and only when they differ, as XML without the parts that don't count.
+    /** True when the document about to be written (and its text) differs in content
+        from the edit file: bytes first, and only when they differ, as XML without the
+        parts that don't count.
     */
-    bool editContentDiffers (const juce::File& tempFile, const juce::File& editFile)
+    bool editContentDiffers (const juce::XmlElement& newDocument, const juce::MemoryBlock& newText, const juce::File& editFile)
     {
         CRASH_TRACER;
+        juce::MemoryBlock oldText;
 
-        if (tempFile == editFile || tempFile.hasIdenticalContentTo (editFile))
+        if (editFile.loadFileAsData (oldText) && oldText == newText)
             return false;
 
-        auto newXml = SafeXmlParser::parseFile (tempFile).xml;
-
-        if (newXml == nullptr)
-            return true;
-
         auto oldXml = SafeXmlParser::parseFile (editFile).xml;
-
-        if (oldXml == nullptr)
-            return true;
-
-        prepareEditXmlForComparison (*newXml);
-        prepareEditXmlForComparison (*oldXml);
-        return ! newXml->isEquivalentTo (oldXml.get(), true);
+        return oldXml == nullptr || ! editDocumentsMatch (newDocument, *oldXml);
     }
+
+    /** The text of a document as edit files hold it (UTF-8, no document type). */
+    juce::MemoryBlock getDocumentText (const juce::XmlElement& document)
+    {
+        juce::MemoryBlock text;
+
+        {
+            juce::MemoryOutputStream out (text, false);
+            juce::XmlElement::TextFormat format;
+            format.dtd = {};
+            document.writeTo (out, format);
+        }
+
+        return text;
+    }
+
+    /** The view settings of VIEWSTATE that are not content. */
+    const std::vector<juce::Identifier>& getViewOnlyAttributes()
+    {
+        static const std::vector<juce::Identifier> viewOnly
+        {
+            ModelIds::viewleft, ModelIds::viewright, ModelIds::tracktop, ModelIds::cursorpos,
+            ModelIds::scrollWhenPlaying, ModelIds::scrollSmoothly, ModelIds::keepCursorOnScreen,
+            ModelIds::loopPlayback, ModelIds::snapToTimecode, ModelIds::filterAreaWidth,
+            ModelIds::sidePanelsWidth, ModelIds::sidePanelsShown, ModelIds::sidePanelsCount,
+            ModelIds::currentSidePanel, ModelIds::enabledTrackTags, ModelIds::disabledSearchLibraries,
+            ModelIds::rackEditorHeight, ModelIds::searchPanelTagHeight, ModelIds::tempoTrackVisible,
+            ModelIds::midiControllerHeight, ModelIds::midiVelocityHeight, ModelIds::stepVelocityHeight,
+            ModelIds::stepVelocityVisible, ModelIds::showTaggedTracks, ModelIds::minimalTransportBar
+        };
+
+        return viewOnly;
+    }
+
+    /** A value as the comparison sees it: numbers other than 0 to four decimal places. */
+    juce::String getValueForComparison (const juce::String& value)
+    {
+        if (value.containsOnly ("0123456789.-eE"))
+        {
+            const auto number = value.getDoubleValue();
+
+            if (number != 0.0)
+                return juce::String (number, 4);
+        }
+
+        return value;
+    }
+
+    /** The parts of one document that prepareEditXmlForComparison changes at its root. */
+    struct DocumentParts
+    {
+        explicit DocumentParts (const juce::XmlElement& r)
+            : root (r),
+              devices (findFirstChildIgnoringCase (r, ModelIds::DEVICESEX)),
+              ara (findFirstChildIgnoringCase (r, ModelIds::ARADOCUMENT)),
+              viewState (findFirstChildIgnoringCase (r, ModelIds::VIEWSTATE))
+        {
+        }
+
+        const juce::XmlElement& root;
+        const juce::XmlElement* devices;
+        const juce::XmlElement* ara;
+        const juce::XmlElement* viewState;
+    };
+
+    /** What the comparison leaves out of one element. */
+    struct ElementRules
+    {
+        ElementRules (const juce::XmlElement& e, const DocumentParts& parts, bool insideMarkerTrack)
+            : isRoot (&e == &parts.root), isViewState (&e == parts.viewState),
+              isClip (hasTagIgnoringCase (e, ModelIds::CLIP)),
+              isTrack (! isClip && hasTagIgnoringCase (e, ModelIds::TRACK)),
+              skipsColour (insideMarkerTrack)
+        {
+        }
+
+        bool counts (const juce::String& name) const
+        {
+            if (isRoot && (name == ModelIds::appVersion.toString() || name == ModelIds::modifiedBy.toString()
+                             || name == ModelIds::lastSignificantChange.toString()))
+                return false;
+
+            if (isViewState)
+                for (auto& id : getViewOnlyAttributes())
+                    if (name == id.toString())
+                        return false;
+
+            if (isClip && name == ModelIds::mediaId.toString())
+                return false;
+
+            if (isTrack && (name == ModelIds::inputDevice.toString() || name == ModelIds::latency.toString()))
+                return false;
+
+            return ! (skipsColour && name == ModelIds::colour.toString());
+        }
+
+        bool isRoot, isViewState, isClip, isTrack, skipsColour;
+    };
+
+    bool elementsMatch (const juce::XmlElement& a, const DocumentParts& partsA,
+                        const juce::XmlElement& b, const DocumentParts& partsB, bool insideMarkerTrack)
+    {
+        if (a.getTagName() != b.getTagName())
+            return false;
+
+        const ElementRules rulesA (a, partsA, insideMarkerTrack), rulesB (b, partsB, insideMarkerTrack);
+        int countedA = 0, countedB = 0;
+
+        for (int i = 0; i < a.getNumAttributes(); ++i)
+        {
+            const auto& name = a.getAttributeName (i);
+
+            if (! rulesA.counts (name))
+                continue;
+
+            ++countedA;
+
+            if (! rulesB.counts (name) || ! b.hasAttribute (name))
+                return false;
+
+            const auto& valueA = a.getAttributeValue (i);
+            const auto valueB = b.getStringAttribute (name);
+
+            if (valueA != valueB && getValueForComparison (valueA) != getValueForComparison (valueB))
+                return false;
+        }
+
+        for (int i = 0; i < b.getNumAttributes(); ++i)
+            if (rulesB.counts (b.getAttributeName (i)))
+                ++countedB;
+
+        if (countedA != countedB)
+            return false;
+
+        // The root's device assignments and ARA document are left out with all they hold.
+        auto nextChild = [] (const juce::XmlElement* child, const DocumentParts& parts) -> const juce::XmlElement*
+        {
+            while (child != nullptr && (child == parts.devices || child == parts.ara))
+                child = child->getNextElement();
+
+            return child;
+        };
+
+        const bool childrenInsideMarkerTrack = hasTagIgnoringCase (a, ModelIds::MARKERTRACK);
+        const juce::XmlElement* childA = a.getFirstChildElement();
+        const juce::XmlElement* childB = b.getFirstChildElement();
+
+        for (;;)
+        {
+            if (rulesA.isRoot)  childA = nextChild (childA, partsA);
+            if (rulesB.isRoot)  childB = nextChild (childB, partsB);
+
+            if (childA == nullptr || childB == nullptr)
+                return childA == childB;
+
+            if (! elementsMatch (*childA, partsA, *childB, partsB, childrenInsideMarkerTrack))
+                return false;
+
+            childA = childA->getNextElement();
+            childB = childB->getNextElement();
+        }
+    }
+}
+
+bool editDocumentsMatch (const juce::XmlElement& a, const juce::XmlElement& b)
+{
+    return elementsMatch (a, DocumentParts (a), b, DocumentParts (b), false);
 }
 
 //==============================================================================
@@ -152,22 +312,8 @@ void prepareEditXmlForComparison (juce::XmlElement& root)
         root.removeChildElement (ara, true);
 
     if (auto* viewState = findFirstChildIgnoringCase (root, ModelIds::VIEWSTATE))
-    {
-        static const juce::Identifier viewOnly[] =
-        {
-            ModelIds::viewleft, ModelIds::viewright, ModelIds::tracktop, ModelIds::cursorpos,
-            ModelIds::scrollWhenPlaying, ModelIds::scrollSmoothly, ModelIds::keepCursorOnScreen,
-            ModelIds::loopPlayback, ModelIds::snapToTimecode, ModelIds::filterAreaWidth,
-            ModelIds::sidePanelsWidth, ModelIds::sidePanelsShown, ModelIds::sidePanelsCount,
-            ModelIds::currentSidePanel, ModelIds::enabledTrackTags, ModelIds::disabledSearchLibraries,
-            ModelIds::rackEditorHeight, ModelIds::searchPanelTagHeight, ModelIds::tempoTrackVisible,
-            ModelIds::midiControllerHeight, ModelIds::midiVelocityHeight, ModelIds::stepVelocityHeight,
-            ModelIds::stepVelocityVisible, ModelIds::showTaggedTracks, ModelIds::minimalTransportBar
-        };
-
-        for (auto& id : viewOnly)
+        for (auto& id : getViewOnlyAttributes())
             viewState->removeAttribute (id);
-    }
 
     normaliseElementForComparison (root, false);
 }
@@ -192,14 +338,10 @@ void normaliseElementForComparison (juce::XmlElement& e, bool insideMarkerTrack)
     for (int i = 0; i < e.getNumAttributes(); ++i)
     {
         const auto value = e.getAttributeValue (i);
+        const auto compared = getValueForComparison (value);
 
-        if (value.containsOnly ("0123456789.-eE"))
-        {
-            const auto number = value.getDoubleValue();
-
-            if (number != 0.0)
-                e.setAttribute (e.getAttributeName (i), juce::String (number, 4));
-        }
+        if (compared != value)
+            e.setAttribute (e.getAttributeName (i), compared);
     }
 
     const bool isMarkerTrack = hasTagIgnoringCase (e, ModelIds::MARKERTRACK);
@@ -213,9 +355,21 @@ bool Edit::writeToFile (const juce::File& file)
 {
     CRASH_TRACER;
     const ScopedSaveWaitCursor waitCursor;
+    auto xml = createDocumentToWrite (file);
+
+    if (xml == nullptr)
+        return false;
+
+    const auto text = getDocumentText (*xml);
+    return writeDocumentToFile (std::move (xml), text, file);
+}
+
+std::unique_ptr<juce::XmlElement> Edit::createDocumentToWrite (const juce::File& file)
+{
+    CRASH_TRACER;
 
     if (file.isDirectory() || ! file.hasWriteAccess())
-        return false;
+        return {};
 
     if ((role & roleNotLiveEdit) == 0)
         NovationAutomap::editBeingSaved (*this);
@@ -244,22 +398,19 @@ bool Edit::writeToFile (const juce::File& file)
                 output.setOutputToTrack (dest);
     }
 
-    auto xml = createEditXml (state);
+    return createEditXml (state);
+}
 
-    if (xml == nullptr)
-        return false;
-
-    // The text is made in memory and written in one checked replacement: the file is
-    // either left as it was or holds every byte of the new text.
-    juce::XmlElement::TextFormat format;
-    format.dtd = {};
-    juce::MemoryOutputStream text;
-    xml->writeTo (text, format);
+bool Edit::writeDocumentToFile (std::unique_ptr<juce::XmlElement> xml, const juce::MemoryBlock& text, const juce::File& file)
+{
+    CRASH_TRACER;
 
     if (xmlEdit != nullptr)
         xmlEdit->setXml (std::move (xml), getLength());
 
-    const auto result = FileReplacement::replaceFileContent (file, text.getData(), text.getDataSize());
+    // The text was made in memory and is written in one checked replacement: the file is
+    // either left as it was or holds every byte of the new text.
+    const auto result = FileReplacement::replaceFileContent (file, text.getData(), text.getSize());
 
     if (result.failed())
     {
@@ -341,23 +492,37 @@ bool Edit::save (bool warnOfFailure, bool shouldStoreDeviceAssignments,
 
     removeStrayFilesOfInterruptedSaves (file);
 
-    if (! saveTempVersion (true))
+    // The document is made once and compared with the file before the temporary copy is
+    // written: a real change is stamped into the tree and into the document alike.
+    std::unique_ptr<juce::XmlElement> document;
+
+    {
+        const ScopedSaveWaitCursor waitCursor;
+        document = createDocumentToWrite (tempFile);
+    }
+
+    if (document == nullptr)
         return reportSaveFailure (tempFile, warnOfFailure);
 
-    const bool contentChanged = editContentDiffers (tempFile, file);
+    auto text = getDocumentText (*document);
+    const bool contentChanged = editContentDiffers (*document, text, file);
+
+    if (contentChanged)
+    {
+        const auto stamp = juce::String::toHexString (juce::Time::currentTimeMillis());
+
+        if (lastSignificantChange.get() != stamp)
+            lastSignificantChange = stamp;
+
+        document->setAttribute (ModelIds::lastSignificantChange, state.getProperty (ModelIds::lastSignificantChange).toString());
+        text = getDocumentText (*document);
+    }
+
+    if (! writeDocumentToFile (std::move (document), text, tempFile))
+        return reportSaveFailure (tempFile, warnOfFailure);
 
     if (contentChanged || saveEvenIfNotChanged)
     {
-        if (contentChanged)
-        {
-            const auto stamp = juce::String::toHexString (juce::Time::currentTimeMillis());
-
-            if (lastSignificantChange.get() != stamp)
-                lastSignificantChange = stamp;
-
-            if (! saveTempVersion (true))
-                return reportSaveFailure (tempFile, warnOfFailure);
-        }
 
         XmlEdit::Ptr recordToRefresh;
 

@@ -13,4 +13,10 @@ namespace quorvelle_engine
 */
 int removeStrayFilesOfInterruptedSaves (const juce::File& editFile);
 
+/** True when two edit documents hold the same content: the same as comparing what
+    prepareEditXmlForComparison leaves of each with isEquivalentTo (attributes in any
+    order), without changing or copying either document.
+*/
+bool editDocumentsMatch (const juce::XmlElement& a, const juce::XmlElement& b);
+
 } // namespace quorvelle_engine

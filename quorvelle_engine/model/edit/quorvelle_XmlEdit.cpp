@@ -127,7 +127,8 @@ XmlEdit::~XmlEdit()
         m->removeSharedFile (this);
 }
 
-XmlEdit::Ptr XmlEdit::getFor (const juce::File& editFile, double storedLength)
+XmlEdit::Ptr XmlEdit::getFor (const juce::File& editFile, double storedLength,
+                              std::unique_ptr<juce::XmlElement>* documentAsRead)
 {
     CRASH_TRACER;
 
@@ -147,7 +148,10 @@ XmlEdit::Ptr XmlEdit::getFor (const juce::File& editFile, double storedLength)
     Ptr record (new XmlEdit (editFile));
     manager->addSharedFile (record.get());
 
-    if (auto parsed = SafeXmlParser::parseFile (editFile).xml)
+    auto parsed = documentAsRead != nullptr && *documentAsRead != nullptr ? std::move (*documentAsRead)
+                                                                          : SafeXmlParser::parseFile (editFile).xml;
+
+    if (parsed != nullptr)
     {
         if (parsed->getTagName().equalsIgnoreCase (ModelIds::EDIT.toString()))
         {

@@ -79,8 +79,13 @@ public:
         the file when it parses as XML with an EDIT root, takes the stored length and
         refreshes its summary; any other file leaves it without XML and with a cleared
         summary. Null for an empty file path.
+
+        A caller that has just parsed the file (an edit loading it) passes that document
+        as documentAsRead: a new record then takes it instead of reading the file again,
+        and documentAsRead is left empty; with an existing record it is left alone.
     */
-    static Ptr getFor (const juce::File& editFile, double storedLength = 0.0);
+    static Ptr getFor (const juce::File& editFile, double storedLength = 0.0,
+                       std::unique_ptr<juce::XmlElement>* documentAsRead = nullptr);
 
     ~XmlEdit() override;
 

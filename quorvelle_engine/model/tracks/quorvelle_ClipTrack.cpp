@@ -13,6 +13,8 @@
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -47,6 +49,38 @@ namespace
 
             return 0;
         }
+
+        /** True when a stable sort would leave the children where they are: no child
+            belongs before the one before it. Reads each start once, where sorting reads
+            two for every comparison. A start that is not a number is never in order.
+        */
+        static bool isInOrder (const juce::ValueTree& parent)
+        {
+            int previousRank = std::numeric_limits<int>::min();
+            double previousStart = 0.0;
+
+            for (const auto& child : parent)
+            {
+                const int r = rank (child);
+
+                if (r < previousRank)
+                    return false;
+
+                if (r == 1)
+                {
+                    const double start = child.getProperty (ModelIds::start);
+
+                    if (std::isnan (start) || (r == previousRank && start < previousStart))
+                        return false;
+
+                    previousStart = start;
+                }
+
+                previousRank = r;
+            }
+
+            return true;
+        }
     };
 }
 
@@ -78,7 +112,9 @@ void ClipTrack::sortTrackState()
 {
     CRASH_TRACER;
     TrackChildComparator comparator;
-    state.sort (comparator, &edit.getUndoManager(), true);
+
+    if (! TrackChildComparator::isInOrder (state))
+        state.sort (comparator, &edit.getUndoManager(), true);
 }
 
 int ClipTrack::getNumClipStates() const

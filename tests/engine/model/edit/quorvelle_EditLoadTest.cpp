@@ -7,6 +7,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -325,6 +326,102 @@ TEST_F (EditLoadTest, ElementRegistryFollowsTheNewestElement)
         auto newID = edit->createNewItemID();
         EXPECT_EQ (edit->findEditElementForID (newID), nullptr);
         EXPECT_LT (newID.getItemID(), ProjectItemID::maxRandomItemID);
+    }
+}
+
+TEST_F (EditLoadTest, ElementRegistryFollowsClipsThroughRemovalUndoRedoAndMoves)
+{
+    // Undo history enough to take back every step below.
+    auto edit = std::make_unique<Edit> (ProjectItemID (0x2222, 1), 0, nullptr, 100);
+    edit->ensureNumberOfAudioTracks (2);
+    auto tracks = edit->getTracksOfType<AudioTrack>();
+    ASSERT_GE (tracks.size(), 2);
+    auto& um = edit->getUndoManager();
+
+    // Enough clips for the registry to grow several times over.
+    juce::Array<ProjectItemID> ids;
+    juce::Array<juce::ValueTree> trees;
+    um.beginNewTransaction();
+
+    for (int i = 0; i < 600; ++i)
+    {
+        auto* clip = insertNewClipWithNewID (*tracks[0], "c" + juce::String (i), TrackItem::Type::midi, {},
+                                             false, false, i * 2.0, 1.0, 0.0, {});
+        ASSERT_NE (clip, nullptr);
+        ids.add (clip->itemID);
+        trees.add (clip->state);
+    }
+
+    // Every id finds the clip of its own tree.
+    auto expectClipsOfEveryOther = [&] (bool removedOnesPresent, const char* when)
+    {
+        for (int i = 0; i < ids.size(); ++i)
+        {
+            auto* found = dynamic_cast<Clip*> (edit->findEditElementForID (ids[i]));
+
+            if (i % 2 == 1 && ! removedOnesPresent)
+            {
+                EXPECT_EQ (found, nullptr) << when << " " << i;
+            }
+            else
+            {
+                ASSERT_NE (found, nullptr) << when << " " << i;
+                EXPECT_EQ (found->state, trees[i]) << when << " " << i;
+                EXPECT_EQ (found->itemID, ids[i]) << when << " " << i;
+            }
+        }
+    };
+
+    expectClipsOfEveryOther (true, "after adding");
+
+    um.beginNewTransaction();
+
+    for (int i = 1; i < ids.size(); i += 2)
+        dynamic_cast<Clip*> (edit->findEditElementForID (ids[i]))->removeFromParent();
+
+    expectClipsOfEveryOther (false, "after removing");
+    ASSERT_TRUE (um.undo());
+    expectClipsOfEveryOther (true, "after undo");
+    ASSERT_TRUE (um.redo());
+    expectClipsOfEveryOther (false, "after redo");
+    ASSERT_TRUE (um.undo());
+    expectClipsOfEveryOther (true, "after the second undo");
+
+    // A clip that moves to another track keeps its object and its entry.
+    auto* moving = dynamic_cast<Clip*> (edit->findEditElementForID (ids[10]));
+    ASSERT_NE (moving, nullptr);
+    um.beginNewTransaction();
+    ASSERT_TRUE (moving->moveToTrack (tracks[1]));
+    EXPECT_EQ (edit->findEditElementForID (ids[10]), moving);
+    EXPECT_EQ (tracks[1]->findClipForID (ids[10]), moving);
+    EXPECT_EQ (tracks[0]->findClipForID (ids[10]), nullptr);
+
+    // Undoing every step leaves no clip, and no entry for any of them.
+    while (um.canUndo())
+        um.undo();
+
+    EXPECT_EQ (tracks[0]->getClips().size() + tracks[1]->getClips().size(), 0);
+
+    for (auto id : ids)
+        EXPECT_EQ (edit->findEditElementForID (id), nullptr);
+}
+
+TEST_F (EditLoadTest, TheSharedRecordOfTheFileHoldsTheDocumentAsLoaded)
+{
+    // Live and render-only edits alike: the record of the file describes what was loaded,
+    // from the one reading of the file.
+    for (int role : { 0, (int) Edit::roleNotLiveEdit })
+    {
+        SCOPED_TRACE (role);
+        auto edit = loadEdit ("<EDIT><TRACK mediaId=\"0/5\" name=\"Drums\"><CLIP type=\"midi\" start=\"1\" length=\"2\"/></TRACK>"
+                              "<TRACK mediaId=\"0/6\" name=\"Bass\"/></EDIT>", {}, role);
+        auto* record = edit->getXmlEdit();
+        ASSERT_NE (record, nullptr);
+        ASSERT_NE (record->getXml(), nullptr);
+        EXPECT_TRUE (record->getXml()->hasTagName ("EDIT"));
+        EXPECT_EQ (record->trackNames, juce::StringArray ({ "Drums", "Bass" }));
+        EXPECT_EQ (record->numAudioTracks, 2);
+        EXPECT_EQ (record->getXml()->getChildByName ("TRACK")->getNumChildElements(), 1);
     }
 }
 

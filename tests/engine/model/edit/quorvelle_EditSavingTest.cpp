@@ -1,6 +1,7 @@
 #include "../support/quorvelle_TestSupport.h"
 #include "../support/quorvelle_ScopedFileSizeLimit.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditSaving.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/selection/quorvelle_Selectable.h>
 
@@ -121,12 +122,41 @@ TEST_F (EditSavingTest, ComparisonIgnoresOnlyTheListedParts)
         { "plug-in VSTDATA",    "<EDIT><TRACK><FILTER><VSTDATA>AAA</VSTDATA></FILTER></TRACK></EDIT>",
                                 "<EDIT><TRACK><FILTER><VSTDATA>BBB</VSTDATA></FILTER></TRACK></EDIT>", true },
         { "attribute order",    "<EDIT a=\"1\" b=\"2\"/>", "<EDIT b=\"2\" a=\"1\"/>", false },
+        { "attribute added",    "<EDIT><TRACK a=\"1\"/></EDIT>", "<EDIT><TRACK a=\"1\" b=\"2\"/></EDIT>", true },
+        { "attribute renamed",  "<EDIT><TRACK a=\"1\"/></EDIT>", "<EDIT><TRACK b=\"1\"/></EDIT>", true },
+        { "stamp added",        "<EDIT a=\"1\"/>", "<EDIT a=\"1\" lastSignificantChange=\"5\"/>", false },
+        { "stamp below root",   "<EDIT><TRACK appVersion=\"a\"/></EDIT>", "<EDIT><TRACK appVersion=\"b\"/></EDIT>", true },
+        { "view setting added", "<EDIT><VIEWSTATE markIn=\"1\"/></EDIT>",
+                                "<EDIT><VIEWSTATE markIn=\"1\" viewright=\"9\"/></EDIT>", false },
+        { "second view state",  "<EDIT><VIEWSTATE/><VIEWSTATE viewleft=\"1\"/></EDIT>",
+                                "<EDIT><VIEWSTATE/><VIEWSTATE viewleft=\"2\"/></EDIT>", true },
+        { "devices only after", "<EDIT><TRACK/></EDIT>",
+                                "<EDIT><DEVICESEX><INPUTDEVICE name=\"a\"/></DEVICESEX><TRACK/></EDIT>", false },
+        { "ARA document",       "<EDIT><ARADOCUMENT a=\"1\"/><TRACK/></EDIT>", "<EDIT><TRACK/><ARADOCUMENT a=\"2\"/></EDIT>", false },
+        { "nested devices",     "<EDIT><TRACK><DEVICESEX a=\"1\"/></TRACK></EDIT>",
+                                "<EDIT><TRACK><DEVICESEX a=\"2\"/></TRACK></EDIT>", true },
+        { "child added",        "<EDIT><TRACK/></EDIT>", "<EDIT><TRACK/><TRACK/></EDIT>", true },
+        { "children swapped",   "<EDIT><TRACK/><FOLDERTRACK/></EDIT>", "<EDIT><FOLDERTRACK/><TRACK/></EDIT>", true },
+        { "tag case",           "<EDIT><TRACK/></EDIT>", "<EDIT><track/></EDIT>", true },
+        { "text",               "<EDIT><NOTES>one</NOTES></EDIT>", "<EDIT><NOTES>two</NOTES></EDIT>", true },
+        { "one and 1.0",        "<EDIT><TRACK><CLIP start=\"1\"/></TRACK></EDIT>",
+                                "<EDIT><TRACK><CLIP start=\"1.00\"/></TRACK></EDIT>", false },
+        { "zero and 0.0",       "<EDIT><TRACK><CLIP start=\"0\"/></TRACK></EDIT>",
+                                "<EDIT><TRACK><CLIP start=\"0.0\"/></TRACK></EDIT>", true },
+        { "marker grandchild",  "<EDIT><MARKERTRACK><CLIP><X colour=\"1\"/></CLIP></MARKERTRACK></EDIT>",
+                                "<EDIT><MARKERTRACK><CLIP><X colour=\"2\"/></CLIP></MARKERTRACK></EDIT>", true },
+        { "clip id elsewhere",  "<EDIT><TRACK mediaId=\"1/2\"/></EDIT>", "<EDIT><TRACK mediaId=\"1/3\"/></EDIT>", true },
     };
 
     for (auto& c : cases)
     {
         auto before = juce::parseXML (c.before), after = juce::parseXML (c.after);
         ASSERT_TRUE (before != nullptr && after != nullptr) << c.description;
+
+        // The save compares the documents as they are, without the copies stripped here.
+        EXPECT_EQ (! editDocumentsMatch (*before, *after), c.changed) << c.description;
+        EXPECT_EQ (! editDocumentsMatch (*after, *before), c.changed) << c.description;
+
         prepareEditXmlForComparison (*before);
         prepareEditXmlForComparison (*after);
         EXPECT_EQ (! before->isEquivalentTo (after.get(), true), c.changed) << c.description;

@@ -123,3 +123,33 @@ TEST_F (XmlEditTest, AFileThatIsNotAnEditGivesARecordWithoutXml)
     EXPECT_EQ (broken->getXml(), nullptr);
     EXPECT_EQ (XmlEdit::getFor ({}), nullptr);
 }
+
+TEST_F (XmlEditTest, ANewRecordTakesTheDocumentItIsGivenAndAnExistingOneLeavesItAlone)
+{
+    // The file says one thing and the document given another: the new record reads the
+    // document, not the file.
+    auto f = writeEdit ("Given.quorvelleedit", "<EDIT><TRACK name=\"On disk\"/></EDIT>");
+    auto given = juce::parseXML ("<EDIT><TRACK name=\"Given 1\"/><TRACK name=\"Given 2\"/></EDIT>");
+    ASSERT_NE (given, nullptr);
+
+    auto record = XmlEdit::getFor (f, 3.0, &given);
+    ASSERT_NE (record, nullptr);
+    EXPECT_EQ (given, nullptr);
+    ASSERT_NE (record->getXml(), nullptr);
+    EXPECT_EQ (record->trackNames, juce::StringArray ({ "Given 1", "Given 2" }));
+    EXPECT_DOUBLE_EQ (record->lengthAtRefresh, 3.0);
+
+    auto another = juce::parseXML ("<EDIT><TRACK name=\"Another\"/></EDIT>");
+    auto* anotherElement = another.get();
+    EXPECT_EQ (XmlEdit::getFor (f, 0.0, &another), record);
+    EXPECT_EQ (another.get(), anotherElement);
+    EXPECT_EQ (record->trackNames, juce::StringArray ({ "Given 1", "Given 2" }));
+
+    // A given document that is no edit leaves a new record without one, as such a file would.
+    auto g = writeEdit ("NotAnEdit.quorvelleedit", "<EDIT><TRACK/></EDIT>");
+    auto project = juce::parseXML ("<PROJECT><TRACK/></PROJECT>");
+    auto other = XmlEdit::getFor (g, 0.0, &project);
+    ASSERT_NE (other, nullptr);
+    EXPECT_EQ (other->getXml(), nullptr);
+    EXPECT_EQ (other->numTracks, 0);
+}

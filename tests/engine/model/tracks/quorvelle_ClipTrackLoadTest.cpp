@@ -1,5 +1,6 @@
-// What a clip track finishes once its edit has loaded: the automatic crossfades of its
-// audio clips.
+// What a clip track does with its tree when its edit loads: its children put in order
+// (automation, clips by start, plug-ins, outputs, LFOs), and what it finishes once the
+// edit has loaded: the automatic crossfades of its audio clips.
 #include "../../../support/quorvelle_EditFromTextTest.h"
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
@@ -35,4 +36,50 @@ TEST_F (ClipTrackLoadTest, OverlappingClipsOfALoadedEditGetTheirAutomaticCrossfa
     EXPECT_NEAR (b->getFadeInLength(), 0.5, 1.0e-12);
     EXPECT_EQ (c->getAutoFadeIn(), 0.0);
     EXPECT_EQ (a->getAutoFadeIn(), 0.0);
+}
+
+TEST_F (ClipTrackLoadTest, ChildrenAreInKindAndStartOrderAfterLoading)
+{
+    // Each child is written as kind:name; clips are MIDI clips named by their start.
+    struct Case { const char* description; std::vector<const char*> children; std::vector<const char*> expected; };
+
+    const Case cases[] =
+    {
+        { "in order already",    { "AUTOMATIONTRACK:a", "CLIP:0", "CLIP:1", "CLIP:1.5", "FILTER:f", "LFOS:l" },
+                                 { "AUTOMATIONTRACK:a", "CLIP:0", "CLIP:1", "CLIP:1.5", "FILTER:f", "LFOS:l" } },
+        { "clips reversed",      { "CLIP:3", "CLIP:2", "CLIP:1" },                 { "CLIP:1", "CLIP:2", "CLIP:3" } },
+        { "equal starts stay",   { "CLIP:2:x", "CLIP:1", "CLIP:2:y", "CLIP:2:z" }, { "CLIP:1", "CLIP:2:x", "CLIP:2:y", "CLIP:2:z" } },
+        { "filter before clips", { "FILTER:f", "CLIP:1", "AUTOMATIONTRACK:a" },    { "AUTOMATIONTRACK:a", "CLIP:1", "FILTER:f" } },
+        { "one late clip",       { "CLIP:0", "CLIP:5", "CLIP:1", "CLIP:2" },       { "CLIP:0", "CLIP:1", "CLIP:2", "CLIP:5" } },
+        { "unknown goes first",  { "CLIP:0", "NOTES:n", "FILTER:f" },              { "NOTES:n", "CLIP:0", "FILTER:f" } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        juce::String text ("<EDIT><TRACK name=\"A\">");
+
+        for (auto* child : c.children)
+        {
+            auto parts = juce::StringArray::fromTokens (child, ":", {});
+
+            if (parts[0] == "CLIP")
+                text << "<CLIP type=\"midi\" name=\"" << child << "\" start=\"" << parts[1] << "\" length=\"0.25\"/>";
+            else
+                text << "<" << parts[0] << " name=\"" << child << "\"/>";
+        }
+
+        text << "</TRACK></EDIT>";
+        auto edit = loadEdit (text);
+        auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
+        ASSERT_NE (track, nullptr);
+
+        std::vector<juce::String> order;
+
+        for (const auto& child : track->state)
+            if (child.hasProperty (ModelIds::name))
+                order.push_back (child[ModelIds::name].toString());
+
+        EXPECT_EQ (order, std::vector<juce::String> (c.expected.begin(), c.expected.end()));
+    }
 }
