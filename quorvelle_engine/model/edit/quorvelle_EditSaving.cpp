@@ -18,6 +18,9 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 
+#include <algorithm>
+#include <string>
+
 namespace quorvelle_engine
 {
 
@@ -91,6 +94,43 @@ namespace
         }
 
         return text;
+    }
+
+    /** Puts a new value of the root's attribute into the document's text in place,
+        when the value written there has the same length (the text is then byte for
+        byte what writing the changed document would give: the line breaks between
+        attributes depend only on their lengths). False, leaving the text alone, when it
+        can't. A raw quote never appears inside a written value, so the attribute's name
+        followed by =" after a space is the attribute itself.
+    */
+    bool replaceRootAttributeInText (juce::MemoryBlock& text, const juce::String& name, const juce::String& newValue)
+    {
+        auto* begin = static_cast<char*> (text.getData());
+        auto* end = begin + text.getSize();
+        auto* rootStart = std::find (begin, end, '<');
+
+        // Past the XML declaration to the root's start tag, which ends at the first '>'
+        // (one inside a value is written as an entity).
+        while (rootStart != end && rootStart + 1 != end && (rootStart[1] == '?' || rootStart[1] == '!'))
+            rootStart = std::find (std::find (rootStart, end, '>'), end, '<');
+
+        auto* rootEnd = std::find (rootStart, end, '>');
+        const auto pattern = (name + "=\"").toStdString();
+        auto* found = std::search (rootStart, rootEnd, pattern.begin(), pattern.end());
+
+        if (found == rootEnd || ! (found[-1] == ' ' || found[-1] == '\n' || found[-1] == '\r'))
+            return false;
+
+        auto* valueStart = found + pattern.size();
+        auto* valueEnd = std::find (valueStart, rootEnd, '"');
+        const auto replacement = newValue.toStdString();
+
+        if (valueEnd == rootEnd || (size_t) (valueEnd - valueStart) != replacement.size()
+             || std::search (valueEnd, rootEnd, pattern.begin(), pattern.end()) != rootEnd)
+            return false;
+
+        std::copy (replacement.begin(), replacement.end(), valueStart);
+        return true;
     }
 
     /** The view settings of VIEWSTATE that are not content. */
@@ -514,8 +554,14 @@ bool Edit::save (bool warnOfFailure, bool shouldStoreDeviceAssignments,
         if (lastSignificantChange.get() != stamp)
             lastSignificantChange = stamp;
 
-        document->setAttribute (ModelIds::lastSignificantChange, state.getProperty (ModelIds::lastSignificantChange).toString());
-        text = getDocumentText (*document);
+        const auto newStamp = state.getProperty (ModelIds::lastSignificantChange).toString();
+        const bool wasWritten = document->hasAttribute (ModelIds::lastSignificantChange);
+        document->setAttribute (ModelIds::lastSignificantChange, newStamp);
+
+        // A stamp of the same length goes into the text in place; otherwise it is written again.
+        if (! (wasWritten && newStamp.containsOnly ("0123456789abcdef")
+                && replaceRootAttributeInText (text, ModelIds::lastSignificantChange.toString(), newStamp)))
+            text = getDocumentText (*document);
     }
 
     if (! writeDocumentToFile (std::move (document), text, tempFile))

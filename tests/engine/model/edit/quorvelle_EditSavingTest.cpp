@@ -2,6 +2,7 @@
 #include "../support/quorvelle_ScopedFileSizeLimit.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditSaving.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditFileFormat.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/selection/quorvelle_Selectable.h>
 
@@ -90,6 +91,34 @@ TEST_F (EditSavingTest, ARealChangeIsStampedAndWritten)
     EXPECT_EQ (newStamp, juce::String::toHexString (newStamp.getHexValue64()));
     EXPECT_TRUE (file.loadFileAsString().contains ("name=\"Bass\""));
     EXPECT_FALSE (edit->hasChangedSinceSaved());
+}
+
+TEST_F (EditSavingTest, TheStampedFileIsExactlyTheTextOfTheStampedEdit)
+{
+    // A stored stamp shorter than a new one, one as long, and one with many attributes
+    // after it on the root (whose line breaks follow the lengths before them).
+    const char* stored[] = { "1a2b", "18f0a1b2c3d", "18f0a1b2c3d\" a1=\"1\" a2=\"2\" a3=\"3\" a4=\"4\" a5=\"5\" a6=\"6" };
+
+    for (auto* stamp : stored)
+    {
+        SCOPED_TRACE (stamp);
+        file.replaceWithText (juce::String ("<EDIT lastSignificantChange=\"") + stamp + "\"><TRACK mediaId=\"0/5\" name=\"A\"/></EDIT>");
+        auto edit = std::make_unique<Edit> (ProjectItemID(), 0, nullptr, 1, file);
+        edit->getTracksOfType<AudioTrack>().getFirst()->state.setProperty (ModelIds::name, "Bass", nullptr);
+        ASSERT_TRUE (edit->save (false, false, false, false));
+
+        // The file holds the new stamp, and every byte is what writing the tree gives.
+        const auto newStamp = edit->state[ModelIds::lastSignificantChange].toString();
+        EXPECT_NE (newStamp, juce::String (stamp).upToFirstOccurrenceOf ("\"", false, false));
+        auto written = juce::parseXML (file);
+        ASSERT_NE (written, nullptr);
+        EXPECT_EQ (written->getStringAttribute (ModelIds::lastSignificantChange), newStamp);
+
+        auto expected = createEditXml (edit->state);
+        juce::XmlElement::TextFormat format;
+        format.dtd = {};
+        EXPECT_EQ (file.loadFileAsString(), expected->toString (format));
+    }
 }
 
 TEST_F (EditSavingTest, ComparisonIgnoresOnlyTheListedParts)
