@@ -2,10 +2,10 @@
 
 // Movie files for the video tests, made by the installed ffmpeg program: a test pattern,
 // a pattern whose picture spells out its own frame number, and damaged files; and a
-// picture of one frame as ffmpeg itself decodes it, to compare with what the player shows.
+// picture of one frame as ffmpeg itself decodes it, to compare with what the player shows;
+// and a responder that keeps which menu items were ticked and enabled.
 
-#include <juce_gui_basics/juce_gui_basics.h>
-#include <gtest/gtest.h>
+#include "../quorvelle_AppTestSupport.h"
 
 namespace quorvelle_app_test
 {
@@ -156,4 +156,28 @@ namespace quorvelle_app_test
 
         return target.replaceWithData (data.getData(), data.getSize()) ? target : juce::File();
     }
+
+    /** A test responder that also keeps the ticked and the enabled items of each menu. */
+    struct MenuStateRecorder  : public TestResponder
+    {
+        int showPopupMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) override
+        {
+            juce::StringArray ticked, enabled;
+
+            for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+            {
+                if (it.getItem().isTicked)
+                    ticked.add (it.getItem().text);
+
+                if (it.getItem().isEnabled && it.getItem().text.isNotEmpty())
+                    enabled.add (it.getItem().text);
+            }
+
+            tickedItems.push_back (ticked);
+            enabledItems.push_back (enabled);
+            return TestResponder::showPopupMenu (menu, options);
+        }
+
+        std::vector<juce::StringArray> tickedItems, enabledItems;
+    };
 }

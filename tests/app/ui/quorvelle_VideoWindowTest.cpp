@@ -18,23 +18,7 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    /** A responder that also keeps the ticked items of each menu. */
-    struct MenuRecorder  : public TestResponder
-    {
-        int showPopupMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) override
-        {
-            juce::StringArray ticked;
-
-            for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
-                if (it.getItem().isTicked)
-                    ticked.add (it.getItem().text);
-
-            tickedItems.push_back (ticked);
-            return TestResponder::showPopupMenu (menu, options);
-        }
-
-        std::vector<juce::StringArray> tickedItems;
-    };
+    using MenuRecorder = MenuStateRecorder;
 
     class VideoWindowTest  : public AppTest
     {
