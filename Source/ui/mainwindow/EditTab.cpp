@@ -856,8 +856,14 @@ void EditTab::playbackStarted()
 
 void EditTab::playbackStopped()
 {
-    if (videoWindow != nullptr)
-        videoWindow->stop();
+    if (videoWindow == nullptr)
+        return;
+
+    videoWindow->stop();
+
+    // The movie ran on its own clock: stopped, it shows the picture at the edit's cursor.
+    if (viewState != nullptr)
+        videoWindow->setPosition (true, std::max (0.0, viewState->cursorPosition.get() - VideoSettings::getOffset (*viewState)));
 }
 
 void EditTab::showHelpMenu (const juce::String& commandName)

@@ -235,8 +235,15 @@ TEST_F (EditTabVideoTest, TheTransportsPositionsStartsAndStopsMoveTheMovieLessTh
     listener->playPositionMoved (true, 11.0);
     listener->playbackStarted();
     EXPECT_TRUE (player.isPlaying());
+    EXPECT_NEAR (player.getTime(), 1.0, 0.5);
+
+    // Stopped, the movie comes to rest at the cursor's picture, whatever its own clock
+    // had got to.
+    view().cursorPosition = 13.0;
     listener->playbackStopped();
     EXPECT_FALSE (player.isPlaying());
+    EXPECT_DOUBLE_EQ (player.getTime(), 3.0);
+    EXPECT_EQ (shownFrame(), 75);
 }
 
 TEST_F (EditTabVideoTest, HidingTheTabHidesTheWindowAndShowingItLoadsTheMovieAgain)
