@@ -157,6 +157,23 @@ namespace quorvelle_app_test
         return target.replaceWithData (data.getData(), data.getSize()) ? target : juce::File();
     }
 
+    /** A copy of an MJPEG movie in AVI whose pictures are wiped (each picture's first
+        2000 bytes zeroed) while its headers still say what it holds.
+    */
+    inline juce::File wipePictures (const juce::File& aviSource, const juce::File& target)
+    {
+        juce::MemoryBlock data;
+        aviSource.loadFileAsData (data);
+        auto* bytes = static_cast<char*> (data.getData());
+
+        for (size_t i = 0; i + 4 <= data.getSize(); ++i)
+            if (std::memcmp (bytes + i, "00dc", 4) == 0)
+                for (size_t j = i + 8; j < std::min (data.getSize(), i + 8 + 2000); ++j)
+                    bytes[j] = 0;
+
+        return target.replaceWithData (data.getData(), data.getSize()) ? target : juce::File();
+    }
+
     /** A test responder that also keeps the ticked and the enabled items of each menu. */
     struct MenuStateRecorder  : public TestResponder
     {

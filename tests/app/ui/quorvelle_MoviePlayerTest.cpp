@@ -182,15 +182,6 @@ TEST_F (MoviePlayerTest, DamagedFilesAndUnknownCodecsAreRefusedWithAReason)
     const auto sound = temp.folder.getChildFile ("tone.wav");
     ASSERT_TRUE (runFfmpeg ({ "-f", "lavfi", "-i", "sine=frequency=440:duration=1", sound.getFullPathName() }));
 
-    // The pictures of the MJPEG file wiped: its headers still say what it holds.
-    juce::MemoryBlock wiped;
-    mjpeg.loadFileAsData (wiped);
-
-    for (size_t i = 0; i + 4 <= wiped.getSize(); ++i)
-        if (std::memcmp (static_cast<char*> (wiped.getData()) + i, "00dc", 4) == 0)
-            for (size_t j = i + 8; j < std::min (wiped.getSize(), i + 8 + 2000); ++j)
-                wiped[j] = 0;
-
     struct Case { const char* name; std::function<juce::File (const juce::File&)> make; };
     const Case cases[] =
     {
@@ -200,7 +191,7 @@ TEST_F (MoviePlayerTest, DamagedFilesAndUnknownCodecsAreRefusedWithAReason)
         { "truncated.mp4", [&] (const juce::File& f) { f.replaceWithData (goodData.getData(), 3000); return f; } },
         { "unknown.avi",   [&] (const juce::File& f) { return replaceBytes (mjpeg, f, "MJPG", "QVZZ"); } },
         { "sound.mp4",     [&] (const juce::File& f) { return sound.copyFileTo (f) ? f : juce::File(); } },
-        { "wiped.avi",     [&] (const juce::File& f) { f.replaceWithData (wiped.getData(), wiped.getSize()); return f; } },
+        { "wiped.avi",     [&] (const juce::File& f) { return wipePictures (mjpeg, f); } },
     };
 
     for (const auto& c : cases)

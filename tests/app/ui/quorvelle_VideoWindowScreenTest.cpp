@@ -84,9 +84,6 @@ TEST_F (VideoWindowScreenTest, TheMoviesMenuOpensTheVideoWindowWhichShowsTheFram
     if (! findFfmpeg().existsAsFile())
         GTEST_SKIP() << "ffmpeg is not installed";
 
-    const auto app = findApplication();
-    ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
-
     const auto movie = makeMovie (temp.folder.getChildFile ("coded.mp4"), frameCodedSource (8.0));
     ASSERT_TRUE (movie.existsAsFile());
     const auto editFile = createEdit (movie);
@@ -120,35 +117,12 @@ TEST_F (VideoWindowScreenTest, TheMoviesMenuOpensTheVideoWindowWhichShowsTheFram
 
         ChildProcess child;
         const auto output = home.home.getChildFile ("output.txt");
-        ASSERT_TRUE (child.start ({ app.getFullPathName().toStdString(), editFile.getFullPathName().toStdString() },
-                                  home.getEnvironment (d, jack.getServerName()), output));
-
         unsigned long window = 0;
-        ASSERT_TRUE (waitFor ([&] { return (window = x.findViewableWindow ("Quorvelle")) != 0 || child.waitForExit (0); }, 30000))
-            << output.loadFileAsString();
-        ASSERT_FALSE (child.exited) << output.loadFileAsString();
-        EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Quorvelle start-up") == 0; }, 10000));
-
-        const juce::Point<int> size (1280, 800);
-        ASSERT_TRUE (waitFor ([&]
-        {
-            const auto b = x.getScreenBounds (window);
-
-            if (b.getWidth() == size.x && b.getHeight() == size.y)
-                return true;
-
-            x.moveAndResize (window, { 0, 0, size.x, size.y });
-            juce::Thread::sleep (1000);
-            return false;
-        }, 20000)) << [&]
-        {
-            juce::String list;
-
-            for (auto& [id, title] : x.listViewableWindows())
-                list << title << " " << x.getScreenBounds (id).toString() << (id == window ? " (the one resized)" : "") << "; ";
-
-            return list;
-        }();
+        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (d, jack.getServerName()), output, window));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, { 1280, 800 }))
+            << "exited: " << child.waitForExit (0) << " status " << child.status << "\n" << output.loadFileAsString()
+            << "\n" << home.getLogFile().loadFileAsString();
 
         const auto screenArea = x.getScreenBounds (window);
         const auto button = findMoviesButton (screenArea);
@@ -165,21 +139,36 @@ TEST_F (VideoWindowScreenTest, TheMoviesMenuOpensTheVideoWindowWhichShowsTheFram
         EXPECT_EQ (x.findViewableWindow ("coded.mp4"), 0u) << "the video is off until it is switched on";
 
         // "Movies", then its first item, "Show video window", with the keys.
-        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (button.getCentreX()), std::to_string (button.getCentreY()),
-                                      "click", "1" }));
-        juce::Thread::sleep (700);
+        // A pop-up menu is a window of its own, named "menu".
+        const auto openMenu = [&] (juce::Point<int> at, const char* button)
+        {
+            return runXdotool (d, { "mousemove", std::to_string (at.x), std::to_string (at.y), "click", button })
+                && waitFor ([&] { return x.findViewableWindow ("menu") != 0; }, 10000);
+        };
+
+        ASSERT_TRUE (openMenu (button.getCentre(), "1"));
         saveScreenshot (x.grabScreen (screenArea), "video window " + name + " Movies menu");
         ASSERT_TRUE (runXdotool (d, { "key", "Down", "key", "Return" }));
 
         unsigned long video = 0;
-        ASSERT_TRUE (waitFor ([&] { return (video = x.findViewableWindow ("coded.mp4")) != 0; }, 10000))
-            << home.getLogFile().loadFileAsString();
+        if (! waitFor ([&] { return (video = x.findViewableWindow ("coded.mp4")) != 0; }, 10000))
+        {
+            saveScreenshot (x.grabScreen ({ 0, 0, 1280, 1024 }), "video window " + name + " not shown");
+            FAIL() << "no video window: " << home.getLogFile().loadFileAsString();
+        }
 
         const auto videoArea = [&] { return x.getScreenBounds (video); };
         EXPECT_TRUE (waitFor ([&] { return videoArea() == juce::Rectangle<int> (100, 100, 2 * movieWidth, 2 * movieHeight); }, 5000))
             << videoArea().toString();
 
         const auto shownFrame = [&] { return readFrameCode (x.grabScreen (videoArea())); };
+
+        // The edit's keys go to the main window, with the pointer over the empty
+        // properties panel, where no pop-up help comes up.
+        const auto pressEditKey = [&] (const char* key)
+        {
+            return runXdotool (d, { "mousemove", "900", "720", "windowfocus", "--sync", std::to_string (window), "key", key });
+        };
         const auto waitForFrame = [&] (int frame) { return waitFor ([&] { return shownFrame() == frame; }, 5000); };
 
         // At the cursor's 0 s: frame 0.
@@ -187,23 +176,23 @@ TEST_F (VideoWindowScreenTest, TheMoviesMenuOpensTheVideoWindowWhichShowsTheFram
         saveScreenshot (x.grabScreen ({ 0, 0, 1280, 1024 }), "video window " + name + " at 0 s");
 
         // End puts the cursor at the end of the edit (its 3-second clips): frame 75.
-        ASSERT_TRUE (runXdotool (d, { "mousemove", "640", "400", "key", "End" }));
+        ASSERT_TRUE (pressEditKey ("End"));
         EXPECT_TRUE (waitForFrame (juce::roundToInt (clipSeconds * movieFps))) << shownFrame();
         saveScreenshot (x.grabScreen ({ 0, 0, 1280, 1024 }), "video window " + name + " at 3 s");
 
         // Home back to 0 s; space plays: the frames count up with the edit's time.
-        ASSERT_TRUE (runXdotool (d, { "key", "Home" }));
+        ASSERT_TRUE (pressEditKey ("Home"));
         EXPECT_TRUE (waitForFrame (0)) << shownFrame();
 
         if (juce::String (scheme) == "Default")
         {
             const auto started = juce::Time::getMillisecondCounterHiRes();
-            ASSERT_TRUE (runXdotool (d, { "key", "space" }));
+            ASSERT_TRUE (pressEditKey ("space"));
             EXPECT_TRUE (waitFor ([&] { return shownFrame() >= 25; }, 8000)) << "the movie did not play";
             const double seconds = (juce::Time::getMillisecondCounterHiRes() - started) * 0.001;
             const int frame = shownFrame();
             saveScreenshot (x.grabScreen ({ 0, 0, 1280, 1024 }), "video window " + name + " playing");
-            ASSERT_TRUE (runXdotool (d, { "key", "space" }));
+            ASSERT_TRUE (pressEditKey ("space"));
 
             // In step with the wall clock within the time a frame takes to reach the screen.
             EXPECT_LE (frame, juce::roundToInt ((seconds + 0.3) * movieFps) + 1) << seconds << " s";
@@ -215,9 +204,7 @@ TEST_F (VideoWindowScreenTest, TheMoviesMenuOpensTheVideoWindowWhichShowsTheFram
             EXPECT_EQ (shownFrame(), stoppedAt);
 
             // The window menu's "Normal size" (its fifth item) halves it.
-            ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (videoArea().getCentreX()), std::to_string (videoArea().getCentreY()),
-                                          "click", "3" }));
-            juce::Thread::sleep (700);
+            ASSERT_TRUE (openMenu (videoArea().getCentre(), "3"));
             saveScreenshot (x.grabScreen ({ 0, 0, 1280, 1024 }), "video window " + name + " menu");
             ASSERT_TRUE (runXdotool (d, { "key", "Down", "key", "Down", "key", "Down", "key", "Down", "key", "Down", "key", "Return" }));
             EXPECT_TRUE (waitFor ([&] { return videoArea().getWidth() == movieWidth && videoArea().getHeight() == movieHeight; }, 5000))
@@ -234,9 +221,7 @@ TEST_F (VideoWindowScreenTest, TheMoviesMenuOpensTheVideoWindowWhichShowsTheFram
             // "Keep window on top" (the second item) builds the window anew, where the
             // old one was and showing the same picture.
             const int before = shownFrame();
-            ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (videoArea().getCentreX()), std::to_string (videoArea().getCentreY()),
-                                          "click", "3" }));
-            juce::Thread::sleep (700);
+            ASSERT_TRUE (openMenu (videoArea().getCentre(), "3"));
             ASSERT_TRUE (runXdotool (d, { "key", "Down", "key", "Down", "key", "Return" }));
             const auto old = video;
             EXPECT_TRUE (waitFor ([&] { video = x.findViewableWindow ("coded.mp4"); return video != 0 && video != old; }, 10000));

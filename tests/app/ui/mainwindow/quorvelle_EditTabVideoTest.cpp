@@ -275,20 +275,12 @@ TEST_F (EditTabVideoTest, AMovieThatCannotBePlayedGivesABubbleAndTheEditGoesOn)
     const auto mjpeg = makeMovie (temp.folder.getChildFile ("good.avi"), frameCodedSource (2.0), { "-c:v", "mjpeg" });
     ASSERT_TRUE (mjpeg.existsAsFile());
 
-    juce::MemoryBlock wiped;
-    mjpeg.loadFileAsData (wiped);
-
-    for (size_t i = 0; i + 4 <= wiped.getSize(); ++i)
-        if (std::memcmp (static_cast<char*> (wiped.getData()) + i, "00dc", 4) == 0)
-            for (size_t j = i + 8; j < std::min (wiped.getSize(), i + 8 + 2000); ++j)
-                wiped[j] = 0;
-
     struct Case { const char* name; std::function<bool (const juce::File&)> make; };
     const Case cases[] =
     {
         { "noise.mp4",   [] (const juce::File& f) { return f.replaceWithText (juce::String::repeatedString ("damaged ", 4000)); } },
         { "unknown.avi", [&] (const juce::File& f) { return replaceBytes (mjpeg, f, "MJPG", "QVZZ") == f; } },
-        { "wiped.avi",   [&] (const juce::File& f) { return f.replaceWithData (wiped.getData(), wiped.getSize()); } },
+        { "wiped.avi",   [&] (const juce::File& f) { return wipePictures (mjpeg, f) == f; } },
     };
 
     for (const auto& c : cases)
