@@ -440,7 +440,9 @@ void MoviePlayer::run()
             isPlayingNow = playing;
         }
 
-        if (d.moveTo (t) && d.current != nullptr)
+        const bool changed = d.moveTo (t) && d.current != nullptr;
+
+        if (changed)
         {
             auto image = d.convert (d.current);
             const double start = d.timeOf (d.current);
@@ -464,7 +466,9 @@ void MoviePlayer::run()
         }
 
         requestsServed = request;
-        triggerAsyncUpdate();
+
+        if (changed)
+            triggerAsyncUpdate();
 
         if (isPlayingNow)
         {

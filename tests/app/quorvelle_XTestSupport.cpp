@@ -614,7 +614,9 @@ void prepareChildDisplay (const juce::String& displayName, bool lightScheme)
 
     if (! waitFor ([&] { return (window = x.findViewableWindow ("Quorvelle")) != 0 || child.waitForExit (0); }, 30000)
          || child.exited)
-        return ::testing::AssertionFailure() << "no main window: " << output.loadFileAsString();
+        return ::testing::AssertionFailure() << "no main window ("
+                 << (child.exited ? "the application ended with status " + juce::String (child.status) : juce::String ("still running"))
+                 << "): " << output.loadFileAsString();
 
     if (! waitFor ([&] { return x.findViewableWindow ("Quorvelle start-up") == 0; }, 10000))
         return ::testing::AssertionFailure() << "the start-up screen stayed";

@@ -229,6 +229,14 @@ TEST_F (VideoWindowScreenTest, TheMoviesMenuOpensTheVideoWindowWhichShowsTheFram
                 << videoArea().toString();
             EXPECT_TRUE (waitForFrame (before)) << shownFrame();
             saveScreenshot (x.grabScreen ({ 0, 0, 1280, 1024 }), "video window " + name + " rebuilt on top");
+
+            // And past the bottom-right corner of the 1280 × 1024 screen.
+            const auto start = videoArea().getCentre();
+            ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (start.x), std::to_string (start.y), "mousedown", "1",
+                                          "mousemove", std::to_string (start.x + 50), std::to_string (start.y + 50),
+                                          "mousemove", "1278", "1022", "mouseup", "1" }));
+            EXPECT_TRUE (waitFor ([&] { return videoArea() == juce::Rectangle<int> (1280 - movieWidth, 1024 - movieHeight, movieWidth, movieHeight); }, 5000))
+                << videoArea().toString();
         }
 
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
