@@ -595,6 +595,61 @@ void prepareChildDisplay (const juce::String& displayName, bool lightScheme)
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult startApplicationWindow (ChildProcess& child, XClient& x, const std::vector<std::string>& arguments,
+                                                   const std::vector<std::string>& environment, const juce::File& output,
+                                                   unsigned long& window)
+{
+    const auto app = findApplication();
+
+    if (! app.existsAsFile())
+        return ::testing::AssertionFailure() << "no application at " << app.getFullPathName();
+
+    std::vector<std::string> args { app.getFullPathName().toStdString() };
+    args.insert (args.end(), arguments.begin(), arguments.end());
+
+    if (! child.start (args, environment, output))
+        return ::testing::AssertionFailure() << "the application did not start";
+
+    window = 0;
+
+    if (! waitFor ([&] { return (window = x.findViewableWindow ("Quorvelle")) != 0 || child.waitForExit (0); }, 30000)
+         || child.exited)
+        return ::testing::AssertionFailure() << "no main window ("
+                 << (child.exited ? "the application ended with status " + juce::String (child.status) : juce::String ("still running"))
+                 << "): " << output.loadFileAsString();
+
+    if (! waitFor ([&] { return x.findViewableWindow ("Quorvelle start-up") == 0; }, 10000))
+        return ::testing::AssertionFailure() << "the start-up screen stayed";
+
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult resizeUntilItHolds (XClient& x, unsigned long window, juce::Point<int> size)
+{
+    const bool held = waitFor ([&]
+    {
+        const auto b = x.getScreenBounds (window);
+
+        if (b.getWidth() == size.x && b.getHeight() == size.y)
+            return true;
+
+        x.moveAndResize (window, { 0, 0, size.x, size.y });
+        juce::Thread::sleep (1000);
+        return false;
+    }, 20000);
+
+    if (held)
+        return ::testing::AssertionSuccess();
+
+    auto failure = ::testing::AssertionFailure();
+    failure << "the window is " << x.getScreenBounds (window).toString() << "; the windows:";
+
+    for (auto& [id, title] : x.listViewableWindows())
+        failure << " \"" << title << "\" " << x.getScreenBounds (id).toString() << (id == window ? " (this one)" : "") << ";";
+
+    return failure;
+}
+
 juce::StringArray getUnexpectedErrorLines (const juce::String& log)
 {
     juce::StringArray errors;

@@ -255,6 +255,20 @@ void savePng (const juce::Image&, const juce::File&);
 */
 void saveScreenshot (const juce::Image&, const juce::String& name);
 
+/** Starts the application (the arguments after the program) with the environment and
+    waits up to 30 s for its main window "Quorvelle" (its id in window) and up to 10 s for
+    the start-up screen to go.
+*/
+::testing::AssertionResult startApplicationWindow (ChildProcess&, XClient&, const std::vector<std::string>& arguments,
+                                                   const std::vector<std::string>& environment, const juce::File& output,
+                                                   unsigned long& window);
+
+/** Moves the window to the screen's top-left corner at that size, asking again every
+    second for up to 20 s until the size holds (a new window may still be settling on
+    its first size).
+*/
+::testing::AssertionResult resizeUntilItHolds (XClient&, unsigned long window, juce::Point<int> size);
+
 /** The application log's error lines, without the one a clean start writes on this
     platform (the Automap library never connects here).
 */

@@ -8,8 +8,11 @@
 #include "../edit/AdvancedComponentAnimator.h"
 #include "../edit/StripWindow.h"
 #include "../edit/TrackComponentHolder.h"
+#include "../edit/TrackViewHelpers.h"
 #include "../propertypanels/DetailComponentHolder.h"
 #include "../transport/CommandListComponent.h"
+#include "../VideoWindow.h"
+#include "../widgets/MenuHelpers.h"
 #include "../widgets/LevelMeterComponent.h"
 #include "../widgets/SmallWidgets.h"
 #include "../../misc/LanguageManager.h"
@@ -22,6 +25,7 @@
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditInputDevices.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditPaste.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditProjectServices.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditRegionCommands.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
@@ -39,6 +43,9 @@ namespace
     const char* const recentFilesProperty = "recentEditFilesList";
     constexpr int maxRecentFiles = 20;
     constexpr int loadJobStopTimeoutMs = 30000;
+
+    /** "Show or hide the video window" (`showHideVideo`) in the action table. */
+    constexpr juce::CommandID showHideVideoCommandID = 0x265336e9;
 
     /** The temporary copy beside the edit file, when it should be offered instead of
         the file: a file (not a folder) written in a later second than the edit file.
@@ -132,6 +139,14 @@ void EditTab::TreeWatcher::valueTreeChildRemoved (juce::ValueTree&, juce::ValueT
 {
     if (child.hasType (ModelIds::CLIP))
         clipDeletionChecker.triggerAsyncUpdate();
+}
+
+void EditTab::TreeWatcher::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree.hasType (ModelIds::VIEWSTATE)
+         && (property == ModelIds::videoOffset || property == ModelIds::videoMuted
+              || property == ModelIds::videoFileId || property == ModelIds::videoActive))
+        videoUpdater.triggerAsyncUpdate();
 }
 
 void EditTab::TreeWatcher::ClipDeletionChecker::handleAsyncUpdate()
@@ -232,6 +247,7 @@ EditTab::~EditTab()
     }
 
     selectionManager.deselectAll();
+    deleteVideoWindow();
 
     // The rows shown act on the edit's objects: they go first.
     if (detailHolder != nullptr)
@@ -533,6 +549,8 @@ void EditTab::visibilityChanged()
 
     if (! isVisible())
     {
+        hideVideoWindow();
+
         if (commandList != nullptr)
             commandList->removeAllButtons();
 
@@ -555,6 +573,7 @@ void EditTab::visibilityChanged()
     resized();
     setCurrentEdit (edit.get());
     updateUndoButtons();
+    updateVideoWindow();
 }
 
 void EditTab::resized()
@@ -665,7 +684,186 @@ bool EditTab::processMainMenuCommand (const juce::String& commandName)
         return true;
     }
 
+    if (commandName == translateLabel ("Movies<p>"))
+    {
+        showMoviesMenu();
+        return true;
+    }
+
     return false;
+}
+
+//==============================================================================
+void EditTab::showMoviesMenu()
+{
+    if (edit == nullptr || viewState == nullptr)
+        return;
+
+    enum { showItem = 1, setFileItem = 2, offsetItem = 3 };
+
+    // The video's item must be one of the edit's project: its id names that project and
+    // the project holds the item.
+    bool hasVideoItem = false;
+    const auto videoId = VideoSettings::getFileId (*viewState);
+
+    if (auto project = edit->getProject(); project != nullptr && videoId.isValid()
+                                             && videoId.getProjectID() == project->getProjectId())
+    {
+        const juce::ScopedLock sl (project->getItemTableLock());
+        juce::Array<ProjectItemID> ids;
+        project->getAllProjectItemIDs (ids);
+        hasVideoItem = ids.contains (videoId);
+    }
+
+    juce::PopupMenu menu;
+    addItemWithShortcut (menu, TRANS("Show video window"), showItem,
+                         showHideVideoCommandID, TrackViewHelpers::getCommandManager(),
+                         hasVideoItem, {}, viewState->videoActive.get());
+    addItemWithShortcut (menu, TRANS("Set video file") + "...", setFileItem, 0, nullptr);
+    // The offset dialog's time field is the transport's time-code component, which is
+    // not built yet.
+    addItemWithShortcut (menu, TRANS("Change video start time offset") + "...", offsetItem, 0, nullptr, false);
+
+    switch (showMenuAtButtonUnderMouse (menu))
+    {
+        case showItem:      viewState->videoActive = ! viewState->videoActive.get(); break;
+        case setFileItem:   chooseVideoFile(); break;
+        default:            break;
+    }
+}
+
+void EditTab::chooseVideoFile()
+{
+    if (edit == nullptr || viewState == nullptr)
+        return;
+
+    auto project = edit->getProject();
+
+    UIResponder::FileChooserRequest request;
+    request.mode = UIResponder::FileChooserRequest::Mode::openFile;
+    request.title = TRANS("Select a movie file to use..");
+    request.filePatterns = "*.mov;*.mp4;*.avi;*.m4a;*.m4v";
+
+    if (project != nullptr)
+        request.initialLocation = project->getDirectoryForMedia (ProjectItem::video);
+
+    const auto chosen = UIInteraction::chooseFiles (request);
+
+    if (! chosen.isEmpty() && chosen.getFirst().existsAsFile())
+    {
+        auto movieFile = chosen.getFirst();
+        juce::String description;
+
+        if (project != nullptr && ! movieFile.isAChildOf (project->getProjectFolder())
+             && UIInteraction::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, TRANS("Copy Movie"),
+                                                TRANS("Copy video file into project folder?"),
+                                                TRANS("Yes"), TRANS("No"), this))
+        {
+            const auto target = project->getDirectoryForMedia (ProjectItem::video)
+                                  .getChildFile (movieFile.getFileName()).getNonexistentSibling (true);
+
+            if (movieFile.copyFileTo (target))
+            {
+                description = TRANS("Imported from directory: XDRX")
+                                .replace ("XDRX", movieFile.getParentDirectory().getFullPathName());
+                movieFile = target;
+            }
+        }
+
+        setEditVideoFile (*edit, movieFile, description);
+    }
+
+    if (getEditVideoFile (*edit) != juce::File() && ! viewState->videoActive.get())
+        viewState->videoActive = true;
+}
+
+//==============================================================================
+VideoWindow* EditTab::getVideoWindow() const noexcept
+{
+    return videoWindow.getComponent();
+}
+
+void EditTab::updateVideoWindow()
+{
+    CRASH_TRACER;
+
+    const auto current = videoWindow != nullptr && videoWindow->isVisible() ? videoWindow->getFile() : juce::File();
+    const auto wanted = edit != nullptr && viewState != nullptr && viewState->videoActive.get()
+                          ? getEditVideoFile (*edit) : juce::File();
+
+    if (! wanted.getFullPathName().equalsIgnoreCase (current.getFullPathName()))
+    {
+        if (wanted == juce::File() || ! wanted.existsAsFile())
+        {
+            deleteVideoWindow();
+        }
+        else
+        {
+            if (videoWindow == nullptr)
+            {
+                videoWindow = new VideoWindow();
+                videoWindow->onLoadFailed = [this]
+                {
+                    if (videoWindow != nullptr)
+                        showVideoLoadFailure (videoWindow->getFile(), videoWindow->getLoadError());
+                };
+            }
+
+            videoWindow->setVisible (true);
+            videoWindow->setFile (wanted, viewState);
+
+            if (! videoWindow->isMovieLoaded())
+                showVideoLoadFailure (wanted, videoWindow->getLoadError());
+        }
+    }
+
+    if (videoWindow != nullptr && edit != nullptr)
+        videoWindow->setMovieVolume();
+}
+
+void EditTab::showVideoLoadFailure (const juce::File& file, const juce::String& reason)
+{
+    const auto text = TRANS("The video file \"XFILEX\" can't be played").replace ("XFILEX", file.getFileName())
+                        + (reason.isNotEmpty() ? ":\n" + reason : juce::String());
+    juce::Logger::writeToLog ("*** ERROR: " + text.replace ("\n", " "));
+    showBubbleMessageError (text);
+}
+
+void EditTab::hideVideoWindow()
+{
+    if (videoWindow != nullptr)
+        videoWindow->setVisible (false);
+}
+
+void EditTab::deleteVideoWindow()
+{
+    CRASH_TRACER;
+    delete videoWindow.getComponent();
+    videoWindow = nullptr;
+}
+
+void EditTab::playPositionMoved (bool jump, double editTime)
+{
+    if (videoWindow != nullptr && edit != nullptr && viewState != nullptr)
+        videoWindow->setPosition (jump, std::max (0.0, editTime - VideoSettings::getOffset (*viewState)));
+}
+
+void EditTab::playbackStarted()
+{
+    if (videoWindow != nullptr)
+        videoWindow->play();
+}
+
+void EditTab::playbackStopped()
+{
+    if (videoWindow == nullptr)
+        return;
+
+    videoWindow->stop();
+
+    // The movie ran on its own clock: stopped, it shows the picture at the edit's cursor.
+    if (viewState != nullptr)
+        videoWindow->setPosition (true, std::max (0.0, viewState->cursorPosition.get() - VideoSettings::getOffset (*viewState)));
 }
 
 void EditTab::showHelpMenu (const juce::String& commandName)

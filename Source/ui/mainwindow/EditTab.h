@@ -12,6 +12,7 @@ class HoverZones;
 class MainWindowContent;
 class SpinningWaitComponent;
 class StripWindow;
+class VideoWindow;
 
 //==============================================================================
 /** The tab of a main window that holds one open edit.
@@ -124,6 +125,34 @@ public:
     */
     bool processMainMenuCommand (const juce::String& commandName);
 
+    /** The "Movies" menu: "Show video window" (switches the edit's video on or off; only
+        when the edit's video item is in its project), "Set video file"... (a file
+        chooser; a movie outside the project's folder may be copied into its "Movies"
+        folder; the video is then switched on) and "Change video start time offset"...
+    */
+    void showMoviesMenu();
+
+    /** "Set video file"...: the chooser, the copy question and Edit::setVideoFile. */
+    void chooseVideoFile();
+
+    //==============================================================================
+    /** Brings the video window in line with the edit: while the view state's
+        "videoActive" is set and the edit's video file exists, a window shows that file
+        (made when needed; loaded again when the file differs, ignoring case, from the
+        one a visible window shows); otherwise the window is deleted. A file that cannot
+        be played gives a bubble saying why. Then the movie's volume follows "videoMuted".
+    */
+    void updateVideoWindow();
+
+    /** Hides the video window without deleting it. */
+    void hideVideoWindow();
+
+    /** Deletes the video window (its settings are stored as it goes). */
+    void deleteVideoWindow();
+
+    /** The tab's video window, null when there is none. */
+    VideoWindow* getVideoWindow() const noexcept;
+
     /** Tries processMainMenuCommand first, then the tab base's commands. */
     void showHelpMenu (const juce::String& commandName) override;
 
@@ -184,7 +213,9 @@ public:
     };
 
     /** Watches the bound edit's tree: clips that leave the edit leave the tab's
-        selection on the next message-loop turn.
+        selection on the next message-loop turn, and a change of the video settings in
+        its VIEWSTATE ("videoOffset", "videoMuted", "videoFileId", "videoActive")
+        brings the video window in line on the next turn.
     */
     class TreeWatcher  : private juce::ValueTree::Listener
     {
@@ -201,12 +232,22 @@ public:
             TreeWatcher& owner;
         };
 
+        struct VideoUpdater  : public juce::AsyncUpdater
+        {
+            explicit VideoUpdater (TreeWatcher& w) : owner (w) {}
+            ~VideoUpdater() override   { cancelPendingUpdate(); }
+            void handleAsyncUpdate() override   { owner.owner.updateVideoWindow(); }
+            TreeWatcher& owner;
+        };
+
         void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
         void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
 
         EditTab& owner;
         juce::ValueTree state;
         ClipDeletionChecker clipDeletionChecker { *this };
+        VideoUpdater videoUpdater { *this };
 
         JUCE_DECLARE_NON_COPYABLE (TreeWatcher)
     };
@@ -227,6 +268,9 @@ private:
     std::unique_ptr<TreeWatcher> treeWatcher;
     std::unique_ptr<AutoSaveTimer> autoSaveTimer;
 
+    // Deleted by the tab, or by the framework at shutdown when it is still there then.
+    juce::Component::SafePointer<VideoWindow> videoWindow;
+
     void addToRecentFiles();
     void fillCommandList();
     static void installUnheardNoteCallback();
@@ -241,6 +285,10 @@ private:
     void setMetersActive (bool) override;
     void recordingStopped (double) override;
     void deferAutoSave() override;
+    void playPositionMoved (bool jump, double editTime) override;
+    void playbackStarted() override;
+    void playbackStopped() override;
+    void showVideoLoadFailure (const juce::File&, const juce::String& reason);
     void createStripWindow();
     void sanitiseViewState();
     void setControlsZoneCallbacks();

@@ -124,9 +124,6 @@ TEST_F (EditWindowScreenTest, DISABLED_TheApplicationShowsTheEditWindowAndMovesI
     if (! quorvelle_test::JackServer::isInstalled())
         GTEST_SKIP() << "jackd is not installed";
 
-    const auto app = findApplication();
-    ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
-
     const auto editFile = createEdit();
 
     XvfbServer server;
@@ -158,30 +155,13 @@ TEST_F (EditWindowScreenTest, DISABLED_TheApplicationShowsTheEditWindowAndMovesI
 
             ChildProcess child;
             const auto output = home.home.getChildFile ("output.txt");
-            ASSERT_TRUE (child.start ({ app.getFullPathName().toStdString(), editFile.getFullPathName().toStdString() },
-                                      home.getEnvironment (server.displayName, jack.getServerName()), output));
-
             unsigned long window = 0;
-            ASSERT_TRUE (waitFor ([&] { return (window = x.findViewableWindow ("Quorvelle")) != 0 || child.waitForExit (0); }, 30000))
-                << output.loadFileAsString();
-            ASSERT_FALSE (child.exited) << output.loadFileAsString();
+            ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
+                                                 home.getEnvironment (server.displayName, jack.getServerName()), output, window));
 
-            // The start-up screen goes first; the window may then still be settling on its
-            // first size, so the size is asked for again until it holds.
-            EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Quorvelle start-up") == 0; }, 10000));
+            // The window may then still be settling on its first size.
             juce::Thread::sleep (700);
-
-            ASSERT_TRUE (waitFor ([&]
-            {
-                const auto b = x.getScreenBounds (window);
-
-                if (b.getWidth() == size.x && b.getHeight() == size.y)
-                    return true;
-
-                x.moveAndResize (window, { 0, 0, size.x, size.y });
-                juce::Thread::sleep (1000);
-                return false;
-            }, 20000));
+            ASSERT_TRUE (resizeUntilItHolds (x, window, size));
             juce::Thread::sleep (300);
             const auto screenArea = x.getScreenBounds (window);
             const auto origin = screenArea.getPosition();
