@@ -134,7 +134,13 @@ void MasterVolumeHolder::MasterVolume::resetToDefault()
 
 juce::String MasterVolumeHolder::MasterVolume::getVolumeText()
 {
-    return getGainDbText ((float) positionToDb (getVolumeFaderPosition (false)), 1, -100.0f);
+    // A level that shows as 0.0 with one decimal reads as 0 dB, never "-0.0 dB".
+    auto dB = positionToDb (getVolumeFaderPosition (false));
+
+    if (std::abs (dB) < 0.05)
+        dB = 0.0;
+
+    return getGainDbText ((float) dB, 1, -100.0f);
 }
 
 void MasterVolumeHolder::MasterVolume::setPan (float pan)
