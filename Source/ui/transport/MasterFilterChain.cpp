@@ -274,7 +274,9 @@ MasterFiltersComp::MasterFiltersComp (std::function<void()> onClick)
 
 void MasterFiltersComp::mouseUp (const juce::MouseEvent& e)
 {
-    if (e.mouseWasDraggedSinceMouseDown() && ! e.mods.isPopupMenu())
+    const bool moved = e.mouseWasDraggedSinceMouseDown() || e.getDistanceFromDragStart() > 3;
+
+    if (moved && ! e.mods.isPopupMenu())
         return;
 
     if (clickCallback)

@@ -227,7 +227,12 @@ TransportBarModeButtons::TransportBarModeButtons (EditViewState& vs, TransportCo
     : ModeButtons (vs, t, createBarButton)
 {
     for (int type : { loop, snap, scroll, midiLearn, click, autoLock, punch, mtc })
+    {
         layoutOrder.add (buttons[type]);
+        shownColours.add (-1);
+    }
+
+    timerCallback();
 }
 
 StandardButton* TransportBarModeButtons::createBarButton (int type, const juce::String& name,
@@ -273,6 +278,16 @@ void TransportBarModeButtons::timerCallback()
     ModeButtons::timerCallback();
     auto& sc = schemeColours;
 
-    for (auto* b : layoutOrder)
-        b->setColours (nullptr, b->isHighlighted() ? &sc.glowAtCC : &sc.dimmedTextColour);
+    for (int i = 0; i < layoutOrder.size(); ++i)
+    {
+        auto* b = layoutOrder[i];
+        const int shown = b->isHighlighted() ? 1 : 0;
+
+        if (shownColours[i] != shown)
+        {
+            shownColours.set (i, shown);
+            b->setColours (nullptr, shown != 0 ? &sc.glowAtCC : &sc.dimmedTextColour);
+            b->repaint();
+        }
+    }
 }

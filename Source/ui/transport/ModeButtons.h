@@ -60,6 +60,9 @@ public:
     */
     juce::Array<StandardButton*> layoutOrder;
 
+    /** The colour each button of the layout has been given: 1 on, 0 off, -1 none yet. */
+    juce::Array<int> shownColours;
+
     void resized() override;
     void timerCallback() override;
 

@@ -410,11 +410,42 @@ TransportBar::DetailHolderWrapper::DetailHolderWrapper (SelectionManager& sm)
                                                     TRANS("Close this pane"), 0.8f);
     addAndMakeVisible (*closeButton);
 
-    lockButton = std::make_unique<juce::ToggleButton>();
+    auto& graphics = PredefinedGraphics::getInstance();
+    lockButton = std::make_unique<ToggleShapeButton> (graphics.lockOpen, graphics.lockClosed);
     lockButton->setTooltip (TRANS("Stops the panel from closing automatically"));
     lockButton->setToggleState (UserSettings::getInstance().getBool (PropertiesPanelShower::lockSetting, true),
                                 juce::dontSendNotification);
+    lockButton->updateShape();
     addAndMakeVisible (*lockButton);
+    lookAndFeelChanged();
+}
+
+void TransportBar::DetailHolderWrapper::lookAndFeelChanged()
+{
+    const auto c = schemeColours.schemeTextColour;
+
+    if (lockButton != nullptr)
+        lockButton->setColours (c, alphaTimes (c, 0.8f), alphaTimes (c, 0.6f));
+}
+
+//==============================================================================
+ToggleShapeButton::ToggleShapeButton (const juce::Path& offShape, const juce::Path& onShape)
+    : juce::ShapeButton ({}, juce::Colours::black, juce::Colours::black, juce::Colours::black),
+      offPath (offShape), onPath (onShape)
+{
+    setClickingTogglesState (true);
+    addListener (this);
+    updateShape();
+}
+
+ToggleShapeButton::~ToggleShapeButton()
+{
+    removeListener (this);
+}
+
+void ToggleShapeButton::updateShape()
+{
+    setShape (getToggleState() ? onPath : offPath, false, true, false);
 }
 
 TransportBar::DetailHolderWrapper::~DetailHolderWrapper() = default;
@@ -527,8 +558,14 @@ void TransportBar::PropertiesPanelShower::showPanel (bool show)
     auto wrapper = std::make_unique<DetailHolderWrapper> (bar.selectionManager);
     panel = std::move (wrapper);
     updatePanelPosition();
-    panel->addToDesktop (0);
-    panel->setAlwaysOnTop (true);
+    // A desktop window of its own, without title bar or border; without a display (a
+    // headless run) it stays a plain component.
+    if (UIInteraction::canShowWindows())
+    {
+        panel->addToDesktop (0);
+        panel->setAlwaysOnTop (true);
+    }
+
     panel->setVisible (true);
     panel->closeButton->addListener (this);
     panel->lockButton->addListener (this);
@@ -538,6 +575,15 @@ void TransportBar::PropertiesPanelShower::showPanel (bool show)
     juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
+juce::Rectangle<int> TransportBar::PropertiesPanelShower::getPanelBounds (juce::Rectangle<int> area, juce::Rectangle<int> b)
+{
+    const int cx = b.getX() + b.getWidth() / 2;
+    const int width = std::min (area.getWidth(), 720), height = std::min (area.getHeight(), 220);
+    const int x = std::max (area.getX(), std::min (cx - 360, area.getRight() - width));
+    const int y = std::max (area.getY(), std::min (b.getY() - 220, area.getBottom() - height));
+    return { x, y, width, height };
+}
+
 void TransportBar::PropertiesPanelShower::updatePanelPosition()
 {
     if (panel == nullptr)
@@ -545,14 +591,19 @@ void TransportBar::PropertiesPanelShower::updatePanelPosition()
 
     auto& button = *bar.propertiesButton;
     const auto b = button.getScreenBounds();
-    const auto area = button.getParentMonitorArea();
-    const int cx = b.getX() + b.getWidth() / 2;
-    const int width = std::min (area.getWidth(), 720), height = std::min (area.getHeight(), 220);
-    const int x = std::max (area.getX(), std::min (cx - 360, area.getRight() - width));
-    const int y = std::max (area.getY(), std::min (b.getY() - 220, area.getBottom() - height));
 
-    panel->setBounds (x, y, width, height);
-    panel->setArrowTip (juce::Point<int> (cx - x, b.getY() - y).toFloat());
+    // The user area of the display under the button's centre; without any display (a
+    // headless run) the bar's window stands in for it.
+    juce::Rectangle<int> area;
+
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (b.getCentre()))
+        area = display->userArea;
+    else
+        area = bar.getTopLevelComponent()->getScreenBounds().withTop (b.getY() - 220);
+
+    const auto bounds = getPanelBounds (area, b);
+    panel->setBounds (bounds);
+    panel->setArrowTip (juce::Point<int> (b.getX() + b.getWidth() / 2 - bounds.getX(), b.getY() - bounds.getY()).toFloat());
 }
 
 void TransportBar::PropertiesPanelShower::componentVisibilityChanged()

@@ -102,6 +102,24 @@ private:
 };
 
 //==============================================================================
+/** A shape button that clicks on and off and shows its on shape while on. */
+class ToggleShapeButton  : public juce::ShapeButton,
+                           private juce::Button::Listener
+{
+public:
+    ToggleShapeButton (const juce::Path& offShape, const juce::Path& onShape);
+    ~ToggleShapeButton() override;
+
+    /** Shows the shape of the current toggle state. */
+    void updateShape();
+
+    const juce::Path offPath, onPath;
+
+private:
+    void buttonClicked (juce::Button*) override     { updateShape(); }
+};
+
+//==============================================================================
 /** The floating properties panel: a bubble above the properties button that shows the
     selection's properties, with a close button and a lock that keeps it open while
     the user works elsewhere.
@@ -119,10 +137,11 @@ public:
     void resized() override;
     bool keyPressed (const juce::KeyPress&) override;
     bool keyStateChanged (bool) override;
+    void lookAndFeelChanged() override;
 
     std::unique_ptr<DetailComponentHolder> holder;
     std::unique_ptr<StandardButton> closeButton;
-    std::unique_ptr<juce::ToggleButton> lockButton;
+    std::unique_ptr<ToggleShapeButton> lockButton;
     juce::Point<float> arrowTip;
     juce::Path bubble, outline;
 };
@@ -142,6 +161,11 @@ public:
 
     /** Places the panel above the properties button inside the display area. */
     void updatePanelPosition();
+
+    /** The panel's screen bounds for a display's user area and the button's screen
+        bounds: at most 720 × 220, centred over the button, kept inside the area.
+    */
+    static juce::Rectangle<int> getPanelBounds (juce::Rectangle<int> area, juce::Rectangle<int> button);
 
     /** The application was deactivated (false) or activated (true). */
     void activationChanged (bool active);

@@ -8,6 +8,8 @@
 
 #include <ui/transport/TransportComponent.h>
 #include <ui/plugins/PluginWindowBase.h>
+#include <ui/propertypanels/DetailComponentHolder.h>
+#include <ui/transport/PopupMainMenu.h>
 #include <ui/ColourScheme.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_FreezePointFilter.h>
@@ -583,6 +585,10 @@ namespace quorvelle_app_test
         FilterChainHolderComponent::moveFilterInChain (row, *freeze, 0);
         EXPECT_EQ (master->getFilters().size(), before) << "a freeze point went onto the master list";
         EXPECT_EQ (freeze->getOwnerList(), track->getFilterList()) << "the refused plug-in lost its place";
+        pumpUntil ([&] { return ! responder.bubbles.empty(); }, 1000);
+        ASSERT_FALSE (responder.bubbles.empty());
+        EXPECT_EQ (responder.bubbles.back().text, "Can't add this kind of plugin to the master list");
+        EXPECT_EQ (responder.bubbles.back().target, &row);
     }
 
     //==============================================================================
@@ -644,6 +650,105 @@ namespace quorvelle_app_test
         edit->state.setProperty ("fps", 29, nullptr);
         b.updateTimeFormat();
         EXPECT_EQ (b.timeDisplay->getFormatType(), 1);
+    }
+
+    TEST_F (TransportTest, BarMenuButtonOpensTheMainMenuUnderIt)
+    {
+        auto& b = makeBar (1200);
+        click (*b.menuButton);
+        ASSERT_EQ (responder.callOutContents.size(), 1u);
+        auto* menu = dynamic_cast<PopupMainMenu*> (responder.callOutContents[0].get());
+        ASSERT_NE (menu, nullptr) << "the menu button did not open the main menu";
+        EXPECT_EQ (menu->getWidth(), PopupMainMenu::menuWidth);
+        EXPECT_EQ (menu->getHeight(), PopupMainMenu::menuHeight);
+        EXPECT_EQ (responder.callOutAreas[0], b.menuButton->getScreenBounds());
+
+        // The marketplace is not part of this build: its button is there, disabled.
+        auto* marketplace = menu->findButton ("Marketplace<p>");
+        ASSERT_NE (marketplace, nullptr);
+        EXPECT_FALSE (marketplace->isEnabled());
+        EXPECT_TRUE (menu->findButton ("Help<p>")->isEnabled());
+    }
+
+    TEST_F (TransportTest, CompactMasterBlockOpensTheRowOnAClickButNotOnADrag)
+    {
+        auto& b = makeBar (1000);
+        auto& block = *b.compactMasterFilters;
+        ASSERT_TRUE (block.isVisible());
+
+        const juce::Point<float> p (5.0f, 5.0f);
+        block.mouseUp (makeMouseEvent (block, p + juce::Point<float> (20.0f, 0.0f), juce::ModifierKeys::leftButtonModifier, 1, p));
+        EXPECT_TRUE (responder.callOutContents.empty()) << "a drag opened the call-out";
+
+        block.mouseUp (makeMouseEvent (block, p, juce::ModifierKeys::leftButtonModifier));
+        ASSERT_EQ (responder.callOutContents.size(), 1u);
+        auto* row = dynamic_cast<MasterFilterChainComponent*> (responder.callOutContents[0].get());
+        ASSERT_NE (row, nullptr);
+        EXPECT_EQ (row->getBounds().getWidth(), 300);
+        EXPECT_EQ (row->getBounds().getHeight(), 40);
+    }
+
+    TEST_F (TransportTest, PropertiesButtonOpensTheFloatingPanelOnTheSelection)
+    {
+        auto& b = makeBar (1200);
+        host.manager.select (b.masterVolume.get(), false);
+        b.changeListenerCallback (&host.manager);
+        ASSERT_TRUE (b.propertiesButton->isEnabled());
+
+        click (*b.propertiesButton);
+        ASSERT_TRUE (b.panelShower->isPanelOpen()) << "the properties button did not open the panel";
+        auto* panel = b.panelShower->getPanel();
+        EXPECT_EQ (&panel->holder->getSelectionManager(), &host.manager);
+        EXPECT_TRUE (panel->lockButton->getToggleState()) << "the lock is on by default";
+
+        // The close button and the lock button sit at the inner top right.
+        EXPECT_EQ (panel->closeButton->getRight(), panel->getWidth() - 5 - 2);
+        EXPECT_LT (panel->lockButton->getRight(), panel->closeButton->getX());
+
+        // With the lock on, focus elsewhere leaves it open; with it off, the panel closes.
+        juce::Component elsewhere;
+        b.panelShower->globalFocusChanged (&elsewhere);
+        EXPECT_TRUE (b.panelShower->isPanelOpen());
+
+        panel->lockButton->triggerClick();
+        pumpMessagesFor (20);
+        EXPECT_FALSE (panel->lockButton->getToggleState());
+        EXPECT_EQ (UserSettings::getInstance().getString (TransportBar::PropertiesPanelShower::lockSetting), "0");
+        b.panelShower->globalFocusChanged (&elsewhere);
+        EXPECT_FALSE (b.panelShower->isPanelOpen());
+
+        // Leaving the application closes it; coming back opens it again.
+        click (*b.propertiesButton);
+        ASSERT_TRUE (b.panelShower->isPanelOpen());
+        b.panelShower->activationChanged (false);
+        EXPECT_FALSE (b.panelShower->isPanelOpen());
+        b.panelShower->activationChanged (true);
+        EXPECT_TRUE (b.panelShower->isPanelOpen());
+
+        // The properties button again closes it; the once-a-second check closes it when
+        // the bar is not on the screen (another tab shown, the window minimised).
+        click (*b.propertiesButton);
+        EXPECT_FALSE (b.panelShower->isPanelOpen());
+        click (*b.propertiesButton);
+        ASSERT_TRUE (b.panelShower->isPanelOpen());
+        b.setVisible (false);
+        b.panelShower->checkBarShowing();
+        EXPECT_FALSE (b.panelShower->isPanelOpen());
+    }
+
+    TEST_F (TransportTest, FloatingPanelStaysInsideTheDisplayArea)
+    {
+        using Shower = TransportBar::PropertiesPanelShower;
+        const juce::Rectangle<int> screen (0, 0, 1920, 1080);
+
+        // Centred over the button, its bottom at the button's top.
+        EXPECT_EQ (Shower::getPanelBounds (screen, { 900, 1000, 40, 40 }), juce::Rectangle<int> (560, 780, 720, 220));
+        // Near the left edge: the panel starts at the area's left edge.
+        EXPECT_EQ (Shower::getPanelBounds (screen, { 10, 1000, 40, 40 }), juce::Rectangle<int> (0, 780, 720, 220));
+        // Near the right edge.
+        EXPECT_EQ (Shower::getPanelBounds (screen, { 1880, 1000, 40, 40 }), juce::Rectangle<int> (1200, 780, 720, 220));
+        // A display area lower than 220 pixels: the panel takes its full height.
+        EXPECT_EQ (Shower::getPanelBounds ({ 0, 0, 800, 150 }, { 300, 100, 40, 40 }), juce::Rectangle<int> (0, 0, 720, 150));
     }
 
     TEST_F (TransportTest, PanelGridPlacesItsChildren)
