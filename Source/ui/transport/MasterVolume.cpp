@@ -40,6 +40,16 @@ double MasterVolumeHolder::positionToDb (double position)
     return position <= 0.0 ? -100.0 : 20.0 * std::log (position) + 6.0;
 }
 
+juce::String MasterVolumeHolder::getLevelText (double position, int decimals)
+{
+    auto dB = positionToDb (position);
+
+    if (std::abs (dB) < 0.5 * std::pow (10.0, -decimals))
+        dB = 0.0;
+
+    return getGainDbText ((float) dB, decimals, -100.0f);
+}
+
 void MasterVolumeHolder::resized()
 {
     volumeControl->setBounds (getLocalBounds());
@@ -134,13 +144,7 @@ void MasterVolumeHolder::MasterVolume::resetToDefault()
 
 juce::String MasterVolumeHolder::MasterVolume::getVolumeText()
 {
-    // A level that shows as 0.0 with one decimal reads as 0 dB, never "-0.0 dB".
-    auto dB = positionToDb (getVolumeFaderPosition (false));
-
-    if (std::abs (dB) < 0.05)
-        dB = 0.0;
-
-    return getGainDbText ((float) dB, 1, -100.0f);
+    return getLevelText (getVolumeFaderPosition (false), 1);
 }
 
 void MasterVolumeHolder::MasterVolume::setPan (float pan)

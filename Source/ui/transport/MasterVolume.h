@@ -59,6 +59,11 @@ public:
     /** 20 × ln (position) + 6, -100 for a position of 0 or below. */
     static double positionToDb (double position);
 
+    /** The level text of a fader position with that many decimals; a level that shows as
+        zero reads "+0…0 dB", never with a minus sign.
+    */
+    static juce::String getLevelText (double position, int decimals);
+
 private:
     juce::ReferenceCountedObjectPtr<quorvelle_engine::AudioFilter> masterFilter;
 

@@ -41,20 +41,6 @@ namespace
         return b;
     }
 
-    juce::Path* glyph (juce::juce_wchar c)
-    {
-        auto* p = new juce::Path();
-
-        if (auto tf = PredefinedGraphics::getInstance().iconTypeface)
-            {
-            juce::GlyphArrangement glyphs;
-            glyphs.addLineOfText (juce::Font (tf), juce::String::charToString (c), 0.0f, 0.0f);
-            glyphs.createPath (*p);
-        }
-
-        return p;
-    }
-
     /** Where the edit keeps a mode: the view-state tree, or the click track's tree,
         with the undo manager its cached value is bound to.
     */
@@ -242,13 +228,13 @@ StandardButton* TransportBarModeButtons::createBarButton (int type, const juce::
 
     switch (type)
     {
-        case loop:      shape = glyph (0xf021); break;
-        case autoLock:  shape = glyph (0xf023); break;
-        case snap:      shape = glyph (0xf076); break;
-        case punch:     shape = glyph (0xf05b); break;   // crosshairs: where recording cuts in
-        case click:     shape = glyph (0xf0f3); break;   // the bell of the metronome click
-        case scroll:    shape = glyph (0xf07e); break;   // horizontal arrows
-        case midiLearn: shape = glyph (0xf130); break;   // the learn microphone
+        case loop:      shape = createGlyphPath (0xf021); break;
+        case autoLock:  shape = createGlyphPath (0xf023); break;
+        case snap:      shape = createGlyphPath (0xf076); break;
+        case punch:     shape = createGlyphPath (0xf05b); break;   // crosshairs: where recording cuts in
+        case click:     shape = createGlyphPath (0xf0f3); break;   // the bell of the metronome click
+        case scroll:    shape = createGlyphPath (0xf07e); break;   // horizontal arrows
+        case midiLearn: shape = createGlyphPath (0xf130); break;   // the learn microphone
         case mtc:       break;
         default:        shape = new juce::Path(); break;
     }

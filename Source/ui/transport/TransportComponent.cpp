@@ -26,20 +26,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    juce::Path* glyphPath (juce::juce_wchar c)
-    {
-        auto* p = new juce::Path();
-
-        if (auto tf = PredefinedGraphics::getInstance().iconTypeface)
-            {
-            juce::GlyphArrangement glyphs;
-            glyphs.addLineOfText (juce::Font (tf), juce::String::charToString (c), 0.0f, 0.0f);
-            glyphs.createPath (*p);
-        }
-
-        return p;
-    }
-
     juce::Path* threeBars()
     {
         auto* p = new juce::Path();
@@ -64,6 +50,20 @@ namespace
 }
 
 //==============================================================================
+juce::Path* createGlyphPath (juce::juce_wchar c)
+{
+    auto* p = new juce::Path();
+
+    if (auto tf = PredefinedGraphics::getInstance().iconTypeface)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (juce::Font (tf), juce::String::charToString (c), 0.0f, 0.0f);
+        glyphs.createPath (*p);
+    }
+
+    return p;
+}
+
 juce::Rectangle<int> getTransportGridCell (const juce::Component& c, int column, int row, int columnsSpanned,
                                            int rowsSpanned, int numColumns, int gap, int topInset, int bottomInset)
 {
@@ -212,9 +212,9 @@ TransportBar::TransportBar (EditViewState& vs, TransportControl& t, SelectionMan
     addAndMakeVisible (*panelToggle);
 
     menuButton = std::make_unique<StandardButton> ("Menu", threeBars(), 4, TRANS("Show the main menu"), 0.4f);
-    undoButton = std::make_unique<StandardButton> ("Undo", glyphPath (0xf0e2), 4, TRANS("Undo"), 0.4f);
-    redoButton = std::make_unique<StandardButton> ("Redo", glyphPath (0xf01e), 4, TRANS("Redo"), 0.4f);
-    propertiesButton = std::make_unique<StandardButton> ("Properties", glyphPath (0xf0ad), 4, TRANS("Show the properties panel"), 0.4f);
+    undoButton = std::make_unique<StandardButton> ("Undo", createGlyphPath (0xf0e2), 4, TRANS("Undo"), 0.4f);
+    redoButton = std::make_unique<StandardButton> ("Redo", createGlyphPath (0xf01e), 4, TRANS("Redo"), 0.4f);
+    propertiesButton = std::make_unique<StandardButton> ("Properties", createGlyphPath (0xf0ad), 4, TRANS("Show the properties panel"), 0.4f);
     propertiesButton->setEnabled (sm.getNumObjectsSelected() > 0);
 
     for (auto* b : { menuButton.get(), undoButton.get(), redoButton.get(), propertiesButton.get() })

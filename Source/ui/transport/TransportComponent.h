@@ -17,6 +17,9 @@ class DetailComponentHolder;
 class EmptyShapeButton;
 
 //==============================================================================
+/** A new path of one character of the icon typeface, for the buttons to own. */
+juce::Path* createGlyphPath (juce::juce_wchar);
+
 /** The bounds of a block of cells of the transport panel's nine-row grid, in the
     coordinates of the given component; empty when no transport panel is above it.
 */
