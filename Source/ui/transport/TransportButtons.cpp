@@ -173,6 +173,9 @@ TransportButtons::TransportButtons (Edit& e, TransportControl& t)
                                 (juce::Component*) playButton.get(), (juce::Component*) recordButton.get() })
         addAndMakeVisible (c);
 
+    // The abort buttons come hidden: they stand in for the lower row while recording.
+    abortButton->setVisible (false);
+    abortRestartButton->setVisible (false);
     addChildComponent (*abortButton);
     addChildComponent (*abortRestartButton);
 
