@@ -198,8 +198,13 @@ void TimeCodeComponent::buildPartsIfNeeded()
 
 void TimeCodeComponent::resized()
 {
-    auto* instances = LookAndFeelInstances::getInstance();
-    font = juce::Font (instances->timecodeTypeface != nullptr ? instances->timecodeTypeface : instances->uiTypeface);
+    // The display typeface of the look-and-feels, when they have been made.
+    font = juce::Font (14.0f);
+
+    if (auto* instances = LookAndFeelInstances::getInstanceWithoutCreating())
+        if (auto face = instances->timecodeTypeface != nullptr ? instances->timecodeTypeface : instances->uiTypeface)
+            font = juce::Font (face);
+
     font.setHeight (14.0f);
     font.setHeight (std::max (1.0f, std::min (0.9f * (float) getHeight(), 0.15f * (float) getWidth())));
 

@@ -141,7 +141,18 @@ namespace quorvelle_app_test
             ASSERT_TRUE (server.start (44100, 256)) << "the JACK server did not start";
 
             UserSettings::getInstance().setValue ("countInMode", 0);
-            devices = std::make_unique<DeviceManager>();
+            // The process's device manager when an earlier test left one (the playback
+            // contexts play through that one), else one of the test's own.
+            if (auto* existing = DeviceManager::getInstanceIfExists())
+            {
+                devices = existing;
+            }
+            else
+            {
+                ownDevices = std::make_unique<DeviceManager>();
+                devices = ownDevices.get();
+            }
+
             storeJackDevice (devices->deviceManager);
             devices->initialise();
             ASSERT_NE (devices->deviceManager.getCurrentAudioDevice(), nullptr);
@@ -172,7 +183,8 @@ namespace quorvelle_app_test
             if (devices != nullptr)
                 devices->deviceManager.closeAudioDevice();
 
-            devices.reset();
+            ownDevices.reset();
+            devices = nullptr;
 
             if (edit != nullptr)
                 TransportTest::TearDown();
@@ -184,7 +196,8 @@ namespace quorvelle_app_test
 
         quorvelle_engine::Project::Ptr project;
         quorvelle_test::JackServer server;
-        std::unique_ptr<DeviceManager> devices;
+        DeviceManager* devices = nullptr;
+        std::unique_ptr<DeviceManager> ownDevices;
     };
 
     //==============================================================================
