@@ -5,11 +5,13 @@
 #include "../../commands/quorvelle_ScriptTestSupport.h"
 #include "../edit/quorvelle_StripWindowTestSupport.h"
 #include "../../quorvelle_JackTestSupport.h"
+#include <quorvelle_TestEdits.h>
 
 #include <ui/transport/TransportComponent.h>
 #include <ui/plugins/PluginWindowBase.h>
 #include <ui/propertypanels/DetailComponentHolder.h>
 #include <ui/transport/PopupMainMenu.h>
+#include <ui/edit/plugins/FilterComponent.h>
 #include <ui/ColourScheme.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_FreezePointFilter.h>
@@ -602,6 +604,48 @@ namespace quorvelle_app_test
         ASSERT_FALSE (responder.bubbles.empty());
         EXPECT_EQ (responder.bubbles.back().text, "Can't add this kind of plugin to the master list");
         EXPECT_EQ (responder.bubbles.back().target, &row);
+    }
+
+    TEST_F (TransportTest, MasterRowLaysItsTilesAndConnectorsOut)
+    {
+        auto* master = edit->getMasterFilterList();
+        ASSERT_NE (master, nullptr);
+
+        for (auto* f : master->getFilters())
+            f->removeFilter();
+
+        quorvelle_test::addVolumeAndPan (*master, 0.5f, 0.0f);
+        quorvelle_test::addVolumeAndPan (*master, 0.6f, 0.0f);
+        ASSERT_EQ (master->getFilters().size(), 2);
+
+        // 300 × 40 with two tiles: D = 284, H = 38; 284 > 83.6 gives s = 200, f = 100,
+        // D = 84 and a left edge of 108.
+        MasterFilterChainComponent row (*edit, host.manager);
+        row.setBounds (0, 0, 300, 40);
+        row.updateFilterComponents();
+        ASSERT_EQ (row.tiles.size(), 2);
+        ASSERT_EQ (row.connectors.size(), 3);
+        EXPECT_EQ (row.tiles[0]->getBounds(), juce::Rectangle<int> (104, 0, 50, 38));
+        EXPECT_EQ (row.tiles[1]->getBounds(), juce::Rectangle<int> (146, 0, 50, 38));
+        EXPECT_EQ (row.connectors[0]->getBounds(), juce::Rectangle<int> (87, 0, 42, 38));
+        EXPECT_EQ (row.connectors[1]->getBounds(), juce::Rectangle<int> (129, 0, 42, 38));
+        EXPECT_EQ (row.connectors[2]->getBounds(), juce::Rectangle<int> (171, 0, 42, 38));
+
+        // A plug-in moved onto the connector beside itself stays and the tiles are not
+        // rebuilt; the first moved onto the last connector goes to the end.
+        auto* first = master->getFilters()[0];
+        auto* second = master->getFilters()[1];
+        const int rebuilds = row.numRebuilds;
+        FilterChainHolderComponent::moveFilterInChain (row, *first, 1);
+        FilterChainHolderComponent::moveFilterInChain (row, *first, 0);
+        EXPECT_EQ (row.numRebuilds, rebuilds);
+        EXPECT_EQ (master->getFilters()[0], first);
+
+        FilterChainHolderComponent::moveFilterInChain (row, *first, 2);
+        ASSERT_EQ (master->getFilters().size(), 2);
+        EXPECT_EQ (master->getFilters()[0], second);
+        EXPECT_EQ (master->getFilters()[1], first);
+        EXPECT_EQ (row.numRebuilds, rebuilds + 1);
     }
 
     //==============================================================================
