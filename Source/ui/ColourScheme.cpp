@@ -256,6 +256,13 @@ void applyColourScheme (const ColourScheme& scheme)
                                    : c.green;
 
     c.meterBackgroundColour = c.containerBackground.overlaidWith (c.dark.withAlpha ((juce::uint8) 0x7a));
+
+    c.lightAt14 = c.light.withAlpha ((juce::uint8) 0x14);
+    c.lightAtCC = c.light.withAlpha ((juce::uint8) 0xcc);
+    c.greenAtCC = c.green.withAlpha ((juce::uint8) 0xcc);
+    c.redAtCC = c.red.withAlpha ((juce::uint8) 0xcc);
+    c.glowAtCC = c.glow.withAlpha ((juce::uint8) 0xcc);
+    c.dimmedTextColour = c.schemeTextColour.withMultipliedAlpha (0.6f);
 }
 
 void refreshWindowsForColourScheme()

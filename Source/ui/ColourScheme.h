@@ -53,6 +53,11 @@ struct ColourSchemeColours
     */
     juce::Colour meterBackgroundColour;
 
+    /** The transport's button colours: light, green, red and glow with the alpha byte
+        0x14 or 0xcc, and the text colour at 0.6 of its opacity.
+    */
+    juce::Colour lightAt14, lightAtCC, greenAtCC, redAtCC, glowAtCC, dimmedTextColour;
+
     /** The entry at a position of a scheme's colour list (0 .. numEntries - 1). */
     juce::Colour& operator[] (int index);
     const juce::Colour& operator[] (int index) const;

@@ -2,6 +2,7 @@
 // zone, the resizers, the show/hide strip and the wheel and magnify gestures.
 
 #include "StripWindow.h"
+#include "../transport/TransportComponent.h"
 #include "TrackComponentHolder.h"
 #include "AdvancedComponentAnimator.h"
 #include "../ColourScheme.h"
@@ -883,6 +884,9 @@ void StripWindow::TreeWatcher::valueTreePropertyChanged (juce::ValueTree& v, con
         owner.viewState.bestSnapTypeValid = false;
         owner.repaint();
         owner.timeBar.repaint();
+
+        for (auto* t : owner.transportComponents)
+            t->updateTimeFormat();
     }
 }
 
@@ -1078,8 +1082,14 @@ void StripWindow::TreeWatcher::handleAsyncUpdate()
 
     // The master plug-in tiles, the master volume and the plug-in tiles' LFO colours
     // belong to the transport bar and the track rows.
-    take (masterPluginsChanged);
-    take (masterVolumeChanged);
+    if (take (masterPluginsChanged))
+        for (auto* t : owner.transportComponents)
+            t->masterFilters->updateFilterComponents();
+
+    if (take (masterVolumeChanged))
+        for (auto* t : owner.transportComponents)
+            t->triggerAsyncUpdate();
+
     take (lfosChanged);
 }
 

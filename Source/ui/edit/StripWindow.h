@@ -24,6 +24,7 @@ class StandardButton;
     background. The window never polls the model: its TreeWatcher turns changes of the
     edit's tree into one refresh per message-loop turn.
 */
+class TransportComponent;
 class StripWindow  : public juce::Component,
                      public juce::ChangeListener
 {
@@ -213,6 +214,11 @@ public:
     quorvelle_engine::Edit& edit;
     quorvelle_engine::EditViewState& viewState;
     quorvelle_engine::TransportControl& transport;
+
+    /** The edit tab's transport bar and panel, which the tree watcher keeps in step with
+        the edit's time format, master volume and master plug-ins; set by the tab.
+    */
+    std::vector<TransportComponent*> transportComponents;
     quorvelle_engine::SelectionManager* selectionManager;
 
     std::unique_ptr<TreeWatcher> treeWatcher;

@@ -1,6 +1,7 @@
 // The tab that holds one open edit: loading it on a background job and binding it.
 
 #include "EditTab.h"
+#include "../transport/TransportComponent.h"
 #include "AutoSaveTimer.h"
 #include "HoverZones.h"
 #include "MainWindow.h"
@@ -254,6 +255,8 @@ EditTab::~EditTab()
         detailHolder->clearContent();
 
     stripWindow.reset();
+    transportPanel.reset();
+    transportBar.reset();
 
     if (edit != nullptr)
     {
@@ -619,6 +622,12 @@ void EditTab::createStripWindow()
 
     addAndMakeVisible (*stripWindow);
     stripWindow->toBack();
+
+    transportBar = std::make_unique<TransportBar> (*viewState, *transport, selectionManager);
+    addAndMakeVisible (*transportBar);
+    transportPanel = std::make_unique<TransportComponent> (*viewState, *transport, selectionManager, true);
+    addAndMakeVisible (*transportPanel);
+    stripWindow->transportComponents = { transportBar.get(), transportPanel.get() };
 }
 
 void EditTab::controlPanelChanged()
@@ -913,12 +922,17 @@ void EditTab::layoutControls (float shownFraction)
     {
         if (minimal)
         {
-            // The transport bar that fills this mode's controls area comes with the
-            // transport: until then the area stays empty.
             const int c = std::min (h, 60);
             top = h + juce::roundToInt (c * (1.0f - shownFraction)) - c;
             setShown (commandList.get(), false);
             setShown (detailHolder.get(), false);
+            setShown (transportPanel.get(), false);
+
+            if (transportBar != nullptr)
+            {
+                transportBar->setBounds (4, top + 4, std::max (0, w - 8), std::max (0, c - 8));
+                transportBar->setVisible (true);
+            }
         }
         else
         {
@@ -935,11 +949,19 @@ void EditTab::layoutControls (float shownFraction)
                 commandList->setVisible (true);
             }
 
+            setShown (transportBar.get(), false);
+            int g = 0;
+
+            if (transportPanel != nullptr)
+            {
+                g = std::min (juce::roundToInt (w * 0.2), w - e);
+                transportPanel->setBounds (w - g + 2, rowY, std::max (0, g - 6), rowH);
+                transportPanel->setVisible (true);
+            }
+
             if (detailHolder != nullptr)
             {
-                // Until the tab has a transport panel at the right end, the properties
-                // panel reaches the right edge.
-                detailHolder->setBounds (e + 2, rowY, std::max (0, w - e - 4), rowH);
+                detailHolder->setBounds (e + 2, rowY, std::max (0, w - e - g - 4), rowH);
                 detailHolder->setVisible (true);
             }
         }
@@ -948,6 +970,8 @@ void EditTab::layoutControls (float shownFraction)
     {
         setShown (commandList.get(), false);
         setShown (detailHolder.get(), false);
+        setShown (transportPanel.get(), false);
+        setShown (transportBar.get(), false);
     }
 
     if (stripWindow != nullptr)

@@ -12,6 +12,8 @@ class HoverZones;
 class MainWindowContent;
 class SpinningWaitComponent;
 class StripWindow;
+class TransportBar;
+class TransportComponent;
 class VideoWindow;
 
 //==============================================================================
@@ -51,6 +53,12 @@ public:
 
     /** The edit window, built once the edit is bound; null before. */
     StripWindow* getStripWindow() const noexcept                        { return stripWindow.get(); }
+
+    /** The transport bar and the full transport panel, built with the edit window;
+        the tab shows one of them by the view state's "minimalTransportBar".
+    */
+    TransportBar* getTransportBar() const noexcept                      { return transportBar.get(); }
+    TransportComponent* getTransportPanel() const noexcept              { return transportPanel.get(); }
 
     /** The tab's hover zones ("controls", and the edit window's "panel"); never null. */
     HoverZones* getHoverZones() const noexcept                          { return hoverZones.get(); }
@@ -262,6 +270,8 @@ private:
     quorvelle_engine::TransportControl* transport = nullptr;
     std::unique_ptr<quorvelle_engine::Edit> edit;
     std::unique_ptr<StripWindow> stripWindow;
+    std::unique_ptr<TransportBar> transportBar;
+    std::unique_ptr<TransportComponent> transportPanel;
     std::unique_ptr<HoverZones> hoverZones;
     std::unique_ptr<SpinningWaitComponent> spinner;
     std::unique_ptr<LoadTask> loadJob;

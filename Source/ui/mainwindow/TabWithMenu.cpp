@@ -50,6 +50,12 @@ void TabWithMenu::addTabBaseButtons (CommandListComponent& list)
 {
     list.addButton ("Help<p>", 3, TRANS("Show the help pages"), 0, 7, 4);
     list.addButton ("Run Script<p>", 0, TRANS("Run a script"), 4, 7, 4);
+
+    // The marketplace's options menu is not part of this build: the button stays in its
+    // place, disabled, and says so.
+    if (auto* marketplace = list.addButton ("Marketplace<p>", 3, TRANS("Shows the Quorvelle Marketplace options menu")
+                                              + " (" + TRANS("not available in this version") + ")", 4, 6, 4))
+        marketplace->setEnabled (false);
 }
 
 void TabWithMenu::performTabAction (int)

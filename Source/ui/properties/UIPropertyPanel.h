@@ -24,6 +24,7 @@ public:
 
     const UIPropertySet& getPropertySet() const noexcept  { return propertySet; }
     int getNumColumns() const noexcept      { return numColumns; }
+    int getNumRows() const noexcept         { return numRows; }
 
 private:
     UIPropertySet propertySet;

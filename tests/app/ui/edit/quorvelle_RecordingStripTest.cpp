@@ -5,7 +5,7 @@
 
 #include "quorvelle_TrackListTestSupport.h"
 #include "../../quorvelle_XTestSupport.h"
-#include "quorvelle_JackServer.h"
+#include "../../quorvelle_JackTestSupport.h"
 
 #include <quorvelle_engine/audio_files/quorvelle_Thumbnail.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
@@ -22,78 +22,6 @@ using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
 using quorvelle_test::JackServer;
 using quorvelle_test::pumpUntil;
-
-namespace
-{
-    /** A JACK client with one output that plays a 440 Hz sine at half scale. */
-    struct ToneClient
-    {
-        explicit ToneClient (JackLibrary& l) : lib (l)
-        {
-            client = lib.clientOpen ("qvfeed", JackNoStartServer, nullptr);
-
-            if (client == nullptr)
-                return;
-
-            port = lib.portRegister (client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-            lib.setProcessCallback (client, &ToneClient::process, this);
-            active = port != nullptr && lib.activate (client) == 0;
-        }
-
-        ~ToneClient()
-        {
-            if (client != nullptr)
-            {
-                if (active)
-                    lib.deactivate (client);
-
-                lib.clientClose (client);
-            }
-        }
-
-        static int process (jack_nframes_t n, void* arg)
-        {
-            auto& self = *static_cast<ToneClient*> (arg);
-            auto* out = static_cast<float*> (self.lib.portGetBuffer (self.port, n));
-
-            for (jack_nframes_t i = 0; i < n; ++i)
-                out[i] = 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (double) (self.frames++) / 44100.0);
-
-            return 0;
-        }
-
-        JackLibrary& lib;
-        jack_client_t* client = nullptr;
-        jack_port_t* port = nullptr;
-        bool active = false;
-        juce::int64 frames = 0;
-    };
-
-    void storeJackDevice (juce::AudioDeviceManager& adm)
-    {
-        for (auto* type : adm.getAvailableDeviceTypes())
-            if (type->getTypeName() == "JACK")
-            {
-                juce::StringArray outs, ins;
-
-                for (int attempt = 0; attempt < 20 && outs.isEmpty(); ++attempt)
-                {
-                    if (attempt > 0)
-                        juce::Thread::sleep (100);
-
-                    type->scanForDevices();
-                    outs = type->getDeviceNames (false);
-                    ins = type->getDeviceNames (true);
-                }
-
-                juce::XmlElement setup ("DEVICESETUP");
-                setup.setAttribute ("deviceType", "JACK");
-                setup.setAttribute ("audioOutputDeviceName", outs[0]);
-                setup.setAttribute ("audioInputDeviceName", ins[0]);
-                GlobalFunctions::setXmlProperty ("audio_device_setup", &setup);
-            }
-    }
-}
 
 TEST_F (TrackListTest, RecordingAToneGrowsTheRecordingStripAndLeavesTheClipInTheLane)
 {

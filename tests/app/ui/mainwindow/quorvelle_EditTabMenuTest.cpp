@@ -11,6 +11,8 @@
 #include <ui/propertypanels/DetailComponentHolder.h>
 #include <ui/transport/CommandListComponent.h>
 #include <ui/transport/PopupMainMenu.h>
+#include <ui/transport/TransportComponent.h>
+#include <ui/plugins/PluginWindowBase.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -56,7 +58,7 @@ namespace
 
     const std::vector<Place> editTabButtons =
     {
-        { "Help<p>", 0, 8 }, { "Run Script<p>", 1, 8 },
+        { "Help<p>", 0, 8 }, { "Run Script<p>", 1, 8 }, { "Marketplace<p>", 1, 7 },
         { "Undo", 0, 1 }, { "Redo", 1, 1 },
         { "Save<p>", 0, 2 }, { "Clipboard<p>", 1, 2 },
         { "Import<p>", 0, 3 }, { "Export<p>", 1, 3 },
@@ -138,7 +140,12 @@ TEST_F (EditTabMenuTest, TheCommandListAndThePropertiesPanelShareTheControlsArea
         EXPECT_TRUE (list->isVisible());
         EXPECT_TRUE (holder->isVisible());
         EXPECT_EQ (list->getBounds(), juce::Rectangle<int> (4, y, e - 6, rowH)) << c.w << " x " << c.h;
-        EXPECT_EQ (holder->getBounds(), juce::Rectangle<int> (e + 2, y, c.w - e - 4, rowH)) << c.w << " x " << c.h;
+        // The transport panel takes a fifth of the width at the right end.
+        const int g = std::min (juce::roundToInt (c.w * 0.2), c.w - e);
+        EXPECT_EQ (holder->getBounds(), juce::Rectangle<int> (e + 2, y, c.w - e - g - 4, rowH)) << c.w << " x " << c.h;
+        ASSERT_NE (tab->getTransportPanel(), nullptr);
+        EXPECT_EQ (tab->getTransportPanel()->getBounds(), juce::Rectangle<int> (c.w - g + 2, y, g - 6, rowH)) << c.w << " x " << c.h;
+        EXPECT_FALSE (tab->getTransportBar()->isVisible());
     }
 
     // Hidden controls, and the minimal transport mode, show neither.
@@ -152,6 +159,19 @@ TEST_F (EditTabMenuTest, TheCommandListAndThePropertiesPanelShareTheControlsArea
     tab->resized();
     EXPECT_FALSE (list->isVisible());
     EXPECT_FALSE (holder->isVisible());
+    EXPECT_FALSE (tab->getTransportPanel()->isVisible());
+
+    // The bar fills the minimal controls area: c = min (H, 60), inset by 4.
+    {
+        const int w = tab->getWidth(), h = tab->getHeight(), c = std::min (h, 60);
+        EXPECT_TRUE (tab->getTransportBar()->isVisible());
+        EXPECT_EQ (tab->getTransportBar()->getBounds(), juce::Rectangle<int> (4, h - c + 4, w - 8, c - 8));
+    }
+
+    // The bar's toggle clears the mode, and the tab shows the full panel again.
+    tab->getTransportBar()->panelToggle->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_FALSE (tab->getViewState()->minimalTransportBar.get());
 
     tab->getViewState()->minimalTransportBar = false;
     tab->resized();
@@ -315,7 +335,7 @@ TEST_F (EditTabMenuTest, ThePopupMainMenuForwardsItsCommandsToTheTabWhileTheTabL
 
     // Without a tab only the tab base's buttons are there.
     PopupMainMenu lonely (nullptr, nullptr);
-    expectPlaces (placesOf (lonely), { { "Help<p>", 0, 8 }, { "Run Script<p>", 1, 8 } });
+    expectPlaces (placesOf (lonely), { { "Help<p>", 0, 8 }, { "Run Script<p>", 1, 8 }, { "Marketplace<p>", 1, 7 } });
 }
 
 TEST_F (EditTabMenuTest, RowsInsideTheTabFindItsEditFirst)

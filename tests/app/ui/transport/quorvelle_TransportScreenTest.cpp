@@ -1,0 +1,220 @@
+// The real application on an X display of the test's own, opened on a generated edit of
+// 16 tracks: real X clicks on the transport panel's play button start playback, whose
+// time display then moves, and a second click stops it, in both colour schemes.
+
+#include "../../quorvelle_XTestSupport.h"
+#include "quorvelle_JackServer.h"
+
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_TestEdits.h>
+
+using namespace quorvelle_app_test;
+
+namespace
+{
+    /** Where the transport panel's parts are in a main window of that size: the panel
+        takes a fifth of the tab's width at the right end of the controls area, and its
+        children sit on a grid of nine rows inside a 6-pixel margin.
+    */
+    struct TransportGeometry
+    {
+        TransportGeometry (int width, int height)
+        {
+            const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+            const int tabHeight = height - tabTop;
+            const int controls = juce::jlimit (100, 250, juce::roundToInt (tabHeight * 0.25));
+            const int g = juce::roundToInt (width * 0.2);
+            panel = { width - g + 2, tabTop + tabHeight - controls + 4, g - 6, controls - 8 };
+
+            const double rowH = (panel.getHeight() - 12) / 9.0, colW = (panel.getWidth() - 12) / 6.0;
+            const auto cell = [&] (int col, int row, int cols)
+            {
+                const int x = juce::roundToInt (col * colW), y = juce::roundToInt (row * rowH);
+                return juce::Rectangle<int> (panel.getX() + 6 + x, panel.getY() + 6 + y,
+                                             juce::roundToInt ((col + cols) * colW) - x, juce::roundToInt ((row + 1) * rowH) - y);
+            };
+
+            timeDisplay = cell (3, 0, 3);
+            playButton = cell (2, 1, 2);
+        }
+
+        juce::Rectangle<int> panel, timeDisplay, playButton;
+    };
+
+    class TransportScreenTest  : public AppTest
+    {
+    protected:
+        /** A project "Songs" with an edit of 16 tracks, each with a 4-second clip, shown
+            in milliseconds.
+        */
+        juce::File createEdit()
+        {
+            auto* manager = quorvelle_engine::ProjectManager::getInstance();
+            manager->loadList();
+            auto project = createListedProject (*manager, temp.folder, "Songs");
+            auto item = project->createNewEdit();
+
+            quorvelle_test::TestEditSetup setup;
+            setup.numTracks = 16;
+            setup.itemID = item->getID();
+            setup.clipFile = [] (int track) { return quorvelle_test::getGeneratedWaveFile (track % 4, { 44100.0, 16, 4.0 }); };
+            auto edit = quorvelle_test::createTestEdit (setup);
+            edit->state.setProperty ("timecodeFormat", "millisecs", nullptr);
+            edit->getViewState().setVisibleTimeRange (false, 0.0, 40.0);
+
+            const auto file = item->getSourceFile();
+            EXPECT_TRUE (edit->writeToFile (file));
+            EXPECT_TRUE (project->save());
+            edit.reset();
+            manager->loadList();
+            return file;
+        }
+    };
+
+    /** Whether the middle of a button looks the same in two pictures: at most 3% of its
+        pixels differ clearly (the pop-up help may cover an edge).
+    */
+    bool sameIcon (const juce::Image& a, const juce::Image& b)
+    {
+        const auto area = a.getBounds().reduced (a.getWidth() / 4, a.getHeight() / 5);
+        int differing = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (! coloursMatch (a.getPixelAt (x, y), b.getPixelAt (x, y), 24))
+                    ++differing;
+
+        return differing * 100 <= 3 * area.getWidth() * area.getHeight();
+    }
+
+    bool sameImage (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    }
+}
+
+TEST_F (TransportScreenTest, ClickingPlayAndStopInTheRealApplicationRunsTheTimeDisplay)
+{
+    if (! findProgram ("Xvfb").existsAsFile() || ! findProgram ("xdotool").existsAsFile())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+
+    if (! quorvelle_test::JackServer::isInstalled())
+        GTEST_SKIP() << "jackd is not installed";
+
+    const auto app = findApplication();
+    ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
+    const auto editFile = createEdit();
+
+    XvfbServer server;
+    server.screen = "1600x1000x24";
+    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
+
+    quorvelle_test::JackServer jack;
+    ASSERT_TRUE (jack.start (44100, 512)) << "the JACK server did not start";
+
+    XClient x (server.displayName);
+    ASSERT_TRUE (x.isConnected());
+    x.createWindowManagerAtoms();
+    const auto d = server.displayName;
+
+    for (auto* scheme : { "Default", "Light Scheme" })
+    {
+        SCOPED_TRACE (scheme);
+        const AppHome home (temp.folder.getChildFile (juce::String (scheme).removeCharacters (" ")));
+        ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile()));
+
+        if (juce::String (scheme) != "Default")
+        {
+            ASSERT_TRUE (storeLightSchemeSetting (home));
+        }
+
+        editFile.getSiblingFile (".tmp_" + editFile.getFileName()).deleteFile();
+
+        ChildProcess child;
+        const auto output = home.home.getChildFile ("output.txt");
+        ASSERT_TRUE (child.start ({ app.getFullPathName().toStdString(), editFile.getFullPathName().toStdString() },
+                                  home.getEnvironment (server.displayName, jack.getServerName()), output));
+
+        unsigned long window = 0;
+        ASSERT_TRUE (waitFor ([&] { return (window = x.findViewableWindow ("Quorvelle")) != 0 || child.waitForExit (0); }, 30000))
+            << output.loadFileAsString();
+        ASSERT_FALSE (child.exited) << output.loadFileAsString();
+        EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Quorvelle start-up") == 0; }, 10000));
+        juce::Thread::sleep (700);
+
+        const juce::Point<int> size (1280, 800);
+        ASSERT_TRUE (waitFor ([&]
+        {
+            const auto b = x.getScreenBounds (window);
+
+            if (b.getWidth() == size.x && b.getHeight() == size.y)
+                return true;
+
+            x.moveAndResize (window, { 0, 0, size.x, size.y });
+            juce::Thread::sleep (1000);
+            return false;
+        }, 20000));
+        juce::Thread::sleep (300);
+
+        const auto screenArea = x.getScreenBounds (window);
+        const auto origin = screenArea.getPosition();
+        const TransportGeometry geometry (screenArea.getWidth(), screenArea.getHeight());
+        const auto grab = [&] (juce::Rectangle<int> area) { return x.grabScreen (area + origin); };
+        const auto container = getSchemeColour (scheme, "containerBackground");
+
+        // The edit loads in the background: the panel is there once its time display
+        // shows text (ink unlike the panel's background) in its box.
+        ASSERT_TRUE (waitFor ([&] { return countPixelsUnlike (grab (geometry.timeDisplay), grab (geometry.timeDisplay).getBounds(), container, 40) > 30; }, 30000))
+            << home.getLogFile().loadFileAsString();
+        juce::Thread::sleep (500);
+
+        // The pointer rests on the play button before anything is compared, so that its
+        // hover face is in every picture of it.
+        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (origin.x + geometry.playButton.getCentreX()),
+                                      std::to_string (origin.y + geometry.playButton.getCentreY()) }));
+        juce::Thread::sleep (500);
+        const auto stoppedButton = grab (geometry.playButton);
+        const auto stoppedDisplay = grab (geometry.timeDisplay);
+        juce::Thread::sleep (400);
+        EXPECT_TRUE (sameImage (stoppedDisplay, grab (geometry.timeDisplay))) << "the display moves while stopped";
+        saveScreenshot (x.grabScreen (screenArea), juce::String ("transport stopped ") + scheme);
+
+        // Play: the button turns into a stop square and the display runs.
+        ASSERT_TRUE (runXdotool (d, { "click", "1" }));
+
+        EXPECT_TRUE (waitFor ([&] { return ! sameIcon (stoppedButton, grab (geometry.playButton)); }, 3000))
+            << "the play button did not change when clicked";
+
+        juce::Image first = grab (geometry.timeDisplay), second;
+        EXPECT_TRUE (waitFor ([&] { second = grab (geometry.timeDisplay); return ! sameImage (first, second); }, 3000))
+            << "the time display did not move during playback";
+        juce::Thread::sleep (1500);
+        saveScreenshot (x.grabScreen (screenArea), juce::String ("transport playing ") + scheme);
+        saveScreenshot (grab (geometry.panel), juce::String ("transport panel playing ") + scheme);
+
+        // Stop: the button shows its triangle again and the display holds still.
+        ASSERT_TRUE (runXdotool (d, { "click", "1" }));
+        EXPECT_TRUE (waitFor ([&] { return sameIcon (stoppedButton, grab (geometry.playButton)); }, 3000))
+            << "the play button did not return to its triangle";
+        juce::Thread::sleep (300);
+        const auto held = grab (geometry.timeDisplay);
+        juce::Thread::sleep (400);
+        EXPECT_TRUE (sameImage (held, grab (geometry.timeDisplay))) << "the display kept moving after stop";
+        EXPECT_FALSE (sameImage (held, stoppedDisplay)) << "the display did not keep the position playback reached";
+        saveScreenshot (grab (geometry.panel), juce::String ("transport panel stopped ") + scheme);
+
+        x.requestClose (window);
+
+        if (! child.waitForExit (15000))
+            ADD_FAILURE() << "the application did not quit";
+    }
+}
