@@ -4,6 +4,7 @@
 // audio track, and block-by-block rendering of a node chain.
 
 #include "quorvelle_TestSupport.h"
+#include "model/clips/quorvelle_ClipStateTestHelpers.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
@@ -81,15 +82,7 @@ namespace quorvelle_test
                                                   quorvelle_engine::AudioTrack* track = nullptr)
         {
             using namespace quorvelle_engine;
-            juce::ValueTree v (ModelIds::CLIP);
-            v.setProperty (ModelIds::type, "wave", nullptr);
-            v.setProperty (ModelIds::name, "clip", nullptr);
-            v.setProperty (ModelIds::start, start, nullptr);
-            v.setProperty (ModelIds::length, length, nullptr);
-            v.setProperty (ModelIds::offset, offset, nullptr);
-
-            for (auto& p : properties)
-                v.setProperty (p.name, p.value, nullptr);
+            auto v = makeClipState ("wave", "clip", start, length, offset, properties);
 
             auto& target = track != nullptr ? *track : audioTrack();
             target.state.appendChild (v, nullptr);

@@ -4,6 +4,7 @@
 // take files, an edit in that project and wave clips on its first audio track.
 
 #include "quorvelle_ProjectTestHelpers.h"
+#include "model/clips/quorvelle_ClipStateTestHelpers.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
@@ -86,12 +87,7 @@ namespace quorvelle_test
                                                            quorvelle_engine::AudioTrack* track = nullptr)
         {
             using namespace quorvelle_engine;
-            juce::ValueTree v (ModelIds::CLIP);
-            v.setProperty (ModelIds::type, "wave", nullptr);
-            v.setProperty (ModelIds::name, "clip", nullptr);
-            v.setProperty (ModelIds::start, start, nullptr);
-            v.setProperty (ModelIds::length, length, nullptr);
-            v.setProperty (ModelIds::offset, offset, nullptr);
+            auto v = makeClipState ("wave", "clip", start, length, offset);
             v.setProperty (ModelIds::mediaId, edit->createNewItemID().toString(), nullptr);
 
             if (! items.isEmpty())

@@ -9,6 +9,8 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterAudioNode.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 
 #include <stdexcept>
 
@@ -327,4 +329,33 @@ namespace quorvelle_test
         auto f = list.insertFilter (AudioFilterList::createDefaultFilterState (FilterType::getTypeName()), index);
         return dynamic_cast<FilterType*> (f.get());
     }
+
+    /** An edit for plug-in tests, with the selection update timer running and `track`, the
+        edit's first audio track. Unless a subclass clears removeStandardFilters before
+        SetUp, every track's and the master's plug-ins are removed, so that only the
+        plug-ins a test adds play (new tracks come with the standard ones).
+    */
+    class FirstTrackEditTest  : public EditTest
+    {
+    protected:
+        void SetUp() override
+        {
+            EditTest::SetUp();
+            SelectableUpdateTimer::createInstance();
+            track = edit->getTracksOfType<AudioTrack>().getFirst();
+            ASSERT_NE (track, nullptr);
+
+            if (! removeStandardFilters)
+                return;
+
+            for (auto* t : edit->getAllTracks (true))
+                if (auto* l = t->getFilterList())
+                    l->removeAllFilters();
+
+            edit->getMasterFilterList()->removeAllFilters();
+        }
+
+        bool removeStandardFilters = true;
+        AudioTrack* track = nullptr;
+    };
 }

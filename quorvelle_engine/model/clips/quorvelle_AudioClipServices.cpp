@@ -321,42 +321,40 @@ namespace
     }
 }
 
-void moveNearestMark (AudioClipBase& clip, double clipTime)
+namespace
 {
-    if (auto item = findSourceItem (clip.sourceId.get()))
+    /** Finds the stored mark nearest clipTime and, when there is one, gives the source
+        item the marks as change (marks, index) leaves them.
+    */
+    template <typename Change>
+    void changeNearestMark (AudioClipBase& clip, double clipTime, Change&& change)
     {
-        juce::Array<double> times;
-        juce::Array<int> indices;
-        getMarkTimesWithIndices (clip, times, indices);
-
-        const int index = findNearestStoredMark (times, indices, clipTime);
-        auto marks = item->getMarkedPoints();
-
-        if (juce::isPositiveAndBelow (index, marks.size()))
+        if (auto item = findSourceItem (clip.sourceId.get()))
         {
-            marks.set (index, clipTimeToMarkTime (clip, clipTime));
-            setMarkedPoints (*item, marks);
+            juce::Array<double> times;
+            juce::Array<int> indices;
+            getMarkTimesWithIndices (clip, times, indices);
+
+            const int index = findNearestStoredMark (times, indices, clipTime);
+            auto marks = item->getMarkedPoints();
+
+            if (juce::isPositiveAndBelow (index, marks.size()))
+            {
+                change (marks, index);
+                setMarkedPoints (*item, marks);
+            }
         }
     }
 }
 
+void moveNearestMark (AudioClipBase& clip, double clipTime)
+{
+    changeNearestMark (clip, clipTime, [&] (auto& marks, int index) { marks.set (index, clipTimeToMarkTime (clip, clipTime)); });
+}
+
 void removeNearestMark (AudioClipBase& clip, double clipTime)
 {
-    if (auto item = findSourceItem (clip.sourceId.get()))
-    {
-        juce::Array<double> times;
-        juce::Array<int> indices;
-        getMarkTimesWithIndices (clip, times, indices);
-
-        const int index = findNearestStoredMark (times, indices, clipTime);
-        auto marks = item->getMarkedPoints();
-
-        if (juce::isPositiveAndBelow (index, marks.size()))
-        {
-            marks.remove (index);
-            setMarkedPoints (*item, marks);
-        }
-    }
+    changeNearestMark (clip, clipTime, [] (auto& marks, int index) { marks.remove (index); });
 }
 
 //==============================================================================

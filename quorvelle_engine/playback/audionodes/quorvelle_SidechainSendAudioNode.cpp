@@ -37,6 +37,18 @@ AudioRenderContext SidechainSendAudioNode::shiftedContext (const AudioRenderCont
     return shifted;
 }
 
+AudioRenderContext SidechainSendAudioNode::intoNextBlock (AudioRenderContext c, int numSamples, bool wantsMidi)
+{
+    c.audioBuffer = &nextBlock;
+    c.startSample = 0;
+    c.numSamples = numSamples;
+    c.midiTimeOffset = 0.0;
+    nextMidi.clearQuick();
+    c.midiBuffer = wantsMidi ? &nextMidi : nullptr;
+    nextBlock.clear();
+    return c;
+}
+
 void SidechainSendAudioNode::prepareForNextBlock (const AudioRenderContext& rc)
 {
     // Nothing was computed ahead of the first block after preparation: it is rendered
@@ -46,14 +58,7 @@ void SidechainSendAudioNode::prepareForNextBlock (const AudioRenderContext& rc)
         needsFirstBlock = false;
         const int numSamples = std::min (rc.numSamples, nextBlock.getNumSamples());
 
-        AudioRenderContext now (rc);
-        now.audioBuffer = &nextBlock;
-        now.startSample = 0;
-        now.numSamples = numSamples;
-        now.midiTimeOffset = 0.0;
-        nextMidi.clearQuick();
-        now.midiBuffer = rc.midiBuffer != nullptr ? &nextMidi : nullptr;
-        nextBlock.clear();
+        const auto now = intoNextBlock (rc, numSamples, rc.midiBuffer != nullptr);
 
         if (input != nullptr && numSamples > 0)
         {
@@ -81,15 +86,7 @@ void SidechainSendAudioNode::renderOver (const AudioRenderContext& rc)
 {
     const int numSamples = std::min (rc.numSamples, nextBlock.getNumSamples());
 
-    auto ahead = shiftedContext (rc);
-    ahead.audioBuffer = &nextBlock;
-    ahead.startSample = 0;
-    ahead.numSamples = numSamples;
-    ahead.midiTimeOffset = 0.0;
-    nextMidi.clearQuick();
-    ahead.midiBuffer = rc.midiBuffer != nullptr ? &nextMidi : nullptr;
-
-    nextBlock.clear();
+    const auto ahead = intoNextBlock (shiftedContext (rc), numSamples, rc.midiBuffer != nullptr);
 
     if (input != nullptr && numSamples > 0)
         input->renderOver (ahead);

@@ -46,6 +46,11 @@ private:
 
     AudioRenderContext shiftedContext (const AudioRenderContext&) const noexcept;
 
+    /** The context with nextBlock (and nextMidi when wantsMidi) as its cleared buffers,
+        numSamples long from their start.
+    */
+    AudioRenderContext intoNextBlock (AudioRenderContext, int numSamples, bool wantsMidi);
+
     JUCE_DECLARE_NON_COPYABLE (SidechainSendAudioNode)
 };
 

@@ -18,74 +18,28 @@ SubSampleWaveAudioNode::SubSampleWaveAudioNode (const AudioFile& f, juce::Range<
                                                 juce::Range<double> loop, double speed,
                                                 const float* gainValue, const float* panValue, const bool* muteValue,
                                                 bool useLeft, bool useRight)
-    : editTime (range), loopRange (loop), offset (sourceOffset), speedRatio (speed), file (f),
-      gain (gainValue), pan (panValue), mute (muteValue),
-      leftChannelActive (useLeft), rightChannelActive (useRight)
+    : WaveRegionAudioNode (f, range, sourceOffset, loop, speed, gainValue, panValue, muteValue, useLeft, useRight)
 {
 }
 
 SubSampleWaveAudioNode::SubSampleWaveAudioNode (const AudioFile& f, juce::Range<double> range, double sourceOffset,
                                                 juce::Range<double> loop, double speed, const ClipLevelPointers& levels,
                                                 bool useLeft, bool useRight)
-    : SubSampleWaveAudioNode (f, range, sourceOffset, loop, speed, nullptr, nullptr, nullptr, useLeft, useRight)
+    : WaveRegionAudioNode (f, range, sourceOffset, loop, speed, levels, useLeft, useRight)
 {
-    clipLevels = levels;
-}
-
-void SubSampleWaveAudioNode::getAudioNodeProperties (AudioNodeProperties& props)
-{
-    const int fileChannels = file.getInfo().numChannels;
-
-    props.hasAudio = true;
-    props.hasMidi = false;
-    props.numberOfChannels = fileChannels <= 0 ? 1
-                                               : (leftChannelActive == rightChannelActive ? std::min (fileChannels, 2) : 1);
-}
-
-void SubSampleWaveAudioNode::createReader()
-{
-    auto* manager = AudioFileManager::getInstance();
-    reader = manager != nullptr ? manager->cache.createReader (file) : nullptr;
-}
-
-bool SubSampleWaveAudioNode::readFileSampleRate()
-{
-    fileSampleRate = reader != nullptr ? std::max (0.0, reader->getSampleRate()) : 0.0;
-
-    if (fileSampleRate <= 0.0)
-        return false;
-
-    reader->setLoopRangeInSeconds (loopRange);
-    return true;
 }
 
 void SubSampleWaveAudioNode::prepareAudioNodeToPlay (const AudioNodePrepareInfo& info)
 {
     CRASH_TRACER;
     createReader();
-    outputSampleRate = info.sampleRate;
+    sampleRate = info.sampleRate;
     readFileSampleRate();
 
     for (auto& i : interpolators)
         i.reset();
 
     std::fill (std::begin (lastOutputSamples), std::end (lastOutputSamples), 0.0f);
-}
-
-bool SubSampleWaveAudioNode::isReadyToRender()
-{
-    if (file.isNull())
-        return true;
-
-    if (reader == nullptr)
-    {
-        createReader();
-
-        if (reader == nullptr)
-            return false;
-    }
-
-    return fileSampleRate > 0.0 || readFileSampleRate();
 }
 
 void SubSampleWaveAudioNode::prepareForNextBlock (const AudioRenderContext& rc)
@@ -98,20 +52,6 @@ void SubSampleWaveAudioNode::prepareForNextBlock (const AudioRenderContext& rc)
     const double t0 = window.editRange1.getStart();
     const auto p = (juce::int64) ((t0 - editTime.getStart() + offset) * speedRatio * fileSampleRate + 0.5) - 5;
     reader->readPosition = reader->positionInLoop (p);
-}
-
-void SubSampleWaveAudioNode::renderOver (const AudioRenderContext& rc)
-{
-    AudioRenderContext::clearAll (rc);
-    renderAdding (rc);
-}
-
-void SubSampleWaveAudioNode::renderAdding (const AudioRenderContext& rc)
-{
-    renderSplitAtLoop (rc, [this] (const AudioRenderContext& section, juce::Range<double> editRange)
-                           {
-                               renderSection (section, editRange);
-                           });
 }
 
 void SubSampleWaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<double> editRange)
@@ -149,7 +89,7 @@ void SubSampleWaveAudioNode::renderSection (const AudioRenderContext& rc, juce::
 
     AudioScratchBuffer scratch (std::min (destChannels, 2), count);
     activeReader->readPosition = activeReader->positionInLoop (first);
-    const bool readOk = activeReader->readSamples (count, scratch.buffer, 0, leftChannelActive, rightChannelActive,
+    const bool readOk = activeReader->readSamples (count, scratch.buffer, 0, useLeft, useRight,
                                                    rc.renderingOffline ? offlineReadTimeoutMs : liveReadTimeoutMs);
     const bool dragging = rc.playHead.userDragging;
     int smoothing = failedReadFadeLength;

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "quorvelle_AudioNode.h"
-#include <quorvelle_engine/audio_files/quorvelle_AudioFileCache.h>
-#include "quorvelle_ClipLevelPointers.h"
+#include "quorvelle_WaveRegionAudioNode.h"
 
 namespace quorvelle_engine
 {
@@ -21,7 +19,7 @@ namespace quorvelle_engine
     before is blended in from the previous block's last sample (10 samples, 40 while the
     play head is dragged or after a failed read).
 */
-class SubSampleWaveAudioNode : public AudioNode
+class SubSampleWaveAudioNode : public WaveRegionAudioNode
 {
 public:
     /** loopRange is in seconds of the file, already multiplied by the speed ratio
@@ -47,41 +45,14 @@ public:
                             const ClipLevelPointers& levels,
                             bool leftChannelActive, bool rightChannelActive);
 
-    void getAudioNodeProperties (AudioNodeProperties&) override;
     void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override;
-    bool pruneInputs (bool keepAudio, bool keepMidi) override   { juce::ignoreUnused (keepMidi); return keepAudio; }
-    void releaseAudioNodeResources() override                    { reader = nullptr; }
-    void visitNodes (Visitor& v) override                        { v.visit (*this); }
-    AudioFilter* getFilter() override                            { return nullptr; }
     void prepareForNextBlock (const AudioRenderContext&) override;
-    bool isReadyToRender() override;
-    void renderOver (const AudioRenderContext&) override;
-    void renderAdding (const AudioRenderContext&) override;
-
-    static constexpr int maxChannels = 8;
-    static constexpr int liveReadTimeoutMs = 3, offlineReadTimeoutMs = 5000;
-    static constexpr int jumpFadeLength = 10, draggingFadeLength = 40, failedReadFadeLength = 40;
 
 private:
-    const juce::Range<double> editTime;
-    const juce::Range<double> loopRange;
-    const double offset;
-    const double speedRatio;
-    double outputSampleRate = 44100.0;
-    const AudioFile file;
-    const float* gain;
-    const float* pan;
-    const bool* mute;
-    ClipLevelPointers clipLevels;
-    const bool leftChannelActive, rightChannelActive;
-    double fileSampleRate = 0.0;
-    AudioFileCache::Reader::Ptr reader;
     juce::LagrangeInterpolator interpolators[maxChannels];
     float lastOutputSamples[maxChannels] = {};
 
-    void createReader();
-    bool readFileSampleRate();
-    void renderSection (const AudioRenderContext&, juce::Range<double> editRange);
+    void renderSection (const AudioRenderContext&, juce::Range<double> editRange) override;
 
     JUCE_DECLARE_NON_COPYABLE (SubSampleWaveAudioNode)
 };

@@ -18,45 +18,16 @@ WaveAudioNode::WaveAudioNode (const AudioFile& file, juce::Range<double> range, 
                               juce::Range<double> loop, double speed,
                               const float* gainValue, const float* panValue, const bool* muteValue,
                               bool useLeftChannel, bool useRightChannel)
-    : editTime (range), loopSection (loop), offset (sourceOffset), speedRatio (speed),
-      source (file), gain (gainValue), pan (panValue), mute (muteValue),
-      useLeft (useLeftChannel), useRight (useRightChannel)
+    : WaveRegionAudioNode (file, range, sourceOffset, loop, speed, gainValue, panValue, muteValue,
+                           useLeftChannel, useRightChannel)
 {
 }
 
 WaveAudioNode::WaveAudioNode (const AudioFile& file, juce::Range<double> range, double sourceOffset,
                               juce::Range<double> loop, double speed, const ClipLevelPointers& levels,
                               bool useLeftChannel, bool useRightChannel)
-    : WaveAudioNode (file, range, sourceOffset, loop, speed, nullptr, nullptr, nullptr, useLeftChannel, useRightChannel)
+    : WaveRegionAudioNode (file, range, sourceOffset, loop, speed, levels, useLeftChannel, useRightChannel)
 {
-    clipLevels = levels;
-}
-
-void WaveAudioNode::getAudioNodeProperties (AudioNodeProperties& props)
-{
-    const int fileChannels = source.getInfo().numChannels;
-
-    props.hasAudio = true;
-    props.hasMidi = false;
-    props.numberOfChannels = fileChannels <= 0 ? 1
-                                               : (useLeft == useRight ? std::min (fileChannels, 2) : 1);
-}
-
-void WaveAudioNode::createReader()
-{
-    auto* manager = AudioFileManager::getInstance();
-    reader = manager != nullptr ? manager->cache.createReader (source) : nullptr;
-}
-
-bool WaveAudioNode::readFileSampleRate()
-{
-    fileSampleRate = reader != nullptr ? std::max (0.0, reader->getSampleRate()) : 0.0;
-
-    if (fileSampleRate <= 0.0)
-        return false;
-
-    reader->setLoopRangeInSeconds (loopSection);
-    return true;
 }
 
 void WaveAudioNode::resetResamplers() noexcept
@@ -77,27 +48,6 @@ void WaveAudioNode::prepareAudioNodeToPlay (const AudioNodePrepareInfo& info)
     resetResamplers();
 }
 
-bool WaveAudioNode::isReadyToRender()
-{
-    if (source.isNull())
-        return true;
-
-    if (reader == nullptr)
-    {
-        createReader();
-
-        if (reader == nullptr)
-            return false;
-    }
-
-    return fileSampleRate > 0.0 || readFileSampleRate();
-}
-
-void WaveAudioNode::releaseAudioNodeResources()
-{
-    reader = nullptr;
-}
-
 juce::int64 WaveAudioNode::sourceSampleAt (double editSeconds) const noexcept
 {
     // One expression for both ends of every block, so that the end of one block and the
@@ -113,20 +63,6 @@ void WaveAudioNode::prepareForNextBlock (const AudioRenderContext& rc)
     // Moving the position early lets the cache fetch the pages this block will read.
     const auto window = rc.playHead.streamTimeToSourceTime (rc.streamTime.getStart(), rc.streamTime.getEnd());
     reader->readPosition = reader->positionInLoop (sourceSampleAt (window.editRange1.getStart()) + resamplerLatency);
-}
-
-void WaveAudioNode::renderOver (const AudioRenderContext& rc)
-{
-    AudioRenderContext::clearAll (rc);
-    renderAdding (rc);
-}
-
-void WaveAudioNode::renderAdding (const AudioRenderContext& rc)
-{
-    renderSplitAtLoop (rc, [this] (const AudioRenderContext& section, juce::Range<double> editRange)
-                           {
-                               renderSection (section, editRange);
-                           });
 }
 
 void WaveAudioNode::renderSection (const AudioRenderContext& rc, juce::Range<double> editRange)

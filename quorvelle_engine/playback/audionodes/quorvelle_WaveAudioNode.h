@@ -1,8 +1,6 @@
 #pragma once
 
-#include "quorvelle_AudioNode.h"
-#include <quorvelle_engine/audio_files/quorvelle_AudioFileCache.h>
-#include "quorvelle_ClipLevelPointers.h"
+#include "quorvelle_WaveRegionAudioNode.h"
 
 namespace quorvelle_engine
 {
@@ -16,7 +14,7 @@ namespace quorvelle_engine
     wrapped into the loop section when there is one: with offset 0, no loop and speed 1,
     file time t plays at edit time t.
 */
-class WaveAudioNode : public AudioNode
+class WaveAudioNode : public WaveRegionAudioNode
 {
 public:
     /** offset is added to the time into the range before the speed ratio scales it (see
@@ -42,42 +40,10 @@ public:
                    const ClipLevelPointers& levels,
                    bool useLeftChannel, bool useRightChannel);
 
-    void getAudioNodeProperties (AudioNodeProperties&) override;
     void prepareAudioNodeToPlay (const AudioNodePrepareInfo&) override;
-    bool pruneInputs (bool keepAudio, bool keepMidi) override   { juce::ignoreUnused (keepMidi); return keepAudio; }
-    void releaseAudioNodeResources() override;
-    void visitNodes (Visitor& v) override                        { v.visit (*this); }
-    AudioFilter* getFilter() override                            { return nullptr; }
     void prepareForNextBlock (const AudioRenderContext&) override;
-    bool isReadyToRender() override;
-    void renderOver (const AudioRenderContext&) override;
-    void renderAdding (const AudioRenderContext&) override;
-
-    /** The most output channels the node renders; further channels are left alone. */
-    static constexpr int maxChannels = 8;
-
-    /** The longest a live block waits for the cache, and an offline one, in ms. */
-    static constexpr int liveReadTimeoutMs = 3, offlineReadTimeoutMs = 5000;
-
-    /** Crossfade lengths in samples: after a jump, while the play head is dragged, and
-        after a read that did not complete.
-    */
-    static constexpr int jumpFadeLength = 10, draggingFadeLength = 40, failedReadFadeLength = 40;
 
 private:
-    juce::Range<double> editTime;
-    juce::Range<double> loopSection;
-    double offset;
-    double speedRatio;
-    double sampleRate = 44100.0;
-    AudioFile source;
-    const float* gain;
-    const float* pan;
-    const bool* mute;
-    ClipLevelPointers clipLevels;
-    double fileSampleRate = 0.0;
-    bool useLeft, useRight;
-    AudioFileCache::Reader::Ptr reader;
     juce::LagrangeInterpolator resamplers[maxChannels];
     float lastSamples[maxChannels] = {};
 
@@ -85,11 +51,10 @@ private:
     // block is resampled, so that its first samples are not interpolated against zeros.
     bool resamplersNeedPriming = true;
 
-    void createReader();
-    bool readFileSampleRate();
     void resetResamplers() noexcept;
     juce::int64 sourceSampleAt (double editSeconds) const noexcept;
-    void renderSection (const AudioRenderContext&, juce::Range<double> editRange);
+
+    void renderSection (const AudioRenderContext&, juce::Range<double> editRange) override;
 
     JUCE_DECLARE_NON_COPYABLE (WaveAudioNode)
 };

@@ -1,4 +1,5 @@
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
+#include <quorvelle_engine/plugins/internal/effects/quorvelle_EffectHelpers.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VcaFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
@@ -20,22 +21,7 @@ const char* VolumeAndPanFilter::xmlTypeName = "volume";
 
 namespace
 {
-    /** Takes a property from a tree into a cached value when the tree has it and the
-        value differs.
-    */
-    template <typename Type>
-    void copyPropertyIfPresent (juce::CachedValue<Type>& value, const juce::ValueTree& source)
-    {
-        const auto& id = value.getPropertyID();
-
-        if (! source.hasProperty (id))
-            return;
-
-        const Type newValue = juce::VariantConverter<Type>::fromVar (source.getProperty (id));
-
-        if (newValue != value.get())
-            value = newValue;
-    }
+    using EffectHelpers::copyPropertyIfPresent;
 
     /** Multiplies a range by a gain moving linearly from oldGain (sample 0) towards
         newGain; an unchanged gain of 1 leaves the samples, of 0 clears them.

@@ -7,24 +7,9 @@ using namespace quorvelle_test;
 
 namespace
 {
-    class PluginNodeTest  : public EditTest
+    class PluginNodeTest  : public FirstTrackEditTest
     {
     protected:
-        void SetUp() override
-        {
-            EditTest::SetUp();
-            SelectableUpdateTimer::createInstance();
-            track = edit->getTracksOfType<AudioTrack>().getFirst();
-            ASSERT_NE (track, nullptr);
-
-            // Only the plug-ins a test adds: new tracks come with the standard ones.
-            for (auto* t : edit->getAllTracks (true))
-                if (auto* l = t->getFilterList())
-                    l->removeAllFilters();
-
-            edit->getMasterFilterList()->removeAllFilters();
-        }
-
         AudioFilterList& list()     { return *track->getFilterList(); }
 
         /** Gives the plug-in's gain parameter a curve, so that it counts as automated. */
@@ -37,7 +22,6 @@ namespace
             ASSERT_TRUE (f.hasActiveAutomation());
         }
 
-        AudioTrack* track = nullptr;
     };
 }
 

@@ -1,4 +1,5 @@
 #include "quorvelle_TestSupport.h"
+#include <quorvelle_ChangeCounter.h>
 
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 
@@ -11,15 +12,7 @@ using namespace quorvelle_engine;
 namespace
 {
 
-struct ChangeCounter  : public juce::ChangeListener
-{
-    explicit ChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b)  { broadcaster.addChangeListener (this); }
-    ~ChangeCounter() override                                               { broadcaster.removeChangeListener (this); }
-    void changeListenerCallback (juce::ChangeBroadcaster*) override         { ++count; }
-
-    juce::ChangeBroadcaster& broadcaster;
-    int count = 0;
-};
+using quorvelle_test::ChangeCounter;
 
 std::unique_ptr<juce::XmlElement> parse (const char* text)
 {

@@ -1,4 +1,5 @@
 #include "quorvelle_TestSupport.h"
+#include <quorvelle_ChangeCounter.h>
 
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
@@ -104,15 +105,7 @@ struct GroupClass  : public RecordingClass
     }
 };
 
-struct ChangeCounter  : public juce::ChangeListener
-{
-    explicit ChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b)  { broadcaster.addChangeListener (this); }
-    ~ChangeCounter() override                                               { broadcaster.removeChangeListener (this); }
-    void changeListenerCallback (juce::ChangeBroadcaster*) override         { ++count; }
-
-    juce::ChangeBroadcaster& broadcaster;
-    int count = 0;
-};
+using quorvelle_test::ChangeCounter;
 
 // Stand-ins for the view state and edit: the managers only pass the pointers on.
 EditViewState* fakeViewState() { static char c; return reinterpret_cast<EditViewState*> (&c); }

@@ -4,10 +4,12 @@
 # archives of the archive tests' data folder.
 # Prints "SKIPPED:" (the test's skip pattern) when clang or its fuzzer runtime is missing.
 
-find_program (CXX clang++)
+include ("${CMAKE_CURRENT_LIST_DIR}/../fuzz_common.cmake")
+
+qv_fuzz_find_clang (CXX skip_reason "${WORK}")
 
 if (NOT CXX)
-    message ("SKIPPED: clang++ not found")
+    message ("SKIPPED: ${skip_reason}")
     return()
 endif()
 
@@ -15,49 +17,15 @@ if (NOT EXISTS "${JUCE_LIB}")
     message (FATAL_ERROR "the JUCE library ${JUCE_LIB} was not built")
 endif()
 
-file (MAKE_DIRECTORY "${WORK}")
-file (WRITE "${WORK}/probe.cpp" "#include <cstdint>\n#include <cstddef>\nextern \"C\" int LLVMFuzzerTestOneInput (const uint8_t*, size_t) { return 0; }\n")
-execute_process (COMMAND "${CXX}" -fsanitize=fuzzer "${WORK}/probe.cpp" -o "${WORK}/probe"
-                 RESULT_VARIABLE probe OUTPUT_QUIET ERROR_QUIET)
-
-if (NOT probe EQUAL 0)
-    message ("SKIPPED: clang's fuzzer runtime is missing")
-    return()
-endif()
-
-string (REPLACE "|" ";" includes "${INCLUDES}")
-string (REPLACE "|" ";" defines "${DEFINES}")
-string (REPLACE "|" ";" libs "${LIBS}")
-list (TRANSFORM includes PREPEND "-I")
-list (TRANSFORM defines PREPEND "-D")
-
-set (objects "")
-
-foreach (src "${SOURCE_DIR}/tests/fuzz/archive/quorvelle_ArchiveFileFuzz.cpp"
-             "${SOURCE_DIR}/quorvelle_engine/project/quorvelle_ArchiveFile.cpp"
-             "${SOURCE_DIR}/quorvelle_engine/audio_files/quorvelle_AudioFileChecks.cpp"
-             "${SOURCE_DIR}/quorvelle_engine/audio_files/quorvelle_CheckedFlacAudioFormat.cpp"
-             "${SOURCE_DIR}/quorvelle_engine/utilities/quorvelle_CheckedFileOutputStream.cpp"
-             "${SOURCE_DIR}/quorvelle_engine/utilities/quorvelle_FileReplacement.cpp"
-             "${SOURCE_DIR}/quorvelle_engine/utilities/quorvelle_CrashTracer.cpp"
-             "${SOURCE_DIR}/quorvelle_engine/utilities/quorvelle_GlobalFunctions.cpp")
-    get_filename_component (name "${src}" NAME_WE)
-    set (obj "${WORK}/${name}.o")
-    execute_process (COMMAND "${CXX}" -std=c++20 -O1 -g -DNDEBUG -w -fsanitize=fuzzer-no-link,address
-                             "-I${SOURCE_DIR}" ${includes} ${defines} -c "${src}" -o "${obj}"
-                     RESULT_VARIABLE result)
-    if (NOT result EQUAL 0)
-        message (FATAL_ERROR "compiling ${src} failed")
-    endif()
-    list (APPEND objects "${obj}")
-endforeach()
-
-execute_process (COMMAND "${CXX}" -fsanitize=fuzzer,address ${objects} "${JUCE_LIB}" ${libs} -lpthread -ldl -lrt
-                         -o "${WORK}/archive_file_fuzzer"
-                 RESULT_VARIABLE result)
-if (NOT result EQUAL 0)
-    message (FATAL_ERROR "linking the archive fuzzer failed")
-endif()
+qv_fuzz_build_target ("${CXX}" archive_file_fuzzer archive
+                      tests/fuzz/archive/quorvelle_ArchiveFileFuzz.cpp
+                      quorvelle_engine/project/quorvelle_ArchiveFile.cpp
+                      quorvelle_engine/audio_files/quorvelle_AudioFileChecks.cpp
+                      quorvelle_engine/audio_files/quorvelle_CheckedFlacAudioFormat.cpp
+                      quorvelle_engine/utilities/quorvelle_CheckedFileOutputStream.cpp
+                      quorvelle_engine/utilities/quorvelle_FileReplacement.cpp
+                      quorvelle_engine/utilities/quorvelle_CrashTracer.cpp
+                      quorvelle_engine/utilities/quorvelle_GlobalFunctions.cpp)
 
 set (corpus "${WORK}/corpus")
 file (REMOVE_RECURSE "${corpus}")

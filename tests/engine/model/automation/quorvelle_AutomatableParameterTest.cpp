@@ -1,5 +1,5 @@
 // Automatable parameters tied to cached properties: stored values out of range and automated values written back later.
-#include "../support/quorvelle_TestSupport.h"
+#include "quorvelle_PlainElementTestFixture.h"
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableEditElement.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 
@@ -10,28 +10,15 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    struct PlainElement  : public AutomatableEditElement
-    {
-        PlainElement (Edit& e, juce::ValueTree v) : AutomatableEditElement (e, v), state (v) {}
-        juce::ValueTree state;
-    };
+    using quorvelle_test::PlainElement;
 
-    class AttachedParameterTest  : public quorvelle_test::EditTest
+    class AttachedParameterTest  : public quorvelle_test::PlainElementTest
     {
     protected:
-        void SetUp() override
-        {
-            EditTest::SetUp();
-            state = juce::ValueTree (ModelIds::FILTER);
-            edit->state.appendChild (state, nullptr);
-            element = std::make_unique<PlainElement> (*edit, state);
-        }
-
         void TearDown() override
         {
             param = nullptr;
-            element.reset();
-            EditTest::TearDown();
+            PlainElementTest::TearDown();
         }
 
         void makeParameter (float minimum, float maximum)
@@ -42,9 +29,7 @@ namespace
             param->attachToCurrentValue (value);
         }
 
-        juce::ValueTree state;
         juce::CachedValue<float> value;
-        std::unique_ptr<PlainElement> element;
         AutomatableParameter::Ptr param;
     };
 

@@ -14,23 +14,9 @@ using namespace quorvelle_test;
 
 namespace
 {
-    class LFOTest  : public EditTest
+    class LFOTest  : public FirstTrackEditTest
     {
     protected:
-        void SetUp() override
-        {
-            EditTest::SetUp();
-            SelectableUpdateTimer::createInstance();
-            track = edit->getTracksOfType<AudioTrack>().getFirst();
-            ASSERT_NE (track, nullptr);
-
-            for (auto* t : edit->getAllTracks (true))
-                if (auto* l = t->getFilterList())
-                    l->removeAllFilters();
-
-            edit->getMasterFilterList()->removeAllFilters();
-        }
-
         /** A new LFO on the first track, with the given properties set on its element. */
         LFO* addLFO (std::initializer_list<std::pair<juce::Identifier, juce::var>> properties = {})
         {
@@ -59,7 +45,6 @@ namespace
 
         TempoPosition startPosition()   { return TempoPosition (edit->getTempoSequence()); }
 
-        AudioTrack* track = nullptr;
     };
 }
 

@@ -14,15 +14,18 @@ namespace
 {
     constexpr int cc7 = 0x10000 + 7, cc10 = 0x10000 + 10;
 
-    class MappingsTest  : public EditTest
+    class MappingsTest  : public FirstTrackEditTest
     {
     protected:
+        MappingsTest()   { removeStandardFilters = false; }
+
         void SetUp() override
         {
-            EditTest::SetUp();
-            SelectableUpdateTimer::createInstance();
-            track = edit->getTracksOfType<AudioTrack>().getFirst();
-            ASSERT_NE (track, nullptr);
+            FirstTrackEditTest::SetUp();
+
+            if (HasFatalFailure())
+                return;
+
             track->name = "Keys";
             a = insertTestFilter<TestGainFilter> (*track->getFilterList());
             b = insertTestFilter<TestGainFilter> (*track->getFilterList());
@@ -50,7 +53,6 @@ namespace
             m.setLearntParam (false);
         }
 
-        AudioTrack* track = nullptr;
         TestGainFilter* a = nullptr;
         TestGainFilter* b = nullptr;
     };

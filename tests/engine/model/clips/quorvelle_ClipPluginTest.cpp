@@ -2,6 +2,7 @@
 // they do to renders, and how they are saved, reloaded and refused.
 
 #include "quorvelle_AudioClipTestHelpers.h"
+#include "model/export/quorvelle_RenderTestHelpers.h"
 #include <quorvelle_engine/model/export/quorvelle_Renderer.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
@@ -38,20 +39,9 @@ namespace
         /** Renders the edit's first track over [0, 1) s into a buffer. */
         juce::AudioBuffer<float> renderEdit (Edit& e, const juce::String& name)
         {
-            Renderer::Parameters p (e);
-            p.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
-            p.destFile = temp.folder.getChildFile (name + ".wav");
-            p.time = { 0.0, 1.0 };
-            p.sampleRate = clipTestRate;
-            p.bitDepth = 32;
-            p.blockSize = 256;
-            p.tracksToRender.setRange (0, e.getTotalNumTracks(), true);
-
-            juce::String error;
-            bool completed = false;
-            Renderer::render ("Rendering", p, &error, &completed);
-            EXPECT_TRUE (completed) << error;
-            return readWholeFile (p.destFile);
+            const auto dest = temp.folder.getChildFile (name + ".wav");
+            quorvelle_test::renderEditToWav (e, dest, { 0.0, 1.0 }, clipTestRate, 32, 256);
+            return readWholeFile (dest);
         }
 
         static float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)

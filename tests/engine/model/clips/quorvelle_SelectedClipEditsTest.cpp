@@ -1,5 +1,5 @@
 // Splitting, cutting the marked range out of, and moving the selected clips.
-#include "../support/quorvelle_TestSupport.h"
+#include "selection/quorvelle_SelectionEditTestFixture.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/clips/quorvelle_SelectedClipEdits.h>
@@ -11,32 +11,9 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    class SelectedClipEditsTest  : public quorvelle_test::EditTest
+    class SelectedClipEditsTest  : public quorvelle_test::SelectionEditTest
     {
     protected:
-        void SetUp() override
-        {
-            EditTest::SetUp();
-            quorvelle_test::TestCallouts::get().bubbleErrors.clear();
-            selection.editViewState = &edit->getViewState();
-            selection.edit = edit.get();
-        }
-
-        void TearDown() override
-        {
-            selection.deselectAll();
-            selection.editViewState = nullptr;
-            EditTest::TearDown();
-        }
-
-        AudioTrack& track (int index)
-        {
-            while (edit->getTracksOfType<AudioTrack>().size() <= index)
-                edit->findOrAppendAudioTrack (edit->getAllTracks (true).size());
-
-            return *edit->getTracksOfType<AudioTrack>()[index];
-        }
-
         Clip* addClip (AudioTrack& t, double start, double length, double offset = 0.0)
         {
             juce::ValueTree v (ModelIds::CLIP);
@@ -81,14 +58,13 @@ namespace
             return result.joinIntoString (", ");
         }
 
-        SelectionManager selection;
     };
 }
 
 //==============================================================================
 TEST_F (SelectedClipEditsTest, SplittingReportsAnEmptyOrMissedSelection)
 {
-    auto& t = track (0);
+    auto& t = audioTrack (0);
     auto* a = addClip (t, 2, 4);
     auto* b = addClip (t, 8, 2);
     ASSERT_TRUE (a != nullptr && b != nullptr);
@@ -116,8 +92,8 @@ TEST_F (SelectedClipEditsTest, SplittingReportsAnEmptyOrMissedSelection)
 
 TEST_F (SelectedClipEditsTest, SplittingCutsTheClipsThatSpanTheTimeAndSelectsThePieces)
 {
-    auto& t = track (0);
-    auto& u = track (1);
+    auto& t = audioTrack (0);
+    auto& u = audioTrack (1);
     auto* a = addClip (t, 2, 4, 1);
     auto* b = addClip (u, 3, 1);
     auto* c = addClip (u, 8, 2);
@@ -144,7 +120,7 @@ TEST_F (SelectedClipEditsTest, CuttingTheMarkedRangeOutOfTheSelection)
 
     for (auto& c : cases)
     {
-        auto& t = track (0);
+        auto& t = audioTrack (0);
 
         clearClips (t);
 
@@ -179,7 +155,7 @@ TEST_F (SelectedClipEditsTest, CuttingTheMarkedRangeOutOfTheSelection)
 
 TEST_F (SelectedClipEditsTest, CuttingOutsideTheSelectedClipsIsReported)
 {
-    auto& t = track (0);
+    auto& t = audioTrack (0);
     auto* a = addClip (t, 0, 2);
     addClip (t, 4, 2);
     select ({ a });
@@ -217,8 +193,8 @@ TEST_F (SelectedClipEditsTest, MovingAgainstNeighboursAndToTheCursor)
 
     for (auto& c : cases)
     {
-        auto& t = track (0);
-        auto& u = track (1);
+        auto& t = audioTrack (0);
+        auto& u = audioTrack (1);
 
         clearClips (t);
         clearClips (u);

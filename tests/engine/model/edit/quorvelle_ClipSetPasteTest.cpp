@@ -1,5 +1,6 @@
 // Copying clips as a clip set and pasting them into edits, including MIDI files.
 #include "../support/quorvelle_TestSupport.h"
+#include "model/clips/quorvelle_ClipStateTestHelpers.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditPaste.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -54,16 +55,8 @@ namespace
         Clip* addClip (AudioTrack& t, const char* type, double start, double length, double offset = 0.0,
                        const juce::NamedValueSet& properties = {})
         {
-            juce::ValueTree v (ModelIds::CLIP);
-            v.setProperty (ModelIds::type, type, nullptr);
-            v.setProperty (ModelIds::name, juce::String (type) + juce::String (start), nullptr);
-            v.setProperty (ModelIds::start, start, nullptr);
-            v.setProperty (ModelIds::length, length, nullptr);
-            v.setProperty (ModelIds::offset, offset, nullptr);
-
-            for (auto& p : properties)
-                v.setProperty (p.name, p.value, nullptr);
-
+            auto v = quorvelle_test::makeClipState (type, juce::String (type) + juce::String (start), start, length,
+                                                    offset, properties);
             t.state.appendChild (v, nullptr);
             return t.findClipForID (ProjectItemID::fromProperty (v, ModelIds::mediaId));
         }

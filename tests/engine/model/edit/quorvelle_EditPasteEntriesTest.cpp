@@ -1,5 +1,5 @@
 // Pasting tracks, plug-ins, LFOs, time signatures and pitch changes from the clipboard.
-#include "../support/quorvelle_TestSupport.h"
+#include "selection/quorvelle_SelectionEditTestFixture.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditPaste.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -22,32 +22,19 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    class EditPasteEntriesTest  : public quorvelle_test::EditTest
+    class EditPasteEntriesTest  : public quorvelle_test::SelectionEditTest
     {
     protected:
         void SetUp() override
         {
-            EditTest::SetUp();
+            SelectionEditTest::SetUp();
             Clipboard::getInstance()->clear();
-            quorvelle_test::TestCallouts::get().bubbleErrors.clear();
-            selection.editViewState = &edit->getViewState();
-            selection.edit = edit.get();
         }
 
         void TearDown() override
         {
-            selection.deselectAll();
-            selection.editViewState = nullptr;
             Clipboard::getInstance()->clear();
-            EditTest::TearDown();
-        }
-
-        AudioTrack& audioTrack (int index)
-        {
-            while (edit->getTracksOfType<AudioTrack>().size() <= index)
-                edit->findOrAppendAudioTrack (edit->getAllTracks (true).size());
-
-            return *edit->getTracksOfType<AudioTrack>()[index];
+            SelectionEditTest::TearDown();
         }
 
         static void putOnClipboard (std::initializer_list<const juce::XmlElement*> entries)
@@ -112,8 +99,6 @@ namespace
             paste();
             return before;
         }
-
-        SelectionManager selection;
     };
 
     void collectAttribute (const juce::ValueTree& v, const juce::Identifier& type, const juce::Identifier& name,

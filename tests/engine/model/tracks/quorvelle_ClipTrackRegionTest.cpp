@@ -1,5 +1,6 @@
 // Splitting, region deletion, inserted space and new-clip creation on clip tracks.
 #include "../support/quorvelle_TestSupport.h"
+#include "model/clips/quorvelle_ClipStateTestHelpers.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_UndoTransactionTimer.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditRegionCommands.h>
@@ -47,16 +48,7 @@ namespace
                        const juce::NamedValueSet& properties = {}, ClipTrack* onTrack = nullptr)
         {
             auto& t = onTrack != nullptr ? *onTrack : track();
-            juce::ValueTree v (ModelIds::CLIP);
-            v.setProperty (ModelIds::type, type, nullptr);
-            v.setProperty (ModelIds::name, "clip", nullptr);
-            v.setProperty (ModelIds::start, start, nullptr);
-            v.setProperty (ModelIds::length, length, nullptr);
-            v.setProperty (ModelIds::offset, offset, nullptr);
-
-            for (auto& p : properties)
-                v.setProperty (p.name, p.value, nullptr);
-
+            auto v = quorvelle_test::makeClipState (type, "clip", start, length, offset, properties);
             t.state.appendChild (v, nullptr);
             return t.findClipForID (ProjectItemID::fromProperty (v, ModelIds::mediaId));
         }

@@ -4,7 +4,7 @@
 // without duration, the source ranges a ramp asks for, pieces that tile the block
 // exactly, and a ramp over a real file that lands back on normal playback.
 
-#include "quorvelle_TestSupport.h"
+#include "quorvelle_WaveFileNodeTestFixture.h"
 #include <quorvelle_engine/playback/audionodes/quorvelle_SubSampleWaveAudioNode.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_SpeedRampAudioNode.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
@@ -32,20 +32,7 @@ namespace
 
     juce::File writeWav (const juce::File& file, int channels, FileFunction value)
     {
-        juce::AudioBuffer<float> b (channels, fileFrames);
-
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < fileFrames; ++i)
-                b.setSample (c, i, value (c, i));
-
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (new juce::FileOutputStream (file), rate,
-                                                                         (unsigned int) channels, 32, {}, 0));
-        EXPECT_NE (w, nullptr);
-        EXPECT_TRUE (w->writeFromAudioSampleBuffer (b, 0, fileFrames));
-        w.reset();
-        AudioFileManager::getInstance()->releaseFile (AudioFile (file));
-        return file;
+        return writeTestWav (file, channels, fileFrames, rate, value);
     }
 
     /** The file's value at a fractional position by five-point Lagrange interpolation
@@ -75,82 +62,17 @@ namespace
 }
 
 //==============================================================================
-class SubSampleWaveAudioNodeTest : public EngineTest
+class SubSampleWaveAudioNodeTest : public WaveFileNodeTest
 {
 protected:
-    ScopedTempFolder temp;
     juce::File noiseFile, sineFile;
-    AudioFileCache::ReaderPtr noiseHold, sineHold;
-    PlayHead playHead;
-    juce::int64 streamSamples = 0;
 
     void SetUp() override
     {
-        EngineTest::SetUp();
+        WaveFileNodeTest::SetUp();
         noiseFile = writeWav (temp.folder.getChildFile ("noise.wav"), 2, noiseValue);
         sineFile = writeWav (temp.folder.getChildFile ("sine.wav"), 2, sineValue);
-
-        // Live blocks wait only briefly for the cache: have the files mapped first.
-        auto& cache = AudioFileManager::getInstance()->cache;
-        noiseHold = cache.createReader (AudioFile (noiseFile));
-        sineHold = cache.createReader (AudioFile (sineFile));
-        ASSERT_TRUE (pumpUntil ([&] { return cache.isFileMapped (AudioFile (noiseFile))
-                                          && cache.isFileMapped (AudioFile (sineFile)); }));
-    }
-
-    void TearDown() override
-    {
-        noiseHold = sineHold = nullptr;
-        EngineTest::TearDown();
-    }
-
-    void prepare (AudioNode& node, int blockSize)
-    {
-        AudioNodePrepareInfo info;
-        info.sampleRate = rate;
-        info.blockSizeSamples = blockSize;
-        info.playHead = &playHead;
-        node.prepareAudioNodeToPlay (info);
-    }
-
-    void playFrom (double editTime)
-    {
-        playHead.setCurrentStreamTime (streamSamples / rate);
-        playHead.play (editTime, 1000.0, false);
-    }
-
-    /** Renders the next numSamples of stream time in blocks, over (or onto) the buffer. */
-    juce::AudioBuffer<float> render (AudioNode& node, int numSamples, int blockSize,
-                                     int firstContinuity = AudioRenderContext::contiguous,
-                                     int channels = 2, float initialValue = 0.0f, bool adding = false)
-    {
-        juce::AudioBuffer<float> out (channels, numSamples), block (channels, blockSize);
-
-        for (int pos = 0; pos < numSamples; pos += blockSize)
-        {
-            const int n = std::min (blockSize, numSamples - pos);
-            const double t0 = streamSamples / rate, t1 = (streamSamples + n) / rate;
-            playHead.setCurrentStreamTime (t0);
-
-            for (int c = 0; c < channels; ++c)
-                juce::FloatVectorOperations::fill (block.getWritePointer (c), initialValue, blockSize);
-
-            AudioRenderContext rc { playHead, { t0, t1 }, &block, 0, n, nullptr, 0.0,
-                                    pos == 0 ? firstContinuity : (int) AudioRenderContext::contiguous, false };
-            node.prepareForNextBlock (rc);
-
-            if (adding)
-                node.renderAdding (rc);
-            else
-                node.renderOver (rc);
-
-            for (int c = 0; c < channels; ++c)
-                out.copyFrom (c, pos, block, c, 0, n);
-
-            streamSamples += n;
-        }
-
-        return out;
+        keepMapped ({ noiseFile, sineFile });
     }
 };
 
@@ -283,7 +205,7 @@ TEST_F (SubSampleWaveAudioNodeTest, BlendingLeavesWhatOthersAddedAlone)
     playFrom (2.0);
 
     // Added onto a block that already holds 0.25 everywhere, after a jump.
-    const auto out = render (node, 64, 64, AudioRenderContext::playheadJumped, 2, 0.25f, true);
+    const auto out = render (node, 64, 64, AudioRenderContext::playheadJumped, { .channels = 2, .initialValue = 0.25f, .adding = true });
 
     for (int i = 0; i < 64; ++i)
     {
@@ -306,7 +228,7 @@ TEST_F (SubSampleWaveAudioNodeTest, GainPanAndMute)
         SubSampleWaveAudioNode node (AudioFile (noiseFile), { 0.0, 100.0 }, 0.0, {}, 1.0, &gain, tc.pan, tc.mute, true, true);
         prepare (node, 128);
         playFrom (0.0);
-        const auto out = render (node, 256, 128, AudioRenderContext::contiguous, tc.channels);
+        const auto out = render (node, 256, 128, AudioRenderContext::contiguous, { .channels = tc.channels });
 
         for (int i = 0; i < 256; ++i)
         {
@@ -337,7 +259,7 @@ TEST_F (SubSampleWaveAudioNodeTest, ChannelCountsAndFilesThatCannotBeRead)
     prepare (missing, 128);
     EXPECT_FALSE (missing.isReadyToRender());
     playFrom (0.0);
-    const auto out = render (missing, 256, 128, AudioRenderContext::contiguous, 2, 0.5f);
+    const auto out = render (missing, 256, 128, AudioRenderContext::contiguous, { .channels = 2, .initialValue = 0.5f });
     EXPECT_EQ (out.getMagnitude (0, 256), 0.0f);
 }
 

@@ -3,7 +3,7 @@
 // and failed reads, live gain, pan and mute, files that are missing, and reads that must
 // not wait for a cache that has not mapped the file yet.
 
-#include "quorvelle_TestSupport.h"
+#include "quorvelle_WaveFileNodeTestFixture.h"
 #include <quorvelle_engine/playback/audionodes/quorvelle_WaveAudioNode.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 
@@ -23,22 +23,7 @@ namespace
 
     juce::File writeWav (const juce::File& file, int channels)
     {
-        juce::AudioBuffer<float> b (channels, fileFrames);
-
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < fileFrames; ++i)
-                b.setSample (c, i, fileValue (c, i));
-
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (new juce::FileOutputStream (file), rate,
-                                                                         (unsigned int) channels, 32, {}, 0));
-        EXPECT_NE (w, nullptr);
-        EXPECT_TRUE (w->writeFromAudioSampleBuffer (b, 0, fileFrames));
-        w.reset();
-
-        // An earlier test may have left a map of a file at the same path.
-        AudioFileManager::getInstance()->releaseFile (AudioFile (file));
-        return file;
+        return writeTestWav (file, channels, fileFrames, rate, fileValue);
     }
 
     /** Frames of the file as the framework's own WAV reader sees them. */
@@ -76,35 +61,17 @@ namespace
     };
 }
 
-class WaveAudioNodeTest : public EngineTest
+class WaveAudioNodeTest : public WaveFileNodeTest
 {
 protected:
-    ScopedTempFolder temp;
     juce::File stereoFile, monoFile;
-    AudioFileCache::ReaderPtr stereoHold, monoHold;
-    PlayHead playHead;
-    juce::int64 streamSamples = 0;
 
     void SetUp() override
     {
-        EngineTest::SetUp();
+        WaveFileNodeTest::SetUp();
         stereoFile = writeWav (temp.folder.getChildFile ("stereo.wav"), 2);
         monoFile = writeWav (temp.folder.getChildFile ("mono.wav"), 1);
-
-        // Live blocks wait only briefly for the cache: have both files mapped before
-        // anything plays, so that every read below is delivered.
-        auto& cache = AudioFileManager::getInstance()->cache;
-        stereoHold = cache.createReader (AudioFile (stereoFile));
-        monoHold = cache.createReader (AudioFile (monoFile));
-        ASSERT_TRUE (pumpUntil ([&] { return cache.isFileMapped (AudioFile (stereoFile))
-                                          && cache.isFileMapped (AudioFile (monoFile)); }));
-    }
-
-    void TearDown() override
-    {
-        stereoHold = nullptr;
-        monoHold = nullptr;
-        EngineTest::TearDown();
+        keepMapped ({ stereoFile, monoFile });
     }
 
     std::unique_ptr<WaveAudioNode> makeNode (const juce::File& file, juce::Range<double> range, double offset = 0.0,
@@ -113,50 +80,6 @@ protected:
                                              const bool* mute = nullptr)
     {
         return std::make_unique<WaveAudioNode> (AudioFile (file), range, offset, loop, 1.0, gain, pan, mute, left, right);
-    }
-
-    void prepare (WaveAudioNode& node, int blockSize)
-    {
-        AudioNodePrepareInfo info;
-        info.sampleRate = rate;
-        info.blockSizeSamples = blockSize;
-        info.playHead = &playHead;
-        node.prepareAudioNodeToPlay (info);
-    }
-
-    void playFrom (double editTime, bool loop = false, double loopEnd = 1000.0)
-    {
-        playHead.setCurrentStreamTime (streamSamples / rate);
-        playHead.play (editTime, loopEnd, loop);
-    }
-
-    /** Renders the next numSamples of stream time in blocks; the first block gets
-        firstContinuity, the others follow on contiguously.
-    */
-    juce::AudioBuffer<float> render (WaveAudioNode& node, int numSamples, int blockSize,
-                                     int firstContinuity = AudioRenderContext::contiguous,
-                                     bool offline = false, int channels = 2)
-    {
-        juce::AudioBuffer<float> out (channels, numSamples), block (channels, blockSize);
-
-        for (int pos = 0; pos < numSamples; pos += blockSize)
-        {
-            const int n = std::min (blockSize, numSamples - pos);
-            const double t0 = streamSamples / rate, t1 = (streamSamples + n) / rate;
-            playHead.setCurrentStreamTime (t0);
-
-            AudioRenderContext rc { playHead, { t0, t1 }, &block, 0, n, nullptr, 0.0,
-                                    pos == 0 ? firstContinuity : (int) AudioRenderContext::contiguous, offline };
-            node.prepareForNextBlock (rc);
-            node.renderOver (rc);
-
-            for (int c = 0; c < channels; ++c)
-                out.copyFrom (c, pos, block, c, 0, n);
-
-            streamSamples += n;
-        }
-
-        return out;
     }
 
     static float crossfaded (float last, float sample, int i, int length)
@@ -219,7 +142,7 @@ TEST_F (WaveAudioNodeTest, ABlockThatWrapsAtThePlayHeadLoopEndRestartsWithAShort
     prepare (*node, 96);
     playFrom (0.0, true, 0.25);
     constexpr int loopLength = 8192, numSamples = 2 * loopLength + 500;
-    const auto out = render (*node, numSamples, 96, AudioRenderContext::contiguous, false, 1);
+    const auto out = render (*node, numSamples, 96, AudioRenderContext::contiguous, { .channels = 1 });
     const auto file = readDirectly (monoFile, 0, loopLength);
 
     for (int i = 0; i < numSamples; ++i)
@@ -259,7 +182,7 @@ TEST_F (WaveAudioNodeTest, JumpsAreRampedFromThePreviousBlocksLastSample)
         auto node = makeNode (stereoFile, { 0.0, 100.0 });
         prepare (*node, 256);
         playFrom (0.0);
-        const auto before = render (*node, 1000, 256, AudioRenderContext::contiguous, tc.offline);
+        const auto before = render (*node, 1000, 256, AudioRenderContext::contiguous, { .offline = tc.offline });
 
         int next = 1000;
 
@@ -269,7 +192,7 @@ TEST_F (WaveAudioNodeTest, JumpsAreRampedFromThePreviousBlocksLastSample)
             next = (int) (1.5 * rate);
         }
 
-        const auto after = render (*node, 256, 256, tc.continuity, tc.offline);
+        const auto after = render (*node, 256, 256, tc.continuity, { .offline = tc.offline });
 
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 256; ++i)
@@ -317,7 +240,7 @@ TEST_F (WaveAudioNodeTest, LiveGainPanAndMuteAreReadEveryBlock)
     auto monoOut = makeNode (stereoFile, { 0.0, 100.0 }, 0.0, {}, true, true, &gain, &pan, &mute);
     prepare (*monoOut, 128);
     playFrom (0.0);
-    const auto one = render (*monoOut, 128, 128, AudioRenderContext::contiguous, false, 1);
+    const auto one = render (*monoOut, 128, 128, AudioRenderContext::contiguous, { .channels = 1 });
 
     for (int i = 0; i < 128; ++i)
         ASSERT_FLOAT_EQ (one.getSample (0, i), 0.5f * file.getSample (0, i));
@@ -422,7 +345,7 @@ TEST_F (WaveAudioNodeTest, ReadsWaitOnlyBrieflyForAFileTheCacheHasNotMapped)
 
     // Offline, the block waits until the file is mapped, and then it is exact.
     pause.resume();
-    out = render (*node, 512, 512, AudioRenderContext::contiguous, true);
+    out = render (*node, 512, 512, AudioRenderContext::contiguous, { .offline = true });
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 512; ++i)
@@ -446,7 +369,7 @@ TEST_F (WaveAudioNodeTest, ReadsWaitOnlyBrieflyForAFileTheCacheHasNotMapped)
 
     // Once mapped again, playback carries on exactly where it should be.
     pauseAgain.resume();
-    out = render (*node, 512, 512, AudioRenderContext::contiguous, true);
+    out = render (*node, 512, 512, AudioRenderContext::contiguous, { .offline = true });
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 512; ++i)

@@ -3,7 +3,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/utilities/quorvelle_AudioUtilities.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
-#include <tests/support/quorvelle_TestSupport.h>
+#include "model/automation/quorvelle_PlainElementTestFixture.h"
 
 #include <cmath>
 
@@ -11,31 +11,10 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    struct PlainElement  : public AutomatableEditElement
+    using quorvelle_test::PlainElement;
+
+    class FaderParameterTest  : public quorvelle_test::PlainElementTest
     {
-        PlainElement (Edit& e, juce::ValueTree v) : AutomatableEditElement (e, v), state (v) {}
-        juce::ValueTree state;
-    };
-
-    class FaderParameterTest  : public quorvelle_test::EditTest
-    {
-    protected:
-        void SetUp() override
-        {
-            EditTest::SetUp();
-            state = juce::ValueTree (ModelIds::FILTER);
-            edit->state.appendChild (state, nullptr);
-            element = std::make_unique<PlainElement> (*edit, state);
-        }
-
-        void TearDown() override
-        {
-            element.reset();
-            EditTest::TearDown();
-        }
-
-        juce::ValueTree state;
-        std::unique_ptr<PlainElement> element;
     };
 }
 

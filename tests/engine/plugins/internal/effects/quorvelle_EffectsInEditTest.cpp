@@ -2,6 +2,7 @@
 // saved with the edit, and a reloaded edit rendering the same samples.
 #include "quorvelle_EffectTestHelpers.h"
 #include <tests/support/quorvelle_TestEdits.h>
+#include "model/export/quorvelle_RenderTestHelpers.h"
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/export/quorvelle_Renderer.h>
@@ -45,23 +46,7 @@ namespace
     protected:
         juce::MemoryBlock render (Edit& e, const juce::File& dest)
         {
-            Renderer::Parameters p (e);
-            p.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
-            p.destFile = dest;
-            p.sampleRate = 44100.0;
-            p.bitDepth = 24;
-            p.blockSize = 512;
-            p.time = { 0.0, 2.0 };
-            p.tracksToRender.setRange (0, e.getTotalNumTracks(), true);
-
-            juce::String error;
-            bool completed = false;
-            Renderer::render ("Rendering", p, &error, &completed);
-            EXPECT_TRUE (completed) << error;
-
-            juce::MemoryBlock bytes;
-            dest.loadFileAsData (bytes);
-            return bytes;
+            return quorvelle_test::renderEditToWavBytes (e, dest, { 0.0, 2.0 }, 44100.0, 24, 512);
         }
 
         ScopedTempFolder temp;

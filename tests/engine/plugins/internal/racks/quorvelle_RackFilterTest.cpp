@@ -3,6 +3,7 @@
 // list's plug-ins, and the default plug-ins of new tracks.
 #include "quorvelle_RackTestHelpers.h"
 #include <tests/support/quorvelle_TestEdits.h>
+#include "model/export/quorvelle_RenderTestHelpers.h"
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/model/export/quorvelle_Renderer.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
@@ -181,23 +182,7 @@ namespace
 
     juce::MemoryBlock render (Edit& e, const juce::File& dest)
     {
-        Renderer::Parameters p (e);
-        p.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
-        p.destFile = dest;
-        p.sampleRate = 44100.0;
-        p.bitDepth = 32;
-        p.blockSize = 512;
-        p.time = { 0.0, 1.5 };
-        p.tracksToRender.setRange (0, e.getTotalNumTracks(), true);
-
-        juce::String error;
-        bool completed = false;
-        Renderer::render ("Rendering", p, &error, &completed);
-        EXPECT_TRUE (completed) << error;
-
-        juce::MemoryBlock bytes;
-        dest.loadFileAsData (bytes);
-        return bytes;
+        return quorvelle_test::renderEditToWavBytes (e, dest, { 0.0, 1.5 }, 44100.0, 32, 512);
     }
 }
 

@@ -1,0 +1,74 @@
+# Steps the fuzz scripts share: finding clang++ with a linking libFuzzer runtime, building a
+# fuzz target from a few sources against the build folder's JUCE library, and writing seeds.
+
+# Sets ${cxx_var} to clang++ when it is found and links a libFuzzer probe (built in ${work});
+# otherwise sets ${cxx_var} empty and ${reason_var} to why ("clang++ not found", or that the
+# fuzzer runtime is missing).
+function (qv_fuzz_find_clang cxx_var reason_var work)
+    find_program (QV_FUZZ_CLANGXX clang++)
+
+    if (NOT QV_FUZZ_CLANGXX)
+        set (${cxx_var} "" PARENT_SCOPE)
+        set (${reason_var} "clang++ not found" PARENT_SCOPE)
+        return()
+    endif()
+
+    file (MAKE_DIRECTORY "${work}")
+    file (WRITE "${work}/probe.cpp" "#include <cstdint>\n#include <cstddef>\nextern \"C\" int LLVMFuzzerTestOneInput (const uint8_t*, size_t) { return 0; }\n")
+    execute_process (COMMAND "${QV_FUZZ_CLANGXX}" -fsanitize=fuzzer "${work}/probe.cpp" -o "${work}/probe"
+                     RESULT_VARIABLE probe OUTPUT_QUIET ERROR_QUIET)
+
+    if (NOT probe EQUAL 0)
+        set (${cxx_var} "" PARENT_SCOPE)
+        set (${reason_var} "clang's fuzzer runtime is missing" PARENT_SCOPE)
+        return()
+    endif()
+
+    set (${cxx_var} "${QV_FUZZ_CLANGXX}" PARENT_SCOPE)
+endfunction()
+
+# Compiles the sources after ${output} (paths below SOURCE_DIR) with clang ${cxx} and the
+# fuzzer and address sanitiser into objects in WORK, and links them with JUCE_LIB and LIBS
+# into WORK/${output}. INCLUDES, DEFINES and LIBS are "|"-separated lists, as the tests pass
+# them. Stops the script with an error naming ${what} when a step fails.
+function (qv_fuzz_build_target cxx output what)
+    string (REPLACE "|" ";" includes "${INCLUDES}")
+    string (REPLACE "|" ";" defines "${DEFINES}")
+    string (REPLACE "|" ";" libs "${LIBS}")
+    list (TRANSFORM includes PREPEND "-I")
+    list (TRANSFORM defines PREPEND "-D")
+
+    set (objects "")
+
+    foreach (relative ${ARGN})
+        set (src "${SOURCE_DIR}/${relative}")
+        get_filename_component (name "${src}" NAME_WE)
+        set (obj "${WORK}/${name}.o")
+        execute_process (COMMAND "${cxx}" -std=c++20 -O1 -g -DNDEBUG -w -fsanitize=fuzzer-no-link,address
+                                 "-I${SOURCE_DIR}" ${includes} ${defines} -c "${src}" -o "${obj}"
+                         RESULT_VARIABLE result)
+        if (NOT result EQUAL 0)
+            message (FATAL_ERROR "compiling ${src} failed")
+        endif()
+        list (APPEND objects "${obj}")
+    endforeach()
+
+    execute_process (COMMAND "${cxx}" -fsanitize=fuzzer,address ${objects} "${JUCE_LIB}" ${libs} -lpthread -ldl -lrt
+                             -o "${WORK}/${output}"
+                     RESULT_VARIABLE result)
+    if (NOT result EQUAL 0)
+        message (FATAL_ERROR "linking the ${what} fuzzer failed")
+    endif()
+endfunction()
+
+# Writes the bytes spelled by the hex string (two digits a byte) to path.
+function (qv_fuzz_write_hex path hex)
+    string (LENGTH "${hex}" len)
+    math (EXPR last "${len} - 2")
+    set (bytes "")
+    foreach (i RANGE 0 ${last} 2)
+        string (SUBSTRING "${hex}" ${i} 2 b)
+        string (APPEND bytes "\\x${b}")
+    endforeach()
+    execute_process (COMMAND printf "${bytes}" OUTPUT_FILE "${path}")
+endfunction()
