@@ -1,0 +1,558 @@
+// Clip drags on a real edit in an edit window: the arithmetic of every drag kind (trims,
+// slips, edge moves, whole moves, stretches) with its limits, grid and neighbour snapping,
+// moves across tracks, copies, one undo step per drag, Escape, and clips whose file is gone.
+
+#include "quorvelle_TrackListTestSupport.h"
+#include "quorvelle_StripWindowTestSupport.h"
+
+#include <ui/edit/DragClipsOperation.h>
+
+#include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
+#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+using namespace DraggerButtonTypes;
+
+namespace
+{
+    constexpr double secondsPerPixel = 0.02;
+}
+
+class DragClipsTest  : public TrackListTest
+{
+protected:
+    void SetUp() override
+    {
+        TrackListTest::SetUp();
+        sourceFile = temp.folder.getChildFile ("Ten.wav");
+        quorvelle_test::getGeneratedWaveFile (1, { 44100.0, 16, 10.0 }).copyFileTo (sourceFile);
+        UserSettings::getInstance().snapToNeighbouringClips = false;
+    }
+
+    void TearDown() override
+    {
+        op.reset();
+        for (auto* c : standIns)
+            delete c;
+        standIns.clear();
+        window.reset();
+        list.release();   // owned by the window
+        UserSettings::getInstance().snapToNeighbouringClips = false;
+        TrackListTest::TearDown();
+    }
+
+    /** An edit of audio tracks in an edit window whose lanes show 0.02 s per pixel. */
+    void makeWindow (int numAudioTracks)
+    {
+        makeEdit (numAudioTracks);
+        list.reset();
+        window = std::make_unique<StripWindow> (*edit, edit->getViewState(), edit->getTransportControl(), selection.get());
+        auto holder = std::make_unique<TrackComponentHolder> (*edit, edit->getViewState(), *selection);
+        auto* tracks = holder.get();
+        tracks->setEditWindow (window.get());
+        window->setTrackList (std::move (holder), [tracks] { return juce::Range<int> (tracks->getClipLeft(), tracks->getClipRight()); });
+        list.reset (tracks);
+        window->setBounds (0, 0, 1600, 800);
+        edit->getViewState().snapToTimecode = false;
+        layOut();
+    }
+
+    void layOut()
+    {
+        auto& lane = laneOf (*audioTracks()[0]);
+        edit->getViewState().setVisibleTimeRange (false, 0.0, lane.getWidth() * secondsPerPixel);
+        window->treeWatcher->handleUpdateNowIfNeeded();
+        list->repaintAndUpdateClipPositions();
+        ASSERT_NEAR (lane.getEndTime() - lane.getStartTime(), lane.getWidth() * secondsPerPixel, 1.0e-9);
+        ASSERT_GT (lane.getWidth(), 800);
+    }
+
+    TrackItemHolder& laneOf (Track& t)      { return rowOf (t).getTrackItemHolder(); }
+
+    /** A wave clip of the ten-second file (or of the given file). */
+    WaveAudioClip* addClip (AudioTrack& track, double start, double length, double offset, juce::File file = {})
+    {
+        juce::ValueTree v (ModelIds::CLIP);
+        v.setProperty (ModelIds::type, "wave", nullptr);
+        v.setProperty (ModelIds::name, "Clip " + juce::String (track.getClips().size() + 1), nullptr);
+        v.setProperty (ModelIds::start, start, nullptr);
+        v.setProperty (ModelIds::length, length, nullptr);
+        v.setProperty (ModelIds::offset, offset, nullptr);
+        track.state.appendChild (v, nullptr);
+        auto* clip = dynamic_cast<WaveAudioClip*> (track.getClips().getLast());
+
+        if (clip != nullptr)
+            clip->setSourceItemFile (file == juce::File() ? sourceFile : file);
+
+        edit->getUndoManager().clearUndoHistory();
+        return clip;
+    }
+
+    /** A stand-in for the clip's strip in its lane, where the lane would put it. */
+    juce::Component& standInFor (Clip& c)
+    {
+        auto& lane = laneOf (*c.getTrack());
+        auto* comp = new juce::Component();
+        standIns.add (comp);
+        lane.addAndMakeVisible (comp);
+        comp->setBounds (lane.timeToX (c.getStartTime()), 0, lane.timeToX (c.getEndTime()) - lane.timeToX (c.getStartTime()), lane.getHeight());
+        return *comp;
+    }
+
+    /** The screen point over a time of a track's lane. */
+    juce::Point<int> pointAt (Track& t, double time)
+    {
+        auto& lane = laneOf (t);
+        return lane.localPointToGlobal (juce::Point<int> (juce::roundToInt (time / secondsPerPixel), lane.getHeight() / 2));
+    }
+
+    /** Starts a drag of the clip with a press over the time (in its lane). */
+    void startDrag (Clip& c, double pressTime, DraggerButtonType type, bool stretch = false, juce::ModifierKeys mods = {})
+    {
+        auto& comp = standInFor (c);
+        auto& lane = laneOf (*c.getTrack());
+        const auto local = comp.getLocalPoint (&lane, juce::Point<int> (juce::roundToInt (pressTime / secondsPerPixel), lane.getHeight() / 2)).toFloat();
+        op = std::make_unique<DragClipsOperation> (comp, c, *window, makeMouseEvent (comp, local, mods.withFlags (juce::ModifierKeys::leftButtonModifier)), type, stretch);
+    }
+
+    juce::String dragTo (Track& t, double time)
+    {
+        return op->drag (pointAt (t, time), op->restoreEachStep);
+    }
+
+    void finishDrag()   { op.reset(); }
+
+    juce::File sourceFile;
+    std::unique_ptr<StripWindow> window;
+    std::unique_ptr<DragClipsOperation> op;
+    juce::Array<juce::Component*> standIns;
+};
+
+//==============================================================================
+struct TrimCase
+{
+    DraggerButtonType type;
+    double delta;
+    double start, length, offset;
+};
+
+TEST_F (DragClipsTest, EveryInPlaceDragMovesTheClipWithinItsSourceAndItsMinimumLength)
+{
+    // The clip plays 5 s .. 9 s of the ten-second file from 4 s to 8 s; 18 pixels are 0.36 s.
+    const TrimCase cases[] =
+    {
+        { trimStart,              -3.0,  1.0,  7.0,  2.0 },
+        { trimStart,              -6.0,  0.0,  8.0,  1.0 },    // stopped at time 0
+        { trimStart,               1.0,  5.0,  3.0,  6.0 },
+        { trimStart,              10.0,  7.64, 0.36, 8.64 },   // stopped at 18 pixels of length
+        { trimStartWithContents,  -3.0,  3.0,  5.0,  5.0 },    // stopped where the source ends
+        { trimStartWithContents,   1.0,  5.0,  3.0,  5.0 },
+        { markerStart,            -3.0,  3.0,  5.0,  5.0 },
+        { trimEnd,                 5.0,  4.0,  5.0,  5.0 },    // stopped at the source's end
+        { trimEnd,                -1.0,  4.0,  3.0,  5.0 },
+        { trimEnd,               -10.0,  4.0,  0.36, 5.0 },
+        { markerEnd,              -1.0,  4.0,  3.0,  5.0 },
+        { trimEndWithContents,     1.0,  4.0,  5.0,  4.0 },    // the contents stay tied to the end
+        { trimEndWithContents,    -2.0,  4.0,  2.0,  7.0 },
+        { trimEndWithContents,     6.0,  4.0,  5.0,  4.0 },
+        { slipContents,            1.0,  4.0,  4.0,  4.0 },
+        { slipContents,           -2.0,  4.0,  4.0,  6.0 },    // offset at most maxLength - length
+        { slipContents,            6.0,  4.0,  4.0,  0.0 },
+        { moveEdges,               1.0,  5.0,  4.0,  6.0 },
+        { moveEdges,               3.0,  5.0,  4.0,  6.0 },    // the start stays where the contents allow
+        { moveEdges,              -2.0,  2.0,  4.0,  3.0 },
+        { moveEdges,              -6.0,  0.0,  4.0,  1.0 },
+        { wholeItem,               2.0,  6.0,  4.0,  5.0 },
+        { wholeItem,              -6.0,  0.0,  4.0,  5.0 },
+        { toggleLoop,              2.0,  4.0,  4.0,  5.0 },    // click buttons never drag
+        { clipEffectsMenu,         2.0,  4.0,  4.0,  5.0 },
+    };
+
+    makeWindow (1);
+    auto& track = *audioTracks()[0];
+    auto* clip = addClip (track, 4.0, 4.0, 5.0);
+    ASSERT_NE (clip, nullptr);
+    ASSERT_NEAR (clip->getMaxLength(), 10.0, 1.0e-3);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("type " + juce::String (c.type) + " by " + juce::String (c.delta));
+        startDrag (*clip, 6.0, c.type);
+        dragTo (track, 6.0 + c.delta * 0.5);   // a step on the way is replaced by the last
+        dragTo (track, 6.0 + c.delta);
+        EXPECT_NEAR (clip->getStartTime(), c.start, 1.0e-6);
+        EXPECT_NEAR (clip->getLength(), c.length, 1.0e-6);
+        EXPECT_NEAR (clip->getOffset(), c.offset, 1.0e-6);
+
+        finishDrag();
+        EXPECT_NEAR (clip->getStartTime(), c.start, 1.0e-6);
+        EXPECT_NEAR (clip->getLength(), c.length, 1.0e-6);
+        EXPECT_NEAR (clip->getOffset(), c.offset, 1.0e-6);
+
+        // The whole drag is one undo step.
+        edit->getUndoManager().undo();
+        EXPECT_NEAR (clip->getStartTime(), 4.0, 1.0e-9);
+        EXPECT_NEAR (clip->getLength(), 4.0, 1.0e-9);
+        EXPECT_NEAR (clip->getOffset(), 5.0, 1.0e-9);
+        EXPECT_FALSE (edit->getUndoManager().canUndo());
+        edit->getUndoManager().clearUndoHistory();
+    }
+}
+
+TEST_F (DragClipsTest, ADragOfSeveralClipsMovesThemAllByTheSameAmountAndNoneBeforeZero)
+{
+    makeWindow (1);
+    auto& track = *audioTracks()[0];
+    auto* a = addClip (track, 2.0, 2.0, 0.0);
+    auto* b = addClip (track, 6.0, 2.0, 1.0);
+    selection->select (a, false);
+    selection->select (b, true);
+
+    startDrag (*b, 7.0, wholeItem);
+    dragTo (track, 7.0 - 5.0);     // b would reach 1 s, a -3 s: both stop when a is at 0
+    finishDrag();
+    EXPECT_NEAR (a->getStartTime(), 0.0, 1.0e-6);
+    EXPECT_NEAR (b->getStartTime(), 4.0, 1.0e-6);
+
+    // With a at 0 no clip may move left at all; to the right both move.
+    startDrag (*b, 5.0, moveEdges);
+    dragTo (track, 5.0 - 3.0);
+    EXPECT_NEAR (a->getStartTime(), 0.0, 1.0e-6);
+    EXPECT_NEAR (b->getStartTime(), 4.0, 1.0e-6);
+    EXPECT_NEAR (b->getOffset(), 1.0, 1.0e-6);
+    dragTo (track, 5.0 + 0.5);
+    finishDrag();
+    EXPECT_NEAR (a->getStartTime(), 0.5, 1.0e-6);
+    EXPECT_NEAR (a->getOffset(), 0.5, 1.0e-6);
+    EXPECT_NEAR (b->getStartTime(), 4.5, 1.0e-6);
+    EXPECT_NEAR (b->getOffset(), 1.5, 1.0e-6);
+}
+
+TEST_F (DragClipsTest, GridSnappingFollowsTheViewAndIsInvertedByCtrlWhileAltSnapsToNeighbours)
+{
+    makeWindow (1);
+    auto& track = *audioTracks()[0];
+    auto* a = addClip (track, 4.0, 4.0, 0.0);
+    addClip (track, 10.0, 2.0, 0.0);
+    auto& vs = edit->getViewState();
+
+    const auto grid = vs.getBestSnapType();
+    auto* tempo = edit->getTempoSequence().getTempoAt (0.0);
+    ASSERT_NE (tempo, nullptr);
+    const double step = grid.getIntervalTime (*tempo, false);
+    ASSERT_GT (step, 0.05);
+    ASSERT_LT (step, 2.0);
+
+    struct SnapCase { bool gridOn; juce::ModifierKeys mods; double delta; double expectedStart; };
+    const double off = 0.3 * step;   // a movement that lies off the grid
+    const double onGrid = 4.0 + std::round ((4.0 + off) / step) * step - 4.0;
+
+    const SnapCase cases[] =
+    {
+        { false, {},                                 off,  4.0 + off },
+        { true,  {},                                 off,  onGrid },
+        { true,  juce::ModifierKeys::ctrlModifier,   off,  4.0 + off },   // ctrl turns snapping off
+        { false, juce::ModifierKeys::ctrlModifier,   off,  onGrid },      // and on
+        { false, juce::ModifierKeys::altModifier,    1.8,  6.0 },         // end 9.8 meets 10 within 16 px
+        { false, juce::ModifierKeys::altModifier,    1.5,  5.5 },         // 0.5 s away: too far
+        { false, {},                                 1.8,  5.8 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.delta) + (c.gridOn ? " grid" : "") + (c.mods.isCtrlDown() ? " ctrl" : "")
+                        + (c.mods.isAltDown() ? " alt" : ""));
+        vs.snapToTimecode = c.gridOn;
+        startDrag (*a, 5.0, wholeItem);
+        juce::ModifierKeys::currentModifiers = c.mods.withFlags (juce::ModifierKeys::leftButtonModifier);
+        dragTo (track, 5.0 + std::round (c.delta / secondsPerPixel) * secondsPerPixel);
+        finishDrag();   // the release applies the last step again, with the keys still held
+        juce::ModifierKeys::currentModifiers = {};
+        EXPECT_NEAR (a->getStartTime(), c.expectedStart, 0.5 * secondsPerPixel + 1.0e-6);
+        edit->getUndoManager().undo();
+        ASSERT_NEAR (a->getStartTime(), 4.0, 1.0e-9);
+    }
+
+    // The user setting snaps to neighbours while the grid snaps, unless shift is held.
+    UserSettings::getInstance().snapToNeighbouringClips = true;
+    vs.snapToTimecode = true;
+    startDrag (*a, 5.0, trimEnd);
+    dragTo (track, 5.0 + 1.84);    // end 9.84, nearest grid line and the neighbour at 10
+    finishDrag();
+    EXPECT_NEAR (a->getEndTime(), 10.0, 1.0e-6);
+}
+
+TEST_F (DragClipsTest, ACtrlDragCopyInvertsSnappingOnlyAfterTheKeyWasReleasedOnce)
+{
+    makeWindow (1);
+    auto& track = *audioTracks()[0];
+    auto* a = addClip (track, 4.0, 4.0, 0.0);
+    auto& vs = edit->getViewState();
+    vs.snapToTimecode = true;
+    auto* tempo = edit->getTempoSequence().getTempoAt (0.0);
+    const double step = vs.getBestSnapType().getIntervalTime (*tempo, false);
+    const double off = 0.3 * step;
+    const double pixelOff = std::round (off / secondsPerPixel) * secondsPerPixel;
+
+    const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::leftButtonModifier);
+    startDrag (*a, 5.0, wholeItem, false, ctrl);
+    ASSERT_TRUE (op->isCopying);
+    juce::ModifierKeys::currentModifiers = ctrl;
+    dragTo (track, 5.0 + pixelOff);
+    EXPECT_NEAR (a->getStartTime(), 4.0 + std::round (pixelOff / step) * step, 1.0e-6);   // still snapped
+
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::leftButtonModifier;
+    dragTo (track, 5.0 + pixelOff + secondsPerPixel);
+    juce::ModifierKeys::currentModifiers = ctrl;
+    dragTo (track, 5.0 + pixelOff);
+    EXPECT_NEAR (a->getStartTime(), 4.0 + pixelOff, 1.0e-6);   // now ctrl inverts
+    juce::ModifierKeys::currentModifiers = {};
+    finishDrag();
+
+    // The copy stays where the clip lay; the clip itself moved.
+    ASSERT_EQ (track.getClips().size(), 2);
+    int atOldPlace = 0;
+
+    for (auto* c : track.getClips())
+        if (std::abs (c->getStartTime() - 4.0) < 1.0e-9 && c != a)
+            ++atOldPlace;
+
+    EXPECT_EQ (atOldPlace, 1);
+    EXPECT_TRUE (selection->isSelected (a));
+    edit->getUndoManager().undo();
+    EXPECT_EQ (track.getClips().size(), 1);
+    EXPECT_NEAR (a->getStartTime(), 4.0, 1.0e-9);
+    EXPECT_FALSE (edit->getUndoManager().canUndo());
+}
+
+TEST_F (DragClipsTest, ClipsChangeTracksWithThePointerAndLandOnTheNearestTrackThatCanHoldThem)
+{
+    makeWindow (3);
+    auto tracks = audioTracks();
+    auto* a = addClip (*tracks[0], 4.0, 2.0, 0.0);
+
+    startDrag (*a, 5.0, wholeItem);
+    dragTo (*tracks[2], 7.0);
+    finishDrag();
+    EXPECT_EQ (a->getTrack(), tracks[2]);
+    EXPECT_NEAR (a->getStartTime(), 6.0, 1.0e-6);
+
+    // Shift keeps the time and changes only the track; the hint shows a zero offset.
+    startDrag (*a, 7.0, wholeItem);
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::leftButtonModifier);
+    const auto hint = dragTo (*tracks[1], 9.0);
+    finishDrag();
+    juce::ModifierKeys::currentModifiers = {};
+    EXPECT_EQ (a->getTrack(), tracks[1]);
+    EXPECT_NEAR (a->getStartTime(), 6.0, 1.0e-9);
+    EXPECT_TRUE (hint.startsWith ("+")) << hint;
+    EXPECT_FALSE (hint.containsAnyOf ("123456789")) << hint;
+
+    // A folder track cannot hold an audio clip: dragged onto one, the clip stops on the
+    // last audio track on the way.
+    auto* folder = edit->insertNewFolderTrack (TrackPlacement ({}, tracks[2]->itemID), nullptr, false);
+    ASSERT_NE (folder, nullptr);
+    list->updateTracks();
+    layOut();
+    edit->getUndoManager().clearUndoHistory();
+    startDrag (*a, 7.0, wholeItem);
+    dragTo (*folder, 7.0);
+    finishDrag();
+    EXPECT_EQ (a->getTrack(), tracks[2]);
+}
+
+TEST_F (DragClipsTest, TheHintIsASignedDurationOfTheEditsTimeFormat)
+{
+    makeWindow (1);
+    auto& track = *audioTracks()[0];
+    auto* a = addClip (track, 4.0, 4.0, 0.0);
+    const double beat = 60.0 / edit->getTempoSequence().getBpmAt (0.0);
+
+    startDrag (*a, 5.0, wholeItem);
+    const auto forward = dragTo (track, 5.0 + 2.0 * beat);
+    const auto back = dragTo (track, 5.0 - 2.0 * beat);
+    const auto same = dragTo (track, 5.0 - 2.0 * beat);
+    finishDrag();
+    EXPECT_TRUE (forward.startsWith ("+")) << forward;
+    EXPECT_TRUE (back.startsWith ("-")) << back;
+    EXPECT_EQ (same, juce::String());   // a repeated position shows nothing new
+    EXPECT_EQ (forward.substring (1), back.substring (1));
+
+    edit->state.setProperty (ModelIds::timecodeFormat, "millisecs", nullptr);
+    startDrag (*a, 5.0, wholeItem);
+    const auto seconds = dragTo (track, 6.5);
+    finishDrag();
+    EXPECT_EQ (seconds, "+" + TimecodeFormat::getBarsBeatsString (TimecodeFormat::millisecs, edit->getTempoSequence(), true, 1.5));
+}
+
+TEST_F (DragClipsTest, StretchingScalesAroundTheOtherEndWithinATenthAndTenTimes)
+{
+    makeWindow (1);
+    auto& track = *audioTracks()[0];
+    auto* a = addClip (track, 4.0, 2.0, 0.0);
+
+    struct StretchCase { DraggerButtonType type; double delta; double start, length, speed; };
+    const StretchCase cases[] =
+    {
+        { trimEnd,     2.0,  4.0,  4.0,  0.5 },
+        { trimEnd,    -1.0,  4.0,  1.0,  2.0 },
+        { trimStart,  -2.0,  2.0,  4.0,  0.5 },
+        { trimEnd,    -2.0,  4.0,  2.0,  1.0 },   // onto the other end: nothing happens
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("type " + juce::String (c.type) + " by " + juce::String (c.delta));
+        startDrag (*a, 5.0, c.type, true);
+        EXPECT_TRUE (op->restoreEachStep);
+        dragTo (track, 5.0 + c.delta * 0.3);
+        dragTo (track, 5.0 + c.delta);
+        finishDrag();
+        EXPECT_NEAR (a->getStartTime(), c.start, 1.0e-6);
+        EXPECT_NEAR (a->getLength(), c.length, 1.0e-6);
+        EXPECT_NEAR (a->getSpeedRatio(), c.speed, 1.0e-6);
+        edit->getUndoManager().undo();
+        ASSERT_NEAR (a->getLength(), 2.0, 1.0e-9);
+        ASSERT_NEAR (a->getSpeedRatio(), 1.0, 1.0e-9);
+        edit->getUndoManager().clearUndoHistory();
+    }
+}
+
+TEST_F (DragClipsTest, CancellingADragPutsEverythingBackAndLeavesNoUndoStep)
+{
+    makeWindow (2);
+    auto tracks = audioTracks();
+    auto* a = addClip (*tracks[0], 4.0, 4.0, 1.0);
+
+    // A moved clip.
+    startDrag (*a, 5.0, wholeItem);
+    dragTo (*tracks[1], 8.0);
+    ASSERT_EQ (a->getTrack(), tracks[1]);
+    op->cancel();
+    EXPECT_EQ (dragTo (*tracks[1], 9.0), juce::String());
+    finishDrag();
+    EXPECT_EQ (a->getTrack(), tracks[0]);
+    EXPECT_NEAR (a->getStartTime(), 4.0, 1.0e-9);
+    EXPECT_FALSE (edit->getUndoManager().canUndo());
+
+    // A copy.
+    startDrag (*a, 5.0, wholeItem, false, juce::ModifierKeys::ctrlModifier);
+    dragTo (*tracks[0], 8.0);
+    ASSERT_EQ (tracks[0]->getClips().size(), 2);
+    op->cancel();
+    finishDrag();
+    EXPECT_EQ (tracks[0]->getClips().size(), 1);
+    EXPECT_NEAR (a->getStartTime(), 4.0, 1.0e-9);
+    EXPECT_FALSE (edit->getUndoManager().canUndo());
+
+    // A stretch (each step starts again from the records).
+    startDrag (*a, 5.0, trimEnd, true);
+    dragTo (*tracks[0], 9.0);
+    ASSERT_NEAR (a->getLength(), 8.0, 1.0e-6);
+    op->cancel();
+    finishDrag();
+    EXPECT_NEAR (a->getLength(), 4.0, 1.0e-9);
+    EXPECT_NEAR (a->getSpeedRatio(), 1.0, 1.0e-9);
+    EXPECT_FALSE (edit->getUndoManager().canUndo());
+}
+
+TEST_F (DragClipsTest, AClipWhoseFileIsMissingCanStillBeMovedAndTrimmed)
+{
+    makeWindow (1);
+    auto& track = *audioTracks()[0];
+    auto gone = temp.folder.getChildFile ("Gone.wav");
+    sourceFile.copyFileTo (gone);
+    auto* a = addClip (track, 4.0, 4.0, 0.0, gone);
+    ASSERT_TRUE (gone.deleteFile());
+    a->updateSourceReference();
+
+    startDrag (*a, 5.0, wholeItem);
+    dragTo (track, 8.0);
+    finishDrag();
+    EXPECT_NEAR (a->getStartTime(), 7.0, 1.0e-6);
+    EXPECT_NEAR (a->getLength(), 4.0, 1.0e-6);
+
+    startDrag (*a, 10.0, trimEnd);
+    dragTo (track, 8.0);
+    finishDrag();
+    EXPECT_NEAR (a->getEndTime(), 9.0, 1.0e-6);
+}
+
+TEST_F (DragClipsTest, LinkedCopiesShareALinkAndGroupedCopiesFormANewGroup)
+{
+    makeWindow (1);
+    auto& track = *audioTracks()[0];
+    auto* a = addClip (track, 2.0, 2.0, 0.0);
+    auto* b = addClip (track, 5.0, 2.0, 0.0);
+    const auto group = edit->createNewItemID();
+    a->groupId = group;
+    b->groupId = group;
+    edit->getUndoManager().clearUndoHistory();
+    selection->select (a, false);
+    selection->select (b, true);
+
+    startDrag (*a, 3.0, linkedCopy);
+    dragTo (track, 13.0);
+    finishDrag();
+
+    ASSERT_EQ (track.getClips().size(), 4);
+    EXPECT_NEAR (a->getStartTime(), 12.0, 1.0e-6);
+    EXPECT_NEAR (b->getStartTime(), 15.0, 1.0e-6);
+    EXPECT_TRUE (a->linkId.get().isValid());
+    EXPECT_TRUE (b->linkId.get().isValid());
+
+    juce::Array<Clip*> copies;
+
+    for (auto* c : track.getClips())
+        if (c != a && c != b)
+            copies.add (c);
+
+    ASSERT_EQ (copies.size(), 2);
+    EXPECT_EQ (copies[0]->groupId.get(), copies[1]->groupId.get());
+    EXPECT_TRUE (copies[0]->groupId.get().isValid());
+    EXPECT_NE (copies[0]->groupId.get(), group);
+    EXPECT_EQ (a->groupId.get(), group);
+
+    for (auto* copy : copies)
+    {
+        auto* original = std::abs (copy->getStartTime() - 2.0) < 1.0e-9 ? a : b;
+        EXPECT_NEAR (copy->getStartTime(), original == a ? 2.0 : 5.0, 1.0e-9);
+        EXPECT_EQ (copy->linkId.get(), original->linkId.get());
+    }
+
+    EXPECT_NE (a->linkId.get(), b->linkId.get());
+}
+
+TEST_F (DragClipsTest, TheDragHoldsTheTransportFromRebuildingUntilItIsOver)
+{
+    makeWindow (1);
+    auto& track = *audioTracks()[0];
+    auto* a = addClip (track, 4.0, 4.0, 0.0);
+    auto& transport = edit->getTransportControl();
+    const int before = transport.reallocationLocks;
+
+    startDrag (*a, 5.0, wholeItem);
+    EXPECT_EQ (transport.reallocationLocks, before + 1);
+    dragTo (track, 6.0);
+    finishDrag();
+    EXPECT_EQ (transport.reallocationLocks, before);
+}
+
+TEST_F (DragClipsTest, ADragOutsideATrackListChangesNothing)
+{
+    makeWindow (1);
+    auto& track = *audioTracks()[0];
+    auto* a = addClip (track, 4.0, 4.0, 0.0);
+    juce::Component loose;
+    loose.setBounds (0, 0, 100, 20);
+    op = std::make_unique<DragClipsOperation> (loose, *a, *window, makeMouseEvent (loose, { 10.0f, 5.0f }), wholeItem, false);
+    EXPECT_EQ (op->drag ({ 300, 300 }, false), juce::String());
+    op.reset();
+    EXPECT_NEAR (a->getStartTime(), 4.0, 1.0e-9);
+    EXPECT_FALSE (edit->getUndoManager().canUndo());
+}
