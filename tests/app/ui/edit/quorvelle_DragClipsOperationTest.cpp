@@ -556,3 +556,125 @@ TEST_F (DragClipsTest, ADragOutsideATrackListChangesNothing)
     EXPECT_NEAR (a->getStartTime(), 4.0, 1.0e-9);
     EXPECT_FALSE (edit->getUndoManager().canUndo());
 }
+
+TEST_F (DragClipsTest, BarsAndBeatsDisplayMovesClipsByEqualBeatsAndSecondsDisplayByEqualTimes)
+{
+    makeWindow (1);
+    auto& track = *audioTracks()[0];
+    auto* a = addClip (track, 2.0, 1.0, 0.0);
+    auto* b = addClip (track, 6.0, 1.0, 0.0);
+
+    // 120 bpm up to beat 8 (4 s), 60 bpm after it.
+    auto& tempo = edit->getTempoSequence();
+    auto tempoTree = tempo.getState();
+    tempoTree.appendChild (TempoSequence::createTempoTree (8, 60.0, 0.0f), nullptr);
+    tempo.flushPendingUpdates();
+    ASSERT_NEAR (tempo.beatsToTime (10.0), 6.0, 1.0e-9);
+    edit->getUndoManager().clearUndoHistory();
+
+    struct FormatCase { const char* format; int fps; double expectedB; };
+    const FormatCase cases[] =
+    {
+        { "barsbeats", 0,  8.0 },   // a moves 1 s = 2 beats; b 2 beats at 60 bpm = 2 s
+        { "millisecs", 0,  7.0 },
+        { "frames",    25, 7.0 },
+        { "frames",    29, 8.0 },   // other frame rates count as bars and beats
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.format) + " " + juce::String (c.fps));
+        edit->state.setProperty (ModelIds::timecodeFormat, c.format, nullptr);
+        edit->state.setProperty (ModelIds::fps, c.fps, nullptr);
+        edit->getUndoManager().clearUndoHistory();
+        selection->select (a, false);
+        selection->select (b, true);
+        startDrag (*a, 2.5, wholeItem);
+        dragTo (track, 3.5);
+        finishDrag();
+        EXPECT_NEAR (a->getStartTime(), 3.0, 1.0e-6);
+        EXPECT_NEAR (b->getStartTime(), c.expectedB, 1.0e-6);
+        edit->getUndoManager().undo();
+        ASSERT_NEAR (b->getStartTime(), 6.0, 1.0e-9);
+    }
+}
+
+TEST_F (DragClipsTest, APointerInTheLanesMarginsScrollsTheViewExceptWhileSlipping)
+{
+    makeWindow (1);
+    auto& track = *audioTracks()[0];
+    auto* a = addClip (track, 14.0, 2.0, 1.0);
+    auto& lane = laneOf (track);
+    auto& vs = edit->getViewState();
+    const int W = lane.getWidth();
+
+    struct ScrollCase { DraggerButtonType type; int x; double shift; };
+    const ScrollCase cases[] =
+    {
+        { wholeItem,    3,      (3 - 8) * secondsPerPixel },
+        { wholeItem,    8,      0.0 },
+        { wholeItem,    W - 4,  4 * secondsPerPixel },
+        { trimEnd,      W + 20, 28 * secondsPerPixel },   // outside the lane too
+        { slipContents, 3,      0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("type " + juce::String (c.type) + " at " + juce::String (c.x));
+        vs.setVisibleTimeRange (false, 10.0, 10.0 + W * secondsPerPixel);
+        window->treeWatcher->handleUpdateNowIfNeeded();
+        list->repaintAndUpdateClipPositions();
+        ASSERT_NEAR (lane.getStartTime(), 10.0, 1.0e-9);
+
+        startDrag (*a, 15.0 - 10.0 + 10.0, c.type);
+        op->drag (lane.localPointToGlobal (juce::Point<int> (c.x, lane.getHeight() / 2)), false);
+        EXPECT_NEAR (vs.viewLeft.get(), 10.0 + c.shift, 1.0e-9);
+        EXPECT_NEAR (vs.viewRight.get() - vs.viewLeft.get(), W * secondsPerPixel, 1.0e-9);
+        op->cancel();
+        finishDrag();
+    }
+}
+
+TEST_F (DragClipsTest, WithAutomationLockedEveryStepStartsFromTheRecordedPositions)
+{
+    makeWindow (2);
+    auto tracks = audioTracks();
+    auto* a = addClip (*tracks[0], 4.0, 2.0, 0.0);
+    edit->state.getOrCreateChildWithName (ModelIds::VIEWSTATE, nullptr).setProperty (ModelIds::automationLocked, true, nullptr);
+    edit->getUndoManager().clearUndoHistory();
+
+    startDrag (*a, 5.0, wholeItem);
+    ASSERT_TRUE (op->restoreEachStep);
+    EXPECT_TRUE (dragTo (*tracks[1], 7.0).isNotEmpty());
+    EXPECT_TRUE (dragTo (*tracks[1], 7.0).isNotEmpty());   // repeated, still worked out again
+    dragTo (*tracks[0], 6.0);
+    EXPECT_EQ (a->getTrack(), tracks[0]);
+    EXPECT_NEAR (a->getStartTime(), 5.0, 1.0e-6);
+    finishDrag();
+    EXPECT_NEAR (a->getStartTime(), 5.0, 1.0e-6);
+    edit->getUndoManager().undo();
+    EXPECT_NEAR (a->getStartTime(), 4.0, 1.0e-9);
+    EXPECT_FALSE (edit->getUndoManager().canUndo());
+}
+
+TEST_F (DragClipsTest, PressingAndReleasingWithoutMovingChangesNothing)
+{
+    makeWindow (1);
+    auto& track = *audioTracks()[0];
+    auto* a = addClip (track, 4.0, 2.0, 0.0);
+    auto* b = addClip (track, 8.0, 2.0, 0.0);
+    selection->select (b, false);
+
+    startDrag (*a, 5.0, trimEnd);
+    EXPECT_TRUE (selection->isSelected (a));
+    EXPECT_FALSE (selection->isSelected (b));   // a plain press selects the clip alone
+    finishDrag();
+    EXPECT_NEAR (a->getLength(), 2.0, 1.0e-9);
+    EXPECT_FALSE (edit->getUndoManager().canUndo());
+
+    startDrag (*b, 9.0, wholeItem, false, juce::ModifierKeys::ctrlModifier);   // ctrl keeps the selection
+    EXPECT_TRUE (selection->isSelected (a));
+    EXPECT_TRUE (selection->isSelected (b));
+    op->cancel();
+    finishDrag();
+}
