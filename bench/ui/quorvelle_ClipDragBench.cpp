@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <tuple>
+
 #include "quorvelle_TestEdits.h"
 #include "quorvelle_TestSupport.h"
 
@@ -27,7 +29,7 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    /** An edit window over 4 tracks of 5 selected 3-second clips each, and the lane of the
+    /** An edit window over 4 tracks of 5 selected 3-second clips of a 3-minute file each, and the lane of the
         first track. The drag is started on the first clip.
     */
     struct DragBenchSetup
@@ -51,6 +53,7 @@ namespace
                     v.setProperty (ModelIds::type, "wave", nullptr);
                     v.setProperty (ModelIds::start, 2.0 + 4.0 * i, nullptr);
                     v.setProperty (ModelIds::length, 3.0, nullptr);
+                    v.setProperty (ModelIds::offset, 30.0, nullptr);   // room to slip both ways
                     t->state.appendChild (v, nullptr);
 
                     if (auto* c = dynamic_cast<WaveAudioClip*> (t->getClips().getLast()))
@@ -68,7 +71,7 @@ namespace
             window->setTrackList (std::move (holder), [l = list] { return juce::Range<int> (l->getClipLeft(), l->getClipRight()); });
             window->setBounds (0, 0, 1920, 1080);
             edit->getViewState().setVisibleTimeRange (false, 0.0, 60.0);
-            edit->getViewState().snapToTimecode = true;
+            edit->getViewState().snapToTimecode = false;   // every step then changes every clip
             window->treeWatcher->handleUpdateNowIfNeeded();
             list->repaintAndUpdateClipPositions();
 
@@ -114,7 +117,8 @@ namespace
     {
         DragBenchSetup s;
         double worstMs = 0.0, totalMs = 0.0;
-        juce::int64 steps = 0;
+        juce::int64 steps = 0, changedSteps = 0;
+        auto* watched = s.clips.getLast();   // a clip on another track than the clicked one
         auto op = s.start (type, stretch);
         int step = 0;
 
@@ -131,6 +135,7 @@ namespace
                 state.ResumeTiming();
             }
 
+            const auto before = std::make_tuple (watched->getStartTime(), watched->getLength(), watched->getOffset(), watched->getSpeedRatio());
             const double t0 = juce::Time::getMillisecondCounterHiRes();
             const int x = 40 + ((step * 7) % 600);
             benchmark::DoNotOptimize (op->drag (s.at (x), op->restoreEachStep));
@@ -138,6 +143,10 @@ namespace
             s.list->repaintAndUpdateClipPositions();
             const double ms = juce::Time::getMillisecondCounterHiRes() - t0;
             worstMs = juce::jmax (worstMs, ms);
+
+            if (before != std::make_tuple (watched->getStartTime(), watched->getLength(), watched->getOffset(), watched->getSpeedRatio()))
+                ++changedSteps;
+
             totalMs += ms;
             ++steps;
             ++step;
@@ -147,6 +156,7 @@ namespace
         state.counters["meanStepMs"] = totalMs / (double) juce::jmax ((juce::int64) 1, steps);
         state.counters["worstStepMs"] = worstMs;
         state.counters["clips"] = s.clips.size();
+        state.counters["changedSteps%"] = 100.0 * (double) changedSteps / (double) juce::jmax ((juce::int64) 1, steps);
     }
 }
 
