@@ -97,22 +97,6 @@ public:
     static int getNumButtonsHeld() noexcept;
 
     //==============================================================================
-    /** Holds the transport back from rebuilding its playback graph for as long as it
-        lives (one of reallocationLocks): a re-allocation asked for meanwhile is done at
-        the first tick after the last hold has gone.
-    */
-    class ScopedRebuildHold
-    {
-    public:
-        explicit ScopedRebuildHold (TransportControl& t) : transport (t)   { ++transport.reallocationLocks; }
-        ~ScopedRebuildHold()                                                { --transport.reallocationLocks; }
-
-    private:
-        TransportControl& transport;
-        JUCE_DECLARE_NON_COPYABLE (ScopedRebuildHold)
-    };
-
-    //==============================================================================
     /** Steps the cursor while a rewind or fast-forward button is held. */
     class ButtonRepeater  : public juce::Timer
     {
@@ -156,6 +140,22 @@ public:
             edit's unused render files without releasing the file cache.
         */
         bool skipRelease = false;
+    };
+
+    //==============================================================================
+    /** Holds back the rebuild of the playback graph while it lives (a gesture from
+        mouse-down to mouse-up): a re-allocation asked for meanwhile waits for the
+        transport's first tick after the last hold has gone.
+    */
+    class ScopedRebuildHold
+    {
+    public:
+        explicit ScopedRebuildHold (TransportControl& t) : transport (t)   { ++transport.reallocationLocks; }
+        ~ScopedRebuildHold()                                               { --transport.reallocationLocks; }
+
+    private:
+        TransportControl& transport;
+        JUCE_DECLARE_NON_COPYABLE (ScopedRebuildHold)
     };
 
     //==============================================================================
