@@ -422,6 +422,26 @@ bool DragClipsOperation::snapToNeighbours (const ItemInfo& r, double& beatDelta,
     return false;
 }
 
+double DragClipsOperation::snapEveryClipToNeighbours (double beatDelta, double timeDelta, int trackOffset) const
+{
+    // Of the clips' snapped offsets the smallest wins; any snapped one beats none.
+    double best = 1000000.0;
+
+    for (auto* r : items)
+    {
+        if (r->getClip() == nullptr)
+            continue;
+
+        double candidate = beatDelta, t = timeDelta;
+
+        if (snapToNeighbours (*r, candidate, t, getDragTempoSequence(), true, snapDistance, true, trackOffset)
+             && std::abs (candidate) < std::abs (best))
+            best = candidate;
+    }
+
+    return best != 1000000.0 ? best : beatDelta;
+}
+
 //==============================================================================
 juce::String DragClipsOperation::drag (juce::Point<int> pos, bool undoPreviousStep)
 {
@@ -654,24 +674,7 @@ double DragClipsOperation::dragEdges (const Step& st)
             B = toBeats (gridSnap (toTime (st.beatDelta)));
 
         if (st.neighbourSnap)
-        {
-            double best = 1000000.0;
-
-            for (auto* r : items)
-            {
-                if (r->getClip() == nullptr)
-                    continue;
-
-                double candidate = B, t = st.timeDelta;
-
-                if (snapToNeighbours (*r, candidate, t, getDragTempoSequence(), true, snapDistance, true, 0)
-                     && std::abs (candidate) < std::abs (best))
-                    best = candidate;
-            }
-
-            if (best != 1000000.0)
-                B = best;
-        }
+            B = snapEveryClipToNeighbours (B, st.timeDelta, 0);
     }
     else
     {
@@ -803,24 +806,7 @@ double DragClipsOperation::dragEntireTrackItems (const Step& st)
         }
 
         if (st.neighbourSnap)
-        {
-            double best = 1000000.0;
-
-            for (auto* r : items)
-            {
-                if (r->getClip() == nullptr)
-                    continue;
-
-                double candidate = B, t = st.timeDelta;
-
-                if (snapToNeighbours (*r, candidate, t, getDragTempoSequence(), true, snapDistance, true, st.trackDelta)
-                     && std::abs (candidate) < std::abs (best))
-                    best = candidate;
-            }
-
-            if (best != 1000000.0)
-                B = best;
-        }
+            B = snapEveryClipToNeighbours (B, st.timeDelta, st.trackDelta);
     }
 
     B = juce::jmax (B, -toBeats (earliestStart));

@@ -114,6 +114,12 @@ public:
                            const quorvelle_engine::TempoSequence&, bool snapStart, double distance,
                            bool snapEnd, int trackOffset) const;
 
+    /** Snaps both edges of every dragged clip to its neighbours on the track at the
+        offset with the beat offset; the snapped offset of smallest size, else the
+        offset unchanged.
+    */
+    double snapEveryClipToNeighbours (double beatDelta, double timeDelta, int trackOffset) const;
+
     /** The clock that paces the vertical auto-scroll; replaceable by tests. */
     std::function<juce::uint32()> getMillisecondCounter = [] { return juce::Time::getMillisecondCounter(); };
 
