@@ -9,6 +9,9 @@
 
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+#include <quorvelle_engine/model/clips/quorvelle_MarkerClip.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -677,4 +680,44 @@ TEST_F (DragClipsTest, PressingAndReleasingWithoutMovingChangesNothing)
     EXPECT_TRUE (selection->isSelected (b));
     op->cancel();
     finishDrag();
+}
+
+TEST_F (DragClipsTest, CopyingAMarkerByDraggingGivesTheDraggedMarkerTheNextFreeNumber)
+{
+    makeWindow (1);
+    edit->getViewState().markerMode = 0;
+    edit->ensureMarkerTrack (Track::markerTrack);
+    auto* markers = edit->getMarkerTrack (Track::markerTrack);
+    ASSERT_NE (markers, nullptr);
+    list->updateTracks();
+    layOut();
+    ASSERT_NE (list->getRowFor (markers), nullptr);
+
+    auto* first = dynamic_cast<MarkerClip*> (insertNewClip (*markers, { 2.0, 4.0 }, TrackItem::Type::marker, nullptr));
+    auto* second = dynamic_cast<MarkerClip*> (insertNewClip (*markers, { 8.0, 9.0 }, TrackItem::Type::marker, nullptr));
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    const int oldNumber = first->getMarkerID();
+    edit->getUndoManager().clearUndoHistory();
+
+    startDrag (*first, 3.0, wholeItem, false, juce::ModifierKeys::ctrlModifier);
+    dragTo (*markers, 13.0);
+    finishDrag();
+
+    auto clips = markers->getClips();
+    ASSERT_EQ (clips.size(), 3);
+    MarkerClip* left = nullptr;
+
+    for (auto* c : clips)
+        if (c != first && c != second)
+            left = dynamic_cast<MarkerClip*> (c);
+
+    ASSERT_NE (left, nullptr);
+    EXPECT_NEAR (left->getStartTime(), 2.0, 1.0e-9);
+    EXPECT_EQ (left->getMarkerID(), oldNumber);
+    EXPECT_NEAR (first->getStartTime(), 12.0, 1.0e-6);
+    EXPECT_NE (first->getMarkerID(), oldNumber);
+    EXPECT_NE (first->getMarkerID(), second->getMarkerID());
+    // The lowest number above the old one that neither the copy nor the other marker has.
+    EXPECT_EQ (first->getMarkerID(), second->getMarkerID() == oldNumber + 1 ? oldNumber + 2 : oldNumber + 1);
 }
