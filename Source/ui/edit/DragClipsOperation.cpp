@@ -6,6 +6,7 @@
 #include "StripWindow.h"
 #include "TrackItemHolder.h"
 #include "TrackComponentHolder.h"
+#include "trackitems/TrackItemComponent.h"
 #include "../../misc/Mods.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
@@ -63,6 +64,12 @@ namespace
 Clip* DragClipsOperation::ItemInfo::getClip() const noexcept
 {
     return dynamic_cast<Clip*> (item.get());
+}
+
+DragClipsOperation::DragClipsOperation (TrackItemComponent& c, StripWindow& window, const juce::MouseEvent& e,
+                                        DraggerButtonType type, bool stretch)
+    : DragClipsOperation (c, c.getItem(), window, e, type, stretch)
+{
 }
 
 DragClipsOperation::DragClipsOperation (juce::Component& itemComponent, TrackItem& item, StripWindow& window,

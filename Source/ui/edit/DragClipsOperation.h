@@ -2,28 +2,23 @@
 // in time and across tracks, trimming their edges, slipping their contents and stretching.
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "trackitems/StripComponentButtons.h"
 
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 
 class StripWindow;
+class TrackItemComponent;
 class TrackItemHolder;
 class TrackComponentHolder;
 namespace quorvelle_engine { class Edit; class EditViewState; class SelectionManager; class TempoSequence; class FolderTrack; }
 
 /** The kind of drag a dragger button of a clip strip starts (and the number of that
-    button); the body of a strip starts wholeItem.
+    button); the bar of a strip starts wholeItem.
 */
-using DraggerButtonType = int;
-
-namespace DraggerButtonTypes
-{
-    constexpr DraggerButtonType trimStart = 0, trimStartWithContents = 1, moveEdges = 2, slipContents = 3,
-                                toggleLoop = 4, linkedCopy = 5, clipEffectsMenu = 6, trimEndWithContents = 7,
-                                trimEnd = 8, markerStart = 9, markerEnd = 10, wholeItem = 11;
-}
+using DraggerButtonType = StripDraggerButtonType;
+namespace DraggerButtonTypes = StripDraggerButtonTypes;
 
 //==============================================================================
 /** Lives from the start of a clip drag to the release of the mouse.
@@ -41,9 +36,14 @@ namespace DraggerButtonTypes
 class DragClipsOperation  : private juce::KeyListener
 {
 public:
-    /** Starts a drag of the item shown by the component, which lies in a lane of the
-        window's track list (or anywhere: steps then change nothing).
+    /** Starts a drag of the component's item, with the press on one of its strip's
+        controls; the component lies in a lane of the window's track list (elsewhere
+        the steps change nothing).
     */
+    DragClipsOperation (TrackItemComponent&, StripWindow&, const juce::MouseEvent& mouseDown,
+                        DraggerButtonType, bool stretch);
+
+    /** The same for any component that shows the item (a stand-in in tests). */
     DragClipsOperation (juce::Component& itemComponent, quorvelle_engine::TrackItem& clickedItem,
                         StripWindow&, const juce::MouseEvent& mouseDown,
                         DraggerButtonType, bool stretch);
