@@ -33,7 +33,7 @@ namespace DraggerButtonTypes = StripDraggerButtonTypes;
     Message thread only. The owner (the strip's buttons) passes restoreEachStep back to
     every drag() call.
 */
-class DragClipsOperation  : private juce::KeyListener
+class DragClipsOperation  : public juce::KeyListener
 {
 public:
     /** Starts a drag of the component's item, with the press on one of its strip's
@@ -63,6 +63,11 @@ public:
     void cancel();
 
     bool isCancelled() const noexcept               { return cancelled; }
+
+    /** Escape cancels the drag. The operation listens to the keys of the top-level
+        window of the dragged component while it lives.
+    */
+    bool keyPressed (const juce::KeyPress&, juce::Component*) override;
 
     /** The recorded starting state of one dragged item. */
     struct ItemInfo
@@ -150,8 +155,6 @@ private:
     double dragContents (const Step&);
     void stretchTrackItems (const Step&);
     double dragEntireTrackItems (const Step&);
-
-    bool keyPressed (const juce::KeyPress&, juce::Component*) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragClipsOperation)
 };

@@ -6,6 +6,8 @@
 #include "quorvelle_StripWindowTestSupport.h"
 
 #include <ui/edit/DragClipsOperation.h>
+#include <ui/edit/trackitems/StripComponentButtons.h>
+#include <ui/edit/trackitems/TrackItemComponent.h>
 
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
@@ -47,6 +49,24 @@ protected:
         list.release();   // owned by the window
         UserSettings::getInstance().snapToNeighbouringClips = false;
         TrackListTest::TearDown();
+
+        if (auto* m = TrackItemComponentManager::getInstanceWithoutCreating())
+            m->timerCallback();   // the purge of the components without a lane
+    }
+
+    /** The strip buttons bar of the clip's component in its lane. */
+    StripComponentButtons* barOf (Clip& c)
+    {
+        list->repaintAndUpdateClipPositions();
+
+        for (auto* child : laneOf (*c.getTrack()).getChildren())
+            if (auto* comp = dynamic_cast<TrackItemComponent*> (child); comp != nullptr && comp->getItemPointer() == &c)
+            {
+                comp->createOverlay();
+                return dynamic_cast<StripComponentButtons*> (comp->getOverlayComponent());
+            }
+
+        return nullptr;
     }
 
     /** An edit of audio tracks in an edit window whose lanes show 0.02 s per pixel. */
@@ -720,4 +740,80 @@ TEST_F (DragClipsTest, CopyingAMarkerByDraggingGivesTheDraggedMarkerTheNextFreeN
     EXPECT_NE (first->getMarkerID(), second->getMarkerID());
     // The lowest number above the old one that neither the copy nor the other marker has.
     EXPECT_EQ (first->getMarkerID(), second->getMarkerID() == oldNumber + 1 ? oldNumber + 2 : oldNumber + 1);
+}
+
+TEST_F (DragClipsTest, TheStripsBarAndButtonsDriveTheDragAndTheReleaseCommitsIt)
+{
+    makeWindow (1);
+    auto& track = *audioTracks()[0];
+    auto* a = addClip (track, 4.0, 4.0, 0.0);
+    auto* bar = barOf (*a);
+    ASSERT_NE (bar, nullptr);
+    ASSERT_GT (bar->getWidth(), 100);
+    auto& um = edit->getUndoManager();
+    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+
+    // The bar: nothing before 4 pixels, then a move of whole clips.
+    const juce::Point<float> down (60.0f, 9.0f);
+    juce::ModifierKeys::currentModifiers = left;
+    bar->mouseDown (makeMouseEvent (*bar, down, left));
+    bar->mouseDrag (makeMouseEvent (*bar, down + juce::Point<float> (3.0f, 0.0f), left, 1, down));
+    EXPECT_EQ (bar->getDragOperation(), nullptr);
+    bar->mouseDrag (makeMouseEvent (*bar, down + juce::Point<float> (40.0f, 0.0f), left, 1, down));
+    ASSERT_NE (bar->getDragOperation(), nullptr);
+    EXPECT_EQ (bar->getDragOperation()->dragType, wholeItem);
+    juce::ModifierKeys::currentModifiers = {};
+    bar->mouseUp (makeMouseEvent (*bar, down + juce::Point<float> (40.0f, 0.0f), left, 1, down));
+    EXPECT_EQ (bar->getDragOperation(), nullptr);
+    EXPECT_NEAR (a->getStartTime(), 4.0 + 40 * secondsPerPixel, 1.0e-6);
+    um.undo();
+    EXPECT_NEAR (a->getStartTime(), 4.0, 1.0e-9);
+    um.clearUndoHistory();
+
+    // The end button trims at once from the press; its steps wait for the message loop,
+    // the release makes the last one.
+    bar = barOf (*a);
+    ASSERT_NE (bar, nullptr);
+    auto* endButton = bar->getButton (trimEnd);
+    ASSERT_NE (endButton, nullptr);
+    ASSERT_TRUE (endButton->isVisible());
+    const auto centre = endButton->getLocalBounds().getCentre().toFloat();
+    juce::ModifierKeys::currentModifiers = left;
+    endButton->mouseDown (makeMouseEvent (*endButton, centre, left));
+    ASSERT_NE (bar->getDragOperation(), nullptr);
+    EXPECT_EQ (bar->getDragOperation()->dragType, trimEnd);
+    EXPECT_FALSE (bar->getDragOperation()->isStretching);
+    endButton->mouseDrag (makeMouseEvent (*endButton, centre + juce::Point<float> (25.0f, 0.0f), left, 1, centre));
+    endButton->handleUpdateNowIfNeeded();
+    EXPECT_NEAR (a->getLength(), 4.0 + 25 * secondsPerPixel, 1.0e-6);
+    juce::ModifierKeys::currentModifiers = {};
+    endButton->mouseUp (makeMouseEvent (*endButton, centre + juce::Point<float> (50.0f, 0.0f), left, 1, centre));
+    EXPECT_EQ (bar->getDragOperation(), nullptr);
+    EXPECT_NEAR (a->getLength(), 4.0 + 50 * secondsPerPixel, 1.0e-6);
+    um.undo();
+    EXPECT_NEAR (a->getLength(), 4.0, 1.0e-9);
+    EXPECT_FALSE (um.canUndo());
+
+    // Alt on a start or end button stretches.
+    bar = barOf (*a);
+    auto* startButton = bar->getButton (trimStart);
+    const auto altLeft = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
+    startButton->mouseDown (makeMouseEvent (*startButton, startButton->getLocalBounds().getCentre().toFloat(), altLeft));
+    ASSERT_NE (bar->getDragOperation(), nullptr);
+    EXPECT_TRUE (bar->getDragOperation()->isStretching);
+
+    // Escape during the drag puts everything back; the release then commits nothing.
+    juce::ModifierKeys::currentModifiers = left;
+    const auto c2 = startButton->getLocalBounds().getCentre().toFloat();
+    startButton->mouseDrag (makeMouseEvent (*startButton, c2 - juce::Point<float> (50.0f, 0.0f), altLeft, 1, c2));
+    startButton->handleUpdateNowIfNeeded();
+    EXPECT_GT (a->getLength(), 4.5);
+    EXPECT_TRUE (bar->getDragOperation()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey), nullptr));
+    EXPECT_NEAR (a->getLength(), 4.0, 1.0e-9);
+    EXPECT_NEAR (a->getSpeedRatio(), 1.0, 1.0e-9);
+    juce::ModifierKeys::currentModifiers = {};
+    startButton->mouseUp (makeMouseEvent (*startButton, c2 - juce::Point<float> (60.0f, 0.0f), altLeft, 1, c2));
+    EXPECT_NEAR (a->getLength(), 4.0, 1.0e-9);
+    EXPECT_NEAR (a->getStartTime(), 4.0, 1.0e-9);
+    EXPECT_FALSE (um.canUndo());
 }
