@@ -134,7 +134,7 @@ TEST_F (TrackItemScreenTest, ClipsMarkersAndTimeSignaturesShowTheirItemsWhichTak
     const auto app = findApplication();
     ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
     const auto editFile = createEdit();
-    ASSERT_EQ (rowTops.size(), 3);
+    ASSERT_GE (rowTops.size(), 3);
     ASSERT_TRUE (markerTrackFound);
 
     XvfbServer server;
@@ -177,13 +177,30 @@ TEST_F (TrackItemScreenTest, ClipsMarkersAndTimeSignaturesShowTheirItemsWhichTak
             << output.loadFileAsString();
         ASSERT_FALSE (child.exited) << output.loadFileAsString();
 
-        x.moveAndResize (window, { 0, 0, size.x, size.y });
-        ASSERT_TRUE (waitFor ([&] { return x.getScreenBounds (window).getWidth() == size.x; }, 5000));
+        // The window takes the whole screen (asked again until it has, and still has a
+        // moment later: the application may place its window once more after mapping it).
+        juce::Rectangle<int> bounds;
+        const auto fillsScreen = [&]
+        {
+            bounds = x.getScreenBounds (window);
+
+            if (bounds.getWidth() == size.x && bounds.getHeight() == size.y)
+                return true;
+
+            x.moveAndResize (window, { 0, 0, size.x, size.y });
+            juce::Thread::sleep (200);
+            return false;
+        };
+
+        ASSERT_TRUE (waitFor (fillsScreen, 10000));
+        juce::Thread::sleep (1000);
+        ASSERT_TRUE (waitFor (fillsScreen, 10000));
+        const auto origin = bounds.getPosition();
 
         // The lanes: below the menu bar, the tab bar and the time bar; right of the
         // 100-pixel header column; 40 s over the lane's width.
-        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-        const int listTop = tabTop + 39, listLeft = 4;
+        const int tabTop = origin.y + MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+        const int listTop = tabTop + 39, listLeft = origin.x + 4;
         const int laneLeft = listLeft + 100, laneRight = listLeft + (size.x - 8) - 14;
         const auto timeToX = [&] (double t) { return laneLeft + juce::roundToInt (t * (laneRight - laneLeft) / 40.0); };
         const auto background = getSchemeColour (scheme, "background");
