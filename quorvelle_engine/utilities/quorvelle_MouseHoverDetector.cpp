@@ -73,7 +73,9 @@ void MouseHoverDetector::HoverDetectorInternal::timerCallback()
 
     const auto p = source->getLocalPoint (nullptr, owner.getMouseScreenPosition()).roundToInt();
 
-    if (! source->contains (p))
+    // (Within the bounds and its hit test; Component::contains also asks the window,
+    // which a component without one never has.)
+    if (! source->getLocalBounds().contains (p) || ! source->hitTest (p.x, p.y))
         return;
 
     auto* top = source->getTopLevelComponent();

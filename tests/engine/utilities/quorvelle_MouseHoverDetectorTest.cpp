@@ -33,6 +33,7 @@ namespace
         Scene()
         {
             top.setBounds (0, 0, 200, 200);
+            top.setVisible (true);      // as a window's content is
             top.addAndMakeVisible (source);
             source.setBounds (10, 10, 100, 100);
             source.addAndMakeVisible (child);

@@ -236,6 +236,21 @@ public:
     /** Registers (or, for a rank already taken, replaces) the kind of that rank. */
     static void registerKind (int rank, Creator);
 
+    /** Registers the kind that shows every item of the class ItemType (and of classes
+        derived from it) with a ComponentType made from the item and the manager.
+    */
+    template <typename ItemType, typename ComponentType>
+    static void registerKindOf (int rank)
+    {
+        registerKind (rank, [] (quorvelle_engine::TrackItem& i, quorvelle_engine::SelectionManager& sm) -> TrackItemComponent*
+        {
+            if (auto* item = dynamic_cast<ItemType*> (&i))
+                return new ComponentType (*item, sm);
+
+            return nullptr;
+        });
+    }
+
     /** Takes the kind of that rank out (tests); nothing when none is registered. */
     static void unregisterKind (int rank);
 

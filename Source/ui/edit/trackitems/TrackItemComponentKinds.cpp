@@ -13,36 +13,10 @@ void registerStandardTrackItemKinds()
 {
     using Manager = TrackItemComponentManager;
 
-    Manager::registerKind (Manager::timeSigRank, [] (TrackItem& i, SelectionManager& sm) -> TrackItemComponent*
-    {
-        if (auto* t = dynamic_cast<TimeSigSetting*> (&i))
-            return new TimeSigStrip (*t, sm);
-
-        return nullptr;
-    });
-
-    Manager::registerKind (Manager::pitchRank, [] (TrackItem& i, SelectionManager& sm) -> TrackItemComponent*
-    {
-        if (auto* p = dynamic_cast<PitchSetting*> (&i))
-            return new PitchSettingStrip (*p, sm);
-
-        return nullptr;
-    });
-
-    Manager::registerKind (Manager::markerClipRank, [] (TrackItem& i, SelectionManager& sm) -> TrackItemComponent*
-    {
-        if (auto* m = dynamic_cast<MarkerClip*> (&i))
-            return new MarkerStrip (*m, sm);
-
-        return nullptr;
-    });
+    Manager::registerKindOf<TimeSigSetting, TimeSigStrip> (Manager::timeSigRank);
+    Manager::registerKindOf<PitchSetting, PitchSettingStrip> (Manager::pitchRank);
+    Manager::registerKindOf<MarkerClip, MarkerStrip> (Manager::markerClipRank);
 
     // Audio clips (edit clips among them) until their own strip is registered here.
-    Manager::registerKind (Manager::audioClipRank, [] (TrackItem& i, SelectionManager& sm) -> TrackItemComponent*
-    {
-        if (auto* c = dynamic_cast<AudioClipBase*> (&i))
-            return new StripComponent (*c, sm);
-
-        return nullptr;
-    });
+    Manager::registerKindOf<AudioClipBase, StripComponent> (Manager::audioClipRank);
 }
