@@ -1,0 +1,22 @@
+// Which component shows which kind of track item: one registration per kind, under the
+// rank that fixes the order in which item classes are tested.
+#include "TrackItemComponent.h"
+#include "StripComponent.h"
+#include "MarkerStrip.h"
+#include "PitchAndTimeSigStrips.h"
+
+#include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
+
+using namespace quorvelle_engine;
+
+void registerStandardTrackItemKinds()
+{
+    using Manager = TrackItemComponentManager;
+
+    Manager::registerKindOf<TimeSigSetting, TimeSigStrip> (Manager::timeSigRank);
+    Manager::registerKindOf<PitchSetting, PitchSettingStrip> (Manager::pitchRank);
+    Manager::registerKindOf<MarkerClip, MarkerStrip> (Manager::markerClipRank);
+
+    // Audio clips (edit clips among them) until their own strip is registered here.
+    Manager::registerKindOf<AudioClipBase, StripComponent> (Manager::audioClipRank);
+}
