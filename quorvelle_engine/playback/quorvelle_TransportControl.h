@@ -143,6 +143,22 @@ public:
     };
 
     //==============================================================================
+    /** Holds back the rebuild of the playback graph while it lives (a gesture from
+        mouse-down to mouse-up): a re-allocation asked for meanwhile waits for the
+        transport's first tick after the last hold has gone.
+    */
+    class ScopedRebuildHold
+    {
+    public:
+        explicit ScopedRebuildHold (TransportControl& t) : transport (t)   { ++transport.reallocationLocks; }
+        ~ScopedRebuildHold()                                               { --transport.reallocationLocks; }
+
+    private:
+        TransportControl& transport;
+        JUCE_DECLARE_NON_COPYABLE (ScopedRebuildHold)
+    };
+
+    //==============================================================================
     Listener* listener = nullptr;
     Edit& edit;
     EditViewState& viewState;
