@@ -488,6 +488,23 @@ PredefinedGraphics::PredefinedGraphics()
     threeBars.addRectangle (0.0f, 0.31f, 1.0f, 0.18f);
     threeBars.addRectangle (0.0f, 0.62f, 1.0f, 0.18f);
 
+    {
+        // Two rounded links at 45 degrees, each an outline of width 0.12, overlapping
+        // in the middle of the square.
+        juce::Path a, b;
+        a.addRoundedRectangle (0.0f, 0.0f, 0.62f, 0.34f, 0.17f);
+        b.addRoundedRectangle (0.38f, 0.0f, 0.62f, 0.34f, 0.17f);
+        juce::PathStrokeType stroke (0.12f);
+        juce::Path chain;
+        stroke.createStrokedPath (chain, a);
+        juce::Path second;
+        stroke.createStrokedPath (second, b);
+        chain.addPath (second);
+        chain.applyTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::pi / 4.0f, 0.5f, 0.17f));
+        link = chain;
+        link.applyTransform (link.getTransformToScaleToFit (0.0f, 0.0f, 1.0f, 1.0f, true, juce::Justification::centred));
+    }
+
     audioWaveform = makeWaveform();
     pianoKeys = makePianoKeys();
 

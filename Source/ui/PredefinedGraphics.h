@@ -55,6 +55,7 @@ public:
                lfoRisingSteps, lfoFallingSteps, lfoRisingRamp, lfoFallingRamp;   // unit square, one period
     juce::Path threeBars;               // unit square
     juce::Path audioWaveform, pianoKeys;
+    juce::Path link;                    // two interlocked chain links, unit square
 
     // Plug-in kinds in the plug-in chooser, unit square: a built-in plug-in (a jack
     // plug), a rack (three stacked units), the format badges of external plug-ins

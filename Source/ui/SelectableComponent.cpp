@@ -15,7 +15,10 @@ SelectableComponent::SelectableComponent (quorvelle_engine::Selectable* s, quorv
 
 SelectableComponent::~SelectableComponent()
 {
-    selectionManager.removeChangeListener (this);
+    // Components that outlive their window (the track item components wait for their
+    // manager's purge) may outlive its selection manager too.
+    if (quorvelle_engine::SelectionManager::getAllSelectionManagers().contains (&selectionManager))
+        selectionManager.removeChangeListener (this);
 
     if (selectable != nullptr)
         selectable->removeSelectableListener (this);

@@ -227,6 +227,17 @@ TrackComponentHolder* TrackComponent::findTrackList() const
     return findParentComponentOfClass<TrackComponentHolder>();
 }
 
+void TrackComponent::repaintContainingFolderRows()
+{
+    if (track == nullptr || track->type != Track::audioTrack)
+        return;
+
+    if (auto* list = findTrackList())
+        for (auto* folder = track->getParentFolderTrack(); folder != nullptr; folder = folder->getParentFolderTrack())
+            if (auto* row = list->getRowFor (folder))
+                row->repaint();
+}
+
 int TrackComponent::getTrackIndex() const
 {
     return getFlatTracks (track->edit).indexOf (track.get());

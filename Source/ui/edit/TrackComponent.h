@@ -87,6 +87,11 @@ public:
     /** Repositions the clips; with full also refreshes the warning and the tiles. */
     void updateClipPositions (bool full);
 
+    /** For the row of an audio track: repaints the rows of the folder tracks that
+        contain the track (their ghost views show its items).
+    */
+    void repaintContainingFolderRows();
+
     /** Refreshes the name, the indent and the visibility of the expand box. */
     void updateNameAndIndent();
 

@@ -2,6 +2,7 @@
 #include "TrackItemHolder.h"
 #include "TrackComponentHolder.h"
 #include "TrackViewHelpers.h"
+#include "trackitems/TrackItemComponent.h"
 
 #include "../ColourScheme.h"
 #include "../DrawingHelpers.h"
@@ -184,18 +185,22 @@ juce::Rectangle<float> TrackItemHolder::updateItemBounds (const TrackItem& item)
 void TrackItemHolder::updateClipPositions (bool full)
 {
     CRASH_TRACER;
-    juce::ignoreUnused (full);
     updateBigMeter();
+
+    for (auto* child : getChildren())
+        if (auto* c = dynamic_cast<TrackItemComponent*> (child))
+            c->placedByHolder = false;
 
     if (auto* folder = dynamic_cast<FolderTrack*> (&track))
         folder->generateCollectionClips (&selectionManager);
 
     const int H = getParentComponent() != nullptr ? getParentComponent()->getHeight() : getHeight();
-    int inView = 0;
+    int inView = 0, drawn = 0;
 
     if (H >= 10)
     {
         const double t0 = viewState.viewLeft.get(), t1 = viewState.viewRight.get();
+        auto* manager = H >= 16 ? TrackItemComponentManager::getInstance() : nullptr;
 
         if (recordingStrip != nullptr)
             recordingStrip->timerCallback();
@@ -210,13 +215,44 @@ void TrackItemHolder::updateClipPositions (bool full)
             if (item->getStartTime() >= t1)
                 break;
 
-            if (item->getEndTime() > t0)
-                ++inView;
+            if (item->getEndTime() <= t0)
+                continue;
+
+            ++inView;
+
+            if (H < 16)
+            {
+                ++drawn;
+                continue;
+            }
+
+            if (auto* c = TrackItemComponent::createComponentFor (manager, item, selectionManager, true))
+            {
+                c->setVisible (true);
+
+                if (c->getParentComponent() != this)
+                    addChildComponent (c);
+
+                c->placedByHolder = true;
+
+                if (full)
+                    c->changeToSelectable();
+                else
+                    c->updatePosition (*this);
+            }
         }
     }
 
-    // Until the clip views exist the lane draws every item in view itself.
-    const int drawn = inView;
+    // Components of items that left the view: kept at zero size while selected or
+    // pressed (so that a drag in progress keeps its mouse), else taken out.
+    for (int i = getNumChildComponents(); --i >= 0;)
+        if (auto* c = dynamic_cast<TrackItemComponent*> (getChildComponent (i)); c != nullptr && ! c->placedByHolder)
+        {
+            if ((c->isItemAlive() && selectionManager.isSelected (&c->getItem())) || c->isMouseButtonDown (true))
+                c->setSize (0, 0);
+            else
+                removeChildComponent (c);
+        }
 
     if (drawn > 0 || inView != numItemsInView || drawn != numItemsDrawnByLane)
     {

@@ -72,8 +72,11 @@ public:
     /** roundToInt ((t − start) × width / visible length). */
     int timeToX (double t) const noexcept;
 
-    /** Counts the items in view and repaints when that changed; the drawn blocks of
-        the items stand where clip components go.
+    /** Lays out the item components: in rows of 16 pixels or more, every item in view
+        gets its component from the track item component manager (added as a child,
+        marked placed, refreshed with full, else placed again); components of items
+        out of view are taken out (shrunk to nothing while selected or pressed). Rows
+        lower than 16 pixels only count the items, which the lane paints itself.
     */
     void updateClipPositions (bool full);
 
