@@ -74,6 +74,28 @@ void drawThumbnailChannels (juce::Graphics& g, juce::AudioThumbnailBase& thumb, 
     if (area.isEmpty() || ! (t1 > t0))
         return;
 
+    // Only the source's own span is drawn: the outline of a hi-res picture would
+    // otherwise bridge the times before and after it.
+    const double total = thumb.getTotalLength();
+
+    if (total > 0.0 && (t0 < 0.0 || t1 > total))
+    {
+        if (t1 <= 0.0 || t0 >= total)
+            return;
+
+        const double pixelsPerSecond = area.getWidth() / (t1 - t0);
+        const int left = area.getX() + (int) std::ceil ((juce::jmax (0.0, t0) - t0) * pixelsPerSecond);
+        const int right = area.getX() + (int) std::floor ((juce::jmin (total, t1) - t0) * pixelsPerSecond);
+
+        if (right <= left)
+            return;
+
+        const double start = t0 + (left - area.getX()) / pixelsPerSecond;
+        t1 = t0 + (right - area.getX()) / pixelsPerSecond;
+        t0 = start;
+        area = area.withLeft (left).withRight (right);
+    }
+
     if (leftOn && rightOn && thumb.getNumChannels() >= 2)
     {
         const int top = area.getHeight() / 2;
@@ -95,28 +117,6 @@ bool isProcessed (const AudioClipBase& clip)
     return clip.autoTempo.get() || clip.autoPitch.get() || clip.pitchChange.get() != 0.0f
             || clip.elastiqueMode.get() == AudioClipBase::modeMelodyne
             || (std::abs (clip.getSpeedRatio() - 1.0) > 0.00001 && clip.elastiqueMode.get() != AudioClipBase::modeDisabled);
-}
-
-void shadeOutsideRange (juce::Graphics& g, const Geometry& geo, double a, double b)
-{
-    const double span = geo.rightEdgeTime - geo.leftEdgeTime;
-
-    if (! (span > 0.0))
-        return;
-
-    g.setColour (juce::Colour (0xff808080).withAlpha ((juce::uint8) 0x4c));
-    const double left = geo.itemStart + a - geo.leftEdgeTime;
-
-    if (left > 0.0)
-        g.fillRect (0, 0, (int) std::lrint (juce::jmin ((double) geo.width, geo.width * left / span)), geo.height);
-
-    const double right = geo.rightEdgeTime - (geo.itemStart + b);
-
-    if (right > 0.0)
-    {
-        const int w = (int) std::lrint (juce::jmin ((double) geo.width, geo.width * right / span));
-        g.fillRect (geo.width - w, 0, w, geo.height);
-    }
 }
 
 void drawTimeLoopLines (juce::Graphics& g, const AudioClipBase& clip, const Geometry& geo, juce::Colour colour, int x0, int x1)
@@ -241,7 +241,8 @@ void drawWaveformSection (juce::Graphics& g, const AudioClipBase& clip, const Ge
         else
         {
             drawThumbnailChannels (g, thumb, area, leftOn, rightOn, t0, t1, leftZoom, rightZoom);
-            shadeOutsideRange (g, geo, 0.0, thumb.getTotalLength());
+            if (s.shadeOutsideRange)
+                s.shadeOutsideRange (g, 0.0, thumb.getTotalLength());
 
             const double start = clip.getStartTime();
             last.editRange = { start, juce::jmax (start, start + length) };
@@ -262,8 +263,8 @@ void drawWaveformSection (juce::Graphics& g, const AudioClipBase& clip, const Ge
         const auto cb = s.clipBounds.isEmpty() ? g.getClipBounds() : s.clipBounds;
         g.reduceClipRegion (cb.getX(), s.y, cb.getWidth(), s.h);
 
-        if (speed > 0.0)
-            shadeOutsideRange (g, geo, -offset, thumb.getTotalLength() / speed - offset);
+        if (speed > 0.0 && s.shadeOutsideRange)
+            s.shadeOutsideRange (g, -offset, thumb.getTotalLength() / speed - offset);
 
         return;
     }

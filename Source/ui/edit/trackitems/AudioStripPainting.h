@@ -56,9 +56,6 @@ namespace AudioStripPainting
     */
     bool isProcessed (const quorvelle_engine::AudioClipBase&);
 
-    /** Fills the strip left of clip time a and right of clip time b in grey. */
-    void shadeOutsideRange (juce::Graphics&, const Geometry&, double a, double b);
-
     /** The loop boundaries of a time-looped clip between strip x0 and x1. */
     void drawTimeLoopLines (juce::Graphics&, const quorvelle_engine::AudioClipBase&, const Geometry&,
                             juce::Colour, int x0, int x1);
@@ -86,6 +83,9 @@ namespace AudioStripPainting
             clip bounds); used for the plain picture.
         */
         juce::Rectangle<int> clipBounds;
+
+        /** Shades the strip outside the source, which lies from clip time a to b. */
+        std::function<void (juce::Graphics&, double a, double b)> shadeOutsideRange;
     };
 
     /** Draws the clip's waveform between strip x0 and x1 as its settings make it

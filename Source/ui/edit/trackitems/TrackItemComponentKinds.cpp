@@ -2,6 +2,7 @@
 // rank that fixes the order in which item classes are tested.
 #include "TrackItemComponent.h"
 #include "StripComponent.h"
+#include "AudioStripBase.h"
 
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
 
@@ -11,11 +12,11 @@ void registerStandardTrackItemKinds()
 {
     using Manager = TrackItemComponentManager;
 
-    // Audio clips (edit clips among them) until their own strip is registered here.
+    // Audio clips, edit clips among them.
     Manager::registerKind (Manager::audioClipRank, [] (TrackItem& i, SelectionManager& sm) -> TrackItemComponent*
     {
         if (auto* c = dynamic_cast<AudioClipBase*> (&i))
-            return new StripComponent (*c, sm);
+            return new AudioStripBase (*c, sm);
 
         return nullptr;
     });

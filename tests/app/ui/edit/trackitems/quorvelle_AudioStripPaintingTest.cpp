@@ -119,6 +119,8 @@ protected:
 
     juce::Image paintSection (const AudioClipBase& clip, SmartThumbnail& thumb, const Geometry& geo)
     {
+        shadedRanges.clear();
+
         return paintImage (geo.width, geo.height, juce::Colours::black, [&] (juce::Graphics& g)
         {
             Section s;
@@ -129,10 +131,14 @@ protected:
             s.x1 = geo.width;
             s.y = 0;
             s.h = geo.height;
+            s.shadeOutsideRange = [this] (juce::Graphics&, double a, double b) { shadedRanges.push_back ({ a, b }); };
             LastPicture last;
             drawWaveformSection (g, clip, geo, s, last);
         });
     }
+
+    /** The source ranges the sections asked to have shaded outside. */
+    std::vector<std::pair<double, double>> shadedRanges;
 
     AudioTrack* track = nullptr;
     juce::OwnedArray<Loaded> loaded;
@@ -220,8 +226,8 @@ TEST_F (AudioStripPaintingTest, ZoomedInPastTheStoredLevelsTheFileItselfIsDrawn)
 TEST_F (AudioStripPaintingTest, OffsetAndSpeedPickTheSourceAndTheRestIsShaded)
 {
     // The first 5 s of the file are silent, the next 5 s a sine: an offset of 5 s puts the
-    // sine at the clip start; a clip longer than what is left of the source is shaded
-    // grey past its end.
+    // sine at the clip start; the source lies from clip time -5 s to 5 s, and the strip
+    // is shaded outside that.
     const auto f = temp.folder.getChildFile ("half.wav");
     {
         juce::WavAudioFormat wav;
@@ -239,14 +245,27 @@ TEST_F (AudioStripPaintingTest, OffsetAndSpeedPickTheSourceAndTheRestIsShaded)
     auto& thumb = thumbnailOf (f);
     auto& clip = addClip (f, 0.0, 8.0);
     clip.setPosition (0.0, 8.0, 5.0);
+
+    // Drawn as one outline, nothing bridges the time past the source's end either.
+    QuorvelleThumbnail::drawHiRes = true;
+    EXPECT_LT (heightAboveMiddle (paintSection (clip, thumb, geometry (800, 100, 0.0, 8.0)), 600, 0, 100), 1.0);
+    QuorvelleThumbnail::drawHiRes = false;
     const auto image = paintSection (clip, thumb, geometry (800, 100, 0.0, 8.0));
 
     // 0..5 s of the clip plays the sine, 5..8 s lies past the source's end.
     EXPECT_NEAR (heightAboveMiddle (image, 100, 0, 100), 0.4 * 50, 1.0);
     EXPECT_NEAR (heightAboveMiddle (image, 450, 0, 100), 0.4 * 50, 1.0);
-    const auto shade = juce::Colours::black.overlaidWith (juce::Colour (0xff808080).withAlpha ((juce::uint8) 0x4c));
-    EXPECT_COLOUR_NEAR (image.getPixelAt (600, 2), shade);
-    EXPECT_COLOUR_NEAR (image.getPixelAt (450, 2), juce::Colours::black);
+    EXPECT_LT (heightAboveMiddle (image, 600, 0, 100), 1.0);
+    ASSERT_EQ (shadedRanges.size(), 1u);
+    EXPECT_NEAR (shadedRanges[0].first, -5.0, 1.0e-6);
+    EXPECT_NEAR (shadedRanges[0].second, 5.0, 1.0e-3);
+
+    // At twice the speed the 10 s file lasts 5 s of clip time: from -2.5 s to 2.5 s.
+    clip.setSpeed (2.0);
+    paintSection (clip, thumb, geometry (800, 100, 0.0, 8.0));
+    ASSERT_EQ (shadedRanges.size(), 1u);
+    EXPECT_NEAR (shadedRanges[0].first, -5.0, 1.0e-6);
+    EXPECT_NEAR (shadedRanges[0].second, 0.0, 1.0e-3);
 }
 
 TEST_F (AudioStripPaintingTest, TimeLoopsRepeatTheLoopAndStopAtRepeatsNarrowerThanThreePixels)
