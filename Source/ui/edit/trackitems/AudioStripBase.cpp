@@ -45,7 +45,7 @@ namespace
 //==============================================================================
 void AudioStripBase::StripRepainter::timerCallback()
 {
-    if (strip.audioClip->getRenderStatusText().isEmpty())
+    if (strip.audioClip == nullptr || strip.audioClip->getRenderStatusText().isEmpty())
         stopTimer();
 
     strip.repaint();
@@ -60,36 +60,57 @@ AudioStripBase::AudioStripBase (AudioClipBase& c, SelectionManager& sm)
     repainter = std::make_unique<StripRepainter> (*this);
     updateThumbnail();
 
+    // The overlay of a selected clip follows from the base; the handles are made here.
     if (isSelected())
-        selectionStatusChanged (true);
+        updateFadeDraggers (true);
 
     changeToSelectable();
 }
 
 AudioStripBase::~AudioStripBase()
 {
+    releaseClip();
+    repainter.reset();
+}
+
+void AudioStripBase::releaseClip()
+{
+    if (waveClip != nullptr && waveClip->hasAnyTakes())
+        if (auto* cm = waveClip->getCompManager())
+            cm->setStripToUpdate (nullptr);
+
     takeThumbnails.clear();
     melodyneButton.reset();
     takesButton.reset();
     pluginTiles.clear();
     rebuildHold.reset();
-    repainter.reset();
+
+    if (repainter != nullptr)
+        repainter->stopTimer();
+
     thumbnail.reset();
     fadeInDragger.reset();
     fadeOutDragger.reset();
+}
 
-    if (waveClip != nullptr)
-        if (auto* cm = waveClip->getCompManager())
-            cm->setStripToUpdate (nullptr);
+void AudioStripBase::editIsBeingDeleted()
+{
+    releaseClip();
+    audioClip = nullptr;
+    waveClip = nullptr;
+    StripComponent::editIsBeingDeleted();
 }
 
 TransportControl* AudioStripBase::getTransport() const
 {
-    return audioClip->edit.getTransport();
+    return audioClip != nullptr ? audioClip->edit.getTransport() : nullptr;
 }
 
 EditViewState* AudioStripBase::findEditViewState() const
 {
+    if (audioClip == nullptr)
+        return nullptr;
+
     if (auto* holder = dynamic_cast<TrackItemHolder*> (getParentComponent()))
         return &holder->getViewState();
 
@@ -112,6 +133,9 @@ juce::Array<AudioClipBase*> AudioStripBase::getSelectedAudioClips() const
 void AudioStripBase::updateThumbnail()
 {
     CRASH_TRACER;
+    if (audioClip == nullptr)
+        return;
+
     auto& clip = *audioClip;
     const auto source = clip.getAudioFile();
     const bool showingTakes = waveClip != nullptr && waveClip->hasAnyTakes() && waveClip->isShowingTakes();
@@ -194,6 +218,9 @@ void AudioStripBase::updateThumbnail()
 void AudioStripBase::changeToSelectable()
 {
     CRASH_TRACER;
+    if (audioClip == nullptr)
+        return;
+
     StripComponent::changeToSelectable();
     auto& clip = *audioClip;
 
@@ -252,6 +279,14 @@ void AudioStripBase::updatePosition (TrackItemHolder& holder)
 void AudioStripBase::selectionStatusChanged (bool isNowSelected)
 {
     StripComponent::selectionStatusChanged (isNowSelected);
+
+    updateFadeDraggers (isNowSelected);
+}
+
+void AudioStripBase::updateFadeDraggers (bool isNowSelected)
+{
+    if (audioClip == nullptr)
+        return;
 
     if (isNowSelected)
     {
@@ -313,7 +348,7 @@ AudioStripPainting::Geometry AudioStripBase::getGeometry() const
 
 void AudioStripBase::positionFadeDraggers()
 {
-    if (fadeInDragger == nullptr || fadeOutDragger == nullptr)
+    if (fadeInDragger == nullptr || fadeOutDragger == nullptr || audioClip == nullptr)
         return;
 
     const bool show = getWidth() >= 17;
@@ -337,7 +372,7 @@ void AudioStripBase::resized()
     StripComponent::resized();
     const int w = getWidth(), h = getHeight();
 
-    if (w == 0 || h == 0)
+    if (w == 0 || h == 0 || audioClip == nullptr)
         return;
 
     int x = w - 8;
@@ -387,6 +422,9 @@ void AudioStripBase::resized()
 //==============================================================================
 int AudioStripBase::getLoopLineIndexAt (int x) const
 {
+    if (audioClip == nullptr)
+        return -1;
+
     auto& clip = *audioClip;
     const auto geo = getGeometry();
     const double offset = clip.getOffset(), length = clip.getLength();
@@ -463,6 +501,9 @@ juce::String AudioStripBase::getTooltip()
 
 void AudioStripBase::mouseDown (const juce::MouseEvent& e)
 {
+    if (audioClip == nullptr)
+        return;
+
     if (auto* t = getTransport())
         rebuildHold = std::make_unique<TransportControl::ScopedRebuildHold> (*t);
 
@@ -483,6 +524,9 @@ void AudioStripBase::mouseDown (const juce::MouseEvent& e)
 
 void AudioStripBase::mouseDrag (const juce::MouseEvent& e)
 {
+    if (audioClip == nullptr)
+        return;
+
     if (draggedLoopLine < 0)
     {
         StripComponent::mouseDrag (e);
@@ -524,6 +568,9 @@ void AudioStripBase::mouseUp (const juce::MouseEvent& e)
 {
     rebuildHold.reset();
 
+    if (audioClip == nullptr)
+        return;
+
     if (draggedLoopLine >= 0)
     {
         audioClip->edit.restartUndoTransactionTimer();
@@ -555,6 +602,9 @@ void AudioStripBase::itemDragMove (const SourceDetails&) {}
 
 void AudioStripBase::itemDropped (const SourceDetails& d)
 {
+    if (audioClip == nullptr)
+        return;
+
     auto& edit = audioClip->edit;
     edit.restartUndoTransactionTimer();
 
@@ -591,6 +641,9 @@ void AudioStripBase::itemDropped (const SourceDetails& d)
 void AudioStripBase::paint (juce::Graphics& g)
 {
     CRASH_TRACER;
+    if (audioClip == nullptr)
+        return;
+
     auto& clip = *audioClip;
     const int w = getWidth(), h = getHeight();
 
@@ -798,6 +851,9 @@ void AudioStripBase::drawBeatLoopLines (juce::Graphics& g, AudioClipBase& clip, 
 
 void AudioStripBase::paintGhost (juce::Graphics& g, juce::Rectangle<int> r)
 {
+    if (audioClip == nullptr)
+        return;
+
     if (thumbnail == nullptr)
         return;
 

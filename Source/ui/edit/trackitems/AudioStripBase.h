@@ -41,6 +41,9 @@ public:
 
     juce::String getTooltip() override;
 
+    /** Lets go of the clip, its thumbnails and every child that refers to it. */
+    void editIsBeingDeleted() override;
+
     bool isInterestedInDragSource (const SourceDetails&) override;
     void itemDragEnter (const SourceDetails&) override;
     void itemDragExit (const SourceDetails&) override;
@@ -93,8 +96,11 @@ public:
     juce::Array<quorvelle_engine::AudioClipBase*> getSelectedAudioClips() const;
 
     //==============================================================================
-    quorvelle_engine::AudioClipBase* const audioClip;
-    quorvelle_engine::WaveAudioClip* const waveClip;
+    /** The shown clip and the same as a wave clip (or null); both null once the edit
+        is being deleted.
+    */
+    quorvelle_engine::AudioClipBase* audioClip;
+    quorvelle_engine::WaveAudioClip* waveClip;
     bool dropHighlight = false, mouseOverLoopLine = false, previewing = false;
     std::unique_ptr<FadeDragger> fadeInDragger, fadeOutDragger;
     std::unique_ptr<quorvelle_engine::SmartThumbnail> thumbnail;
@@ -115,6 +121,12 @@ private:
     /** The take lanes of a wave clip that shows its takes. */
     void drawTakeLanes (juce::Graphics&, juce::Rectangle<int> area, int margin, int waveTop);
     quorvelle_engine::TransportControl* getTransport() const;
+
+    /** Makes the fade handles for a selected clip, deletes them for an unselected one. */
+    void updateFadeDraggers (bool isNowSelected);
+
+    /** Deletes the children and thumbnails that refer to the clip. */
+    void releaseClip();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioStripBase)
 };
