@@ -15,6 +15,8 @@
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_TestEdits.h>
 
+#include <csignal>
+
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
 
@@ -146,6 +148,9 @@ TEST_F (AudioStripScreenTest, TheApplicationDrawsTheWaveformAndAFadeHandleDragIs
         if (juce::String (scheme) != "Default")
             ASSERT_TRUE (storeLightSchemeSetting (home));
 
+        // The pointer rests away from the lane, so that no strip shows its hover bar.
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "0", "0" }));
+
         ChildProcess child;
         const auto output = home.home.getChildFile ("output.txt");
         ASSERT_TRUE (child.start ({ app.getFullPathName().toStdString(), editFile.getFullPathName().toStdString() },
@@ -155,8 +160,13 @@ TEST_F (AudioStripScreenTest, TheApplicationDrawsTheWaveformAndAFadeHandleDragIs
         ASSERT_TRUE (waitFor ([&] { return (window = x.findViewableWindow ("Quorvelle")) != 0 || child.waitForExit (0); }, 30000))
             << output.loadFileAsString();
         ASSERT_FALSE (child.exited) << output.loadFileAsString();
-        x.moveAndResize (window, { 0, 0, size.x, size.y });
-        ASSERT_TRUE (waitFor ([&] { return x.getScreenBounds (window).getWidth() == size.x; }, 5000));
+        // The window may place itself once more after it appears: asked until it stays.
+        ASSERT_TRUE (waitFor ([&]
+        {
+            x.moveAndResize (window, { 0, 0, size.x, size.y });
+            juce::Thread::sleep (300);
+            return x.getScreenBounds (window) == juce::Rectangle<int> (0, 0, size.x, size.y);
+        }, 10000));
 
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39, listLeft = 4;
@@ -170,28 +180,65 @@ TEST_F (AudioStripScreenTest, TheApplicationDrawsTheWaveformAndAFadeHandleDragIs
 
         auto findClip = [&]
         {
+            // Below the strip's top bar and above the waveform, the clip's body is the
+            // longest run of pixels unlike the lane's (grid lines are single pixels).
             shot = grab();
-            const int y = rowY + 64;
+            const int y = rowY + 22;
             const auto lane = shot.getPixelAt (listLeft + 120, y);
             e0 = e1 = -1;
+            int runStart = -1;
 
             for (int px = listLeft + 110; px < size.x - 20; ++px)
-                if (difference (shot.getPixelAt (px, y), lane) > 40)
+            {
+                const bool unlike = difference (shot.getPixelAt (px, y), lane) > 40;
+
+                if (unlike && runStart < 0)
+                    runStart = px;
+
+                if ((! unlike || px == size.x - 21) && runStart >= 0)
                 {
-                    if (e0 < 0)
-                        e0 = px;
+                    if (px - runStart > e1 - e0)
+                    {
+                        e0 = runStart;
+                        e1 = px - 1;
+                    }
 
-                    e1 = px;
+                    runStart = -1;
                 }
+            }
 
-            return e0 > 0 && e1 - e0 > 400;
+            if (e0 < 0 || e1 - e0 < 400)
+                return false;
+
+            // Loaded: the waveform is drawn at three quarters of the clip.
+            const int px = e0 + (e1 - e0) * 3 / 4;
+            int lit = 0;
+
+            for (int yy = rowY + 30; yy < rowY + 100; ++yy)
+                lit += difference (shot.getPixelAt (px, yy), shot.getPixelAt (listLeft + 120, yy)) > 40 ? 1 : 0;
+
+            return lit > 20;
         };
 
         const bool found = waitFor (findClip, warmUp ? 15000 : 30000);
         saveScreenshot (grab(), name);
 
+        // Each start ends before the next begins, so that the next finds its own window.
+        const auto close = [&]
+        {
+            x.requestClose (window);
+
+            if (! child.waitForExit (10000))
+                kill (child.pid, SIGKILL);
+
+            waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
+        };
+
         if (warmUp)
+        {
+            close();
             continue;
+        }
 
         ASSERT_TRUE (found) << home.getLogFile().loadFileAsString();
         const double pixelsPerSecond = (e1 - e0) / 20.0;
@@ -223,10 +270,15 @@ TEST_F (AudioStripScreenTest, TheApplicationDrawsTheWaveformAndAFadeHandleDragIs
             for (int y = rowY; y < rowY + 50 && handle.x < 0; ++y)
                 for (int px = expectedX - 16; px < expectedX + 16; ++px)
                 {
-                    const auto c = shot.getPixelAt (px, y);
+                    // The handle is white at 0.8 over the strip: light and grey.
+                    auto whitish = [&] (juce::Colour c)
+                    {
+                        return c.getRed() > 190 && c.getGreen() > 190 && c.getBlue() > 190
+                                && std::abs (c.getRed() - c.getBlue()) < 40;
+                    };
 
-                    if (c.getRed() > 235 && c.getGreen() > 235 && c.getBlue() > 235
-                         && shot.getPixelAt (px + 2, y + 2).getRed() > 235)
+                    if (whitish (shot.getPixelAt (px, y)) && whitish (shot.getPixelAt (px + 2, y + 2))
+                         && whitish (shot.getPixelAt (px + 3, y + 1)))
                     {
                         handle = { px, y };
                         break;
@@ -234,12 +286,15 @@ TEST_F (AudioStripScreenTest, TheApplicationDrawsTheWaveformAndAFadeHandleDragIs
                 }
 
             return handle.x >= 0;
-        }, 5000)) << "no fade-in handle near x " << expectedX;
+        }, 5000)) << "no fade-in handle near x " << expectedX << " (clip from " << e0 << " to " << e1 << ", row at " << rowY << ")";
 
         saveScreenshot (shot, name + " selected");
 
         if (handle.x < 0)
+        {
+            close();
             continue;
+        }
 
         // Drag it 2 s to the right: the fade-in becomes 4 s.
         const int grabX = handle.x + 3, grabY = handle.y + 3;
@@ -261,7 +316,6 @@ TEST_F (AudioStripScreenTest, TheApplicationDrawsTheWaveformAndAFadeHandleDragIs
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
             << home.getLogFile().loadFileAsString();
 
-        x.requestClose (window);
-        child.waitForExit (10000);
+        close();
     }
 }
