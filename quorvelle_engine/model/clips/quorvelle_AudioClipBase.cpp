@@ -269,6 +269,15 @@ void AudioClipBase::startFileTimer()
     startTimer (fileTimerIntervalMs);
 }
 
+bool AudioClipBase::hurryFileTimer()
+{
+    if (! isTimerRunning())
+        return false;
+
+    startTimer (1);
+    return true;
+}
+
 void AudioClipBase::timerCallback()
 {
     if (edit.isLoadInProgress)

@@ -444,6 +444,12 @@ public:
     int getNumFileTimerStarts() const noexcept      { return numFileTimerStarts; }
     bool isFileTimerRunning() const                 { return isTimerRunning(); }
 
+    /** When the file timer is waiting, lets it fire at once (1 ms) instead of after its
+        full period: a gesture that moved the clip is over and its files may follow now.
+        True when the timer was waiting.
+    */
+    bool hurryFileTimer();
+
     /** Stops the file timer and keeps it from starting again: the clip makes no files. */
     void stopFileTimerForGood();
 

@@ -2,6 +2,9 @@
 #include "StripComponentButtons.h"
 #include "TrackItemComponent.h"
 
+#include "../DragClipsOperation.h"
+#include "../StripWindow.h"
+
 #include "../TrackViewHelpers.h"
 #include "../../PredefinedGraphics.h"
 #include "../../mainwindow/EditTab.h"
@@ -105,6 +108,44 @@ StripComponentButtons::StripComponentButtons (TrackItem& i, TrackItemComponent& 
 StripComponentButtons::~StripComponentButtons()
 {
     buttons.clear();
+    dragOperation.reset();
+}
+
+//==============================================================================
+void StripComponentButtons::startDrag (const juce::MouseEvent& e, StripDraggerButtonType type, bool stretch)
+{
+    dragOperation.reset();
+
+    if (auto* window = owner.findParentComponentOfClass<StripWindow>())
+        dragOperation = std::make_unique<DragClipsOperation> (owner, *window, e, type, stretch);
+}
+
+void StripComponentButtons::showDragHint (juce::Point<int> screenPosition, juce::Component& bubbleTarget)
+{
+    if (dragOperation == nullptr)
+        return;
+
+    const auto text = dragOperation->drag (screenPosition, dragOperation->restoreEachStep);
+
+    if (text.isNotEmpty())
+        BubbleController::showBubbleMessage (text, &bubbleTarget, {}, juce::BubbleComponent::above);
+}
+
+bool StripComponentButtons::endDrag()
+{
+    if (dragOperation == nullptr)
+        return false;
+
+    dragOperation.reset();
+    hideBubbleMessage();
+    return true;
+}
+
+juce::Point<int> StripComponentButtons::getDragPosition (const juce::MouseEvent& e) const
+{
+    const auto down = e.getMouseDownPosition().roundToInt();
+    const juce::Point<int> p (dragsHorizontally ? e.x : down.x, dragsVertically ? e.y : down.y);
+    return e.eventComponent != nullptr ? e.eventComponent->localPointToGlobal (p) : p;
 }
 
 StripComponentButtons::StripDraggerButton* StripComponentButtons::addDraggerButton (StripDraggerButtonType type)
@@ -198,14 +239,31 @@ void StripComponentButtons::paint (juce::Graphics& g)
 void StripComponentButtons::mouseDown (const juce::MouseEvent&)
 {
     juce::Desktop::getInstance().beginDragAutoRepeat (40);
+    dragOperation.reset();
 }
 
-void StripComponentButtons::mouseDrag (const juce::MouseEvent&)
+void StripComponentButtons::mouseDrag (const juce::MouseEvent& e)
 {
+    // (Ctrl is the command key here: a ctrl-drag copies the clips.)
+    if (Mods::isPopupClick (e))
+        return;
+
+    if (dragOperation == nullptr)
+    {
+        if (juce::roundToInt (e.getDistanceFromDragStart()) < 4)
+            return;
+
+        startDrag (e, Types::wholeItem, false);
+    }
+
+    showDragHint (getDragPosition (e), *this);
 }
 
 void StripComponentButtons::mouseUp (const juce::MouseEvent& e)
 {
+    if (endDrag())
+        return;
+
     if (Mods::isPopupClick (e))
     {
         if (auto* tab = findParentComponentOfClass<EditTab>())
@@ -216,9 +274,8 @@ void StripComponentButtons::mouseUp (const juce::MouseEvent& e)
 
     owner.userPressedMouse (e.getEventRelativeTo (&owner));
 
-    if (auto* tab = findParentComponentOfClass<EditTab>())
-        if (auto* vs = tab->getViewState())
-            vs->insertPointFollowsSelection = true;
+    if (auto* vs = owner.findViewState())
+        vs->insertPointFollowsSelection = true;
 }
 
 void StripComponentButtons::mouseDoubleClick (const juce::MouseEvent&)
@@ -530,21 +587,55 @@ void StripComponentButtons::StripDraggerButton::mouseExit (const juce::MouseEven
     owner.mouseExit (e.getEventRelativeTo (&owner));
 }
 
-void StripComponentButtons::StripDraggerButton::mouseDown (const juce::MouseEvent&)
+void StripComponentButtons::StripDraggerButton::mouseDown (const juce::MouseEvent& e)
 {
     isPressed = true;
+
+    if (isClickButton || type == Types::linkedCopy)
+        return;
+
+    const bool stretchable = type == Types::trimStart || type == Types::trimStartWithContents
+                              || type == Types::trimEndWithContents || type == Types::trimEnd;
+    owner.startDrag (e, type, e.mods.isAltDown() && stretchable && owner.allowsStretch);
 }
 
-void StripComponentButtons::StripDraggerButton::mouseDrag (const juce::MouseEvent&)
+void StripComponentButtons::StripDraggerButton::mouseDrag (const juce::MouseEvent& e)
 {
+    if (isClickButton)
+        return;
+
+    if (type == Types::linkedCopy && owner.getDragOperation() == nullptr
+         && juce::roundToInt (e.getDistanceFromDragStart()) > 3)
+        owner.startDrag (e, Types::linkedCopy, false);
+
+    lastDragPosition = owner.getDragPosition (e);
+    triggerAsyncUpdate();
 }
 
 void StripComponentButtons::StripDraggerButton::handleAsyncUpdate()
 {
+    if (isClickButton || ! juce::ModifierKeys::getCurrentModifiers().isAnyMouseButtonDown())
+        return;
+
+    owner.showDragHint (lastDragPosition, *this);
 }
 
-void StripComponentButtons::StripDraggerButton::mouseUp (const juce::MouseEvent&)
+void StripComponentButtons::StripDraggerButton::mouseUp (const juce::MouseEvent& e)
 {
+    if (! isClickButton && owner.getDragOperation() != nullptr)
+    {
+        // The last position is stepped to at once (the release has already taken the
+        // button off the current modifiers, which the deferred step looks at), then the
+        // drag is committed.
+        cancelPendingUpdate();
+        lastDragPosition = owner.getDragPosition (e);
+        owner.showDragHint (lastDragPosition, *this);
+
+        isPressed = false;
+        owner.endDrag();
+        return;
+    }
+
     if (isPressed)
     {
         isPressed = false;

@@ -55,6 +55,27 @@ public:
 
     bool dragsHorizontally = true, dragsVertically = true, allowsStretch = true;
 
+    /** Starts the drag of the type (none outside an edit window), committing any drag
+        still held first.
+    */
+    void startDrag (const juce::MouseEvent&, StripDraggerButtonType, bool stretch);
+
+    /** A drag step to the screen position, its hint shown in a bubble over the
+        component; nothing without a drag.
+    */
+    void showDragHint (juce::Point<int> screenPosition, juce::Component& bubbleTarget);
+
+    /** Commits the drag in progress (when there is one) and hides its bubble. */
+    bool endDrag();
+
+    /** The drag in progress, or null. */
+    DragClipsOperation* getDragOperation() const noexcept   { return dragOperation.get(); }
+
+    /** Where a drag event puts the pointer: the event's point, or the press point on an
+        axis the bar does not drag along; in screen coordinates.
+    */
+    juce::Point<int> getDragPosition (const juce::MouseEvent&) const;
+
     juce::String getTooltip() override;
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -68,6 +89,7 @@ protected:
     quorvelle_engine::TrackItem& item;
     TrackItemComponent& owner;
     juce::OwnedArray<StripDraggerButton> buttons;
+    std::unique_ptr<DragClipsOperation> dragOperation;
 
 private:
     void showLinkMenu();

@@ -179,6 +179,7 @@ TEST_F (TrackItemTest, ThePurgeDeletesUnparentedComponentsAndTheTimerRunsOnlyWhi
     makeEdit (1);
     auto& track = *audioTracks()[0];
     auto* clip = addClip (track, 1.0, 2.0);
+    list.reset();       // no lanes: only the components made here exist
     purge();
 
     auto* manager = TrackItemComponentManager::getInstance();
