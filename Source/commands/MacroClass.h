@@ -4,6 +4,8 @@
 
 #include "MacrosManager.h"
 
+#include <quorvelle_engine/utilities/quorvelle_ReferenceCountedValueTree.h>
+
 #include <functional>
 #include <unordered_map>
 
@@ -78,11 +80,7 @@ public:
     static juce::ValueTree getElementState (const juce::var&);
 
     /** The holder of an element object's tree. */
-    struct ReferenceCountedValueTree  : public juce::ReferenceCountedObject
-    {
-        explicit ReferenceCountedValueTree (const juce::ValueTree& t) : tree (t) {}
-        juce::ValueTree tree;
-    };
+    using ReferenceCountedValueTree = quorvelle_engine::ReferenceCountedValueTree;
 
 private:
     MacrosManager& owner;

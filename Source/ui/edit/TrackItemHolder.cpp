@@ -243,12 +243,16 @@ void TrackItemHolder::updateClipPositions (bool full)
         }
     }
 
-    // Components of items that left the view: kept at zero size while selected or
-    // pressed (so that a drag in progress keeps its mouse), else taken out.
+    // Components of items that left the view: kept at zero size while pressed (so
+    // that a drag in progress, across tracks too, keeps its mouse) or selected, else
+    // taken out; a selected item that left the track (deleted, say) takes its
+    // component with it.
     for (int i = getNumChildComponents(); --i >= 0;)
         if (auto* c = dynamic_cast<TrackItemComponent*> (getChildComponent (i)); c != nullptr && ! c->placedByHolder)
         {
-            if ((c->isItemAlive() && selectionManager.isSelected (&c->getItem())) || c->isMouseButtonDown (true))
+            const bool onTrack = c->isItemAlive() && track.containsItem (&c->getItem());
+
+            if (c->isMouseButtonDown (true) || (onTrack && selectionManager.isSelected (&c->getItem())))
                 c->setSize (0, 0);
             else
                 removeChildComponent (c);

@@ -274,9 +274,8 @@ void StripComponentButtons::mouseUp (const juce::MouseEvent& e)
 
     owner.userPressedMouse (e.getEventRelativeTo (&owner));
 
-    if (auto* tab = findParentComponentOfClass<EditTab>())
-        if (auto* vs = tab->getViewState())
-            vs->insertPointFollowsSelection = true;
+    if (auto* vs = owner.findViewState())
+        vs->insertPointFollowsSelection = true;
 }
 
 void StripComponentButtons::mouseDoubleClick (const juce::MouseEvent&)

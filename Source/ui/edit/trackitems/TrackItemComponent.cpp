@@ -212,6 +212,12 @@ void TrackItemComponent::resized()
         overlayComponent->setBounds (0, 0, getWidth(), juce::jmin (getHeight(), 18));
 }
 
+void TrackItemComponent::moved()
+{
+    if (overlayComponent != nullptr)
+        overlayComponent->resized();
+}
+
 //==============================================================================
 void TrackItemComponent::setOverlayComponent (juce::Component* newOverlay)
 {

@@ -129,6 +129,9 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
+    /** The overlay's buttons depend on where the component lies in its lane. */
+    void moved() override;
+
     /** The frame's look and the two clipping flags that paintOverlay passes. */
     bool isClippedLeft() const noexcept                     { return getX() < 0; }
     bool isClippedRight() const noexcept;

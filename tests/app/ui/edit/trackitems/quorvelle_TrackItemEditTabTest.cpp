@@ -1,0 +1,210 @@
+// Track items inside a real edit tab: a clip whose file is missing has its strip, whose
+// pop-up click opens the tab's edit operations, and goes with its strip when deleted
+// (undo brings both back); the marker's sync toggle; the double-click on a strip's bar
+// that grows its track.
+#include "quorvelle_TrackItemTestSupport.h"
+#include "../../../quorvelle_EditTabTestSupport.h"
+
+#include <ui/edit/StripWindow.h>
+#include <ui/edit/trackitems/MarkerStrip.h>
+#include <ui/mainwindow/MainWindowContent.h>
+
+#include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+
+namespace
+{
+    void pump (int ms = 30)     { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    /** The first track item component under the component that shows the item. */
+    TrackItemComponent* findComponent (juce::Component& c, const TrackItem* item)
+    {
+        if (auto* t = dynamic_cast<TrackItemComponent*> (&c); t != nullptr && t->getItemPointer() == item && t->getParentComponent() != nullptr)
+            return t;
+
+        for (auto* child : c.getChildren())
+            if (auto* found = findComponent (*child, item))
+                return found;
+
+        return nullptr;
+    }
+}
+
+class TrackItemEditTabTest  : public DefaultSchemeAppTest
+{
+protected:
+    void SetUp() override
+    {
+        DefaultSchemeAppTest::SetUp();
+        projects.setUp (temp.folder);
+    }
+
+    void TearDown() override
+    {
+        content.reset();
+        if (auto* m = TrackItemComponentManager::getInstanceWithoutCreating())
+            m->timerCallback();
+        projects.tearDown();
+        DefaultSchemeAppTest::TearDown();
+    }
+
+    /** An edit of two tracks with a 4-second clip each (the second one's file deleted)
+        and a marker, opened in a tab of a content 1200 × 800.
+    */
+    EditTab* openEdit()
+    {
+        auto item = projects.project->createNewEdit();
+        missing = temp.folder.getChildFile ("missing.wav");
+
+        quorvelle_test::TestEditSetup setup;
+        setup.numTracks = 2;
+        setup.itemID = item->getID();
+        setup.clipFile = [this] (int track)
+        {
+            const auto f = quorvelle_test::getGeneratedWaveFile (track, { 44100.0, 16, 4.0 });
+
+            if (track == 0)
+                return f;
+
+            f.copyFileTo (missing);
+            return missing;
+        };
+
+        auto e = quorvelle_test::createTestEdit (setup);
+        e->getViewState().viewLeft = 0.0;
+        e->getViewState().viewRight = 20.0;
+
+        for (auto* t : e->getTracksOfType<AudioTrack>())
+            t->height = 80.0;
+
+        if (auto* markers = e->getMarkerTrack (Track::markerTrack))
+            insertNewClip (*markers, { 6.0, 10.0 }, TrackItem::Type::marker, nullptr);
+
+        EXPECT_TRUE (e->writeToFile (item->getSourceFile()));
+        e.reset();
+        EXPECT_TRUE (missing.deleteFile());
+
+        content = std::make_unique<MainWindowContent>();
+        content->setSize (1200, 800);
+        tab = content->showEdit (item);
+
+        if (! waitUntilLoaded (tab) || tab == nullptr || tab->getEdit() == nullptr)
+            return nullptr;
+
+        pump (100);
+        return tab.getComponent();
+    }
+
+    EditTabProjects projects;
+    std::unique_ptr<MainWindowContent> content;
+    juce::Component::SafePointer<EditTab> tab;
+    juce::File missing;
+};
+
+TEST_F (TrackItemEditTabTest, AClipWhoseFileIsMissingHasAStripWithItsMenuAndIsDeletedWithUndo)
+{
+    ASSERT_NE (openEdit(), nullptr);
+    auto& edit = *tab->getEdit();
+    auto tracks = edit.getTracksOfType<AudioTrack>();
+    ASSERT_GE (tracks.size(), 2);
+    ASSERT_EQ (tracks[1]->getClips().size(), 1);
+    auto* clip = tracks[1]->getClips()[0];
+    EXPECT_FALSE (clip->currentSourceFile.existsAsFile());
+
+    auto* strip = findComponent (*tab, clip);
+    ASSERT_NE (strip, nullptr);
+    EXPECT_GT (strip->getWidth(), 10);
+
+    // A right click selects the clip and, once the release is handled, opens the
+    // edit operations of the tab.
+    const juce::Point<float> p (20.0f, 40.0f);
+    const auto right = juce::ModifierKeys::rightButtonModifier;
+    strip->mouseDown (mouseEventOn (*strip, p, right));
+    strip->mouseUp (mouseEventOn (*strip, p, right));
+    EXPECT_TRUE (tab->getSelectionManager()->isSelected (clip));
+    EXPECT_TRUE (responder.menusShown.empty());
+
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+
+    while (responder.menusShown.empty() && juce::Time::getMillisecondCounter() < end)
+        pump();
+
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    EXPECT_TRUE (responder.menusShown[0].contains ("Delete"));
+
+    // The clip's own removal takes it and its strip away; undo brings both back.
+    edit.getUndoManager().beginNewTransaction();
+    clip->removeFromParent();
+    pump (100);
+    EXPECT_TRUE (tracks[1]->getClips().isEmpty());
+    EXPECT_EQ (tracks[0]->getClips().size(), 1);
+    EXPECT_EQ (findComponent (*tab, clip), nullptr);
+
+    edit.getUndoManager().undo();
+    pump (100);
+    ASSERT_EQ (tracks[1]->getClips().size(), 1);
+    auto* restored = tracks[1]->getClips()[0];
+    EXPECT_DOUBLE_EQ (restored->getStartTime(), 0.0);
+    EXPECT_NEAR (restored->getLength(), 4.0, 1.0e-6);
+    EXPECT_NE (findComponent (*tab, restored), nullptr);
+}
+
+TEST_F (TrackItemEditTabTest, TheMarkersToggleSwitchesItsSyncAndSelectsItAlone)
+{
+    ASSERT_NE (openEdit(), nullptr);
+    auto& edit = *tab->getEdit();
+    auto* markers = edit.getMarkerTrack (Track::markerTrack);
+    ASSERT_NE (markers, nullptr);
+    ASSERT_EQ (markers->getClips().size(), 1);
+    auto* marker = dynamic_cast<MarkerClip*> (markers->getClips()[0]);
+    ASSERT_NE (marker, nullptr);
+
+    auto* strip = dynamic_cast<MarkerStrip*> (findComponent (*tab, marker));
+    ASSERT_NE (strip, nullptr);
+    ASSERT_TRUE (strip->getToggleSyncButton().isVisible());
+
+    const int before = marker->syncType.get();
+    tab->getSelectionManager()->select (edit.getTracksOfType<AudioTrack>()[0]->getClips()[0], false);
+
+    strip->getToggleSyncButton().triggerClick();
+    pump();
+    EXPECT_NE (marker->syncType.get(), before);
+    EXPECT_TRUE (tab->getSelectionManager()->isSelected (marker));
+    EXPECT_EQ (tab->getSelectionManager()->getNumObjectsSelected(), 1);
+
+    if (auto* again = dynamic_cast<MarkerStrip*> (findComponent (*tab, marker)))
+    {
+        again->getToggleSyncButton().triggerClick();
+        pump();
+    }
+    else
+    {
+        marker->setSyncType (before, edit.getViewState().markerMode.get());
+    }
+
+    EXPECT_EQ (marker->syncType.get(), before);
+}
+
+TEST_F (TrackItemEditTabTest, ADoubleClickOnAStripsBarGrowsItsTrackAndASecondShrinksIt)
+{
+    ASSERT_NE (openEdit(), nullptr);
+    auto& edit = *tab->getEdit();
+    auto* track = edit.getTracksOfType<AudioTrack>()[0];
+    auto* clip = track->getClips()[0];
+    auto* strip = findComponent (*tab, clip);
+    ASSERT_NE (strip, nullptr);
+
+    strip->createOverlay();
+    auto* bar = dynamic_cast<StripComponentButtons*> (strip->getOverlayComponent());
+    ASSERT_NE (bar, nullptr);
+
+    const double before = track->height.get();
+    bar->mouseDoubleClick (mouseEventOn (*bar, { 60.0f, 5.0f }, {}, 2));
+    const double grown = track->height.get();
+    EXPECT_NE (grown, before);
+
+    bar->mouseDoubleClick (mouseEventOn (*bar, { 60.0f, 5.0f }, {}, 2));
+    EXPECT_DOUBLE_EQ (track->height.get(), before);
+}

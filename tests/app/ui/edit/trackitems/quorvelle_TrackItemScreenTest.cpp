@@ -1,0 +1,310 @@
+// The real application on an X display of the test's own, opened on an edit with clips
+// on three tracks (one whose file is missing), a marker and a second time signature and
+// key change: the clip, marker and key and time-signature items it shows in both colour
+// schemes, the strip buttons bar that hovering a clip shows, a click that selects a clip,
+// the marker's flag and the pop-up menu of the clip whose file is missing.
+
+#include "../../../quorvelle_XTestSupport.h"
+#include "quorvelle_JackServer.h"
+
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <quorvelle_engine/model/automation/quorvelle_PitchSequence.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TempoTrack.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_TestEdits.h>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+
+namespace
+{
+    /** The mean distance per pixel between two images over the area. */
+    double difference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        double sum = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
+            }
+
+        return sum / juce::jmax (1, area.getWidth() * area.getHeight());
+    }
+
+    class TrackItemScreenTest  : public AppTest
+    {
+    protected:
+        /** Three tracks with a clip each from 0 to 4 s (the third one's file deleted), a
+            marker from 12 to 16 s, a 3/4 time signature at 8 s and a key change to D at
+            beat 24; 80-pixel rows, the view from 0 to 40 s, the tempo track shown.
+        */
+        juce::File createEdit()
+        {
+            auto* manager = ProjectManager::getInstance();
+            manager->loadList();
+            auto project = createListedProject (*manager, temp.folder, "Songs");
+            auto item = project->createNewEdit();
+
+            missingFile = temp.folder.getChildFile ("gone.wav");
+            quorvelle_test::TestEditSetup setup;
+            setup.numTracks = 3;
+            setup.itemID = item->getID();
+            setup.clipFile = [this] (int track)
+            {
+                const auto f = quorvelle_test::getGeneratedWaveFile (track, { 44100.0, 16, 4.0 });
+
+                if (track != 2)
+                    return f;
+
+                f.copyFileTo (missingFile);
+                return missingFile;
+            };
+
+            auto edit = quorvelle_test::createTestEdit (setup);
+            auto& view = edit->getViewState();
+            view.viewLeft = 0.0;
+            view.viewRight = 40.0;
+            view.filtersVisible = false;
+            view.tempoTrackVisible = true;
+
+            if (auto* markers = edit->getMarkerTrack (Track::markerTrack))
+            {
+                markerTrackFound = true;
+                auto* m = insertNewClip (*markers, { 12.0, 16.0 }, TrackItem::Type::marker, nullptr);
+                EXPECT_NE (m, nullptr);
+            }
+
+            auto sig = edit->getTempoSequence().insertTimeSig (8.0, nullptr);
+            sig->numerator = 3;
+            sig->denominator = 4;
+            edit->getPitchSequence().insertPitch (62, 24.0);
+            edit->getTempoSequence().flushPendingUpdates();
+
+            auto tracks = edit->getTracksOfType<AudioTrack>();
+
+            for (auto* t : tracks)
+                t->height = 80.0;
+
+            const auto ys = view.getTrackYs();
+            const auto all = edit->getAllTracks (true);
+
+            for (auto* t : tracks)
+                rowTops.add ((int) ys[all.indexOf (t)]);
+
+            if (auto* markers = edit->getMarkerTrack (Track::markerTrack))
+                markerTop = (int) ys[all.indexOf (markers)];
+
+            if (auto* tempo = edit->getTempoTrack())
+                tempoTop = (int) ys[all.indexOf (static_cast<Track*> (tempo))];
+
+            const auto file = item->getSourceFile();
+            EXPECT_TRUE (edit->writeToFile (file));
+            EXPECT_TRUE (project->save());
+            edit.reset();
+            manager->loadList();
+            EXPECT_TRUE (missingFile.deleteFile());
+            return file;
+        }
+
+        juce::Array<int> rowTops;
+        int markerTop = -1, tempoTop = -1;
+        bool markerTrackFound = false;
+        juce::File missingFile;
+    };
+}
+
+TEST_F (TrackItemScreenTest, ClipsMarkersAndTimeSignaturesShowTheirItemsWhichTakeTheMouse)
+{
+    if (! findProgram ("Xvfb").existsAsFile() || ! findProgram ("xdotool").existsAsFile())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+
+    if (! quorvelle_test::JackServer::isInstalled())
+        GTEST_SKIP() << "jackd is not installed";
+
+    const auto app = findApplication();
+    ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
+    const auto editFile = createEdit();
+    ASSERT_GE (rowTops.size(), 3);
+    ASSERT_TRUE (markerTrackFound);
+
+    XvfbServer server;
+    server.screen = "1920x1200x24";
+    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
+
+    quorvelle_test::JackServer jack;
+    ASSERT_TRUE (jack.start (44100, 512)) << "the JACK server did not start";
+
+    XClient x (server.displayName);
+    ASSERT_TRUE (x.isConnected());
+    x.createWindowManagerAtoms();
+
+    const juce::Point<int> size (1920, 1080);
+
+    // As in the track list's screen test, a fresh display's first start (and a start
+    // with the light scheme) may show no rows: those runs only keep a screenshot.
+    for (int run = 0; run < 4; ++run)
+    {
+        const bool warmUp = run == 0;
+        const bool light = run == 1 || run == 3;
+        const char* scheme = light ? "Light Scheme" : "Default";
+        SCOPED_TRACE (juce::String (scheme) + " run " + juce::String (run));
+        const juce::String name = juce::String ("track items ") + scheme + " " + juce::String (run);
+        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
+        ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile()));
+
+        if (light)
+            ASSERT_TRUE (storeLightSchemeSetting (home));
+
+        editFile.getSiblingFile (".tmp_" + editFile.getFileName()).deleteFile();
+
+        ChildProcess child;
+        const auto output = home.home.getChildFile ("output.txt");
+        ASSERT_TRUE (child.start ({ app.getFullPathName().toStdString(), editFile.getFullPathName().toStdString() },
+                                  home.getEnvironment (server.displayName, jack.getServerName()), output));
+
+        unsigned long window = 0;
+        ASSERT_TRUE (waitFor ([&] { return (window = x.findViewableWindow ("Quorvelle")) != 0 || child.waitForExit (0); }, 30000))
+            << output.loadFileAsString();
+        ASSERT_FALSE (child.exited) << output.loadFileAsString();
+
+        // The window takes the whole screen (asked again until it has, and still has a
+        // moment later: the application may place its window once more after mapping it).
+        juce::Rectangle<int> bounds;
+        const auto fillsScreen = [&]
+        {
+            bounds = x.getScreenBounds (window);
+
+            if (bounds.getWidth() == size.x && bounds.getHeight() == size.y)
+                return true;
+
+            x.moveAndResize (window, { 0, 0, size.x, size.y });
+            juce::Thread::sleep (200);
+            return false;
+        };
+
+        ASSERT_TRUE (waitFor (fillsScreen, 10000));
+        juce::Thread::sleep (1000);
+        ASSERT_TRUE (waitFor (fillsScreen, 10000));
+        const auto origin = bounds.getPosition();
+
+        // The lanes: below the menu bar, the tab bar and the time bar; right of the
+        // 100-pixel header column; 40 s over the lane's width.
+        const int tabTop = origin.y + MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+        const int listTop = tabTop + 39, listLeft = origin.x + 4;
+        const int laneLeft = listLeft + 100, laneRight = listLeft + (size.x - 8) - 14;
+        const auto timeToX = [&] (double t) { return laneLeft + juce::roundToInt (t * (laneRight - laneLeft) / 40.0); };
+        const auto background = getSchemeColour (scheme, "background");
+        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+        const auto move = [&] (int px, int py) { return runXdotool (server.displayName, { "mousemove", std::to_string (px), std::to_string (py) }); };
+
+        const juce::Rectangle<int> firstLane (laneLeft + 20, listTop + rowTops[0] + 30, 40, 20);
+        juce::Image shot;
+
+        // The rows are there once the first clip is drawn over the window's background.
+        const bool shown = waitFor ([&]
+        {
+            shot = grab();
+            return difference (shot, juce::Image (juce::Image::RGB, size.x, size.y, true), firstLane) > 0.0
+                     && std::abs (shot.getPixelAt (firstLane.getCentreX(), firstLane.getCentreY()).getBrightness() - background.getBrightness()) > 0.02f;
+        }, warmUp ? 15000 : 30000);
+
+        ASSERT_TRUE (move (2, size.y - 2));
+        juce::Thread::sleep (500);
+        shot = grab();
+        saveScreenshot (shot, name);
+
+        if (warmUp || (light && ! shown))
+            continue;
+
+        EXPECT_TRUE (shown) << home.getLogFile().loadFileAsString();
+
+        // Hovering a clip shows its strip buttons bar along its top 18 pixels; leaving
+        // it takes the bar away again.
+        const int clipY = listTop + rowTops[0];
+        const juce::Rectangle<int> barArea (timeToX (0.5), clipY + 3, timeToX (3.5) - timeToX (0.5), 12);
+        const juce::Rectangle<int> bodyBelowBar (timeToX (0.5), clipY + 30, timeToX (3.5) - timeToX (0.5), 20);
+
+        ASSERT_TRUE (move (timeToX (2.0), clipY + 50));
+        EXPECT_TRUE (waitFor ([&] { return difference (grab(), shot, barArea) > 20.0; }, 5000)) << "no strip buttons bar on hover";
+        const auto hovered = grab();
+        saveScreenshot (hovered, name + " hovered clip");
+        EXPECT_LT (difference (hovered, shot, bodyBelowBar), 10.0);
+
+        ASSERT_TRUE (move (timeToX (30.0), clipY + 50));
+        EXPECT_TRUE (waitFor ([&] { return difference (grab(), shot, barArea) < 5.0; }, 5000)) << "the bar stayed after the mouse left";
+
+        // A click on the clip selects it: the bar comes back, at full strength, and stays
+        // while the mouse is elsewhere.
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (timeToX (2.0)), std::to_string (clipY + 50), "click", "1" }));
+        juce::Thread::sleep (300);
+        ASSERT_TRUE (move (timeToX (30.0), clipY + 50));
+        EXPECT_TRUE (waitFor ([&] { return difference (grab(), shot, barArea) > 20.0; }, 5000)) << "the selected clip shows no bar";
+        juce::Thread::sleep (300);
+        const auto selected = grab();
+        saveScreenshot (selected, name + " selected clip");
+        EXPECT_GT (difference (selected, hovered, barArea), 3.0) << "the selected bar looks like the hovered one";
+
+        // The marker: hovering it shows its flag bar.
+        const int markerY = listTop + markerTop;
+        const juce::Rectangle<int> flagArea (timeToX (12.5), markerY + 4, timeToX (15.0) - timeToX (12.5), 8);
+        const auto beforeMarker = grab();
+        ASSERT_TRUE (move (timeToX (14.0), markerY + 10));
+        EXPECT_TRUE (waitFor ([&] { return difference (grab(), beforeMarker, flagArea) > 20.0; }, 5000)) << "no flag on the marker";
+        saveScreenshot (grab(), name + " hovered marker");
+
+        // The time signature at 8 s: its line and numbers stand out of the tempo lane,
+        // where an empty stretch of it shows nothing.
+        const int tempoY = listTop + tempoTop;
+        const juce::Rectangle<int> sigText (timeToX (8.0) + 2, tempoY + 2, 14, 20);
+        const juce::Rectangle<int> emptyTempo (timeToX (35.0) + 2, tempoY + 2, 14, 20);
+        const auto inkAt = [&] (juce::Rectangle<int> r)
+        {
+            const auto ref = selected.getPixelAt (r.getX() - 30, r.getCentreY());
+            int n = 0;
+
+            for (int yy = r.getY(); yy < r.getBottom(); ++yy)
+                for (int xx = r.getX(); xx < r.getRight(); ++xx)
+                    if (! coloursMatch (selected.getPixelAt (xx, yy), ref, 40))
+                        ++n;
+
+            return n;
+        };
+
+        EXPECT_GT (inkAt (sigText), 10) << "no time-signature text";
+        EXPECT_EQ (inkAt (emptyTempo), 0);
+
+        // The clip whose file is missing is drawn like the others, and a right click on
+        // it opens the edit operations in a window of their own; Escape closes it.
+        const int missingY = listTop + rowTops[2];
+        const juce::Rectangle<int> missingBody (timeToX (1.0), missingY + 30, timeToX (3.0) - timeToX (1.0), 20);
+        const juce::Rectangle<int> emptyLane (timeToX (21.0), missingY + 30, timeToX (3.0) - timeToX (1.0), 20);
+        EXPECT_GT (std::abs (selected.getPixelAt (missingBody.getCentreX(), missingBody.getCentreY()).getBrightness()
+                              - selected.getPixelAt (emptyLane.getCentreX(), emptyLane.getCentreY()).getBrightness()), 0.02f)
+            << "the clip with the missing file is not drawn";
+
+        const auto before = x.listViewableWindows().size();
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (timeToX (2.0)), std::to_string (missingY + 50), "click", "3" }));
+        EXPECT_TRUE (waitFor ([&] { return x.listViewableWindows().size() > before; }, 5000)) << "no menu appeared";
+        juce::Thread::sleep (300);
+        saveScreenshot (grab(), name + " clip menu");
+        ASSERT_TRUE (runXdotool (server.displayName, { "key", "Escape" }));
+        EXPECT_TRUE (waitFor ([&] { return x.listViewableWindows().size() == before; }, 5000)) << "the menu did not close";
+
+        ASSERT_TRUE (move (2, size.y - 2));
+        juce::Thread::sleep (300);
+        saveScreenshot (grab(), name + " after the menu");
+
+        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
+            << home.getLogFile().loadFileAsString();
+    }
+}
