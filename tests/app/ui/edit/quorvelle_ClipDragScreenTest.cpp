@@ -1,7 +1,8 @@
 // The real application on an X display of the test's own, opened on an edit of two
 // tracks with one clip: real X drags (xdotool) move the clip to the other track by its
-// bar, trim its end by its end button and are cancelled with Escape; the edit saved with
-// ctrl+S holds what the screen showed. In the Default and the Light colour scheme.
+// bar, trim its end by its end button, are cancelled with Escape and drag its fade-in
+// handle; the edit saved with ctrl+S holds what the screen showed. In the Default and
+// the Light colour scheme.
 
 #include "../../quorvelle_XTestSupport.h"
 #include "quorvelle_JackServer.h"
@@ -58,7 +59,7 @@ namespace
     struct SavedClip
     {
         int trackIndex = -1;
-        double start = 0.0, length = 0.0, offset = 0.0;
+        double start = 0.0, length = 0.0, offset = 0.0, fadeIn = 0.0;
     };
 
     /** The wave clips of the saved edit, with the index of their audio track. */
@@ -76,7 +77,7 @@ namespace
         {
             for (auto* clip : track->getChildWithTagNameIterator ("CLIP"))
                 result.push_back ({ trackIndex, clip->getDoubleAttribute ("start"), clip->getDoubleAttribute ("length"),
-                                    clip->getDoubleAttribute ("offset") });
+                                    clip->getDoubleAttribute ("offset"), clip->getDoubleAttribute ("fadeIn") });
 
             ++trackIndex;
         }
@@ -338,7 +339,22 @@ TEST_F (ClipDragScreenTest, RealDragsMoveTrimAndCancelAClipAndTheSavedEditHoldsT
         EXPECT_NEAR (afterEscape.getStart(), trimmed.getStart(), 2);
         EXPECT_NEAR (afterEscape.getLength(), trimmed.getLength(), 2);
 
-        // 4. Saved with ctrl+S, the edit holds the clip on the second track from 3 s to 9 s.
+        // 4. The fade-in handle (the small square at the strip's top left, below the bar)
+        //    dragged 1 s to the right gives the clip a fade-in of 1 s.
+        const int fadeX = afterEscape.getStart() + 3, fadeY = row1 + 21;
+        hoverAt (fadeX, fadeY);
+        ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+
+        for (int step = 1; step <= 4; ++step)
+            ASSERT_TRUE (xdo ({ "mousemove", str (fadeX + juce::roundToInt (pixelsPerSecond * step / 4)), str (fadeY) }));
+
+        juce::Thread::sleep (300);
+        saveScreenshot (grab(), name + " fading");
+        ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+        juce::Thread::sleep (300);
+        saveScreenshot (grab(), name + " faded");
+
+        // 5. Saved with ctrl+S, the edit holds the clip on the second track from 3 s to 9 s.
         const auto before = editFile.getLastModificationTime();
         ASSERT_TRUE (xdo ({ "mousemove", str (size.x - 300), str (row1 + 40) }));
         ASSERT_TRUE (xdo ({ "key", "ctrl+s" }));
@@ -352,6 +368,7 @@ TEST_F (ClipDragScreenTest, RealDragsMoveTrimAndCancelAClipAndTheSavedEditHoldsT
         EXPECT_NEAR (clips[0].start, 3.0, tolerance);
         EXPECT_NEAR (clips[0].length, 6.0, 2.0 * tolerance);
         EXPECT_NEAR (clips[0].offset, 0.0, 1.0e-9);
+        EXPECT_NEAR (clips[0].fadeIn, 1.0, tolerance);
 
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
             << home.getLogFile().loadFileAsString();
