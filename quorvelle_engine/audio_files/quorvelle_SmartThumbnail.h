@@ -55,6 +55,9 @@ public:
     float getLoadingProgress() const noexcept      { return loadingProgress; }
     bool needsToReload() const noexcept            { return needsReload; }
 
+    /** True while a proxy job writes the thumbnail's file (as of the last check). */
+    bool isGeneratingProxy() const noexcept        { return wasGeneratingProxy; }
+
     const AudioFile file;
     Edit* const edit;
 

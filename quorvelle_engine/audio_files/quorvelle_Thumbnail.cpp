@@ -771,34 +771,55 @@ void QuorvelleThumbnail::drawChannel (juce::Graphics& g, const juce::Rectangle<i
         return;
     }
 
-    // One closed outline: along the tops from left to right, back along the bottoms.
-    const int firstX = columns.getX(), lastX = columns.getRight() - 1;
+    // One closed outline per run of columns with data: along the tops from left to
+    // right, back along the bottoms. Columns without data (not loaded yet, or past the
+    // source) are left empty rather than bridged.
+    juce::Path path;
     std::vector<juce::Point<float>> points;
 
-    for (int x = firstX + 1; x <= lastX; ++x)
-        if (pairAt (x).hasData() || x == lastX)
+    auto addRun = [&] (int firstX, int lastX)
+    {
+        points.clear();
+
+        for (int x = firstX + 1; x <= lastX; ++x)
             points.push_back ({ (float) x, top (pairAt (x)) });
 
-    for (int x = lastX; x >= firstX; --x)
-        if (pairAt (x).hasData() || x == firstX)
+        for (int x = lastX; x >= firstX; --x)
             points.push_back ({ (float) x, bottom (pairAt (x)) });
 
-    juce::Path path;
-    path.startNewSubPath ((float) firstX, top (pairAt (firstX)));
+        path.startNewSubPath ((float) firstX, top (pairAt (firstX)));
 
-    for (size_t i = 0; i < points.size(); ++i)
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            // Of a run at one height only its first and last points are needed.
+            const bool sameAsBefore = i > 0 && points[i - 1].y == points[i].y;
+            const bool sameAsAfter = i + 1 < points.size() && points[i + 1].y == points[i].y;
+
+            if (! (sameAsBefore && sameAsAfter))
+                path.lineTo (points[i]);
+        }
+
+        path.closeSubPath();
+    };
+
+    for (int x = columns.getX(); x < columns.getRight();)
     {
-        // Of a run at one height only its first and last points are needed.
-        const bool sameAsBefore = i > 0 && points[i - 1].y == points[i].y;
-        const bool sameAsAfter = i + 1 < points.size() && points[i + 1].y == points[i].y;
+        if (! pairAt (x).hasData())
+        {
+            ++x;
+            continue;
+        }
 
-        if (! (sameAsBefore && sameAsAfter))
-            path.lineTo (points[i]);
+        int end = x;
+
+        while (end + 1 < columns.getRight() && pairAt (end + 1).hasData())
+            ++end;
+
+        addRun (x, end);
+        x = end + 1;
     }
 
-    path.closeSubPath();
-
-    if (! points.empty())
+    if (! path.isEmpty())
         g.fillPath (path);
 }
 

@@ -183,10 +183,24 @@ DragClipsOperation::DragClipsOperation (juce::Component& itemComponent, TrackIte
             edit.getUndoManager().beginNewTransaction();
     }
 
-    if (auto* top = itemComponent.getTopLevelComponent())
+    // Escape must reach the drag before the window's own key mappings (Escape flips to
+    // the projects screen there): the track list takes the keyboard focus while the
+    // drag lasts (the strip itself may change lanes) and the drag listens to its keys.
+    juce::Component* target = getTrackList();
+
+    if (target == nullptr)
+        target = itemComponent.getTopLevelComponent();
+
+    if (target != nullptr)
     {
-        keyTarget = top;
-        top->addKeyListener (this);
+        keyTarget = target;
+        target->addKeyListener (this);
+        previousFocus = juce::Component::getCurrentlyFocusedComponent();
+        targetWantedFocus = target->getWantsKeyboardFocus();
+        target->setWantsKeyboardFocus (true);
+
+        if (target->isShowing())
+            target->grabKeyboardFocus();
     }
 }
 
@@ -195,7 +209,13 @@ DragClipsOperation::~DragClipsOperation()
     CRASH_TRACER;
 
     if (keyTarget != nullptr)
+    {
         keyTarget->removeKeyListener (this);
+        keyTarget->setWantsKeyboardFocus (targetWantedFocus);
+
+        if (keyTarget->hasKeyboardFocus (false) && previousFocus != nullptr && previousFocus->isShowing())
+            previousFocus->grabKeyboardFocus();
+    }
 
     if (hasMoved && ! cancelled)
     {

@@ -64,8 +64,9 @@ public:
 
     bool isCancelled() const noexcept               { return cancelled; }
 
-    /** Escape cancels the drag. The operation listens to the keys of the top-level
-        window of the dragged component while it lives.
+    /** Escape cancels the drag. While the operation lives the track list has the
+        keyboard focus and the operation listens to its keys (to the top-level
+        window's when the item lies in no track list).
     */
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
 
@@ -138,7 +139,8 @@ private:
     };
 
     bool cancelled = false;
-    juce::Component::SafePointer<juce::Component> keyTarget;
+    juce::Component::SafePointer<juce::Component> keyTarget, previousFocus;
+    bool targetWantedFocus = false;
 
     TrackComponentHolder* getTrackList() const;
     void recordClip (quorvelle_engine::Clip&);

@@ -347,6 +347,44 @@ TEST_F (ThumbnailTest, DrawsColumnsWhereTheAudioIsLoud)
     QuorvelleThumbnail::drawHiRes = false;
 }
 
+TEST_F (ThumbnailTest, ColumnsWithoutLevelsStayEmptyInBothDrawings)
+{
+    // Levels for the first half only, as while a thumbnail is still loading: the drawn
+    // outline stops where they stop instead of sloping down across the rest.
+    QuorvelleThumbnail t (256, formats, cache);
+    const int total = 256 * 100;
+    t.reset (1, 25600, total);
+    juce::AudioBuffer<float> block (1, total / 2);
+
+    for (int i = 0; i < total / 2; ++i)
+        block.setSample (0, i, i % 2 == 0 ? 0.9f : -0.9f);
+
+    t.addBlock (0, block, 0, total / 2);
+
+    for (bool hiRes : { false, true })
+    {
+        SCOPED_TRACE (hiRes);
+        QuorvelleThumbnail::drawHiRes = hiRes;
+        juce::Image image (juce::Image::RGB, 100, 100, true);
+
+        {
+            juce::Graphics g (image);
+            g.setColour (juce::Colours::white);
+            t.drawChannel (g, { 0, 0, 100, 100 }, 0.0, 1.0, 0, 1.0f);
+        }
+
+        auto lit = [&] (int x, int y) { return image.getPixelAt (x, y).getBrightness() > 0.5f; };
+        EXPECT_TRUE (lit (25, 10));
+        EXPECT_TRUE (lit (45, 88));
+
+        for (int x : { 55, 60, 75, 90 })
+            for (int y : { 20, 40, 60, 80 })
+                EXPECT_FALSE (lit (x, y)) << x << ", " << y;
+    }
+
+    QuorvelleThumbnail::drawHiRes = false;
+}
+
 TEST_F (ThumbnailTest, ThumbnailFilesAreNamedByTheHashInHex)
 {
     EXPECT_EQ (QuorvelleThumbnailCache::getThumbnailFileName (0), "thumbnail_0.thumb");

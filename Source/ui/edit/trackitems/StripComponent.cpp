@@ -164,12 +164,13 @@ void StripComponent::shadeOutsideRange (juce::Graphics& g, double startOffset, d
 
     g.setColour (shade);
 
+    // Limited to the strip, so that clips of any length stay within int pixels.
     if (left > 0)
-        g.fillRect (0, 0, roundHalfEven (getWidth() * left / span), getHeight());
+        g.fillRect (0, 0, roundHalfEven (juce::jmin ((double) getWidth(), getWidth() * left / span)), getHeight());
 
     if (right > 0)
     {
-        const int w = roundHalfEven (getWidth() * right / span);
+        const int w = roundHalfEven (juce::jmin ((double) getWidth(), getWidth() * right / span));
         g.fillRect (getWidth() - w, 0, w, getHeight());
     }
 }

@@ -2,6 +2,7 @@
 // rank that fixes the order in which item classes are tested.
 #include "TrackItemComponent.h"
 #include "StripComponent.h"
+#include "AudioStripBase.h"
 #include "MarkerStrip.h"
 #include "PitchAndTimeSigStrips.h"
 
@@ -17,6 +18,6 @@ void registerStandardTrackItemKinds()
     Manager::registerKindOf<PitchSetting, PitchSettingStrip> (Manager::pitchRank);
     Manager::registerKindOf<MarkerClip, MarkerStrip> (Manager::markerClipRank);
 
-    // Audio clips (edit clips among them) until their own strip is registered here.
-    Manager::registerKindOf<AudioClipBase, StripComponent> (Manager::audioClipRank);
+    // Audio clips, edit clips among them.
+    Manager::registerKindOf<AudioClipBase, AudioStripBase> (Manager::audioClipRank);
 }

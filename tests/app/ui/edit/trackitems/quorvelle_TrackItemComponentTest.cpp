@@ -500,7 +500,8 @@ TEST_F (TrackItemTest, TheItemFrameIsDrawnOverTheStripWithItsOpenSidesWhenClippe
     const auto framed = paintComponent (*c, juce::Colours::white);
     const int midY = c->getHeight() / 2;
 
-    // The frame darkens the strip's left column and leaves its middle as it was.
+    // The frame darkens the strip's left column and leaves its inside as it was (above
+    // the middle, where an audio clip without a file says so).
     EXPECT_LT (framed.getPixelAt (0, midY).getBrightness(), plain.getPixelAt (0, midY).getBrightness() - 0.2f);
-    EXPECT_COLOUR_NEAR (framed.getPixelAt (c->getWidth() / 2, midY), plain.getPixelAt (c->getWidth() / 2, midY));
+    EXPECT_COLOUR_NEAR (framed.getPixelAt (c->getWidth() / 2, midY / 2), plain.getPixelAt (c->getWidth() / 2, midY / 2));
 }

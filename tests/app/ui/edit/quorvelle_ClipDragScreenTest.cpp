@@ -1,0 +1,376 @@
+// The real application on an X display of the test's own, opened on an edit of two
+// tracks with one clip: real X drags (xdotool) move the clip to the other track by its
+// bar, trim its end by its end button, are cancelled with Escape and drag its fade-in
+// handle; the edit saved with ctrl+S holds what the screen showed. In the Default and
+// the Light colour scheme.
+
+#include "../../quorvelle_XTestSupport.h"
+#include "quorvelle_JackServer.h"
+
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+#include <quorvelle_TestEdits.h>
+
+using namespace quorvelle_app_test;
+
+namespace
+{
+    /** The longest run of red pixels along the row between x0 and x1: the strip of a
+        clip of the default clip colour (red in both schemes) on its lane.
+    */
+    juce::Range<int> findLongestRedRun (const juce::Image& shot, int y, int x0, int x1)
+    {
+        juce::Range<int> best, current;
+        int gap = 0;
+
+        for (int x = x0; x <= x1; ++x)
+        {
+            const auto p = shot.getPixelAt (x, y);
+            const bool red = x < x1 && p.getRed() > 60 && p.getRed() > p.getGreen() + 25 && p.getRed() > p.getBlue() + 20;
+
+            if (red)
+            {
+                current = current.isEmpty() ? juce::Range<int> (x, x + 1) : current.withEnd (x + 1);
+                gap = 0;
+            }
+            else if (! current.isEmpty() && ++gap <= 3 && x < x1)
+            {
+                continue;   // a grid line or a letter drawn over the strip
+            }
+            else
+            {
+                if (current.getLength() > best.getLength())
+                    best = current;
+
+                current = {};
+                gap = 0;
+            }
+        }
+
+        return best;
+    }
+
+    struct SavedClip
+    {
+        int trackIndex = -1;
+        double start = 0.0, length = 0.0, offset = 0.0, fadeIn = 0.0;
+    };
+
+    /** The wave clips of the saved edit, with the index of their audio track. */
+    std::vector<SavedClip> readSavedClips (const juce::File& editFile)
+    {
+        std::vector<SavedClip> result;
+        auto xml = juce::parseXML (editFile);
+
+        if (xml == nullptr)
+            return result;
+
+        int trackIndex = 0;
+
+        for (auto* track : xml->getChildWithTagNameIterator ("TRACK"))
+        {
+            for (auto* clip : track->getChildWithTagNameIterator ("CLIP"))
+                result.push_back ({ trackIndex, clip->getDoubleAttribute ("start"), clip->getDoubleAttribute ("length"),
+                                    clip->getDoubleAttribute ("offset"), clip->getDoubleAttribute ("fadeIn") });
+
+            ++trackIndex;
+        }
+
+        return result;
+    }
+
+    class ClipDragScreenTest  : public AppTest
+    {
+    protected:
+        /** A project with an edit of two audio tracks of 60-pixel rows, a clip of a
+            ten-second file from 2 s to 6 s on the first, the view from 0 to 40 s and grid
+            snapping off. Sets the row tops (in the track list) of the two tracks.
+        */
+        juce::File createEdit()
+        {
+            auto* manager = quorvelle_engine::ProjectManager::getInstance();
+            manager->loadList();
+            auto project = createListedProject (*manager, temp.folder, "Songs");
+            auto item = project->createNewEdit();
+
+            quorvelle_test::TestEditSetup setup;
+            setup.numTracks = 2;
+            setup.itemID = item->getID();
+            setup.clipFile = [] (int track) { return track == 0 ? quorvelle_test::getGeneratedWaveFile (5, { 44100.0, 16, 10.0 }) : juce::File(); };
+            auto edit = quorvelle_test::createTestEdit (setup);
+
+            auto tracks = edit->getTracksOfType<quorvelle_engine::AudioTrack>();
+            auto* clip = tracks[0]->getClips().getFirst();
+            EXPECT_NE (clip, nullptr);
+
+            if (clip != nullptr)
+                clip->setPosition (2.0, 4.0, 0.0);
+
+            auto& view = edit->getViewState();
+            view.viewLeft = 0.0;
+            view.viewRight = 40.0;
+            view.snapToTimecode = false;
+
+            for (auto* t : tracks)
+                t->height = 60.0;
+
+            const auto ys = view.getTrackYs();
+            const auto all = edit->getAllTracks (true);
+
+            for (auto* t : tracks)
+                rowTops.add ((int) ys[all.indexOf (t)]);
+
+            const auto file = item->getSourceFile();
+            EXPECT_TRUE (edit->writeToFile (file));
+            EXPECT_TRUE (project->save());
+            edit.reset();
+            manager->loadList();
+            return file;
+        }
+
+        juce::Array<int> rowTops;
+    };
+}
+
+TEST_F (ClipDragScreenTest, RealDragsMoveTrimAndCancelAClipAndTheSavedEditHoldsTheResult)
+{
+    if (! findProgram ("Xvfb").existsAsFile() || ! findProgram ("xdotool").existsAsFile())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+
+    if (! quorvelle_test::JackServer::isInstalled())
+        GTEST_SKIP() << "jackd is not installed";
+
+    const auto app = findApplication();
+    ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
+    const auto editFile = createEdit();
+    ASSERT_GE (rowTops.size(), 2);
+    juce::MemoryBlock original;
+    ASSERT_TRUE (editFile.loadFileAsData (original));
+
+    XvfbServer server;
+    server.screen = "1920x1200x24";
+    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
+
+    quorvelle_test::JackServer jack;
+    ASSERT_TRUE (jack.start (44100, 512)) << "the JACK server did not start";
+
+    XClient x (server.displayName);
+    ASSERT_TRUE (x.isConnected());
+    x.createWindowManagerAtoms();
+
+    const juce::Point<int> size (1920, 1080);
+    const auto xdo = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, std::move (args)); };
+    const auto str = [] (int v) { return std::to_string (v); };
+
+    // The first starts on a fresh display (one of each scheme) are kept apart, as in the
+    // track list's screen test: a screenshot, no probes.
+    juce::Range<int> firstStrip;   // where the first probed run found the strip
+
+    for (int run = 0; run < 4; ++run)
+    {
+        const bool warmUp = run < 2;
+        const char* scheme = (run % 2) == 1 ? "Light Scheme" : "Default";
+        SCOPED_TRACE (scheme);
+        const juce::String name = juce::String ("clip drag ") + scheme + (warmUp ? " first start" : "");
+        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
+        ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile()));
+
+        if (juce::String (scheme) != "Default")
+            ASSERT_TRUE (storeLightSchemeSetting (home));
+
+        ASSERT_TRUE (editFile.replaceWithData (original.getData(), original.getSize()));
+        editFile.getSiblingFile (".tmp_" + editFile.getFileName()).deleteFile();
+
+        ChildProcess child;
+        const auto output = home.home.getChildFile ("output.txt");
+        ASSERT_TRUE (child.start ({ app.getFullPathName().toStdString(), editFile.getFullPathName().toStdString() },
+                                  home.getEnvironment (server.displayName, jack.getServerName()), output));
+
+        unsigned long window = 0;
+        ASSERT_TRUE (waitFor ([&] { return (window = x.findViewableWindow ("Quorvelle")) != 0 || child.waitForExit (0); }, 30000))
+            << output.loadFileAsString();
+        ASSERT_FALSE (child.exited) << output.loadFileAsString();
+
+        // The application may still place its window once after it has shown it: the
+        // window is moved again until it stays where the test put it.
+        const juce::Rectangle<int> placed (0, 0, size.x, size.y);
+
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            x.moveAndResize (window, placed);
+            waitFor ([&] { return x.getScreenBounds (window) == placed; }, 5000);
+            juce::Thread::sleep (1000);
+
+            if (x.getScreenBounds (window) == placed)
+                break;
+        }
+
+        ASSERT_EQ (x.getScreenBounds (window), placed);
+
+        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+        const int listTop = tabTop + 39;
+                const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+
+        // The strip of the clip on a row: the longest run of ink across its middle, right
+        // of the headers.
+        const auto stripOn = [&] (const juce::Image& shot, int row)
+        {
+            return findLongestRedRun (shot, listTop + rowTops[row] + 40, 120, size.x - 450);
+        };
+
+        // Moves the pointer off the strip and onto the point, so that the strip shows its
+        // bar fresh under it.
+        const auto hoverAt = [&] (int px, int py)
+        {
+            xdo ({ "mousemove", str (px), str (py + 200) });
+            juce::Thread::sleep (250);
+            xdo ({ "mousemove", str (px), str (py) });
+            juce::Thread::sleep (400);
+        };
+
+        juce::Image shot;
+        juce::Range<int> strip;
+        const bool shown = waitFor ([&] { shot = grab(); strip = stripOn (shot, 0); return strip.getLength() > 60; }, warmUp ? 15000 : 30000);
+
+        if (warmUp)
+        {
+            saveScreenshot (grab(), name);
+            continue;
+        }
+
+        if (! shown)
+        {
+            saveScreenshot (shot, name + " no strip");
+            juce::String pixels;
+
+            for (int px = 120; px < 400; px += 20)
+                pixels << px << ": " << shot.getPixelAt (px, listTop + rowTops[0] + 40).toDisplayString (false) << "  ";
+
+            FAIL() << "no strip on the first track; along its row " << pixels << "\n" << home.getLogFile().loadFileAsString();
+        }
+        juce::Thread::sleep (500);
+        shot = grab();
+        strip = stripOn (shot, 0);
+        saveScreenshot (shot, name);
+
+        // Both schemes lay the window out alike: the strip found in the first probed run
+        // must be found in the same place again.
+        if (firstStrip.isEmpty())
+            firstStrip = strip;
+
+        EXPECT_NEAR (strip.getStart(), firstStrip.getStart(), 2);
+        EXPECT_NEAR (strip.getLength(), firstStrip.getLength(), 2);
+        strip = firstStrip;
+
+        // The clip lies from 2 s to 6 s: the lane's scale follows from its strip.
+        const double pixelsPerSecond = strip.getLength() / 4.0;
+        const auto xAt = [&] (double t) { return juce::roundToInt (strip.getStart() + (t - 2.0) * pixelsPerSecond); };
+        const int row0 = listTop + rowTops[0], row1 = listTop + rowTops[1];
+        ASSERT_GT (pixelsPerSecond, 20.0);
+
+        // 1. The bar (the top 18 pixels of the strip, clear of its buttons) drags the clip
+        //    1 s later onto the second track.
+        const int grabX = xAt (2.0) + strip.getLength() / 4;
+        hoverAt (grabX, row0 + 9);
+        saveScreenshot (grab(), name + " hover");
+        ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+        ASSERT_TRUE (xdo ({ "mousemove", str (grabX + 10), str (row0 + 12) }));
+        juce::Thread::sleep (100);
+        ASSERT_TRUE (xdo ({ "mousemove", str (grabX + juce::roundToInt (pixelsPerSecond)), str (row1 + 9) }));
+        juce::Thread::sleep (300);
+        saveScreenshot (grab(), name + " moving");
+        ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+
+        juce::Range<int> moved;
+        EXPECT_TRUE (waitFor ([&] { shot = grab(); moved = stripOn (shot, 1); return moved.getLength() > 60; }, 5000))
+            << "the clip did not reach the second track";
+        juce::Thread::sleep (300);
+        shot = grab();
+        moved = stripOn (shot, 1);
+        saveScreenshot (shot, name + " moved");
+        EXPECT_NEAR (moved.getStart(), xAt (3.0), 2);
+        EXPECT_LT (stripOn (shot, 0).getLength(), 10) << "the clip is still on the first track";
+
+        // 2. The end button (the rightmost of the bar) trims the end 2 s later.
+        const int barHeight = 18;
+        const int s = juce::jmin (barHeight - 5, juce::roundToInt (moved.getLength() * 0.1));
+        const int endButtonX = moved.getEnd() - 2 - s / 2 - 1;
+        hoverAt (endButtonX, row1 + 9);
+        ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+        ASSERT_TRUE (xdo ({ "mousemove", str (endButtonX + 5), str (row1 + 9) }));
+        juce::Thread::sleep (100);
+        ASSERT_TRUE (xdo ({ "mousemove", str (endButtonX + juce::roundToInt (2.0 * pixelsPerSecond)), str (row1 + 9) }));
+        juce::Thread::sleep (300);
+        saveScreenshot (grab(), name + " trimming");
+        ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+
+        juce::Range<int> trimmed;
+        EXPECT_TRUE (waitFor ([&] { shot = grab(); trimmed = stripOn (shot, 1); return trimmed.getLength() > moved.getLength() + pixelsPerSecond; }, 5000))
+            << "the clip's end did not move";
+        juce::Thread::sleep (300);
+        shot = grab();
+        trimmed = stripOn (shot, 1);
+        saveScreenshot (shot, name + " trimmed");
+        EXPECT_NEAR (trimmed.getStart(), moved.getStart(), 2);
+        EXPECT_NEAR (trimmed.getLength(), moved.getLength() + 2.0 * pixelsPerSecond, 3);
+
+        // 3. A drag that Escape cancels leaves the clip where it was.
+        const int grab2 = trimmed.getStart() + trimmed.getLength() / 4;
+        hoverAt (grab2, row1 + 9);
+        ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+        ASSERT_TRUE (xdo ({ "mousemove", str (grab2 + 10), str (row1 + 9) }));
+        juce::Thread::sleep (100);
+        ASSERT_TRUE (xdo ({ "mousemove", str (grab2 + juce::roundToInt (5.0 * pixelsPerSecond)), str (row0 + 9) }));
+        juce::Thread::sleep (300);
+        saveScreenshot (grab(), name + " before escape");
+        ASSERT_TRUE (xdo ({ "key", "Escape" }));
+        juce::Thread::sleep (300);
+        ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+        juce::Thread::sleep (500);
+        shot = grab();
+        saveScreenshot (shot, name + " after escape");
+        const auto afterEscape = stripOn (shot, 1);
+        EXPECT_NEAR (afterEscape.getStart(), trimmed.getStart(), 2);
+        EXPECT_NEAR (afterEscape.getLength(), trimmed.getLength(), 2);
+
+        // 4. The fade-in handle (the small square at the strip's top left, below the bar)
+        //    dragged 1 s to the right gives the clip a fade-in of 1 s.
+        const int fadeX = afterEscape.getStart() + 3, fadeY = row1 + 21;
+        hoverAt (fadeX, fadeY);
+        ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+
+        for (int step = 1; step <= 4; ++step)
+            ASSERT_TRUE (xdo ({ "mousemove", str (fadeX + juce::roundToInt (pixelsPerSecond * step / 4)), str (fadeY) }));
+
+        juce::Thread::sleep (300);
+        saveScreenshot (grab(), name + " fading");
+        ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+        juce::Thread::sleep (300);
+        saveScreenshot (grab(), name + " faded");
+
+        // 5. Saved with ctrl+S, the edit holds the clip on the second track from 3 s to 9 s.
+        const auto before = editFile.getLastModificationTime();
+        ASSERT_TRUE (xdo ({ "mousemove", str (size.x - 300), str (row1 + 40) }));
+        ASSERT_TRUE (xdo ({ "key", "ctrl+s" }));
+        EXPECT_TRUE (waitFor ([&] { return editFile.getLastModificationTime() != before; }, 10000)) << "the edit was not saved";
+        juce::Thread::sleep (300);
+
+        const auto clips = readSavedClips (editFile);
+        ASSERT_EQ (clips.size(), (size_t) 1);
+        const double tolerance = 2.0 / pixelsPerSecond;
+        EXPECT_EQ (clips[0].trackIndex, 1);
+        EXPECT_NEAR (clips[0].start, 3.0, tolerance);
+        EXPECT_NEAR (clips[0].length, 6.0, 2.0 * tolerance);
+        EXPECT_NEAR (clips[0].offset, 0.0, 1.0e-9);
+        EXPECT_NEAR (clips[0].fadeIn, 1.0, tolerance);
+
+        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
+            << home.getLogFile().loadFileAsString();
+    }
+}

@@ -1,0 +1,321 @@
+// The real application on an X display of the test's own, opened on an edit with one
+// audio clip of a sine: the clip shows its waveform in both colour schemes, a click
+// selects it, xdotool drags its fade-in handle, and the edit saved with ctrl+S holds the
+// longer fade.
+
+#include "../../../quorvelle_XTestSupport.h"
+#include "quorvelle_JackServer.h"
+
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_TestEdits.h>
+
+#include <csignal>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+
+namespace
+{
+    double difference (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+    }
+
+    class AudioStripScreenTest  : public AppTest
+    {
+    protected:
+        /** One track 120 pixels high with a clip from 10 s to 30 s of a 441 Hz sine of
+            peak 0.5, faded in over 2 s; the view from 0 to 40 s.
+        */
+        juce::File createEdit()
+        {
+            auto* manager = ProjectManager::getInstance();
+            manager->loadList();
+            auto project = createListedProject (*manager, temp.folder, "Songs");
+            auto item = project->createNewEdit();
+
+            const auto wave = project->getProjectFolder().getChildFile ("sine.wav");
+            {
+                juce::WavAudioFormat format;
+                std::unique_ptr<juce::AudioFormatWriter> w (format.createWriterFor (new juce::FileOutputStream (wave), 44100.0, 1, 16, {}, 0));
+                juce::AudioBuffer<float> b (1, 44100 * 20);
+
+                for (int i = 0; i < b.getNumSamples(); ++i)
+                    b.setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 * i / 44100.0));
+
+                w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
+            }
+
+            quorvelle_test::TestEditSetup setup;
+            setup.numTracks = 1;
+            setup.itemID = item->getID();
+            auto edit = quorvelle_test::createTestEdit (setup);
+            auto& track = *edit->getTracksOfType<AudioTrack>().getFirst();
+            track.height = 120.0;
+
+            juce::ValueTree v (ModelIds::CLIP);
+            v.setProperty (ModelIds::type, "wave", nullptr);
+            v.setProperty (ModelIds::name, "Sine", nullptr);
+            v.setProperty (ModelIds::start, 10.0, nullptr);
+            v.setProperty (ModelIds::length, 20.0, nullptr);
+            track.state.appendChild (v, nullptr);
+            auto* clip = dynamic_cast<WaveAudioClip*> (track.getClips().getLast());
+            EXPECT_NE (clip, nullptr);
+            clip->setSourceFile (wave, true);
+            clip->setFadeIn (2.0);
+
+            auto& view = edit->getViewState();
+            view.viewLeft = 0.0;
+            view.viewRight = 40.0;
+
+            const auto ys = view.getTrackYs();
+            rowTop = (int) ys[edit->getAllTracks (true).indexOf (&track)];
+
+            const auto file = item->getSourceFile();
+            EXPECT_TRUE (edit->writeToFile (file));
+            EXPECT_TRUE (project->save());
+            edit.reset();
+            manager->loadList();
+            return file;
+        }
+
+        /** The clip's fadeIn in the saved edit, or -1. */
+        static double savedFadeIn (const juce::File& editFile)
+        {
+            std::function<double (const juce::XmlElement&)> find = [&] (const juce::XmlElement& e) -> double
+            {
+                if (e.hasTagName ("CLIP"))
+                    return e.getDoubleAttribute ("fadeIn", -1.0);
+
+                for (auto* child : e.getChildIterator())
+                    if (const double v = find (*child); v != -2.0)
+                        return v;
+
+                return -2.0;
+            };
+
+            if (auto xml = juce::parseXML (editFile))
+                if (const double v = find (*xml); v != -2.0)
+                    return v;
+
+            return -1.0;
+        }
+
+        int rowTop = 0;
+    };
+}
+
+TEST_F (AudioStripScreenTest, TheApplicationDrawsTheWaveformAndAFadeHandleDragIsSaved)
+{
+    if (! findProgram ("Xvfb").existsAsFile() || ! findProgram ("xdotool").existsAsFile())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+
+    if (! quorvelle_test::JackServer::isInstalled())
+        GTEST_SKIP() << "jackd is not installed";
+
+    const auto app = findApplication();
+    ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
+
+    XvfbServer server;
+    server.screen = "1920x1200x24";
+    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
+
+    quorvelle_test::JackServer jack;
+    ASSERT_TRUE (jack.start (44100, 512)) << "the JACK server did not start";
+
+    XClient x (server.displayName);
+    ASSERT_TRUE (x.isConnected());
+    x.createWindowManagerAtoms();
+    const juce::Point<int> size (1920, 1080);
+
+    // A first start on a fresh display is a warm-up (see the track list's screen test).
+    for (int run = 0; run < 3; ++run)
+    {
+        const bool warmUp = run == 0;
+        const char* scheme = run == 2 ? "Light Scheme" : "Default";
+        SCOPED_TRACE (scheme);
+        const auto editFile = createEdit();
+        const juce::String name = juce::String ("audio strip ") + scheme + (warmUp ? " first start" : "");
+        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
+        ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile()));
+
+        if (juce::String (scheme) != "Default")
+            ASSERT_TRUE (storeLightSchemeSetting (home));
+
+        // The pointer rests away from the lane, so that no strip shows its hover bar.
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "0", "0" }));
+
+        ChildProcess child;
+        const auto output = home.home.getChildFile ("output.txt");
+        ASSERT_TRUE (child.start ({ app.getFullPathName().toStdString(), editFile.getFullPathName().toStdString() },
+                                  home.getEnvironment (server.displayName, jack.getServerName()), output));
+
+        unsigned long window = 0;
+        ASSERT_TRUE (waitFor ([&] { return (window = x.findViewableWindow ("Quorvelle")) != 0 || child.waitForExit (0); }, 30000))
+            << output.loadFileAsString();
+        ASSERT_FALSE (child.exited) << output.loadFileAsString();
+        // The window may place itself once more after it appears: asked until it stays.
+        ASSERT_TRUE (waitFor ([&]
+        {
+            x.moveAndResize (window, { 0, 0, size.x, size.y });
+            juce::Thread::sleep (300);
+            return x.getScreenBounds (window) == juce::Rectangle<int> (0, 0, size.x, size.y);
+        }, 10000));
+
+        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+        const int listTop = tabTop + 39, listLeft = 4;
+        const int rowY = listTop + rowTop;
+        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+
+        // The clip's waveform: along the row's middle, where the sine crosses, the clip's
+        // pixels differ from the lane's on both sides of it. Its edges give the time scale.
+        int e0 = -1, e1 = -1;
+        juce::Image shot;
+
+        auto findClip = [&]
+        {
+            // Below the strip's top bar and above the waveform, the clip's body is the
+            // longest run of pixels unlike the lane's (grid lines are single pixels).
+            shot = grab();
+            const int y = rowY + 22;
+            const auto lane = shot.getPixelAt (listLeft + 120, y);
+            e0 = e1 = -1;
+            int runStart = -1;
+
+            for (int px = listLeft + 110; px < size.x - 20; ++px)
+            {
+                const bool unlike = difference (shot.getPixelAt (px, y), lane) > 40;
+
+                if (unlike && runStart < 0)
+                    runStart = px;
+
+                if ((! unlike || px == size.x - 21) && runStart >= 0)
+                {
+                    if (px - runStart > e1 - e0)
+                    {
+                        e0 = runStart;
+                        e1 = px - 1;
+                    }
+
+                    runStart = -1;
+                }
+            }
+
+            if (e0 < 0 || e1 - e0 < 400)
+                return false;
+
+            // Loaded: the waveform is drawn at three quarters of the clip.
+            const int px = e0 + (e1 - e0) * 3 / 4;
+            int lit = 0;
+
+            for (int yy = rowY + 30; yy < rowY + 100; ++yy)
+                lit += difference (shot.getPixelAt (px, yy), shot.getPixelAt (listLeft + 120, yy)) > 40 ? 1 : 0;
+
+            return lit > 20;
+        };
+
+        const bool found = waitFor (findClip, warmUp ? 15000 : 30000);
+        saveScreenshot (grab(), name);
+
+        // Each start ends before the next begins, so that the next finds its own window.
+        const auto close = [&]
+        {
+            x.requestClose (window);
+
+            if (! child.waitForExit (10000))
+                kill (child.pid, SIGKILL);
+
+            waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
+        };
+
+        if (warmUp)
+        {
+            close();
+            continue;
+        }
+
+        ASSERT_TRUE (found) << home.getLogFile().loadFileAsString();
+        const double pixelsPerSecond = (e1 - e0) / 20.0;
+
+        // The waveform is drawn across the whole clip: at a quarter and three quarters
+        // of it the rows above and below the middle differ from the lane.
+        for (double at : { 0.25, 0.75 })
+        {
+            const int px = e0 + juce::roundToInt ((e1 - e0) * at);
+            int lit = 0;
+
+            for (int y = rowY + 30; y < rowY + 100; ++y)
+                lit += difference (shot.getPixelAt (px, y), shot.getPixelAt (listLeft + 120, y)) > 40 ? 1 : 0;
+
+            EXPECT_GT (lit, 20) << "at " << at;
+        }
+
+        // A click selects the clip; its fade-in handle, a white square, sits at the end of
+        // the 2 s fade near the top of the strip.
+        const int midX = (e0 + e1) / 2;
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (midX), std::to_string (rowY + 90), "click", "1" }));
+        const int expectedX = e0 + juce::roundToInt (2.0 * pixelsPerSecond);
+        juce::Point<int> handle (-1, -1);
+
+        EXPECT_TRUE (waitFor ([&]
+        {
+            shot = grab();
+
+            for (int y = rowY; y < rowY + 50 && handle.x < 0; ++y)
+                for (int px = expectedX - 16; px < expectedX + 16; ++px)
+                {
+                    // The handle is white at 0.8 over the strip: light and grey.
+                    auto whitish = [&] (juce::Colour c)
+                    {
+                        return c.getRed() > 190 && c.getGreen() > 190 && c.getBlue() > 190
+                                && std::abs (c.getRed() - c.getBlue()) < 40;
+                    };
+
+                    if (whitish (shot.getPixelAt (px, y)) && whitish (shot.getPixelAt (px + 2, y + 2))
+                         && whitish (shot.getPixelAt (px + 3, y + 1)))
+                    {
+                        handle = { px, y };
+                        break;
+                    }
+                }
+
+            return handle.x >= 0;
+        }, 5000)) << "no fade-in handle near x " << expectedX << " (clip from " << e0 << " to " << e1 << ", row at " << rowY << ")";
+
+        saveScreenshot (shot, name + " selected");
+
+        if (handle.x < 0)
+        {
+            close();
+            continue;
+        }
+
+        // Drag it 2 s to the right: the fade-in becomes 4 s.
+        const int grabX = handle.x + 3, grabY = handle.y + 3;
+        const int dx = juce::roundToInt (2.0 * pixelsPerSecond);
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (grabX), std::to_string (grabY), "mousedown", "1" }));
+
+        for (int step = 1; step <= 4; ++step)
+            ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (grabX + dx * step / 4), std::to_string (grabY) }));
+
+        ASSERT_TRUE (runXdotool (server.displayName, { "mouseup", "1" }));
+        juce::Thread::sleep (300);
+        saveScreenshot (grab(), name + " fade dragged");
+
+        // ctrl+S saves the edit; the file then holds the new fade.
+        ASSERT_TRUE (runXdotool (server.displayName, { "key", "ctrl+s" }));
+        EXPECT_TRUE (waitFor ([&] { return std::abs (savedFadeIn (editFile) - 4.0) < 2.5 / pixelsPerSecond; }, 10000))
+            << "saved fadeIn " << savedFadeIn (editFile);
+
+        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
+            << home.getLogFile().loadFileAsString();
+
+        close();
+    }
+}
