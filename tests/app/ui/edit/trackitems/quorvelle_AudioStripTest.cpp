@@ -7,6 +7,7 @@
 #include <ui/edit/trackitems/AudioStripBase.h>
 #include <ui/edit/trackitems/AudioStripFadeDragger.h>
 #include <ui/edit/trackitems/TakesButton.h>
+#include <ui/edit/trackitems/MelodyneButton.h>
 
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/project/quorvelle_ProjectItem.h>
@@ -405,4 +406,33 @@ TEST_F (AudioStripTest, ClipsOfNoLengthAndOfTenToTheNineSecondsStayWithinTheLane
             EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - t0, 2000.0);
         }
     }
+}
+
+TEST_F (AudioStripTest, AMelodyneClipShowsItsButtonOnlyOnStripsOfAtLeast81By41Pixels)
+{
+    const auto f = writeSine (temp.folder.getChildFile ("m.wav"), { 0.5f }, 4.0);
+    auto& clip = addWaveClip (f, 0.0, 4.0);
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    clip.elastiqueMode = AudioClipBase::modeMelodyne;
+
+    struct Case { int w, h; bool shown; };
+
+    for (auto c : { Case { 80, 60, false }, Case { 81, 60, true }, Case { 200, 40, false }, Case { 200, 41, true },
+                    Case { 300, 60, true } })
+    {
+        SCOPED_TRACE (juce::String (c.w) + " x " + juce::String (c.h));
+        strip->setSize (c.w, c.h);
+        ASSERT_EQ (strip->melodyneButton != nullptr, c.shown);
+
+        if (c.shown)
+        {
+            const int w = juce::jmin (c.w - 10, 100);
+            EXPECT_EQ (strip->melodyneButton->getBounds(), juce::Rectangle<int> ((c.w - w) / 2, (c.h - 16) / 2, w, 16));
+        }
+    }
+
+    // Back in another mode the button goes when the strip hears of the change.
+    clip.elastiqueMode = AudioClipBase::modeDisabled;
+    EXPECT_TRUE (pumpUntil ([&] { return strip->melodyneButton == nullptr; }));
 }
