@@ -3,6 +3,7 @@
 // loop-boundary drags and clips of no length and of 10^9 s.
 
 #include "quorvelle_TrackItemTestSupport.h"
+#include "quorvelle_AudioStripTestSupport.h"
 
 #include <ui/edit/trackitems/AudioStripBase.h>
 #include <ui/edit/trackitems/AudioStripFadeDragger.h>
@@ -19,25 +20,6 @@ using quorvelle_test::pumpUntil;
 
 namespace
 {
-    constexpr double rate = 44100.0;
-
-    juce::File writeSine (const juce::File& f, std::vector<float> peaks, double seconds)
-    {
-        f.deleteFile();
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (f), rate,
-                                                                              (unsigned int) peaks.size(), 16, {}, 0));
-        const int frames = (int) (seconds * rate);
-        juce::AudioBuffer<float> buffer ((int) peaks.size(), frames);
-
-        for (int c = 0; c < (int) peaks.size(); ++c)
-            for (int i = 0; i < frames; ++i)
-                buffer.setSample (c, i, peaks[(size_t) c] * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 * i / rate));
-
-        writer->writeFromAudioSampleBuffer (buffer, 0, frames);
-        return f;
-    }
-
     double distance (juce::Colour a, juce::Colour b)
     {
         return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
