@@ -207,12 +207,17 @@ TEST_F (AudioStripTest, FadeHandlesFollowTheSelectionAndADragIsOneUndoStep)
     auto& handle = *strip->fadeInDragger;
     const auto start = juce::Point<float> (4.0f, 4.0f);
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys::leftButtonModifier;
+    const int holdsBefore = edit->getTransportControl().reallocationLocks;
     handle.mouseDown (mouseEventOn (handle, start, juce::ModifierKeys::leftButtonModifier));
+
+    // The playback graph is not rebuilt while the handle is held.
+    EXPECT_EQ (edit->getTransportControl().reallocationLocks, holdsBefore + 1);
     handle.mouseDrag (mouseEventOn (handle, start + juce::Point<float> (5.0f, 0.0f), juce::ModifierKeys::leftButtonModifier, 1, start));
     handle.mouseDrag (mouseEventOn (handle, start + juce::Point<float> (10.0f, 0.0f), juce::ModifierKeys::leftButtonModifier, 1, start));
     juce::ModifierKeys::currentModifiers = {};
     handle.mouseUp (mouseEventOn (handle, start + juce::Point<float> (10.0f, 0.0f), {}, 1, start));
 
+    EXPECT_EQ (edit->getTransportControl().reallocationLocks, holdsBefore);
     EXPECT_NEAR (a.fadeIn.get(), 1.0 + 10 * secondsPerPixel, 1.0e-9);
     EXPECT_NEAR (b.fadeIn.get(), 2.0 + 10 * secondsPerPixel, 1.0e-9);
 
