@@ -62,10 +62,11 @@ namespace
             row = list->getRowFor (&track);
 
             // The lane itself is 1920 pixels wide, right of the track header.
-            if (row != nullptr)
+            for (int i = 0; i < 4 && row != nullptr && lane().getWidth() != 1920; ++i)
             {
                 list->setSize (list->getWidth() + 1920 - lane().getWidth(), list->getHeight());
                 list->resized();
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
             }
         }
 

@@ -3,6 +3,8 @@
 
 #include "../quorvelle_TrackListTestSupport.h"
 
+#include "quorvelle_AudioStripTestSupport.h"
+
 #include <ui/edit/trackitems/AudioStripPainting.h>
 
 #include <quorvelle_engine/audio_files/quorvelle_SmartThumbnail.h>
@@ -15,31 +17,6 @@ using namespace AudioStripPainting;
 
 namespace
 {
-    constexpr double rate = 44100.0;
-
-    /** A sine of 441 Hz of the given peak on each channel. */
-    juce::File writeSine (const juce::File& f, std::vector<float> peaks, double seconds)
-    {
-        f.deleteFile();
-        juce::WavAudioFormat wav;
-        auto out = std::make_unique<juce::FileOutputStream> (f);
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (out.get(), rate, (unsigned int) peaks.size(), 16, {}, 0));
-
-        if (writer == nullptr)
-            return {};
-
-        out.release();
-        const int frames = (int) (seconds * rate);
-        juce::AudioBuffer<float> buffer ((int) peaks.size(), frames);
-
-        for (int c = 0; c < (int) peaks.size(); ++c)
-            for (int i = 0; i < frames; ++i)
-                buffer.setSample (c, i, peaks[(size_t) c] * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 * i / rate));
-
-        writer->writeFromAudioSampleBuffer (buffer, 0, frames);
-        return f;
-    }
-
     /** The share of the column's pixels above the middle of the rows that the drawing
         covered (white on black): the drawn peak height in pixels.
     */
@@ -228,20 +205,8 @@ TEST_F (AudioStripPaintingTest, OffsetAndSpeedPickTheSourceAndTheRestIsShaded)
     // The first 5 s of the file are silent, the next 5 s a sine: an offset of 5 s puts the
     // sine at the clip start; the source lies from clip time -5 s to 5 s, and the strip
     // is shaded outside that.
-    const auto f = temp.folder.getChildFile ("half.wav");
-    {
-        juce::WavAudioFormat wav;
-        auto out = std::make_unique<juce::FileOutputStream> (f);
-        std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (out.release(), rate, 1, 16, {}, 0));
-        juce::AudioBuffer<float> b (1, (int) (10 * rate));
-        b.clear();
-
-        for (int i = (int) (5 * rate); i < (int) (10 * rate); ++i)
-            b.setSample (0, i, 0.4f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 * i / rate));
-
-        w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
-    }
-
+    const auto f = writeWave (temp.folder.getChildFile ("half.wav"), 1, 10.0,
+                              [] (int, int i) { return i < (int) (5 * audioStripTestRate) ? 0.0f : 0.4f * sine441 (i); });
     auto& thumb = thumbnailOf (f);
     auto& clip = addClip (f, 0.0, 8.0);
     clip.setPosition (0.0, 8.0, 5.0);
@@ -271,20 +236,8 @@ TEST_F (AudioStripPaintingTest, OffsetAndSpeedPickTheSourceAndTheRestIsShaded)
 TEST_F (AudioStripPaintingTest, TimeLoopsRepeatTheLoopAndStopAtRepeatsNarrowerThanThreePixels)
 {
     // The loop is the sine's first second (0.4) of a file whose second second is silent.
-    const auto f = temp.folder.getChildFile ("loop.wav");
-    {
-        juce::WavAudioFormat wav;
-        auto out = std::make_unique<juce::FileOutputStream> (f);
-        std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (out.release(), rate, 1, 16, {}, 0));
-        juce::AudioBuffer<float> b (1, (int) (2 * rate));
-        b.clear();
-
-        for (int i = 0; i < (int) rate; ++i)
-            b.setSample (0, i, 0.4f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 * i / rate));
-
-        w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
-    }
-
+    const auto f = writeWave (temp.folder.getChildFile ("loop.wav"), 1, 2.0,
+                              [] (int, int i) { return i < (int) audioStripTestRate ? 0.4f * sine441 (i) : 0.0f; });
     auto& thumb = thumbnailOf (f);
     auto& clip = addClip (f, 0.0, 8.0);
     clip.setLoopRange (0.0, 1.0);

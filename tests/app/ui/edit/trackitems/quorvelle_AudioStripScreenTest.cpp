@@ -148,8 +148,8 @@ TEST_F (AudioStripScreenTest, TheApplicationDrawsTheWaveformAndAFadeHandleDragIs
         if (juce::String (scheme) != "Default")
             ASSERT_TRUE (storeLightSchemeSetting (home));
 
-        // The pointer rests away from the lane, so that no strip shows its hover bar.
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "0", "0" }));
+        // The pointer rests below the tracks, away from any strip and from the menu bar.
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "900" }));
 
         ChildProcess child;
         const auto output = home.home.getChildFile ("output.txt");
@@ -259,12 +259,17 @@ TEST_F (AudioStripScreenTest, TheApplicationDrawsTheWaveformAndAFadeHandleDragIs
         // A click selects the clip; its fade-in handle, a white square, sits at the end of
         // the 2 s fade near the top of the strip.
         const int midX = (e0 + e1) / 2;
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (midX), std::to_string (rowY + 90), "click", "1" }));
         const int expectedX = e0 + juce::roundToInt (2.0 * pixelsPerSecond);
         juce::Point<int> handle (-1, -1);
+        int clicks = 0;
 
         EXPECT_TRUE (waitFor ([&]
         {
+            // A click that reached the window while it was busy is made again, once a
+            // second.
+            if (clicks++ % 20 == 0)
+                runXdotool (server.displayName, { "mousemove", std::to_string (midX), std::to_string (rowY + 90), "click", "1" });
+
             shot = grab();
 
             for (int y = rowY; y < rowY + 50 && handle.x < 0; ++y)
@@ -286,7 +291,7 @@ TEST_F (AudioStripScreenTest, TheApplicationDrawsTheWaveformAndAFadeHandleDragIs
                 }
 
             return handle.x >= 0;
-        }, 5000)) << "no fade-in handle near x " << expectedX << " (clip from " << e0 << " to " << e1 << ", row at " << rowY << ")";
+        }, 10000)) << "no fade-in handle near x " << expectedX << " (clip from " << e0 << " to " << e1 << ", row at " << rowY << ")";
 
         saveScreenshot (shot, name + " selected");
 

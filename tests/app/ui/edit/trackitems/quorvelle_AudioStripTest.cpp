@@ -3,10 +3,12 @@
 // loop-boundary drags and clips of no length and of 10^9 s.
 
 #include "quorvelle_TrackItemTestSupport.h"
+#include "quorvelle_AudioStripTestSupport.h"
 
 #include <ui/edit/trackitems/AudioStripBase.h>
 #include <ui/edit/trackitems/AudioStripFadeDragger.h>
 #include <ui/edit/trackitems/TakesButton.h>
+#include <ui/edit/trackitems/MelodyneButton.h>
 
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/project/quorvelle_ProjectItem.h>
@@ -18,25 +20,6 @@ using quorvelle_test::pumpUntil;
 
 namespace
 {
-    constexpr double rate = 44100.0;
-
-    juce::File writeSine (const juce::File& f, std::vector<float> peaks, double seconds)
-    {
-        f.deleteFile();
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (f), rate,
-                                                                              (unsigned int) peaks.size(), 16, {}, 0));
-        const int frames = (int) (seconds * rate);
-        juce::AudioBuffer<float> buffer ((int) peaks.size(), frames);
-
-        for (int c = 0; c < (int) peaks.size(); ++c)
-            for (int i = 0; i < frames; ++i)
-                buffer.setSample (c, i, peaks[(size_t) c] * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 * i / rate));
-
-        writer->writeFromAudioSampleBuffer (buffer, 0, frames);
-        return f;
-    }
-
     double distance (juce::Colour a, juce::Colour b)
     {
         return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
@@ -224,12 +207,17 @@ TEST_F (AudioStripTest, FadeHandlesFollowTheSelectionAndADragIsOneUndoStep)
     auto& handle = *strip->fadeInDragger;
     const auto start = juce::Point<float> (4.0f, 4.0f);
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys::leftButtonModifier;
+    const int holdsBefore = edit->getTransportControl().reallocationLocks;
     handle.mouseDown (mouseEventOn (handle, start, juce::ModifierKeys::leftButtonModifier));
+
+    // The playback graph is not rebuilt while the handle is held.
+    EXPECT_EQ (edit->getTransportControl().reallocationLocks, holdsBefore + 1);
     handle.mouseDrag (mouseEventOn (handle, start + juce::Point<float> (5.0f, 0.0f), juce::ModifierKeys::leftButtonModifier, 1, start));
     handle.mouseDrag (mouseEventOn (handle, start + juce::Point<float> (10.0f, 0.0f), juce::ModifierKeys::leftButtonModifier, 1, start));
     juce::ModifierKeys::currentModifiers = {};
     handle.mouseUp (mouseEventOn (handle, start + juce::Point<float> (10.0f, 0.0f), {}, 1, start));
 
+    EXPECT_EQ (edit->getTransportControl().reallocationLocks, holdsBefore);
     EXPECT_NEAR (a.fadeIn.get(), 1.0 + 10 * secondsPerPixel, 1.0e-9);
     EXPECT_NEAR (b.fadeIn.get(), 2.0 + 10 * secondsPerPixel, 1.0e-9);
 
@@ -405,4 +393,33 @@ TEST_F (AudioStripTest, ClipsOfNoLengthAndOfTenToTheNineSecondsStayWithinTheLane
             EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - t0, 2000.0);
         }
     }
+}
+
+TEST_F (AudioStripTest, AMelodyneClipShowsItsButtonOnlyOnStripsOfAtLeast81By41Pixels)
+{
+    const auto f = writeSine (temp.folder.getChildFile ("m.wav"), { 0.5f }, 4.0);
+    auto& clip = addWaveClip (f, 0.0, 4.0);
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    clip.elastiqueMode = AudioClipBase::modeMelodyne;
+
+    struct Case { int w, h; bool shown; };
+
+    for (auto c : { Case { 80, 60, false }, Case { 81, 60, true }, Case { 200, 40, false }, Case { 200, 41, true },
+                    Case { 300, 60, true } })
+    {
+        SCOPED_TRACE (juce::String (c.w) + " x " + juce::String (c.h));
+        strip->setSize (c.w, c.h);
+        ASSERT_EQ (strip->melodyneButton != nullptr, c.shown);
+
+        if (c.shown)
+        {
+            const int w = juce::jmin (c.w - 10, 100);
+            EXPECT_EQ (strip->melodyneButton->getBounds(), juce::Rectangle<int> ((c.w - w) / 2, (c.h - 16) / 2, w, 16));
+        }
+    }
+
+    // Back in another mode the button goes when the strip hears of the change.
+    clip.elastiqueMode = AudioClipBase::modeDisabled;
+    EXPECT_TRUE (pumpUntil ([&] { return strip->melodyneButton == nullptr; }));
 }
