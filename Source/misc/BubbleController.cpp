@@ -58,6 +58,7 @@ namespace
             bubble.durationMs = getBubbleDurationMs (text);
 
             UIInteraction::getResponder().showBubble (bubble);
+            endTime = juce::Time::getMillisecondCounter() + (juce::uint32) bubble.durationMs;
             startTimer (bubble.durationMs);
         }
 
@@ -69,9 +70,20 @@ namespace
         }
 
     private:
-        void timerCallback() override   { hide(); }
+        void timerCallback() override
+        {
+            // The framework's timer thread can fire a newly started timer early (it counts
+            // time it had waited before the start), so the bubble waits out the rest.
+            const auto remaining = (int) (endTime - juce::Time::getMillisecondCounter());
+
+            if (remaining > 0)
+                startTimer (remaining);
+            else
+                hide();
+        }
 
         int allowedPlacement = allPlacements;
+        juce::uint32 endTime = 0;
     };
 }
 

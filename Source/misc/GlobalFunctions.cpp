@@ -34,6 +34,11 @@ namespace
 
     ProcessSingleton<GlobalFunctions::PropsFileHolder> propsFileHolderSingleton;
 
+    /** Raised each time a properties file is opened; the settings read once are read
+        once from each file opened.
+    */
+    std::atomic<int> propertiesFileOpenings { 0 };
+
     juce::File createFolderLoggingFailure (const juce::File& folder)
     {
         if (! folder.createDirectory())
@@ -157,6 +162,8 @@ struct GlobalFunctions::PropsFileHolder::Pimpl : private juce::ChangeListener,
 
     void open (const juce::File& f)
     {
+        ++propertiesFileOpenings;
+
         juce::PropertiesFile::Options options;
         options.applicationName = "Quorvelle";
         options.storageFormat = juce::PropertiesFile::storeAsBinary;
@@ -442,27 +449,39 @@ void setLastUsedPath (const juce::String& key, const juce::File& f)
     GlobalFunctions::setProperty ("lastpath_" + key, f.getFullPathName());
 }
 
+namespace
+{
+    /** True for the first caller with this counter since the properties file now open
+        was opened; the counter remembers the opening it was last true for.
+    */
+    bool isFirstReadOfThisPropertiesFile (std::atomic<int>& openingReadFrom)
+    {
+        GlobalFunctions::PropsFileHolder::getInstance();   // opens the file if none is open yet
+        const auto opening = propertiesFileOpenings.load();
+        auto seen = openingReadFrom.load();
+        return seen != opening && openingReadFrom.compare_exchange_strong (seen, opening);
+    }
+}
+
 void loadRemapOnTempoSettings()
 {
-    static std::once_flag once;
+    static std::atomic<int> openingReadFrom { 0 };
 
-    std::call_once (once, []
+    if (isFirstReadOfThisPropertiesFile (openingReadFrom))
     {
         remapAudioOnTempo            = (bool) GlobalFunctions::getProperty ("remapAudioOnTempo", true);
         remapAutoTempoOnTempo        = (bool) GlobalFunctions::getProperty ("remapAutoTempoOnTempo", true);
         remapMidiOnTempo             = (bool) GlobalFunctions::getProperty ("remapMidiOnTempo", true);
         remapPluginAutomationOnTempo = (bool) GlobalFunctions::getProperty ("remapPluginAutomationOnTempo", false);
-    });
+    }
 }
 
 bool getAlternateTiming()
 {
-    static std::once_flag once;
+    static std::atomic<int> openingReadFrom { 0 };
 
-    std::call_once (once, []
-    {
+    if (isFirstReadOfThisPropertiesFile (openingReadFrom))
         MidiTimingFlag = ! (bool) GlobalFunctions::getProperty ("alternateTiming", false);
-    });
 
     return MidiTimingFlag;
 }

@@ -361,13 +361,14 @@ juce::File getLastUsedPath (const juce::String& key, const juce::File& defaultLo
 /** Remembers the full path of the file or folder under "lastpath_" + key. */
 void setLastUsedPath (const juce::String& key, const juce::File&);
 
-/** Reads the four tempo-remap flags from the application properties, once; later calls
-    do nothing.
+/** Reads the four tempo-remap flags from the application properties, once for each
+    properties file opened; later calls do nothing until another file is opened.
 */
 void loadRemapOnTempoSettings();
 
-/** On its first call sets MidiTimingFlag to the inverse of the application property
-    "alternateTiming" (default false); every call returns MidiTimingFlag.
+/** On its first call since the properties file was opened, sets MidiTimingFlag to the
+    inverse of the application property "alternateTiming" (default false); every call
+    returns MidiTimingFlag.
 */
 bool getAlternateTiming();
 

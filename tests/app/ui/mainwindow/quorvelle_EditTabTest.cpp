@@ -703,9 +703,12 @@ TEST_F (EditTabTest, AnEditTabDroppedOnAnotherWindowMovesThereWithItsEdit)
 
 TEST_F (EditTabTest, OnlyATabMadeWhileNoUnheardNoteCallbackIsSetInstallsOne)
 {
-    auto* devices = DeviceManager::getInstance();
-    ASSERT_NE (devices, nullptr);
-    devices->unheardNoteCallback = nullptr;
+    // A manager of the test's own serves as the instance while it lives; the process-wide
+    // one, once made, would stay the instance for every later test in the process.
+    ASSERT_EQ (DeviceManager::getInstanceIfExists(), nullptr);
+    auto owned = std::make_unique<DeviceManager>();
+    auto* devices = DeviceManager::getInstanceIfExists();
+    ASSERT_EQ (devices, owned.get());
 
     auto first = createEditItem ("first");
     auto second = createEditItem ("second");
