@@ -366,9 +366,8 @@ void setLastUsedPath (const juce::String& key, const juce::File&);
 */
 void loadRemapOnTempoSettings();
 
-/** On its first call since the properties file was opened, sets MidiTimingFlag to the
-    inverse of the application property "alternateTiming" (default false); every call
-    returns MidiTimingFlag.
+/** Once for each properties file opened, sets MidiTimingFlag to the inverse of the
+    property "alternateTiming" (default false); every call returns MidiTimingFlag.
 */
 bool getAlternateTiming();
 
