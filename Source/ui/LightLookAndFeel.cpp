@@ -249,8 +249,13 @@ void LightLookAndFeel::drawFilledShape (Graphics& g, const Path& shape, const Pa
 }
 
 //==============================================================================
-void LightLookAndFeel::drawLightShapedFace (Graphics& g, Rectangle<float> bounds, const Path& shape, const Path& outline,
-                                            Colour colour, Rectangle<float> gradientArea)
+LightLookAndFeel::ShapedButtonAlphas LightLookAndFeel::getShapedButtonAlphas() const
+{
+    return { 0.3f, 1.0f, 0.8f, 0.8f, 0.3f };
+}
+
+void LightLookAndFeel::drawShapedFace (Graphics& g, Rectangle<float> bounds, const Path& shape, const Path& outline,
+                                       Colour colour, Rectangle<float> gradientArea)
 {
     g.setColour (at (sc().dark, 0x28));
     g.fillPath (scaledAboutCentre (outline, bounds, 1.0f, 1.0f));
@@ -275,75 +280,14 @@ void LightLookAndFeel::drawLightShapedFace (Graphics& g, Rectangle<float> bounds
     }
 }
 
-void LightLookAndFeel::drawPluginBlock (Graphics& g, Rectangle<float> area, const Path& shape, const Path& outline,
-                                        Colour colour, bool)
+LightLookAndFeel::RackConnectorAlphas LightLookAndFeel::getRackConnectorAlphas() const
 {
-    drawLightShapedFace (g, area, shape, outline, withAlphaTimes (colour, 0.3f), area);
+    return { 0x3d, 0x3d, 0x51 };
 }
 
-void LightLookAndFeel::drawMuteButton (Graphics& g, Rectangle<float> area, const Path& shape, const Path& outline,
-                                       Colour colour, bool isOn)
+Colour LightLookAndFeel::getItemFrameColour() const
 {
-    drawLightShapedFace (g, area, shape, outline, withAlphaTimes (colour, isOn ? 1.0f : 0.3f),
-                         { area.getX(), area.getBottom(), area.getWidth(), 2.0f * area.getHeight() });
-}
-
-void LightLookAndFeel::drawSoloButton (Graphics& g, Rectangle<float> area, const Path& shape, const Path& outline,
-                                       Colour colour, bool isOn)
-{
-    drawLightShapedFace (g, area, shape, outline, withAlphaTimes (colour, isOn ? 0.8f : 0.3f),
-                         { area.getX(), area.getY() - area.getHeight(), area.getWidth(), 2.0f * area.getHeight() });
-}
-
-void LightLookAndFeel::drawRecordButton (Graphics& g, Rectangle<float> area, const Path& shape, const Path& outline,
-                                         Colour colour, bool isOn)
-{
-    drawLightShapedFace (g, area, shape, outline, withAlphaTimes (colour, isOn ? 0.8f : 0.3f), area);
-}
-
-void LightLookAndFeel::drawRackConnector (Graphics& g, const Path& wire, const Path& wireShadow, const Path& pin,
-                                          const Path& pinOutline, bool isMidi, bool isHighlighted, bool isMouseOverOrDragging)
-{
-    g.setColour (at (Colours::black, 0x3d));
-    g.fillPath (wireShadow);
-
-    g.setColour (isHighlighted || isMouseOverOrDragging ? sc().schemeTextColour
-                                                        : (isMidi ? sc().rackEditorMidiConnector : sc().rackEditorAudioConnector));
-    g.fillPath (wire);
-    g.fillPath (pin);
-
-    const auto bounds = pin.getBounds();
-    g.setColour (at (sc().dark, 0x3d));
-    g.fillPath (scaledAboutCentre (pinOutline, bounds, 1.0f, 1.0f));
-    g.setColour (at (sc().light, 0x51));
-    g.fillPath (scaledAboutCentre (pinOutline, bounds, -1.0f, -1.0f));
-}
-
-void LightLookAndFeel::drawItemFrame (Graphics& g, Rectangle<int> area, bool openLeft, bool openRight)
-{
-    const int w = area.getWidth(), h = area.getHeight();
-
-    if (w < 4)
-        return;
-
-    g.setColour (at (sc().dark, 0x1e));
-
-    if (isLowDetailDrawing())
-    {
-        const int x = area.getX(), y = area.getY();
-        g.fillRect (x, y, w, 1);
-        g.fillRect (x, y + h - 1, w, 1);
-
-        if (h >= 3)
-        {
-            if (! openLeft)   g.fillRect (x, y + 1, 1, h - 2);
-            if (! openRight)  g.fillRect (x + w - 1, y + 1, 1, h - 2);
-        }
-
-        return;
-    }
-
-    g.drawRoundedRectangle (rectF ((float) area.getX() + 0.5f, (float) area.getY() + 0.5f, (float) w - 1.0f, (float) h - 1.0f), 2.0f, 1.0f);
+    return at (sc().dark, 0x1e);
 }
 
 void LightLookAndFeel::drawItemBody (Graphics& g, Rectangle<float> area, Colour colour)
@@ -444,36 +388,9 @@ void LightLookAndFeel::drawFlatStandardButtonBackground (Graphics& g, Rectangle<
 }
 
 //==============================================================================
-void LightLookAndFeel::drawLevelBar (Graphics& g, Rectangle<int> area, float barWidth)
+LightLookAndFeel::GlowFillAlphas LightLookAndFeel::getGlowFillAlphas() const
 {
-    g.setGradientFill (juce::ColourGradient::horizontal (at (sc().glow, 0x26), (float) area.getX(),
-                                                         at (sc().glow, 0x7f), (float) area.getWidth()));
-    g.fillRoundedRectangle (rectF ((float) area.getX(), (float) area.getY(), barWidth, (float) area.getHeight()), 2.0f);
-}
-
-void LightLookAndFeel::drawVolumeFader (Graphics& g, Rectangle<int>& area, float level)
-{
-    drawFramedBox (g, area, area.getWidth() > 10 && area.getHeight() > 10, true);
-
-    if (area.getWidth() < 5 || area.getHeight() < 5)
-        return;
-
-    area.reduce (2, 2);
-    const float x = (float) area.getX(), y = (float) area.getY(), w = (float) area.getWidth(), h = (float) area.getHeight();
-
-    g.setGradientFill (juce::ColourGradient::vertical (at (sc().glow, 0x7f), 0.0f, at (sc().glow, 0x26), h));
-    const float r = h * level;
-    const float t = y + h - r;
-    const auto fill = rectF (x, t, w, r);
-
-    if (isLowDetailDrawing())
-        g.fillRect (fill);
-    else
-        g.fillRoundedRectangle (fill, 2.0f);
-
-    const float l = juce::jlimit (y + 1.0f, y + h, t - 1.0f);
-    g.setColour (at (sc().glow, 0xcc));
-    g.drawLine (x, l, x + w, l, 2.0f);
+    return { 0x26, 0x7f };
 }
 
 void LightLookAndFeel::drawPanControl (Graphics& g, Rectangle<int>& area, float position)

@@ -31,18 +31,6 @@ public:
     void drawColouredPanel (juce::Graphics&, juce::Rectangle<int> area, juce::Colour fill) override;
     void drawTrackHeader (juce::Graphics&, juce::Rectangle<int> area, juce::Colour trackColour) override;
     void drawFilledShape (juce::Graphics&, const juce::Path& shape, const juce::Path& outline, juce::Colour fill) override;
-    void drawPluginBlock (juce::Graphics&, juce::Rectangle<float> area, const juce::Path& shape,
-                          const juce::Path& outline, juce::Colour colour, bool isOn) override;
-    void drawMuteButton (juce::Graphics&, juce::Rectangle<float> area, const juce::Path& shape,
-                         const juce::Path& outline, juce::Colour colour, bool isOn) override;
-    void drawSoloButton (juce::Graphics&, juce::Rectangle<float> area, const juce::Path& shape,
-                         const juce::Path& outline, juce::Colour colour, bool isOn) override;
-    void drawRecordButton (juce::Graphics&, juce::Rectangle<float> area, const juce::Path& shape,
-                           const juce::Path& outline, juce::Colour colour, bool isOn) override;
-    void drawRackConnector (juce::Graphics&, const juce::Path& wire, const juce::Path& wireShadow,
-                            const juce::Path& pin, const juce::Path& pinOutline,
-                            bool isMidi, bool isHighlighted, bool isMouseOverOrDragging) override;
-    void drawItemFrame (juce::Graphics&, juce::Rectangle<int> area, bool openLeft, bool openRight) override;
     void drawItemBody (juce::Graphics&, juce::Rectangle<float> area, juce::Colour colour) override;
     juce::Colour getStandardButtonTextColour (int style, bool lit) override;
     void drawStandardButtonBackground (juce::Graphics&, juce::Rectangle<int> area, bool isMouseOver, bool isButtonDown) override;
@@ -53,15 +41,32 @@ public:
     void drawColouredStandardButtonBackground (juce::Graphics&, juce::Rectangle<int> area, juce::Colour fill,
                                                bool isMouseOver, bool isButtonDown) override;
     void drawFlatStandardButtonBackground (juce::Graphics&, juce::Rectangle<int> area, bool isMouseOver, bool isButtonDown) override;
-    void drawLevelBar (juce::Graphics&, juce::Rectangle<int> area, float barWidth) override;
-    void drawVolumeFader (juce::Graphics&, juce::Rectangle<int>& area, float level) override;
     void drawPanControl (juce::Graphics&, juce::Rectangle<int>& area, float position) override;
     void drawTrackItem (juce::Graphics&, quorvelle_engine::TrackItem*, juce::Rectangle<float> area) override;
     void drawSelectedTrackItem (juce::Graphics&, quorvelle_engine::TrackItem*, juce::Rectangle<float> area) override;
 
+protected:
+    /** 0.3 for an active plug-in block, 1.0 for a lit mute, 0.8 for a lit solo or record
+        button and 0.3 for anything off, so that even off faces read on light colours.
+    */
+    ShapedButtonAlphas getShapedButtonAlphas() const override;
+
+    /** A faint dark ring, a gradient from the colour lightened to the colour darkened
+        and, on tall faces, a light inner ring; the plain colour in low detail.
+    */
+    void drawShapedFace (juce::Graphics&, juce::Rectangle<float> area, const juce::Path& shape,
+                         const juce::Path& outline, juce::Colour colour, juce::Rectangle<float> gradientArea) override;
+
+    /** 0x3d, 0x3d and 0x51. */
+    RackConnectorAlphas getRackConnectorAlphas() const override;
+
+    /** Dark at 0x1e. */
+    juce::Colour getItemFrameColour() const override;
+
+    /** 0x26 and 0x7f. */
+    GlowFillAlphas getGlowFillAlphas() const override;
+
 private:
-    void drawLightShapedFace (juce::Graphics&, juce::Rectangle<float> bounds, const juce::Path& shape,
-                              const juce::Path& outline, juce::Colour colour, juce::Rectangle<float> gradientArea);
     void drawLightButtonFace (juce::Graphics&, juce::Rectangle<int> rect, juce::Colour baseColour,
                               bool isMouseOver, bool isButtonDown, juce::Colour highlight, juce::Colour shadow);
 

@@ -903,37 +903,59 @@ void QuorvelleLookAndFeel::drawInputShape (Graphics& g, const Path& shape, const
                           withAlphaByte (sc().dark, 0x28));
 }
 
+QuorvelleLookAndFeel::ShapedButtonAlphas QuorvelleLookAndFeel::getShapedButtonAlphas() const
+{
+    return { 0.3f, 0.8f, 0.8f, 0.8f, 0.02f };
+}
+
+void QuorvelleLookAndFeel::drawShapedFace (Graphics& g, Rectangle<float> area, const Path& shape, const Path& outline,
+                                           Colour colour, Rectangle<float> gradientArea)
+{
+    drawShapedButtonFace (g, area, shape, outline, colour, gradientArea);
+}
+
 void QuorvelleLookAndFeel::drawPluginBlock (Graphics& g, Rectangle<float> area, const Path& shape, const Path& outline,
                                             Colour colour, bool isOn)
 {
-    drawShapedButtonFace (g, area, shape, outline, withAlphaTimes (colour, isOn ? 0.3f : 0.02f), area);
+    const auto a = getShapedButtonAlphas();
+    drawShapedFace (g, area, shape, outline, withAlphaTimes (colour, isOn ? a.pluginOn : a.off), area);
 }
 
 void QuorvelleLookAndFeel::drawMuteButton (Graphics& g, Rectangle<float> area, const Path& shape, const Path& outline,
                                            Colour colour, bool isOn)
 {
-    drawShapedButtonFace (g, area, shape, outline, withAlphaTimes (colour, isOn ? 0.8f : 0.02f),
-                          { area.getX(), area.getBottom(), area.getWidth(), 2.0f * area.getHeight() });
+    const auto a = getShapedButtonAlphas();
+    drawShapedFace (g, area, shape, outline, withAlphaTimes (colour, isOn ? a.muteOn : a.off),
+                    { area.getX(), area.getBottom(), area.getWidth(), 2.0f * area.getHeight() });
 }
 
 void QuorvelleLookAndFeel::drawSoloButton (Graphics& g, Rectangle<float> area, const Path& shape, const Path& outline,
                                            Colour colour, bool isOn)
 {
-    drawShapedButtonFace (g, area, shape, outline, withAlphaTimes (colour, isOn ? 0.8f : 0.02f),
-                          { area.getX(), area.getY() - area.getHeight(), area.getWidth(), 2.0f * area.getHeight() });
+    const auto a = getShapedButtonAlphas();
+    drawShapedFace (g, area, shape, outline, withAlphaTimes (colour, isOn ? a.soloOn : a.off),
+                    { area.getX(), area.getY() - area.getHeight(), area.getWidth(), 2.0f * area.getHeight() });
 }
 
 void QuorvelleLookAndFeel::drawRecordButton (Graphics& g, Rectangle<float> area, const Path& shape, const Path& outline,
                                              Colour colour, bool isOn)
 {
-    drawShapedButtonFace (g, area, shape, outline, withAlphaTimes (colour, isOn ? 0.8f : 0.02f), area);
+    const auto a = getShapedButtonAlphas();
+    drawShapedFace (g, area, shape, outline, withAlphaTimes (colour, isOn ? a.recordOn : a.off), area);
+}
+
+QuorvelleLookAndFeel::RackConnectorAlphas QuorvelleLookAndFeel::getRackConnectorAlphas() const
+{
+    return { 0x51, 0x51, 0x28 };
 }
 
 void QuorvelleLookAndFeel::drawRackConnector (Graphics& g, const Path& wire, const Path& wireShadow, const Path& pin,
                                               const Path& pinOutline, bool isMidi, bool isHighlighted,
                                               bool isMouseOverOrDragging)
 {
-    g.setColour (withAlphaByte (Colours::black, 0x51));
+    const auto a = getRackConnectorAlphas();
+
+    g.setColour (withAlphaByte (Colours::black, a.wireShadow));
     g.fillPath (wireShadow);
 
     g.setColour (isHighlighted || isMouseOverOrDragging ? sc().schemeTextColour
@@ -942,9 +964,9 @@ void QuorvelleLookAndFeel::drawRackConnector (Graphics& g, const Path& wire, con
     g.fillPath (pin);
 
     const auto bounds = pin.getBounds();
-    g.setColour (withAlphaByte (sc().dark, 0x51));
+    g.setColour (withAlphaByte (sc().dark, a.pinShadow));
     g.fillPath (scaledAboutCentre (pinOutline, bounds, 1.0f, 1.0f));
-    g.setColour (withAlphaByte (sc().light, 0x28));
+    g.setColour (withAlphaByte (sc().light, a.pinHighlight));
     g.fillPath (scaledAboutCentre (pinOutline, bounds, -1.0f, -1.0f));
 }
 
@@ -979,9 +1001,14 @@ static void drawItemFrameIn (Graphics& g, Rectangle<int> area, bool openLeft, bo
     g.drawRoundedRectangle (rectF ((float) area.getX() + 0.5f, (float) area.getY() + 0.5f, (float) w - 1.0f, (float) h - 1.0f), 2.0f, 1.0f);
 }
 
+Colour QuorvelleLookAndFeel::getItemFrameColour() const
+{
+    return withAlphaByte (sc().dark, 0xa3);
+}
+
 void QuorvelleLookAndFeel::drawItemFrame (Graphics& g, Rectangle<int> area, bool openLeft, bool openRight)
 {
-    drawItemFrameIn (g, area, openLeft, openRight, withAlphaByte (sc().dark, 0xa3));
+    drawItemFrameIn (g, area, openLeft, openRight, getItemFrameColour());
 }
 
 void QuorvelleLookAndFeel::drawItemGradientOutline (Graphics& g, Rectangle<float> area, Colour colour, const float alphas[2])
@@ -1084,10 +1111,16 @@ void QuorvelleLookAndFeel::drawFlatStandardButtonBackground (Graphics& g, Rectan
 }
 
 //==============================================================================
+QuorvelleLookAndFeel::GlowFillAlphas QuorvelleLookAndFeel::getGlowFillAlphas() const
+{
+    return { 0x0c, 0x33 };
+}
+
 void QuorvelleLookAndFeel::drawLevelBar (Graphics& g, Rectangle<int> area, float barWidth)
 {
-    g.setGradientFill (juce::ColourGradient::horizontal (withAlphaByte (sc().glow, 0x0c), (float) area.getX(),
-                                                         withAlphaByte (sc().glow, 0x33), (float) area.getWidth()));
+    const auto a = getGlowFillAlphas();
+    g.setGradientFill (juce::ColourGradient::horizontal (withAlphaByte (sc().glow, a.faint), (float) area.getX(),
+                                                         withAlphaByte (sc().glow, a.strong), (float) area.getWidth()));
     g.fillRoundedRectangle (rectF ((float) area.getX(), (float) area.getY(), barWidth, (float) area.getHeight()), 2.0f);
 }
 
@@ -1138,7 +1171,8 @@ static void drawFaderFill (Graphics& g, Rectangle<int>& area, float level, Colou
 
 void QuorvelleLookAndFeel::drawVolumeFader (Graphics& g, Rectangle<int>& area, float level)
 {
-    drawFaderFill (g, area, level, withAlphaByte (sc().glow, 0x0c), withAlphaByte (sc().glow, 0x33), *this);
+    const auto a = getGlowFillAlphas();
+    drawFaderFill (g, area, level, withAlphaByte (sc().glow, a.faint), withAlphaByte (sc().glow, a.strong), *this);
 }
 
 void QuorvelleLookAndFeel::drawPanControl (Graphics& g, Rectangle<int>& area, float position)

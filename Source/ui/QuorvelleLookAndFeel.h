@@ -139,6 +139,51 @@ protected:
 
     void drawTabButtonWith (juce::TabBarButton&, juce::Graphics&, bool isMouseOver, bool isMouseDown, const TabColours&);
 
+    /** The alphas by which the shaped buttons scale their colour: plug-in blocks, mute,
+        solo and record buttons when on, and any of them when off.
+    */
+    struct ShapedButtonAlphas
+    {
+        float pluginOn, muteOn, soloOn, recordOn, off;
+    };
+
+    /** The dark form's alphas: 0.3 for an active plug-in block, 0.8 for a lit mute, solo
+        or record button and 0.02 for anything off.
+    */
+    virtual ShapedButtonAlphas getShapedButtonAlphas() const;
+
+    /** Draws the face of a shaped button (plug-in block, mute, solo or record) in the
+        already scaled colour, with its gradient running over gradientArea. The dark
+        form draws drawShapedButtonFace.
+    */
+    virtual void drawShapedFace (juce::Graphics&, juce::Rectangle<float> area, const juce::Path& shape,
+                                 const juce::Path& outline, juce::Colour colour, juce::Rectangle<float> gradientArea);
+
+    /** The alpha bytes of a rack connector's wire shadow (black), of the dark ring
+        around its pin and of the light ring inside it.
+    */
+    struct RackConnectorAlphas
+    {
+        int wireShadow, pinShadow, pinHighlight;
+    };
+
+    /** The dark form's: 0x51, 0x51 and 0x28. */
+    virtual RackConnectorAlphas getRackConnectorAlphas() const;
+
+    /** The colour of the frame around a clip or other track item: dark at 0xa3. */
+    virtual juce::Colour getItemFrameColour() const;
+
+    /** The alpha bytes of the glow gradients of level bars and volume faders, from their
+        faint end (left, or the fader's bottom) to their strong one.
+    */
+    struct GlowFillAlphas
+    {
+        int faint, strong;
+    };
+
+    /** The dark form's: 0x0c and 0x33. */
+    virtual GlowFillAlphas getGlowFillAlphas() const;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelleLookAndFeel)
 };
