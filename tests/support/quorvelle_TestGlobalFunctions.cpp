@@ -9,6 +9,7 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
 
 #include <array>
@@ -475,8 +476,22 @@ bool runTaskWithProgressBar (juce::Component*, quorvelle_engine::ThreadPoolJobWi
 //==============================================================================
 namespace quorvelle_test
 {
+    namespace
+    {
+        /** The test that set up last, to name when it left process-wide state behind. */
+        std::string previousTest = "(none)";
+    }
+
     void EngineTest::SetUp()
     {
+        // A device manager serves as the process's instance while it lives: one left by an
+        // earlier test would take the place of this test's own.
+        EXPECT_EQ (quorvelle_engine::DeviceManager::getInstanceIfExists(), nullptr)
+            << "a device manager was left by " << previousTest;
+
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        previousTest = std::string (info->test_suite_name()) + "." + info->name();
+
         TestCallouts::get().reset();
         quorvelle_test::TestPluginChooser::reset();
         GlobalFunctions::PropsFileHolder::getInstance().getPropertiesFile().clear();
