@@ -314,8 +314,9 @@ AudioFileWriter::AudioFileWriter (const AudioFile& f, juce::AudioFormat* format,
 
     // The stream (which starts the file empty) keeps every failed write, those the
     // format's writer makes when it goes (the rest of its data and the final header)
-    // among them.
-    auto out = std::make_unique<CheckedFileOutputStream> (file.file);
+    // among them. It goes on writing after a failure, so that the header still says
+    // what a file that a full disk cut short holds (a recording keeps what it got).
+    auto out = std::make_unique<CheckedFileOutputStream> (file.file, 32768, true);
     streamStatus = out->getStatus();
 
     if (! out->openedOk())

@@ -478,19 +478,34 @@ namespace quorvelle_test
 {
     namespace
     {
-        /** The test that set up last, to name when it left process-wide state behind. */
-        std::string previousTest = "(none)";
+        /** The test after which a device manager was still there, once its fixture had
+            gone; empty while none was.
+        */
+        std::string deviceManagerLeftBy;
+
+        /** Looks for a device manager that outlived its test. */
+        struct LeftStateWatcher  : public ::testing::EmptyTestEventListener
+        {
+            void OnTestEnd (const ::testing::TestInfo& info) override
+            {
+                if (quorvelle_engine::DeviceManager::getInstanceIfExists() != nullptr && deviceManagerLeftBy.empty())
+                    deviceManagerLeftBy = std::string (info.test_suite_name()) + "." + info.name();
+            }
+        };
+
+        [[maybe_unused]] const bool watcherAdded = []
+        {
+            ::testing::UnitTest::GetInstance()->listeners().Append (new LeftStateWatcher());
+            return true;
+        }();
     }
 
     void EngineTest::SetUp()
     {
         // A device manager serves as the process's instance while it lives: one left by an
         // earlier test would take the place of this test's own.
-        EXPECT_EQ (quorvelle_engine::DeviceManager::getInstanceIfExists(), nullptr)
-            << "a device manager was left by " << previousTest;
-
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        previousTest = std::string (info->test_suite_name()) + "." + info->name();
+        EXPECT_TRUE (deviceManagerLeftBy.empty()) << "a device manager was left by " << deviceManagerLeftBy;
+        deviceManagerLeftBy.clear();
 
         TestCallouts::get().reset();
         quorvelle_test::TestPluginChooser::reset();
