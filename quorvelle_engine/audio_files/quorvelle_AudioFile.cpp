@@ -300,32 +300,68 @@ AudioFileWriter::AudioFileWriter (const AudioFile& f, juce::AudioFormat* format,
     if (auto* manager = AudioFileManager::getInstance())
         manager->releaseFile (file);
 
-    if (format == nullptr || ! file.file.getParentDirectory().createDirectory())
+    if (format == nullptr)
+    {
+        closeResult = juce::Result::fail ("No format to write " + file.file.getFullPathName());
         return;
+    }
 
-    auto out = std::make_unique<juce::FileOutputStream> (file.file, 32768);
-
-    if (out->failedToOpen())
+    if (! file.file.getParentDirectory().createDirectory())
+    {
+        closeResult = juce::Result::fail ("Couldn't create the folder of " + file.file.getFullPathName());
         return;
+    }
 
-    // juce::FileOutputStream appends to an existing file: a new file starts empty.
-    if (! out->setPosition (0) || out->truncate().failed())
+    // The stream (which starts the file empty) keeps every failed write, those the
+    // format's writer makes when it goes (the rest of its data and the final header)
+    // among them. It goes on writing after a failure, so that the header still says
+    // what a file that a full disk cut short holds (a recording keeps what it got).
+    auto out = std::make_unique<CheckedFileOutputStream> (file.file, 32768, true);
+    streamStatus = out->getStatus();
+
+    if (! out->openedOk())
+    {
+        closeResult = streamStatus->result;
         return;
+    }
 
     writer.reset (format->createWriterFor (out.get(), sampleRate, (unsigned int) juce::jmax (0, numChannels),
                                            bitsPerSample, metadata, quality));
 
     if (writer != nullptr)
         out.release();   // the format writer owns the stream now
+    else
+        closeResult = juce::Result::fail ("The format can't write " + file.file.getFullPathName()
+                                          + " in that shape");
 }
 
 AudioFileWriter::~AudioFileWriter()
 {
     CRASH_TRACER;
-    writer.reset();
+    close();
+}
+
+juce::Result AudioFileWriter::close()
+{
+    CRASH_TRACER;
+
+    if (closed)
+        return closeResult;
+
+    closed = true;
+
+    if (writer != nullptr)
+    {
+        writer.reset();   // writes the header and closes the stream
+
+        if (closeResult.wasOk())
+            closeResult = streamStatus->checkComplete (file.file);
+    }
 
     if (auto* manager = AudioFileManager::getInstance())
         manager->releaseFile (file);
+
+    return closeResult;
 }
 
 bool AudioFileWriter::appendBuffer (const juce::AudioBuffer<float>& block, int numSamples)
@@ -339,7 +375,7 @@ bool AudioFileWriter::appendBuffer (const juce::AudioBuffer<float>& block, int n
         return true;
 
     if (! writer->writeFromFloatArrays (block.getArrayOfReadPointers(), block.getNumChannels(), numSamples))
-        return false;
+        return writeFailed();
 
     countFlush (numSamples);
     return true;
@@ -354,10 +390,19 @@ bool AudioFileWriter::appendRawSamples (const int** channels, int numSamples)
         return true;
 
     if (! writer->write (channels, numSamples))
-        return false;
+        return writeFailed();
 
     countFlush (numSamples);
     return true;
+}
+
+bool AudioFileWriter::writeFailed()
+{
+    if (closeResult.wasOk())
+        closeResult = streamStatus->result.failed() ? streamStatus->result
+                                                    : juce::Result::fail ("Couldn't write to " + file.file.getFullPathName());
+
+    return false;
 }
 
 void AudioFileWriter::countFlush (int numSamples)

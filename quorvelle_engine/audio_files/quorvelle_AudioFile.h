@@ -3,6 +3,7 @@
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 #include <quorvelle_engine/project/quorvelle_ProjectItemID.h>
 #include <quorvelle_engine/model/loops/quorvelle_LoopInfo.h>
+#include <quorvelle_engine/utilities/quorvelle_CheckedFileOutputStream.h>
 
 namespace quorvelle_engine
 {
@@ -117,9 +118,19 @@ public:
 
     AudioFileWriter (const AudioFile&, juce::AudioFormat*, int numChannels, double sampleRate,
                      int bitsPerSample, const juce::StringPairArray& metadata, int quality);
+
+    /** Closes the file when close has not been called; a failure then goes unreported. */
     ~AudioFileWriter() override;
 
     bool isOpen() const noexcept        { return writer != nullptr; }
+
+    /** Finishes the file: the format's writer writes what it holds and the final header,
+        and the file is closed. Ok only when every write since the file was opened reached
+        it, the last ones included, and the file on disk has the size written; otherwise
+        the first failure (a full disk, a size limit, a file that could not be opened).
+        Later calls give the same result; nothing can be appended afterwards.
+    */
+    juce::Result close();
 
     /** Writes every channel of the block for min (numSamples, block length) frames; false
         when the writer is closed or the format's write failed.
@@ -138,9 +149,13 @@ public:
 
 private:
     std::unique_ptr<juce::AudioFormatWriter> writer;
+    std::shared_ptr<const CheckedFileOutputStream::Status> streamStatus;
+    juce::Result closeResult = juce::Result::ok();
+    bool closed = false;
     int samplesUntilFlush = samplesBetweenFlushes;
 
     void countFlush (int numSamples);
+    bool writeFailed();
 
     JUCE_DECLARE_NON_COPYABLE (AudioFileWriter)
 };

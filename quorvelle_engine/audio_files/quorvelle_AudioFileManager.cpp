@@ -77,7 +77,7 @@ AudioFileInfo AudioFileManager::getInfo (const AudioFile& f)
     auto& entry = knownFiles[f.hash];
 
     if (entry == nullptr)
-        entry.reset (new KnownFile { f, AudioFileInfo::readFrom (f) });
+        entry.reset (new KnownFile { f, AudioFileInfo::readFrom (f), f.file.getSize() });
     else if (entry->info.sampleRate <= 0.0)
         hasFileChanged (*entry);   // a file that was missing or unreadable may be there now
 
@@ -86,10 +86,13 @@ AudioFileInfo AudioFileManager::getInfo (const AudioFile& f)
 
 bool AudioFileManager::hasFileChanged (KnownFile& k)
 {
-    if (AudioFileInfo::getModificationTime (k.file.file) == k.info.fileModificationTime)
+    const auto size = k.file.file.getSize();
+
+    if (AudioFileInfo::getModificationTime (k.file.file) == k.info.fileModificationTime && size == k.size)
         return false;
 
     k.info = AudioFileInfo::readFrom (k.file);
+    k.size = size;
     return true;
 }
 
@@ -229,6 +232,7 @@ void AudioFileManager::forceFileUpdate (const AudioFile& f)
         return;
 
     it->second->info = AudioFileInfo::readFrom (f);
+    it->second->size = f.file.getSize();
     notifyFileChanged (f);
 }
 

@@ -85,6 +85,11 @@ private:
     {
         AudioFile file;
         AudioFileInfo info;
+
+        /** The file's size when the information was read: modification times have whole
+            seconds only, so a file rewritten within the second is told by its size.
+        */
+        juce::int64 size = -1;
     };
 
     std::unordered_map<juce::int64, std::unique_ptr<KnownFile>> knownFiles;

@@ -125,7 +125,7 @@ namespace
             progress = juce::jlimit (0.0f, 1.0f, (float) ((double) done / (double) length));
         }
 
-        return true;
+        return writer->close().wasOk();
     }
 }
 

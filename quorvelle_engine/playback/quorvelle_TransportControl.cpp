@@ -241,7 +241,8 @@ void TransportControl::play (bool justSendMMCIfEnabled)
     if (playing)
         return;
 
-    auto* dm = DeviceManager::getInstance();
+    // Only a device manager that has been set up has a device: asking must not make one.
+    auto* dm = DeviceManager::getInstanceIfExists();
 
     if (dm == nullptr || dm->deviceManager.getCurrentAudioDevice() == nullptr)
     {

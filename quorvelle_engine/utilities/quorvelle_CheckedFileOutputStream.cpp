@@ -27,8 +27,9 @@ juce::Result CheckedFileOutputStream::Status::checkComplete (const juce::File& f
 }
 
 //==============================================================================
-CheckedFileOutputStream::CheckedFileOutputStream (const juce::File& f, size_t size)
-    : file (f), buffer (std::max ((size_t) 16, size)), bufferSize (std::max ((size_t) 16, size))
+CheckedFileOutputStream::CheckedFileOutputStream (const juce::File& f, size_t size, bool goesOnWritingAfterAFailure)
+    : file (f), buffer (std::max ((size_t) 16, size)), bufferSize (std::max ((size_t) 16, size)),
+      goesOnAfterFailure (goesOnWritingAfterAFailure)
 {
     fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 
@@ -100,7 +101,7 @@ bool CheckedFileOutputStream::writeAll (const char* data, size_t numBytes)
 
 bool CheckedFileOutputStream::writeBuffer()
 {
-    if (fd < 0 || failed())
+    if (stopped())
         return false;
 
     const auto n = numBuffered;
@@ -110,7 +111,7 @@ bool CheckedFileOutputStream::writeBuffer()
 
 bool CheckedFileOutputStream::write (const void* data, size_t numBytes)
 {
-    if (fd < 0 || failed())
+    if (stopped())
         return false;
 
     if (numBuffered + numBytes > bufferSize)
@@ -130,9 +131,10 @@ bool CheckedFileOutputStream::write (const void* data, size_t numBytes)
 bool CheckedFileOutputStream::setPosition (juce::int64 newPosition)
 {
     if (newPosition == getPosition())
-        return ! failed() && fd >= 0;
+        return ! stopped();
 
-    if (! writeBuffer())
+    // Going on after a failure, the seek is made even when the buffer could not be written.
+    if (! writeBuffer() && stopped())
         return false;
 
     if (::lseek (fd, (off_t) newPosition, SEEK_SET) != (off_t) newPosition)

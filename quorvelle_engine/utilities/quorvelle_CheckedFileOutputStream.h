@@ -18,7 +18,10 @@ namespace quorvelle_engine
 
     The file is created empty (an existing one is truncated). Writes are buffered; a short
     write is continued until the system reports why it stopped, and after a failure every
-    further call fails.
+    further call fails, unless the stream is made to go on writing after a failure: then
+    later writes and seeks are still tried (the first failure stays in the status), so
+    that a writer can still put a header over the start of a file that a full disk cut
+    short and leave it readable.
 */
 class CheckedFileOutputStream  : public juce::OutputStream
 {
@@ -42,7 +45,8 @@ public:
     };
 
     /** Creates (or truncates) the file. openedOk says whether that worked. */
-    explicit CheckedFileOutputStream (const juce::File&, size_t bufferSize = 32768);
+    explicit CheckedFileOutputStream (const juce::File&, size_t bufferSize = 32768,
+                                      bool goesOnWritingAfterAFailure = false);
 
     /** Writes what is buffered and closes the file, keeping any failure in the status. */
     ~CheckedFileOutputStream() override;
@@ -71,8 +75,10 @@ private:
     juce::HeapBlock<char> buffer;
     size_t bufferSize = 0, numBuffered = 0;
     juce::int64 filePosition = 0;
+    const bool goesOnAfterFailure;
 
     bool failed() const noexcept                            { return status->result.failed(); }
+    bool stopped() const noexcept                           { return fd < 0 || (failed() && ! goesOnAfterFailure); }
     bool fail (const char* what, int error);
     bool writeBuffer();
     bool writeAll (const char*, size_t);

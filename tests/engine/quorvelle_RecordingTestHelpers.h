@@ -118,8 +118,13 @@ struct ProjectRecordingTest  : public PlaybackTest
     /** Every channel of a WAV file; empty when it cannot be read. */
     static juce::AudioBuffer<float> readAllChannels (const juce::File& f)
     {
+        auto stream = f.createInputStream();
+
+        if (stream == nullptr)   // no such file
+            return {};
+
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> r (wav.createReaderFor (f.createInputStream().release(), true));
+        std::unique_ptr<juce::AudioFormatReader> r (wav.createReaderFor (stream.release(), true));
 
         if (r == nullptr)
             return {};

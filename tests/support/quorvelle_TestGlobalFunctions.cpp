@@ -9,6 +9,7 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
 
 #include <array>
@@ -475,8 +476,37 @@ bool runTaskWithProgressBar (juce::Component*, quorvelle_engine::ThreadPoolJobWi
 //==============================================================================
 namespace quorvelle_test
 {
+    namespace
+    {
+        /** The test after which a device manager was still there, once its fixture had
+            gone; empty while none was.
+        */
+        std::string deviceManagerLeftBy;
+
+        /** Looks for a device manager that outlived its test. */
+        struct LeftStateWatcher  : public ::testing::EmptyTestEventListener
+        {
+            void OnTestEnd (const ::testing::TestInfo& info) override
+            {
+                if (quorvelle_engine::DeviceManager::getInstanceIfExists() != nullptr && deviceManagerLeftBy.empty())
+                    deviceManagerLeftBy = std::string (info.test_suite_name()) + "." + info.name();
+            }
+        };
+
+        [[maybe_unused]] const bool watcherAdded = []
+        {
+            ::testing::UnitTest::GetInstance()->listeners().Append (new LeftStateWatcher());
+            return true;
+        }();
+    }
+
     void EngineTest::SetUp()
     {
+        // A device manager serves as the process's instance while it lives: one left by an
+        // earlier test would take the place of this test's own.
+        EXPECT_TRUE (deviceManagerLeftBy.empty()) << "a device manager was left by " << deviceManagerLeftBy;
+        deviceManagerLeftBy.clear();
+
         TestCallouts::get().reset();
         quorvelle_test::TestPluginChooser::reset();
         GlobalFunctions::PropsFileHolder::getInstance().getPropertiesFile().clear();

@@ -307,6 +307,9 @@ bool ProxyGeneratorJob::render()
         if (writer->isOpen())
             ok = loopRenderInfo != nullptr ? AudioClipBase::render (*loopRenderInfo, sourceFile, *writer, this, progress)
                                            : renderNormalSpeed (*writer);
+
+        // The proxy counts only when its last writes and header reached the file.
+        ok = writer->close().wasOk() && ok;
     }
 
     if (auto* afm = AudioFileManager::getInstanceWithoutCreating())

@@ -91,8 +91,11 @@ bool BlockBasedRenderJob::renderNextBlock()
 
         const auto& result = processBlock (block, n);
 
-        if (writer != nullptr && writer->isOpen())
-            writer->appendBuffer (result, std::min (n, result.getNumSamples()));
+        if (writer == nullptr || ! writer->appendBuffer (result, std::min (n, result.getNumSamples())))
+        {
+            writtenOk = false;
+            return true;   // nothing more can make the result whole
+        }
     }
 
     position += std::max (0, n);
@@ -103,8 +106,10 @@ bool BlockBasedRenderJob::renderNextBlock()
 bool BlockBasedRenderJob::completeRender()
 {
     reader.reset();
+    // The last writes and the header count as much as the blocks.
+    const bool ok = writer != nullptr && writtenOk && writer->close().wasOk();
     writer.reset();
-    return true;
+    return ok;
 }
 
 //==============================================================================
@@ -210,6 +215,8 @@ bool AudioNodeRenderJob::renderNextBlock()
         if (writer->appendBuffer (buffer, std::min (n, buffer.getNumSamples())))
             return false;
 
+    // The end of the range, or a failed write: the file is finished and its header written.
+    tempFileComplete = n < 1 && writer != nullptr && writer->close().wasOk();
     writer.reset();
     releaseFromCache (tempFile);
 
@@ -224,7 +231,7 @@ bool AudioNodeRenderJob::completeRender()
     bool ok = false;
     writer.reset();
 
-    if (progress.load() == 1.0f)
+    if (progress.load() == 1.0f && tempFileComplete)
     {
         destinationFile.deleteFile();
         ok = tempFile.file.moveFileTo (destinationFile.file);

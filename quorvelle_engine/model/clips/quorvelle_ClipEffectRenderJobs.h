@@ -40,6 +40,9 @@ protected:
     std::unique_ptr<AudioFileWriter> writer;
     double sourceLength;
     juce::int64 position = 0, totalSamples = 0;
+
+    /** False once a write failed: the result is then incomplete. */
+    bool writtenOk = true;
 };
 
 //==============================================================================
@@ -69,6 +72,7 @@ private:
     std::unique_ptr<AudioNode> node;
     std::unique_ptr<AudioFileWriter> writer;
     AudioFile tempFile;
+    bool tempFileComplete = false;   // every write and the header reached it
     PlayHead playHead;
     juce::AudioBuffer<float> buffer;
     juce::Array<AudioNode*> rootNodes;

@@ -55,6 +55,8 @@ bool WarpTimeRenderJob::renderNextBlock()
 
         if (writer.isOpen())
             succeeded = AudioClipBase::render (*loopRenderInfo, source, writer, this, progress);
+
+        succeeded = writer.close().wasOk() && succeeded;   // the last writes and the header too
     }
 
     // A failed warp is reported as a failure; the job then deletes what it wrote.

@@ -589,20 +589,26 @@ bool CompGeneratorJob::render()
             break;
 
         if (! writer->appendBuffer (buffer, count))
-        {
-            writeErrorLine ("Couldn't write all of the comp file " + proxy.file.getFullPathName());
             break;
-        }
 
         remaining -= count;
         t = blockEnd;
     }
 
     combiner.releaseAudioNodeResources();
+    // A comp file that misses any of its writes, its header included, is no comp.
+    const auto written = writer->close();
     writer = nullptr;
 
     if (auto* afm = AudioFileManager::getInstanceWithoutCreating())
         afm->releaseFile (temp);
+
+    if (written.failed())
+    {
+        writeErrorLine ("Couldn't write all of the comp file " + proxy.file.getFullPathName() + ": "
+                        + written.getErrorMessage());
+        return finish (false);
+    }
 
     progress = 1.0f;
     // The generator renames the finished file to the comp's own name.

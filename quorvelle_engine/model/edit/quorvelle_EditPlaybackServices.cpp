@@ -149,7 +149,7 @@ void Edit::setLowLatencyMonitoring (bool enable, const juce::Array<ProjectItemID
     CRASH_TRACER;
     lowLatencyMonitoring = enable;
 
-    auto* dm = DeviceManager::getInstance();
+    auto* dm = DeviceManager::getInstanceIfExists();   // one made here would have no devices
     auto* device = dm != nullptr ? dm->deviceManager.getCurrentAudioDevice() : nullptr;
     juce::AudioDeviceManager::AudioDeviceSetup setup;
 

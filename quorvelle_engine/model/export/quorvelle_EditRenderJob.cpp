@@ -106,7 +106,7 @@ EditRenderJob::Ptr EditRenderJob::createForEditClip (const AudioFile& dest, std:
 }
 
 EditRenderJob::EditRenderJob (const Renderer::Parameters& p, std::unique_ptr<Edit> edit)
-    : RenderManager::Job (AudioFile (p.destFile), TRANS("Rendering") + "..."),
+    : RenderManager::Job (AudioFile (p.destFile), TRANS("Rendering") + "...", true),
       ownedEdit (std::move (edit)), params (p)
 {
     if (ownedEdit != nullptr)
@@ -117,7 +117,7 @@ EditRenderJob::EditRenderJob (const Renderer::Parameters& p, std::unique_ptr<Edi
 
 EditRenderJob::EditRenderJob (const Renderer::Parameters& p, std::unique_ptr<Edit> edit, const AudioFile& dest,
                               bool reverse, const juce::String& jobName)
-    : RenderManager::Job (dest, jobName),
+    : RenderManager::Job (dest, jobName, ! reverse),   // a reversed result is turned round into the destination
       ownedEdit (std::move (edit)), reverseResult (reverse), params (p)
 {
     params.edit = ownedEdit.get();

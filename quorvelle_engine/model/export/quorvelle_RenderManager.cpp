@@ -1,6 +1,5 @@
 // The register of render jobs and the life of one job: start, render, completion, deletion.
 #include "quorvelle_RenderManager.h"
-#include "quorvelle_EditRenderJob.h"
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
@@ -18,18 +17,6 @@ namespace
 
     /** How long the deletion of a job waits for the pool to let it go. */
     constexpr int stopTimeoutMs = 60000;
-
-    /** True for a job that writes its result beside the destination and moves only a
-        complete file over it: an edit's render, unless it is reversed into the
-        destination afterwards. Such a job's destination, an older file there included,
-        stays when the job starts, fails or is stopped; the destination of any other job
-        holds what the job wrote into it so far, which must never pass for a result.
-    */
-    bool writesBesideDestination (const RenderManager::Job& job, const AudioFile& destination)
-    {
-        auto* render = dynamic_cast<const EditRenderJob*> (&job);
-        return render != nullptr && render->getParameters().destFile == destination.file;
-    }
 }
 
 //==============================================================================
@@ -109,8 +96,8 @@ void RenderManager::deleteJob (Job* job)
 }
 
 //==============================================================================
-RenderManager::Job::Job (const AudioFile& dest, const juce::String& jobName)
-    : ThreadPoolJobWithProgress (jobName), destination (dest)
+RenderManager::Job::Job (const AudioFile& dest, const juce::String& jobName, bool writesBeside)
+    : ThreadPoolJobWithProgress (jobName), writesBesideDestination (writesBeside), destination (dest)
 {
     auto* rm = RenderManager::getInstance();
 
@@ -216,7 +203,7 @@ juce::ThreadPoolJob::JobStatus RenderManager::Job::runJob()
 
         // A job that writes into its destination starts it empty; one that writes beside
         // it leaves an older file there until the new one replaces it.
-        if (! writesBesideDestination (*this, destination))
+        if (! writesBesideDestination)
             destination.deleteFile();
 
         if (! setUpRender())
@@ -266,7 +253,7 @@ void RenderManager::Job::sendCompletionMessages (bool ok)
 
     // A partly written result must never pass for a finished one. A job that writes
     // beside its destination has nothing partly written there, and an older file stays.
-    if (! ok && ! writesBesideDestination (*this, destination))
+    if (! ok && ! writesBesideDestination)
         destination.deleteFile();
 
     completedOk = ok;

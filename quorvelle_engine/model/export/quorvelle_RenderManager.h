@@ -93,8 +93,14 @@ public:
         virtual void renderJobFinished (Job&, bool completedOk) = 0;
     };
 
-    /** Registers the job and posts the message that starts it. */
-    explicit Job (const AudioFile& destination, const juce::String& jobName = "Render Job");
+    /** Registers the job and posts the message that starts it. A job made with
+        writesBesideDestination renders into a file of its own and moves only a complete
+        result over its destination: an older file there stays when the job starts, fails
+        or is stopped. Any other job writes into its destination, which is emptied at the
+        start and deleted when the job does not complete.
+    */
+    explicit Job (const AudioFile& destination, const juce::String& jobName = "Render Job",
+                  bool writesBesideDestination = false);
     ~Job() override;
 
     /** Adds the listener unless it is there already. Message thread. */
@@ -111,6 +117,9 @@ public:
 
     /** True once the completion has been sent. */
     bool isFinished() const noexcept                        { return finished.load(); }
+
+    /** True for a job that writes beside its destination (see the constructor). */
+    const bool writesBesideDestination;
 
     /** True when the job ended with its whole result; meaningful once finished. */
     bool hasCompletedOk() const noexcept                    { return completedOk.load(); }

@@ -11,6 +11,9 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VcaFilter.h>
+#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
+#include <quorvelle_engine/midi/quorvelle_MidiList.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 
 namespace quorvelle_engine
 {
@@ -187,6 +190,83 @@ void AudioTrack::removeInputDevice (const InputDevice& d)
     for (int i = numInputSlots; --i >= 0;)
         if (getInputDevice (i) == &d)
             assignInputDevice (nullptr, i);
+}
+
+bool AudioTrack::mergeRecordedMidi (const juce::MidiMessageSequence& recorded, MidiClip* clip, bool mpe, double timeOffset)
+{
+    CRASH_TRACER;
+    constexpr double maxEditTime = 172800.0, margin = 0.1;
+
+    auto sequence = recorded;
+    sequence.addTimeToMessages (timeOffset);
+    const int numEvents = sequence.getNumEvents();
+    const double takeStart = numEvents > 0 ? sequence.getEventTime (0) : 0.0;
+    const double takeEnd = numEvents > 0 ? sequence.getEventTime (numEvents - 1) : 0.0;
+
+    if (clip == nullptr)
+    {
+        for (auto* c : getClips())
+        {
+            if (c->getStartTime() < takeEnd && c->getEndTime() > takeStart)
+            {
+                if (auto* midiClip = dynamic_cast<MidiClip*> (c))
+                {
+                    clip = midiClip;
+                    break;
+                }
+            }
+        }
+
+        if (clip == nullptr)
+            return false;
+    }
+
+    auto* um = &edit.getUndoManager();
+    auto& tempo = edit.getTempoSequence();
+
+    if (clip->getStartTime() > takeStart)
+    {
+        const double oldStart = clip->getStartTime(), end = clip->getEndTime();
+        const double newStart = juce::jlimit (0.0, maxEditTime, takeStart - margin);
+        clip->setPosition (newStart, juce::jmax (0.0, end - newStart), clip->getOffset());
+
+        // What the clip held keeps its edit times.
+        const double beatsEarlier = tempo.timeToBeats (oldStart) - tempo.timeToBeats (clip->getStartTime());
+
+        if (beatsEarlier > 0.0)
+            clip->getSequence().moveAllBeatPositions (beatsEarlier, um);
+    }
+
+    if (clip->getEndTime() < takeEnd)
+    {
+        const double start = clip->getStartTime();
+        clip->setPosition (start, juce::jlimit (0.0, maxEditTime - start, takeEnd + margin - start), clip->getOffset());
+    }
+
+    auto& list = clip->getSequence();
+    const double contentStart = clip->getStartTime() - clip->getOffset();
+
+    if (mpe)
+    {
+        list.importMPEMidiSequence (sequence, &edit, contentStart, um);
+    }
+    else
+    {
+        const int channel = list.getMidiChannel();
+
+        for (int i = 0; i < numEvents; ++i)
+        {
+            auto& m = sequence.getEventPointer (i)->message;
+
+            if (m.getRawDataSize() > 0 && m.getRawData()[0] >= 0x80 && m.getRawData()[0] < 0xf0)
+                m.setChannel (channel);
+        }
+
+        list.importMidiSequence (sequence, &edit, contentStart, um);
+    }
+
+    clip->changed();
+    return true;
 }
 
 void AudioTrack::setMaxInputs (int n)

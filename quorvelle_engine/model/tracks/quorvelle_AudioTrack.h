@@ -11,6 +11,7 @@ class InputDevice;
 class WaveInputDevice;
 class VirtualMidiInputDevice;
 class AuxSendFilter;
+class MidiClip;
 struct AudioNodeBuildParams;
 
 /** The ordinary track of an edit: it holds clips, takes input from up to four input
@@ -169,6 +170,17 @@ public:
 
     /** True when another audio track's output leads into this one. */
     bool hasAnyTracksFeedingIn();
+
+    /** Puts a recorded MIDI take into an existing MIDI clip instead of a new one. The
+        sequence's times, plus timeOffset, are edit seconds; its first and last events
+        are the take's start and end. Without a clip, the first MIDI clip of the track
+        that overlaps the take is used, and without one nothing changes and the answer is
+        false. The clip grows to the take's start minus 0.1 s and its end plus 0.1 s
+        (within 0 .. 48 hours), keeping what it held at its edit times; the events go into
+        its current list, as MPE notes with mpe, otherwise each channel message on the
+        list's own channel. Undoable through the edit's undo manager.
+    */
+    bool mergeRecordedMidi (const juce::MidiMessageSequence&, MidiClip* clipOrNull, bool mpe, double timeOffset);
 
     /** The first aux send of the track's plug-ins for the bus (any bus for -1), or null. */
     AuxSendFilter* getAuxSendFilter (int busNumber) const;

@@ -830,18 +830,24 @@ bool WaveInputDeviceInstance::applyRetrospectiveRecord (SelectionManager* select
         juce::StringPairArray metadata;
         AudioFileUtils::createBWAVMetadata (metadata, 0);
         AudioFileWriter writer (AudioFile (file), format, retro->numChannels, retro->sampleRate, input.bitDepth, metadata, 0);
+        bool written = writer.isOpen();
+        juce::AudioBuffer<float> scratch (retro->numChannels, 1000);
 
-        if (writer.isOpen())
+        while (written && retro->fifo->getNumReady() > 0)
         {
-            juce::AudioBuffer<float> scratch (retro->numChannels, 1000);
+            const int n = juce::jmin (1000, retro->fifo->getNumReady());
+            written = retro->fifo->read (scratch, 0, n) && writer.appendBuffer (scratch, n);
+        }
 
-            while (retro->fifo->getNumReady() > 0)
-            {
-                const int n = juce::jmin (1000, retro->fifo->getNumReady());
+        // A file that lacks any of its writes, its header included, becomes no clip.
+        const auto closed = writer.close();
 
-                if (! retro->fifo->read (scratch, 0, n) || ! writer.appendBuffer (scratch, n))
-                    return false;
-            }
+        if (! written || closed.failed())
+        {
+            writeErrorLine ("Retrospective record: couldn't write " + file.getFullPathName()
+                            + (closed.failed() ? ": " + closed.getErrorMessage() : juce::String()));
+            file.deleteFile();
+            return false;
         }
     }
 

@@ -278,8 +278,35 @@ bool WaveInputRecordingThread::closeFileWriter (RecordingContext& c, int timeout
                   + juce::String (c.fifo->getNumReady()) + " samples were dropped: " + c.file.getFullPathName());
     }
 
-    writer.reset();   // writes the header and closes the file
+    // The format's writer writes the header with the final length: a failure there leaves
+    // a file that misreports what it holds, and is reported as any failed write is.
+    if (writer != nullptr)
+    {
+        const auto closed = writer->close();
+        writer.reset();
+
+        if (closed.failed())
+        {
+            c.writeFailed = true;
+            reportWriteFailure (closed.getErrorMessage());
+            return false;
+        }
+    }
+
     return complete;
+}
+
+void WaveInputRecordingThread::reportWriteFailure (const juce::String& detail)
+{
+    writeErrorLine ("Audio recording failed to write to disk!" + (detail.isNotEmpty() ? " " + detail : juce::String()));
+
+    if (! failedToWriteReported.exchange (true))
+    {
+        const juce::ScopedLock ml (messageLock);
+        pendingMessage = TRANS("Audio recording failed to write to disk!");
+        stopTransportsPending = true;
+        triggerAsyncUpdate();
+    }
 }
 
 bool WaveInputRecordingThread::writeSomething()
@@ -330,14 +357,8 @@ bool WaveInputRecordingThread::writeSomething()
             c->writeFailed = true;
             c->samplesDropped += n;
 
-            if (! failedToWriteReported.exchange (true))
-            {
-                writeErrorLine ("Audio recording failed to write to disk!");
-                const juce::ScopedLock ml (messageLock);
-                pendingMessage = TRANS("Audio recording failed to write to disk!");
-                stopTransportsPending = true;
-                triggerAsyncUpdate();
-            }
+            if (! failedToWriteReported.load())
+                reportWriteFailure ({});
         }
     }
 

@@ -118,7 +118,8 @@ public:
 
     /** Waits up to the time-out for the context's queued audio to be written, then
         drops what is left, detaches the context and closes its file. Returns false
-        when queued audio had to be dropped.
+        when queued audio had to be dropped, or when the file's last writes or header
+        failed (then reported as a failed write, and the context's writeFailed set).
     */
     bool closeFileWriter (RecordingContext&, int timeoutMs = 5000);
 
@@ -137,6 +138,9 @@ private:
     WaveInputRecordingThread();
     void handleAsyncUpdate() override;
     bool writeSomething();
+
+    /** Logs a failed write and, the first time, tells the user and stops the transports. */
+    void reportWriteFailure (const juce::String& detail);
 
     juce::CriticalSection contextLock;
     juce::Array<RecordingContext*> contexts;

@@ -2,6 +2,7 @@
 // manager's change watching.
 
 #include "../support/quorvelle_TestSupport.h"
+#include "../support/quorvelle_ScopedFileSizeLimit.h"
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
@@ -183,6 +184,83 @@ TEST_F (AudioFileTest, WriterThatCannotOpenStaysClosed)
     AudioFileWriter::Ptr noFormat (new AudioFileWriter (AudioFile (temp.folder.getChildFile ("b.wav")), nullptr,
                                                         2, 44100, 16, {}, 0));
     EXPECT_FALSE (noFormat->isOpen());
+}
+
+TEST_F (AudioFileTest, WriterReportsEveryFailedWriteTheLastOnesAndTheHeaderIncluded)
+{
+    // 16-bit mono WAV. The stream holds 32 KB before it writes, so a short file of 1000
+    // frames fails only when it is closed. The size of a complete file comes from one
+    // written without a limit.
+    constexpr int shortFile = 1000, longFile = 200000;
+    const auto write = [&] (const juce::File& f, int frames, juce::int64 limit, bool& appended) -> juce::Result
+    {
+        juce::AudioBuffer<float> block (1, frames);
+
+        for (int i = 0; i < frames; ++i)
+            block.setSample (0, i, testValue (0, i));
+
+        AudioFileWriter::Ptr w (new AudioFileWriter (AudioFile (f), formats.formatWav.get(), 1, 44100, 16, {}, 0));
+        EXPECT_TRUE (w->isOpen());
+        std::unique_ptr<quorvelle_test::ScopedFileSizeLimit> sizeLimit;
+
+        if (limit > 0)
+            sizeLimit = std::make_unique<quorvelle_test::ScopedFileSizeLimit> ((size_t) limit);
+
+        appended = true;
+
+        for (int start = 0; start < frames; start += 4096)
+        {
+            juce::AudioBuffer<float> part (block.getArrayOfWritePointers(), 1, start, juce::jmin (4096, frames - start));
+            appended = w->appendBuffer (part, part.getNumSamples()) && appended;
+        }
+
+        const auto closed = w->close();
+        sizeLimit.reset();
+
+        // The result stays, and nothing more is written once the file is closed.
+        EXPECT_EQ (w->close().wasOk(), closed.wasOk());
+        EXPECT_FALSE (w->isOpen());
+        EXPECT_FALSE (w->appendBuffer (block, 16));
+        return closed;
+    };
+
+    bool appended = false;
+    const auto whole = temp.folder.getChildFile ("whole.wav");
+    ASSERT_TRUE (write (whole, shortFile, 0, appended).wasOk());
+    EXPECT_TRUE (appended);
+    const auto fullSize = whole.getSize();
+    EXPECT_GE (fullSize, 2 * shortFile + 44);
+    EXPECT_EQ (AudioFile (whole).getInfo().lengthInSamples, shortFile);
+
+    struct Case { int frames; juce::int64 limit; bool appendsOk, closesOk; };
+    const Case cases[] = {
+        { shortFile, fullSize,        true,  true  },   // exactly what the file needs
+        { shortFile, fullSize - 1,    true,  false },   // one byte short: the last write fails at the close
+        { shortFile, fullSize / 2,    true,  false },
+        { longFile,  100000,          false, false },   // a write fails while appending
+    };
+
+    int n = 0;
+
+    for (auto& c : cases)
+    {
+        const auto f = temp.folder.getChildFile ("limited" + juce::String (n++) + ".wav");
+        const auto closed = write (f, c.frames, c.limit, appended);
+        EXPECT_EQ (appended, c.appendsOk) << c.frames << " frames, limit " << c.limit;
+        EXPECT_EQ (closed.wasOk(), c.closesOk) << c.frames << " frames, limit " << c.limit << ": " << closed.getErrorMessage();
+
+        if (c.closesOk)
+        {
+            juce::MemoryBlock written, expected;
+            ASSERT_TRUE (f.loadFileAsData (written) && whole.loadFileAsData (expected));
+            EXPECT_TRUE (written == expected);
+        }
+    }
+
+    // A writer that never opened reports that when closed.
+    AudioFileWriter::Ptr noFormat (new AudioFileWriter (AudioFile (temp.folder.getChildFile ("b.wav")), nullptr,
+                                                        2, 44100, 16, {}, 0));
+    EXPECT_TRUE (noFormat->close().failed());
 }
 
 TEST_F (AudioFileTest, ManagerNoticesChangedAndDeletedFiles)

@@ -426,25 +426,32 @@ TEST_F (TransportTest, AnEditChangeRebuildsAPlayingGraphButWaitsWhileLocked)
     playTracksThrough ([&builds] (AudioTrack&) { ++builds; return new ConstantNode ({ 0.1f }); });
 
     transport().play (false);
-    const int perBuild = builds;
+    const int perBuild = edit->getTracksOfType<AudioTrack>().size();   // one node per track and graph
     ASSERT_GT (perBuild, 0);
+    ASSERT_GE (builds, perBuild);
+
+    // The routing set before playing may still bring a rebuild of its own: the count
+    // starts once the graph is settled.
+    pumpMessageLoop (200);
+    const int settled = builds;
+    ASSERT_EQ (settled % perBuild, 0);
 
     edit->restartPlayback();
     pumpMessageLoop (30);
-    EXPECT_EQ (builds, 2 * perBuild);
+    EXPECT_EQ (builds, settled + perBuild);
 
     transport().reallocationLocks = 1;
     edit->restartPlayback();
     pumpMessageLoop (30);
-    EXPECT_EQ (builds, 2 * perBuild);
+    EXPECT_EQ (builds, settled + perBuild);
     EXPECT_TRUE (transport().reallocationPending);
 
     transport().timerCallback();
-    EXPECT_EQ (builds, 2 * perBuild);
+    EXPECT_EQ (builds, settled + perBuild);
 
     transport().reallocationLocks = 0;
     transport().timerCallback();
-    EXPECT_EQ (builds, 3 * perBuild);
+    EXPECT_EQ (builds, settled + 2 * perBuild);
     EXPECT_FALSE (transport().reallocationPending);
 
     // Without a playback context a change builds nothing.
@@ -452,5 +459,5 @@ TEST_F (TransportTest, AnEditChangeRebuildsAPlayingGraphButWaitsWhileLocked)
     edit->restartPlayback();
     pumpMessageLoop (30);
     EXPECT_EQ (transport().playbackContext, nullptr);
-    EXPECT_EQ (builds, 3 * perBuild);
+    EXPECT_EQ (builds, settled + 2 * perBuild);
 }

@@ -4,6 +4,7 @@
 
 #include "quorvelle_ExternalPluginTestHelpers.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
 using namespace quorvelle_engine;
@@ -229,6 +230,43 @@ TEST_F (ExternalPluginTest, HiddenWindowsAreDeletedExceptThoseOfOneMaker)
     // Without a window maker (no user interface) showing makes no window.
     plugin->windowState.show();
     EXPECT_EQ (plugin->windowState.getWindow(), nullptr);
+}
+
+TEST_F (ExternalPluginTest, DeletingItsTrackClosesThePluginsWindowWhileThePluginLivesOn)
+{
+    auto previous = VSTPlugin::WindowState::windowCreator;
+    VSTPlugin::WindowState::windowCreator = [] (VSTPlugin&) { return std::make_unique<juce::Component>(); };
+
+    // Deleted on its own, and inside a folder that is deleted.
+    for (bool inFolder : { false, true })
+    {
+        auto& e = makeEdit (VSTPlugin::create (description));
+        juce::ReferenceCountedObjectPtr<VSTPlugin> plugin (findExternalPlugin (e));
+        ASSERT_NE (plugin, nullptr);
+        auto* track = e.getTracksOfType<AudioTrack>().getFirst();
+        Track* toDelete = track;
+
+        if (inFolder)
+        {
+            auto* folder = e.insertNewFolderTrack ({}, nullptr, false);
+            ASSERT_NE (folder, nullptr);
+            const auto id = track->itemID;
+            e.moveTrack (track, TrackPlacement (folder->itemID, {}));
+            ASSERT_NE (e.findTrackForID (id), nullptr);
+            ASSERT_EQ (e.findTrackForID (id)->getParentTrack(), folder);
+            toDelete = folder;
+        }
+
+        plugin->windowState.show();
+        juce::Component::SafePointer<juce::Component> window (plugin->windowState.getWindow());
+        ASSERT_NE (window, nullptr) << inFolder;
+
+        e.deleteTrack (toDelete);
+        EXPECT_EQ (window, nullptr) << "the window went with the track" << (inFolder ? " in its folder" : "");
+        EXPECT_EQ (plugin->windowState.getWindow(), nullptr);
+    }
+
+    VSTPlugin::WindowState::windowCreator = previous;
 }
 
 TEST_F (ExternalPluginTest, DryAndWetLevelsMixTheInputBackIn)

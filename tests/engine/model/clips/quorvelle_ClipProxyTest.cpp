@@ -40,6 +40,26 @@ namespace
         juce::WaitableEvent* wait;
     };
 
+    /** A job that writes part of its file and then waits for the event, deaf to any
+        request to stop.
+    */
+    struct StubbornJob  : public AudioProxyGenerator::GeneratorJob
+    {
+        StubbornJob (const AudioFile& f, juce::WaitableEvent& e, std::atomic<bool>& s)
+            : GeneratorJob (f), release (e), started (s) {}
+
+        bool render() override
+        {
+            renderTarget.file.replaceWithText ("part of a proxy");
+            started = true;
+            release.wait (-1);
+            return false;
+        }
+
+        juce::WaitableEvent& release;
+        std::atomic<bool>& started;
+    };
+
     bool allJobsDone()
     {
         return BackgroundJobManager::getInstance()->getThreadPool().getNumJobs() == 0;
@@ -54,6 +74,41 @@ protected:
 
     AudioFile fileIn (const juce::String& name) const      { return AudioFile (temp.folder.getChildFile (name)); }
 };
+
+TEST_F (ClipProxyTest, DeletingTheProxyOfAJobThatWillNotStopWaitsABoundedTimeAndSaysSo)
+{
+    juce::WaitableEvent release;
+    std::atomic<bool> started { false };
+    const auto proxy = fileIn ("stubborn.wav");
+    const auto partial = proxy.file.getSiblingFile ("partial_stubborn.wav");
+    generator.beginJob (new StubbornJob (proxy, release, started));
+    ASSERT_TRUE (pumpUntil ([&] { return started.load(); }));
+    ASSERT_TRUE (partial.existsAsFile());
+
+    double elapsedMs = 0;
+    juce::String logged;
+
+    {
+        quorvelle_test::CapturingLogger logger;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        generator.deleteProxy (proxy);
+        elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+        logged = logger.getLines().joinIntoString ("\n");
+    }
+
+    EXPECT_GE (elapsedMs, AudioProxyGenerator::stopTimeoutMs - 50);
+    EXPECT_LT (elapsedMs, AudioProxyGenerator::stopTimeoutMs + 5000);
+    EXPECT_TRUE (logged.contains ("did not stop within")) << logged;
+    EXPECT_TRUE (logged.contains (proxy.file.getFullPathName())) << logged;
+    EXPECT_FALSE (proxy.file.exists());
+
+    // When it does return at last, it takes its partial file with it and makes no proxy.
+    release.signal();
+    ASSERT_TRUE (pumpUntil (allJobsDone));
+    EXPECT_FALSE (generator.isProxyBeingGenerated (proxy));
+    EXPECT_FALSE (partial.exists());
+    EXPECT_FALSE (proxy.file.exists());
+}
 
 TEST_F (ClipProxyTest, ABrokenProxyIsRenderedAgainAndAUsableOneIsKept)
 {

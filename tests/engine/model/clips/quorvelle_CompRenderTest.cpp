@@ -1,6 +1,7 @@
 // Rendering the comps of wave clips: the comp file's samples, format and length, the
 // comp the clip plays, and flattening a comp into the clip's only take.
 #include "quorvelle_CompTestHelpers.h"
+#include "../support/quorvelle_ScopedFileSizeLimit.h"
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/utilities/quorvelle_AudioFadeCurve.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -260,6 +261,25 @@ TEST_F (CompRenderTest, DeletingTheCompWhileItRendersLeavesNoFiles)
     quorvelle_test::pumpMessageLoop (50);
     EXPECT_FALSE (target.file.existsAsFile());
     EXPECT_EQ (target.file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "temp_comp_*").size(), 0);
+}
+
+TEST_F (CompRenderTest, ACompFileThatCannotBeWrittenWholeIsNotMade)
+{
+    addTakes();
+
+    {
+        // The comp's 4 s of 32-bit floats need 512 KB: the disk is full after 100 KB.
+        quorvelle_test::ScopedFileSizeLimit limit (100000);
+        ASSERT_TRUE (render ({ { 0, 2.0 }, { 1, 4.0 } }));
+    }
+
+    // A cut comp would pass for a whole one: there is none, and nothing is left beside it.
+    EXPECT_FALSE (target.file.exists());
+    EXPECT_EQ (target.file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "temp_comp_*").size(), 0);
+
+    // Room again: the whole comp is made.
+    ASSERT_TRUE (render ({ { 0, 2.0 }, { 1, 4.0 } }));
+    EXPECT_EQ (readFile (target.file).getNumSamples(), 4 * (int) takeRate);
 }
 
 //==============================================================================

@@ -117,16 +117,14 @@ namespace
 
         juce::AudioIODevice* device()   { return devices()->deviceManager.getCurrentAudioDevice(); }
 
-        /** The process's device manager; when an earlier test made one of its own and
-            ended it, the process has none, and this test makes one, which serves as the
-            instance while it lives.
+        /** The test's own device manager, which serves as the process's instance while
+            it lives: it goes with the test, and so do the fake devices it is given.
         */
         DeviceManager* devices()
         {
-            if (auto* dm = DeviceManager::getInstance())
-                return dm;
+            if (ownDevices == nullptr)
+                ownDevices = std::make_unique<DeviceManager>();
 
-            ownDevices = std::make_unique<DeviceManager>();
             return ownDevices.get();
         }
 

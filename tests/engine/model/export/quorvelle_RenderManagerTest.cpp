@@ -20,14 +20,22 @@ namespace
     class FakeJob  : public RenderManager::Job
     {
     public:
-        FakeJob (const juce::File& f, int blocks, int msPerBlock = 0)
-            : Job (AudioFile (f)), numBlocks (blocks), blockMs (msPerBlock) {}
+        /** With writesBeside the job writes "<destination>.part" and moves it over the
+            destination when it completes.
+        */
+        FakeJob (const juce::File& f, int blocks, int msPerBlock = 0, bool writesBeside = false)
+            : Job (AudioFile (f), "Render Job", writesBeside), numBlocks (blocks), blockMs (msPerBlock) {}
 
         ~FakeJob() override     { ++numFakeJobsDeleted; }
 
+        juce::File output() const
+        {
+            return writesBesideDestination ? getDestination().file.withFileExtension ("part") : getDestination().file;
+        }
+
         bool setUpRender() override
         {
-            return setUpResult && getDestination().file.replaceWithText ("start\n", false, false, "\n");
+            return setUpResult && output().replaceWithText ("start\n", false, false, "\n");
         }
 
         bool renderNextBlock() override
@@ -35,12 +43,19 @@ namespace
             if (blockMs > 0)
                 juce::Thread::sleep (blockMs);
 
-            getDestination().file.appendText ("block\n", false, false, "\n");
+            output().appendText ("block\n", false, false, "\n");
             progress = (float) ++blocksDone / (float) numBlocks;
             return blocksDone >= numBlocks;
         }
 
-        bool completeRender() override  { return completeResult; }
+        bool completeRender() override
+        {
+            // A job moves its result over the destination only when it was not stopped.
+            if (writesBesideDestination)
+                return completeResult && ! shouldExit() && output().moveFileTo (getDestination().file);
+
+            return completeResult;
+        }
 
         const int numBlocks, blockMs;
         std::atomic<int> blocksDone { 0 };
@@ -169,6 +184,39 @@ TEST_F (RenderJobTest, AJobThatDoesNotCompleteLeavesNoDestinationFile)
         EXPECT_FALSE (listener.lastOk) << (int) way;
         EXPECT_FALSE (job->hasCompletedOk()) << (int) way;
         EXPECT_FALSE (dest.exists()) << (int) way;
+        job->removeListener (&listener);
+    }
+}
+
+TEST_F (RenderJobTest, AJobThatWritesBesideItsDestinationKeepsTheOlderFileUntilItCompletes)
+{
+    enum Way { setUpFails, completionFails, stopped, completes };
+
+    for (auto way : { setUpFails, completionFails, stopped, completes })
+    {
+        auto dest = temp.folder.getChildFile ("beside" + juce::String ((int) way) + ".txt");
+        ASSERT_TRUE (dest.replaceWithText ("an older result"));
+
+        RecordingListener listener;
+        auto* fake = new FakeJob (dest, way == completes ? 3 : 100000, way == stopped ? 1 : 0, true);
+        fake->setUpResult = way != setUpFails;
+        fake->completeResult = way != completionFails;
+        FakeJob::Ptr job (fake);
+        EXPECT_TRUE (job->writesBesideDestination);
+        job->addListener (&listener);
+
+        if (way == stopped)
+        {
+            ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return fake->blocksDone > 3; }));
+            // The older file is there while the job runs.
+            EXPECT_EQ (dest.loadFileAsString(), "an older result");
+            job->signalJobShouldExit();
+        }
+
+        ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return listener.numFinished > 0; }, 20000)) << (int) way;
+        EXPECT_EQ (listener.lastOk, way == completes) << (int) way;
+        const juce::String expected (way == completes ? "start\nblock\nblock\nblock\n" : "an older result");
+        EXPECT_EQ (dest.loadFileAsString().quoted(), expected.quoted()) << (int) way;
         job->removeListener (&listener);
     }
 }

@@ -54,6 +54,11 @@ namespace
 
         std::unique_ptr<Edit> edit;
         juce::Array<AudioTrack*> tracks;
+
+        /** A device manager of the test's own, made by the tests that need devices: it
+            serves as the process's instance while it lives, and goes after the edit.
+        */
+        std::unique_ptr<DeviceManager> ownDevices;
     };
 }
 
@@ -122,8 +127,9 @@ TEST_F (TrackOutputChoicesTest, AChainWithoutDevicesLeadsNowhereAndNamesShowAsSt
 TEST_F (TrackOutputChoicesTest, DevicesAtTheEndOfAChainAndTheFoldersThatPlayToThem)
 {
     auto fake = std::make_shared<quorvelle_test::FakeAudioDeviceSetup>();
-    auto* dm = DeviceManager::getInstance();
-    ASSERT_NE (dm, nullptr);
+    ownDevices = std::make_unique<DeviceManager>();
+    auto* dm = ownDevices.get();
+    ASSERT_EQ (DeviceManager::getInstanceIfExists(), dm);
     dm->deviceManager.addAudioDeviceType (std::make_unique<quorvelle_test::FakeAudioIODeviceType> (fake));
     dm->deviceManager.setCurrentAudioDeviceType (quorvelle_test::FakeAudioIODeviceType::typeName, false);
     auto setup = dm->deviceManager.getAudioDeviceSetup();

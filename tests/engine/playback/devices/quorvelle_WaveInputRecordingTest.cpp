@@ -554,6 +554,29 @@ TEST_F (RecordingTest, ARecordingInputKeepsItsTrackAndDisarmingItAppliesTheRecor
     EXPECT_EQ (track (0).getClips().size(), 1);
 }
 
+TEST_F (RecordingTest, ATrackKeepsAnInputThatRecordsUntilTheRecordingStops)
+{
+    armFirstInput();
+    ASSERT_EQ (track (0).getInputDevice (0), &input (0));
+    transport().record (false);
+    feedBlocks (preRollBlocks() + 10);
+    ASSERT_TRUE (instance (0).isRecording());
+
+    TestCallouts::get().bubbleErrors.clear();
+    track (0).removeInputDevice (input (0));
+    EXPECT_EQ (TestCallouts::get().bubbleErrors, juce::StringArray ("Can't change tracks whilst recording is active"));
+    EXPECT_EQ (track (0).getInputDevice (0), &input (0));
+    EXPECT_TRUE (instance (0).isRecording());
+
+    transport().stop (false, false, false, false);
+    EXPECT_EQ (track (0).getClips().size(), 1) << "the take was recorded whole";
+
+    TestCallouts::get().bubbleErrors.clear();
+    track (0).removeInputDevice (input (0));
+    EXPECT_TRUE (TestCallouts::get().bubbleErrors.isEmpty());
+    EXPECT_EQ (track (0).getInputDevice (0), nullptr);
+}
+
 TEST_F (RecordingTest, ALoopRecordingMakesOneClipWithATakePerPass)
 {
     auto& view = edit->getViewState();

@@ -386,6 +386,10 @@ FakeMelodyne::FakeMelodyne()
 {
     current = this;
 
+    // A factory made earlier in the process (by an edit of another test, with no
+    // Melodyne known) found nothing and would keep finding nothing: this one starts anew.
+    MelodyneInstanceFactory::shutdown();
+
     auto* manager = FilterManager::getInstance();
     manager->initialise();
 
