@@ -31,7 +31,6 @@ VideoOffsetDialog::VideoOffsetDialog (Edit& edit, double currentOffset)
 
     offsetLabel.setText (TRANS("Offset"), juce::dontSendNotification);
     offsetLabel.setJustificationType (juce::Justification::centredRight);
-    offsetLabel.setColour (juce::Label::textColourId, findColour (juce::AlertWindow::textColourId));
     addAndMakeVisible (offsetLabel);
 
     okButton.setButtonText (TRANS("OK"));
@@ -41,6 +40,7 @@ VideoOffsetDialog::VideoOffsetDialog (Edit& edit, double currentOffset)
     addAndMakeVisible (okButton);
     addAndMakeVisible (cancelButton);
 
+    lookAndFeelChanged();
     setSize (margin * 2 + labelWidth + fieldWidth,
              titleHeight + messageHeight + fieldHeight + buttonHeight + margin * 3);
 }
@@ -89,6 +89,11 @@ void VideoOffsetDialog::finish (int result)
 {
     if (isCurrentlyModal())
         exitModalState (result);
+}
+
+void VideoOffsetDialog::lookAndFeelChanged()
+{
+    offsetLabel.setColour (juce::Label::textColourId, findColour (juce::AlertWindow::textColourId));
 }
 
 juce::Rectangle<int> VideoOffsetDialog::getMessageArea() const

@@ -38,6 +38,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     bool keyPressed (const juce::KeyPress&) override;
+    void lookAndFeelChanged() override;
 
 private:
     TimeCodeComponent timeField;

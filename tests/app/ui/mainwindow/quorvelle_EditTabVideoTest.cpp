@@ -162,7 +162,7 @@ TEST_F (EditTabVideoTest, SetVideoFileCopiesTheMovieIntoTheProjectAndShowsItsWin
 
     // Now the first item is there, ticked, and takes the window away.
     chooseFromMoviesMenu (showItem);
-    EXPECT_EQ (recorder.enabledItems[1], juce::StringArray ({ "Show video window", "Set video file..." }));
+    EXPECT_EQ (recorder.enabledItems[1], juce::StringArray ({ "Show video window", "Set video file...", "Change video start time offset..." }));
     EXPECT_EQ (recorder.tickedItems[1], juce::StringArray ({ "Show video window" }));
     EXPECT_FALSE (view().videoActive.get());
     EXPECT_EQ (tab->getVideoWindow(), nullptr);
