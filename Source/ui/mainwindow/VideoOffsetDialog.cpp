@@ -72,7 +72,10 @@ bool VideoOffsetDialog::changeVideoOffset (Edit& edit)
         dialog.toFront (true);
     }
 
-    if (UIInteraction::runModalDialog (dialog) != 1)
+    const int result = UIInteraction::runModalDialog (dialog);
+    dialog.removeFromDesktop();
+
+    if (result != 1)
         return false;
 
     const auto entered = dialog.getEnteredTime();

@@ -230,9 +230,13 @@ TEST_F (VideoWindowScreenTest, TheMoviesMenuOpensTheVideoWindowWhichShowsTheFram
         ASSERT_TRUE (setOffsetSeconds ("0", true, "at 2 s again"));
         EXPECT_TRUE (waitForFrame (juce::roundToInt (clipSeconds * movieFps))) << shownFrame();
 
-        // Home back to 0 s; space plays: the frames count up with the edit's time.
+        // Home back to 0 s; space plays: the frames count up with the edit's time. Once
+        // the offset box has gone the edit's keys reach it only after a click in the
+        // main window (here on the empty properties panel).
+        ASSERT_TRUE (runXdotool (d, { "mousemove", "900", "720", "click", "1" }));
         ASSERT_TRUE (pressEditKey ("Home"));
         EXPECT_TRUE (waitForFrame (0)) << shownFrame();
+        saveScreenshot (x.grabScreen ({ 0, 0, 1280, 1024 }), "video window " + name + " home after offsets");
 
         if (juce::String (scheme) == "Default")
         {
