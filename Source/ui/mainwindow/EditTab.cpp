@@ -13,6 +13,7 @@
 #include "../propertypanels/DetailComponentHolder.h"
 #include "../transport/CommandListComponent.h"
 #include "../VideoWindow.h"
+#include "VideoOffsetDialog.h"
 #include "../widgets/MenuHelpers.h"
 #include "../widgets/LevelMeterComponent.h"
 #include "../widgets/SmallWidgets.h"
@@ -144,10 +145,22 @@ void EditTab::TreeWatcher::valueTreeChildRemoved (juce::ValueTree&, juce::ValueT
 
 void EditTab::TreeWatcher::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
+    if (tree.hasType (ModelIds::VIEWSTATE) && property == ModelIds::videoOffset)
+        videoUpdater.offsetChanged = true;
+
     if (tree.hasType (ModelIds::VIEWSTATE)
          && (property == ModelIds::videoOffset || property == ModelIds::videoMuted
               || property == ModelIds::videoFileId || property == ModelIds::videoActive))
         videoUpdater.triggerAsyncUpdate();
+}
+
+void EditTab::TreeWatcher::VideoUpdater::handleAsyncUpdate()
+{
+    auto& tab = owner.owner;
+    tab.updateVideoWindow();
+
+    if (std::exchange (offsetChanged, false))
+        tab.showVideoAtCursor();
 }
 
 void EditTab::TreeWatcher::ClipDeletionChecker::handleAsyncUpdate()
@@ -729,14 +742,13 @@ void EditTab::showMoviesMenu()
                          showHideVideoCommandID, TrackViewHelpers::getCommandManager(),
                          hasVideoItem, {}, viewState->videoActive.get());
     addItemWithShortcut (menu, TRANS("Set video file") + "...", setFileItem, 0, nullptr);
-    // The offset dialog's time field is the transport's time-code component, which is
-    // not built yet.
-    addItemWithShortcut (menu, TRANS("Change video start time offset") + "...", offsetItem, 0, nullptr, false);
+    addItemWithShortcut (menu, TRANS("Change video start time offset") + "...", offsetItem, 0, nullptr);
 
     switch (showMenuAtButtonUnderMouse (menu))
     {
         case showItem:      viewState->videoActive = ! viewState->videoActive.get(); break;
         case setFileItem:   chooseVideoFile(); break;
+        case offsetItem:    VideoOffsetDialog::changeVideoOffset (*edit); break;
         default:            break;
     }
 }
@@ -871,7 +883,12 @@ void EditTab::playbackStopped()
     videoWindow->stop();
 
     // The movie ran on its own clock: stopped, it shows the picture at the edit's cursor.
-    if (viewState != nullptr)
+    showVideoAtCursor();
+}
+
+void EditTab::showVideoAtCursor()
+{
+    if (videoWindow != nullptr && viewState != nullptr)
         videoWindow->setPosition (true, std::max (0.0, viewState->cursorPosition.get() - VideoSettings::getOffset (*viewState)));
 }
 

@@ -158,6 +158,11 @@ public:
     /** Deletes the video window (its settings are stored as it goes). */
     void deleteVideoWindow();
 
+    /** Moves the movie to the cursor's movie time (the cursor less "videoOffset", at
+        least 0); nothing without a video window.
+    */
+    void showVideoAtCursor();
+
     /** The tab's video window, null when there is none. */
     VideoWindow* getVideoWindow() const noexcept;
 
@@ -244,8 +249,12 @@ public:
         {
             explicit VideoUpdater (TreeWatcher& w) : owner (w) {}
             ~VideoUpdater() override   { cancelPendingUpdate(); }
-            void handleAsyncUpdate() override   { owner.owner.updateVideoWindow(); }
+            void handleAsyncUpdate() override;
             TreeWatcher& owner;
+            /** Set when "videoOffset" changed since the last update: the movie then moves
+                to the cursor's new movie time.
+            */
+            bool offsetChanged = false;
         };
 
         void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;

@@ -1,7 +1,8 @@
 // The real application on an X display of the test's own, opened on an edit whose movie
 // spells out its frame numbers: the video window opened from the edit tab's "Movies"
-// menu with real X input, the frame it shows at known cursor positions and while
-// playing, its size menu, and a drag against the screen's edge, in both colour schemes.
+// menu with real X input, the frame it shows at known cursor positions, after its start
+// offset is changed in the offset box of the same menu, and while playing, its size
+// menu, and a drag against the screen's edge, in both colour schemes.
 
 #include "../quorvelle_XTestSupport.h"
 #include "quorvelle_JackServer.h"
@@ -9,11 +10,13 @@
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
+#include <ui/mainwindow/VideoOffsetDialog.h>
 #include <ui/transport/CommandListComponent.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditProjectServices.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_TestEdits.h>
 
 using namespace quorvelle_app_test;
@@ -45,6 +48,7 @@ namespace
             view.viewLeft = 0.0;
             view.viewRight = 10.0;
             view.cursorPosition = 0.0;
+            edit->state.setProperty (ModelIds::timecodeFormat, "millisecs", nullptr);
             quorvelle_engine::setEditVideoFile (*edit, movie, {});
             EXPECT_EQ (quorvelle_engine::getEditVideoFile (*edit), movie);
 
@@ -183,6 +187,7 @@ TEST_F (VideoWindowScreenTest, TheMoviesMenuOpensTheVideoWindowWhichShowsTheFram
         // Home back to 0 s; space plays: the frames count up with the edit's time.
         ASSERT_TRUE (pressEditKey ("Home"));
         EXPECT_TRUE (waitForFrame (0)) << shownFrame();
+        saveScreenshot (x.grabScreen ({ 0, 0, 1280, 1024 }), "video window " + name + " home after offsets");
 
         if (juce::String (scheme) == "Default")
         {
@@ -238,6 +243,55 @@ TEST_F (VideoWindowScreenTest, TheMoviesMenuOpensTheVideoWindowWhichShowsTheFram
             EXPECT_TRUE (waitFor ([&] { return videoArea() == juce::Rectangle<int> (1280 - movieWidth, 1024 - movieHeight, movieWidth, movieHeight); }, 5000))
                 << videoArea().toString();
         }
+
+        ASSERT_TRUE (pressEditKey ("End"));
+        EXPECT_TRUE (waitForFrame (juce::roundToInt (clipSeconds * movieFps))) << shownFrame();
+
+        // End again, then "Movies", its third item: the offset box. Its seconds field (found where the
+        // box lays it out) clicked, a digit typed and "OK" or "Cancel" clicked; with the
+        // cursor at 3 s, a 2-second offset shows the movie's frame at 1 s.
+        const auto setOffsetSeconds = [&] (const char* digit, bool ok, const juce::String& shotName)
+        {
+            if (! openMenu (button.getCentre(), "1")
+                 || ! runXdotool (d, { "key", "Down", "key", "Down", "key", "Down", "key", "Return" }))
+                return false;
+
+            unsigned long box = 0;
+
+            if (! waitFor ([&] { return (box = x.findViewableWindow ("Change video timecode offset")) != 0; }, 10000))
+                return false;
+
+            auto boxEdit = quorvelle_engine::Edit::createNewEdit();
+            boxEdit->state.setProperty (ModelIds::timecodeFormat, "millisecs", nullptr);
+            VideoOffsetDialog layout (*boxEdit, 0.0);
+            layout.getTimeField().buildPartsIfNeeded();
+            layout.getTimeField().resized();
+            auto* seconds = layout.getTimeField().getPartWithIndex (1);
+
+            if (seconds == nullptr)
+                return false;
+
+            const auto boxArea = x.getScreenBounds (box);
+            const auto secondsAt = boxArea.getPosition() + layout.getTimeField().getPosition() + seconds->getBounds().getCentre();
+            const auto buttonAt = boxArea.getPosition() + (ok ? layout.getOkButton() : layout.getCancelButton()).getBounds().getCentre();
+            saveScreenshot (x.grabScreen ({ 0, 0, 1280, 1024 }), "video offset box " + name + " " + shotName);
+
+            return runXdotool (d, { "mousemove", std::to_string (secondsAt.x), std::to_string (secondsAt.y), "click", "1",
+                                    "key", digit })
+                && runXdotool (d, { "mousemove", std::to_string (buttonAt.x), std::to_string (buttonAt.y), "click", "1" })
+                && waitFor ([&] { return x.findViewableWindow ("Change video timecode offset") == 0; }, 10000);
+        };
+
+        ASSERT_TRUE (setOffsetSeconds ("2", true, "at 0 s"));
+        EXPECT_TRUE (waitForFrame (juce::roundToInt ((clipSeconds - 2.0) * movieFps))) << shownFrame();
+        saveScreenshot (x.grabScreen ({ 0, 0, 1280, 1024 }), "video window " + name + " offset 2 s");
+
+        // Cancelled, the offset stays; set back to 0, the frame at 3 s comes back.
+        ASSERT_TRUE (setOffsetSeconds ("0", false, "at 2 s"));
+        juce::Thread::sleep (300);
+        EXPECT_EQ (shownFrame(), juce::roundToInt ((clipSeconds - 2.0) * movieFps));
+        ASSERT_TRUE (setOffsetSeconds ("0", true, "at 2 s again"));
+        EXPECT_TRUE (waitForFrame (juce::roundToInt (clipSeconds * movieFps))) << shownFrame();
 
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
             << home.getLogFile().loadFileAsString();

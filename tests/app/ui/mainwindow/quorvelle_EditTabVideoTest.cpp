@@ -9,6 +9,7 @@
 
 #include <misc/LanguageManager.h>
 #include <ui/VideoWindow.h>
+#include <ui/mainwindow/VideoOffsetDialog.h>
 #include <ui/mainwindow/MainWindowContent.h>
 #include <ui/transport/CommandListComponent.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditProjectServices.h>
@@ -26,7 +27,23 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
     }
 
-    enum { showItem = 1, setFileItem = 2 };
+    enum { showItem = 1, setFileItem = 2, offsetItem = 3 };
+
+    /** Types the digits into the time field's field with the index, as the keyboard
+        does once the field has the focus.
+    */
+    void typeIntoField (TimeCodeComponent& field, int index, const juce::String& digits)
+    {
+        field.buildPartsIfNeeded();
+        auto* part = field.getPartWithIndex (index);
+        ASSERT_NE (part, nullptr);
+        part->focusGained (juce::Component::focusChangedDirectly);
+
+        for (auto c : digits)
+            part->keyPressed (juce::KeyPress (c, 0, c));
+
+        part->applyTypedValue();
+    }
 }
 
 class EditTabVideoTest : public DefaultSchemeAppTest
@@ -114,7 +131,8 @@ TEST_F (EditTabVideoTest, SetVideoFileCopiesTheMovieIntoTheProjectAndShowsItsWin
     ASSERT_FALSE (recorder.menusShown.empty());
     EXPECT_EQ (recorder.menusShown.front(),
                juce::StringArray ({ "Show video window", "Set video file...", "Change video start time offset..." }));
-    EXPECT_EQ (recorder.enabledItems.front(), juce::StringArray ({ "Set video file..." })) << "no video yet";
+    EXPECT_EQ (recorder.enabledItems.front(), juce::StringArray ({ "Set video file...", "Change video start time offset..." }))
+        << "no video yet";
 
     const auto moviesFolder = projects.project->getDirectoryForMedia (ProjectItem::video);
     ASSERT_EQ (recorder.fileRequests.size(), 1u);
@@ -144,7 +162,7 @@ TEST_F (EditTabVideoTest, SetVideoFileCopiesTheMovieIntoTheProjectAndShowsItsWin
 
     // Now the first item is there, ticked, and takes the window away.
     chooseFromMoviesMenu (showItem);
-    EXPECT_EQ (recorder.enabledItems[1], juce::StringArray ({ "Show video window", "Set video file..." }));
+    EXPECT_EQ (recorder.enabledItems[1], juce::StringArray ({ "Show video window", "Set video file...", "Change video start time offset..." }));
     EXPECT_EQ (recorder.tickedItems[1], juce::StringArray ({ "Show video window" }));
     EXPECT_FALSE (view().videoActive.get());
     EXPECT_EQ (tab->getVideoWindow(), nullptr);
@@ -244,6 +262,77 @@ TEST_F (EditTabVideoTest, TheTransportsPositionsStartsAndStopsMoveTheMovieLessTh
     EXPECT_FALSE (player.isPlaying());
     EXPECT_DOUBLE_EQ (player.getTime(), 3.0);
     EXPECT_EQ (shownFrame(), 75);
+}
+
+TEST_F (EditTabVideoTest, TheOffsetDialogStoresATypedOffsetWithUndoAndTheMovieFollows)
+{
+    auto& edit = *tab->getEdit();
+    edit.state.setProperty (ModelIds::timecodeFormat, "millisecs", nullptr);
+    view().state.setProperty (ModelIds::videoOffset, 10.0, nullptr);
+    view().cursorPosition = 13.0;
+    useMovie (movie);
+    ASSERT_NE (tab->getVideoWindow(), nullptr);
+    auto& player = tab->getVideoWindow()->getMovieComponent().getPlayer();
+    EXPECT_DOUBLE_EQ (player.getTime(), 3.0);
+    edit.getUndoManager().clearUndoHistory();
+
+    // Each answer checks the box it is shown, types seconds and milliseconds, and gives
+    // the button's result.
+    const auto answerWith = [this] (int result)
+    {
+        recorder.dialogAnswers.push_back ([result] (juce::Component& c)
+        {
+            auto* box = dynamic_cast<VideoOffsetDialog*> (&c);
+            EXPECT_NE (box, nullptr);
+
+            if (box == nullptr)
+                return 0;
+
+            EXPECT_EQ (box->title, "Change video timecode offset");
+            EXPECT_EQ (box->message, "Please set the new time at which the video playback should begin:");
+            auto& field = box->getTimeField();
+            EXPECT_EQ (field.getFormatType(), 0) << "seconds and milliseconds";
+            EXPECT_EQ (field.getWidth(), 300);
+            EXPECT_EQ (field.getHeight(), 25);
+            EXPECT_DOUBLE_EQ (field.getTime(), 10.0) << "the current offset";
+            typeIntoField (field, 1, "12");
+            typeIntoField (field, 0, "250");
+            return result;
+        });
+    };
+
+    // Cancelled: nothing changes and there is nothing to undo.
+    answerWith (0);
+    chooseFromMoviesMenu (offsetItem);
+    EXPECT_EQ (recorder.enabledItems.back().contains ("Change video start time offset..."), true);
+    EXPECT_TRUE (recorder.dialogAnswers.empty());
+    EXPECT_DOUBLE_EQ (VideoSettings::getOffset (view()), 10.0);
+    EXPECT_FALSE (edit.getUndoManager().canUndo());
+
+    // OK: the offset is 12.25 s and the stopped movie shows the cursor's new movie time.
+    answerWith (1);
+    chooseFromMoviesMenu (offsetItem);
+    EXPECT_TRUE (recorder.dialogAnswers.empty());
+    EXPECT_DOUBLE_EQ (VideoSettings::getOffset (view()), 12.25);
+    EXPECT_NEAR (player.getTime(), 0.75, 1.0e-9);
+    EXPECT_EQ (shownFrame(), 18);
+    EXPECT_EQ (tab->getVideoWindow()->getMovieComponent().getPlayer().getTime(), player.getTime())
+        << "the same window, not a reloaded one";
+
+    // Undo restores the offset and the movie's place.
+    ASSERT_TRUE (edit.getUndoManager().canUndo());
+    edit.getUndoManager().undo();
+    pumpMessages();
+    EXPECT_DOUBLE_EQ (VideoSettings::getOffset (view()), 10.0);
+    EXPECT_DOUBLE_EQ (player.getTime(), 3.0);
+    EXPECT_EQ (shownFrame(), 75);
+
+    // OK on the unchanged time stores nothing.
+    edit.getUndoManager().clearUndoHistory();
+    recorder.dialogAnswers.push_back ([] (juce::Component&) { return 1; });
+    chooseFromMoviesMenu (offsetItem);
+    EXPECT_DOUBLE_EQ (VideoSettings::getOffset (view()), 10.0);
+    EXPECT_FALSE (edit.getUndoManager().canUndo());
 }
 
 TEST_F (EditTabVideoTest, HidingTheTabHidesTheWindowAndShowingItLoadsTheMovieAgain)

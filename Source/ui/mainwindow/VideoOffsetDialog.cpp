@@ -1,0 +1,152 @@
+// The box that asks for the edit time at which an edit's movie starts playing.
+
+#include "VideoOffsetDialog.h"
+#include "../transport/CurrentTimeDisplay.h"
+#include "../VideoWindow.h"
+#include "../../misc/UIInteraction.h"
+
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+
+using namespace quorvelle_engine;
+
+namespace
+{
+    constexpr int fieldWidth = 300, fieldHeight = 25, labelWidth = 60, margin = 20,
+                  titleHeight = 30, messageHeight = 40, buttonHeight = 28, buttonWidth = 90;
+}
+
+VideoOffsetDialog::VideoOffsetDialog (Edit& edit, double currentOffset)
+    : title (TRANS("Change video timecode offset")),
+      message (TRANS("Please set the new time at which the video playback should begin") + ":"),
+      timeField ("Offset", edit, false, false, true, CurrentTimeDisplay::getEditFormatType (edit))
+{
+    setName (title);
+    setWantsKeyboardFocus (true);
+
+    timeField.setTime (currentOffset, false);
+    addAndMakeVisible (timeField);
+
+    offsetLabel.setText (TRANS("Offset"), juce::dontSendNotification);
+    offsetLabel.setJustificationType (juce::Justification::centredRight);
+    addAndMakeVisible (offsetLabel);
+
+    okButton.setButtonText (TRANS("OK"));
+    cancelButton.setButtonText (TRANS("Cancel"));
+    okButton.onClick = [this] { finish (1); };
+    cancelButton.onClick = [this] { finish (0); };
+    addAndMakeVisible (okButton);
+    addAndMakeVisible (cancelButton);
+
+    lookAndFeelChanged();
+    setSize (margin * 2 + labelWidth + fieldWidth,
+             titleHeight + messageHeight + fieldHeight + buttonHeight + margin * 3);
+}
+
+VideoOffsetDialog::~VideoOffsetDialog() = default;
+
+double VideoOffsetDialog::getEnteredTime()
+{
+    for (int i = 0; i < timeField.getNumParts(); ++i)
+        if (auto* part = timeField.getPart (i); part != nullptr && part->typing)
+            part->applyTypedValue();
+
+    return timeField.getTime();
+}
+
+bool VideoOffsetDialog::changeVideoOffset (Edit& edit)
+{
+    CRASH_TRACER;
+
+    auto& view = edit.getViewState();
+    const auto current = VideoSettings::getOffset (view);
+    VideoOffsetDialog dialog (edit, current);
+
+    if (UIInteraction::canShowWindows())
+    {
+        dialog.addToDesktop (juce::ComponentPeer::windowHasDropShadow);
+        dialog.centreWithSize (dialog.getWidth(), dialog.getHeight());
+        dialog.setVisible (true);
+        dialog.toFront (true);
+    }
+
+    const int result = UIInteraction::runModalDialog (dialog);
+    dialog.removeFromDesktop();
+
+    if (result != 1)
+        return false;
+
+    const auto entered = dialog.getEnteredTime();
+
+    if (entered == current)
+        return false;
+
+    edit.getUndoManager().beginNewTransaction (TRANS("Change video timecode offset"));
+    view.state.setProperty (ModelIds::videoOffset, entered, &edit.getUndoManager());
+    return true;
+}
+
+void VideoOffsetDialog::finish (int result)
+{
+    if (isCurrentlyModal())
+        exitModalState (result);
+}
+
+void VideoOffsetDialog::lookAndFeelChanged()
+{
+    offsetLabel.setColour (juce::Label::textColourId, findColour (juce::AlertWindow::textColourId));
+}
+
+juce::Rectangle<int> VideoOffsetDialog::getMessageArea() const
+{
+    return { margin, titleHeight, getWidth() - margin * 2, messageHeight };
+}
+
+void VideoOffsetDialog::paint (juce::Graphics& g)
+{
+    g.fillAll (findColour (juce::AlertWindow::backgroundColourId));
+
+    g.setColour (findColour (juce::AlertWindow::textColourId));
+    g.setFont (juce::Font (17.0f, juce::Font::bold));
+    g.drawFittedText (title, getLocalBounds().withHeight (titleHeight).reduced (margin, 0).withTrimmedTop (6),
+                      juce::Justification::centred, 1);
+
+    g.setFont (juce::Font (14.0f));
+    g.drawFittedText (message, getMessageArea(), juce::Justification::centred, 2);
+
+    g.setColour (findColour (juce::AlertWindow::outlineColourId));
+    g.drawRect (getLocalBounds());
+}
+
+void VideoOffsetDialog::resized()
+{
+    auto area = getLocalBounds().reduced (margin, 0).withTrimmedTop (titleHeight + messageHeight + margin / 2);
+
+    auto fieldRow = area.removeFromTop (fieldHeight);
+    offsetLabel.setBounds (fieldRow.removeFromLeft (labelWidth));
+    timeField.setBounds (fieldRow.removeFromLeft (fieldWidth));
+
+    area.removeFromTop (margin);
+    auto buttons = area.removeFromTop (buttonHeight).withSizeKeepingCentre (buttonWidth * 2 + margin / 2, buttonHeight);
+    okButton.setBounds (buttons.removeFromLeft (buttonWidth));
+    cancelButton.setBounds (buttons.removeFromRight (buttonWidth));
+}
+
+bool VideoOffsetDialog::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::returnKey)
+    {
+        finish (1);
+        return true;
+    }
+
+    if (key == juce::KeyPress::escapeKey)
+    {
+        finish (0);
+        return true;
+    }
+
+    return false;
+}
