@@ -188,7 +188,11 @@ TEST_F (EditWindowScreenTest, TheApplicationShowsTheEditWindowAndMovesItsViewWit
             unsigned long window = 0;
             ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
                                                  home.getEnvironment (server.displayName, jack.getServerName()), output, window));
+
+            // The window may then still be settling on its first size.
+            juce::Thread::sleep (700);
             ASSERT_TRUE (resizeUntilItHolds (x, window, size));
+            juce::Thread::sleep (300);
             const auto screenArea = x.getScreenBounds (window);
             const auto origin = screenArea.getPosition();
 
@@ -243,6 +247,36 @@ TEST_F (EditWindowScreenTest, TheApplicationShowsTheEditWindowAndMovesItsViewWit
 
             EXPECT_TRUE (waitFor ([&] { shot = grab(); return showsEditWindow (shot); }, 30000))
                 << home.getLogFile().loadFileAsString();
+
+            // The window may still be settling on its size: the rows and the lines are
+            // measured once the time bar reaches the window's right side and they stay
+            // where they are over a few grabs in a row.
+            {
+                std::vector<double> lastLines;
+                int same = 0;
+                const auto settled = [&]
+                {
+                    shot = grab();
+
+                    // Laid out for this size, the time bar has its track-kind buttons
+                    // at its right end.
+                    const juce::Rectangle<int> buttons (geometry.timeBar.getRight() - 66, geometry.timeBar.getY() + 3, 60, 12);
+
+                    if (! showsEditWindow (shot) || countPixelsUnlike (shot, buttons, container, 20) < 200)
+                        return (same = 0) > 0;
+
+                    auto seen = cursorLines (shot);
+                    const auto m = markLines (shot);
+                    seen.insert (seen.end(), m.begin(), m.end());
+                    seen.push_back (row);
+                    same = seen == lastLines ? same + 1 : 0;
+                    lastLines = seen;
+                    return same >= 5;
+                };
+
+                EXPECT_TRUE (waitFor (settled, 10000)) << "the edit window did not settle";
+            }
+
             saveScreenshot (shot, "hewin edit window " + name);
 
             // The time bar across the top of the track area, in the container colour, its
