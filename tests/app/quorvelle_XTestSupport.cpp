@@ -686,14 +686,26 @@ bool runXdotool (const std::string& displayName, std::vector<std::string> args)
     return ended && p.status == 0;
 }
 
-bool storeLightSchemeSetting (const AppHome& home)
+bool storeUserSettings (const AppHome& home, const juce::StringPairArray& values)
 {
     auto settings = std::make_unique<juce::XmlElement> ("USERSETTINGS");
-    auto* s = settings->createNewChildElement ("SETTING");
-    s->setAttribute ("name", "lowContrastUI");
-    s->createNewChildElement ("STRING")->setAttribute ("value", "1");
+
+    for (const auto& name : values.getAllKeys())
+    {
+        auto* s = settings->createNewChildElement ("SETTING");
+        s->setAttribute ("name", name);
+        s->createNewChildElement ("STRING")->setAttribute ("value", values[name]);
+    }
+
     home.getUserSettingsFile().getParentDirectory().createDirectory();
     return settings->writeTo (home.getUserSettingsFile());
+}
+
+bool storeLightSchemeSetting (const AppHome& home)
+{
+    juce::StringPairArray values;
+    values.set ("lowContrastUI", "1");
+    return storeUserSettings (home, values);
 }
 
 } // namespace quorvelle_app_test

@@ -242,6 +242,11 @@ juce::Colour getSchemeColour (const juce::String& schemeName, const char* entryN
 */
 bool runXdotool (const std::string& displayName, std::vector<std::string> args);
 
+/** Writes the user settings file of a home with these settings (names to values), in
+    the form the application stores them; it replaces any earlier file.
+*/
+bool storeUserSettings (const AppHome&, const juce::StringPairArray& settings);
+
 /** Writes the user settings file of a home so that the application starts with the
     light colour scheme.
 */

@@ -51,15 +51,15 @@ namespace
         double clipLeft = 0, clipWidth = 1;
     };
 
-    /** The middles of the runs of pixels unlike the background along a row, from x0 on. */
-    std::vector<double> findLines (const juce::Image& shot, int y, int x0, int x1, juce::Colour background, int tolerance = 6)
+    /** The middles of the runs of pixels of that colour along a row, from x0 up to x1. */
+    std::vector<double> findLines (const juce::Image& shot, int y, int x0, int x1, juce::Colour colour, int tolerance)
     {
         std::vector<double> lines;
         int start = -1;
 
         for (int x = x0; x <= x1; ++x)
         {
-            const bool ink = x < x1 && ! coloursMatch (shot.getPixelAt (x, y), background, tolerance);
+            const bool ink = x < x1 && coloursMatch (shot.getPixelAt (x, y), colour, tolerance);
 
             if (ink && start < 0)
                 start = x;
@@ -71,6 +71,33 @@ namespace
         }
 
         return lines;
+    }
+
+    /** The whole track rows down a column through the track headers: the runs of pixels
+        unlike the background between y0 and y1 (the headers, with the background between
+        them), without one cut off at y1.
+    */
+    std::vector<juce::Range<int>> findRows (const juce::Image& shot, int x, int y0, int y1, juce::Colour background)
+    {
+        std::vector<juce::Range<int>> rows;
+        int start = -1;
+
+        for (int y = y0; y <= y1; ++y)
+        {
+            const bool header = y < y1 && ! coloursMatch (shot.getPixelAt (x, y), background, 6);
+
+            if (header && start < 0)
+                start = y;
+            else if (! header && start >= 0)
+            {
+                if (y - start >= 10 && y < y1)
+                    rows.push_back ({ start, y });
+
+                start = -1;
+            }
+        }
+
+        return rows;
     }
 
     class EditWindowScreenTest  : public AppTest
@@ -110,10 +137,7 @@ namespace
     };
 }
 
-// Off until its probes follow the track rows: since the track list fills the track area,
-// the lines it looks for along a row cross the rows' edges and grid, and in the light
-// scheme it cannot yet tell them from the cursor and the marks.
-TEST_F (EditWindowScreenTest, DISABLED_TheApplicationShowsTheEditWindowAndMovesItsViewWithTheMouseAndKeys)
+TEST_F (EditWindowScreenTest, TheApplicationShowsTheEditWindowAndMovesItsViewWithTheMouseAndKeys)
 {
     if (! findProgram ("Xvfb").existsAsFile())
         GTEST_SKIP() << "Xvfb is not installed";
@@ -147,8 +171,14 @@ TEST_F (EditWindowScreenTest, DISABLED_TheApplicationShowsTheEditWindowAndMovesI
             const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
             ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile()));
 
+            // No pop-up help: its bubble would cover the rows the test reads.
+            juce::StringPairArray settings;
+            settings.set ("popupHelpEnabled", "0");
+
             if (juce::String (scheme) != "Default")
-                ASSERT_TRUE (storeLightSchemeSetting (home));
+                settings.set ("lowContrastUI", "1");
+
+            ASSERT_TRUE (storeUserSettings (home, settings));
 
             // Nothing of an earlier run may offer itself for recovery.
             editFile.getSiblingFile (".tmp_" + editFile.getFileName()).deleteFile();
@@ -169,29 +199,85 @@ TEST_F (EditWindowScreenTest, DISABLED_TheApplicationShowsTheEditWindowAndMovesI
             EditWindowGeometry geometry (screenArea.getWidth(), screenArea.getHeight());
             const auto background = getSchemeColour (scheme, "background");
             const auto container = getSchemeColour (scheme, "containerBackground");
-            // Low in the track area, below the pop-up help that the time bar may show.
-            // Along the tempo track's lane (the first row, which holds no clips), right of
-            // its header's name.
-            const int row = geometry.trackArea.getY() + 20;
-            int x0 = geometry.timeBar.getX() + 60, x1 = geometry.timeBar.getRight();
-
-            // The edit loads in the background: the window is there once the cursor line
-            // crosses the empty track area at 10 s of 0 .. 40 s.
+            // The cursor line is drawn in the colour that stands out on the containers,
+            // the marks in the glow colour.
+            const auto cursorColour = getContrastingColour (container);
+            const auto markColour = getSchemeColour (scheme, "glow");
             const auto grab = [&] { return x.grabScreen (screenArea); };
-            const auto cursorLines = [&] (const juce::Image& shot) { return findLines (shot, row, x0, x1, background, 40); };
+
+            // The track rows, read down a column through their headers; the lines are
+            // read along the middle of the lowest whole row, in its lane, away from the
+            // time bar and the labels the time bar shows over the top rows.
+            const int headerColumn = geometry.timeBar.getX() + 50;
+            const auto rowsOf = [&] (const juce::Image& im)
+            {
+                return findRows (im, headerColumn, geometry.trackArea.getY(), geometry.trackArea.getBottom() - 2, background);
+            };
+            int row = -1;
+            const auto findProbeRow = [&] (const juce::Image& im)
+            {
+                const auto rows = rowsOf (im);
+                row = rows.size() >= 4 ? rows.back().getStart() + rows.back().getLength() / 2 : -1;
+                return row >= 0;
+            };
+            // Until the scale is measured, the lines are looked for from the time bar's
+            // first tick right of its part over the track headers (0 s, at the lanes'
+            // left edge) to left of the plug-in column.
+            const auto firstTickOf = [&] (const juce::Image& im)
+            {
+                for (int px = geometry.timeBar.getX() + 60; px < geometry.timeBar.getX() + 800; ++px)
+                    if (! coloursMatch (im.getPixelAt (px, geometry.timeBar.getBottom() - 2), container, 8))
+                        return px;
+
+                return -1;
+            };
+            int x0 = geometry.timeBar.getX() + 60, x1 = geometry.timeBar.getRight() - 260;
+            const auto cursorLines = [&] (const juce::Image& im) { return findLines (im, row, x0, x1, cursorColour, 60); };
+            const auto markLines = [&] (const juce::Image& im) { return findLines (im, row, x0, x1, markColour, 60); };
             juce::Image shot;
 
+            // The edit loads in the background: the window is there once the track rows
+            // are laid out and the cursor line and the two marks cross the lowest of them.
             const auto showsEditWindow = [&] (const juce::Image& im)
             {
                 return coloursMatch (im.getPixelAt (geometry.timeBar.getX() + 200, geometry.timeBar.getY() + 2), container)
-                    && cursorLines (im).size() >= 4;
+                    && (x0 = std::max (geometry.timeBar.getX() + 60, firstTickOf (im) + 2)) > 0
+                    && findProbeRow (im) && cursorLines (im).size() == 1 && markLines (im).size() == 2;
             };
 
             EXPECT_TRUE (waitFor ([&] { shot = grab(); return showsEditWindow (shot); }, 30000))
                 << home.getLogFile().loadFileAsString();
-            juce::Thread::sleep (500);
-            shot = grab();
-            saveScreenshot (shot, "edit window " + name);
+
+            // The window may still be settling on its size: the rows and the lines are
+            // measured once the time bar reaches the window's right side and they stay
+            // where they are over a few grabs in a row.
+            {
+                std::vector<double> lastLines;
+                int same = 0;
+                const auto settled = [&]
+                {
+                    shot = grab();
+
+                    // Laid out for this size, the time bar has its track-kind buttons
+                    // at its right end.
+                    const juce::Rectangle<int> buttons (geometry.timeBar.getRight() - 66, geometry.timeBar.getY() + 3, 60, 12);
+
+                    if (! showsEditWindow (shot) || countPixelsUnlike (shot, buttons, container, 20) < 200)
+                        return (same = 0) > 0;
+
+                    auto seen = cursorLines (shot);
+                    const auto m = markLines (shot);
+                    seen.insert (seen.end(), m.begin(), m.end());
+                    seen.push_back (row);
+                    same = seen == lastLines ? same + 1 : 0;
+                    lastLines = seen;
+                    return same >= 5;
+                };
+
+                EXPECT_TRUE (waitFor (settled, 10000)) << "the edit window did not settle";
+            }
+
+            saveScreenshot (shot, "hewin edit window " + name);
 
             // The time bar across the top of the track area, in the container colour, its
             // ticks along its bottom.
@@ -203,27 +289,26 @@ TEST_F (EditWindowScreenTest, DISABLED_TheApplicationShowsTheEditWindowAndMovesI
                 if (! coloursMatch (shot.getPixelAt (px, geometry.timeBar.getBottom() - 2), container, 8))
                     ++ticks;
 
+            const int firstTick = firstTickOf (shot);
+
             EXPECT_GT (ticks, 10) << "no grid ticks along the time bar";
 
             // The cursor line at 10 s and the marks at 30 and 34 s lie on one scale of
             // 0 .. 40 s, whose start is right of the track headers and whose end is left
             // of the plug-in column; the later steps measure times on that scale.
-            // The first line along the lane is its left edge beside the header; from there
-            // on the lines are the cursor's and the marks', and the measuring keeps to the
-            // lane.
-            const auto laneLines = cursorLines (shot);
-            ASSERT_GE (laneLines.size(), 4u);
-            x0 = juce::roundToInt (laneLines[0]) + 3;
-            const auto lines = cursorLines (shot);
-            ASSERT_GE (lines.size(), 3u);
-            const double pixelsPerSecond = (lines[1] - lines[0]) / 20.0;
-            geometry.clipLeft = lines[0] - 10.0 * pixelsPerSecond;
+            const auto cursor = cursorLines (shot);
+            const auto marks = markLines (shot);
+            ASSERT_EQ (cursor.size(), 1u);
+            ASSERT_EQ (marks.size(), 2u);
+            const double pixelsPerSecond = (marks[0] - cursor[0]) / 20.0;
+            geometry.clipLeft = cursor[0] - 10.0 * pixelsPerSecond;
             geometry.clipWidth = 40.0 * pixelsPerSecond;
-            EXPECT_NEAR (lines[2], geometry.xOf (34.0, 0.0, 40.0), 3.5);
+            EXPECT_NEAR (marks[1], geometry.xOf (34.0, 0.0, 40.0), 3.5);
             EXPECT_GT (geometry.clipLeft, geometry.timeBar.getX() + 60.0) << "the scale starts under the track headers";
             EXPECT_LT (geometry.clipLeft + geometry.clipWidth, geometry.timeBar.getRight() - 60.0) << "the scale runs under the plug-in column";
             EXPECT_GT (geometry.clipWidth, geometry.timeBar.getWidth() * 0.5);
-            EXPECT_NEAR (geometry.clipLeft, laneLines[0], 3.0) << "0 s is at the lane's left edge";
+            EXPECT_NEAR (geometry.clipLeft, firstTick, 3.0) << "0 s is not at the time bar's first tick";
+            x0 = juce::roundToInt (geometry.clipLeft) + 2;
             x1 = juce::roundToInt (geometry.clipLeft + geometry.clipWidth) - 2;
 
             // The horizontal zoom bar along the bottom, its three buttons at its right end.
@@ -251,11 +336,14 @@ TEST_F (EditWindowScreenTest, DISABLED_TheApplicationShowsTheEditWindowAndMovesI
                 const double left = t - t * f, right = t + (40.0 - t) * f;
                 EXPECT_TRUE (waitFor ([&] { return std::abs (cursorX() - geometry.xOf (10.0, left, right)) < 3.0; }, 5000))
                     << cursorX() << " instead of " << geometry.xOf (10.0, left, right);
-                saveScreenshot (grab(), "edit window " + name + " after the wheel");
+                shot = grab();
+                saveScreenshot (shot, "hewin edit window " + name + " after the wheel");
 
                 // Ctrl and the wheel zoom the tracks, not the time.
                 ASSERT_TRUE (runXdotool (d, { "keydown", "ctrl", "click", "5", "keyup", "ctrl" }));
-                juce::Thread::sleep (300);
+                const auto rowsBefore = rowsOf (shot);
+                EXPECT_TRUE (waitFor ([&] { shot = grab(); return rowsOf (shot) != rowsBefore && findProbeRow (shot); }, 5000))
+                    << "the track rows did not change height";
                 EXPECT_NEAR (cursorX(), geometry.xOf (10.0, left, right), 3.0);
 
                 // A drag in the time bar away from the cursor scrolls: 100 pixels left
@@ -274,7 +362,7 @@ TEST_F (EditWindowScreenTest, DISABLED_TheApplicationShowsTheEditWindowAndMovesI
                 const double before = cursorX();
                 EXPECT_TRUE (waitFor ([&] { return cursorX() > before + 20.0; }, 8000)) << "the cursor did not follow playback";
                 ASSERT_TRUE (runXdotool (d, { "key", "space" }));
-                saveScreenshot (grab(), "edit window " + name + " after playing");
+                saveScreenshot (grab(), "hewin edit window " + name + " after playing");
 
                 // A double-click on the zoom bar fits the edit (its 4-second clips) into
                 // the view: 10 s is then beyond the view and the cursor line is hidden.
@@ -282,7 +370,7 @@ TEST_F (EditWindowScreenTest, DISABLED_TheApplicationShowsTheEditWindowAndMovesI
                 ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (origin.x + zx), std::to_string (origin.y + geometry.horizontalZoom.getCentreY()),
                                            "sleep", "0.5", "click", "--repeat", "2", "--delay", "80", "1" }));
                 EXPECT_TRUE (waitFor ([&] { return cursorLines (grab()).empty(); }, 5000)) << "the view was not fitted";
-                saveScreenshot (grab(), "edit window " + name + " after fitting");
+                saveScreenshot (grab(), "hewin edit window " + name + " after fitting");
 
                 // Zooming out with the wheel brings the cursor back into view; F5, the key
                 // of the fit command, fits the edit again.
