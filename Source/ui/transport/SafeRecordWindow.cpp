@@ -6,7 +6,7 @@ SafeRecordWindow::SafeRecordWindow (quorvelle_engine::TransportControl& t)
     : transport (t)
 {
     setName (TRANS("Safe Record"));
-    message.setText (TRANS("Recording in safe mode: the transport keys don't stop this recording.")
+    message.setText (TRANS("Recording in safe mode: control surfaces can't change sends, solos, mutes, arming or plug-ins.")
                        + "\n" + TRANS("Press \"Stop Recording\" to end it."),
                      juce::dontSendNotification);
     message.setJustificationType (juce::Justification::centred);
