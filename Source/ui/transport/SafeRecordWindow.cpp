@@ -29,7 +29,11 @@ SafeRecordWindow::~SafeRecordWindow() = default;
 
 void SafeRecordWindow::paint (juce::Graphics& g)
 {
-    g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
+    // An alert's colours, which the colour scheme sets (the plain window background
+    // stays the framework's grey in every scheme).
+    g.fillAll (findColour (juce::AlertWindow::backgroundColourId));
+    g.setColour (findColour (juce::AlertWindow::outlineColourId));
+    g.drawRect (getLocalBounds());
 }
 
 void SafeRecordWindow::resized()

@@ -21,7 +21,7 @@ namespace
     class SafeRecordScreenTest  : public AppTest
     {
     protected:
-        /** A project "Songs" with an edit of two empty audio tracks whose stored input
+        /** A project "Songs" with an edit of empty audio tracks whose stored input
             assignments put the JACK server's first input ("Input 1") on the first track,
             armed.
         */
@@ -206,10 +206,11 @@ TEST_F (SafeRecordScreenTest, RecordingInSafeModeShowsTheWindowWhoseButtonStopsA
         saveScreenshot (shot, shotName ("window"));
         saveScreenshot (x.grabScreen ({ 0, 0, 1600, 1000 }), shotName ("screen"));
 
-        // The window's background is the scheme's window background: dark in the default
-        // scheme, light in the light one. The notice is written in its upper part, and the
-        // button (140 × 28, centred, 12 pixels above the bottom) has its label.
+        // The window's background is the scheme's container background (dark in the
+        // default scheme, light in the light one). The notice is written in its upper part,
+        // and the button (140 × 28, centred, 12 pixels above the bottom) has its label.
         const auto background = shot.getPixelAt (3, 3);
+        EXPECT_TRUE (coloursMatch (background, container, 4)) << background.toDisplayString (false);
         EXPECT_EQ (background.getPerceivedBrightness() > 0.5f, light) << background.toDisplayString (false);
         EXPECT_GT (countPixelsUnlike (shot, { 12, 12, 336, 60 }, background, 60), 200) << "no notice";
         const juce::Rectangle<int> button (110, 120 - 12 - 28, 140, 28);
@@ -229,19 +230,27 @@ TEST_F (SafeRecordScreenTest, RecordingInSafeModeShowsTheWindowWhoseButtonStopsA
         juce::Thread::sleep (500);
         saveScreenshot (x.grabScreen (screenArea), shotName ("stopped"));
 
-        // Saved, the edit holds the take on the first track only: a clip of about the two
-        // seconds recorded.
+        // Saved with ctrl+S, the edit holds the take on the first track only: a clip of
+        // about the two seconds recorded. With no window manager to give the keyboard back
+        // when the safe-record window goes, the test gives it to the main window.
         const auto before = editFile.getLastModificationTime();
+        ASSERT_TRUE (runXdotool (d, { "windowfocus", std::to_string (window) }));
+        const auto tracks = origin + juce::Point<int> (screenArea.getWidth() / 2, geometry.panel.getY() - 60);
+        ASSERT_TRUE (runXdotool (d, { "mousemove", str (tracks.x), str (tracks.y) }));
+        ASSERT_TRUE (runXdotool (d, { "click", "1" }));
+        juce::Thread::sleep (300);
         ASSERT_TRUE (runXdotool (d, { "key", "ctrl+s" }));
         EXPECT_TRUE (waitFor ([&] { return editFile.getLastModificationTime() != before; }, 10000)) << "the edit was not saved";
         juce::Thread::sleep (300);
 
         const auto clips = readSavedClipLengths (editFile);
-        ASSERT_EQ (clips.size(), (size_t) 2);
+        ASSERT_GE (clips.size(), (size_t) 2);
         ASSERT_EQ (clips[0].size(), (size_t) 1) << "no take on the armed track";
         EXPECT_GT (clips[0][0], 1.5);
         EXPECT_LT (clips[0][0], 30.0);
-        EXPECT_TRUE (clips[1].empty());
+
+        for (size_t t = 1; t < clips.size(); ++t)
+            EXPECT_TRUE (clips[t].empty()) << "a clip on track " << t + 1;
 
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
             << home.getLogFile().loadFileAsString();
