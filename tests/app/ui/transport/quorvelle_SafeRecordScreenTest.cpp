@@ -185,7 +185,10 @@ TEST_F (SafeRecordScreenTest, RecordingInSafeModeShowsTheWindowWhoseButtonStopsA
         // Record, as a musician does: a click on the record button.
         ASSERT_TRUE (runXdotool (d, { "mousemove", str (origin.x + geometry.recordButton.getCentreX()),
                                       str (origin.y + geometry.recordButton.getCentreY()) }));
+        juce::Thread::sleep (500);
         ASSERT_TRUE (runXdotool (d, { "click", "1" }));
+        EXPECT_TRUE (waitFor ([&] { return ! sameIcon (idleRecordButton, grab (geometry.recordButton)); }, 10000))
+            << "the record button does not show recording";
 
         unsigned long safeWindow = 0;
         ASSERT_TRUE (waitFor ([&] { return (safeWindow = x.findViewableWindow ("Safe Record")) != 0; }, 15000))
