@@ -6,7 +6,7 @@ SafeRecordWindow::SafeRecordWindow (quorvelle_engine::TransportControl& t)
     : transport (t)
 {
     setName (TRANS("Safe Record"));
-    message.setText (TRANS("Recording in safe mode: the transport keys don't stop this recording.")
+    message.setText (TRANS("Recording in safe mode: control surfaces can't change sends, solos, mutes, arming or plug-ins.")
                        + "\n" + TRANS("Press \"Stop Recording\" to end it."),
                      juce::dontSendNotification);
     message.setJustificationType (juce::Justification::centred);
@@ -29,7 +29,11 @@ SafeRecordWindow::~SafeRecordWindow() = default;
 
 void SafeRecordWindow::paint (juce::Graphics& g)
 {
-    g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
+    // An alert's colours, which the colour scheme sets (the plain window background
+    // stays the framework's grey in every scheme).
+    g.fillAll (findColour (juce::AlertWindow::backgroundColourId));
+    g.setColour (findColour (juce::AlertWindow::outlineColourId));
+    g.drawRect (getLocalBounds());
 }
 
 void SafeRecordWindow::resized()

@@ -2,6 +2,7 @@
 // closed by that transport's stop only, and its button stops the recording.
 
 #include "../quorvelle_AppTestSupport.h"
+#include "../quorvelle_XTestSupport.h"
 
 #include <ui/transport/SafeRecordWindow.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -102,7 +103,8 @@ TEST_F (SafeRecordDialogTest, TheWindowPaintsItsNoticeAndItsButton)
         window->paintEntireComponent (g, true);
     }
 
-    const auto background = window->findColour (juce::ResizableWindow::backgroundColourId);
+    // The scheme's container background, not the framework's window grey.
+    const auto background = getSchemeColour ("Default", "containerBackground");
     EXPECT_EQ (image.getPixelAt (2, 2).getARGB(), background.getARGB());
     transport.stop (false, false, false, false);
 }

@@ -1,0 +1,266 @@
+// The safe-record window in the real application under Xvfb: with the "safeRecord" user
+// setting on and a tone on the JACK input armed on the first track, a click on the
+// transport's record button starts a recording and brings up the window; its "Stop
+// Recording" button ends the recording, keeps the take and closes the window; the saved
+// edit holds the recorded clip. In both colour schemes.
+
+#include "../../quorvelle_XTestSupport.h"
+#include "../../quorvelle_JackTestSupport.h"
+#include "quorvelle_TransportGeometry.h"
+
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_TestEdits.h>
+
+using namespace quorvelle_app_test;
+
+namespace
+{
+    class SafeRecordScreenTest  : public AppTest
+    {
+    protected:
+        /** A project "Songs" with an edit of empty audio tracks whose stored input
+            assignments put the JACK server's first input ("Input 1") on the first track,
+            armed.
+        */
+        juce::File createEdit()
+        {
+            auto* manager = quorvelle_engine::ProjectManager::getInstance();
+            manager->loadList();
+            auto project = createListedProject (*manager, temp.folder, "Songs");
+            auto item = project->createNewEdit();
+
+            quorvelle_test::TestEditSetup setup;
+            setup.numTracks = 2;
+            setup.itemID = item->getID();
+            setup.clipFile = [] (int) { return juce::File(); };
+            auto edit = quorvelle_test::createTestEdit (setup);
+            edit->getViewState().setVisibleTimeRange (false, 0.0, 40.0);
+            const auto firstTrack = edit->getTracksOfType<quorvelle_engine::AudioTrack>()[0]->itemID.toString();
+
+            const auto file = item->getSourceFile();
+            EXPECT_TRUE (edit->writeToFile (file));
+            EXPECT_TRUE (project->save());
+            edit.reset();
+            manager->loadList();
+
+            // The assignments go in as the edit stores them, after its tracks.
+            auto xml = juce::parseXML (file);
+            EXPECT_NE (xml, nullptr);
+
+            if (xml == nullptr)
+                return file;
+
+            xml->deleteAllChildElementsWithTagName ("DEVICESEX");
+            auto* devices = new juce::XmlElement ("DEVICESEX");
+            auto* input = devices->createNewChildElement ("INPUTDEVICE");
+            input->setAttribute ("name", "Input 1");
+            input->setAttribute ("targetTrack", firstTrack);
+            input->setAttribute ("targetIndex", 0);
+            input->setAttribute ("armed", 1);
+
+            int after = -1;
+
+            for (int i = 0; i < xml->getNumChildElements(); ++i)
+                if (xml->getChildElement (i)->hasTagName ("TRACK"))
+                    after = i;
+
+            xml->insertChildElement (devices, after + 1);
+            EXPECT_TRUE (xml->writeTo (file));
+            return file;
+        }
+
+        /** The clips the saved edit holds on each of its tracks: their lengths. */
+        static std::vector<std::vector<double>> readSavedClipLengths (const juce::File& editFile)
+        {
+            std::vector<std::vector<double>> tracks;
+
+            if (auto xml = juce::parseXML (editFile))
+                for (auto* track : xml->getChildWithTagNameIterator ("TRACK"))
+                {
+                    tracks.emplace_back();
+
+                    for (auto* clip : track->getChildWithTagNameIterator ("CLIP"))
+                        tracks.back().push_back (clip->getDoubleAttribute ("length"));
+                }
+
+            return tracks;
+        }
+    };
+
+    /** Writes the user settings of a home: safe record on, and the light scheme when asked. */
+    bool storeSafeRecordSettings (const AppHome& home, bool light)
+    {
+        juce::XmlElement settings ("USERSETTINGS");
+
+        const auto add = [&] (const char* name)
+        {
+            auto* s = settings.createNewChildElement ("SETTING");
+            s->setAttribute ("name", name);
+            s->createNewChildElement ("STRING")->setAttribute ("value", "1");
+        };
+
+        add ("safeRecord");
+
+        if (light)
+            add ("lowContrastUI");
+
+        home.getUserSettingsFile().getParentDirectory().createDirectory();
+        return settings.writeTo (home.getUserSettingsFile());
+    }
+}
+
+TEST_F (SafeRecordScreenTest, RecordingInSafeModeShowsTheWindowWhoseButtonStopsAndKeepsTheTake)
+{
+    if (! findProgram ("Xvfb").existsAsFile() || ! findProgram ("xdotool").existsAsFile())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+
+    if (! quorvelle_test::JackServer::isInstalled())
+        GTEST_SKIP() << "jackd is not installed";
+
+    ASSERT_TRUE (findApplication().existsAsFile());
+    const auto editFile = createEdit();
+    const auto emptyEdit = editFile.loadFileAsString();
+
+    XvfbServer server;
+    server.screen = "1600x1000x24";
+    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
+
+    quorvelle_test::JackServer jack;
+    ASSERT_TRUE (jack.start (44100, 512)) << "the JACK server did not start";
+    ToneClient tone (quorvelle_engine::JackLibrary::get());
+    ASSERT_TRUE (tone.active);
+
+    XClient x (server.displayName);
+    ASSERT_TRUE (x.isConnected());
+    x.createWindowManagerAtoms();
+    const auto d = server.displayName;
+    const auto str = [] (int v) { return std::to_string (v); };
+
+    for (auto* scheme : { "Default", "Light Scheme" })
+    {
+        SCOPED_TRACE (scheme);
+        const bool light = juce::String (scheme) != "Default";
+        const auto shotName = [&] (const char* what) { return juce::String ("safe record ") + what + " " + scheme; };
+        const AppHome home (temp.folder.getChildFile (juce::String (scheme).removeCharacters (" ")));
+        ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile()));
+        ASSERT_TRUE (storeSafeRecordSettings (home, light));
+
+        // Each scheme starts from the empty edit.
+        ASSERT_TRUE (editFile.replaceWithText (emptyEdit));
+        editFile.getSiblingFile (".tmp_" + editFile.getFileName()).deleteFile();
+
+        ChildProcess child;
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (d, jack.getServerName()),
+                                             home.home.getChildFile ("output.txt"), window));
+        juce::Thread::sleep (700);
+        ASSERT_TRUE (resizeUntilItHolds (x, window, { 1280, 800 }));
+        juce::Thread::sleep (300);
+
+        const auto screenArea = x.getScreenBounds (window);
+        const auto origin = screenArea.getPosition();
+        const TransportGeometry geometry (screenArea.getWidth(), screenArea.getHeight());
+        const auto grab = [&] (juce::Rectangle<int> area) { return x.grabScreen (area + origin); };
+        const auto container = getSchemeColour (scheme, "containerBackground");
+
+        // The edit has loaded once the time display shows its text.
+        ASSERT_TRUE (waitFor ([&] { return countPixelsUnlike (grab (geometry.timeDisplay), grab (geometry.timeDisplay).getBounds(), container, 40) > 30; }, 30000))
+            << home.getLogFile().loadFileAsString();
+
+        // The tone goes into the engine's first input, which the edit arms on track 1.
+        const auto enginePort = quorvelle_test::JackServer::findEnginePort ("in_1");
+        ASSERT_TRUE (enginePort.isNotEmpty());
+        ASSERT_TRUE (quorvelle_test::JackServer::connectPorts (juce::String ("qvfeed:out"), enginePort));
+        juce::Thread::sleep (500);
+
+        const auto away = origin + juce::Point<int> (400, 300);
+        ASSERT_TRUE (runXdotool (d, { "mousemove", str (away.x), str (away.y) }));
+        juce::Thread::sleep (300);
+        const auto idleRecordButton = grab (geometry.recordButton);
+
+        // Record, as a musician does: a click on the record button.
+        ASSERT_TRUE (runXdotool (d, { "mousemove", str (origin.x + geometry.recordButton.getCentreX()),
+                                      str (origin.y + geometry.recordButton.getCentreY()) }));
+        juce::Thread::sleep (500);
+        ASSERT_TRUE (runXdotool (d, { "click", "1" }));
+        EXPECT_TRUE (waitFor ([&] { return ! sameIcon (idleRecordButton, grab (geometry.recordButton)); }, 10000))
+            << "the record button does not show recording";
+
+        unsigned long safeWindow = 0;
+        ASSERT_TRUE (waitFor ([&] { return (safeWindow = x.findViewableWindow ("Safe Record")) != 0; }, 15000))
+            << "no safe-record window: " << home.getLogFile().loadFileAsString();
+        ASSERT_TRUE (runXdotool (d, { "mousemove", str (away.x), str (away.y) }));
+
+        // It is 360 × 120, centred on the screen, above the main window.
+        const auto safeArea = x.getScreenBounds (safeWindow);
+        EXPECT_EQ (safeArea.getWidth(), 360);
+        EXPECT_EQ (safeArea.getHeight(), 120);
+        EXPECT_NEAR (safeArea.getCentreX(), 800, 2);
+        EXPECT_NEAR (safeArea.getCentreY(), 500, 2);
+
+        // Let the recording run for two seconds; the record button shows its stop square.
+        juce::Thread::sleep (2000);
+        EXPECT_FALSE (sameIcon (idleRecordButton, grab (geometry.recordButton))) << "the record button does not show recording";
+        const auto shot = x.grabScreen (safeArea);
+        saveScreenshot (shot, shotName ("window"));
+        saveScreenshot (x.grabScreen ({ 0, 0, 1600, 1000 }), shotName ("screen"));
+
+        // The window's background is the scheme's container background (dark in the
+        // default scheme, light in the light one). The notice is written in its upper part,
+        // and the button (140 × 28, centred, 12 pixels above the bottom) has its label.
+        const auto background = shot.getPixelAt (3, 3);
+        EXPECT_TRUE (coloursMatch (background, container, 4)) << background.toDisplayString (false);
+        EXPECT_EQ (background.getPerceivedBrightness() > 0.5f, light) << background.toDisplayString (false);
+        EXPECT_GT (countPixelsUnlike (shot, { 12, 12, 336, 60 }, background, 60), 200) << "no notice";
+        const juce::Rectangle<int> button (110, 120 - 12 - 28, 140, 28);
+        EXPECT_GT (countPixelsUnlike (shot, button.reduced (20, 8), background, 60), 40) << "no button label";
+        EXPECT_LT (countPixelsUnlike (shot, { 12, 120 - 10, 336, 8 }, background, 30), 10) << "ink below the button";
+
+        // The window's button ends the recording and closes the window.
+        ASSERT_TRUE (runXdotool (d, { "mousemove", str (safeArea.getX() + button.getCentreX()), str (safeArea.getY() + button.getCentreY()) }));
+        juce::Thread::sleep (300);
+        saveScreenshot (x.grabScreen (safeArea), shotName ("window hovered"));
+        ASSERT_TRUE (runXdotool (d, { "click", "1" }));
+        EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Safe Record") == 0; }, 10000)) << "the window stayed";
+
+        ASSERT_TRUE (runXdotool (d, { "mousemove", str (away.x), str (away.y) }));
+        EXPECT_TRUE (waitFor ([&] { return sameIcon (idleRecordButton, grab (geometry.recordButton)); }, 5000))
+            << "the record button still shows recording";
+        juce::Thread::sleep (500);
+        saveScreenshot (x.grabScreen (screenArea), shotName ("stopped"));
+
+        // Saved with ctrl+S, the edit holds the take on the first track only: a clip of
+        // about the two seconds recorded. With no window manager to give the keyboard back
+        // when the safe-record window goes, the test gives it to the main window.
+        const auto before = editFile.getLastModificationTime();
+        ASSERT_TRUE (runXdotool (d, { "windowfocus", std::to_string (window) }));
+        const auto tracks = origin + juce::Point<int> (screenArea.getWidth() / 2, geometry.panel.getY() - 60);
+        ASSERT_TRUE (runXdotool (d, { "mousemove", str (tracks.x), str (tracks.y) }));
+        ASSERT_TRUE (runXdotool (d, { "click", "1" }));
+        juce::Thread::sleep (300);
+        ASSERT_TRUE (runXdotool (d, { "key", "ctrl+s" }));
+        EXPECT_TRUE (waitFor ([&] { return editFile.getLastModificationTime() != before; }, 10000)) << "the edit was not saved";
+        juce::Thread::sleep (300);
+
+        const auto clips = readSavedClipLengths (editFile);
+        ASSERT_GE (clips.size(), (size_t) 2);
+        ASSERT_EQ (clips[0].size(), (size_t) 1) << "no take on the armed track";
+        EXPECT_GT (clips[0][0], 1.5);
+        EXPECT_LT (clips[0][0], 30.0);
+
+        for (size_t t = 1; t < clips.size(); ++t)
+            EXPECT_TRUE (clips[t].empty()) << "a clip on track " << t + 1;
+
+        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
+            << home.getLogFile().loadFileAsString();
+
+        x.requestClose (window);
+
+        if (! child.waitForExit (15000))
+            ADD_FAILURE() << "the application did not quit";
+    }
+}
