@@ -149,6 +149,11 @@ TEST_F (TempDirectory, CleanUpOfAUserFolderDeletesOnlyTheEngineEntries)
 
 TEST_F (TempDirectory, TheSingleInstanceIsNeverRecreatedAfterDeletion)
 {
+    // Deleting the instance ends it for the whole process: the tests after this one
+    // would find no temporary folder.
+    if (! quorvelle_test::runsInAProcessOfItsOwn())
+        return;
+
     auto* first = TempDirectoryManager::getInstance();
     ASSERT_NE (first, nullptr);
     EXPECT_EQ (TempDirectoryManager::getInstance(), first);
