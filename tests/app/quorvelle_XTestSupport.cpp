@@ -1,4 +1,5 @@
 #include "quorvelle_XTestSupport.h"
+#include "quorvelle_JackServer.h"
 
 #include <ui/ColourScheme.h>
 
@@ -630,7 +631,7 @@ void prepareChildDisplay (const juce::String& displayName, bool lightScheme)
     {
         const auto b = x.getScreenBounds (window);
 
-        if (b.getWidth() == size.x && b.getHeight() == size.y)
+        if (b == juce::Rectangle<int> (0, 0, size.x, size.y))
             return true;
 
         x.moveAndResize (window, { 0, 0, size.x, size.y });
@@ -648,6 +649,29 @@ void prepareChildDisplay (const juce::String& displayName, bool lightScheme)
         failure << " \"" << title << "\" " << x.getScreenBounds (id).toString() << (id == window ? " (this one)" : "") << ";";
 
     return failure;
+}
+
+std::string findMissingScreenTestTools()
+{
+    if (! findProgram ("Xvfb").existsAsFile() || ! findProgram ("xdotool").existsAsFile())
+        return "Xvfb or xdotool is not installed";
+
+    if (! quorvelle_test::JackServer::isInstalled())
+        return "jackd is not installed";
+
+    return {};
+}
+
+::testing::AssertionResult prepareJackHome (const AppHome& home, bool lightScheme, const juce::File& editFile)
+{
+    if (auto stored = storeJackDeviceSetup (home.getPropertiesFile()); ! stored)
+        return stored;
+
+    if (lightScheme && ! storeLightSchemeSetting (home))
+        return ::testing::AssertionFailure() << "the light scheme setting was not stored";
+
+    editFile.getSiblingFile (".tmp_" + editFile.getFileName()).deleteFile();
+    return ::testing::AssertionSuccess();
 }
 
 juce::StringArray getUnexpectedErrorLines (const juce::String& log)

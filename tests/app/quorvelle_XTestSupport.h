@@ -269,10 +269,21 @@ void saveScreenshot (const juce::Image&, const juce::String& name);
                                                    unsigned long& window);
 
 /** Moves the window to the screen's top-left corner at that size, asking again every
-    second for up to 20 s until the size holds (a new window may still be settling on
-    its first size).
+    second for up to 20 s until it is there at that size (a new window may still be
+    settling on its first place and size).
 */
 ::testing::AssertionResult resizeUntilItHolds (XClient&, unsigned long window, juce::Point<int> size);
+
+/** Why a screen test that drives the real application with a JACK server cannot run
+    here ("Xvfb or xdotool is not installed", "jackd is not installed"); empty when it can.
+*/
+std::string findMissingScreenTestTools();
+
+/** Readies a home for a start of the application on the edit: the first JACK device as
+    its saved audio setup, the light colour scheme when asked for, and no recovery file of
+    an earlier run beside the edit.
+*/
+::testing::AssertionResult prepareJackHome (const AppHome&, bool lightScheme, const juce::File& editFile);
 
 /** The application log's error lines, without the one a clean start writes on this
     platform (the Automap library never connects here).
