@@ -1,5 +1,4 @@
 #include "quorvelle_XTestSupport.h"
-#include "quorvelle_JackServer.h"
 
 #include <ui/ColourScheme.h>
 
@@ -660,6 +659,25 @@ std::string findMissingScreenTestTools()
         return "jackd is not installed";
 
     return {};
+}
+
+::testing::AssertionResult JackScreenSession::start (const juce::File& folder, const std::string& screen)
+{
+    server.screen = screen;
+
+    if (! server.start (folder))
+        return ::testing::AssertionFailure() << server.getOutput();
+
+    if (! jack.start (44100, 512))
+        return ::testing::AssertionFailure() << "the JACK server did not start";
+
+    x = std::make_unique<XClient> (server.displayName);
+
+    if (! x->isConnected())
+        return ::testing::AssertionFailure() << "no connection to " << server.displayName;
+
+    x->createWindowManagerAtoms();
+    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult prepareJackHome (const AppHome& home, bool lightScheme, const juce::File& editFile)

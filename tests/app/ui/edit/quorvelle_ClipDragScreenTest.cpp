@@ -5,7 +5,6 @@
 // the Light colour scheme.
 
 #include "../../quorvelle_XTestSupport.h"
-#include "quorvelle_JackServer.h"
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
@@ -148,16 +147,10 @@ TEST_F (ClipDragScreenTest, RealDragsMoveTrimAndCancelAClipAndTheSavedEditHoldsT
     juce::MemoryBlock original;
     ASSERT_TRUE (editFile.loadFileAsData (original));
 
-    XvfbServer server;
-    server.screen = "1920x1200x24";
-    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
-
-    quorvelle_test::JackServer jack;
-    ASSERT_TRUE (jack.start (44100, 512)) << "the JACK server did not start";
-
-    XClient x (server.displayName);
-    ASSERT_TRUE (x.isConnected());
-    x.createWindowManagerAtoms();
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
 
     const juce::Point<int> size (1920, 1080);
     const auto xdo = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, std::move (args)); };
@@ -181,7 +174,7 @@ TEST_F (ClipDragScreenTest, RealDragsMoveTrimAndCancelAClipAndTheSavedEditHoldsT
         const auto output = home.home.getChildFile ("output.txt");
         unsigned long window = 0;
         ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, jack.getServerName()), output, window));
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
 
         // The application may still place its window once after it has shown it: the
         // window is moved again until it stays where the test put it.

@@ -4,7 +4,6 @@
 // a header's menu.
 
 #include "../../quorvelle_XTestSupport.h"
-#include "quorvelle_JackServer.h"
 
 #include <ui/ColourScheme.h>
 #include <ui/mainwindow/MainWindow.h>
@@ -93,16 +92,10 @@ TEST_F (TrackListScreenTest, TheApplicationShowsTheTrackRowsAndTakesClicksOnMute
     const auto editFile = createEdit();
     ASSERT_EQ (rowTops.size(), 16);
 
-    XvfbServer server;
-    server.screen = "1920x1200x24";
-    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
-
-    quorvelle_test::JackServer jack;
-    ASSERT_TRUE (jack.start (44100, 512)) << "the JACK server did not start";
-
-    XClient x (server.displayName);
-    ASSERT_TRUE (x.isConnected());
-    x.createWindowManagerAtoms();
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
 
     const juce::Point<int> size (1920, 1080);
 
@@ -123,7 +116,7 @@ TEST_F (TrackListScreenTest, TheApplicationShowsTheTrackRowsAndTakesClicksOnMute
         const auto output = home.home.getChildFile ("output.txt");
         unsigned long window = 0;
         ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, jack.getServerName()), output, window));
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
 
         ASSERT_TRUE (resizeUntilItHolds (x, window, size));
 

@@ -3,7 +3,6 @@
 // time display then moves, and a second click stops it, in both colour schemes.
 
 #include "../../quorvelle_XTestSupport.h"
-#include "quorvelle_JackServer.h"
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
@@ -109,16 +108,10 @@ TEST_F (TransportScreenTest, ClickingPlayAndStopInTheRealApplicationRunsTheTimeD
 
     const auto editFile = createEdit();
 
-    XvfbServer server;
-    server.screen = "1600x1000x24";
-    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
-
-    quorvelle_test::JackServer jack;
-    ASSERT_TRUE (jack.start (44100, 512)) << "the JACK server did not start";
-
-    XClient x (server.displayName);
-    ASSERT_TRUE (x.isConnected());
-    x.createWindowManagerAtoms();
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
     const auto d = server.displayName;
 
     for (auto* scheme : { "Default", "Light Scheme" })
@@ -131,7 +124,7 @@ TEST_F (TransportScreenTest, ClickingPlayAndStopInTheRealApplicationRunsTheTimeD
         const auto output = home.home.getChildFile ("output.txt");
         unsigned long window = 0;
         ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, jack.getServerName()), output, window));
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
         juce::Thread::sleep (700);
 
         const juce::Point<int> size (1280, 800);

@@ -4,7 +4,6 @@
 // longer fade.
 
 #include "../../../quorvelle_XTestSupport.h"
-#include "quorvelle_JackServer.h"
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
@@ -116,16 +115,10 @@ TEST_F (AudioStripScreenTest, TheApplicationDrawsTheWaveformAndAFadeHandleDragIs
     if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
         GTEST_SKIP() << missing;
 
-    XvfbServer server;
-    server.screen = "1920x1200x24";
-    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
-
-    quorvelle_test::JackServer jack;
-    ASSERT_TRUE (jack.start (44100, 512)) << "the JACK server did not start";
-
-    XClient x (server.displayName);
-    ASSERT_TRUE (x.isConnected());
-    x.createWindowManagerAtoms();
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
     const juce::Point<int> size (1920, 1080);
 
     // A first start on a fresh display is a warm-up (see the track list's screen test).
@@ -146,7 +139,7 @@ TEST_F (AudioStripScreenTest, TheApplicationDrawsTheWaveformAndAFadeHandleDragIs
         const auto output = home.home.getChildFile ("output.txt");
         unsigned long window = 0;
         ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, jack.getServerName()), output, window));
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
         // The window may place itself once more after it appears: asked until it stays.
         ASSERT_TRUE (resizeUntilItHolds (x, window, size));
 

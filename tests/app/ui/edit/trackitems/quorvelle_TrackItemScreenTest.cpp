@@ -5,7 +5,6 @@
 // the marker's flag and the pop-up menu of the clip whose file is missing.
 
 #include "../../../quorvelle_XTestSupport.h"
-#include "quorvelle_JackServer.h"
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
@@ -132,16 +131,10 @@ TEST_F (TrackItemScreenTest, ClipsMarkersAndTimeSignaturesShowTheirItemsWhichTak
     ASSERT_GE (rowTops.size(), 3);
     ASSERT_TRUE (markerTrackFound);
 
-    XvfbServer server;
-    server.screen = "1920x1200x24";
-    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
-
-    quorvelle_test::JackServer jack;
-    ASSERT_TRUE (jack.start (44100, 512)) << "the JACK server did not start";
-
-    XClient x (server.displayName);
-    ASSERT_TRUE (x.isConnected());
-    x.createWindowManagerAtoms();
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
 
     const juce::Point<int> size (1920, 1080);
 
@@ -161,7 +154,7 @@ TEST_F (TrackItemScreenTest, ClipsMarkersAndTimeSignaturesShowTheirItemsWhichTak
         const auto output = home.home.getChildFile ("output.txt");
         unsigned long window = 0;
         ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, jack.getServerName()), output, window));
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
 
         // The window takes the whole screen (asked again until it has, and still has a
         // moment later: the application may place its window once more after mapping it).
