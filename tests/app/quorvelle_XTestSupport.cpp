@@ -630,7 +630,7 @@ void prepareChildDisplay (const juce::String& displayName, bool lightScheme)
     {
         const auto b = x.getScreenBounds (window);
 
-        if (b.getWidth() == size.x && b.getHeight() == size.y)
+        if (b == juce::Rectangle<int> (0, 0, size.x, size.y))
             return true;
 
         x.moveAndResize (window, { 0, 0, size.x, size.y });
@@ -648,6 +648,48 @@ void prepareChildDisplay (const juce::String& displayName, bool lightScheme)
         failure << " \"" << title << "\" " << x.getScreenBounds (id).toString() << (id == window ? " (this one)" : "") << ";";
 
     return failure;
+}
+
+std::string findMissingScreenTestTools()
+{
+    if (! findProgram ("Xvfb").existsAsFile() || ! findProgram ("xdotool").existsAsFile())
+        return "Xvfb or xdotool is not installed";
+
+    if (! quorvelle_test::JackServer::isInstalled())
+        return "jackd is not installed";
+
+    return {};
+}
+
+::testing::AssertionResult JackScreenSession::start (const juce::File& folder, const std::string& screen)
+{
+    server.screen = screen;
+
+    if (! server.start (folder))
+        return ::testing::AssertionFailure() << server.getOutput();
+
+    if (! jack.start (44100, 512))
+        return ::testing::AssertionFailure() << "the JACK server did not start";
+
+    x = std::make_unique<XClient> (server.displayName);
+
+    if (! x->isConnected())
+        return ::testing::AssertionFailure() << "no connection to " << server.displayName;
+
+    x->createWindowManagerAtoms();
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult prepareJackHome (const AppHome& home, bool lightScheme, const juce::File& editFile)
+{
+    if (auto stored = storeJackDeviceSetup (home.getPropertiesFile()); ! stored)
+        return stored;
+
+    if (lightScheme && ! storeLightSchemeSetting (home))
+        return ::testing::AssertionFailure() << "the light scheme setting was not stored";
+
+    editFile.getSiblingFile (".tmp_" + editFile.getFileName()).deleteFile();
+    return ::testing::AssertionSuccess();
 }
 
 juce::StringArray getUnexpectedErrorLines (const juce::String& log)

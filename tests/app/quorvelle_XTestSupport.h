@@ -8,6 +8,7 @@
 
 #include "quorvelle_AppTestSupport.h"
 #include "ui/quorvelle_LookAndFeelTestSupport.h"   // coloursMatch, describe
+#include "quorvelle_JackServer.h"
 
 #include <sys/types.h>
 
@@ -269,10 +270,36 @@ void saveScreenshot (const juce::Image&, const juce::String& name);
                                                    unsigned long& window);
 
 /** Moves the window to the screen's top-left corner at that size, asking again every
-    second for up to 20 s until the size holds (a new window may still be settling on
-    its first size).
+    second for up to 20 s until it is there at that size (a new window may still be
+    settling on its first place and size).
 */
 ::testing::AssertionResult resizeUntilItHolds (XClient&, unsigned long window, juce::Point<int> size);
+
+/** Why a screen test that drives the real application with a JACK server cannot run
+    here ("Xvfb or xdotool is not installed", "jackd is not installed"); empty when it can.
+*/
+std::string findMissingScreenTestTools();
+
+/** What a screen test that starts the application needs around it: an Xvfb server of
+    its own with a screen of that size, a private JACK server (44.1 kHz, 512-sample
+    periods) and the test's own connection to the display with the window-manager atoms
+    made.
+*/
+struct JackScreenSession
+{
+    /** Starts the servers (the screen given as "<width>x<height>x<depth>") and connects. */
+    ::testing::AssertionResult start (const juce::File& folder, const std::string& screen);
+
+    XvfbServer server;
+    quorvelle_test::JackServer jack;
+    std::unique_ptr<XClient> x;
+};
+
+/** Readies a home for a start of the application on the edit: the first JACK device as
+    its saved audio setup, the light colour scheme when asked for, and no recovery file of
+    an earlier run beside the edit.
+*/
+::testing::AssertionResult prepareJackHome (const AppHome&, bool lightScheme, const juce::File& editFile);
 
 /** The application log's error lines, without the one a clean start writes on this
     platform (the Automap library never connects here).

@@ -5,7 +5,6 @@
 // the Light colour scheme.
 
 #include "../../quorvelle_XTestSupport.h"
-#include "quorvelle_JackServer.h"
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
@@ -140,29 +139,18 @@ namespace
 
 TEST_F (ClipDragScreenTest, RealDragsMoveTrimAndCancelAClipAndTheSavedEditHoldsTheResult)
 {
-    if (! findProgram ("Xvfb").existsAsFile() || ! findProgram ("xdotool").existsAsFile())
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
 
-    if (! quorvelle_test::JackServer::isInstalled())
-        GTEST_SKIP() << "jackd is not installed";
-
-    const auto app = findApplication();
-    ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
     const auto editFile = createEdit();
     ASSERT_GE (rowTops.size(), 2);
     juce::MemoryBlock original;
     ASSERT_TRUE (editFile.loadFileAsData (original));
 
-    XvfbServer server;
-    server.screen = "1920x1200x24";
-    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
-
-    quorvelle_test::JackServer jack;
-    ASSERT_TRUE (jack.start (44100, 512)) << "the JACK server did not start";
-
-    XClient x (server.displayName);
-    ASSERT_TRUE (x.isConnected());
-    x.createWindowManagerAtoms();
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
 
     const juce::Point<int> size (1920, 1080);
     const auto xdo = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, std::move (args)); };
@@ -179,39 +167,18 @@ TEST_F (ClipDragScreenTest, RealDragsMoveTrimAndCancelAClipAndTheSavedEditHoldsT
         SCOPED_TRACE (scheme);
         const juce::String name = juce::String ("clip drag ") + scheme + (warmUp ? " first start" : "");
         const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
-        ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile()));
-
-        if (juce::String (scheme) != "Default")
-            ASSERT_TRUE (storeLightSchemeSetting (home));
-
         ASSERT_TRUE (editFile.replaceWithData (original.getData(), original.getSize()));
-        editFile.getSiblingFile (".tmp_" + editFile.getFileName()).deleteFile();
+        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
 
         ChildProcess child;
         const auto output = home.home.getChildFile ("output.txt");
-        ASSERT_TRUE (child.start ({ app.getFullPathName().toStdString(), editFile.getFullPathName().toStdString() },
-                                  home.getEnvironment (server.displayName, jack.getServerName()), output));
-
         unsigned long window = 0;
-        ASSERT_TRUE (waitFor ([&] { return (window = x.findViewableWindow ("Quorvelle")) != 0 || child.waitForExit (0); }, 30000))
-            << output.loadFileAsString();
-        ASSERT_FALSE (child.exited) << output.loadFileAsString();
+        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
 
         // The application may still place its window once after it has shown it: the
         // window is moved again until it stays where the test put it.
-        const juce::Rectangle<int> placed (0, 0, size.x, size.y);
-
-        for (int attempt = 0; attempt < 5; ++attempt)
-        {
-            x.moveAndResize (window, placed);
-            waitFor ([&] { return x.getScreenBounds (window) == placed; }, 5000);
-            juce::Thread::sleep (1000);
-
-            if (x.getScreenBounds (window) == placed)
-                break;
-        }
-
-        ASSERT_EQ (x.getScreenBounds (window), placed);
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size));
 
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39;

@@ -4,7 +4,6 @@
 // a header's menu.
 
 #include "../../quorvelle_XTestSupport.h"
-#include "quorvelle_JackServer.h"
 
 #include <ui/ColourScheme.h>
 #include <ui/mainwindow/MainWindow.h>
@@ -87,27 +86,16 @@ namespace
 
 TEST_F (TrackListScreenTest, TheApplicationShowsTheTrackRowsAndTakesClicksOnMuteSoloAndTheHeaderMenu)
 {
-    if (! findProgram ("Xvfb").existsAsFile() || ! findProgram ("xdotool").existsAsFile())
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
 
-    if (! quorvelle_test::JackServer::isInstalled())
-        GTEST_SKIP() << "jackd is not installed";
-
-    const auto app = findApplication();
-    ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
     const auto editFile = createEdit();
     ASSERT_EQ (rowTops.size(), 16);
 
-    XvfbServer server;
-    server.screen = "1920x1200x24";
-    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
-
-    quorvelle_test::JackServer jack;
-    ASSERT_TRUE (jack.start (44100, 512)) << "the JACK server did not start";
-
-    XClient x (server.displayName);
-    ASSERT_TRUE (x.isConnected());
-    x.createWindowManagerAtoms();
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
 
     const juce::Point<int> size (1920, 1080);
 
@@ -122,25 +110,15 @@ TEST_F (TrackListScreenTest, TheApplicationShowsTheTrackRowsAndTakesClicksOnMute
         SCOPED_TRACE (scheme);
         const juce::String name = juce::String ("track list ") + scheme + (warmUp ? " first start" : "");
         const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
-        ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile()));
-
-        if (juce::String (scheme) != "Default")
-            ASSERT_TRUE (storeLightSchemeSetting (home));
-
-        editFile.getSiblingFile (".tmp_" + editFile.getFileName()).deleteFile();
+        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
 
         ChildProcess child;
         const auto output = home.home.getChildFile ("output.txt");
-        ASSERT_TRUE (child.start ({ app.getFullPathName().toStdString(), editFile.getFullPathName().toStdString() },
-                                  home.getEnvironment (server.displayName, jack.getServerName()), output));
-
         unsigned long window = 0;
-        ASSERT_TRUE (waitFor ([&] { return (window = x.findViewableWindow ("Quorvelle")) != 0 || child.waitForExit (0); }, 30000))
-            << output.loadFileAsString();
-        ASSERT_FALSE (child.exited) << output.loadFileAsString();
+        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
 
-        x.moveAndResize (window, { 0, 0, size.x, size.y });
-        ASSERT_TRUE (waitFor ([&] { return x.getScreenBounds (window).getWidth() == size.x; }, 5000));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size));
 
         // Where the track list is: below the menu bar, the tab bar and the time bar (as the
         // edit window lays them out), 4 pixels in from the tab's left.

@@ -3,7 +3,6 @@
 // time display then moves, and a second click stops it, in both colour schemes.
 
 #include "../../quorvelle_XTestSupport.h"
-#include "quorvelle_JackServer.h"
 #include "quorvelle_TransportGeometry.h"
 
 #include <ui/mainwindow/MainWindow.h>
@@ -60,65 +59,32 @@ namespace
 
 TEST_F (TransportScreenTest, ClickingPlayAndStopInTheRealApplicationRunsTheTimeDisplay)
 {
-    if (! findProgram ("Xvfb").existsAsFile() || ! findProgram ("xdotool").existsAsFile())
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
 
-    if (! quorvelle_test::JackServer::isInstalled())
-        GTEST_SKIP() << "jackd is not installed";
-
-    const auto app = findApplication();
-    ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
     const auto editFile = createEdit();
 
-    XvfbServer server;
-    server.screen = "1600x1000x24";
-    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
-
-    quorvelle_test::JackServer jack;
-    ASSERT_TRUE (jack.start (44100, 512)) << "the JACK server did not start";
-
-    XClient x (server.displayName);
-    ASSERT_TRUE (x.isConnected());
-    x.createWindowManagerAtoms();
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
     const auto d = server.displayName;
 
     for (auto* scheme : { "Default", "Light Scheme" })
     {
         SCOPED_TRACE (scheme);
         const AppHome home (temp.folder.getChildFile (juce::String (scheme).removeCharacters (" ")));
-        ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile()));
-
-        if (juce::String (scheme) != "Default")
-        {
-            ASSERT_TRUE (storeLightSchemeSetting (home));
-        }
-
-        editFile.getSiblingFile (".tmp_" + editFile.getFileName()).deleteFile();
+        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
 
         ChildProcess child;
         const auto output = home.home.getChildFile ("output.txt");
-        ASSERT_TRUE (child.start ({ app.getFullPathName().toStdString(), editFile.getFullPathName().toStdString() },
-                                  home.getEnvironment (server.displayName, jack.getServerName()), output));
-
         unsigned long window = 0;
-        ASSERT_TRUE (waitFor ([&] { return (window = x.findViewableWindow ("Quorvelle")) != 0 || child.waitForExit (0); }, 30000))
-            << output.loadFileAsString();
-        ASSERT_FALSE (child.exited) << output.loadFileAsString();
-        EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Quorvelle start-up") == 0; }, 10000));
+        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
         juce::Thread::sleep (700);
 
         const juce::Point<int> size (1280, 800);
-        ASSERT_TRUE (waitFor ([&]
-        {
-            const auto b = x.getScreenBounds (window);
-
-            if (b.getWidth() == size.x && b.getHeight() == size.y)
-                return true;
-
-            x.moveAndResize (window, { 0, 0, size.x, size.y });
-            juce::Thread::sleep (1000);
-            return false;
-        }, 20000));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size));
         juce::Thread::sleep (300);
 
         const auto screenArea = x.getScreenBounds (window);

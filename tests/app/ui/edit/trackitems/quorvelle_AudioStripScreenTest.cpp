@@ -4,7 +4,6 @@
 // longer fade.
 
 #include "../../../quorvelle_XTestSupport.h"
-#include "quorvelle_JackServer.h"
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
@@ -113,25 +112,13 @@ namespace
 
 TEST_F (AudioStripScreenTest, TheApplicationDrawsTheWaveformAndAFadeHandleDragIsSaved)
 {
-    if (! findProgram ("Xvfb").existsAsFile() || ! findProgram ("xdotool").existsAsFile())
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
 
-    if (! quorvelle_test::JackServer::isInstalled())
-        GTEST_SKIP() << "jackd is not installed";
-
-    const auto app = findApplication();
-    ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
-
-    XvfbServer server;
-    server.screen = "1920x1200x24";
-    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
-
-    quorvelle_test::JackServer jack;
-    ASSERT_TRUE (jack.start (44100, 512)) << "the JACK server did not start";
-
-    XClient x (server.displayName);
-    ASSERT_TRUE (x.isConnected());
-    x.createWindowManagerAtoms();
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
     const juce::Point<int> size (1920, 1080);
 
     // A first start on a fresh display is a warm-up (see the track list's screen test).
@@ -143,30 +130,18 @@ TEST_F (AudioStripScreenTest, TheApplicationDrawsTheWaveformAndAFadeHandleDragIs
         const auto editFile = createEdit();
         const juce::String name = juce::String ("audio strip ") + scheme + (warmUp ? " first start" : "");
         const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
-        ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile()));
-
-        if (juce::String (scheme) != "Default")
-            ASSERT_TRUE (storeLightSchemeSetting (home));
+        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
 
         // The pointer rests below the tracks, away from any strip and from the menu bar.
         ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "900" }));
 
         ChildProcess child;
         const auto output = home.home.getChildFile ("output.txt");
-        ASSERT_TRUE (child.start ({ app.getFullPathName().toStdString(), editFile.getFullPathName().toStdString() },
-                                  home.getEnvironment (server.displayName, jack.getServerName()), output));
-
         unsigned long window = 0;
-        ASSERT_TRUE (waitFor ([&] { return (window = x.findViewableWindow ("Quorvelle")) != 0 || child.waitForExit (0); }, 30000))
-            << output.loadFileAsString();
-        ASSERT_FALSE (child.exited) << output.loadFileAsString();
+        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
         // The window may place itself once more after it appears: asked until it stays.
-        ASSERT_TRUE (waitFor ([&]
-        {
-            x.moveAndResize (window, { 0, 0, size.x, size.y });
-            juce::Thread::sleep (300);
-            return x.getScreenBounds (window) == juce::Rectangle<int> (0, 0, size.x, size.y);
-        }, 10000));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size));
 
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39, listLeft = 4;

@@ -5,7 +5,6 @@
 // the marker's flag and the pop-up menu of the clip whose file is missing.
 
 #include "../../../quorvelle_XTestSupport.h"
-#include "quorvelle_JackServer.h"
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
@@ -125,28 +124,17 @@ namespace
 
 TEST_F (TrackItemScreenTest, ClipsMarkersAndTimeSignaturesShowTheirItemsWhichTakeTheMouse)
 {
-    if (! findProgram ("Xvfb").existsAsFile() || ! findProgram ("xdotool").existsAsFile())
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
 
-    if (! quorvelle_test::JackServer::isInstalled())
-        GTEST_SKIP() << "jackd is not installed";
-
-    const auto app = findApplication();
-    ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
     const auto editFile = createEdit();
     ASSERT_GE (rowTops.size(), 3);
     ASSERT_TRUE (markerTrackFound);
 
-    XvfbServer server;
-    server.screen = "1920x1200x24";
-    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
-
-    quorvelle_test::JackServer jack;
-    ASSERT_TRUE (jack.start (44100, 512)) << "the JACK server did not start";
-
-    XClient x (server.displayName);
-    ASSERT_TRUE (x.isConnected());
-    x.createWindowManagerAtoms();
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
 
     const juce::Point<int> size (1920, 1080);
 
@@ -160,42 +148,20 @@ TEST_F (TrackItemScreenTest, ClipsMarkersAndTimeSignaturesShowTheirItemsWhichTak
         SCOPED_TRACE (juce::String (scheme) + " run " + juce::String (run));
         const juce::String name = juce::String ("track items ") + scheme + " " + juce::String (run);
         const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
-        ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile()));
-
-        if (light)
-            ASSERT_TRUE (storeLightSchemeSetting (home));
-
-        editFile.getSiblingFile (".tmp_" + editFile.getFileName()).deleteFile();
+        ASSERT_TRUE (prepareJackHome (home, light, editFile));
 
         ChildProcess child;
         const auto output = home.home.getChildFile ("output.txt");
-        ASSERT_TRUE (child.start ({ app.getFullPathName().toStdString(), editFile.getFullPathName().toStdString() },
-                                  home.getEnvironment (server.displayName, jack.getServerName()), output));
-
         unsigned long window = 0;
-        ASSERT_TRUE (waitFor ([&] { return (window = x.findViewableWindow ("Quorvelle")) != 0 || child.waitForExit (0); }, 30000))
-            << output.loadFileAsString();
-        ASSERT_FALSE (child.exited) << output.loadFileAsString();
+        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
 
         // The window takes the whole screen (asked again until it has, and still has a
         // moment later: the application may place its window once more after mapping it).
-        juce::Rectangle<int> bounds;
-        const auto fillsScreen = [&]
-        {
-            bounds = x.getScreenBounds (window);
-
-            if (bounds.getWidth() == size.x && bounds.getHeight() == size.y)
-                return true;
-
-            x.moveAndResize (window, { 0, 0, size.x, size.y });
-            juce::Thread::sleep (200);
-            return false;
-        };
-
-        ASSERT_TRUE (waitFor (fillsScreen, 10000));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size));
         juce::Thread::sleep (1000);
-        ASSERT_TRUE (waitFor (fillsScreen, 10000));
-        const auto origin = bounds.getPosition();
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size));
+        const auto origin = x.getScreenBounds (window).getPosition();
 
         // The lanes: below the menu bar, the tab bar and the time bar; right of the
         // 100-pixel header column; 40 s over the lane's width.
