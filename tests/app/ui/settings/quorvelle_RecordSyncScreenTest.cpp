@@ -99,7 +99,9 @@ TEST_F (RecordSyncScreenTest, TheDialogueShowsTheMeasurementAndItsApplyButton)
     ASSERT_NE (window, 0u) << output.loadFileAsString();
 
     // The content is 612 × 226: the text row over the grid, the button row at the bottom.
-    const auto area = x->getScreenBounds (window);
+    // The window can be mapped at a first small size and given its own a moment later.
+    juce::Rectangle<int> area;
+    waitFor ([&] { area = x->getScreenBounds (window); return area.getWidth() == 12 * 50 + 12 && area.getHeight() == 7 * 24 + 58; }, 10000);
     EXPECT_EQ (area.getWidth(), 12 * 50 + 12);
     EXPECT_EQ (area.getHeight(), 7 * 24 + 58);
 
