@@ -100,7 +100,7 @@ public:
 
 //==============================================================================
 /** The master output meter; when the playback context goes it polls every millisecond
-    until a new one exists and the transport panel replaces it.
+    for the next one, which the transport panel then gives a meter of its own.
 */
 class MasterLevelMeter  : public LevelMeterComponent,
                           private juce::Timer

@@ -88,7 +88,7 @@ juce::PopupMenu TakesButton::createMenu() const
 
         if (isMidi)
         {
-            // Rendering MIDI takes into an audio comp is not built yet.
+            // Shown disabled while there is no renderer of MIDI takes into an audio comp.
             juce::PopupMenu sub;
             sub.addItem (createAudioComp, TRANS("Create a new audio comp clip"), false);
             sub.addItem (replaceWithAudioComp, TRANS("Replace with a new audio comp clip"), false);

@@ -151,6 +151,14 @@ TEST_F (StripWindowTest, WithoutSidePanelsTheMainAreaIsTheWholeWindow)
     // Without panes the side-panel button says why it cannot be used.
     EXPECT_FALSE (window().itemVisibilityPanel->sidePanelButton->isEnabled());
     EXPECT_TRUE (window().itemVisibilityPanel->sidePanelButton->getTooltip().isNotEmpty());
+
+    // No lane takes a new clip or LFO yet: those tiles take no mouse and say so; the
+    // plug-in tile, which the plug-in rows take, stays live.
+    auto& panel = *window().itemVisibilityPanel;
+    EXPECT_FALSE (panel.newClipTile.isEnabled());
+    EXPECT_FALSE (panel.newLFOTile.isEnabled());
+    EXPECT_TRUE (panel.newClipTile.getTooltip().contains ("not available"));
+    EXPECT_TRUE (panel.newPluginTile.isEnabled());
 }
 
 TEST_F (StripWindowTest, TheShowHideStripWidthFollowsTheWindowWithinItsLimits)

@@ -381,7 +381,7 @@ TEST_F (EditTabVideoTest, AMovieThatCannotBePlayedGivesABubbleAndTheEditGoesOn)
 
         useMovie (file);
 
-        // A bubble names the file and says why; the window is the black placeholder.
+        // A bubble names the file and says why; the window is the black "No movie open" one.
         EXPECT_TRUE (waitFor ([&]
         {
             pumpMessages (10);
