@@ -544,6 +544,16 @@ void TrackItemHolder::paint (juce::Graphics& g)
 
     const auto clip = g.getClipBounds();
 
+    forEachItemStartingBefore (clip.getRight(), [&] (TrackItem* item, juce::Rectangle<float> r)
+    {
+        if (r.getRight() > (float) clip.getX())
+            m->drawTrackItem (g, item, r);
+    });
+}
+
+void TrackItemHolder::forEachItemStartingBefore (int right, const std::function<void (TrackItem*, juce::Rectangle<float>)>& visit)
+{
+    // The items are in time order: the first that starts past the right edge ends the walk.
     for (int i = 0; i < track.getNumItems(); ++i)
     {
         auto* item = track.getItem (i);
@@ -553,11 +563,10 @@ void TrackItemHolder::paint (juce::Graphics& g)
 
         const auto r = updateItemBounds (*item);
 
-        if (r.getX() >= (float) clip.getRight())
+        if (r.getX() >= (float) right)
             break;
 
-        if (r.getRight() > (float) clip.getX())
-            m->drawTrackItem (g, item, r);
+        visit (item, r);
     }
 }
 
@@ -566,23 +575,11 @@ void TrackItemHolder::paintOverChildren (juce::Graphics& g)
     if (numItemsInView > 0)
         if (auto* m = TrackViewHelpers::getMethods (*this))
         {
-            const auto clip = g.getClipBounds();
-
-            for (int i = 0; i < track.getNumItems(); ++i)
+            forEachItemStartingBefore (g.getClipBounds().getRight(), [&] (TrackItem* item, juce::Rectangle<float> r)
             {
-                auto* item = track.getItem (i);
-
-                if (item == nullptr || item->isPartOfGroup())
-                    continue;
-
-                const auto r = updateItemBounds (*item);
-
-                if (r.getX() >= (float) clip.getRight())
-                    break;
-
                 if (selectionManager.isSelected (item))
                     m->drawSelectedTrackItem (g, item, r);
-            }
+            });
         }
 
     dragTarget->paintDropPreview (g, getLocalBounds());

@@ -143,6 +143,10 @@ public:
     const juce::OwnedArray<PendingDrop>& getPendingDrops() const noexcept   { return pendingFileDrops; }
 
 private:
+    /** Calls visit with each ungrouped item that starts left of x = right and its bounds,
+        in time order. */
+    void forEachItemStartingBefore (int right, const std::function<void (quorvelle_engine::TrackItem*, juce::Rectangle<float>)>& visit);
+
     struct DragTargetPimpl;
 
     quorvelle_engine::EditViewState& viewState;
