@@ -22,31 +22,40 @@ namespace
     /** An output stream on an empty file at the path: the old contents are cut off,
         since the stream would otherwise write after them.
     */
-    std::unique_ptr<juce::FileOutputStream> openEmptyFile (const juce::File& f, int bufferSize)
+    /** A format's writer over a stream that keeps every failed write, the header that
+        the writer puts out when it goes included.
+    */
+    struct CheckedWriter
     {
-        auto out = std::make_unique<juce::FileOutputStream> (f, (size_t) bufferSize);
+        std::unique_ptr<juce::AudioFormatWriter> writer;
+        std::shared_ptr<const CheckedFileOutputStream::Status> status;
 
-        if (out->failedToOpen() || ! out->setPosition (0) || out->truncate().failed())
+        explicit operator bool() const noexcept     { return writer != nullptr; }
+
+        /** Lets the writer finish the file; true only when all of it reached the disk. */
+        bool finish (const juce::File& f)
+        {
+            writer.reset();
+            return status != nullptr && status->checkComplete (f).wasOk();
+        }
+    };
+
+    CheckedWriter makeWriter (juce::AudioFormat& format, const juce::File& f, double rate, int channels, int bits,
+                              const juce::StringPairArray& metadata)
+    {
+        auto out = std::make_unique<CheckedFileOutputStream> (f, 32768);
+
+        if (! out->openedOk())
             return {};
 
-        return out;
-    }
+        CheckedWriter w;
+        w.status = out->getStatus();
+        w.writer.reset (format.createWriterFor (out.get(), rate, (unsigned int) juce::jmax (0, channels), bits, metadata, 0));
 
-    std::unique_ptr<juce::AudioFormatWriter> makeWriter (juce::AudioFormat& format, const juce::File& f,
-                                                         double rate, int channels, int bits,
-                                                         const juce::StringPairArray& metadata)
-    {
-        auto out = openEmptyFile (f, 32768);
-
-        if (out == nullptr)
-            return {};
-
-        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (out.get(), rate, (unsigned int) juce::jmax (0, channels),
-                                                                                 bits, metadata, 0));
-        if (writer != nullptr)
+        if (w.writer != nullptr)
         {
             out.release();   // owned by the writer now
-            return writer;
+            return w;
         }
 
         // A format that cannot write this leaves no empty file behind.
@@ -226,13 +235,14 @@ juce::int64 AudioFileUtils::copySectionToNewFile (const juce::File& source, cons
 
     auto writer = makeWriter (*format, destination, reader->sampleRate, (int) reader->numChannels,
                               (int) reader->bitsPerSample, reader->metadataValues);
-    if (writer == nullptr)
+    if (! writer)
         return -1;
 
-    if (writer->writeFromAudioReader (*reader, start, length))
+    const bool written = writer.writer->writeFromAudioReader (*reader, start, length);
+
+    if (writer.finish (destination) && written)
         return length;
 
-    writer.reset();
     destination.deleteFile();
     return -1;
 }
@@ -260,7 +270,10 @@ bool AudioFileUtils::reverse (const juce::File& source, const juce::File& destin
 
         if (auto writer = makeWriter (wav, decoded.getFile(), reader->sampleRate, (int) reader->numChannels,
                                       (int) reader->bitsPerSample, {}))
-            decodedOk = writer->writeFromAudioReader (*reader, 0, reader->lengthInSamples);
+        {
+            const bool written = writer.writer->writeFromAudioReader (*reader, 0, reader->lengthInSamples);
+            decodedOk = writer.finish (decoded.getFile()) && written;
+        }
     }
 
     reader.reset();
@@ -354,7 +367,7 @@ std::unique_ptr<juce::AudioFormatWriter> AudioFileUtils::createWriterFor (const 
 
     for (auto* format : formats->outputFormats)
         if (format != nullptr && format->canHandleFile (file))
-            return makeWriter (*format, file, sampleRate, numChannels, bitsPerSample, metadata);
+            return std::move (makeWriter (*format, file, sampleRate, numChannels, bitsPerSample, metadata).writer);
 
     return {};
 }

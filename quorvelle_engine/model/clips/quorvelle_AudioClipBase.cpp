@@ -80,6 +80,16 @@ void AudioClipBase::AsyncFunctions::schedule (int id)
 
 void AudioClipBase::AsyncFunctions::handleAsyncUpdate()
 {
+    if (clip.edit.isLoadInProgress)
+    {
+        if (! isTimerRunning())
+            startTimer (10);
+
+        return;
+    }
+
+    stopTimer();
+
     for (int id = 0; id < (int) std::size (pending); ++id)
     {
         if (! pending[id])
@@ -95,6 +105,12 @@ void AudioClipBase::AsyncFunctions::handleAsyncUpdate()
             default: break;
         }
     }
+}
+
+void AudioClipBase::AsyncFunctions::timerCallback()
+{
+    if (! clip.edit.isLoadInProgress)
+        handleAsyncUpdate();
 }
 
 //==============================================================================

@@ -534,11 +534,17 @@ private:
         crossfades of this clip alone, 1 with its neighbours, 2 filling the loop
         information from the source. Several requests before it runs run it once.
     */
-    struct AsyncFunctions  : public juce::AsyncUpdater
+    /** Work that runs on the message thread after a change. While the edit is still
+        being built on a loading thread, that thread alone may touch it: work that arrives
+        meanwhile waits (polled by the timer) until the load has finished.
+    */
+    struct AsyncFunctions  : public juce::AsyncUpdater,
+                             private juce::Timer
     {
         explicit AsyncFunctions (AudioClipBase& c) : clip (c) {}
         void schedule (int id);
         void handleAsyncUpdate() override;
+        void timerCallback() override;
 
         AudioClipBase& clip;
         bool pending[3] = { false, false, false };

@@ -1,6 +1,7 @@
 // Whole-file operations: silence scanning, section copies, reversing, BWAV stamping and writers.
 
 #include "../../support/quorvelle_TestSupport.h"
+#include "../../support/quorvelle_ScopedFileSizeLimit.h"
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileUtils.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 
@@ -148,6 +149,33 @@ TEST_F (AudioFileUtilsTest, SectionCopyWritesTheRangeThroughTheDestinationFormat
     // A destination whose format cannot write gets nothing, not even an empty file.
     EXPECT_EQ (AudioFileUtils::copySectionToNewFile (src, file ("loop.rx2"), { 0.25, 0.5 }), -1);
     EXPECT_FALSE (file ("loop.rx2").exists());
+}
+
+TEST_F (AudioFileUtilsTest, ASectionCopyThatCannotBeWrittenWholeFailsAndLeavesNoFile)
+{
+    // 8000 mono 16-bit frames make a copy of about 16 KB, which the writer's stream holds
+    // until the copy is closed: only the last writes and the header meet the size limit.
+    const auto src = file ("src.wav");
+    ASSERT_TRUE (writeFile (src, *formats.formatWav, 1, 8000, 16, 8000, noise));
+
+    for (auto* name : { "cut.aiff", "cut.WAV", "cut.flac" })
+    {
+        SCOPED_TRACE (name);
+        const auto dst = file (name);
+        juce::int64 copied = 0;
+
+        {
+            quorvelle_test::ScopedFileSizeLimit limit (10000);
+            copied = AudioFileUtils::copySectionToNewFile (src, dst, { 0.0, 1.0 });
+        }
+
+        EXPECT_EQ (copied, -1);
+        EXPECT_FALSE (dst.exists());
+
+        // Without the limit the same copy is whole.
+        EXPECT_EQ (AudioFileUtils::copySectionToNewFile (src, dst, { 0.0, 1.0 }), 8000);
+        EXPECT_EQ (readRaw (dst), readRaw (src));
+    }
 }
 
 TEST_F (AudioFileUtilsTest, WholeFileCopyIsByteForByteOnlyForTheSameExtension)

@@ -257,6 +257,25 @@ TEST_F (AudioClipTest, TurningAutomaticCrossfadesOnUpdatesTheNeighboursLater)
     EXPECT_NEAR (earlier->getAutoFadeOut(), 1.0, 1.0e-12);
 }
 
+TEST_F (AudioClipTest, WorkThatArrivesWhileTheEditIsLoadingWaitsUntilTheLoadHasFinished)
+{
+    // An edit being loaded is built on a loading thread, which alone may touch it then:
+    // the crossfade update that a change asks for must not run on the message thread
+    // until the load is over.
+    auto* earlier = addClip (0.0, 2.0, 0.0, { { "autoCrossfade", true } });
+    auto* later = addClip (1.0, 2.0);
+
+    edit->isLoadInProgress = true;
+    later->setAutoCrossfade (true);
+    pumpMessageLoop (300);
+    EXPECT_EQ (later->getAutoFadeIn(), 0.0);
+    EXPECT_EQ (earlier->getAutoFadeOut(), 0.0);
+
+    edit->isLoadInProgress = false;
+    ASSERT_TRUE (pumpUntil ([&] { return later->getAutoFadeIn() > 0.0; }, 2000));
+    EXPECT_NEAR (earlier->getAutoFadeOut(), 1.0, 1.0e-12);
+}
+
 //==============================================================================
 TEST_F (AudioClipTest, LoopRangesAreClampedToTheSource)
 {

@@ -52,6 +52,10 @@ namespace
         {
             plugin = nullptr;
             edit.reset();
+
+            // The copy goes with the temporary folder: a known-list entry left behind would
+            // be found first by later tests that look the test plug-in up by id or name.
+            filterManager().knownPluginList.removeType (pluginDescription);
             EditTest::TearDown();
         }
 
