@@ -178,7 +178,7 @@ TEST_F (ClipDragScreenTest, RealDragsMoveTrimAndCancelAClipAndTheSavedEditHoldsT
 
         // The application may still place its window once after it has shown it: the
         // window is moved again until it stays where the test put it.
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << (child.waitForExit (0) ? "the application ended with status " + juce::String (child.status) + ": " : juce::String()) << output.loadFileAsString();
 
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39;

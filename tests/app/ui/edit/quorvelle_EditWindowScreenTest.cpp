@@ -194,7 +194,7 @@ TEST_F (EditWindowScreenTest, DISABLED_TheApplicationShowsTheEditWindowAndMovesI
 
             // The window may then still be settling on its first size.
             juce::Thread::sleep (700);
-            ASSERT_TRUE (resizeUntilItHolds (x, window, size));
+            ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << (child.waitForExit (0) ? "the application ended with status " + juce::String (child.status) + ": " : juce::String()) << output.loadFileAsString();
             juce::Thread::sleep (300);
             const auto screenArea = x.getScreenBounds (window);
             const auto origin = screenArea.getPosition();

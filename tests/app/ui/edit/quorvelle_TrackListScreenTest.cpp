@@ -118,7 +118,7 @@ TEST_F (TrackListScreenTest, TheApplicationShowsTheTrackRowsAndTakesClicksOnMute
         ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
                                              home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
 
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << (child.waitForExit (0) ? "the application ended with status " + juce::String (child.status) + ": " : juce::String()) << output.loadFileAsString();
 
         // Where the track list is: below the menu bar, the tab bar and the time bar (as the
         // edit window lays them out), 4 pixels in from the tab's left.

@@ -84,7 +84,7 @@ TEST_F (TransportScreenTest, ClickingPlayAndStopInTheRealApplicationRunsTheTimeD
         juce::Thread::sleep (700);
 
         const juce::Point<int> size (1280, 800);
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << (child.waitForExit (0) ? "the application ended with status " + juce::String (child.status) + ": " : juce::String()) << output.loadFileAsString();
         juce::Thread::sleep (300);
 
         const auto screenArea = x.getScreenBounds (window);

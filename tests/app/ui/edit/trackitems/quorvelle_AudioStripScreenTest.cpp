@@ -141,7 +141,7 @@ TEST_F (AudioStripScreenTest, TheApplicationDrawsTheWaveformAndAFadeHandleDragIs
         ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
                                              home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
         // The window may place itself once more after it appears: asked until it stays.
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << (child.waitForExit (0) ? "the application ended with status " + juce::String (child.status) + ": " : juce::String()) << output.loadFileAsString();
 
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39, listLeft = 4;
@@ -288,10 +288,21 @@ TEST_F (AudioStripScreenTest, TheApplicationDrawsTheWaveformAndAFadeHandleDragIs
         juce::Thread::sleep (300);
         saveScreenshot (grab(), name + " fade dragged");
 
-        // ctrl+S saves the edit; the file then holds the new fade.
-        ASSERT_TRUE (runXdotool (server.displayName, { "key", "ctrl+s" }));
-        EXPECT_TRUE (waitFor ([&] { return std::abs (savedFadeIn (editFile) - 4.0) < 2.5 / pixelsPerSecond; }, 10000))
-            << "saved fadeIn " << savedFadeIn (editFile);
+        // ctrl+S saves the edit; the file then holds the new fade. A key that reached the
+        // window while it was busy is pressed again every two seconds (saving twice is
+        // harmless); the message says whether any save happened.
+        const auto unsaved = editFile.getLastModificationTime();
+        int presses = 0;
+
+        EXPECT_TRUE (waitFor ([&]
+        {
+            if (presses++ % 40 == 0)
+                runXdotool (server.displayName, { "key", "ctrl+s" });
+
+            return std::abs (savedFadeIn (editFile) - 4.0) < 2.5 / pixelsPerSecond;
+        }, 10000))
+            << "saved fadeIn " << savedFadeIn (editFile)
+            << (editFile.getLastModificationTime() != unsaved ? " (the edit was saved)" : " (the edit was never saved)");
 
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
             << home.getLogFile().loadFileAsString();

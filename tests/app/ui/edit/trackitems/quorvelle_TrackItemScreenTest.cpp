@@ -158,9 +158,9 @@ TEST_F (TrackItemScreenTest, ClipsMarkersAndTimeSignaturesShowTheirItemsWhichTak
 
         // The window takes the whole screen (asked again until it has, and still has a
         // moment later: the application may place its window once more after mapping it).
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << (child.waitForExit (0) ? "the application ended with status " + juce::String (child.status) + ": " : juce::String()) << output.loadFileAsString();
         juce::Thread::sleep (1000);
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << (child.waitForExit (0) ? "the application ended with status " + juce::String (child.status) + ": " : juce::String()) << output.loadFileAsString();
         const auto origin = x.getScreenBounds (window).getPosition();
 
         // The lanes: below the menu bar, the tab bar and the time bar; right of the
