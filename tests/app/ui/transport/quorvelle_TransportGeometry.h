@@ -37,6 +37,17 @@ namespace quorvelle_app_test
         juce::Rectangle<int> panel, timeDisplay, playButton, recordButton;
     };
 
+    /** Whether two pictures of the same size are the same pixel for pixel. */
+    inline bool sameImage (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    }
+
     /** Whether the middle of a button looks the same in two pictures: at most 3% of its
         pixels differ clearly (the pop-up help may cover an edge).
     */

@@ -45,16 +45,6 @@ namespace
             return file;
         }
     };
-
-    bool sameImage (const juce::Image& a, const juce::Image& b)
-    {
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-
-        return true;
-    }
 }
 
 TEST_F (TransportScreenTest, ClickingPlayAndStopInTheRealApplicationRunsTheTimeDisplay)

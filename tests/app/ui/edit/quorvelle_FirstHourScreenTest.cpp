@@ -1,11 +1,12 @@
-// The real application on an X display of the test's own, opened on an edit of two empty
-// audio tracks: a WAV file and a MIDI file dragged from outside (over XDND, as a file
-// manager drops them) onto the lanes become clips where they were dropped; the wave
-// clip's strip shows there, and the edit saved with ctrl+S holds both clips. In the
-// Default and the Light colour scheme.
+// A musician's first hour, in the real application on an X display of the test's own: a
+// new edit of empty audio tracks; two WAV files and a MIDI file dragged from outside (over
+// XDND, as a file manager drops them) onto the lanes become clips where they were
+// dropped; play runs the time display and stop holds it; a clip is dragged a second
+// later; the edit saved with ctrl+S holds all of it. In the Default and the Light scheme.
 
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_XdndSource.h"
+#include "../transport/quorvelle_TransportGeometry.h"
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
@@ -72,10 +73,10 @@ namespace
         return file;
     }
 
-    /** The longest run of red pixels along the row between x0 and x1: the strip of a
-        clip of the default clip colour (red in both schemes).
+    /** The longest run of strongly coloured pixels along the row between x0 and x1: the
+        strip of a clip (the lanes and their grid are greys).
     */
-    juce::Range<int> findLongestRedRun (const juce::Image& shot, int y, int x0, int x1)
+    juce::Range<int> findLongestStripRun (const juce::Image& shot, int y, int x0, int x1)
     {
         juce::Range<int> best, current;
         int gap = 0;
@@ -83,9 +84,9 @@ namespace
         for (int x = x0; x <= x1; ++x)
         {
             const auto p = shot.getPixelAt (x, y);
-            const bool red = x < x1 && p.getRed() > 60 && p.getRed() > p.getGreen() + 25 && p.getRed() > p.getBlue() + 20;
+            const bool coloured = x < x1 && p.getSaturation() > 0.3f && p.getBrightness() > 0.3f;
 
-            if (red)
+            if (coloured)
             {
                 current = current.isEmpty() ? juce::Range<int> (x, x + 1) : current.withEnd (x + 1);
                 gap = 0;
@@ -107,7 +108,7 @@ namespace
         return best;
     }
 
-    class FileDropScreenTest  : public AppTest
+    class FirstHourScreenTest  : public AppTest
     {
     protected:
         /** A project with an edit of empty audio tracks (two or more) of 60-pixel rows, the view from
@@ -153,18 +154,20 @@ namespace
     };
 }
 
-TEST_F (FileDropScreenTest, AWaveAndAMidiFileDroppedFromOutsideBecomeClipsWhereTheyWereDropped)
+TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
 {
     if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
         GTEST_SKIP() << missing;
 
     const auto editFile = createEdit();
-    ASSERT_GE (rowTops.size(), 2);
+    ASSERT_GE (rowTops.size(), 3);
     juce::MemoryBlock original;
     ASSERT_TRUE (editFile.loadFileAsData (original));
 
     const auto wave = temp.folder.getChildFile ("Dropped Loop.wav");
     ASSERT_TRUE (quorvelle_test::getGeneratedWaveFile (7, { 44100.0, 16, 4.0 }).copyFileTo (wave));
+    const auto secondWave = temp.folder.getChildFile ("Second Take.wav");
+    ASSERT_TRUE (quorvelle_test::getGeneratedWaveFile (8, { 48000.0, 24, 3.0 }).copyFileTo (secondWave));
     const auto midi = writeMidiFile (temp.folder.getChildFile ("Dropped Notes.mid"));
 
     JackScreenSession session;
@@ -180,7 +183,7 @@ TEST_F (FileDropScreenTest, AWaveAndAMidiFileDroppedFromOutsideBecomeClipsWhereT
         const bool warmUp = run == 0;
         const char* scheme = run == 2 ? "Light Scheme" : "Default";
         SCOPED_TRACE (scheme);
-        const juce::String name = juce::String ("file drop ") + scheme + (warmUp ? " first start" : "");
+        const juce::String name = juce::String ("first hour ") + scheme + (warmUp ? " first start" : "");
         const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
         ASSERT_TRUE (editFile.replaceWithData (original.getData(), original.getSize()));
         ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
@@ -227,7 +230,7 @@ TEST_F (FileDropScreenTest, AWaveAndAMidiFileDroppedFromOutsideBecomeClipsWhereT
 
         juce::Image shot;
         juce::Range<int> strip;
-        EXPECT_TRUE (waitFor ([&] { shot = grab(); strip = findLongestRedRun (shot, row0 + 10, laneLeft, size.x - 400); return strip.getLength() > 40; }, 10000))
+        EXPECT_TRUE (waitFor ([&] { shot = grab(); strip = findLongestStripRun (shot, row0 + 10, laneLeft, size.x - 400); return strip.getLength() > 40; }, 10000))
             << "no strip where the WAV file was dropped\n" << home.getLogFile().loadFileAsString();
         saveScreenshot (shot, name + " wave dropped");
 
@@ -237,12 +240,78 @@ TEST_F (FileDropScreenTest, AWaveAndAMidiFileDroppedFromOutsideBecomeClipsWhereT
         ASSERT_GT (pixelsPerSecond, 10.0);
 
         ASSERT_TRUE (dropFilesOnWindow (server.displayName, window, { midiX, row1 }, { midi }));
-        juce::Thread::sleep (500);
-        saveScreenshot (grab(), name + " midi dropped");
+
+        // The second WAV file (3 s) on the third track.
+        const int row2 = listTop + rowTops[2] + 30, secondX = laneLeft + 700;
+        ASSERT_TRUE (dropFilesOnWindow (server.displayName, window, { secondX, row2 }, { secondWave }));
+        juce::Range<int> secondStrip;
+        EXPECT_TRUE (waitFor ([&] { shot = grab(); secondStrip = findLongestStripRun (shot, row2 + 10, laneLeft, size.x - 400); return secondStrip.getLength() > 40; }, 10000))
+            << "no strip where the second WAV file was dropped";
+        EXPECT_NEAR (secondStrip.getStart(), secondX, 3);
+        EXPECT_NEAR (secondStrip.getLength(), 3.0 * pixelsPerSecond, 3);
+        saveScreenshot (shot, name + " dropped");
+
+        // Play: the play button changes and the time display runs; stop holds it.
+        const TransportGeometry geometry (size.x, size.y);
+        const auto grabArea = [&] (juce::Rectangle<int> area) { return x.grabScreen (area); };
+        const auto clickAt = [&] (juce::Point<int> p)
+        {
+            return runXdotool (server.displayName, { "mousemove", std::to_string (p.x), std::to_string (p.y), "click", "1" });
+        };
+
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (geometry.playButton.getCentreX()),
+                                                       std::to_string (geometry.playButton.getCentreY()) }));
+        juce::Thread::sleep (400);
+        const auto stoppedButton = grabArea (geometry.playButton);
+        const auto stoppedDisplay = grabArea (geometry.timeDisplay);
+
+        ASSERT_TRUE (clickAt (geometry.playButton.getCentre()));
+        EXPECT_TRUE (waitFor ([&] { return ! sameIcon (stoppedButton, grabArea (geometry.playButton)); }, 5000))
+            << "the play button did not change when clicked";
+        juce::Image first = grabArea (geometry.timeDisplay), second;
+        EXPECT_TRUE (waitFor ([&] { second = grabArea (geometry.timeDisplay); return ! sameImage (first, second); }, 5000))
+            << "the time display did not move during playback";
+        juce::Thread::sleep (1500);
+        saveScreenshot (grab(), name + " playing");
+
+        ASSERT_TRUE (clickAt (geometry.playButton.getCentre()));
+        EXPECT_TRUE (waitFor ([&] { return sameIcon (stoppedButton, grabArea (geometry.playButton)); }, 5000))
+            << "the play button did not return to its triangle";
+        juce::Thread::sleep (300);
+        const auto held = grabArea (geometry.timeDisplay);
+        juce::Thread::sleep (700);
+        EXPECT_TRUE (sameImage (held, grabArea (geometry.timeDisplay))) << "the display kept moving after stop";
+        EXPECT_FALSE (sameImage (held, stoppedDisplay)) << "the display did not keep the position playback reached";
+
+        // Playback may have scrolled the view: the first clip's strip is found again.
+        EXPECT_TRUE (waitFor ([&] { shot = grab(); strip = findLongestStripRun (shot, row0 + 10, laneLeft, size.x - 400); return strip.getLength() > 40; }, 5000));
+
+        // Move the first clip a second later by its bar (the top of the strip, shown while
+        // the pointer is over the clip).
+        const int barY = listTop + rowTops[0] + 9, grabX = strip.getStart() + strip.getLength() / 4;
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (grabX), std::to_string (barY + 200) }));
+        juce::Thread::sleep (250);
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (grabX), std::to_string (barY) }));
+        juce::Thread::sleep (400);
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousedown", "1" }));
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (grabX + 10), std::to_string (barY + 2) }));
+        juce::Thread::sleep (100);
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (grabX + juce::roundToInt (pixelsPerSecond)), std::to_string (barY) }));
+        juce::Thread::sleep (300);
+        ASSERT_TRUE (runXdotool (server.displayName, { "mouseup", "1" }));
+
+        juce::Range<int> moved;
+        EXPECT_TRUE (waitFor ([&] { shot = grab(); moved = findLongestStripRun (shot, row0 + 10, laneLeft, size.x - 400);
+                                    return std::abs (moved.getStart() - (strip.getStart() + juce::roundToInt (pixelsPerSecond))) <= 3; }, 5000))
+            << "the clip's strip is at " << moved.getStart() << ", not a second after " << strip.getStart();
+        saveScreenshot (shot, name + " moved");
 
         // A click on an empty lane far below gives the window the keyboard; ctrl+S saves
         // (a key that reached a busy window is pressed again).
         ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (laneLeft + 900), std::to_string (listTop + rowTops.getLast() + 30), "click", "1" }));
+        // Only a file written after the first press counts.
+        const auto beforeSaving = editFile.getLastModificationTime();
+        juce::Thread::sleep (1100);
         int presses = 0;
         std::vector<SavedClip> clips;
 
@@ -251,31 +320,46 @@ TEST_F (FileDropScreenTest, AWaveAndAMidiFileDroppedFromOutsideBecomeClipsWhereT
             if (presses++ % 40 == 0)
                 runXdotool (server.displayName, { "key", "ctrl+s" });
 
+            if (editFile.getLastModificationTime() <= beforeSaving)
+                return false;
+
             clips = readSavedClips (editFile);
-            return clips.size() >= 2;
+            return clips.size() >= 3;
         }, 15000)) << "the saved edit holds " << clips.size() << " clips";
 
+        juce::String savedClips;
+
+        for (auto& c : clips)
+            savedClips << c.type << " on track " << c.trackIndex << " at " << c.start << " for " << c.length << "; ";
+
+        SCOPED_TRACE (savedClips.toStdString());
+
         const SavedClip* waveClip = nullptr;
+        const SavedClip* secondClip = nullptr;
         const SavedClip* midiClip = nullptr;
 
         for (auto& c : clips)
         {
-            if (c.type == "wave")  waveClip = &c;
-            if (c.type == "midi")  midiClip = &c;
+            if (c.type == "wave" && c.trackIndex == 0)  waveClip = &c;
+            if (c.type == "wave" && c.trackIndex == 2)  secondClip = &c;
+            if (c.type == "midi")                       midiClip = &c;
         }
 
-        // Each clip starts at the time under its drop point, the view starting at 0 s: the
-        // wave clip where its strip's scale puts it, the MIDI clip as far again as its
-        // drop point is from the lane's start.
+        // Each clip starts at the time under its drop point, the view starting at 0 s (the
+        // first one a second later, where it was moved): the scale from the first strip,
+        // checked against the second clip, which nothing moved.
         const double tolerance = 3.0 / pixelsPerSecond;
         ASSERT_NE (waveClip, nullptr);
-        EXPECT_EQ (waveClip->trackIndex, 0);
-        EXPECT_NEAR (waveClip->start, (waveX - laneLeft) / pixelsPerSecond, 2.0 * tolerance);
-        EXPECT_NEAR (waveClip->length, 4.0, 1.0e-3);
-
+        ASSERT_NE (secondClip, nullptr);
         ASSERT_NE (midiClip, nullptr);
+
+        const double secondsPerLanePixel = secondClip->start / (secondX - laneLeft);
+        EXPECT_NEAR (secondsPerLanePixel, 1.0 / pixelsPerSecond, 0.02 / pixelsPerSecond);
+        EXPECT_NEAR (waveClip->start, (waveX - laneLeft) * secondsPerLanePixel + 1.0, tolerance);
+        EXPECT_NEAR (waveClip->length, 4.0, 1.0e-3);
+        EXPECT_NEAR (secondClip->length, 3.0, 1.0e-3);
         EXPECT_EQ (midiClip->trackIndex, 1);
-        EXPECT_NEAR (midiClip->start, waveClip->start * (midiX - laneLeft) / (waveX - laneLeft), tolerance);
+        EXPECT_NEAR (midiClip->start, (midiX - laneLeft) * secondsPerLanePixel, tolerance);
         EXPECT_GE (midiClip->length, 1.9);
 
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
