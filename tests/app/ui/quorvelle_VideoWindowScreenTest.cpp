@@ -5,6 +5,7 @@
 // menu, and a drag against the screen's edge, in both colour schemes.
 
 #include "../quorvelle_XTestSupport.h"
+#include "../quorvelle_ScreenTestEdits.h"
 #include "quorvelle_JackServer.h"
 #include "quorvelle_MovieFixtures.h"
 
@@ -33,31 +34,20 @@ namespace
         */
         juce::File createEdit (const juce::File& movie)
         {
-            auto* manager = quorvelle_engine::ProjectManager::getInstance();
-            manager->loadList();
-            auto project = createListedProject (*manager, temp.folder, "Songs");
-            auto item = project->createNewEdit();
-
             quorvelle_test::TestEditSetup setup;
             setup.numTracks = 2;
-            setup.itemID = item->getID();
             setup.clipFile = [] (int track) { return quorvelle_test::getGeneratedWaveFile (track, { 44100.0, 16, clipSeconds }); };
-            auto edit = quorvelle_test::createTestEdit (setup);
 
-            auto& view = edit->getViewState();
-            view.viewLeft = 0.0;
-            view.viewRight = 10.0;
-            view.cursorPosition = 0.0;
-            edit->state.setProperty (ModelIds::timecodeFormat, "millisecs", nullptr);
-            quorvelle_engine::setEditVideoFile (*edit, movie, {});
-            EXPECT_EQ (quorvelle_engine::getEditVideoFile (*edit), movie);
-
-            const auto file = item->getSourceFile();
-            EXPECT_TRUE (edit->writeToFile (file));
-            EXPECT_TRUE (project->save());
-            edit.reset();
-            manager->loadList();
-            return file;
+            return writeProjectEdit (temp.folder, setup, [&] (quorvelle_engine::Edit& edit)
+            {
+                auto& view = edit.getViewState();
+                view.viewLeft = 0.0;
+                view.viewRight = 10.0;
+                view.cursorPosition = 0.0;
+                edit.state.setProperty (ModelIds::timecodeFormat, "millisecs", nullptr);
+                quorvelle_engine::setEditVideoFile (edit, movie, {});
+                EXPECT_EQ (quorvelle_engine::getEditVideoFile (edit), movie);
+            });
         }
     };
 

@@ -5,6 +5,7 @@
 // the Light colour scheme.
 
 #include "../../quorvelle_XTestSupport.h"
+#include "../../quorvelle_ScreenTestEdits.h"
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
@@ -20,41 +21,6 @@ using namespace quorvelle_app_test;
 
 namespace
 {
-    /** The longest run of red pixels along the row between x0 and x1: the strip of a
-        clip of the default clip colour (red in both schemes) on its lane.
-    */
-    juce::Range<int> findLongestRedRun (const juce::Image& shot, int y, int x0, int x1)
-    {
-        juce::Range<int> best, current;
-        int gap = 0;
-
-        for (int x = x0; x <= x1; ++x)
-        {
-            const auto p = shot.getPixelAt (x, y);
-            const bool red = x < x1 && p.getRed() > 60 && p.getRed() > p.getGreen() + 25 && p.getRed() > p.getBlue() + 20;
-
-            if (red)
-            {
-                current = current.isEmpty() ? juce::Range<int> (x, x + 1) : current.withEnd (x + 1);
-                gap = 0;
-            }
-            else if (! current.isEmpty() && ++gap <= 3 && x < x1)
-            {
-                continue;   // a grid line or a letter drawn over the strip
-            }
-            else
-            {
-                if (current.getLength() > best.getLength())
-                    best = current;
-
-                current = {};
-                gap = 0;
-            }
-        }
-
-        return best;
-    }
-
     struct SavedClip
     {
         int trackIndex = -1;
@@ -93,44 +59,25 @@ namespace
         */
         juce::File createEdit()
         {
-            auto* manager = quorvelle_engine::ProjectManager::getInstance();
-            manager->loadList();
-            auto project = createListedProject (*manager, temp.folder, "Songs");
-            auto item = project->createNewEdit();
-
             quorvelle_test::TestEditSetup setup;
             setup.numTracks = 2;
-            setup.itemID = item->getID();
             setup.clipFile = [] (int track) { return track == 0 ? quorvelle_test::getGeneratedWaveFile (5, { 44100.0, 16, 10.0 }) : juce::File(); };
-            auto edit = quorvelle_test::createTestEdit (setup);
 
-            auto tracks = edit->getTracksOfType<quorvelle_engine::AudioTrack>();
-            auto* clip = tracks[0]->getClips().getFirst();
-            EXPECT_NE (clip, nullptr);
+            return writeProjectEdit (temp.folder, setup, [this] (quorvelle_engine::Edit& edit)
+            {
+                auto tracks = edit.getTracksOfType<quorvelle_engine::AudioTrack>();
+                auto* clip = tracks[0]->getClips().getFirst();
+                EXPECT_NE (clip, nullptr);
 
-            if (clip != nullptr)
-                clip->setPosition (2.0, 4.0, 0.0);
+                if (clip != nullptr)
+                    clip->setPosition (2.0, 4.0, 0.0);
 
-            auto& view = edit->getViewState();
-            view.viewLeft = 0.0;
-            view.viewRight = 40.0;
-            view.snapToTimecode = false;
-
-            for (auto* t : tracks)
-                t->height = 60.0;
-
-            const auto ys = view.getTrackYs();
-            const auto all = edit->getAllTracks (true);
-
-            for (auto* t : tracks)
-                rowTops.add ((int) ys[all.indexOf (t)]);
-
-            const auto file = item->getSourceFile();
-            EXPECT_TRUE (edit->writeToFile (file));
-            EXPECT_TRUE (project->save());
-            edit.reset();
-            manager->loadList();
-            return file;
+                auto& view = edit.getViewState();
+                view.viewLeft = 0.0;
+                view.viewRight = 40.0;
+                view.snapToTimecode = false;
+                rowTops = setAudioTrackRowHeights (edit, 60.0);
+            });
         }
 
         juce::Array<int> rowTops;
@@ -188,7 +135,7 @@ TEST_F (ClipDragScreenTest, RealDragsMoveTrimAndCancelAClipAndTheSavedEditHoldsT
         // of the headers.
         const auto stripOn = [&] (const juce::Image& shot, int row)
         {
-            return findLongestRedRun (shot, listTop + rowTops[row] + 40, 120, size.x - 450);
+            return findLongestRun (shot, listTop + rowTops[row] + 40, 120, size.x - 450, isClipRed);
         };
 
         // Moves the pointer off the strip and onto the point, so that the strip shows its

@@ -4,6 +4,7 @@
 // in the time bar, a double-click on the zoom bar and key presses).
 
 #include "../../quorvelle_XTestSupport.h"
+#include "../../quorvelle_ScreenTestEdits.h"
 #include "quorvelle_JackServer.h"
 
 #include <ui/ColourScheme.h>
@@ -109,38 +110,24 @@ namespace
         */
         juce::File createEdit()
         {
-            auto* manager = quorvelle_engine::ProjectManager::getInstance();
-            manager->loadList();
-            auto project = createListedProject (*manager, temp.folder, "Songs");
-            auto item = project->createNewEdit();
-
             quorvelle_test::TestEditSetup setup;
             setup.numTracks = 16;
-            setup.itemID = item->getID();
             setup.clipFile = [] (int track) { return quorvelle_test::getGeneratedWaveFile (track % 4, { 44100.0, 16, 4.0 }); };
-            auto edit = quorvelle_test::createTestEdit (setup);
 
-            auto& view = edit->getViewState();
-            view.viewLeft = 0.0;
-            view.viewRight = 40.0;
-            view.cursorPosition = 10.0;
-            view.markIn = 30.0;
-            view.markOut = 34.0;
-
-            const auto file = item->getSourceFile();
-            EXPECT_TRUE (edit->writeToFile (file));
-            EXPECT_TRUE (project->save());
-            edit.reset();
-            manager->loadList();
-            return file;
+            return writeProjectEdit (temp.folder, setup, [&] (quorvelle_engine::Edit& edit)
+            {
+                auto& view = edit.getViewState();
+                view.viewLeft = 0.0;
+                view.viewRight = 40.0;
+                view.cursorPosition = 10.0;
+                view.markIn = 30.0;
+                view.markOut = 34.0;
+            });
         }
     };
 }
 
-// Off until the application's window holds its size through start-up and a resize under a
-// loaded display: in about half of five-run series the window was resized again after the
-// size had matched, or was not on the display at all, before the first probe.
-TEST_F (EditWindowScreenTest, DISABLED_TheApplicationShowsTheEditWindowAndMovesItsViewWithTheMouseAndKeys)
+TEST_F (EditWindowScreenTest, TheApplicationShowsTheEditWindowAndMovesItsViewWithTheMouseAndKeys)
 {
     if (! findProgram ("Xvfb").existsAsFile())
         GTEST_SKIP() << "Xvfb is not installed";

@@ -6,6 +6,7 @@
 
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_XdndSource.h"
+#include "../../quorvelle_ScreenTestEdits.h"
 #include "../transport/quorvelle_TransportGeometry.h"
 
 #include <ui/mainwindow/MainWindow.h>
@@ -13,7 +14,6 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
-#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_TestEdits.h>
 
 #include <signal.h>
@@ -73,41 +73,6 @@ namespace
         return file;
     }
 
-    /** The longest run of strongly coloured pixels along the row between x0 and x1: the
-        strip of a clip (the lanes and their grid are greys).
-    */
-    juce::Range<int> findLongestStripRun (const juce::Image& shot, int y, int x0, int x1)
-    {
-        juce::Range<int> best, current;
-        int gap = 0;
-
-        for (int x = x0; x <= x1; ++x)
-        {
-            const auto p = shot.getPixelAt (x, y);
-            const bool coloured = x < x1 && p.getSaturation() > 0.3f && p.getBrightness() > 0.3f;
-
-            if (coloured)
-            {
-                current = current.isEmpty() ? juce::Range<int> (x, x + 1) : current.withEnd (x + 1);
-                gap = 0;
-            }
-            else if (! current.isEmpty() && ++gap <= 3 && x < x1)
-            {
-                continue;   // a grid line or a letter drawn over the strip
-            }
-            else
-            {
-                if (current.getLength() > best.getLength())
-                    best = current;
-
-                current = {};
-                gap = 0;
-            }
-        }
-
-        return best;
-    }
-
     class FirstHourScreenTest  : public AppTest
     {
     protected:
@@ -116,38 +81,18 @@ namespace
         */
         juce::File createEdit()
         {
-            auto* manager = quorvelle_engine::ProjectManager::getInstance();
-            manager->loadList();
-            auto project = createListedProject (*manager, temp.folder, "Songs");
-            auto item = project->createNewEdit();
-
             quorvelle_test::TestEditSetup setup;
             setup.numTracks = 2;
-            setup.itemID = item->getID();
             setup.clipFile = [] (int) { return juce::File(); };
-            auto edit = quorvelle_test::createTestEdit (setup);
 
-            auto tracks = edit->getTracksOfType<quorvelle_engine::AudioTrack>();
-            auto& view = edit->getViewState();
-            view.viewLeft = 0.0;
-            view.viewRight = 40.0;
-            view.snapToTimecode = false;
-
-            for (auto* t : tracks)
-                t->height = 60.0;
-
-            const auto ys = view.getTrackYs();
-            const auto all = edit->getAllTracks (true);
-
-            for (auto* t : tracks)
-                rowTops.add ((int) ys[all.indexOf (t)]);
-
-            const auto file = item->getSourceFile();
-            EXPECT_TRUE (edit->writeToFile (file));
-            EXPECT_TRUE (project->save());
-            edit.reset();
-            manager->loadList();
-            return file;
+            return writeProjectEdit (temp.folder, setup, [this] (quorvelle_engine::Edit& edit)
+            {
+                auto& view = edit.getViewState();
+                view.viewLeft = 0.0;
+                view.viewRight = 40.0;
+                view.snapToTimecode = false;
+                rowTops = setAudioTrackRowHeights (edit, 60.0);
+            });
         }
 
         juce::Array<int> rowTops;
@@ -230,7 +175,7 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
 
         juce::Image shot;
         juce::Range<int> strip;
-        EXPECT_TRUE (waitFor ([&] { shot = grab(); strip = findLongestStripRun (shot, row0 + 10, laneLeft, size.x - 400); return strip.getLength() > 40; }, 10000))
+        EXPECT_TRUE (waitFor ([&] { shot = grab(); strip = findLongestRun (shot, row0 + 10, laneLeft, size.x - 400, isStripColoured); return strip.getLength() > 40; }, 10000))
             << "no strip where the WAV file was dropped\n" << home.getLogFile().loadFileAsString();
         saveScreenshot (shot, name + " wave dropped");
 
@@ -245,7 +190,7 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         const int row2 = listTop + rowTops[2] + 30, secondX = laneLeft + 700;
         ASSERT_TRUE (dropFilesOnWindow (server.displayName, window, { secondX, row2 }, { secondWave }));
         juce::Range<int> secondStrip;
-        EXPECT_TRUE (waitFor ([&] { shot = grab(); secondStrip = findLongestStripRun (shot, row2 + 10, laneLeft, size.x - 400); return secondStrip.getLength() > 40; }, 10000))
+        EXPECT_TRUE (waitFor ([&] { shot = grab(); secondStrip = findLongestRun (shot, row2 + 10, laneLeft, size.x - 400, isStripColoured); return secondStrip.getLength() > 40; }, 10000))
             << "no strip where the second WAV file was dropped";
         EXPECT_NEAR (secondStrip.getStart(), secondX, 3);
         EXPECT_NEAR (secondStrip.getLength(), 3.0 * pixelsPerSecond, 3);
@@ -284,7 +229,7 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         EXPECT_FALSE (sameImage (held, stoppedDisplay)) << "the display did not keep the position playback reached";
 
         // Playback may have scrolled the view: the first clip's strip is found again.
-        EXPECT_TRUE (waitFor ([&] { shot = grab(); strip = findLongestStripRun (shot, row0 + 10, laneLeft, size.x - 400); return strip.getLength() > 40; }, 5000));
+        EXPECT_TRUE (waitFor ([&] { shot = grab(); strip = findLongestRun (shot, row0 + 10, laneLeft, size.x - 400, isStripColoured); return strip.getLength() > 40; }, 5000));
 
         // Move the first clip a second later by its bar (the top of the strip, shown while
         // the pointer is over the clip).
@@ -301,7 +246,7 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         ASSERT_TRUE (runXdotool (server.displayName, { "mouseup", "1" }));
 
         juce::Range<int> moved;
-        EXPECT_TRUE (waitFor ([&] { shot = grab(); moved = findLongestStripRun (shot, row0 + 10, laneLeft, size.x - 400);
+        EXPECT_TRUE (waitFor ([&] { shot = grab(); moved = findLongestRun (shot, row0 + 10, laneLeft, size.x - 400, isStripColoured);
                                     return std::abs (moved.getStart() - (strip.getStart() + juce::roundToInt (pixelsPerSecond))) <= 3; }, 5000))
             << "the clip's strip is at " << moved.getStart() << ", not a second after " << strip.getStart();
         saveScreenshot (shot, name + " moved");

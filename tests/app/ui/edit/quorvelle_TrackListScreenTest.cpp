@@ -4,6 +4,7 @@
 // a header's menu.
 
 #include "../../quorvelle_XTestSupport.h"
+#include "../../quorvelle_ScreenTestEdits.h"
 
 #include <ui/ColourScheme.h>
 #include <ui/mainwindow/MainWindow.h>
@@ -42,42 +43,24 @@ namespace
         */
         juce::File createEdit()
         {
-            auto* manager = quorvelle_engine::ProjectManager::getInstance();
-            manager->loadList();
-            auto project = createListedProject (*manager, temp.folder, "Songs");
-            auto item = project->createNewEdit();
-
             quorvelle_test::TestEditSetup setup;
             setup.numTracks = 16;
-            setup.itemID = item->getID();
             setup.clipFile = [] (int track) { return quorvelle_test::getGeneratedWaveFile (track % 4, { 44100.0, 16, 4.0 }); };
-            auto edit = quorvelle_test::createTestEdit (setup);
 
-            auto& view = edit->getViewState();
-            view.viewLeft = 0.0;
-            view.viewRight = 40.0;
-            view.filtersVisible = true;
+            return writeProjectEdit (temp.folder, setup, [this] (quorvelle_engine::Edit& edit)
+            {
+                auto& view = edit.getViewState();
+                view.viewLeft = 0.0;
+                view.viewRight = 40.0;
+                view.filtersVisible = true;
 
-            auto tracks = edit->getTracksOfType<quorvelle_engine::AudioTrack>();
+                auto tracks = edit.getTracksOfType<quorvelle_engine::AudioTrack>();
 
-            for (int i = 0; i < tracks.size(); ++i)
-                tracks[i]->setName ("Track " + juce::String (i + 1) + (i == 0 ? " with a name far too long to fit" : ""));
+                for (int i = 0; i < tracks.size(); ++i)
+                    tracks[i]->setName ("Track " + juce::String (i + 1) + (i == 0 ? " with a name far too long to fit" : ""));
 
-            for (auto* t : tracks)
-                t->height = 60.0;
-
-            const auto ys = view.getTrackYs();
-            const auto all = edit->getAllTracks (true);
-
-            for (auto* t : tracks)
-                rowTops.add ((int) ys[all.indexOf (t)]);
-
-            const auto file = item->getSourceFile();
-            EXPECT_TRUE (edit->writeToFile (file));
-            EXPECT_TRUE (project->save());
-            edit.reset();
-            manager->loadList();
-            return file;
+                rowTops = setAudioTrackRowHeights (edit, 60.0);
+            });
         }
 
         juce::Array<int> rowTops;

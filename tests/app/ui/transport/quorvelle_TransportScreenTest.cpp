@@ -3,6 +3,7 @@
 // time display then moves, and a second click stops it, in both colour schemes.
 
 #include "../../quorvelle_XTestSupport.h"
+#include "../../quorvelle_ScreenTestEdits.h"
 #include "quorvelle_TransportGeometry.h"
 
 #include <ui/mainwindow/MainWindow.h>
@@ -24,25 +25,15 @@ namespace
         */
         juce::File createEdit()
         {
-            auto* manager = quorvelle_engine::ProjectManager::getInstance();
-            manager->loadList();
-            auto project = createListedProject (*manager, temp.folder, "Songs");
-            auto item = project->createNewEdit();
-
             quorvelle_test::TestEditSetup setup;
             setup.numTracks = 16;
-            setup.itemID = item->getID();
             setup.clipFile = [] (int track) { return quorvelle_test::getGeneratedWaveFile (track % 4, { 44100.0, 16, 4.0 }); };
-            auto edit = quorvelle_test::createTestEdit (setup);
-            edit->state.setProperty ("timecodeFormat", "millisecs", nullptr);
-            edit->getViewState().setVisibleTimeRange (false, 0.0, 40.0);
 
-            const auto file = item->getSourceFile();
-            EXPECT_TRUE (edit->writeToFile (file));
-            EXPECT_TRUE (project->save());
-            edit.reset();
-            manager->loadList();
-            return file;
+            return writeProjectEdit (temp.folder, setup, [] (quorvelle_engine::Edit& edit)
+            {
+                edit.state.setProperty ("timecodeFormat", "millisecs", nullptr);
+                edit.getViewState().setVisibleTimeRange (false, 0.0, 40.0);
+            });
         }
     };
 }

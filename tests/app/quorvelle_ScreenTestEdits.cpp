@@ -1,0 +1,91 @@
+#include "quorvelle_ScreenTestEdits.h"
+#include "quorvelle_AppTestSupport.h"
+
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+
+namespace quorvelle_app_test
+{
+
+juce::File writeProjectEdit (const juce::File& folder, quorvelle_test::TestEditSetup setup,
+                             const std::function<void (quorvelle_engine::Edit&)>& change)
+{
+    auto* manager = quorvelle_engine::ProjectManager::getInstance();
+    manager->loadList();
+    auto project = createListedProject (*manager, folder, "Songs");
+    auto item = project->createNewEdit();
+
+    setup.itemID = item->getID();
+    auto edit = quorvelle_test::createTestEdit (setup);
+
+    if (change)
+        change (*edit);
+
+    const auto file = item->getSourceFile();
+    EXPECT_TRUE (edit->writeToFile (file));
+    EXPECT_TRUE (project->save());
+    edit.reset();
+    manager->loadList();
+    return file;
+}
+
+juce::Array<int> setAudioTrackRowHeights (quorvelle_engine::Edit& edit, double height)
+{
+    const auto tracks = edit.getTracksOfType<quorvelle_engine::AudioTrack>();
+
+    for (auto* t : tracks)
+        t->height = height;
+
+    const auto ys = edit.getViewState().getTrackYs();
+    const auto all = edit.getAllTracks (true);
+    juce::Array<int> tops;
+
+    for (auto* t : tracks)
+        tops.add ((int) ys[all.indexOf (t)]);
+
+    return tops;
+}
+
+juce::Range<int> findLongestRun (const juce::Image& shot, int y, int x0, int x1,
+                                 const std::function<bool (juce::Colour)>& inRun)
+{
+    juce::Range<int> best, current;
+    int gap = 0;
+
+    for (int x = x0; x <= x1; ++x)
+    {
+        if (x < x1 && inRun (shot.getPixelAt (x, y)))
+        {
+            current = current.isEmpty() ? juce::Range<int> (x, x + 1) : current.withEnd (x + 1);
+            gap = 0;
+        }
+        else if (! current.isEmpty() && ++gap <= 3 && x < x1)
+        {
+            continue;
+        }
+        else
+        {
+            if (current.getLength() > best.getLength())
+                best = current;
+
+            current = {};
+            gap = 0;
+        }
+    }
+
+    return best;
+}
+
+bool isClipRed (juce::Colour p)
+{
+    return p.getRed() > 60 && p.getRed() > p.getGreen() + 25 && p.getRed() > p.getBlue() + 20;
+}
+
+bool isStripColoured (juce::Colour p)
+{
+    return p.getSaturation() > 0.3f && p.getBrightness() > 0.3f;
+}
+
+} // namespace quorvelle_app_test

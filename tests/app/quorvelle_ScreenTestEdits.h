@@ -1,0 +1,37 @@
+// The edits that the screen tests open the real application on: written into a listed
+// project of the test's folder, with the rows of their tracks where the test looks.
+#pragma once
+
+#include <quorvelle_TestEdits.h>
+#include <functional>
+
+namespace quorvelle_engine { class Edit; }
+
+namespace quorvelle_app_test
+{
+
+/** Makes a listed project "Songs" in the folder with one new edit, builds the edit from the
+    setup (its item id filled in), lets the function change it and writes it; the project
+    list is read again after, as the application will read it. The edit file.
+*/
+juce::File writeProjectEdit (const juce::File& folder, quorvelle_test::TestEditSetup setup,
+                             const std::function<void (quorvelle_engine::Edit&)>& change = {});
+
+/** Gives every audio track of the edit rows of that height and returns the tops of their
+    rows in the track list, in track order.
+*/
+juce::Array<int> setAudioTrackRowHeights (quorvelle_engine::Edit&, double height);
+
+/** The longest run of pixels that pass the test along the row between x0 and x1, across
+    gaps of up to three pixels (a grid line or a letter drawn over a strip).
+*/
+juce::Range<int> findLongestRun (const juce::Image&, int y, int x0, int x1,
+                                 const std::function<bool (juce::Colour)>& inRun);
+
+/** Red enough to be a strip of the default clip colour (red in both schemes). */
+bool isClipRed (juce::Colour);
+
+/** Strongly coloured: a clip's strip of any colour over the grey lanes and their grid. */
+bool isStripColoured (juce::Colour);
+
+} // namespace quorvelle_app_test
