@@ -48,6 +48,28 @@ juce::Array<int> setAudioTrackRowHeights (quorvelle_engine::Edit& edit, double h
     return tops;
 }
 
+std::vector<SavedClip> readSavedClips (const juce::File& editFile)
+{
+    std::vector<SavedClip> result;
+
+    if (auto xml = juce::parseXML (editFile))
+    {
+        int trackIndex = 0;
+
+        for (auto* track : xml->getChildWithTagNameIterator ("TRACK"))
+        {
+            for (auto* clip : track->getChildWithTagNameIterator ("CLIP"))
+                result.push_back ({ trackIndex, clip->getStringAttribute ("type"), clip->getDoubleAttribute ("start"),
+                                    clip->getDoubleAttribute ("length"), clip->getDoubleAttribute ("offset"),
+                                    clip->getDoubleAttribute ("fadeIn") });
+
+            ++trackIndex;
+        }
+    }
+
+    return result;
+}
+
 juce::Range<int> findLongestRun (const juce::Image& shot, int y, int x0, int x1,
                                  const std::function<bool (juce::Colour)>& inRun)
 {

@@ -4,6 +4,7 @@
 
 #include <quorvelle_TestEdits.h>
 #include <functional>
+#include <vector>
 
 namespace quorvelle_engine { class Edit; }
 
@@ -21,6 +22,17 @@ juce::File writeProjectEdit (const juce::File& folder, quorvelle_test::TestEditS
     rows in the track list, in track order.
 */
 juce::Array<int> setAudioTrackRowHeights (quorvelle_engine::Edit&, double height);
+
+/** A clip as the saved edit file holds it, with the index of its track among the file's tracks. */
+struct SavedClip
+{
+    int trackIndex = -1;
+    juce::String type;
+    double start = 0.0, length = 0.0, offset = 0.0, fadeIn = 0.0;
+};
+
+/** The clips of the saved edit file, track by track; none when it cannot be read. */
+std::vector<SavedClip> readSavedClips (const juce::File& editFile);
 
 /** The longest run of pixels that pass the test along the row between x0 and x1, across
     gaps of up to three pixels (a grid line or a letter drawn over a strip).

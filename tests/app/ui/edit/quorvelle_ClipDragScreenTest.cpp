@@ -21,35 +21,6 @@ using namespace quorvelle_app_test;
 
 namespace
 {
-    struct SavedClip
-    {
-        int trackIndex = -1;
-        double start = 0.0, length = 0.0, offset = 0.0, fadeIn = 0.0;
-    };
-
-    /** The wave clips of the saved edit, with the index of their audio track. */
-    std::vector<SavedClip> readSavedClips (const juce::File& editFile)
-    {
-        std::vector<SavedClip> result;
-        auto xml = juce::parseXML (editFile);
-
-        if (xml == nullptr)
-            return result;
-
-        int trackIndex = 0;
-
-        for (auto* track : xml->getChildWithTagNameIterator ("TRACK"))
-        {
-            for (auto* clip : track->getChildWithTagNameIterator ("CLIP"))
-                result.push_back ({ trackIndex, clip->getDoubleAttribute ("start"), clip->getDoubleAttribute ("length"),
-                                    clip->getDoubleAttribute ("offset"), clip->getDoubleAttribute ("fadeIn") });
-
-            ++trackIndex;
-        }
-
-        return result;
-    }
-
     class ClipDragScreenTest  : public AppTest
     {
     protected:

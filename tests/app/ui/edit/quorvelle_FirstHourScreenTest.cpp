@@ -22,34 +22,6 @@ using namespace quorvelle_app_test;
 
 namespace
 {
-    struct SavedClip
-    {
-        int trackIndex = -1;
-        juce::String type;
-        double start = 0.0, length = 0.0;
-    };
-
-    std::vector<SavedClip> readSavedClips (const juce::File& editFile)
-    {
-        std::vector<SavedClip> result;
-
-        if (auto xml = juce::parseXML (editFile))
-        {
-            int trackIndex = 0;
-
-            for (auto* track : xml->getChildWithTagNameIterator ("TRACK"))
-            {
-                for (auto* clip : track->getChildWithTagNameIterator ("CLIP"))
-                    result.push_back ({ trackIndex, clip->getStringAttribute ("type"),
-                                        clip->getDoubleAttribute ("start"), clip->getDoubleAttribute ("length") });
-
-                ++trackIndex;
-            }
-        }
-
-        return result;
-    }
-
     /** A MIDI file of one bar of four quarter notes at 120 bpm (2 s). */
     juce::File writeMidiFile (const juce::File& file)
     {
@@ -175,7 +147,10 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
 
         juce::Image shot;
         juce::Range<int> strip;
-        EXPECT_TRUE (waitFor ([&] { shot = grab(); strip = findLongestRun (shot, row0 + 10, laneLeft, size.x - 400, isStripColoured); return strip.getLength() > 40; }, 10000))
+        // A strip may show before it is drawn whole: it counts once two looks agree.
+        juce::Range<int> lastLook;
+        EXPECT_TRUE (waitFor ([&] { shot = grab(); const auto previous = std::exchange (lastLook, findLongestRun (shot, row0 + 10, laneLeft, size.x - 400, isStripColoured));
+                                    strip = lastLook; return strip.getLength() > 40 && strip == previous; }, 10000))
             << "no strip where the WAV file was dropped\n" << home.getLogFile().loadFileAsString();
         saveScreenshot (shot, name + " wave dropped");
 
@@ -190,7 +165,9 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         const int row2 = listTop + rowTops[2] + 30, secondX = laneLeft + 700;
         ASSERT_TRUE (dropFilesOnWindow (server.displayName, window, { secondX, row2 }, { secondWave }));
         juce::Range<int> secondStrip;
-        EXPECT_TRUE (waitFor ([&] { shot = grab(); secondStrip = findLongestRun (shot, row2 + 10, laneLeft, size.x - 400, isStripColoured); return secondStrip.getLength() > 40; }, 10000))
+        lastLook = {};
+        EXPECT_TRUE (waitFor ([&] { shot = grab(); const auto previous = std::exchange (lastLook, findLongestRun (shot, row2 + 10, laneLeft, size.x - 400, isStripColoured));
+                                    secondStrip = lastLook; return secondStrip.getLength() > 40 && secondStrip == previous; }, 10000))
             << "no strip where the second WAV file was dropped";
         EXPECT_NEAR (secondStrip.getStart(), secondX, 3);
         EXPECT_NEAR (secondStrip.getLength(), 3.0 * pixelsPerSecond, 3);
