@@ -15,6 +15,8 @@ public:
     /** The most characters that can be typed into the field. */
     static constexpr int maxTypedLength = 2048;
 
+    void textEditorFocusLost (juce::TextEditor&) override   { commitText(); }
+
     PropertyComp& row;
 };
 

@@ -1,6 +1,6 @@
 // The standard rows together in the properties panel: painted headless in both colour
-// schemes, and edits made through them undone through the edit's undo manager one
-// gesture at a time.
+// schemes, edits made through them undone through the edit's undo manager one gesture
+// at a time, parameters dragged onto them, and the transport held during a drag.
 
 #include "quorvelle_PropertyRowTestSupport.h"
 #include "quorvelle_TestEdits.h"
@@ -9,10 +9,13 @@
 #include <ui/properties/HuePropertyComp.h>
 #include <ui/properties/ChoicePropertyComp.h>
 #include <ui/properties/ButtonPropertyComp.h>
+#include <ui/properties/SliderPropertyComp.h>
 #include <ui/propertypanels/DetailComponentHolder.h>
 #include <ui/DrawingHelpers.h>
 
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/model/edit/quorvelle_UndoTransactionTimer.h>
 
 using namespace quorvelle_app_test;
@@ -204,4 +207,108 @@ TEST_F (RowUndoTest, EachGestureOnARowIsOneUndoStepOfTheEdit)
     EXPECT_EQ (target.get (PropertyID ("Gain")).toString(), "40");
     rows[4]->refresh();
     EXPECT_EQ (box->getText(), "Gain: 40");
+}
+
+//==============================================================================
+namespace
+{
+    /** A control a parameter can be dropped from (as an LFO tile is). */
+    struct ParameterSource  : public juce::Component,
+                              public quorvelle_engine::ParameterisableDragDropSource
+    {
+        void droppedOntoParameterTarget() override                          { ++drops; }
+        void assignParameter (quorvelle_engine::AutomatableParameter::Ptr p) override   { assigned = p; }
+
+        int drops = 0;
+        quorvelle_engine::AutomatableParameter::Ptr assigned;
+    };
+
+    bool hasRedFrame (juce::Component& row)
+    {
+        const auto image = paintComponent (row, juce::Colours::black);
+        const auto red = schemeColours.red;
+        return coloursMatch (image.getPixelAt (0, row.getHeight() / 2), red)
+            && coloursMatch (image.getPixelAt (row.getWidth() - 1, row.getHeight() / 2), red)
+            && coloursMatch (image.getPixelAt (row.getWidth() / 2, 1), red);
+    }
+}
+
+TEST_F (RowUndoTest, AParameterDraggedOverARowWithAParameterFramesItInRedAndADropHandsItOver)
+{
+    auto* track = edit->getTracksOfType<quorvelle_engine::AudioTrack>().getFirst();
+    ASSERT_NE (track, nullptr);
+    quorvelle_engine::AutomatableParameter::Ptr parameter (track->getFilterList()->getFilters().getFirst()->getAutomatableParameter (0));
+    ASSERT_NE (parameter, nullptr);
+
+    const auto selection = listOf (&target);
+
+    for (const bool withParameter : { true, false })
+    {
+        const auto p = withParameter ? parameter : nullptr;
+        std::vector<std::unique_ptr<PropertyComp>> rows;
+        rows.push_back (std::make_unique<NumberPropertyComp> (PropertyID ("Gain"), "", selection, true, false, 0.0, 1.0, 0.01,
+                                                              4.0f, 1.0, false, p, true, nullptr, nullptr, nullptr));
+        rows.push_back (std::make_unique<ChoicePropertyComp> (PropertyID ("Mode"), "", selection, juce::StringArray ("A"), p));
+        rows.push_back (std::make_unique<ButtonPropertyComp> (PropertyID ("Loop"), "", selection, 3, 0, 0.4f, true, nullptr, p));
+        rows.push_back (std::make_unique<SliderPropertyComp> (nullptr, PropertyID ("Pan"), "", selection, p, 0.0f, 1.0f, 1.0f));
+
+        for (auto& row : rows)
+        {
+            auto* target = dynamic_cast<AutomationParameterDropTargerComp*> (row.get());
+            ASSERT_NE (target, nullptr);
+            row->setSize (120, 22);
+            ParameterSource source;
+            const juce::DragAndDropTarget::SourceDetails details (quorvelle_engine::AutomationDragDropTarget::dragDescription, &source, {});
+
+            EXPECT_TRUE (target->isInterestedInDragSource (details));
+            EXPECT_FALSE (target->isInterestedInDragSource ({ "somethingElse", &source, {} }));
+            EXPECT_FALSE (hasRedFrame (*row));
+
+            target->itemDragEnter (details);
+            EXPECT_EQ (hasRedFrame (*row), withParameter) << row->getName();
+            target->itemDragExit (details);
+            EXPECT_FALSE (hasRedFrame (*row));
+
+            target->itemDragEnter (details);
+            target->itemDropped (details);
+            EXPECT_FALSE (hasRedFrame (*row));
+            EXPECT_EQ (source.drops, 1);
+            EXPECT_EQ (source.assigned, p) << row->getName();
+        }
+    }
+}
+
+TEST_F (RowUndoTest, ANumberBoxOrBarGivenAnEditHoldsItsTransportFromPressToRelease)
+{
+    target.set (PropertyID ("Gain"), "0.5");
+    NumberPropertyComp number (PropertyID ("Gain"), "", listOf (&target), true, false, 0.0, 1.0, 0.01, 4.0f, 1.0,
+                               false, nullptr, true, nullptr, nullptr, edit.get());
+    SliderPropertyComp bar (edit.get(), PropertyID ("Gain"), "", listOf (&target), nullptr, 0.0f, 1.0f, 1.0f);
+    NumberPropertyComp withoutEdit (PropertyID ("Gain"), "", listOf (&target), true, false, 0.0, 1.0, 0.01, 4.0f, 1.0,
+                                    false, nullptr, true, nullptr, nullptr, nullptr);
+
+    for (auto* row : std::initializer_list<juce::Component*> { &number, &bar, &withoutEdit })
+        row->setSize (200, 22);
+
+    const juce::ModifierKeys down (juce::ModifierKeys::leftButtonModifier);
+    auto* box = number.getEditor();
+    box->mouseDown (rowMouseEvent (*box, { 50.0f, 10.0f }, down));
+    EXPECT_TRUE (box->isHoldingTransport());
+    box->mouseUp (rowMouseEvent (*box, { 50.0f, 10.0f }));
+    EXPECT_FALSE (box->isHoldingTransport());
+
+    box->mouseDown (rowMouseEvent (*box, { 50.0f, 10.0f }, down));
+    box->mouseExit (rowMouseEvent (*box, { 250.0f, 10.0f }, down));
+    EXPECT_FALSE (box->isHoldingTransport());
+
+    auto* slider = bar.getEditor();
+    slider->mouseDown (rowMouseEvent (*slider, { 50.0f, 10.0f }, down));
+    EXPECT_TRUE (slider->isHoldingTransport());
+    slider->mouseUp (rowMouseEvent (*slider, { 50.0f, 10.0f }));
+    EXPECT_FALSE (slider->isHoldingTransport());
+
+    auto* plain = withoutEdit.getEditor();
+    plain->mouseDown (rowMouseEvent (*plain, { 50.0f, 10.0f }, down));
+    EXPECT_FALSE (plain->isHoldingTransport());
+    plain->mouseUp (rowMouseEvent (*plain, { 50.0f, 10.0f }));
 }
