@@ -1,7 +1,6 @@
 // The button of the button rows and the rows.
 #include "ButtonPropertyComp.h"
 #include "UIPropertySet.h"
-#include "../propertypanels/DetailComponentHolder.h"
 
 namespace
 {
@@ -50,20 +49,12 @@ void ButtonComp::clicked()
         return;
 
     restartUndoTimerFor (this);
-
-    SelectableClassWithPropertyPanel::SetPropertyParams params;
-    params.selection = selection;
-    params.propertyID = propertyID;
-    const auto target = findEditAndSelectionFor (this);
-    params.edit = target.edit;
-    params.editViewState = target.viewState;
+    auto params = SelectableClassWithPropertyPanel::makeParams (selection, propertyID, this, {});
 
     if (isHighlightToggle)
     {
-        SelectableClassWithPropertyPanel::GetPropertyParams read;
-        read.selection = selection;
-        read.propertyID = propertyID;
-        const bool wasOn = (bool) panelClass->getProperty (read);
+        // The stored state is read without an edit, as the highlight only mirrors it.
+        const bool wasOn = (bool) panelClass->getProperty (SelectableClassWithPropertyPanel::makeParams (selection, propertyID, nullptr));
         setHighlighted (! wasOn);
         params.value = ! wasOn;
     }
@@ -87,13 +78,7 @@ void ButtonComp::refresh()
     if (panelClass == nullptr)
         return;
 
-    SelectableClassWithPropertyPanel::GetPropertyParams params;
-    params.selection = selection;
-    params.propertyID = propertyID;
-    const auto target = findEditAndSelectionFor (this);
-    params.edit = target.edit;
-    params.editViewState = target.viewState;
-    const auto value = panelClass->getProperty (params);
+    const auto value = panelClass->getProperty (SelectableClassWithPropertyPanel::makeParams (selection, propertyID, this));
 
     if (isHighlightToggle)
     {

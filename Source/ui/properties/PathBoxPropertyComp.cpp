@@ -49,8 +49,7 @@ void FilePathEditorComponent::returnKeyPressed (int row)
 
     path.remove (row);
     path.add (chosen, row);
-    listBox->updateContent();
-    sendChangeMessage();
+    entriesChanged();
 }
 
 void FilePathEditorComponent::addFolder()
@@ -81,8 +80,7 @@ void FilePathEditorComponent::addFolder()
 
     const int s = getSelectedRow();
     path.add (chosen, s);
-    listBox->updateContent();
-    sendChangeMessage();
+    entriesChanged();
 }
 
 void FilePathEditorComponent::moveSelected (int direction)
@@ -96,7 +94,7 @@ void FilePathEditorComponent::moveSelected (int direction)
     path.remove (s);
     path.add (folder, target);
     selectRowAlone (target);
-    sendChangeMessage();
+    entriesChanged();
 }
 
 void FilePathEditorComponent::buttonClicked (juce::Button* b)
@@ -108,8 +106,7 @@ void FilePathEditorComponent::buttonClicked (juce::Button* b)
         if (s >= 0 && s < path.getNumPaths())
         {
             path.remove (s);
-            listBox->updateContent();
-            sendChangeMessage();
+            entriesChanged();
         }
     }
     else if (b == &addPathButton)
@@ -145,9 +142,7 @@ void PathBoxComp::refresh()
         return;
 
     path = stored;
-    sendChangeMessage();
-    listBox->updateContent();
-    listBox->repaint();
+    entriesChanged();
 }
 
 void PathBoxComp::changeListenerCallback (juce::ChangeBroadcaster* source)

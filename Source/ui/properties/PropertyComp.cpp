@@ -46,33 +46,39 @@ SelectableClassWithPropertyPanel* SelectableClassWithPropertyPanel::findPanelCla
     return dynamic_cast<SelectableClassWithPropertyPanel*> (quorvelle_engine::SelectableClass::findClassFor (selection.getFirst()));
 }
 
+SelectableClassWithPropertyPanel::GetPropertyParams
+SelectableClassWithPropertyPanel::makeParams (const quorvelle_engine::SelectableList& selection, const PropertyID& id,
+                                              const juce::Component* c)
+{
+    GetPropertyParams params;
+    params.selection = selection;
+    params.propertyID = id;
+    const auto target = findEditAndSelectionFor (c);
+    params.edit = target.edit;
+    params.editViewState = target.viewState;
+    return params;
+}
+
+SelectableClassWithPropertyPanel::SetPropertyParams
+SelectableClassWithPropertyPanel::makeParams (const quorvelle_engine::SelectableList& selection, const PropertyID& id,
+                                              const juce::Component* c, const juce::var& value)
+{
+    SetPropertyParams params;
+    static_cast<GetPropertyParams&> (params) = makeParams (selection, id, c);
+    params.value = value;
+    return params;
+}
+
 void PropertyComp::setValue (const juce::var& newValue)
 {
     if (auto* panelClass = SelectableClassWithPropertyPanel::findPanelClassFor (selection))
-    {
-        SelectableClassWithPropertyPanel::SetPropertyParams params;
-        params.selection = selection;
-        params.propertyID = propertyID;
-        params.value = newValue;
-        const auto target = findEditAndSelectionFor (this);
-        params.edit = target.edit;
-        params.editViewState = target.viewState;
-        panelClass->setProperty (params);
-    }
+        panelClass->setProperty (SelectableClassWithPropertyPanel::makeParams (selection, propertyID, this, newValue));
 }
 
 juce::var PropertyComp::getValue()
 {
     if (auto* panelClass = SelectableClassWithPropertyPanel::findPanelClassFor (selection))
-    {
-        SelectableClassWithPropertyPanel::GetPropertyParams params;
-        params.selection = selection;
-        params.propertyID = propertyID;
-        const auto target = findEditAndSelectionFor (this);
-        params.edit = target.edit;
-        params.editViewState = target.viewState;
-        return panelClass->getProperty (params);
-    }
+        return panelClass->getProperty (SelectableClassWithPropertyPanel::makeParams (selection, propertyID, this));
 
     return {};
 }

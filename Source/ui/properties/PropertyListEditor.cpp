@@ -79,6 +79,13 @@ void PropertyListEditor::selectRowAlone (int row)
     listBox->updateContent();
 }
 
+void PropertyListEditor::entriesChanged()
+{
+    listBox->updateContent();
+    listBox->repaint();
+    sendChangeMessage();
+}
+
 void PropertyListEditor::paintRowText (juce::Graphics& g, int width, int height, bool selected, const juce::String& text) const
 {
     if (selected)
@@ -102,6 +109,6 @@ bool PropertyListEditor::moveSelectedRow (juce::StringArray& entries, int direct
 
     entries.move (s, target);
     selectRowAlone (target);
-    sendChangeMessage();
+    entriesChanged();
     return true;
 }

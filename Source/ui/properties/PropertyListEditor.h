@@ -51,6 +51,9 @@ protected:
     /** Adds a button (face style 3, no tooltip) after the others in the row. */
     StandardButton& addButton (const juce::String& caption);
 
+    /** Shows the entries as they are now and sends a change message. */
+    void entriesChanged();
+
     /** Draws one list row: its background when selected, then the text on one line. */
     void paintRowText (juce::Graphics&, int width, int height, bool selected, const juce::String& text) const;
 

@@ -48,9 +48,7 @@ void ReorderingComp::refresh()
         return;
 
     items = entries;
-    sendChangeMessage();
-    listBox->updateContent();
-    listBox->repaint();
+    entriesChanged();
 }
 
 void ReorderingComp::changeListenerCallback (juce::ChangeBroadcaster* source)

@@ -89,6 +89,17 @@ public:
         juce::var value;
     };
 
+    /** The arguments of a read or write on behalf of a component: the selection and id,
+        with the edit and view state findEditAndSelectionFor finds for the component
+        (both null for a null component).
+    */
+    static GetPropertyParams makeParams (const quorvelle_engine::SelectableList&, const PropertyID&,
+                                         const juce::Component* actingComponent);
+
+    /** The same with the value of a write. */
+    static SetPropertyParams makeParams (const quorvelle_engine::SelectableList&, const PropertyID&,
+                                         const juce::Component* actingComponent, const juce::var& value);
+
     virtual UIPropertySet createPropertySet (const quorvelle_engine::SelectableList&) = 0;
     virtual void setProperty (const SetPropertyParams&) = 0;
     virtual juce::var getProperty (const GetPropertyParams&) = 0;
