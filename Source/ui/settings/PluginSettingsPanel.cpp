@@ -14,6 +14,7 @@
 #include "../PredefinedGraphics.h"
 #include "../QuorvelleLookAndFeelMethods.h"
 #include "../widgets/MenuHelpers.h"
+#include "../../misc/Launcher.h"
 #include "../../misc/UIInteraction.h"
 
 using namespace quorvelle_engine;
@@ -758,8 +759,7 @@ void PluginSettingsPanel::showListOptionsMenu()
     }
     else if (result == showFolderItem)
     {
-        if (selectedFile.exists())
-            selectedFile.revealToUser();
+        Launcher::showFolderOf (selectedFile);
     }
     else if (result >= scanFormatBase && result < scanFormatBase + formats.size())
     {

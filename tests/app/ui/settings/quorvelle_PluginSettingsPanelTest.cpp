@@ -4,8 +4,8 @@
 // crashes it.
 
 #include "../../quorvelle_AppTestSupport.h"
-#include "../../quorvelle_XTestSupport.h"
 
+#include <misc/Launcher.h>
 #include <ui/settings/PluginSettingsPanel.h>
 
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
@@ -51,6 +51,22 @@ namespace
                 return f;
 
         return nullptr;
+    }
+
+    /** Runs the message loop until the condition holds or the time is up. */
+    bool dispatchUntil (const std::function<bool()>& condition, int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() >= end)
+                return false;
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
+
+        return true;
     }
 
     class PluginSettingsPanelTest  : public DefaultSchemeAppTest
@@ -440,6 +456,40 @@ TEST_F (PluginSettingsPanelTest, ScanOptionsMenuStoresThreadsAndTheSeparateProce
     EXPECT_EQ (settings.getInt ("numThreadsForPluginScanning", 0), 1);
 }
 
+TEST_F (PluginSettingsPanelTest, ListMenuShowsTheFolderOfTheSelectedPluginWithoutAShellAndRemovesRows)
+{
+    // A folder name that a shell would run as a command.
+    const auto folder = temp.folder.getChildFile ("odd \"$(touch injected)\" name");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("Odd.vst3");
+    ASSERT_TRUE (file.create());
+
+    auto odd = plugin ("Odd");
+    odd.fileOrIdentifier = file.getFullPathName();
+    makePage ({ odd, plugin ("Other") }, { "/plugins/Failed.vst3" });
+
+    juce::StringArray launched;
+    Launcher::setProgramStarter ([&launched] (const juce::StringArray& args) { launched.add (args.joinIntoString ("|")); return true; });
+
+    table().selectRow (rowOf ("Odd"));
+    responder.menuAnswers = { 4 };
+    page->showListOptionsMenu();
+    Launcher::setProgramStarter ({});
+
+    EXPECT_EQ (launched, juce::StringArray ("xdg-open|" + folder.getFullPathName()));
+    EXPECT_TRUE (responder.menusShown[0].contains ("Scan for new or updated VST3 plug-ins"));
+    EXPECT_TRUE (responder.menusShown[0].contains ("Scan for new or updated LV2 plug-ins"));
+
+    // "Remove selected plug-in from list" takes the selected rows, failed files included.
+    table().selectRow (rowOf ("Other"));
+    table().selectRow (2, false, false);
+    responder.menuAnswers = { 2 };
+    page->showListOptionsMenu();
+    EXPECT_EQ (known().getNumTypes(), 1);
+    EXPECT_EQ (known().getTypes()[0].name, "Odd");
+    EXPECT_TRUE (known().getBlacklistedFiles().isEmpty());
+}
+
 //==============================================================================
 TEST_F (PluginSettingsPanelTest, AScanInTheChildListsACrashingPluginAsFailedAndGoesOn)
 {
@@ -457,12 +507,12 @@ TEST_F (PluginSettingsPanelTest, AScanInTheChildListsACrashingPluginAsFailedAndG
 
     // The crashing bundle comes first: the scan must go on to the one after it.
     page->getListComponent().scanFor (*vst3, { crashing, gain });
-    ASSERT_TRUE (waitFor ([this] { return ! page->getListComponent().isScanning(); }, 60000));
+    ASSERT_TRUE (dispatchUntil ([this] { return ! page->getListComponent().isScanning(); }, 60000));
 
     page->getListComponent().scanFor (*lv2, { "http://gareus.org/oss/lv2/balance", "http://lsp-plug.in/plugins/lv2/compressor_stereo" });
-    ASSERT_TRUE (waitFor ([this] { return ! page->getListComponent().isScanning(); }, 60000));
+    ASSERT_TRUE (dispatchUntil ([this] { return ! page->getListComponent().isScanning(); }, 60000));
 
-    ASSERT_TRUE (waitFor ([this] { return library->state.getNumChildren() == 3; }, 5000));
+    ASSERT_TRUE (dispatchUntil ([this] { return library->state.getNumChildren() == 3; }, 5000));
 
     juce::StringArray names;
 
