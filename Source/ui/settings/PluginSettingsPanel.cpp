@@ -8,6 +8,7 @@
 #include <quorvelle_engine/utilities/quorvelle_FileUtilities.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_TempDirectoryManager.h>
+#include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
 
 #include "../ColourScheme.h"
 #include "../LookAndFeelInstances.h"
@@ -16,6 +17,8 @@
 #include "../widgets/MenuHelpers.h"
 #include "../../misc/Launcher.h"
 #include "../../misc/UIInteraction.h"
+
+#include <thread>
 
 using namespace quorvelle_engine;
 
@@ -44,14 +47,6 @@ namespace
                 return height * 1.2f;
 
         return height;
-    }
-
-    juce::KnownPluginList* getKnownList()
-    {
-        if (auto* manager = FilterManager::getInstance())
-            return &manager->knownPluginList;
-
-        return nullptr;
     }
 }
 
@@ -763,13 +758,152 @@ void PluginSettingsPanel::showListOptionsMenu()
     }
     else if (result >= scanFormatBase && result < scanFormatBase + formats.size())
     {
-        pluginList->scanFor (*formats[result - scanFormatBase]);
+        scanForFormat (*formats[result - scanFormatBase]);
     }
     else if (result >= removeFormatBase && result < removeFormatBase + formats.size())
     {
         for (auto& d : list.getTypesForFormat (*formats[result - removeFormatBase]))
             list.removeType (d);
     }
+}
+
+//==============================================================================
+namespace
+{
+    /** Scans with a directory scanner on the job's thread and on as many more as asked. */
+    class PluginScanJob  : public ThreadPoolJobWithProgress
+    {
+    public:
+        PluginScanJob (juce::KnownPluginList& list, juce::AudioPluginFormat& format, const juce::FileSearchPath& path,
+                       const juce::StringArray& files, const juce::File& pedal, int numThreadsToUse)
+            : ThreadPoolJobWithProgress (juce::translate ("Scanning for plugins...")),
+              scanner (list, format, path, true, pedal, false),
+              numThreads (std::max (1, numThreadsToUse))
+        {
+            if (! files.isEmpty())
+                scanner.setFilesOrIdentifiersToScan (files);
+        }
+
+        JobStatus runJob() override
+        {
+            auto work = [this]
+            {
+                juce::String name;
+
+                while (! shouldExit() && scanner.scanNextFile (true, name))
+                    progress = scanner.getProgress();
+            };
+
+            std::vector<std::thread> others;
+
+            for (int i = 1; i < numThreads; ++i)
+                others.emplace_back (work);
+
+            work();
+
+            for (auto& t : others)
+                t.join();
+
+            progress = 1.0f;
+            return jobHasFinished;
+        }
+
+        float getCurrentTaskProgress() override     { return progress; }
+        bool canCancel() override                   { return true; }
+
+        juce::PluginDirectoryScanner scanner;
+
+    private:
+        const int numThreads;
+        std::atomic<float> progress { 0.0f };
+    };
+}
+
+void PluginSettingsPanel::scanForFormat (juce::AudioPluginFormat& format)
+{
+    auto& props = GlobalFunctions::PropsFileHolder::getInstance().getPropertiesFile();
+    auto path = juce::PluginListComponent::getLastSearchPath (props, format);
+
+    if (path.getNumPaths() == 0 && format.getDefaultLocationsToSearch().getNumPaths() == 0)
+    {
+        // A format without folders finds its plug-ins by itself.
+        runScan (format, {}, {});
+        return;
+    }
+
+    juce::StringArray folders;
+
+    for (int i = 0; i < path.getNumPaths(); ++i)
+        folders.add (path[i].getFullPathName());
+
+    const auto answer = UIInteraction::showYesNoCancelBox (juce::MessageBoxIconType::QuestionIcon,
+                                                           trans ("Select folders to scan..."),
+                                                           trans ("Scan these folders for plugins?") + "\n\n" + folders.joinIntoString ("\n"),
+                                                           trans ("Scan"), trans ("Choose Folder") + "...", trans ("Cancel"), this);
+    if (answer == 0)
+        return;
+
+    if (answer == 2)
+    {
+        UIResponder::FileChooserRequest request;
+        request.mode = UIResponder::FileChooserRequest::Mode::chooseFolder;
+        request.title = trans ("Select folders to scan...");
+        request.initialLocation = path.getNumPaths() > 0 ? path[0] : juce::File();
+
+        const auto chosen = UIInteraction::chooseFiles (request);
+
+        if (chosen.isEmpty())
+            return;
+
+        path = juce::FileSearchPath();
+
+        for (auto& f : chosen)
+            path.add (f);
+    }
+
+    juce::PluginListComponent::setLastSearchPath (props, format, path);
+    runScan (format, path, {});
+}
+
+bool PluginSettingsPanel::runScan (juce::AudioPluginFormat& format, const juce::FileSearchPath& path,
+                                   const juce::StringArray& filesOrIdentifiers)
+{
+    auto* manager = FilterManager::getInstance();
+
+    if (manager == nullptr)
+        return false;
+
+    auto& list = manager->knownPluginList;
+    const auto blacklistedBefore = list.getBlacklistedFiles();
+
+    PluginScanJob job (list, format, path, filesOrIdentifiers, getDeadMansPedalFile(),
+                       FilterManager::getNumThreadsForScanning());
+    const auto finished = UIInteraction::getResponder().runTaskWithProgressBar (this, job);
+
+    juce::StringArray newlyFailed;
+
+    for (auto& f : list.getBlacklistedFiles())
+        if (! blacklistedBefore.contains (f))
+            newlyFailed.add (juce::File::createFileWithoutCheckingPath (f).getFileName());
+
+    juce::StringArray failedToLoad;
+
+    for (auto& f : job.scanner.getFailedFiles())
+        failedToLoad.add (juce::File::createFileWithoutCheckingPath (f).getFileName());
+
+    juce::StringArray warnings;
+
+    if (! newlyFailed.isEmpty())
+        warnings.add (trans ("The following files encountered fatal errors during validation") + ":\n\n" + newlyFailed.joinIntoString (", "));
+
+    if (! failedToLoad.isEmpty())
+        warnings.add (trans ("The following files appeared to be plugin files, but failed to load correctly") + ":\n\n" + failedToLoad.joinIntoString (", "));
+
+    if (! warnings.isEmpty())
+        UIInteraction::showMessageBox (juce::MessageBoxIconType::InfoIcon, trans ("Scan complete"), warnings.joinIntoString ("\n\n"));
+
+    pluginList->getTableListBox().updateContent();
+    return finished;
 }
 
 //==============================================================================
@@ -820,6 +954,6 @@ void PluginSettingsPanel::lookAndFeelChanged()
 
 void PluginSettingsPanel::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source == library.get())
+    if (source == &library.get())
         pluginList->repaint();
 }

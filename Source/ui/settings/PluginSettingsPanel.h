@@ -150,6 +150,18 @@ public:
     PluginDropTarget& getAddTagTarget() noexcept                { return addTagTarget; }
     PluginDropTarget& getRemoveTagTarget() noexcept             { return removeTagTarget; }
 
+    /** The "Scan for new or updated ..." item: for a format that searches folders, asks
+        whether to scan the folders of the last scan (or the format's own), or to choose a
+        folder, and remembers the folders; then scans with a progress bar.
+    */
+    void scanForFormat (juce::AudioPluginFormat&);
+
+    /** Scans the folders (or, when given, only the files or identifiers) with a progress
+        bar that can cancel, on the number of threads the scan options give; afterwards
+        tells which files failed. True when the scan ran to its end.
+    */
+    bool runScan (juce::AudioPluginFormat&, const juce::FileSearchPath&, const juce::StringArray& filesOrIdentifiers);
+
     /** The dead-man's-pedal file that marks a plug-in that crashed a scan in this process. */
     static juce::File getDeadMansPedalFile();
 

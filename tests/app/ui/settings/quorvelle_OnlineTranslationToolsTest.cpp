@@ -103,7 +103,7 @@ TEST (OnlineTranslationToolsTest, FooterTimeIsReadFromFixedPositionsAsLocalTime)
     const Case cases[] = {
         { " This page was last modified on 2013-04-17, at 09:05:33. ", localMs (2013, 4, 17, 9, 5, 33) },
         { "This page was last modified on 2020-1x-05, at 2x:00:00.", localMs (2020, 1, 5, 2, 0, 0) },
-        { "Last changed 2013-04-17, at 09:05:33.", localMs (1900, 0, 0, 0, 0, 0) },   // no prefix: every number 0
+        { "Last changed 2013-04-17, at 09:05:33.", localMs (0, 0, 0, 0, 0, 0) },   // no prefix: every number 0
     };
 
     for (auto& c : cases)
@@ -114,7 +114,7 @@ TEST (OnlineTranslationToolsTest, FooterTimeIsReadFromFixedPositionsAsLocalTime)
         EXPECT_EQ (Tools::getTranslationTime (*page, nullptr), c.expected);
     }
 
-    EXPECT_LT (localMs (1900, 0, 0, 0, 0, 0), 0);
+    EXPECT_LT (localMs (0, 0, 0, 0, 0, 0), 0);
     auto noFooter = parse ("<html><body/></html>");
     EXPECT_EQ (Tools::getTranslationTime (*noFooter, nullptr), 0);
 }

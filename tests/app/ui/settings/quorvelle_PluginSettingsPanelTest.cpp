@@ -5,6 +5,8 @@
 
 #include "../../quorvelle_AppTestSupport.h"
 
+#include "../edit/quorvelle_StripWindowTestSupport.h"
+
 #include <misc/Launcher.h>
 #include <ui/settings/PluginSettingsPanel.h>
 
@@ -106,6 +108,19 @@ namespace
             page = std::make_unique<PluginSettingsPanel>();
             page->setSize (900, 500);
             library->updateFromKnownList();
+
+            // The table sorts the list by name once its header has re-sorted, which it
+            // does asynchronously.
+            ASSERT_TRUE (dispatchUntil ([this]
+            {
+                const auto types = known().getTypes();
+
+                for (int i = 1; i < types.size(); ++i)
+                    if (types[i - 1].name.compareNatural (types[i].name) > 0)
+                        return false;
+
+                return true;
+            }, 5000));
         }
 
         juce::TableListBox& table()   { return page->getListComponent().getTableListBox(); }
@@ -125,7 +140,9 @@ namespace
             return library->findPlugin (PluginLibrary::getPluginKey (known().getTypes()[rowOf (name)]));
         }
 
-        juce::SharedResourcePointer<PluginLibrary> library;
+        std::unique_ptr<juce::SharedResourcePointer<PluginLibrary>> libraryHolder
+            = std::make_unique<juce::SharedResourcePointer<PluginLibrary>>();
+        PluginLibrary* library = &libraryHolder->get();
         std::unique_ptr<PluginSettingsPanel> page;
     };
 }
@@ -220,9 +237,11 @@ TEST_F (PluginSettingsPanelTest, DragListHoldsTheKeysOfTheSelectedKnownRowsLastR
     ASSERT_NE (list, nullptr);
 
     const auto types = known().getTypes();
-    EXPECT_EQ (list->keys, juce::StringArray ({ "volume",     // internal with uid 0: its identifier
-                                                types[rowOf ("B")].createIdentifierString(),
-                                                types[rowOf ("A")].createIdentifierString() }));
+    juce::StringArray expected;
+    expected.add ("volume");      // a built-in plug-in with uid 0: its identifier
+    expected.add (types[rowOf ("B")].createIdentifierString());
+    expected.add (types[rowOf ("A")].createIdentifierString());
+    EXPECT_EQ (list->keys.joinIntoString ("\n"), expected.joinIntoString ("\n"));
     EXPECT_TRUE (PluginDragList::fromVar (model().getDragSourceDescription ({}))->keys.isEmpty());
 }
 
@@ -257,8 +276,9 @@ TEST_F (PluginSettingsPanelTest, ShowSwitchGivesEverySelectedRowTheOppositeOfThe
 
     // The switches are in the user settings: a library made afresh reads them back.
     page.reset();
-    library = nullptr;
+    libraryHolder.reset();
     juce::SharedResourcePointer<PluginLibrary> fresh;
+    ASSERT_EQ (fresh->state.getNumChildren(), 5);
     const auto d = fresh->findPlugin (PluginLibrary::getPluginKey (known().getTypes()[rowOf ("D")]));
     const auto a = fresh->findPlugin (PluginLibrary::getPluginKey (known().getTypes()[rowOf ("A")]));
     EXPECT_FALSE ((bool) d[ModelIds::disabled]);
@@ -277,12 +297,20 @@ TEST_F (PluginSettingsPanelTest, TagTargetsAddAndRemoveTheChosenTagOnTheDroppedP
     auto& add = page->getAddTagTarget();
     auto& remove = page->getRemoveTagTarget();
 
+    // A plug-in without tags has nothing to remove: one disabled item.
+    responder.menuAnswers = { 5002 };
+    remove.chooseAndApplyTag ({ key ("B") });
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    EXPECT_EQ (responder.menusShown[0].joinIntoString ("|"), "No Tags to Remove");
+    EXPECT_FALSE (entryOf ("B").hasProperty (ModelIds::tags));
+    responder.menusShown.clear();
+
     // Adding offers every tag, sorted, then "New Tag"; the chosen one is appended, also
     // where the plug-in has it already.
     responder.menuAnswers = { 3 };
     add.chooseAndApplyTag ({ key ("A"), key ("B") });
     ASSERT_EQ (responder.menusShown.size(), 1u);
-    EXPECT_EQ (responder.menusShown[0], juce::StringArray ({ "bright", "Room_Verb", "warm", "", "New Tag" }));
+    EXPECT_EQ (responder.menusShown[0].joinIntoString ("|"), "bright|Room_Verb|warm||New Tag");
     EXPECT_EQ (tagsOf ("A"), "warm|Room_Verb|warm");
     EXPECT_EQ (tagsOf ("B"), "warm");
     EXPECT_EQ (model().getCellText (rowOf ("A"), tagsCol), "warm, Room Verb, warm");
@@ -290,18 +318,13 @@ TEST_F (PluginSettingsPanelTest, TagTargetsAddAndRemoveTheChosenTagOnTheDroppedP
     // Removing offers only the tags the dropped plug-ins carry and removes every copy.
     responder.menuAnswers = { 2 };
     remove.chooseAndApplyTag ({ key ("A") });
-    EXPECT_EQ (responder.menusShown[1], juce::StringArray ({ "Room_Verb", "warm" }));
+    EXPECT_EQ (responder.menusShown[1].joinIntoString ("|"), "Room_Verb|warm");
     EXPECT_EQ (tagsOf ("A"), "Room_Verb");
     EXPECT_EQ (tagsOf ("C"), "bright|warm");
 
-    // Dismissing the menu changes nothing; a plug-in without tags has nothing to remove.
+    // Dismissing the menu changes nothing.
     add.chooseAndApplyTag ({ key ("C") });
     EXPECT_EQ (tagsOf ("C"), "bright|warm");
-
-    responder.menuAnswers = { 5002 };
-    remove.chooseAndApplyTag ({ key ("B") });
-    EXPECT_EQ (responder.menusShown.back(), juce::StringArray ({ "No Tags to Remove" }));
-    EXPECT_EQ (tagsOf ("B"), "warm");
 
     // Removing the last tag removes the property; it is stored for the next start.
     responder.menuAnswers = { 1 };
@@ -348,8 +371,8 @@ TEST_F (PluginSettingsPanelTest, TagTargetsTakeOnlyPluginDragsAndPaintTheirCapti
 
     EXPECT_GT (captionPixels, 3);
 
-    add.mouseDown ({});
-    ASSERT_FALSE (responder.bubbles.empty());
+    add.mouseDown (makeMouseEvent (add, { 5.0f, 5.0f }));
+    ASSERT_TRUE (dispatchUntil ([this] { return ! responder.bubbles.empty(); }, 5000));
     EXPECT_EQ (responder.bubbles.back().text, "Drag plugins from the list here to set their tags");
 }
 
@@ -402,7 +425,7 @@ TEST_F (PluginSettingsPanelTest, SettingsRowsWriteAndReadTheirStores)
     // ReWire only stores the setting and asks for a restart.
     page->setProperty ("Enable Rewire", true);
     EXPECT_EQ (GlobalFunctions::getProperty ("ReWireEnabled").toString().getIntValue(), 1);
-    ASSERT_FALSE (responder.bubbles.empty());
+    ASSERT_TRUE (dispatchUntil ([this] { return ! responder.bubbles.empty(); }, 5000));
     EXPECT_EQ (responder.bubbles.back().text, "For these changes to take effect, it's necessary to quit and restart Quorvelle");
     EXPECT_EQ (page->getProperty ("Enable Rewire"), juce::var (true));
 }
@@ -502,35 +525,48 @@ TEST_F (PluginSettingsPanelTest, AScanInTheChildListsACrashingPluginAsFailedAndG
     ASSERT_NE (vst3, nullptr);
     ASSERT_NE (lv2, nullptr);
 
-    const auto crashing = bundleOfModule (QUORVELLE_CRASH_ON_LOAD_MODULE).getFullPathName();
-    const auto gain = bundleOfModule (QUORVELLE_TEST_GAIN_VST3_MODULE).getFullPathName();
+    // A folder with a bundle that crashes whoever loads it, found before a working one.
+    const auto folder = temp.folder.getChildFile ("VST3 folder");
+    ASSERT_TRUE (bundleOfModule (QUORVELLE_CRASH_ON_LOAD_MODULE).copyDirectoryTo (folder.getChildFile ("QuorvelleCrashOnLoad.vst3")));
+    ASSERT_TRUE (bundleOfModule (QUORVELLE_TEST_GAIN_VST3_MODULE).copyDirectoryTo (folder.getChildFile ("QuorvelleTestGain.vst3")));
 
-    // The crashing bundle comes first: the scan must go on to the one after it.
-    page->getListComponent().scanFor (*vst3, { crashing, gain });
-    ASSERT_TRUE (dispatchUntil ([this] { return ! page->getListComponent().isScanning(); }, 60000));
+    // "Choose Folder...", then the folder: the scan runs there and remembers it.
+    responder.yesNoCancelAnswers = { 2 };
+    responder.fileAnswers = { { folder } };
+    page->scanForFormat (*vst3);
 
-    page->getListComponent().scanFor (*lv2, { "http://gareus.org/oss/lv2/balance", "http://lsp-plug.in/plugins/lv2/compressor_stereo" });
-    ASSERT_TRUE (dispatchUntil ([this] { return ! page->getListComponent().isScanning(); }, 60000));
+    ASSERT_EQ (responder.tasks.size(), 1u);
+    EXPECT_TRUE (responder.tasks[0].reportedFinished);
+    EXPECT_EQ (GlobalFunctions::getProperty ("lastPluginScanPath_VST3").toString(), folder.getFullPathName());
+
+    const auto crashing = folder.getChildFile ("QuorvelleCrashOnLoad.vst3").getFullPathName();
+    EXPECT_EQ (known().getBlacklistedFiles(), juce::StringArray (crashing));
+    EXPECT_GE (rowOf ("QuorvelleTestGain"), 0);
+
+    // The user is told which file failed.
+    ASSERT_FALSE (responder.boxes.empty());
+    EXPECT_EQ (responder.boxes.back().title, "Scan complete");
+    EXPECT_TRUE (responder.boxes.back().message.contains ("QuorvelleCrashOnLoad.vst3"));
+
+    // Two of the system's LV2 plug-ins, by identifier, in the same child.
+    EXPECT_TRUE (page->runScan (*lv2, {}, { "http://gareus.org/oss/lv2/balance",
+                                            "http://lsp-plug.in/plugins/lv2/compressor_stereo" }));
 
     ASSERT_TRUE (dispatchUntil ([this] { return library->state.getNumChildren() == 3; }, 5000));
-
-    juce::StringArray names;
-
-    for (int row = 0; row < model().getNumRows(); ++row)
-        names.add (model().getCellText (row, nameCol) + " | " + model().getCellText (row, descriptionCol).upToFirstOccurrenceOf (" ", false, false)
-                   + " | " + model().getCellText (row, formatCol));
-
-    ASSERT_EQ (model().getNumRows(), 4) << names.joinIntoString ("\n");
-    EXPECT_EQ (known().getBlacklistedFiles(), juce::StringArray (crashing));
-    EXPECT_EQ (model().getCellText (3, nameCol), crashing);
-    EXPECT_EQ (model().getCellText (3, descriptionCol), "Deactivated after failing to initialise correctly");
+    ASSERT_EQ (model().getNumRows(), 4);
 
     juce::StringArray formats;
 
-    for (int row = 0; row < 3; ++row)
+    for (int row = 0; row < 4; ++row)
         formats.add (model().getCellText (row, formatCol));
 
     formats.sort (false);
-    EXPECT_EQ (formats, juce::StringArray ({ "LV2", "LV2", "VST3" })) << names.joinIntoString ("\n");
-    EXPECT_GE (rowOf ("QuorvelleTestGain"), 0) << names.joinIntoString ("\n");
+    EXPECT_EQ (formats.joinIntoString (","), ",LV2,LV2,VST3");     // the failed row shows no format
+    EXPECT_EQ (model().getCellText (3, nameCol), crashing);
+    EXPECT_EQ (model().getCellText (3, descriptionCol), "Deactivated after failing to initialise correctly");
+
+    // Cancelling the folder question scans nothing.
+    responder.yesNoCancelAnswers = { 0 };
+    page->scanForFormat (*vst3);
+    EXPECT_EQ (responder.tasks.size(), 2u);
 }
