@@ -32,9 +32,8 @@ namespace
 }
 
 ExternalControllerSettingsPanel::ExternalControllerSettingsPanel()
-{
-    setName (trans ("Control Surfaces"));
-    refreshNames();
+    : SettingsPanelComponent (trans ("Control Surfaces"))
+{    refreshNames();
 
     deviceList = std::make_unique<juce::ListBox> (trans ("Devices"), this);
     deviceList->setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
@@ -67,9 +66,9 @@ ExternalControllerSettingsPanel::~ExternalControllerSettingsPanel()
     detailComponentHolder.reset();
 }
 
-juce::String ExternalControllerSettingsPanel::getDescription() const
+juce::String ExternalControllerSettingsPanel::getDescription()
 {
-    return getName() + ":\r\n" + "\r\n"
+    return getDescriptionHeader() + "\r\n"
          + trans ("If you have any external control surfaces or MIDI controllers, you can enable or add them here.")
          + "\r\n\r\n" + trans ("Once enabled you can edit their mappings by selecting the surface from the list.");
 }

@@ -2,7 +2,7 @@
 // with their devices, the properties of the selected one, and creating a custom one.
 #pragma once
 
-#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include "SettingsPanelComponent.h"
 
 #include "../propertypanels/DetailComponentHolder.h"
 #include "../widgets/SmallWidgets.h"
@@ -12,7 +12,7 @@
     manager, by index; selecting one selects its surface in the page's own selection
     manager, whose properties the holder at the bottom shows.
 */
-class ExternalControllerSettingsPanel  : public juce::Component,
+class ExternalControllerSettingsPanel  : public SettingsPanelComponent,
                                          public juce::ListBoxModel,
                                          private juce::ChangeListener
 {
@@ -21,10 +21,10 @@ public:
     ~ExternalControllerSettingsPanel() override;
 
     /** The text shown beside the page list. */
-    juce::String getDescription() const;
+    juce::String getDescription() override;
 
-    quorvelle_engine::SelectionManager& getSelectionManager() noexcept   { return selectionManager; }
-    DetailComponentHolder& getDetailComponentHolder() noexcept            { return *detailComponentHolder; }
+    quorvelle_engine::SelectionManager* getSelectionManager() override    { return &selectionManager; }
+    DetailComponentHolder* getDetailComponentHolder() override             { return detailComponentHolder.get(); }
     juce::ListBox& getDeviceList() noexcept                               { return *deviceList; }
     juce::Button& getCreateButton() noexcept                              { return *createButton; }
     const juce::StringArray& getControllerNames() const noexcept          { return controllerNames; }

@@ -4,7 +4,7 @@
 
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
-#include "../QuorvelleLookAndFeelMethods.h"
+#include "../properties/UIPropertySet.h"
 #include "../widgets/MenuHelpers.h"
 #include "../../misc/UIInteraction.h"
 
@@ -29,15 +29,15 @@ namespace
 }
 
 LoopSettingsPanel::LoopSettingsPanel()
+    : PropertySetSettingsPanel ("Loop Database", false)
 {
-    setName (trans ("Loop Database"));
 }
 
 LoopSettingsPanel::~LoopSettingsPanel() = default;
 
-juce::String LoopSettingsPanel::getDescription() const
+juce::String LoopSettingsPanel::getDescription()
 {
-    return getName() + ":\r\n" + "\r\n"
+    return getDescriptionHeader() + "\r\n"
          + trans ("Here you can add any folders where you have audio loop files and then click 'Scan for Loops' to make them available from the loop-browser.");
 }
 
@@ -51,12 +51,25 @@ juce::StringArray LoopSettingsPanel::getPreviewChoices()
     return { trans ("Don't match tempo or pitch"), trans ("Match tempo"), trans ("Match pitch"), trans ("Match tempo and pitch") };
 }
 
-void LoopSettingsPanel::createProperties (UIPropertySet&)
+void LoopSettingsPanel::createProperties (UIPropertySet& set)
 {
-    // The rows (file, path-list, button, choice and reordering rows) are added once the
-    // property-row classes are part of the application; the choice lists are theirs.
     newLoopChoices = getNewLoopChoices();
+
+    set.addFileProperty (PropertyID ("User Loops Path"), trans ("Folder for user created loops") + "$userloopspath$", 0, 24, false, 5.0f);
+
+    // The loop library and its scan are not part of the application yet: the button is
+    // disabled and its tooltip says so.
+    set.addButtonProperty (PropertyID ("Scan for Loops<p>"), trans ("Not available in this version"), 3, 0, 8, 8);
+
+    if (auto* row = set.findProperty (translateLabel (PropertyID ("Scan for Loops<p>"))))
+        row->setEnabled (false);
+
+    set.addButtonProperty (PropertyID ("File Types to Add<p>"), trans ("Sets the file types to search for") + "$loopfiletypes$", 3, 0, 9, 8);
+    set.addChoiceProperty (PropertyID ("Add Loops"), newLoopChoices, trans ("How to handle tagged files") + "$newloops$", 0, 11, 16);
+
     previewChoices = getPreviewChoices();
+    set.addChoiceProperty (PropertyID ("Loop Previewing"), previewChoices, trans ("loop previewing behaviour"), 0, 12, 16);
+    set.addToggleButtonProperty (PropertyID ("Sync Loop Previews to Edit"), trans ("Enables syncing of audio file previews to playing Edits"), 3, 0, 13, 16);
 }
 
 //==============================================================================
@@ -180,7 +193,7 @@ void LoopSettingsPanel::showFileTypesMenu()
     settings.setString (type.setting, settings.getBool (type.setting, type.defaultOn) ? "0" : "1");
 }
 
-juce::var LoopSettingsPanel::getProperty (const juce::String& label) const
+juce::var LoopSettingsPanel::getProperty (const juce::String& label)
 {
     auto& settings = UserSettings::getInstance();
 
@@ -210,10 +223,4 @@ juce::var LoopSettingsPanel::getProperty (const juce::String& label) const
     }
 
     return label;
-}
-
-void LoopSettingsPanel::paint (juce::Graphics& g)
-{
-    if (auto* methods = dynamic_cast<QuorvelleLookAndFeelMethods*> (&getLookAndFeel()))
-        methods->drawPanelBackground (g, getLocalBounds());
 }

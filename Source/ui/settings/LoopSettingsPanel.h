@@ -2,30 +2,28 @@
 // searches, the kinds of loop file it adds, loop previewing and the library order.
 #pragma once
 
-#include <quorvelle_engine/quorvelle_JuceHeaders.h>
-
-class UIPropertySet;
+#include "SettingsPanelComponent.h"
 
 /** The "Loop Database" page. Its rows are named by their translated labels; every value
     is read from and written to the settings stores at once.
 */
-class LoopSettingsPanel  : public juce::Component
+class LoopSettingsPanel  : public PropertySetSettingsPanel
 {
 public:
     LoopSettingsPanel();
     ~LoopSettingsPanel() override;
 
     /** The text shown beside the page list. */
-    juce::String getDescription() const;
+    juce::String getDescription() override;
 
     /** Fills the choice lists and adds the page's rows to the set. */
-    void createProperties (UIPropertySet&);
+    void createProperties (UIPropertySet&) override;
 
     /** Applies a row's value (a browse request, a typed value or a button press). */
-    void setProperty (const juce::String& label, const juce::var& value);
+    void setProperty (const juce::String& label, const juce::var& value) override;
 
     /** A row's current value; an unknown label reads as itself. */
-    juce::var getProperty (const juce::String& label) const;
+    juce::var getProperty (const juce::String& label) override;
 
     /** The choices of the "Add Loops" and "Loop Previewing" rows, translated. */
     static juce::StringArray getNewLoopChoices();
@@ -53,8 +51,6 @@ public:
 
     /** Told when the library order changed, so that the search panel can re-order. */
     std::function<void()> onLibraryOrderChanged;
-
-    void paint (juce::Graphics&) override;
 
 private:
     void showFileTypesMenu();

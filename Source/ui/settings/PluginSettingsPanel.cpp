@@ -10,6 +10,7 @@
 #include <quorvelle_engine/utilities/quorvelle_TempDirectoryManager.h>
 #include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
 
+#include "../properties/UIPropertySet.h"
 #include "../ColourScheme.h"
 #include "../LookAndFeelInstances.h"
 #include "../PredefinedGraphics.h"
@@ -432,9 +433,8 @@ void PluginSettingsPanel::PluginDropTarget::chooseAndApplyTag (const juce::Strin
 
 //==============================================================================
 PluginSettingsPanel::PluginSettingsPanel()
+    : PropertySetSettingsPanel ("Plugins", false)
 {
-    setName (trans ("Plugins"));
-
     auto* manager = FilterManager::getInstance();
     jassert (manager != nullptr);
 
@@ -507,9 +507,9 @@ void PluginSettingsPanel::setUpTable()
 }
 
 //==============================================================================
-juce::String PluginSettingsPanel::getDescription() const
+juce::String PluginSettingsPanel::getDescription()
 {
-    return getName() + ":\r\n"
+    return getDescriptionHeader()
          + "\r\n" + trans ("If you have installed any third-party plugins click the 'Scanning and Sorting...' button to detect these plugins.")
          + "\r\n\r\n" + trans ("They should then appear in the list and be available from the plugin menu when you're editing.")
          + "\r\n\r\n" + trans ("Tip: as well as scanning, you can also drag-and-drop plugin binaries onto the list to add them.");
@@ -535,14 +535,32 @@ juce::StringArray PluginSettingsPanel::getPinningChoices()
     return { trans ("Plugin windows are unpinned by default"), trans ("Plugin windows are pinned by default") };
 }
 
-void PluginSettingsPanel::createProperties (UIPropertySet&)
+void PluginSettingsPanel::createProperties (UIPropertySet& set)
 {
-    // The rows themselves (choice and button rows) are added once the property-row
-    // classes are part of the application; the choice lists are what they read.
     selectorChoices = getSelectorChoices();
     sortingChoices = getSortingChoices();
     openingChoices = getOpeningChoices();
     pinningChoices = getPinningChoices();
+
+    set.addButtonProperty (PropertyID ("Plugin scanning options<p>"), trans ("Shows advanced options for plugin scanning"), 3, 0, 0, 14);
+    // Plug-in thumbnails and the custom plug-in menu editor are not part of the
+    // application yet: their rows are disabled and their tooltips say so.
+    const auto notYet = trans ("Not available in this version");
+    set.addButtonProperty (PropertyID ("Scan for plugin thumbnails<p>"), notYet, 3, 14, 0, 10);
+    set.addChoiceProperty (PropertyID ("Plugin Selector"), selectorChoices, trans ("Changes the type of plugin selector panel"), 0, 1, 14);
+    set.addChoiceProperty (PropertyID ("Selector Sorting"), sortingChoices, trans ("Chooses how the plugin list is organised"), 0, 2, 14);
+    set.addChoiceProperty (PropertyID ("Opening Plugin Windows"), openingChoices, {}, 0, 3, 14);
+    set.addChoiceProperty (PropertyID ("Pinning Plugin Windows"), pinningChoices, trans ("Chooses whether plugin GUIs are pinned by default"), 0, 4, 14);
+    set.addToggleButtonProperty (PropertyID ("Show Custom Menu Editor"), notYet, 3, 14, 1, 10);
+    set.addToggleButtonProperty (PropertyID ("Show All Plugins"), trans ("Ensures all plugins are shown in menus (ignoring show column above)"), 1, 14, 2, 10);
+    set.addToggleButtonProperty (PropertyID ("Enable Rewire"), trans ("Enables quorvelle as a ReWire host."), 3, 14, 3, 10);
+    set.addToggleButtonProperty (PropertyID ("Add low-level noise to avoid denormalisation"), {}, 3, 14, 4, 10);
+
+    for (auto* label : { "Scan for plugin thumbnails<p>", "Show Custom Menu Editor" })
+        if (auto* row = set.findProperty (translateLabel (PropertyID (label))))
+            row->setEnabled (false);
+
+    updateCustomMenuControls();
 }
 
 bool PluginSettingsPanel::isCustomPluginSelector()
@@ -553,8 +571,9 @@ bool PluginSettingsPanel::isCustomPluginSelector()
 
 void PluginSettingsPanel::updateCustomMenuControls()
 {
-    // The menu editor's footer and the "Selector Sorting" row follow the selector kind;
-    // neither exists on this page yet, so there is nothing to show or hide.
+    // The custom menu editor (and its footer) is not built yet; the sorting row is.
+    if (auto* row = getPropertySet().findProperty (translateLabel (PropertyID ("Selector Sorting"))))
+        row->setVisible (! isCustomPluginSelector());
 }
 
 void PluginSettingsPanel::setProperty (const juce::String& label, const juce::var& value)
@@ -606,7 +625,7 @@ void PluginSettingsPanel::setProperty (const juce::String& label, const juce::va
     }
 }
 
-juce::var PluginSettingsPanel::getProperty (const juce::String& label) const
+juce::var PluginSettingsPanel::getProperty (const juce::String& label)
 {
     auto& settings = UserSettings::getInstance();
 
@@ -693,6 +712,7 @@ void PluginSettingsPanel::showScanOptionsMenu()
     }
 
     pluginList->setNumberOfThreadsForScanning (FilterManager::getNumThreadsForScanning());
+    changed();
 }
 
 void PluginSettingsPanel::showListOptionsMenu()
@@ -915,6 +935,9 @@ void PluginSettingsPanel::resized()
     auto c = std::min (w, 920);
     const auto propertyPanelWidth = c + 4;
     const auto a = h - p - std::min (h - p, 8);
+
+    if (auto* panel = getPropertyPanel())
+        panel->setBounds (4, h + 4 - p, propertyPanelWidth, p + 4);
 
     pluginList->setBounds (10, 10, std::max (0, c - 8), std::max (0, a - 8) - 2);
 

@@ -3,8 +3,7 @@
 #pragma once
 
 #include "PluginLibrary.h"
-
-class UIPropertySet;
+#include "SettingsPanelComponent.h"
 
 //==============================================================================
 /** The drag payload of plug-ins: the keys (PluginLibrary::getPluginKey) of the dragged
@@ -20,7 +19,7 @@ struct PluginDragList  : public juce::ReferenceCountedObject
 
 //==============================================================================
 /** The "Plugins" page. */
-class PluginSettingsPanel  : public juce::Component,
+class PluginSettingsPanel  : public PropertySetSettingsPanel,
                              public juce::DragAndDropContainer,
                              private juce::ChangeListener
 {
@@ -110,16 +109,16 @@ public:
 
     //==============================================================================
     /** The text shown beside the page list. */
-    juce::String getDescription() const;
+    juce::String getDescription() override;
 
     /** Fills the choice lists and adds the page's rows to the set. */
-    void createProperties (UIPropertySet&);
+    void createProperties (UIPropertySet&) override;
 
     /** Applies a row's value; rows are named by their translated label. */
-    void setProperty (const juce::String& label, const juce::var& value);
+    void setProperty (const juce::String& label, const juce::var& value) override;
 
     /** A row's current value. */
-    juce::var getProperty (const juce::String& label) const;
+    juce::var getProperty (const juce::String& label) override;
 
     /** True when "filterSelection" is 2 or 3 (a custom popup menu or tree). */
     static bool isCustomPluginSelector();

@@ -1,5 +1,8 @@
 // The settings screen: the list of settings pages at the left and the chosen page beside it.
 #include "SettingsPanel.h"
+#include "ExternalControllerSettingsPanel.h"
+#include "LoopSettingsPanel.h"
+#include "PluginSettingsPanel.h"
 
 #include "../ColourScheme.h"
 #include "../LookAndFeelInstances.h"
@@ -18,6 +21,9 @@ std::vector<std::unique_ptr<SettingsPanelComponent>> SettingsPanel::createStanda
     // "Plugins", "General Behaviour", "Keyboard Shortcuts", "Loop Database",
     // "Control Surfaces", and "Marketplace" when the marketplace is on. Each page is
     // built here as list.push_back (std::make_unique<ThePage>()).
+    list.push_back (std::make_unique<PluginSettingsPanel>());
+    list.push_back (std::make_unique<LoopSettingsPanel>());
+    list.push_back (std::make_unique<ExternalControllerSettingsPanel>());
 
     return list;
 }

@@ -74,8 +74,8 @@ TEST_F (ExternalControllerSettingsPanelTest, RowsFollowTheManagerAndKeepTheSelec
 
     // Selecting a row selects its surface; a row beyond the list deselects.
     page->getDeviceList().selectRow (1);
-    ASSERT_EQ (page->getSelectionManager().getNumObjectsSelected(), 1);
-    EXPECT_EQ (page->getSelectionManager().getSelectedObject (0), &mapped);
+    ASSERT_EQ (page->getSelectionManager()->getNumObjectsSelected(), 1);
+    EXPECT_EQ (page->getSelectionManager()->getSelectedObject (0), &mapped);
 
     // The manager's changes reach the page by message; the selection follows the name.
     auto& manager = ExternalControllerManager::getInstance();
@@ -87,13 +87,13 @@ TEST_F (ExternalControllerSettingsPanelTest, RowsFollowTheManagerAndKeepTheSelec
     manager.deleteController (manager.getController (0));
     ASSERT_TRUE (dispatchUntil ([this] { return page->getControllerNames().size() == 2; }, 5000));
     EXPECT_EQ (page->getDeviceList().getSelectedRow(), 0);
-    EXPECT_EQ (page->getSelectionManager().getSelectedObject (0), &mapped);
+    EXPECT_EQ (page->getSelectionManager()->getSelectedObject (0), &mapped);
 
     // The selected one goes: nothing stays selected.
     manager.deleteController (manager.getController (0));
     ASSERT_TRUE (dispatchUntil ([this] { return page->getControllerNames().size() == 1; }, 5000));
     EXPECT_EQ (page->getDeviceList().getNumSelectedRows(), 0);
-    EXPECT_EQ (page->getSelectionManager().getNumObjectsSelected(), 0);
+    EXPECT_EQ (page->getSelectionManager()->getNumObjectsSelected(), 0);
 }
 
 TEST_F (ExternalControllerSettingsPanelTest, LayoutPutsTheHolderBelowAndTheButtonUnderTheList)
@@ -112,7 +112,7 @@ TEST_F (ExternalControllerSettingsPanelTest, LayoutPutsTheHolderBelowAndTheButto
     {
         SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h));
         page->setSize (c.w, c.h);
-        EXPECT_EQ (page->getDetailComponentHolder().getBounds(), c.holder);
+        EXPECT_EQ (page->getDetailComponentHolder()->getBounds(), c.holder);
         EXPECT_EQ (page->getCreateButton().getBounds(), c.button);
         EXPECT_EQ (page->getDeviceList().getParentComponent()->getBounds(), c.list);
     }

@@ -8,7 +8,9 @@
 #include "../edit/quorvelle_StripWindowTestSupport.h"
 
 #include <misc/Launcher.h>
+#include <ui/properties/ButtonPropertyComp.h>
 #include <ui/settings/PluginSettingsPanel.h>
+#include <ui/settings/SettingsPanel.h>
 
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/plugins/scanning/quorvelle_CustomScanner.h>
@@ -428,6 +430,46 @@ TEST_F (PluginSettingsPanelTest, SettingsRowsWriteAndReadTheirStores)
     ASSERT_TRUE (dispatchUntil ([this] { return ! responder.bubbles.empty(); }, 5000));
     EXPECT_EQ (responder.bubbles.back().text, "For these changes to take effect, it's necessary to quit and restart Quorvelle");
     EXPECT_EQ (page->getProperty ("Enable Rewire"), juce::var (true));
+}
+
+TEST_F (PluginSettingsPanelTest, PanelRowsWriteThroughThePageAndTheLayoutSharesThePage)
+{
+    makePage ({});
+    page->rebuildPropertyPanel();
+    page->setSize (900, 500);
+    auto& set = page->getPropertySet();
+    ASSERT_EQ (set.rows.size(), 10);
+
+    // A click on the "Show All Plugins" row reaches the user settings through the page.
+    auto* showAll = dynamic_cast<ButtonPropertyComp*> (set.findProperty ("Show All Plugins"));
+    ASSERT_NE (showAll, nullptr);
+    showAll->getEditor()->triggerClick();
+    ASSERT_TRUE (dispatchUntil ([] { return UserSettings::getInstance().getString ("showAllPlugins") == "1"; }, 5000));
+
+    // Rows whose work is not built yet are disabled.
+    EXPECT_FALSE (set.findProperty ("Scan for plugin thumbnails<p>")->isEnabled());
+    EXPECT_FALSE (set.findProperty ("Show Custom Menu Editor")->isEnabled());
+    EXPECT_TRUE (set.findProperty ("Plugin scanning options<p>")->isEnabled());
+
+    // A custom selector hides the sorting row.
+    auto* sorting = set.findProperty ("Selector Sorting");
+    page->setProperty ("Plugin Selector", "Custom popup menu");
+    EXPECT_FALSE (sorting->isVisible());
+    page->setProperty ("Plugin Selector", "Tag menu");
+    EXPECT_TRUE (sorting->isVisible());
+
+    // 900 x 500: h' 488, p 130, c 888; the table above, the targets at its bottom right.
+    EXPECT_EQ (page->getPropertyPanel()->getBounds(), juce::Rectangle<int> (4, 362, 892, 134));
+    EXPECT_EQ (page->getListComponent().getBounds(), juce::Rectangle<int> (10, 10, 880, 340));
+    EXPECT_EQ (page->getRemoveTagTarget().getBounds(), juce::Rectangle<int> (774, 328, 120, 28));
+    EXPECT_EQ (page->getAddTagTarget().getBounds(), juce::Rectangle<int> (650, 328, 120, 28));
+
+    // The settings screen lists the page under its title.
+    page.reset();
+    SettingsPanel screen;
+    EXPECT_NE (dynamic_cast<PluginSettingsPanel*> (screen.findPage ("Plugins")), nullptr);
+    EXPECT_NE (screen.findPage ("Loop Database"), nullptr);
+    EXPECT_NE (screen.findPage ("Control Surfaces"), nullptr);
 }
 
 TEST_F (PluginSettingsPanelTest, CustomSelectorsAreTheStoredIndexesTwoAndThree)
