@@ -218,7 +218,7 @@ juce::URL OnlineTranslationTools::getTranslationsListUrl()
 
     auto reply = AppRequests::loadXmlReply (AppRequests::createRequestURL ("translations"), true);
 
-    if (reply == nullptr || ! reply->hasTagName ("TRANSLATIONS_URL"))
+    if (reply == nullptr || ! reply->getTagName().equalsIgnoreCase ("TRANSLATIONS_URL"))
         return {};
 
     const juce::URL url (reply->getStringAttribute ("url"));
@@ -266,7 +266,8 @@ void OnlineTranslationTools::startJob (ThreadPoolJobWithProgress* job, bool dele
 
 void OnlineTranslationTools::checkForLanguageUpdates()
 {
-    const auto language = UserSettings::getInstance().getString ("language", "English");
+    LanguageManager::getInstance();
+    const auto language = getCurrentLanguage();
 
     if (language == "English")
         return;
@@ -347,26 +348,19 @@ OnlineTranslationTools::GetTranslationTimeJob::GetTranslationTimeJob (const Tran
 juce::ThreadPoolJob::JobStatus OnlineTranslationTools::GetTranslationTimeJob::runJob()
 {
     progress = 0.25f;
-    auto page = fetchPage (getInstance().getTranslationPageUrl (info));
 
-    if (page == nullptr)
+    if (auto page = fetchPage (getInstance().getTranslationPageUrl (info)))
     {
-        progress = 1.0f;
-        return jobHasFinished;
-    }
+        progress = 0.5f;
+        info.pageTime = getTranslationTime (*page, this);
+        progress = 0.75f;
 
-    progress = 0.5f;
-    info.pageTime = getTranslationTime (*page, this);
-
-    progress = 0.75f;
-
-    if (downloadIfNewer)
-    {
         const auto localTime = info.localFile != juce::File() && info.localFile.existsAsFile()
                                  ? info.localFile.getLastModificationTime().toMilliseconds() / 1000 * 1000
                                  : (juce::int64) 0;
 
-        if (info.pageTime > 0 && info.pageTime > localTime)
+        // A page time of 0 (no footer) never starts a download.
+        if (downloadIfNewer && info.pageTime > 0 && info.pageTime > localTime)
             startJob (new DownloadTranslationJob (info), true);
     }
 
@@ -389,31 +383,22 @@ juce::ThreadPoolJob::JobStatus OnlineTranslationTools::DownloadTranslationJob::r
 {
     progress = 0.25f;
     auto page = fetchPage (getInstance().getTranslationPageUrl (info));
-
-    if (page == nullptr)
-    {
-        progress = 1.0f;
-        return jobHasFinished;
-    }
-
     progress = 0.5f;
-    const auto content = getTranslationContent (*page, this);
+    const auto content = page != nullptr ? getTranslationContent (*page, this) : juce::String();
     progress = 0.75f;
 
-    if (content.isEmpty())
+    if (content.isNotEmpty())
     {
-        progress = 1.0f;
-        return jobHasFinished;
+        juce::Logger::writeToLog ("Downloading language file: " + info.name);
+        saved = saveTranslationToFile (info, content);
+
+        // The file is installed on the message thread; the job waits for that.
+        triggerAsyncUpdate();
+
+        while (! installed.wait (500))
+            if (shouldExit())
+                break;
     }
-
-    juce::Logger::writeToLog ("Downloading language file: " + info.name);
-    saved = saveTranslationToFile (info, content);
-
-    triggerAsyncUpdate();
-
-    while (! installed.wait (500))
-        if (shouldExit())
-            break;
 
     progress = 1.0f;
     return jobHasFinished;

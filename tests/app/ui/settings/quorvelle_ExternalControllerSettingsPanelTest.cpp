@@ -3,6 +3,7 @@
 // reselection by name when the manager changes, and the layout and painting.
 
 #include "../../quorvelle_AppTestSupport.h"
+#include "quorvelle_SettingsTestSupport.h"
 #include "../quorvelle_MidiLearnTestSupport.h"
 
 #include <ui/settings/ExternalControllerSettingsPanel.h>
@@ -16,21 +17,6 @@ using quorvelle_engine::ExternalControllerManager;
 
 namespace
 {
-    bool dispatchUntil (const std::function<bool()>& condition, int timeoutMs)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() >= end)
-                return false;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        }
-
-        return true;
-    }
-
     class ExternalControllerSettingsPanelTest  : public DefaultSchemeAppTest
     {
     protected:

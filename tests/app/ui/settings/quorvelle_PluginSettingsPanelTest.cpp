@@ -4,6 +4,7 @@
 // crashes it.
 
 #include "../../quorvelle_AppTestSupport.h"
+#include "quorvelle_SettingsTestSupport.h"
 
 #include "../edit/quorvelle_StripWindowTestSupport.h"
 
@@ -43,11 +44,6 @@ namespace
         return d;
     }
 
-    juce::File bundleOfModule (const char* modulePath)
-    {
-        return juce::File (juce::String (modulePath)).getParentDirectory().getParentDirectory().getParentDirectory();
-    }
-
     juce::AudioPluginFormat* findFormat (const juce::String& name)
     {
         for (auto* f : FilterManager::getInstance()->pluginFormatManager.getFormats())
@@ -55,22 +51,6 @@ namespace
                 return f;
 
         return nullptr;
-    }
-
-    /** Runs the message loop until the condition holds or the time is up. */
-    bool dispatchUntil (const std::function<bool()>& condition, int timeoutMs)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() >= end)
-                return false;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        }
-
-        return true;
     }
 
     class PluginSettingsPanelTest  : public DefaultSchemeAppTest

@@ -4,6 +4,7 @@
 // failed file and the plug-ins found, in both colour schemes.
 
 #include "../../quorvelle_AppTestSupport.h"
+#include "quorvelle_SettingsTestSupport.h"
 #include "../../quorvelle_XTestSupport.h"
 
 #include <ui/mainwindow/MainWindow.h>
@@ -16,11 +17,6 @@ using namespace quorvelle_app_test;
 
 namespace
 {
-    juce::File bundleOfModule (const char* modulePath)
-    {
-        return juce::File (juce::String (modulePath)).getParentDirectory().getParentDirectory().getParentDirectory();
-    }
-
     /** The position of the "Plugins" page in the settings screen's list. */
     int findPluginsPageIndex()
     {
