@@ -60,4 +60,15 @@ namespace Launcher
         const juce::StringArray arguments { "xdg-open", url };
         return starter() ? starter() (arguments) : spawnAndReap (arguments);
     }
+
+    bool showFolderOf (const juce::File& file)
+    {
+        const auto folder = file.isDirectory() ? file : file.getParentDirectory();
+
+        if (! folder.isDirectory())
+            return false;
+
+        const juce::StringArray arguments { "xdg-open", folder.getFullPathName() };
+        return starter() ? starter() (arguments) : spawnAndReap (arguments);
+    }
 }

@@ -12,6 +12,13 @@ namespace Launcher
     */
     bool openWebAddress (const juce::String& url);
 
+    /** Shows the folder that holds the file (or the folder itself, when it is one) in
+        the user's file manager, by running "xdg-open" with the folder's path as its only
+        argument (never through a shell). False when there is no such folder or the
+        program could not be started.
+    */
+    bool showFolderOf (const juce::File&);
+
     /** What starts a program with its arguments (the program first); the default one
         spawns it directly and reaps it when it ends.
     */

@@ -29,6 +29,7 @@
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/plugins/host/quorvelle_PluginSlaveProcess.h>
 #include <quorvelle_engine/plugins/rewire/quorvelle_ReWireSystem.h>
+#include "../ui/settings/OnlineTranslationTools.h"
 #include <quorvelle_engine/plugins/ara/quorvelle_MelodyneInstanceFactory.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -312,6 +313,10 @@ void QuorvelleApp::finishStartUp()
 
     // Says nothing unless a newer version exists that the user has not silenced.
     UpdateChecker::startUpdateCheck (false);
+
+    // "Check For Language Updates: At startup" on the General page.
+    if (UserSettings::getInstance().getInt ("languageUpdate", 0) == 1)
+        OnlineTranslationTools::checkForLanguageUpdates();
 }
 
 void QuorvelleApp::shutdown()

@@ -225,14 +225,29 @@ DeviceManager* EditPlaybackContext::getDeviceManager() const
     return DeviceManager::getInstanceIfExists();
 }
 
+namespace
+{
+    // -1 until read, then 0 or 1.
+    std::atomic<int> cachedAntiDenormalNoise { -1 };
+}
+
 bool EditPlaybackContext::shouldAddAntiDenormalNoise()
 {
-    static const bool value = [] {
-        const auto v = GlobalFunctions::getProperty ("addAntiDenormalNoise", false).toString();
-        return v.getIntValue() != 0 || v.equalsIgnoreCase ("true");
-    }();
+    auto value = cachedAntiDenormalNoise.load();
 
-    return value;
+    if (value < 0)
+    {
+        const auto v = GlobalFunctions::getProperty ("addAntiDenormalNoise", false).toString();
+        value = (v.getIntValue() != 0 || v.equalsIgnoreCase ("true")) ? 1 : 0;
+        cachedAntiDenormalNoise = value;
+    }
+
+    return value != 0;
+}
+
+void EditPlaybackContext::clearAntiDenormalNoiseCache()
+{
+    cachedAntiDenormalNoise = -1;
 }
 
 //==============================================================================

@@ -102,8 +102,11 @@ public:
     /** Readies the output instances for playing from a time. */
     void prepareOutputDevices (double time);
 
-    /** The application property "addAntiDenormalNoise", read once per process. */
+    /** The application property "addAntiDenormalNoise", read once and then cached. */
     static bool shouldAddAntiDenormalNoise();
+
+    /** Forgets the cached "addAntiDenormalNoise", so that the next use reads it again. */
+    static void clearAntiDenormalNoiseCache();
 
     //==============================================================================
     /** The context step of the audio callback: renders this context's outputs for the

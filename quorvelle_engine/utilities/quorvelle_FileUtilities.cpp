@@ -71,4 +71,17 @@ void setTagsProperty (juce::ValueTree& tree, const juce::StringArray& tags)
         tree.removeProperty (ModelIds::tags, nullptr);
 }
 
+juce::StringArray getTagsFromTree (const juce::ValueTree& tree)
+{
+    juce::StringArray tags;
+    tags.addTokens (tree[ModelIds::tags].toString(), "|", "\"");
+    tags.removeEmptyStrings();
+    return tags;
+}
+
+juce::String formatTagsForDisplay (const juce::String& storedTags)
+{
+    return storedTags.replaceCharacter ('_', ' ').replace ("|", ", ");
+}
+
 } // namespace quorvelle_engine

@@ -18,4 +18,10 @@ juce::File findUniqueFileWithNumberSuffix (const juce::File&);
 */
 void setTagsProperty (juce::ValueTree&, const juce::StringArray& tags);
 
+/** The tree's "tags" property split at "|" (double quotes quote); empty parts dropped. */
+juce::StringArray getTagsFromTree (const juce::ValueTree&);
+
+/** A stored tags text as it is shown: underscores as blanks, "|" as ", ". */
+juce::String formatTagsForDisplay (const juce::String& storedTags);
+
 } // namespace quorvelle_engine

@@ -422,10 +422,12 @@ void MainWindowContent::checkTemporaryDriveSpace()
     }
 }
 
-void MainWindowContent::showSettingsPage (const juce::String&)
+void MainWindowContent::showSettingsPage (const juce::String& pageName)
 {
-    // The settings tab has no pages of its own yet: selecting it is all there is to do.
     showTab (settingsTab);
+
+    if (pageName.isNotEmpty())
+        settingsTab->showPage (pageName);
 }
 
 void MainWindowContent::updateTabCaptions()

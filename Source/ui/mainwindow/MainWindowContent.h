@@ -63,7 +63,7 @@ public:
     */
     static void checkTemporaryDriveSpace();
 
-    /** Selects the settings tab. */
+    /** Selects the settings tab and, given a page title, shows that settings page. */
     void showSettingsPage (const juce::String& pageName = {});
 
     //==============================================================================

@@ -1,0 +1,226 @@
+// The "Loop Database" settings page.
+
+#include "LoopSettingsPanel.h"
+
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+#include "../properties/UIPropertySet.h"
+#include "../widgets/MenuHelpers.h"
+#include "../../misc/UIInteraction.h"
+
+namespace
+{
+    juce::String trans (const char* text)   { return juce::translate (text); }
+
+    struct FileType { const char* text; const char* setting; bool defaultOn; };
+
+    const FileType fileTypes[] = {
+        { "Apple loops", "appleLoops", true },
+        { "Acid loops", "acidLoops", true },
+        { "REX", "rex", true },
+        { "WAV/AIFF", "waveaiff", true },
+        { "MP3/Ogg/etc", "mp3oggetc", false },
+    };
+
+    bool isBrowseRequest (const juce::var& value)
+    {
+        return value.toString().substring (0, 7).equalsIgnoreCase ("$browse");
+    }
+}
+
+LoopSettingsPanel::LoopSettingsPanel()
+    : PropertySetSettingsPanel ("Loop Database", false)
+{
+}
+
+LoopSettingsPanel::~LoopSettingsPanel() = default;
+
+juce::String LoopSettingsPanel::getDescription()
+{
+    return getDescriptionHeader() + "\r\n"
+         + trans ("Here you can add any folders where you have audio loop files and then click 'Scan for Loops' to make them available from the loop-browser.");
+}
+
+juce::StringArray LoopSettingsPanel::getNewLoopChoices()
+{
+    return { trans ("Import"), trans ("Add path"), trans ("Ask") };
+}
+
+juce::StringArray LoopSettingsPanel::getPreviewChoices()
+{
+    return { trans ("Don't match tempo or pitch"), trans ("Match tempo"), trans ("Match pitch"), trans ("Match tempo and pitch") };
+}
+
+void LoopSettingsPanel::createProperties (UIPropertySet& set)
+{
+    newLoopChoices = getNewLoopChoices();
+
+    set.addFileProperty (PropertyID ("User Loops Path"), trans ("Folder for user created loops") + "$userloopspath$", 0, 24, false, 5.0f);
+
+    // The loop library and its scan are not part of the application yet: the button is
+    // disabled and its tooltip says so.
+    set.addButtonProperty (PropertyID ("Scan for Loops<p>"), trans ("Not available in this version"), 3, 0, 8, 8);
+
+    if (auto* row = set.findProperty (translateLabel (PropertyID ("Scan for Loops<p>"))))
+        row->setEnabled (false);
+
+    set.addButtonProperty (PropertyID ("File Types to Add<p>"), trans ("Sets the file types to search for") + "$loopfiletypes$", 3, 0, 9, 8);
+    set.addChoiceProperty (PropertyID ("Add Loops"), newLoopChoices, trans ("How to handle tagged files") + "$newloops$", 0, 11, 16);
+
+    previewChoices = getPreviewChoices();
+    set.addChoiceProperty (PropertyID ("Loop Previewing"), previewChoices, trans ("loop previewing behaviour"), 0, 12, 16);
+    set.addToggleButtonProperty (PropertyID ("Sync Loop Previews to Edit"), trans ("Enables syncing of audio file previews to playing Edits"), 3, 0, 13, 16);
+}
+
+//==============================================================================
+juce::File LoopSettingsPanel::getUserLoopFolder (bool create)
+{
+    const juce::File folder (GlobalFunctions::getProperty ("userLoopPaths",
+                                                           "/Library/Audio/Apple Loops/User Loops/SingleFiles").toString());
+
+    if (create && ! folder.isDirectory())
+        folder.createDirectory();
+
+    return folder;
+}
+
+juce::String LoopSettingsPanel::getLoopFolders()
+{
+    const auto user = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                          .getChildFile ("Library/Audio/Apple Loops").getFullPathName();
+    const juce::FileSearchPath defaults ("/Library/Audio/Apple Loops/;" + user);
+
+    return GlobalFunctions::getProperty ("loopPaths", defaults.toString()).toString();
+}
+
+juce::StringArray LoopSettingsPanel::getLibraryOrder()
+{
+    juce::StringArray items;
+    items.addTokens (UserSettings::getInstance().getString ("libraryOrder", "loop preset plugin"), " ", {});
+    items.removeEmptyStrings();
+    return items;
+}
+
+juce::String LoopSettingsPanel::normaliseLibraryOrder (const juce::String& typed)
+{
+    juce::StringArray items;
+    items.addTokens (typed, " \t\r\n", {});
+    items.removeEmptyStrings();
+
+    for (auto& item : items)
+        item = item.substring (0, 1).toLowerCase() + item.substring (1);
+
+    for (auto name : { "loop", "preset", "plugin" })
+        if (! items.contains (name))
+            items.add (name);
+
+    return items.joinIntoString (" ");
+}
+
+//==============================================================================
+void LoopSettingsPanel::setProperty (const juce::String& label, const juce::var& value)
+{
+    auto& settings = UserSettings::getInstance();
+
+    if (label == trans ("User Loops Path"))
+    {
+        if (! isBrowseRequest (value))
+            return;
+
+        UIResponder::FileChooserRequest request;
+        request.mode = UIResponder::FileChooserRequest::Mode::chooseFolder;
+        request.title = trans ("Select the directory to use") + "...";
+        request.initialLocation = getUserLoopFolder (false);
+        request.filePatterns = "*";
+
+        const auto chosen = UIInteraction::chooseFiles (request);
+
+        if (! chosen.isEmpty())
+        {
+            GlobalFunctions::setProperty ("userLoopPaths", chosen.getFirst().getFullPathName());
+            repaint();
+        }
+    }
+    else if (label == trans ("Loop Directories"))
+    {
+        GlobalFunctions::setProperty ("loopPaths", value.toString());
+    }
+    else if (label == trans ("Add Loops"))
+    {
+        settings.setString ("newLoopmode", juce::String (getNewLoopChoices().indexOf (value.toString())));
+    }
+    else if (label == trans ("File Types to Add") + "<p>")
+    {
+        showFileTypesMenu();
+    }
+    else if (label == trans ("Loop Previewing"))
+    {
+        settings.setString ("loopPreviewMode", juce::String (getPreviewChoices().indexOf (value.toString())));
+    }
+    else if (label == trans ("Sync Loop Previews to Edit"))
+    {
+        settings.setString ("loopPreviewsSynced", (bool) value ? "1" : "0");
+    }
+    else if (label == trans ("Library Order"))
+    {
+        const auto order = normaliseLibraryOrder (value.toString());
+
+        if (order != settings.getString ("libraryOrder", "loop preset plugin"))
+        {
+            settings.setString ("libraryOrder", order);
+
+            if (onLibraryOrderChanged != nullptr)
+                onLibraryOrderChanged();
+        }
+    }
+}
+
+void LoopSettingsPanel::showFileTypesMenu()
+{
+    auto& settings = UserSettings::getInstance();
+    juce::PopupMenu menu;
+
+    for (int i = 0; i < (int) std::size (fileTypes); ++i)
+        menu.addItem (i + 1, trans (fileTypes[i].text) + (i == 4 ? "..." : ""), true,
+                      settings.getBool (fileTypes[i].setting, fileTypes[i].defaultOn));
+
+    const auto result = showMenuAtButtonUnderMouse (menu);
+
+    if (! juce::isPositiveAndNotGreaterThan (result, (int) std::size (fileTypes)))
+        return;
+
+    const auto& type = fileTypes[result - 1];
+    settings.setString (type.setting, settings.getBool (type.setting, type.defaultOn) ? "0" : "1");
+}
+
+juce::var LoopSettingsPanel::getProperty (const juce::String& label)
+{
+    auto& settings = UserSettings::getInstance();
+
+    if (label == trans ("User Loops Path"))
+        return getUserLoopFolder (false).getFullPathName();
+
+    if (label == trans ("Loop Directories"))
+        return getLoopFolders();
+
+    if (label == trans ("Add Loops"))
+        return getNewLoopChoices()[settings.getInt ("newLoopMode", 2)];
+
+    if (label == trans ("Loop Previewing"))
+        return getPreviewChoices()[settings.getInt ("loopPreviewMode", 3)];
+
+    if (label == trans ("Sync Loop Previews to Edit"))
+        return settings.getBool ("loopPreviewsSynced", true);
+
+    if (label == trans ("Library Order"))
+    {
+        auto items = getLibraryOrder();
+
+        for (auto& item : items)
+            item = item.substring (0, 1).toUpperCase() + item.substring (1);
+
+        return items.joinIntoString (" ");
+    }
+
+    return label;
+}

@@ -1,0 +1,416 @@
+// The online translations: parsing the wiki's pages and the listing, checking and
+// downloading jobs.
+
+#include "OnlineTranslationTools.h"
+
+#include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+#include "../../misc/AppRequests.h"
+#include "../../misc/LanguageManager.h"
+#include "../../misc/UIInteraction.h"
+
+#include <ctime>
+
+using namespace quorvelle_engine;
+
+OnlineTranslationTools* OnlineTranslationTools::instance = nullptr;
+
+OnlineTranslationTools& OnlineTranslationTools::getInstance()
+{
+    if (instance == nullptr)
+        instance = new OnlineTranslationTools();
+
+    return *instance;
+}
+
+OnlineTranslationTools::~OnlineTranslationTools()
+{
+    if (instance == this)
+        instance = nullptr;
+}
+
+//==============================================================================
+juce::String OnlineTranslationTools::makeLanguageFileName (const juce::String& name)
+{
+    auto base = juce::File::createLegalFileName (name.toLowerCase().removeCharacters ("/\\"))
+                    .trimCharactersAtStart (". ").trim();
+
+    if (base.isEmpty())
+        return {};
+
+    return base + ".lang";
+}
+
+OnlineTranslationTools::TranslationInfo OnlineTranslationTools::makeTranslationInfo (const juce::String& name,
+                                                                                     const juce::Array<juce::File>& localFiles)
+{
+    TranslationInfo info;
+    info.name = name;
+    info.fileName = makeLanguageFileName (name);
+    info.pageName = name.replaceCharacter (' ', '_');
+
+    for (auto& f : localFiles)
+        if (info.fileName.isNotEmpty() && f.getFileName() == info.fileName)
+            info.localFile = f;
+
+    return info;
+}
+
+//==============================================================================
+juce::XmlElement* OnlineTranslationTools::findXmlElementWithTagName (juce::XmlElement& e, const juce::String& tagName,
+                                                                    juce::ThreadPoolJob* job)
+{
+    if (e.getTagName().equalsIgnoreCase (tagName))
+        return &e;
+
+    for (auto* child = e.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+    {
+        if (job != nullptr && job->shouldExit())
+            return nullptr;
+
+        if (auto* found = findXmlElementWithTagName (*child, tagName, job))
+            return found;
+    }
+
+    return nullptr;
+}
+
+juce::XmlElement* OnlineTranslationTools::findXmlElementWithAttributeWithValue (juce::XmlElement& e, const juce::String& attribute,
+                                                                               const juce::String& value, juce::ThreadPoolJob* job)
+{
+    if (e.hasAttribute (attribute) && e.getStringAttribute (attribute).equalsIgnoreCase (value))
+        return &e;
+
+    for (auto* child = e.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+    {
+        if (job != nullptr && job->shouldExit())
+            return nullptr;
+
+        if (auto* found = findXmlElementWithAttributeWithValue (*child, attribute, value, job))
+            return found;
+    }
+
+    return nullptr;
+}
+
+juce::StringArray OnlineTranslationTools::getAvailableTranslations (juce::XmlElement& page, juce::ThreadPoolJob* job)
+{
+    juce::StringArray names;
+    auto* heading = findXmlElementWithAttributeWithValue (page, "id", "Select_Your_Language", job);
+
+    if (heading == nullptr)
+        return names;
+
+    auto* parent = page.findParentElementOf (heading);
+
+    if (parent == nullptr)
+        return names;
+
+    auto* list = parent->getNextElement();
+
+    while (list != nullptr && ! list->getTagName().equalsIgnoreCase ("ul"))
+        list = list->getNextElement();
+
+    if (list == nullptr)
+        return names;
+
+    for (auto* item = list->getFirstChildElement(); item != nullptr; item = item->getNextElement())
+    {
+        if (! item->getTagName().equalsIgnoreCase ("li"))
+            continue;
+
+        for (auto* link = item->getFirstChildElement(); link != nullptr; link = link->getNextElement())
+        {
+            if (link->getTagName().equalsIgnoreCase ("a"))
+            {
+                names.add (link->getAllSubText());
+                break;
+            }
+        }
+    }
+
+    return names;
+}
+
+juce::int64 OnlineTranslationTools::getTranslationTime (juce::XmlElement& page, juce::ThreadPoolJob* job)
+{
+    auto* footer = findXmlElementWithAttributeWithValue (page, "id", "footer-info-lastmod", job);
+
+    if (footer == nullptr)
+        return 0;
+
+    const auto text = footer->getAllSubText().trim()
+                          .fromFirstOccurrenceOf ("This page was last modified on ", false, false);
+
+    auto number = [&text] (int first, int last)
+    {
+        return std::atoi (text.substring (first, last + 1).toRawUTF8());
+    };
+
+    std::tm t {};
+    t.tm_year = number (0, 3) - 1900;
+    t.tm_mon = number (5, 6) - 1;
+    t.tm_mday = number (8, 9);
+    t.tm_hour = number (15, 16);
+    t.tm_min = number (18, 19);
+    t.tm_sec = number (21, 22);
+    t.tm_isdst = -1;
+
+    return (juce::int64) std::mktime (&t) * 1000;
+}
+
+juce::String OnlineTranslationTools::getTranslationContent (juce::XmlElement& page, juce::ThreadPoolJob* job)
+{
+    auto* content = findXmlElementWithAttributeWithValue (page, "id", "mw-content-text", job);
+
+    if (content == nullptr)
+        return {};
+
+    auto* pre = findXmlElementWithTagName (*content, "pre", job);
+
+    if (pre == nullptr || pre->getStringAttribute ("id") != "translation" || ! pre->hasAttribute ("id"))
+        return {};
+
+    return pre->getAllSubText();
+}
+
+bool OnlineTranslationTools::saveTranslationToFile (TranslationInfo& info, const juce::String& content)
+{
+    if (info.fileName.isEmpty() || makeLanguageFileName (info.fileName.dropLastCharacters (5)) != info.fileName)
+        return false;
+
+    const auto folder = LanguageManager::getTranslationsFolder();
+    folder.createDirectory();
+    const auto target = folder.getChildFile (info.fileName);
+
+    if (target.getParentDirectory() != folder)
+        return false;
+
+    info.localFile = target;
+    juce::TemporaryFile temp (target);
+
+    {
+        juce::FileOutputStream out (temp.getFile(), 16384);
+
+        if (! out.openedOk())
+            return false;
+
+        out.write (content.toRawUTF8(), content.getNumBytesAsUTF8());
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temp.overwriteTargetFileWithTemporary();
+}
+
+//==============================================================================
+juce::URL OnlineTranslationTools::getTranslationsListUrl()
+{
+    {
+        const juce::ScopedLock sl (urlLock);
+
+        if (hasListUrl)
+            return listUrl;
+    }
+
+    auto reply = AppRequests::loadXmlReply (AppRequests::createRequestURL ("translations"), true);
+
+    if (reply == nullptr || ! reply->getTagName().equalsIgnoreCase ("TRANSLATIONS_URL"))
+        return {};
+
+    const juce::URL url (reply->getStringAttribute ("url"));
+    setTranslationsListUrl (url);
+    return url;
+}
+
+void OnlineTranslationTools::setTranslationsListUrl (const juce::URL& url)
+{
+    const juce::ScopedLock sl (urlLock);
+    listUrl = url;
+    hasListUrl = url.toString (false).isNotEmpty();
+}
+
+juce::URL OnlineTranslationTools::getTranslationPageUrl (const TranslationInfo& info)
+{
+    const auto list = getTranslationsListUrl();
+
+    if (list.isEmpty())
+        return {};
+
+    return list.withParameter ("title", info.pageName);
+}
+
+std::unique_ptr<juce::XmlElement> OnlineTranslationTools::fetchPage (const juce::URL& url)
+{
+    // Pages travel only over https, or to this computer (a local test server).
+    const auto scheme = url.getScheme().toLowerCase();
+    const auto host = url.getDomain().toLowerCase();
+
+    if (url.isEmpty() || ! (scheme == "https" || (scheme == "http" && (host == "127.0.0.1" || host == "localhost"))))
+        return {};
+
+    return url.readEntireXmlStream (false);
+}
+
+void OnlineTranslationTools::startJob (ThreadPoolJobWithProgress* job, bool deleteWhenFinished)
+{
+    auto* jobs = BackgroundJobManager::getInstance();
+    job->manager = jobs;
+    jobs->addJob (job);
+    jobs->triggerAsyncUpdate();
+    jobs->getThreadPool().addJob (job, deleteWhenFinished);
+}
+
+void OnlineTranslationTools::checkForLanguageUpdates()
+{
+    LanguageManager::getInstance();
+    const auto language = getCurrentLanguage();
+
+    if (language == "English")
+        return;
+
+    auto* check = new CheckTranslationSatusJob (language);
+    startJob (&check->listingJob, false);
+    startJob (check, true);
+}
+
+//==============================================================================
+OnlineTranslationTools::GetTranslationsJob::GetTranslationsJob (juce::OwnedArray<TranslationInfo>& r, juce::CriticalSection& l)
+    : ThreadPoolJobWithProgress (TRANS("Finding Translations")), results (r), lock (l)
+{
+}
+
+juce::ThreadPoolJob::JobStatus OnlineTranslationTools::GetTranslationsJob::runJob()
+{
+    progress = 0.25f;
+    const auto localFiles = LanguageManager::getTranslationsFolder().findChildFiles (juce::File::findFiles, false, "*.lang");
+
+    progress = 0.5f;
+    juce::StringArray names;
+
+    if (auto page = fetchPage (getInstance().getTranslationsListUrl().withParameter ("title", "Translations")))
+        names = getAvailableTranslations (*page, this);
+
+    names.sort (true);
+    progress = 0.75f;
+
+    for (auto& name : names)
+    {
+        auto info = std::make_unique<TranslationInfo> (makeTranslationInfo (name, localFiles));
+        const juce::ScopedLock sl (lock);
+        results.add (info.release());
+    }
+
+    progress = 1.0f;
+    sendChangeMessage();
+    return jobHasFinished;
+}
+
+//==============================================================================
+OnlineTranslationTools::CheckTranslationSatusJob::CheckTranslationSatusJob (const juce::String& lang)
+    : ThreadPoolJobWithProgress (TRANS("Checking Current Language For Updates")), language (lang)
+{
+}
+
+OnlineTranslationTools::CheckTranslationSatusJob::~CheckTranslationSatusJob()
+{
+    if (auto* jobs = BackgroundJobManager::getInstanceWithoutCreating())
+        jobs->getThreadPool().removeJob (&listingJob, true, 30000);
+}
+
+juce::ThreadPoolJob::JobStatus OnlineTranslationTools::CheckTranslationSatusJob::runJob()
+{
+    progress = 0.25f;
+
+    if (auto* jobs = BackgroundJobManager::getInstanceWithoutCreating())
+        if (jobs->getThreadPool().contains (&listingJob))
+            return jobNeedsRunningAgain;
+
+    progress = 0.5f;
+
+    for (auto* info : translations)
+        if (info->name == language)
+            startJob (new GetTranslationTimeJob (*info), true);
+
+    progress = 1.0f;
+    return jobHasFinished;
+}
+
+//==============================================================================
+OnlineTranslationTools::GetTranslationTimeJob::GetTranslationTimeJob (const TranslationInfo& i)
+    : ThreadPoolJobWithProgress (TRANS("Looking for Updated Translations")), info (i)
+{
+}
+
+juce::ThreadPoolJob::JobStatus OnlineTranslationTools::GetTranslationTimeJob::runJob()
+{
+    progress = 0.25f;
+
+    if (auto page = fetchPage (getInstance().getTranslationPageUrl (info)))
+    {
+        progress = 0.5f;
+        info.pageTime = getTranslationTime (*page, this);
+        progress = 0.75f;
+
+        const auto localTime = info.localFile != juce::File() && info.localFile.existsAsFile()
+                                 ? info.localFile.getLastModificationTime().toMilliseconds() / 1000 * 1000
+                                 : (juce::int64) 0;
+
+        // A page time of 0 (no footer) never starts a download.
+        if (downloadIfNewer && info.pageTime > 0 && info.pageTime > localTime)
+            startJob (new DownloadTranslationJob (info), true);
+    }
+
+    progress = 1.0f;
+    return jobHasFinished;
+}
+
+//==============================================================================
+OnlineTranslationTools::DownloadTranslationJob::DownloadTranslationJob (const TranslationInfo& i)
+    : ThreadPoolJobWithProgress (TRANS("Downloading Translation")), info (i)
+{
+}
+
+OnlineTranslationTools::DownloadTranslationJob::~DownloadTranslationJob()
+{
+    cancelPendingUpdate();
+}
+
+juce::ThreadPoolJob::JobStatus OnlineTranslationTools::DownloadTranslationJob::runJob()
+{
+    progress = 0.25f;
+    auto page = fetchPage (getInstance().getTranslationPageUrl (info));
+    progress = 0.5f;
+    const auto content = page != nullptr ? getTranslationContent (*page, this) : juce::String();
+    progress = 0.75f;
+
+    if (content.isNotEmpty())
+    {
+        juce::Logger::writeToLog ("Downloading language file: " + info.name);
+        saved = saveTranslationToFile (info, content);
+
+        // The file is installed on the message thread; the job waits for that.
+        triggerAsyncUpdate();
+
+        while (! installed.wait (500))
+            if (shouldExit())
+                break;
+    }
+
+    progress = 1.0f;
+    return jobHasFinished;
+}
+
+void OnlineTranslationTools::DownloadTranslationJob::handleAsyncUpdate()
+{
+    if (saved)
+        LanguageManager::getInstance().installLanguageFile (info.localFile, makeCurrent);
+    else
+        UIInteraction::showWarningBox (TRANS("Unable to Download Language File"),
+                                       TRANS("There was a problem downloading the language file, please try again later"));
+
+    installed.signal();
+}

@@ -1,0 +1,161 @@
+// The shared tagged list of plug-ins, kept in step with the known plug-in list.
+
+#include "PluginLibrary.h"
+
+#include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
+#include <quorvelle_engine/utilities/quorvelle_FileUtilities.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+using namespace quorvelle_engine;
+
+PluginLibrary::PluginLibrary()
+{
+    if (auto* manager = FilterManager::getInstance())
+        manager->knownPluginList.addChangeListener (this);
+
+    updateFromKnownList();
+    state.addListener (this);
+}
+
+PluginLibrary::~PluginLibrary()
+{
+    state.removeListener (this);
+
+    if (auto* manager = FilterManager::getInstance())
+        manager->knownPluginList.removeChangeListener (this);
+}
+
+juce::String PluginLibrary::getPluginKey (const juce::PluginDescription& d)
+{
+    if (d.pluginFormatName == "QuorvelleInternal" && d.uniqueId == 0)
+        return d.fileOrIdentifier;
+
+    return d.createIdentifierString();
+}
+
+juce::ValueTree PluginLibrary::findPlugin (const juce::String& idString) const
+{
+    return state.getChildWithProperty (ModelIds::idString, idString);
+}
+
+void PluginLibrary::rebuildTagList()
+{
+    if (! tagListDirty)
+        return;
+
+    juce::StringArray tags;
+
+    for (const auto& entry : state)
+        tags.addArray (getTagsFromTree (entry));
+
+    tags.removeDuplicates (false);
+    tags.sortNatural();
+    allTags = tags;
+    tagListDirty = false;
+}
+
+juce::ValueTree PluginLibrary::readStoredUserValues() const
+{
+    if (auto* element = UserSettings::getInstance().getSettingElement (settingName))
+        return juce::ValueTree::fromXml (*element);
+
+    return {};
+}
+
+void PluginLibrary::updateFromKnownList()
+{
+    // The entries in memory are the latest word on tags and switches; the stored ones
+    // fill in for plug-ins this library has not seen yet (at start-up, after a rescan).
+    auto stored = readStoredUserValues();
+    juce::ValueTree fresh (ModelIds::PLUGINS);
+
+    if (auto* manager = FilterManager::getInstance())
+    {
+        for (const auto& d : manager->knownPluginList.getTypes())
+        {
+            const auto key = getPluginKey (d);
+            juce::ValueTree entry (ModelIds::PLUGIN);
+            entry.setProperty (ModelIds::name, d.name, nullptr);
+            entry.setProperty (ModelIds::idString, key, nullptr);
+
+            auto previous = findPlugin (key);
+
+            if (! previous.isValid() && stored.isValid())
+                previous = stored.getChildWithProperty (ModelIds::idString, key);
+
+            if (previous.isValid())
+            {
+                for (auto id : { ModelIds::tags, ModelIds::disabled })
+                    if (previous.hasProperty (id))
+                        entry.setProperty (id, previous[id], nullptr);
+            }
+
+            fresh.appendChild (entry, nullptr);
+        }
+    }
+
+    {
+        const juce::ScopedValueSetter<bool> setter (updating, true);
+        state.removeAllChildren (nullptr);
+
+        while (fresh.getNumChildren() > 0)
+        {
+            auto child = fresh.getChild (0);
+            fresh.removeChild (0, nullptr);
+            state.appendChild (child, nullptr);
+        }
+    }
+
+    tagListDirty = true;
+    sendChangeMessage();
+}
+
+void PluginLibrary::storeUserValues()
+{
+    // Entries of plug-ins that are not known at the moment keep their stored values.
+    auto stored = readStoredUserValues();
+    juce::ValueTree result (ModelIds::PLUGINS);
+
+    if (stored.isValid())
+        for (const auto& old : stored)
+            if (! findPlugin (old[ModelIds::idString].toString()).isValid())
+                result.appendChild (old.createCopy(), nullptr);
+
+    for (const auto& entry : state)
+    {
+        if (! entry.hasProperty (ModelIds::tags) && ! entry.hasProperty (ModelIds::disabled))
+            continue;
+
+        juce::ValueTree kept (ModelIds::PLUGIN);
+        kept.setProperty (ModelIds::idString, entry[ModelIds::idString], nullptr);
+
+        for (auto id : { ModelIds::tags, ModelIds::disabled })
+            if (entry.hasProperty (id))
+                kept.setProperty (id, entry[id], nullptr);
+
+        result.appendChild (kept, nullptr);
+    }
+
+    if (auto xml = result.createXml())
+        UserSettings::getInstance().setSettingElement (settingName, *xml);
+}
+
+void PluginLibrary::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    updateFromKnownList();
+}
+
+void PluginLibrary::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& id)
+{
+    if (updating)
+        return;
+
+    if (id == ModelIds::tags)
+        tagListDirty = true;
+
+    if (id == ModelIds::tags || id == ModelIds::disabled)
+    {
+        storeUserValues();
+        sendChangeMessage();
+    }
+}

@@ -1,0 +1,67 @@
+// The shared tagged list of plug-ins: one PLUGIN entry per known plug-in with its tags and
+// its "shown in menus" switch, kept in step with the plug-in manager's known list.
+#pragma once
+
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+
+/** The library of plug-ins that the plug-in list page, the tag targets and the custom
+    plug-in menu share (through juce::SharedResourcePointer).
+
+    Its tree is PLUGINS > PLUGIN (name, idString, and where set, tags and disabled), one
+    entry per plug-in of the plug-in manager's known list, in that list's order. Tags and
+    the disabled flag are the user's: they are kept in the user setting "pluginLibrary"
+    (only for entries that have either) and survive a rescan and a restart. Every change of
+    an entry is stored and broadcast.
+*/
+class PluginLibrary  : public juce::ChangeBroadcaster,
+                       private juce::ChangeListener,
+                       private juce::ValueTree::Listener
+{
+public:
+    PluginLibrary();
+    ~PluginLibrary() override;
+
+    /** The key that names a plug-in in the library, its thumbnail and the custom menu:
+        the file or identifier of a built-in plug-in ("QuorvelleInternal" with uid 0),
+        else the description's identifier string.
+    */
+    static juce::String getPluginKey (const juce::PluginDescription&);
+
+    /** The PLUGIN entry with that key, or an invalid tree. */
+    juce::ValueTree findPlugin (const juce::String& idString) const;
+
+    /** Rebuilds the sorted list of all tags, without duplicates, when an entry's tags
+        changed since the last call.
+    */
+    void rebuildTagList();
+
+    /** The list of all tags as of the last rebuildTagList. */
+    const juce::StringArray& getAllTags() const noexcept     { return allTags; }
+
+    /** Rebuilds the entries from the known list, keeping the user's tags and switches. */
+    void updateFromKnownList();
+
+    /** PLUGINS > PLUGIN. */
+    juce::ValueTree state { ModelIds::PLUGINS };
+
+    /** The custom plug-in menu tree (FOLDER and PLUGIN children); the plug-in list page
+        makes it refer to its menu editor's tree.
+    */
+    juce::ValueTree customMenuTree { ModelIds::FOLDER };
+
+    /** The user setting that keeps the tags and switches. */
+    static constexpr const char* settingName = "pluginLibrary";
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+
+    void storeUserValues();
+    juce::ValueTree readStoredUserValues() const;
+
+    juce::StringArray allTags;
+    bool tagListDirty = true, updating = false;
+
+    JUCE_DECLARE_NON_COPYABLE (PluginLibrary)
+};

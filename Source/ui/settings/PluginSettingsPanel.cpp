@@ -1,0 +1,982 @@
+// The "Plugins" settings page, its plug-in table, its tag drop targets and its scanning menus.
+
+#include "PluginSettingsPanel.h"
+
+#include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
+#include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
+#include <quorvelle_engine/plugins/rewire/quorvelle_ReWireSystem.h>
+#include <quorvelle_engine/utilities/quorvelle_FileUtilities.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_TempDirectoryManager.h>
+#include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
+
+#include "../properties/UIPropertySet.h"
+#include "../ColourScheme.h"
+#include "../LookAndFeelInstances.h"
+#include "../PredefinedGraphics.h"
+#include "../QuorvelleLookAndFeelMethods.h"
+#include "../widgets/MenuHelpers.h"
+#include "../../misc/Launcher.h"
+#include "../../misc/UIInteraction.h"
+
+#include <thread>
+
+using namespace quorvelle_engine;
+
+namespace
+{
+    enum ColumnIds
+    {
+        showColumn = 1, nameColumn = 2, formatColumn = 3, categoryColumn = 4, manufacturerColumn = 5,
+        descriptionColumn = 6, tagsColumn = 7, imageColumn = 8, updatedColumn = 9
+    };
+
+    constexpr int newTagItem = 5001, noTagsItem = 5002;
+    constexpr int separateProcessItem = 65535, resetScanOptionsItem = 65536;
+
+    juce::String trans (const char* text)   { return juce::translate (text); }
+
+    QuorvelleLookAndFeelMethods* methodsOf (juce::Component& c)
+    {
+        return dynamic_cast<QuorvelleLookAndFeelMethods*> (&c.getLookAndFeel());
+    }
+
+    float scaledFontHeight (float height)
+    {
+        if (auto* instances = LookAndFeelInstances::getInstanceWithoutCreating())
+            if (instances->isUsingDefaultTypeface())
+                return height * 1.2f;
+
+        return height;
+    }
+}
+
+//==============================================================================
+PluginDragList* PluginDragList::fromVar (const juce::var& v)
+{
+    return dynamic_cast<PluginDragList*> (v.getObject());
+}
+
+//==============================================================================
+PluginSettingsPanel::PluginTableModel::PluginTableModel (juce::PluginListComponent& list, juce::KnownPluginList& known)
+    : listComponent (list), knownList (known)
+{
+}
+
+int PluginSettingsPanel::PluginTableModel::getNumRows()
+{
+    return knownList.getNumTypes() + knownList.getBlacklistedFiles().size();
+}
+
+void PluginSettingsPanel::PluginTableModel::paintRowBackground (juce::Graphics& g, int, int width, int height, bool selected)
+{
+    if (selected)
+        g.fillAll (schemeColours.glow.withAlpha ((juce::uint8) 0x66));
+
+    juce::ignoreUnused (width, height);
+}
+
+juce::ValueTree PluginSettingsPanel::PluginTableModel::getLibraryEntry (int row) const
+{
+    if (! juce::isPositiveAndBelow (row, knownList.getNumTypes()))
+        return {};
+
+    return library->findPlugin (PluginLibrary::getPluginKey (knownList.getTypes()[row]));
+}
+
+juce::String PluginSettingsPanel::PluginTableModel::getCellText (int row, int columnId) const
+{
+    const auto numKnown = knownList.getNumTypes();
+
+    if (row >= numKnown)
+    {
+        const auto failed = knownList.getBlacklistedFiles();
+
+        if (! juce::isPositiveAndBelow (row - numKnown, failed.size()))
+            return {};
+
+        if (columnId == nameColumn)         return failed[row - numKnown];
+        if (columnId == descriptionColumn)  return trans ("Deactivated after failing to initialise correctly");
+        return {};
+    }
+
+    if (row < 0)
+        return {};
+
+    const auto d = knownList.getTypes()[row];
+
+    switch (columnId)
+    {
+        case nameColumn:            return d.name;
+        case formatColumn:          return d.pluginFormatName;
+        case categoryColumn:        return d.category.isNotEmpty() ? d.category : juce::String ("-");
+        case manufacturerColumn:    return d.manufacturerName;
+
+        case descriptionColumn:
+        {
+            juce::StringArray parts;
+
+            if (d.descriptiveName != d.name)
+                parts.add (d.descriptiveName);
+
+            parts.add (d.version);
+
+            for (int i = parts.size(); --i >= 0;)
+                if (parts[i].trim().isEmpty())
+                    parts.remove (i);
+
+            return parts.joinIntoString (" - ");
+        }
+
+        case tagsColumn:
+            return formatTagsForDisplay (getLibraryEntry (row)[ModelIds::tags].toString());
+
+        case updatedColumn:
+            if (d.lastInfoUpdateTime.getYear() > 2000)
+                return d.lastInfoUpdateTime.toString (true, false);
+
+            return {};
+
+        default:
+            return {};
+    }
+}
+
+void PluginSettingsPanel::PluginTableModel::paintCell (juce::Graphics& g, int row, int columnId, int width, int height, bool)
+{
+    const auto text = getCellText (row, columnId);
+
+    if (text.isEmpty())
+        return;
+
+    g.setColour (row < knownList.getNumTypes() ? schemeColours.schemeTextColour : schemeColours.red);
+    g.setFont (scaledFontHeight (0.8f * (float) height));
+    g.drawFittedText (text, 4, 0, width - 6, height, juce::Justification::centredLeft, 1, 0.9f);
+}
+
+juce::Component* PluginSettingsPanel::PluginTableModel::refreshComponentForCell (int row, int columnId, bool,
+                                                                                 juce::Component* existing)
+{
+    if ((columnId == showColumn || columnId == imageColumn) && juce::isPositiveAndBelow (row, knownList.getNumTypes()))
+    {
+        auto* cell = dynamic_cast<CustomCell*> (existing);
+
+        if (cell == nullptr)
+        {
+            delete existing;
+            cell = new CustomCell (*this);
+        }
+
+        cell->setRowAndColumn (row, columnId);
+        return cell;
+    }
+
+    delete existing;
+    return nullptr;
+}
+
+void PluginSettingsPanel::PluginTableModel::sortOrderChanged (int columnId, bool forwards)
+{
+    using Method = juce::KnownPluginList::SortMethod;
+
+    switch (columnId)
+    {
+        case nameColumn:            knownList.sort (Method::sortAlphabetically, forwards); break;
+        case formatColumn:          knownList.sort (Method::sortByFormat, forwards); break;
+        case categoryColumn:        knownList.sort (Method::sortByCategory, forwards); break;
+        case manufacturerColumn:    knownList.sort (Method::sortByManufacturer, forwards); break;
+        case updatedColumn:         knownList.sort (Method::sortByInfoUpdateTime, forwards); break;
+        default:                    break;
+    }
+}
+
+void PluginSettingsPanel::PluginTableModel::deleteKeyPressed (int)
+{
+    listComponent.removeSelectedPlugins();
+}
+
+juce::var PluginSettingsPanel::PluginTableModel::getDragSourceDescription (const juce::SparseSet<int>& selectedRows)
+{
+    juce::ReferenceCountedObjectPtr<PluginDragList> list (new PluginDragList());
+    const auto types = knownList.getTypes();
+
+    for (int i = selectedRows.size(); --i >= 0;)
+    {
+        const auto row = selectedRows[i];
+
+        if (juce::isPositiveAndBelow (row, types.size()))
+            list->keys.add (PluginLibrary::getPluginKey (types.getReference (row)));
+    }
+
+    return juce::var (list.get());
+}
+
+void PluginSettingsPanel::PluginTableModel::toggleShownFromRow (int row, const juce::ModifierKeys& mods)
+{
+    auto& table = listComponent.getTableListBox();
+
+    if (! table.isRowSelected (row))
+    {
+        table.selectRowsBasedOnModifierKeys (row, mods, true);
+
+        if (table.getNumSelectedRows() > 1)
+            return;
+    }
+
+    const auto reference = table.getLastRowSelected();
+
+    if (! juce::isPositiveAndBelow (reference, knownList.getNumTypes()))
+        return;
+
+    const bool shown = ! (bool) getLibraryEntry (reference)[ModelIds::disabled];
+    const auto selected = table.getSelectedRows();
+
+    for (int i = selected.size(); --i >= 0;)
+    {
+        auto entry = getLibraryEntry (selected[i]);
+
+        if (entry.isValid() && (bool) entry[ModelIds::disabled] == ! shown)
+            entry.setProperty (ModelIds::disabled, shown, nullptr);
+    }
+}
+
+//==============================================================================
+PluginSettingsPanel::PluginTableModel::CustomCell::CustomCell (PluginTableModel& m)  : owner (m)
+{
+}
+
+void PluginSettingsPanel::PluginTableModel::CustomCell::setRowAndColumn (int newRow, int newColumn)
+{
+    if (newRow != row || newColumn != columnId)
+    {
+        row = newRow;
+        columnId = newColumn;
+        repaint();
+    }
+}
+
+void PluginSettingsPanel::PluginTableModel::CustomCell::paint (juce::Graphics& g)
+{
+    // Plug-in thumbnails are not made yet, so the "Image" column has no marker to show.
+    if (columnId != showColumn)
+        return;
+
+    auto entry = owner.getLibraryEntry (row);
+
+    if (! entry.isValid() || (bool) entry[ModelIds::disabled])
+        return;
+
+    auto colour = schemeColours.schemeTextColour;
+
+    if (isMouseOver())
+    {
+        auto lift = [] (juce::uint8 c) { return (juce::uint8) (255 - (255 - c) * 2 / 3); };
+        colour = juce::Colour (lift (colour.getRed()), lift (colour.getGreen()), lift (colour.getBlue()), colour.getAlpha());
+    }
+
+    const auto side = 0.525f * (float) getHeight();
+    g.setColour (colour);
+    g.fillPath (PredefinedGraphics::getInstance().tick,
+                PredefinedGraphics::getInstance().tick.getTransformToScaleToFit (
+                    getLocalBounds().toFloat().withSizeKeepingCentre (side, side), true));
+}
+
+void PluginSettingsPanel::PluginTableModel::CustomCell::mouseUp (const juce::MouseEvent& e)
+{
+    if (columnId == showColumn)
+        owner.toggleShownFromRow (row, e.mods);
+}
+
+//==============================================================================
+PluginSettingsPanel::PluginDropTarget::PluginDropTarget (bool addingMode)  : adding (addingMode)
+{
+}
+
+void PluginSettingsPanel::PluginDropTarget::mouseDown (const juce::MouseEvent&)
+{
+    showBubbleMessageError (trans ("Drag plugins from the list here to set their tags"));
+}
+
+juce::Colour PluginSettingsPanel::PluginDropTarget::getFillColour()
+{
+    const auto text = schemeColours.schemeTextColour.withAlpha ((juce::uint8) 0x33);
+    const auto base = schemeColours.trackItemHolder;
+
+    return base.isTransparent() ? text : base.overlaidWith (text);
+}
+
+void PluginSettingsPanel::PluginDropTarget::paint (juce::Graphics& g)
+{
+    const auto area = getLocalBounds().toFloat();
+    const auto fill = getFillColour();
+
+    g.setColour (fill);
+    g.fillRoundedRectangle (area, 3.0f);
+
+    if (dragOver)
+    {
+        g.setColour (schemeColours.glow.withAlpha ((juce::uint8) 0x4c));
+        g.fillRoundedRectangle (area, 3.0f);
+    }
+
+    g.setColour ((fill.getPerceivedBrightness() >= 0.6f ? juce::Colours::black : juce::Colours::white)
+                    .withAlpha ((juce::uint8) 0xbf));
+    g.setFont (15.0f);
+    g.drawFittedText (adding ? trans ("Add Tag") : trans ("Remove Tag"),
+                      4, 4, std::max (0, getWidth() - 8), std::max (0, getHeight() - 8),
+                      juce::Justification::centred, 3);
+}
+
+bool PluginSettingsPanel::PluginDropTarget::isInterestedInDragSource (const SourceDetails& details)
+{
+    // Plug-in trees (the custom plug-in menu) are not built yet, so only table drags count.
+    return PluginDragList::fromVar (details.description) != nullptr;
+}
+
+void PluginSettingsPanel::PluginDropTarget::itemDragEnter (const SourceDetails&)
+{
+    dragOver = true;
+    repaint();
+}
+
+void PluginSettingsPanel::PluginDropTarget::itemDragExit (const SourceDetails&)
+{
+    dragOver = false;
+    repaint();
+}
+
+void PluginSettingsPanel::PluginDropTarget::itemDropped (const SourceDetails& details)
+{
+    dragOver = false;
+    repaint();
+
+    if (auto* list = PluginDragList::fromVar (details.description))
+        chooseAndApplyTag (list->keys);
+}
+
+void PluginSettingsPanel::PluginDropTarget::chooseAndApplyTag (const juce::StringArray& keys)
+{
+    juce::StringArray current;
+
+    for (auto& key : keys)
+        current.addArray (getTagsFromTree (library->findPlugin (key)));
+
+    library->rebuildTagList();
+    juce::StringArray candidates;
+
+    for (auto& tag : library->getAllTags())
+        if (adding || current.contains (tag))
+            candidates.add (tag);
+
+    juce::PopupMenu menu;
+
+    for (int i = 0; i < candidates.size(); ++i)
+        menu.addItem (i + 1, candidates[i]);
+
+    if (adding)
+    {
+        menu.addSeparator();
+        menu.addItem (newTagItem, trans ("New Tag"));
+    }
+    else if (candidates.isEmpty())
+    {
+        menu.addItem (noTagsItem, trans ("No Tags to Remove"), false);
+    }
+
+    const auto result = showMenuAtButtonUnderMouse (menu);
+
+    if (result <= 0)
+        return;
+
+    juce::String tag;
+
+    if (result == newTagItem)
+    {
+        juce::String typed;
+
+        if (askForText (trans ("Tag Name"), trans ("Enter a name for the new tag") + ":", "tag", {}, typed))
+        {
+            if (typed.containsChar ('|'))
+                showBubbleMessageError (trans ("Tags can not contain the | character"));
+            else
+                tag = typed;
+        }
+    }
+    else if (juce::isPositiveAndNotGreaterThan (result, candidates.size()))
+    {
+        tag = candidates[result - 1];
+    }
+
+    if (tag.isEmpty())
+        return;
+
+    // Stored tags carry underscores for blanks; a typed tag is compared in that form.
+    const auto storedForm = tag.trim().replaceCharacter (' ', '_');
+
+    for (auto& key : keys)
+    {
+        auto entry = library->findPlugin (key);
+
+        if (! entry.isValid())
+            continue;
+
+        auto tags = getTagsFromTree (entry);
+
+        if (adding)
+            tags.add (tag);
+        else
+            tags.removeString (storedForm);
+
+        setTagsProperty (entry, tags);
+    }
+}
+
+//==============================================================================
+PluginSettingsPanel::PluginSettingsPanel()
+    : PropertySetSettingsPanel ("Plugins", false)
+{
+    auto* manager = FilterManager::getInstance();
+    jassert (manager != nullptr);
+
+    pluginList = std::make_unique<juce::PluginListComponent> (manager->pluginFormatManager, manager->knownPluginList,
+                                                              getDeadMansPedalFile(),
+                                                              &GlobalFunctions::PropsFileHolder::getInstance().getPropertiesFile());
+
+    auto& table = pluginList->getTableListBox();
+    table.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+    table.setRowHeight (18);
+    table.setHeaderHeight (24);
+    table.getViewport()->setScrollBarThickness (10);
+
+    pluginList->setScanDialogText (trans ("Scanning for plugins..."), trans ("Searching for all possible plugin files..."));
+    library->addChangeListener (this);
+
+    setUpTable();
+
+    addAndMakeVisible (addTagTarget);
+    addAndMakeVisible (removeTagTarget);
+    lookAndFeelChanged();
+}
+
+PluginSettingsPanel::~PluginSettingsPanel()
+{
+    library->removeChangeListener (this);
+}
+
+juce::File PluginSettingsPanel::getDeadMansPedalFile()
+{
+    auto* temp = TempDirectoryManager::getInstance();
+    const auto folder = temp != nullptr ? temp->getTempDirectory() : juce::File::getSpecialLocation (juce::File::tempDirectory);
+    return folder.getChildFile ("PluginTestState");
+}
+
+void PluginSettingsPanel::setUpTable()
+{
+    auto* manager = FilterManager::getInstance();
+    tableModel = new PluginTableModel (*pluginList, manager->knownPluginList);
+    pluginList->setTableModel (tableModel);
+
+    auto& header = pluginList->getTableListBox().getHeader();
+    header.removeAllColumns();
+
+    using H = juce::TableHeaderComponent;
+    const auto flags = H::visible | H::resizable | H::draggable | H::appearsOnColumnMenu | H::sortable;
+
+    header.addColumn (trans ("Image"),        imageColumn,        40,  40,  40, flags);
+    header.addColumn (trans ("Show"),         showColumn,         40,  40,  40, flags);
+    header.addColumn (trans ("Name"),         nameColumn,         200, 100, 700, flags | H::sortedForwards);
+    header.addColumn (trans ("Updated"),      updatedColumn,      80,  80,  80, flags | H::sortedForwards);
+    header.addColumn (trans ("Format"),       formatColumn,       80,  80,  80, flags & ~H::resizable);
+    header.addColumn (trans ("Category"),     categoryColumn,     100, 100, 200, flags);
+    header.addColumn (trans ("Manufacturer"), manufacturerColumn, 200, 100, 300, flags);
+    header.addColumn (trans ("Description"),  descriptionColumn,  80,  50,  500, flags & ~H::sortable);
+    header.addColumn (trans ("Tags"),         tagsColumn,         300, 100, 500, flags & ~H::sortable);
+    header.setSortColumnId (nameColumn, true);
+    header.reSortTable();
+
+    pluginList->setNumberOfThreadsForScanning (FilterManager::getNumThreadsForScanning());
+    addAndMakeVisible (*pluginList);
+
+    auto& options = pluginList->getOptionsButton();
+    pluginList->setOptionsButtonText (trans ("Scanning and Sorting") + "...");
+    options.onClick = [safe = juce::Component::SafePointer<PluginSettingsPanel> (this)]
+    {
+        if (safe != nullptr)
+            safe->showListOptionsMenu();
+    };
+}
+
+//==============================================================================
+juce::String PluginSettingsPanel::getDescription()
+{
+    return getDescriptionHeader()
+         + "\r\n" + trans ("If you have installed any third-party plugins click the 'Scanning and Sorting...' button to detect these plugins.")
+         + "\r\n\r\n" + trans ("They should then appear in the list and be available from the plugin menu when you're editing.")
+         + "\r\n\r\n" + trans ("Tip: as well as scanning, you can also drag-and-drop plugin binaries onto the list to add them.");
+}
+
+juce::StringArray PluginSettingsPanel::getSelectorChoices()
+{
+    return { trans ("Popup menu"), trans ("Popup tree"), trans ("Custom popup menu"), trans ("Custom popup tree"), trans ("Tag menu") };
+}
+
+juce::StringArray PluginSettingsPanel::getSortingChoices()
+{
+    return { trans ("Sort by disk location"), trans ("Sort by category"), trans ("Sort by manufacturer") };
+}
+
+juce::StringArray PluginSettingsPanel::getOpeningChoices()
+{
+    return { trans ("Single-click on a plugin to open its GUI window"), trans ("Double-click on a plugin to open its GUI window") };
+}
+
+juce::StringArray PluginSettingsPanel::getPinningChoices()
+{
+    return { trans ("Plugin windows are unpinned by default"), trans ("Plugin windows are pinned by default") };
+}
+
+void PluginSettingsPanel::createProperties (UIPropertySet& set)
+{
+    selectorChoices = getSelectorChoices();
+    sortingChoices = getSortingChoices();
+    openingChoices = getOpeningChoices();
+    pinningChoices = getPinningChoices();
+
+    set.addButtonProperty (PropertyID ("Plugin scanning options<p>"), trans ("Shows advanced options for plugin scanning"), 3, 0, 0, 14);
+    // Plug-in thumbnails and the custom plug-in menu editor are not part of the
+    // application yet: their rows are disabled and their tooltips say so.
+    const auto notYet = trans ("Not available in this version");
+    set.addButtonProperty (PropertyID ("Scan for plugin thumbnails<p>"), notYet, 3, 14, 0, 10);
+    set.addChoiceProperty (PropertyID ("Plugin Selector"), selectorChoices, trans ("Changes the type of plugin selector panel"), 0, 1, 14);
+    set.addChoiceProperty (PropertyID ("Selector Sorting"), sortingChoices, trans ("Chooses how the plugin list is organised"), 0, 2, 14);
+    set.addChoiceProperty (PropertyID ("Opening Plugin Windows"), openingChoices, {}, 0, 3, 14);
+    set.addChoiceProperty (PropertyID ("Pinning Plugin Windows"), pinningChoices, trans ("Chooses whether plugin GUIs are pinned by default"), 0, 4, 14);
+    set.addToggleButtonProperty (PropertyID ("Show Custom Menu Editor"), notYet, 3, 14, 1, 10);
+    set.addToggleButtonProperty (PropertyID ("Show All Plugins"), trans ("Ensures all plugins are shown in menus (ignoring show column above)"), 1, 14, 2, 10);
+    set.addToggleButtonProperty (PropertyID ("Enable Rewire"), trans ("Enables quorvelle as a ReWire host."), 3, 14, 3, 10);
+    set.addToggleButtonProperty (PropertyID ("Add low-level noise to avoid denormalisation"), {}, 3, 14, 4, 10);
+
+    for (auto* label : { "Scan for plugin thumbnails<p>", "Show Custom Menu Editor" })
+        if (auto* row = set.findProperty (translateLabel (PropertyID (label))))
+            row->setEnabled (false);
+
+    updateCustomMenuControls();
+}
+
+bool PluginSettingsPanel::isCustomPluginSelector()
+{
+    const auto index = UserSettings::getInstance().getString ("filterSelection", "0").getIntValue();
+    return index == 2 || index == 3;
+}
+
+void PluginSettingsPanel::updateCustomMenuControls()
+{
+    // The custom menu editor (and its footer) is not built yet; the sorting row is.
+    if (auto* row = getPropertySet().findProperty (translateLabel (PropertyID ("Selector Sorting"))))
+        row->setVisible (! isCustomPluginSelector());
+}
+
+void PluginSettingsPanel::setProperty (const juce::String& label, const juce::var& value)
+{
+    auto& settings = UserSettings::getInstance();
+    const auto text = value.toString();
+
+    if (label == trans ("Plugin scanning options") + "<p>")
+    {
+        showScanOptionsMenu();
+    }
+    else if (label == trans ("Plugin Selector"))
+    {
+        settings.setString ("filterSelection", juce::String (getSelectorChoices().indexOf (text)));
+        updateCustomMenuControls();
+    }
+    else if (label == trans ("Selector Sorting"))
+    {
+        settings.setString ("filterSort", juce::String (getSortingChoices().indexOf (text)));
+    }
+    else if (label == trans ("Pinning Plugin Windows"))
+    {
+        settings.setValue ("filterGui", text == getPinningChoices()[1]);
+    }
+    else if (label == trans ("Opening Plugin Windows"))
+    {
+        settings.setValue ("windowsDoubleClick", text == getOpeningChoices()[1]);
+    }
+    else if (label == trans ("Show Custom Menu Editor"))
+    {
+        settings.setString ("showCustomEditor", (bool) value ? "1" : "0");
+        resized();
+    }
+    else if (label == trans ("Show All Plugins"))
+    {
+        settings.setString ("showAllPlugins", (bool) value ? "1" : "0");
+    }
+    else if (label == trans ("Enable Rewire"))
+    {
+        // The ReWire library is a macOS and Windows one: there is no library to
+        // install here, so switching it on only stores the setting.
+        GlobalFunctions::setProperty ("ReWireEnabled", (bool) value);
+        showBubbleMessageError (trans ("For these changes to take effect, it's necessary to quit and restart Quorvelle"));
+    }
+    else if (label == trans ("Add low-level noise to avoid denormalisation"))
+    {
+        GlobalFunctions::setProperty ("addAntiDenormalNoise", (bool) value);
+        EditPlaybackContext::clearAntiDenormalNoiseCache();
+    }
+}
+
+juce::var PluginSettingsPanel::getProperty (const juce::String& label)
+{
+    auto& settings = UserSettings::getInstance();
+
+    if (label == trans ("Plugin scanning options") + "<p>")
+    {
+        auto text = label + ": "
+                  + (settings.getBool ("useSeparateProcessForScanning", true) ? trans ("Separate process") : trans ("Main process"));
+
+        const auto threads = FilterManager::getNumThreadsForScanning();
+
+        if (threads >= 2)
+            text << ", " << threads << " " << trans ("simultanous scans");
+
+        return text + "<p>";
+    }
+
+    if (label == trans ("Plugin Selector"))
+        return getSelectorChoices()[settings.getString ("filterSelection", "0").getIntValue()];
+
+    if (label == trans ("Selector Sorting"))
+        return getSortingChoices()[settings.getString ("filterSort", "0").getIntValue()];
+
+    if (label == trans ("Pinning Plugin Windows"))
+        return getPinningChoices()[settings.getBool ("filterGui", false) ? 1 : 0];
+
+    if (label == trans ("Opening Plugin Windows"))
+        return getOpeningChoices()[settings.getBool ("windowsDoubleClick", false) ? 1 : 0];
+
+    if (label == trans ("Show Custom Menu Editor"))
+        return settings.getBool ("showCustomEditor", false);
+
+    if (label == trans ("Show All Plugins"))
+        return settings.getBool ("showAllPlugins", false);
+
+    if (label == trans ("Enable Rewire"))
+        return ReWireSystem::isReWireEnabled (false);
+
+    if (label == trans ("Add low-level noise to avoid denormalisation"))
+        return EditPlaybackContext::shouldAddAntiDenormalNoise();
+
+    return label;
+}
+
+//==============================================================================
+void PluginSettingsPanel::showScanOptionsMenu()
+{
+    auto& settings = UserSettings::getInstance();
+    const auto numCpus = juce::SystemStats::getNumCpus();
+
+    juce::PopupMenu threads;
+
+    for (int i = 1; i <= numCpus; ++i)
+        threads.addItem (i, juce::String (i), true, i == FilterManager::getNumThreadsForScanning());
+
+    juce::PopupMenu menu;
+    menu.addItem (separateProcessItem, trans ("Use a separate process for plugin scanning"), true,
+                  settings.getBool ("useSeparateProcessForScanning", true));
+    menu.addSubMenu (trans ("Number of simultaneous scans"), threads);
+    menu.addSeparator();
+    menu.addItem (resetScanOptionsItem, trans ("Reset to defaults"));
+
+    const auto result = showMenuAtButtonUnderMouse (menu);
+
+    if (result == 0)
+        return;
+
+    auto* manager = FilterManager::getInstance();
+
+    if (result == separateProcessItem)
+    {
+        if (manager != nullptr)
+            manager->setUsesSeparateProcessForScanning (! settings.getBool ("useSeparateProcessForScanning", true));
+    }
+    else if (result == resetScanOptionsItem)
+    {
+        settings.setValue ("numThreadsForPluginScanning", std::min (1, numCpus));
+
+        if (manager != nullptr)
+            manager->setUsesSeparateProcessForScanning (true);
+    }
+    else
+    {
+        settings.setValue ("numThreadsForPluginScanning", juce::jlimit (1, numCpus, result));
+    }
+
+    pluginList->setNumberOfThreadsForScanning (FilterManager::getNumThreadsForScanning());
+    changed();
+}
+
+void PluginSettingsPanel::showListOptionsMenu()
+{
+    auto* manager = FilterManager::getInstance();
+
+    if (manager == nullptr)
+        return;
+
+    auto& list = manager->knownPluginList;
+    auto& table = pluginList->getTableListBox();
+    const auto formats = manager->pluginFormatManager.getFormats();
+
+    enum { clearItem = 1, removeSelectedItem, removeMissingItem, showFolderItem, removeFormatBase = 100, scanFormatBase = 200 };
+
+    const auto selectedRow = table.getSelectedRow();
+    const auto selectedFile = juce::isPositiveAndBelow (selectedRow, list.getNumTypes())
+                                ? juce::File::createFileWithoutCheckingPath (list.getTypes()[selectedRow].fileOrIdentifier)
+                                : juce::File();
+
+    juce::PopupMenu menu;
+    menu.addItem (clearItem, trans ("Clear list"));
+    menu.addSeparator();
+
+    for (int i = 0; i < formats.size(); ++i)
+        if (formats[i]->canScanForPlugins())
+            menu.addItem (removeFormatBase + i, "Remove all " + formats[i]->getName() + " plug-ins",
+                          ! list.getTypesForFormat (*formats[i]).isEmpty());
+
+    menu.addSeparator();
+    menu.addItem (removeSelectedItem, trans ("Remove selected plug-in from list"), table.getNumSelectedRows() > 0);
+    menu.addItem (removeMissingItem, trans ("Remove any plug-ins whose files no longer exist"));
+    menu.addSeparator();
+    menu.addItem (showFolderItem, trans ("Show folder containing selected plug-in"), selectedFile.exists());
+    menu.addSeparator();
+
+    for (int i = 0; i < formats.size(); ++i)
+        if (formats[i]->canScanForPlugins())
+            menu.addItem (scanFormatBase + i, "Scan for new or updated " + formats[i]->getName() + " plug-ins");
+
+    const auto result = UIInteraction::showPopupMenu (menu, juce::PopupMenu::Options()
+                                                                .withTargetComponent (&pluginList->getOptionsButton()));
+
+    if (result == clearItem)
+    {
+        list.clear();
+    }
+    else if (result == removeSelectedItem)
+    {
+        pluginList->removeSelectedPlugins();
+    }
+    else if (result == removeMissingItem)
+    {
+        const auto types = list.getTypes();
+
+        for (int i = types.size(); --i >= 0;)
+            if (! manager->pluginFormatManager.doesPluginStillExist (types.getReference (i)))
+                list.removeType (types.getReference (i));
+    }
+    else if (result == showFolderItem)
+    {
+        Launcher::showFolderOf (selectedFile);
+    }
+    else if (result >= scanFormatBase && result < scanFormatBase + formats.size())
+    {
+        scanForFormat (*formats[result - scanFormatBase]);
+    }
+    else if (result >= removeFormatBase && result < removeFormatBase + formats.size())
+    {
+        for (auto& d : list.getTypesForFormat (*formats[result - removeFormatBase]))
+            list.removeType (d);
+    }
+}
+
+//==============================================================================
+namespace
+{
+    /** Scans with a directory scanner on the job's thread and on as many more as asked. */
+    class PluginScanJob  : public ThreadPoolJobWithProgress
+    {
+    public:
+        PluginScanJob (juce::KnownPluginList& list, juce::AudioPluginFormat& format, const juce::FileSearchPath& path,
+                       const juce::StringArray& files, const juce::File& pedal, int numThreadsToUse)
+            : ThreadPoolJobWithProgress (juce::translate ("Scanning for plugins...")),
+              scanner (list, format, path, true, pedal, false),
+              numThreads (std::max (1, numThreadsToUse))
+        {
+            if (! files.isEmpty())
+                scanner.setFilesOrIdentifiersToScan (files);
+        }
+
+        JobStatus runJob() override
+        {
+            auto work = [this]
+            {
+                juce::String name;
+
+                while (! shouldExit() && scanner.scanNextFile (true, name))
+                    progress = scanner.getProgress();
+            };
+
+            std::vector<std::thread> others;
+
+            for (int i = 1; i < numThreads; ++i)
+                others.emplace_back (work);
+
+            work();
+
+            for (auto& t : others)
+                t.join();
+
+            progress = 1.0f;
+            return jobHasFinished;
+        }
+
+        float getCurrentTaskProgress() override     { return progress; }
+        bool canCancel() override                   { return true; }
+
+        juce::PluginDirectoryScanner scanner;
+
+    private:
+        const int numThreads;
+        std::atomic<float> progress { 0.0f };
+    };
+}
+
+void PluginSettingsPanel::scanForFormat (juce::AudioPluginFormat& format)
+{
+    auto& props = GlobalFunctions::PropsFileHolder::getInstance().getPropertiesFile();
+    auto path = juce::PluginListComponent::getLastSearchPath (props, format);
+
+    if (path.getNumPaths() == 0 && format.getDefaultLocationsToSearch().getNumPaths() == 0)
+    {
+        // A format without folders finds its plug-ins by itself.
+        runScan (format, {}, {});
+        return;
+    }
+
+    juce::StringArray folders;
+
+    for (int i = 0; i < path.getNumPaths(); ++i)
+        folders.add (path[i].getFullPathName());
+
+    const auto answer = UIInteraction::showYesNoCancelBox (juce::MessageBoxIconType::QuestionIcon,
+                                                           trans ("Select folders to scan..."),
+                                                           trans ("Scan these folders for plugins?") + "\n\n" + folders.joinIntoString ("\n"),
+                                                           trans ("Scan"), trans ("Choose Folder") + "...", trans ("Cancel"), this);
+    if (answer == 0)
+        return;
+
+    if (answer == 2)
+    {
+        UIResponder::FileChooserRequest request;
+        request.mode = UIResponder::FileChooserRequest::Mode::chooseFolder;
+        request.title = trans ("Select folders to scan...");
+        request.initialLocation = path.getNumPaths() > 0 ? path[0] : juce::File();
+
+        const auto chosen = UIInteraction::chooseFiles (request);
+
+        if (chosen.isEmpty())
+            return;
+
+        path = juce::FileSearchPath();
+
+        for (auto& f : chosen)
+            path.add (f);
+    }
+
+    juce::PluginListComponent::setLastSearchPath (props, format, path);
+    runScan (format, path, {});
+}
+
+bool PluginSettingsPanel::runScan (juce::AudioPluginFormat& format, const juce::FileSearchPath& path,
+                                   const juce::StringArray& filesOrIdentifiers)
+{
+    auto* manager = FilterManager::getInstance();
+
+    if (manager == nullptr)
+        return false;
+
+    auto& list = manager->knownPluginList;
+    const auto blacklistedBefore = list.getBlacklistedFiles();
+
+    PluginScanJob job (list, format, path, filesOrIdentifiers, getDeadMansPedalFile(),
+                       FilterManager::getNumThreadsForScanning());
+    const auto finished = UIInteraction::getResponder().runTaskWithProgressBar (this, job);
+
+    juce::StringArray newlyFailed;
+
+    for (auto& f : list.getBlacklistedFiles())
+        if (! blacklistedBefore.contains (f))
+            newlyFailed.add (juce::File::createFileWithoutCheckingPath (f).getFileName());
+
+    juce::StringArray failedToLoad;
+
+    for (auto& f : job.scanner.getFailedFiles())
+        failedToLoad.add (juce::File::createFileWithoutCheckingPath (f).getFileName());
+
+    juce::StringArray warnings;
+
+    if (! newlyFailed.isEmpty())
+        warnings.add (trans ("The following files encountered fatal errors during validation") + ":\n\n" + newlyFailed.joinIntoString (", "));
+
+    if (! failedToLoad.isEmpty())
+        warnings.add (trans ("The following files appeared to be plugin files, but failed to load correctly") + ":\n\n" + failedToLoad.joinIntoString (", "));
+
+    if (! warnings.isEmpty())
+        UIInteraction::showMessageBox (juce::MessageBoxIconType::InfoIcon, trans ("Scan complete"), warnings.joinIntoString ("\n\n"));
+
+    pluginList->getTableListBox().updateContent();
+    return finished;
+}
+
+//==============================================================================
+void PluginSettingsPanel::resized()
+{
+    const auto h = std::max (0, getHeight() - 12);
+    const auto w = std::max (0, getWidth() - 12);
+    const auto p = std::min (h, 130);
+    auto c = std::min (w, 920);
+    const auto propertyPanelWidth = c + 4;
+    const auto a = h - p - std::min (h - p, 8);
+
+    if (auto* panel = getPropertyPanel())
+        panel->setBounds (4, h + 4 - p, propertyPanelWidth, p + 4);
+
+    pluginList->setBounds (10, 10, std::max (0, c - 8), std::max (0, a - 8) - 2);
+
+    const auto m = std::min (propertyPanelWidth - 4, 120);
+    const auto t = std::min (a, 28);
+    const auto n = std::min (propertyPanelWidth - m - 8, 120);
+    removeTagTarget.setBounds (propertyPanelWidth - m + 2, a - t + 6, m, t);
+    addTagTarget.setBounds (propertyPanelWidth - m - n - 2, a - t + 6, n, t);
+}
+
+void PluginSettingsPanel::paint (juce::Graphics& g)
+{
+    auto* methods = methodsOf (*this);
+
+    if (methods == nullptr)
+        return;
+
+    methods->drawPanelBackground (g, getLocalBounds());
+
+    const auto list = pluginList->getBounds();
+    const auto headerHeight = pluginList->getTableListBox().getHeaderHeight();
+    juce::Rectangle<int> box (list.getX() - 4, list.getY() + headerHeight - 4, list.getWidth() + 8,
+                              std::max (0, list.getHeight() - headerHeight) + 5);
+    methods->drawFramedBox (g, box, true, false);
+}
+
+void PluginSettingsPanel::lookAndFeelChanged()
+{
+    auto& table = pluginList->getTableListBox();
+
+    if (auto* instances = LookAndFeelInstances::getInstanceWithoutCreating())
+        if (instances->tableHeaderLookAndFeel != nullptr)
+            table.setLookAndFeel (instances->tableHeaderLookAndFeel);
+
+    table.setColour (juce::ListBox::textColourId, schemeColours.schemeTextColour);
+}
+
+void PluginSettingsPanel::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &library.get())
+        pluginList->repaint();
+}

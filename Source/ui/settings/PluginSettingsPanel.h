@@ -1,0 +1,178 @@
+// The "Plugins" settings page: the table of known plug-ins and failed files, its scanning
+// and sorting menu, the tag drop targets and the page's plug-in preferences.
+#pragma once
+
+#include "PluginLibrary.h"
+#include "SettingsPanelComponent.h"
+
+//==============================================================================
+/** The drag payload of plug-ins: the keys (PluginLibrary::getPluginKey) of the dragged
+    plug-ins, carried as the object of a juce::var.
+*/
+struct PluginDragList  : public juce::ReferenceCountedObject
+{
+    juce::StringArray keys;
+
+    /** The list a drag description holds, or null. */
+    static PluginDragList* fromVar (const juce::var&);
+};
+
+//==============================================================================
+/** The "Plugins" page. */
+class PluginSettingsPanel  : public PropertySetSettingsPanel,
+                             public juce::DragAndDropContainer,
+                             private juce::ChangeListener
+{
+public:
+    PluginSettingsPanel();
+    ~PluginSettingsPanel() override;
+
+    //==============================================================================
+    /** The table model: the known plug-ins, then the failed files. */
+    class PluginTableModel  : public juce::TableListBoxModel
+    {
+    public:
+        PluginTableModel (juce::PluginListComponent&, juce::KnownPluginList&);
+
+        /** A "Show" switch (column 1) or thumbnail marker (column 8) of a known plug-in. */
+        class CustomCell  : public juce::Component
+        {
+        public:
+            explicit CustomCell (PluginTableModel&);
+
+            void setRowAndColumn (int row, int columnId);
+            void paint (juce::Graphics&) override;
+            void mouseUp (const juce::MouseEvent&) override;
+            void mouseEnter (const juce::MouseEvent&) override   { repaint(); }
+            void mouseExit (const juce::MouseEvent&) override    { repaint(); }
+
+            int row = -1, columnId = 0;
+
+        private:
+            PluginTableModel& owner;
+        };
+
+        int getNumRows() override;
+        void paintRowBackground (juce::Graphics&, int row, int width, int height, bool selected) override;
+        void paintCell (juce::Graphics&, int row, int columnId, int width, int height, bool selected) override;
+        juce::Component* refreshComponentForCell (int row, int columnId, bool selected, juce::Component* existing) override;
+        void sortOrderChanged (int columnId, bool forwards) override;
+        void deleteKeyPressed (int lastRowSelected) override;
+        juce::var getDragSourceDescription (const juce::SparseSet<int>& selectedRows) override;
+
+        /** The text a cell shows (empty for the custom cells). */
+        juce::String getCellText (int row, int columnId) const;
+
+        /** Flips the "Show" switch of the selected plug-ins as a click on the cell of
+            the row does (the row joins the selection first when it is not in it).
+        */
+        void toggleShownFromRow (int row, const juce::ModifierKeys&);
+
+        /** The PLUGIN entry of a known row, or an invalid tree. */
+        juce::ValueTree getLibraryEntry (int row) const;
+
+        juce::PluginListComponent& listComponent;
+        juce::KnownPluginList& knownList;
+        juce::SharedResourcePointer<PluginLibrary> library;
+    };
+
+    //==============================================================================
+    /** "Add Tag" or "Remove Tag": plug-ins dropped on it get a tag chosen from a menu
+        added or removed.
+    */
+    class PluginDropTarget  : public juce::Component,
+                              public juce::DragAndDropTarget
+    {
+    public:
+        explicit PluginDropTarget (bool addingMode);
+
+        void mouseDown (const juce::MouseEvent&) override;
+        void paint (juce::Graphics&) override;
+
+        bool isInterestedInDragSource (const SourceDetails&) override;
+        void itemDragEnter (const SourceDetails&) override;
+        void itemDragExit (const SourceDetails&) override;
+        void itemDropped (const SourceDetails&) override;
+
+        /** Asks for the tag in a menu and applies it to the plug-ins with those keys. */
+        void chooseAndApplyTag (const juce::StringArray& keys);
+
+        /** The first fill: the tag targets' scheme colour under the text colour at 0x33. */
+        static juce::Colour getFillColour();
+
+        const bool adding;
+        bool dragOver = false;
+
+    private:
+        juce::SharedResourcePointer<PluginLibrary> library;
+    };
+
+    //==============================================================================
+    /** The text shown beside the page list. */
+    juce::String getDescription() override;
+
+    /** Fills the choice lists and adds the page's rows to the set. */
+    void createProperties (UIPropertySet&) override;
+
+    /** Applies a row's value; rows are named by their translated label. */
+    void setProperty (const juce::String& label, const juce::var& value) override;
+
+    /** A row's current value. */
+    juce::var getProperty (const juce::String& label) override;
+
+    /** True when "filterSelection" is 2 or 3 (a custom popup menu or tree). */
+    static bool isCustomPluginSelector();
+
+    /** Shows or hides the controls that depend on the selector kind. */
+    void updateCustomMenuControls();
+
+    /** The menu of the scanning options ("Plugin scanning options" row). */
+    void showScanOptionsMenu();
+
+    /** The menu of the "Scanning and Sorting..." button: the list actions and one scan
+        item per format that can scan.
+    */
+    void showListOptionsMenu();
+
+    /** The choices of the four choice rows, in their stored order, translated. */
+    static juce::StringArray getSelectorChoices();
+    static juce::StringArray getSortingChoices();
+    static juce::StringArray getOpeningChoices();
+    static juce::StringArray getPinningChoices();
+
+    void resized() override;
+    void paint (juce::Graphics&) override;
+    void lookAndFeelChanged() override;
+
+    juce::PluginListComponent& getListComponent() noexcept      { return *pluginList; }
+    PluginTableModel& getTableModel() noexcept                  { return *tableModel; }
+    PluginDropTarget& getAddTagTarget() noexcept                { return addTagTarget; }
+    PluginDropTarget& getRemoveTagTarget() noexcept             { return removeTagTarget; }
+
+    /** The "Scan for new or updated ..." item: for a format that searches folders, asks
+        whether to scan the folders of the last scan (or the format's own), or to choose a
+        folder, and remembers the folders; then scans with a progress bar.
+    */
+    void scanForFormat (juce::AudioPluginFormat&);
+
+    /** Scans the folders (or, when given, only the files or identifiers) with a progress
+        bar that can cancel, on the number of threads the scan options give; afterwards
+        tells which files failed. True when the scan ran to its end.
+    */
+    bool runScan (juce::AudioPluginFormat&, const juce::FileSearchPath&, const juce::StringArray& filesOrIdentifiers);
+
+    /** The dead-man's-pedal file that marks a plug-in that crashed a scan in this process. */
+    static juce::File getDeadMansPedalFile();
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void setUpTable();
+
+    juce::SharedResourcePointer<PluginLibrary> library;
+    std::unique_ptr<juce::PluginListComponent> pluginList;
+    PluginTableModel* tableModel = nullptr;   // owned by the list component
+    PluginDropTarget addTagTarget { true }, removeTagTarget { false };
+    juce::StringArray selectorChoices, sortingChoices, pinningChoices, openingChoices;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginSettingsPanel)
+};

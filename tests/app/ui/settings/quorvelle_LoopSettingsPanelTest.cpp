@@ -1,0 +1,139 @@
+// The loop database page's rows against the real settings stores: choice rows by their
+// stored indexes, the file-types menu's ticks and flips, the folder chooser of the user
+// loop folder and the normalised library order.
+
+#include "../../quorvelle_AppTestSupport.h"
+
+#include <ui/settings/LoopSettingsPanel.h>
+
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+using namespace quorvelle_app_test;
+
+namespace
+{
+    class LoopSettingsPanelTest  : public AppTest
+    {
+    protected:
+        LoopSettingsPanel page;
+    };
+}
+
+TEST_F (LoopSettingsPanelTest, ChoiceAndToggleRowsStoreTheirIndexesAndReadThemBack)
+{
+    auto& settings = UserSettings::getInstance();
+
+    // Defaults first: "Ask", "Match tempo and pitch", synced.
+    EXPECT_EQ (page.getProperty ("Add Loops").toString(), "Ask");
+    EXPECT_EQ (page.getProperty ("Loop Previewing").toString(), "Match tempo and pitch");
+    EXPECT_EQ (page.getProperty ("Sync Loop Previews to Edit"), juce::var (true));
+
+    struct Case { const char* label; juce::var value; const char* setting; const char* stored; };
+    const Case cases[] = {
+        { "Add Loops", "Import", "newLoopMode", "0" },
+        { "Add Loops", "Add path", "newLoopMode", "1" },
+        { "Loop Previewing", "Match pitch", "loopPreviewMode", "2" },
+        { "Loop Previewing", "Don't match tempo or pitch", "loopPreviewMode", "0" },
+        { "Sync Loop Previews to Edit", false, "loopPreviewsSynced", "0" },
+        { "Sync Loop Previews to Edit", true, "loopPreviewsSynced", "1" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.label) + " = " + c.value.toString());
+        page.setProperty (c.label, c.value);
+        EXPECT_EQ (settings.getString (c.setting), juce::String (c.stored));
+        EXPECT_EQ (page.getProperty (c.label), c.value);
+    }
+
+    // A text that is not a choice stores -1; an index outside the list reads empty.
+    page.setProperty ("Add Loops", "Sometimes");
+    EXPECT_EQ (settings.getString ("newLoopMode"), "-1");
+    EXPECT_EQ (page.getProperty ("Add Loops").toString(), "");
+    settings.setString ("loopPreviewMode", "7");
+    EXPECT_EQ (page.getProperty ("Loop Previewing").toString(), "");
+
+    EXPECT_EQ (page.getProperty ("Other").toString(), "Other");
+}
+
+TEST_F (LoopSettingsPanelTest, FileTypesMenuTicksFromTheSettingsAndFlipsTheChosenOne)
+{
+    auto& settings = UserSettings::getInstance();
+    const auto label = juce::String ("File Types to Add<p>");
+
+    // No settings stored: choosing "Apple loops" (on by default) stores "0";
+    // "MP3/Ogg/etc..." (off by default) stores "1".
+    responder.menuAnswers = { 1, 5, 5, 0 };
+    page.setProperty (label, {});
+    EXPECT_EQ (settings.getString ("appleLoops"), "0");
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    EXPECT_EQ (responder.menusShown[0], juce::StringArray ({ "Apple loops", "Acid loops", "REX", "WAV/AIFF", "MP3/Ogg/etc..." }));
+
+    page.setProperty (label, {});
+    EXPECT_EQ (settings.getString ("mp3oggetc"), "1");
+    page.setProperty (label, {});
+    EXPECT_EQ (settings.getString ("mp3oggetc"), "0");
+
+    // Dismissed: nothing changes.
+    page.setProperty (label, {});
+    EXPECT_EQ (settings.getString ("appleLoops"), "0");
+    EXPECT_EQ (settings.getString ("acidLoops", "absent"), "absent");
+}
+
+TEST_F (LoopSettingsPanelTest, UserLoopFolderIsChosenThroughTheFolderChooser)
+{
+    const auto chosen = temp.folder.getChildFile ("My Loops");
+    chosen.createDirectory();
+
+    // A typed text is no browse request and changes nothing.
+    page.setProperty ("User Loops Path", "/somewhere/else");
+    EXPECT_TRUE (responder.fileRequests.empty());
+    EXPECT_EQ (page.getProperty ("User Loops Path").toString(), "/Library/Audio/Apple Loops/User Loops/SingleFiles");
+
+    // Cancelled: nothing stored.
+    page.setProperty ("User Loops Path", "$BROWSE");
+    ASSERT_EQ (responder.fileRequests.size(), 1u);
+    EXPECT_EQ (responder.fileRequests[0].mode, UIResponder::FileChooserRequest::Mode::chooseFolder);
+    EXPECT_EQ (responder.fileRequests[0].initialLocation.getFullPathName(), "/Library/Audio/Apple Loops/User Loops/SingleFiles");
+    EXPECT_FALSE (juce::File ("/Library/Audio/Apple Loops/User Loops/SingleFiles").exists());
+    EXPECT_EQ (GlobalFunctions::getProperty ("userLoopPaths", "none").toString(), "none");
+
+    responder.fileAnswers = { { chosen } };
+    page.setProperty ("User Loops Path", "$browse");
+    EXPECT_EQ (GlobalFunctions::getProperty ("userLoopPaths").toString(), chosen.getFullPathName());
+    EXPECT_EQ (page.getProperty ("User Loops Path").toString(), chosen.getFullPathName());
+    EXPECT_EQ (responder.fileRequests[1].initialLocation, juce::File ("/Library/Audio/Apple Loops/User Loops/SingleFiles"));
+
+    // The loop folders are stored as the text the path editor sends.
+    page.setProperty ("Loop Directories", "/a;/b c");
+    EXPECT_EQ (GlobalFunctions::getProperty ("loopPaths").toString(), "/a;/b c");
+    EXPECT_EQ (page.getProperty ("Loop Directories").toString(), "/a;/b c");
+}
+
+TEST_F (LoopSettingsPanelTest, LibraryOrderIsCompletedAndStoredOnlyWhenItChanges)
+{
+    auto& settings = UserSettings::getInstance();
+    int changes = 0;
+    page.onLibraryOrderChanged = [&changes] { ++changes; };
+
+    EXPECT_EQ (page.getProperty ("Library Order").toString(), "Loop Preset Plugin");
+
+    struct Case { const char* typed; const char* stored; int changes; };
+    const Case cases[] = {
+        { "Loop Preset Plugin", "loop preset plugin", 0 },   // the default again: nothing stored
+        { "Preset Loop", "preset loop plugin", 1 },
+        { "  plugin\tPreset ", "plugin preset loop", 2 },
+        { "", "loop preset plugin", 3 },
+        { "loop preset plugin", "loop preset plugin", 3 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        page.setProperty ("Library Order", c.typed);
+        EXPECT_EQ (settings.getString ("libraryOrder", "loop preset plugin"), juce::String (c.stored));
+        EXPECT_EQ (changes, c.changes);
+    }
+
+    EXPECT_EQ (page.getDescription().upToFirstOccurrenceOf (":", false, false), "Loop Database");
+}
