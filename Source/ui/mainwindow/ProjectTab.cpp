@@ -91,6 +91,7 @@ void ProjectTab::updateFirstProjectPanel()
 void ProjectTab::showProjectInMediaList (Project::Ptr p)
 {
     shownProject = std::move (p);
+    addedItems.clear();
 
     // The media list, once built, shows shownProject's items from here.
 }
@@ -98,6 +99,14 @@ void ProjectTab::showProjectInMediaList (Project::Ptr p)
 void ProjectTab::clearMediaList()
 {
     showProjectInMediaList (nullptr);
+}
+
+void ProjectTab::addItemsToMediaList (const juce::Array<ProjectItemID>& ids, const juce::String& title)
+{
+    shownProject = nullptr;
+    addedItems.add ({ title, ids });
+
+    // The media list, once built, adds the items under the title from here.
 }
 
 int ProjectTab::getTreeColumnWidth (int tabWidth)

@@ -49,8 +49,27 @@ public:
     /** The project last handed to the media list, or null. */
     quorvelle_engine::Project::Ptr getProjectShownInMediaList() const    { return shownProject; }
 
-    /** Empties the media list (the project it showed was closed or deleted). */
+    /** Empties the media list (the project it showed was closed or deleted, or a search
+        starts).
+    */
     void clearMediaList();
+
+    /** Items found by a search, with the heading they are shown under. */
+    struct FoundItems
+    {
+        juce::String title;
+        juce::Array<quorvelle_engine::ProjectItemID> itemIds;
+    };
+
+    /** Adds the items to the media list under the heading, with no project shown (the
+        results of a search, one call per project searched).
+    */
+    void addItemsToMediaList (const juce::Array<quorvelle_engine::ProjectItemID>&, const juce::String& title);
+
+    /** What the media list was given since it was last emptied: one entry per call of
+        addItemsToMediaList, in order.
+    */
+    const juce::Array<FoundItems>& getItemsAddedToMediaList() const noexcept   { return addedItems; }
 
     /** True when the project list holds at least one project below its shown folders. */
     static bool projectListHasProjects();
@@ -70,6 +89,7 @@ private:
     std::unique_ptr<FirstProjectPanel> firstProjectPanel;
     std::unique_ptr<DetailComponentHolder> detailHolder;
     quorvelle_engine::Project::Ptr shownProject;
+    juce::Array<FoundItems> addedItems;
     juce::ValueTree listRoot;
 
     void updateFirstProjectPanel();

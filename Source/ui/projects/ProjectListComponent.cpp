@@ -2,6 +2,7 @@
 
 #include "ProjectListComponent.h"
 #include "ProjectFolderActions.h"
+#include "SearchComponent.h"
 #include "../mainwindow/ProjectTab.h"
 #include "../PredefinedGraphics.h"
 #include "../QuorvelleLookAndFeel.h"
@@ -473,6 +474,9 @@ ProjectListComponent::ProjectListComponent (SelectionManager& sm)
     tree.setIndentSize (15);
     tree.setDefaultOpenness (true);
     addAndMakeVisible (tree);
+
+    search = std::make_unique<SearchComponent>();
+    addAndMakeVisible (*search);
 
     auto* manager = ProjectManager::getInstance();
     rootNode = std::make_unique<RootNode> (manager != nullptr ? manager->getListRoot() : juce::ValueTree (ModelIds::ROOT), sm);

@@ -7,6 +7,8 @@
 #include <quorvelle_engine/selection/quorvelle_Selectable.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 
+class SearchComponent;
+
 namespace ProjectListClasses
 {
     //==============================================================================
@@ -169,8 +171,8 @@ public:
 
     juce::TreeView& getTree() noexcept                          { return tree; }
     ProjectListClasses::RootNode& getRootNode() noexcept        { return *rootNode; }
-    /** The search box under the tree; null until it is built. */
-    juce::Component* getSearchComponent() const noexcept        { return search.get(); }
+    /** The search box under the tree. */
+    SearchComponent* getSearchComponent() const noexcept        { return search.get(); }
 
     /** The node that shows the list node, or null. */
     ProjectListClasses::NodeBase* findNodeForState (const juce::ValueTree&) const;
@@ -194,7 +196,7 @@ private:
     };
 
     TreeViewWhichIgnoresFileDrag tree;
-    std::unique_ptr<juce::Component> search;
+    std::unique_ptr<SearchComponent> search;
     std::unique_ptr<ProjectListClasses::RootNode> rootNode;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectListComponent)
