@@ -38,9 +38,11 @@ namespace ProjectListClasses
         juce::var getDragSourceDescription() override;
 
         void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
-        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override          { refreshSubItems(); }
-        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override   { refreshSubItems(); }
-        void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override           { refreshSubItems(); }
+        // A tree hears of changes anywhere below it: each node rebuilds only for its own
+        // children, so that sub-folders keep their openness.
+        void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&) override          { if (parent == state) refreshSubItems(); }
+        void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int) override   { if (parent == state) refreshSubItems(); }
+        void valueTreeChildOrderChanged (juce::ValueTree& parent, int, int) override           { if (parent == state) refreshSubItems(); }
 
         /** True for the root's ACTIVE and LIBRARY folders, which cannot be renamed,
             deleted or dragged.
