@@ -1,4 +1,4 @@
-// Opening web addresses in the user's browser without a shell.
+// Opening web addresses in the user's browser and folders in the file browser, without a shell.
 
 #include "Launcher.h"
 
@@ -58,6 +58,18 @@ namespace Launcher
         }
 
         const juce::StringArray arguments { "xdg-open", url };
+        return starter() ? starter() (arguments) : spawnAndReap (arguments);
+    }
+
+    bool revealFolder (const juce::File& folder)
+    {
+        if (folder == juce::File() || ! folder.isDirectory())
+        {
+            juce::Logger::writeToLog ("*** ERROR: Not a folder, so not shown: " + folder.getFullPathName());
+            return false;
+        }
+
+        const juce::StringArray arguments { "xdg-open", folder.getFullPathName() };
         return starter() ? starter() (arguments) : spawnAndReap (arguments);
     }
 }

@@ -1,4 +1,4 @@
-// Opening web addresses in the user's browser without a shell.
+// Opening web addresses in the user's browser and folders in the file browser, without a shell.
 #pragma once
 
 #include <juce_core/juce_core.h>
@@ -11,6 +11,13 @@ namespace Launcher
         program was started.
     */
     bool openWebAddress (const juce::String& url);
+
+    /** Shows the folder in the user's file browser by running "xdg-open" with the
+        folder's full path as its only argument. Only an existing folder is opened (never
+        a file, which xdg-open might run); anything else is refused and logged. True
+        when the program was started.
+    */
+    bool revealFolder (const juce::File& folder);
 
     /** What starts a program with its arguments (the program first); the default one
         spawns it directly and reaps it when it ends.

@@ -4,11 +4,18 @@
 #include "../projects/ProjectListComponent.h"
 #include "../projects/FirstProjectPanel.h"
 #include "../propertypanels/DetailComponentHolder.h"
+#include "../propertypanels/ProjectPanel.h"
 
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
 using namespace quorvelle_engine;
+
+namespace
+{
+    // The panel of a project chosen in the tree, registered with the tab that shows it.
+    const SelectableClass::ClassInstance<ProjectSelectableClass, Project> projectPanel;
+}
 
 ProjectTab::ProjectTab()
     : TabBase ("Projects")

@@ -3,6 +3,8 @@
 #include "ProjectListComponent.h"
 #include "ProjectFolderActions.h"
 #include "SearchComponent.h"
+#include "ProjectNodePanels.h"
+#include "../../misc/Launcher.h"
 #include "../mainwindow/ProjectTab.h"
 #include "../PredefinedGraphics.h"
 #include "../QuorvelleLookAndFeel.h"
@@ -15,6 +17,15 @@
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
 using namespace quorvelle_engine;
+
+namespace
+{
+    // The panels the properties panel shows for the nodes, registered with the tree that
+    // makes them.
+    const SelectableClass::ClassInstance<MissingProjectNodeSelectableClass, ProjectListClasses::MissingProjectNode> missingProjectPanel;
+    const SelectableClass::ClassInstance<FolderNodeSelectableClass, ProjectListClasses::FolderNode> folderPanel;
+    const SelectableClass::ClassInstance<ProjectNodeSelectableClass, ProjectListClasses::ProjectNode> projectNodePanel;
+}
 
 namespace ProjectListClasses
 {
@@ -357,7 +368,7 @@ juce::PopupMenu ProjectNode::createMenu()
     juce::PopupMenu m;
     m.addItem (1, TRANS("Unpack an archive into this project") + "...", false);
     m.addItem (2, TRANS("Close this project"));
-    m.addItem (3, TRANS("Show the folder containing this project"), false);
+    m.addItem (3, TRANS("Show the folder containing this project"));
     m.addItem (4, TRANS("Move the folder containing this project") + "...");
     m.addItem (5, TRANS("Delete the folder containing this project") + "...");
     return m;
@@ -385,6 +396,7 @@ void ProjectNode::performMenuItem (int itemId)
             break;
         }
 
+        case 3:  Launcher::revealFolder (p->getProjectFolder()); break;
         case 4:  ProjectFolderActions::moveProject (p); break;
         case 5:  ProjectFolderActions::deleteProject (p); break;
         default: break;
