@@ -38,6 +38,15 @@ namespace quorvelle_app_test
 
         ProjectListComponent& list()                { return *tab->getProjectList(); }
 
+        /** Runs the message loop until the condition holds; false after 2 s. */
+        static bool pumpUntil (const std::function<bool()>& condition)
+        {
+            for (int i = 0; i < 200 && ! condition(); ++i)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+            return condition();
+        }
+
         /** Runs the message loop until the tree has made the components of its rows (it
             lays them out asynchronously); false after 2 s without them.
         */
