@@ -47,9 +47,18 @@ juce::StringArray SearchComponent::normaliseQuery (const juce::String& text)
 
     juce::String kept;
 
-    for (auto c : text.toLowerCase())
+    for (auto c : text)
+    {
+        // The accented capitals of Latin-1 have their small letters 0x20 above them,
+        // whatever the locale's own case tables say.
+        if (c >= 0xc0 && c <= 0xde && c != 0xd7)
+            c += 0x20;
+        else
+            c = juce::CharacterFunctions::toLowerCase (c);
+
         if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '-' || c == '+' || wordCharacters.containsChar (c))
             kept += juce::String::charToString (c);
+    }
 
     kept = kept.replace ("-", " " + notWord + " ").replace ("+", " " + andWord + " ");
 
