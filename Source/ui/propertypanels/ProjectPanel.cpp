@@ -29,17 +29,18 @@ namespace
         return nullptr;
     }
 
+    /** The tooltip of a button whose action is not part of this version. */
+    juce::String unavailable (const juce::String& tooltip)
+    {
+        return tooltip + " " + TRANS("(not available in this version)");
+    }
+
     /** Greys out the button row just added: what it opens is not part of this version. */
-    void disableLastButton (UIPropertySet& set, const juce::String& tooltip)
+    void disableLastButton (UIPropertySet& set)
     {
         if (auto* row = dynamic_cast<ButtonPropertyComp*> (set.rows.getLast().get()))
-        {
             if (auto* button = row->getEditor())
-            {
                 button->setEnabled (false);
-                button->setTooltip (tooltip + " " + TRANS("(not available in this version)"));
-            }
-        }
     }
 }
 
@@ -73,24 +74,27 @@ UIPropertySet ProjectSelectableClass::createPropertySet (const SelectableList& s
                                              selection, false, true, 4.0f),
                      0, 4, 20, 1);
 
-    const auto archiveTip = TRANS("Exports a copy of this project, optionally as a Quorvelle archive file");
-    set.addButtonProperty (PropertyID ("Create Archive..."), archiveTip + "$exportprojectbutton", 3, 22, 0, 10);
-    disableLastButton (set, archiveTip);
+    set.addButtonProperty (PropertyID ("Create Archive..."),
+                           unavailable (TRANS("Exports a copy of this project, optionally as a Quorvelle archive file"))
+                             + "$exportprojectbutton", 3, 22, 0, 10);
+    disableLastButton (set);
 
     if (! readOnly)
     {
         set.addButtonProperty (PropertyID ("Create a New Edit"), TRANS("Creates a new edit inside this project"), 3, 22, 1, 10);
 
-        const auto importTip = TRANS("Imports a set of media files into this project for use in edits");
-        set.addButtonProperty (PropertyID ("Import Material<p>"), importTip + "$importmediatoproject", 3, 22, 2, 10);
-        disableLastButton (set, importTip);
+        set.addButtonProperty (PropertyID ("Import Material<p>"),
+                               unavailable (TRANS("Imports a set of media files into this project for use in edits"))
+                                 + "$importmediatoproject", 3, 22, 2, 10);
+        disableLastButton (set);
 
         set.addButtonProperty (PropertyID ("Search for Unused Files"),
                                TRANS("Searches for clips which aren't used by any edits in the project") + "$findorphans", 3, 22, 3, 10);
 
-        const auto relinkTip = TRANS("Looks for the files of this project that have gone missing");
-        set.addButtonProperty (PropertyID ("relink"), relinkTip + "$relinklostfiles", 3, 22, 4, 10);
-        disableLastButton (set, relinkTip);
+        set.addButtonProperty (PropertyID ("relink"),
+                               unavailable (TRANS("Looks for the files of this project that have gone missing"))
+                                 + "$relinklostfiles", 3, 22, 4, 10);
+        disableLastButton (set);
 
         set.addButtonProperty (PropertyID ("Move Project..."), TRANS("Move the folder containing this project"), 3, 22, 5, 10);
         set.addButtonProperty (PropertyID ("Delete Project..."), TRANS("Delete the folder containing this project"), 2, 22, 6, 10);
