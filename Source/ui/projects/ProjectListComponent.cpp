@@ -538,10 +538,23 @@ NodeBase* ProjectListComponent::findNodeForState (const juce::ValueTree& state) 
 
 void ProjectListComponent::refreshAllNodes()
 {
+    // The rebuilt nodes are new ones: the nodes of the same list entries are selected
+    // again, quietly, as the selection itself has not changed.
+    juce::Array<juce::ValueTree> selected;
+
+    for (int i = 0; i < tree.getNumSelectedItems(); ++i)
+        if (auto* node = dynamic_cast<NodeBase*> (tree.getSelectedItem (i)))
+            selected.add (node->state);
+
     if (! rootNode->isOpen())
         rootNode->setOpen (true);
 
     rootNode->refreshSubItems();
+
+    for (auto& state : selected)
+        if (auto* node = findNodeForState (state))
+            node->setSelected (true, false, juce::dontSendNotification);
+
     resized();
 }
 

@@ -107,7 +107,13 @@ TEST_F (ProjectTabScreenTest, AFirstStartOffersAProjectAndANewEditInItOpensInIts
             << home.getLogFile().loadFileAsString();
         juce::Thread::sleep (300);
         saveScreenshot (x.grabScreen (x.getScreenBounds (question)), juce::String ("projects new project question ") + scheme);
+        // The name field runs along the box above its buttons: a click gives it the keys.
+        const auto box = x.getScreenBounds (question);
+        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (box.getCentreX()), std::to_string (box.getBottom() - 68) }));
+        ASSERT_TRUE (runXdotool (d, { "click", "1" }));
+        juce::Thread::sleep (200);
         ASSERT_TRUE (runXdotool (d, { "type", "--delay", "30", "First Song" }));
+        juce::Thread::sleep (200);
         ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
 
         // The project is made in the documents folder, with its first edit.
@@ -143,4 +149,68 @@ TEST_F (ProjectTabScreenTest, AFirstStartOffersAProjectAndANewEditInItOpensInIts
         ASSERT_TRUE (child.waitForExit (20000)) << home.getLogFile().loadFileAsString();
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty()) << home.getLogFile().loadFileAsString();
     }
+}
+
+TEST_F (ProjectTabScreenTest, FilesNamedOnTheCommandLineThatCannotBeOpenedSaySoOnScreen)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1400x1000x24"));
+    auto& x = *session.x;
+    const auto d = session.server.displayName;
+
+    // A damaged project file, an edit whose project is nowhere, and a file of another kind.
+    const auto damaged = temp.folder.getChildFile ("Broken/Broken.quorvelle");
+    damaged.getParentDirectory().createDirectory();
+    ASSERT_TRUE (damaged.replaceWithText ("this is no project at all"));
+    const auto stray = temp.folder.getChildFile ("Stray/stray.quorvelleedit");
+    stray.getParentDirectory().createDirectory();
+    ASSERT_TRUE (stray.replaceWithText ("<EDIT/>"));
+    const auto notes = temp.folder.getChildFile ("notes.txt");
+    ASSERT_TRUE (notes.replaceWithText ("notes"));
+
+    const AppHome home (temp.folder.getChildFile ("Home"));
+    ASSERT_TRUE (prepareJackHome (home, false, stray));
+
+    ChildProcess child;
+    unsigned long window = 0;
+    ASSERT_TRUE (startApplicationWindow (child, x, { damaged.getFullPathName().toStdString(), stray.getFullPathName().toStdString(),
+                                                     notes.getFullPathName().toStdString() },
+                                         home.getEnvironment (d, session.jack.getServerName()), home.home.getChildFile ("output.txt"),
+                                         window));
+
+    // First the edit says why it does not open, then one box lists the other two files.
+    struct Expected { const char* title; const char* shot; };
+
+    for (auto& e : { Expected { "Can't open the edit", "projects command line edit" },
+                     Expected { "Can't open some of the files", "projects command line files" } })
+    {
+        unsigned long box = 0;
+        ASSERT_TRUE (waitFor ([&] { return (box = x.findViewableWindow (e.title)) != 0; }, 15000))
+            << e.title << "\n" << home.getLogFile().loadFileAsString();
+        juce::Thread::sleep (400);
+        const auto area = x.getScreenBounds (box);
+        const auto shot = x.grabScreen (area);
+        saveScreenshot (shot, e.shot);
+
+        // The box holds lines of text: much ink over its background.
+        EXPECT_GT (countPixelsUnlike (shot, shot.getBounds().reduced (20), shot.getPixelAt (area.getWidth() - 5, 5), 60), 500) << e.title;
+
+        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (area.getCentreX()), std::to_string (area.getY() + 10) }));
+        ASSERT_TRUE (runXdotool (d, { "click", "1" }));
+        ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
+        EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow (e.title) == 0; }, 5000)) << e.title;
+    }
+
+    // The application goes on, with no project listed from the damaged file.
+    EXPECT_NE (x.findViewableWindow ("Quorvelle"), 0u);
+    x.requestClose (window);
+    ASSERT_TRUE (child.waitForExit (20000)) << home.getLogFile().loadFileAsString();
+
+    const auto log = home.getLogFile().loadFileAsString();
+    EXPECT_TRUE (log.contains ("*** ERROR: The project file cannot be opened: " + damaged.getFullPathName())) << log;
+    EXPECT_TRUE (log.contains ("*** ERROR: The edit file belongs to no project that can be opened: " + stray.getFullPathName())) << log;
+    EXPECT_TRUE (damaged.existsAsFile());
 }

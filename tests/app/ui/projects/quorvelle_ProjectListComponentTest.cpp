@@ -221,6 +221,12 @@ TEST_F (ProjectListComponentTest, SelectingAProjectSelectsItAndShowsItInTheMedia
     EXPECT_EQ (tab->getProjectShownInMediaList(), song);
     EXPECT_TRUE (responder.menusShown.empty());
 
+    // Rebuilding the whole tree keeps the project's entry selected.
+    list().refreshAllNodes();
+    node = ProjectListComponent::findNodeForProject (&list().getRootNode(), *song);
+    ASSERT_NE (node, nullptr);
+    EXPECT_TRUE (node->isSelected());
+
     // A folder node is itself the selection; the media list then shows no project.
     nodeFor<FolderNode> (folder)->setSelected (true, true);
     EXPECT_TRUE (sm->isSelected (nodeFor<FolderNode> (folder)));
