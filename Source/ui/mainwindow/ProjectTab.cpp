@@ -5,6 +5,7 @@
 #include "../projects/FirstProjectPanel.h"
 #include "../propertypanels/DetailComponentHolder.h"
 #include "../propertypanels/ProjectPanel.h"
+#include "../propertypanels/ProjectItemPanel.h"
 
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
@@ -13,8 +14,10 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    // The panel of a project chosen in the tree, registered with the tab that shows it.
+    // The panels of a project chosen in the tree and of its items, registered with the
+    // tab that shows them.
     const SelectableClass::ClassInstance<ProjectSelectableClass, Project> projectPanel;
+    const SelectableClass::ClassInstance<ProjectItemSelectableClass, ProjectItem> projectItemPanel;
 }
 
 ProjectTab::ProjectTab()
@@ -128,13 +131,13 @@ int ProjectTab::getPropertiesHeight (int tabHeight)
 
 void ProjectTab::resized()
 {
-    auto area = getLocalBounds().reduced (4);
+    auto area = getLocalBounds().reduced (margin);
     const int propertiesHeight = getPropertiesHeight (area.getHeight());
     auto bottom = area.removeFromBottom (propertiesHeight);
-    area.removeFromBottom (4);
+    area.removeFromBottom (gap);
 
     auto left = area.removeFromLeft (getTreeColumnWidth (area.getWidth()));
-    area.removeFromLeft (4);
+    area.removeFromLeft (gap);
 
     if (projectList != nullptr)
         projectList->setBounds (left);

@@ -74,6 +74,9 @@ public:
     /** True when the project list holds at least one project below its shown folders. */
     static bool projectListHasProjects();
 
+    /** The tab's own surface around its parts, and the gap between them. */
+    static constexpr int margin = 6, gap = 4;
+
     /** The width of the left column that holds the projects tree, for a tab this wide. */
     static int getTreeColumnWidth (int tabWidth);
 

@@ -13,7 +13,24 @@ using namespace quorvelle_app_test;
 
 namespace
 {
-    class ProjectTabScreenTest  : public AppTest {};
+    /** A display, a JACK server and the test's connection to the display; skipped
+        where the tools are missing.
+    */
+    class ProjectTabScreenTest  : public AppTest
+    {
+    protected:
+        void SetUp() override
+        {
+            AppTest::SetUp();
+
+            if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+                GTEST_SKIP() << missing;
+
+            ASSERT_TRUE (session.start (temp.folder, "1400x1000x24"));
+        }
+
+        JackScreenSession session;
+    };
 
     /** Where the Projects tab puts things in a window of that size (window coordinates),
         worked out from the tab's layout rules.
@@ -23,11 +40,11 @@ namespace
         ProjectTabGeometry (int windowWidth, int windowHeight)
         {
             const int top = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-            auto area = juce::Rectangle<int> (0, top, windowWidth, windowHeight - top).reduced (4);
+            auto area = juce::Rectangle<int> (0, top, windowWidth, windowHeight - top).reduced (ProjectTab::margin);
             properties = area.removeFromBottom (ProjectTab::getPropertiesHeight (area.getHeight()));
-            area.removeFromBottom (4);
+            area.removeFromBottom (ProjectTab::gap);
             tree = area.removeFromLeft (ProjectTab::getTreeColumnWidth (area.getWidth()));
-            area.removeFromLeft (4);
+            area.removeFromLeft (ProjectTab::gap);
             media = area;
 
             // The first-project panel: its text in a band 20 pixels in, the button of
@@ -62,11 +79,6 @@ namespace
 
 TEST_F (ProjectTabScreenTest, AFirstStartOffersAProjectAndANewEditInItOpensInItsOwnTab)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1400x1000x24"));
     auto& x = *session.x;
     const auto d = session.server.displayName;
 
@@ -153,11 +165,6 @@ TEST_F (ProjectTabScreenTest, AFirstStartOffersAProjectAndANewEditInItOpensInIts
 
 TEST_F (ProjectTabScreenTest, FilesNamedOnTheCommandLineThatCannotBeOpenedSaySoOnScreen)
 {
-    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
-        GTEST_SKIP() << missing;
-
-    JackScreenSession session;
-    ASSERT_TRUE (session.start (temp.folder, "1400x1000x24"));
     auto& x = *session.x;
     const auto d = session.server.displayName;
 
