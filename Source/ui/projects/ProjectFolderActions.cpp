@@ -3,6 +3,7 @@
 #include "ProjectFolderActions.h"
 #include "NewProjectDialog.h"
 #include "ProjectListComponent.h"
+#include "../propertypanels/ProjectPanelHelpers.h"
 #include "../mainwindow/MainWindow.h"
 #include "../mainwindow/MainWindowContent.h"
 #include "../mainwindow/ProjectTab.h"
@@ -30,10 +31,7 @@ static juce::Array<MainWindow*> getMainWindows()
 
 static MainWindow* getFrontWindow()
 {
-    if (auto* app = QuorvelleApp::getApp())
-        return app->getWindowManager().getFrontWindow();
-
-    return nullptr;
+    return ProjectPanelHelpers::getFrontWindow();
 }
 
 /** Closes the project's edit tabs in every main window; false when one refused. */

@@ -1,6 +1,7 @@
 // The properties panel of a project's media item.
 
 #include "ProjectItemPanel.h"
+#include "ProjectPanelHelpers.h"
 #include "../properties/ButtonPropertyComp.h"
 #include "../properties/StringPropertyComp.h"
 #include "../mainwindow/MainWindow.h"
@@ -18,18 +19,11 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_engine;
+using namespace ProjectPanelHelpers;
 
 namespace
 {
     bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
-
-    MainWindow* getFrontWindow()
-    {
-        if (auto* app = QuorvelleApp::getApp())
-            return app->getWindowManager().getFrontWindow();
-
-        return nullptr;
-    }
 
     Project::Ptr projectOf (const ProjectItem& item)
     {
@@ -47,30 +41,11 @@ namespace
         const auto f = item.getSourceFile();
         return f.getFullPathName().isNotEmpty() && f.exists();
     }
-
-    /** A button row whose action is not part of this version: greyed out, and its
-        tooltip says so.
-    */
-    void addUnavailableButton (UIPropertySet& set, const char* id, const juce::String& tooltip, int style,
-                               int x, int y, int w)
-    {
-        set.addButtonProperty (PropertyID (id), tooltip + " " + TRANS("(not available in this version)"), style, x, y, w);
-
-        if (auto* row = dynamic_cast<ButtonPropertyComp*> (set.rows.getLast().get()))
-            if (auto* button = row->getEditor())
-                button->setEnabled (false);
-    }
 }
 
 juce::ReferenceCountedArray<ProjectItem> ProjectItemSelectableClass::getProjectItems (const SelectableList& selection)
 {
-    juce::ReferenceCountedArray<ProjectItem> items;
-
-    for (int i = 0; i < selection.size(); ++i)
-        if (auto* item = dynamic_cast<ProjectItem*> (selection[i]))
-            items.addIfNotAlreadyThere (item);
-
-    return items;
+    return ProjectPanelHelpers::getDistinct<ProjectItem> (selection);
 }
 
 UIPropertySet ProjectItemSelectableClass::createPropertySet (const SelectableList& selection)
@@ -107,17 +82,20 @@ UIPropertySet ProjectItemSelectableClass::createPropertySet (const SelectableLis
         if (exists)
         {
             set.addButtonProperty (PropertyID ("Open for Editing"), TRANS("Opens this edit"), 3, 24, 7, 8, 13);
-            addUnavailableButton (set, "Create a Copy", TRANS("Creates a copy of this edit"), 3, 12, 4, 8);
+            addUnavailableButton (set, "Create a Copy", TRANS("Creates a copy of this edit"), {}, 3, 12, 4, 8);
             addUnavailableButton (set, "Archive Edit",
-                                  TRANS("Creates a new project containing copies of all the material used by this edit"), 3, 12, 5, 8);
+                                  TRANS("Creates a new project containing copies of all the material used by this edit"),
+                                  "$exporteditbutton", 3, 12, 5, 8);
             set.addButtonProperty (PropertyID ("Find Referenced Material"),
                                    TRANS("Lists all the material referenced by this edit") + "$findreferencedmaterialbutton", 3, 12, 6, 8);
             addUnavailableButton (set, "Import External Files...",
-                                  TRANS("Finds any files that this edit uses which aren't in this project, and creates copies"), 3, 12, 7, 8);
+                                  TRANS("Finds any files that this edit uses which aren't in this project, and creates copies"),
+                                  "$copyinexternalclipsbutton", 3, 12, 7, 8);
         }
 
         set.addButtonProperty (PropertyID ("Create a New Edit"), TRANS("Creates a new edit inside this project"), 3, 24, 3, 8);
-        addUnavailableButton (set, "Import Material<p>", TRANS("Imports a set of media files into this project"), 3, 24, 4, 8);
+        addUnavailableButton (set, "Import Material<p>", TRANS("Imports a set of media files into this project"),
+                              "$importmediatoproject", 3, 24, 4, 8);
     }
     else if (exists)
     {
@@ -125,14 +103,15 @@ UIPropertySet ProjectItemSelectableClass::createPropertySet (const SelectableLis
                                TRANS("Deletes the source media file that this clip references"), 2, 0, 6, 8);
 
         if (type == "wave")
-            addUnavailableButton (set, "Edit Audio File<p>", TRANS("Launch an external audio editor for this clip"), 3, 0, 5, 8);
+            addUnavailableButton (set, "Edit Audio File<p>", TRANS("Launch an external audio editor for this clip"),
+                                  "$launchexternaleditor", 3, 0, 5, 8);
 
         if (type == "video")
-            addUnavailableButton (set, "View Movie", TRANS("View movie clip in external viewer"), 3, 0, 5, 8);
+            addUnavailableButton (set, "View Movie", TRANS("View movie clip in external viewer"), {}, 3, 0, 5, 8);
     }
     else
     {
-        addUnavailableButton (set, "Find Missing File", TRANS("Searches for the file that this clip refers to"), 3, 0, 6, 8);
+        addUnavailableButton (set, "Find Missing File", TRANS("Searches for the file that this clip refers to"), {}, 3, 0, 6, 8);
     }
 
     return set;

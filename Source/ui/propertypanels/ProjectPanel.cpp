@@ -1,6 +1,7 @@
 // The properties panel of a project.
 
 #include "ProjectPanel.h"
+#include "ProjectPanelHelpers.h"
 #include "../properties/ButtonPropertyComp.h"
 #include "../properties/StringPropertyComp.h"
 #include "../mainwindow/MainWindow.h"
@@ -16,43 +17,16 @@
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
 using namespace quorvelle_engine;
+using namespace ProjectPanelHelpers;
 
 namespace
 {
     bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
-
-    MainWindow* getFrontWindow()
-    {
-        if (auto* app = QuorvelleApp::getApp())
-            return app->getWindowManager().getFrontWindow();
-
-        return nullptr;
-    }
-
-    /** The tooltip of a button whose action is not part of this version. */
-    juce::String unavailable (const juce::String& tooltip)
-    {
-        return tooltip + " " + TRANS("(not available in this version)");
-    }
-
-    /** Greys out the button row just added: what it opens is not part of this version. */
-    void disableLastButton (UIPropertySet& set)
-    {
-        if (auto* row = dynamic_cast<ButtonPropertyComp*> (set.rows.getLast().get()))
-            if (auto* button = row->getEditor())
-                button->setEnabled (false);
-    }
 }
 
 juce::ReferenceCountedArray<Project> ProjectSelectableClass::getProjects (const SelectableList& selection)
 {
-    juce::ReferenceCountedArray<Project> projects;
-
-    for (int i = 0; i < selection.size(); ++i)
-        if (auto* p = dynamic_cast<Project*> (selection[i]))
-            projects.addIfNotAlreadyThere (p);
-
-    return projects;
+    return ProjectPanelHelpers::getDistinct<Project> (selection);
 }
 
 UIPropertySet ProjectSelectableClass::createPropertySet (const SelectableList& selection)
@@ -74,27 +48,21 @@ UIPropertySet ProjectSelectableClass::createPropertySet (const SelectableList& s
                                              selection, false, true, 4.0f),
                      0, 4, 20, 1);
 
-    set.addButtonProperty (PropertyID ("Create Archive..."),
-                           unavailable (TRANS("Exports a copy of this project, optionally as a Quorvelle archive file"))
-                             + "$exportprojectbutton", 3, 22, 0, 10);
-    disableLastButton (set);
+    addUnavailableButton (set, "Create Archive...", TRANS("Exports a copy of this project, optionally as a Quorvelle archive file"),
+                          "$exportprojectbutton", 3, 22, 0, 10);
 
     if (! readOnly)
     {
         set.addButtonProperty (PropertyID ("Create a New Edit"), TRANS("Creates a new edit inside this project"), 3, 22, 1, 10);
 
-        set.addButtonProperty (PropertyID ("Import Material<p>"),
-                               unavailable (TRANS("Imports a set of media files into this project for use in edits"))
-                                 + "$importmediatoproject", 3, 22, 2, 10);
-        disableLastButton (set);
+        addUnavailableButton (set, "Import Material<p>", TRANS("Imports a set of media files into this project for use in edits"),
+                              "$importmediatoproject", 3, 22, 2, 10);
 
         set.addButtonProperty (PropertyID ("Search for Unused Files"),
                                TRANS("Searches for clips which aren't used by any edits in the project") + "$findorphans", 3, 22, 3, 10);
 
-        set.addButtonProperty (PropertyID ("relink"),
-                               unavailable (TRANS("Looks for the files of this project that have gone missing"))
-                                 + "$relinklostfiles", 3, 22, 4, 10);
-        disableLastButton (set);
+        addUnavailableButton (set, "relink", TRANS("Looks for the files of this project that have gone missing"),
+                              "$relinklostfiles", 3, 22, 4, 10);
 
         set.addButtonProperty (PropertyID ("Move Project..."), TRANS("Move the folder containing this project"), 3, 22, 5, 10);
         set.addButtonProperty (PropertyID ("Delete Project..."), TRANS("Delete the folder containing this project"), 2, 22, 6, 10);
