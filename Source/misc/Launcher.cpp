@@ -1,4 +1,4 @@
-// Opening web addresses in the user's browser without a shell.
+// Opening web addresses in the user's browser and folders in the file browser, without a shell.
 
 #include "Launcher.h"
 
@@ -61,14 +61,20 @@ namespace Launcher
         return starter() ? starter() (arguments) : spawnAndReap (arguments);
     }
 
-    bool showFolderOf (const juce::File& file)
+    bool revealFolder (const juce::File& folder)
     {
-        const auto folder = file.isDirectory() ? file : file.getParentDirectory();
-
-        if (! folder.isDirectory())
+        if (folder == juce::File() || ! folder.isDirectory())
+        {
+            juce::Logger::writeToLog ("*** ERROR: Not a folder, so not shown: " + folder.getFullPathName());
             return false;
+        }
 
         const juce::StringArray arguments { "xdg-open", folder.getFullPathName() };
         return starter() ? starter() (arguments) : spawnAndReap (arguments);
+    }
+
+    bool showFolderOf (const juce::File& file)
+    {
+        return revealFolder (file.isDirectory() ? file : file.getParentDirectory());
     }
 }

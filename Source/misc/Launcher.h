@@ -1,4 +1,4 @@
-// Opening web addresses in the user's browser without a shell.
+// Opening web addresses in the user's browser and folders in the file browser, without a shell.
 #pragma once
 
 #include <juce_core/juce_core.h>
@@ -12,10 +12,15 @@ namespace Launcher
     */
     bool openWebAddress (const juce::String& url);
 
-    /** Shows the folder that holds the file (or the folder itself, when it is one) in
-        the user's file manager, by running "xdg-open" with the folder's path as its only
-        argument (never through a shell). False when there is no such folder or the
-        program could not be started.
+    /** Shows the folder in the user's file browser by running "xdg-open" with the
+        folder's full path as its only argument. Only an existing folder is opened (never
+        a file, which xdg-open might run); anything else is refused and logged. True
+        when the program was started.
+    */
+    bool revealFolder (const juce::File& folder);
+
+    /** Shows the folder that holds the file (or the folder itself, when it is one), as
+        revealFolder does.
     */
     bool showFolderOf (const juce::File&);
 

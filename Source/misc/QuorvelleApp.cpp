@@ -17,6 +17,7 @@
 #include "../ui/plugins/VSTWindow.h"
 #include "../ui/mainwindow/MainWindow.h"
 #include "../ui/mainwindow/MainWindowContent.h"
+#include "../ui/projects/ProjectFolderActions.h"
 
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -132,6 +133,8 @@ static void startProjectManager()
     auto warn = [] (const juce::String& title, const juce::String& message) { UIInteraction::showWarningBox (title, message); };
     quorvelle_engine::ProjectManager::getCallouts().showWarning = warn;
     quorvelle_engine::ProjectItem::getCallouts().showWarning = warn;
+    quorvelle_engine::ProjectManager::getCallouts().refreshAllProjectLists = [] { refreshAllProjectLists(); };
+    quorvelle_engine::ProjectManager::getCallouts().selectProjectInProjectList = [] (quorvelle_engine::Project* p) { selectProjectInProjectList (p); };
     quorvelle_engine::ProjectManager::getCallouts().chooseFolder = [] (const juce::String& title, const juce::File& start)
     {
         UIResponder::FileChooserRequest request;
@@ -404,16 +407,37 @@ void QuorvelleApp::openFilesFromCommandLine (const juce::String& commandLine)
     arguments.removeEmptyStrings();
 
     juce::Array<juce::File> files;
+    juce::StringArray problems;
 
     for (auto& argument : arguments)
-        files.add (juce::File::getCurrentWorkingDirectory().getChildFile (argument.unquoted()));
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (argument.unquoted());
 
-    openFiles (files);
+        // Options are not files; every other argument is a file the user asked for.
+        if (argument.startsWithChar ('-'))
+            continue;
+
+        if (canOpenFile (file))
+            files.add (file);
+        else
+            problems.add (TRANS("This kind of file can't be opened here") + ":\n" + file.getFullPathName() + "\n"
+                            + TRANS("Quorvelle opens project files (\".quorvelle\") and edit files (\".quorvelleedit\"); "
+                                    "audio and MIDI files are imported into a project from the Projects tab."));
+    }
+
+    openFiles (files, problems);
 }
 
 void QuorvelleApp::openFiles (const juce::Array<juce::File>& files)
 {
+    juce::StringArray problems;
+    openFiles (files, problems);
+}
+
+void QuorvelleApp::openFiles (const juce::Array<juce::File>& files, juce::StringArray problems)
+{
     CRASH_TRACER;
+    quorvelle_engine::Project::Ptr lastOpened;
 
     for (auto& file : files)
     {
@@ -423,11 +447,14 @@ void QuorvelleApp::openFiles (const juce::Array<juce::File>& files)
         if (! file.existsAsFile())
         {
             juce::Logger::writeToLog ("The project file to open does not exist: " + file.getFullPathName());
+            problems.add (TRANS("The file doesn't exist") + ":\n" + file.getFullPathName() + "\n"
+                            + TRANS("Check the name and the folder, or open the file from where it is now."));
             continue;
         }
 
         if (file.hasFileExtension ("quorvelleedit"))
         {
+            // The content says itself why an edit it cannot place does not open.
             if (auto* w = windowManager.getFrontWindow())
                 w->getContent().openEditFile (file);
 
@@ -447,14 +474,33 @@ void QuorvelleApp::openFiles (const juce::Array<juce::File>& files)
         if (project != nullptr)
         {
             juce::Logger::writeToLog ("Opened project: " + file.getFullPathName());
-
-            if (auto* w = windowManager.getFrontWindow())
-                w->getContent().showWorkspace();
+            lastOpened = project;
         }
         else
         {
             juce::Logger::writeToLog ("*** ERROR: The project file cannot be opened: " + file.getFullPathName());
+            problems.add (TRANS("The project file can't be opened: it is damaged or not a project file") + ":\n"
+                            + file.getFullPathName() + "\n"
+                            + TRANS("Your other projects are not affected. Open a backup copy of the project, "
+                                    "or make a new project and import its audio files."));
         }
+    }
+
+    if (lastOpened != nullptr)
+    {
+        if (auto* w = windowManager.getFrontWindow())
+            w->getContent().showWorkspace();
+
+        // The project shows selected in the tree, with its panel below.
+        selectProjectInProjectList (lastOpened.get());
+    }
+
+    if (! problems.isEmpty())
+    {
+        auto* w = windowManager.getFrontWindow();
+        UIInteraction::showWarningBox (problems.size() == 1 ? TRANS("Can't open the file") : TRANS("Can't open some of the files"),
+                                       problems.joinIntoString ("\n\n"),
+                                       w != nullptr ? &w->getContent() : nullptr);
     }
 }
 

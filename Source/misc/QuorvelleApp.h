@@ -43,16 +43,21 @@ public:
     */
     QuorvelleCommandManager& getCommandManager()          { return commandManager; }
 
-    /** Opens the files that the command line names (see openFiles). */
+    /** Opens the files that the command line names (see openFiles); an argument naming
+        a file of another kind is reported on screen too. Arguments that begin with "-"
+        are options, not files.
+    */
     void openFilesFromCommandLine (const juce::String& commandLine);
 
     /** Opens the project files (".quorvelle") among the files, adding each to the list
         of active projects when it is not listed yet, and shows the projects tab of the
         front window; opens the edit files (".quorvelleedit") in edit tabs of the front
-        window (MainWindowContent::openEditFile); other files are passed over, and a
-        missing or unreadable file is logged.
+        window (MainWindowContent::openEditFile), which says itself when it cannot place
+        an edit; other files are passed over. A missing or unreadable file is logged and,
+        with the problems given, shown in one warning box that says what to do.
     */
     void openFiles (const juce::Array<juce::File>&);
+    void openFiles (const juce::Array<juce::File>&, juce::StringArray problems);
 
     /** True for the files that openFiles opens. */
     static bool canOpenFile (const juce::File&);

@@ -1,5 +1,6 @@
 #include "quorvelle_Project.h"
 #include "quorvelle_ProjectManager.h"
+#include "quorvelle_ProjectSearch.h"
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditMediaReferences.h>
@@ -335,6 +336,39 @@ ProjectItem::Ptr Project::getProjectItemForFile (const juce::File& f)
     }
 
     return {};
+}
+
+juce::Array<ProjectItemID> Project::findItemsMatching (const SearchOperation& query)
+{
+    CRASH_TRACER;
+    juce::Array<ProjectItemID> result;
+    ProjectFileFormat::KeywordIndex stored;
+    const int id = getProjectId();
+
+    {
+        const juce::ScopedLock sl (itemTableLock);
+        const juce::ScopedLock fl (fileLock);
+
+        if (keywordIndexOffset < 1)
+            return result;
+
+        auto* in = getInputStream();
+
+        if (in == nullptr || ! ProjectFileFormat::readKeywordIndex (*in, keywordIndexOffset, stored))
+            return result;
+    }
+
+    KeywordIndex index;
+    index.projectId = id;
+    index.entries.ensureStorageAllocated (stored.words.size());
+
+    for (int i = 0; i < stored.words.size(); ++i)
+        index.entries.add ({ stored.words[i], stored.itemIds.getReference (i) });
+
+    for (auto itemId : query.getMatches (index))
+        result.add (ProjectItemID (id, itemId));
+
+    return result;
 }
 
 void Project::getAllProjectItemIDs (juce::Array<ProjectItemID>& result)

@@ -8,6 +8,8 @@
 namespace quorvelle_engine
 {
 
+class SearchOperation;
+
 //==============================================================================
 /** One project file (".quorvelle") and its media items.
 
@@ -77,6 +79,12 @@ public:
     ProjectItem::Ptr getProjectItemForID (ProjectItemID);
     ProjectItem::Ptr getProjectItemForFile (const juce::File&);
     void getAllProjectItemIDs (juce::Array<ProjectItemID>&);
+
+    /** The items that the query matches, read from the keyword index of the saved file
+        under the file lock; none when the file has no index or it cannot be read (the
+        caller saves first for an index that includes the latest changes).
+    */
+    juce::Array<ProjectItemID> findItemsMatching (const SearchOperation&);
     int getNumProjectItems() const;
 
     /** Removes the item (deselecting it everywhere, and trashing its file when asked).

@@ -4,6 +4,7 @@
 
 #include <juce_opengl/juce_opengl.h>
 #include "MainWindowContent.h"
+#include "ProjectTab.h"
 #include "../plugins/PluginWindowBase.h"
 #include "WindowManager.h"
 #include "../../commands/MacrosManager.h"
@@ -82,6 +83,35 @@ MainWindow::~MainWindow()
 
     setMenuBar (nullptr);
     clearContentComponent();
+}
+
+EditTab* MainWindow::createNewEditInProject (quorvelle_engine::Project& project)
+{
+    CRASH_TRACER;
+
+    if (project.isReadOnly())
+    {
+        showBubbleMessageError (TRANS("Can't create a new item because this project is read-only"));
+        return nullptr;
+    }
+
+    auto item = project.createNewEdit();
+
+    if (item == nullptr)
+    {
+        showWarningMessageBox (TRANS("Create a New Edit"),
+                               TRANS("Couldn't create the edit file in the project's folder") + ":\n"
+                                 + project.getProjectFolder().getFullPathName());
+        return nullptr;
+    }
+
+    project.save();
+
+    auto& projectTab = content->getProjectTab();
+    projectTab.showProjectInMediaList (&project);
+    projectTab.getSelectionManager()->select (item.get(), false);
+
+    return content->openEditForProjectItem (item);
 }
 
 MainWindow* MainWindow::findFor (juce::Component* c)

@@ -6,6 +6,8 @@ namespace juce { class OpenGLContext; }
 class WindowManager;
 class QuorvelleCommandManager;
 class MainWindowContent;
+class EditTab;
+namespace quorvelle_engine { class Project; }
 
 //==============================================================================
 /** A top-level window of the application, named "Quorvelle": a document window whose
@@ -44,6 +46,13 @@ public:
     static MainWindow* findFor (juce::Component*);
 
     MainWindowContent& getContent() const noexcept   { return *content; }
+
+    /** Makes a new edit in the project, shows the project in this window's projects
+        tab with the new item selected there, and opens the edit in a tab of its own.
+        Returns that tab; null (after telling the user why) when the project is
+        read-only or the edit file cannot be made.
+    */
+    EditTab* createNewEditInProject (quorvelle_engine::Project&);
     WindowManager& getWindowManager() const noexcept { return windowManager; }
 
     void closeButtonPressed() override;

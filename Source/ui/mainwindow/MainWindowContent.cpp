@@ -4,6 +4,7 @@
 #include "EditTab.h"
 #include "MainWindow.h"
 #include "ProjectTab.h"
+#include "../../misc/UIInteraction.h"
 #include "SettingsTab.h"
 #include "WindowManager.h"
 #include "../ColourScheme.h"
@@ -263,6 +264,13 @@ EditTab* MainWindowContent::openEditFile (const juce::File& file)
     if (item == nullptr)
     {
         juce::Logger::writeToLog ("*** ERROR: The edit file belongs to no project that can be opened: " + file.getFullPathName());
+        UIInteraction::showWarningBox (TRANS("Can't open the edit"),
+                                       TRANS("The edit file belongs to no project that can be opened") + ":\n"
+                                         + file.getFullPathName() + "\n\n"
+                                         + TRANS("An edit opens from the project it belongs to. Open that project in the Projects tab "
+                                                 "(right-click \"Active Projects\" and choose \"Open a project or archive...\"), "
+                                                 "or keep the edit file in the folder of its project file."),
+                                       this);
         return nullptr;
     }
 

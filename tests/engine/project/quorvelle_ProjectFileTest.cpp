@@ -1,6 +1,8 @@
 #include "quorvelle_ProjectTestHelpers.h"
 #include "../support/quorvelle_ScopedFileSizeLimit.h"
 
+#include <quorvelle_engine/project/quorvelle_ProjectSearch.h>
+
 #include <thread>
 
 using namespace quorvelle_engine;
@@ -675,5 +677,41 @@ TEST_F (ProjectTest, AWorkerThreadCanSaveWhileItemsChange)
         auto read = reread.getProjectItemForID (item->getID());
         ASSERT_NE (read, nullptr);
         EXPECT_TRUE (read->getRecord() == item->getRecord()) << item->getName();
+    }
+}
+
+//==============================================================================
+TEST_F (ProjectTest, AQueryIsAnsweredFromTheKeywordIndexOfTheSavedFile)
+{
+    auto project = createListedProject ("Search");
+    const auto folder = project->getProjectFolder();
+    auto loop = project->createNewItem (writeWav (folder.getChildFile ("a.wav"), 441), "wave", "Drums loop", "", ProjectItem::imported, false);
+    auto fill = project->createNewItem (writeWav (folder.getChildFile ("b.wav"), 441), "wave", "Fill", "drums on the floor tom",
+                                        ProjectItem::imported, false);
+    auto bass = project->createNewItem (writeWav (folder.getChildFile ("c.wav"), 441), "wave", "Bass", "", ProjectItem::imported, false);
+    ASSERT_TRUE (loop != nullptr && fill != nullptr && bass != nullptr);
+
+    auto query = [] (juce::StringArray words) { return createSearchOperation (words, 0, words.size()); };
+
+    // Items added since the last save are not in the file's index yet.
+    EXPECT_TRUE (project->findItemsMatching (*query ({ "drums" })).isEmpty());
+
+    ASSERT_TRUE (project->save());
+
+    struct Case { juce::StringArray words; juce::Array<ProjectItemID> expected; };
+    const Case cases[] = {
+        { { "drums" },                 { loop->getID(), fill->getID() } },
+        { { "drums", "Not", "loop" },  { fill->getID() } },
+        { { "bass" },                  { bass->getID() } },
+        { { "piano" },                 {} },
+    };
+
+    for (auto& c : cases)
+    {
+        auto found = project->findItemsMatching (*query (c.words));
+        std::sort (found.begin(), found.end(), [] (ProjectItemID a, ProjectItemID b) { return a.getRawID() < b.getRawID(); });
+        auto expected = c.expected;
+        std::sort (expected.begin(), expected.end(), [] (ProjectItemID a, ProjectItemID b) { return a.getRawID() < b.getRawID(); });
+        EXPECT_EQ (found, expected) << c.words.joinIntoString (" ");
     }
 }

@@ -279,7 +279,8 @@ TEST_F (WindowManagerTest, SwitchingTheSchemeRedrawsEveryOpenWindowOnTheScreen)
 
             const Probe probes[] = {
                 { area.getWidth() - 4, MainWindow::menuBarHeight + 4, "tabBarBackground", "the tab bar beyond its buttons" },
-                { area.getWidth() / 2, area.getHeight() / 2,    "background",       "the projects tab" },
+                // The tab's own surface: its margin, as its middle shows its parts.
+                { 2,                   area.getHeight() / 2,    "background",       "the projects tab" },
                 { 4,                   area.getHeight() - 4,    "background",       "the projects tab's corner" },
             };
 

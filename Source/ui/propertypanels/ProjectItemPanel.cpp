@@ -1,0 +1,302 @@
+// The properties panel of a project's media item.
+
+#include "ProjectItemPanel.h"
+#include "ProjectPanelHelpers.h"
+#include "../properties/ButtonPropertyComp.h"
+#include "../properties/StringPropertyComp.h"
+#include "../mainwindow/MainWindow.h"
+#include "../mainwindow/MainWindowContent.h"
+#include "../mainwindow/ProjectTab.h"
+#include "../mainwindow/WindowManager.h"
+#include "../projects/ProjectListComponent.h"
+#include "../../misc/QuorvelleApp.h"
+#include "../../misc/UIInteraction.h"
+
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditMediaReferences.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+using namespace quorvelle_engine;
+using namespace ProjectPanelHelpers;
+
+namespace
+{
+    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
+
+    Project::Ptr projectOf (const ProjectItem& item)
+    {
+        if (auto* manager = ProjectManager::getInstance())
+        {
+            const juce::ScopedLock sl (manager->lock);
+            return manager->findProjectWithId (item.getID().getProjectID());
+        }
+
+        return {};
+    }
+
+    bool sourceExists (ProjectItem& item)
+    {
+        const auto f = item.getSourceFile();
+        return f.getFullPathName().isNotEmpty() && f.exists();
+    }
+}
+
+juce::ReferenceCountedArray<ProjectItem> ProjectItemSelectableClass::getProjectItems (const SelectableList& selection)
+{
+    return ProjectPanelHelpers::getDistinct<ProjectItem> (selection);
+}
+
+UIPropertySet ProjectItemSelectableClass::createPropertySet (const SelectableList& selection)
+{
+    UIPropertySet set (selection);
+
+    if (selection.size() != 1)
+    {
+        set.addButtonProperty (PropertyID ("Delete"), TRANS("Deletes the selected clip or edit") + "$deletemediaclipbutton", 2, 0, 0, 6);
+        set.addButtonProperty (PropertyID ("Delete Source File"),
+                               TRANS("Deletes the source media files that this clip references") + "$deletemediafiles", 2, 0, 1, 6);
+        return set;
+    }
+
+    auto* item = dynamic_cast<ProjectItem*> (selection.getFirst());
+
+    if (item == nullptr)
+        return set;
+
+    set.addProperty (new StringPropertyComp (PropertyID ("Name"), TRANS("Name of this media clip"), selection, false, false, 3.0f),
+                     0, 0, 12, 1);
+    set.addTextProperty (PropertyID ("Project"), TRANS("Name of the project that media clip belongs to"), 0, 1, 12, 3.0f, 1,
+                         juce::Colour(), juce::Colour());
+    set.addFileProperty (PropertyID ("File"), TRANS("Source file$mediasourcefile"), 2, 12, false, 3.0f);
+    set.addProperty (new StringPropertyComp (PropertyID ("Description"), TRANS("Clip description"), selection, true, false, 4.0f),
+                     12, 0, 20, 3);
+    set.addButtonProperty (PropertyID ("Delete"), TRANS("Deletes the selected clip or edit") + "$deletemediaclipbutton", 2, 0, 7, 8);
+
+    const bool exists = sourceExists (*item);
+    const auto type = item->getType();
+
+    if (type == "edit")
+    {
+        if (exists)
+        {
+            set.addButtonProperty (PropertyID ("Open for Editing"), TRANS("Opens this edit"), 3, 24, 7, 8, 13);
+            addUnavailableButton (set, "Create a Copy", TRANS("Creates a copy of this edit"), {}, 3, 12, 4, 8);
+            addUnavailableButton (set, "Archive Edit",
+                                  TRANS("Creates a new project containing copies of all the material used by this edit"),
+                                  "$exporteditbutton", 3, 12, 5, 8);
+            set.addButtonProperty (PropertyID ("Find Referenced Material"),
+                                   TRANS("Lists all the material referenced by this edit") + "$findreferencedmaterialbutton", 3, 12, 6, 8);
+            addUnavailableButton (set, "Import External Files...",
+                                  TRANS("Finds any files that this edit uses which aren't in this project, and creates copies"),
+                                  "$copyinexternalclipsbutton", 3, 12, 7, 8);
+        }
+
+        set.addButtonProperty (PropertyID ("Create a New Edit"), TRANS("Creates a new edit inside this project"), 3, 24, 3, 8);
+        addUnavailableButton (set, "Import Material<p>", TRANS("Imports a set of media files into this project"),
+                              "$importmediatoproject", 3, 24, 4, 8);
+    }
+    else if (exists)
+    {
+        set.addButtonProperty (PropertyID ("Delete Source File"),
+                               TRANS("Deletes the source media file that this clip references"), 2, 0, 6, 8);
+
+        if (type == "wave")
+            addUnavailableButton (set, "Edit Audio File<p>", TRANS("Launch an external audio editor for this clip"),
+                                  "$launchexternaleditor", 3, 0, 5, 8);
+
+        if (type == "video")
+            addUnavailableButton (set, "View Movie", TRANS("View movie clip in external viewer"), {}, 3, 0, 5, 8);
+    }
+    else
+    {
+        addUnavailableButton (set, "Find Missing File", TRANS("Searches for the file that this clip refers to"), {}, 3, 0, 6, 8);
+    }
+
+    return set;
+}
+
+juce::var ProjectItemSelectableClass::getProperty (const GetPropertyParams& params)
+{
+    const auto items = getProjectItems (params.selection);
+
+    if (items.isEmpty())
+        return {};
+
+    auto item = items.getFirst();
+    const auto& id = params.propertyID;
+
+    if (is (id, "Name"))            return item->getName();
+    if (is (id, "Description"))     return item->getDescription().upToFirstOccurrenceOf ("|", false, false);
+    if (is (id, "File"))            return item->getSourceFileName();
+    if (is (id, "Delete"))          return item->isEdit() ? TRANS("Delete Edit") : TRANS("Delete Item");
+    if (is (id, "Archive Edit"))    return translateLabel (id) + "...";
+
+    if (is (id, "Project"))
+    {
+        if (auto p = projectOf (*item))
+            return p->getName();
+
+        return "(" + TRANS("Project not found") + ")";
+    }
+
+    return {};
+}
+
+juce::Array<ProjectItemID> ProjectItemSelectableClass::findReferencedItems (const ProjectItem& editItem)
+{
+    CRASH_TRACER;
+    juce::Array<ProjectItemID> found;
+
+    // Read for examination only: nothing of it plays or is saved.
+    Edit edit (editItem.getID(), Edit::roleNotLiveEdit | Edit::roleNoProxies | Edit::roleNoExternalPlugins, nullptr, 0);
+    juce::Array<Exportable*> exportables;
+    getAllExportables (edit, exportables);
+
+    for (int i = exportables.size(); --i >= 0;)
+    {
+        juce::Array<ProjectItemID> ids;
+        juce::Array<double> starts, lengths;
+        exportables.getUnchecked (i)->collectReferencedItems (ids, starts, lengths);
+
+        for (int j = ids.size(); --j >= 0;)
+            found.addIfNotAlreadyThere (ids.getUnchecked (j));
+    }
+
+    return found;
+}
+
+void ProjectItemSelectableClass::setProperty (const SetPropertyParams& params)
+{
+    const auto& id = params.propertyID;
+
+    if (is (id, "Delete"))
+    {
+        if (auto* sm = getCurrentSelectionManager())
+            sm->deleteSelected();
+
+        return;
+    }
+
+    if (is (id, "Delete Source File"))
+    {
+        if (UIInteraction::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, TRANS("Delete Source Files"),
+                                            TRANS("Are you sure you want to move these source files to the trash?") + "\r\n"
+                                              + "(" + TRANS("This operation can't be undone") + ")",
+                                            TRANS("Delete"), TRANS("Cancel")))
+            for (auto item : getProjectItems (params.selection))
+                item->deleteSourceFile();
+
+        return;
+    }
+
+    for (auto item : getProjectItems (params.selection))
+    {
+        if (is (id, "Name"))
+        {
+            const auto text = params.value.toString();
+
+            if (juce::File::createLegalFileName (text).isNotEmpty())
+                item->setName (text, 0);
+            else
+                item->changed();
+        }
+        else if (is (id, "Description"))
+        {
+            item->setDescription (params.value.toString());
+        }
+        else if (is (id, "Open for Editing"))
+        {
+            if (auto* window = getFrontWindow())
+                window->getContent().openEditForProjectItem (item);
+        }
+        else if (is (id, "Create a New Edit"))
+        {
+            if (auto* window = getFrontWindow())
+                if (auto p = projectOf (*item))
+                    window->createNewEditInProject (*p);
+        }
+        else if (is (id, "Find Referenced Material"))
+        {
+            const auto referenced = findReferencedItems (*item);
+
+            if (auto* window = getFrontWindow())
+            {
+                auto& tab = window->getContent().getProjectTab();
+                tab.clearMediaList();
+                tab.addItemsToMediaList (referenced, TRANS("All material referenced by edit 'XZZX'").replace ("XZZX", item->getName()));
+            }
+        }
+    }
+}
+
+void ProjectItemSelectableClass::deleteSelected (const SelectableList& selection, bool partOfCut)
+{
+    CRASH_TRACER;
+    auto* window = getFrontWindow();
+
+    if (partOfCut || window == nullptr || selection.isEmpty())
+        return;
+
+    int answer = 0;
+
+    if (selection.size() == 1)
+    {
+        auto* item = dynamic_cast<ProjectItem*> (selection.getFirst());
+
+        if (item == nullptr)
+            return;
+
+        if (! item->isEdit() && sourceExists (*item))
+            answer = UIInteraction::showYesNoCancelBox (juce::MessageBoxIconType::QuestionIcon, TRANS("Delete Material"),
+                                                        TRANS("Do you want to delete the source material file:") + "\n\n"
+                                                          + item->getSourceFile().getFullPathName() + "\n\n.. "
+                                                          + TRANS("As well as removing the clip from the project?"),
+                                                        TRANS("Delete File"), TRANS("Just Remove Clip"), TRANS("Cancel"));
+        else
+            answer = UIInteraction::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, TRANS("Delete Material"),
+                                                     TRANS("Are you sure you want to delete this item?"),
+                                                     TRANS("Delete"), TRANS("Cancel")) ? 1 : 0;
+    }
+    else
+    {
+        answer = UIInteraction::showYesNoCancelBox (juce::MessageBoxIconType::QuestionIcon, TRANS("Delete Material"),
+                                                    TRANS("Do you want to delete the source material files as well as removing these items from the project?"),
+                                                    TRANS("Delete Files"), TRANS("Just Remove Items"), TRANS("Cancel"));
+    }
+
+    if (answer == 0)
+        return;
+
+    bool failed = false;
+
+    for (auto item : getProjectItems (selection))
+    {
+        auto project = projectOf (*item);
+
+        if (project == nullptr)
+            continue;
+
+        if (! window->getContent().closeEditTabsForProjectItem (item->getID()))
+        {
+            failed = true;
+            break;
+        }
+
+        for (auto* sm : SelectionManager::getAllSelectionManagers())
+            sm->deselect (item);
+
+        if (! project->removeProjectItem (item->getID(), answer == 1))
+        {
+            failed = true;
+            break;
+        }
+    }
+
+    if (failed)
+        UIInteraction::showWarningBox (TRANS("Error while deleting"), TRANS("Couldn't delete all the selected clips!"));
+
+    if (auto* list = window->getContent().getProjectTab().getProjectList())
+        list->showSelectedProjectInMediaList();
+}

@@ -1,0 +1,223 @@
+// The real application from a clean home folder, driven as a new user drives it: the
+// Projects tab offers to make a project, the user makes one, then a new edit in it, which
+// opens in a tab of its own; in both colour schemes.
+
+#include "../../quorvelle_XTestSupport.h"
+
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <ui/mainwindow/ProjectTab.h>
+#include <ui/propertypanels/DetailComponentHolder.h>
+
+using namespace quorvelle_app_test;
+
+namespace
+{
+    /** A display, a JACK server and the test's connection to the display; skipped
+        where the tools are missing.
+    */
+    class ProjectTabScreenTest  : public AppTest
+    {
+    protected:
+        void SetUp() override
+        {
+            AppTest::SetUp();
+
+            if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+                GTEST_SKIP() << missing;
+
+            ASSERT_TRUE (session.start (temp.folder, "1400x1000x24"));
+        }
+
+        JackScreenSession session;
+    };
+
+    /** Where the Projects tab puts things in a window of that size (window coordinates),
+        worked out from the tab's layout rules.
+    */
+    struct ProjectTabGeometry
+    {
+        ProjectTabGeometry (int windowWidth, int windowHeight)
+        {
+            const int top = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+            auto area = juce::Rectangle<int> (0, top, windowWidth, windowHeight - top).reduced (ProjectTab::margin);
+            properties = area.removeFromBottom (ProjectTab::getPropertiesHeight (area.getHeight()));
+            area.removeFromBottom (ProjectTab::gap);
+            tree = area.removeFromLeft (ProjectTab::getTreeColumnWidth (area.getWidth()));
+            area.removeFromLeft (ProjectTab::gap);
+            media = area;
+
+            // The first-project panel: its text in a band 20 pixels in, the button of
+            // 240 by 28 pixels centred 10 pixels below the band.
+            const int band = std::min (110, media.getHeight() - 40);
+            createButton = { media.getX() + (media.getWidth() - 240) / 2, media.getY() + 20 + band + 10, 240, 28 };
+            heading = { media.getX() + 20, media.getY() + 20, media.getWidth() - 40, 30 };
+        }
+
+        /** A row of the properties panel at its grid place (32 columns, one spare grid
+            row on top, 8 rows at least).
+        */
+        juce::Rectangle<int> propertyRow (int gridX, int gridY, int gridWidth, int numRows = 8) const
+        {
+            const auto panel = juce::Rectangle<int> (properties.getX() + 4, properties.getY() + 6,
+                                                     properties.getWidth() - 8, properties.getHeight() - 12);
+            const double columnWidth = panel.getWidth() / 32.0, rowHeight = panel.getHeight() / (double) (numRows + 1);
+            const int left = juce::roundToInt (gridX * columnWidth);
+            const int right = juce::roundToInt ((gridX + gridWidth) * columnWidth);
+            const int y = juce::roundToInt ((gridY + 1) * rowHeight), bottom = juce::roundToInt ((gridY + 2) * rowHeight);
+            return { panel.getX() + left + 2, panel.getY() + y, right - left - 4, bottom - y };
+        }
+
+        juce::Rectangle<int> tree, media, properties, createButton, heading;
+    };
+
+    int countInk (const juce::Image& shot, juce::Rectangle<int> area, juce::Colour background)
+    {
+        return countPixelsUnlike (shot, area, background, 40);
+    }
+}
+
+TEST_F (ProjectTabScreenTest, AFirstStartOffersAProjectAndANewEditInItOpensInItsOwnTab)
+{
+    auto& x = *session.x;
+    const auto d = session.server.displayName;
+
+    for (auto* scheme : { "Default", "Light Scheme" })
+    {
+        SCOPED_TRACE (scheme);
+        const AppHome home (temp.folder.getChildFile (juce::String (scheme).removeCharacters (" ")));
+        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", home.home.getChildFile ("none.quorvelleedit")));
+
+        ChildProcess child;
+        const auto output = home.home.getChildFile ("output.txt");
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (child, x, {}, home.getEnvironment (d, session.jack.getServerName()), output, window));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, { 1200, 800 }));
+        juce::Thread::sleep (500);
+
+        const auto screenArea = x.getScreenBounds (window);
+        const auto origin = screenArea.getPosition();
+        const ProjectTabGeometry geometry (screenArea.getWidth(), screenArea.getHeight());
+        const auto background = getSchemeColour (scheme, "background");
+        auto shot = x.grabScreen (screenArea);
+
+        // No project yet: the heading and the button stand beside the tree.
+        EXPECT_GT (countInk (shot, geometry.heading, background), 100);
+        EXPECT_GT (countInk (shot, geometry.createButton, background), 400);
+        saveScreenshot (shot, juce::String ("projects first start ") + scheme);
+
+        auto click = [&] (juce::Point<int> p)
+        {
+            return runXdotool (d, { "mousemove", std::to_string (origin.x + p.x), std::to_string (origin.y + p.y) })
+                && runXdotool (d, { "click", "1" });
+        };
+
+        // The button asks for the project's name.
+        ASSERT_TRUE (click (geometry.createButton.getCentre()));
+        unsigned long question = 0;
+        ASSERT_TRUE (waitFor ([&] { return (question = x.findViewableWindow ("New Project")) != 0; }, 10000))
+            << home.getLogFile().loadFileAsString();
+        juce::Thread::sleep (300);
+        saveScreenshot (x.grabScreen (x.getScreenBounds (question)), juce::String ("projects new project question ") + scheme);
+        // The name field runs along the box above its buttons: a click gives it the keys.
+        const auto box = x.getScreenBounds (question);
+        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (box.getCentreX()), std::to_string (box.getBottom() - 68) }));
+        ASSERT_TRUE (runXdotool (d, { "click", "1" }));
+        juce::Thread::sleep (200);
+        ASSERT_TRUE (runXdotool (d, { "type", "--delay", "30", "First Song" }));
+        juce::Thread::sleep (200);
+        ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
+
+        // The project is made in the documents folder, with its first edit.
+        const auto projectFile = home.home.getChildFile ("Documents/Quorvelle Projects/First Song/First Song.quorvelle");
+        ASSERT_TRUE (waitFor ([&] { return projectFile.existsAsFile(); }, 10000)) << home.getLogFile().loadFileAsString();
+        EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("New Project") == 0; }, 5000));
+        juce::Thread::sleep (700);
+
+        // The offer has gone; the tree shows the project and the panel below its buttons.
+        shot = x.grabScreen (screenArea);
+        saveScreenshot (shot, juce::String ("projects project made ") + scheme);
+        EXPECT_LT (countInk (shot, geometry.createButton, background), 40) << "the first-project offer is still shown";
+        EXPECT_GT (countInk (shot, geometry.tree.withHeight (80), getSchemeColour (scheme, "containerBackground")), 200);
+
+        const auto newEdit = geometry.propertyRow (22, 1, 10);
+        EXPECT_GT (countInk (shot, newEdit, getSchemeColour (scheme, "containerBackground")), 200)
+            << "no \"Create a New Edit\" button in the project's panel";
+
+        // A new edit in it opens in a tab of its own, right of the two fixed tabs.
+        const juce::Rectangle<int> thirdTab (200, MainWindow::menuBarHeight + 4, 200, 22);
+        const auto tabBar = getSchemeColour (scheme, "tabBarBackground");
+        const int tabInkBefore = countInk (shot, thirdTab, tabBar);
+
+        ASSERT_TRUE (click (newEdit.getCentre()));
+        const auto editFile = projectFile.getSiblingFile ("First Song Edit 2.quorvelleedit");
+        ASSERT_TRUE (waitFor ([&] { return editFile.existsAsFile(); }, 10000)) << home.getLogFile().loadFileAsString();
+        EXPECT_TRUE (waitFor ([&] { return countInk (x.grabScreen (screenArea), thirdTab, tabBar) > tabInkBefore + 150; }, 20000))
+            << "no tab opened for the new edit";
+        juce::Thread::sleep (1500);
+        saveScreenshot (x.grabScreen (screenArea), juce::String ("projects new edit open ") + scheme);
+
+        x.requestClose (window);
+        ASSERT_TRUE (child.waitForExit (20000)) << home.getLogFile().loadFileAsString();
+        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty()) << home.getLogFile().loadFileAsString();
+    }
+}
+
+TEST_F (ProjectTabScreenTest, FilesNamedOnTheCommandLineThatCannotBeOpenedSaySoOnScreen)
+{
+    auto& x = *session.x;
+    const auto d = session.server.displayName;
+
+    // A damaged project file, an edit whose project is nowhere, and a file of another kind.
+    const auto damaged = temp.folder.getChildFile ("Broken/Broken.quorvelle");
+    damaged.getParentDirectory().createDirectory();
+    ASSERT_TRUE (damaged.replaceWithText ("this is no project at all"));
+    const auto stray = temp.folder.getChildFile ("Stray/stray.quorvelleedit");
+    stray.getParentDirectory().createDirectory();
+    ASSERT_TRUE (stray.replaceWithText ("<EDIT/>"));
+    const auto notes = temp.folder.getChildFile ("notes.txt");
+    ASSERT_TRUE (notes.replaceWithText ("notes"));
+
+    const AppHome home (temp.folder.getChildFile ("Home"));
+    ASSERT_TRUE (prepareJackHome (home, false, stray));
+
+    ChildProcess child;
+    unsigned long window = 0;
+    ASSERT_TRUE (startApplicationWindow (child, x, { damaged.getFullPathName().toStdString(), stray.getFullPathName().toStdString(),
+                                                     notes.getFullPathName().toStdString() },
+                                         home.getEnvironment (d, session.jack.getServerName()), home.home.getChildFile ("output.txt"),
+                                         window));
+
+    // First the edit says why it does not open, then one box lists the other two files.
+    struct Expected { const char* title; const char* shot; };
+
+    for (auto& e : { Expected { "Can't open the edit", "projects command line edit" },
+                     Expected { "Can't open some of the files", "projects command line files" } })
+    {
+        unsigned long box = 0;
+        ASSERT_TRUE (waitFor ([&] { return (box = x.findViewableWindow (e.title)) != 0; }, 15000))
+            << e.title << "\n" << home.getLogFile().loadFileAsString();
+        juce::Thread::sleep (400);
+        const auto area = x.getScreenBounds (box);
+        const auto shot = x.grabScreen (area);
+        saveScreenshot (shot, e.shot);
+
+        // The box holds lines of text: much ink over its background.
+        EXPECT_GT (countPixelsUnlike (shot, shot.getBounds().reduced (20), shot.getPixelAt (area.getWidth() - 5, 5), 60), 500) << e.title;
+
+        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (area.getCentreX()), std::to_string (area.getY() + 10) }));
+        ASSERT_TRUE (runXdotool (d, { "click", "1" }));
+        ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
+        EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow (e.title) == 0; }, 5000)) << e.title;
+    }
+
+    // The application goes on, with no project listed from the damaged file.
+    EXPECT_NE (x.findViewableWindow ("Quorvelle"), 0u);
+    x.requestClose (window);
+    ASSERT_TRUE (child.waitForExit (20000)) << home.getLogFile().loadFileAsString();
+
+    const auto log = home.getLogFile().loadFileAsString();
+    EXPECT_TRUE (log.contains ("*** ERROR: The project file cannot be opened: " + damaged.getFullPathName())) << log;
+    EXPECT_TRUE (log.contains ("*** ERROR: The edit file belongs to no project that can be opened: " + stray.getFullPathName())) << log;
+    EXPECT_TRUE (damaged.existsAsFile());
+}
