@@ -3,6 +3,11 @@
 #include "../misc/ProcessSingleton.h"
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include "ColourScheme.h"
+#include "widgets/TextHelpers.h"
 
 #include <cmath>
 
@@ -102,4 +107,79 @@ void PreviewVolume::removeFilter (PreviewVolumeFilter& f)
 {
     const juce::ScopedLock sl (filterLock);
     filters.removeAllInstancesOf (&f);
+}
+
+//==============================================================================
+void addPreviewVolumeFilter (quorvelle_engine::Edit& edit, int previewIndex)
+{
+    juce::ValueTree state (ModelIds::FILTER);
+    state.setProperty (ModelIds::type, PreviewVolumeFilter::xmlTypeName, nullptr);
+    state.setProperty ("previewIndex", previewIndex, nullptr);
+
+    quorvelle_engine::AudioFilter::Ptr filter;
+
+    if (auto* cache = edit.getFilterCache())
+        filter = cache->getOrCreateFilterForState (state);
+
+    PreviewVolume::getInstance().applyGainsToFilters();
+
+    if (filter != nullptr)
+        if (auto* masters = edit.getMasterFilterList())
+            masters->insertFilter (filter->state, 0);
+}
+
+//==============================================================================
+std::unique_ptr<PreviewVolComp> PreviewVolComp::create (int index)
+{
+    return std::unique_ptr<PreviewVolComp> (new PreviewVolComp (index));
+}
+
+PreviewVolComp::PreviewVolComp (int index)
+    : VolumeControlComponent (false), previewIndex (index)
+{
+    PreviewVolume::getInstance().addChangeListener (this);
+}
+
+PreviewVolComp::~PreviewVolComp()
+{
+    deletePopups();
+
+    if (auto* volume = previewVolumeSingleton.getIfExists())
+        volume->removeChangeListener (this);
+}
+
+void PreviewVolComp::setVolumeFaderPosition (float p)
+{
+    PreviewVolume::getInstance().setGainDb (previewIndex, p > 0.0f ? 20.0f * std::log (p) + 6.0f : -100.0f);
+}
+
+float PreviewVolComp::getVolumeFaderPosition (bool)
+{
+    const auto d = PreviewVolume::getInstance().getGainDb (previewIndex);
+    return d > -100.0f ? std::exp ((d - 6.0f) * 0.05f) : 0.0f;
+}
+
+void PreviewVolComp::resetToDefault()
+{
+    PreviewVolume::getInstance().setGainDb (previewIndex, 0.0f);
+}
+
+juce::String PreviewVolComp::getVolumeText()
+{
+    return getGainDbText (PreviewVolume::getInstance().getGainDb (previewIndex), 1, -100.0f);
+}
+
+juce::String PreviewVolComp::getVolumeTooltip()
+{
+    return TRANS ("Drag here to change the preview volume");
+}
+
+juce::Colour PreviewVolComp::getControlColour()
+{
+    return schemeColours.dark;
+}
+
+void PreviewVolComp::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    repaint();
 }
