@@ -57,6 +57,16 @@ namespace
         return nullptr;
     }
 
+    void deselectAllUnder (juce::TreeViewItem& item)
+    {
+        for (int i = 0; i < item.getNumSubItems(); ++i)
+        {
+            auto* sub = item.getSubItem (i);
+            sub->setSelected (false, false, juce::sendNotification);
+            deselectAllUnder (*sub);
+        }
+    }
+
     int getViewFlagsFromSettings (juce::BigInteger& flags)
     {
         flags.parseString (UserSettings::getInstance().getString ("projectTabFlags", "111"), 2);
@@ -110,7 +120,7 @@ MediaListComponent::MediaListComponent (SelectionManager& sm)
         tree->setMultiSelectEnabled (true);
         tree->setIndentSize (16);
         tree->setRootItemVisible (false);
-        tree->setScrollBarThickness (10);
+        tree->getViewport()->setScrollBarThickness (10);
     }
 
     singleRoot  = std::make_unique<RootItem> (*this, juce::Array<int>());
@@ -654,6 +664,7 @@ MediaListComponent::FolderItem::FolderItem (MediaListComponent& o, int c)
     : owner (o), category (c)
 {
     setLinesDrawnForSubItems (false);
+    setDrawsInLeftMargin (true);
 }
 
 void MediaListComponent::FolderItem::refreshItems()
@@ -703,6 +714,7 @@ MediaListComponent::MediaItem::MediaItem (ProjectItemID id, MediaListComponent& 
       madeInDetailedView (detailed)
 {
     setLinesDrawnForSubItems (false);
+    setDrawsInLeftMargin (true);
 }
 
 juce::String MediaListComponent::MediaItem::getUniqueName() const
@@ -898,7 +910,7 @@ void MediaListComponent::MediaItem::itemSelectionChanged (bool)
         for (auto* tree : owner.getCurrentTrees())
             if (auto* root = tree->getRootItem())
                 if (root != getOwnerView()->getRootItem())
-                    root->deselectAllRecursively (nullptr);
+                    deselectAllUnder (*root);
 
         owner.busy = false;
     }

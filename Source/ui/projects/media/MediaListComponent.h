@@ -197,7 +197,6 @@ public:
     bool mightContainSubItems() override    { return true; }
     juce::String getUniqueName() const override { return juce::String (category); }
     int getItemHeight() const override      { return 18; }
-    bool drawsInLeftMargin() const override { return true; }
     void paintItem (juce::Graphics&, int width, int height) override;
     void paintOpenCloseButton (juce::Graphics&, const juce::Rectangle<float>& area,
                                juce::Colour backgroundColour, bool isMouseOver) override;
@@ -234,7 +233,6 @@ public:
 
     bool mightContainSubItems() override    { return false; }
     juce::String getUniqueName() const override;
-    bool drawsInLeftMargin() const override { return true; }
     int getItemHeight() const override;
     void paintItem (juce::Graphics&, int width, int height) override;
     void itemSelectionChanged (bool isNowSelected) override;

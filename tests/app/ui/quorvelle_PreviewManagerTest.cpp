@@ -1,0 +1,291 @@
+// File previews played through the tests' private JACK server: the sound reaches the
+// engine's output port at the preview volume, a new one-shot preview stops the one
+// before, stopAll silences every player, and the media list's thumbnail player plays,
+// ends and rewinds by itself.
+
+#include "../quorvelle_AppTestSupport.h"
+#include "../quorvelle_JackTestSupport.h"
+
+#include <ui/PreviewManager.h>
+#include <ui/PreviewVolume.h>
+#include <ui/projects/media/AudioFileThumbnailPlayer.h>
+
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+
+#include <atomic>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+
+namespace
+{
+    bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() >= end)
+                return false;
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+
+        return true;
+    }
+
+    /** A JACK client with one input that keeps the peak of what it hears. */
+    struct SinkClient
+    {
+        explicit SinkClient (JackLibrary& l) : lib (l)
+        {
+            client = lib.clientOpen ("qvsink", JackNoStartServer, nullptr);
+
+            if (client == nullptr)
+                return;
+
+            port = lib.portRegister (client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+            lib.setProcessCallback (client, &SinkClient::process, this);
+            active = port != nullptr && lib.activate (client) == 0;
+        }
+
+        ~SinkClient()
+        {
+            if (client != nullptr)
+            {
+                if (active)
+                    lib.deactivate (client);
+
+                lib.clientClose (client);
+            }
+        }
+
+        static int process (jack_nframes_t n, void* arg)
+        {
+            auto& self = *static_cast<SinkClient*> (arg);
+            auto* in = static_cast<const float*> (self.lib.portGetBuffer (self.port, n));
+            float peak = self.peak.load();
+
+            for (jack_nframes_t i = 0; i < n; ++i)
+                peak = std::max (peak, std::abs (in[i]));
+
+            self.peak.store (peak);
+            return 0;
+        }
+
+        /** The peak heard over the next period of that length. */
+        float measure (int ms)
+        {
+            peak.store (0.0f);
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+
+            while (juce::Time::getMillisecondCounter() < end)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+            return peak.load();
+        }
+
+        JackLibrary& lib;
+        jack_client_t* client = nullptr;
+        jack_port_t* port = nullptr;
+        bool active = false;
+        std::atomic<float> peak { 0.0f };
+    };
+
+    /** A mono 16-bit WAV of a 440 Hz sine at the amplitude. */
+    juce::File writeSine (const juce::File& f, double seconds, float amplitude)
+    {
+        f.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (new juce::FileOutputStream (f), 44100.0, 1, 16, {}, 0));
+        juce::AudioBuffer<float> b (1, (int) (seconds * 44100.0));
+
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            b.setSample (0, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / 44100.0));
+
+        w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
+        return f;
+    }
+
+    class PreviewPlaybackTest  : public AppTest
+    {
+    protected:
+        void SetUp() override
+        {
+            if (! quorvelle_test::JackServer::isInstalled() || ! juce::File ("/usr/bin/jack_lsp").existsAsFile())
+                GTEST_SKIP() << "jackd or its tools are not installed";
+
+            AppTest::SetUp();
+            PreviewVolume::deleteInstance();
+            GlobalFunctions::setProperty ("audioFilepreviewDb", {});
+            UserSettings::getInstance().setValue ("loopPreviewsSynced", false);
+
+            ASSERT_TRUE (JackLibrary::get().isLoaded());
+            ASSERT_TRUE (server.start (44100, 256)) << "the JACK server did not start";
+
+            if (auto* existing = DeviceManager::getInstanceIfExists())
+            {
+                devices = existing;
+            }
+            else
+            {
+                ownDevices = std::make_unique<DeviceManager>();
+                devices = ownDevices.get();
+            }
+
+            storeJackDevice (devices->deviceManager);
+            devices->initialise();
+            ASSERT_NE (devices->deviceManager.getCurrentAudioDevice(), nullptr);
+
+            sink = std::make_unique<SinkClient> (JackLibrary::get());
+            ASSERT_TRUE (sink->active);
+
+            const auto enginePort = quorvelle_test::JackServer::findEnginePort ("out_1");
+            ASSERT_TRUE (enginePort.isNotEmpty()) << "the engine has no output port";
+            ASSERT_TRUE (quorvelle_test::JackServer::connectPorts (enginePort, "qvsink:in"));
+        }
+
+        void TearDown() override
+        {
+            if (auto* m = PreviewManager::getInstanceIfExists())
+                m->stopAll();
+
+            sink.reset();
+
+            if (devices != nullptr)
+                devices->deviceManager.closeAudioDevice();
+
+            ownDevices.reset();
+            devices = nullptr;
+            PreviewVolume::deleteInstance();
+            AppTest::TearDown();
+        }
+
+        quorvelle_test::JackServer server;
+        DeviceManager* devices = nullptr;
+        std::unique_ptr<DeviceManager> ownDevices;
+        std::unique_ptr<SinkClient> sink;
+    };
+}
+
+TEST_F (PreviewPlaybackTest, APreviewSoundsAtThePreviewVolumeAndStopsWhenAnotherStarts)
+{
+    const auto first = writeSine (temp.folder.getChildFile ("first.wav"), 20.0, 0.5f);
+    const auto second = writeSine (temp.folder.getChildFile ("second.wav"), 20.0, 0.5f);
+
+    // Silence before anything plays.
+    EXPECT_LT (sink->measure (200), 0.01f);
+
+    FilePreviewPlayer a, b;
+    a.loadFile (first, false, nullptr, 0);
+    ASSERT_NE (a.edit, nullptr);
+    EXPECT_TRUE (a.isPlaying());
+    EXPECT_EQ (a.file, first);
+
+    // The preview edit's first master plug-in applies the preview volume.
+    auto* masters = a.edit->getMasterFilterList();
+    ASSERT_NE (masters, nullptr);
+    ASSERT_GT (masters->size(), 0);
+    EXPECT_NE (dynamic_cast<PreviewVolumeFilter*> (masters->getFilters()[0]), nullptr);
+
+    ASSERT_TRUE (pumpUntil ([&] { return sink->measure (100) > 0.3f; }, 5000)) << "no sound reached the output port";
+    const float full = sink->measure (300);
+    EXPECT_NEAR (full, 0.5f, 0.08f);
+
+    // -20 dB on the preview volume: a tenth of the level.
+    PreviewVolume::getInstance().setGainDb (0, -20.0f);
+    ASSERT_TRUE (pumpUntil ([&] { return sink->measure (100) < full * 0.2f; }, 3000));
+    EXPECT_NEAR (sink->measure (300), full * 0.1f, full * 0.04f);
+    PreviewVolume::getInstance().setGainDb (0, 0.0f);
+
+    // A second one-shot preview stops the first.
+    b.loadFile (second, false, nullptr, 0);
+    EXPECT_TRUE (b.isPlaying());
+    EXPECT_FALSE (a.isPlaying());
+    EXPECT_NE (a.edit, nullptr) << "the first preview stays loaded, only stopped";
+    ASSERT_TRUE (pumpUntil ([&] { return sink->measure (100) > 0.3f; }, 3000));
+    EXPECT_LT (sink->measure (300), 0.6f) << "two previews sounded together";
+
+    // stopAll unloads every player and the output falls silent.
+    PreviewManager::getInstance().stopAll();
+    EXPECT_EQ (a.edit, nullptr);
+    EXPECT_EQ (b.edit, nullptr);
+    EXPECT_TRUE (b.file == juce::File());
+    ASSERT_TRUE (pumpUntil ([&] { return sink->measure (100) < 0.01f; }, 3000)) << "the output did not fall silent";
+}
+
+TEST_F (PreviewPlaybackTest, LoopingPreviewsMayPlayTogetherButAOneShotStopsThem)
+{
+    const auto file = writeSine (temp.folder.getChildFile ("loop.wav"), 1.0, 0.25f);
+    FilePreviewPlayer a, b, c;
+
+    a.loadFile (file, true, nullptr, 0);
+    b.loadFile (file, true, nullptr, 0);
+    EXPECT_TRUE (a.isPlaying());
+    EXPECT_TRUE (b.isPlaying());
+    EXPECT_TRUE (a.edit->getViewState().loopPlayback.get());
+
+    // Two loops of the same file in step add up.
+    ASSERT_TRUE (pumpUntil ([&] { return sink->measure (100) > 0.3f; }, 5000)) << "the two loops did not sound together";
+
+    c.loadFile (file, false, nullptr, 0);
+    EXPECT_FALSE (a.isPlaying());
+    EXPECT_FALSE (b.isPlaying());
+    EXPECT_TRUE (c.isPlaying());
+}
+
+TEST_F (PreviewPlaybackTest, AFileThatMakesNoPreviewLeavesThePlayerIdleAndSilent)
+{
+    const auto notAudio = temp.folder.getChildFile ("notes.txt");
+    notAudio.replaceWithText ("not audio");
+
+    FilePreviewPlayer p;
+    int changes = 0;
+
+    struct Counter : juce::ChangeListener
+    {
+        int& n;
+        explicit Counter (int& c) : n (c) {}
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++n; }
+    } counter (changes);
+
+    p.addChangeListener (&counter);
+    p.loadFile (notAudio, false, nullptr, 0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    p.removeChangeListener (&counter);
+
+    EXPECT_EQ (p.edit, nullptr);
+    EXPECT_FALSE (p.isPlaying());
+    EXPECT_EQ (changes, 0);
+    EXPECT_LT (sink->measure (200), 0.01f);
+}
+
+TEST_F (PreviewPlaybackTest, TheThumbnailPlayerPlaysToTheEndAndRewinds)
+{
+    const auto file = writeSine (temp.folder.getChildFile ("short.wav"), 0.6, 0.5f);
+    AudioFileThumbnailPlayer strip (file);
+    strip.setBounds (0, 0, 300, 24);
+
+    strip.getPlayStopButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return strip.getPlayer().isPlaying(); }, 2000));
+    EXPECT_TRUE (strip.isShowingStopShape());
+    EXPECT_TRUE (pumpUntil ([&] { return sink->peak.load() > 0.3f; }, 3000)) << "the strip's preview made no sound";
+
+    // The end watch stops and rewinds at the end; the button shows play again.
+    ASSERT_TRUE (pumpUntil ([&] { return ! strip.getPlayer().isPlaying(); }, 5000));
+    EXPECT_FALSE (strip.isShowingStopShape());
+    ASSERT_NE (strip.getPlayer().viewState, nullptr);
+    EXPECT_NEAR (strip.getPlayer().viewState->cursorPosition.get(), 0.0, 1.0e-6);
+
+    // The next click plays from the start, and another click stops it.
+    strip.getPlayStopButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return strip.getPlayer().isPlaying(); }, 2000));
+    EXPECT_LT (strip.getPlayer().viewState->cursorPosition.get(), 0.5);
+    strip.getPlayStopButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return ! strip.getPlayer().isPlaying(); }, 2000));
+    EXPECT_FALSE (strip.isShowingStopShape());
+}
