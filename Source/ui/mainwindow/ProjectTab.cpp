@@ -4,6 +4,7 @@
 #include "../projects/ProjectListComponent.h"
 #include "../projects/FirstProjectPanel.h"
 #include "../propertypanels/DetailComponentHolder.h"
+#include "../projects/media/MediaListComponent.h"
 
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
@@ -48,11 +49,8 @@ void ProjectTab::createComponents()
     projectList = std::make_unique<ProjectListComponent> (selectionManager);
     addAndMakeVisible (*projectList);
 
-    //==============================================================================
-    // The media list of the project chosen in the tree is created here, into
-    // `mediaList`, and added visible; resized() gives it the area right of the tree.
-    // Until it is built the area stays empty.
-    //==============================================================================
+    mediaList = std::make_unique<MediaListComponent> (selectionManager);
+    addAndMakeVisible (*mediaList);
 
     firstProjectPanel = std::make_unique<FirstProjectPanel>();
     addChildComponent (*firstProjectPanel);
@@ -92,7 +90,8 @@ void ProjectTab::showProjectInMediaList (Project::Ptr p)
 {
     shownProject = std::move (p);
 
-    // The media list, once built, shows shownProject's items from here.
+    if (auto* list = dynamic_cast<MediaListComponent*> (mediaList.get()))
+        list->showProject (shownProject);
 }
 
 void ProjectTab::clearMediaList()
