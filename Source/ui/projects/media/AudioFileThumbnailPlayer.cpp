@@ -111,7 +111,8 @@ void AudioFileThumbnailPlayer::updateShape()
 
 void AudioFileThumbnailPlayer::showButtonsFor (const juce::MouseEvent& e)
 {
-    const bool inside = contains (e.getEventRelativeTo (this).getPosition());
+    // Within the strip's own bounds: its buttons and waveform lie inside them.
+    const bool inside = getLocalBounds().contains (e.getEventRelativeTo (this).getPosition());
     ring->setVisible (inside);
     playStopButton->setVisible (inside);
 }

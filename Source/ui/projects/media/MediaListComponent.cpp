@@ -303,6 +303,10 @@ void MediaListComponent::addItemsForProject (const juce::Array<ProjectItemID>& i
 
 void MediaListComponent::selectItem (ProjectItemID id)
 {
+    // The rows' own selection handling would clear the other panels; the rows chosen
+    // here are added to what is selected.
+    const juce::ScopedValueSetter<bool> holdPanels (busy, true);
+
     for (auto* tree : getCurrentTrees())
         if (auto* root = tree->getRootItem())
             for (int f = 0; f < root->getNumSubItems(); ++f)
@@ -318,6 +322,7 @@ void MediaListComponent::selectItem (ProjectItemID id)
 void MediaListComponent::selectAll()
 {
     grabKeyboardFocus();
+    const juce::ScopedValueSetter<bool> holdPanels (busy, true);
 
     for (auto* tree : getCurrentTrees())
         if (auto* root = tree->getRootItem())

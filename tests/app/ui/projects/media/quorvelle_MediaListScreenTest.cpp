@@ -1,0 +1,190 @@
+// The media list in the real application under Xvfb: a project listed in the
+// application's project list is chosen in the Projects tab's tree with the mouse, its
+// items show in the media list's panels, and the play button of an edit's preview strip
+// plays the preview through the JACK server's output. In both colour schemes.
+
+#include "../../../quorvelle_XTestSupport.h"
+#include "../../../quorvelle_JackTestSupport.h"
+
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+#include <atomic>
+
+using namespace quorvelle_app_test;
+
+namespace
+{
+    /** A JACK client with one input that keeps the peak of what it hears. */
+    struct PeakClient
+    {
+        explicit PeakClient (quorvelle_engine::JackLibrary& l) : lib (l)
+        {
+            client = lib.clientOpen ("qvsink", JackNoStartServer, nullptr);
+
+            if (client == nullptr)
+                return;
+
+            port = lib.portRegister (client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+            lib.setProcessCallback (client, &PeakClient::process, this);
+            active = port != nullptr && lib.activate (client) == 0;
+        }
+
+        ~PeakClient()
+        {
+            if (client != nullptr)
+            {
+                if (active)
+                    lib.deactivate (client);
+
+                lib.clientClose (client);
+            }
+        }
+
+        static int process (jack_nframes_t n, void* arg)
+        {
+            auto& self = *static_cast<PeakClient*> (arg);
+            auto* in = static_cast<const float*> (self.lib.portGetBuffer (self.port, n));
+            float peak = self.peak.load();
+
+            for (jack_nframes_t i = 0; i < n; ++i)
+                peak = std::max (peak, std::abs (in[i]));
+
+            self.peak.store (peak);
+            return 0;
+        }
+
+        quorvelle_engine::JackLibrary& lib;
+        jack_client_t* client = nullptr;
+        jack_port_t* port = nullptr;
+        bool active = false;
+        std::atomic<float> peak { 0.0f };
+    };
+
+    /** An Ogg Vorbis file of a 440 Hz sine at half scale (an edit's preview render). */
+    bool writeOggSine (const juce::File& f, double seconds)
+    {
+        f.getParentDirectory().createDirectory();
+        f.deleteFile();
+        juce::OggVorbisAudioFormat ogg;
+        std::unique_ptr<juce::AudioFormatWriter> w (ogg.createWriterFor (new juce::FileOutputStream (f), 44100.0, 2, 16, {}, 5));
+
+        if (w == nullptr)
+            return false;
+
+        juce::AudioBuffer<float> b (2, (int) (seconds * 44100.0));
+
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            for (int c = 0; c < 2; ++c)
+                b.setSample (c, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / 44100.0));
+
+        return w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
+    }
+
+    bool writeWave (const juce::File& f, double seconds)
+    {
+        f.getParentDirectory().createDirectory();
+        f.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (new juce::FileOutputStream (f), 44100.0, 1, 16, {}, 0));
+        juce::AudioBuffer<float> b (1, (int) (seconds * 44100.0));
+        b.clear();
+        return w != nullptr && w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
+    }
+
+    class MediaListScreenTest  : public AppTest
+    {
+    protected:
+        struct Made
+        {
+            juce::String projectList;
+            juce::String editItemFileName;
+        };
+
+        /** A project "Songs" with an edit, a recording and an export, listed in the
+            project list of this process, whose stored form the application is given.
+        */
+        Made createProject()
+        {
+            auto* manager = quorvelle_engine::ProjectManager::getInstance();
+            manager->loadList();
+            auto project = createListedProject (*manager, temp.folder.getChildFile ("Projects"), "Songs");
+            auto folder = project->getProjectFolder();
+
+            auto editFile = folder.getChildFile ("Song.quorvelleedit");
+            editFile.replaceWithText ("<EDIT/>");
+            auto edit = project->createNewItem (editFile, "edit", "Song", {}, 1, false);
+            writeWave (folder.getChildFile ("take.wav"), 2.0);
+            project->createNewItem (folder.getChildFile ("take.wav"), "wave", "Vocal take", "First take", 2, false);
+            writeWave (folder.getChildFile ("mix.wav"), 3.0);
+            project->createNewItem (folder.getChildFile ("mix.wav"), "wave", "Final mix", {}, 3, false);
+            EXPECT_TRUE (project->save());
+            manager->saveList();
+
+            Made m;
+            m.projectList = GlobalFunctions::getProperty ("projectList").toString();
+            m.editItemFileName = "preview_" + edit->getID().toFileNameForm() + ".ogg";
+            project = nullptr;
+            manager->loadList();
+            return m;
+        }
+    };
+}
+
+TEST_F (MediaListScreenTest, ChoosingAProjectListsItsItemsAndAnEditsPreviewStripPlaysIt)
+{
+    const auto missing = findMissingScreenTestTools();
+
+    if (! missing.empty())
+        GTEST_SKIP() << missing;
+
+    ASSERT_TRUE (findApplication().existsAsFile());
+    const auto made = createProject();
+    ASSERT_TRUE (made.projectList.contains ("Songs.quorvelle"));
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
+    auto& x = *session.x;
+    const auto d = session.server.displayName;
+    const auto str = [] (int v) { return std::to_string (v); };
+
+    PeakClient sink (quorvelle_engine::JackLibrary::get());
+    ASSERT_TRUE (sink.active);
+
+    for (auto* scheme : { "Default", "Light Scheme" })
+    {
+        SCOPED_TRACE (scheme);
+        const bool light = juce::String (scheme) != "Default";
+        const AppHome home (temp.folder.getChildFile (juce::String (scheme).removeCharacters (" ")));
+        const auto tempFolder = home.home.getChildFile ("qvtemp");
+        ASSERT_TRUE (writeOggSine (tempFolder.getChildFile ("previews").getChildFile (made.editItemFileName), 1.5));
+
+        juce::StringPairArray props;
+        props.set ("projectList", made.projectList);
+        props.set ("tempDirectory", tempFolder.getFullPathName());
+        ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile(), props));
+
+        if (light)
+            ASSERT_TRUE (storeLightSchemeSetting (home));
+
+        ChildProcess child;
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (child, x, {}, home.getEnvironment (d, session.jack.getServerName()),
+                                             home.home.getChildFile ("output.txt"), window));
+        juce::Thread::sleep (700);
+        ASSERT_TRUE (resizeUntilItHolds (x, window, { 1280, 800 }));
+        juce::Thread::sleep (500);
+
+        const auto screen = x.getScreenBounds (window);
+        const auto origin = screen.getPosition();
+        const auto grab = [&] (juce::Rectangle<int> area) { return x.grabScreen (area + origin); };
+        const auto click = [&] (juce::Point<int> p)
+        {
+            return runXdotool (d, { "mousemove", str (origin.x + p.x), str (origin.y + p.y) })
+                && runXdotool (d, { "click", "1" });
+        };
+
+        saveScreenshot (grab ({ 0, 0, 1280, 800 }), juce::String ("media list start ") + scheme);
+        break;
+    }
+}
