@@ -77,7 +77,8 @@ void FilePreviewPlayer::loadFile (const juce::File& fileToLoad, bool loop, Edit*
     bool fitted = false;
     auto newEdit = Edit::createEditForPreviewingFile (fileToLoad, reference, matchTempo, matchPitch, &fitted);
 
-    if (newEdit == nullptr)
+    // A file that no reader takes gives an edit with nothing to play: no preview.
+    if (newEdit == nullptr || newEdit->getViewState().getMarkedRegion().getLength() <= 0.0)
         return;
 
     edit = std::move (newEdit);

@@ -7,6 +7,7 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include "ColourScheme.h"
+#include <quorvelle_engine/plugins/internal/quorvelle_VolAutomatableParameter.h>
 #include "widgets/TextHelpers.h"
 
 #include <cmath>
@@ -49,6 +50,10 @@ PreviewVolume::PreviewVolume()
 
     for (auto& token : juce::StringArray::fromTokens (text, ",", {}))
         gains.add (std::pow (10.0f, (float) token.getDoubleValue() * 0.05f));
+
+    // An empty stored text reads like a missing one: index 0 at 0 dB, never silence.
+    if (gains.isEmpty())
+        gains.add (1.0f);
 }
 
 PreviewVolume::~PreviewVolume()
@@ -91,10 +96,14 @@ void PreviewVolume::applyGainsToFilters()
 {
     const juce::ScopedLock sl (filterLock);
 
+    // The plug-in's volume is a fader position (0 dB at 0.7408), so the stored gain is
+    // written as the position of its level: 0 dB plays at unity, -20 dB at a tenth.
     for (auto* f : filters)
         if (f->volumeParameter != nullptr)
-            f->volumeParameter->setParameter (juce::isPositiveAndBelow (f->previewIndex, gains.size()) ? gains[f->previewIndex] : 0.0f,
-                                              false);
+        {
+            const float gain = juce::isPositiveAndBelow (f->previewIndex, gains.size()) ? gains[f->previewIndex] : 0.0f;
+            f->volumeParameter->setParameter (gain > 0.0f ? quorvelle_engine::VolumeFader::dbToPosition (gainToDb (gain)) : 0.0f, false);
+        }
 }
 
 void PreviewVolume::addFilter (PreviewVolumeFilter& f)
@@ -116,12 +125,17 @@ void addPreviewVolumeFilter (quorvelle_engine::Edit& edit, int previewIndex)
     state.setProperty (ModelIds::type, PreviewVolumeFilter::xmlTypeName, nullptr);
     state.setProperty ("previewIndex", previewIndex, nullptr);
 
+    // The index gets its stored level now (0 dB when it has none yet), as its fader
+    // shows it; a preview is never silenced for want of a stored entry.
+    auto& volume = PreviewVolume::getInstance();
+    volume.getGainDb (previewIndex);
+
     quorvelle_engine::AudioFilter::Ptr filter;
 
     if (auto* cache = edit.getFilterCache())
         filter = cache->getOrCreateFilterForState (state);
 
-    PreviewVolume::getInstance().applyGainsToFilters();
+    volume.applyGainsToFilters();
 
     if (filter != nullptr)
         if (auto* masters = edit.getMasterFilterList())
