@@ -25,15 +25,17 @@ namespace
         return dynamic_cast<QuorvelleLookAndFeelMethods*> (&c.getLookAndFeel());
     }
 
-    /** The list's text colour, derived from dark. */
-    juce::Colour getListTextColour()          { return schemeColours.dark.contrasting (1.0f).withAlpha (0.85f); }
+    /** The list's text colour: the scheme's text colour, which reads on the list's
+        background in the dark and the light schemes alike.
+    */
+    juce::Colour getListTextColour()          { return schemeColours.schemeTextColour; }
 
     /** The fill of a selected media row. */
     juce::Colour getSelectedRowColour()       { return schemeColours.glow.withMultipliedAlpha (0.45f); }
 
     /** Text over a selected row. */
-    juce::Colour getSelectedTextColour()      { return getSelectedRowColour().overlaidWith (juce::Colours::transparentBlack)
-                                                       .withAlpha (1.0f).contrasting (1.0f); }
+    juce::Colour getSelectedTextColour()      { return schemeColours.containerBackground.overlaidWith (getSelectedRowColour())
+                                                       .contrasting (1.0f).withAlpha (0.9f); }
 
     juce::Colour getExportedRowColour()       { return schemeColours.green.withAlpha ((juce::uint8) 0x55); }
 
@@ -253,12 +255,15 @@ void MediaListComponent::showProject (Project::Ptr p)
         p->getAllProjectItemIDs (ids);
         const auto title = TRANS("All items in project") + ": " + p->getProjectProperty ("name").quoted ('\'');
         addItemsForProject (ids, title, p);
+        shownItems = getItemsAndCategories (*p);
+        titleIsWholeProject = true;
     }
 }
 
 void MediaListComponent::addItemsForProject (const juce::Array<ProjectItemID>& ids, const juce::String& title, Project::Ptr p)
 {
     setShownProject (p);
+    titleIsWholeProject = false;
 
     const MediaItemSorter sorter (header);
     const auto trees = getCurrentTrees();
@@ -583,9 +588,44 @@ void MediaListComponent::tableSortOrderChanged (juce::TableHeaderComponent*)
 }
 
 //==============================================================================
+juce::Array<juce::int64> MediaListComponent::getItemsAndCategories (Project& p)
+{
+    juce::Array<ProjectItemID> ids;
+    p.getAllProjectItemIDs (ids);
+    juce::Array<juce::int64> result;
+
+    for (auto id : ids)
+    {
+        auto item = p.getProjectItemForID (id);
+        result.add ((juce::int64) id.getRawID());
+        result.add (item != nullptr ? item->getCategory() : -1);
+    }
+
+    return result;
+}
+
 void MediaListComponent::selectableObjectChanged (Selectable*)
 {
-    showProject (shownProject);
+    // A change that keeps the same items in the same categories (a new length, name or
+    // description) only needs the rows drawn again: rebuilding would take the rows'
+    // components, and a preview playing in one, away under the user's mouse.
+    if (shownProject != nullptr && titleIsWholeProject && getItemsAndCategories (*shownProject) == shownItems)
+    {
+        for (auto* tree : getCurrentTrees())
+        {
+            if (auto* root = tree->getRootItem())
+                for (int i = 0; i < root->getNumSubItems(); ++i)
+                    if (auto* folder = dynamic_cast<FolderItem*> (root->getSubItem (i)))
+                        folder->refreshItems();
+
+            tree->repaint();
+        }
+    }
+    else
+    {
+        showProject (shownProject);
+    }
+
     startTimer (100);
 }
 

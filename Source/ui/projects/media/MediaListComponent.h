@@ -135,11 +135,14 @@ private:
     juce::Label titleLabel, countLabel;
     juce::Font listFont;
     bool busy = false;
+    bool titleIsWholeProject = false;
+    juce::Array<juce::int64> shownItems;
     std::unique_ptr<RootItem> singleRoot, editsRoot, assetsRoot, exportsRoot;
 
     void showViewOptions();
     void applyViewOptions (bool clearSelection);
     void setShownProject (quorvelle_engine::Project::Ptr);
+    static juce::Array<juce::int64> getItemsAndCategories (quorvelle_engine::Project&);
     RootItem* getRootOf (juce::TreeView&) const;
 
     void timerCallback() override;

@@ -182,6 +182,18 @@ TEST_F (MediaListTest, CountsTitlesAndChangesOfTheProjectShowAtOnce)
     pumpUntil ([&] { return l.countItems() == 1; }, 3000);
     EXPECT_EQ (l.getCountLabel().getText(), "1 item");
 
+    // A change that keeps the items (a new length) redraws the rows without making them
+    // again, so a row's preview player is not taken away while it plays.
+    l.applyViewOptionsMenuResult (241);
+    auto* row = findItem (l.getSingleList(), "Only");
+    ASSERT_NE (row, nullptr);
+    auto only = project->getProjectItemForID (row->itemID);
+    only->setLength (12.0);
+    only->markChanged();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_EQ (findItem (l.getSingleList(), "Only"), row);
+    EXPECT_EQ (row->getColumnText (List::lengthColumn), juce::RelativeTime (12.0).getDescription());
+
     l.rebuildFolder();
     EXPECT_EQ (l.getShownProject(), nullptr);
     EXPECT_EQ (l.getTitleLabel().getText(), "");

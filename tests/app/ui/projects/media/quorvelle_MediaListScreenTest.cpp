@@ -184,7 +184,56 @@ TEST_F (MediaListScreenTest, ChoosingAProjectListsItsItemsAndAnEditsPreviewStrip
                 && runXdotool (d, { "click", "1" });
         };
 
-        saveScreenshot (grab ({ 0, 0, 1280, 800 }), juce::String ("media list start ") + scheme);
-        break;
+        const auto container = getSchemeColour (scheme, "containerBackground");
+        const auto shot = [&] (const char* what) { saveScreenshot (grab ({ 0, 0, 1280, 800 }), juce::String ("media list ") + what + " " + scheme); };
+
+        // The tree lists the project; the media list is empty until one is chosen.
+        const juce::Rectangle<int> projectRow (40, 88, 120, 16), countArea (1080, 64, 90, 20);
+        ASSERT_TRUE (waitFor ([&] { return countPixelsUnlike (grab (projectRow), { 0, 0, 120, 16 }, container, 60) > 20; }, 30000))
+            << home.getLogFile().loadFileAsString();
+        const auto emptyCount = grab (countArea);
+        shot ("before");
+
+        // Choose the project with the mouse, as a musician does.
+        ASSERT_TRUE (click (projectRow.getCentre()));
+        ASSERT_TRUE (waitFor ([&] { return countPixelsUnlike (grab (countArea), { 0, 0, 90, 20 }, container, 60)
+                                              != countPixelsUnlike (emptyCount, { 0, 0, 90, 20 }, container, 60); }, 10000))
+            << "the media list did not show the project's items";
+        juce::Thread::sleep (500);
+        shot ("chosen");
+
+        // The Edits panel's first row is the edit, 60 pixels high with its preview strip
+        // in the bottom 24; the Assets panel holds the recording, the Exports panel the mix.
+        const juce::Rectangle<int> editsPanel (372, 106, 304, 456);
+        const juce::Rectangle<int> editRow (editsPanel.getX() + 2, editsPanel.getY() + 22, editsPanel.getWidth() - 4, 60);
+        EXPECT_GT (countPixelsUnlike (grab (editRow), { 0, 0, editRow.getWidth(), 36 }, container, 60), 40) << "no edit row text";
+        EXPECT_GT (countPixelsUnlike (grab ({ 690, 128, 290, 18 }), { 0, 0, 290, 18 }, container, 60), 40) << "no recording row";
+        EXPECT_GT (countPixelsUnlike (grab ({ 1002, 128, 260, 18 }), { 0, 0, 260, 18 }, container, 60), 40) << "no export row";
+
+        // The engine's output goes to the test's meter.
+        const auto enginePort = quorvelle_test::JackServer::findEnginePort ("out_1");
+        ASSERT_TRUE (enginePort.isNotEmpty());
+        ASSERT_TRUE (quorvelle_test::JackServer::connectPorts (enginePort, "qvsink:in"));
+        juce::Thread::sleep (300);
+        sink.peak.store (0.0f);
+        juce::Thread::sleep (300);
+        EXPECT_LT (sink.peak.load(), 0.01f) << "sound before the preview was started";
+
+        // Over the strip its play button shows; a click plays the edit's preview.
+        const juce::Rectangle<int> strip (editRow.getX(), editRow.getBottom() - 26, editRow.getWidth(), 24);
+        ASSERT_TRUE (runXdotool (d, { "mousemove", str (origin.x + strip.getCentreX()), str (origin.y + strip.getCentreY()) }));
+        juce::Thread::sleep (500);
+        shot ("strip hovered");
+        ASSERT_TRUE (runXdotool (d, { "click", "1" }));
+        EXPECT_TRUE (waitFor ([&] { return sink.peak.load() > 0.2f; }, 10000))
+            << "the preview made no sound: " << home.getLogFile().loadFileAsString();
+        shot ("playing");
+
+        // It plays to its end and falls silent.
+        juce::Thread::sleep (2500);
+        sink.peak.store (0.0f);
+        juce::Thread::sleep (400);
+        EXPECT_LT (sink.peak.load(), 0.01f) << "the preview did not end";
+
     }
 }
