@@ -66,13 +66,6 @@ namespace
             }
         }
 
-        ~BigProject()
-        {
-            project = nullptr;
-            ProjectManager::getInstance()->loadList();
-            folder.deleteRecursively();
-        }
-
         juce::TemporaryFile settings { ".settings" }, userSettings { ".qvlsettings" };
         juce::File folder = juce::File::createTempFile ("medialistbench");
         Project::Ptr project;
@@ -80,8 +73,13 @@ namespace
 
     BigProject& getProject()
     {
-        static BigProject p;
-        return p;
+        // Made once (10,000 items take a while) and left to the end of the process: the
+        // project manager it lives in is gone by the time statics are destroyed.
+        static auto* p = new BigProject();
+        static const juce::File folder = p->folder;
+        static const int cleanUp = std::atexit ([] { folder.deleteRecursively(); });
+        juce::ignoreUnused (cleanUp);
+        return *p;
     }
 
     void paintScrolling (benchmark::State& state, bool detailed)

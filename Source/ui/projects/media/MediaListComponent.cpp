@@ -526,13 +526,23 @@ void MediaListComponent::paint (juce::Graphics& g)
 
     for (auto* tree : getCurrentTrees())
     {
-        if (! tree->isVisible())
+        if (! tree->isVisible() || methods == nullptr)
             continue;
 
         auto box = tree->getBounds().expanded (6);
+        const auto inner = box.reduced (4);
 
-        if (methods != nullptr)
+        // The box is drawn by the look-and-feel round its edge; its inside is one even
+        // colour (framedBoxFill, taken from the look-and-feel's own drawing), laid as an
+        // opaque rectangle: blending the whole box costs most of a frame at full size.
+        {
+            const juce::Graphics::ScopedSaveState state (g);
+            g.excludeClipRegion (inner);
             methods->drawFramedBox (g, box, true, false);
+        }
+
+        g.setColour (framedBoxFill);
+        g.fillRect (inner);
     }
 }
 
@@ -548,6 +558,20 @@ void MediaListComponent::lookAndFeelChanged()
         listFont = juce::Font (instances->uiTypeface->getName(), 14.0f, juce::Font::plain);
     else
         listFont = juce::Font (defaultFace ? 16.1f : 14.0f);
+
+    // The even inside of the look-and-feel's framed box over its panel background, read
+    // from a small one: opaque, so that it is laid without blending.
+    framedBoxFill = juce::Colours::transparentBlack;
+
+    if (auto* methods = getMethods (*this))
+    {
+        juce::Image probe (juce::Image::ARGB, 64, 64, true);
+        juce::Graphics pg (probe);
+        methods->drawPanelBackground (pg, { 0, 0, 64, 64 });
+        juce::Rectangle<int> area (16, 16, 32, 32);
+        methods->drawFramedBox (pg, area, true, false);
+        framedBoxFill = probe.getPixelAt (32, 32);
+    }
 
     titleLabel.setFont (juce::Font (defaultFace ? 18.0f : 15.0f));
     countLabel.setFont (juce::Font (defaultFace ? 18.0f : 15.0f));
@@ -769,6 +793,22 @@ juce::String MediaListComponent::MediaItem::getUniqueName() const
 
 void MediaListComponent::MediaItem::refreshFileInfo()
 {
+    readFileFacts();
+    updateTexts();
+}
+
+void MediaListComponent::MediaItem::updateTexts()
+{
+    // The cells are drawn many times a second while the list scrolls; their texts are
+    // read from the project item here, when the item's facts are read.
+    for (int id = nameColumn; id <= lengthColumn; ++id)
+        cellTexts[id] = (id == createdColumn || id == modifiedColumn) ? juce::String() : makeColumnText (id);
+
+    type = projectItem != nullptr ? projectItem->getType() : juce::String();
+}
+
+void MediaListComponent::MediaItem::readFileFacts()
+{
     juce::File file;
 
     if (projectItem != nullptr)
@@ -839,18 +879,26 @@ juce::Colour MediaListComponent::MediaItem::getTextColour (const ProjectItem* it
     if (selected)
         return getSelectedTextColour();
 
-    if (item != nullptr)
-    {
-        const auto type = item->getType();
+    return getTextColourForType (item != nullptr ? item->getType() : juce::String());
+}
 
-        if (type == "wave" || type == "edit" || type == "midi" || type == "video")
-            return getListTextColour();
-    }
+juce::Colour MediaListComponent::MediaItem::getTextColourForType (const juce::String& type)
+{
+    if (type == "wave" || type == "edit" || type == "midi" || type == "video")
+        return getListTextColour();
 
     return juce::Colours::black;
 }
 
 juce::String MediaListComponent::MediaItem::getColumnText (int columnId) const
+{
+    if (columnId == createdColumn)   return getTimeText (created);
+    if (columnId == modifiedColumn)  return getTimeText (modified);
+
+    return juce::isPositiveAndBelow (columnId, (int) std::size (cellTexts)) ? cellTexts[columnId] : juce::String();
+}
+
+juce::String MediaListComponent::MediaItem::makeColumnText (int columnId) const
 {
     if (projectItem == nullptr)
         return {};
@@ -895,8 +943,6 @@ void MediaListComponent::MediaItem::paintItem (juce::Graphics& g, int w, int h)
             g.fillAll (getSelectedRowColour());
     }
 
-    const auto type = projectItem != nullptr ? projectItem->getType() : juce::String();
-
     if (projectItem != nullptr)
         if (auto* icon = getIconFor (type))
         {
@@ -910,13 +956,14 @@ void MediaListComponent::MediaItem::paintItem (juce::Graphics& g, int w, int h)
     if (madeInDetailedView && type == "edit")
         return;
 
-    const auto textColour = getTextColour (projectItem.get(), selected);
+    const auto textColour = selected ? getSelectedTextColour() : getTextColourForType (type);
     const auto& header = owner.getHeader();
     const int T = madeInDetailedView ? header.getColumnWidth (typeColumn) : 0;
     const int numVisible = header.getNumColumns (true);
     int x = 0;
 
-    g.setFont (owner.getListFont());
+    const auto& font = owner.getListFont();
+    g.setFont (font);
 
     for (int k = 0; k < numVisible; ++k)
     {
@@ -937,9 +984,20 @@ void MediaListComponent::MediaItem::paintItem (juce::Graphics& g, int w, int h)
             g.fillRect (L - T, 0, R - L, h);
         }
 
+        const auto text = getColumnText (id);
+
+        if (text.isEmpty())
+            continue;
+
         g.setColour (textColour);
-        g.drawFittedText (getColumnText (id), L - T + 2, 0, std::max (0, R - L - 4), std::max (0, h),
-                          juce::Justification::centredLeft, 1, 0.85f);
+        const int textWidth = std::max (0, R - L - 4);
+
+        // Text that fits is drawn as it is, which is what fitting would do, without the
+        // cost of fitting: the list paints thousands of cells while it scrolls.
+        if (font.getStringWidthFloat (text) <= (float) textWidth)
+            g.drawSingleLineText (text, L - T + 2, juce::roundToInt (((float) h + font.getAscent() - font.getDescent()) * 0.5f));
+        else
+            g.drawFittedText (text, L - T + 2, 0, textWidth, std::max (0, h), juce::Justification::centredLeft, 1, 0.85f);
     }
 }
 

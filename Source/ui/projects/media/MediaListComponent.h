@@ -134,6 +134,7 @@ private:
     quorvelle_engine::Project::Ptr shownProject;
     juce::Label titleLabel, countLabel;
     juce::Font listFont;
+    juce::Colour framedBoxFill;
     bool busy = false;
     bool titleIsWholeProject = false;
     juce::Array<juce::int64> shownItems;
@@ -233,6 +234,7 @@ public:
 
     /** The text colour of a row of that item. */
     static juce::Colour getTextColour (const quorvelle_engine::ProjectItem*, bool selected);
+    static juce::Colour getTextColourForType (const juce::String& type);
 
     bool mightContainSubItems() override    { return false; }
     juce::String getUniqueName() const override;
@@ -255,6 +257,12 @@ public:
     class ExportedRowComponent;
 
 private:
+    juce::String cellTexts[9], type;
+
+    void readFileFacts();
+    void updateTexts();
+    juce::String makeColumnText (int columnId) const;
+
     JUCE_DECLARE_NON_COPYABLE (MediaItem)
 };
 
