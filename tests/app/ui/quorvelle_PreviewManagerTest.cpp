@@ -299,3 +299,27 @@ TEST_F (PreviewPlaybackTest, TheThumbnailPlayerPlaysToTheEndAndRewinds)
     ASSERT_TRUE (pumpUntil ([&] { return ! strip.getPlayer().isPlaying(); }, 2000));
     EXPECT_FALSE (strip.isShowingStopShape());
 }
+
+TEST_F (PreviewPlaybackTest, AnEditsOggPreviewRenderPlays)
+{
+    // Edits keep their preview renders as Ogg Vorbis files.
+    const auto file = temp.folder.getChildFile ("preview.ogg");
+    {
+        juce::OggVorbisAudioFormat ogg;
+        std::unique_ptr<juce::AudioFormatWriter> w (ogg.createWriterFor (new juce::FileOutputStream (file), 44100.0, 2, 16, {}, 5));
+        ASSERT_NE (w, nullptr);
+        juce::AudioBuffer<float> b (2, 44100);
+
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            for (int c = 0; c < 2; ++c)
+                b.setSample (c, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / 44100.0));
+
+        ASSERT_TRUE (w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples()));
+    }
+
+    FilePreviewPlayer p;
+    p.loadFile (file, false, nullptr, 0);
+    ASSERT_NE (p.edit, nullptr) << "no preview edit for the Ogg file";
+    EXPECT_NEAR (p.getPreviewEnd(), 1.0, 0.01);
+    EXPECT_TRUE (pumpUntil ([&] { return sink->measure (100) > 0.3f; }, 5000)) << "the Ogg preview made no sound";
+}

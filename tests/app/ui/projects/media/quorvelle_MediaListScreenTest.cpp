@@ -219,18 +219,29 @@ TEST_F (MediaListScreenTest, ChoosingAProjectListsItsItemsAndAnEditsPreviewStrip
         juce::Thread::sleep (300);
         EXPECT_LT (sink.peak.load(), 0.01f) << "sound before the preview was started";
 
-        // Over the strip its play button shows; a click plays the edit's preview.
-        const juce::Rectangle<int> strip (editRow.getX(), editRow.getBottom() - 26, editRow.getWidth(), 24);
-        ASSERT_TRUE (runXdotool (d, { "mousemove", str (origin.x + strip.getCentreX()), str (origin.y + strip.getCentreY()) }));
+        // The edit's row starts 36 pixels into the Edits panel (its folder's indent) and
+        // is 264 wide; its strip is inset by 2 and takes the bottom 24 pixels, with the
+        // button in its middle: 2 + (260 - 24) / 2 + 1 + 11 from the row's left.
+        const juce::Point<int> button (editsPanel.getX() + 36 + 2 + 119 + 11, editRow.getY() + 60 - 2 - 12);
+        // Over the strip its play button shows; a click on it plays the edit's preview.
+        ASSERT_TRUE (runXdotool (d, { "mousemove", str (origin.x + button.x - 60), str (origin.y + button.y) }));
+        juce::Thread::sleep (300);
+        ASSERT_TRUE (runXdotool (d, { "mousemove", str (origin.x + button.x), str (origin.y + button.y) }));
         juce::Thread::sleep (500);
         shot ("strip hovered");
+        const juce::Rectangle<int> buttonArea (button.x - 11, button.y - 11, 22, 22);
+        const auto playShape = grab (buttonArea);
         ASSERT_TRUE (runXdotool (d, { "click", "1" }));
         EXPECT_TRUE (waitFor ([&] { return sink.peak.load() > 0.2f; }, 10000))
             << "the preview made no sound: " << home.getLogFile().loadFileAsString();
-        shot ("playing");
 
-        // It plays to its end and falls silent.
-        juce::Thread::sleep (2500);
+        // While it plays the button shows the stop shape; then it plays to its end.
+        juce::Thread::sleep (300);
+        shot ("playing");
+        EXPECT_GT (countPixelsUnlike (grab (buttonArea), { 0, 0, 22, 22 }, container, 0)
+                     - countPixelsUnlike (playShape, { 0, 0, 22, 22 }, container, 0), 10)
+            << "the button does not show the stop shape while playing";
+        juce::Thread::sleep (2200);
         sink.peak.store (0.0f);
         juce::Thread::sleep (400);
         EXPECT_LT (sink.peak.load(), 0.01f) << "the preview did not end";
