@@ -11,6 +11,8 @@
 
 #include <jack/jack.h>
 
+#include <atomic>
+
 namespace quorvelle_app_test
 {
     /** A JACK client with one output that plays a 440 Hz sine at half scale. */
@@ -55,6 +57,54 @@ namespace quorvelle_app_test
         jack_port_t* port = nullptr;
         bool active = false;
         juce::int64 frames = 0;
+    };
+
+    /** A JACK client "qvsink" with one input ("qvsink:in") that keeps the peak of what it
+        hears, to show that sound came out of the engine's outputs.
+    */
+    struct PeakClient
+    {
+        explicit PeakClient (quorvelle_engine::JackLibrary& l) : lib (l)
+        {
+            client = lib.clientOpen ("qvsink", JackNoStartServer, nullptr);
+
+            if (client == nullptr)
+                return;
+
+            port = lib.portRegister (client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+            lib.setProcessCallback (client, &PeakClient::process, this);
+            active = port != nullptr && lib.activate (client) == 0;
+        }
+
+        ~PeakClient()
+        {
+            if (client != nullptr)
+            {
+                if (active)
+                    lib.deactivate (client);
+
+                lib.clientClose (client);
+            }
+        }
+
+        static int process (jack_nframes_t n, void* arg)
+        {
+            auto& self = *static_cast<PeakClient*> (arg);
+            auto* in = static_cast<const float*> (self.lib.portGetBuffer (self.port, n));
+            float peak = self.peak.load();
+
+            for (jack_nframes_t i = 0; i < n; ++i)
+                peak = std::max (peak, std::abs (in[i]));
+
+            self.peak.store (peak);
+            return 0;
+        }
+
+        quorvelle_engine::JackLibrary& lib;
+        jack_client_t* client = nullptr;
+        jack_port_t* port = nullptr;
+        bool active = false;
+        std::atomic<float> peak { 0.0f };
     };
 
     /** Stores the JACK device of the test's server as the audio device setup, so that the

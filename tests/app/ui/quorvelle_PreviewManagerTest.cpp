@@ -16,85 +16,25 @@
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 
-#include <atomic>
 #include <quorvelle_engine/playback/devices/quorvelle_WaveOutputDevice.h>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
+using quorvelle_test::pumpUntil;
 
 namespace
 {
-    bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
+    /** The peak client, with a measure of the peak over the next period. */
+    struct SinkClient  : public PeakClient
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        using PeakClient::PeakClient;
 
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() >= end)
-                return false;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        }
-
-        return true;
-    }
-
-    /** A JACK client with one input that keeps the peak of what it hears. */
-    struct SinkClient
-    {
-        explicit SinkClient (JackLibrary& l) : lib (l)
-        {
-            client = lib.clientOpen ("qvsink", JackNoStartServer, nullptr);
-
-            if (client == nullptr)
-                return;
-
-            port = lib.portRegister (client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-            lib.setProcessCallback (client, &SinkClient::process, this);
-            active = port != nullptr && lib.activate (client) == 0;
-        }
-
-        ~SinkClient()
-        {
-            if (client != nullptr)
-            {
-                if (active)
-                    lib.deactivate (client);
-
-                lib.clientClose (client);
-            }
-        }
-
-        static int process (jack_nframes_t n, void* arg)
-        {
-            auto& self = *static_cast<SinkClient*> (arg);
-            auto* in = static_cast<const float*> (self.lib.portGetBuffer (self.port, n));
-            float peak = self.peak.load();
-
-            for (jack_nframes_t i = 0; i < n; ++i)
-                peak = std::max (peak, std::abs (in[i]));
-
-            self.peak.store (peak);
-            return 0;
-        }
-
-        /** The peak heard over the next period of that length. */
         float measure (int ms)
         {
             peak.store (0.0f);
-            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-
-            while (juce::Time::getMillisecondCounter() < end)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
+            quorvelle_test::pumpMessageLoop (ms);
             return peak.load();
         }
-
-        JackLibrary& lib;
-        jack_client_t* client = nullptr;
-        jack_port_t* port = nullptr;
-        bool active = false;
-        std::atomic<float> peak { 0.0f };
     };
 
     /** A mono 16-bit WAV of a 440 Hz sine at the amplitude. */

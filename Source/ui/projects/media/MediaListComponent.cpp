@@ -306,20 +306,28 @@ void MediaListComponent::addItemsForProject (const juce::Array<ProjectItemID>& i
     stopTimer();
 }
 
-void MediaListComponent::selectItem (ProjectItemID id)
+void MediaListComponent::forEachMediaItem (const std::function<void (MediaItem&)>& fn)
 {
-    // The rows' own selection handling would clear the other panels; the rows chosen
-    // here are added to what is selected.
-    const juce::ScopedValueSetter<bool> holdPanels (busy, true);
-
     for (auto* tree : getCurrentTrees())
         if (auto* root = tree->getRootItem())
             for (int f = 0; f < root->getNumSubItems(); ++f)
                 if (auto* folder = root->getSubItem (f))
                     for (int i = 0; i < folder->getNumSubItems(); ++i)
                         if (auto* m = dynamic_cast<MediaItem*> (folder->getSubItem (i)))
-                            if (m->itemID == id)
-                                m->setSelected (true, false, juce::sendNotification);
+                            fn (*m);
+}
+
+void MediaListComponent::selectItem (ProjectItemID id)
+{
+    // The rows' own selection handling would clear the other panels; the rows chosen
+    // here are added to what is selected.
+    const juce::ScopedValueSetter<bool> holdPanels (busy, true);
+
+    forEachMediaItem ([id] (MediaItem& m)
+    {
+        if (m.itemID == id)
+            m.setSelected (true, false, juce::sendNotification);
+    });
 
     startTimer (50);
 }
@@ -329,12 +337,7 @@ void MediaListComponent::selectAll()
     grabKeyboardFocus();
     const juce::ScopedValueSetter<bool> holdPanels (busy, true);
 
-    for (auto* tree : getCurrentTrees())
-        if (auto* root = tree->getRootItem())
-            for (int f = 0; f < root->getNumSubItems(); ++f)
-                if (auto* folder = root->getSubItem (f))
-                    for (int i = 0; i < folder->getNumSubItems(); ++i)
-                        folder->getSubItem (i)->setSelected (true, false, juce::sendNotification);
+    forEachMediaItem ([] (MediaItem& m) { m.setSelected (true, false, juce::sendNotification); });
 
     startTimer (50);
 }

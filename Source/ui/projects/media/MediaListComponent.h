@@ -145,6 +145,7 @@ private:
     void setShownProject (quorvelle_engine::Project::Ptr);
     static juce::Array<juce::int64> getItemsAndCategories (quorvelle_engine::Project&);
     RootItem* getRootOf (juce::TreeView&) const;
+    void forEachMediaItem (const std::function<void (MediaItem&)>&);
 
     void timerCallback() override;
     void tableColumnsChanged (juce::TableHeaderComponent*) override;

@@ -18,25 +18,10 @@
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
 using List = MediaListComponent;
+using quorvelle_test::pumpUntil;
 
 namespace
 {
-    /** Runs the message loop until the condition holds or the time is up. */
-    bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() >= end)
-                return false;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        }
-
-        return true;
-    }
-
     /** A 16-bit WAV of a sine of that many seconds. */
     juce::File writeWave (const juce::File& f, double seconds, double rate = 44100.0)
     {

@@ -9,58 +9,11 @@
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
-#include <atomic>
 
 using namespace quorvelle_app_test;
 
 namespace
 {
-    /** A JACK client with one input that keeps the peak of what it hears. */
-    struct PeakClient
-    {
-        explicit PeakClient (quorvelle_engine::JackLibrary& l) : lib (l)
-        {
-            client = lib.clientOpen ("qvsink", JackNoStartServer, nullptr);
-
-            if (client == nullptr)
-                return;
-
-            port = lib.portRegister (client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-            lib.setProcessCallback (client, &PeakClient::process, this);
-            active = port != nullptr && lib.activate (client) == 0;
-        }
-
-        ~PeakClient()
-        {
-            if (client != nullptr)
-            {
-                if (active)
-                    lib.deactivate (client);
-
-                lib.clientClose (client);
-            }
-        }
-
-        static int process (jack_nframes_t n, void* arg)
-        {
-            auto& self = *static_cast<PeakClient*> (arg);
-            auto* in = static_cast<const float*> (self.lib.portGetBuffer (self.port, n));
-            float peak = self.peak.load();
-
-            for (jack_nframes_t i = 0; i < n; ++i)
-                peak = std::max (peak, std::abs (in[i]));
-
-            self.peak.store (peak);
-            return 0;
-        }
-
-        quorvelle_engine::JackLibrary& lib;
-        jack_client_t* client = nullptr;
-        jack_port_t* port = nullptr;
-        bool active = false;
-        std::atomic<float> peak { 0.0f };
-    };
-
     /** An Ogg Vorbis file of a 440 Hz sine at half scale (an edit's preview render). */
     bool writeOggSine (const juce::File& f, double seconds)
     {
