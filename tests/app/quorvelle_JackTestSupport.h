@@ -6,6 +6,7 @@
 
 #include "quorvelle_JackServer.h"
 
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_JackLibrary.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -133,5 +134,24 @@ namespace quorvelle_app_test
                 setup.setAttribute ("audioInputDeviceName", ins[0]);
                 GlobalFunctions::setXmlProperty ("audio_device_setup", &setup);
             }
+    }
+
+    /** The process's device manager when an earlier test left one (the playback contexts
+        play through that one), else a new one kept in own; either is opened on the JACK
+        device of the test's server.
+    */
+    inline quorvelle_engine::DeviceManager& openJackDeviceManager (std::unique_ptr<quorvelle_engine::DeviceManager>& own)
+    {
+        auto* devices = quorvelle_engine::DeviceManager::getInstanceIfExists();
+
+        if (devices == nullptr)
+        {
+            own = std::make_unique<quorvelle_engine::DeviceManager>();
+            devices = own.get();
+        }
+
+        storeJackDevice (devices->deviceManager);
+        devices->initialise();
+        return *devices;
     }
 }

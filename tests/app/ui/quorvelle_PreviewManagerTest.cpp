@@ -68,18 +68,7 @@ namespace
             ASSERT_TRUE (JackLibrary::get().isLoaded());
             ASSERT_TRUE (server.start (44100, 256)) << "the JACK server did not start";
 
-            if (auto* existing = DeviceManager::getInstanceIfExists())
-            {
-                devices = existing;
-            }
-            else
-            {
-                ownDevices = std::make_unique<DeviceManager>();
-                devices = ownDevices.get();
-            }
-
-            storeJackDevice (devices->deviceManager);
-            devices->initialise();
+            devices = &openJackDeviceManager (ownDevices);
             ASSERT_NE (devices->deviceManager.getCurrentAudioDevice(), nullptr);
 
             sink = std::make_unique<SinkClient> (JackLibrary::get());
