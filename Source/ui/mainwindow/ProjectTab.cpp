@@ -82,8 +82,14 @@ bool ProjectTab::projectListHasProjects()
 
 void ProjectTab::updateFirstProjectPanel()
 {
+    const bool offerFirstProject = ! projectListHasProjects();
+
     if (firstProjectPanel != nullptr)
-        firstProjectPanel->setVisible (! projectListHasProjects());
+        firstProjectPanel->setVisible (offerFirstProject);
+
+    // The offer takes the media list's place while there is no project to list.
+    if (mediaList != nullptr)
+        mediaList->setVisible (! offerFirstProject);
 }
 
 void ProjectTab::showProjectInMediaList (Project::Ptr p)
