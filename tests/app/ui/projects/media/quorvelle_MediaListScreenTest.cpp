@@ -191,9 +191,21 @@ TEST_F (MediaListScreenTest, ChoosingAProjectListsItsItemsAndAnEditsPreviewStrip
         // While it plays the button shows the stop shape; then it plays to its end.
         juce::Thread::sleep (300);
         shot ("playing");
-        EXPECT_GT (countPixelsUnlike (grab (buttonArea), { 0, 0, 22, 22 }, container, 0)
-                     - countPixelsUnlike (playShape, { 0, 0, 22, 22 }, container, 0), 10)
-            << "the button does not show the stop shape while playing";
+        {
+            // The square stop shape covers pixels the triangle left free.
+            const auto now = grab (buttonArea);
+            int changed = 0;
+
+            for (int py = 0; py < 22; ++py)
+                for (int px = 0; px < 22; ++px)
+                {
+                    const auto a = now.getPixelAt (px, py), b = playShape.getPixelAt (px, py);
+                    changed += (std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+                                  + std::abs (a.getBlue() - b.getBlue())) > 60 ? 1 : 0;
+                }
+
+            EXPECT_GT (changed, 10) << "the button does not show the stop shape while playing";
+        }
         juce::Thread::sleep (2200);
         sink.peak.store (0.0f);
         juce::Thread::sleep (400);
