@@ -5,6 +5,7 @@
 #include "../misc/UIInteraction.h"
 #include "../ui/edit/StripWindow.h"
 #include "../ui/mainwindow/EditTab.h"
+#include "../ui/PreviewManager.h"
 #include "../ui/mainwindow/MainWindow.h"
 #include "../ui/mainwindow/MainWindowContent.h"
 #include "../ui/widgets/PopupHelp.h"
@@ -80,6 +81,10 @@ namespace
 
     void stopPlayback()
     {
+        // Stop silences the file previews too.
+        if (auto* previews = PreviewManager::getInstanceIfExists())
+            previews->stopAll();
+
         if (auto* transport = EngineActions::getCurrentTransport())
             transport->stop (false, false, true, isCtrlKeyDown());
     }

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
+#include "widgets/VolumeControlComponent.h"
+
+namespace quorvelle_engine { class Edit; }
 
 //==============================================================================
 /** A volume-and-pan plug-in of type "PreviewVolume" whose level is the stored gain of
@@ -67,4 +70,44 @@ private:
     juce::Array<float> gains;
 
     JUCE_DECLARE_NON_COPYABLE (PreviewVolume)
+};
+
+//==============================================================================
+/** Puts a preview volume plug-in for the index first in the edit's master plug-ins
+    (through the edit's plug-in cache) and sets every preview volume plug-in to its
+    stored gain. Every preview edit gets one.
+*/
+void addPreviewVolumeFilter (quorvelle_engine::Edit&, int previewIndex);
+
+//==============================================================================
+/** The fader that edits the preview volume of one index, without a pan strip. It
+    repaints whenever a preview gain changes.
+*/
+class PreviewVolComp  : public VolumeControlComponent,
+                        private juce::ChangeListener
+{
+public:
+    /** A new control for the index, listening to the stored gains. */
+    static std::unique_ptr<PreviewVolComp> create (int previewIndex);
+    ~PreviewVolComp() override;
+
+    void setVolumeFaderPosition (float position) override;
+    float getVolumeFaderPosition (bool forEditing) override;
+    void resetToDefault() override;
+    juce::String getVolumeText() override;
+    void setPan (float) override                        {}
+    float getPan (bool) override                        { return 0.0f; }
+    juce::String getVolumeTooltip() override;
+    juce::String getPanTooltip() override               { return {}; }
+    bool acceptsMouseWheel() override                   { return true; }
+    juce::Colour getControlColour() override;
+    void selectOnMouseDown (const juce::MouseEvent&) override {}
+
+    const int previewIndex;
+
+private:
+    explicit PreviewVolComp (int previewIndex);
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PreviewVolComp)
 };

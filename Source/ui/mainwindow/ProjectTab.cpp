@@ -6,6 +6,7 @@
 #include "../propertypanels/DetailComponentHolder.h"
 #include "../propertypanels/ProjectPanel.h"
 #include "../propertypanels/ProjectItemPanel.h"
+#include "../projects/media/MediaListComponent.h"
 
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
@@ -58,11 +59,8 @@ void ProjectTab::createComponents()
     projectList = std::make_unique<ProjectListComponent> (selectionManager);
     addAndMakeVisible (*projectList);
 
-    //==============================================================================
-    // The media list of the project chosen in the tree is created here, into
-    // `mediaList`, and added visible; resized() gives it the area right of the tree.
-    // Until it is built the area stays empty.
-    //==============================================================================
+    mediaList = std::make_unique<MediaListComponent> (selectionManager);
+    addAndMakeVisible (*mediaList);
 
     firstProjectPanel = std::make_unique<FirstProjectPanel>();
     addChildComponent (*firstProjectPanel);
@@ -94,8 +92,14 @@ bool ProjectTab::projectListHasProjects()
 
 void ProjectTab::updateFirstProjectPanel()
 {
+    const bool offerFirstProject = ! projectListHasProjects();
+
     if (firstProjectPanel != nullptr)
-        firstProjectPanel->setVisible (! projectListHasProjects());
+        firstProjectPanel->setVisible (offerFirstProject);
+
+    // The offer takes the media list's place while there is no project to list.
+    if (mediaList != nullptr)
+        mediaList->setVisible (! offerFirstProject);
 }
 
 void ProjectTab::showProjectInMediaList (Project::Ptr p)
@@ -103,7 +107,8 @@ void ProjectTab::showProjectInMediaList (Project::Ptr p)
     shownProject = std::move (p);
     addedItems.clear();
 
-    // The media list, once built, shows shownProject's items from here.
+    if (auto* list = dynamic_cast<MediaListComponent*> (mediaList.get()))
+        list->showProject (shownProject);
 }
 
 void ProjectTab::clearMediaList()
@@ -116,7 +121,13 @@ void ProjectTab::addItemsToMediaList (const juce::Array<ProjectItemID>& ids, con
     shownProject = nullptr;
     addedItems.add ({ title, ids });
 
-    // The media list, once built, adds the items under the title from here.
+    if (ids.isEmpty())
+        return;
+
+    if (auto* list = dynamic_cast<MediaListComponent*> (mediaList.get()))
+        if (auto* manager = ProjectManager::getInstance())
+            if (auto project = manager->findProjectWithId (ids.getFirst().getProjectID()))
+                list->addItemsForProject (ids, title, project);
 }
 
 int ProjectTab::getTreeColumnWidth (int tabWidth)

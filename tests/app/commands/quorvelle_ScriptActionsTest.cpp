@@ -2,8 +2,10 @@
 // application's current edit: the transport, saving, undo, marks and positions.
 
 #include "quorvelle_ScriptTestSupport.h"
+#include "quorvelle_TestEdits.h"
 
 #include <commands/AcceleratorScriptActions.h>
+#include <ui/PreviewManager.h>
 #include <ui/widgets/LevelMeterComponent.h>
 #include <ui/widgets/PopupHelp.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomationRecordManager.h>
@@ -170,6 +172,22 @@ TEST_F (ScriptActionsTest, StartStopPlaybackPlaysThenStopsTheCurrentTransport)
     EXPECT_FALSE (transport.playing);
     EXPECT_EQ (run ("Quorvelle.stopPlayback();"), "");
     EXPECT_FALSE (transport.playing);
+}
+
+TEST_F (ScriptActionsTest, StopPlaybackAlsoUnloadsEveryFilePreview)
+{
+    auto* edit = openEditWithTransport();
+    ASSERT_NE (edit, nullptr);
+
+    const auto file = quorvelle_test::getGeneratedWaveFile (3, { 44100.0, 16, 4.0 });
+    FilePreviewPlayer preview;
+    preview.loadFile (file, false, nullptr, 0);
+    ASSERT_NE (preview.edit, nullptr);
+    ASSERT_TRUE (preview.isPlaying());
+
+    EXPECT_EQ (run ("Quorvelle.stopPlayback();"), "");
+    EXPECT_EQ (preview.edit, nullptr);
+    EXPECT_FALSE (preview.isPlaying());
 }
 
 TEST_F (ScriptActionsTest, StopPlaybackReturnsToTheStartOnlyWhenTheSettingSaysSo)

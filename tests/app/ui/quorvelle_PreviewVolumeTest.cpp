@@ -6,6 +6,7 @@
 #include <ui/PreviewVolume.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
@@ -64,7 +65,8 @@ TEST_F (PreviewVolumeTest, ThePluginCacheMakesPreviewVolumePluginsAtTheirIndexes
     auto* filter = dynamic_cast<PreviewVolumeFilter*> (atOne.get());
     ASSERT_NE (filter, nullptr);
     EXPECT_EQ (filter->previewIndex, 1);
-    EXPECT_NEAR (filter->volumeParameter->getCurrentValue(), std::pow (10.0f, -6.0f / 20.0f), 1.0e-5f);
+    // The plug-in's volume is a fader position (20 ln (p) + 6 dB): -6 dB is exp (-0.6).
+    EXPECT_NEAR (filter->volumeParameter->getCurrentValue(), std::exp (-0.6f), 1.0e-5f);
 
     // An index beyond the stored gains is silent; a later change reaches the plug-ins.
     auto atFive = cache->getOrCreateFilterForState (previewState (5));
@@ -73,7 +75,7 @@ TEST_F (PreviewVolumeTest, ThePluginCacheMakesPreviewVolumePluginsAtTheirIndexes
     EXPECT_EQ (beyond->volumeParameter->getCurrentValue(), 0.0f);
 
     volume.setGainDb (1, 0.0f);
-    EXPECT_NEAR (filter->volumeParameter->getCurrentValue(), 1.0f, 1.0e-5f);
+    EXPECT_NEAR (filter->volumeParameter->getCurrentValue(), std::exp (-0.3f), 1.0e-5f);
 
     // Other types are not the application's.
     juce::ValueTree other (ModelIds::FILTER);
@@ -95,4 +97,47 @@ TEST_F (PreviewVolumeTest, TheGainsAreStoredInDecibelsWhenTheObjectGoes)
 
     // Read back when made again.
     EXPECT_NEAR (PreviewVolume::getInstance().getGainDb (1), -6.0206f, 1.0e-3f);
+}
+
+TEST_F (PreviewVolumeTest, AnEmptyStoredTextAndANewIndexPlayAtZeroDecibels)
+{
+    // The property holds an empty text (it was cleared in SetUp): index 0 reads 0 dB.
+    EXPECT_NEAR (PreviewVolume::getInstance().getGainDb (0), 0.0f, 1.0e-4f);
+
+    // A preview edit for an index never stored gets its plug-in first among the master
+    // plug-ins, at unity (fader position exp (-0.3)), not silent.
+    addPreviewVolumeFilter (*edit, 3);
+    auto* masters = edit->getMasterFilterList();
+    ASSERT_NE (masters, nullptr);
+    ASSERT_GT (masters->size(), 0);
+    auto* first = dynamic_cast<PreviewVolumeFilter*> (masters->getFilters()[0]);
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (first->previewIndex, 3);
+    EXPECT_NEAR (first->volumeParameter->getCurrentValue(), std::exp (-0.3f), 1.0e-5f);
+}
+
+TEST_F (PreviewVolumeTest, TheFaderMapsPositionsToTheStoredLevel)
+{
+    auto fader = PreviewVolComp::create (1);
+
+    struct Case { float position, storedDb; };
+    const Case cases[] =
+    {
+        { std::exp (-0.3f), 0.0f },      // unity
+        { 1.0f, 6.0f },                  // the top
+        { std::exp (-0.8f), -10.0f },
+        { 0.01f, -20.0f },               // below the range: limited to -20 dB
+        { 0.0f, -20.0f },                // silence asked: -100 dB, limited likewise
+    };
+
+    for (auto& c : cases)
+    {
+        fader->setVolumeFaderPosition (c.position);
+        EXPECT_NEAR (PreviewVolume::getInstance().getGainDb (1), c.storedDb, 1.0e-3f) << c.position;
+        EXPECT_NEAR (fader->getVolumeFaderPosition (false), std::exp ((c.storedDb - 6.0f) * 0.05f), 1.0e-4f);
+    }
+
+    fader->resetToDefault();
+    EXPECT_NEAR (PreviewVolume::getInstance().getGainDb (1), 0.0f, 1.0e-4f);
+    EXPECT_EQ (fader->getPan (false), 0.0f);
 }

@@ -143,20 +143,7 @@ namespace quorvelle_app_test
             ASSERT_TRUE (server.start (44100, 256)) << "the JACK server did not start";
 
             UserSettings::getInstance().setValue ("countInMode", 0);
-            // The process's device manager when an earlier test left one (the playback
-            // contexts play through that one), else one of the test's own.
-            if (auto* existing = DeviceManager::getInstanceIfExists())
-            {
-                devices = existing;
-            }
-            else
-            {
-                ownDevices = std::make_unique<DeviceManager>();
-                devices = ownDevices.get();
-            }
-
-            storeJackDevice (devices->deviceManager);
-            devices->initialise();
+            devices = &openJackDeviceManager (ownDevices);
             ASSERT_NE (devices->deviceManager.getCurrentAudioDevice(), nullptr);
 
             // The edit the tests play belongs to a project, which gives recordings their

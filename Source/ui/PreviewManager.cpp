@@ -1,0 +1,189 @@
+// File previews in private preview edits, and the process-wide list of their players.
+#include "PreviewManager.h"
+#include "PreviewVolume.h"
+#include "../misc/ProcessSingleton.h"
+
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+using namespace quorvelle_engine;
+
+namespace
+{
+    ProcessSingleton<PreviewManager> previewManagerSingleton;
+
+    bool arePreviewsSynced()       { return UserSettings::getInstance().getBool ("loopPreviewsSynced", true); }
+}
+
+//==============================================================================
+PreviewManager& PreviewManager::getInstance()
+{
+    return previewManagerSingleton.get ([] { return new PreviewManager(); });
+}
+
+PreviewManager* PreviewManager::getInstanceIfExists()
+{
+    return previewManagerSingleton.getIfExists();
+}
+
+PreviewManager::~PreviewManager()
+{
+    // Players outlive the manager only at shutdown; they must not reach it then.
+    for (auto* p : juce::Array<FilePreviewPlayer*> (players))
+        p->unloadFile();
+}
+
+void PreviewManager::stopAll()
+{
+    for (auto* p : juce::Array<FilePreviewPlayer*> (players))
+        p->unloadFile();
+}
+
+//==============================================================================
+FilePreviewPlayer::FilePreviewPlayer()
+{
+    PreviewManager::getInstance().players.add (this);
+}
+
+FilePreviewPlayer::~FilePreviewPlayer()
+{
+    unloadFile();
+
+    if (auto* manager = PreviewManager::getInstanceIfExists())
+        manager->players.removeAllInstancesOf (this);
+}
+
+void FilePreviewPlayer::loadFile (const juce::File& fileToLoad, bool loop, Edit* editToFollow, int previewIndex)
+{
+    unloadFile();
+
+    auto& manager = PreviewManager::getInstance();
+    const bool synced = arePreviewsSynced();
+    Edit* reference = editToFollow;
+    bool followingPreview = false;
+
+    if (synced && ! manager.syncedEdits.isEmpty())
+    {
+        reference = manager.syncedEdits.getFirst();
+        followingPreview = true;
+    }
+
+    const int mode = UserSettings::getInstance().getInt ("loopPreviewMode", 3);
+    const bool matchTempo = mode == 1 || mode == 3;
+    const bool matchPitch = mode == 2 || mode == 3;
+
+    bool fitted = false;
+    auto newEdit = Edit::createEditForPreviewingFile (fileToLoad, reference, matchTempo, matchPitch, &fitted);
+
+    // A file that no reader takes gives an edit with nothing to play: no preview.
+    if (newEdit == nullptr || newEdit->getViewState().getMarkedRegion().getLength() <= 0.0)
+        return;
+
+    edit = std::move (newEdit);
+    viewState = &edit->getViewState();
+    transport = &edit->getTransportControl();
+    looping = loop;
+    addPreviewVolumeFilter (*edit, previewIndex);
+
+    file = fileToLoad;
+    sendChangeMessage();
+
+    transport->ensureContextAllocated (false);
+    viewState->setLoopPlayback (loop);
+
+    if (synced)
+    {
+        if (reference != nullptr && fitted && reference->getTransportControl().playing)
+            transport->syncToEdit (reference, followingPreview);
+
+        manager.syncedEdits.add (edit.get());
+    }
+
+    play();
+}
+
+void FilePreviewPlayer::unloadFile()
+{
+    if (edit != nullptr)
+    {
+        if (auto* manager = PreviewManager::getInstanceIfExists())
+            manager->syncedEdits.removeFirstMatchingValue (edit.get());
+
+        stop();
+        transport->releasePlaybackContext();
+        viewState = nullptr;
+        transport = nullptr;
+        edit.reset();
+    }
+
+    file = juce::File();
+}
+
+void FilePreviewPlayer::play()
+{
+    if (transport == nullptr)
+        return;
+
+    stopOtherPlayers();
+    transport->play (false);
+    sendChangeMessage();
+
+    if (arePreviewsSynced())
+        PreviewManager::getInstance().syncedEdits.addIfNotAlreadyThere (edit.get());
+}
+
+void FilePreviewPlayer::stop()
+{
+    if (transport == nullptr)
+        return;
+
+    transport->stop (false, false, true, false);
+    sendChangeMessage();
+
+    if (arePreviewsSynced())
+        if (auto* manager = PreviewManager::getInstanceIfExists())
+            manager->syncedEdits.removeFirstMatchingValue (edit.get());
+}
+
+void FilePreviewPlayer::setLooping (bool loop)
+{
+    if (viewState == nullptr || transport == nullptr)
+        return;
+
+    looping = loop;
+    viewState->setLoopPlayback (loop);
+
+    if (loop && viewState->cursorPosition.get() > getPreviewEnd())
+    {
+        stopOtherPlayers();
+        transport->play (false);
+        sendChangeMessage();
+
+        if (arePreviewsSynced())
+            PreviewManager::getInstance().syncedEdits.addIfNotAlreadyThere (edit.get());
+    }
+}
+
+bool FilePreviewPlayer::isPlaying() const
+{
+    return transport != nullptr && transport->playing;
+}
+
+double FilePreviewPlayer::getPreviewEnd() const
+{
+    if (viewState == nullptr)
+        return 0.0;
+
+    return std::max (viewState->markIn.get(), viewState->markOut.get());
+}
+
+void FilePreviewPlayer::stopOtherPlayers()
+{
+    // Loops may play together (a set of synced loop previews); a one-shot preview
+    // silences the others, and no one-shot preview keeps playing under a new one.
+    for (auto* other : juce::Array<FilePreviewPlayer*> (PreviewManager::getInstance().players))
+        if (other != this && other->isPlaying() && (! looping || ! other->looping))
+            other->stop();
+}

@@ -1,0 +1,94 @@
+// The process-wide preview machinery: a player that previews one file in a private,
+// temporary edit of its own, and the manager that knows every player.
+#pragma once
+
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+
+namespace quorvelle_engine { class Edit; class EditViewState; class TransportControl; }
+
+//==============================================================================
+/** Previews one file without touching the user's edit: loading builds a temporary
+    preview edit for the file (with the preview volume plug-in of its index first in
+    its master plug-ins) and plays it through the engine's output. Owned by the
+    component that previews; sends a change message on load, play and stop.
+    Message thread only.
+*/
+class FilePreviewPlayer  : public juce::ChangeBroadcaster
+{
+public:
+    FilePreviewPlayer();
+    ~FilePreviewPlayer() override;
+
+    /** Builds a preview edit for the file and starts it. The edit to follow (or null)
+        gives the tempo and key a loop is fitted to; previewIndex picks the preview
+        volume. A file that makes no preview edit leaves the player idle and sends no
+        change message. Starting a preview that does not loop stops every other
+        player, and starting any preview stops the other players that do not loop:
+        one-shot previews never play over each other.
+    */
+    void loadFile (const juce::File& file, bool loop, quorvelle_engine::Edit* editToFollow, int previewIndex);
+
+    /** Stops and frees the preview edit and forgets the file. */
+    void unloadFile();
+
+    /** Plays the loaded preview (nothing when none is loaded). */
+    void play();
+
+    /** Stops the loaded preview, keeping it loaded. */
+    void stop();
+
+    /** Switches looping of the loaded preview; a loop switched on after the preview ran
+        past its end plays again.
+    */
+    void setLooping (bool loop);
+
+    /** True while a loaded preview's transport plays. */
+    bool isPlaying() const;
+
+    /** The later of the preview's mark-in and mark-out times (its length); 0 when idle. */
+    double getPreviewEnd() const;
+
+    /** Whether the loaded preview loops. */
+    bool isLooping() const noexcept                         { return looping; }
+
+    std::unique_ptr<quorvelle_engine::Edit> edit;
+    quorvelle_engine::EditViewState* viewState = nullptr;
+    quorvelle_engine::TransportControl* transport = nullptr;
+    juce::File file;
+
+private:
+    bool looping = false;
+
+    void stopOtherPlayers();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilePreviewPlayer)
+};
+
+//==============================================================================
+/** The one preview manager of the process: every file preview player registers here,
+    so that stopAll (the stop action, a press on a clip strip, the start of recording)
+    can silence every preview. Created on first use, deleted at shutdown.
+*/
+class PreviewManager
+{
+public:
+    static PreviewManager& getInstance();
+    static PreviewManager* getInstanceIfExists();
+
+    ~PreviewManager();
+
+    /** Unloads every registered player. */
+    void stopAll();
+
+    /** Every player that exists, in construction order. */
+    juce::Array<FilePreviewPlayer*> players;
+
+    /** Preview edits playing in sync ("loopPreviewsSynced"); the first is the reference. */
+    juce::Array<quorvelle_engine::Edit*> syncedEdits;
+
+private:
+    PreviewManager() = default;
+    friend class FilePreviewPlayer;
+
+    JUCE_DECLARE_NON_COPYABLE (PreviewManager)
+};
