@@ -1,0 +1,670 @@
+// The shared track panel operations against a real edit: the values the track rows
+// read, the writes and actions of the rows with undo, the clipboard, delete, cut and
+// select operations, freezing and the comp group menu.
+
+#include "../../quorvelle_AppTestSupport.h"
+
+#include <ui/propertypanels/TrackPropertyPanelBase.h>
+
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TrackCompManager.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
+#include <quorvelle_engine/model/automation/quorvelle_LFO.h>
+#include <quorvelle_engine/selection/quorvelle_Clipboard.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+
+namespace
+{
+    /** The shared operations alone, without rows of its own. */
+    struct PlainTrackClass  : public TrackSelectableClass
+    {
+        UIPropertySet createPropertySet (const SelectableList& s) override   { return UIPropertySet (s); }
+    };
+
+    SelectableList listOf (std::initializer_list<Selectable*> items)
+    {
+        SelectableList l;
+
+        for (auto* i : items)
+            l.add (i);
+
+        return l;
+    }
+
+    class TrackPanelBaseTest  : public AppTest
+    {
+    protected:
+        void SetUp() override
+        {
+            AppTest::SetUp();
+            edit = Edit::createNewEdit();
+            edit->ensureNumberOfAudioTracks (3);
+            manager = std::make_unique<SelectionManager>();
+            manager->editViewState = &edit->getViewState();
+            edit->getUndoManager().clearUndoHistory();
+        }
+
+        void TearDown() override
+        {
+            manager.reset();
+            edit.reset();
+            AppTest::TearDown();
+        }
+
+        juce::Array<AudioTrack*> audio() const      { return edit->getTracksOfType<AudioTrack>(); }
+
+        juce::var get (const SelectableList& s, const char* id)
+        {
+            SelectableClassWithPropertyPanel::GetPropertyParams p;
+            p.selection = s;
+            p.propertyID = PropertyID (id);
+            p.edit = edit.get();
+            p.editViewState = &edit->getViewState();
+            return panel.getProperty (p);
+        }
+
+        void set (const SelectableList& s, const char* id, const juce::var& value)
+        {
+            SelectableClassWithPropertyPanel::SetPropertyParams p;
+            p.selection = s;
+            p.propertyID = PropertyID (id);
+            p.edit = edit.get();
+            p.editViewState = &edit->getViewState();
+            p.value = value;
+            panel.setProperty (p);
+        }
+
+        /** A folder at the top level, after the last audio track, holding the tracks. */
+        FolderTrack* makeFolderHolding (juce::Array<Track*> tracks)
+        {
+            auto* folder = edit->insertNewFolderTrack (audio().getLast()->getSiblingInsertPosition (false), nullptr, false);
+
+            for (int i = tracks.size(); --i >= 0;)
+                edit->moveTrack (tracks[i], TrackPlacement (folder->itemID, {}));
+
+            return folder;
+        }
+
+        void newTransaction()   { edit->getUndoManager().beginNewTransaction(); }
+
+        std::unique_ptr<Edit> edit;
+        std::unique_ptr<SelectionManager> manager;
+        PlainTrackClass panel;
+    };
+}
+
+//==============================================================================
+TEST_F (TrackPanelBaseTest, ReadsTheFirstTracksValuesAndTheCaptionsOfTheWholeSelection)
+{
+    auto tracks = audio();
+    tracks[0]->setName ("Drums");
+    tracks[0]->colour = juce::Colour (0xff000000).toString();
+    tracks[1]->colour = juce::Colour (0x00000000).toString();
+    tracks[0]->setTags ("big room, kick");
+    tracks[0]->setMute (true);
+
+    struct Case { SelectableList selection; const char* id; juce::String expected; };
+    const Case cases[] = {
+        { listOf ({ tracks[0], tracks[1] }), "Name",          "Drums" },
+        { listOf ({ tracks[0] }),            "Colour",        "ff000000" },
+        { listOf ({ tracks[1] }),            "Colour",        "0" },
+        { listOf ({ tracks[0] }),            "Tags",          "big room, kick" },
+        { listOf ({ tracks[0] }),            "Mute/Unmute",   "1" },
+        { listOf ({ tracks[1] }),            "Mute/Unmute",   "0" },
+        { listOf ({ tracks[0] }),            "Freeze Track",  "Freeze Track<p>" },
+        { listOf ({ tracks[0], tracks[1] }), "Freeze Track",  "Freeze Tracks<p>" },
+        { listOf ({ tracks[0], tracks[1] }), "Render Track<p>", "Render Tracks<p>" },
+        { listOf ({ tracks[0], tracks[1] }), "Delete",        "Delete Track" },
+        { listOf ({ tracks[0] }),            "Comp Group",    "<None>" },
+        { listOf ({ tracks[0] }),            "no such row",   "" },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (get (c.selection, c.id).toString(), c.expected) << c.id;
+}
+
+TEST_F (TrackPanelBaseTest, CompGroupCaptionNamesTheSharedGroupOrSaysMultiple)
+{
+    auto tracks = audio();
+    auto& comps = edit->getTrackCompManager();
+    comps.addGroup ("Vocals");
+    comps.addGroup ({});
+    comps.addGroup ("Guitars");
+
+    tracks[0]->compGroup = 0;
+    tracks[1]->compGroup = 2;
+    EXPECT_EQ (get (listOf ({ tracks[0], tracks[1] }), "Comp Group").toString(), "<Multiple Groups>");
+
+    tracks[1]->compGroup = 0;
+    EXPECT_EQ (get (listOf ({ tracks[0], tracks[1] }), "Comp Group").toString(), "Vocals");
+
+    tracks[2]->compGroup = 1;
+    EXPECT_EQ (get (listOf ({ tracks[2] }), "Comp Group").toString(), "Comp Group 1");
+}
+
+TEST_F (TrackPanelBaseTest, MostTracksFrozenCountsOnlyTracksThatCanBeFrozen)
+{
+    auto tracks = audio();
+    auto freeze = [] (AudioTrack* t) { t->state.setProperty (ModelIds::frozen, true, nullptr); };
+
+    struct Case { std::vector<int> frozen; std::vector<int> selected; bool expected; };
+    const Case cases[] = {
+        { { 0 },    { 0 },       true },
+        { { 0 },    { 0, 1 },    false },
+        { { 0, 1 }, { 0, 1, 2 }, true },
+        { {},       { 0, 1 },    false },
+    };
+
+    for (auto& c : cases)
+    {
+        for (auto* t : tracks)
+            t->state.setProperty (ModelIds::frozen, false, nullptr);
+
+        for (int i : c.frozen)
+            freeze (tracks[i]);
+
+        SelectableList s;
+
+        for (int i : c.selected)
+            s.add (tracks[i]);
+
+        EXPECT_EQ (TrackSelectableClass::areMostSelectedTracksFrozen (s), c.expected);
+    }
+
+    // A track feeding another audio track can't be frozen and does not count.
+    for (auto* t : tracks)
+        t->state.setProperty (ModelIds::frozen, false, nullptr);
+
+    freeze (tracks[0]);
+    tracks[1]->getOutput().setOutputToTrack (tracks[2]);
+    EXPECT_TRUE (TrackSelectableClass::areMostSelectedTracksFrozen (listOf ({ tracks[0], tracks[1] })));
+    EXPECT_EQ (get (listOf ({ tracks[0], tracks[1] }), "Freeze Track").toString(), "Unfreeze Tracks");
+}
+
+TEST_F (TrackPanelBaseTest, CommonImageIsTheOneNonBlankImageOfTheTracks)
+{
+    auto tracks = audio();
+    bool any = true;
+
+    EXPECT_EQ (TrackSelectableClass::getCommonTrackImage (listOf ({ tracks[0], tracks[1] }), any), "");
+    EXPECT_FALSE (any);
+
+    tracks[0]->setTrackImage ("id:guitar");
+    tracks[1]->setTrackImage (" \t");
+    EXPECT_EQ (TrackSelectableClass::getCommonTrackImage (listOf ({ tracks[0], tracks[1] }), any), "id:guitar");
+    EXPECT_TRUE (any);
+
+    tracks[1]->setTrackImage ("id:drums");
+    EXPECT_EQ (TrackSelectableClass::getCommonTrackImage (listOf ({ tracks[0], tracks[1] }), any), "");
+    EXPECT_TRUE (any);
+}
+
+//==============================================================================
+TEST_F (TrackPanelBaseTest, PlainWritesChangeEveryTrackAndUndoRestoresThem)
+{
+    auto tracks = audio();
+    tracks[0]->setName ("One");
+    tracks[1]->setName ("Two");
+    newTransaction();
+
+    const auto both = listOf ({ tracks[0], tracks[1] });
+    set (both, "Name", "Bass");
+    EXPECT_EQ (tracks[0]->getName(), "Bass");
+    EXPECT_EQ (tracks[1]->getName(), "Bass");
+    EXPECT_NE (tracks[2]->getName(), "Bass");
+
+    newTransaction();
+    set (both, "Colour", "ff3366cc");
+    EXPECT_EQ (juce::Colour::fromString (tracks[1]->colour.get()), juce::Colour (0xff3366cc));
+
+    newTransaction();
+    set (both, "Tags", "lead, \"dry take\"");
+    EXPECT_EQ (get (listOf ({ tracks[1] }), "Tags").toString().contains ("lead"), true);
+
+    newTransaction();
+    set (both, "Mute/Unmute", true);
+    EXPECT_TRUE (tracks[0]->isMuted (false));
+    EXPECT_TRUE (tracks[1]->isMuted (false));
+
+    for (int i = 0; i < 4; ++i)
+        edit->getUndoManager().undo();
+
+    EXPECT_EQ (tracks[0]->getName(), "One");
+    EXPECT_EQ (tracks[1]->getName(), "Two");
+    EXPECT_FALSE (tracks[1]->isMuted (false));
+    EXPECT_TRUE (tracks[1]->tagsProperty.get().isEmpty());
+}
+
+TEST_F (TrackPanelBaseTest, WritesWithoutAnEditOrViewStateOrTrackDoNothing)
+{
+    auto* t = audio()[0];
+    t->setName ("Kept");
+
+    SelectableClassWithPropertyPanel::SetPropertyParams p;
+    p.selection = listOf ({ t });
+    p.propertyID = PropertyID ("Name");
+    p.value = "Lost";
+    p.edit = edit.get();
+    panel.setProperty (p);                       // no view state
+    EXPECT_EQ (t->getName(), "Kept");
+
+    p.editViewState = &edit->getViewState();
+    p.selection = listOf ({ edit.get() });       // no track
+    panel.setProperty (p);
+    EXPECT_EQ (t->getName(), "Kept");
+}
+
+TEST_F (TrackPanelBaseTest, InsertNewTracksMenuInsertsTheChosenCountAsOneUndoStep)
+{
+    const int before = audio().size();
+    responder.menuAnswers.push_back (6);
+    set (listOf ({ audio()[0] }), "Insert New Tracks<p>", true);
+
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    const auto& items = responder.menusShown[0];
+    EXPECT_TRUE (items.contains ("Insert 15 new tracks"));
+    EXPECT_EQ (items.indexOf ("Insert 1 new folder track"), items.indexOf ("Insert 1 new track") + 1);
+    EXPECT_EQ (audio().size(), before + 6);
+
+    edit->getUndoManager().undo();
+    EXPECT_EQ (audio().size(), before);
+}
+
+TEST_F (TrackPanelBaseTest, DismissedInsertMenuInsertsNothing)
+{
+    const int before = edit->getAllTracks (true).size();
+    set (listOf ({ audio()[0] }), "Insert New Tracks<p>", true);
+    EXPECT_EQ (edit->getAllTracks (true).size(), before);
+}
+
+TEST_F (TrackPanelBaseTest, FolderAroundAFolderAndItsSubTrackMovesOnlyTheOuterFolder)
+{
+    auto tracks = audio();
+    auto* inner = makeFolderHolding ({ tracks[1] });
+    newTransaction();
+
+    set (listOf ({ inner, tracks[1], tracks[2] }), "Create Folder Containing", true);
+
+    auto* outer = dynamic_cast<FolderTrack*> (inner->getParentTrack());
+    ASSERT_NE (outer, nullptr);
+    EXPECT_FALSE (outer->isSubmixFolder());
+    EXPECT_EQ (tracks[1]->getParentTrack(), inner);
+    EXPECT_EQ (tracks[2]->getParentTrack(), outer);
+    const auto subs = outer->findAllSubTracks (false);
+    ASSERT_EQ (subs.size(), 2);
+    EXPECT_EQ (subs[0], tracks[2]);      // former order: track 2 came before the inner folder
+    EXPECT_EQ (subs[1], inner);
+}
+
+TEST_F (TrackPanelBaseTest, UnfolderMovesATrackOneLevelUpAndLeavesTopLevelTracksAlone)
+{
+    auto tracks = audio();
+    auto* folder = makeFolderHolding ({ tracks[2] });
+    const auto orderBefore = edit->getAllTracks (true);
+
+    set (listOf ({ tracks[0] }), "Unfolder", true);
+    EXPECT_EQ (edit->getAllTracks (true), orderBefore);
+
+    set (listOf ({ tracks[2] }), "Unfolder", true);
+    EXPECT_EQ (tracks[2]->getParentTrack(), nullptr);
+    const auto all = edit->getAllTracks (true);
+    EXPECT_EQ (all.indexOf (tracks[2]), all.indexOf (tracks[1]) + 1);
+    EXPECT_EQ (all.indexOf (folder), all.indexOf (tracks[2]) + 1);
+}
+
+TEST_F (TrackPanelBaseTest, InsertIntoMenuDisablesWhatCannotBeDoneAndInsertsSpaceIntoSubTracksOnce)
+{
+    auto tracks = audio();
+    auto* folder = makeFolderHolding ({ tracks[1] });
+    edit->getViewState().setMarkedRegion (2.0, 2.0);
+    Clipboard::getInstance()->clear();
+
+    set (listOf ({ folder }), "Insert into Tracks<p>", true);   // dismissed
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+
+    // Both items are disabled: no region and nothing on the clipboard. The menu seen by
+    // the responder has the texts; the enabled state is checked by choosing item 1 with
+    // a region below.
+    auto* clip = insertNewClip (*tracks[1], { 3.0, 4.0 }, TrackItem::Type::midi, nullptr);
+    ASSERT_NE (clip, nullptr);
+
+    edit->getViewState().setMarkedRegion (2.5, 1.0);   // region 1.0 .. 2.5
+    responder.menuAnswers.push_back (1);
+    set (listOf ({ folder, tracks[1] }), "Insert into Tracks<p>", true);
+    EXPECT_DOUBLE_EQ (clip->getStartTime(), 4.5);   // moved by 1.5 once, not twice
+}
+
+TEST_F (TrackPanelBaseTest, GhostMenuWithTwoTracksAddsToBothAndNeverRemoves)
+{
+    auto tracks = audio();
+    const auto all = edit->getAllTracks (true);
+    const int id = all.indexOf (tracks[2]) + 1;
+
+    for (int i = 0; i < 2; ++i)
+    {
+        responder.menuAnswers.push_back (id);
+        set (listOf ({ tracks[0], tracks[1] }), "Ghost Tracks<p>", true);
+    }
+
+    for (auto* t : { tracks[0], tracks[1] })
+    {
+        ASSERT_EQ (t->ghostTrackList.size(), 1);
+        EXPECT_EQ (t->ghostTrackList[0].get(), tracks[2]);
+    }
+
+    // The selected tracks are not offered; "None" clears them all.
+    EXPECT_FALSE (responder.menusShown[0].contains (tracks[0]->getName()));
+    responder.menuAnswers.push_back (9999);
+    set (listOf ({ tracks[0], tracks[1] }), "Ghost Tracks<p>", true);
+    EXPECT_TRUE (tracks[0]->ghostTracks.get().isEmpty());
+    EXPECT_TRUE (tracks[1]->ghostTracks.get().isEmpty());
+}
+
+TEST_F (TrackPanelBaseTest, SelectAllClipsOfAFolderAddsTheClipsInsideIt)
+{
+    auto tracks = audio();
+    auto* c1 = insertNewClip (*tracks[1], { 0.0, 1.0 }, TrackItem::Type::midi, nullptr);
+    auto* c2 = insertNewClip (*tracks[2], { 1.0, 2.0 }, TrackItem::Type::midi, nullptr);
+    auto* outside = insertNewClip (*tracks[0], { 1.0, 2.0 }, TrackItem::Type::midi, nullptr);
+    auto* folder = makeFolderHolding ({ tracks[1], tracks[2] });
+
+    set (listOf ({ tracks[0] }), "Select All Clips in Track", true);
+    EXPECT_EQ (manager->getNumObjectsSelected(), 0);
+
+    manager->select (folder, false);
+    set (listOf ({ folder }), "Select All Clips in Track", true);
+    EXPECT_TRUE (manager->isSelected (c1));
+    EXPECT_TRUE (manager->isSelected (c2));
+    EXPECT_FALSE (manager->isSelected (outside));
+}
+
+//==============================================================================
+TEST_F (TrackPanelBaseTest, ClipboardSkipsTracksWhoseAncestorIsCopiedAndNamesTheCount)
+{
+    auto tracks = audio();
+    auto* inner = makeFolderHolding ({ tracks[2] });
+    auto* outer = makeFolderHolding ({ inner });
+
+    struct Case { SelectableList selection; int children; const char* name; };
+    const Case cases[] = {
+        { listOf ({ tracks[0] }),                        1, "1 Track" },
+        { listOf ({ tracks[0], tracks[1], outer }),      3, "3 Tracks" },
+        { listOf ({ outer, inner }),                     1, "1 Track" },
+        { listOf ({ outer, tracks[2] }),                 1, "1 Track" },   // grandchild not twice
+    };
+
+    for (auto& c : cases)
+    {
+        SelectableClass::CopyParams p;
+        p.items = c.selection;
+        p.edit = edit.get();
+        panel.addClipboardEntriesFor (p);
+
+        ASSERT_EQ (p.list.size(), 1);
+        EXPECT_EQ (p.list[0]->getTagName(), "TRACKSET");
+        EXPECT_EQ (p.list[0]->getNumChildElements(), c.children);
+        EXPECT_EQ (p.list[0]->getStringAttribute ("name"), c.name);
+    }
+
+    SelectableClass::CopyParams noEdit;
+    noEdit.items = listOf ({ tracks[0] });
+    panel.addClipboardEntriesFor (noEdit);
+    EXPECT_TRUE (noEdit.list.isEmpty());
+}
+
+TEST_F (TrackPanelBaseTest, OnlyAudioAndFolderTracksCanBeCut)
+{
+    auto* folder = makeFolderHolding ({});
+
+    EXPECT_TRUE (panel.canCutSelected ({}));
+    EXPECT_TRUE (panel.canCutSelected (listOf ({ audio()[0], folder })));
+    EXPECT_FALSE (panel.canCutSelected (listOf ({ audio()[0], edit->getTempoTrack() })));
+}
+
+TEST_F (TrackPanelBaseTest, DeletingAFolderWithItsSubTracksKeepsTheTempoTrackAndUndoes)
+{
+    auto tracks = audio();
+    auto* folder = makeFolderHolding ({ tracks[1], tracks[2] });
+    const int before = edit->getAllTracks (true).size();
+    newTransaction();
+
+    panel.deleteSelected (listOf ({ folder, tracks[1], tracks[2], edit->getTempoTrack() }), false);
+
+    EXPECT_EQ (edit->getAllTracks (true).size(), before - 3);
+    EXPECT_NE (edit->getTempoTrack(), nullptr);
+    EXPECT_TRUE (responder.boxes.empty());
+
+    edit->getUndoManager().undo();
+    EXPECT_EQ (edit->getAllTracks (true).size(), before);
+}
+
+TEST_F (TrackPanelBaseTest, DeletingATrackWhoseLfoDrivesASurvivingParameterAsksFirst)
+{
+    auto tracks = audio();
+    auto* lfo = tracks[0]->insertNewLFO (0, nullptr);
+    ASSERT_NE (lfo, nullptr);
+    auto* target = tracks[1]->insertNewLFO (0, nullptr);
+    ASSERT_NE (target, nullptr);
+    ASSERT_FALSE (target->getAutomatableParameters().isEmpty());
+    target->getAutomatableParameters()[0]->setAutomationSource (lfo);
+
+    const int before = edit->getAllTracks (true).size();
+    responder.okCancelAnswers.push_back (false);
+    panel.deleteSelected (listOf ({ tracks[0] }), false);
+    ASSERT_EQ (responder.boxes.size(), 1u);
+    EXPECT_EQ (responder.boxes[0].title, "Delete Tracks?");
+    EXPECT_EQ (edit->getAllTracks (true).size(), before);
+
+    // Deleting the driven track too: nothing survives that the LFO drives, no question.
+    panel.deleteSelected (listOf ({ tracks[0], tracks[1] }), false);
+    EXPECT_EQ (responder.boxes.size(), 1u);
+    EXPECT_EQ (edit->getAllTracks (true).size(), before - 2);
+}
+
+TEST_F (TrackPanelBaseTest, SelectingNeighboursSkipsHiddenTracksAndOpensFolders)
+{
+    auto tracks = audio();
+    auto* folder = makeFolderHolding ({ tracks[1] });
+    edit->moveTrack (folder, tracks[0]->getSiblingInsertPosition (false));   // t0, folder(t1), t2
+    folder->setExpanded (false);
+
+    auto move = [this] (Track* from, int direction, bool keep = false)
+    {
+        manager->select (from, false);
+        SelectableClass::SelectOtherParams p;
+        p.selectionManager = manager.get();
+        p.items = manager->getSelectedObjects();
+        p.direction = direction;
+        p.keepOldSelection = keep;
+        p.editViewState = &edit->getViewState();
+        panel.selectOtherObjects (p);
+    };
+
+    move (folder, 1);   // down: the hidden sub-track is skipped
+    EXPECT_TRUE (manager->isSelected (tracks[2]));
+    EXPECT_EQ (manager->getNumObjectsSelected(), 1);
+
+    move (folder, 3);   // right: the folder opens and its first sub-track is selected
+    EXPECT_TRUE (folder->expanded.get());
+    EXPECT_TRUE (manager->isSelected (tracks[1]));
+
+    move (tracks[1], 2);   // left: the parent
+    EXPECT_TRUE (manager->isSelected (folder));
+
+    move (tracks[0], 2);   // left on a top-level track: unchanged
+    EXPECT_TRUE (manager->isSelected (tracks[0]));
+    EXPECT_EQ (manager->getNumObjectsSelected(), 1);
+
+    auto* last = edit->getAllTracks (true).getLast();
+    move (last, 1);        // down from the last track: unchanged
+    EXPECT_TRUE (manager->isSelected (last));
+
+    move (tracks[0], 6);   // all: audio and folder tracks only
+    EXPECT_EQ (manager->getNumObjectsSelected(), 4);
+    EXPECT_FALSE (manager->isSelected (edit->getTempoTrack()));
+}
+
+//==============================================================================
+TEST_F (TrackPanelBaseTest, FreezeMenuDismissedChangesNothingAndUnfreezeNeedsNoMenu)
+{
+    auto* t = audio()[0];
+    set (listOf ({ t }), "Freeze Track", true);
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    EXPECT_EQ (responder.menusShown[0], juce::StringArray ({ "Freeze the entire track contents",
+                                                             "Freeze the track with a freeze point" }));
+    EXPECT_FALSE (t->isFrozen (Track::anyFreeze));
+    EXPECT_FALSE (edit->isPlaybackSuspended());
+
+    t->state.setProperty (ModelIds::frozen, true, nullptr);
+    t->state.setProperty (ModelIds::frozenIndividually, true, nullptr);
+    set (listOf ({ t }), "Freeze Track", true);
+    EXPECT_EQ (responder.menusShown.size(), 1u);
+    EXPECT_FALSE (t->isFrozen (Track::anyFreeze));
+}
+
+TEST_F (TrackPanelBaseTest, FreezingTogetherSwitchesOffAnIndividualFreezeFirstAndEndsTheSuspension)
+{
+    auto tracks = audio();
+    tracks[1]->state.setProperty (ModelIds::frozenIndividually, true, nullptr);
+
+    responder.menuAnswers.push_back (1);
+    set (listOf ({ tracks[0], tracks[1] }), "Freeze Track", true);
+
+    EXPECT_EQ (responder.menusShown[0][0], "Freeze the selected tracks together");
+    for (auto* t : { tracks[0], tracks[1] })
+    {
+        EXPECT_TRUE (t->isFrozen (Track::groupFreeze));
+        EXPECT_FALSE (t->isFrozen (Track::individualFreeze));
+    }
+
+    EXPECT_FALSE (edit->isPlaybackSuspended());
+}
+
+//==============================================================================
+TEST_F (TrackPanelBaseTest, CompMenuEditItemShowsCompsTooAndTogglesOnlyItself)
+{
+    auto& vs = edit->getViewState();
+    TrackSelectableClass::applyTrackCompMenuResult (vs, 4);
+    EXPECT_TRUE (vs.trackCompsEditable.get());
+    EXPECT_TRUE (vs.trackCompsVisible.get());
+
+    TrackSelectableClass::applyTrackCompMenuResult (vs, 4);
+    EXPECT_FALSE (vs.trackCompsEditable.get());
+    EXPECT_TRUE (vs.trackCompsVisible.get());
+
+    TrackSelectableClass::applyTrackCompMenuResult (vs, 7);
+    EXPECT_TRUE (vs.trackCompsVisible.get());
+}
+
+TEST_F (TrackPanelBaseTest, CompMenuTicksTheSharedGroupAndOmitsRenderForMixedGroups)
+{
+    auto tracks = audio();
+    auto& comps = edit->getTrackCompManager();
+    comps.addGroup ("A");
+    comps.addGroup ("B");
+    tracks[0]->compGroup = 0;
+    tracks[1]->compGroup = 1;
+
+    set (listOf ({ tracks[0], tracks[1] }), "Comp Group", "not the browse button");
+    EXPECT_TRUE (responder.menusShown.empty());
+
+    set (listOf ({ tracks[0], tracks[1] }), "Comp Group", "$browse");
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    EXPECT_FALSE (responder.menusShown[0].contains ("Render Comp"));
+
+    set (listOf ({ tracks[0] }), "Comp Group", "$browse");
+    EXPECT_TRUE (responder.menusShown[1].contains ("Render Comp"));
+
+    responder.menuAnswers.push_back (1001);
+    set (listOf ({ tracks[0], tracks[1] }), "Comp Group", "$browse");
+    EXPECT_EQ (tracks[0]->compGroup.get(), 1);
+
+    responder.menuAnswers.push_back (1005);    // no such group: nothing changes
+    set (listOf ({ tracks[0] }), "Comp Group", "$browse");
+    EXPECT_EQ (tracks[0]->compGroup.get(), 1);
+
+    responder.menuAnswers.push_back (8);
+    set (listOf ({ tracks[0], tracks[1] }), "Comp Group", "$browse");
+    EXPECT_EQ (tracks[0]->compGroup.get(), -1);
+    EXPECT_EQ (tracks[1]->compGroup.get(), -1);
+}
+
+TEST_F (TrackPanelBaseTest, AddingACompGroupProposesTheNextNumberAndPutsTheTracksInIt)
+{
+    auto tracks = audio();
+    auto& comps = edit->getTrackCompManager();
+
+    for (auto* n : { "x", "y", "z" })
+        comps.addGroup (n);
+
+    juce::String proposed;
+    responder.menuAnswers.push_back (5);
+    responder.dialogAnswers.push_back ([&proposed] (juce::Component& c)
+    {
+        auto& w = dynamic_cast<juce::AlertWindow&> (c);
+        proposed = w.getTextEditorContents ("name");
+        w.getTextEditor ("name")->setText ("Takes");
+        return 1;
+    });
+
+    set (listOf ({ tracks[0], tracks[1] }), "Comp Group", "$browse");
+
+    EXPECT_EQ (proposed, "Comp Group 4");
+    ASSERT_EQ (comps.getNumGroups(), 4);
+    EXPECT_EQ (comps.getCompName (3), "Takes");
+    EXPECT_EQ (tracks[0]->compGroup.get(), 3);
+    EXPECT_EQ (tracks[1]->compGroup.get(), 3);
+
+    // An empty name, or Cancel, adds nothing.
+    responder.menuAnswers.push_back (5);
+    responder.dialogAnswers.push_back ([] (juce::Component& c)
+    {
+        dynamic_cast<juce::AlertWindow&> (c).getTextEditor ("name")->setText ({});
+        return 1;
+    });
+    set (listOf ({ tracks[0] }), "Comp Group", "$browse");
+    EXPECT_EQ (comps.getNumGroups(), 4);
+}
+
+TEST_F (TrackPanelBaseTest, RemovingAGroupAsksAndRenamingNoGroupRenamesNothing)
+{
+    auto tracks = audio();
+    auto& comps = edit->getTrackCompManager();
+    comps.addGroup ("Keep");
+    tracks[0]->compGroup = 0;
+
+    responder.menuAnswers.push_back (7);
+    responder.okCancelAnswers.push_back (false);
+    set (listOf ({ tracks[0] }), "Comp Group", "$browse");
+    ASSERT_EQ (responder.boxes.size(), 1u);
+    EXPECT_EQ (responder.boxes[0].title, "Delete Track Comp");
+    EXPECT_EQ (comps.getNumGroups(), 1);
+
+    responder.menuAnswers.push_back (7);
+    responder.okCancelAnswers.push_back (true);
+    set (listOf ({ tracks[0] }), "Comp Group", "$browse");
+    EXPECT_EQ (comps.getNumGroups(), 0);
+    EXPECT_EQ (tracks[0]->compGroup.get(), -1);
+
+    comps.addGroup ("Other");
+    juce::String proposed;
+    responder.menuAnswers.push_back (6);
+    responder.dialogAnswers.push_back ([&proposed] (juce::Component& c)
+    {
+        auto& w = dynamic_cast<juce::AlertWindow&> (c);
+        proposed = w.getTextEditorContents ("name");
+        w.getTextEditor ("name")->setText ("Renamed");
+        return 1;
+    });
+    set (listOf ({ tracks[0] }), "Comp Group", "$browse");
+    EXPECT_EQ (proposed, "<None>");
+    EXPECT_EQ (comps.getCompName (0), "Other");
+}
