@@ -53,6 +53,7 @@ TapTempoComp::TapTempoComp (TempoSetting& setting)
       tempoSetting (&setting)
 {
     addChildComponent (applyButton);
+    applyButton.setVisible (false);
     applyButton.addListener (this);
 }
 

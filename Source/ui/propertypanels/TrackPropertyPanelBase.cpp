@@ -2,7 +2,12 @@
 // tracks, the values the track rows read and the actions the track rows perform.
 
 #include "TrackPropertyPanelBase.h"
+#include "../DrawingHelpers.h"
 #include "../widgets/MenuHelpers.h"
+#include "../edit/StripWindow.h"
+#include "../mainwindow/EditTab.h"
+#include "../mainwindow/WindowManager.h"
+#include "../../misc/QuorvelleApp.h"
 #include "../../misc/UIInteraction.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
@@ -347,6 +352,24 @@ bool TrackSelectableClass::areMostSelectedTracksFrozen (const SelectableList& se
     return frozen > eligible / 2;
 }
 
+bool TrackSelectableClass::isAnySelectedTrackFrozen (const SelectableList& selection, int freezeType)
+{
+    for (auto* t : getDistinctTracks (selection))
+        if (t->isFrozen (freezeType))
+            return true;
+
+    return false;
+}
+
+bool TrackSelectableClass::areAllSelectedAudioTracksInFolders (const SelectableList& selection)
+{
+    for (auto* a : directlySelectedAudioTracks (selection))
+        if (a->getParentTrack() == nullptr)
+            return false;
+
+    return true;
+}
+
 juce::String TrackSelectableClass::getCommonTrackImage (const SelectableList& selection, bool& anyImage)
 {
     juce::StringArray images;
@@ -354,7 +377,9 @@ juce::String TrackSelectableClass::getCommonTrackImage (const SelectableList& se
     for (auto* t : getDistinctTracks (selection))
         images.addIfNotAlreadyThere (t->getTrackImage());
 
-    images.removeIf ([] (const juce::String& s) { return s.trim().isEmpty(); });
+    for (int i = images.size(); --i >= 0;)
+        if (images[i].trim().isEmpty())
+            images.remove (i);
 
     anyImage = ! images.isEmpty();
     return images.size() == 1 ? images[0] : juce::String();
@@ -627,6 +652,36 @@ void TrackSelectableClass::selectOtherObjects (const SelectOtherParams& params)
     }
 }
 
+void TrackSelectableClass::keepSelectedObjectOnScreen (const SelectableList& selection)
+{
+    CRASH_TRACER;
+
+    auto* first = selection.isEmpty() ? nullptr : dynamic_cast<Track*> (selection.getFirst());
+    auto* app = QuorvelleApp::getApp();
+
+    if (first == nullptr || app == nullptr)
+        return;
+
+    const auto all = first->edit.getAllTracks (true);
+    int top = 1000, bottom = 0;
+
+    for (auto* t : getDistinctTracks (selection))
+    {
+        const int index = all.indexOf (t);
+        top = std::min (top, index);
+        bottom = std::max (bottom, index);
+    }
+
+    if (top >= 1000)
+        return;
+
+    if (auto* tab = app->getWindowManager().findEditTabForEdit (&first->edit))
+        if (auto* viewState = tab->getViewState())
+            if (auto* strip = tab->getStripWindow())
+                viewState->keepOnScreen (top, bottom, strip->getTrackAreaBounds().getHeight(),
+                                         viewState->viewLeft.get(), viewState->viewRight.get());
+}
+
 //==============================================================================
 juce::var TrackSelectableClass::getProperty (const GetPropertyParams& params)
 {
@@ -886,6 +941,37 @@ void TrackSelectableClass::applyTrackCompMenuResult (EditViewState& viewState, i
     }
 }
 
+juce::String TrackSelectableClass::getProposedCompGroupName (const TrackCompManager& comps, bool adding, int group)
+{
+    return adding ? TRANS("Comp Group") + " " + juce::String (comps.getNumGroups() + 1)
+                  : comps.getCompName (group);
+}
+
+void TrackSelectableClass::nameCompGroup (const juce::Array<AudioTrack*>& tracks, bool adding, int group,
+                                          const juce::String& name)
+{
+    if (name.isEmpty() || tracks.isEmpty())
+        return;
+
+    auto& comps = tracks.getFirst()->edit.getTrackCompManager();
+
+    if (adding)
+    {
+        const int index = comps.addGroup (name);
+
+        if (index >= 0)
+            for (auto* a : tracks)
+                if (a->compGroup.get() != index)
+                    a->compGroup = index;
+    }
+    else if (group >= 0 && group < comps.getNumGroups())
+    {
+        comps.setCompName (group, name);
+    }
+
+    refreshPanelsOf (tracks);
+}
+
 void TrackSelectableClass::showCompGroupMenu (const SetPropertyParams& params)
 {
     if (params.value.toString() != "$browse")
@@ -943,35 +1029,21 @@ void TrackSelectableClass::showCompGroupMenu (const SetPropertyParams& params)
     }
     else if (result == 5 || result == 6)
     {
+        // The name box measures itself against a display: without one (a headless run)
+        // the question goes unanswered, as if cancelled.
+        if (! UIInteraction::canShowWindows())
+            return;
+
         const bool adding = result == 5;
-        juce::AlertWindow w (TRANS("Comp Group Name"), TRANS("Enter a name for the comp group") + ":",
-                             juce::MessageBoxIconType::InfoIcon);
-        w.addTextEditor ("name", adding ? TRANS("Comp Group") + " " + juce::String (comps.getNumGroups() + 1)
-                                        : comps.getCompName (group), {});
-        w.addButton (TRANS("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
-        w.addButton (TRANS("Cancel"), 2, juce::KeyPress (juce::KeyPress::escapeKey));
+        std::unique_ptr<juce::AlertWindow> w (createAlertWindowWithLookAndFeel (TRANS("Comp Group Name"),
+                                                                                TRANS("Enter a name for the comp group") + ":",
+                                                                                juce::MessageBoxIconType::InfoIcon, nullptr));
+        w->addTextEditor ("name", getProposedCompGroupName (comps, adding, group), {});
+        w->addButton (TRANS("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
+        w->addButton (TRANS("Cancel"), 2, juce::KeyPress (juce::KeyPress::escapeKey));
 
-        if (UIInteraction::runModalDialog (w) == 1)
-        {
-            const auto name = w.getTextEditorContents ("name");
-
-            if (name.isNotEmpty())
-            {
-                if (adding)
-                {
-                    const int index = comps.addGroup (name);
-
-                    if (index >= 0)
-                        setGroup (index);
-                }
-                else if (group >= 0 && group < comps.getNumGroups())
-                {
-                    comps.setCompName (group, name);
-                }
-
-                refreshPanelsOf (audio);
-            }
-        }
+        if (UIInteraction::runModalDialog (*w) == 1)
+            nameCompGroup (audio, adding, group, w->getTextEditorContents ("name"));
     }
     else if (result == 7)
     {

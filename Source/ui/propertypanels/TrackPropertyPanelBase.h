@@ -7,7 +7,7 @@
 
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 
-namespace quorvelle_engine { class EditViewState; class SelectionManager; }
+namespace quorvelle_engine { class EditViewState; class SelectionManager; class TrackCompManager; }
 
 //==============================================================================
 /** What every track panel class shares. Stateless; message thread only.
@@ -39,6 +39,11 @@ public:
     */
     void selectOtherObjects (const SelectOtherParams&) override;
 
+    /** Scrolls the track list of the edit tab showing the tracks' edit so that the
+        selected tracks show; the visible time range stays.
+    */
+    void keepSelectedObjectOnScreen (const quorvelle_engine::SelectableList&) override;
+
     /** The value a track row shows; a void var for a property it does not know. */
     juce::var getProperty (const GetPropertyParams&) override;
 
@@ -59,6 +64,12 @@ public:
     */
     static bool areMostSelectedTracksFrozen (const quorvelle_engine::SelectableList&);
 
+    /** True when one of the selected tracks is frozen in the given way. */
+    static bool isAnySelectedTrackFrozen (const quorvelle_engine::SelectableList&, int freezeType);
+
+    /** True when every selected audio track sits inside a folder (true for none). */
+    static bool areAllSelectedAudioTracksInFolders (const quorvelle_engine::SelectableList&);
+
     /** The image shared by every selected track that has one, or "" when none or
         several differ; anyImage tells whether any track has one.
     */
@@ -74,6 +85,17 @@ public:
     */
     static void applyTrackCompMenuResult (quorvelle_engine::EditViewState&, int result);
 
+    /** The text the comp group name box starts with: "Comp Group" and the next number
+        when adding, else the name of the group.
+    */
+    static juce::String getProposedCompGroupName (const quorvelle_engine::TrackCompManager&, bool adding, int group);
+
+    /** What the name box's OK does: adds a group of that name and puts the tracks into
+        it, or renames the group (nothing for no group); nothing for an empty name.
+    */
+    static void nameCompGroup (const juce::Array<quorvelle_engine::AudioTrack*>&, bool adding, int group,
+                               const juce::String& name);
+
     /** The first selection manager following this view state, or null. */
     static quorvelle_engine::SelectionManager* findSelectionManagerFor (const quorvelle_engine::EditViewState*);
 
@@ -85,4 +107,99 @@ protected:
 
     /** The comp group menu of the "Comp Group" row ("$browse" opens it). */
     static void showCompGroupMenu (const SetPropertyParams&);
+};
+
+//==============================================================================
+/** A component that takes a dropped PNG, JPEG or GIF file, highlighting itself while
+    one hovers over it.
+*/
+class TrackImageFileDragAndDropTarget  : public juce::Component,
+                                         public juce::FileDragAndDropTarget
+{
+public:
+    /** Gives the image reference to the tracks. */
+    virtual void applyImage (const juce::String& imageIdOrData) = 0;
+
+    bool isInterestedInFileDrag (const juce::StringArray&) override;
+    void fileDragEnter (const juce::StringArray&, int, int) override;
+    void fileDragExit (const juce::StringArray&) override;
+
+    /** Adds the first file to the image library and applies the image it gives. */
+    void filesDropped (const juce::StringArray&, int, int) override;
+
+    bool isDragOver = false;
+};
+
+/** The image row of the track panels: shows the image the selected tracks share (or
+    says "None" or "Multiple Images"), opens the image chooser for them when clicked and
+    takes image files dropped on it.
+*/
+class TrackImagePropertyComp  : public LabeledPropertyComp
+{
+public:
+    explicit TrackImagePropertyComp (const quorvelle_engine::SelectableList&);
+    ~TrackImagePropertyComp() override;
+
+    class ImageComp  : public TrackImageFileDragAndDropTarget,
+                       public Refreshable
+    {
+    public:
+        ImageComp();
+
+        void applyImage (const juce::String&) override;
+        void refresh() override;
+        void mouseDown (const juce::MouseEvent&) override;
+        void paint (juce::Graphics&) override;
+        void resized() override;
+
+        /** The tracks of the parent row's selection (none without such a parent). */
+        juce::Array<quorvelle_engine::Track*> getTracks() const;
+
+        juce::String currentImageID, noImageText;
+        juce::ImageComponent imageComponent;
+    };
+
+    ImageComp& getImageComp() const noexcept    { return *static_cast<ImageComp*> (content); }
+};
+
+//==============================================================================
+/** The output row of the track panels: where the selected audio tracks send their
+    output, and a menu that routes all of them at once to a device or into a track.
+*/
+class TrackOutputComp  : public LabeledPropertyComp
+{
+public:
+    explicit TrackOutputComp (const quorvelle_engine::SelectableList&);
+
+    /** Shows the name and icon of the shared destination, or the bracketed "Multiple
+        outputs" or "No outputs".
+    */
+    void refresh() override;
+    void resized() override;
+
+    class OutputNameComp  : public juce::Component
+    {
+    public:
+        OutputNameComp();
+
+        /** Builds the menu of destinations, shows it below the name and routes the
+            tracks to the chosen one.
+        */
+        void mouseDown (const juce::MouseEvent&) override;
+        void paint (juce::Graphics&) override;
+
+        /** Builds the destination menu for the tracks (also used by tests to look at it). */
+        static juce::PopupMenu createMenu (const juce::Array<quorvelle_engine::AudioTrack*>&,
+                                           juce::StringArray& deviceNames);
+
+        /** Routes the tracks as menu item r says. */
+        static void applyMenuResult (const juce::Array<quorvelle_engine::AudioTrack*>&,
+                                     const juce::StringArray& deviceNames, int r);
+
+        const juce::Path* icon = nullptr;
+    };
+
+    OutputNameComp* nameComp = nullptr;
+    juce::StringArray destinationNames, destinationDisplayNames;
+    juce::BigInteger audioDeviceDestinations, midiDeviceDestinations;
 };

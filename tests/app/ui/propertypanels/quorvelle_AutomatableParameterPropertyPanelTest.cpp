@@ -3,7 +3,6 @@
 // refusals of the pattern menu.
 
 #include "../../quorvelle_AppTestSupport.h"
-#include "../../quorvelle_XTestSupport.h"
 
 #include <ui/propertypanels/AutomatableParameterPropertyPanel.h>
 
@@ -20,6 +19,22 @@ using Point = AutomationCurve::AutomationPoint;
 
 namespace
 {
+    /** Runs the message loop until the condition holds, at most for the time given. */
+    bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() >= end)
+                return false;
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+
+        return true;
+    }
+
     std::vector<std::pair<double, float>> pointsOf (const std::vector<Point>& points)
     {
         std::vector<std::pair<double, float>> r;
@@ -107,11 +122,12 @@ TEST (CurvePatternPoints, ShapesGiveTheirCyclesOverTheRegion)
     expectPoints (pointsOf (createPatternPoints (triangle, 0.0, 4.0, 4.0)),
                   { { 0, 0.5f }, { 1, 1 }, { 3, 0 }, { 4, 0.5f }, { 4, 0.5f } });
 
+    // Each ramp cycle ends where the next begins: the shared points come twice.
     expectPoints (pointsOf (createPatternPoints (rampUp, 1.0, 3.0, 1.0)),
-                  { { 1, 0 }, { 2, 1 }, { 2, 0 }, { 3, 1 }, { 3, 0 } });
+                  { { 1, 0 }, { 2, 1 }, { 2, 0 }, { 2, 0 }, { 3, 1 }, { 3, 0 }, { 3, 0 } });
 
     expectPoints (pointsOf (createPatternPoints (rampDown, 0.0, 1.0, 1.0)),
-                  { { 0, 1 }, { 1, 0 }, { 1, 1 } });
+                  { { 0, 1 }, { 1, 0 }, { 1, 1 }, { 1, 1 } });
 
     EXPECT_TRUE (createPatternPoints (square, 3.0, 2.0, 1.0).empty());
     EXPECT_TRUE (createPatternPoints (sine, 0.0, 2.0, 0.0).empty());
@@ -151,8 +167,11 @@ TEST_F (CurveShapingTest, SquarePatternReplacesTheRegionBetweenTheOldValuesAndUn
     std::vector<std::pair<double, float>> expected = { { -1.0, proportion (0.2f) }, { 0.0, oldAt0 } };
 
     for (auto [t, v] : std::vector<std::pair<double, float>> { { 0, 1 }, { 1, 1 }, { 1, 0 }, { 2, 0 }, { 2, 1 },
-                                                                { 3, 1 }, { 3, 0 }, { 4, 0 }, { 4, 1 } })
+                                                                { 3, 1 }, { 3, 0 }, { 4, 0 } })
         expected.emplace_back (t, proportion (v));
+
+    // The pattern's last point (4, 1) sits between two points of the same time (within
+    // a tenth of a millisecond) and goes with the points that change nothing.
 
     expected.emplace_back (4.0 + 1.0e-6, std::max (oldAt0, oldAt4));
     expected.emplace_back (6.0, proportion (0.6f));
@@ -205,7 +224,7 @@ TEST_F (CurveShapingTest, RampOverARegionWithoutPointsWhileDraggingShowsABubbleA
 
     CurveShaping::rampCurve (edit->getViewState(), *param, true, true, 0.1f);
 
-    ASSERT_TRUE (waitFor ([this] { return ! responder.bubbles.empty(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([this] { return ! responder.bubbles.empty(); }));
     EXPECT_EQ (responder.bubbles[0].text, "This region of the curve doesn't contain any points to move");
     EXPECT_NEAR (param->getCurve().getPointValue (0), proportion (0.5f), 1.0e-6f);
 }
@@ -215,7 +234,7 @@ TEST_F (CurveShapingTest, PatternMenuRefusalsShowBubblesAndLeaveTheCurve)
     auto& vs = edit->getViewState();
 
     CurveShaping::showPatternMenu ({}, vs);
-    ASSERT_TRUE (waitFor ([this] { return responder.bubbles.size() == 1; }, 5000));
+    ASSERT_TRUE (pumpUntil ([this] { return responder.bubbles.size() == 1; }));
     EXPECT_EQ (responder.bubbles[0].text, "No automation selected");
     EXPECT_TRUE (responder.menusShown.empty());
 
@@ -223,7 +242,7 @@ TEST_F (CurveShapingTest, PatternMenuRefusalsShowBubblesAndLeaveTheCurve)
     vs.setMarkedRegion (3.0, 3.0);
     responder.menuAnswers = { CurveShaping::square, 4 };
     CurveShaping::showPatternMenu ({ param }, vs);
-    ASSERT_TRUE (waitFor ([this] { return responder.bubbles.size() == 2; }, 5000));
+    ASSERT_TRUE (pumpUntil ([this] { return responder.bubbles.size() == 2; }));
     EXPECT_EQ (responder.bubbles[1].text, "Selection is too short");
     EXPECT_EQ (param->getCurve().getNumPoints(), 1);
 

@@ -56,12 +56,12 @@ TEST (TapTempoCounter, RemembersAtMostTenTaps)
     EXPECT_NEAR (counter.tappedTempo, std::nearbyint (60000.0 / (double) ((now - first) / 10) * 100.0) * 0.01, 1.0e-9);
 }
 
-class TapTempoCompTest  : public AppTest
+class TapTempoCompTest  : public DefaultSchemeAppTest
 {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
+        DefaultSchemeAppTest::SetUp();
         edit = Edit::createNewEdit();
         tempo = edit->getTempoSequence().getTempo (0);
         ASSERT_NE (tempo, nullptr);
@@ -72,7 +72,7 @@ protected:
     void TearDown() override
     {
         edit.reset();
-        AppTest::TearDown();
+        DefaultSchemeAppTest::TearDown();
     }
 
     std::unique_ptr<Edit> edit;

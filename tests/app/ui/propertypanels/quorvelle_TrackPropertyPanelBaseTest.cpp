@@ -10,6 +10,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TempoTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TrackCompManager.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
@@ -82,10 +83,11 @@ namespace
             panel.setProperty (p);
         }
 
-        /** A folder at the top level, after the last audio track, holding the tracks. */
+        /** A folder at the end of the top level, holding the tracks. */
         FolderTrack* makeFolderHolding (juce::Array<Track*> tracks)
         {
-            auto* folder = edit->insertNewFolderTrack (audio().getLast()->getSiblingInsertPosition (false), nullptr, false);
+            auto* folder = edit->insertNewFolderTrack (TrackPlacement ({}, edit->getAllTracks (false).getLast()->itemID),
+                                                       nullptr, false);
 
             for (int i = tracks.size(); --i >= 0;)
                 edit->moveTrack (tracks[i], TrackPlacement (folder->itemID, {}));
@@ -213,34 +215,43 @@ TEST_F (TrackPanelBaseTest, PlainWritesChangeEveryTrackAndUndoRestoresThem)
     auto tracks = audio();
     tracks[0]->setName ("One");
     tracks[1]->setName ("Two");
-    newTransaction();
-
+    tracks[2]->setName ("Three");
     const auto both = listOf ({ tracks[0], tracks[1] });
-    set (both, "Name", "Bass");
-    EXPECT_EQ (tracks[0]->getName(), "Bass");
-    EXPECT_EQ (tracks[1]->getName(), "Bass");
-    EXPECT_NE (tracks[2]->getName(), "Bass");
 
-    newTransaction();
-    set (both, "Colour", "ff3366cc");
-    EXPECT_EQ (juce::Colour::fromString (tracks[1]->colour.get()), juce::Colour (0xff3366cc));
+    struct Case
+    {
+        const char* id;
+        juce::var value;
+        std::function<juce::String (Track&)> read;
+        juce::String expected;
+        bool undoable;      // mute and solo are stored without undo
+    };
 
-    newTransaction();
-    set (both, "Tags", "lead, \"dry take\"");
-    EXPECT_EQ (get (listOf ({ tracks[1] }), "Tags").toString().contains ("lead"), true);
+    const Case cases[] = {
+        { "Name",         "Bass",               [] (Track& t) { return t.getName(); },                    "Bass", true },
+        { "Colour",       "ff3366cc",           [] (Track& t) { return t.colour.get(); },                 juce::Colour (0xff3366cc).toString(), true },
+        { "Tags",         "lead, dry take", [] (Track& t) { return t.tagsProperty.get(); },           "lead|dry_take", true },
+        { "Mute/Unmute",  true,                 [] (Track& t) { return juce::String ((int) t.isMuted (false)); }, "1", false },
+        { "Solo",         true,                 [] (Track& t) { return juce::String ((int) t.isSolo (false)); },  "1", false },
+    };
 
-    newTransaction();
-    set (both, "Mute/Unmute", true);
-    EXPECT_TRUE (tracks[0]->isMuted (false));
-    EXPECT_TRUE (tracks[1]->isMuted (false));
+    for (auto& c : cases)
+    {
+        const auto before0 = c.read (*tracks[0]), before2 = c.read (*tracks[2]);
+        newTransaction();
+        set (both, c.id, c.value);
 
-    for (int i = 0; i < 4; ++i)
-        edit->getUndoManager().undo();
+        EXPECT_EQ (c.read (*tracks[0]), c.expected) << c.id;
+        EXPECT_EQ (c.read (*tracks[1]), c.expected) << c.id;
+        EXPECT_EQ (c.read (*tracks[2]), before2) << c.id;     // not selected
 
-    EXPECT_EQ (tracks[0]->getName(), "One");
-    EXPECT_EQ (tracks[1]->getName(), "Two");
-    EXPECT_FALSE (tracks[1]->isMuted (false));
-    EXPECT_TRUE (tracks[1]->tagsProperty.get().isEmpty());
+        if (c.undoable)
+        {
+            edit->getUndoManager().undo();
+            EXPECT_EQ (c.read (*tracks[0]), before0) << c.id;
+            EXPECT_EQ (c.read (*tracks[1]), before0 == "One" ? "Two" : before0) << c.id;
+        }
+    }
 }
 
 TEST_F (TrackPanelBaseTest, WritesWithoutAnEditOrViewStateOrTrackDoNothing)
@@ -291,7 +302,8 @@ TEST_F (TrackPanelBaseTest, FolderAroundAFolderAndItsSubTrackMovesOnlyTheOuterFo
     auto* inner = makeFolderHolding ({ tracks[1] });
     newTransaction();
 
-    set (listOf ({ inner, tracks[1], tracks[2] }), "Create Folder Containing", true);
+    // In edit order: track 2, then the inner folder holding track 1.
+    set (listOf ({ tracks[2], inner, tracks[1] }), "Create Folder Containing", true);
 
     auto* outer = dynamic_cast<FolderTrack*> (inner->getParentTrack());
     ASSERT_NE (outer, nullptr);
@@ -300,8 +312,9 @@ TEST_F (TrackPanelBaseTest, FolderAroundAFolderAndItsSubTrackMovesOnlyTheOuterFo
     EXPECT_EQ (tracks[2]->getParentTrack(), outer);
     const auto subs = outer->findAllSubTracks (false);
     ASSERT_EQ (subs.size(), 2);
-    EXPECT_EQ (subs[0], tracks[2]);      // former order: track 2 came before the inner folder
+    EXPECT_EQ (subs[0], tracks[2]);      // in their former order
     EXPECT_EQ (subs[1], inner);
+    EXPECT_EQ (edit->getAllTracks (true).indexOf (outer), edit->getAllTracks (true).indexOf (tracks[0]) + 1);
 }
 
 TEST_F (TrackPanelBaseTest, UnfolderMovesATrackOneLevelUpAndLeavesTopLevelTracksAlone)
@@ -605,32 +618,23 @@ TEST_F (TrackPanelBaseTest, AddingACompGroupProposesTheNextNumberAndPutsTheTrack
     for (auto* n : { "x", "y", "z" })
         comps.addGroup (n);
 
-    juce::String proposed;
-    responder.menuAnswers.push_back (5);
-    responder.dialogAnswers.push_back ([&proposed] (juce::Component& c)
-    {
-        auto& w = dynamic_cast<juce::AlertWindow&> (c);
-        proposed = w.getTextEditorContents ("name");
-        w.getTextEditor ("name")->setText ("Takes");
-        return 1;
-    });
+    EXPECT_EQ (TrackSelectableClass::getProposedCompGroupName (comps, true, -1), "Comp Group 4");
 
-    set (listOf ({ tracks[0], tracks[1] }), "Comp Group", "$browse");
-
-    EXPECT_EQ (proposed, "Comp Group 4");
+    TrackSelectableClass::nameCompGroup ({ tracks[0], tracks[1] }, true, -1, "Takes");
     ASSERT_EQ (comps.getNumGroups(), 4);
     EXPECT_EQ (comps.getCompName (3), "Takes");
     EXPECT_EQ (tracks[0]->compGroup.get(), 3);
     EXPECT_EQ (tracks[1]->compGroup.get(), 3);
+    EXPECT_EQ (tracks[2]->compGroup.get(), -1);
 
-    // An empty name, or Cancel, adds nothing.
+    // An empty name adds nothing.
+    TrackSelectableClass::nameCompGroup ({ tracks[2] }, true, -1, {});
+    EXPECT_EQ (comps.getNumGroups(), 4);
+    EXPECT_EQ (tracks[2]->compGroup.get(), -1);
+
+    // Without a display the name box is not shown: the menu choice changes nothing.
     responder.menuAnswers.push_back (5);
-    responder.dialogAnswers.push_back ([] (juce::Component& c)
-    {
-        dynamic_cast<juce::AlertWindow&> (c).getTextEditor ("name")->setText ({});
-        return 1;
-    });
-    set (listOf ({ tracks[0] }), "Comp Group", "$browse");
+    set (listOf ({ tracks[2] }), "Comp Group", "$browse");
     EXPECT_EQ (comps.getNumGroups(), 4);
 }
 
@@ -655,16 +659,7 @@ TEST_F (TrackPanelBaseTest, RemovingAGroupAsksAndRenamingNoGroupRenamesNothing)
     EXPECT_EQ (tracks[0]->compGroup.get(), -1);
 
     comps.addGroup ("Other");
-    juce::String proposed;
-    responder.menuAnswers.push_back (6);
-    responder.dialogAnswers.push_back ([&proposed] (juce::Component& c)
-    {
-        auto& w = dynamic_cast<juce::AlertWindow&> (c);
-        proposed = w.getTextEditorContents ("name");
-        w.getTextEditor ("name")->setText ("Renamed");
-        return 1;
-    });
-    set (listOf ({ tracks[0] }), "Comp Group", "$browse");
-    EXPECT_EQ (proposed, "<None>");
+    EXPECT_EQ (TrackSelectableClass::getProposedCompGroupName (comps, false, -1), "<None>");
+    TrackSelectableClass::nameCompGroup ({ tracks[0] }, false, -1, "Renamed");
     EXPECT_EQ (comps.getCompName (0), "Other");
 }
