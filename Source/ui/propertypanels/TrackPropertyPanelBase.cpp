@@ -2,6 +2,9 @@
 // tracks, the values the track rows read and the actions the track rows perform.
 
 #include "TrackPropertyPanelBase.h"
+#include "AudioTrackPropertyPanel.h"
+#include "../ColourScheme.h"
+#include "../edit/TrackViewHelpers.h"
 #include "../DrawingHelpers.h"
 #include "../widgets/MenuHelpers.h"
 #include "../edit/StripWindow.h"
@@ -15,6 +18,10 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditRegionCommands.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/edit/quorvelle_MarkerManager.h>
+#include <quorvelle_engine/model/clips/quorvelle_MarkerClip.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AutomationTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrackRegions.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
@@ -1068,4 +1075,182 @@ void TrackSelectableClass::showCompGroupMenu (const SetPropertyParams& params)
 
         refreshPanelsOf (audio);
     }
+}
+
+//==============================================================================
+bool TrackSelectableClass::areAllOfSameClass (const SelectableList& selection)
+{
+    for (auto* s : selection)
+        if (s == nullptr || typeid (*s) != typeid (*selection.getFirst()))
+            return false;
+
+    return true;
+}
+
+void TrackSelectableClass::addDefaultProperties (UIPropertySet& set, const SelectableList& selection)
+{
+    CRASH_TRACER;
+
+    bool inSubmix = false;
+
+    for (auto* t : getDistinctTracks (selection))
+        if (t->isPartOfSubmix())
+        {
+            inSubmix = true;
+            break;
+        }
+
+    if (inSubmix)
+        set.addTextProperty (PropertyID ("submixLabel"), {}, 22, 0, 10, 0.0f, 2,
+                             juce::Colours::transparentBlack, schemeColours.schemeTextColour);
+    else
+        set.addProperty (new TrackOutputComp (selection), 22, 0, 10, 2);
+
+    set.addProperty (new TrackImagePropertyComp (selection), 22, 6, 10, 2);
+}
+
+//==============================================================================
+namespace
+{
+    template <typename... Classes>
+    bool isOneOf (const SelectableClass* c)
+    {
+        return ((dynamic_cast<const Classes*> (c) != nullptr) || ...);
+    }
+}
+
+bool FolderTrackSelectableClass::canClassesBeSelectedTogether (const SelectableClass* other)
+{
+    return isOneOf<FolderTrackSelectableClass, AudioTrackSelectableClass, AutomationTrackSelectableClass> (other);
+}
+
+UIPropertySet FolderTrackSelectableClass::createPropertySet (const SelectableList& selection)
+{
+    UIPropertySet set (selection);
+    addDefaultProperties (set, selection);
+    return set;
+}
+
+//==============================================================================
+UIPropertySet MarkerTrackSelectableClass::createPropertySet (const SelectableList& selection)
+{
+    return UIPropertySet (selection);
+}
+
+void MarkerTrackSelectableClass::setProperty (const SetPropertyParams& params)
+{
+    auto* track = params.selection.isEmpty() ? nullptr : dynamic_cast<MarkerTrack*> (params.selection.getFirst());
+
+    if (track != nullptr && params.editViewState != nullptr)
+    {
+        auto& viewState = *params.editViewState;
+        const auto& id = params.propertyID;
+
+        if (is (id, "Use a single track for all types of marker"))
+        {
+            setMarkerMode (viewState, viewState.markerMode.get() == 0 ? 1 : 0);
+        }
+        else if (is (id, "Hidden"))
+        {
+            setMarkerMode (viewState, 2);
+        }
+        else if (is (id, "New Bars & Beats Marker") || is (id, "New Absolute TC Marker"))
+        {
+            auto* clip = insertClipAtNewPosition (*track, viewState, TrackItem::Type::marker,
+                                                  findSelectionManagerFor (&viewState));
+
+            if (clip != nullptr && is (id, "New Absolute TC Marker"))
+            {
+                if (auto* marker = dynamic_cast<MarkerClip*> (clip))
+                    marker->setSyncType (Clip::syncAbsolute, viewState.markerMode.get());
+                else
+                    clip->setSyncType (Clip::syncAbsolute);
+            }
+        }
+    }
+
+    TrackSelectableClass::setProperty (params);
+}
+
+juce::var MarkerTrackSelectableClass::getProperty (const GetPropertyParams& params)
+{
+    if (params.editViewState != nullptr)
+    {
+        if (is (params.propertyID, "Use a single track for all types of marker"))
+            return params.editViewState->markerMode.get() == 0;
+
+        if (is (params.propertyID, "Hidden"))
+            return params.editViewState->markerMode.get() == 2;
+    }
+
+    return TrackSelectableClass::getProperty (params);
+}
+
+//==============================================================================
+bool AutomationTrackSelectableClass::canClassesBeSelectedTogether (const SelectableClass* other)
+{
+    return isOneOf<AutomationTrackSelectableClass, FolderTrackSelectableClass, AudioTrackSelectableClass> (other);
+}
+
+UIPropertySet AutomationTrackSelectableClass::createPropertySet (const SelectableList& selection)
+{
+    UIPropertySet set (selection);
+    bool anyAutomation = false;
+
+    for (auto* s : selection)
+        anyAutomation = anyAutomation || dynamic_cast<AutomationTrack*> (s) != nullptr;
+
+    if (! areAllOfSameClass (selection) || ! anyAutomation)
+        addDefaultProperties (set, selection);
+
+    return set;
+}
+
+void AutomationTrackSelectableClass::setProperty (const SetPropertyParams& params)
+{
+    // The parameter menu this button opens is not part of the application yet.
+    if (is (params.propertyID, "Select Automated Parameter"))
+        return;
+
+    TrackSelectableClass::setProperty (params);
+}
+
+juce::var AutomationTrackSelectableClass::getProperty (const GetPropertyParams& params)
+{
+    if (is (params.propertyID, "Render Track<p>"))
+        return (params.selection.size() < 2 ? TRANS("Render Track") : TRANS("Render Tracks")) + "<p>";
+
+    if (is (params.propertyID, "Select Automated Parameter"))
+        return translateLabel (params.propertyID) + "<p>";
+
+    return TrackSelectableClass::getProperty (params);
+}
+
+//==============================================================================
+UIPropertySet TempoTrackSelectableClass::createPropertySet (const SelectableList& selection)
+{
+    return UIPropertySet (selection);
+}
+
+void TempoTrackSelectableClass::setProperty (const SetPropertyParams& params)
+{
+    const auto& id = params.propertyID;
+
+    if (is (id, "New Tempo Change"))
+        TrackViewHelpers::invokeCommand (insertTempoChangeCommand);
+    else if (is (id, "New Key Change"))
+        TrackViewHelpers::invokeCommand (insertKeyChangeCommand);
+    else if (is (id, "New Time Signature Change"))
+        TrackViewHelpers::invokeCommand (insertTimeSigCommand);
+    else
+        TrackSelectableClass::setProperty (params);
+}
+
+//==============================================================================
+namespace
+{
+    const SelectableClass::ClassInstance<MarkerTrackSelectableClass, MarkerTrack> markerTrackRegistration;
+    const SelectableClass::ClassInstance<FolderTrackSelectableClass, FolderTrack> folderTrackRegistration;
+    const SelectableClass::ClassInstance<AutomationTrackSelectableClass, AutomationTrack> automationTrackRegistration;
+    const SelectableClass::ClassInstance<TempoTrackSelectableClass, TempoTrack> tempoTrackRegistration;
 }

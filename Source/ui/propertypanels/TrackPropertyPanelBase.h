@@ -99,6 +99,12 @@ public:
     /** The first selection manager following this view state, or null. */
     static quorvelle_engine::SelectionManager* findSelectionManagerFor (const quorvelle_engine::EditViewState*);
 
+    /** Adds the rows that the folder, automation and audio track panels share. */
+    static void addDefaultProperties (UIPropertySet&, const quorvelle_engine::SelectableList&);
+
+    /** True when every object has the run-time type of the first (true for none). */
+    static bool areAllOfSameClass (const quorvelle_engine::SelectableList&);
+
 protected:
     /** The freeze button: unfreezes mostly frozen tracks, else asks how to freeze them
         and freezes them with the edit's playback suspended.
@@ -202,4 +208,53 @@ public:
     OutputNameComp* nameComp = nullptr;
     juce::StringArray destinationNames, destinationDisplayNames;
     juce::BigInteger audioDeviceDestinations, midiDeviceDestinations;
+};
+
+//==============================================================================
+/** The panel of folder tracks: the shared rows, taking tracks out of folders and
+    opening or closing the folder. Selectable with audio and automation tracks.
+*/
+class FolderTrackSelectableClass  : public TrackSelectableClass
+{
+public:
+    bool canClassesBeSelectedTogether (const quorvelle_engine::SelectableClass*) override;
+    UIPropertySet createPropertySet (const quorvelle_engine::SelectableList&) override;
+};
+
+/** The panel of marker tracks: one marker track or one per kind, track height and new
+    markers.
+*/
+class MarkerTrackSelectableClass  : public TrackSelectableClass
+{
+public:
+    UIPropertySet createPropertySet (const quorvelle_engine::SelectableList&) override;
+    void setProperty (const SetPropertyParams&) override;
+    juce::var getProperty (const GetPropertyParams&) override;
+};
+
+/** The panel of automation tracks: the parameter they show, tags, colour and delete;
+    the shared rows when other kinds of track are selected too.
+*/
+class AutomationTrackSelectableClass  : public TrackSelectableClass
+{
+public:
+    bool canClassesBeSelectedTogether (const quorvelle_engine::SelectableClass*) override;
+    UIPropertySet createPropertySet (const quorvelle_engine::SelectableList&) override;
+    void setProperty (const SetPropertyParams&) override;
+    juce::var getProperty (const GetPropertyParams&) override;
+};
+
+/** The panel of the tempo track: inserting tempo, time-signature and key changes at
+    the cursor, and the track height.
+*/
+class TempoTrackSelectableClass  : public TrackSelectableClass
+{
+public:
+    UIPropertySet createPropertySet (const quorvelle_engine::SelectableList&) override;
+    void setProperty (const SetPropertyParams&) override;
+
+    /** The commands the three insert buttons invoke. */
+    static constexpr juce::CommandID insertTempoChangeCommand = (juce::CommandID) 0xe2ffdbb5,
+                                     insertTimeSigCommand     = (juce::CommandID) 0xaad2f065,
+                                     insertKeyChangeCommand   = (juce::CommandID) 0x5864241a;
 };
