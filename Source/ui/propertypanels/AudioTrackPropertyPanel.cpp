@@ -56,9 +56,36 @@ UIPropertySet AudioTrackSelectableClass::createPropertySet (const SelectableList
     UIPropertySet set (selection);
 
     if (isAnySelectedTrackFrozen (selection, Track::groupFreeze))
+    {
+        addFreezeOnlyProperty (set, 10);
         return set;
+    }
+
+    bool anyAudio = false, anyFolder = false;
+
+    for (auto* t : getDistinctTracks (selection))
+    {
+        anyAudio = anyAudio || dynamic_cast<AudioTrack*> (t) != nullptr;
+        anyFolder = anyFolder || dynamic_cast<FolderTrack*> (t) != nullptr;
+    }
 
     addDefaultProperties (set, selection);
+
+    if (anyAudio && anyFolder)
+        return set;
+
+    const bool single = selection.size() == 1;
+
+    if (single)
+        set.addButtonProperty (PropertyID ("Insert a New Clip<p>"),
+                               TRANS("Inserts a new clip into this track") + "$insertnewclipintotrackbutton", 3, 0, 4, 12);
+
+    if (auto* t = single ? dynamic_cast<Track*> (selection.getFirst()) : nullptr; t != nullptr && t->getParentTrack() == nullptr)
+        set.addButtonProperty (PropertyID ("Show Track Comp Editor<p>"), TRANS("Shows or hides the track comp editors"), 3, 22, 2, 10);
+
+    if (areAllSelectedAudioTracksInFolders (selection))
+        set.addButtonProperty (PropertyID ("Unfolder"), TRANS("Removes this track from its parent folder"), 3, 22, 2, 10);
+
     return set;
 }
 

@@ -4,6 +4,10 @@
 #include "TrackPropertyPanelBase.h"
 #include "AudioTrackPropertyPanel.h"
 #include "../ColourScheme.h"
+#include "../properties/ButtonPropertyComp.h"
+#include "../properties/FilePropertyComp.h"
+#include "../properties/HuePropertyComp.h"
+#include "../properties/StringPropertyComp.h"
 #include "../edit/TrackViewHelpers.h"
 #include "../DrawingHelpers.h"
 #include "../widgets/MenuHelpers.h"
@@ -1087,9 +1091,81 @@ bool TrackSelectableClass::areAllOfSameClass (const SelectableList& selection)
     return true;
 }
 
+namespace
+{
+    void addButton (UIPropertySet& set, const char* id, const juce::String& tip, int style, int x, int y, int w)
+    {
+        set.addButtonProperty (PropertyID (id), tip, style, x, y, w);
+    }
+
+    /** A button whose action the application cannot perform yet: shown, but disabled,
+        and its tooltip says so.
+    */
+    void addUnavailableButton (UIPropertySet& set, const char* id, const juce::String& tip, int style, int x, int y, int w)
+    {
+        auto* row = new ButtonPropertyComp (PropertyID (id), tip + " (" + TRANS("not available in this version") + ")",
+                                            set.selection, style, 0, 0.0f, false, nullptr, nullptr);
+        row->setEnabled (false);
+        set.addProperty (row, x, y, w);
+    }
+
+    bool isAudioOnlySelection (const SelectableList& selection)
+    {
+        return ! selection.isEmpty() && dynamic_cast<AudioTrack*> (selection.getFirst()) != nullptr
+                 && TrackSelectableClass::areAllOfSameClass (selection);
+    }
+
+    const char* freezeTooltipPlural = "Freezes/unfreezes all the selected tracks (freezing some tracks improves performance when there are lots of tracks in use)";
+}
+
+void TrackSelectableClass::addFreezeOnlyProperty (UIPropertySet& set, int width)
+{
+    addButton (set, "Freeze Track", TRANS(freezeTooltipPlural) + "$freezetracks", 3, 0, 0, width);
+}
+
 void TrackSelectableClass::addDefaultProperties (UIPropertySet& set, const SelectableList& selection)
 {
     CRASH_TRACER;
+
+    const bool audioOnly = isAudioOnlySelection (selection);
+    const bool single = selection.size() == 1;
+    const auto shrinkGrow = juce::String ("$shrinkgrowtracks");
+
+    set.addProperty (new StringPropertyComp (PropertyID ("Name"), single ? TRANS("Name of the track") : TRANS("Rename all the selected tracks"),
+                                             selection, false, false, 2.0f), 0, 0, 12, 1);
+    set.addToggleButtonProperty (PropertyID ("Mute/Unmute"), TRANS("Mute all the selected tracks"), 3, 0, 1, 4);
+    set.addToggleButtonProperty (PropertyID ("Solo"), TRANS("Solo all the selected tracks"), 3, 4, 1, 4);
+    set.addToggleButtonProperty (PropertyID ("Solo Isolate"), TRANS("Solo-isolate all the selected tracks"), 3, 8, 1, 4);
+    addButton (set, "Mute/Unmute All Plugins", TRANS("Mutes or un-mutes all the plugins in this track"), 3, 0, 2, 12);
+    addButton (set, "Shrink", TRANS("Shrinks the height of the selected tracks") + shrinkGrow, 3, 0, 3, 6);
+    addButton (set, "Grow", TRANS("Expands the height of the selected tracks") + shrinkGrow, 3, 6, 3, 6);
+
+    if (single)
+        addButton (set, "Insert New Tracks<p>", TRANS("Inserts a new track before this one"), 3, 0, 5, 12);
+
+    addButton (set, "Create Submix Containing", TRANS("Create a submix track containing selected tracks"), 3, 0, 6, 12);
+    addButton (set, "Create Folder Containing", TRANS("Create a folder track containing selected tracks"), 3, 0, 7, 12);
+    addButton (set, "Select All Clips in Track", TRANS("Select all clips in the track"), 3, 12, 0, 10);
+    addButton (set, "Insert into Tracks<p>", TRANS("Inserts a gap or the clipboard contents into the selected tracks"), 3, 12, 1, 10);
+
+    if (audioOnly)
+    {
+        set.addProperty (new FilePropertyComp (PropertyID ("Comp Group"), TRANS("Choose the comp group for these tracks"),
+                                               selection, false, 3.0f), 12, 2, 10, 1);
+        set.addProperty (new StringPropertyComp (PropertyID ("Tags"), TRANS("Edit the tags for these tracks"),
+                                                 selection, false, false, 3.0f), 12, 3, 10, 1);
+    }
+
+    addButton (set, "Freeze Track", (single ? TRANS("Freeze/unfreeze this track (freezing a group of tracks will improve playback performance)")
+                                            : TRANS(freezeTooltipPlural)) + "$freezetracks", 1, 12, 4, 10);
+
+    // The render dialogue these tracks would be handed to is not part of the application yet.
+    addUnavailableButton (set, "Render Track<p>",
+                          (single ? TRANS("Renders the selected track, and optionally replaces it with the rendered version")
+                                  : TRANS("Renders all the audio clips in the selected tracks, and optionally replaces them with the rendered version"))
+                            + "$rendertrackbutton", 2, 12, 5, 10);
+    addButton (set, "Delete Marked Region<p>", TRANS("Options for deleting the marked region of the selected tracks"), 2, 12, 6, 10);
+    addButton (set, "Delete", single ? TRANS("Delete this track") : TRANS("Delete all the selected tracks"), 2, 12, 7, 10);
 
     bool inSubmix = false;
 
@@ -1106,6 +1182,15 @@ void TrackSelectableClass::addDefaultProperties (UIPropertySet& set, const Selec
     else
         set.addProperty (new TrackOutputComp (selection), 22, 0, 10, 2);
 
+    // Track presets are kept by a library the application does not have yet.
+    if (audioOnly && single)
+        addUnavailableButton (set, "Create Preset<p>", TRANS("Create a preset from the selected items"), 3, 22, 3, 10);
+
+    if (audioOnly)
+        addButton (set, "Ghost Tracks<p>", TRANS("Select the tracks to display behind this one"), 3, 22, 4, 10);
+
+    set.addProperty (new HuePropertyComp (PropertyID ("Colour"), TRANS("Changes the colour of this track"), selection, true, 2.5f),
+                     22, 5, 10, 1);
     set.addProperty (new TrackImagePropertyComp (selection), 22, 6, 10, 2);
 }
 
@@ -1127,14 +1212,47 @@ bool FolderTrackSelectableClass::canClassesBeSelectedTogether (const SelectableC
 UIPropertySet FolderTrackSelectableClass::createPropertySet (const SelectableList& selection)
 {
     UIPropertySet set (selection);
+
+    if (isAnySelectedTrackFrozen (selection, Track::anyFreeze))
+    {
+        addFreezeOnlyProperty (set, 12);
+        return set;
+    }
+
     addDefaultProperties (set, selection);
+
+    if (selection.size() >= 2 && ! areAllOfSameClass (selection))
+        return set;
+
+    if (areAllSelectedAudioTracksInFolders (selection))
+        addButton (set, "Unfolder", {}, 3, 22, 2, 10);
+
+    if (selection.size() == 1)
+        set.addToggleButtonProperty (PropertyID ("Open/Close"), TRANS("Expands or contracts this track"), 3, 0, 4, 12);
+
     return set;
 }
 
 //==============================================================================
 UIPropertySet MarkerTrackSelectableClass::createPropertySet (const SelectableList& selection)
 {
-    return UIPropertySet (selection);
+    UIPropertySet set (selection);
+    const auto shrinkGrow = juce::String ("$shrinkgrowtracks");
+
+    set.addToggleButtonProperty (PropertyID ("Use a single track for all types of marker"), {}, 3, 0, 0, 14);
+    addButton (set, "Shrink", TRANS("Shrinks the height of the selected tracks") + shrinkGrow, 3, 0, 5, 5);
+    addButton (set, "Grow", TRANS("Expands the height of the selected tracks") + shrinkGrow, 3, 5, 5, 5);
+
+    if (auto* track = selection.isEmpty() ? nullptr : dynamic_cast<MarkerTrack*> (selection.getFirst()))
+    {
+        if (track->type == Track::markerTrack || track->type == Track::barsBeatsMarkerTrack)
+            addButton (set, "New Bars & Beats Marker", {}, 3, 0, 6, 10);
+
+        if (track->type == Track::markerTrack || track->type == Track::timecodeMarkerTrack)
+            addButton (set, "New Absolute TC Marker", {}, 3, 0, 7, 10);
+    }
+
+    return set;
 }
 
 void MarkerTrackSelectableClass::setProperty (const SetPropertyParams& params)
@@ -1201,8 +1319,21 @@ UIPropertySet AutomationTrackSelectableClass::createPropertySet (const Selectabl
         anyAutomation = anyAutomation || dynamic_cast<AutomationTrack*> (s) != nullptr;
 
     if (! areAllOfSameClass (selection) || ! anyAutomation)
+    {
         addDefaultProperties (set, selection);
+        return set;
+    }
 
+    // The parameter menu of automation tracks is not part of the application yet.
+    if (selection.size() == 1)
+        addUnavailableButton (set, "Select Automated Parameter", TRANS("Selects the parameter to show on this track"), 3, 0, 0, 12);
+
+    set.addProperty (new StringPropertyComp (PropertyID ("Tags"), TRANS("Edit the tags for these tracks"),
+                                             selection, false, false, 2.0f), 12, 6, 10, 1);
+    set.addProperty (new HuePropertyComp (PropertyID ("Colour"), TRANS("Changes the colour of this track"), selection, true, 2.5f),
+                     12, 7, 10, 1);
+    addButton (set, "Delete", selection.size() == 1 ? TRANS("Delete this track") : TRANS("Delete all the selected tracks"),
+               2, 22, 7, 10);
     return set;
 }
 
@@ -1229,7 +1360,15 @@ juce::var AutomationTrackSelectableClass::getProperty (const GetPropertyParams& 
 //==============================================================================
 UIPropertySet TempoTrackSelectableClass::createPropertySet (const SelectableList& selection)
 {
-    return UIPropertySet (selection);
+    UIPropertySet set (selection);
+    const auto shrinkGrow = juce::String ("$shrinkgrowtracks");
+
+    addButton (set, "New Tempo Change", {}, 3, 0, 0, 10);
+    addButton (set, "New Time Signature Change", {}, 3, 0, 1, 10);
+    addButton (set, "New Key Change", {}, 3, 0, 2, 10);
+    addButton (set, "Shrink", TRANS("Shrinks the height of the selected tracks") + shrinkGrow, 3, 0, 6, 5);
+    addButton (set, "Grow", TRANS("Expands the height of the selected tracks") + shrinkGrow, 3, 5, 6, 5);
+    return set;
 }
 
 void TempoTrackSelectableClass::setProperty (const SetPropertyParams& params)

@@ -102,6 +102,9 @@ public:
     /** Adds the rows that the folder, automation and audio track panels share. */
     static void addDefaultProperties (UIPropertySet&, const quorvelle_engine::SelectableList&);
 
+    /** Adds the one "Freeze Track" button that a frozen selection shows, at (0, 0). */
+    static void addFreezeOnlyProperty (UIPropertySet&, int gridWidth);
+
     /** True when every object has the run-time type of the first (true for none). */
     static bool areAllOfSameClass (const quorvelle_engine::SelectableList&);
 

@@ -8,6 +8,8 @@
 #include <ui/propertypanels/AudioTrackPropertyPanel.h>
 #include <ui/propertypanels/DetailComponentHolder.h>
 #include <ui/edit/TrackViewHelpers.h>
+#include <ui/properties/ButtonPropertyComp.h>
+#include <ui/properties/StringPropertyComp.h>
 
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -304,4 +306,188 @@ TEST_F (TrackPanelClassesTest, PropertiesPanelShowsTheTrackRowsAndEmptiesWhenThe
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
     EXPECT_EQ (holder.getPanel(), nullptr);
     EXPECT_EQ (manager->getNumObjectsSelected(), 0);
+}
+
+//==============================================================================
+namespace
+{
+    juce::StringArray rowNamesOf (const UIPropertySet& set)
+    {
+        juce::StringArray names;
+
+        for (auto* row : set.rows)
+            names.add (row->propertyID.text);
+
+        return names;
+    }
+}
+
+TEST_F (TrackPanelClassesTest, DefaultRowsFollowTheKindsAndNumberOfSelectedTracks)
+{
+    auto a = audio();
+    auto* folder = edit->insertNewFolderTrack ({}, nullptr, false);
+    ASSERT_NE (folder, nullptr);
+
+    const juce::StringArray always { "Name", "Mute/Unmute", "Solo", "Solo Isolate", "Mute/Unmute All Plugins", "Shrink",
+                                     "Grow", "Create Submix Containing", "Create Folder Containing",
+                                     "Select All Clips in Track", "Insert into Tracks<p>", "Freeze Track",
+                                     "Render Track<p>", "Delete Marked Region<p>", "Delete", "Track Destination",
+                                     "Colour", "Image" };
+
+    struct Case
+    {
+        SelectableList selection;
+        juce::StringArray present, absent;
+        const char* nameTip;
+    };
+
+    const Case cases[] = {
+        { listOf ({ a[0] }),         { "Insert New Tracks<p>", "Comp Group", "Tags", "Create Preset<p>", "Ghost Tracks<p>" },
+                                     { "submixLabel" }, "Name of the track" },
+        { listOf ({ a[0], a[1] }),   { "Comp Group", "Tags", "Ghost Tracks<p>" },
+                                     { "Insert New Tracks<p>", "Create Preset<p>" }, "Rename all the selected tracks" },
+        { listOf ({ folder, a[0] }), {},
+                                     { "Comp Group", "Tags", "Create Preset<p>", "Ghost Tracks<p>", "Insert New Tracks<p>" },
+                                     "Rename all the selected tracks" },
+        { listOf ({ folder }),       { "Insert New Tracks<p>" }, { "Comp Group", "Tags", "Ghost Tracks<p>" }, "Name of the track" },
+    };
+
+    for (auto& c : cases)
+    {
+        UIPropertySet set (c.selection);
+        TrackSelectableClass::addDefaultProperties (set, c.selection);
+        const auto names = rowNamesOf (set);
+
+        for (auto& n : always)
+            EXPECT_TRUE (names.contains (n)) << n;
+
+        for (auto& n : c.present)
+            EXPECT_TRUE (names.contains (n)) << n;
+
+        for (auto& n : c.absent)
+            EXPECT_FALSE (names.contains (n)) << n;
+
+        EXPECT_EQ (set.findProperty ("Name")->getTooltip(), c.nameTip);
+
+        // The two cells the panels fill themselves stay free.
+        for (auto* row : set.rows)
+            for (auto [x, y] : { std::pair<int, int> { 0, 4 }, { 22, 2 } })
+                EXPECT_FALSE (x >= row->gridX && x < row->gridX + row->gridWidth
+                               && y >= row->gridY && y < row->gridY + row->gridHeight) << row->propertyID.text;
+    }
+
+    UIPropertySet one (listOf ({ a[0] }));
+    TrackSelectableClass::addDefaultProperties (one, one.selection);
+    EXPECT_TRUE (one.findProperty ("Shrink")->getTooltip().endsWith ("height of the selected tracks$shrinkgrowtracks"));
+    EXPECT_TRUE (one.findProperty ("Freeze Track")->getTooltip().endsWith ("$freezetracks"));
+    EXPECT_EQ (one.findProperty ("Delete")->getTooltip(), "Delete this track");
+    EXPECT_FALSE (one.findProperty ("Render Track<p>")->isEnabled());    // no render dialogue to hand it to
+}
+
+TEST_F (TrackPanelClassesTest, TracksInASubmixShowTheNoteInPlaceOfTheOutputRow)
+{
+    auto* submix = edit->insertNewFolderTrack ({}, nullptr, true);
+    ASSERT_NE (submix, nullptr);
+    edit->moveTrack (audio()[0], TrackPlacement (submix->itemID, {}));
+
+    UIPropertySet set (listOf ({ audio()[0] }));
+    TrackSelectableClass::addDefaultProperties (set, set.selection);
+    auto* note = set.findProperty ("submixLabel");
+    ASSERT_NE (note, nullptr);
+    EXPECT_EQ (set.findProperty ("Track Destination"), nullptr);
+    EXPECT_EQ (juce::Rectangle<int> (note->gridX, note->gridY, note->gridWidth, note->gridHeight),
+               juce::Rectangle<int> (22, 0, 10, 2));
+}
+
+TEST_F (TrackPanelClassesTest, AudioAndFolderPanelsAddTheirOwnRowsOrOnlyTheFreezeButton)
+{
+    auto a = audio();
+    auto* folder = edit->insertNewFolderTrack ({}, nullptr, false);
+    edit->moveTrack (a[1], TrackPlacement (folder->itemID, {}));
+
+    struct Case { SelectableList selection; juce::StringArray present, absent; };
+    const Case cases[] = {
+        { listOf ({ a[0] }),         { "Insert a New Clip<p>", "Show Track Comp Editor<p>" }, { "Unfolder" } },
+        { listOf ({ a[1] }),         { "Insert a New Clip<p>", "Unfolder" }, { "Show Track Comp Editor<p>" } },
+        { listOf ({ a[0], a[1] }),   {}, { "Insert a New Clip<p>", "Unfolder", "Show Track Comp Editor<p>" } },
+        { listOf ({ a[0], folder }), {}, { "Insert a New Clip<p>", "Unfolder", "Open/Close" } },
+        { listOf ({ folder }),       { "Unfolder", "Open/Close" }, { "Insert a New Clip<p>" } },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto names = rowNamesOf (classOf (c.selection.getFirst()).createPropertySet (c.selection));
+        EXPECT_TRUE (names.contains ("Name"));
+
+        for (auto& n : c.present)
+            EXPECT_TRUE (names.contains (n)) << n;
+
+        for (auto& n : c.absent)
+            EXPECT_FALSE (names.contains (n)) << n;
+    }
+
+    a[0]->state.setProperty (ModelIds::frozen, true, nullptr);
+    auto frozen = classOf (a[0]).createPropertySet (listOf ({ a[0] }));
+    ASSERT_EQ (frozen.rows.size(), 1);
+    EXPECT_EQ (frozen.rows[0]->propertyID.text, "Freeze Track");
+    EXPECT_EQ (frozen.rows[0]->gridWidth, 10);
+    EXPECT_TRUE (frozen.rows[0]->getTooltip().startsWith ("Freezes/unfreezes all the selected tracks"));
+
+    a[0]->state.setProperty (ModelIds::frozen, false, nullptr);
+    a[0]->state.setProperty (ModelIds::frozenIndividually, true, nullptr);
+    EXPECT_GT (classOf (a[0]).createPropertySet (listOf ({ a[0] })).rows.size(), 1);
+}
+
+//==============================================================================
+TEST_F (TrackPanelClassesTest, TypingANameInThePanelRenamesTheTrackAndUndoRestoresIt)
+{
+    DetailComponentHolder holder (*manager);
+    holder.setBounds (0, 0, 1200, 220);
+    auto* track = audio()[0];
+    track->setName ("Before");
+    edit->getUndoManager().clearUndoHistory();
+
+    manager->select (track, false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    ASSERT_NE (holder.getPanel(), nullptr);
+    auto* row = dynamic_cast<StringPropertyComp*> (holder.getPanel()->getPropertySet().findProperty ("Name"));
+    ASSERT_NE (row, nullptr);
+    row->refresh();
+    EXPECT_EQ (row->getEditor()->getText(), "Before");
+
+    row->getEditor()->setText ("After", false);
+    row->getEditor()->commitText();
+    EXPECT_EQ (track->getName(), "After");
+
+    edit->getUndoManager().beginNewTransaction();
+    edit->getUndoManager().undo();
+    EXPECT_EQ (track->getName(), "Before");
+
+    // 10,000 characters typed: the field keeps at most its limit, and the name follows it.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    row = dynamic_cast<StringPropertyComp*> (holder.getPanel()->getPropertySet().findProperty ("Name"));
+    ASSERT_NE (row, nullptr);
+    row->getEditor()->grabKeyboardFocus();
+    row->getEditor()->insertTextAtCaret (juce::String::repeatedString ("x", 10000));
+    row->getEditor()->commitText();
+    EXPECT_LE (track->getName().length(), StringPropComp::maxTypedLength);
+}
+
+TEST_F (TrackPanelClassesTest, ClickingTheMuteButtonMutesEveryTrackOfTheSelection)
+{
+    DetailComponentHolder holder (*manager);
+    holder.setBounds (0, 0, 1200, 220);
+    auto a = audio();
+
+    manager->select (a[0], false);
+    manager->select (a[1], true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    ASSERT_NE (holder.getPanel(), nullptr);
+    auto* row = dynamic_cast<ButtonPropertyComp*> (holder.getPanel()->getPropertySet().findProperty ("Mute/Unmute"));
+    ASSERT_NE (row, nullptr);
+
+    row->getEditor()->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    EXPECT_TRUE (a[0]->isMuted (false));
+    EXPECT_TRUE (a[1]->isMuted (false));
 }
