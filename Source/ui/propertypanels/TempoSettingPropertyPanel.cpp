@@ -114,7 +114,7 @@ void TapTempoComp::buttonClicked (juce::Button*)
 {
     const double bpm = counter.tappedTempo;
 
-    if (bpm > 20.0 && bpm < 300.0 && tempoSetting != nullptr)
+    if (bpm > 20.0 && bpm < 300.0 && Selectable::isAlive (tempoSetting))
     {
         tempoSetting->getEdit().restartUndoTransactionTimer();
         tempoSetting->set (tempoSetting->getStartBeat(), bpm, tempoSetting->getCurve(), true);

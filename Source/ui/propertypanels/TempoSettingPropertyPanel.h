@@ -55,7 +55,9 @@ private:
 
     TapTempoCounter counter;
     StandardButton applyButton;
-    quorvelle_engine::TempoSetting::Ptr tempoSetting;
+    // Not owned: a point removed from its edit must go (and leave the selection) even
+    // while this row is shown; isAlive tells whether it still exists.
+    quorvelle_engine::TempoSetting* tempoSetting;
 
     JUCE_DECLARE_NON_COPYABLE (TapTempoComp)
 };
