@@ -2,9 +2,42 @@
 // points of a marked region, and periodic patterns written over the marked region.
 #pragma once
 
+#include "../properties/UIPropertySet.h"
+
 #include <quorvelle_engine/model/automation/quorvelle_AutomationCurve.h>
 
 namespace quorvelle_engine { class AutomatableParameter; class Edit; class EditViewState; }
+
+//==============================================================================
+/** The panel of automatable parameters (their automation curves): naming the curve,
+    displacing and scaling its points (uniformly or as ramps over the marked region),
+    patterns, thinning, deleting, copying and pasting curve sections.
+*/
+class AutomatableParameterSelectableClass  : public SelectableClassWithPropertyPanel
+{
+public:
+    juce::String getDescriptionOfSelectedGroup (const quorvelle_engine::SelectableList&) override;
+    void addClipboardEntriesFor (CopyParams&) override;
+    void deleteSelected (const quorvelle_engine::SelectableList&, bool partOfCut) override;
+    bool pasteClipboard (const quorvelle_engine::SelectableList&, quorvelle_engine::EditViewState*) override;
+    UIPropertySet createPropertySet (const quorvelle_engine::SelectableList&) override;
+    void setProperty (const SetPropertyParams&) override;
+    juce::var getProperty (const GetPropertyParams&) override;
+
+    /** The parameters of the selection, each once, in selection order. */
+    static juce::Array<quorvelle_engine::AutomatableParameter*> getSelectedParameters (const quorvelle_engine::SelectableList&);
+
+    /** Pastes the clipboard's first curve section into the first selected parameter's
+        curve at the cursor, fitted between the marks when asked; false when nothing
+        was pasted.
+    */
+    static bool pasteCurveSection (quorvelle_engine::EditViewState&, const quorvelle_engine::SelectableList&, bool fitToMarks);
+
+    /** The three switches the sliders follow, shared by every panel of this class. At
+        most one is on.
+    */
+    static inline bool onlyMarkedRegion = false, rampFromStart = false, rampFromEnd = false;
+};
 
 namespace CurveShaping
 {
@@ -47,6 +80,11 @@ namespace CurveShaping
         range. Nothing for a zero amount; an error bubble while a mouse button is held
         over a region without points.
     */
+    /** The marked region in the parameter's curve time (a plug-in inside a clip runs in
+        the clip's time).
+    */
+    juce::Range<double> getRegionInCurveTime (const quorvelle_engine::AutomatableParameter&, juce::Range<double> editRegion);
+
     void rampCurve (quorvelle_engine::EditViewState&, quorvelle_engine::AutomatableParameter&,
                     bool isDisplace, bool fromStart, float amount);
 }

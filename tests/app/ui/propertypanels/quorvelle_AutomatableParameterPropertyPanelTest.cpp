@@ -12,6 +12,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -277,4 +278,154 @@ TEST_F (CurveShapingTest, PatternMenuWritesABeatLengthPatternAtTheCursorsTempo)
 
     EXPECT_TRUE (foundTopAtHalf);
     EXPECT_NEAR (pts.back().first, 1.0 + 1.0e-6, 1.0e-9);
+}
+
+//==============================================================================
+namespace
+{
+    class ParameterPanelTest  : public CurveShapingTest
+    {
+    protected:
+        void TearDown() override
+        {
+            AutomatableParameterSelectableClass::onlyMarkedRegion = false;
+            AutomatableParameterSelectableClass::rampFromStart = false;
+            AutomatableParameterSelectableClass::rampFromEnd = false;
+            Clipboard::getInstance()->clear();
+            CurveShapingTest::TearDown();
+        }
+
+        void set (const char* id, const juce::var& v = true)
+        {
+            SelectableClassWithPropertyPanel::SetPropertyParams p;
+            p.selection.add (param);
+            p.propertyID = PropertyID (id);
+            p.value = v;
+            p.edit = edit.get();
+            p.editViewState = &edit->getViewState();
+            panel.setProperty (p);
+        }
+
+        AutomatableParameterSelectableClass panel;
+    };
+}
+
+TEST_F (ParameterPanelTest, TheParameterHasThisPanelWithItsRowsAndDescription)
+{
+    EXPECT_NE (dynamic_cast<AutomatableParameterSelectableClass*> (SelectableClass::findClassFor (param)), nullptr);
+
+    SelectableList one, two;
+    one.add (param);
+    two.add (param);
+    two.add (lfo->getAutomatableParameter (1));
+    EXPECT_EQ (panel.getDescriptionOfSelectedGroup (one), "Automation Curve");
+    EXPECT_EQ (panel.getDescriptionOfSelectedGroup (two), "2 Automation curves");
+
+    auto set = panel.createPropertySet (one);
+    for (auto* name : { "Curve", "Displace Curve", "Scale Curve", "Only Displace/Scale the Marked Region",
+                        "Create Pattern Between the Marked Region<p>", "Simplify<p>", "Delete Points from Curve<p>",
+                        "Copy Marked Region to Clipboard", "Paste from Clipboard<p>" })
+        EXPECT_NE (set.findProperty (name), nullptr) << name;
+}
+
+TEST_F (ParameterPanelTest, TheThreeSwitchesExcludeEachOther)
+{
+    set ("Only Displace/Scale the Marked Region", true);
+    EXPECT_TRUE (AutomatableParameterSelectableClass::onlyMarkedRegion);
+
+    set ("Ramp from the end of the Marked Region", true);
+    EXPECT_FALSE (AutomatableParameterSelectableClass::onlyMarkedRegion);
+    EXPECT_TRUE (AutomatableParameterSelectableClass::rampFromEnd);
+
+    set ("Ramp from the end of the Marked Region", false);
+    EXPECT_FALSE (AutomatableParameterSelectableClass::rampFromEnd || AutomatableParameterSelectableClass::rampFromStart
+                   || AutomatableParameterSelectableClass::onlyMarkedRegion);
+}
+
+TEST_F (ParameterPanelTest, ASecondRampStepOfADragReplacesTheFirst)
+{
+    auto& curve = param->getCurve();
+    curve.addPoint (2.0, proportion (0.3f), 0.0f);
+    curve.addPoint (4.0, proportion (0.3f), 0.0f);
+    edit->getViewState().setMarkedRegion (2.0, 4.0);
+    set ("Ramp from the start of the Marked Region", true);
+    edit->getUndoManager().beginNewTransaction();
+
+    const double step = 0.1 * range.getLength();
+    set ("Displace Curve", step);
+    set ("Displace Curve", 2.0 * step);     // the same drag, further
+
+    EXPECT_NEAR (curve.getPointValue (0), proportion (0.3f) + 2.0 * step, 1.0e-4);
+    EXPECT_NEAR (curve.getPointValue (1), proportion (0.3f), 1.0e-4);   // the region's end keeps its value
+
+    edit->getUndoManager().undo();
+    EXPECT_NEAR (curve.getPointValue (0), proportion (0.3f), 1.0e-4);
+}
+
+TEST_F (ParameterPanelTest, DeletingPointsInAnEmptyRegionSaysSoAndClosingTheGapShiftsLaterPoints)
+{
+    auto& curve = param->getCurve();
+    curve.addPoint (1.0, proportion (0.2f), 0.0f);
+    curve.addPoint (5.0, proportion (0.8f), 0.0f);
+    edit->getViewState().setMarkedRegion (2.0, 3.0);
+
+    responder.menuAnswers.push_back (2);
+    set ("Delete Points from Curve<p>");
+    ASSERT_TRUE (pumpUntil ([this] { return ! responder.bubbles.empty(); }));
+    EXPECT_EQ (responder.bubbles[0].text, "Couldn't find any points inside the marked region");
+    EXPECT_EQ (curve.getNumPoints(), 2);
+
+    responder.menuAnswers.push_back (3);
+    set ("Delete Points from Curve<p>");
+    ASSERT_GE (curve.getNumPoints(), 2);
+    const int last = curve.getNumPoints() - 1;
+    EXPECT_NEAR (curve.getPointTime (last), 4.0, 1.0e-9);       // moved left by the region's second
+    EXPECT_NEAR (curve.getPointValue (last), proportion (0.8f), 1.0e-6);
+    EXPECT_NEAR (curve.getPointTime (0), 1.0, 1.0e-9);
+
+    responder.menuAnswers.push_back (1);
+    set ("Delete Points from Curve<p>");
+    EXPECT_EQ (curve.getNumPoints(), 0);
+}
+
+TEST_F (ParameterPanelTest, CopyingNeedsARegionAndPastingFitsItBetweenTheMarks)
+{
+    auto& curve = param->getCurve();
+    curve.addPoint (1.0, proportion (0.2f), 0.0f);
+    curve.addPoint (2.0, proportion (0.8f), 0.0f);
+    auto& vs = edit->getViewState();
+    SelectableList one;
+    one.add (param);
+
+    vs.setMarkedRegion (1.0, 1.0);
+    SelectableClass::CopyParams shortCopy;
+    shortCopy.items = one;
+    shortCopy.editViewState = &vs;
+    panel.addClipboardEntriesFor (shortCopy);
+    EXPECT_TRUE (shortCopy.list.isEmpty());
+    ASSERT_TRUE (pumpUntil ([this] { return ! responder.bubbles.empty(); }));
+    EXPECT_EQ (responder.bubbles[0].text, "The marked region of this curve was too short to copy to the clipboard");
+
+    vs.setMarkedRegion (1.0, 2.0);
+    SelectableClass::CopyParams copy;
+    copy.items = one;
+    copy.editViewState = &vs;
+    panel.addClipboardEntriesFor (copy);
+    ASSERT_EQ (copy.list.size(), 1);
+    EXPECT_TRUE (copy.list[0]->getTagName().equalsIgnoreCase ("CURVESECTION"));
+    Clipboard::getInstance()->addItem (*copy.list[0]);
+
+    // The paste menu offers both items now; a marked region too short to fit refuses.
+    vs.setMarkedRegion (6.0, 6.005);
+    responder.menuAnswers.push_back (2);
+    set ("Paste from Clipboard<p>");
+    ASSERT_TRUE (pumpUntil ([this] { return responder.bubbles.size() == 2; }));
+    EXPECT_EQ (responder.bubbles[1].text, "The marked region was too short to paste into");
+    EXPECT_EQ (curve.getNumPoints(), 2);
+
+    vs.setMarkedRegion (6.0, 8.0);
+    responder.menuAnswers.push_back (2);
+    set ("Paste from Clipboard<p>");
+    EXPECT_GT (curve.getNumPoints(), 2);
+    EXPECT_NEAR (curve.getValueAt (8.0), proportion (0.8f), 1.0e-3);
 }
