@@ -69,7 +69,12 @@ namespace
             lfo = edit->getTracksOfType<AudioTrack>()[0]->insertNewLFO (0, nullptr);
             ASSERT_NE (lfo, nullptr);
             ASSERT_GT (lfo->getNumAutomatableParameters(), 0);
-            param = lfo->getAutomatableParameter (0);
+            // A continuous parameter: discrete ones snap the values they are given.
+            for (auto* p : lfo->getAutomatableParameters())
+                if (param == nullptr && ! p->isDiscrete())
+                    param = p;
+
+            ASSERT_NE (param, nullptr);
             range = param->getValueRange();
             ASSERT_GT (range.getLength(), 0.0f);
             edit->getUndoManager().clearUndoHistory();
