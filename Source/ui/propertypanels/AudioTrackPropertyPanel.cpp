@@ -15,8 +15,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    const SelectableClass::ClassInstance<AudioTrackSelectableClass, AudioTrack> audioTrackRegistration;
-
     bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     SelectionManager* findManagerHolding (Selectable* s)

@@ -255,8 +255,6 @@ void rampCurve (EditViewState& viewState, AutomatableParameter& param, bool isDi
 //==============================================================================
 namespace
 {
-    const SelectableClass::ClassInstance<AutomatableParameterSelectableClass, AutomatableParameter> parameterRegistration;
-
     bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     const char* onlyMarkedText = "Only Displace/Scale the Marked Region";

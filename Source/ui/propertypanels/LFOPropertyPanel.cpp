@@ -22,8 +22,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    const SelectableClass::ClassInstance<LFOSelectableClass, LFO> lfoRegistration;
-
     bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     LFO* firstLFO (const SelectableList& selection)

@@ -18,10 +18,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    const SelectableClass::ClassInstance<TempoSettingSelectableClass, TempoSetting> tempoSettingRegistration;
-    const SelectableClass::ClassInstance<TimeSigSettingSelectableClass, TimeSigSetting> timeSigRegistration;
-    const SelectableClass::ClassInstance<PitchSettingSelectableClass, PitchSetting> pitchRegistration;
-
     bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     template <typename Type>

@@ -1385,11 +1385,3 @@ void TempoTrackSelectableClass::setProperty (const SetPropertyParams& params)
         TrackSelectableClass::setProperty (params);
 }
 
-//==============================================================================
-namespace
-{
-    const SelectableClass::ClassInstance<MarkerTrackSelectableClass, MarkerTrack> markerTrackRegistration;
-    const SelectableClass::ClassInstance<FolderTrackSelectableClass, FolderTrack> folderTrackRegistration;
-    const SelectableClass::ClassInstance<AutomationTrackSelectableClass, AutomationTrack> automationTrackRegistration;
-    const SelectableClass::ClassInstance<TempoTrackSelectableClass, TempoTrack> tempoTrackRegistration;
-}

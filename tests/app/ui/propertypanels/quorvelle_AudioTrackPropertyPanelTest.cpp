@@ -3,6 +3,7 @@
 // actions, and the properties panel following a selected track until it is deleted.
 
 #include "../../quorvelle_AppTestSupport.h"
+#include "quorvelle_PanelTestSupport.h"
 #include "../quorvelle_LookAndFeelTestSupport.h"
 
 #include <ui/propertypanels/AudioTrackPropertyPanel.h>
@@ -26,16 +27,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    SelectableList listOf (std::initializer_list<Selectable*> items)
-    {
-        SelectableList l;
-
-        for (auto* i : items)
-            l.add (i);
-
-        return l;
-    }
-
     class TrackPanelClassesTest  : public LookAndFeelTest
     {
     protected:
@@ -67,23 +58,12 @@ namespace
 
         void set (Selectable* first, const char* id, const juce::var& value = true)
         {
-            SelectableClassWithPropertyPanel::SetPropertyParams p;
-            p.selection = listOf ({ first });
-            p.propertyID = PropertyID (id);
-            p.edit = edit.get();
-            p.editViewState = &edit->getViewState();
-            p.value = value;
-            classOf (first).setProperty (p);
+            classOf (first).setProperty (writeRequest (selectionOf ({ first }), id, value, edit.get()));
         }
 
         juce::var get (Selectable* first, const char* id)
         {
-            SelectableClassWithPropertyPanel::GetPropertyParams p;
-            p.selection = listOf ({ first });
-            p.propertyID = PropertyID (id);
-            p.edit = edit.get();
-            p.editViewState = &edit->getViewState();
-            return classOf (first).getProperty (p);
+            return classOf (first).getProperty (readRequest (selectionOf ({ first }), id, edit.get()));
         }
 
         MarkerTrack* markerTrack() const
@@ -342,14 +322,14 @@ TEST_F (TrackPanelClassesTest, DefaultRowsFollowTheKindsAndNumberOfSelectedTrack
     };
 
     const Case cases[] = {
-        { listOf ({ a[0] }),         { "Insert New Tracks<p>", "Comp Group", "Tags", "Create Preset<p>", "Ghost Tracks<p>" },
+        { selectionOf ({ a[0] }),         { "Insert New Tracks<p>", "Comp Group", "Tags", "Create Preset<p>", "Ghost Tracks<p>" },
                                      { "submixLabel" }, "Name of the track" },
-        { listOf ({ a[0], a[1] }),   { "Comp Group", "Tags", "Ghost Tracks<p>" },
+        { selectionOf ({ a[0], a[1] }),   { "Comp Group", "Tags", "Ghost Tracks<p>" },
                                      { "Insert New Tracks<p>", "Create Preset<p>" }, "Rename all the selected tracks" },
-        { listOf ({ folder, a[0] }), {},
+        { selectionOf ({ folder, a[0] }), {},
                                      { "Comp Group", "Tags", "Create Preset<p>", "Ghost Tracks<p>", "Insert New Tracks<p>" },
                                      "Rename all the selected tracks" },
-        { listOf ({ folder }),       { "Insert New Tracks<p>" }, { "Comp Group", "Tags", "Ghost Tracks<p>" }, "Name of the track" },
+        { selectionOf ({ folder }),       { "Insert New Tracks<p>" }, { "Comp Group", "Tags", "Ghost Tracks<p>" }, "Name of the track" },
     };
 
     for (auto& c : cases)
@@ -376,7 +356,7 @@ TEST_F (TrackPanelClassesTest, DefaultRowsFollowTheKindsAndNumberOfSelectedTrack
                                && y >= row->gridY && y < row->gridY + row->gridHeight) << row->propertyID.text;
     }
 
-    UIPropertySet one (listOf ({ a[0] }));
+    UIPropertySet one (selectionOf ({ a[0] }));
     TrackSelectableClass::addDefaultProperties (one, one.selection);
     EXPECT_TRUE (one.findProperty ("Shrink")->getTooltip().endsWith ("height of the selected tracks$shrinkgrowtracks"));
     EXPECT_TRUE (one.findProperty ("Freeze Track")->getTooltip().endsWith ("$freezetracks"));
@@ -390,7 +370,7 @@ TEST_F (TrackPanelClassesTest, TracksInASubmixShowTheNoteInPlaceOfTheOutputRow)
     ASSERT_NE (submix, nullptr);
     edit->moveTrack (audio()[0], TrackPlacement (submix->itemID, {}));
 
-    UIPropertySet set (listOf ({ audio()[0] }));
+    UIPropertySet set (selectionOf ({ audio()[0] }));
     TrackSelectableClass::addDefaultProperties (set, set.selection);
     auto* note = set.findProperty ("submixLabel");
     ASSERT_NE (note, nullptr);
@@ -407,11 +387,11 @@ TEST_F (TrackPanelClassesTest, AudioAndFolderPanelsAddTheirOwnRowsOrOnlyTheFreez
 
     struct Case { SelectableList selection; juce::StringArray present, absent; };
     const Case cases[] = {
-        { listOf ({ a[0] }),         { "Insert a New Clip<p>", "Show Track Comp Editor<p>" }, { "Unfolder" } },
-        { listOf ({ a[1] }),         { "Insert a New Clip<p>", "Unfolder" }, { "Show Track Comp Editor<p>" } },
-        { listOf ({ a[0], a[1] }),   {}, { "Insert a New Clip<p>", "Unfolder", "Show Track Comp Editor<p>" } },
-        { listOf ({ a[0], folder }), {}, { "Insert a New Clip<p>", "Unfolder", "Open/Close" } },
-        { listOf ({ folder }),       { "Unfolder", "Open/Close" }, { "Insert a New Clip<p>" } },
+        { selectionOf ({ a[0] }),         { "Insert a New Clip<p>", "Show Track Comp Editor<p>" }, { "Unfolder" } },
+        { selectionOf ({ a[1] }),         { "Insert a New Clip<p>", "Unfolder" }, { "Show Track Comp Editor<p>" } },
+        { selectionOf ({ a[0], a[1] }),   {}, { "Insert a New Clip<p>", "Unfolder", "Show Track Comp Editor<p>" } },
+        { selectionOf ({ a[0], folder }), {}, { "Insert a New Clip<p>", "Unfolder", "Open/Close" } },
+        { selectionOf ({ folder }),       { "Unfolder", "Open/Close" }, { "Insert a New Clip<p>" } },
     };
 
     for (auto& c : cases)
@@ -427,7 +407,7 @@ TEST_F (TrackPanelClassesTest, AudioAndFolderPanelsAddTheirOwnRowsOrOnlyTheFreez
     }
 
     a[0]->state.setProperty (ModelIds::frozen, true, nullptr);
-    auto frozen = classOf (a[0]).createPropertySet (listOf ({ a[0] }));
+    auto frozen = classOf (a[0]).createPropertySet (selectionOf ({ a[0] }));
     ASSERT_EQ (frozen.rows.size(), 1);
     EXPECT_EQ (frozen.rows[0]->propertyID.text, "Freeze Track");
     EXPECT_EQ (frozen.rows[0]->gridWidth, 10);
@@ -435,7 +415,7 @@ TEST_F (TrackPanelClassesTest, AudioAndFolderPanelsAddTheirOwnRowsOrOnlyTheFreez
 
     a[0]->state.setProperty (ModelIds::frozen, false, nullptr);
     a[0]->state.setProperty (ModelIds::frozenIndividually, true, nullptr);
-    EXPECT_GT (classOf (a[0]).createPropertySet (listOf ({ a[0] })).rows.size(), 1);
+    EXPECT_GT (classOf (a[0]).createPropertySet (selectionOf ({ a[0] })).rows.size(), 1);
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 // refusals of the pattern menu.
 
 #include "../../quorvelle_AppTestSupport.h"
+#include "quorvelle_PanelTestSupport.h"
 
 #include <ui/propertypanels/AutomatableParameterPropertyPanel.h>
 

@@ -3,6 +3,7 @@
 // the clipboard order and the drawing of the wave.
 
 #include "../../quorvelle_AppTestSupport.h"
+#include "quorvelle_PanelTestSupport.h"
 #include "../quorvelle_LookAndFeelTestSupport.h"
 
 #include <ui/propertypanels/LFOPropertyPanel.h>
@@ -18,16 +19,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    SelectableList listOf (std::initializer_list<Selectable*> items)
-    {
-        SelectableList l;
-
-        for (auto* i : items)
-            l.add (i);
-
-        return l;
-    }
-
     class LFOPanelTest  : public LookAndFeelTest
     {
     protected:
@@ -52,21 +43,12 @@ namespace
 
         void set (const SelectableList& s, const char* id, const juce::var& v)
         {
-            SelectableClassWithPropertyPanel::SetPropertyParams p;
-            p.selection = s;
-            p.propertyID = PropertyID (id);
-            p.value = v;
-            p.edit = edit.get();
-            p.editViewState = &edit->getViewState();
-            panel.setProperty (p);
+            panel.setProperty (writeRequest (s, id, v, edit.get()));
         }
 
         juce::var get (const SelectableList& s, const char* id)
         {
-            SelectableClassWithPropertyPanel::GetPropertyParams p;
-            p.selection = s;
-            p.propertyID = PropertyID (id);
-            return panel.getProperty (p);
+            return panel.getProperty (readRequest (s, id, nullptr));
         }
 
         std::unique_ptr<Edit> edit;
@@ -82,18 +64,18 @@ TEST_F (LFOPanelTest, TheLFOsOwnClassServesItAndItsRowsFollowSyncAndSelection)
     EXPECT_NE (dynamic_cast<LFOSelectableClass*> (SelectableClass::findClassFor (lfo)), nullptr);
 
     lfo->sync = 0.0f;
-    auto timeSet = panel.createPropertySet (listOf ({ lfo }));
+    auto timeSet = panel.createPropertySet (selectionOf ({ lfo }));
     EXPECT_NE (timeSet.findProperty ("Frequency"), nullptr);
     EXPECT_EQ (timeSet.findProperty ("Beat"), nullptr);
     EXPECT_NE (timeSet.findProperty ("Learn"), nullptr);
     EXPECT_FALSE (timeSet.findProperty ("Learn")->isEnabled());
 
     lfo->sync = 1.0f;
-    auto beatSet = panel.createPropertySet (listOf ({ lfo }));
+    auto beatSet = panel.createPropertySet (selectionOf ({ lfo }));
     EXPECT_EQ (beatSet.findProperty ("Frequency"), nullptr);
     EXPECT_NE (beatSet.findProperty ("Beat"), nullptr);
 
-    auto twoSet = panel.createPropertySet (listOf ({ lfo, other }));
+    auto twoSet = panel.createPropertySet (selectionOf ({ lfo, other }));
     EXPECT_EQ (twoSet.findProperty ("Learn"), nullptr);
     bool hasList = false;
 
@@ -101,7 +83,7 @@ TEST_F (LFOPanelTest, TheLFOsOwnClassServesItAndItsRowsFollowSyncAndSelection)
         hasList = hasList || dynamic_cast<ParameterListComponent*> (row) != nullptr;
 
     EXPECT_FALSE (hasList);
-    EXPECT_TRUE (panel.createPropertySet (listOf ({ edit.get() })).rows.isEmpty());
+    EXPECT_TRUE (panel.createPropertySet (selectionOf ({ edit.get() })).rows.isEmpty());
 }
 
 TEST_F (LFOPanelTest, ReadsTheSettingsAsTheRowsShowThem)
@@ -124,9 +106,9 @@ TEST_F (LFOPanelTest, ReadsTheSettingsAsTheRowsShowThem)
     };
 
     for (auto& c : cases)
-        EXPECT_EQ (get (listOf ({ lfo }), c.id).toString(), c.expected) << c.id;
+        EXPECT_EQ (get (selectionOf ({ lfo }), c.id).toString(), c.expected) << c.id;
 
-    EXPECT_TRUE (get (listOf ({ edit.get() }), "Wave").isVoid());
+    EXPECT_TRUE (get (selectionOf ({ edit.get() }), "Wave").isVoid());
 }
 
 TEST_F (LFOPanelTest, WritesGoToEverySelectedLFOWithUndo)
@@ -135,21 +117,21 @@ TEST_F (LFOPanelTest, WritesGoToEverySelectedLFOWithUndo)
     other->wave = 0.0f;
     edit->getUndoManager().beginNewTransaction();
 
-    set (listOf ({ lfo, other }), "Wave", "Triangle");
+    set (selectionOf ({ lfo, other }), "Wave", "Triangle");
     EXPECT_FLOAT_EQ (lfo->wave.get(), 1.0f);
     EXPECT_FLOAT_EQ (other->wave.get(), 1.0f);
 
     edit->getUndoManager().undo();
     EXPECT_FLOAT_EQ (lfo->wave.get(), 0.0f);
 
-    set (listOf ({ lfo }), "Frequency", 12.5);
+    set (selectionOf ({ lfo }), "Frequency", 12.5);
     EXPECT_FLOAT_EQ (lfo->frequency.get(), 12.5f);
 
-    set (listOf ({ lfo }), "Wave", "Zigzag");           // not a shape: stored as no shape
+    set (selectionOf ({ lfo }), "Wave", "Zigzag");           // not a shape: stored as no shape
     EXPECT_FLOAT_EQ (lfo->wave.get(), -1.0f);
 
-    set (listOf ({ lfo }), "Colour", "ff112233");
-    EXPECT_EQ (get (listOf ({ lfo }), "Colour").toString(), "ff112233");
+    set (selectionOf ({ lfo }), "Colour", "ff112233");
+    EXPECT_EQ (get (selectionOf ({ lfo }), "Colour").toString(), "ff112233");
 }
 
 TEST_F (LFOPanelTest, RemapReadsOnWhenAtLeastHalfTheSelectionHasIt)
@@ -159,10 +141,10 @@ TEST_F (LFOPanelTest, RemapReadsOnWhenAtLeastHalfTheSelectionHasIt)
     auto* fourth = tracks[1]->insertNewLFO (1, nullptr);
 
     lfo->remapOnTempoChange = true;
-    EXPECT_FALSE ((bool) get (listOf ({ lfo, other, third }), "Remap on Tempo Change"));
+    EXPECT_FALSE ((bool) get (selectionOf ({ lfo, other, third }), "Remap on Tempo Change"));
 
     other->remapOnTempoChange = true;
-    EXPECT_TRUE ((bool) get (listOf ({ lfo, other, third, fourth }), "Remap on Tempo Change"));
+    EXPECT_TRUE ((bool) get (selectionOf ({ lfo, other, third, fourth }), "Remap on Tempo Change"));
 }
 
 TEST_F (LFOPanelTest, TheListShowsTheDrivenParametersAndItsButtonDisconnectsOne)
@@ -172,7 +154,7 @@ TEST_F (LFOPanelTest, TheListShowsTheDrivenParametersAndItsButtonDisconnectsOne)
     params[0]->setAutomationSource (lfo);
     params[1]->setAutomationSource (lfo);
 
-    ParameterListComponent list (listOf ({ lfo }));
+    ParameterListComponent list (selectionOf ({ lfo }));
     list.setSize (300, 140);
     ASSERT_EQ (list.getNumRows(), 2);
     EXPECT_EQ (list.getParameters()[0], params[0]);
@@ -198,7 +180,7 @@ TEST_F (LFOPanelTest, SelectPluginsAddsTheOwnersOfTheDrivenParameters)
     other->getAutomatableParameters()[0]->setAutomationSource (lfo);
     manager.select (lfo, false);
 
-    set (listOf ({ lfo }), "Select Plugins", "Select Plugins");
+    set (selectionOf ({ lfo }), "Select Plugins", "Select Plugins");
     EXPECT_TRUE (manager.isSelected (other));
     EXPECT_TRUE (manager.isSelected (lfo));
 }
@@ -208,7 +190,7 @@ TEST_F (LFOPanelTest, CopyingTwoLFOsPutsTheSecondFirst)
     lfo->wave = 1.0f;
     other->wave = 4.0f;
     SelectableClass::CopyParams p;
-    p.items = listOf ({ lfo, other });
+    p.items = selectionOf ({ lfo, other });
     panel.addClipboardEntriesFor (p);
 
     ASSERT_EQ (p.list.size(), 2);
@@ -223,7 +205,7 @@ TEST_F (LFOPanelTest, ATriangleOfHalfASecondHasItsCornersEveryQuarterSecond)
     lfo->wave = 1.0f;
     lfo->phase = 0.0f;
 
-    LFOWaveForm row (listOf ({ lfo }));
+    LFOWaveForm row (selectionOf ({ lfo }));
     const int w = 154, h = 54;     // an inner width of 150 pixels: 100 per second
     const auto path = row.createWavePath (w, h, 0.0);
 
@@ -264,7 +246,7 @@ TEST_F (LFOPanelTest, PropertiesPanelOfASelectedLFOEmptiesWhenTheLFOIsDeleted)
     ASSERT_NE (holder.getPanel(), nullptr);
     EXPECT_NE (holder.getPanel()->getPropertySet().findProperty ("Wave"), nullptr);
 
-    set (listOf ({ lfo }), "Delete", "Delete LFO");
+    set (selectionOf ({ lfo }), "Delete", "Delete LFO");
     lfo = nullptr;
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
     EXPECT_EQ (holder.getPanel(), nullptr);

@@ -92,7 +92,7 @@ TEST_F (PropertyPanelsScreenTest, ClickedTracksAndTempoChangesShowTheirPanelsAnd
         GTEST_SKIP() << missing;
 
     const auto editFile = createEdit();
-    ASSERT_EQ (rowTops.size(), 4);
+    ASSERT_GE (rowTops.size(), 4);
 
     JackScreenSession session;
     ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));

@@ -2,6 +2,7 @@
 // and applying the tapped tempo to a real tempo point with undo.
 
 #include "../../quorvelle_AppTestSupport.h"
+#include "quorvelle_PanelTestSupport.h"
 
 #include <ui/propertypanels/TempoSettingPropertyPanel.h>
 

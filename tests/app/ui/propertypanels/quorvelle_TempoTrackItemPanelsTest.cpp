@@ -3,6 +3,7 @@
 // entries, and the properties panel emptying when its object goes.
 
 #include "../../quorvelle_AppTestSupport.h"
+#include "quorvelle_PanelTestSupport.h"
 #include "../quorvelle_LookAndFeelTestSupport.h"
 
 #include <ui/propertypanels/TempoTrackItemPanels.h>
@@ -18,16 +19,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    SelectableList listOf (std::initializer_list<Selectable*> items)
-    {
-        SelectableList l;
-
-        for (auto* i : items)
-            l.add (i);
-
-        return l;
-    }
-
     class TempoItemPanelsTest  : public LookAndFeelTest
     {
     protected:
@@ -53,23 +44,12 @@ namespace
 
         void set (const SelectableList& s, const char* id, const juce::var& value = true)
         {
-            SelectableClassWithPropertyPanel::SetPropertyParams p;
-            p.selection = s;
-            p.propertyID = PropertyID (id);
-            p.edit = edit.get();
-            p.editViewState = &edit->getViewState();
-            p.value = value;
-            panelOf (s).setProperty (p);
+            panelOf (s).setProperty (writeRequest (s, id, value, edit.get()));
         }
 
         juce::var get (const SelectableList& s, const char* id)
         {
-            SelectableClassWithPropertyPanel::GetPropertyParams p;
-            p.selection = s;
-            p.propertyID = PropertyID (id);
-            p.edit = edit.get();
-            p.editViewState = &edit->getViewState();
-            return panelOf (s).getProperty (p);
+            return panelOf (s).getProperty (readRequest (s, id, edit.get()));
         }
 
         SelectableClassWithPropertyPanel& panelOf (const SelectableList& s)
@@ -102,7 +82,7 @@ TEST_F (TempoItemPanelsTest, KeyRowTakesAnyNameOfANoteAndFallsBackToC)
     {
         key->pitch = 64;
         newTransaction();
-        set (listOf ({ key }), "Key", c.text);
+        set (selectionOf ({ key }), "Key", c.text);
         EXPECT_EQ (key->pitch.get(), c.pitch) << c.text.substring (0, 10);
     }
 
@@ -110,7 +90,7 @@ TEST_F (TempoItemPanelsTest, KeyRowTakesAnyNameOfANoteAndFallsBackToC)
     EXPECT_EQ (key->pitch.get(), 64);
 
     key->pitch = 50;    // outside the choices: shows its own name
-    EXPECT_EQ (get (listOf ({ key }), "Key").toString(), "D");
+    EXPECT_EQ (get (selectionOf ({ key }), "Key").toString(), "D");
 }
 
 TEST_F (TempoItemPanelsTest, KeyTimeMovesEverySelectedKeyChangeButTheFirst)
@@ -120,11 +100,11 @@ TEST_F (TempoItemPanelsTest, KeyTimeMovesEverySelectedKeyChangeButTheFirst)
     auto* first = pitches().getPitch (0);
 
     // Half a second at 120 bpm is one beat: the second key change moves from 4 to 5.
-    set (listOf ({ second.get(), first, third.get() }), "Time", tempo().beatsToTime (5.0));
+    set (selectionOf ({ second.get(), first, third.get() }), "Time", tempo().beatsToTime (5.0));
     EXPECT_NEAR (second->startBeat.get(), 5.0, 1.0e-6);
     EXPECT_NEAR (third->startBeat.get(), 9.0, 1.0e-6);
     EXPECT_NEAR (first->startBeat.get(), 0.0, 1.0e-9);
-    EXPECT_NEAR ((double) get (listOf ({ second.get() }), "Time"), tempo().beatsToTime (5.0), 1.0e-9);
+    EXPECT_NEAR ((double) get (selectionOf ({ second.get() }), "Time"), tempo().beatsToTime (5.0), 1.0e-9);
 }
 
 TEST_F (TempoItemPanelsTest, DeletingAllKeyChangesLeavesOneInTheFirstKey)
@@ -133,7 +113,7 @@ TEST_F (TempoItemPanelsTest, DeletingAllKeyChangesLeavesOneInTheFirstKey)
     auto second = pitches().insertPitch (65, 4.0);
     responder.menuAnswers.push_back (2);
 
-    set (listOf ({ second.get() }), "Delete<p>");
+    set (selectionOf ({ second.get() }), "Delete<p>");
 
     ASSERT_EQ (pitches().getNumPitches(), 1);
     EXPECT_EQ (pitches().getPitch (0)->pitch.get(), 62);
@@ -147,7 +127,7 @@ TEST_F (TempoItemPanelsTest, KeyClipboardHoldsBeatsRelativeToTheEarliest)
     auto c = pitches().insertPitch (64, 10.0);
 
     SelectableClass::CopyParams p;
-    p.items = listOf ({ c.get(), a.get(), b.get() });
+    p.items = selectionOf ({ c.get(), a.get(), b.get() });
     panelOf (p.items).addClipboardEntriesFor (p);
     ASSERT_EQ (p.list.size(), 1);
     auto& e = *p.list[0];
@@ -168,7 +148,7 @@ TEST_F (TempoItemPanelsTest, KeyClipboardHoldsBeatsRelativeToTheEarliest)
 TEST_F (TempoItemPanelsTest, TimeSignatureTextIsParsedAndBadTextKeepsTheOldSignature)
 {
     auto* sig = tempo().getTimeSig (0);
-    const auto one = listOf ({ sig });
+    const auto one = selectionOf ({ sig });
 
     struct Case { const char* text; const char* expected; };
     const Case cases[] = { { "6/8", "6/8" }, { "abc", "6/8" }, { "", "6/8" }, { "3/4", "3/4" } };
@@ -192,12 +172,12 @@ TEST_F (TempoItemPanelsTest, DeletingTimeSignaturesNeverRemovesTheFirst)
     auto third = tempo().insertTimeSig (8.0, &edit->getUndoManager());
     ASSERT_EQ (tempo().getNumTimeSigs(), 3);
 
-    panelOf (listOf ({ second.get() })).deleteSelected (listOf ({ tempo().getTimeSig (0), second.get() }), false);
+    panelOf (selectionOf ({ second.get() })).deleteSelected (selectionOf ({ tempo().getTimeSig (0), second.get() }), false);
     EXPECT_EQ (tempo().getNumTimeSigs(), 2);
     EXPECT_EQ (tempo().getTimeSig (1), third.get());
 
     responder.menuAnswers.push_back (2);
-    set (listOf ({ third.get() }), "Delete<p>");
+    set (selectionOf ({ third.get() }), "Delete<p>");
     EXPECT_EQ (tempo().getNumTimeSigs(), 1);
 }
 
@@ -205,7 +185,7 @@ TEST_F (TempoItemPanelsTest, DeletingTimeSignaturesNeverRemovesTheFirst)
 TEST_F (TempoItemPanelsTest, TempoRowsClampTheTempoAndUndoRestoresIt)
 {
     auto* point = tempo().getTempo (0);
-    const auto one = listOf ({ point });
+    const auto one = selectionOf ({ point });
 
     struct Case { double typed; double stored; };
     const Case cases[] = { { 140.0, 140.0 }, { 500.0, 300.0 }, { 5.0, 20.0 } };
@@ -230,16 +210,16 @@ TEST_F (TempoItemPanelsTest, TempoPanelOfOnePointHasItsRowsAndSeveralOnlyDelete)
     auto second = tempo().insertTempo (4.0, &edit->getUndoManager());
     ASSERT_NE (second, nullptr);
 
-    auto set1 = panelOf (listOf ({ second.get() })).createPropertySet (listOf ({ second.get() }));
+    auto set1 = panelOf (selectionOf ({ second.get() })).createPropertySet (selectionOf ({ second.get() }));
     for (auto* name : { "Time", "BPM", "Curvature", "Tap Tempo", "Insert Tempo Change at Cursor", "Delete" })
         EXPECT_NE (set1.findProperty (name), nullptr) << name;
 
-    auto set2 = panelOf (listOf ({ second.get() })).createPropertySet (listOf ({ second.get(), tempo().getTempo (0) }));
+    auto set2 = panelOf (selectionOf ({ second.get() })).createPropertySet (selectionOf ({ second.get(), tempo().getTempo (0) }));
     ASSERT_EQ (set2.rows.size(), 1);
     EXPECT_EQ (set2.rows[0]->propertyID.text, "Delete");
 
     responder.menuAnswers.push_back (1);
-    set (listOf ({ second.get() }), "Delete");
+    set (selectionOf ({ second.get() }), "Delete");
     EXPECT_EQ (tempo().getNumTempos(), 1);
 }
 

@@ -3,6 +3,7 @@
 // select operations, freezing and the comp group menu.
 
 #include "../../quorvelle_AppTestSupport.h"
+#include "quorvelle_PanelTestSupport.h"
 
 #include <ui/propertypanels/TrackPropertyPanelBase.h>
 
@@ -30,16 +31,6 @@ namespace
         UIPropertySet createPropertySet (const SelectableList& s) override   { return UIPropertySet (s); }
     };
 
-    SelectableList listOf (std::initializer_list<Selectable*> items)
-    {
-        SelectableList l;
-
-        for (auto* i : items)
-            l.add (i);
-
-        return l;
-    }
-
     class TrackPanelBaseTest  : public AppTest
     {
     protected:
@@ -64,23 +55,12 @@ namespace
 
         juce::var get (const SelectableList& s, const char* id)
         {
-            SelectableClassWithPropertyPanel::GetPropertyParams p;
-            p.selection = s;
-            p.propertyID = PropertyID (id);
-            p.edit = edit.get();
-            p.editViewState = &edit->getViewState();
-            return panel.getProperty (p);
+            return panel.getProperty (readRequest (s, id, edit.get()));
         }
 
         void set (const SelectableList& s, const char* id, const juce::var& value)
         {
-            SelectableClassWithPropertyPanel::SetPropertyParams p;
-            p.selection = s;
-            p.propertyID = PropertyID (id);
-            p.edit = edit.get();
-            p.editViewState = &edit->getViewState();
-            p.value = value;
-            panel.setProperty (p);
+            panel.setProperty (writeRequest (s, id, value, edit.get()));
         }
 
         /** A folder at the end of the top level, holding the tracks. */
@@ -115,18 +95,18 @@ TEST_F (TrackPanelBaseTest, ReadsTheFirstTracksValuesAndTheCaptionsOfTheWholeSel
 
     struct Case { SelectableList selection; const char* id; juce::String expected; };
     const Case cases[] = {
-        { listOf ({ tracks[0], tracks[1] }), "Name",          "Drums" },
-        { listOf ({ tracks[0] }),            "Colour",        "ff000000" },
-        { listOf ({ tracks[1] }),            "Colour",        "0" },
-        { listOf ({ tracks[0] }),            "Tags",          "big room, kick" },
-        { listOf ({ tracks[0] }),            "Mute/Unmute",   "1" },
-        { listOf ({ tracks[1] }),            "Mute/Unmute",   "0" },
-        { listOf ({ tracks[0] }),            "Freeze Track",  "Freeze Track<p>" },
-        { listOf ({ tracks[0], tracks[1] }), "Freeze Track",  "Freeze Tracks<p>" },
-        { listOf ({ tracks[0], tracks[1] }), "Render Track<p>", "Render Tracks<p>" },
-        { listOf ({ tracks[0], tracks[1] }), "Delete",        "Delete Track" },
-        { listOf ({ tracks[0] }),            "Comp Group",    "<None>" },
-        { listOf ({ tracks[0] }),            "no such row",   "" },
+        { selectionOf ({ tracks[0], tracks[1] }), "Name",          "Drums" },
+        { selectionOf ({ tracks[0] }),            "Colour",        "ff000000" },
+        { selectionOf ({ tracks[1] }),            "Colour",        "0" },
+        { selectionOf ({ tracks[0] }),            "Tags",          "big room, kick" },
+        { selectionOf ({ tracks[0] }),            "Mute/Unmute",   "1" },
+        { selectionOf ({ tracks[1] }),            "Mute/Unmute",   "0" },
+        { selectionOf ({ tracks[0] }),            "Freeze Track",  "Freeze Track<p>" },
+        { selectionOf ({ tracks[0], tracks[1] }), "Freeze Track",  "Freeze Tracks<p>" },
+        { selectionOf ({ tracks[0], tracks[1] }), "Render Track<p>", "Render Tracks<p>" },
+        { selectionOf ({ tracks[0], tracks[1] }), "Delete",        "Delete Track" },
+        { selectionOf ({ tracks[0] }),            "Comp Group",    "<None>" },
+        { selectionOf ({ tracks[0] }),            "no such row",   "" },
     };
 
     for (auto& c : cases)
@@ -143,13 +123,13 @@ TEST_F (TrackPanelBaseTest, CompGroupCaptionNamesTheSharedGroupOrSaysMultiple)
 
     tracks[0]->compGroup = 0;
     tracks[1]->compGroup = 2;
-    EXPECT_EQ (get (listOf ({ tracks[0], tracks[1] }), "Comp Group").toString(), "<Multiple Groups>");
+    EXPECT_EQ (get (selectionOf ({ tracks[0], tracks[1] }), "Comp Group").toString(), "<Multiple Groups>");
 
     tracks[1]->compGroup = 0;
-    EXPECT_EQ (get (listOf ({ tracks[0], tracks[1] }), "Comp Group").toString(), "Vocals");
+    EXPECT_EQ (get (selectionOf ({ tracks[0], tracks[1] }), "Comp Group").toString(), "Vocals");
 
     tracks[2]->compGroup = 1;
-    EXPECT_EQ (get (listOf ({ tracks[2] }), "Comp Group").toString(), "Comp Group 1");
+    EXPECT_EQ (get (selectionOf ({ tracks[2] }), "Comp Group").toString(), "Comp Group 1");
 }
 
 TEST_F (TrackPanelBaseTest, MostTracksFrozenCountsOnlyTracksThatCanBeFrozen)
@@ -187,8 +167,8 @@ TEST_F (TrackPanelBaseTest, MostTracksFrozenCountsOnlyTracksThatCanBeFrozen)
 
     freeze (tracks[0]);
     tracks[1]->getOutput().setOutputToTrack (tracks[2]);
-    EXPECT_TRUE (TrackSelectableClass::areMostSelectedTracksFrozen (listOf ({ tracks[0], tracks[1] })));
-    EXPECT_EQ (get (listOf ({ tracks[0], tracks[1] }), "Freeze Track").toString(), "Unfreeze Tracks");
+    EXPECT_TRUE (TrackSelectableClass::areMostSelectedTracksFrozen (selectionOf ({ tracks[0], tracks[1] })));
+    EXPECT_EQ (get (selectionOf ({ tracks[0], tracks[1] }), "Freeze Track").toString(), "Unfreeze Tracks");
 }
 
 TEST_F (TrackPanelBaseTest, CommonImageIsTheOneNonBlankImageOfTheTracks)
@@ -196,16 +176,16 @@ TEST_F (TrackPanelBaseTest, CommonImageIsTheOneNonBlankImageOfTheTracks)
     auto tracks = audio();
     bool any = true;
 
-    EXPECT_EQ (TrackSelectableClass::getCommonTrackImage (listOf ({ tracks[0], tracks[1] }), any), "");
+    EXPECT_EQ (TrackSelectableClass::getCommonTrackImage (selectionOf ({ tracks[0], tracks[1] }), any), "");
     EXPECT_FALSE (any);
 
     tracks[0]->setTrackImage ("id:guitar");
     tracks[1]->setTrackImage (" \t");
-    EXPECT_EQ (TrackSelectableClass::getCommonTrackImage (listOf ({ tracks[0], tracks[1] }), any), "id:guitar");
+    EXPECT_EQ (TrackSelectableClass::getCommonTrackImage (selectionOf ({ tracks[0], tracks[1] }), any), "id:guitar");
     EXPECT_TRUE (any);
 
     tracks[1]->setTrackImage ("id:drums");
-    EXPECT_EQ (TrackSelectableClass::getCommonTrackImage (listOf ({ tracks[0], tracks[1] }), any), "");
+    EXPECT_EQ (TrackSelectableClass::getCommonTrackImage (selectionOf ({ tracks[0], tracks[1] }), any), "");
     EXPECT_TRUE (any);
 }
 
@@ -216,7 +196,7 @@ TEST_F (TrackPanelBaseTest, PlainWritesChangeEveryTrackAndUndoRestoresThem)
     tracks[0]->setName ("One");
     tracks[1]->setName ("Two");
     tracks[2]->setName ("Three");
-    const auto both = listOf ({ tracks[0], tracks[1] });
+    const auto both = selectionOf ({ tracks[0], tracks[1] });
 
     struct Case
     {
@@ -260,7 +240,7 @@ TEST_F (TrackPanelBaseTest, WritesWithoutAnEditOrViewStateOrTrackDoNothing)
     t->setName ("Kept");
 
     SelectableClassWithPropertyPanel::SetPropertyParams p;
-    p.selection = listOf ({ t });
+    p.selection = selectionOf ({ t });
     p.propertyID = PropertyID ("Name");
     p.value = "Lost";
     p.edit = edit.get();
@@ -268,7 +248,7 @@ TEST_F (TrackPanelBaseTest, WritesWithoutAnEditOrViewStateOrTrackDoNothing)
     EXPECT_EQ (t->getName(), "Kept");
 
     p.editViewState = &edit->getViewState();
-    p.selection = listOf ({ edit.get() });       // no track
+    p.selection = selectionOf ({ edit.get() });       // no track
     panel.setProperty (p);
     EXPECT_EQ (t->getName(), "Kept");
 }
@@ -277,7 +257,7 @@ TEST_F (TrackPanelBaseTest, InsertNewTracksMenuInsertsTheChosenCountAsOneUndoSte
 {
     const int before = audio().size();
     responder.menuAnswers.push_back (6);
-    set (listOf ({ audio()[0] }), "Insert New Tracks<p>", true);
+    set (selectionOf ({ audio()[0] }), "Insert New Tracks<p>", true);
 
     ASSERT_EQ (responder.menusShown.size(), 1u);
     const auto& items = responder.menusShown[0];
@@ -292,7 +272,7 @@ TEST_F (TrackPanelBaseTest, InsertNewTracksMenuInsertsTheChosenCountAsOneUndoSte
 TEST_F (TrackPanelBaseTest, DismissedInsertMenuInsertsNothing)
 {
     const int before = edit->getAllTracks (true).size();
-    set (listOf ({ audio()[0] }), "Insert New Tracks<p>", true);
+    set (selectionOf ({ audio()[0] }), "Insert New Tracks<p>", true);
     EXPECT_EQ (edit->getAllTracks (true).size(), before);
 }
 
@@ -303,7 +283,7 @@ TEST_F (TrackPanelBaseTest, FolderAroundAFolderAndItsSubTrackMovesOnlyTheOuterFo
     newTransaction();
 
     // In edit order: track 2, then the inner folder holding track 1.
-    set (listOf ({ tracks[2], inner, tracks[1] }), "Create Folder Containing", true);
+    set (selectionOf ({ tracks[2], inner, tracks[1] }), "Create Folder Containing", true);
 
     auto* outer = dynamic_cast<FolderTrack*> (inner->getParentTrack());
     ASSERT_NE (outer, nullptr);
@@ -323,10 +303,10 @@ TEST_F (TrackPanelBaseTest, UnfolderMovesATrackOneLevelUpAndLeavesTopLevelTracks
     auto* folder = makeFolderHolding ({ tracks[2] });
     const auto orderBefore = edit->getAllTracks (true);
 
-    set (listOf ({ tracks[0] }), "Unfolder", true);
+    set (selectionOf ({ tracks[0] }), "Unfolder", true);
     EXPECT_EQ (edit->getAllTracks (true), orderBefore);
 
-    set (listOf ({ tracks[2] }), "Unfolder", true);
+    set (selectionOf ({ tracks[2] }), "Unfolder", true);
     EXPECT_EQ (tracks[2]->getParentTrack(), nullptr);
     const auto all = edit->getAllTracks (true);
     EXPECT_EQ (all.indexOf (tracks[2]), all.indexOf (tracks[1]) + 1);
@@ -340,7 +320,7 @@ TEST_F (TrackPanelBaseTest, InsertIntoMenuDisablesWhatCannotBeDoneAndInsertsSpac
     edit->getViewState().setMarkedRegion (2.0, 2.0);
     Clipboard::getInstance()->clear();
 
-    set (listOf ({ folder }), "Insert into Tracks<p>", true);   // dismissed
+    set (selectionOf ({ folder }), "Insert into Tracks<p>", true);   // dismissed
     ASSERT_EQ (responder.menusShown.size(), 1u);
 
     // Both items are disabled: no region and nothing on the clipboard. The menu seen by
@@ -351,7 +331,7 @@ TEST_F (TrackPanelBaseTest, InsertIntoMenuDisablesWhatCannotBeDoneAndInsertsSpac
 
     edit->getViewState().setMarkedRegion (2.5, 1.0);   // region 1.0 .. 2.5
     responder.menuAnswers.push_back (1);
-    set (listOf ({ folder, tracks[1] }), "Insert into Tracks<p>", true);
+    set (selectionOf ({ folder, tracks[1] }), "Insert into Tracks<p>", true);
     EXPECT_DOUBLE_EQ (clip->getStartTime(), 4.5);   // moved by 1.5 once, not twice
 }
 
@@ -364,7 +344,7 @@ TEST_F (TrackPanelBaseTest, GhostMenuWithTwoTracksAddsToBothAndNeverRemoves)
     for (int i = 0; i < 2; ++i)
     {
         responder.menuAnswers.push_back (id);
-        set (listOf ({ tracks[0], tracks[1] }), "Ghost Tracks<p>", true);
+        set (selectionOf ({ tracks[0], tracks[1] }), "Ghost Tracks<p>", true);
     }
 
     for (auto* t : { tracks[0], tracks[1] })
@@ -376,7 +356,7 @@ TEST_F (TrackPanelBaseTest, GhostMenuWithTwoTracksAddsToBothAndNeverRemoves)
     // The selected tracks are not offered; "None" clears them all.
     EXPECT_FALSE (responder.menusShown[0].contains (tracks[0]->getName()));
     responder.menuAnswers.push_back (9999);
-    set (listOf ({ tracks[0], tracks[1] }), "Ghost Tracks<p>", true);
+    set (selectionOf ({ tracks[0], tracks[1] }), "Ghost Tracks<p>", true);
     EXPECT_TRUE (tracks[0]->ghostTracks.get().isEmpty());
     EXPECT_TRUE (tracks[1]->ghostTracks.get().isEmpty());
 }
@@ -389,11 +369,11 @@ TEST_F (TrackPanelBaseTest, SelectAllClipsOfAFolderAddsTheClipsInsideIt)
     auto* outside = insertNewClip (*tracks[0], { 1.0, 2.0 }, TrackItem::Type::midi, nullptr);
     auto* folder = makeFolderHolding ({ tracks[1], tracks[2] });
 
-    set (listOf ({ tracks[0] }), "Select All Clips in Track", true);
+    set (selectionOf ({ tracks[0] }), "Select All Clips in Track", true);
     EXPECT_EQ (manager->getNumObjectsSelected(), 0);
 
     manager->select (folder, false);
-    set (listOf ({ folder }), "Select All Clips in Track", true);
+    set (selectionOf ({ folder }), "Select All Clips in Track", true);
     EXPECT_TRUE (manager->isSelected (c1));
     EXPECT_TRUE (manager->isSelected (c2));
     EXPECT_FALSE (manager->isSelected (outside));
@@ -408,10 +388,10 @@ TEST_F (TrackPanelBaseTest, ClipboardSkipsTracksWhoseAncestorIsCopiedAndNamesThe
 
     struct Case { SelectableList selection; int children; const char* name; };
     const Case cases[] = {
-        { listOf ({ tracks[0] }),                        1, "1 Track" },
-        { listOf ({ tracks[0], tracks[1], outer }),      3, "3 Tracks" },
-        { listOf ({ outer, inner }),                     1, "1 Track" },
-        { listOf ({ outer, tracks[2] }),                 1, "1 Track" },   // grandchild not twice
+        { selectionOf ({ tracks[0] }),                        1, "1 Track" },
+        { selectionOf ({ tracks[0], tracks[1], outer }),      3, "3 Tracks" },
+        { selectionOf ({ outer, inner }),                     1, "1 Track" },
+        { selectionOf ({ outer, tracks[2] }),                 1, "1 Track" },   // grandchild not twice
     };
 
     for (auto& c : cases)
@@ -428,7 +408,7 @@ TEST_F (TrackPanelBaseTest, ClipboardSkipsTracksWhoseAncestorIsCopiedAndNamesThe
     }
 
     SelectableClass::CopyParams noEdit;
-    noEdit.items = listOf ({ tracks[0] });
+    noEdit.items = selectionOf ({ tracks[0] });
     panel.addClipboardEntriesFor (noEdit);
     EXPECT_TRUE (noEdit.list.isEmpty());
 }
@@ -438,8 +418,8 @@ TEST_F (TrackPanelBaseTest, OnlyAudioAndFolderTracksCanBeCut)
     auto* folder = makeFolderHolding ({});
 
     EXPECT_TRUE (panel.canCutSelected ({}));
-    EXPECT_TRUE (panel.canCutSelected (listOf ({ audio()[0], folder })));
-    EXPECT_FALSE (panel.canCutSelected (listOf ({ audio()[0], edit->getTempoTrack() })));
+    EXPECT_TRUE (panel.canCutSelected (selectionOf ({ audio()[0], folder })));
+    EXPECT_FALSE (panel.canCutSelected (selectionOf ({ audio()[0], edit->getTempoTrack() })));
 }
 
 TEST_F (TrackPanelBaseTest, DeletingAFolderWithItsSubTracksKeepsTheTempoTrackAndUndoes)
@@ -449,7 +429,7 @@ TEST_F (TrackPanelBaseTest, DeletingAFolderWithItsSubTracksKeepsTheTempoTrackAnd
     const int before = edit->getAllTracks (true).size();
     newTransaction();
 
-    panel.deleteSelected (listOf ({ folder, tracks[1], tracks[2], edit->getTempoTrack() }), false);
+    panel.deleteSelected (selectionOf ({ folder, tracks[1], tracks[2], edit->getTempoTrack() }), false);
 
     EXPECT_EQ (edit->getAllTracks (true).size(), before - 3);
     EXPECT_NE (edit->getTempoTrack(), nullptr);
@@ -471,13 +451,13 @@ TEST_F (TrackPanelBaseTest, DeletingATrackWhoseLfoDrivesASurvivingParameterAsksF
 
     const int before = edit->getAllTracks (true).size();
     responder.okCancelAnswers.push_back (false);
-    panel.deleteSelected (listOf ({ tracks[0] }), false);
+    panel.deleteSelected (selectionOf ({ tracks[0] }), false);
     ASSERT_EQ (responder.boxes.size(), 1u);
     EXPECT_EQ (responder.boxes[0].title, "Delete Tracks?");
     EXPECT_EQ (edit->getAllTracks (true).size(), before);
 
     // Deleting the driven track too: nothing survives that the LFO drives, no question.
-    panel.deleteSelected (listOf ({ tracks[0], tracks[1] }), false);
+    panel.deleteSelected (selectionOf ({ tracks[0], tracks[1] }), false);
     EXPECT_EQ (responder.boxes.size(), 1u);
     EXPECT_EQ (edit->getAllTracks (true).size(), before - 2);
 }
@@ -529,7 +509,7 @@ TEST_F (TrackPanelBaseTest, SelectingNeighboursSkipsHiddenTracksAndOpensFolders)
 TEST_F (TrackPanelBaseTest, FreezeMenuDismissedChangesNothingAndUnfreezeNeedsNoMenu)
 {
     auto* t = audio()[0];
-    set (listOf ({ t }), "Freeze Track", true);
+    set (selectionOf ({ t }), "Freeze Track", true);
     ASSERT_EQ (responder.menusShown.size(), 1u);
     EXPECT_EQ (responder.menusShown[0], juce::StringArray ({ "Freeze the entire track contents",
                                                              "Freeze the track with a freeze point" }));
@@ -538,7 +518,7 @@ TEST_F (TrackPanelBaseTest, FreezeMenuDismissedChangesNothingAndUnfreezeNeedsNoM
 
     t->state.setProperty (ModelIds::frozen, true, nullptr);
     t->state.setProperty (ModelIds::frozenIndividually, true, nullptr);
-    set (listOf ({ t }), "Freeze Track", true);
+    set (selectionOf ({ t }), "Freeze Track", true);
     EXPECT_EQ (responder.menusShown.size(), 1u);
     EXPECT_FALSE (t->isFrozen (Track::anyFreeze));
 }
@@ -549,7 +529,7 @@ TEST_F (TrackPanelBaseTest, FreezingTogetherSwitchesOffAnIndividualFreezeFirstAn
     tracks[1]->state.setProperty (ModelIds::frozenIndividually, true, nullptr);
 
     responder.menuAnswers.push_back (1);
-    set (listOf ({ tracks[0], tracks[1] }), "Freeze Track", true);
+    set (selectionOf ({ tracks[0], tracks[1] }), "Freeze Track", true);
 
     EXPECT_EQ (responder.menusShown[0][0], "Freeze the selected tracks together");
     for (auto* t : { tracks[0], tracks[1] })
@@ -586,26 +566,26 @@ TEST_F (TrackPanelBaseTest, CompMenuTicksTheSharedGroupAndOmitsRenderForMixedGro
     tracks[0]->compGroup = 0;
     tracks[1]->compGroup = 1;
 
-    set (listOf ({ tracks[0], tracks[1] }), "Comp Group", "not the browse button");
+    set (selectionOf ({ tracks[0], tracks[1] }), "Comp Group", "not the browse button");
     EXPECT_TRUE (responder.menusShown.empty());
 
-    set (listOf ({ tracks[0], tracks[1] }), "Comp Group", "$browse");
+    set (selectionOf ({ tracks[0], tracks[1] }), "Comp Group", "$browse");
     ASSERT_EQ (responder.menusShown.size(), 1u);
     EXPECT_FALSE (responder.menusShown[0].contains ("Render Comp"));
 
-    set (listOf ({ tracks[0] }), "Comp Group", "$browse");
+    set (selectionOf ({ tracks[0] }), "Comp Group", "$browse");
     EXPECT_TRUE (responder.menusShown[1].contains ("Render Comp"));
 
     responder.menuAnswers.push_back (1001);
-    set (listOf ({ tracks[0], tracks[1] }), "Comp Group", "$browse");
+    set (selectionOf ({ tracks[0], tracks[1] }), "Comp Group", "$browse");
     EXPECT_EQ (tracks[0]->compGroup.get(), 1);
 
     responder.menuAnswers.push_back (1005);    // no such group: nothing changes
-    set (listOf ({ tracks[0] }), "Comp Group", "$browse");
+    set (selectionOf ({ tracks[0] }), "Comp Group", "$browse");
     EXPECT_EQ (tracks[0]->compGroup.get(), 1);
 
     responder.menuAnswers.push_back (8);
-    set (listOf ({ tracks[0], tracks[1] }), "Comp Group", "$browse");
+    set (selectionOf ({ tracks[0], tracks[1] }), "Comp Group", "$browse");
     EXPECT_EQ (tracks[0]->compGroup.get(), -1);
     EXPECT_EQ (tracks[1]->compGroup.get(), -1);
 }
@@ -634,7 +614,7 @@ TEST_F (TrackPanelBaseTest, AddingACompGroupProposesTheNextNumberAndPutsTheTrack
 
     // Without a display the name box is not shown: the menu choice changes nothing.
     responder.menuAnswers.push_back (5);
-    set (listOf ({ tracks[2] }), "Comp Group", "$browse");
+    set (selectionOf ({ tracks[2] }), "Comp Group", "$browse");
     EXPECT_EQ (comps.getNumGroups(), 4);
 }
 
@@ -647,14 +627,14 @@ TEST_F (TrackPanelBaseTest, RemovingAGroupAsksAndRenamingNoGroupRenamesNothing)
 
     responder.menuAnswers.push_back (7);
     responder.okCancelAnswers.push_back (false);
-    set (listOf ({ tracks[0] }), "Comp Group", "$browse");
+    set (selectionOf ({ tracks[0] }), "Comp Group", "$browse");
     ASSERT_EQ (responder.boxes.size(), 1u);
     EXPECT_EQ (responder.boxes[0].title, "Delete Track Comp");
     EXPECT_EQ (comps.getNumGroups(), 1);
 
     responder.menuAnswers.push_back (7);
     responder.okCancelAnswers.push_back (true);
-    set (listOf ({ tracks[0] }), "Comp Group", "$browse");
+    set (selectionOf ({ tracks[0] }), "Comp Group", "$browse");
     EXPECT_EQ (comps.getNumGroups(), 0);
     EXPECT_EQ (tracks[0]->compGroup.get(), -1);
 

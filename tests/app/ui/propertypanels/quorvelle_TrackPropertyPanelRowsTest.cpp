@@ -2,6 +2,7 @@
 // a selection, the files the image row takes, and the output menu with its routing.
 
 #include "../../quorvelle_AppTestSupport.h"
+#include "quorvelle_PanelTestSupport.h"
 
 #include <ui/propertypanels/TrackPropertyPanelBase.h>
 #include <ui/widgets/ImageLibrary.h>
@@ -18,16 +19,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    SelectableList listOf (std::initializer_list<Selectable*> items)
-    {
-        SelectableList l;
-
-        for (auto* i : items)
-            l.add (i);
-
-        return l;
-    }
-
     /** The texts of the menu's items at every depth, submenus' own names included. */
     void collectTexts (const juce::PopupMenu& m, juce::StringArray& texts, std::vector<bool>* ticks = nullptr)
     {
@@ -84,9 +75,9 @@ TEST_F (TrackRowsTest, ImageRowSaysNoneOrMultipleUnlessOneImageIsShared)
 
     struct Case { SelectableList selection; juce::String text; juce::String id; };
     const Case cases[] = {
-        { listOf ({ a[0], a[1] }), "None",            "" },
-        { listOf ({ a[2], a[3] }), "Multiple Images", "" },
-        { listOf ({ a[0], a[2] }), "",                "id:first" },
+        { selectionOf ({ a[0], a[1] }), "None",            "" },
+        { selectionOf ({ a[2], a[3] }), "Multiple Images", "" },
+        { selectionOf ({ a[0], a[2] }), "",                "id:first" },
     };
 
     for (auto& c : cases)
@@ -103,7 +94,7 @@ TEST_F (TrackRowsTest, ImageRowSaysNoneOrMultipleUnlessOneImageIsShared)
 TEST_F (TrackRowsTest, ImageRowTakesOnlyImageFilesAndHighlightsWhileOneHovers)
 {
     auto a = audio();
-    TrackImagePropertyComp row (listOf ({ a[0], a[1] }));
+    TrackImagePropertyComp row (selectionOf ({ a[0], a[1] }));
     row.setSize (100, 40);
     auto& comp = row.getImageComp();
 
@@ -134,7 +125,7 @@ TEST_F (TrackRowsTest, ImageRowTakesOnlyImageFilesAndHighlightsWhileOneHovers)
 TEST_F (TrackRowsTest, DroppingAnImageFileGivesTheFirstFilesImageToEveryTrack)
 {
     auto a = audio();
-    TrackImagePropertyComp row (listOf ({ a[0], a[1] }));
+    TrackImagePropertyComp row (selectionOf ({ a[0], a[1] }));
     auto& comp = row.getImageComp();
 
     auto file = temp.folder.getChildFile ("picture.png");
@@ -171,10 +162,10 @@ TEST_F (TrackRowsTest, OutputRowNamesTheSharedDestinationOrSaysMultipleOrNone)
 
     struct Case { SelectableList selection; juce::String text; };
     const Case cases[] = {
-        { listOf ({ a[0] }),       "Track 2 (Bass)" },
-        { listOf ({ a[1] }),       DeviceManager::getDefaultAudioOutDeviceName (true) },
-        { listOf ({ a[1], a[2] }), "<Multiple outputs>" },
-        { listOf ({ a[3] }),       "<No outputs>" },
+        { selectionOf ({ a[0] }),       "Track 2 (Bass)" },
+        { selectionOf ({ a[1] }),       DeviceManager::getDefaultAudioOutDeviceName (true) },
+        { selectionOf ({ a[1], a[2] }), "<Multiple outputs>" },
+        { selectionOf ({ a[3] }),       "<No outputs>" },
     };
 
     for (auto& c : cases)
@@ -187,7 +178,7 @@ TEST_F (TrackRowsTest, OutputRowNamesTheSharedDestinationOrSaysMultipleOrNone)
     }
 
     a[1]->getOutput().setOutputToTrack (a[2]);
-    TrackOutputComp row (listOf ({ a[1] }));
+    TrackOutputComp row (selectionOf ({ a[1] }));
     row.refresh();
     EXPECT_EQ (row.nameComp->getName(), "Track 3");   // its name starts "Track ": no repeat
     EXPECT_NE (row.nameComp->icon, nullptr);
@@ -239,7 +230,7 @@ TEST_F (TrackRowsTest, OutputMenuOfAFolderRoutesTheTracksInsideItThroughTheSeam)
     auto* folder = edit->insertNewFolderTrack (a[3]->getSiblingInsertPosition (false), nullptr, false);
     edit->moveTrack (a[3], TrackPlacement (folder->itemID, {}));
 
-    TrackOutputComp row (listOf ({ folder }));
+    TrackOutputComp row (selectionOf ({ folder }));
     row.setSize (200, 40);
     responder.menuAnswers.push_back (edit->getAllTracks (true).indexOf (a[0]) + 2);
     row.nameComp->mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f,
@@ -251,7 +242,7 @@ TEST_F (TrackRowsTest, OutputMenuOfAFolderRoutesTheTracksInsideItThroughTheSeam)
 
     // A folder with no audio track inside opens no menu.
     auto* empty = edit->insertNewFolderTrack (a[0]->getSiblingInsertPosition (false), nullptr, false);
-    TrackOutputComp emptyRow (listOf ({ empty }));
+    TrackOutputComp emptyRow (selectionOf ({ empty }));
     emptyRow.nameComp->mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f,
                                                     0.0f, 0.0f, 0.0f, 0.0f, emptyRow.nameComp, emptyRow.nameComp,
                                                     juce::Time(), {}, juce::Time(), 1, false));
