@@ -1,7 +1,7 @@
 // The real application on an X display of the test's own: a click on a track header shows
 // the track's panel in the properties panel, a click on its mute row mutes the track (its
-// header lights up), and the tempo track's panel inserts a tempo change whose own panel
-// then shows; in both colour schemes, with screenshots.
+// header lights up), and a click on the tempo track's time signature shows its panel,
+// where a typed signature changes the edit; in both colour schemes, with screenshots.
 
 #include "../../quorvelle_XTestSupport.h"
 
@@ -86,7 +86,7 @@ namespace
     };
 }
 
-TEST_F (PropertyPanelsScreenTest, ClickedTracksAndTempoChangesShowTheirPanelsAndTheirRowsChangeTheEdit)
+TEST_F (PropertyPanelsScreenTest, ClickedTracksAndTimeSignaturesShowTheirPanelsAndTheirRowsChangeTheEdit)
 {
     if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
         GTEST_SKIP() << missing;
@@ -179,23 +179,28 @@ TEST_F (PropertyPanelsScreenTest, ClickedTracksAndTempoChangesShowTheirPanelsAnd
         juce::Thread::sleep (300);
         saveScreenshot (grab(), name + " track muted from its panel");
 
-        // The tempo track's panel: its first row inserts a tempo change at the cursor.
+        // The time signature at the start of the tempo track's lane: a click selects it and
+        // shows its panel; a signature typed into its row changes the edit, and the lane
+        // shows the new one.
         if (tempoTop >= 0)
         {
-            const auto beforeTempo = grab();
-            ASSERT_TRUE (click ({ listLeft + 60, listTop + tempoTop + 8 }));
-            EXPECT_TRUE (waitFor ([&] { return difference (grab(), beforeTempo, panel) > 2.0; }, 5000)) << "no tempo track panel";
+            const auto beforeSig = grab();
+            const juce::Rectangle<int> sigArea (listLeft + 102, listTop + tempoTop + 2, 16, 30);
+            ASSERT_TRUE (click ({ listLeft + 106, listTop + tempoTop + 8 }));
+            EXPECT_TRUE (waitFor ([&] { return difference (grab(), beforeSig, panel) > 2.0; }, 5000)) << "no time signature panel";
             juce::Thread::sleep (300);
-            const auto tempoPanel = grab();
-            saveScreenshot (tempoPanel, name + " tempo track selected");
+            const auto sigPanel = grab();
+            saveScreenshot (sigPanel, name + " time signature selected");
 
-            ASSERT_TRUE (click (rowCentre (0, 0, 10)));
-            juce::Thread::sleep (500);
+            ASSERT_TRUE (click (rowCentre (0, 1, 12)));
+            ASSERT_TRUE (runXdotool (server.displayName, { "key", "ctrl+a" }));
+            ASSERT_TRUE (runXdotool (server.displayName, { "type", "3/4" }));
+            ASSERT_TRUE (runXdotool (server.displayName, { "key", "Return" }));
+            EXPECT_TRUE (waitFor ([&] { return difference (grab(), sigPanel, sigArea) > 3.0; }, 5000))
+                << "the lane does not show the typed time signature";
             ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "0", "0" }));
             juce::Thread::sleep (300);
-            const auto afterInsert = grab();
-            saveScreenshot (afterInsert, name + " tempo change inserted");
-            EXPECT_GT (difference (afterInsert, tempoPanel, panel), 2.0) << "the tempo change's panel did not show";
+            saveScreenshot (grab(), name + " time signature typed");
         }
 
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
