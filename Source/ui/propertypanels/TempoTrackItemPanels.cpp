@@ -12,6 +12,7 @@
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/loops/quorvelle_LoopInfo.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
 using namespace quorvelle_engine;
@@ -50,6 +51,34 @@ namespace
     }
 
     juce::String beatText (double beats)    { return juce::String (beats, 20); }
+
+    /** Selects neighbours of the first and last selected item among the edit's items of
+        that kind (in list order): 2 the one before the first, 3 the one after the last,
+        4 all before the first (nearest first), 5 all after the last.
+    */
+    template <typename Type>
+    void selectNeighbours (const SelectableClass::SelectOtherParams& params, const juce::Array<Type*>& selectedByTime,
+                           const juce::Array<Type*>& all)
+    {
+        if (selectedByTime.isEmpty() || params.selectionManager == nullptr)
+            return;
+
+        const int first = all.indexOf (selectedByTime.getFirst()), last = all.indexOf (selectedByTime.getLast());
+        auto select = [&] (int i)
+        {
+            if (auto* item = all[i])
+                params.selectionManager->select (item, params.keepOldSelection);
+        };
+
+        switch (params.direction)
+        {
+            case 2:  select (first - 1); break;
+            case 3:  select (last + 1); break;
+            case 4:  for (int i = first - 1; i >= 0; --i) select (i); break;
+            case 5:  for (int i = last + 1; i < all.size(); ++i) select (i); break;
+            default: break;
+        }
+    }
 }
 
 //==============================================================================
@@ -194,6 +223,7 @@ void TimeSigSettingSelectableClass::deleteSelected (const SelectableList& select
         held.add (t);
 
     auto& sequence = held.getFirst()->ownerSequence;
+    sequence.getEdit().restartUndoTransactionTimer();
 
     // From the last to the first, so that the indexes of the earlier ones stay; the
     // edit's first time signature always stays.
@@ -208,6 +238,22 @@ void TimeSigSettingSelectableClass::deleteSelected (const SelectableList& select
         if (index > 0)
             sequence.removeTimeSig (index);
     }
+}
+
+void TimeSigSettingSelectableClass::selectOtherObjects (const SelectOtherParams& params)
+{
+    const auto sigs = sortedByTime (getSelectedTimeSigs (params.items));
+
+    if (sigs.isEmpty() || ! Selectable::isAlive (&sigs.getFirst()->ownerSequence.getEdit()))
+        return;
+
+    auto& sequence = sigs.getFirst()->ownerSequence;
+    juce::Array<TimeSigSetting*> all;
+
+    for (int i = 0; i < sequence.getNumTimeSigs(); ++i)
+        all.add (sequence.getTimeSig (i));
+
+    selectNeighbours (params, sigs, all);
 }
 
 UIPropertySet TimeSigSettingSelectableClass::createPropertySet (const SelectableList& selection)
@@ -374,6 +420,22 @@ void PitchSettingSelectableClass::deleteSelected (const SelectableList& selectio
 
     for (auto* p : held)
         p->removeFromEdit();
+}
+
+void PitchSettingSelectableClass::selectOtherObjects (const SelectOtherParams& params)
+{
+    const auto pitches = sortedByTime (getSelectedPitchSettings (params.items));
+
+    if (pitches.isEmpty() || ! Selectable::isAlive (&pitches.getFirst()->sequence.getEdit()))
+        return;
+
+    auto& sequence = pitches.getFirst()->sequence.getEdit().getPitchSequence();
+    juce::Array<PitchSetting*> all;
+
+    for (int i = 0; i < sequence.getNumPitches(); ++i)
+        all.add (sequence.getPitch (i));
+
+    selectNeighbours (params, pitches, all);
 }
 
 UIPropertySet PitchSettingSelectableClass::createPropertySet (const SelectableList& selection)

@@ -30,6 +30,11 @@ class TimeSigSettingSelectableClass  : public SelectableClassWithPropertyPanel
 public:
     void addClipboardEntriesFor (CopyParams&) override;
     void deleteSelected (const quorvelle_engine::SelectableList&, bool partOfCut) override;
+
+    /** Left and right select the neighbouring time signature, top and bottom all those
+        before or after the selection.
+    */
+    void selectOtherObjects (const SelectOtherParams&) override;
     UIPropertySet createPropertySet (const quorvelle_engine::SelectableList&) override;
     void setProperty (const SetPropertyParams&) override;
     juce::var getProperty (const GetPropertyParams&) override;
@@ -45,6 +50,9 @@ class PitchSettingSelectableClass  : public SelectableClassWithPropertyPanel
 public:
     void addClipboardEntriesFor (CopyParams&) override;
     void deleteSelected (const quorvelle_engine::SelectableList&, bool partOfCut) override;
+
+    /** As for time signatures: the neighbouring key changes. */
+    void selectOtherObjects (const SelectOtherParams&) override;
     UIPropertySet createPropertySet (const quorvelle_engine::SelectableList&) override;
     void setProperty (const SetPropertyParams&) override;
     juce::var getProperty (const GetPropertyParams&) override;

@@ -239,3 +239,48 @@ TEST_F (TempoItemPanelsTest, PanelOfASelectedTempoPointEmptiesWhenThePointIsDele
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
     EXPECT_EQ (holder.getPanel(), nullptr);
 }
+
+TEST_F (TempoItemPanelsTest, SelectingNeighboursMovesAlongTheTimeSignaturesAndKeyChanges)
+{
+    auto s1 = tempo().insertTimeSig (4.0, &edit->getUndoManager());
+    auto s2 = tempo().insertTimeSig (8.0, &edit->getUndoManager());
+    auto* s0 = tempo().getTimeSig (0);
+    auto k1 = pitches().insertPitch (62, 8.0);
+
+    const auto move = [this] (Selectable* from, int direction, bool keep = false)
+    {
+        manager->select (from, false);
+        SelectableClass::SelectOtherParams p;
+        p.selectionManager = manager.get();
+        p.items = manager->getSelectedObjects();
+        p.direction = direction;
+        p.keepOldSelection = keep;
+        panelOf (p.items).selectOtherObjects (p);
+        return manager->getSelectedObjects();
+    };
+
+    struct Case { Selectable* from; int direction; std::vector<Selectable*> selected; };
+    const Case cases[] = {
+        { s1.get(),  2, { s0 } },
+        { s1.get(),  3, { s2.get() } },
+        { s0,        2, { s0 } },            // nothing before the first: unchanged
+        { s2.get(),  3, { s2.get() } },      // nothing after the last
+        { s2.get(),  1, { s2.get() } },      // up and down do nothing
+        { pitches().getPitch (0), 3, { k1.get() } },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto now = move (c.from, c.direction);
+        ASSERT_EQ ((size_t) now.size(), c.selected.size()) << c.direction;
+
+        for (size_t i = 0; i < c.selected.size(); ++i)
+            EXPECT_EQ (now[(int) i], c.selected[i]) << c.direction;
+    }
+
+    // Top, keeping the selection, adds the earlier ones nearest first.
+    const auto top = move (s2.get(), 4, true);
+    ASSERT_EQ (top.size(), 3);
+    EXPECT_EQ (top[1], s1.get());
+    EXPECT_EQ (top[2], s0);
+}
