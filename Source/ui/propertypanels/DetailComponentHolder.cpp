@@ -1,6 +1,7 @@
 // The properties panel of a window: following the selection, tab buttons, the lock.
 
 #include "DetailComponentHolder.h"
+#include "PropertyPanelRegistrations.h"
 #include "../ColourScheme.h"
 #include "../PredefinedGraphics.h"
 #include "../QuorvelleLookAndFeelMethods.h"
@@ -112,6 +113,7 @@ private:
 DetailComponentHolder::DetailComponentHolder (SelectionManager& manager)
     : juce::Component ("Detail holder"), selectionManager (manager)
 {
+    registerPropertyPanelClasses();
     setOpaque (true);
     lockButton = std::make_unique<LockButton> (*this);
     addChildComponent (*lockButton);

@@ -1,0 +1,253 @@
+// The LFO panel against a real edit: its rows for the sync mode and the selection, the
+// values it shows, writes with undo, the parameters it drives and disconnecting them,
+// the clipboard order and the drawing of the wave.
+
+#include "../../quorvelle_AppTestSupport.h"
+#include "quorvelle_PanelTestSupport.h"
+#include "../quorvelle_LookAndFeelTestSupport.h"
+
+#include <ui/propertypanels/LFOPropertyPanel.h>
+#include <ui/propertypanels/DetailComponentHolder.h>
+
+#include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+
+namespace
+{
+    class LFOPanelTest  : public LookAndFeelTest
+    {
+    protected:
+        void SetUp() override
+        {
+            LookAndFeelTest::SetUp();
+            edit = Edit::createNewEdit();
+            edit->ensureNumberOfAudioTracks (2);
+            auto tracks = edit->getTracksOfType<AudioTrack>();
+            lfo = tracks[0]->insertNewLFO (0, nullptr);
+            other = tracks[1]->insertNewLFO (0, nullptr);
+            ASSERT_NE (lfo, nullptr);
+            ASSERT_NE (other, nullptr);
+            edit->getUndoManager().clearUndoHistory();
+        }
+
+        void TearDown() override
+        {
+            edit.reset();
+            LookAndFeelTest::TearDown();
+        }
+
+        void set (const SelectableList& s, const char* id, const juce::var& v)
+        {
+            panel.setProperty (writeRequest (s, id, v, edit.get()));
+        }
+
+        juce::var get (const SelectableList& s, const char* id)
+        {
+            return panel.getProperty (readRequest (s, id, nullptr));
+        }
+
+        std::unique_ptr<Edit> edit;
+        LFO* lfo = nullptr;
+        LFO* other = nullptr;
+        LFOSelectableClass panel;
+    };
+}
+
+//==============================================================================
+TEST_F (LFOPanelTest, TheLFOsOwnClassServesItAndItsRowsFollowSyncAndSelection)
+{
+    EXPECT_NE (dynamic_cast<LFOSelectableClass*> (SelectableClass::findClassFor (lfo)), nullptr);
+
+    lfo->sync = 0.0f;
+    auto timeSet = panel.createPropertySet (selectionOf ({ lfo }));
+    EXPECT_NE (timeSet.findProperty ("Frequency"), nullptr);
+    EXPECT_EQ (timeSet.findProperty ("Beat"), nullptr);
+    EXPECT_NE (timeSet.findProperty ("Learn"), nullptr);
+    EXPECT_FALSE (timeSet.findProperty ("Learn")->isEnabled());
+
+    lfo->sync = 1.0f;
+    auto beatSet = panel.createPropertySet (selectionOf ({ lfo }));
+    EXPECT_EQ (beatSet.findProperty ("Frequency"), nullptr);
+    EXPECT_NE (beatSet.findProperty ("Beat"), nullptr);
+
+    auto twoSet = panel.createPropertySet (selectionOf ({ lfo, other }));
+    EXPECT_EQ (twoSet.findProperty ("Learn"), nullptr);
+    bool hasList = false;
+
+    for (auto* row : twoSet.rows)
+        hasList = hasList || dynamic_cast<ParameterListComponent*> (row) != nullptr;
+
+    EXPECT_FALSE (hasList);
+    EXPECT_TRUE (panel.createPropertySet (selectionOf ({ edit.get() })).rows.isEmpty());
+}
+
+TEST_F (LFOPanelTest, ReadsTheSettingsAsTheRowsShowThem)
+{
+    lfo->frequency = 5.0f;
+    lfo->phase = 90.0f;
+    lfo->intensity = 25.0f;
+    lfo->wave = 4.0f;
+    lfo->beat = 9.0f;
+
+    struct Case { const char* id; juce::String expected; };
+    const Case cases[] = {
+        { "Frequency", "5\"5.0 Hz\"" },
+        { "Phase",     juce::String::fromUTF8 ("90\"90.0\xc2\xb0\"") },
+        { "Intensity", "25\"25.00\"" },
+        { "Wave",      "Square" },
+        { "Beat",      "" },               // out of the list
+        { "Delete",    "Delete LFO" },
+        { "nothing",   "" },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (get (selectionOf ({ lfo }), c.id).toString(), c.expected) << c.id;
+
+    EXPECT_TRUE (get (selectionOf ({ edit.get() }), "Wave").isVoid());
+}
+
+TEST_F (LFOPanelTest, WritesGoToEverySelectedLFOWithUndo)
+{
+    lfo->wave = 0.0f;
+    other->wave = 0.0f;
+    edit->getUndoManager().beginNewTransaction();
+
+    set (selectionOf ({ lfo, other }), "Wave", "Triangle");
+    EXPECT_FLOAT_EQ (lfo->wave.get(), 1.0f);
+    EXPECT_FLOAT_EQ (other->wave.get(), 1.0f);
+
+    edit->getUndoManager().undo();
+    EXPECT_FLOAT_EQ (lfo->wave.get(), 0.0f);
+
+    set (selectionOf ({ lfo }), "Frequency", 12.5);
+    EXPECT_FLOAT_EQ (lfo->frequency.get(), 12.5f);
+
+    set (selectionOf ({ lfo }), "Wave", "Zigzag");           // not a shape: stored as no shape
+    EXPECT_FLOAT_EQ (lfo->wave.get(), -1.0f);
+
+    set (selectionOf ({ lfo }), "Colour", "ff112233");
+    EXPECT_EQ (get (selectionOf ({ lfo }), "Colour").toString(), "ff112233");
+}
+
+TEST_F (LFOPanelTest, RemapReadsOnWhenAtLeastHalfTheSelectionHasIt)
+{
+    auto tracks = edit->getTracksOfType<AudioTrack>();
+    auto* third = tracks[0]->insertNewLFO (1, nullptr);
+    auto* fourth = tracks[1]->insertNewLFO (1, nullptr);
+
+    lfo->remapOnTempoChange = true;
+    EXPECT_FALSE ((bool) get (selectionOf ({ lfo, other, third }), "Remap on Tempo Change"));
+
+    other->remapOnTempoChange = true;
+    EXPECT_TRUE ((bool) get (selectionOf ({ lfo, other, third, fourth }), "Remap on Tempo Change"));
+}
+
+TEST_F (LFOPanelTest, TheListShowsTheDrivenParametersAndItsButtonDisconnectsOne)
+{
+    auto params = other->getAutomatableParameters();
+    ASSERT_GE (params.size(), 2);
+    params[0]->setAutomationSource (lfo);
+    params[1]->setAutomationSource (lfo);
+
+    ParameterListComponent list (selectionOf ({ lfo }));
+    list.setSize (300, 140);
+    ASSERT_EQ (list.getNumRows(), 2);
+    EXPECT_EQ (list.getParameters()[0], params[0]);
+
+    auto* row = dynamic_cast<ParameterListComponent::RowComponent*> (list.refreshComponentForRow (0, false, nullptr));
+    ASSERT_NE (row, nullptr);
+    std::unique_ptr<juce::Component> owned (row);
+    row->deleteButton->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+
+    EXPECT_EQ (params[0]->getAutomationSource(), nullptr);
+    EXPECT_EQ (params[1]->getAutomationSource(), lfo);
+    EXPECT_EQ (list.getNumRows(), 1);
+
+    // Out of range rows give no component.
+    EXPECT_EQ (list.refreshComponentForRow (5, false, nullptr), nullptr);
+}
+
+TEST_F (LFOPanelTest, SelectPluginsAddsTheOwnersOfTheDrivenParameters)
+{
+    SelectionManager manager;
+    manager.editViewState = &edit->getViewState();
+    other->getAutomatableParameters()[0]->setAutomationSource (lfo);
+    manager.select (lfo, false);
+
+    set (selectionOf ({ lfo }), "Select Plugins", "Select Plugins");
+    EXPECT_TRUE (manager.isSelected (other));
+    EXPECT_TRUE (manager.isSelected (lfo));
+}
+
+TEST_F (LFOPanelTest, CopyingTwoLFOsPutsTheSecondFirst)
+{
+    lfo->wave = 1.0f;
+    other->wave = 4.0f;
+    SelectableClass::CopyParams p;
+    p.items = selectionOf ({ lfo, other });
+    panel.addClipboardEntriesFor (p);
+
+    ASSERT_EQ (p.list.size(), 2);
+    EXPECT_EQ (p.list[0]->getStringAttribute ("name"), "LFO: Square");
+    EXPECT_EQ (p.list[1]->getStringAttribute ("name"), "LFO: Triangle");
+}
+
+TEST_F (LFOPanelTest, ATriangleOfHalfASecondHasItsCornersEveryQuarterSecond)
+{
+    lfo->sync = 0.0f;
+    lfo->frequency = 2.0f;
+    lfo->wave = 1.0f;
+    lfo->phase = 0.0f;
+
+    LFOWaveForm row (selectionOf ({ lfo }));
+    const int w = 154, h = 54;     // an inner width of 150 pixels: 100 per second
+    const auto path = row.createWavePath (w, h, 0.0);
+
+    juce::Array<float> xs;
+
+    for (juce::Path::Iterator it (path); it.next();)
+        xs.add (it.x1);
+
+    // Start, then a pair around each corner at 0.25, 0.5, ... 1.25 s, then the end.
+    ASSERT_EQ (xs.size(), 1 + 2 * 5 + 1);
+
+    for (int k = 1; k <= 5; ++k)
+    {
+        const float corner = 2.0f + 100.0f * 0.25f * (float) k;
+        EXPECT_NEAR (xs[2 * k - 1], corner, 0.05f) << k;
+        EXPECT_NEAR (xs[2 * k], corner, 0.05f) << k;
+    }
+
+    lfo->wave = 0.0f;    // a sine: thirty points per period
+    int sinePoints = 0;
+
+    const auto sine = row.createWavePath (w, h, 0.0);
+    for (juce::Path::Iterator it (sine); it.next();)
+        ++sinePoints;
+
+    EXPECT_EQ (sinePoints, 1 + 89 + 1);   // 1.5 s is three periods, minus the point at 1.5
+}
+
+TEST_F (LFOPanelTest, PropertiesPanelOfASelectedLFOEmptiesWhenTheLFOIsDeleted)
+{
+    SelectionManager manager;
+    manager.editViewState = &edit->getViewState();
+    DetailComponentHolder holder (manager);
+    holder.setBounds (0, 0, 1200, 220);
+
+    manager.select (lfo, false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    ASSERT_NE (holder.getPanel(), nullptr);
+    EXPECT_NE (holder.getPanel()->getPropertySet().findProperty ("Wave"), nullptr);
+
+    set (selectionOf ({ lfo }), "Delete", "Delete LFO");
+    lfo = nullptr;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    EXPECT_EQ (holder.getPanel(), nullptr);
+}

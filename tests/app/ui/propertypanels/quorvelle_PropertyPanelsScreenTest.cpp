@@ -1,0 +1,209 @@
+// The real application on an X display of the test's own: a click on a track header shows
+// the track's panel in the properties panel, a click on its mute row mutes the track (its
+// header lights up), and a click on the tempo track's time signature shows its panel,
+// where a typed signature changes the edit; in both colour schemes, with screenshots.
+
+#include "../../quorvelle_XTestSupport.h"
+
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <ui/properties/UIPropertyPanel.h>
+#include <ui/propertypanels/DetailComponentHolder.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TempoTrack.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_TestEdits.h>
+
+using namespace quorvelle_app_test;
+
+namespace
+{
+    double difference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        double sum = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
+            }
+
+        return sum / juce::jmax (1, area.getWidth() * area.getHeight());
+    }
+
+    class PropertyPanelsScreenTest  : public AppTest
+    {
+    protected:
+        /** A project with an edit of 4 tracks with clips and 60-pixel rows. Sets the row
+            tops (in the track list) of the audio tracks and of the tempo track.
+        */
+        juce::File createEdit()
+        {
+            auto* manager = quorvelle_engine::ProjectManager::getInstance();
+            manager->loadList();
+            auto project = createListedProject (*manager, temp.folder, "Songs");
+            auto item = project->createNewEdit();
+
+            quorvelle_test::TestEditSetup setup;
+            setup.numTracks = 4;
+            setup.itemID = item->getID();
+            setup.clipFile = [] (int track) { return quorvelle_test::getGeneratedWaveFile (track % 4, { 44100.0, 16, 4.0 }); };
+            auto edit = quorvelle_test::createTestEdit (setup);
+
+            auto& view = edit->getViewState();
+            view.viewLeft = 0.0;
+            view.viewRight = 40.0;
+            view.filtersVisible = true;
+            view.cursorPosition = 8.0;
+
+            auto tracks = edit->getTracksOfType<quorvelle_engine::AudioTrack>();
+
+            for (auto* t : tracks)
+                t->height = 60.0;
+
+            const auto ys = view.getTrackYs();
+            const auto all = edit->getAllTracks (true);
+
+            for (auto* t : tracks)
+                rowTops.add ((int) ys[all.indexOf (t)]);
+
+            if (auto* tempo = edit->getTempoTrack())
+                tempoTop = (int) ys[all.indexOf (tempo)];
+
+            const auto file = item->getSourceFile();
+            EXPECT_TRUE (edit->writeToFile (file));
+            EXPECT_TRUE (project->save());
+            edit.reset();
+            manager->loadList();
+            return file;
+        }
+
+        juce::Array<int> rowTops;
+        int tempoTop = -1;
+    };
+}
+
+TEST_F (PropertyPanelsScreenTest, ClickedTracksAndTimeSignaturesShowTheirPanelsAndTheirRowsChangeTheEdit)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    const auto editFile = createEdit();
+    ASSERT_GE (rowTops.size(), 4);
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
+    const juce::Point<int> size (1920, 1080);
+
+    for (const char* scheme : { "Default", "Light Scheme" })
+    {
+        SCOPED_TRACE (scheme);
+        const juce::String name = juce::String ("property panels ") + scheme;
+        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
+        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
+
+        ChildProcess child;
+        const auto output = home.home.getChildFile ("output.txt");
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size));
+
+        // The edit tab fills the window below the menu and tab bars; the properties panel
+        // sits in the middle of its bottom quarter, and its rows on a grid of 32 columns
+        // and 8 rows under a free top row (as the edit tab and the panel holder lay them out).
+        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+        const int tabW = size.x, tabH = size.y - tabTop;
+        const int bottom = juce::jlimit (100, 250, juce::roundToInt (tabH * 0.25));
+        const int edge = juce::roundToInt (tabW * 0.2);
+        const juce::Rectangle<int> holder (edge + 2, tabTop + tabH - bottom + 4, tabW - 2 * edge - 4, bottom - 8);
+        const juce::Rectangle<int> panel (holder.getX() + 4, holder.getY() + 6, holder.getWidth() - 8, holder.getHeight() - 12);
+
+        const auto rowCentre = [&] (int gx, int gy, int gw)
+        {
+            struct Row  : public PropertyComp { Row() : PropertyComp (PropertyID ("r"), {}, {}) {} } row;
+            row.gridX = gx; row.gridY = gy; row.gridWidth = gw; row.gridHeight = 1;
+            return panel.getPosition() + UIPropertyPanel::getRowBounds (row, panel.getWidth(), panel.getHeight(),
+                                                                         DetailComponentHolder::numGridColumns,
+                                                                         DetailComponentHolder::minGridRows, 1).getCentre();
+        };
+
+        const auto click = [&] (juce::Point<int> p)
+        {
+            return runXdotool (server.displayName, { "mousemove", std::to_string (p.x), std::to_string (p.y), "click", "1" });
+        };
+
+        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+        const int listTop = tabTop + 39, listLeft = 4, listRight = listLeft + size.x - 8 - 14;
+        const auto background = getSchemeColour (scheme, "background");
+        const juce::Rectangle<int> firstHeader (listLeft + 12, listTop + rowTops[0] + 30, 40, 20);
+
+        juce::Image empty;
+        EXPECT_TRUE (waitFor ([&]
+        {
+            empty = grab();
+            double sum = 0;
+
+            for (int yy = firstHeader.getY(); yy < firstHeader.getBottom(); ++yy)
+                for (int xx = firstHeader.getX(); xx < firstHeader.getRight(); ++xx)
+                {
+                    const auto p = empty.getPixelAt (xx, yy);
+                    sum += std::abs (p.getRed() - background.getRed()) + std::abs (p.getGreen() - background.getGreen());
+                }
+
+            return sum / (firstHeader.getWidth() * firstHeader.getHeight()) > 6.0;
+        }, 30000)) << home.getLogFile().loadFileAsString();
+        juce::Thread::sleep (500);
+        empty = grab();
+        saveScreenshot (empty, name + " nothing selected");
+
+        // A click on the second track's header selects it: the panel fills with its rows.
+        ASSERT_TRUE (click ({ listLeft + 60, listTop + rowTops[1] + 10 }));
+        EXPECT_TRUE (waitFor ([&] { return difference (grab(), empty, panel) > 2.0; }, 5000)) << "no track panel appeared";
+        juce::Thread::sleep (300);
+        const auto trackPanel = grab();
+        saveScreenshot (trackPanel, name + " track selected");
+
+        // The mute row (grid 0, 1, 4 wide) mutes the track: its header's mute block lights up.
+        const int blockX = listRight - 15, rowY = listTop + rowTops[1];
+        const juce::Rectangle<int> muteArea (blockX - 6, rowY + 12, 12, 8);
+        ASSERT_TRUE (click (rowCentre (0, 1, 4)));
+        EXPECT_TRUE (waitFor ([&] { return difference (grab(), trackPanel, muteArea) > 30.0; }, 5000))
+            << "the mute row did not mute the track";
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "0", "0" }));
+        juce::Thread::sleep (300);
+        saveScreenshot (grab(), name + " track muted from its panel");
+
+        // The time signature at the start of the tempo track's lane: a click selects it and
+        // shows its panel; a signature typed into its row changes the edit, and the lane
+        // shows the new one.
+        if (tempoTop >= 0)
+        {
+            const auto beforeSig = grab();
+            const juce::Rectangle<int> sigArea (listLeft + 102, listTop + tempoTop + 2, 16, 30);
+            ASSERT_TRUE (click ({ listLeft + 106, listTop + tempoTop + 8 }));
+            EXPECT_TRUE (waitFor ([&] { return difference (grab(), beforeSig, panel) > 2.0; }, 5000)) << "no time signature panel";
+            juce::Thread::sleep (300);
+            const auto sigPanel = grab();
+            saveScreenshot (sigPanel, name + " time signature selected");
+
+            ASSERT_TRUE (click (rowCentre (0, 1, 12)));
+            ASSERT_TRUE (runXdotool (server.displayName, { "key", "ctrl+a" }));
+            ASSERT_TRUE (runXdotool (server.displayName, { "type", "3/4" }));
+            ASSERT_TRUE (runXdotool (server.displayName, { "key", "Return" }));
+            EXPECT_TRUE (waitFor ([&] { return difference (grab(), sigPanel, sigArea) > 3.0; }, 5000))
+                << "the lane does not show the typed time signature";
+            ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "0", "0" }));
+            juce::Thread::sleep (300);
+            saveScreenshot (grab(), name + " time signature typed");
+        }
+
+        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
+            << home.getLogFile().loadFileAsString();
+    }
+}
