@@ -156,7 +156,14 @@ namespace AudioFileOperation
         const auto info = sourceFile.getInfo();
         auto* formats = AudioFileFormatManager::getInstance();
 
-        outputFormat = formats->isOutputFormat (info.format) ? info.format : formats->formatWav.get();
+        // The source's own format when it can be written (the checked FLAC reader goes by
+        // the name of the FLAC writer), else WAV.
+        outputFormat = formats->formatWav.get();
+
+        if (info.format != nullptr)
+            for (auto* f : formats->outputFormats)
+                if (f == info.format || f->getFormatName() == info.format->getFormatName())
+                    outputFormat = f;
         const auto extension = outputFormat->getFileExtensions()[0];
         tempFile = AudioFile (options.sourceFile.getParentDirectory()
                                 .getNonexistentChildFile ("temp", extension, false));

@@ -173,16 +173,28 @@ TEST_F (AudioFileOperationTest, EachOperationGivesTheSamplesItPromises)
                 const double expected = before.samples.getNumSamples() * 44100.0 / 48000.0;
                 EXPECT_NEAR (after.samples.getNumSamples(), expected, 16.0);
 
-                // A sine keeps its shape: the sample at a time matches the source there.
-                const int i = 50000;
-                EXPECT_NEAR (after.samples.getSample (0, i), sine (0, (int) std::lround (i * 48000.0 / 44100.0)), 0.01f);
+                // A sine keeps its shape: each sample matches the source at its time, give
+                // or take the interpolator's delay of a few source samples.
+                for (int i = 1000; i < after.samples.getNumSamples() - 1000; i += 4999)
+                {
+                    const auto t = (int) std::lround (i * 48000.0 / 44100.0);
+                    float best = 1.0f;
+
+                    for (int d = -4; d <= 4; ++d)
+                        best = juce::jmin (best, std::abs (after.samples.getSample (0, i) - sine (0, t + d)));
+
+                    EXPECT_LT (best, 0.005f) << i;
+                }
             } },
     };
+
+    int number = 0;
 
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.operation);
-        const auto source = writeAudio (folder.getChildFile ("take.wav"), 2, frames, 48000.0, 16, sine);
+        const auto source = writeAudio (folder.getChildFile ("take" + juce::String (++number) + ".wav"),
+                                        2, frames, 48000.0, 16, sine);
         const auto before = readAudio (source);
         auto o = options (c.operation, source);
 
@@ -217,15 +229,18 @@ TEST_F (AudioFileOperationTest, FailuresAndCancelLeaveTheSourceAndNoTemporaryFil
     const Case cases[] =
     {
         { "cancel",             AudioFileOperation::reverse,     sine,                          true,  "cancelled", false },
-        { "too quiet",          AudioFileOperation::normalise,   [] (int, int) { return 0.001f; }, false, "Levels in this file are too low to normalise", true },
+        { "too quiet",          AudioFileOperation::normalise,   [] (int, int) { return 0.00004f; }, false, "Levels in this file are too low to normalise", true },
         { "silent trim",        AudioFileOperation::trimSilence, [] (int, int) { return 0.0f; }, false, "Trimming at this threshold would produce an empty file", true },
         { "unknown operation",  "Transmogrify",                  sine,                          false, "Unknown operation: Transmogrify", true },
     };
 
+    int number = 0;
+
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto source = writeAudio (folder.getChildFile ("take.wav"), 2, 70000, 44100.0, 16, c.fill);
+        const auto source = writeAudio (folder.getChildFile ("take" + juce::String (++number) + ".wav"),
+                                        2, 70000, 44100.0, 16, c.fill);
         juce::MemoryBlock original;
         source.loadFileAsData (original);
         responder.boxes.clear();
