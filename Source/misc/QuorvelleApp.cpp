@@ -16,6 +16,7 @@
 #include "../ui/plugins/VSTWindow.h"
 #include "../ui/mainwindow/MainWindow.h"
 #include "../ui/mainwindow/MainWindowContent.h"
+#include "../ui/projects/ProjectFolderActions.h"
 
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -130,6 +131,8 @@ static void startProjectManager()
     auto warn = [] (const juce::String& title, const juce::String& message) { UIInteraction::showWarningBox (title, message); };
     quorvelle_engine::ProjectManager::getCallouts().showWarning = warn;
     quorvelle_engine::ProjectItem::getCallouts().showWarning = warn;
+    quorvelle_engine::ProjectManager::getCallouts().refreshAllProjectLists = [] { refreshAllProjectLists(); };
+    quorvelle_engine::ProjectManager::getCallouts().selectProjectInProjectList = [] (quorvelle_engine::Project* p) { selectProjectInProjectList (p); };
     quorvelle_engine::ProjectManager::getCallouts().chooseFolder = [] (const juce::String& title, const juce::File& start)
     {
         UIResponder::FileChooserRequest request;

@@ -1,23 +1,81 @@
+// The projects tab of a main window: the projects tree, the media list of the chosen
+// project and the properties panel of the selection.
 #pragma once
 
 #include "TabBase.h"
 
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include <quorvelle_engine/project/quorvelle_Project.h>
+
+class ProjectListComponent;
+class FirstProjectPanel;
+class DetailComponentHolder;
 
 //==============================================================================
-/** The projects tab of a main window ("Projects"): the frame of the projects screen,
-    with the selection manager that its lists share.
+/** The projects tab of a main window ("Projects").
+
+    The projects tree with its search box fills the left column, the media list of the
+    project chosen in the tree sits beside it on the right, and the properties panel of
+    the tab's selection runs along the bottom. While the project list holds no project
+    at all, the right side offers to make the first one.
 */
-class ProjectTab  : public TabBase
+class ProjectTab  : public TabBase,
+                    private juce::ValueTree::Listener
 {
 public:
     ProjectTab();
     ~ProjectTab() override;
 
     quorvelle_engine::SelectionManager* getSelectionManager() override   { return &selectionManager; }
+    DetailComponentHolder* getDetailComponentHolder() override;
+
+    /** Builds the tree, the media list, the properties panel and the first-project offer
+        again (after a change of scheme, font or language).
+    */
+    void createComponents() override;
+
+    /** The projects tree with its search box; null only while the components are rebuilt. */
+    ProjectListComponent* getProjectList() const noexcept       { return projectList.get(); }
+
+    /** The media list; null until it is built. */
+    juce::Component* getMediaList() const noexcept              { return mediaList.get(); }
+
+    /** The panel that offers to make a project while the list holds none. */
+    FirstProjectPanel* getFirstProjectPanel() const noexcept    { return firstProjectPanel.get(); }
+
+    /** Hands the project (or none) to the media list, which then shows its items. */
+    void showProjectInMediaList (quorvelle_engine::Project::Ptr);
+
+    /** The project last handed to the media list, or null. */
+    quorvelle_engine::Project::Ptr getProjectShownInMediaList() const    { return shownProject; }
+
+    /** Empties the media list (the project it showed was closed or deleted). */
+    void clearMediaList();
+
+    /** True when the project list holds at least one project below its shown folders. */
+    static bool projectListHasProjects();
+
+    /** The width of the left column that holds the projects tree, for a tab this wide. */
+    static int getTreeColumnWidth (int tabWidth);
+
+    /** The height of the properties panel along the bottom, for a tab this high. */
+    static int getPropertiesHeight (int tabHeight);
+
+    void resized() override;
 
 private:
     quorvelle_engine::SelectionManager selectionManager;
+    std::unique_ptr<ProjectListComponent> projectList;
+    std::unique_ptr<juce::Component> mediaList;
+    std::unique_ptr<FirstProjectPanel> firstProjectPanel;
+    std::unique_ptr<DetailComponentHolder> detailHolder;
+    quorvelle_engine::Project::Ptr shownProject;
+    juce::ValueTree listRoot;
+
+    void updateFirstProjectPanel();
+
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override         { updateFirstProjectPanel(); }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override  { updateFirstProjectPanel(); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProjectTab)
 };
