@@ -2,6 +2,8 @@
 
 #include "ProjectListComponent.h"
 #include "ProjectFolderActions.h"
+#include "../../import/Import.h"
+#include "../mainwindow/MainWindowContent.h"
 #include "../mainwindow/ProjectTab.h"
 #include "../PredefinedGraphics.h"
 #include "../QuorvelleLookAndFeel.h"
@@ -354,7 +356,8 @@ void ProjectNode::itemSelectionChanged (bool isNowSelected)
 juce::PopupMenu ProjectNode::createMenu()
 {
     juce::PopupMenu m;
-    m.addItem (1, TRANS("Unpack an archive into this project") + "...", false);
+    m.addItem (6, TRANS("Import into this project") + "...");
+    m.addItem (1, TRANS("Unpack an archive into this project") + "...");
     m.addItem (2, TRANS("Close this project"));
     m.addItem (3, TRANS("Show the folder containing this project"), false);
     m.addItem (4, TRANS("Move the folder containing this project") + "...");
@@ -384,8 +387,24 @@ void ProjectNode::performMenuItem (int itemId)
             break;
         }
 
+        case 1:  Import::unpackArchiveIntoProject (*p); break;
         case 4:  ProjectFolderActions::moveProject (p); break;
         case 5:  ProjectFolderActions::deleteProject (p); break;
+
+        case 6:
+        {
+            // The import refreshes the tree, which may delete this node: only the list is used afterwards.
+            juce::Component::SafePointer<ProjectListComponent> list (findListComponent (*this));
+            auto* content = list != nullptr ? list->findParentComponentOfClass<MainWindowContent>() : nullptr;
+            Import::ResultList results;
+            Import::showImportMenu (*p, results, true, false, content != nullptr ? content->getCurrentEdit() : nullptr);
+
+            if (list != nullptr)
+                list->showSelectedProjectInMediaList();
+
+            break;
+        }
+
         default: break;
     }
 }
