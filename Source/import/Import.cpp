@@ -5,6 +5,7 @@
 #include "MackieHDR.h"
 #include "RADAR.h"
 #include "../misc/UIInteraction.h"
+#include "../ui/projects/import/AudioFilePreviewComponent.h"
 
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
@@ -328,6 +329,8 @@ namespace Import
         request.title = TRANS("Select a file to import");
         request.initialLocation = getLastUsedPath ("importFile");
         request.filePatterns = importFilePattern;
+        AudioFilePreviewComponent preview;
+        request.preview = &preview;
 
         const auto chosen = UIInteraction::chooseFiles (request);
         bool copyFiles = false, applyToAll = false, cancelled = false;
