@@ -3,6 +3,7 @@
 #include "ProjectListComponent.h"
 #include "ProjectFolderActions.h"
 #include "../../import/Import.h"
+#include "import/RelinkLostFilesComponent.h"
 #include "../mainwindow/MainWindowContent.h"
 #include "../mainwindow/ProjectTab.h"
 #include "../PredefinedGraphics.h"
@@ -358,6 +359,7 @@ juce::PopupMenu ProjectNode::createMenu()
     juce::PopupMenu m;
     m.addItem (6, TRANS("Import into this project") + "...");
     m.addItem (1, TRANS("Unpack an archive into this project") + "...");
+    m.addItem (7, TRANS("Relink Lost Files") + "...");
     m.addItem (2, TRANS("Close this project"));
     m.addItem (3, TRANS("Show the folder containing this project"), false);
     m.addItem (4, TRANS("Move the folder containing this project") + "...");
@@ -388,6 +390,7 @@ void ProjectNode::performMenuItem (int itemId)
         }
 
         case 1:  Import::unpackArchiveIntoProject (*p); break;
+        case 7:  RelinkLostFilesComponent::show (*p); break;
         case 4:  ProjectFolderActions::moveProject (p); break;
         case 5:  ProjectFolderActions::deleteProject (p); break;
 

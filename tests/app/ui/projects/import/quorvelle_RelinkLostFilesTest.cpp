@@ -5,6 +5,10 @@
 #include "../../../import/quorvelle_ImportTestSupport.h"
 
 #include <ui/projects/import/RelinkLostFiles.h>
+#include <ui/projects/import/RelinkLostFilesComponent.h>
+#include <ui/ColourScheme.h>
+#include <ui/LookAndFeelInstances.h>
+#include "../../../quorvelle_XTestSupport.h"
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -131,4 +135,101 @@ TEST_F (RelinkLostFilesTest, RelinkPointsTheItemsAtTheChosenFiles)
     onlySnare.add (indexFor (files, snare->getID()));
     EXPECT_EQ (RelinkLostFiles::performRelink (*project, files, &onlySnare), 1);
     EXPECT_EQ (snare->getSourceFile(), moved.getChildFile ("Drums/snare.wav"));
+}
+
+//==============================================================================
+TEST_F (RelinkLostFilesTest, TheDialogSearchesTheChosenFolderAndRelinksWhatIsPicked)
+{
+    RelinkLostFilesComponent dialog (*project);
+
+    // Missing files show (the one still there does not, until "Search for All Files").
+    auto shownNames = [&]
+    {
+        juce::StringArray names;
+
+        for (auto& r : dialog.getRows())
+            if (r.match < 0)
+                names.add (dialog.getFilesToFind()[(size_t) r.record].fileName);
+
+        names.sort (false);
+        return names;
+    };
+
+    EXPECT_EQ (shownNames(), juce::StringArray ("kick.wav", "snare.wav"));
+    dialog.getSearchAllToggle().triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return shownNames().size() == 3; }));
+    dialog.getSearchAllToggle().triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return shownNames().size() == 2; }));
+
+    // The folder the user gives is walked in the background.
+    responder.fileAnswers.push_back ({ moved });
+    dialog.setDirectoryToSearch (moved);
+    ASSERT_TRUE (pumpUntil ([&] { return ! dialog.isSearching() && dialog.getRows().size() == 5; }, 10000));
+
+    // Picking a candidate row, then relinking all, points the items there.
+    const auto& rows = dialog.getRows();
+    int otherKickRow = -1;
+
+    for (int i = 0; i < (int) rows.size(); ++i)
+        if (rows[(size_t) i].match >= 0
+             && dialog.getFilesToFind()[(size_t) rows[(size_t) i].record].matches[rows[(size_t) i].match]
+                  == moved.getChildFile ("Other/kick.wav").getFullPathName())
+            otherKickRow = i;
+
+    ASSERT_GE (otherKickRow, 0);
+    dialog.selectMatch (rows[(size_t) otherKickRow].record, rows[(size_t) otherKickRow].match);
+
+    EXPECT_EQ (dialog.relink (false), 3);   // "keep" is pointed at its own file again
+    EXPECT_EQ (kick->getSourceFile(), moved.getChildFile ("Other/kick.wav"));
+    EXPECT_EQ (snare->getSourceFile(), moved.getChildFile ("Drums/snare.wav"));
+}
+
+class RelinkDialogPaintTest  : public RelinkLostFilesTest
+{
+protected:
+    void TearDown() override
+    {
+        if (auto* instances = LookAndFeelInstances::getInstanceWithoutCreating())
+            instances->setLightColourScheme (false);
+
+        RelinkLostFilesTest::TearDown();
+    }
+};
+
+TEST_F (RelinkDialogPaintTest, MissingFilesShowInTheWarningColourInBothSchemes)
+{
+    auto* instances = LookAndFeelInstances::getInstance();
+    instances->createLookAndFeels();
+
+    for (bool light : { false, true })
+    {
+        SCOPED_TRACE (light ? "Light" : "Default");
+        instances->setLightColourScheme (light);
+        RelinkLostFilesComponent dialog (*project);
+        juce::Image image (juce::Image::RGB, dialog.getWidth(), dialog.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            dialog.paintEntireComponent (g, false);
+        }
+
+        saveScreenshot (image, juce::String ("relink dialog ") + (light ? "Light" : "Default"));
+
+        // The first row of the list names a missing file without a match, in the
+        // scheme's yellow: pixels of that hue where the name is written.
+        const auto listArea = dialog.getList().getBounds();
+        const auto yellow = schemeColours.yellow;
+        int inked = 0;
+
+        for (int x = listArea.getX(); x < listArea.getX() + 80; ++x)
+            for (int y = listArea.getY(); y < listArea.getY() + RelinkLostFilesComponent::rowHeight; ++y)
+            {
+                const auto c = image.getPixelAt (x, y);
+
+                if (std::abs (c.getRed() - yellow.getRed()) < 40 && std::abs (c.getGreen() - yellow.getGreen()) < 40
+                     && std::abs (c.getBlue() - yellow.getBlue()) < 40)
+                    ++inked;
+            }
+
+        EXPECT_GT (inked, 5);
+    }
 }
