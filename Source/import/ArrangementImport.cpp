@@ -2,10 +2,13 @@
 // and the checks that keep a project's file references inside its folder.
 #include "ArrangementImport.h"
 
+#include "../misc/UIInteraction.h"
+
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/project/quorvelle_Project.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_engine;
 
@@ -47,6 +50,26 @@ namespace ArrangementImport
 
         return insertNewClipWithNewID (*clipTrack, clipName, TrackItem::Type::wave, item->getID(), false, false,
                                        start, length, offset, {}) != nullptr;
+    }
+
+    void chooseAndImport (const juce::String& title, const juce::String& lastUsedKey, const juce::String& pattern,
+                          const std::function<juce::String (const juce::File&)>& importFile)
+    {
+        UIResponder::FileChooserRequest request;
+        request.mode = UIResponder::FileChooserRequest::Mode::openFile;
+        request.title = title;
+        request.initialLocation = getLastUsedPath (lastUsedKey);
+        request.filePatterns = pattern;
+
+        const auto chosen = UIInteraction::chooseFiles (request);
+
+        if (chosen.isEmpty())
+            return;
+
+        setLastUsedPath (lastUsedKey, chosen.getFirst());
+
+        if (const auto error = importFile (chosen.getFirst()); error.isNotEmpty())
+            UIInteraction::showWarningBox (title, error);
     }
 
     juce::File resolveInside (const juce::File& folder, const juce::String& relativePath)

@@ -30,6 +30,13 @@ namespace ArrangementImport
     bool addAudioClip (quorvelle_engine::Edit&, quorvelle_engine::Track&, const juce::File& audioFile,
                        const juce::String& clipName, double start, double length, double offset);
 
+    /** Picks one file (the chooser starts at the location last used for the key) and
+        imports it with the function, which gives an error text; a failure shows a
+        warning with the title.
+    */
+    void chooseAndImport (const juce::String& title, const juce::String& lastUsedKey, const juce::String& pattern,
+                          const std::function<juce::String (const juce::File&)>& importFile);
+
     /** The file that a path written in a project file names below the folder, or an
         empty file when the path is absolute, climbs out with "..", or is empty.
     */

@@ -297,27 +297,43 @@ namespace Import
     }
 
     //==============================================================================
+    namespace
+    {
+        /** The copy decision of one batch of files, carried from file to file. */
+        struct Batch
+        {
+            Project& project;
+            ResultList& results;
+            bool copyFiles = false, applyToAll = false, cancelled = false;
+
+            /** Asks about the file when asking is due, then imports it; false once the
+                user has cancelled the batch.
+            */
+            bool import (const juce::File& f, bool mayAsk)
+            {
+                if (mayAsk && ! isInsideProjectFolder (project, f) && ! applyToAll)
+                {
+                    copyFiles = askWhetherToCopyIntoProject (project, f, &applyToAll, cancelled);
+
+                    if (cancelled)
+                        return false;
+                }
+
+                if (auto item = importFileIntoProject (project, f, true, copyFiles))
+                    results.add (item);
+
+                return true;
+            }
+        };
+    }
+
     void importFiles (Project& project, const juce::Array<juce::File>& files, ResultList& results, bool forEditDrop)
     {
-        bool copyFiles = false, applyToAll = false, cancelled = false;
+        Batch batch { project, results };
 
         for (auto& f : files)
-        {
-            if (! f.existsAsFile())
-                continue;
-
-            if (! isInsideProjectFolder (project, f) && ! applyToAll
-                 && ! (forEditDrop && DroppedFileImport::isMidiFile (f)))
-            {
-                copyFiles = askWhetherToCopyIntoProject (project, f, &applyToAll, cancelled);
-
-                if (cancelled)
-                    break;
-            }
-
-            if (auto item = importFileIntoProject (project, f, true, copyFiles))
-                results.add (item);
-        }
+            if (f.existsAsFile() && ! batch.import (f, ! (forEditDrop && DroppedFileImport::isMidiFile (f))))
+                break;
 
         refreshProjectLists();
     }
@@ -332,10 +348,9 @@ namespace Import
         AudioFilePreviewComponent preview;
         request.preview = &preview;
 
-        const auto chosen = UIInteraction::chooseFiles (request);
-        bool copyFiles = false, applyToAll = false, cancelled = false;
+        Batch batch { project, results };
 
-        for (auto& f : chosen)
+        for (auto& f : UIInteraction::chooseFiles (request))
         {
             if (! (AudioFile (f).getInfo().sampleRate > 0 || DroppedFileImport::isMidiFile (f)))
             {
@@ -346,16 +361,8 @@ namespace Import
 
             setLastUsedPath ("importFile", f);
 
-            if (! isInsideProjectFolder (project, f) && ! applyToAll)
-            {
-                copyFiles = askWhetherToCopyIntoProject (project, f, &applyToAll, cancelled);
-
-                if (cancelled)
-                    break;
-            }
-
-            if (auto item = importFileIntoProject (project, f, true, copyFiles))
-                results.add (item);
+            if (! batch.import (f, true))
+                break;
         }
 
         refreshProjectLists();

@@ -2,7 +2,6 @@
 #include "MackieHDR.h"
 
 #include "ArrangementImport.h"
-#include "../misc/UIInteraction.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
@@ -395,20 +394,7 @@ namespace MackieHDR
 
     void importMackieProject (Edit& edit)
     {
-        UIResponder::FileChooserRequest request;
-        request.mode = UIResponder::FileChooserRequest::Mode::openFile;
-        request.title = TRANS("Import Mackie .prj project file");
-        request.initialLocation = getLastUsedPath ("hdrImport");
-        request.filePatterns = "*.prj";
-
-        const auto chosen = UIInteraction::chooseFiles (request);
-
-        if (chosen.isEmpty())
-            return;
-
-        setLastUsedPath ("hdrImport", chosen.getFirst());
-
-        if (const auto error = import (chosen.getFirst(), edit); error.isNotEmpty())
-            UIInteraction::showWarningBox (TRANS("Import Mackie .prj project file"), error);
+        ArrangementImport::chooseAndImport (TRANS("Import Mackie .prj project file"), "hdrImport", "*.prj",
+                                            [&] (const juce::File& f) { return import (f, edit); });
     }
 }

@@ -2,7 +2,6 @@
 #include "RADAR.h"
 
 #include "ArrangementImport.h"
-#include "../misc/UIInteraction.h"
 
 #include <map>
 
@@ -206,20 +205,7 @@ namespace RADAR
 
     void importRadarProject (Edit& edit)
     {
-        UIResponder::FileChooserRequest request;
-        request.mode = UIResponder::FileChooserRequest::Mode::openFile;
-        request.title = TRANS("Import RADAR project file");
-        request.initialLocation = getLastUsedPath ("radarImport");
-        request.filePatterns = "*";
-
-        const auto chosen = UIInteraction::chooseFiles (request);
-
-        if (chosen.isEmpty())
-            return;
-
-        setLastUsedPath ("radarImport", chosen.getFirst());
-
-        if (const auto error = importFile (edit, chosen.getFirst()); error.isNotEmpty())
-            UIInteraction::showWarningBox (TRANS("Import RADAR project file"), error);
+        ArrangementImport::chooseAndImport (TRANS("Import RADAR project file"), "radarImport", "*",
+                                            [&] (const juce::File& f) { return importFile (edit, f); });
     }
 }

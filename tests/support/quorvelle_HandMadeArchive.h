@@ -1,6 +1,7 @@
 #pragma once
 // Project archives written by hand, member by member as the format lays them out, so that
-// tests can give them names and contents the archive writer would refuse.
+// tests can give them names and contents the archive writer would refuse; and the listing
+// of a folder that tells what unpacking left there.
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 
@@ -82,4 +83,18 @@ struct HandMadeArchive
         return whole.getMemoryBlock();
     }
 };
+
+/** The paths of everything below the folder, relative to it, sorted: what a test compares
+    to tell that unpacking wrote nothing it should not have.
+*/
+inline juce::StringArray listAll (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true))
+        names.add (f.getRelativePathFrom (folder));
+
+    names.sort (false);
+    return names;
+}
 } // namespace quorvelle_test

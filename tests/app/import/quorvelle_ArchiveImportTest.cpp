@@ -13,21 +13,11 @@
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
+using quorvelle_test::listAll;
 
 class ArchiveImportTest  : public ImportTest
 {
 protected:
-    juce::StringArray listAll (const juce::File& folder)
-    {
-        juce::StringArray names;
-
-        for (auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true))
-            names.add (f.getRelativePathFrom (folder));
-
-        names.sort (false);
-        return names;
-    }
-
     /** An archive of a project "Band" with a take and an edit whose clip plays it. The
         project is made, packed, then taken off the list and deleted.
     */

@@ -12,17 +12,7 @@ using quorvelle_test::ProjectTest;
 namespace
 {
     using quorvelle_test::HandMadeArchive;
-
-    juce::StringArray listAll (const juce::File& folder)
-    {
-        juce::StringArray names;
-
-        for (auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true))
-            names.add (f.getRelativePathFrom (folder));
-
-        names.sort (false);
-        return names;
-    }
+    using quorvelle_test::listAll;
 
     juce::File writeAudio (const juce::File& f, int bits, bool asFlac = false)
     {

@@ -279,6 +279,28 @@ namespace AudioFileOperation
         }
     }
 
+    template <typename Fn>
+    juce::String AudioOpTask::forEachBlock (juce::AudioFormatReader& reader, Block& block, juce::int64 start, juce::int64 end,
+                                            double base, double scale, Fn&& processBlock)
+    {
+        for (auto pos = start; pos < end;)
+        {
+            if (shouldExit())
+                return cancelled;
+
+            setProgress ((double) (pos - start), (double) (end - start), base, scale);
+            const int n = (int) juce::jmin ((juce::int64) blockSize, end - pos);
+            block.read (reader, pos, n);
+
+            if (! processBlock (n))
+                return TRANS("Can't write to destination file");
+
+            pos += n;
+        }
+
+        return {};
+    }
+
     //==============================================================================
     juce::String AudioOpTask::performOp (const juce::String& name)
     {
@@ -316,6 +338,12 @@ namespace AudioFileOperation
 
             AudioFileWriter::Ptr writer;
         };
+
+        /** Closes the file: empty when every write reached it. */
+        juce::String finish (WriterScope& writer)
+        {
+            return writer.finish() ? juce::String() : TRANS("Can't write to destination file");
+        }
     }
 
     juce::String AudioOpTask::monoise (juce::AudioFormatReader& reader)
@@ -333,17 +361,9 @@ namespace AudioFileOperation
 
         const bool isFloat = reader.usesFloatingPointData;
         Block block (c);
-        const auto length = info.lengthInSamples;
 
-        for (juce::int64 pos = 0; pos < length;)
+        const auto error = forEachBlock (reader, block, 0, info.lengthInSamples, 0.0, 1.0, [&] (int n)
         {
-            if (shouldExit())
-                return cancelled;
-
-            setProgress ((double) pos, (double) length);
-            const int n = (int) juce::jmin ((juce::int64) blockSize, length - pos);
-            block.read (reader, pos, n);
-
             if (options.method == 0 && c >= 2)
             {
                 auto* c0 = block.channel (0);
@@ -361,13 +381,10 @@ namespace AudioFileOperation
             for (int ch = 1; ch < c; ++ch)
                 block.pointers[(size_t) ch] = nullptr;
 
-            if (! writer.write (block.forWriting(), n))
-                return TRANS("Can't write to destination file");
+            return writer.write (block.forWriting(), n);
+        });
 
-            pos += n;
-        }
-
-        return writer.finish() ? juce::String() : TRANS("Can't write to destination file");
+        return error.isNotEmpty() ? error : finish (writer);
     }
 
     juce::String AudioOpTask::trim (juce::AudioFormatReader& reader)
@@ -393,23 +410,10 @@ namespace AudioFileOperation
             return TRANS("Can't write to destination file");
 
         Block block (info.numChannels);
+        const auto error = forEachBlock (reader, block, start, end, 0.0, 1.0,
+                                         [&] (int n) { return writer.write (block.forWriting(), n); });
 
-        for (auto pos = start; pos < end;)
-        {
-            if (shouldExit())
-                return cancelled;
-
-            setProgress ((double) (pos - start), (double) (end - start));
-            const int n = (int) juce::jmin ((juce::int64) blockSize, end - pos);
-            block.read (reader, pos, n);
-
-            if (! writer.write (block.forWriting(), n))
-                return TRANS("Can't write to destination file");
-
-            pos += n;
-        }
-
-        return writer.finish() ? juce::String() : TRANS("Can't write to destination file");
+        return error.isNotEmpty() ? error : finish (writer);
     }
 
     juce::String AudioOpTask::changeRate (juce::AudioFormatReader& reader)
@@ -492,7 +496,7 @@ namespace AudioFileOperation
             pos += used;
         }
 
-        return writer.finish() ? juce::String() : TRANS("Can't write to destination file");
+        return finish (writer);
     }
 
     juce::String AudioOpTask::changeBits (juce::AudioFormatReader& reader)
@@ -511,29 +515,18 @@ namespace AudioFileOperation
 
         const bool floatWriter = writer.writer != nullptr && bitsFor (newBits) == 32 && outputFormat == AudioFileFormatManager::getInstance()->formatWav.get();
         Block block (info.numChannels);
-        const auto length = info.lengthInSamples;
 
-        for (juce::int64 pos = 0; pos < length;)
+        const auto error = forEachBlock (reader, block, 0, info.lengthInSamples, 0.0, 1.0, [&] (int n)
         {
-            if (shouldExit())
-                return cancelled;
-
-            setProgress ((double) pos, (double) length);
-            const int n = (int) juce::jmin ((juce::int64) blockSize, length - pos);
-            block.read (reader, pos, n);
-
             if (sourceIsFloat && ! floatWriter)
                 for (int ch = 0; ch < block.numChannels(); ++ch)
                     for (int i = 0; i < n; ++i)
                         block.channel (ch)[i] = floatToWord (wordAsFloat (block.channel (ch)[i]));
 
-            if (! writer.write (block.forWriting(), n))
-                return TRANS("Can't write to destination file");
+            return writer.write (block.forWriting(), n);
+        });
 
-            pos += n;
-        }
-
-        return writer.finish() ? juce::String() : TRANS("Can't write to destination file");
+        return error.isNotEmpty() ? error : finish (writer);
     }
 
     juce::String AudioOpTask::normaliseFile (juce::AudioFormatReader& reader)
@@ -545,15 +538,8 @@ namespace AudioFileOperation
         float floatPeak = 0.0f;
         juce::int64 intPeak = 0;
 
-        for (juce::int64 pos = 0; pos < length;)
+        const auto scanError = forEachBlock (reader, block, 0, length, 0.0, 0.5, [&] (int n)
         {
-            if (shouldExit())
-                return cancelled;
-
-            setProgress ((double) pos, (double) length, 0.0, 0.5);
-            const int n = (int) juce::jmin ((juce::int64) blockSize, length - pos);
-            block.read (reader, pos, n);
-
             for (int ch = 0; ch < block.numChannels(); ++ch)
                 for (int i = 0; i < n; ++i)
                 {
@@ -565,8 +551,11 @@ namespace AudioFileOperation
                         intPeak = juce::jmax (intPeak, std::abs ((juce::int64) w));
                 }
 
-            pos += n;
-        }
+            return true;
+        });
+
+        if (scanError.isNotEmpty())
+            return scanError;
 
         if (floatPeak < 0.005f && intPeak <= 196607)
             return TRANS("Levels in this file are too low to normalise");
@@ -581,15 +570,8 @@ namespace AudioFileOperation
         const double target = juce::jmin ((double) std::pow (10.0f, options.peakLevelDb * 0.05f), 1.0);
         const double gain = target * maxGain;
 
-        for (juce::int64 pos = 0; pos < length;)
+        const auto error = forEachBlock (reader, block, 0, length, 0.5, 0.5, [&] (int n)
         {
-            if (shouldExit())
-                return cancelled;
-
-            setProgress ((double) pos, (double) length, 0.5, 0.5);
-            const int n = (int) juce::jmin ((juce::int64) blockSize, length - pos);
-            block.read (reader, pos, n);
-
             for (int ch = 0; ch < block.numChannels(); ++ch)
             {
                 auto* d = block.channel (ch);
@@ -599,13 +581,10 @@ namespace AudioFileOperation
                                          : (int) juce::jlimit (-2147483648.0, 2147483647.0, std::nearbyint (d[i] * gain));
             }
 
-            if (! writer.write (block.forWriting(), n))
-                return TRANS("Can't write to destination file");
+            return writer.write (block.forWriting(), n);
+        });
 
-            pos += n;
-        }
-
-        return writer.finish() ? juce::String() : TRANS("Can't write to destination file");
+        return error.isNotEmpty() ? error : finish (writer);
     }
 
     juce::String AudioOpTask::reverseFile (juce::AudioFormatReader& reader)
@@ -638,6 +617,6 @@ namespace AudioFileOperation
                 return TRANS("Can't write to destination file");
         }
 
-        return writer.finish() ? juce::String() : TRANS("Can't write to destination file");
+        return finish (writer);
     }
 }

@@ -86,6 +86,14 @@ namespace AudioFileOperation
         juce::String reverseFile (juce::AudioFormatReader&);
         void putResultInPlace();
         void setProgress (double done, double total, double base = 0.0, double scale = 1.0);
+
+        /** Reads the range block by block (the progress running from base to base + scale)
+            and hands the sample count of each block to the function, which returns false
+            when its write failed. An error text: "cancelled" when stopped.
+        */
+        template <typename Fn>
+        juce::String forEachBlock (juce::AudioFormatReader&, Block&, juce::int64 start, juce::int64 end,
+                                   double base, double scale, Fn&& processBlock);
         int bitsFor (int wanted) const;
 
         JUCE_DECLARE_NON_COPYABLE (AudioOpTask)
