@@ -534,6 +534,11 @@ namespace Import
         if (! archive.isValid())
             return TRANS("This file wasn't a valid quorvelle archive file");
 
+        // The project's own file is open: a member of that name would replace it under it.
+        for (int i = 0; i < archive.getNumFiles(); ++i)
+            if (project.getProjectFolder().getChildFile (archive.getEntry (i)->storedName) == project.getProjectFile())
+                return TRANS("This archive holds a file that would replace this project's own file");
+
         juce::Array<juce::File> written;
         bool aborted = false;
 

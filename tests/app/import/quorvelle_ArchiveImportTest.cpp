@@ -113,6 +113,7 @@ TEST_F (ArchiveImportTest, DamagedAndHostileArchivesChangeNothing)
         { "a member named /etc/x", { "good.txt", "/etc/x" },        false, "Errors occurred whilst trying to unpack this archive" },
         { "a nested climb",        { "Audio/../../../x" },          false, "Errors occurred whilst trying to unpack this archive" },
         { "a truncated archive",   { "good.txt", "more.txt" },      true,  "This file wasn't a valid quorvelle archive file" },
+        { "the project's own file", { "good.txt", "Songs.quorvelle" }, false, "This archive holds a file that would replace this project's own file" },
     };
 
     const auto projectFolder = project->getProjectFolder();
@@ -141,7 +142,10 @@ TEST_F (ArchiveImportTest, DamagedAndHostileArchivesChangeNothing)
         EXPECT_EQ (numItems(), itemsBefore);
         EXPECT_FALSE (juce::File ("/etc/x").exists());
         EXPECT_FALSE (temp.folder.getChildFile ("x").exists());
+        EXPECT_TRUE (responder.boxes.empty());
     }
+
+    EXPECT_TRUE (Project (project->getProjectFile()).isValid()) << "the project's file is whole";
 
     // Something that is no archive at all.
     const auto notArchive = outside.getChildFile ("notes.qvlarch");
