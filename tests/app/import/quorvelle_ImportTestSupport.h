@@ -30,6 +30,11 @@ namespace quorvelle_app_test
 
         void TearDown() override
         {
+            // Bubbles and checks posted by an import arrive here, not in a later test.
+            auto delivered = std::make_shared<bool> (false);
+            juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+            EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return *delivered; }));
+
             edit.reset();
             project = nullptr;
             manager->loadList();
