@@ -1,6 +1,8 @@
 // Bringing files dropped on an edit into its project and onto its tracks as clips.
 #include "DroppedFileImport.h"
 
+#include "Import.h"
+
 #include "../misc/UIInteraction.h"
 
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileChecks.h>
@@ -78,25 +80,12 @@ namespace DroppedFileImport
 
     ProjectItem::Ptr importFileIntoProject (Project& project, const juce::File& file, bool offerLocalCopy, bool& alreadyAsked)
     {
-        juce::File source (file);
-
-        if (offerLocalCopy && file.isOnRemovableDrive() && ! alreadyAsked)
-        {
-            alreadyAsked = true;
-
-            if (UIInteraction::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, TRANS("Import files"),
-                                                TRANS("This file is on a removable drive. Copy it into the project's folder?"),
-                                                TRANS("Copy"), TRANS("Use in place"), nullptr))
-            {
-                auto copy = project.getDirectoryForMedia (0).getNonexistentChildFile (file.getFileNameWithoutExtension(),
-                                                                                   file.getFileExtension(), false);
-                if (file.copyFileTo (copy))
-                    source = copy;
-            }
-        }
-
-        return project.createNewItem (source, isMidiFile (source) ? "midi" : "wave",
-                                      source.getFileNameWithoutExtension(), {}, 0, true);
+        // A drop asks about files of removable or network drives at most once.
+        const bool ask = offerLocalCopy && ! alreadyAsked
+                           && Import::isRemovableOrNetworkVolumeType (Import::getVolumeTypeName (file));
+        alreadyAsked = alreadyAsked || ask;
+        bool copyFiles = false;
+        return Import::importFileIntoProject (project, file, ask, copyFiles);
     }
 
     static double getAudioLength (const juce::File& f)

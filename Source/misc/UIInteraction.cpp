@@ -63,8 +63,8 @@ namespace
 
             switch (request.mode)
             {
-                case FileChooserRequest::Mode::openFile:      chosen = chooser.browseForFileToOpen(); break;
-                case FileChooserRequest::Mode::openFiles:     chosen = chooser.browseForMultipleFilesToOpen(); break;
+                case FileChooserRequest::Mode::openFile:      chosen = chooser.browseForFileToOpen (request.preview); break;
+                case FileChooserRequest::Mode::openFiles:     chosen = chooser.browseForMultipleFilesToOpen (request.preview); break;
                 case FileChooserRequest::Mode::saveFile:      chosen = chooser.browseForFileToSave (request.warnAboutOverwriting); break;
                 case FileChooserRequest::Mode::chooseFolder:  chosen = chooser.browseForDirectory(); break;
             }

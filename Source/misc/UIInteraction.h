@@ -58,6 +58,7 @@ public:
         juce::File initialLocation;
         juce::String filePatterns;            // e.g. "*.wav;*.aif"
         bool warnAboutOverwriting = true;     // saveFile only
+        juce::FilePreviewComponent* preview = nullptr;   // shown beside the list (open modes)
     };
 
     /** A modal file chooser; the chosen files, empty when it was cancelled. */

@@ -488,6 +488,35 @@ ProjectItem::Ptr Project::createNewItem (const juce::File& file, const juce::Str
     return item;
 }
 
+bool Project::addProjectItem (ProjectItem::Ptr item)
+{
+    CRASH_TRACER;
+
+    if (item == nullptr || projectId == 0 || readOnly)
+        return false;
+
+    const auto id = item->getID();
+
+    if (id.getProjectID() != projectId.load() || id.getItemID() == 0)
+        return false;
+
+    {
+        const juce::ScopedLock sl (itemTableLock);
+
+        if (items.size() >= ProjectFileFormat::maxItemIndexCount)
+            return false;
+
+        for (auto& e : items)
+            if (e.itemId == id.getItemID())
+                return false;
+
+        items.add ({ id.getItemID(), 0, item });
+    }
+
+    changed();
+    return true;
+}
+
 //==============================================================================
 juce::String Project::getProjectProperty (const juce::String& name) const
 {

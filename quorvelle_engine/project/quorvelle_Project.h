@@ -96,6 +96,13 @@ public:
     ProjectItem::Ptr createNewItem (const juce::File&, const juce::String& type, const juce::String& name,
                                     const juce::String& description, int category, bool insertAtFront);
 
+    /** Appends an item that was made elsewhere under an id of this project (the items of
+        an unpacked archive's project, say). False, with nothing added, when the project
+        is invalid or read-only, the id belongs to another project or is 0, an item of
+        this project already has the id, or the index is full.
+    */
+    bool addProjectItem (ProjectItem::Ptr);
+
     //==============================================================================
     juce::String getProjectProperty (const juce::String& name) const;
     void setProjectProperty (const juce::String& name, const juce::String& value);

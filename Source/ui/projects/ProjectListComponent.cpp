@@ -5,6 +5,9 @@
 #include "SearchComponent.h"
 #include "ProjectNodePanels.h"
 #include "../../misc/Launcher.h"
+#include "../../import/Import.h"
+#include "import/RelinkLostFilesComponent.h"
+#include "../mainwindow/MainWindowContent.h"
 #include "../mainwindow/ProjectTab.h"
 #include "../PredefinedGraphics.h"
 #include "../QuorvelleLookAndFeel.h"
@@ -366,7 +369,9 @@ void ProjectNode::itemSelectionChanged (bool isNowSelected)
 juce::PopupMenu ProjectNode::createMenu()
 {
     juce::PopupMenu m;
-    m.addItem (1, TRANS("Unpack an archive into this project") + "...", false);
+    m.addItem (6, TRANS("Import into this project") + "...");
+    m.addItem (1, TRANS("Unpack an archive into this project") + "...");
+    m.addItem (7, TRANS("Relink Lost Files") + "...");
     m.addItem (2, TRANS("Close this project"));
     m.addItem (3, TRANS("Show the folder containing this project"));
     m.addItem (4, TRANS("Move the folder containing this project") + "...");
@@ -397,8 +402,25 @@ void ProjectNode::performMenuItem (int itemId)
         }
 
         case 3:  Launcher::revealFolder (p->getProjectFolder()); break;
+        case 1:  Import::unpackArchiveIntoProject (*p); break;
+        case 7:  RelinkLostFilesComponent::show (*p); break;
         case 4:  ProjectFolderActions::moveProject (p); break;
         case 5:  ProjectFolderActions::deleteProject (p); break;
+
+        case 6:
+        {
+            // The import refreshes the tree, which may delete this node: only the list is used afterwards.
+            juce::Component::SafePointer<ProjectListComponent> list (findListComponent (*this));
+            auto* content = list != nullptr ? list->findParentComponentOfClass<MainWindowContent>() : nullptr;
+            Import::ResultList results;
+            Import::showImportMenu (*p, results, true, false, content != nullptr ? content->getCurrentEdit() : nullptr);
+
+            if (list != nullptr)
+                list->showSelectedProjectInMediaList();
+
+            break;
+        }
+
         default: break;
     }
 }

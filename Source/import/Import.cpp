@@ -1,0 +1,627 @@
+// Bringing files, folders and project archives from disk into a project as project items.
+#include "Import.h"
+
+#include "DroppedFileImport.h"
+#include "MackieHDR.h"
+#include "RADAR.h"
+#include "../misc/UIInteraction.h"
+#include "../ui/projects/import/AudioFilePreviewComponent.h"
+
+#include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
+#include <quorvelle_engine/project/quorvelle_ArchiveFile.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+#include <sys/vfs.h>
+
+using namespace quorvelle_engine;
+
+namespace Import
+{
+    namespace
+    {
+        /** Runs the call on the message thread, waiting for it when called from another. */
+        template <typename Fn>
+        auto onMessageThread (Fn&& fn)
+        {
+            using Result = decltype (fn());
+            auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+            if (mm == nullptr || mm->isThisTheMessageThread())
+                return fn();
+
+            struct Call { Fn* fn; Result result {}; } call { &fn };
+
+            mm->callFunctionOnMessageThread ([] (void* c) -> void*
+            {
+                auto* p = static_cast<Call*> (c);
+                p->result = (*p->fn)();
+                return nullptr;
+            }, &call);
+
+            return call.result;
+        }
+
+        void showWarningOnMessageThread (const juce::String& title, const juce::String& message)
+        {
+            onMessageThread ([&] { UIInteraction::showWarningBox (title, message); return true; });
+        }
+
+        void refreshProjectLists()
+        {
+            if (auto& refresh = ProjectManager::getCallouts().refreshAllProjectLists)
+                refresh();
+        }
+
+        const char* const editExtensions = ".quorvelleedit;.qvledit";
+
+        bool isEditFileWithEditRoot (const juce::File& f)
+        {
+            juce::XmlDocument doc (f);
+            auto xml = doc.getDocumentElement();
+            return xml != nullptr && doc.getLastParseError().isEmpty() && xml->getTagName().equalsIgnoreCase ("EDIT");
+        }
+
+        /** The file the copy of a file goes to: a free name in the project's "Imported"
+            folder, "Take (2).wav" when "Take.wav" is taken.
+        */
+        juce::File getCopyTarget (Project& project, const juce::File& file)
+        {
+            const auto folder = project.getDirectoryForMedia (ProjectItem::imported);
+            const auto name = file.getFileNameWithoutExtension(), extension = file.getFileExtension();
+            auto target = folder.getChildFile (name + extension);
+
+            for (int n = 2; target.exists(); ++n)
+                target = folder.getChildFile (name + " (" + juce::String (n) + ")" + extension);
+
+            return target;
+        }
+
+        juce::String importedDescription (const juce::File& file)
+        {
+            return TRANS("Imported from directory") + ": " + file.getParentDirectory().getFullPathName();
+        }
+    }
+
+    namespace
+    {
+        /** The question whether to copy a file into the project: "Make Copy" (1, return),
+            "Don't Copy" (2, 'd') and "Cancel" (0, escape), with "Apply to All" (when
+            offered) and "Remember my Choice" boxes.
+        */
+        struct CopyQuestion  : public juce::Component
+        {
+            CopyQuestion (const juce::String& message, bool offerApplyToAll)
+            {
+                setName ("Import copy question");
+                text.setText (message, juce::dontSendNotification);
+                text.setJustificationType (juce::Justification::centredLeft);
+                addAndMakeVisible (text);
+                applyBox.setComponentID ("applyToAll");
+                rememberBox.setComponentID ("rememberChoice");
+                addChildComponent (applyBox);
+                applyBox.setVisible (offerApplyToAll);
+                addAndMakeVisible (rememberBox);
+
+                const std::pair<juce::TextButton*, int> results[] = { { &copyButton, 1 }, { &dontButton, 2 }, { &cancelButton, 0 } };
+
+                for (auto [b, r] : results)
+                {
+                    addAndMakeVisible (*b);
+                    b->onClick = [this, r = r] { exitModalState (r); };
+                }
+
+                copyButton.addShortcut (juce::KeyPress (juce::KeyPress::returnKey));
+                dontButton.addShortcut (juce::KeyPress ('d'));
+                cancelButton.addShortcut (juce::KeyPress (juce::KeyPress::escapeKey));
+                setSize (440, 150);
+            }
+
+            void paint (juce::Graphics& g) override
+            {
+                g.fillAll (findColour (juce::AlertWindow::backgroundColourId));
+            }
+
+            void resized() override
+            {
+                auto r = getLocalBounds().reduced (12);
+                auto buttons = r.removeFromBottom (26);
+                text.setBounds (r.removeFromTop (44));
+                auto boxes = r.removeFromTop (20);
+                applyBox.setBounds (boxes.removeFromLeft (200));
+                rememberBox.setBounds (boxes.removeFromLeft (200));
+
+                const int w = (buttons.getWidth() - 16) / 3;
+
+                for (auto* b : { &copyButton, &dontButton, &cancelButton })
+                {
+                    b->setBounds (buttons.removeFromLeft (w));
+                    buttons.removeFromLeft (8);
+                }
+            }
+
+            bool keyPressed (const juce::KeyPress& key) override
+            {
+                if (key == juce::KeyPress::escapeKey)
+                {
+                    exitModalState (0);
+                    return true;
+                }
+
+                return false;
+            }
+
+            juce::Label text;
+            juce::ToggleButton applyBox { TRANS("Apply to All") }, rememberBox { TRANS("Remember my Choice") };
+            juce::TextButton copyButton { TRANS("Make Copy") }, dontButton { TRANS("Don't Copy") }, cancelButton { TRANS("Cancel") };
+        };
+    }
+
+    //==============================================================================
+    bool isRemovableOrNetworkVolumeType (const juce::String& name)
+    {
+        for (auto* t : { "cd9660", "cdfs", "cddafs", "udf", "nfs", "smbfs", "ramfs" })
+            if (name.equalsIgnoreCase (t))
+                return true;
+
+        return false;
+    }
+
+    juce::String getVolumeTypeName (const juce::File& file)
+    {
+        struct statfs info {};
+
+        if (statfs (file.getFullPathName().toRawUTF8(), &info) != 0)
+            return {};
+
+        switch ((unsigned long) info.f_type)
+        {
+            case 0x9660ul:                      return "cd9660";
+            case 0x15013346ul:                  return "udf";
+            case 0x6969ul:                      return "nfs";
+            case 0x517bul:                      // smbfs
+            case 0xff534d42ul:                  // cifs
+            case 0xfe534d42ul:                  return "smbfs";   // smb2
+            case 0x858458f6ul:                  return "ramfs";
+            default:                            return {};
+        }
+    }
+
+    bool isInsideProjectFolder (const Project& project, const juce::File& file)
+    {
+        return file.isAChildOf (project.getProjectFolder());
+    }
+
+    //==============================================================================
+    bool askWhetherToCopyIntoProject (Project& project, const juce::File& file, bool* applyToAll, bool& cancelled)
+    {
+        cancelled = false;
+
+        if (isInsideProjectFolder (project, file))
+            return false;
+
+        const int mode = UserSettings::getInstance().getInt (importModeSetting, 0);
+
+        if (mode == 1)  return true;
+        if (mode == 2)  return false;
+
+        return onMessageThread ([&]
+        {
+            CopyQuestion box (TRANS("Do you want to copy XZZX into the project folder?")
+                                .replace ("XZZX", file.getFileNameWithoutExtension()),
+                              applyToAll != nullptr);
+
+            if (UIInteraction::canShowWindows())
+            {
+                box.addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasDropShadow);
+                box.centreWithSize (box.getWidth(), box.getHeight());
+                box.setVisible (true);
+                box.toFront (true);
+            }
+
+            const int result = UIInteraction::runModalDialog (box);
+
+            if (applyToAll != nullptr)
+                *applyToAll = box.applyBox.getToggleState();
+
+            if (box.rememberBox.getToggleState())
+                UserSettings::getInstance().setString (importModeSetting, result == 1 ? "1" : "2");
+
+            cancelled = (result == 0);
+            return result == 1;
+        });
+    }
+
+    //==============================================================================
+    ProjectItem::Ptr importFileIntoProject (Project& project, const juce::File& passedFile,
+                                            bool checkForRemovableVolume, bool& copyFiles)
+    {
+        auto file = passedFile;
+        bool makeCopy = copyFiles;
+
+        if (! copyFiles && checkForRemovableVolume && isRemovableOrNetworkVolumeType (getVolumeTypeName (file)))
+        {
+            makeCopy = onMessageThread ([&]
+            {
+                return UIInteraction::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, TRANS("Import"),
+                                                       TRANS("This file is stored on a networked or removable disk drive")
+                                                         + ":\n\n" + file.getFullPathName() + "\n\n.."
+                                                         + TRANS("Do you want to make a local copy of the file before importing it?"),
+                                                       TRANS("Make local copy"), TRANS("Don't copy"));
+            });
+        }
+
+        if (makeCopy)
+        {
+            const auto target = getCopyTarget (project, file);
+
+            if (file.copyFileTo (target))
+                file = target;
+            else
+                showWarningOnMessageThread (TRANS("Import"), TRANS("Couldn't make a local copy!"));
+
+            copyFiles = true;
+        }
+
+        if (AudioFileFormatManager::getInstance()->findFormatForFile (file) != nullptr
+             && ! DroppedFileImport::isMidiFile (file))
+        {
+            // A file that claims an audio type but cannot be read would give an item that
+            // never plays: say which file it is and why it was left out.
+            if (const auto problem = DroppedFileImport::findProblem (file); problem.isNotEmpty())
+            {
+                DroppedFileImport::reportProblem (passedFile, problem);
+                return {};
+            }
+
+            return project.createNewItem (file, "wave", file.getFileNameWithoutExtension(),
+                                          importedDescription (passedFile), ProjectItem::imported, true);
+        }
+
+        if (file.hasFileExtension (editExtensions))
+        {
+            if (! isEditFileWithEditRoot (file))
+                return {};
+
+            return project.createNewItem (file, "edit", file.getFileNameWithoutExtension(),
+                                          TRANS("Imported edit"), ProjectItem::edit, true);
+        }
+
+        if (DroppedFileImport::isMidiFile (file))
+            return project.createNewItem (file, "midi", file.getFileNameWithoutExtension(),
+                                          importedDescription (passedFile), ProjectItem::imported, true);
+
+        return {};
+    }
+
+    //==============================================================================
+    namespace
+    {
+        /** The copy decision of one batch of files, carried from file to file. */
+        struct Batch
+        {
+            Project& project;
+            ResultList& results;
+            bool copyFiles = false, applyToAll = false, cancelled = false;
+
+            /** Asks about the file when asking is due, then imports it; false once the
+                user has cancelled the batch.
+            */
+            bool import (const juce::File& f, bool mayAsk)
+            {
+                if (mayAsk && ! isInsideProjectFolder (project, f) && ! applyToAll)
+                {
+                    copyFiles = askWhetherToCopyIntoProject (project, f, &applyToAll, cancelled);
+
+                    if (cancelled)
+                        return false;
+                }
+
+                if (auto item = importFileIntoProject (project, f, true, copyFiles))
+                    results.add (item);
+
+                return true;
+            }
+        };
+    }
+
+    void importFiles (Project& project, const juce::Array<juce::File>& files, ResultList& results, bool forEditDrop)
+    {
+        Batch batch { project, results };
+
+        for (auto& f : files)
+            if (f.existsAsFile() && ! batch.import (f, ! (forEditDrop && DroppedFileImport::isMidiFile (f))))
+                break;
+
+        refreshProjectLists();
+    }
+
+    void importAudioOrMidiFiles (Project& project, ResultList& results)
+    {
+        UIResponder::FileChooserRequest request;
+        request.mode = UIResponder::FileChooserRequest::Mode::openFiles;
+        request.title = TRANS("Select a file to import");
+        request.initialLocation = getLastUsedPath ("importFile");
+        request.filePatterns = importFilePattern;
+        AudioFilePreviewComponent preview;
+        request.preview = &preview;
+
+        Batch batch { project, results };
+
+        for (auto& f : UIInteraction::chooseFiles (request))
+        {
+            if (! (AudioFile (f).getInfo().sampleRate > 0 || DroppedFileImport::isMidiFile (f)))
+            {
+                UIInteraction::showWarningBox (TRANS("Import"), TRANS("Couldn't handle this file format")
+                                                                  + ": " + f.getFileName());
+                continue;
+            }
+
+            setLastUsedPath ("importFile", f);
+
+            if (! batch.import (f, true))
+                break;
+        }
+
+        refreshProjectLists();
+    }
+
+    //==============================================================================
+    ImportTask::ImportTask (Project::Ptr p, const juce::File& folder, bool recurse, ResultList& r)
+        : ThreadPoolJobWithProgress (TRANS("Importing material from 'XZZX'").replace ("XZZX", folder.getFullPathName()) + "..."),
+          project (std::move (p)), directory (folder), recursive (recurse), results (r)
+    {
+    }
+
+    ImportTask::~ImportTask()
+    {
+        cancelPendingUpdate();
+    }
+
+    bool ImportTask::askQuestion (const juce::File& f)
+    {
+        currentFile = f;
+        questionCancelled = false;
+        copyAnswer = false;
+        questionAnswered = false;
+
+        // Run on the message thread (as a test's progress display does), the question
+        // is asked at once; a job thread waits for the message thread to answer it.
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        {
+            handleAsyncUpdate();
+        }
+        else
+        {
+            triggerAsyncUpdate();
+
+            while (! questionAnswered)
+            {
+                if (shouldExit() || questionCancelled)
+                    return false;
+
+                juce::Thread::sleep (1);
+            }
+        }
+
+        return ! questionCancelled;
+    }
+
+    void ImportTask::handleAsyncUpdate()
+    {
+        bool cancelled = false;
+        copyAnswer = askWhetherToCopyIntoProject (*project, currentFile, &applyToAll, cancelled);
+        questionCancelled = cancelled;
+        questionAnswered = true;
+    }
+
+    juce::ThreadPoolJob::JobStatus ImportTask::runJob()
+    {
+        CRASH_TRACER;
+
+        bool copyFiles = false;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (directory, recursive, "*",
+                                                                juce::File::findFiles))
+        {
+            if (shouldExit())
+                break;
+
+            const auto f = entry.getFile();
+
+            // Links are never followed out of the folder the user chose.
+            if (f.isSymbolicLink())
+                continue;
+
+            setJobName (TRANS("Importing files in directory 'XZZX'").replace ("XZZX", f.getParentDirectory().getFullPathName()) + "...");
+            progress = entry.getEstimatedProgress();
+
+            if (! isInsideProjectFolder (*project, f) && ! applyToAll)
+            {
+                if (! askQuestion (f))
+                    break;
+
+                copyFiles = copyAnswer;
+            }
+
+            if (auto item = importFileIntoProject (*project, f, true, copyFiles))
+                results.add (item);
+        }
+
+        progress = 1.0f;
+        return jobHasFinished;
+    }
+
+    void importDirectory (Project& project, ResultList& results)
+    {
+        UIResponder::FileChooserRequest request;
+        request.mode = UIResponder::FileChooserRequest::Mode::chooseFolder;
+        request.title = TRANS("Directory in which to look for material");
+        request.initialLocation = getLastUsedPath ("importFile");
+        request.filePatterns = "*";
+
+        const auto chosen = UIInteraction::chooseFiles (request);
+
+        if (chosen.isEmpty() || ! chosen.getFirst().isDirectory())
+            return;
+
+        const auto folder = chosen.getFirst();
+        setLastUsedPath ("importFile", folder);
+
+        bool recursive = false;
+
+        if (folder.getNumberOfChildFiles (juce::File::findDirectories) > 0)
+            recursive = UIInteraction::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, TRANS("Import"),
+                                                        TRANS("Do you want to search all sub-directories in this directory as well?"),
+                                                        TRANS("Yes"), TRANS("No"));
+
+        ImportTask task (&project, folder, recursive, results);
+        runTaskWithProgressBar (nullptr, task);
+        refreshProjectLists();
+    }
+
+    //==============================================================================
+    namespace
+    {
+        /** Brings the items of an unpacked project file into the target project under the
+            target's id; the references of the merged edits follow. The file is deleted.
+        */
+        void mergeUnpackedProject (Project& target, const juce::File& projectFile)
+        {
+            int unpackedId = 0;
+
+            {
+                Project unpacked (projectFile);
+
+                if (unpacked.isValid() && unpacked.getProjectId() != target.getProjectId())
+                {
+                    unpackedId = unpacked.getProjectId();
+                    juce::Array<ProjectItemID> ids;
+                    unpacked.getAllProjectItemIDs (ids);
+
+                    for (auto id : ids)
+                    {
+                        auto source = unpacked.getProjectItemForID (id);
+
+                        if (source == nullptr)
+                            continue;
+
+                        const auto newId = id.getProjectID() == unpackedId
+                                             ? ProjectItemID (target.getProjectId(), id.getItemID()) : id;
+
+                        ProjectItem::Ptr copy (new ProjectItem (newId, source->getRecord()));
+
+                        if (! target.addProjectItem (copy))
+                            juce::Logger::writeToLog ("*** Import: an item of the archive was left out: " + source->getName());
+                    }
+                }
+            }
+
+            projectFile.deleteFile();
+
+            if (unpackedId != 0)
+                target.redirectIDsFromProject (unpackedId, target.getProjectId());
+        }
+    }
+
+    juce::String unpackArchive (Project& project, const juce::File& archiveFile)
+    {
+        ArchiveFile archive (archiveFile);
+        archive.readIndex();
+
+        if (! archive.isValid())
+            return TRANS("This file wasn't a valid quorvelle archive file");
+
+        // The project's own file is open: a member of that name would replace it under it.
+        for (int i = 0; i < archive.getNumFiles(); ++i)
+            if (project.getProjectFolder().getChildFile (archive.getEntry (i)->storedName) == project.getProjectFile())
+                return TRANS("This archive holds a file that would replace this project's own file");
+
+        juce::Array<juce::File> written;
+        bool aborted = false;
+
+        if (! archive.extractAllAsTask (project.getProjectFolder(), true, written, aborted))
+            return aborted ? juce::String() : TRANS("Errors occurred whilst trying to unpack this archive");
+
+        for (auto& f : written)
+            if (f.hasFileExtension (".quorvelle") && f != project.getProjectFile())
+                mergeUnpackedProject (project, f);
+
+        project.updateItemFileLocations();
+        project.changed();
+        return {};
+    }
+
+    void unpackArchiveIntoProject (Project& project)
+    {
+        if (project.isReadOnly())
+        {
+            showBubbleMessageError (TRANS("Can't import into this project, because it's read-only"));
+            return;
+        }
+
+        UIResponder::FileChooserRequest request;
+        request.mode = UIResponder::FileChooserRequest::Mode::openFile;
+        request.title = TRANS("Select the archive to import..");
+        request.initialLocation = getLastUsedPath ("importFile");
+        request.filePatterns = "*.qvlarch";
+
+        const auto chosen = UIInteraction::chooseFiles (request);
+
+        if (chosen.isEmpty() || ! chosen.getFirst().hasFileExtension (".qvlarch"))
+            return;
+
+        setLastUsedPath ("importFile", chosen.getFirst());
+
+        if (const auto error = unpackArchive (project, chosen.getFirst()); error.isNotEmpty())
+            showBubbleMessageError (error);
+
+        refreshProjectLists();
+    }
+
+    //==============================================================================
+    void showImportMenu (Project& project, ResultList& results, bool withFolderAndArchive,
+                         bool fileImportOnly, Edit* currentEdit)
+    {
+        results.clear();
+
+        if (project.isReadOnly())
+        {
+            showBubbleMessageError (TRANS("Can't import into this project, because it's read-only"));
+            return;
+        }
+
+        if (fileImportOnly)
+        {
+            importAudioOrMidiFiles (project, results);
+            return;
+        }
+
+        juce::PopupMenu menu;
+        menu.addItem (1, TRANS("Import an audio or MIDI file") + "...");
+
+        if (withFolderAndArchive)
+        {
+            menu.addItem (2, TRANS("Import all files in a directory") + "...");
+            menu.addItem (4, TRANS("Unpack an archive and add it to this project") + "...");
+        }
+
+        if (currentEdit != nullptr)
+        {
+            menu.addItem (5, TRANS("Import a Mackie .prj project file") + "...");
+            menu.addItem (6, TRANS("Import a RADAR project") + "...");
+        }
+
+        switch (UIInteraction::showPopupMenu (menu, juce::PopupMenu::Options().withMousePosition()))
+        {
+            case 1:  importAudioOrMidiFiles (project, results); break;
+            case 2:  importDirectory (project, results); break;
+            case 4:  unpackArchiveIntoProject (project); break;
+            case 5:  if (currentEdit != nullptr) MackieHDR::importMackieProject (*currentEdit); break;
+            case 6:  if (currentEdit != nullptr) RADAR::importRadarProject (*currentEdit); break;
+            default: break;
+        }
+    }
+}

@@ -1,0 +1,335 @@
+// Importing files into a project: which files become which items, the copy question and
+// its settings, copies into the "Imported" folder, damaged files, and the folder import
+// job with its question handshake and its Cancel.
+
+#include "quorvelle_ImportTestSupport.h"
+
+#include <import/DroppedFileImport.h>
+#include <import/Import.h>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+using quorvelle_test::pumpUntil;
+using quorvelle_test::pumpMessageLoop;
+
+namespace
+{
+    /** An answer to the copy question: ticks the boxes asked for, then gives the result
+        (1 Make Copy, 2 Don't Copy, 0 Cancel).
+    */
+    std::function<int (juce::Component&)> answerCopy (int result, bool applyToAll = false, bool remember = false)
+    {
+        return [=] (juce::Component& box)
+        {
+            if (auto* b = dynamic_cast<juce::Button*> (box.findChildWithID ("applyToAll")))
+                b->setToggleState (applyToAll, juce::dontSendNotification);
+            else if (applyToAll)
+                ADD_FAILURE() << "the question offers no \"Apply to All\"";
+
+            if (auto* b = dynamic_cast<juce::Button*> (box.findChildWithID ("rememberChoice")))
+                b->setToggleState (remember, juce::dontSendNotification);
+
+            return result;
+        };
+    }
+}
+
+class ProjectImportTest  : public ImportTest
+{
+protected:
+    /** Whether a bubble naming the file was shown: bubbles are posted to the message
+        thread, so a call posted after them marks the point by which they have arrived.
+    */
+    bool bubbleNames (const juce::String& name)
+    {
+        auto delivered = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+        EXPECT_TRUE (pumpUntil ([&] { return *delivered; }));
+
+        for (auto& b : responder.bubbles)
+            if (b.text.contains (name))
+                return true;
+
+        return false;
+    }
+
+    Import::ResultList results;
+};
+
+//==============================================================================
+TEST_F (ProjectImportTest, EachKindOfFileGivesItsItemOrNoneAndDamagedAudioIsNamed)
+{
+    struct Case { const char* name; std::function<void (const juce::File&)> write; const char* type; int category; bool bubble; };
+
+    const Case cases[] =
+    {
+        { "Take.wav",       [] (auto& f) { writeWave (f); },                                    "wave", ProjectItem::imported, false },
+        { "Riff.mid",       [] (auto& f) { writeMidi (f); },                                    "midi", ProjectItem::imported, false },
+        { "Song.qvledit",   [] (auto& f) { f.replaceWithText ("<edit appVersion=\"1\"/>"); },   "edit", ProjectItem::edit,     false },
+        { "Mix.quorvelleedit", [] (auto& f) { f.replaceWithText ("<EDIT/>"); },                 "edit", ProjectItem::edit,     false },
+        { "Broken.qvledit", [] (auto& f) { f.replaceWithText ("EDIT, but no XML at all"); },        nullptr, 0, false },
+        { "Other.qvledit",  [] (auto& f) { f.replaceWithText ("<PROJECT/>"); },                 nullptr, 0, false },
+        { "notes.txt",      [] (auto& f) { f.replaceWithText ("some notes"); },                 nullptr, 0, false },
+        { "Half.wav",       [] (auto& f) { writeTruncatedWave (f); },                           nullptr, 0, true },
+        { "Empty.wav",      [] (auto& f) { f.create(); },                                       nullptr, 0, true },
+        { "Fake.wav",       [] (auto& f) { f.replaceWithText ("this is text, not a wave file"); }, nullptr, 0, true },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = outside.getChildFile (c.name);
+        c.write (file);
+        const int before = numItems();
+        responder.bubbles.clear();
+
+        bool copyFiles = false;
+        auto item = Import::importFileIntoProject (*project, file, false, copyFiles);
+
+        if (c.type == nullptr)
+        {
+            EXPECT_EQ (item, nullptr);
+            EXPECT_EQ (numItems(), before);
+            EXPECT_EQ (bubbleNames (c.name), c.bubble);
+            continue;
+        }
+
+        ASSERT_NE (item, nullptr);
+        EXPECT_EQ (item->getType(), c.type);
+        EXPECT_EQ (item->getName(), file.getFileNameWithoutExtension());
+        EXPECT_EQ (item->getCategory(), c.category);
+        EXPECT_EQ (item->getSourceFile(), file);
+        EXPECT_EQ (numItems(), before + 1);
+        EXPECT_FALSE (copyFiles);
+
+        if (c.category == ProjectItem::imported)
+            EXPECT_EQ (item->getDescription(), "Imported from directory: " + outside.getFullPathName());
+
+        // The same file again gives back the same item.
+        EXPECT_EQ (Import::importFileIntoProject (*project, file, false, copyFiles), item);
+        EXPECT_EQ (numItems(), before + 1);
+    }
+}
+
+TEST_F (ProjectImportTest, CopiesGoToTheImportedFolderUnderAFreeName)
+{
+    const auto take = writeWave (outside.getChildFile ("Take.wav"));
+    const auto imported = project->getDirectoryForMedia (ProjectItem::imported);
+    writeWave (imported.getChildFile ("Take.wav"), 1.0, 7);
+
+    bool copyFiles = true;
+    auto item = Import::importFileIntoProject (*project, take, false, copyFiles);
+
+    ASSERT_NE (item, nullptr);
+    EXPECT_EQ (item->getSourceFile(), imported.getChildFile ("Take (2).wav"));
+    EXPECT_TRUE (imported.getChildFile ("Take (2).wav").hasIdenticalContentTo (take));
+    EXPECT_TRUE (take.existsAsFile());
+    // The description names where the file came from, not the copy.
+    EXPECT_EQ (item->getDescription(), "Imported from directory: " + outside.getFullPathName());
+}
+
+TEST_F (ProjectImportTest, TheCopyQuestionFollowsTheImportModeSetting)
+{
+    const auto a = writeWave (outside.getChildFile ("A.wav"));
+    const auto inside = writeWave (project->getProjectFolder().getChildFile ("In.wav"));
+    bool cancelled = true, applyToAll = false;
+
+    // Files inside the project are never asked about.
+    EXPECT_FALSE (Import::askWhetherToCopyIntoProject (*project, inside, &applyToAll, cancelled));
+    EXPECT_FALSE (cancelled);
+
+    UserSettings::getInstance().setString (Import::importModeSetting, "1");
+    EXPECT_TRUE (Import::askWhetherToCopyIntoProject (*project, a, &applyToAll, cancelled));
+    UserSettings::getInstance().setString (Import::importModeSetting, "2");
+    EXPECT_FALSE (Import::askWhetherToCopyIntoProject (*project, a, &applyToAll, cancelled));
+    EXPECT_TRUE (responder.dialogsRun.empty());
+
+    // Any other value asks; "Remember my Choice" stores 1 for Make Copy and 2 for
+    // anything else, Cancel included.
+    struct Case { int answer; bool remember; bool copy; bool cancel; const char* stored; };
+
+    for (auto c : { Case { 1, true, true, false, "1" }, Case { 2, true, false, false, "2" },
+                    Case { 0, true, false, true, "2" }, Case { 1, false, true, false, "7" } })
+    {
+        UserSettings::getInstance().setString (Import::importModeSetting, "7");
+        responder.dialogAnswers.push_back (answerCopy (c.answer, false, c.remember));
+        EXPECT_EQ (Import::askWhetherToCopyIntoProject (*project, a, nullptr, cancelled), c.copy);
+        EXPECT_EQ (cancelled, c.cancel);
+        EXPECT_EQ (UserSettings::getInstance().getString (Import::importModeSetting), c.stored);
+    }
+}
+
+TEST_F (ProjectImportTest, ApplyToAllCopiesTheRestOfTheBatchAndCancelStopsIt)
+{
+    juce::Array<juce::File> files { writeWave (outside.getChildFile ("One.wav")),
+                                    writeWave (outside.getChildFile ("Two.wav")),
+                                    writeWave (project->getProjectFolder().getChildFile ("Three.wav")) };
+
+    responder.dialogAnswers.push_back (answerCopy (1, true));
+    Import::importFiles (*project, files, results, false);
+
+    ASSERT_EQ (results.size(), 3);
+    EXPECT_EQ (responder.dialogsRun.size(), 1u);
+    const auto imported = project->getDirectoryForMedia (ProjectItem::imported);
+
+    // Once copying was decided, even the file inside the project is copied.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (results[i]->getSourceFile(), imported.getChildFile (files[i].getFileName())) << i;
+
+    // Cancel in the first question imports nothing of the batch.
+    results.clear();
+    const int before = numItems();
+    responder.dialogAnswers.push_back (answerCopy (0));
+    Import::importFiles (*project, { writeWave (outside.getChildFile ("Four.wav")) }, results, false);
+    EXPECT_TRUE (results.isEmpty());
+    EXPECT_EQ (numItems(), before);
+}
+
+TEST_F (ProjectImportTest, DropsOnAnEditNeverAskAboutMidiFiles)
+{
+    const auto riff = writeMidi (outside.getChildFile ("Riff.mid"));
+    Import::importFiles (*project, { riff, outside.getChildFile ("missing.wav"), outside }, results, true);
+
+    ASSERT_EQ (results.size(), 1);
+    EXPECT_TRUE (results[0]->isMidi());
+    EXPECT_EQ (results[0]->getSourceFile(), riff);
+    EXPECT_TRUE (responder.dialogsRun.empty());
+}
+
+TEST_F (ProjectImportTest, TheChooserImportWarnsAboutFilesItCannotHandle)
+{
+    UserSettings::getInstance().setString (Import::importModeSetting, "2");
+    const auto good = writeWave (outside.getChildFile ("Good.wav"));
+    const auto text = outside.getChildFile ("Readme.wav");
+    text.replaceWithText ("not audio");
+    responder.fileAnswers.push_back ({ text, good });
+
+    Import::importAudioOrMidiFiles (*project, results);
+
+    ASSERT_EQ (responder.fileRequests.size(), 1u);
+    EXPECT_EQ (responder.fileRequests[0].filePatterns, Import::importFilePattern);
+    EXPECT_NE (responder.fileRequests[0].preview, nullptr) << "the chooser shows the audio preview";   // (gone with the chooser)
+    ASSERT_EQ (results.size(), 1);
+    EXPECT_EQ (results[0]->getSourceFile(), good);
+    ASSERT_EQ (responder.boxes.size(), 1u);
+    EXPECT_EQ (responder.boxes[0].title, "Import");
+    EXPECT_TRUE (responder.boxes[0].message.startsWith ("Couldn't handle this file format"));
+    EXPECT_EQ (getLastUsedPath ("importFile"), good);
+}
+
+TEST_F (ProjectImportTest, VolumeTypesThatCountAsRemovableOrNetwork)
+{
+    for (auto* t : { "cd9660", "CDFS", "cddafs", "udf", "nfs", "smbfs", "RamFS" })
+        EXPECT_TRUE (Import::isRemovableOrNetworkVolumeType (t)) << t;
+
+    for (auto* t : { "", "ext4", "tmpfs", "nfs4x", "btrfs" })
+        EXPECT_FALSE (Import::isRemovableOrNetworkVolumeType (t)) << t;
+
+    // The test's temporary folder lies on an ordinary disk.
+    EXPECT_EQ (Import::getVolumeTypeName (temp.folder), "");
+}
+
+//==============================================================================
+class ImportTaskTest  : public ProjectImportTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectImportTest::SetUp();
+        folder = outside.getChildFile ("Session");
+        writeWave (folder.getChildFile ("Kick.wav"));
+        writeWave (folder.getChildFile ("Snare.wav"));
+        folder.getChildFile ("readme.txt").replaceWithText ("notes");
+        writeWave (folder.getChildFile ("Sub/Bass.wav"));
+        UserSettings::getInstance().setString (Import::importModeSetting, "2");
+    }
+
+    juce::StringArray importedNames()
+    {
+        juce::StringArray names;
+
+        for (auto* i : results)
+            names.add (i->getName());
+
+        names.sort (false);
+        return names;
+    }
+
+    juce::File folder;
+};
+
+TEST_F (ImportTaskTest, ImportsTheFolderWithOrWithoutItsSubFolders)
+{
+    {
+        Import::ImportTask task (project, folder, false, results);
+        EXPECT_TRUE (runTaskWithProgressBar (nullptr, task));
+        EXPECT_EQ (task.getCurrentTaskProgress(), 1.0f);
+    }
+
+    EXPECT_EQ (importedNames(), juce::StringArray ({ "Kick", "Snare" }));
+
+    results.clear();
+    {
+        Import::ImportTask task (project, folder, true, results);
+        EXPECT_TRUE (runTaskWithProgressBar (nullptr, task));
+    }
+
+    // Kick and Snare come back as the items they already are.
+    EXPECT_EQ (importedNames(), juce::StringArray ({ "Bass", "Kick", "Snare" }));
+    EXPECT_EQ (numItems(), 3);
+}
+
+TEST_F (ImportTaskTest, AnEmptyFolderGivesNothing)
+{
+    const auto empty = outside.getChildFile ("Empty");
+    empty.createDirectory();
+    Import::ImportTask task (project, empty, true, results);
+    EXPECT_TRUE (runTaskWithProgressBar (nullptr, task));
+    EXPECT_TRUE (results.isEmpty());
+    EXPECT_EQ (task.getJobName(), "Importing material from '" + empty.getFullPathName() + "'...");
+}
+
+TEST_F (ImportTaskTest, CancelInTheQuestionOrTheProgressDisplayStopsTheTask)
+{
+    UserSettings::getInstance().setString (Import::importModeSetting, "0");
+    responder.dialogAnswers.push_back (answerCopy (0));
+
+    {
+        Import::ImportTask task (project, folder, true, results);
+        runTaskWithProgressBar (nullptr, task);
+    }
+
+    EXPECT_TRUE (results.isEmpty());
+    EXPECT_EQ (numItems(), 0);
+
+    responder.cancelTasks = true;
+    {
+        Import::ImportTask task (project, folder, true, results);
+        EXPECT_FALSE (runTaskWithProgressBar (nullptr, task));
+    }
+
+    EXPECT_TRUE (results.isEmpty());
+    EXPECT_EQ (numItems(), 0);
+}
+
+TEST_F (ImportTaskTest, TheQuestionIsAskedOnTheMessageThreadWhileTheJobThreadWaits)
+{
+    UserSettings::getInstance().setString (Import::importModeSetting, "0");
+    responder.dialogAnswers.push_back ([] (juce::Component& box)
+    {
+        EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
+        return answerCopy (1, true) (box);
+    });
+
+    Import::ImportTask task (project, folder, true, results);
+    juce::ThreadPool pool (1);
+    pool.addJob (&task, false);
+
+    ASSERT_TRUE (pumpUntil ([&] { return ! pool.contains (&task); }));
+    EXPECT_EQ (responder.dialogsRun.size(), 1u);
+    ASSERT_EQ (results.size(), 3);
+
+    for (auto* item : results)
+        EXPECT_TRUE (item->getSourceFile().isAChildOf (project->getDirectoryForMedia (ProjectItem::imported)))
+            << item->getName();
+}

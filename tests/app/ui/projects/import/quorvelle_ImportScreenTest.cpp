@@ -1,0 +1,143 @@
+// The real application on an X display of the test's own, opened on a project: the
+// project's menu in the projects tree, the import menu and the folder chooser, driven by
+// real X input, import a folder of WAV files into the project, in both colour schemes.
+
+#include "../../../quorvelle_XTestSupport.h"
+
+#include <import/Import.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_TestEdits.h>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+
+namespace
+{
+    class ImportScreenTest  : public AppTest
+    {
+    protected:
+        /** A project "Songs", closed again, and a folder of three WAV files beside it. */
+        juce::File createProject()
+        {
+            auto* manager = ProjectManager::getInstance();
+            manager->loadList();
+            auto file = createListedProject (*manager, temp.folder, "Songs")->getProjectFile();
+            manager->removeProjectFromList (file);
+            manager->loadList();
+
+            session = temp.folder.getChildFile ("Session");
+            session.createDirectory();
+
+            for (int i = 0; i < 3; ++i)
+                quorvelle_test::getGeneratedWaveFile (i, { 44100.0, 16, 2.0 })
+                    .copyFileTo (session.getChildFile ("Take " + juce::String (i + 1) + ".wav"));
+
+            return file;
+        }
+
+        /** The wave items of the project file as the application saved it. */
+        juce::StringArray savedWaveItems (const juce::File& projectFile)
+        {
+            juce::StringArray names;
+            Project p (projectFile);
+            juce::Array<ProjectItemID> ids;
+            p.getAllProjectItemIDs (ids);
+
+            for (auto id : ids)
+                if (auto item = p.getProjectItemForID (id); item != nullptr && item->isWave())
+                    names.add (item->getName() + " " + item->getFileText());
+
+            names.sort (false);
+            return names;
+        }
+
+        juce::File session;
+    };
+}
+
+TEST_F (ImportScreenTest, AFolderOfWavesIsImportedThroughTheProjectMenu)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    const auto projectFile = createProject();
+
+    // Importing plays nothing: a display of its own is all the application needs.
+    XvfbServer server;
+    server.screen = "1600x1000x24";
+    std::unique_ptr<XClient> client;
+    ASSERT_TRUE (startServerAndConnect (server, temp.folder, client));
+    auto& x = *client;
+    const auto d = server.displayName;
+    const auto str = [] (int v) { return std::to_string (v); };
+
+    for (auto* scheme : { "Default", "Light Scheme" })
+    {
+        SCOPED_TRACE (scheme);
+        const bool light = juce::String (scheme) != "Default";
+        const AppHome home (temp.folder.getChildFile (juce::String (scheme).removeCharacters (" ")));
+        juce::StringPairArray settings;
+        settings.set ("lowContrastUI", light ? "1" : "0");
+        settings.set (Import::importModeSetting, "2");   // never copy: no copy question
+        ASSERT_TRUE (storeUserSettings (home, settings));
+
+        juce::StringPairArray properties;
+        properties.set ("lastpath_importFile", session.getFullPathName());
+        storeApplicationProperties (home.getPropertiesFile(), properties);
+
+        ChildProcess child;
+        const auto output = home.home.getChildFile ("output.txt");
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (child, x, { projectFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (d), output, window));
+        // The window may be made anew once the project has opened: take the one showing.
+        ASSERT_TRUE (waitFor ([&] { window = x.findViewableWindow ("Quorvelle"); return window != 0; }, 10000));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, { 1280, 800 }));
+        juce::Thread::sleep (1000);
+        const auto area = x.getScreenBounds (window);
+        const auto shot = [&] (const char* step) { saveScreenshot (x.grabScreen (area), juce::String ("import ") + step + " " + scheme); };
+        shot ("start");
+
+        // The project's node in the tree, below "Active Projects".
+        const juce::Point<int> songs (area.getX() + 82, area.getY() + 96);
+        ASSERT_TRUE (runXdotool (d, { "mousemove", str (songs.x), str (songs.y) }));
+        ASSERT_TRUE (runXdotool (d, { "click", "3" }));
+        juce::Thread::sleep (700);
+        shot ("project menu");
+
+        // Its first entry opens the import menu, whose second entry imports a folder. A
+        // menu opens with its corner at the pointer, in rows of 22 pixels.
+        const auto clickMenuRow = [&] (juce::Point<int> menuCorner, int row)
+        {
+            const auto p = menuCorner + juce::Point<int> (60, 11 + 22 * row);
+            return runXdotool (d, { "mousemove", str (p.x), str (p.y) }) && runXdotool (d, { "click", "1" });
+        };
+
+        ASSERT_TRUE (clickMenuRow (songs, 0));
+        juce::Thread::sleep (700);
+        shot ("import menu");
+        ASSERT_TRUE (clickMenuRow (songs + juce::Point<int> (60, 11), 1));
+
+        // The folder chooser opens at the folder last used, which is the one to import.
+        unsigned long chooser = 0;
+        ASSERT_TRUE (waitFor ([&] { chooser = x.findViewableWindow ("Directory in which to look for material"); return chooser != 0; }, 10000))
+            << home.getLogFile().loadFileAsString();
+        juce::Thread::sleep (700);
+        saveScreenshot (x.grabScreen (x.getScreenBounds (chooser)), juce::String ("import folder chooser ") + scheme);
+        ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
+
+        // The project saves itself shortly after its items change.
+        const juce::StringArray expected { "Take 1 " + session.getChildFile ("Take 1.wav").getFullPathName(),
+                                           "Take 2 " + session.getChildFile ("Take 2.wav").getFullPathName(),
+                                           "Take 3 " + session.getChildFile ("Take 3.wav").getFullPathName() };
+        EXPECT_TRUE (waitFor ([&] { return savedWaveItems (projectFile) == expected; }, 15000))
+            << savedWaveItems (projectFile).joinIntoString ("\n");
+        juce::Thread::sleep (500);
+        shot ("done");
+
+        x.requestClose (window);
+
+        if (! child.waitForExit (15000))
+            ADD_FAILURE() << "the application did not quit";
+    }
+}
