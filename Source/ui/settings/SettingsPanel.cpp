@@ -1,5 +1,6 @@
 // The settings screen: the list of settings pages at the left and the chosen page beside it.
 #include "SettingsPanel.h"
+#include "DevicesSettingsPanel.h"
 
 #include "../ColourScheme.h"
 #include "../LookAndFeelInstances.h"
@@ -18,6 +19,7 @@ std::vector<std::unique_ptr<SettingsPanelComponent>> SettingsPanel::createStanda
     // "Plugins", "General Behaviour", "Keyboard Shortcuts", "Loop Database",
     // "Control Surfaces", and "Marketplace" when the marketplace is on. Each page is
     // built here as list.push_back (std::make_unique<ThePage>()).
+    list.push_back (std::make_unique<DevicesSettingsPanel>());
 
     return list;
 }
