@@ -71,9 +71,9 @@ juce::String DevicesSettingsPanel::DevicesSettingsPanelSelectable::getSelectable
 }
 
 //==============================================================================
-DevicesSettingsPanel::DevicesSettingsPanel (DeviceManager* dm)
+DevicesSettingsPanel::DevicesSettingsPanel (DeviceManager& dm)
     : SettingsPanelComponent (TRANS("Audio Devices")),
-      deviceManager (dm != nullptr ? *dm : *DeviceManager::getInstance()),
+      deviceManager (dm),
       selectable (deviceManager)
 {
     detailHolder = std::make_unique<DetailComponentHolder> (selectionManager);

@@ -16,8 +16,8 @@ class DevicesSettingsPanel  : public SettingsPanelComponent,
                               private juce::ChangeListener
 {
 public:
-    /** The page on the engine's device manager (the process-wide one by default). */
-    explicit DevicesSettingsPanel (quorvelle_engine::DeviceManager* = nullptr);
+    /** The page on the engine's device manager, which must outlive it. */
+    explicit DevicesSettingsPanel (quorvelle_engine::DeviceManager&);
     ~DevicesSettingsPanel() override;
 
     juce::String getDescription() override;

@@ -6,6 +6,7 @@
 #include "../LookAndFeelInstances.h"
 #include "../QuorvelleLookAndFeelMethods.h"
 
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_engine;
@@ -19,7 +20,10 @@ std::vector<std::unique_ptr<SettingsPanelComponent>> SettingsPanel::createStanda
     // "Plugins", "General Behaviour", "Keyboard Shortcuts", "Loop Database",
     // "Control Surfaces", and "Marketplace" when the marketplace is on. Each page is
     // built here as list.push_back (std::make_unique<ThePage>()).
-    list.push_back (std::make_unique<DevicesSettingsPanel>());
+    // The device pages show the engine's device layer, which the application starts
+    // before its first window; a screen built without one (some tests) leaves them out.
+    if (auto* devices = quorvelle_engine::DeviceManager::getInstanceIfExists())
+        list.push_back (std::make_unique<DevicesSettingsPanel> (*devices));
 
     return list;
 }
