@@ -4,6 +4,8 @@
 #include "../ColourScheme.h"
 #include "../QuorvelleLookAndFeelMethods.h"
 #include "../propertypanels/DetailComponentHolder.h"
+#include "../properties/InfoPropertComp.h"
+#include "../../misc/UIInteraction.h"
 
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
@@ -186,9 +188,67 @@ void DevicesSettingsPanel::resized()
 //==============================================================================
 UIPropertySet DevicesSettingsPanelSelectableClass::createPropertySet (const SelectableList& list)
 {
-    // The number, toggle, information and button rows of the page are made by the
-    // row kinds of the property framework.
-    return UIPropertySet (list);
+    UIPropertySet set (list);
+    const int cores = juce::SystemStats::getNumCpus();
+    const int r = cores >= 2 ? 1 : 0;
+
+    if (cores >= 2)
+        set.addNumberProperty (PropertyID (cpuID), TRANS("Number of processors to use for audio processing"),
+                               0, 0, 13, 1.0, (double) cores, 1.0, 6.0f, 1.0, false);
+
+    set.addNumberProperty (PropertyID (maxLatencyID), TRANS("The maximum latency allowed through record enabled tracks when in low latency mode"),
+                           0, r, 13, 0.0, 30.0, 0.01, 6.0f, 1.0, false);
+    set.addNumberProperty (PropertyID (lowLatencyID), TRANS("The target buffer size to use when in low latency mode"),
+                           0, r + 1, 13, 0.0, 30.0, 0.01, 6.0f, 1.0, false);
+    set.addNumberProperty (PropertyID (internalBufferID), TRANS("The internal buffer size to use when processing non-live tracks"),
+                           0, r + 2, 13, 1.0, 10.0, 1.0, 6.0f, 1.0, false);
+
+    int infoRow = r;
+
+    for (auto* info : { "maxLatencyInfo", "lowLatencyInfo", "interBufferInfo" })
+        set.addProperty (new InfoPropertComp (PropertyID (info), {}, list), 13, infoRow++, 1);
+
+    set.addToggleButtonProperty (PropertyID (use64BitID), TRANS("When enabled, audio quality will be improved for Edits that use many tracks."),
+                                 0, 14, 0, 10);
+    set.addToggleButtonProperty (PropertyID (onlyEnabledID), TRANS("Whether to show all audio devices, or just the ones that are enabled"),
+                                 0, 14, 1, 10);
+    set.addButtonProperty (PropertyID (resetID), TRANS("Resets all audio settings back to their defaults"), 0, 14, 2, 10);
+    return set;
+}
+
+bool DevicesSettingsPanelSelectableClass::runResetDialog (DeviceManager& dm)
+{
+    std::unique_ptr<juce::AlertWindow> box (juce::LookAndFeel::getDefaultLookAndFeel()
+        .createAlertWindow (TRANS("Reset Audio Settings?"),
+                            TRANS("This will reset all the settings on this page to the default settings.\n\n"
+                                  "To reset the audio device selection, add one or both of these options before clicking OK."),
+                            {}, {}, {}, juce::MessageBoxIconType::QuestionIcon, 0, nullptr));
+
+    juce::ToggleButton inputs (TRANS("Reset input devices")), outputs (TRANS("Reset output devices"));
+
+    for (auto* t : { &inputs, &outputs })
+    {
+        t->setSize (200, 20);
+        box->addCustomComponent (t);
+    }
+
+    box->addButton (TRANS("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
+    box->addButton (TRANS("Cancel"), 2, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    if (UIInteraction::canShowWindows())
+        box->centreAroundComponent (nullptr, box->getWidth(), box->getHeight());
+
+    const int result = UIInteraction::runModalDialog (*box);
+
+    // The tick boxes go before the box does.
+    while (box->getNumCustomComponents() > 0)
+        box->removeCustomComponent (0);
+
+    if (result != 1)
+        return false;
+
+    dm.resetToDefaults (inputs.getToggleState(), outputs.getToggleState());
+    return true;
 }
 
 juce::String DevicesSettingsPanelSelectableClass::getInfoText (const juce::String& id)
@@ -284,5 +344,10 @@ void DevicesSettingsPanelSelectableClass::setProperty (const SetPropertyParams& 
 
         if (dm != nullptr)
             dm->setInternalBufferMultiplier ((int) params.value);
+    }
+    else if (is (id, resetID))
+    {
+        if (dm != nullptr)
+            runResetDialog (*dm);
     }
 }

@@ -73,6 +73,11 @@ public:
     void setProperty (const SetPropertyParams&) override;
     juce::var getProperty (const GetPropertyParams&) override;
 
+    /** Asks whether to reset the audio settings, and whether the wave inputs and outputs
+        too; resets them on OK. True when it reset.
+    */
+    static bool runResetDialog (quorvelle_engine::DeviceManager&);
+
     /** The help texts of the three information rows, by their property id text. */
     static juce::String getInfoText (const juce::String& id);
 };

@@ -344,3 +344,34 @@ TEST_F (DevicesSettingsPanelTest, TheSettingsTabOpensOnThisPageAndTakesItsSelect
     screen.showPage ("nothing");
     EXPECT_EQ (tab.getSelectionManager(), nullptr);
 }
+
+TEST_F (DevicesSettingsPanelTest, TheOptionRowsSitOnTheirGridCells)
+{
+    open();
+    const auto& rows = page->getPropertyPanel().getPropertySet().rows;
+    const int r = juce::SystemStats::getNumCpus() >= 2 ? 1 : 0;
+
+    struct Cell { const char* id; int x, y, w; };
+    const Cell cells[] =
+    {
+        { "Max Monitoring Latency", 0, r, 13 },     { "Low Latency Buffer Size", 0, r + 1, 13 },
+        { "Internal Buffer Multiplier", 0, r + 2, 13 },
+        { "maxLatencyInfo", 13, r, 1 },             { "lowLatencyInfo", 13, r + 1, 1 },   { "interBufferInfo", 13, r + 2, 1 },
+        { "Use 64-bit Maths When Mixing Tracks (Uses More CPU)", 14, 0, 10 },
+        { "Only Show Enabled Devices", 14, 1, 10 }, { "Reset Audio Settings", 14, 2, 10 },
+    };
+
+    EXPECT_EQ (rows.size(), 9 + r);
+
+    for (auto& c : cells)
+    {
+        const PropertyComp* row = nullptr;
+
+        for (auto* candidate : rows)
+            if (candidate->propertyID == PropertyID (c.id))
+                row = candidate;
+
+        ASSERT_NE (row, nullptr) << c.id;
+        EXPECT_EQ (juce::Rectangle<int> (row->gridX, row->gridY, row->gridWidth, 1), juce::Rectangle<int> (c.x, c.y, c.w, 1)) << c.id;
+    }
+}
