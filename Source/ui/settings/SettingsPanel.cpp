@@ -1,6 +1,7 @@
 // The settings screen: the list of settings pages at the left and the chosen page beside it.
 #include "SettingsPanel.h"
 #include "DevicesSettingsPanel.h"
+#include "GeneralSettingsPanel.h"
 
 #include "../ColourScheme.h"
 #include "../LookAndFeelInstances.h"
@@ -24,6 +25,8 @@ std::vector<std::unique_ptr<SettingsPanelComponent>> SettingsPanel::createStanda
     // before its first window; a screen built without one (some tests) leaves them out.
     if (auto* devices = quorvelle_engine::DeviceManager::getInstanceIfExists())
         list.push_back (std::make_unique<DevicesSettingsPanel> (*devices));
+
+    list.push_back (std::make_unique<GeneralSettingsPanel>());
 
     return list;
 }
