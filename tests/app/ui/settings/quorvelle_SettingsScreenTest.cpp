@@ -73,7 +73,8 @@ namespace
     // device type list of the Audio Devices page (the page starts 204 pixels in, below
     // the 30-pixel tab bar; the list lies 154 pixels into the device chooser).
     const juce::Point<int> projectsTabCentre (39, 40), settingsTabCentre (108, 40),
-                           typeBoxCentre (512, 24 + 30 + 6 + 12), testButtonCentre (404, 24 + 30 + 6 + 5 * 30 + 12);
+                           typeBoxCentre (512, 24 + 30 + 6 + 12),
+                           generalRowCentre (100, 24 + 30 + 6 + 30 + 15), testButtonCentre (404, 24 + 30 + 6 + 5 * 30 + 12);
 
     using SettingsScreenTest = ::testing::Test;
 }
@@ -195,6 +196,18 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
         ASSERT_TRUE (quorvelle_test::JackServer::connectPorts (enginePort, "qvlisten:in"));
         ASSERT_TRUE (click (origin + testButtonCentre));
         EXPECT_TRUE (waitFor ([&] { return listener.peak.load() > 0.1f; }, 5000)) << "peak " << listener.peak.load();
+
+        // The second row of the page list opens the General Behaviour page, whose first
+        // rows (name, language, font, scheme) are drawn in the page area.
+        ASSERT_TRUE (click (origin + generalRowCentre));
+        juce::Thread::sleep (800);
+        const auto general = x.grabScreen (windowArea);
+        saveScreenshot (general, shotName ("general behaviour"));
+        const juce::Rectangle<int> firstRows (210, 24 + 30 + 6, 700, 6 * 23);
+        EXPECT_GT (countPixelsUnlike (general, firstRows, general.getPixelAt (1100, 400), 40), 2000);
+        EXPECT_FALSE (coloursMatch (general.getPixelAt (300, 300), page.getPixelAt (300, 300), 20)
+                        && coloursMatch (general.getPixelAt (400, 80), page.getPixelAt (400, 80), 20))
+            << "the page did not change";
 
         // The choice is stored for the next start.
         ASSERT_TRUE (waitFor ([&]
