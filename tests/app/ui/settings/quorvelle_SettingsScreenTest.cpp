@@ -74,7 +74,7 @@ namespace
     // the 30-pixel tab bar; the list lies 154 pixels into the device chooser).
     const juce::Point<int> projectsTabCentre (39, 40), settingsTabCentre (108, 40),
                            typeBoxCentre (512, 24 + 30 + 6 + 12),
-                           generalRowCentre (100, 24 + 30 + 6 + 30 + 15), testButtonCentre (404, 24 + 30 + 6 + 5 * 30 + 12);
+                           generalRowCentre (100, 24 + 30 + 6 + 30 + 15), lightSchemeToggleCentre (385, 187), testButtonCentre (404, 24 + 30 + 6 + 5 * 30 + 12);
 
     using SettingsScreenTest = ::testing::Test;
 }
@@ -208,6 +208,21 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
         EXPECT_FALSE (coloursMatch (general.getPixelAt (300, 300), page.getPixelAt (300, 300), 20)
                         && coloursMatch (general.getPixelAt (400, 80), page.getPixelAt (400, 80), 20))
             << "the page did not change";
+
+        // The scheme switch on that page, as the user clicks it: the window takes the other
+        // scheme's colours and the screen stays on the General Behaviour page.
+        ASSERT_TRUE (click (origin + lightSchemeToggleCentre));
+        // The page list's column turns from dark to light (or back).
+        const auto columnBefore = general.getPixelAt (100, 400);
+        EXPECT_TRUE (waitFor ([&]
+        {
+            const auto now = x.grabScreen ({ origin.x + 100, origin.y + 400, 1, 1 }).getPixelAt (0, 0);
+            return (now.getPerceivedBrightness() > 0.5f) != (columnBefore.getPerceivedBrightness() > 0.5f);
+        }, 5000)) << "the scheme did not switch";
+        juce::Thread::sleep (800);
+        const auto switched = x.grabScreen (windowArea);
+        saveScreenshot (switched, shotName ("general behaviour after the scheme switch"));
+        EXPECT_GT (countPixelsUnlike (switched, firstRows, switched.getPixelAt (1100, 400), 40), 2000);
 
         // The choice is stored for the next start.
         ASSERT_TRUE (waitFor ([&]
