@@ -1,5 +1,6 @@
 // The "Audio Devices" page of the settings screen.
 #include "DevicesSettingsPanel.h"
+#include "WaveDevicePanels.h"
 
 #include "../ColourScheme.h"
 #include "../QuorvelleLookAndFeelMethods.h"
@@ -40,6 +41,11 @@ namespace
 
     const SelectableClass::ClassInstance<DevicesSettingsPanelSelectableClass,
                                          DevicesSettingsPanel::DevicesSettingsPanelSelectable> registration;
+
+    // The panels of the channels chosen in the page's list are registered with the page,
+    // so that they are there wherever the page is.
+    const SelectableClass::ClassInstance<WaveOutputDeviceSelectableClass, WaveOutputDevice> outputRegistration;
+    const SelectableClass::ClassInstance<WaveInputDeviceSelectableClass, WaveInputDevice> inputRegistration;
 }
 
 //==============================================================================

@@ -7,6 +7,7 @@
 
 #include <ui/settings/DevicesSettingsPanel.h>
 #include <ui/settings/SettingsPanel.h>
+#include <ui/settings/RecordSyncDialogue.h>
 #include <ui/mainwindow/SettingsTab.h>
 #include <ui/propertypanels/DetailComponentHolder.h>
 #include <quorvelle_FakeAudioDevice.h>
@@ -374,4 +375,57 @@ TEST_F (DevicesSettingsPanelTest, TheOptionRowsSitOnTheirGridCells)
         ASSERT_NE (row, nullptr) << c.id;
         EXPECT_EQ (juce::Rectangle<int> (row->gridX, row->gridY, row->gridWidth, 1), juce::Rectangle<int> (c.x, c.y, c.w, 1)) << c.id;
     }
+}
+
+TEST_F (DevicesSettingsPanelTest, ChoosingAChannelShowsItsPanelWhoseAutoDetectOpensTheSyncTest)
+{
+    open();
+    auto& sm = *page->getSelectionManager();
+
+    // An output: its four rows, which read and write the device.
+    sm.select (manager->waveOutputs[0], false);
+    quorvelle_engine::SelectableList outputs;
+    outputs.add (manager->waveOutputs[0]);
+    auto* outputClass = dynamic_cast<SelectableClassWithPropertyPanel*> (quorvelle_engine::SelectableClass::findClassFor (manager->waveOutputs[0]));
+    ASSERT_NE (outputClass, nullptr);
+    EXPECT_EQ (outputClass->createPropertySet (outputs).rows.size(), 4);
+
+    SelectableClassWithPropertyPanel::SetPropertyParams params;
+    params.selection = outputs;
+    params.propertyID = PropertyID ("Dithering Enabled");
+    params.value = true;
+    outputClass->setProperty (params);
+    EXPECT_TRUE (manager->waveOutputs[0]->dithering);
+    EXPECT_EQ (outputClass->getProperty (params), juce::var (true));
+    params.propertyID = PropertyID ("Alias");
+    EXPECT_EQ (outputClass->getProperty (params).toString(), "Main 1 + 2");
+
+    // An input: the time adjustment is read from what is typed, and Auto-Detect opens
+    // the recording synchronisation test on the page's device manager.
+    ASSERT_FALSE (manager->waveInputs.isEmpty());
+    auto* input = manager->waveInputs[0];
+    quorvelle_engine::SelectableList inputs;
+    inputs.add (input);
+    auto* inputClass = dynamic_cast<SelectableClassWithPropertyPanel*> (quorvelle_engine::SelectableClass::findClassFor (input));
+    ASSERT_NE (inputClass, nullptr);
+    EXPECT_NE (inputClass->createPropertySet (inputs).findProperty ("Auto-Detect..."), nullptr);
+
+    params.selection = inputs;
+    params.propertyID = PropertyID ("Time Adjust");
+
+    struct Case { const char* typed; const char* shown; };
+    for (auto c : { Case { "12.5ms", "12.500 ms" }, Case { "abc", "0.000 ms" }, Case { "-900", "-500.000 ms" } })
+    {
+        params.value = c.typed;
+        inputClass->setProperty (params);
+        EXPECT_EQ (inputClass->getProperty (params).toString(), c.shown) << c.typed;
+    }
+
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    params.propertyID = PropertyID ("Auto-Detect...");
+    inputClass->setProperty (params);
+    auto* dialogue = dynamic_cast<RecordSyncDialogue*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (dialogue, nullptr);
+    EXPECT_EQ (dialogue->getName(), "Recording Synchronisation Test");
+    delete dialogue;
 }

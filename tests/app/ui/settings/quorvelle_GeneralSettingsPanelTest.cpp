@@ -181,8 +181,8 @@ TEST_F (GeneralSettingsPanelTest, TheTemporaryFolderMustBeADedicatedFolder)
 
         if (what == "missing")
             c.chosen.deleteRecursively();
-        else if (what == "default")
-            ASSERT_TRUE (c.chosen.createDirectory());
+        else if (what == "default")    // empty, so that no question is asked
+            ASSERT_TRUE (c.chosen.deleteRecursively() && c.chosen.createDirectory());
 
         responder.boxes.clear();
         responder.fileAnswers.push_back ({ c.chosen });
