@@ -74,7 +74,8 @@ namespace
     // the 30-pixel tab bar; the list lies 154 pixels into the device chooser).
     const juce::Point<int> projectsTabCentre (39, 40), settingsTabCentre (108, 40),
                            typeBoxCentre (512, 24 + 30 + 6 + 12),
-                           generalRowCentre (100, 24 + 30 + 6 + 30 + 15), lightSchemeToggleCentre (385, 187), testButtonCentre (404, 24 + 30 + 6 + 5 * 30 + 12);
+                           generalRowCentre (100, 24 + 30 + 6 + 30 + 15), lightSchemeToggleCentre (385, 187),
+                           firstInputRowCentre (780, 24 + 30 + 20 + 30 + 20 + 10), autoDetectCentre (624, 707), testButtonCentre (404, 24 + 30 + 6 + 5 * 30 + 12);
 
     using SettingsScreenTest = ::testing::Test;
 }
@@ -172,13 +173,21 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
             << log.loadFileAsString();
         EXPECT_TRUE (waitFor ([&] { return x.listViewableWindows().size() == 1; }, 5000)) << "the menu stayed";
         juce::Thread::sleep (200);
-        ASSERT_TRUE (click (origin + projectsTabCentre));
-        juce::Thread::sleep (300);
+        // Back on the projects screen, which a new home leaves empty; a click that comes
+        // while the menu is still going away is given again.
+        bool clean = false;
+
+        for (int attempt = 0; attempt < 3 && ! clean; ++attempt)
+        {
+            ASSERT_TRUE (click (origin + projectsTabCentre));
+            clean = waitFor ([&] { return countUnlike (x, tabArea, background) < 50; }, 1000);
+        }
+
         const auto elapsed = juce::Time::getMillisecondCounter() - bubbleSeen;
         saveScreenshot (x.grabScreen (windowArea), shotName ("projects after the choice"));
 
         if (elapsed < 6000)
-            EXPECT_LT (countUnlike (x, tabArea, background), 50) << "the warning stayed";
+            EXPECT_TRUE (clean) << "the warning stayed";
         else
             ADD_FAILURE() << "too slow (" << elapsed << " ms) to tell the warning going from its running out";
 
@@ -190,6 +199,39 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
         // The channel list shows the JACK device's outputs and inputs: rows of ink.
         const juce::Rectangle<int> channelRows (666, 24 + 30 + 20 + 30, 440, 80);
         EXPECT_GT (countPixelsUnlike (page, channelRows, page.getPixelAt (channelRows.getRight() - 2, channelRows.getBottom() + 40), 40), 300);
+
+        // A click on the first input shows its panel in the holder below.
+        const juce::Rectangle<int> holderArea (210, windowArea.getHeight() - 180, 980, 170);
+        const auto holderBefore = countPixelsUnlike (page, holderArea, page.getPixelAt (holderArea.getX() + 2, holderArea.getBottom() - 2), 40);
+        ASSERT_TRUE (click (origin + firstInputRowCentre));
+        juce::Thread::sleep (800);
+        const auto withPanel = x.grabScreen (windowArea);
+        saveScreenshot (withPanel, shotName ("input panel"));
+        EXPECT_GT (countPixelsUnlike (withPanel, holderArea, page.getPixelAt (holderArea.getX() + 2, holderArea.getBottom() - 2), 40),
+                   holderBefore + 1000) << "no panel for the input";
+
+        // Its Auto-Detect button opens the recording synchronisation test.
+        ASSERT_TRUE (click (origin + autoDetectCentre));
+        unsigned long sync = 0;
+        EXPECT_TRUE (waitFor ([&] { return (sync = x.findViewableWindow ("Recording Synchronisation Test")) != 0; }, 5000))
+            << "no recording synchronisation test";
+
+        if (sync != 0)
+        {
+            juce::Thread::sleep (500);
+            saveScreenshot (x.grabScreen (x.getScreenBounds (sync)), shotName ("recording synchronisation test"));
+            // A window just mapped may not take the request yet: it is asked again.
+            bool closed = false;
+
+            for (int attempt = 0; attempt < 5 && ! closed; ++attempt)
+            {
+                x.requestClose (sync);
+                closed = waitFor ([&] { return x.findViewableWindow ("Recording Synchronisation Test") == 0; }, 2000);
+            }
+
+            EXPECT_TRUE (closed) << "the recording synchronisation test stayed";
+            juce::Thread::sleep (300);
+        }
 
         // The test tone reaches the server through the engine's first output.
         ASSERT_TRUE (enginePort.isNotEmpty());
