@@ -429,14 +429,24 @@ void GeneralSettingsPanel::setProperty (const juce::String& label, const juce::v
 }
 
 //==============================================================================
+namespace
+{
+    /** Asks for a user-settings file in the folder last used for one. */
+    juce::Array<juce::File> chooseUserSettingsFile (UIResponder::FileChooserRequest::Mode mode, const juce::String& title)
+    {
+        UIResponder::FileChooserRequest request;
+        request.mode = mode;
+        request.title = title;
+        request.initialLocation = getLastUsedPath ("userSettings");
+        request.filePatterns = juce::String ("*") + ".qvlsettings";
+        request.warnAboutOverwriting = false;
+        return UIInteraction::chooseFiles (request);
+    }
+}
+
 void GeneralSettingsPanel::importUserSettings()
 {
-    UIResponder::FileChooserRequest request;
-    request.mode = UIResponder::FileChooserRequest::Mode::openFile;
-    request.title = TRANS("Load User Settings");
-    request.initialLocation = getLastUsedPath ("userSettings");
-    request.filePatterns = juce::String ("*") + ".qvlsettings";
-    const auto files = UIInteraction::chooseFiles (request);
+    const auto files = chooseUserSettingsFile (UIResponder::FileChooserRequest::Mode::openFile, TRANS("Load User Settings"));
 
     if (! files.isEmpty())
     {
@@ -485,13 +495,7 @@ void GeneralSettingsPanel::importUserSettings()
 
 void GeneralSettingsPanel::exportUserSettings()
 {
-    UIResponder::FileChooserRequest request;
-    request.mode = UIResponder::FileChooserRequest::Mode::saveFile;
-    request.title = TRANS("Save User Settings");
-    request.initialLocation = getLastUsedPath ("userSettings");
-    request.filePatterns = juce::String ("*") + ".qvlsettings";
-    request.warnAboutOverwriting = false;
-    const auto files = UIInteraction::chooseFiles (request);
+    const auto files = chooseUserSettingsFile (UIResponder::FileChooserRequest::Mode::saveFile, TRANS("Save User Settings"));
 
     if (files.isEmpty())
         return;

@@ -9,59 +9,10 @@
 
 #include <ui/ColourScheme.h>
 
-#include <atomic>
-#include <cmath>
-
 using namespace quorvelle_app_test;
 
 namespace
 {
-    /** A JACK client with one input that keeps the largest magnitude it has heard. */
-    struct LevelClient
-    {
-        explicit LevelClient (quorvelle_engine::JackLibrary& l) : lib (l)
-        {
-            client = lib.clientOpen ("qvlisten", JackNoStartServer, nullptr);
-
-            if (client == nullptr)
-                return;
-
-            port = lib.portRegister (client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-            lib.setProcessCallback (client, &LevelClient::process, this);
-            active = port != nullptr && lib.activate (client) == 0;
-        }
-
-        ~LevelClient()
-        {
-            if (client != nullptr)
-            {
-                if (active)
-                    lib.deactivate (client);
-
-                lib.clientClose (client);
-            }
-        }
-
-        static int process (jack_nframes_t n, void* arg)
-        {
-            auto& self = *static_cast<LevelClient*> (arg);
-            auto* in = static_cast<const float*> (self.lib.portGetBuffer (self.port, n));
-            float peak = self.peak.load();
-
-            for (jack_nframes_t i = 0; i < n; ++i)
-                peak = std::max (peak, std::abs (in[i]));
-
-            self.peak = peak;
-            return 0;
-        }
-
-        quorvelle_engine::JackLibrary& lib;
-        jack_client_t* client = nullptr;
-        jack_port_t* port = nullptr;
-        bool active = false;
-        std::atomic<float> peak { 0.0f };
-    };
-
     /** Pixels of the area unlike the colour (by more than a small tolerance). */
     int countUnlike (XClient& x, juce::Rectangle<int> screenArea, juce::Colour colour)
     {
