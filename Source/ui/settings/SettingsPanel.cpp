@@ -2,6 +2,7 @@
 #include "SettingsPanel.h"
 #include "DevicesSettingsPanel.h"
 #include "GeneralSettingsPanel.h"
+#include "MidiSettingsPanel.h"
 
 #include "../ColourScheme.h"
 #include "../LookAndFeelInstances.h"
@@ -24,7 +25,10 @@ std::vector<std::unique_ptr<SettingsPanelComponent>> SettingsPanel::createStanda
     // The device pages show the engine's device layer, which the application starts
     // before its first window; a screen built without one (some tests) leaves them out.
     if (auto* devices = quorvelle_engine::DeviceManager::getInstanceIfExists())
+    {
         list.push_back (std::make_unique<DevicesSettingsPanel> (*devices));
+        list.push_back (std::make_unique<MidiSettingsPanel> (*devices));
+    }
 
     list.push_back (std::make_unique<GeneralSettingsPanel>());
 

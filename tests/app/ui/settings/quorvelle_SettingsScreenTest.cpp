@@ -25,7 +25,7 @@ namespace
     // the 30-pixel tab bar; the list lies 154 pixels into the device chooser).
     const juce::Point<int> projectsTabCentre (39, 40), settingsTabCentre (108, 40),
                            typeBoxCentre (512, 24 + 30 + 6 + 12),
-                           generalRowCentre (100, 24 + 30 + 6 + 30 + 15), lightSchemeToggleCentre (385, 187),
+                           midiRowCentre (100, 24 + 30 + 6 + 30 + 15), generalRowCentre (100, 24 + 30 + 6 + 60 + 15), lightSchemeToggleCentre (385, 187),
                            firstInputRowCentre (780, 24 + 30 + 20 + 30 + 20 + 10), autoDetectCentre (624, 707), testButtonCentre (404, 24 + 30 + 6 + 5 * 30 + 12);
 
     using SettingsScreenTest = ::testing::Test;
@@ -190,7 +190,14 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
         ASSERT_TRUE (click (origin + testButtonCentre));
         EXPECT_TRUE (waitFor ([&] { return listener.peak.load() > 0.1f; }, 5000)) << "peak " << listener.peak.load();
 
-        // The second row of the page list opens the General Behaviour page, whose first
+        // The second row of the page list opens the MIDI Devices page: its list and options.
+        ASSERT_TRUE (click (origin + midiRowCentre));
+        juce::Thread::sleep (800);
+        const auto midi = x.grabScreen (windowArea);
+        saveScreenshot (midi, shotName ("midi devices"));
+        EXPECT_GT (countPixelsUnlike (midi, { 210, 24 + 30 + 6, 800, 30 }, midi.getPixelAt (1150, 300), 40), 200) << "no list title";
+
+        // The third row opens the General Behaviour page, whose first
         // rows (name, language, font, scheme) are drawn in the page area.
         ASSERT_TRUE (click (origin + generalRowCentre));
         juce::Thread::sleep (800);
