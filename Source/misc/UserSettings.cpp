@@ -89,8 +89,14 @@ struct UserSettings::Pimpl : private juce::Timer
         if (reason.isEmpty())
             reason = "its root element is not " + juce::String (rootTag);
 
+        // The defaults stand; the damaged file is kept beside, where the next save of the
+        // settings cannot overwrite it.
+        const auto aside = file.getSiblingFile (file.getFileName() + " (unreadable)").getNonexistentSibling (true);
         juce::Logger::writeToLog ("*** ERROR: Could not read the user settings file "
-                                   + file.getFullPathName() + ": " + reason);
+                                   + file.getFullPathName() + ": " + reason + "; it is kept as " + aside.getFullPathName());
+
+        if (! file.moveFileTo (aside))
+            juce::Logger::writeToLog ("*** ERROR: Could not move the user settings file aside: " + file.getFullPathName());
     }
 
     juce::XmlElement* findSetting (const juce::String& name) const

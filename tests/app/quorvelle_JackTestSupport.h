@@ -13,43 +13,57 @@
 #include <jack/jack.h>
 
 #include <atomic>
+#include <cmath>
 
 namespace quorvelle_app_test
 {
-    /** A JACK client with one output that plays a 440 Hz sine at half scale. */
-    struct ToneClient
+    /** A JACK client of the tests with one audio port. A derived client calls start()
+        at the end of its constructor and stop() first in its destructor, so that the
+        port's blocks reach processBlock only while the whole object exists.
+    */
+    struct OnePortClient
     {
-        explicit ToneClient (quorvelle_engine::JackLibrary& l) : lib (l)
+        OnePortClient (quorvelle_engine::JackLibrary& l, const char* clientName, const char* portName, unsigned long portFlags)
+            : lib (l)
         {
-            client = lib.clientOpen ("qvfeed", JackNoStartServer, nullptr);
+            client = lib.clientOpen (clientName, JackNoStartServer, nullptr);
 
-            if (client == nullptr)
-                return;
-
-            port = lib.portRegister (client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-            lib.setProcessCallback (client, &ToneClient::process, this);
-            active = port != nullptr && lib.activate (client) == 0;
+            if (client != nullptr)
+                port = lib.portRegister (client, portName, JACK_DEFAULT_AUDIO_TYPE, portFlags, 0);
         }
 
-        ~ToneClient()
+        virtual ~OnePortClient()
         {
-            if (client != nullptr)
-            {
-                if (active)
-                    lib.deactivate (client);
+            stop();
 
+            if (client != nullptr)
                 lib.clientClose (client);
-            }
+        }
+
+        /** One block of the port's samples. */
+        virtual void processBlock (float* samples, jack_nframes_t numSamples) = 0;
+
+        void start()
+        {
+            if (client == nullptr || port == nullptr)
+                return;
+
+            lib.setProcessCallback (client, &OnePortClient::process, this);
+            active = lib.activate (client) == 0;
+        }
+
+        void stop()
+        {
+            if (active)
+                lib.deactivate (client);
+
+            active = false;
         }
 
         static int process (jack_nframes_t n, void* arg)
         {
-            auto& self = *static_cast<ToneClient*> (arg);
-            auto* out = static_cast<float*> (self.lib.portGetBuffer (self.port, n));
-
-            for (jack_nframes_t i = 0; i < n; ++i)
-                out[i] = 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (double) (self.frames++) / 44100.0);
-
+            auto& self = *static_cast<OnePortClient*> (arg);
+            self.processBlock (static_cast<float*> (self.lib.portGetBuffer (self.port, n)), n);
             return 0;
         }
 
@@ -57,54 +71,41 @@ namespace quorvelle_app_test
         jack_client_t* client = nullptr;
         jack_port_t* port = nullptr;
         bool active = false;
+    };
+
+    /** A JACK client with one output that plays a 440 Hz sine at half scale. */
+    struct ToneClient  : public OnePortClient
+    {
+        explicit ToneClient (quorvelle_engine::JackLibrary& l) : OnePortClient (l, "qvfeed", "out", JackPortIsOutput)   { start(); }
+        ~ToneClient() override   { stop(); }
+
+        void processBlock (float* out, jack_nframes_t n) override
+        {
+            for (jack_nframes_t i = 0; i < n; ++i)
+                out[i] = 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (double) (frames++) / 44100.0);
+        }
+
         juce::int64 frames = 0;
     };
 
-    /** A JACK client "qvsink" with one input ("qvsink:in") that keeps the peak of what it
-        hears, to show that sound came out of the engine's outputs.
+    /** A JACK client with one input ("qvlisten:in") that keeps the largest magnitude it
+        has heard.
     */
-    struct PeakClient
+    struct LevelClient  : public OnePortClient
     {
-        explicit PeakClient (quorvelle_engine::JackLibrary& l) : lib (l)
+        explicit LevelClient (quorvelle_engine::JackLibrary& l) : OnePortClient (l, "qvlisten", "in", JackPortIsInput)   { start(); }
+        ~LevelClient() override   { stop(); }
+
+        void processBlock (float* in, jack_nframes_t n) override
         {
-            client = lib.clientOpen ("qvsink", JackNoStartServer, nullptr);
-
-            if (client == nullptr)
-                return;
-
-            port = lib.portRegister (client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-            lib.setProcessCallback (client, &PeakClient::process, this);
-            active = port != nullptr && lib.activate (client) == 0;
-        }
-
-        ~PeakClient()
-        {
-            if (client != nullptr)
-            {
-                if (active)
-                    lib.deactivate (client);
-
-                lib.clientClose (client);
-            }
-        }
-
-        static int process (jack_nframes_t n, void* arg)
-        {
-            auto& self = *static_cast<PeakClient*> (arg);
-            auto* in = static_cast<const float*> (self.lib.portGetBuffer (self.port, n));
-            float peak = self.peak.load();
+            float p = peak.load();
 
             for (jack_nframes_t i = 0; i < n; ++i)
-                peak = std::max (peak, std::abs (in[i]));
+                p = std::max (p, std::abs (in[i]));
 
-            self.peak.store (peak);
-            return 0;
+            peak = p;
         }
 
-        quorvelle_engine::JackLibrary& lib;
-        jack_client_t* client = nullptr;
-        jack_port_t* port = nullptr;
-        bool active = false;
         std::atomic<float> peak { 0.0f };
     };
 

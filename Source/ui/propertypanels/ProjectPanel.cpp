@@ -1,6 +1,8 @@
 // The properties panel of a project.
 
 #include "ProjectPanel.h"
+#include "../../import/Import.h"
+#include "../projects/import/RelinkLostFilesComponent.h"
 #include "ProjectPanelHelpers.h"
 #include "../properties/ButtonPropertyComp.h"
 #include "../properties/StringPropertyComp.h"
@@ -55,14 +57,14 @@ UIPropertySet ProjectSelectableClass::createPropertySet (const SelectableList& s
     {
         set.addButtonProperty (PropertyID ("Create a New Edit"), TRANS("Creates a new edit inside this project"), 3, 22, 1, 10);
 
-        addUnavailableButton (set, "Import Material<p>", TRANS("Imports a set of media files into this project for use in edits"),
-                              "$importmediatoproject", 3, 22, 2, 10);
+        set.addButtonProperty (PropertyID ("Import Material<p>"),
+                               TRANS("Imports a set of media files into this project for use in edits") + "$importmediatoproject", 3, 22, 2, 10);
 
         set.addButtonProperty (PropertyID ("Search for Unused Files"),
                                TRANS("Searches for clips which aren't used by any edits in the project") + "$findorphans", 3, 22, 3, 10);
 
-        addUnavailableButton (set, "relink", TRANS("Looks for the files of this project that have gone missing"),
-                              "$relinklostfiles", 3, 22, 4, 10);
+        set.addButtonProperty (PropertyID ("relink"), TRANS("Looks for the files of this project that have gone missing")
+                                                       + "$relinklostfiles", 3, 22, 4, 10);
 
         set.addButtonProperty (PropertyID ("Move Project..."), TRANS("Move the folder containing this project"), 3, 22, 5, 10);
         set.addButtonProperty (PropertyID ("Delete Project..."), TRANS("Delete the folder containing this project"), 2, 22, 6, 10);
@@ -171,6 +173,18 @@ void ProjectSelectableClass::setProperty (const SetPropertyParams& params)
                 tab.clearMediaList();
                 tab.addItemsToMediaList (unused, TRANS("Orphaned material in project: 'XZZX'").replace ("XZZX", project->getName()));
             }
+        }
+        else if (is (id, "Import Material<p>"))
+        {
+            Import::ResultList results;
+            Import::showImportMenu (*project, results, true, false, nullptr);
+
+            if (auto* window = getFrontWindow())
+                window->getContent().getProjectTab().showProjectInMediaList (project);
+        }
+        else if (is (id, "relink"))
+        {
+            RelinkLostFilesComponent::show (*project);
         }
         else if (is (id, "Move Project..."))
         {

@@ -3,11 +3,15 @@
 #include "ExternalControllerSettingsPanel.h"
 #include "LoopSettingsPanel.h"
 #include "PluginSettingsPanel.h"
+#include "DevicesSettingsPanel.h"
+#include "GeneralSettingsPanel.h"
+#include "MidiSettingsPanel.h"
 
 #include "../ColourScheme.h"
 #include "../LookAndFeelInstances.h"
 #include "../QuorvelleLookAndFeelMethods.h"
 
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_engine;
@@ -21,7 +25,16 @@ std::vector<std::unique_ptr<SettingsPanelComponent>> SettingsPanel::createStanda
     // "Plugins", "General Behaviour", "Keyboard Shortcuts", "Loop Database",
     // "Control Surfaces", and "Marketplace" when the marketplace is on. Each page is
     // built here as list.push_back (std::make_unique<ThePage>()).
+    // The device pages show the engine's device layer, which the application starts
+    // before its first window; a screen built without one (some tests) leaves them out.
+    if (auto* devices = quorvelle_engine::DeviceManager::getInstanceIfExists())
+    {
+        list.push_back (std::make_unique<DevicesSettingsPanel> (*devices));
+        list.push_back (std::make_unique<MidiSettingsPanel> (*devices));
+    }
+
     list.push_back (std::make_unique<PluginSettingsPanel>());
+    list.push_back (std::make_unique<GeneralSettingsPanel>());
     list.push_back (std::make_unique<LoopSettingsPanel>());
     list.push_back (std::make_unique<ExternalControllerSettingsPanel>());
 

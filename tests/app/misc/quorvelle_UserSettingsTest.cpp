@@ -196,6 +196,16 @@ TEST_F (UserSettingsTest, AnUnreadableFileGivesAnEmptyRootAndAnError)
         EXPECT_TRUE (xml->hasTagName ("USERSETTINGS"));
         EXPECT_EQ (xml->getNumChildElements(), 0);
         EXPECT_FALSE (settings().needsSaving());
+
+        // The damaged file is kept beside, byte for byte, and a later save writes the
+        // defaults in its place without touching it.
+        const auto aside = f.getSiblingFile (f.getFileName() + " (unreadable)");
+        EXPECT_TRUE (aside.existsAsFile()) << text.substring (0, 40);
+        EXPECT_EQ (aside.loadFileAsString(), text);
+        settings().setString ("afterDamage", "1");
+        settings().save();
+        EXPECT_EQ (aside.loadFileAsString(), text);
+        EXPECT_TRUE (f.loadFileAsString().contains ("afterDamage"));
     }
 
     // A file that does not exist yet is simply empty.

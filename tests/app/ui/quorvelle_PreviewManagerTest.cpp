@@ -24,10 +24,10 @@ using quorvelle_test::pumpUntil;
 
 namespace
 {
-    /** The peak client, with a measure of the peak over the next period. */
-    struct SinkClient  : public PeakClient
+    /** The level client, with a measure of the peak over the next period. */
+    struct SinkClient  : public LevelClient
     {
-        using PeakClient::PeakClient;
+        using LevelClient::LevelClient;
 
         float measure (int ms)
         {
@@ -76,7 +76,7 @@ namespace
 
             const auto enginePort = quorvelle_test::JackServer::findEnginePort ("out_1");
             ASSERT_TRUE (enginePort.isNotEmpty()) << "the engine has no output port";
-            ASSERT_TRUE (quorvelle_test::JackServer::connectPorts (enginePort, "qvsink:in"));
+            ASSERT_TRUE (quorvelle_test::JackServer::connectPorts (enginePort, "qvlisten:in"));
         }
 
         void TearDown() override

@@ -3,6 +3,7 @@
 
 #include "../../QuorvelleLookAndFeelMethods.h"
 
+#include "../../PreviewVolume.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -77,6 +78,8 @@ void AudioFilePreviewComponent::startPlaying()
     if (previewEdit == nullptr)
         return;
 
+    // The file plays at the stored level of the first preview fader.
+    addPreviewVolumeFilter (*previewEdit, 0);
     previewTransport = &previewEdit->getTransportControl();
     previewTransport->ensureContextAllocated (false);
     previewTransport->setCurrentPosition (0.0, false, false);

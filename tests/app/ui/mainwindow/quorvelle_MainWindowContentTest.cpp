@@ -73,8 +73,9 @@ TEST_F (MainWindowContentTest, TheTabBarRunsAlongTheTopAndTheSelectedTabFillsThe
     EXPECT_TRUE (content.getProjectTab().isVisible());
     EXPECT_FALSE (content.getSettingsTab().isVisible());
 
-    // The projects tab has a selection manager of its own; the settings tab shows no
-    // page yet, so it has none.
+    // The projects tab has a selection manager of its own; the settings tab has the one
+    // of the page it shows, and without a device layer (none runs here) it shows no
+    // device page.
     EXPECT_NE (content.getProjectTab().getSelectionManager(), nullptr);
     EXPECT_EQ (content.getSettingsTab().getSelectionManager(), nullptr);
 }

@@ -101,7 +101,7 @@ TEST_F (MediaListScreenTest, ChoosingAProjectListsItsItemsAndAnEditsPreviewStrip
     const auto d = session.server.displayName;
     const auto str = [] (int v) { return std::to_string (v); };
 
-    PeakClient sink (quorvelle_engine::JackLibrary::get());
+    LevelClient sink (quorvelle_engine::JackLibrary::get());
     ASSERT_TRUE (sink.active);
 
     for (auto* scheme : { "Default", "Light Scheme" })
@@ -166,7 +166,7 @@ TEST_F (MediaListScreenTest, ChoosingAProjectListsItsItemsAndAnEditsPreviewStrip
         // The engine's output goes to the test's meter.
         const auto enginePort = quorvelle_test::JackServer::findEnginePort ("out_1");
         ASSERT_TRUE (enginePort.isNotEmpty());
-        ASSERT_TRUE (quorvelle_test::JackServer::connectPorts (enginePort, "qvsink:in"));
+        ASSERT_TRUE (quorvelle_test::JackServer::connectPorts (enginePort, "qvlisten:in"));
         juce::Thread::sleep (300);
         sink.peak.store (0.0f);
         juce::Thread::sleep (300);

@@ -1,0 +1,35 @@
+// The property panels of the wave outputs and inputs that the audio devices page shows
+// for the channel chosen in its list.
+#pragma once
+
+#include "../properties/UIPropertySet.h"
+
+//==============================================================================
+/** Registered for WaveOutputDevice objects: stereo pairing, dithering, left/right
+    reversal and the alias, applied to every output of the selection.
+*/
+class WaveOutputDeviceSelectableClass  : public SelectableClassWithPropertyPanel
+{
+public:
+    UIPropertySet createPropertySet (const quorvelle_engine::SelectableList&) override;
+    void setProperty (const SetPropertyParams&) override;
+    juce::var getProperty (const GetPropertyParams&) override;
+};
+
+//==============================================================================
+/** Registered for WaveInputDevice objects: stereo pairing, live monitoring, the
+    recording time adjustment and its automatic measurement (the recording
+    synchronisation test), and the alias.
+*/
+class WaveInputDeviceSelectableClass  : public SelectableClassWithPropertyPanel
+{
+public:
+    UIPropertySet createPropertySet (const quorvelle_engine::SelectableList&) override;
+    void setProperty (const SetPropertyParams&) override;
+    juce::var getProperty (const GetPropertyParams&) override;
+
+    /** The adjustment typed: only "0123456789.-" count, a text that does not parse
+        reads 0, limited to -500 .. 500 ms.
+    */
+    static double parseTimeAdjust (const juce::String&);
+};

@@ -1,0 +1,239 @@
+// The settings screen in the real application under Xvfb, as a new user meets it: no
+// audio device opens at the start (no sound card, the JACK server not up yet), the user is
+// told so in a bubble, opens Settings, picks the JACK device in the Audio Devices page with
+// the mouse and keys, and the bubble goes; the test tone then reaches the server's ports
+// and the choice is what the next start opens. In both colour schemes.
+
+#include "../../quorvelle_XTestSupport.h"
+#include "../../quorvelle_JackTestSupport.h"
+
+#include <ui/ColourScheme.h>
+
+using namespace quorvelle_app_test;
+
+namespace
+{
+    /** Pixels of the area unlike the colour (by more than a small tolerance). */
+    int countUnlike (XClient& x, juce::Rectangle<int> screenArea, juce::Colour colour)
+    {
+        const auto shot = x.grabScreen (screenArea);
+        return countPixelsUnlike (shot, shot.getBounds(), colour, 12);
+    }
+
+    // Window coordinates, below the 24-pixel menu bar: the "Settings" tab button, and the
+    // device type list of the Audio Devices page (the page starts 204 pixels in, below
+    // the 30-pixel tab bar; the list lies 154 pixels into the device chooser).
+    const juce::Point<int> projectsTabCentre (39, 40), settingsTabCentre (108, 40),
+                           typeBoxCentre (512, 24 + 30 + 6 + 12),
+                           midiRowCentre (100, 24 + 30 + 6 + 30 + 15), generalRowCentre (100, 24 + 30 + 6 + 60 + 15), lightSchemeToggleCentre (385, 187),
+                           firstInputRowCentre (780, 24 + 30 + 20 + 30 + 20 + 10), autoDetectCentre (624, 707), testButtonCentre (404, 24 + 30 + 6 + 5 * 30 + 12);
+
+    using SettingsScreenTest = ::testing::Test;
+}
+
+TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
+{
+    if (auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    ASSERT_TRUE (findApplication().existsAsFile());
+    TempFolder temp;
+
+    XvfbServer server;
+    server.screen = "1600x1000x24";
+    ASSERT_TRUE (server.start (temp.folder)) << server.getOutput();
+    XClient x (server.displayName);
+    ASSERT_TRUE (x.isConnected());
+    x.createWindowManagerAtoms();
+    const auto d = server.displayName;
+    const auto str = [] (int v) { return std::to_string (v); };
+    const auto click = [&] (juce::Point<int> p)
+    {
+        return runXdotool (d, { "mousemove", str (p.x), str (p.y) }) && runXdotool (d, { "click", "1" });
+    };
+
+    // No sound card: ALSA is given a configuration that defines no device.
+    const auto emptyAlsaConfig = temp.folder.getChildFile ("empty-alsa.conf");
+    ASSERT_TRUE (emptyAlsaConfig.replaceWithText ({}));
+
+    for (auto* scheme : { "Default", "Light Scheme" })
+    {
+        SCOPED_TRACE (scheme);
+        const bool light = juce::String (scheme) != "Default";
+        const auto shotName = [&] (const char* what) { return juce::String ("settings ") + what + " " + scheme; };
+        const AppHome home (temp.folder.getChildFile (juce::String (scheme).removeCharacters (" ")));
+
+        if (light)
+            ASSERT_TRUE (storeLightSchemeSetting (home));
+
+        // The server the application will find is not up when it starts.
+        quorvelle_test::JackServer jack;
+        auto env = home.getEnvironment (d, jack.getServerName());
+        env.push_back ("ALSA_CONFIG_PATH=" + emptyAlsaConfig.getFullPathName().toStdString());
+
+        ChildProcess child;
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (child, x, {}, env, home.home.getChildFile ("output.txt"), window));
+
+        // The warning is up as soon as the window is; the server comes up now.
+        const auto bubbleSeen = juce::Time::getMillisecondCounter();
+        ASSERT_TRUE (jack.start (44100, 512));
+        LevelClient listener (quorvelle_engine::JackLibrary::get());
+        ASSERT_TRUE (listener.active);
+
+        auto windowArea = x.getScreenBounds (window);
+
+        if (windowArea.getWidth() < 1200 || windowArea.getHeight() < 700)
+        {
+            ASSERT_TRUE (resizeUntilItHolds (x, window, { 1280, 800 }));
+            windowArea = x.getScreenBounds (window);
+        }
+
+        const auto origin = windowArea.getPosition();
+        const auto background = getSchemeColour (scheme, "background");
+        const auto log = home.getLogFile();
+        ASSERT_TRUE (waitFor ([&] { return log.loadFileAsString().contains ("Main window shown"); }, 10000));
+
+        // The projects screen of a new home is empty: whatever is drawn on it is the bubble.
+        const auto tabArea = windowArea.withTrimmedTop (24 + 30);
+        EXPECT_TRUE (waitFor ([&] { return countUnlike (x, tabArea, background) > 1000; }, 5000)) << "no warning bubble";
+        saveScreenshot (x.grabScreen (windowArea), shotName ("warning at the start"));
+
+        // Settings, then the JACK device: the device type list and its second entry.
+        ASSERT_TRUE (click (origin + settingsTabCentre));
+        juce::Thread::sleep (300);
+        ASSERT_TRUE (click (origin + typeBoxCentre));
+        unsigned long menu = 0;
+        ASSERT_TRUE (waitFor ([&]
+        {
+            for (auto& w : x.listViewableWindows())
+                if (w.first != window)
+                    menu = w.first;
+
+            return menu != 0;
+        }, 5000));
+        juce::Thread::sleep (200);
+        const auto menuArea = x.getScreenBounds (menu);
+        saveScreenshot (x.grabScreen (menuArea), shotName ("device types"));
+        ASSERT_TRUE (click (menuArea.getPosition() + juce::Point<int> (60, menuArea.getHeight() * 3 / 4)));
+
+        // The engine's ports appear on the server, and the warning has gone at once (its
+        // own time would be up only later).
+        juce::String enginePort;
+        EXPECT_TRUE (waitFor ([&] { return (enginePort = quorvelle_test::JackServer::findEnginePort ("out_1")).isNotEmpty(); }, 10000))
+            << log.loadFileAsString();
+        EXPECT_TRUE (waitFor ([&] { return x.listViewableWindows().size() == 1; }, 5000)) << "the menu stayed";
+        juce::Thread::sleep (200);
+        // Back on the projects screen, which a new home leaves empty; a click that comes
+        // while the menu is still going away is given again.
+        bool clean = false;
+
+        for (int attempt = 0; attempt < 3 && ! clean; ++attempt)
+        {
+            ASSERT_TRUE (click (origin + projectsTabCentre));
+            clean = waitFor ([&] { return countUnlike (x, tabArea, background) < 50; }, 1000);
+        }
+
+        const auto elapsed = juce::Time::getMillisecondCounter() - bubbleSeen;
+        saveScreenshot (x.grabScreen (windowArea), shotName ("projects after the choice"));
+
+        if (elapsed < 6000)
+            EXPECT_TRUE (clean) << "the warning stayed";
+        else
+            ADD_FAILURE() << "too slow (" << elapsed << " ms) to tell the warning going from its running out";
+
+        ASSERT_TRUE (click (origin + settingsTabCentre));
+        juce::Thread::sleep (800);
+        const auto page = x.grabScreen (windowArea);
+        saveScreenshot (page, shotName ("audio devices"));
+
+        // The channel list shows the JACK device's outputs and inputs: rows of ink.
+        const juce::Rectangle<int> channelRows (666, 24 + 30 + 20 + 30, 440, 80);
+        EXPECT_GT (countPixelsUnlike (page, channelRows, page.getPixelAt (channelRows.getRight() - 2, channelRows.getBottom() + 40), 40), 300);
+
+        // A click on the first input shows its panel in the holder below.
+        const juce::Rectangle<int> holderArea (210, windowArea.getHeight() - 180, 980, 170);
+        const auto holderBefore = countPixelsUnlike (page, holderArea, page.getPixelAt (holderArea.getX() + 2, holderArea.getBottom() - 2), 40);
+        ASSERT_TRUE (click (origin + firstInputRowCentre));
+        juce::Thread::sleep (800);
+        const auto withPanel = x.grabScreen (windowArea);
+        saveScreenshot (withPanel, shotName ("input panel"));
+        EXPECT_GT (countPixelsUnlike (withPanel, holderArea, page.getPixelAt (holderArea.getX() + 2, holderArea.getBottom() - 2), 40),
+                   holderBefore + 1000) << "no panel for the input";
+
+        // Its Auto-Detect button opens the recording synchronisation test.
+        ASSERT_TRUE (click (origin + autoDetectCentre));
+        unsigned long sync = 0;
+        EXPECT_TRUE (waitFor ([&] { return (sync = x.findViewableWindow ("Recording Synchronisation Test")) != 0; }, 5000))
+            << "no recording synchronisation test";
+
+        if (sync != 0)
+        {
+            juce::Thread::sleep (500);
+            saveScreenshot (x.grabScreen (x.getScreenBounds (sync)), shotName ("recording synchronisation test"));
+            // A window just mapped may not take the request yet: it is asked again.
+            bool closed = false;
+
+            for (int attempt = 0; attempt < 5 && ! closed; ++attempt)
+            {
+                x.requestClose (sync);
+                closed = waitFor ([&] { return x.findViewableWindow ("Recording Synchronisation Test") == 0; }, 2000);
+            }
+
+            EXPECT_TRUE (closed) << "the recording synchronisation test stayed";
+            juce::Thread::sleep (300);
+        }
+
+        // The test tone reaches the server through the engine's first output.
+        ASSERT_TRUE (enginePort.isNotEmpty());
+        ASSERT_TRUE (quorvelle_test::JackServer::connectPorts (enginePort, "qvlisten:in"));
+        ASSERT_TRUE (click (origin + testButtonCentre));
+        EXPECT_TRUE (waitFor ([&] { return listener.peak.load() > 0.1f; }, 5000)) << "peak " << listener.peak.load();
+
+        // The second row of the page list opens the MIDI Devices page: its list and options.
+        ASSERT_TRUE (click (origin + midiRowCentre));
+        juce::Thread::sleep (800);
+        const auto midi = x.grabScreen (windowArea);
+        saveScreenshot (midi, shotName ("midi devices"));
+        EXPECT_GT (countPixelsUnlike (midi, { 210, 24 + 30 + 6, 800, 30 }, midi.getPixelAt (1150, 300), 40), 200) << "no list title";
+
+        // The third row opens the General Behaviour page, whose first
+        // rows (name, language, font, scheme) are drawn in the page area.
+        ASSERT_TRUE (click (origin + generalRowCentre));
+        juce::Thread::sleep (800);
+        const auto general = x.grabScreen (windowArea);
+        saveScreenshot (general, shotName ("general behaviour"));
+        const juce::Rectangle<int> firstRows (210, 24 + 30 + 6, 700, 6 * 23);
+        EXPECT_GT (countPixelsUnlike (general, firstRows, general.getPixelAt (1100, 400), 40), 2000);
+        EXPECT_FALSE (coloursMatch (general.getPixelAt (300, 300), page.getPixelAt (300, 300), 20)
+                        && coloursMatch (general.getPixelAt (400, 80), page.getPixelAt (400, 80), 20))
+            << "the page did not change";
+
+        // The scheme switch on that page, as the user clicks it: the window takes the other
+        // scheme's colours and the screen stays on the General Behaviour page.
+        ASSERT_TRUE (click (origin + lightSchemeToggleCentre));
+        // The page list's column turns from dark to light (or back).
+        const auto columnBefore = general.getPixelAt (100, 400);
+        EXPECT_TRUE (waitFor ([&]
+        {
+            const auto now = x.grabScreen ({ origin.x + 100, origin.y + 400, 1, 1 }).getPixelAt (0, 0);
+            return (now.getPerceivedBrightness() > 0.5f) != (columnBefore.getPerceivedBrightness() > 0.5f);
+        }, 5000)) << "the scheme did not switch";
+        juce::Thread::sleep (800);
+        const auto switched = x.grabScreen (windowArea);
+        saveScreenshot (switched, shotName ("general behaviour after the scheme switch"));
+        EXPECT_GT (countPixelsUnlike (switched, firstRows, switched.getPixelAt (1100, 400), 40), 2000);
+
+        // The choice is stored for the next start.
+        ASSERT_TRUE (waitFor ([&]
+        {
+            juce::PropertiesFile::Options options;
+            options.storageFormat = juce::PropertiesFile::storeAsBinary;
+            juce::PropertiesFile props (home.getPropertiesFile(), options);
+            return props.getValue ("audio_device_setup").contains ("deviceType=\"JACK\"");
+        }, 5000));
+
+        x.requestClose (window);
+        EXPECT_TRUE (child.waitForExit (20000));
+    }
+}
