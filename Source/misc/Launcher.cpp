@@ -60,4 +60,13 @@ namespace Launcher
         const juce::StringArray arguments { "xdg-open", url };
         return starter() ? starter() (arguments) : spawnAndReap (arguments);
     }
+
+    bool openFolder (const juce::File& folder)
+    {
+        if (! folder.isDirectory())
+            return false;
+
+        const juce::StringArray arguments { "xdg-open", folder.getFullPathName() };
+        return starter() ? starter() (arguments) : spawnAndReap (arguments);
+    }
 }

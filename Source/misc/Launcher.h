@@ -1,4 +1,4 @@
-// Opening web addresses in the user's browser without a shell.
+// Opening web addresses in the user's browser, and folders in the file browser, without a shell.
 #pragma once
 
 #include <juce_core/juce_core.h>
@@ -11,6 +11,12 @@ namespace Launcher
         program was started.
     */
     bool openWebAddress (const juce::String& url);
+
+    /** Shows the folder in the system's file browser by running "xdg-open" with its full
+        path as the only argument. Nothing for a path that is not an existing folder;
+        true when the program was started.
+    */
+    bool openFolder (const juce::File& folder);
 
     /** What starts a program with its arguments (the program first); the default one
         spawns it directly and reaps it when it ends.
