@@ -7,6 +7,7 @@
 #include "../../edit/StripWindow.h"
 #include "../../edit/TrackViewHelpers.h"
 #include "../../plugins/PluginWindowBase.h"
+#include "../../render/GeneralExporter.h"
 #include "../../widgets/MenuHelpers.h"
 #include "../../../import/DroppedFileImport.h"
 #include "../../../misc/Launcher.h"
@@ -41,12 +42,6 @@ namespace
     constexpr juce::CommandID allTracksToDefaultHeightCommandID = (juce::CommandID) 0x37af4834;
 
     constexpr int maxSeveralTracks = 16;
-
-    RenderDialogOpener& renderDialogOpener()
-    {
-        static RenderDialogOpener opener;
-        return opener;
-    }
 
     ProjectItem::Ptr findItemOfEdit (const Edit& edit)
     {
@@ -273,25 +268,22 @@ void showTracksMenu (EditTab& tab)
 }
 
 //==============================================================================
-void setRenderDialogOpener (RenderDialogOpener opener)
-{
-    renderDialogOpener() = std::move (opener);
-}
-
 void showExportMenu (EditTab& tab)
 {
-    if (tab.getEdit() == nullptr)
+    auto* viewState = tab.getViewState();
+
+    if (tab.getEdit() == nullptr || viewState == nullptr)
         return;
 
     juce::PopupMenu menu;
-    addItem (menu, TRANS("Render to a file") + "...", renderItem, 0, renderDialogOpener() != nullptr);
+    addItem (menu, TRANS("Render to a file") + "...", renderItem, 0);
     // The archive export is not built yet.
     addItem (menu, TRANS("Create an archive of this edit") + "...", archiveItem, 0, false);
 
-    if (showMenuAtButtonUnderMouse (menu) == renderItem && renderDialogOpener() != nullptr)
+    if (showMenuAtButtonUnderMouse (menu) == renderItem)
     {
         hideAllPluginWindows();
-        renderDialogOpener() (tab);
+        GeneralExporter::showExporter (*viewState, true);
     }
 }
 

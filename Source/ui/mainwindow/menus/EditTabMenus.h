@@ -49,16 +49,11 @@ namespace EditTabMenus
     /** Item ids of the Export menu. */
     enum ExportItem { renderItem = 1, archiveItem = 2 };
 
-    /** "Render to a file"... (the render dialog, opened for this tab through the hook
-        below; disabled while no hook is installed) and "Create an archive of this
-        edit"... (disabled until the archive export exists). Plug-in windows are hidden
-        before either runs.
+    /** "Render to a file"... (hides the plug-in windows and runs the Render dialog for
+        the tab's view) and "Create an archive of this edit"... (disabled until the
+        archive export exists).
     */
     void showExportMenu (EditTab&);
-
-    /** What opens the render dialog for a tab: installed by the render dialog's code. */
-    using RenderDialogOpener = std::function<void (EditTab&)>;
-    void setRenderDialogOpener (RenderDialogOpener);
 
     /** Item ids of the Import menu. */
     enum ImportItem { importFileItem = 1, importMackieItem = 2, importRadarItem = 3 };

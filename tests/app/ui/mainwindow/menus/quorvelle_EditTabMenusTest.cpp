@@ -10,6 +10,7 @@
 #include <ui/mainwindow/EditTab.h>
 #include <ui/mainwindow/MainWindowContent.h>
 #include <ui/mainwindow/menus/EditTabMenus.h>
+#include <ui/render/GeneralExporter.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableEditElement.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomationCurve.h>
@@ -347,19 +348,38 @@ TEST_F (EditTabMenusTest, TheTracksMenuTextsFollowTheNumberOfAudioTracksAndADism
     EXPECT_DOUBLE_EQ (track->height.get(), track->defaultHeight);
 }
 
-TEST_F (EditTabMenusTest, TheExportMenuOpensTheRenderDialogThroughItsOpenerAndShowsTheArchiveDisabled)
+TEST_F (EditTabMenusTest, TheExportMenuRunsTheRenderDialogForTheTabsEditAndShowsTheArchiveDisabled)
 {
-    EditTabMenus::setRenderDialogOpener ({});
-    choose ("Export<p>", EditTabMenus::renderItem);
-    EXPECT_FALSE (menus.find ("Render to a file...")->isEnabled);
-    EXPECT_FALSE (menus.find ("Create an archive of this edit...")->isEnabled);
+    juce::Component::SafePointer<GeneralExporter> shown;
 
-    EditTab* opened = nullptr;
-    EditTabMenus::setRenderDialogOpener ([&] (EditTab& t) { opened = &t; });
+    // The dialog is answered with "Cancel", which closes it once its render has stopped.
+    menus.dialogAnswers.push_back ([&] (juce::Component& c)
+    {
+        auto* dialog = dynamic_cast<GeneralExporter*> (&c);
+        shown = dialog;
+
+        if (dialog != nullptr)
+        {
+            EXPECT_EQ (&dialog->getEdit(), &edit());
+            dialog->closeButtonPressed();
+        }
+
+        return 0;
+    });
+
     choose ("Export<p>", EditTabMenus::renderItem);
     EXPECT_TRUE (menus.find ("Render to a file...")->isEnabled);
-    EXPECT_EQ (opened, tab.getComponent());
-    EditTabMenus::setRenderDialogOpener ({});
+    EXPECT_FALSE (menus.find ("Create an archive of this edit...")->isEnabled);
+    ASSERT_EQ (menus.dialogsRun.size(), 1u);
+    EXPECT_TRUE (menus.dialogAnswers.empty());
+
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+
+    while (shown != nullptr && juce::Time::getMillisecondCounter() < end)
+        pumpMessages (20);
+
+    EXPECT_EQ (shown.getComponent(), nullptr);
+    EXPECT_EQ (GeneralExporter::getCurrentExporter(), nullptr);
 }
 
 TEST_F (EditTabMenusTest, ImportPlacesAReadableFileAndADamagedOneGivesABubbleNamingItAndAddsNothing)
