@@ -1,9 +1,14 @@
 // Property rows: reading and writing through the panel class, change notices, labels.
 #include "PropertyComp.h"
 #include "UIPropertyPanel.h"
+#include "UIPropertySet.h"
 #include "../propertypanels/DetailComponentHolder.h"
 
+#include "../mainwindow/MainWindow.h"
+#include "../mainwindow/MainWindowContent.h"
+
 #include <misc/LanguageManager.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <ui/ColourScheme.h>
 #include <ui/QuorvelleLookAndFeel.h>
 
@@ -33,20 +38,17 @@ PropertyComp::~PropertyComp()
             s->removeSelectableListener (this);
 }
 
-namespace
+SelectableClassWithPropertyPanel* SelectableClassWithPropertyPanel::findPanelClassFor (const quorvelle_engine::SelectableList& selection)
 {
-    SelectableClassWithPropertyPanel* findPanelClass (const quorvelle_engine::SelectableList& selection)
-    {
-        if (selection.isEmpty() || selection.getFirst() == nullptr)
-            return nullptr;
+    if (selection.isEmpty() || selection.getFirst() == nullptr)
+        return nullptr;
 
-        return dynamic_cast<SelectableClassWithPropertyPanel*> (quorvelle_engine::SelectableClass::findClassFor (selection.getFirst()));
-    }
+    return dynamic_cast<SelectableClassWithPropertyPanel*> (quorvelle_engine::SelectableClass::findClassFor (selection.getFirst()));
 }
 
 void PropertyComp::setValue (const juce::var& newValue)
 {
-    if (auto* panelClass = findPanelClass (selection))
+    if (auto* panelClass = SelectableClassWithPropertyPanel::findPanelClassFor (selection))
     {
         SelectableClassWithPropertyPanel::SetPropertyParams params;
         params.selection = selection;
@@ -61,7 +63,7 @@ void PropertyComp::setValue (const juce::var& newValue)
 
 juce::var PropertyComp::getValue()
 {
-    if (auto* panelClass = findPanelClass (selection))
+    if (auto* panelClass = SelectableClassWithPropertyPanel::findPanelClassFor (selection))
     {
         SelectableClassWithPropertyPanel::GetPropertyParams params;
         params.selection = selection;
@@ -141,10 +143,9 @@ void LabeledPropertyComp::paintOverChildren (juce::Graphics& g)
         return;
 
     const int h = getHeight();
-    const float fontHeight = h < 20 ? 15.6f : (float) std::min (h, 23) * 0.78f;
 
     g.setColour (schemeColours.schemeTextColour);
-    g.setFont (juce::Font (juce::jlimit (0.1f, 10000.0f, fontHeight)));
+    g.setFont (juce::Font (getRowFontHeight (h)));
 
     const bool editorUnderLabel = gridHeight >= 2 && content != nullptr && content->getX() <= 29;
     const int labelHeight = editorUnderLabel ? h / gridHeight : h;
@@ -157,4 +158,49 @@ void LabeledPropertyComp::refresh()
 {
     if (auto* r = dynamic_cast<Refreshable*> (content))
         r->refresh();
+}
+
+//==============================================================================
+float getRowFontHeight (int h)
+{
+    return juce::jlimit (0.1f, 10000.0f, h < 20 ? 15.6f : (float) std::min (h, 23) * 0.78f);
+}
+
+PropertyComp* getParentRow (const juce::Component* editor)
+{
+    return editor != nullptr ? dynamic_cast<PropertyComp*> (editor->getParentComponent()) : nullptr;
+}
+
+quorvelle_engine::Edit* getCurrentEditFor (const juce::Component* c)
+{
+    if (c == nullptr)
+        return nullptr;
+
+    if (auto* window = c->findParentComponentOfClass<MainWindow>())
+        return window->getContent().getCurrentEdit();
+
+    // Outside a main window (a dialogue over an edit) the edit the rows write to.
+    return findEditAndSelectionFor (c).edit;
+}
+
+void restartUndoTimerFor (const juce::Component* c)
+{
+    if (auto* edit = getCurrentEditFor (c))
+        edit->restartUndoTransactionTimer();
+}
+
+NumericValueText::NumericValueText (const juce::String& text)
+{
+    const int quote = text.indexOfChar ('"');
+
+    if (quote >= 0)
+    {
+        hasDisplayText = true;
+        displayText = text.substring (quote + 1, std::max (quote + 1, text.length() - 1));
+        number = text.substring (0, quote).getDoubleValue();
+    }
+    else
+    {
+        number = text.getDoubleValue();
+    }
 }

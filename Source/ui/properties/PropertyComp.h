@@ -8,6 +8,8 @@
 #include <quorvelle_engine/selection/quorvelle_Selectable.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace quorvelle_engine { class Edit; }
+
 /** An editor that re-reads its row's value and shows it. */
 class Refreshable
 {
@@ -94,4 +96,38 @@ protected:
     bool showLabel = false;
     const float labelWidth;
     const juce::String labelText;
+};
+
+//==============================================================================
+/** The row an editor sits in: the editor's parent when that is a row, else null. */
+PropertyComp* getParentRow (const juce::Component* editor);
+
+/** The font height of a row's label or text field of the height: 15.6 below 20 pixels,
+    else 0.78 of the height, counting at most 23 pixels.
+*/
+float getRowFontHeight (int height);
+
+/** The edit of the current tab of the main window that holds the component (null while
+    it shows no edit); outside a main window the edit findEditAndSelectionFor finds.
+*/
+quorvelle_engine::Edit* getCurrentEditFor (const juce::Component*);
+
+/** Groups what the editors write next into one undo transaction: restarts the 50 ms undo
+    timer of getCurrentEditFor (component), made on demand; nothing without an edit.
+*/
+void restartUndoTimerFor (const juce::Component*);
+
+/** A numeric row value split into its number and the display text it may carry: the
+    number is read from the text before the first double quote (the leading number,
+    the rest ignored); the display text is what follows that quote without the value's
+    last character. Without a quote the number is read from the whole text and the
+    display text is empty.
+*/
+struct NumericValueText
+{
+    explicit NumericValueText (const juce::String& valueText);
+
+    double number = 0.0;
+    juce::String displayText;
+    bool hasDisplayText = false;
 };

@@ -17,7 +17,7 @@ juce::Font TextComp::getTextFont() const
     const float perRow = (float) getHeight() / rowsSpanned;
     const int d = perRow < 6.0f ? 6 : (int) std::min (perRow, 25.0f);
 
-    return juce::Font (d < 20 ? 15.6f : (float) std::min (d, 23) * 0.78f);
+    return juce::Font (getRowFontHeight (d));
 }
 
 void TextComp::paint (juce::Graphics& g)

@@ -45,3 +45,49 @@ void UIPropertyPanel::setPageOnShow (int page)
     for (auto* row : propertySet.rows)
         row->setVisible (row->page == pageOnShow);
 }
+
+//==============================================================================
+namespace
+{
+    struct RetiredComponents  : private juce::AsyncUpdater,
+                                private juce::DeletedAtShutdown
+    {
+        ~RetiredComponents() override
+        {
+            cancelPendingUpdate();
+            clearSingletonInstance();
+        }
+
+        void add (std::unique_ptr<juce::Component> c)
+        {
+            components.push_back (std::move (c));
+            triggerAsyncUpdate();
+        }
+
+        void handleAsyncUpdate() override
+        {
+            // Deleting one may retire another: take the list first.
+            auto old = std::move (components);
+            components.clear();
+            old.clear();
+        }
+
+        std::vector<std::unique_ptr<juce::Component>> components;
+
+        JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (RetiredComponents)
+    };
+
+    JUCE_IMPLEMENT_SINGLETON (RetiredComponents)
+}
+
+void UIPropertyPanel::deleteWhenIdle (std::unique_ptr<juce::Component> c)
+{
+    if (c == nullptr)
+        return;
+
+    if (auto* parent = c->getParentComponent())
+        parent->removeChildComponent (c.get());
+
+    c->setVisible (false);
+    RetiredComponents::getInstance()->add (std::move (c));
+}

@@ -22,6 +22,13 @@ public:
     void setPageOnShow (int page);
     int getPageOnShow() const noexcept      { return pageOnShow; }
 
+    /** Deletes a panel (or any component) once the message loop is idle again, and at
+        once at shutdown if it comes first. A panel rebuilt from a row's write goes this
+        way, so that the editor that wrote (and the framework code that called it) is
+        not deleted while it is still running. Message thread only.
+    */
+    static void deleteWhenIdle (std::unique_ptr<juce::Component>);
+
     const UIPropertySet& getPropertySet() const noexcept  { return propertySet; }
     int getNumColumns() const noexcept      { return numColumns; }
     int getNumRows() const noexcept         { return numRows; }

@@ -4,6 +4,8 @@
 
 #include "PropertyComp.h"
 
+#include "NumberPropertyComp.h"
+
 #include <quorvelle_engine/selection/quorvelle_SelectableClass.h>
 
 namespace quorvelle_engine { class Edit; class EditViewState; }
@@ -22,6 +24,39 @@ struct UIPropertySet
     /** A read-only text row (word-wrapped when tall enough) in the given text colour. */
     void addTextProperty (const PropertyID&, const juce::String& tooltip, int gridX, int gridY, int gridWidth,
                           float labelWidth, int gridHeight, juce::Colour colour, juce::Colour textColour);
+
+    /** A choice row: its button pops up the choices and writes the string picked. */
+    void addChoiceProperty (const PropertyID&, const juce::StringArray& choices, const juce::String& tooltip,
+                            int gridX, int gridY, int gridWidth,
+                            quorvelle_engine::AutomatableParameter::Ptr parameter = nullptr);
+
+    /** An action button row: a click writes the button's caption; a key code other than
+        0 is a shortcut that clicks it.
+    */
+    void addButtonProperty (const PropertyID&, const juce::String& tooltip, int buttonStyle,
+                            int gridX, int gridY, int gridWidth, int keyCode = 0);
+
+    /** An on/off button row: a click flips the light and writes the new state as a bool. */
+    void addToggleButtonProperty (const PropertyID&, const juce::String& tooltip, int buttonStyle,
+                                  int gridX, int gridY, int gridWidth,
+                                  quorvelle_engine::AutomatableParameter::Ptr parameter = nullptr);
+
+    /** An icon button row, lit while the property reads true; a click writes the
+        opposite. The row takes the icon over.
+    */
+    void addIconButtonProperty (const PropertyID&, const juce::String& tooltip, int gridX, int gridY, int gridWidth,
+                                float iconSize, juce::Path* icon);
+
+    /** An editable number row (mouse wheel on, no release marker, no edit). */
+    void addNumberProperty (const PropertyID&, const juce::String& tooltip, int gridX, int gridY, int gridWidth,
+                            double minimum, double maximum, double interval, float labelWidth, double skew,
+                            bool incDecButtons, quorvelle_engine::AutomatableParameter::Ptr parameter = nullptr,
+                            NumberComp::ValueFromTextFunction valueFromText = nullptr,
+                            void* valueFromTextContext = nullptr);
+
+    /** A file row at the panel's left edge; its browse button writes "$browse". */
+    void addFileProperty (const PropertyID&, const juce::String& tooltip, int gridY, int gridWidth,
+                          bool editable, float labelWidth);
 
     /** The first row whose component name is exactly the name, or null. */
     PropertyComp* findProperty (const juce::String& name) const;
@@ -57,6 +92,11 @@ public:
     virtual UIPropertySet createPropertySet (const quorvelle_engine::SelectableList&) = 0;
     virtual void setProperty (const SetPropertyParams&) = 0;
     virtual juce::var getProperty (const GetPropertyParams&) = 0;
+
+    /** The panel class of the first of the objects; null for an empty list, a null first
+        object or a class without a panel.
+    */
+    static SelectableClassWithPropertyPanel* findPanelClassFor (const quorvelle_engine::SelectableList&);
 
     /** The number's text followed by the display text in double quotes, the form in
         which a numeric value carries what it shows.

@@ -221,7 +221,10 @@ void DetailComponentHolder::clearContent()
 
     locked = false;
     busy = true;
-    panel.reset();
+
+    // This may run inside a row's write (the panel class changed the selection): the
+    // old rows go once the write has returned.
+    UIPropertyPanel::deleteWhenIdle (std::move (panel));
     lockButton->setVisible (false);
     tabButtons.clear();
     repaint();

@@ -1,0 +1,29 @@
+// The custom row.
+#include "CustomPropertyComp.h"
+
+CustomPropertyComp::CustomPropertyComp (const PropertyID& id, const juce::String& tip,
+                                        const quorvelle_engine::SelectableList& list)
+    : LabeledPropertyComp (id, tip, list, 4.0f)
+{
+    showLabel = true;
+}
+
+CustomPropertyComp::~CustomPropertyComp()
+{
+    // The component belongs to the panel that made it: it must survive the row.
+    setContentComponent (nullptr);
+}
+
+void CustomPropertyComp::setContentComponent (juce::Component* c)
+{
+    if (content != nullptr)
+        removeChildComponent (content);
+
+    content = c;
+
+    if (content != nullptr)
+    {
+        addAndMakeVisible (content);
+        resized();
+    }
+}
