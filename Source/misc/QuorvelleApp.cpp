@@ -6,6 +6,7 @@
 #include "StartUpScreen.h"
 #include <ui/edit/ControlSurfaceMidiLearnManager.h>
 #include <ui/widgets/ImageLibrary.h>
+#include <ui/properties/PanelClassRegistrations.h>
 #include <ui/widgets/PopupHelp.h>
 #include "TemporaryEditFolders.h"
 #include "UIInteraction.h"
@@ -223,6 +224,10 @@ void QuorvelleApp::initialise (const juce::String& commandLine)
 
     // The colours every window is drawn with, then the user's settings.
     applyDefaultColours();
+
+    // What the properties panel, the clipboard and the delete command find for a
+    // selected object.
+    registerPanelClasses();
 
     UserSettings::getInstance();
 

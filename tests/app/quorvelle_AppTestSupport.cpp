@@ -1,6 +1,7 @@
 #include "quorvelle_AppTestSupport.h"
 
 #include <ui/LookAndFeelInstances.h>
+#include <ui/properties/PanelClassRegistrations.h>
 
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
@@ -136,6 +137,7 @@ void TestResponder::showModelessWindow (juce::Component& window)
 //==============================================================================
 void AppTest::SetUp()
 {
+    registerPanelClasses();
     log = std::make_unique<CapturingLogger>();
     GlobalFunctions::PropsFileHolder::getInstance().setFile (getPropertiesFile());
     UserSettings::getInstance().setFile (getUserSettingsFile());

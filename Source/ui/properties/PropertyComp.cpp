@@ -171,6 +171,24 @@ PropertyComp* getParentRow (const juce::Component* editor)
     return editor != nullptr ? dynamic_cast<PropertyComp*> (editor->getParentComponent()) : nullptr;
 }
 
+juce::String getRowValueText (const juce::Component& editor)
+{
+    auto* row = getParentRow (&editor);
+    return row != nullptr ? row->getValue().toString() : juce::String();
+}
+
+bool writeTextToRowIfChanged (const juce::Component& editor, const juce::String& text)
+{
+    auto* row = getParentRow (&editor);
+
+    if (row == nullptr || text == row->getValue().toString())
+        return false;
+
+    restartUndoTimerFor (&editor);
+    row->setValue (text);
+    return true;
+}
+
 quorvelle_engine::Edit* getCurrentEditFor (const juce::Component* c)
 {
     if (c == nullptr)

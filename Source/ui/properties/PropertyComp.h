@@ -102,6 +102,14 @@ protected:
 /** The row an editor sits in: the editor's parent when that is a row, else null. */
 PropertyComp* getParentRow (const juce::Component* editor);
 
+/** The text of the row an editor sits in (empty without a row). */
+juce::String getRowValueText (const juce::Component& editor);
+
+/** Writes the text to the editor's row, after restarting the undo timer, unless it equals
+    the row's value as text (or there is no row). True when it wrote.
+*/
+bool writeTextToRowIfChanged (const juce::Component& editor, const juce::String& text);
+
 /** The font height of a row's label or text field of the height: 15.6 below 20 pixels,
     else 0.78 of the height, counting at most 23 pixels.
 */

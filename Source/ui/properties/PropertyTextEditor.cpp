@@ -42,22 +42,12 @@ void PropertyTextEditor::resized()
 
 void PropertyTextEditor::refresh()
 {
-    auto* row = getParentRow (this);
-    setText (row != nullptr ? row->getValue().toString() : juce::String(), false);
+    setText (getRowValueText (*this), false);
 }
 
 void PropertyTextEditor::commitText()
 {
-    auto* row = getParentRow (this);
-    const auto typed = getText();
-
-    if (typed == (row != nullptr ? row->getValue().toString() : juce::String()))
-        return;
-
-    restartUndoTimerFor (this);
-
-    if (row != nullptr)
-        row->setValue (typed);
+    writeTextToRowIfChanged (*this, getText());
 }
 
 void PropertyTextEditor::focusLost (FocusChangeType cause)

@@ -22,8 +22,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    const quorvelle_engine::SelectableClass::ClassInstance<MasterVolumeHolderSelectableClass, MasterVolumeHolder> registration;
-
     MasterVolumeHolder* holderOf (const SelectableList& selection)
     {
         return selection.isEmpty() ? nullptr : dynamic_cast<MasterVolumeHolder*> (selection.getFirst());

@@ -10,49 +10,37 @@
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/WindowManager.h>
 
-namespace
+//==============================================================================
+UIPropertySet StandardDialogueBoxSelectableClass::createPropertySet (const quorvelle_engine::SelectableList& selection)
 {
-    /** The panel class of every dialog's internal selectable: rows read and write the
-        dialog by their translated caption.
-    */
-    class StandardDialogueBoxSelectableClass  : public SelectableClassWithPropertyPanel
-    {
-    public:
-        UIPropertySet createPropertySet (const quorvelle_engine::SelectableList& selection) override
-        {
-            if (! selection.isEmpty())
-                if (auto* s = dynamic_cast<StandardDialogueBox::InternalSelectable*> (selection.getFirst()))
-                    return *s->propertySet;
+    if (! selection.isEmpty())
+        if (auto* s = dynamic_cast<StandardDialogueBox::InternalSelectable*> (selection.getFirst()))
+            return *s->propertySet;
 
-            return UIPropertySet (selection);
-        }
+    return UIPropertySet (selection);
+}
 
-        void setProperty (const SetPropertyParams& params) override
-        {
-            juce::Array<StandardDialogueBox::InternalSelectable*> dialogs;
+void StandardDialogueBoxSelectableClass::setProperty (const SetPropertyParams& params)
+{
+    juce::Array<StandardDialogueBox::InternalSelectable*> dialogs;
 
-            for (auto* item : params.selection)
-                if (auto* s = dynamic_cast<StandardDialogueBox::InternalSelectable*> (item))
-                    dialogs.addIfNotAlreadyThere (s);
+    for (auto* item : params.selection)
+        if (auto* s = dynamic_cast<StandardDialogueBox::InternalSelectable*> (item))
+            dialogs.addIfNotAlreadyThere (s);
 
-            const auto caption = translateLabel (params.propertyID);
+    const auto caption = translateLabel (params.propertyID);
 
-            for (auto* s : dialogs)
-                s->owner.setProperty (caption, params.value);
-        }
+    for (auto* s : dialogs)
+        s->owner.setProperty (caption, params.value);
+}
 
-        juce::var getProperty (const GetPropertyParams& params) override
-        {
-            if (! params.selection.isEmpty())
-                if (auto* s = dynamic_cast<StandardDialogueBox::InternalSelectable*> (params.selection.getFirst()))
-                    return s->owner.getProperty (translateLabel (params.propertyID));
+juce::var StandardDialogueBoxSelectableClass::getProperty (const GetPropertyParams& params)
+{
+    if (! params.selection.isEmpty())
+        if (auto* s = dynamic_cast<StandardDialogueBox::InternalSelectable*> (params.selection.getFirst()))
+            return s->owner.getProperty (translateLabel (params.propertyID));
 
-            return {};
-        }
-    };
-
-    const quorvelle_engine::SelectableClass::ClassInstance<StandardDialogueBoxSelectableClass,
-                                                           StandardDialogueBox::InternalSelectable> dialogClassRegistration;
+    return {};
 }
 
 //==============================================================================

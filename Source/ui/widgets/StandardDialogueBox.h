@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ui/properties/UIPropertyPanel.h>
+#include <ui/properties/UIPropertySet.h>
 #include <quorvelle_engine/selection/quorvelle_Selectable.h>
 
 /** A dialog of property rows. Its rows edit the dialog through an internal selectable
@@ -134,4 +135,16 @@ private:
     juce::String helpText;
     juce::Rectangle<int> helpArea;
     juce::Component* lastComponentUnderMouse = nullptr;
+};
+
+//==============================================================================
+/** The panel class of every dialog's internal selectable: rows read and write the
+    dialog by their translated caption.
+*/
+class StandardDialogueBoxSelectableClass  : public SelectableClassWithPropertyPanel
+{
+public:
+    UIPropertySet createPropertySet (const quorvelle_engine::SelectableList&) override;
+    void setProperty (const SetPropertyParams&) override;
+    juce::var getProperty (const GetPropertyParams&) override;
 };

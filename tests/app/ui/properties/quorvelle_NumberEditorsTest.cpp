@@ -82,7 +82,9 @@ TEST_F (NumberEditorsTest, ANumberRowShowsItsValueAndWritesWhatIsTypedWithinItsR
         ASSERT_NE (box, nullptr);
 
         if (c.shown != nullptr)
+        {
             EXPECT_EQ (box->getText(), c.shown) << c.stored;
+        }
 
         if (c.typed.isNotEmpty())
             box->setText (c.typed, juce::sendNotificationSync);
@@ -100,7 +102,9 @@ TEST_F (NumberEditorsTest, ANumberRowShowsItsValueAndWritesWhatIsTypedWithinItsR
         }
 
         if (c.shownAfter != nullptr)
+        {
             EXPECT_EQ (box->getText(), c.shownAfter) << c.typed.substring (0, 20);
+        }
     }
 }
 
@@ -143,9 +147,13 @@ TEST_F (NumberEditorsTest, OnlyAMoveOfAtLeastTheIntervalIsWritten)
         row->getEditor()->writeValue (c.moveTo);
 
         if (c.written == nullptr)
+        {
             EXPECT_TRUE (t.writes.empty()) << c.moveTo;
+        }
         else
+        {
             EXPECT_EQ (writtenTexts (t), juce::StringArray (c.written)) << c.moveTo;
+        }
     }
 }
 

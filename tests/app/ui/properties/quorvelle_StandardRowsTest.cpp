@@ -55,9 +55,13 @@ TEST_F (StandardRowsTest, ATextRowWritesTypedTextOnReturnOrFocusLossAndEscapePut
         else                                editor->focusLost (juce::Component::focusChangedDirectly);
 
         if (c.written == nullptr)
+        {
             EXPECT_TRUE (t.writes.empty()) << c.typed;
+        }
         else
+        {
             EXPECT_EQ (writtenTexts (t), juce::StringArray (c.written));
+        }
 
         pump();
         EXPECT_EQ (editor->getText(), c.shownAfter);
@@ -209,7 +213,9 @@ TEST_F (StandardRowsTest, AChoiceRowShowsItsLabelAndValueAndWritesThePickedStrin
         responder.menusShown.clear();
 
         if (c.written == nullptr)
+        {
             EXPECT_TRUE (t.writes.empty()) << c.answer;
+        }
         else
         {
             ASSERT_EQ (t.writes.size(), 1u);
