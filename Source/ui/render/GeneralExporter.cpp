@@ -267,7 +267,25 @@ void GeneralExporter::setRenderOptionsProperty (RenderOptions& options, const ju
     }
     else if (isCaption (caption, "File"))
     {
-        const auto message = setDestinationFromText (options, value.toString());
+        auto text = value.toString();
+
+        // The file row's browse button asks for the file.
+        if (text.startsWith ("$"))
+        {
+            UIResponder::FileChooserRequest chooser;
+            chooser.mode = UIResponder::FileChooserRequest::Mode::saveFile;
+            chooser.title = TRANS("Render to a file");
+            chooser.initialLocation = options.destFile;
+            chooser.filePatterns = "*" + options.destFile.getFileExtension();
+            const auto chosen = UIInteraction::chooseFiles (chooser);
+
+            if (chosen.isEmpty())
+                return;
+
+            text = chosen.getFirst().getFullPathName();
+        }
+
+        const auto message = setDestinationFromText (options, text);
 
         if (message.isNotEmpty())
             UIInteraction::showWarningBox (TRANS("Render"), message);
@@ -327,7 +345,8 @@ juce::var GeneralExporter::getRenderOptionsProperty (RenderOptions& options, con
         return setting->get();
 
     if (isCaption (caption, "File"))          return options.destFile.getFullPathName();
-    if (isCaption (caption, "Sample Rate"))   return (double) options.sampleRate.get();
+    // As a whole number, so that the choice row shows it as one of its choices.
+    if (isCaption (caption, "Sample Rate"))   return options.sampleRate.get();
     if (isCaption (caption, "Sample Size"))   return juce::String (options.bitDepth.get()) + "-bit";
 
     if (isCaption (caption, "Format"))
@@ -520,12 +539,15 @@ void GeneralExporter::rebuildRows()
 
     if (! closeWhenRendered)
     {
-        // The option rows and the "Render Automatically" toggle are made of the standard
-        // property rows, which this build does not have yet: the options are the user's
-        // defaults, and the rows' captions already reach the options through setProperty.
+        createPropertyComponents (viewState, *request->options, set, 0, 0, 24, r - 3);
         set.addProperty (new ErrorPropertyComp (PropertyID (errorsCaption), {}, selection), 0, r - 2, 24, 2);
         set.addProperty (new PreparingPropertyComp (PropertyID (preparingCaption), TRANS("Live Render Preview"), selection),
                          0, r - 2, 24, 2);
+
+        const int type = request->options->type.get();
+        const bool shortLayout = type == RenderOptions::selectedClips || type == RenderOptions::tracks;
+        set.addToggleButtonProperty (PropertyID (autoRenderCaption), TRANS("Enables automatic rendering when options are changed"),
+                                     3, 12, shortLayout ? r - 4 : r - 3, (shortLayout || type == RenderOptions::selectedMidiNotes) ? 12 : 6);
     }
 
     createButtons();

@@ -72,6 +72,19 @@ public:
     /** A row's value read from the options. */
     static juce::var getRenderOptionsProperty (quorvelle_engine::RenderOptions&, const juce::String& caption);
 
+    /** Adds the rows that edit the options to the set, in the grid area (columns x0 to
+        x0 + W, rows y0 to y0 + H), by the options' render type and format: the file, the
+        format and its settings, the level switches, the track and speed switches, the
+        tag switch for Ogg-Vorbis and MP3, and for clip, track and note renders where the
+        result goes. The options are moved onto a rate, depth and quality the format offers.
+        Edit clip options (type 0) get no rows here.
+    */
+    static void createPropertyComponents (quorvelle_engine::EditViewState&, quorvelle_engine::RenderOptions&,
+                                          UIPropertySet&, int x0, int y0, int W, int H);
+
+    /** Whether the view's marked region is longer than 0.05 s. */
+    static bool isMarkedRegionUsable (quorvelle_engine::EditViewState&);
+
     /** Takes a typed target: an absolute path, or a name for the current target's folder.
         A name is made a legal file name (a "/" and other forbidden characters go), a name
         longer than 255 bytes is shortened keeping its extension, and a path with a ".."

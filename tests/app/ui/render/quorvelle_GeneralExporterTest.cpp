@@ -11,6 +11,7 @@
 #include <ui/mainwindow/MainWindowContent.h>
 #include <ui/render/GeneralExporter.h>
 #include <ui/render/RenderDialogRows.h>
+#include <ui/LookAndFeelInstances.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/export/quorvelle_RenderManager.h>
@@ -394,4 +395,149 @@ TEST_F (GeneralExporterTest, TheProgressErrorAndSpinnerRowsShowTheDialogsState)
     EXPECT_LE (preparing->getSpinner().getWidth(), 25);
     dialog.timerCallback();
     EXPECT_FALSE (preparing->getSpinner().isVisible());
+}
+
+TEST_F (GeneralExporterTest, TheOptionRowsOfAWholeEditRenderFollowTheFormat)
+{
+    openEdit (1);
+    auto& dialog = open();
+    ASSERT_TRUE (waitUntilIdle (dialog));
+
+    struct Place { int x, y, w; };
+    const auto placesOf = [&dialog]
+    {
+        std::map<juce::String, Place> places;
+
+        if (auto* pane = dynamic_cast<DialogueContentPane*> (dialog.getContentComponent()))
+            for (auto* c : pane->propertyPanel.getChildren())
+                if (auto* row = dynamic_cast<PropertyComp*> (c))
+                    places[row->propertyID.text] = { row->gridX, row->gridY, row->gridWidth };
+
+        return places;
+    };
+
+    const auto expectPlace = [] (const std::map<juce::String, Place>& places, const char* caption, Place expected)
+    {
+        auto found = places.find (caption);
+        ASSERT_NE (found, places.end()) << caption;
+        EXPECT_EQ (found->second.x, expected.x) << caption;
+        EXPECT_EQ (found->second.y, expected.y) << caption;
+        EXPECT_EQ (found->second.w, expected.w) << caption;
+    };
+
+    // WAV: the eleven-row dialog's option area is 24 columns by 8 rows.
+    auto wav = placesOf();
+    const struct { const char* caption; Place place; } wavRows[] =
+    {
+        { "File", { 0, 0, 24 } }, { "Format", { 0, 1, 8 } }, { "Stereo", { 8, 1, 4 } },
+        { "Sample Rate", { 12, 1, 6 } }, { "Sample Size", { 18, 1, 6 } },
+        { "Remove Silence at Start/End", { 0, 2, 12 } }, { "Normalise", { 12, 2, 12 } },
+        { "Adjust Level Based on RMS", { 12, 3, 12 } }, { "Dithering Enabled", { 0, 3, 12 } },
+        { "Render Each Track to a Separate File", { 0, 4, 12 } }, { "Render at 1x Play-Speed", { 0, 5, 12 } },
+        { "Add to Library", { 18, 8, 6 } }, { "Render Automatically", { 12, 8, 6 } },
+        { "Render Thumbnail", { 0, 9, 24 } },
+    };
+
+    for (auto& r : wavRows)
+        expectPlace (wav, r.caption, r.place);
+
+    EXPECT_EQ (wav.count ("Quality"), 0u);
+    EXPECT_EQ (wav.count ("Peak Level"), 0u);
+    EXPECT_EQ (wav.count ("Only Render Marked Region"), 0u);
+
+    // FLAC: "Quality" takes row 2 on the right and the level switches move down a row;
+    // the rows are built again from the message loop.
+    set (dialog, "Format", "FLAC file");
+    pumpMessages (50);
+    auto flac = placesOf();
+    expectPlace (flac, "Quality", { 12, 2, 12 });
+    expectPlace (flac, "Normalise", { 12, 3, 12 });
+    expectPlace (flac, "Adjust Level Based on RMS", { 12, 4, 12 });
+
+    // Normalise shows "Peak Level"; adjusting by RMS shows "RMS Level" instead.
+    set (dialog, "Normalise", true);
+    pumpMessages (50);
+    expectPlace (placesOf(), "Peak Level", { 12, 5, 12 });
+    set (dialog, "Adjust Level Based on RMS", true);
+    pumpMessages (50);
+    EXPECT_EQ (placesOf().count ("Peak Level"), 0u);
+    expectPlace (placesOf(), "RMS Level", { 12, 5, 12 });
+
+    // A marked region longer than 0.05 s adds its switch and pushes the track rows down.
+    tab->getViewState()->markIn = 0.0;
+    tab->getViewState()->markOut = 0.06;
+    set (dialog, "Format", "WAV file");
+    pumpMessages (50);
+    expectPlace (placesOf(), "Only Render Marked Region", { 0, 4, 12 });
+    expectPlace (placesOf(), "Render Each Track to a Separate File", { 0, 5, 12 });
+}
+
+TEST_F (GeneralExporterTest, AClickOnAToggleRowChangesTheOptionsAndTheRowsPaintInBothSchemes)
+{
+    openEdit (1);
+    auto& dialog = open();
+    ASSERT_TRUE (waitUntilIdle (dialog));
+    auto* pane = dynamic_cast<DialogueContentPane*> (dialog.getContentComponent());
+    ASSERT_NE (pane, nullptr);
+
+    PropertyComp* dither = nullptr;
+
+    for (auto* c : pane->propertyPanel.getChildren())
+        if (auto* row = dynamic_cast<PropertyComp*> (c); row != nullptr && row->propertyID.text == "Dithering Enabled")
+            dither = row;
+
+    ASSERT_NE (dither, nullptr);
+    ASSERT_FALSE (dialog.getRequest().options->dither.get());
+
+    // The row's button, clicked, writes through the dialog into the options.
+    juce::Button* button = nullptr;
+
+    for (auto* c : dither->getChildren())
+        if (auto* b = dynamic_cast<juce::Button*> (c))
+            button = b;
+
+    ASSERT_NE (button, nullptr);
+    button->triggerClick();
+    pumpMessages (50);
+    EXPECT_TRUE (dialog.getRequest().options->dither.get());
+    EXPECT_TRUE (dialog.isPreparing());   // a change that alters the file renders again
+
+    // The dialog paints its rows over the scheme's background in both schemes, and the
+    // two differ.
+    std::vector<juce::Image> images;
+
+    for (bool light : { false, true })
+    {
+        LookAndFeelInstances::getInstance()->setLightColourScheme (light);
+        pane->sendLookAndFeelChange();
+        images.push_back (pane->createComponentSnapshot (pane->getLocalBounds()));
+    }
+
+    ASSERT_EQ (images[0].getBounds(), images[1].getBounds());
+
+    // The dithering row is drawn (not left transparent) and looks different in the two.
+    const auto rowArea = dither->getBounds() + pane->propertyPanel.getPosition();
+    int drawn = 0, differing = 0;
+
+    for (int y = rowArea.getY(); y < rowArea.getBottom(); ++y)
+        for (int x = rowArea.getX(); x < rowArea.getRight(); ++x)
+        {
+            drawn += images[0].getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+            differing += images[0].getPixelAt (x, y) != images[1].getPixelAt (x, y) ? 1 : 0;
+        }
+
+    const int area = rowArea.getWidth() * rowArea.getHeight();
+    EXPECT_GT (drawn, area / 10);
+    EXPECT_GT (differing, area / 10);
+
+    if (auto dir = juce::SystemStats::getEnvironmentVariable ("QUORVELLE_SCREENSHOT_DIR", {}); dir.isNotEmpty())
+        for (size_t i = 0; i < images.size(); ++i)
+            if (auto out = juce::File (dir).getChildFile (juce::String ("render-dialog-") + (i == 0 ? "default" : "light") + ".png")
+                                .createOutputStream(); out != nullptr && out->openedOk())
+            {
+                out->setPosition (0);
+                out->truncate();
+                juce::PNGImageFormat().writeImageToStream (images[i], *out);
+            }
+    LookAndFeelInstances::getInstance()->setLightColourScheme (false);
 }
