@@ -67,16 +67,19 @@ void ThumbnailProgressComp::update()
 void ThumbnailProgressComp::paint (juce::Graphics& g)
 {
     auto area = getLocalBounds().reduced (2);
+    const auto text = findColour (juce::Label::textColourId);
 
+    // The empty part is a tint of the text colour, so that the text reads on it in
+    // every scheme.
     if (shownProgress >= 0.0)
     {
-        g.setColour (findColour (juce::ProgressBar::backgroundColourId));
+        g.setColour (text.withAlpha (0.15f));
         g.fillRect (area);
-        g.setColour (findColour (juce::ProgressBar::foregroundColourId));
+        g.setColour (findColour (juce::ProgressBar::foregroundColourId).withAlpha (0.6f));
         g.fillRect (area.withWidth (juce::roundToInt (area.getWidth() * shownProgress)));
     }
 
-    g.setColour (findColour (juce::Label::textColourId));
+    g.setColour (text);
     g.drawFittedText (shownText, area, juce::Justification::centred, 1);
 }
 

@@ -94,6 +94,39 @@ namespace
     }
 }
 
+namespace
+{
+    /** Row 1 of an audio format: "Format" (with "Stereo" when the format offers both),
+        "Sample Rate" and "Sample Size"; and "Quality" on row 2 for a compressed format.
+        True when the quality row was added.
+    */
+    bool addFormatRows (RenderOptions& options, UIPropertySet& set, int x0, int y0, int W)
+    {
+        const int h = W / 2, t = W / 3;
+        auto* format = options.getAudioFormat();
+        const auto formats = options.getFormatNames();
+
+        if (canDoMonoAndStereo (format))
+        {
+            set.addChoiceProperty (id ("Format"), formats, {}, x0, y0 + 1, t);
+            addToggle (set, "Stereo", {}, x0 + t, y0 + 1, h - t);
+        }
+        else
+        {
+            set.addChoiceProperty (id ("Format"), formats, {}, x0, y0 + 1, h);
+        }
+
+        addSampleRateAndSizeRows (options, set, x0 + h, y0 + 1, W);
+
+        const bool quality = format != nullptr && format->isCompressed();
+
+        if (quality)
+            addQualityRow (options, set, x0 + h, y0 + 2, W);
+
+        return quality;
+    }
+}
+
 bool GeneralExporter::isMarkedRegionUsable (EditViewState& view)
 {
     const auto start = std::min (view.markIn.get(), view.markOut.get());
@@ -104,10 +137,9 @@ bool GeneralExporter::isMarkedRegionUsable (EditViewState& view)
 void GeneralExporter::createPropertyComponents (EditViewState& view, RenderOptions& options, UIPropertySet& set,
                                                 int x0, int y0, int W, int H)
 {
-    const int h = W / 2, t = W / 3, q4 = W / 4;
+    const int h = W / 2, q4 = W / 4;
     const int type = options.type.get();
     const bool isMidi = options.format.get() == RenderOptions::midi;
-    auto* format = isMidi ? nullptr : options.getAudioFormat();
     const bool marked = isMarkedRegionUsable (view);
     const auto formats = options.getFormatNames();
 
@@ -117,22 +149,7 @@ void GeneralExporter::createPropertyComponents (EditViewState& view, RenderOptio
     {
         if (! isMidi)
         {
-            if (canDoMonoAndStereo (format))
-            {
-                set.addChoiceProperty (id ("Format"), formats, {}, x0, y0 + 1, t);
-                addToggle (set, "Stereo", {}, x0 + t, y0 + 1, h - t);
-            }
-            else
-            {
-                set.addChoiceProperty (id ("Format"), formats, {}, x0, y0 + 1, h);
-            }
-
-            addSampleRateAndSizeRows (options, set, x0 + h, y0 + 1, W);
-
-            const bool quality = format != nullptr && format->isCompressed();
-
-            if (quality)
-                addQualityRow (options, set, x0 + h, y0 + 2, W);
+            const bool quality = addFormatRows (options, set, x0, y0, W);
 
             addToggle (set, "Pass Through Plugins",
                        "(" + TRANS("Note that many plugins will swallow any MIDI data that passes into them") + ")",
@@ -156,22 +173,7 @@ void GeneralExporter::createPropertyComponents (EditViewState& view, RenderOptio
         }
         else
         {
-            if (canDoMonoAndStereo (format))
-            {
-                set.addChoiceProperty (id ("Format"), formats, {}, x0, y0 + 1, t);
-                addToggle (set, "Stereo", {}, x0 + t, y0 + 1, h - t);
-            }
-            else
-            {
-                set.addChoiceProperty (id ("Format"), formats, {}, x0, y0 + 1, h);
-            }
-
-            addSampleRateAndSizeRows (options, set, x0 + h, y0 + 1, W);
-
-            const bool quality = format != nullptr && format->isCompressed();
-
-            if (quality)
-                addQualityRow (options, set, x0 + h, y0 + 2, W);
+            const bool quality = addFormatRows (options, set, x0, y0, W);
 
             const int q = quality ? 2 : 1;
             addToggle (set, "Remove Silence at Start/End", {}, x0, y0 + 2, h);

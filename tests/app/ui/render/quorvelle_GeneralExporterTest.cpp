@@ -4,6 +4,7 @@
 
 #include "../../quorvelle_EditTabTestSupport.h"
 #include "../edit/trackitems/quorvelle_AudioStripTestSupport.h"
+#include "quorvelle_RenderReadBack.h"
 
 #include <misc/LanguageManager.h>
 #include <import/DroppedFileImport.h>
@@ -35,19 +36,6 @@ namespace
             pumpMessages();
 
         return condition();
-    }
-
-    /** Runs a program and gives what it printed (empty when it could not start). */
-    juce::String runProgram (const juce::StringArray& arguments)
-    {
-        juce::ChildProcess p;
-
-        if (! p.start (arguments))
-            return {};
-
-        auto out = p.readAllProcessOutput();
-        p.waitForProcessToFinish (10000);
-        return out;
     }
 
     constexpr double toneSeconds = 2.0;
@@ -122,26 +110,7 @@ protected:
         dialog.setProperty (TRANS(caption), value);
     }
 
-    /** Reads the rendered file: its length in seconds, channels and peak level. */
-    struct Rendered { double seconds = 0; int channels = 0; float peak = 0; };
-
-    static Rendered readBack (const juce::File& f)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (f));
-
-        if (reader == nullptr)
-            return {};
-
-        Rendered r;
-        r.seconds = (double) reader->lengthInSamples / reader->sampleRate;
-        r.channels = (int) reader->numChannels;
-        juce::Range<float> ranges[2];
-        reader->readMaxLevels (0, reader->lengthInSamples, ranges, std::min (2, (int) reader->numChannels));
-        r.peak = std::max (ranges[0].getEnd(), -ranges[0].getStart());
-        return r;
-    }
+    static RenderedAudio readBack (const juce::File& f)   { return readRenderedAudio (f); }
 
     EditTabProjects projects;
     ProjectItem::Ptr item;
@@ -170,8 +139,8 @@ TEST_F (GeneralExporterTest, OpeningRendersTheEditAtOnceAndRenderKeepsTheFile)
     const auto r = readBack (target);
     EXPECT_NEAR (r.seconds, toneSeconds, 0.05);
     EXPECT_EQ (r.channels, 2);
-    EXPECT_GT (r.peak, tonePeakPerTrack * 2 * 0.5f);
-    EXPECT_LT (r.peak, tonePeakPerTrack * 2 * 1.5f);
+    EXPECT_GT (r.peaks[0], tonePeakPerTrack * 2 * 0.5f);
+    EXPECT_LT (r.peaks[0], tonePeakPerTrack * 2 * 1.5f);
     EXPECT_EQ (dialog.getRenderedFiles(), juce::Array<juce::File> ({ target }));
 
     // "Render" with nothing pending closes the dialog and keeps the file.
@@ -267,8 +236,7 @@ TEST_F (GeneralExporterTest, AFlacRenderIsReadBackByAnotherProgram)
     ASSERT_TRUE (target.existsAsFile());
 
     // ffprobe reads the stream: FLAC, two channels, the edit's length.
-    const auto probe = runProgram ({ "ffprobe", "-v", "error", "-show_entries", "stream=codec_name,channels,duration",
-                                     "-of", "default=noprint_wrappers=1", target.getFullPathName() });
+    const auto probe = probeStream (target);
     ASSERT_TRUE (probe.isNotEmpty()) << "ffprobe did not run";
     EXPECT_TRUE (probe.contains ("codec_name=flac")) << probe;
     EXPECT_TRUE (probe.contains ("channels=2")) << probe;
@@ -278,7 +246,7 @@ TEST_F (GeneralExporterTest, AFlacRenderIsReadBackByAnotherProgram)
     // Sixteen tracks of the tone at 0.05, each through a centred pan (-3 dB), sum to a
     // peak of about 0.57.
     const auto r = readBack (target);
-    EXPECT_NEAR (r.peak, tonePeakPerTrack * 16 * juce::Decibels::decibelsToGain (-3.0f), 0.03f);
+    EXPECT_NEAR (r.peaks[0], tonePeakPerTrack * 16 * juce::Decibels::decibelsToGain (-3.0f), 0.03f);
 
     dialog.okPressed();
     ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
@@ -540,4 +508,32 @@ TEST_F (GeneralExporterTest, AClickOnAToggleRowChangesTheOptionsAndTheRowsPaintI
                 juce::PNGImageFormat().writeImageToStream (images[i], *out);
             }
     LookAndFeelInstances::getInstance()->setLightColourScheme (false);
+}
+
+TEST_F (GeneralExporterTest, OpeningAndClosingTheDialogLeavesTheEditUnchanged)
+{
+    openEdit (2);
+    ASSERT_TRUE (tab->getEdit()->save (false, true, true, false));
+    ASSERT_TRUE (waitUntilSettled (tab));
+
+    struct Watcher : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier& id) override
+        {
+            changes.add (v.getType().toString() + "." + id.toString());
+        }
+        void valueTreeChildAdded (juce::ValueTree& p, juce::ValueTree& c) override   { changes.add ("+" + p.getType().toString() + "/" + c.getType().toString()); }
+        void valueTreeChildRemoved (juce::ValueTree& p, juce::ValueTree& c, int) override { changes.add ("-" + p.getType().toString() + "/" + c.getType().toString()); }
+        juce::StringArray changes;
+    } watcher;
+
+    tab->getEdit()->state.addListener (&watcher);
+    auto& dialog = open();
+    ASSERT_TRUE (waitUntilIdle (dialog));
+    dialog.closeButtonPressed();
+    ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
+    pumpMessages (300);
+    tab->getEdit()->state.removeListener (&watcher);
+
+    EXPECT_FALSE (tab->getEdit()->hasChangedSinceSaved()) << watcher.changes.joinIntoString (", ");
 }
