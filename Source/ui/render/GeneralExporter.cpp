@@ -2,6 +2,7 @@
 // render jobs, with a live preview that follows the options, progress and cancelling.
 
 #include "GeneralExporter.h"
+#include "ID3Dialog.h"
 #include "RenderDialogRows.h"
 #include "../mainwindow/MainWindow.h"
 #include "../mainwindow/MainWindowContent.h"
@@ -489,6 +490,11 @@ void GeneralExporter::setProperty (const juce::String& caption, const juce::var&
         }
 
         auto& options = *request->options;
+
+        // The tags belong to this dialog's edit.
+        if (isCaption (caption, "Edit"))
+            ID3Dialog::showFor (edit);
+
         setRenderOptionsProperty (options, caption, value);
 
         if (options.rowsChanged)

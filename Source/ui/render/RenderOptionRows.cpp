@@ -200,13 +200,9 @@ void GeneralExporter::createPropertyComponents (EditViewState& view, RenderOptio
         {
             if (options.addMetadata.get())
             {
-                // The tag dialog is not built yet: its button is shown disabled.
                 addToggle (set, "Add ID3/Vorbis Info", TRANS("Adds ID3 or Vorbis tags such as title and artist"),
                            x0, y0 + n + 2, (h * 2) / 3);
                 set.addButtonProperty (id ("Edit"), TRANS("Edits ID3 or Vorbis"), rowButtonStyle, x0 + (h * 2) / 3, y0 + n + 2, W / 6);
-
-                if (auto* edit = set.findProperty (TRANS("Edit")))
-                    edit->setEnabled (false);
             }
             else
             {

@@ -12,6 +12,8 @@
 #include <ui/mainwindow/MainWindowContent.h>
 #include <ui/render/GeneralExporter.h>
 #include <ui/render/RenderDialogRows.h>
+#include <ui/render/ID3Dialog.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditProjectServices.h>
 #include <ui/LookAndFeelInstances.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -536,4 +538,73 @@ TEST_F (GeneralExporterTest, OpeningAndClosingTheDialogLeavesTheEditUnchanged)
     tab->getEdit()->state.removeListener (&watcher);
 
     EXPECT_FALSE (tab->getEdit()->hasChangedSinceSaved()) << watcher.changes.joinIntoString (", ");
+}
+
+TEST_F (GeneralExporterTest, TheTagDialogsValuesReachTheOggFileAndCancelKeepsTheOldOnes)
+{
+    openEdit (1);
+    auto& edit = *tab->getEdit();
+    auto& dialog = open();
+    set (dialog, "Format", "Ogg-Vorbis file");
+    set (dialog, "Add ID3/Vorbis Info", true);
+    pumpMessages (50);
+
+    // The "Edit" button's dialog: its rows are answered, then "OK".
+    juce::StringArray shownBefore;
+    responder.dialogAnswers.push_back ([&] (juce::Component& c)
+    {
+        auto* tags = dynamic_cast<ID3Dialog*> (&c);
+
+        if (tags == nullptr)
+            return 0;
+
+        // An edit without tags opens with this year, track 1 and no genre.
+        shownBefore = { tags->getProperty ("Year").toString(), tags->getProperty ("Track number").toString(),
+                        tags->getProperty ("Genre").toString() };
+        tags->setProperty ("Title", "First Light");
+        tags->setProperty ("Artist", "The Testers");
+        tags->setProperty ("Genre", "Jazz");
+        tags->setProperty ("Year", "0");
+        tags->okPressed();
+        return 0;
+    });
+
+    set (dialog, "Edit", "Edit");
+    ASSERT_EQ (responder.dialogsRun.size(), 1u);
+    EXPECT_EQ (responder.dialogsRun[0], "ID3/Vorbis info");
+    EXPECT_EQ (shownBefore, juce::StringArray (juce::String (juce::Time::getCurrentTime().getYear()), juce::String ("1"), juce::String()));
+
+    const auto stored = getEditMetadata (edit);
+    EXPECT_EQ (stored.title, "First Light");
+    EXPECT_EQ (stored.genre, "Jazz");
+    EXPECT_TRUE (stored.date.isEmpty());   // a year of 0 is no year
+
+    ASSERT_TRUE (dialog.isPreparing());   // the tags render again
+    dialog.timerCallback();
+    ASSERT_TRUE (waitUntilIdle (dialog));
+    const juce::File target (dialog.getProperty ("File").toString());
+    ASSERT_TRUE (target.hasFileExtension ("ogg")) << target.getFullPathName();
+
+    // ffprobe reads the Vorbis comments back.
+    const auto tags = runProgram ({ "ffprobe", "-v", "error", "-show_entries", "stream_tags:format_tags",
+                                    "-of", "default=noprint_wrappers=1", target.getFullPathName() }).toLowerCase();
+    EXPECT_TRUE (tags.contains ("title=first light")) << tags;
+    EXPECT_TRUE (tags.contains ("artist=the testers")) << tags;
+    EXPECT_TRUE (tags.contains ("genre=jazz")) << tags;
+    EXPECT_FALSE (tags.contains ("date=")) << tags;
+
+    // "Cancel" after a change leaves the tags as they were.
+    responder.dialogAnswers.push_back ([&] (juce::Component& c)
+    {
+        if (auto* d = dynamic_cast<ID3Dialog*> (&c))
+        {
+            d->setProperty ("Title", "Changed");
+            d->closeButtonPressed();
+        }
+
+        return 0;
+    });
+
+    set (dialog, "Edit", "Edit");
+    EXPECT_EQ (getEditMetadata (edit).title, "First Light");
 }
