@@ -2,6 +2,7 @@
 // showing or hiding the automation curves of every track.
 
 #include "EditTabMenus.h"
+#include "AutomationOptionsBox.h"
 #include "../EditTab.h"
 #include "../../edit/TrackViewHelpers.h"
 #include "../../widgets/MenuHelpers.h"
@@ -66,8 +67,7 @@ void showAutomationMenu (EditTab& tab)
     addItemWithShortcut (menu, TRANS("Punch out"), punchOutItem, (juce::CommandID) 0x49c3552e, commands, recorded);
     addItemWithShortcut (menu, TRANS("Punch out (to end)"), punchOutToEndItem, (juce::CommandID) 0xe5e693c9, commands, recorded);
     menu.addSeparator();
-    // The options dialog is made of property rows that are not built yet.
-    addItemWithShortcut (menu, TRANS("Automation options") + "...", automationOptionsItem, 0, nullptr, false);
+    addItemWithShortcut (menu, TRANS("Automation options") + "...", automationOptionsItem, 0, nullptr);
     menu.addSeparator();
     addItemWithShortcut (menu, TRANS("Hide all automation curves"), hideCurvesItem, 0, nullptr);
     addItemWithShortcut (menu, TRANS("Show default automation curve on each track"), showDefaultCurvesItem, 0, nullptr);
@@ -85,6 +85,10 @@ void showAutomationMenu (EditTab& tab)
             // What the two commands do, on this tab's edit rather than the current one.
             if (recorder != nullptr)
                 recorder->punchOut (result == punchOutToEndItem);
+            break;
+
+        case automationOptionsItem:
+            AutomationOptionsBox::show (getAutomationRecordManager (*edit));
             break;
 
         case hideCurvesItem:

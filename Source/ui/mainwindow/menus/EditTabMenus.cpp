@@ -2,6 +2,7 @@
 // Click Track buttons, and the click volume slider inside the Click Track menu.
 
 #include "EditTabMenus.h"
+#include "ClickDialog.h"
 #include "../EditTab.h"
 #include "../MainWindowContent.h"
 #include "../../edit/StripWindow.h"
@@ -391,8 +392,7 @@ void showClickTrackMenu (EditTab& tab)
     menu.addItem (onlyRecordingItem, TRANS("Only click during recording"), true, (bool) click[ModelIds::onlyRecording]);
     menu.addItem (emphasiseBarsItem, TRANS("Use loud clicks to emphasise bars"), true, (bool) click[ModelIds::emphasiseBars]);
     menu.addSeparator();
-    // The settings dialog is made of property rows that are not built yet.
-    menu.addItem (clickSettingsItem, TRANS("Change click settings") + "...", false);
+    menu.addItem (clickSettingsItem, TRANS("Change click settings") + "...");
 
     const int result = showMenuAtButtonUnderMouse (menu);
 
@@ -407,6 +407,7 @@ void showClickTrackMenu (EditTab& tab)
         case defaultMidiOutItem:    edit->setClickTrackOutput (DeviceManager::getDefaultMidiOutDeviceName (false)); break;
         case onlyRecordingItem:     flipClickFlag (*edit, ModelIds::onlyRecording); break;
         case emphasiseBarsItem:     flipClickFlag (*edit, ModelIds::emphasiseBars); break;
+        case clickSettingsItem:     ClickDialog::show(); break;
         default:
             if (result >= firstCountInItem && result < firstCountInItem + 4)
             {

@@ -74,7 +74,7 @@ namespace EditTabMenus
 
     /** The click on or off, the count-in, the click's output device, its volume (three
         presets and a slider), click only while recording, emphasised bars, and the
-        click settings dialog (disabled until its rows exist).
+        click settings dialog (ClickDialog).
     */
     void showClickTrackMenu (EditTab&);
 
@@ -116,8 +116,8 @@ namespace EditTabMenus
 
     /** Punching out of the automation recording (enabled while a parameter has been
         recorded), hiding every track's curves or showing each track's default curve.
-        The options dialog and the controller mappings window are shown disabled until
-        they exist.
+        "Automation options"... opens AutomationOptionsBox; the controller mappings
+        window is shown disabled until it exists.
     */
     void showAutomationMenu (EditTab&);
 

@@ -9,11 +9,15 @@
 #include <misc/LanguageManager.h>
 #include <ui/mainwindow/EditTab.h>
 #include <ui/mainwindow/MainWindowContent.h>
+#include <ui/mainwindow/menus/AutomationOptionsBox.h>
+#include <ui/mainwindow/menus/ClickDialog.h>
 #include <ui/mainwindow/menus/EditTabMenus.h>
 #include <ui/render/GeneralExporter.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableEditElement.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomationCurve.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomationRecordManager.h>
+#include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/edit/quorvelle_TrackPlacement.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -449,7 +453,7 @@ TEST_F (EditTabMenusTest, TheClickTrackMenuSwitchesTheClickAndSetsItsVolumeCount
     choose ("Click Track<p>", EditTabMenus::emphasiseBarsItem);
     EXPECT_TRUE ((bool) click (ModelIds::emphasiseBars));
     EXPECT_TRUE (menus.find ("Use a 2 bar count-in")->isTicked);
-    EXPECT_FALSE (menus.find ("Change click settings...")->isEnabled);
+    EXPECT_TRUE (menus.find ("Change click settings...")->isEnabled);
 
     choose ("Click Track<p>", EditTabMenus::defaultMidiOutItem);
     EXPECT_EQ (click (ModelIds::outputDevice).toString(), "(default MIDI output)");
@@ -678,7 +682,8 @@ TEST_F (EditTabMenusTest, TheAutomationMenuHidesEveryCurveAndShowsEachTracksDefa
     choose ("Automation<p>", 0);
     EXPECT_FALSE (menus.find ("Punch out")->isEnabled);
     EXPECT_FALSE (menus.find ("Punch out (to end)")->isEnabled);
-    EXPECT_FALSE (menus.find ("Automation options...")->isEnabled);
+    EXPECT_TRUE (menus.find ("Automation options...")->isEnabled);
+    EXPECT_FALSE (menus.find ("Create MIDI controller mappings...")->isEnabled);
 
     // Each track's default: a track with points shows the last parameter that has them,
     // else its volume.
@@ -708,4 +713,82 @@ TEST_F (EditTabMenusTest, TheAutomationMenuHidesEveryCurveAndShowsEachTracksDefa
         EXPECT_EQ (t->getCurrentAutoParam(), nullptr) << t->getName();
         EXPECT_FALSE (t->expanded.get()) << t->getName();
     }
+}
+
+TEST_F (EditTabMenusTest, TheAutomationOptionsBoxShowsAndStoresTheGlideAndTheSimplifyChoice)
+{
+    choose ("Automation<p>", EditTabMenus::automationOptionsItem);
+    juce::Component::SafePointer<AutomationOptionsBox> box (AutomationOptionsBox::getCurrent());
+    ASSERT_NE (box.getComponent(), nullptr);
+    EXPECT_EQ (box->getName(), "Automation Options");
+    ASSERT_NE (box->getContentComponent(), nullptr);
+    EXPECT_EQ (box->getContentComponent()->getWidth(), 8 * 50 + 12);
+    EXPECT_EQ (box->getContentComponent()->getHeight(), 6 * 24 + 58);
+
+    auto& recorder = getAutomationRecordManager (edit());
+
+    // The glide shows whole milliseconds, cut rather than rounded.
+    recorder.setGlideLength (0.0375);
+    EXPECT_EQ (box->getProperty ("Glide").toString(), "37\"37 ms\"");
+
+    UserSettings::getInstance().setString ("glideLength", "marker");
+    box->setProperty ("Glide", 37.5);   // the same length: nothing is written
+    EXPECT_EQ (UserSettings::getInstance().getString ("glideLength"), "marker");
+
+    box->setProperty ("Glide", 250.0);
+    EXPECT_DOUBLE_EQ (recorder.getGlideLength(), 0.25);
+    EXPECT_DOUBLE_EQ (UserSettings::getInstance().getString ("glideLength").getDoubleValue(), 0.25);
+
+    // The toggle flips the stored choice whatever it passes; twice gives the first back.
+    const bool first = GlobalFunctions::getProperty ("simplifyAfterRecording", true);
+    box->setProperty ("Simplify newly-recorded automation", first);
+    EXPECT_EQ ((bool) GlobalFunctions::getProperty ("simplifyAfterRecording", true), ! first);
+    EXPECT_EQ ((bool) box->getProperty ("Simplify newly-recorded automation"), ! first);
+    box->setProperty ("Simplify newly-recorded automation", first);
+    EXPECT_EQ ((bool) GlobalFunctions::getProperty ("simplifyAfterRecording", true), first);
+
+    // "Done" deletes it.
+    box->dialogButtonPressed (0);
+    EXPECT_EQ (box.getComponent(), nullptr);
+    EXPECT_EQ (AutomationOptionsBox::getCurrent(), nullptr);
+}
+
+TEST_F (EditTabMenusTest, TheClickSettingsDialogShowsAndStoresTheNotesAndSounds)
+{
+    choose ("Click Track<p>", EditTabMenus::clickSettingsItem);
+    juce::Component::SafePointer<ClickDialog> dialog (ClickDialog::getCurrent());
+    ASSERT_NE (dialog.getComponent(), nullptr);
+    EXPECT_EQ (dialog->getName(), "Click Track Settings");
+
+    // Notes: stored ones outside 0 ... 127 read as the default; the drum notes carry
+    // their name.
+    GlobalFunctions::setProperty ("clickTrackMidiNoteBig", "200");
+    EXPECT_EQ (dialog->getProperty ("Note (loud)").toString(), "37\"37 (Side Stick)\"");
+    EXPECT_EQ (ClickDialog::describeNote (34).toString(), "34");
+    EXPECT_EQ (ClickDialog::describeNote (36).toString(), "36\"36 (Bass Drum 1)\"");
+
+    dialog->setProperty ("Note (quiet)", 41.6);
+    EXPECT_EQ (GlobalFunctions::getProperty ("clickTrackMidiNoteLittle", {}).toString(), "42");
+
+    // Sounds: a typed path is stored as it is; the browse button's chooser refuses a file
+    // that is not audio, with a message, and takes one that is.
+    dialog->setProperty ("File (loud)", "/somewhere/click.wav");
+    EXPECT_EQ (dialog->getProperty ("File (loud)").toString(), "/somewhere/click.wav");
+
+    auto notAudio = temp.folder.getChildFile ("notes.wav");
+    ASSERT_TRUE (notAudio.replaceWithText ("not a wave file"));
+    menus.fileAnswers.push_back ({ notAudio });
+    dialog->setProperty ("File (quiet)", "$browse");
+    ASSERT_FALSE (menus.boxes.empty());
+    EXPECT_EQ (menus.boxes.back().message, "This wasn't a valid wave file");
+    EXPECT_TRUE (dialog->getProperty ("File (quiet)").toString().isEmpty());
+
+    const auto good = writeSine (temp.folder.getChildFile ("tick.wav"), { 0.5f }, 0.05);
+    menus.fileAnswers.push_back ({ good });
+    dialog->setProperty ("File (quiet)", "$browse");
+    EXPECT_EQ (dialog->getProperty ("File (quiet)").toString(), good.getFullPathName());
+    EXPECT_EQ (menus.fileRequests.back().title, "Choose a new click sound");
+
+    dialog->dialogButtonPressed (0);
+    EXPECT_EQ (dialog.getComponent(), nullptr);
 }
