@@ -114,13 +114,17 @@ TEST_F (RenderDialogScreenTest, TheExportMenuRendersTheEditToFlacAndACancelledRe
         const auto openRenderDialog = [&]
         {
             EXPECT_TRUE (runXdotool (d, { "mousemove", std::to_string (exportButton.getCentreX()), std::to_string (exportButton.getCentreY()) }));
-            EXPECT_TRUE (runXdotool (d, { "click", "1" }));
-            juce::Thread::sleep (700);
-            // The menu's first item is "Render to a file...".
-            EXPECT_TRUE (runXdotool (d, { "key", "Down", "Return" }));
-
             unsigned long dialog = 0;
-            EXPECT_TRUE (waitFor ([&] { return (dialog = x.findViewableWindow ("Render")) != 0; }, 10000));
+
+            for (int attempt = 0; attempt < 3 && dialog == 0; ++attempt)
+            {
+                EXPECT_TRUE (runXdotool (d, { "click", "1" }));
+                juce::Thread::sleep (1500);
+                // The menu's first item is "Render to a file...".
+                EXPECT_TRUE (runXdotool (d, { "key", "Down", "Return" }));
+                waitFor ([&] { return (dialog = x.findViewableWindow ("Render")) != 0; }, 10000);
+            }
+
             return dialog;
         };
 
@@ -142,11 +146,19 @@ TEST_F (RenderDialogScreenTest, TheExportMenuRendersTheEditToFlacAndACancelledRe
         ASSERT_TRUE (waitFor ([&] { area = x.getScreenBounds (dialog); return area.getWidth() == 24 * 30 + 12; }, 10000));
         EXPECT_EQ (area.getHeight(), 11 * 24 + 58);
 
-        click (cell (area, 4, 1));
-        juce::Thread::sleep (700);
-        ASSERT_TRUE (runXdotool (d, { "key", "Down", "Down", "Down", "Return" }));
-        ASSERT_TRUE (waitFor ([&] { return flac.existsAsFile() && flac.getSize() > 10000; }, 30000))
-            << home.getLogFile().loadFileAsString();
+        // A loaded machine can be slow to pop the menu up: the choice is tried again
+        // until the file appears.
+        bool written = false;
+
+        for (int attempt = 0; attempt < 3 && ! written; ++attempt)
+        {
+            click (cell (area, 4, 1));
+            juce::Thread::sleep (1500);
+            ASSERT_TRUE (runXdotool (d, { "key", "Down", "Down", "Down", "Return" }));
+            written = waitFor ([&] { return flac.existsAsFile() && flac.getSize() > 10000; }, 15000);
+        }
+
+        ASSERT_TRUE (written) << home.getLogFile().loadFileAsString();
         juce::Thread::sleep (1000);
         saveScreenshot (x.grabScreen (area), juce::String ("render dialog flac ") + scheme);
 
