@@ -1,4 +1,4 @@
-// Opening web addresses in the user's browser and folders in the file browser, without a shell.
+// Opening web addresses in the user's browser, and folders in the file browser, without a shell.
 #pragma once
 
 #include <juce_core/juce_core.h>

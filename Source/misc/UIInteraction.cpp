@@ -58,7 +58,8 @@ namespace
 
         juce::Array<juce::File> chooseFiles (const FileChooserRequest& request) override
         {
-            juce::FileChooser chooser (request.title, request.initialLocation, request.filePatterns);
+            // JUCE's own chooser on every platform: one a test under Xvfb can type into.
+            juce::FileChooser chooser (request.title, request.initialLocation, request.filePatterns, false);
             bool chosen = false;
 
             switch (request.mode)

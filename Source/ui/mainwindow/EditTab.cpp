@@ -14,6 +14,7 @@
 #include "../transport/CommandListComponent.h"
 #include "../VideoWindow.h"
 #include "VideoOffsetDialog.h"
+#include "menus/EditTabMenus.h"
 #include "../widgets/MenuHelpers.h"
 #include "../widgets/LevelMeterComponent.h"
 #include "../widgets/SmallWidgets.h"
@@ -706,13 +707,41 @@ bool EditTab::processMainMenuCommand (const juce::String& commandName)
         return true;
     }
 
-    if (commandName == translateLabel ("Movies<p>"))
+    const std::pair<const char*, std::function<void()>> menus[] =
     {
-        showMoviesMenu();
-        return true;
+        { "Save<p>",        [this] { EditTabMenus::showSaveMenu (*this); } },
+        { "Import<p>",      [this] { importIntoEdit (false); } },
+        { "Click Track<p>", [this] { EditTabMenus::showClickTrackMenu (*this); } },
+        { "Options<p>",     [this] { EditTabMenus::showOptionsMenu (*this); } },
+        { "Snapping<p>",    [this] { EditTabMenus::showSnappingMenu (*this); } },
+        { "Tracks<p>",      [this] { EditTabMenus::showTracksMenu (*this); } },
+        { "Export<p>",      [this] { EditTabMenus::showExportMenu (*this); } },
+        { "Timecode<p>",    [this] { EditTabMenus::showTimecodeMenu (*this, true, false); } },
+        { "Automation<p>",  [this] { EditTabMenus::showAutomationMenu (*this); } },
+        { "Movies<p>",      [this] { showMoviesMenu(); } },
+    };
+
+    for (auto& [label, show] : menus)
+    {
+        if (commandName == translateLabel (label))
+        {
+            show();
+            return true;
+        }
     }
 
     return false;
+}
+
+void EditTab::importIntoEdit (bool skipMenu)
+{
+    EditTabMenus::importIntoEdit (*this, skipMenu);
+}
+
+void EditTab::setProjectItem (ProjectItem::Ptr item)
+{
+    if (item != nullptr)
+        projectItem = item;
 }
 
 //==============================================================================

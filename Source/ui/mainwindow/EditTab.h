@@ -46,6 +46,9 @@ public:
     quorvelle_engine::ProjectItem& getProjectItem() const noexcept      { return *projectItem; }
     quorvelle_engine::ProjectItemID getProjectItemID() const            { return projectItem->getID(); }
 
+    /** Makes the tab show another item of the edit (after "Save edit as"); null is ignored. */
+    void setProjectItem (quorvelle_engine::ProjectItem::Ptr);
+
     /** The edit, its view state and its transport: null while the edit is loading. */
     quorvelle_engine::Edit* getEdit() const noexcept                    { return edit.get(); }
     quorvelle_engine::EditViewState* getViewState() const noexcept      { return viewState; }
@@ -127,11 +130,18 @@ public:
     */
     void createToolbarButtons (CommandListComponent&) const;
 
-    /** Handles the edit tab's own command names ("Undo" and "Redo" undo or redo the edit's
-        last change); true when the name was one of them. False for every name while no
-        edit is bound.
+    /** Handles the edit tab's own command names: "Undo" and "Redo" undo or redo the edit's
+        last change, the others pop up their menu (Save, Import, Click Track, Options,
+        Snapping, Tracks, Export, Timecode, Automation, Movies) and carry out the chosen
+        item. True when the name was one of them, whatever was chosen; false for every
+        name while no edit is bound.
     */
     bool processMainMenuCommand (const juce::String& commandName);
+
+    /** The Import button's action; the macro that imports into the current edit skips
+        the menu and starts the file chooser at once.
+    */
+    void importIntoEdit (bool skipMenu);
 
     /** The "Movies" menu: "Show video window" (switches the edit's video on or off; only
         when the edit's video item is in its project), "Set video file"... (a file

@@ -1,6 +1,7 @@
 // The settings of one render: state, defaults, formats, hash and the jobs made from them.
 #include "quorvelle_RenderOptions.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditProjectServices.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
@@ -348,6 +349,23 @@ Renderer::Parameters RenderOptions::getRenderParameters (Edit& edit, SelectionMa
     p.realTime = realTime.get();
     p.separateTracks = tracksToSeparateFiles.get();
     p.quality = qualityIndex.get();
+
+    // The edit's tags go into the formats that carry them.
+    if (addMetadata.get() && (format.get() == (int) ogg || format.get() == (int) mp3))
+    {
+        const auto tags = getEditMetadata (edit);
+        using Ogg = juce::OggVorbisAudioFormat;
+        const std::pair<const char*, juce::String> values[] =
+        {
+            { Ogg::id3artist, tags.artist }, { Ogg::id3title, tags.title }, { Ogg::id3album, tags.album },
+            { Ogg::id3date, tags.date }, { Ogg::id3genre, tags.genre }, { Ogg::id3comment, tags.comment },
+            { Ogg::id3trackNumber, tags.trackNumber },
+        };
+
+        for (auto& [key, value] : values)
+            if (value.isNotEmpty())
+                p.metadata.set (key, value);
+    }
     p.addAntiDenormalNoise = (bool) GlobalFunctions::getProperty ("addAntiDenormalNoise", false);
     p.addToProjectType = addRenderOptions.get() != (int) none || addRenderToLibrary.get() ? (int) ProjectItem::rendered : 0;
 

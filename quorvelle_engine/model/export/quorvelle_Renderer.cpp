@@ -809,7 +809,7 @@ bool Renderer::RenderTask::setUpRender()
 
         if (stream->openedOk())
             writer.reset (format->createWriterFor (stream.get(), params.sampleRate, (unsigned int) numChannels,
-                                                   bitDepth, {}, params.quality));
+                                                   bitDepth, params.metadata, params.quality));
 
         if (writer == nullptr)
         {

@@ -48,6 +48,11 @@ public:
         /** One of the engine's output formats; null renders the MIDI output to a MIDI file. */
         juce::AudioFormat* audioFormat = nullptr;
 
+        /** The tags handed to the format's writer (the Ogg-Vorbis keys: "id3title" and so on);
+            formats without tags ignore them.
+        */
+        juce::StringPairArray metadata;
+
         int bitDepth = 24;
         int blockSize = 512;
         double sampleRate = 44100.0;

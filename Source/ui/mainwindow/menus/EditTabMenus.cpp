@@ -1,0 +1,610 @@
+// The pop-up menus behind the edit tab's Save, Import, Snapping, Tracks, Export and
+// Click Track buttons, and the click volume slider inside the Click Track menu.
+
+#include "EditTabMenus.h"
+#include "ClickDialog.h"
+#include "../EditTab.h"
+#include "../MainWindowContent.h"
+#include "../../edit/StripWindow.h"
+#include "../../edit/TrackViewHelpers.h"
+#include "../../plugins/PluginWindowBase.h"
+#include "../../render/GeneralExporter.h"
+#include "../../widgets/MenuHelpers.h"
+#include "../../../import/DroppedFileImport.h"
+#include "../../../misc/Launcher.h"
+#include "../../../misc/UIInteraction.h"
+
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilter.h>
+#include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include <quorvelle_engine/playback/devices/quorvelle_MidiOutputDevice.h>
+#include <quorvelle_engine/playback/devices/quorvelle_WaveOutputDevice.h>
+#include <quorvelle_engine/project/quorvelle_Project.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+using namespace quorvelle_engine;
+
+namespace EditTabMenus
+{
+namespace
+{
+    // Command ids of the action table whose keys the menus show.
+    constexpr juce::CommandID saveEditCommandID = (juce::CommandID) 0xd487bbe3;
+    constexpr juce::CommandID toggleSnapCommandID = (juce::CommandID) 0xb823a400;
+    constexpr juce::CommandID toggleClickCommandID = (juce::CommandID) 0xf77739cf;
+    constexpr juce::CommandID insertTrackCommandID = (juce::CommandID) 0xd91d981e;
+    constexpr juce::CommandID insertFolderTrackCommandID = (juce::CommandID) 0xb0812bf8;
+    constexpr juce::CommandID zoomToFitTracksCommandID = (juce::CommandID) 0x5078a356;
+    constexpr juce::CommandID allTracksToDefaultHeightCommandID = (juce::CommandID) 0x37af4834;
+
+    constexpr int maxSeveralTracks = 16;
+
+    ProjectItem::Ptr findItemOfEdit (const Edit& edit)
+    {
+        if (auto* projects = ProjectManager::getInstance())
+            return projects->getProjectItem (edit.getProjectItemID());
+
+        return {};
+    }
+
+    void addItem (juce::PopupMenu& menu, const juce::String& text, int id, juce::CommandID command,
+                  bool enabled = true, bool ticked = false)
+    {
+        addItemWithShortcut (menu, text, id, command, command != 0 ? TrackViewHelpers::getCommandManager() : nullptr,
+                             enabled, {}, ticked);
+    }
+
+    void hideAllPluginWindows()
+    {
+        for (auto& w : PluginWindowBase::getAllWindows())
+            if (auto* c = w.get())
+                c->setVisible (false);
+    }
+
+    /** The edit's CLICKTRACK element, whose properties the edit's click values follow. */
+    juce::ValueTree clickState (Edit& edit)
+    {
+        return edit.state.getOrCreateChildWithName (ModelIds::CLICKTRACK, nullptr);
+    }
+
+    void flipClickFlag (Edit& edit, const juce::Identifier& flag)
+    {
+        auto click = clickState (edit);
+        click.setProperty (flag, ! (bool) click[flag], nullptr);
+    }
+
+    void flipUserSetting (const char* name, bool currentlyOn)
+    {
+        UserSettings::getInstance().setString (name, currentlyOn ? "0" : "1");
+    }
+}
+
+//==============================================================================
+void showSaveMenu (EditTab& tab)
+{
+    auto* edit = tab.getEdit();
+
+    if (edit == nullptr)
+        return;
+
+    const auto editFile = edit->getEditFile();
+
+    juce::PopupMenu menu;
+    addItem (menu, TRANS("Save edit"), saveItem, saveEditCommandID);
+    addItem (menu, TRANS("Save edit as") + "...", saveAsItem, 0);
+    // The template is an archive of the edit, and the archive export is not built yet.
+    addItem (menu, TRANS("Save edit as template") + "...", saveAsTemplateItem, 0, false);
+    addItem (menu, TRANS("Revert to saved state") + "...", revertItem, 0);
+    menu.addSeparator();
+    addItem (menu, TRANS("Open the directory containing XNMX").replace ("XNMX", "\"" + editFile.getFileName() + "\""),
+             openFolderItem, 0);
+
+    switch (showMenuAtButtonUnderMouse (menu))
+    {
+        case saveItem:
+            edit->save (true, true, true, false);
+            break;
+
+        case saveAsItem:
+            if (edit->saveAs())
+            {
+                // The edit may now belong to a new item of its project.
+                if (auto item = findItemOfEdit (*edit))
+                    tab.setProjectItem (item);
+
+                tab.getContent().updateTabCaptions();
+            }
+            break;
+
+        case revertItem:
+            revertToSavedState (tab);
+            break;
+
+        case openFolderItem:
+            Launcher::revealFolder (editFile.getParentDirectory());
+            break;
+
+        default:
+            break;
+    }
+}
+
+void revertToSavedState (EditTab& tab)
+{
+    auto* edit = tab.getEdit();
+
+    if (edit == nullptr)
+        return;
+
+    if (! UIInteraction::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, TRANS("Revert"),
+                                          TRANS("This will throw away all the changes you've made since the last time you saved this edit.. are you sure?"),
+                                          TRANS("Revert"), TRANS("Cancel")))
+        return;
+
+    auto item = findItemOfEdit (*edit);
+
+    if (item == nullptr)
+        return;
+
+    edit->resetChangedStatus();
+    edit->getTempVersionFile().deleteFile();
+
+    // The tab is deleted by the closing below: only the content is used after it.
+    auto& content = tab.getContent();
+    content.showWorkspace();
+
+    if (content.closeEditTabsForProjectItem (item->getID()))
+        content.showEdit (item);
+}
+
+//==============================================================================
+void showSnappingMenu (EditTab& tab)
+{
+    auto* viewState = tab.getViewState();
+
+    if (viewState == nullptr)
+        return;
+
+    auto& settings = UserSettings::getInstance();
+    const bool snapping = viewState->snapToTimecode.get();
+    const bool toNeighbours = settings.snapToNeighbouringClips.load();
+    const bool cursor = settings.snapCursor.load();
+
+    juce::PopupMenu menu;
+    addItem (menu, TRANS("Enable snapping"), enableSnapItem, toggleSnapCommandID, true, snapping);
+    menu.addSeparator();
+    addItem (menu, TRANS("Snap clips to neighbours"), snapToNeighboursItem, 0, snapping, toNeighbours);
+    addItem (menu, TRANS("Snap cursor movement"), snapCursorItem, 0, snapping, cursor);
+    menu.addSeparator();
+    // The groove template editor is not built yet.
+    addItem (menu, TRANS("Edit groove templates") + "...", grooveTemplatesItem, 0, false);
+
+    switch (showMenuAtButtonUnderMouse (menu))
+    {
+        case enableSnapItem:        viewState->setSnapToTimecode (! snapping); break;
+        case snapToNeighboursItem:  flipUserSetting ("snapToNeighbouringClips", toNeighbours); break;
+        case snapCursorItem:        flipUserSetting ("snapCursor", cursor); break;
+        default:                    break;
+    }
+}
+
+//==============================================================================
+void insertAudioTracks (EditTab& tab, int n)
+{
+    auto* edit = tab.getEdit();
+    auto* viewState = tab.getViewState();
+
+    if (edit == nullptr || viewState == nullptr)
+        return;
+
+    const auto placement = viewState->getTrackForInsertion();
+
+    for (int i = 0; i < n; ++i)
+        edit->insertNewAudioTrack (placement, tab.getSelectionManager());
+}
+
+void showTracksMenu (EditTab& tab)
+{
+    auto* edit = tab.getEdit();
+    auto* viewState = tab.getViewState();
+
+    if (edit == nullptr || viewState == nullptr)
+        return;
+
+    const auto audioTracks = edit->getTracksOfType<AudioTrack>();
+    const int numAudioTracks = audioTracks.size();
+
+    juce::PopupMenu menu;
+    addItem (menu, TRANS("Create a new track"), newTrackItem, insertTrackCommandID);
+
+    juce::PopupMenu several;
+
+    for (int n = 2; n <= maxSeveralTracks; ++n)
+        several.addItem (firstSeveralTracksItem + n, TRANS("1234 new tracks").replace ("1234", juce::String (n)));
+
+    menu.addSubMenu (TRANS("Create several new tracks"), several);
+    addItem (menu, TRANS("Create a new folder track"), newFolderTrackItem, insertFolderTrackCommandID);
+
+    if (numAudioTracks > 0)
+    {
+        menu.addSeparator();
+        addItem (menu, numAudioTracks == 1 ? TRANS("Fit track on screen") : TRANS("Fit all tracks on screen"),
+                 fitTracksItem, zoomToFitTracksCommandID);
+        addItem (menu, numAudioTracks == 1 ? TRANS("Set track to default height") : TRANS("Set all tracks to default height"),
+                 defaultHeightItem, allTracksToDefaultHeightCommandID);
+    }
+
+    const int result = showMenuAtButtonUnderMouse (menu);
+
+    if (result == newTrackItem)
+    {
+        insertAudioTracks (tab, 1);
+    }
+    else if (result == newFolderTrackItem)
+    {
+        edit->insertNewFolderTrack (viewState->getTrackForInsertion(), tab.getSelectionManager(), false);
+    }
+    else if (result == fitTracksItem)
+    {
+        if (auto* window = tab.getStripWindow())
+            viewState->rescaleTracksToFit (window->getTrackAreaBounds().getHeight());
+    }
+    else if (result == defaultHeightItem)
+    {
+        for (auto* t : audioTracks)
+            t->height.setValue (t->defaultHeight, &edit->getUndoManager());
+    }
+    else if (result > firstSeveralTracksItem && result < 100)
+    {
+        insertAudioTracks (tab, result - firstSeveralTracksItem);
+    }
+
+    // Whatever happened, the menu's changes close as one undo step.
+    edit->restartUndoTransactionTimer();
+}
+
+//==============================================================================
+void showExportMenu (EditTab& tab)
+{
+    auto* viewState = tab.getViewState();
+
+    if (tab.getEdit() == nullptr || viewState == nullptr)
+        return;
+
+    juce::PopupMenu menu;
+    addItem (menu, TRANS("Render to a file") + "...", renderItem, 0);
+    // The archive export is not built yet.
+    addItem (menu, TRANS("Create an archive of this edit") + "...", archiveItem, 0, false);
+
+    if (showMenuAtButtonUnderMouse (menu) == renderItem)
+    {
+        hideAllPluginWindows();
+        GeneralExporter::showExporter (*viewState, true);
+    }
+}
+
+//==============================================================================
+void importIntoEdit (EditTab& tab, bool skipMenu)
+{
+    auto* edit = tab.getEdit();
+    auto* viewState = tab.getViewState();
+
+    if (edit == nullptr || viewState == nullptr || edit->getProject() == nullptr)
+        return;
+
+    if (! skipMenu)
+    {
+        juce::PopupMenu menu;
+        addItem (menu, TRANS("Import an audio or MIDI file") + "...", importFileItem, 0);
+        // The project imports of other programs are not built yet.
+        addItem (menu, TRANS("Import a Mackie HDR project") + "...", importMackieItem, 0, false);
+        addItem (menu, TRANS("Import a RADAR project") + "...", importRadarItem, 0, false);
+
+        if (showMenuAtButtonUnderMouse (menu) != importFileItem)
+            return;
+    }
+
+    UIResponder::FileChooserRequest request;
+    request.mode = UIResponder::FileChooserRequest::Mode::openFiles;
+    request.title = TRANS("Import an audio or MIDI file");
+    request.initialLocation = edit->getProject()->getProjectFolder();
+
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        request.filePatterns = formats.getWildcardForAllFormats() + ";*.mid;*.midi";
+    }
+
+    juce::StringArray paths;
+
+    for (auto& f : UIInteraction::chooseFiles (request))
+        paths.add (f.getFullPathName());
+
+    if (! paths.isEmpty())
+        DroppedFileImport::importDroppedFiles (*viewState, paths, true, 0, false);
+}
+
+//==============================================================================
+void showClickTrackMenu (EditTab& tab)
+{
+    auto* edit = tab.getEdit();
+
+    if (edit == nullptr)
+        return;
+
+    auto click = clickState (*edit);
+    const bool active = click[ModelIds::active];
+    const float level = click[ModelIds::level];
+    const int countIn = UserSettings::getInstance().getInt ("countInMode", 0);
+    const auto output = edit->getClickTrackOutputName();
+
+    juce::PopupMenu menu;
+
+    if (active)
+        addItem (menu, TRANS("Turn off click track"), clickOffItem, toggleClickCommandID);
+    else
+        addItem (menu, TRANS("Turn on click track"), clickOnItem, toggleClickCommandID);
+
+    juce::PopupMenu countInMenu;
+    const char* const countInTexts[] = { "No count-in", "Use a 1 bar count-in", "Use a 2 bar count-in", "Use a 2-beat count-in" };
+
+    for (int i = 0; i < 4; ++i)
+        countInMenu.addItem (firstCountInItem + i, TRANS(countInTexts[i]), true, countIn == i);
+
+    menu.addSubMenu (TRANS("Pre-record count-in length"), countInMenu);
+    menu.addSeparator();
+
+    // Every audio output, then every MIDI output, in the device manager's order.
+    juce::Array<OutputDevice*> devices;
+
+    if (auto* dm = DeviceManager::getInstanceIfExists())
+    {
+        for (auto* d : dm->waveOutputs)  devices.add (d);
+        for (auto* d : dm->midiOutputs)  devices.add (d);
+    }
+
+    juce::PopupMenu outputMenu;
+    outputMenu.addItem (defaultAudioOutItem, DeviceManager::getDefaultAudioOutDeviceName (true), true,
+                        output == DeviceManager::getDefaultAudioOutDeviceName (false));
+    outputMenu.addItem (defaultMidiOutItem, DeviceManager::getDefaultMidiOutDeviceName (true), true,
+                        output == DeviceManager::getDefaultMidiOutDeviceName (false));
+
+    for (int i = 0; i < devices.size(); ++i)
+    {
+        const auto alias = devices[i]->getAlias().trim();
+        outputMenu.addItem (firstOutputDeviceItem + i, alias.isNotEmpty() ? alias : devices[i]->getName(), true,
+                            devices[i]->getName() == output);
+    }
+
+    menu.addSubMenu (TRANS("Output device for click"), outputMenu);
+    menu.addSeparator();
+    menu.addItem (lowVolumeItem, TRANS("Low volume"), true, level <= 0.2f);
+    menu.addItem (mediumVolumeItem, TRANS("Medium volume"), true, level > 0.2f && level < 1.0f);
+    menu.addItem (fullVolumeItem, TRANS("Full volume"), true, level >= 1.0f);
+    menu.addSeparator();
+    menu.addCustomItem (volumeSliderItem, std::make_unique<ClickTrackVolComp> (*edit), nullptr);
+    menu.addSeparator();
+    menu.addItem (onlyRecordingItem, TRANS("Only click during recording"), true, (bool) click[ModelIds::onlyRecording]);
+    menu.addItem (emphasiseBarsItem, TRANS("Use loud clicks to emphasise bars"), true, (bool) click[ModelIds::emphasiseBars]);
+    menu.addSeparator();
+    menu.addItem (clickSettingsItem, TRANS("Change click settings") + "...");
+
+    const int result = showMenuAtButtonUnderMouse (menu);
+
+    switch (result)
+    {
+        case clickOffItem:          click.setProperty (ModelIds::active, false, nullptr); break;
+        case clickOnItem:           click.setProperty (ModelIds::active, true, nullptr); break;
+        case lowVolumeItem:         edit->setClickTrackVolume (0.2f); break;
+        case mediumVolumeItem:      edit->setClickTrackVolume (0.6f); break;
+        case fullVolumeItem:        edit->setClickTrackVolume (1.0f); break;
+        case defaultAudioOutItem:   edit->setClickTrackOutput (DeviceManager::getDefaultAudioOutDeviceName (false)); break;
+        case defaultMidiOutItem:    edit->setClickTrackOutput (DeviceManager::getDefaultMidiOutDeviceName (false)); break;
+        case onlyRecordingItem:     flipClickFlag (*edit, ModelIds::onlyRecording); break;
+        case emphasiseBarsItem:     flipClickFlag (*edit, ModelIds::emphasiseBars); break;
+        case clickSettingsItem:     ClickDialog::show(); break;
+        default:
+            if (result >= firstCountInItem && result < firstCountInItem + 4)
+            {
+                UserSettings::getInstance().setString ("countInMode", juce::String (result - firstCountInItem));
+            }
+            else if (result >= firstOutputDeviceItem && result < 100)
+            {
+                // The device lists may have changed while the menu was open.
+                auto* dm = DeviceManager::getInstanceIfExists();
+                const int index = result - firstOutputDeviceItem;
+
+                if (dm != nullptr && index < devices.size() && dm->findOutputDeviceWithName (devices[index]->getName()) == devices[index])
+                    edit->setClickTrackOutput (devices[index]->getName());
+            }
+            break;
+    }
+}
+
+//==============================================================================
+int getDisplayType (const Edit& edit)
+{
+    const auto format = edit.state[ModelIds::timecodeFormat].toString();
+
+    if (format == "millisecs")
+        return 0;
+
+    if (format == "frames")
+    {
+        switch ((int) edit.state[ModelIds::fps])
+        {
+            case 24:    return 2;
+            case 25:    return 3;
+            case 30:    return 4;
+            default:    break;
+        }
+    }
+
+    return 1;
+}
+
+void setDisplayType (Edit& edit, int type)
+{
+    if (type == getDisplayType (edit) || type < 0 || type > 4)
+        return;
+
+    auto* um = &edit.getUndoManager();
+    const int rates[] = { 0, 0, 24, 25, 30 };
+
+    if (type >= 2)
+        edit.state.setProperty (ModelIds::fps, rates[type], um);
+
+    edit.state.setProperty (ModelIds::timecodeFormat, type == 0 ? "millisecs" : (type == 1 ? "beats" : "frames"), um);
+}
+
+void showTimecodeMenu (EditTab& tab, bool showTimecodeGroup, bool showZoomGroup)
+{
+    auto* edit = tab.getEdit();
+
+    if (edit == nullptr)
+        return;
+
+    const int type = getDisplayType (*edit);
+    // Display type of each of the five items, in menu order.
+    const int itemTypes[] = { 1, 0, 2, 3, 4 };
+
+    juce::PopupMenu menu;
+    menu.addItem (barsBeatsItem, TRANS("Show bars/beats"), true, type == 1);
+    menu.addItem (millisecsItem, TRANS("Show seconds/millisecs"), true, type == 0);
+    menu.addItem (frames24Item, TRANS("Show seconds/frames") + " (24 FPS)", true, type == 2);
+    menu.addItem (frames25Item, TRANS("Show seconds/frames") + " (25 FPS)", true, type == 3);
+    menu.addItem (frames30Item, TRANS("Show seconds/frames") + " (30 FPS)", true, type == 4);
+
+    struct RemapFlag { int item; const char* text; const char* key; std::atomic<bool>& flag; };
+    const RemapFlag remaps[] =
+    {
+        { remapAudioItem, "Remap audio clips", "remapAudioOnTempo", remapAudioOnTempo },
+        { remapAutoTempoItem, "Remap auto-tempo audio clips", "remapAutoTempoOnTempo", remapAutoTempoOnTempo },
+        { remapMidiItem, "Remap MIDI clips", "remapMidiOnTempo", remapMidiOnTempo },
+        { remapPluginAutomationItem, "Remap plugin automation", "remapPluginAutomationOnTempo", remapPluginAutomationOnTempo },
+    };
+
+    if (showTimecodeGroup)
+    {
+        loadRemapOnTempoSettings();
+        menu.addSeparator();
+
+        // The edit does not yet hand its MIDI timecode settings to the devices, so the
+        // items that set them are shown disabled.
+        menu.addItem (ignoreHoursItem, TRANS("Ignore hours from incoming timecode"), false,
+                      (bool) edit->state.getChildWithName (ModelIds::VIEWSTATE)[ModelIds::midiTimecodeIgnoringHours]);
+        menu.addItem (timecodeOffsetItem, TRANS("Change timecode offset") + "...", false);
+        menu.addSubMenu (TRANS("MIDI timecode input device"), {}, false);
+        menu.addSubMenu (TRANS("Respond to MIDI machine control from device"), {}, false);
+        menu.addSubMenu (TRANS("Send MIDI machine control to device"), {}, false);
+        menu.addSeparator();
+        // The command's script step is not built yet.
+        addItem (menu, TRANS("Insert tempo change at cursor"), insertTempoItem, (juce::CommandID) 0xe2ffdbb5, false);
+
+        juce::PopupMenu remapMenu;
+
+        for (auto& r : remaps)
+            remapMenu.addItem (r.item, TRANS(r.text), true, r.flag.load());
+
+        menu.addSubMenu (TRANS("Default remapping options"), remapMenu);
+    }
+
+    if (showZoomGroup)
+    {
+        menu.addSeparator();
+        addItem (menu, TRANS("Zoom to show the entire length of the edit on-screen"), zoomToFitItem, (juce::CommandID) 0x3f10080f);
+        addItem (menu, TRANS("Zoom to show a few seconds around the cursor"), zoomToFewSecsItem, (juce::CommandID) 0xc0f58084);
+        addItem (menu, TRANS("Zoom to show the marked region"), zoomToRegionItem, (juce::CommandID) 0xfca9a2cd);
+        addItem (menu, TRANS("Zoom to show the currently selected clips"), zoomToSelectionItem, (juce::CommandID) 0x80abb0b8);
+    }
+
+    const int result = showMenuAtButtonUnderMouse (menu);
+
+    if (result >= barsBeatsItem && result <= frames30Item)
+    {
+        setDisplayType (*edit, itemTypes[result - barsBeatsItem]);
+
+        // Property panels that show times are rebuilt for the new format, except the
+        // panels of external plug-ins and racks, which would lose their editor.
+        if (auto* sm = tab.getSelectionManager())
+        {
+            const auto selected = sm->getSelectedObjects();
+            const bool keepPanels = selected.getItemsOfType<VSTPlugin>().size() > 0
+                                     || selected.getItemsOfType<RackFilter>().size() > 0;
+
+            if (! keepPanels)
+                sm->notifySelectionContentChanged();
+        }
+    }
+    else if (result >= zoomToFitItem && result <= zoomToSelectionItem)
+    {
+        const juce::CommandID zoomCommands[] = { (juce::CommandID) 0x3f10080f, (juce::CommandID) 0xc0f58084,
+                                                 (juce::CommandID) 0xfca9a2cd, (juce::CommandID) 0x80abb0b8 };
+        TrackViewHelpers::invokeCommand (zoomCommands[result - zoomToFitItem]);
+    }
+    else
+    {
+        for (auto& r : remaps)
+        {
+            if (result == r.item)
+            {
+                r.flag = ! r.flag.load();
+                GlobalFunctions::setProperty (r.key, r.flag.load());
+            }
+        }
+    }
+}
+
+//==============================================================================
+ClickTrackVolComp::ClickTrackVolComp (Edit& e)
+    : juce::PopupMenu::CustomComponent (true), edit (e)
+{
+    slider.setSliderStyle (juce::Slider::LinearBar);
+    slider.setRange (-15.0, 3.0, 0.1);
+    slider.setTextValueSuffix (" dB");
+
+    const auto g = juce::jlimit (0.2f, 1.0f, (float) clickState (edit)[ModelIds::level]);
+    // Shown without notifying: a notification would only write the same level back, and
+    // could arrive after the menu and its edit have gone.
+    slider.setValue (g > 0.0f ? 20.0 * std::log10 ((double) g) : -100.0, juce::dontSendNotification);
+    slider.addListener (this);
+    addAndMakeVisible (slider);
+}
+
+ClickTrackVolComp::~ClickTrackVolComp()
+{
+    slider.removeListener (this);
+}
+
+void ClickTrackVolComp::getIdealSize (int& idealWidth, int& idealHeight)
+{
+    idealWidth = 230;
+    idealHeight = 24;
+}
+
+void ClickTrackVolComp::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    slider.setBounds (w - w / 2 + 6, 1, std::max (w / 2 - 12, 0), std::max (h - 2, 0));
+}
+
+void ClickTrackVolComp::paint (juce::Graphics& g)
+{
+    auto& lf = getLookAndFeel();
+    const int h = getHeight();
+    g.setColour (findColour (juce::PopupMenu::textColourId));
+    g.setFont (lf.getPopupMenuFont());
+    g.drawFittedText (TRANS("Click volume") + ":", h, 0, std::max (0, slider.getX() - h), h,
+                      juce::Justification::centredLeft, 1);
+}
+
+void ClickTrackVolComp::sliderValueChanged (juce::Slider*)
+{
+    edit.setClickTrackVolume ((float) std::pow (10.0, slider.getValue() * 0.05));
+}
+}

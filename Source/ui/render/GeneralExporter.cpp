@@ -1,0 +1,766 @@
+// The Render dialog: renders an edit, or part of it, to a file through the engine's
+// render jobs, with a live preview that follows the options, progress and cancelling.
+
+#include "GeneralExporter.h"
+#include "ID3Dialog.h"
+#include "RenderDialogRows.h"
+#include "../mainwindow/MainWindow.h"
+#include "../mainwindow/MainWindowContent.h"
+#include "../mainwindow/TabBase.h"
+#include "../mainwindow/WindowManager.h"
+#include "../propertypanels/DetailComponentHolder.h"
+#include "../../misc/QuorvelleApp.h"
+#include "../../misc/UIInteraction.h"
+
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/project/quorvelle_Project.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+using namespace quorvelle_engine;
+
+namespace
+{
+    GeneralExporter* currentExporter = nullptr;
+
+    // The dialog's own captions.
+    const char* const thumbnailCaption = "Render Thumbnail";
+    const char* const errorsCaption = "Render Errors";
+    const char* const preparingCaption = "Preparing Render";
+    const char* const autoRenderCaption = "Render Automatically";
+
+    struct OptionCaption { const char* caption; bool needsRerender; bool rebuildsRows; };
+
+    const OptionCaption optionCaptions[] =
+    {
+        { "File", true, false }, { "Format", true, true }, { "Stereo", true, false }, { "Sample Rate", true, false },
+        { "Sample Size", true, false }, { "Quality", true, false }, { "Pass Through Plugins", true, false },
+        { "Remove Silence at Start/End", true, false }, { "Normalise", true, true },
+        { "Adjust Level Based on RMS", true, true }, { "RMS Level", true, true }, { "Peak Level", true, false },
+        { "Dithering Enabled", true, false }, { "Only Render Marked Region", true, false },
+        { "Render Each Track to a Separate File", true, true }, { "Render at 1x Play-Speed", true, false },
+        { "Add ID3/Vorbis Info", true, true }, { "Edit", true, false }, { "Tracks to Render", true, false },
+        { "Add Render Options", false, false }, { "Add to Library", false, false }, { "Reverse", false, false },
+    };
+
+    const OptionCaption* findOption (const juce::String& caption)
+    {
+        for (auto& o : optionCaptions)
+            if (caption == TRANS(o.caption))
+                return &o;
+
+        return nullptr;
+    }
+
+    /** The options' boolean settings by caption. */
+    juce::CachedValue<bool>* findBoolSetting (RenderOptions& o, const juce::String& caption)
+    {
+        const std::pair<const char*, juce::CachedValue<bool>*> settings[] =
+        {
+            { "Stereo", &o.stereo }, { "Pass Through Plugins", &o.usePlugins },
+            { "Remove Silence at Start/End", &o.removeSilence }, { "Normalise", &o.normalise },
+            { "Adjust Level Based on RMS", &o.adjustBasedOnRMS }, { "Dithering Enabled", &o.dither },
+            { "Only Render Marked Region", &o.markedRegion }, { "Render Each Track to a Separate File", &o.tracksToSeparateFiles },
+            { "Render at 1x Play-Speed", &o.realTime }, { "Add ID3/Vorbis Info", &o.addMetadata },
+            { "Add to Library", &o.addRenderToLibrary }, { "Reverse", &o.reverseRender },
+        };
+
+        for (auto& [name, value] : settings)
+            if (caption == TRANS(name))
+                return value;
+
+        return nullptr;
+    }
+
+    juce::StringArray getQualityOptions (RenderOptions& o)
+    {
+        if (auto* format = o.getAudioFormat())
+            return format->getQualityOptions();
+
+        return {};
+    }
+
+    bool isCaption (const juce::String& caption, const char* text)   { return caption == TRANS(text); }
+
+    constexpr size_t maxFileNameBytes = 255;
+}
+
+//==============================================================================
+struct GeneralExporter::AsyncMessage  : public juce::Message
+{
+    enum Kind { jobStartedKind = 0, jobFinishedKind = 1, rebuildRowsKind = 2 };
+
+    explicit AsyncMessage (int k) : kind (k) {}
+    const int kind;
+};
+
+struct GeneralExporter::CloseRetrier  : public juce::Timer
+{
+    explicit CloseRetrier (GeneralExporter& e) : owner (e) {}
+
+    void timerCallback() override
+    {
+        if (owner.currentJob != nullptr)
+            return;
+
+        stopTimer();
+        delete &owner;
+    }
+
+    GeneralExporter& owner;
+};
+
+//==============================================================================
+int GeneralExporter::showExporter (EditViewState& view, bool modal, RenderRequest* request)
+{
+    const int type = request != nullptr && request->options != nullptr ? request->options->type.get() : (int) RenderOptions::wholeEdit;
+    const int rows = (type == RenderOptions::selectedClips || type == RenderOptions::tracks) ? 8 : 11;
+
+    auto* dialog = new GeneralExporter (view, request, rows);
+
+    if (modal)
+        return dialog->runModal();
+
+    if (UIInteraction::canShowWindows())
+        dialog->centreWithSize (dialog->getWidth(), dialog->getHeight());
+
+    dialog->toFront (true);
+    dialog->enterModalState (true);
+    return 0;
+}
+
+GeneralExporter* GeneralExporter::getCurrentExporter() noexcept
+{
+    return currentExporter;
+}
+
+GeneralExporter::GeneralExporter (EditViewState& view, RenderRequest* r, int rows)
+    : OkCancelDialogBox (TRANS("Render"), 24, rows, 30, TRANS("Cancel"), TRANS("Render")),
+      viewState (view), edit (view.edit)
+{
+    currentExporter = this;
+    setName (TRANS("Render"));
+
+    if (r != nullptr && r->options != nullptr)
+    {
+        request = r;
+    }
+    else
+    {
+        request = new RenderRequest();
+        request->options = RenderOptions::forEditRender (edit);
+        ownsRequest = true;
+    }
+
+    // While the dialog is up the edit does not play.
+    for (auto* t : TransportControl::getAllActiveTransports())
+        t->stop (false, false, true, false);
+
+    if (auto* t = edit.getTransport())
+        t->releasePlaybackContext();
+
+    auto& options = *request->options;
+
+    if (request->useUserDefaults)
+    {
+        autoRender = UserSettings::getInstance().getBool (autoRenderCaption, true);
+        options.loadFromUserSettings();
+    }
+
+    if (options.destFile == juce::File())
+        options.destFile = getDefaultDestination (edit, options);
+
+    rebuildRows();
+
+    if (autoRender)
+        startRender();
+
+    if (request->renderImmediately)
+        okPressed();
+}
+
+GeneralExporter::~GeneralExporter()
+{
+    auto& options = *request->options;
+
+    // Files kept by "Render" go to the loop library only when it exists; until then the
+    // "Add to Library" choice is stored and has no effect here.
+    if (! renderAccepted)
+    {
+        cancelCurrentJob();
+        deleteRenderedFiles();
+    }
+
+    if (request->useUserDefaults)
+    {
+        options.saveToUserSettings();
+        UserSettings::getInstance().setString (autoRenderCaption, autoRender ? "1" : "0");
+    }
+
+    if (currentJob != nullptr)
+        currentJob->removeListener (this);
+
+    if (renderAccepted)
+    {
+        const auto text = jobMessage.isNotEmpty() ? jobMessage : TRANS("Render Complete");
+
+        if (auto* app = QuorvelleApp::getApp())
+        {
+            if (auto* window = app->getWindowManager().getFrontWindow())
+            {
+                auto& content = window->getContent();
+                juce::Component* target = &content;
+
+                if (auto* tab = content.getCurrentTab())
+                    if (auto* holder = tab->getDetailComponentHolder())
+                        target = holder;
+
+                BubbleController::showBubbleMessage (text, target);
+            }
+        }
+    }
+
+    if (isCurrentlyModal (false))
+        exitModalState (0);
+
+    setVisible (false);
+    closeRetrier.reset();
+    currentJob = nullptr;
+
+    if (ownsRequest)
+        delete request;
+
+    request = nullptr;
+
+    if (currentExporter == this)
+        currentExporter = nullptr;
+
+    if (! edit.isPreview())
+        if (auto* t = edit.getTransport())
+            t->ensureContextAllocated (false);
+}
+
+//==============================================================================
+bool GeneralExporter::isRenderOptionsProperty (const juce::String& caption)
+{
+    return findOption (caption) != nullptr;
+}
+
+bool GeneralExporter::isPropertyThatNeedsRerender (const juce::String& caption)
+{
+    auto* o = findOption (caption);
+    return o != nullptr && o->needsRerender;
+}
+
+void GeneralExporter::setRenderOptionsProperty (RenderOptions& options, const juce::String& caption, const juce::var& value)
+{
+    auto* option = findOption (caption);
+
+    if (option == nullptr)
+        return;
+
+    if (auto* setting = findBoolSetting (options, caption))
+    {
+        if (setting->get() != (bool) value)
+            *setting = (bool) value;
+    }
+    else if (isCaption (caption, "File"))
+    {
+        auto text = value.toString();
+
+        // The file row's browse button asks for the file.
+        if (text.startsWith ("$"))
+        {
+            UIResponder::FileChooserRequest chooser;
+            chooser.mode = UIResponder::FileChooserRequest::Mode::saveFile;
+            chooser.title = TRANS("Render to a file");
+            chooser.initialLocation = options.destFile;
+            chooser.filePatterns = "*" + options.destFile.getFileExtension();
+            const auto chosen = UIInteraction::chooseFiles (chooser);
+
+            if (chosen.isEmpty())
+                return;
+
+            text = chosen.getFirst().getFullPathName();
+        }
+
+        const auto message = setDestinationFromText (options, text);
+
+        if (message.isNotEmpty())
+            UIInteraction::showWarningBox (TRANS("Render"), message);
+    }
+    else if (isCaption (caption, "Format"))
+    {
+        options.setFormatByName (value.toString());
+    }
+    else if (isCaption (caption, "Sample Rate"))
+    {
+        if (options.sampleRate.get() != (int) value)
+            options.setSampleRate ((int) value);
+    }
+    else if (isCaption (caption, "Sample Size"))
+    {
+        const int depth = value.toString().getIntValue();
+
+        if (options.bitDepth.get() != depth)
+            options.bitDepth = depth;
+    }
+    else if (isCaption (caption, "Quality"))
+    {
+        const int index = getQualityOptions (options).indexOf (value.toString());
+
+        if (options.qualityIndex.get() != index)
+            options.qualityIndex = index;
+    }
+    else if (isCaption (caption, "RMS Level") || isCaption (caption, "Peak Level"))
+    {
+        auto& level = isCaption (caption, "RMS Level") ? options.rmsLevelDb : options.peakLevelDb;
+
+        if (level.get() != (double) value)
+            level = (double) value;
+    }
+    else if (isCaption (caption, "Add Render Options"))
+    {
+        const int index = options.getAddRenderOptionNames().indexOf (value.toString());
+
+        if (options.addRenderOptions.get() != index)
+            options.addRenderOptions = index;
+    }
+    else if (isCaption (caption, "Tracks to Render"))
+    {
+        if (options.tracksText.get() != value.toString())
+            options.tracksText = value.toString();
+    }
+
+    if (option->rebuildsRows)
+        options.rowsChanged = true;
+
+    options.getHash();
+}
+
+juce::var GeneralExporter::getRenderOptionsProperty (RenderOptions& options, const juce::String& caption)
+{
+    if (auto* setting = findBoolSetting (options, caption))
+        return setting->get();
+
+    if (isCaption (caption, "File"))          return options.destFile.getFullPathName();
+    // As a whole number, so that the choice row shows it as one of its choices.
+    if (isCaption (caption, "Sample Rate"))   return options.sampleRate.get();
+    if (isCaption (caption, "Sample Size"))   return juce::String (options.bitDepth.get()) + "-bit";
+
+    if (isCaption (caption, "Format"))
+    {
+        if (options.format.get() == RenderOptions::midi)
+            return "MIDI file";
+
+        if (auto* format = options.getAudioFormat())
+            return format->getFormatName();
+
+        return juce::String();
+    }
+
+    if (isCaption (caption, "Quality"))
+    {
+        const auto qualities = getQualityOptions (options);
+        return qualities[options.qualityIndex.get()];
+    }
+
+    if (isCaption (caption, "RMS Level"))     return options.rmsLevelDb.get();
+    if (isCaption (caption, "Peak Level"))    return options.peakLevelDb.get();
+
+    if (isCaption (caption, "Add Render Options"))
+        return options.getAddRenderOptionNames()[options.addRenderOptions.get()];
+
+    if (isCaption (caption, "Tracks to Render"))
+        return trackIdsToString (options.getTrackIds());
+
+    return {};
+}
+
+juce::String GeneralExporter::setDestinationFromText (RenderOptions& options, const juce::String& text)
+{
+    const auto typed = text.trim();
+
+    if (typed.isEmpty())
+        return TRANS("The render needs a file name.");
+
+    bool renamed = false, shortened = false;
+    juce::File target;
+
+    if (juce::File::isAbsolutePath (typed))
+    {
+        if (juce::StringArray::fromTokens (typed, "/", {}).contains (".."))
+            return TRANS("A render file's path can't contain \"..\": XPTHX was not used.").replace ("XPTHX", typed);
+
+        target = juce::File (typed);
+    }
+    else
+    {
+        const auto name = juce::File::createLegalFileName (typed);
+
+        if (name.isEmpty() || name.containsOnly ("."))
+            return TRANS("\"XNMX\" can't be used as the name of a render file.").replace ("XNMX", typed);
+
+        renamed = name != typed;
+        const auto folder = options.destFile != juce::File() ? options.destFile.getParentDirectory()
+                                                              : juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+        target = folder.getChildFile (name);
+    }
+
+    // A name longer than the file system allows is shortened, keeping its extension.
+    if ((size_t) target.getFileName().getNumBytesAsUTF8() > maxFileNameBytes)
+    {
+        const auto extension = target.getFileExtension();
+        auto stem = target.getFileNameWithoutExtension();
+
+        while (stem.isNotEmpty() && (size_t) (stem + extension).getNumBytesAsUTF8() > maxFileNameBytes)
+            stem = stem.dropLastCharacters (1);
+
+        target = target.getSiblingFile (stem + extension);
+        shortened = true;
+    }
+
+    options.destFile = target;
+    options.updateForFormat();
+    options.getHash();
+
+    const auto finalName = options.destFile.getFileName();
+
+    if (shortened)
+        return TRANS("The name of the render file was too long and was shortened to \"XNMX\".").replace ("XNMX", finalName);
+
+    if (renamed)
+        return TRANS("The name of the render file was changed to \"XNMX\": a file name can't contain \"/\" or the characters that are not allowed in file names.")
+                 .replace ("XNMX", finalName);
+
+    return {};
+}
+
+juce::File GeneralExporter::getDefaultDestination (Edit& edit, RenderOptions& options)
+{
+    auto folder = edit.getEditFile().getParentDirectory();
+
+    if (folder == juce::File() || ! folder.isDirectory())
+        if (auto project = edit.getProject())
+            folder = project->getProjectFolder();
+
+    if (folder == juce::File() || ! folder.isDirectory())
+        folder = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+
+    auto name = juce::File::createLegalFileName (edit.getEditFile().getFileNameWithoutExtension());
+
+    if (name.isEmpty())
+        name = "Render";
+
+    const juce::File previous = options.destFile;
+    options.destFile = folder.getChildFile (name + ".wav");
+    options.updateForFormat();
+    auto result = options.destFile;
+    options.destFile = previous;
+    return result;
+}
+
+//==============================================================================
+juce::StringArray GeneralExporter::getButtonNames()
+{
+    juce::StringArray names (TRANS("Cancel"));
+
+    if (! closeWhenRendered)
+        names.add (TRANS("Render"));
+
+    return names;
+}
+
+void GeneralExporter::setProperty (const juce::String& caption, const juce::var& value)
+{
+    if (isRenderOptionsProperty (caption))
+    {
+        closeRetrier.reset();
+        closeWhenRendered = false;
+        renderAccepted = false;
+
+        const bool rerender = isPropertyThatNeedsRerender (caption);
+
+        if (rerender)
+        {
+            cancelCurrentJob();
+            deleteRenderedFiles();
+        }
+
+        auto& options = *request->options;
+
+        // The tags belong to this dialog's edit.
+        if (isCaption (caption, "Edit"))
+            ID3Dialog::showFor (edit);
+
+        setRenderOptionsProperty (options, caption, value);
+
+        if (options.rowsChanged)
+        {
+            options.rowsChanged = false;
+            postAsync (AsyncMessage::rebuildRowsKind);
+        }
+
+        if (autoRender && rerender)
+            prepareRender (true);
+    }
+    else if (isCaption (caption, preparingCaption))
+    {
+        preparing = (bool) value;
+        refreshRows();
+    }
+    else if (isCaption (caption, autoRenderCaption))
+    {
+        autoRender = (bool) value;
+
+        if (autoRender)
+            prepareRender (true);
+    }
+}
+
+juce::var GeneralExporter::getProperty (const juce::String& caption)
+{
+    if (isRenderOptionsProperty (caption))      return getRenderOptionsProperty (*request->options, caption);
+    if (isCaption (caption, errorsCaption))     return jobMessage;
+    if (isCaption (caption, thumbnailCaption))  return request->options->destFile.getFullPathName();
+    if (isCaption (caption, preparingCaption))  return preparing;
+    if (isCaption (caption, autoRenderCaption)) return autoRender;
+    return {};
+}
+
+//==============================================================================
+void GeneralExporter::rebuildRows()
+{
+    auto& set = *internalSelectable->propertySet;
+    set.clear();
+    set.pageNames.clear();
+    set.currentPage = 0;
+
+    const int r = numRows;
+    const auto& selection = internalSelectable->selection;
+
+    set.addProperty (new ThumbnailProgressComp (PropertyID (thumbnailCaption), TRANS("Render Progress"), selection), 0, r - 2, 24, 2);
+
+    if (! closeWhenRendered)
+    {
+        createPropertyComponents (viewState, *request->options, set, 0, 0, 24, r - 3);
+        set.addProperty (new ErrorPropertyComp (PropertyID (errorsCaption), {}, selection), 0, r - 2, 24, 2);
+        set.addProperty (new PreparingPropertyComp (PropertyID (preparingCaption), TRANS("Live Render Preview"), selection),
+                         0, r - 2, 24, 2);
+
+        const int type = request->options->type.get();
+        const bool shortLayout = type == RenderOptions::selectedClips || type == RenderOptions::tracks;
+        set.addToggleButtonProperty (PropertyID (autoRenderCaption), TRANS("Enables automatic rendering when options are changed"),
+                                     3, 12, shortLayout ? r - 4 : r - 3, (shortLayout || type == RenderOptions::selectedMidiNotes) ? 12 : 6);
+    }
+
+    createButtons();
+}
+
+void GeneralExporter::refreshRows()
+{
+    refreshDialogPropertyComps (getContentComponent());
+}
+
+void GeneralExporter::postAsync (int kind)
+{
+    postMessage (new AsyncMessage (kind));
+}
+
+void GeneralExporter::prepareRender (bool delayed)
+{
+    deleteRenderedFiles();
+    jobMessage.clear();
+    setProperty (TRANS(preparingCaption), true);
+
+    if (delayed)
+        startTimer (renderDelayMs);
+    else
+        timerCallback();
+}
+
+void GeneralExporter::timerCallback()
+{
+    stopTimer();
+
+    if (currentJob != nullptr)
+        startTimer (renderDelayMs);
+    else
+        startRender();
+}
+
+void GeneralExporter::startRender()
+{
+    setProperty (TRANS(preparingCaption), false);
+
+    // A job that already writes the destination is shared, and stays someone else's.
+    RenderManager::Job::Ptr existing;
+
+    if (auto* manager = RenderManager::getInstanceWithoutCreating())
+        existing = manager->findJob (AudioFile (request->options->destFile).hash);
+
+    const auto destination = request->options->destFile;
+    const OwnRender before { destination, destination.existsAsFile(), destination.getLastModificationTime() };
+
+    currentJob = request->options->createRenderJob (viewState).get();
+    currentJobIsOwn = currentJob != nullptr && currentJob != existing;
+
+    // What this job writes is the dialog's to delete, finished or not: a job can move its
+    // complete file into place just as it is cancelled. The first snapshot of a target
+    // says what was there before the dialog wrote it.
+    if (currentJobIsOwn)
+    {
+        bool listed = false;
+
+        for (auto& r : ownRenders)
+            listed = listed || r.file == destination;
+
+        if (! listed)
+            ownRenders.add (before);
+    }
+
+    if (currentJob != nullptr)
+    {
+        currentJob->addListener (this);
+        refreshRows();
+    }
+}
+
+void GeneralExporter::cancelCurrentJob()
+{
+    // The job deletes what it wrote and reports its end as a failure; currentJob stays
+    // until that report arrives.
+    if (currentJob != nullptr && currentJobIsOwn)
+        currentJob->cancel();
+}
+
+void GeneralExporter::jobStarted (RenderManager::Job&)
+{
+    jobMessage.clear();
+    postAsync (AsyncMessage::jobStartedKind);
+}
+
+void GeneralExporter::renderJobFinished (RenderManager::Job& job, bool completedOk)
+{
+    job.removeListener (this);
+
+    if (auto* editJob = dynamic_cast<EditRenderJob*> (currentJob.get()))
+    {
+        request->renderError = editJob->getErrorMessage();
+        request->renderedItems = editJob->getItemsCreated();
+        jobMessage = editJob->getErrorMessage();
+    }
+
+    if (closeWhenRendered && completedOk)
+        triggerAsyncUpdate();
+
+    currentJob = nullptr;
+    postAsync (AsyncMessage::jobFinishedKind);
+}
+
+void GeneralExporter::handleMessage (const juce::Message& message)
+{
+    if (auto* m = dynamic_cast<const AsyncMessage*> (&message))
+    {
+        if (m->kind == AsyncMessage::jobStartedKind || m->kind == AsyncMessage::jobFinishedKind)
+            refreshRows();
+        else if (m->kind == AsyncMessage::rebuildRowsKind)
+            rebuildRows();
+    }
+}
+
+void GeneralExporter::handleAsyncUpdate()
+{
+    closeWhenIdle();
+}
+
+//==============================================================================
+void GeneralExporter::okPressed()
+{
+    closeRetrier.reset();
+    renderAccepted = true;
+
+    if (! preparing && currentJob == nullptr)
+    {
+        triggerAsyncUpdate();
+    }
+    else
+    {
+        closeWhenRendered = true;
+        refreshRows();
+        postAsync (AsyncMessage::rebuildRowsKind);
+    }
+
+    refreshRows();
+
+    if (! autoRender)
+    {
+        closeWhenRendered = true;
+        prepareRender (false);
+        postAsync (AsyncMessage::rebuildRowsKind);
+    }
+
+    numRows = 2;
+    rebuildRows();
+}
+
+void GeneralExporter::closeButtonPressed()
+{
+    cancelCurrentJob();
+    deleteRenderedFiles();
+    renderAccepted = false;
+    closeWhenIdle();
+}
+
+void GeneralExporter::closeWhenIdle()
+{
+    if (closeRetrier == nullptr)
+    {
+        closeRetrier = std::make_unique<CloseRetrier> (*this);
+        closeRetrier->startTimer (closeRetryMs);
+    }
+
+    if (currentJob != nullptr)
+        return;
+
+    closeRetrier->stopTimer();
+    delete this;
+}
+
+void GeneralExporter::deleteRenderedFiles()
+{
+    auto* projects = ProjectManager::getInstance();
+
+    for (auto* item : request->renderedItems)
+    {
+        AudioFile (item->getSourceFile()).deleteFile();
+
+        if (auto project = item->getProject())
+            project->removeProjectItem (item->getID(), false);
+        else if (projects != nullptr)
+            if (auto p = projects->findProjectWithId (item->getID().getProjectID()))
+                p->removeProjectItem (item->getID(), false);
+    }
+
+    request->renderedItems.clear();
+
+    // A file that was there before the dialog and that no job of it replaced is left alone.
+    // The list stays: a cancelled job may still put its file in place, and the next call
+    // (at the latest when the dialog goes) removes that too.
+    for (auto& r : ownRenders)
+        if (r.file.existsAsFile() && (! r.existedBefore || r.file.getLastModificationTime() != r.modifiedBefore))
+            AudioFile (r.file).deleteFile();
+}
+
+juce::Array<juce::File> GeneralExporter::getRenderedFiles() const
+{
+    juce::Array<juce::File> files;
+
+    for (auto& r : ownRenders)
+        if (r.file.existsAsFile())
+            files.addIfNotAlreadyThere (r.file);
+
+    return files;
+}

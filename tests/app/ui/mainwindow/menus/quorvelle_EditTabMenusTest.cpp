@@ -1,0 +1,794 @@
+// The edit tab's Save, Import, Snapping, Tracks, Export, Timecode, Options, Automation
+// and Click Track menus: each
+// answered through the dialog seam, then the edit, its files and the settings checked.
+
+#include "../../../quorvelle_EditTabTestSupport.h"
+#include "../../edit/trackitems/quorvelle_AudioStripTestSupport.h"
+
+#include <misc/Launcher.h>
+#include <misc/LanguageManager.h>
+#include <ui/mainwindow/EditTab.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <ui/mainwindow/menus/AutomationOptionsBox.h>
+#include <ui/mainwindow/menus/ClickDialog.h>
+#include <ui/mainwindow/menus/EditTabMenus.h>
+#include <ui/render/GeneralExporter.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomatableEditElement.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomationCurve.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomationRecordManager.h>
+#include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/model/edit/quorvelle_TrackPlacement.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/edit/quorvelle_UndoTransactionTimer.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+
+namespace
+{
+    void pumpMessages (int ms = 60)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    }
+
+    /** A test responder that also keeps each menu shown, for its ticks and enabled flags. */
+    struct MenuKeepingResponder  : public TestResponder
+    {
+        int showPopupMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& o) override
+        {
+            menus.push_back (menu);
+            return TestResponder::showPopupMenu (menu, o);
+        }
+
+        /** The item with the text in the last menu shown (submenus included). */
+        const juce::PopupMenu::Item* find (const juce::String& text) const
+        {
+            if (menus.empty())
+                return nullptr;
+
+            for (juce::PopupMenu::MenuItemIterator it (menus.back(), true); it.next();)
+                if (it.getItem().text == text)
+                    return &it.getItem();
+
+            return nullptr;
+        }
+
+        std::vector<juce::PopupMenu> menus;
+    };
+
+    const juce::Identifier probeProperty ("menusTestProbe");
+}
+
+class EditTabMenusTest : public DefaultSchemeAppTest
+{
+protected:
+    void SetUp() override
+    {
+        DefaultSchemeAppTest::SetUp();
+        projects.setUp (temp.folder.getChildFile ("projects"));
+        item = createEditItem (*projects.project, "menus");
+        ASSERT_NE (item, nullptr);
+
+        content = std::make_unique<MainWindowContent>();
+        content->setSize (1000, 640);
+        tab = content->showEdit (item);
+        ASSERT_TRUE (waitUntilLoaded (tab));
+        ASSERT_TRUE (waitUntilSettled (tab));
+        ASSERT_NE (tab->getEdit(), nullptr);
+    }
+
+    void TearDown() override
+    {
+        Launcher::setProgramStarter ({});
+        menus.menus.clear();   // their custom items refer to the edit
+        content.reset();
+        item = nullptr;
+        projects.tearDown();
+        DefaultSchemeAppTest::TearDown();
+    }
+
+    /** Presses the button as the user would, answering its menu with the item id. */
+    void choose (const char* button, int itemId)
+    {
+        menus.menuAnswers.push_back (itemId);
+        ASSERT_TRUE (tab->processMainMenuCommand (translateLabel (button))) << button;
+    }
+
+    Edit& edit() const   { return *tab->getEdit(); }
+
+    void makeChange()
+    {
+        edit().getUndoManager().beginNewTransaction();
+        edit().state.setProperty (probeProperty, 42, &edit().getUndoManager());
+    }
+
+    juce::var click (const juce::Identifier& property) const
+    {
+        return edit().state.getChildWithName (ModelIds::CLICKTRACK)[property];
+    }
+
+    static juce::String readFile (const juce::File& f)   { return f.loadFileAsString(); }
+
+    MenuKeepingResponder menus;   // installed over the fixture's own responder
+    EditTabProjects projects;
+    ProjectItem::Ptr item;
+    std::unique_ptr<MainWindowContent> content;
+    juce::Component::SafePointer<EditTab> tab;
+};
+
+//==============================================================================
+TEST_F (EditTabMenusTest, EveryMenuButtonBelongsToTheTabAndShowsItsMenu)
+{
+    const struct { const char* button; const char* firstItem; } cases[] =
+    {
+        { "Save<p>", "Save edit" }, { "Import<p>", "Import an audio or MIDI file..." },
+        { "Click Track<p>", "Turn on click track" }, { "Snapping<p>", "Enable snapping" },
+        { "Tracks<p>", "Create a new track" }, { "Export<p>", "Render to a file..." },
+        { "Movies<p>", "Show video window" },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto before = menus.menusShown.size();
+        choose (c.button, 0);
+        ASSERT_EQ (menus.menusShown.size(), before + 1) << c.button;
+        EXPECT_EQ (menus.menusShown.back()[0], c.firstItem) << c.button;
+    }
+}
+
+TEST_F (EditTabMenusTest, SaveEditWritesTheFileAndAFullDiskKeepsTheLastGoodFileAndSaysWhy)
+{
+    const auto file = edit().getEditFile();
+    makeChange();
+    choose ("Save<p>", EditTabMenus::saveItem);
+    EXPECT_TRUE (readFile (file).contains (probeProperty.toString()));
+    EXPECT_FALSE (edit().hasChangedSinceSaved());
+    EXPECT_FALSE (menus.find ("Save edit")->text.isEmpty());
+
+    // A second change meets a full disk: the file stays the last good one, and the box
+    // names the edit and the file it could not write.
+    const auto lastGood = readFile (file);
+    edit().state.setProperty (probeProperty, 43, &edit().getUndoManager());
+
+    {
+        quorvelle_test::ScopedFileSizeLimit full (256);
+        choose ("Save<p>", EditTabMenus::saveItem);
+    }
+
+    EXPECT_EQ (readFile (file), lastGood);
+    ASSERT_FALSE (menus.boxes.empty());
+    EXPECT_EQ (menus.boxes.back().title, "Save edit");
+    EXPECT_TRUE (menus.boxes.back().message.contains ("Unable to save edit")) << menus.boxes.back().message;
+    EXPECT_TRUE (menus.boxes.back().message.contains (file.getFileNameWithoutExtension())) << menus.boxes.back().message;
+    EXPECT_TRUE (edit().didLastSaveFail());
+    EXPECT_TRUE (edit().hasChangedSinceSaved());
+
+    // With room again the save goes through.
+    choose ("Save<p>", EditTabMenus::saveItem);
+    EXPECT_TRUE (readFile (file).contains ("menusTestProbe=\"43\""));
+    EXPECT_FALSE (edit().didLastSaveFail());
+}
+
+TEST_F (EditTabMenusTest, SaveAsMovesTheTabToTheNewItemAndKeepsTheOldFile)
+{
+    const auto oldID = tab->getProjectItemID();
+    const auto oldFile = edit().getEditFile();
+    const auto oldText = readFile (oldFile);
+    const auto target = projects.project->getProjectFolder().getChildFile ("Copy of menus.qvledit");
+
+    makeChange();
+    menus.fileAnswers.push_back ({ target.withFileExtension (oldFile.getFileExtension()) });
+    choose ("Save<p>", EditTabMenus::saveAsItem);
+
+    ASSERT_FALSE (menus.fileRequests.empty());
+    EXPECT_NE (tab->getProjectItemID(), oldID);
+    EXPECT_EQ (tab->getProjectItemID(), edit().getProjectItemID());
+    EXPECT_TRUE (edit().getEditFile().existsAsFile());
+    EXPECT_TRUE (readFile (edit().getEditFile()).contains (probeProperty.toString()));
+    EXPECT_EQ (readFile (oldFile), oldText);
+    EXPECT_EQ (tab->getCaption(), tab->getProjectItem().getName());
+
+    // Cancelled, the tab stays on its item.
+    const auto newID = tab->getProjectItemID();
+    choose ("Save<p>", EditTabMenus::saveAsItem);
+    EXPECT_EQ (tab->getProjectItemID(), newID);
+}
+
+TEST_F (EditTabMenusTest, RevertThrowsTheChangesAwayAndReopensTheEditOnceFromItsFile)
+{
+    // A second tab of the same edit is closed too.
+    auto second = content->openEditForProjectItem (item);
+    juce::ignoreUnused (second);
+    makeChange();
+    ASSERT_TRUE (edit().saveTempVersion (true));
+    const auto tempFile = edit().getTempVersionFile();
+    ASSERT_TRUE (tempFile.existsAsFile());
+
+    // Cancelled, nothing changes.
+    choose ("Save<p>", EditTabMenus::revertItem);
+    ASSERT_EQ (menus.boxes.size(), 1u);
+    EXPECT_EQ (menus.boxes[0].title, "Revert");
+    EXPECT_EQ (menus.boxes[0].icon, juce::MessageBoxIconType::QuestionIcon);
+    EXPECT_TRUE (edit().state.hasProperty (probeProperty));
+
+    menus.okCancelAnswers.push_back (true);
+    choose ("Save<p>", EditTabMenus::revertItem);
+    pumpMessages();
+    EXPECT_EQ (tab.getComponent(), nullptr);
+    EXPECT_FALSE (tempFile.existsAsFile());
+
+    const auto tabs = content->getEditTabs();
+    ASSERT_EQ (tabs.size(), 1);
+    juce::Component::SafePointer<EditTab> reopened (tabs[0]);
+    ASSERT_TRUE (waitUntilLoaded (reopened));
+    ASSERT_NE (reopened->getEdit(), nullptr);
+    EXPECT_EQ (reopened->getProjectItemID(), item->getID());
+    EXPECT_FALSE (reopened->getEdit()->state.hasProperty (probeProperty));
+}
+
+TEST_F (EditTabMenusTest, TheFolderItemNamesTheFileAndOpensItsFolderWithoutAShell)
+{
+    juce::StringArray started;
+    Launcher::setProgramStarter ([&] (const juce::StringArray& a) { started = a; return true; });
+
+    choose ("Save<p>", EditTabMenus::openFolderItem);
+    const auto file = edit().getEditFile();
+    EXPECT_TRUE (menus.menusShown.back().contains ("Open the directory containing \"" + file.getFileName() + "\""));
+    EXPECT_EQ (started, juce::StringArray (juce::String ("xdg-open"), file.getParentDirectory().getFullPathName()));
+
+    // The template item waits for the archive export and is shown disabled.
+    ASSERT_NE (menus.find ("Save edit as template..."), nullptr);
+    EXPECT_FALSE (menus.find ("Save edit as template...")->isEnabled);
+
+    // A folder that has gone opens nothing.
+    started.clear();
+    EXPECT_FALSE (Launcher::revealFolder (temp.folder.getChildFile ("gone")));
+    EXPECT_TRUE (started.isEmpty());
+}
+
+TEST_F (EditTabMenusTest, TheSnapSettingsAreEnabledOnlyWhileSnappingIsOnAndFlipTheirStoredValues)
+{
+    auto* vs = tab->getViewState();
+    vs->setSnapToTimecode (false);
+    UserSettings::getInstance().setString ("snapCursor", "1");
+
+    choose ("Snapping<p>", 0);
+    EXPECT_FALSE (menus.find ("Enable snapping")->isTicked);
+    EXPECT_FALSE (menus.find ("Snap clips to neighbours")->isEnabled);
+    EXPECT_FALSE (menus.find ("Snap cursor movement")->isEnabled);
+    EXPECT_TRUE (menus.find ("Snap cursor movement")->isTicked);   // the tick stays while disabled
+    EXPECT_FALSE (menus.find ("Edit groove templates...")->isEnabled);
+
+    choose ("Snapping<p>", EditTabMenus::enableSnapItem);
+    EXPECT_TRUE (vs->snapToTimecode.get());
+
+    choose ("Snapping<p>", EditTabMenus::snapToNeighboursItem);
+    EXPECT_TRUE (menus.find ("Snap clips to neighbours")->isEnabled);
+    EXPECT_EQ (UserSettings::getInstance().getString ("snapToNeighbouringClips", {}), "1");
+    EXPECT_TRUE (UserSettings::getInstance().snapToNeighbouringClips.load());
+
+    choose ("Snapping<p>", EditTabMenus::snapCursorItem);
+    EXPECT_EQ (UserSettings::getInstance().getString ("snapCursor", {}), "0");
+    EXPECT_FALSE (UserSettings::getInstance().snapCursor.load());
+}
+
+TEST_F (EditTabMenusTest, TheTracksMenuInsertsSixteenTracksAtOnePointAsOneUndoStep)
+{
+    const auto old = edit().getTracksOfType<AudioTrack>();
+    const int before = old.size();
+    choose ("Tracks<p>", EditTabMenus::firstSeveralTracksItem + 16);
+    EXPECT_TRUE (menus.menusShown.back().contains ("16 new tracks"));
+    EXPECT_TRUE (menus.menusShown.back().contains ("2 new tracks"));
+
+    const auto after = edit().getTracksOfType<AudioTrack>();
+    EXPECT_EQ (after.size(), before + 16);
+
+    // All went in at one point: the sixteen new tracks sit next to each other.
+    juce::Array<int> indexes;
+
+    for (auto* t : after)
+        if (! old.contains (t))
+            indexes.add (t->getIndexInEditTrackList());
+
+    indexes.sort();
+    ASSERT_EQ (indexes.size(), 16);
+    EXPECT_EQ (indexes.getLast() - indexes.getFirst(), 15);
+    pumpMessages (200);
+
+    // One undo step takes all sixteen away again.
+    edit().undoOrRedo (true);
+    EXPECT_EQ (edit().getTracksOfType<AudioTrack>().size(), before);
+}
+
+TEST_F (EditTabMenusTest, TheTracksMenuTextsFollowTheNumberOfAudioTracksAndADismissedMenuStillGroupsTheUndo)
+{
+    // Empty the edit of audio tracks, then add them one by one.
+    for (auto* t : edit().getTracksOfType<AudioTrack>())
+        edit().deleteTrack (t);
+
+    const struct { int numTracks; const char* fitText; const char* heightText; } cases[] =
+    {
+        { 0, nullptr, nullptr },
+        { 1, "Fit track on screen", "Set track to default height" },
+        { 2, "Fit all tracks on screen", "Set all tracks to default height" },
+    };
+
+    for (auto& c : cases)
+    {
+        while (edit().getTracksOfType<AudioTrack>().size() < c.numTracks)
+            EditTabMenus::insertAudioTracks (*tab, 1);
+
+        choose ("Tracks<p>", 0);
+        const auto& texts = menus.menusShown.back();
+
+        if (c.fitText == nullptr)
+        {
+            // The new-track item, the submenu and its fifteen items and the folder item.
+            EXPECT_EQ (texts.size(), 18) << texts.joinIntoString ("|");
+            EXPECT_FALSE (texts.contains ("Fit track on screen"));
+        }
+        else
+        {
+            EXPECT_TRUE (texts.contains (c.fitText)) << c.numTracks;
+            EXPECT_TRUE (texts.contains (c.heightText)) << c.numTracks;
+        }
+
+        ASSERT_NE (edit().getUndoTransactionTimer(), nullptr);
+        EXPECT_TRUE (edit().getUndoTransactionTimer()->isTimerRunning());
+    }
+
+    // A folder track, and the default height back on a track made taller.
+    choose ("Tracks<p>", EditTabMenus::newFolderTrackItem);
+    EXPECT_EQ (edit().getTracksOfType<FolderTrack>().size(), 1);
+
+    auto* track = edit().getTracksOfType<AudioTrack>().getFirst();
+    track->height = track->defaultHeight * 2;
+    choose ("Tracks<p>", EditTabMenus::defaultHeightItem);
+    EXPECT_DOUBLE_EQ (track->height.get(), track->defaultHeight);
+}
+
+TEST_F (EditTabMenusTest, TheExportMenuRunsTheRenderDialogForTheTabsEditAndShowsTheArchiveDisabled)
+{
+    juce::Component::SafePointer<GeneralExporter> shown;
+
+    // The dialog is answered with "Cancel", which closes it once its render has stopped.
+    menus.dialogAnswers.push_back ([&] (juce::Component& c)
+    {
+        auto* dialog = dynamic_cast<GeneralExporter*> (&c);
+        shown = dialog;
+
+        if (dialog != nullptr)
+        {
+            EXPECT_EQ (&dialog->getEdit(), &edit());
+            dialog->closeButtonPressed();
+        }
+
+        return 0;
+    });
+
+    choose ("Export<p>", EditTabMenus::renderItem);
+    EXPECT_TRUE (menus.find ("Render to a file...")->isEnabled);
+    EXPECT_FALSE (menus.find ("Create an archive of this edit...")->isEnabled);
+    ASSERT_EQ (menus.dialogsRun.size(), 1u);
+    EXPECT_TRUE (menus.dialogAnswers.empty());
+
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+
+    while (shown != nullptr && juce::Time::getMillisecondCounter() < end)
+        pumpMessages (20);
+
+    EXPECT_EQ (shown.getComponent(), nullptr);
+    EXPECT_EQ (GeneralExporter::getCurrentExporter(), nullptr);
+}
+
+TEST_F (EditTabMenusTest, ImportPlacesAReadableFileAndADamagedOneGivesABubbleNamingItAndAddsNothing)
+{
+    const auto good = writeSine (temp.folder.getChildFile ("tone.wav"), { 0.5f }, 1.0);
+    auto damaged = temp.folder.getChildFile ("broken.wav");
+    ASSERT_TRUE (damaged.replaceWithText ("RIFF this is not a wave file at all"));
+
+    const auto countClips = [this]
+    {
+        int n = 0;
+
+        for (auto* t : edit().getTracksOfType<AudioTrack>())
+            n += t->getClips().size();
+
+        return n;
+    };
+
+    // The damaged file: a bubble that names it, and no clip.
+    menus.fileAnswers.push_back ({ damaged });
+    choose ("Import<p>", EditTabMenus::importFileItem);
+    pumpMessages();   // the bubble is shown from the message loop
+    ASSERT_EQ (menus.fileRequests.size(), 1u);
+    EXPECT_EQ (menus.fileRequests[0].mode, UIResponder::FileChooserRequest::Mode::openFiles);
+    EXPECT_TRUE (menus.fileRequests[0].filePatterns.contains ("*.wav"));
+    EXPECT_TRUE (menus.fileRequests[0].filePatterns.contains ("*.mid"));
+    ASSERT_FALSE (menus.bubbles.empty());
+    EXPECT_TRUE (menus.bubbles.back().text.contains ("broken.wav")) << menus.bubbles.back().text;
+    EXPECT_EQ (countClips(), 0);
+    EXPECT_FALSE (menus.find ("Import a RADAR project...")->isEnabled);
+
+    // The good one becomes one clip; the macro form skips the menu.
+    const auto menusBefore = menus.menusShown.size();
+    menus.fileAnswers.push_back ({ good });
+    tab->importIntoEdit (true);
+    EXPECT_EQ (menus.menusShown.size(), menusBefore);
+    EXPECT_EQ (countClips(), 1);
+}
+
+TEST_F (EditTabMenusTest, TheClickTrackMenuSwitchesTheClickAndSetsItsVolumeCountInAndOptions)
+{
+    choose ("Click Track<p>", EditTabMenus::clickOnItem);
+    EXPECT_TRUE ((bool) click (ModelIds::active));
+    choose ("Click Track<p>", EditTabMenus::clickOffItem);
+    EXPECT_TRUE (menus.menusShown.back().contains ("Turn off click track"));
+    EXPECT_FALSE ((bool) click (ModelIds::active));
+
+    const struct { int item; float level; const char* ticked; } volumes[] =
+    {
+        { EditTabMenus::lowVolumeItem, 0.2f, "Low volume" },
+        { EditTabMenus::fullVolumeItem, 1.0f, "Full volume" },
+        { EditTabMenus::mediumVolumeItem, 0.6f, "Medium volume" },
+    };
+
+    for (auto& v : volumes)
+    {
+        choose ("Click Track<p>", v.item);
+        EXPECT_FLOAT_EQ ((float) click (ModelIds::level), v.level);
+        choose ("Click Track<p>", 0);
+        EXPECT_TRUE (menus.find (v.ticked)->isTicked) << v.ticked;
+    }
+
+    choose ("Click Track<p>", EditTabMenus::firstCountInItem + 2);
+    EXPECT_EQ (UserSettings::getInstance().getString ("countInMode", {}), "2");
+    choose ("Click Track<p>", EditTabMenus::onlyRecordingItem);
+    EXPECT_TRUE ((bool) click (ModelIds::onlyRecording));
+    choose ("Click Track<p>", EditTabMenus::emphasiseBarsItem);
+    EXPECT_TRUE ((bool) click (ModelIds::emphasiseBars));
+    EXPECT_TRUE (menus.find ("Use a 2 bar count-in")->isTicked);
+    EXPECT_TRUE (menus.find ("Change click settings...")->isEnabled);
+
+    choose ("Click Track<p>", EditTabMenus::defaultMidiOutItem);
+    EXPECT_EQ (click (ModelIds::outputDevice).toString(), "(default MIDI output)");
+}
+
+TEST_F (EditTabMenusTest, TheClickVolumeSliderShowsDecibelsAndClampsTheLevelButNotTheStoredLastLevel)
+{
+    edit().setClickTrackVolume (0.6f);
+    EditTabMenus::ClickTrackVolComp comp (edit());
+    EXPECT_NEAR (comp.slider.getValue(), 20.0 * std::log10 (0.6), 0.05);   // about -4.4 dB
+
+    int w = 0, h = 0;
+    comp.getIdealSize (w, h);
+    EXPECT_EQ (w, 230);
+    EXPECT_EQ (h, 24);
+    comp.setSize (230, 24);
+    EXPECT_EQ (comp.slider.getBounds(), juce::Rectangle<int> (121, 1, 103, 22));
+
+    comp.slider.setValue (3.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ ((float) click (ModelIds::level), 1.0f);
+    EXPECT_NEAR ((double) GlobalFunctions::getProperty ("lastClickTrackLevel", 0), std::pow (10.0, 0.15), 0.001);
+
+    comp.slider.setValue (-15.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ ((float) click (ModelIds::level), 0.2f);
+
+    // Painted, the label stands left of the slider in the menu's text colour.
+    juce::Image image (juce::Image::ARGB, 230, 24, true);
+    {
+        juce::Graphics g (image);
+        comp.paintEntireComponent (g, false);
+    }
+
+    bool labelDrawn = false;
+
+    for (int x = 24; x < 121 && ! labelDrawn; ++x)
+        for (int y = 0; y < 24 && ! labelDrawn; ++y)
+            labelDrawn = image.getPixelAt (x, y).getAlpha() > 128;
+
+    EXPECT_TRUE (labelDrawn);
+}
+
+TEST_F (EditTabMenusTest, TheTimecodeMenuTicksTheEditsDisplayTypeAndStoresTheChosenOneWithUndo)
+{
+    const char* const texts[] = { "Show seconds/millisecs", "Show bars/beats", "Show seconds/frames (24 FPS)",
+                                  "Show seconds/frames (25 FPS)", "Show seconds/frames (30 FPS)" };
+
+    // The format and rate stored, and the one item that must be ticked.
+    const struct { const char* format; int fps; int ticked; } cases[] =
+    {
+        { "millisecs", 0, 0 }, { "beats", 0, 1 }, { "frames", 24, 2 }, { "frames", 25, 3 }, { "frames", 30, 4 },
+        { "frames", 29, 1 }, { "nonsense", 25, 1 },
+    };
+
+    for (auto& c : cases)
+    {
+        edit().state.setProperty (ModelIds::timecodeFormat, c.format, nullptr);
+        edit().state.setProperty (ModelIds::fps, c.fps, nullptr);
+        choose ("Timecode<p>", 0);
+
+        for (int i = 0; i < 5; ++i)
+        {
+            ASSERT_NE (menus.find (texts[i]), nullptr) << texts[i];
+            EXPECT_EQ (menus.find (texts[i])->isTicked, i == c.ticked) << c.format << " " << c.fps << ": " << texts[i];
+        }
+
+        // The button shows no zoom items.
+        EXPECT_FALSE (menus.menusShown.back().contains ("Zoom to show the marked region"));
+    }
+
+    // Chosen: the item's format, and its rate for frames; undo gives the old one back.
+    const struct { int item; const char* format; int fps; } choices[] =
+    {
+        { EditTabMenus::millisecsItem, "millisecs", 25 }, { EditTabMenus::frames24Item, "frames", 24 },
+        { EditTabMenus::frames30Item, "frames", 30 }, { EditTabMenus::barsBeatsItem, "beats", 30 },
+    };
+
+    edit().state.setProperty (ModelIds::timecodeFormat, "frames", nullptr);
+    edit().state.setProperty (ModelIds::fps, 25, nullptr);
+
+    for (auto& c : choices)
+    {
+        const auto formatBefore = edit().state[ModelIds::timecodeFormat].toString();
+        edit().getUndoManager().beginNewTransaction();
+        choose ("Timecode<p>", c.item);
+        EXPECT_EQ (edit().state[ModelIds::timecodeFormat].toString(), c.format);
+        EXPECT_EQ ((int) edit().state[ModelIds::fps], c.fps);
+
+        edit().getUndoManager().undo();
+        EXPECT_EQ (edit().state[ModelIds::timecodeFormat].toString(), formatBefore);
+        edit().getUndoManager().redo();
+    }
+
+    // The same type again stores nothing.
+    edit().getUndoManager().clearUndoHistory();
+    choose ("Timecode<p>", EditTabMenus::barsBeatsItem);
+    EXPECT_FALSE (edit().getUndoManager().canUndo());
+}
+
+TEST_F (EditTabMenusTest, TheRemappingOptionsFlipTheirFlagsAndStoreThem)
+{
+    const struct { int item; const char* text; const char* key; } cases[] =
+    {
+        { EditTabMenus::remapAudioItem, "Remap audio clips", "remapAudioOnTempo" },
+        { EditTabMenus::remapAutoTempoItem, "Remap auto-tempo audio clips", "remapAutoTempoOnTempo" },
+        { EditTabMenus::remapMidiItem, "Remap MIDI clips", "remapMidiOnTempo" },
+        { EditTabMenus::remapPluginAutomationItem, "Remap plugin automation", "remapPluginAutomationOnTempo" },
+    };
+
+    for (auto& c : cases)
+    {
+        choose ("Timecode<p>", 0);
+        const bool before = menus.find (c.text)->isTicked;
+        choose ("Timecode<p>", c.item);
+        EXPECT_EQ ((bool) GlobalFunctions::getProperty (c.key, before), ! before) << c.key;
+        choose ("Timecode<p>", 0);
+        EXPECT_EQ (menus.find (c.text)->isTicked, ! before) << c.text;
+    }
+
+    // The MIDI timecode items wait for the device side and are disabled.
+    EXPECT_FALSE (menus.find ("Change timecode offset...")->isEnabled);
+    EXPECT_FALSE (menus.find ("Insert tempo change at cursor")->isEnabled);
+}
+
+TEST_F (EditTabMenusTest, TheOptionsMenuTicksTheStoredRangesAndBuffers)
+{
+    auto& settings = UserSettings::getInstance();
+    const char* const octaveTexts[] = { "2 octaves", "4 octaves", "6 octaves", "Full scale" };
+    const struct { const char* stored; int ticked; } octaves[] = { { "3", 0 }, { "4", 1 }, { "6", 2 }, { "8", 3 }, { "5", -1 } };
+
+    for (auto& c : octaves)
+    {
+        settings.setString ("midiEditorOctaves", c.stored);
+        choose ("Options<p>", 0);
+
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ (menus.find (octaveTexts[i])->isTicked, i == c.ticked) << c.stored << " " << octaveTexts[i];
+    }
+
+    const char* const bufferTexts[] = { "Disabled", "30 second buffer", "1 minute buffer", "2 minute buffer",
+                                        "5 minute buffer", "10 minute buffer" };
+    const struct { const char* stored; int ticked; } buffers[] = { { "0", 0 }, { "30", 1 }, { "600", 5 }, { "45", -1 } };
+
+    for (auto& c : buffers)
+    {
+        settings.setString ("retrospectiveRecord", c.stored);
+        choose ("Options<p>", 0);
+
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ (menus.find (bufferTexts[i])->isTicked, i == c.ticked) << c.stored << " " << bufferTexts[i];
+    }
+
+    EXPECT_FALSE (menus.find ("Show big input level meters")->isEnabled);
+    EXPECT_FALSE (menus.find ("Use incoming velocities for MIDI step entry")->isEnabled);
+}
+
+TEST_F (EditTabMenusTest, TheOptionsMenuItemsWriteTheirSettings)
+{
+    auto& settings = UserSettings::getInstance();
+
+    // Boolean user settings flip between "1" and "0" from their default.
+    const struct { int item; const char* key; bool defaultValue; } flags[] =
+    {
+        { 2, "audibleTrim", false }, { 9, "resetCursorOnStop", false }, { 8, "fitClipsToRegion", true },
+        { 7, "stopPlayWhenMinimised", true }, { 4, "showMidiLossWarning", true }, { 18, "autoShowMidiToolbar", true },
+        { 19, "safeRecord", false },
+    };
+
+    for (auto& f : flags)
+    {
+        choose ("Options<p>", f.item);
+        EXPECT_EQ (settings.getString (f.key), f.defaultValue ? "0" : "1") << f.key;
+        choose ("Options<p>", f.item);
+        EXPECT_EQ (settings.getString (f.key), f.defaultValue ? "1" : "0") << f.key;
+    }
+
+    // View options: flipped, or set to the item's value.
+    const struct { int item; int option; bool expected; } views[] =
+    {
+        { 40, UserSettings::clipNamesVisible, false }, { 1, UserSettings::waveformsVisible, false },
+        { 20, UserSettings::canScrollOverClips, true }, { 21, UserSettings::canScrollOverMidiClips, false },
+        { 11, UserSettings::needShiftMouseWheelToScroll, false }, { 10, UserSettings::needShiftMouseWheelToScroll, true },
+        { 24, UserSettings::timelineScrubbing, true }, { 23, UserSettings::timelineScrubbing, false },
+        { 33, UserSettings::scrollTracksWhenDragging, true }, { 32, UserSettings::scrollTracksWhenDragging, false },
+    };
+
+    for (auto& v : views)
+    {
+        choose ("Options<p>", v.item);
+        EXPECT_EQ (settings.getViewOption (v.option), v.expected) << v.item;
+    }
+
+    // Ranges and buffers are stored as numbers.
+    choose ("Options<p>", 220);
+    EXPECT_EQ (settings.getString ("midiEditorOctaves"), "20");
+    choose ("Options<p>", 1000);
+    EXPECT_EQ (settings.getString ("retrospectiveRecord"), "0");
+    choose ("Options<p>", 1120);
+    EXPECT_EQ (settings.getString ("retrospectiveRecord"), "120");
+
+    // The view's own properties, saved with the edit and not undoable.
+    auto* vs = tab->getViewState();
+    const bool scrolling = vs->scrollWhenPlaying.get();
+    choose ("Options<p>", 26);
+    EXPECT_EQ (vs->scrollWhenPlaying.get(), ! scrolling);
+    choose ("Options<p>", 25);
+    EXPECT_TRUE (vs->keepCursorOnScreen.get());
+
+    auto viewTree = edit().state.getChildWithName (ModelIds::VIEWSTATE);
+    const bool endToEnd = viewTree.getProperty (ModelIds::endToEnd, true);
+    choose ("Options<p>", 5);
+    EXPECT_EQ ((bool) viewTree.getProperty (ModelIds::endToEnd, true), ! endToEnd);
+    EXPECT_FALSE (edit().getUndoManager().canUndo());
+}
+
+TEST_F (EditTabMenusTest, TheAutomationMenuHidesEveryCurveAndShowsEachTracksDefault)
+{
+    // A folder with a sub-track, beside the edit's own tracks.
+    auto* folder = edit().insertNewFolderTrack ({}, nullptr, false);
+    ASSERT_NE (folder, nullptr);
+    auto* inside = edit().insertNewAudioTrack (TrackPlacement (folder->itemID, {}), nullptr);
+    ASSERT_NE (inside, nullptr);
+    ASSERT_EQ (inside->getParentFolderTrack(), folder);
+    folder->setExpanded (true);
+
+    // Without a recording both punch-out items are disabled.
+    choose ("Automation<p>", 0);
+    EXPECT_FALSE (menus.find ("Punch out")->isEnabled);
+    EXPECT_FALSE (menus.find ("Punch out (to end)")->isEnabled);
+    EXPECT_TRUE (menus.find ("Automation options...")->isEnabled);
+    EXPECT_FALSE (menus.find ("Create MIDI controller mappings...")->isEnabled);
+
+    // Each track's default: a track with points shows the last parameter that has them,
+    // else its volume.
+    auto* first = edit().getTracksOfType<AudioTrack>().getFirst();
+    juce::Array<AutomatableParameter*> params;
+
+    for (auto* element : first->getAllAutomatableEditElements())
+        for (int i = 0; i < element->getNumAutomatableParameters(); ++i)
+            params.add (element->getAutomatableParameter (i));
+
+    ASSERT_GE (params.size(), 2);
+    auto* volume = EditTabMenus::getDefaultAutomationParameter (*first);
+    ASSERT_NE (volume, nullptr);
+    EXPECT_TRUE (volume->getParameterName().containsIgnoreCase ("Volume"));
+
+    auto* other = params[0] == volume ? params[1] : params[0];
+    other->getCurve().addPoint (1.0, 0.5f, 0.0f);
+    choose ("Automation<p>", EditTabMenus::showDefaultCurvesItem);
+    EXPECT_EQ (first->getCurrentAutoParam(), other);
+    EXPECT_NE (inside->getCurrentAutoParam(), nullptr);
+
+    // Hiding shows no curve anywhere and collapses every track, the folder included.
+    choose ("Automation<p>", EditTabMenus::hideCurvesItem);
+
+    for (auto* t : edit().getAllTracks (true))
+    {
+        EXPECT_EQ (t->getCurrentAutoParam(), nullptr) << t->getName();
+        EXPECT_FALSE (t->expanded.get()) << t->getName();
+    }
+}
+
+TEST_F (EditTabMenusTest, TheAutomationOptionsBoxShowsAndStoresTheGlideAndTheSimplifyChoice)
+{
+    choose ("Automation<p>", EditTabMenus::automationOptionsItem);
+    juce::Component::SafePointer<AutomationOptionsBox> box (AutomationOptionsBox::getCurrent());
+    ASSERT_NE (box.getComponent(), nullptr);
+    EXPECT_EQ (box->getName(), "Automation Options");
+    ASSERT_NE (box->getContentComponent(), nullptr);
+    EXPECT_EQ (box->getContentComponent()->getWidth(), 8 * 50 + 12);
+    EXPECT_EQ (box->getContentComponent()->getHeight(), 6 * 24 + 58);
+
+    auto& recorder = getAutomationRecordManager (edit());
+
+    // The glide shows whole milliseconds, cut rather than rounded.
+    recorder.setGlideLength (0.0375);
+    EXPECT_EQ (box->getProperty ("Glide").toString(), "37\"37 ms\"");
+
+    UserSettings::getInstance().setString ("glideLength", "marker");
+    box->setProperty ("Glide", 37.5);   // the same length: nothing is written
+    EXPECT_EQ (UserSettings::getInstance().getString ("glideLength"), "marker");
+
+    box->setProperty ("Glide", 250.0);
+    EXPECT_DOUBLE_EQ (recorder.getGlideLength(), 0.25);
+    EXPECT_DOUBLE_EQ (UserSettings::getInstance().getString ("glideLength").getDoubleValue(), 0.25);
+
+    // The toggle flips the stored choice whatever it passes; twice gives the first back.
+    const bool first = GlobalFunctions::getProperty ("simplifyAfterRecording", true);
+    box->setProperty ("Simplify newly-recorded automation", first);
+    EXPECT_EQ ((bool) GlobalFunctions::getProperty ("simplifyAfterRecording", true), ! first);
+    EXPECT_EQ ((bool) box->getProperty ("Simplify newly-recorded automation"), ! first);
+    box->setProperty ("Simplify newly-recorded automation", first);
+    EXPECT_EQ ((bool) GlobalFunctions::getProperty ("simplifyAfterRecording", true), first);
+
+    // "Done" deletes it.
+    box->dialogButtonPressed (0);
+    EXPECT_EQ (box.getComponent(), nullptr);
+    EXPECT_EQ (AutomationOptionsBox::getCurrent(), nullptr);
+}
+
+TEST_F (EditTabMenusTest, TheClickSettingsDialogShowsAndStoresTheNotesAndSounds)
+{
+    choose ("Click Track<p>", EditTabMenus::clickSettingsItem);
+    juce::Component::SafePointer<ClickDialog> dialog (ClickDialog::getCurrent());
+    ASSERT_NE (dialog.getComponent(), nullptr);
+    EXPECT_EQ (dialog->getName(), "Click Track Settings");
+
+    // Notes: stored ones outside 0 ... 127 read as the default; the drum notes carry
+    // their name.
+    GlobalFunctions::setProperty ("clickTrackMidiNoteBig", "200");
+    EXPECT_EQ (dialog->getProperty ("Note (loud)").toString(), "37\"37 (Side Stick)\"");
+    EXPECT_EQ (ClickDialog::describeNote (34).toString(), "34");
+    EXPECT_EQ (ClickDialog::describeNote (36).toString(), "36\"36 (Bass Drum 1)\"");
+
+    dialog->setProperty ("Note (quiet)", 41.6);
+    EXPECT_EQ (GlobalFunctions::getProperty ("clickTrackMidiNoteLittle", {}).toString(), "42");
+
+    // Sounds: a typed path is stored as it is; the browse button's chooser refuses a file
+    // that is not audio, with a message, and takes one that is.
+    dialog->setProperty ("File (loud)", "/somewhere/click.wav");
+    EXPECT_EQ (dialog->getProperty ("File (loud)").toString(), "/somewhere/click.wav");
+
+    auto notAudio = temp.folder.getChildFile ("notes.wav");
+    ASSERT_TRUE (notAudio.replaceWithText ("not a wave file"));
+    menus.fileAnswers.push_back ({ notAudio });
+    dialog->setProperty ("File (quiet)", "$browse");
+    ASSERT_FALSE (menus.boxes.empty());
+    EXPECT_EQ (menus.boxes.back().message, "This wasn't a valid wave file");
+    EXPECT_TRUE (dialog->getProperty ("File (quiet)").toString().isEmpty());
+
+    const auto good = writeSine (temp.folder.getChildFile ("tick.wav"), { 0.5f }, 0.05);
+    menus.fileAnswers.push_back ({ good });
+    dialog->setProperty ("File (quiet)", "$browse");
+    EXPECT_EQ (dialog->getProperty ("File (quiet)").toString(), good.getFullPathName());
+    EXPECT_EQ (menus.fileRequests.back().title, "Choose a new click sound");
+
+    dialog->dialogButtonPressed (0);
+    EXPECT_EQ (dialog.getComponent(), nullptr);
+}

@@ -1,0 +1,610 @@
+// The Render dialog: live preview renders through the engine's jobs, "Render" keeps the
+// file, "Cancel" removes every file it rendered, typed target names are checked, and the
+// rendered file holds the edit's tone (read back by ffprobe for FLAC).
+
+#include "../../quorvelle_EditTabTestSupport.h"
+#include "../edit/trackitems/quorvelle_AudioStripTestSupport.h"
+#include "quorvelle_RenderReadBack.h"
+
+#include <misc/LanguageManager.h>
+#include <import/DroppedFileImport.h>
+#include <ui/mainwindow/EditTab.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <ui/render/GeneralExporter.h>
+#include <ui/render/RenderDialogRows.h>
+#include <ui/render/ID3Dialog.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditProjectServices.h>
+#include <ui/LookAndFeelInstances.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/export/quorvelle_RenderManager.h>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+
+namespace
+{
+    void pumpMessages (int ms = 20)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    }
+
+    template <typename Condition>
+    bool waitFor (Condition&& condition, int timeoutMs = 30000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! condition() && juce::Time::getMillisecondCounter() < end)
+            pumpMessages();
+
+        return condition();
+    }
+
+    constexpr double toneSeconds = 2.0;
+    constexpr float tonePeakPerTrack = 0.05f;
+}
+
+class GeneralExporterTest : public DefaultSchemeAppTest
+{
+protected:
+    void SetUp() override
+    {
+        DefaultSchemeAppTest::SetUp();
+        projects.setUp (temp.folder.getChildFile ("projects"));
+    }
+
+    void TearDown() override
+    {
+        if (auto* dialog = GeneralExporter::getCurrentExporter())
+        {
+            dialog->closeButtonPressed();
+            waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; });
+        }
+
+        content.reset();
+        item = nullptr;
+        projects.tearDown();
+        DefaultSchemeAppTest::TearDown();
+    }
+
+    /** Opens an edit of the given number of tracks, each playing the same mono sine of
+        441 Hz for the length (one clip at 0 s).
+    */
+    void openEdit (int numTracks, double seconds = toneSeconds)
+    {
+        item = createEditItem (*projects.project, "render");
+        ASSERT_NE (item, nullptr);
+
+        content = std::make_unique<MainWindowContent>();
+        content->setSize (1000, 640);
+        tab = content->showEdit (item);
+        ASSERT_TRUE (waitUntilLoaded (tab));
+        ASSERT_NE (tab->getEdit(), nullptr);
+
+        // One file per track, placed at the start of the first track and the ones after it.
+        juce::StringArray files;
+
+        for (int i = 0; i < numTracks; ++i)
+            files.add (writeSine (temp.folder.getChildFile ("tone" + juce::String (i) + ".wav"), { tonePeakPerTrack }, seconds)
+                         .getFullPathName());
+
+        tab->getViewState()->cursorPosition = 0.0;
+        const auto clips = DroppedFileImport::importDroppedFiles (*tab->getViewState(), files, true, 1, false);
+        ASSERT_EQ (clips.size(), numTracks);
+    }
+
+    /** Opens the dialog without waiting, for the tab's edit. */
+    GeneralExporter& open()
+    {
+        GeneralExporter::showExporter (*tab->getViewState(), false);
+        auto* dialog = GeneralExporter::getCurrentExporter();
+        EXPECT_NE (dialog, nullptr);
+        return *dialog;
+    }
+
+    static bool waitUntilIdle (GeneralExporter& dialog)
+    {
+        return waitFor ([&] { return dialog.getCurrentJob() == nullptr && ! dialog.isPreparing(); });
+    }
+
+    static void set (GeneralExporter& dialog, const char* caption, const juce::var& value)
+    {
+        dialog.setProperty (TRANS(caption), value);
+    }
+
+    static RenderedAudio readBack (const juce::File& f)   { return readRenderedAudio (f); }
+
+    EditTabProjects projects;
+    ProjectItem::Ptr item;
+    std::unique_ptr<MainWindowContent> content;
+    juce::Component::SafePointer<EditTab> tab;
+};
+
+//==============================================================================
+TEST_F (GeneralExporterTest, OpeningRendersTheEditAtOnceAndRenderKeepsTheFile)
+{
+    openEdit (2);
+    auto& dialog = open();
+    EXPECT_EQ (dialog.getName(), "Render");
+    EXPECT_EQ (dialog.getButtonNames(), juce::StringArray (juce::String ("Cancel"), juce::String ("Render")));
+    ASSERT_NE (dialog.getCurrentJob(), nullptr);   // live preview starts with the dialog
+
+    const juce::File target (dialog.getProperty ("File").toString());
+    EXPECT_EQ (target.getParentDirectory(), tab->getEdit()->getEditFile().getParentDirectory());
+    EXPECT_TRUE (target.hasFileExtension ("wav"));
+
+    ASSERT_TRUE (waitUntilIdle (dialog));
+    EXPECT_TRUE (dialog.getJobMessage().isEmpty()) << dialog.getJobMessage();
+    ASSERT_TRUE (target.existsAsFile());
+
+    // Two tracks of the tone, summed, in stereo, as long as the edit.
+    const auto r = readBack (target);
+    EXPECT_NEAR (r.seconds, toneSeconds, 0.05);
+    EXPECT_EQ (r.channels, 2);
+    EXPECT_GT (r.peaks[0], tonePeakPerTrack * 2 * 0.5f);
+    EXPECT_LT (r.peaks[0], tonePeakPerTrack * 2 * 1.5f);
+    EXPECT_EQ (dialog.getRenderedFiles(), juce::Array<juce::File> ({ target }));
+
+    // "Render" with nothing pending closes the dialog and keeps the file.
+    dialog.okPressed();
+    ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
+    EXPECT_TRUE (target.existsAsFile());
+}
+
+TEST_F (GeneralExporterTest, CancelDuringARenderLeavesNoFileUnderTheTargetNameOrBesideIt)
+{
+    // Rendered at play speed, sixteen tracks of ten seconds take long enough to cancel.
+    openEdit (16, 10.0);
+    const auto folder = tab->getEdit()->getEditFile().getParentDirectory();
+    const auto namesOf = [&folder]
+    {
+        juce::StringArray names;
+
+        for (auto& f : folder.findChildFiles (juce::File::findFiles, false))
+            names.add (f.getFileName());
+
+        names.sort (false);
+        return names;
+    };
+
+    const auto before = namesOf();
+    auto& dialog = open();
+    const juce::File target (dialog.getProperty ("File").toString());
+
+    // The change cancels the preview that opening started and, a second later, renders again.
+    set (dialog, "Render at 1x Play-Speed", true);
+    ASSERT_TRUE (waitFor ([&] { return ! dialog.isPreparing() && dialog.getCurrentJob() != nullptr; }));
+    auto* job = dialog.getCurrentJob();
+    ASSERT_TRUE (waitFor ([job] { return job->getCurrentTaskProgress() > 0.05f; }));
+    EXPECT_LT (job->getCurrentTaskProgress(), 0.9f);
+
+    dialog.closeButtonPressed();
+    ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
+    EXPECT_FALSE (target.exists());
+    EXPECT_EQ (namesOf(), before);
+}
+
+TEST_F (GeneralExporterTest, CancelAfterAPreviewDeletesTheFilesTheDialogRendered)
+{
+    openEdit (1);
+    auto& dialog = open();
+    ASSERT_TRUE (waitUntilIdle (dialog));
+    const juce::File first (dialog.getProperty ("File").toString());
+    ASSERT_TRUE (first.existsAsFile());
+
+    // A change of target renders again (after the delay); the first file goes with it.
+    set (dialog, "File", first.getSiblingFile ("second").getFullPathName());
+    EXPECT_TRUE (dialog.isPreparing());
+    EXPECT_FALSE (first.existsAsFile());
+    dialog.timerCallback();
+    ASSERT_TRUE (waitUntilIdle (dialog));
+    const juce::File second (dialog.getProperty ("File").toString());
+    EXPECT_EQ (second.getFileName(), "second.wav");
+    ASSERT_TRUE (second.existsAsFile());
+
+    dialog.closeButtonPressed();
+    ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
+    EXPECT_FALSE (second.existsAsFile());
+}
+
+TEST_F (GeneralExporterTest, RenderWhileAPreviewRunsShrinksTheDialogAndClosesWhenItSucceeds)
+{
+    openEdit (4);
+    auto& dialog = open();
+    ASSERT_NE (dialog.getCurrentJob(), nullptr);
+    const juce::File target (dialog.getProperty ("File").toString());
+
+    dialog.okPressed();
+    EXPECT_TRUE (dialog.isClosingWhenRendered());
+    EXPECT_EQ (dialog.getButtonNames(), juce::StringArray (juce::String ("Cancel")));
+
+    ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
+    EXPECT_TRUE (target.existsAsFile());
+    EXPECT_NEAR (readBack (target).seconds, toneSeconds, 0.05);
+}
+
+TEST_F (GeneralExporterTest, AFlacRenderIsReadBackByAnotherProgram)
+{
+    openEdit (16);
+    auto& dialog = open();
+    set (dialog, "Format", "FLAC file");
+    EXPECT_EQ (dialog.getProperty ("Format").toString(), "FLAC file");
+    EXPECT_TRUE (dialog.isPreparing());
+    dialog.timerCallback();
+    ASSERT_TRUE (waitUntilIdle (dialog));
+
+    const juce::File target (dialog.getProperty ("File").toString());
+    ASSERT_TRUE (target.hasFileExtension ("flac")) << target.getFullPathName();
+    ASSERT_TRUE (target.existsAsFile());
+
+    // ffprobe reads the stream: FLAC, two channels, the edit's length.
+    const auto probe = probeStream (target);
+    ASSERT_TRUE (probe.isNotEmpty()) << "ffprobe did not run";
+    EXPECT_TRUE (probe.contains ("codec_name=flac")) << probe;
+    EXPECT_TRUE (probe.contains ("channels=2")) << probe;
+    const double duration = probe.fromFirstOccurrenceOf ("duration=", false, false).getDoubleValue();
+    EXPECT_NEAR (duration, toneSeconds, 0.05) << probe;
+
+    // Sixteen tracks of the tone at 0.05, each through a centred pan (-3 dB), sum to a
+    // peak of about 0.57.
+    const auto r = readBack (target);
+    EXPECT_NEAR (r.peaks[0], tonePeakPerTrack * 16 * juce::Decibels::decibelsToGain (-3.0f), 0.03f);
+
+    dialog.okPressed();
+    ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
+    EXPECT_TRUE (target.existsAsFile());
+}
+
+TEST_F (GeneralExporterTest, OptionsThatDoNotChangeTheFileLeaveTheRunningRenderAlone)
+{
+    const struct { const char* caption; bool needsRerender; } cases[] =
+    {
+        { "Add to Library", false }, { "Reverse", false }, { "Add Render Options", false },
+        { "Sample Rate", true }, { "File", true }, { "Normalise", true }, { "Tracks to Render", true },
+        { "Render Automatically", false }, { "Nonsense", false },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (GeneralExporter::isPropertyThatNeedsRerender (c.caption), c.needsRerender) << c.caption;
+
+    EXPECT_FALSE (GeneralExporter::isRenderOptionsProperty ("Render Automatically"));
+    EXPECT_TRUE (GeneralExporter::isRenderOptionsProperty ("Reverse"));
+
+    openEdit (1);
+    auto& dialog = open();
+    juce::ReferenceCountedObjectPtr<RenderManager::Job> job (dialog.getCurrentJob());
+    ASSERT_NE (job, nullptr);
+
+    set (dialog, "Add to Library", true);
+    EXPECT_EQ (dialog.getCurrentJob(), job.get());
+    EXPECT_FALSE (dialog.isPreparing());
+
+    // Turning the live preview off leaves the render running; on again it waits its second.
+    set (dialog, "Render Automatically", false);
+    EXPECT_EQ (dialog.getCurrentJob(), job.get());
+    ASSERT_TRUE (waitUntilIdle (dialog));
+    set (dialog, "Render Automatically", true);
+    EXPECT_TRUE (dialog.isPreparing());
+}
+
+TEST_F (GeneralExporterTest, TypedTargetNamesAreCleanedOrRefusedWithAMessage)
+{
+    RenderOptions options;
+    options.format = (int) RenderOptions::wav;
+    const auto folder = temp.folder.getChildFile ("renders");
+    ASSERT_TRUE (folder.createDirectory());
+    options.destFile = folder.getChildFile ("first.wav");
+
+    const juce::String longName = juce::String::repeatedString ("x", 300);
+
+    const struct { juce::String typed; juce::String expectedName; bool message; } cases[] =
+    {
+        { "mix", "mix.wav", false },
+        { "mix/../../etc", "mix....wav", true },     // the "/" go and the name stays in the folder
+        { longName, juce::String::repeatedString ("x", 128) + ".wav", true },
+        { folder.getChildFile (longName + ".wav").getFullPathName(), juce::String::repeatedString ("x", 251) + ".wav", true },
+        { folder.getChildFile ("take.wav").getFullPathName(), "take.wav", false },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto message = GeneralExporter::setDestinationFromText (options, c.typed);
+        EXPECT_EQ (options.destFile.getFileName(), c.expectedName) << c.typed;
+        EXPECT_EQ (options.destFile.getParentDirectory(), folder) << c.typed;
+        EXPECT_EQ (message.isNotEmpty(), c.message) << c.typed << ": " << message;
+        EXPECT_LE (options.destFile.getFileName().getNumBytesAsUTF8(), 255u);
+    }
+
+    // Refused: the target stays what it was and the message says why.
+    const auto kept = options.destFile;
+
+    for (auto& refused : { juce::String ("/tmp/renders/../../etc/passwd"), juce::String (".."), juce::String ("  ") })
+    {
+        const auto message = GeneralExporter::setDestinationFromText (options, refused);
+        EXPECT_TRUE (message.isNotEmpty()) << refused;
+        EXPECT_EQ (options.destFile, kept) << refused;
+    }
+
+    // Through the dialog, the message is shown.
+    openEdit (1);
+    auto& dialog = open();
+    set (dialog, "File", "a/b");
+    ASSERT_FALSE (responder.boxes.empty());
+    EXPECT_TRUE (responder.boxes.back().message.contains ("\"ab.wav\"")) << responder.boxes.back().message;
+    EXPECT_EQ (juce::File (dialog.getProperty ("File").toString()).getFileName(), "ab.wav");
+}
+
+TEST_F (GeneralExporterTest, TheProgressErrorAndSpinnerRowsShowTheDialogsState)
+{
+    openEdit (1);
+    auto& dialog = open();
+    auto* pane = dynamic_cast<DialogueContentPane*> (dialog.getContentComponent());
+    ASSERT_NE (pane, nullptr);
+
+    ThumbnailProgressComp* progress = nullptr;
+    PreparingPropertyComp* preparing = nullptr;
+
+    for (auto* c : pane->propertyPanel.getChildren())
+    {
+        if (auto* p = dynamic_cast<ThumbnailProgressComp*> (c))  progress = p;
+        if (auto* p = dynamic_cast<PreparingPropertyComp*> (c))  preparing = p;
+    }
+
+    ASSERT_NE (progress, nullptr);
+    ASSERT_NE (preparing, nullptr);
+
+    ASSERT_TRUE (waitUntilIdle (dialog));
+    ASSERT_TRUE (waitFor ([&] { return progress->getShownText().startsWith ("Export Complete"); }, 5000))
+        << progress->getShownText();
+    EXPECT_DOUBLE_EQ (progress->getShownProgress(), 1.0);
+
+    // A change shows the spinner until the delayed render starts.
+    EXPECT_FALSE (preparing->getSpinner().isVisible());
+    set (dialog, "Dithering Enabled", true);
+    EXPECT_TRUE (preparing->getSpinner().isVisible());
+    EXPECT_LE (preparing->getSpinner().getWidth(), 25);
+    dialog.timerCallback();
+    EXPECT_FALSE (preparing->getSpinner().isVisible());
+}
+
+TEST_F (GeneralExporterTest, TheOptionRowsOfAWholeEditRenderFollowTheFormat)
+{
+    openEdit (1);
+    auto& dialog = open();
+    ASSERT_TRUE (waitUntilIdle (dialog));
+
+    struct Place { int x, y, w; };
+    const auto placesOf = [&dialog]
+    {
+        std::map<juce::String, Place> places;
+
+        if (auto* pane = dynamic_cast<DialogueContentPane*> (dialog.getContentComponent()))
+            for (auto* c : pane->propertyPanel.getChildren())
+                if (auto* row = dynamic_cast<PropertyComp*> (c))
+                    places[row->propertyID.text] = { row->gridX, row->gridY, row->gridWidth };
+
+        return places;
+    };
+
+    const auto expectPlace = [] (const std::map<juce::String, Place>& places, const char* caption, Place expected)
+    {
+        auto found = places.find (caption);
+        ASSERT_NE (found, places.end()) << caption;
+        EXPECT_EQ (found->second.x, expected.x) << caption;
+        EXPECT_EQ (found->second.y, expected.y) << caption;
+        EXPECT_EQ (found->second.w, expected.w) << caption;
+    };
+
+    // WAV: the eleven-row dialog's option area is 24 columns by 8 rows.
+    auto wav = placesOf();
+    const struct { const char* caption; Place place; } wavRows[] =
+    {
+        { "File", { 0, 0, 24 } }, { "Format", { 0, 1, 8 } }, { "Stereo", { 8, 1, 4 } },
+        { "Sample Rate", { 12, 1, 6 } }, { "Sample Size", { 18, 1, 6 } },
+        { "Remove Silence at Start/End", { 0, 2, 12 } }, { "Normalise", { 12, 2, 12 } },
+        { "Adjust Level Based on RMS", { 12, 3, 12 } }, { "Dithering Enabled", { 0, 3, 12 } },
+        { "Render Each Track to a Separate File", { 0, 4, 12 } }, { "Render at 1x Play-Speed", { 0, 5, 12 } },
+        { "Add to Library", { 18, 8, 6 } }, { "Render Automatically", { 12, 8, 6 } },
+        { "Render Thumbnail", { 0, 9, 24 } },
+    };
+
+    for (auto& r : wavRows)
+        expectPlace (wav, r.caption, r.place);
+
+    EXPECT_EQ (wav.count ("Quality"), 0u);
+    EXPECT_EQ (wav.count ("Peak Level"), 0u);
+    EXPECT_EQ (wav.count ("Only Render Marked Region"), 0u);
+
+    // FLAC: "Quality" takes row 2 on the right and the level switches move down a row;
+    // the rows are built again from the message loop.
+    set (dialog, "Format", "FLAC file");
+    pumpMessages (50);
+    auto flac = placesOf();
+    expectPlace (flac, "Quality", { 12, 2, 12 });
+    expectPlace (flac, "Normalise", { 12, 3, 12 });
+    expectPlace (flac, "Adjust Level Based on RMS", { 12, 4, 12 });
+
+    // Normalise shows "Peak Level"; adjusting by RMS shows "RMS Level" instead.
+    set (dialog, "Normalise", true);
+    pumpMessages (50);
+    expectPlace (placesOf(), "Peak Level", { 12, 5, 12 });
+    set (dialog, "Adjust Level Based on RMS", true);
+    pumpMessages (50);
+    EXPECT_EQ (placesOf().count ("Peak Level"), 0u);
+    expectPlace (placesOf(), "RMS Level", { 12, 5, 12 });
+
+    // A marked region longer than 0.05 s adds its switch and pushes the track rows down.
+    tab->getViewState()->markIn = 0.0;
+    tab->getViewState()->markOut = 0.06;
+    set (dialog, "Format", "WAV file");
+    pumpMessages (50);
+    expectPlace (placesOf(), "Only Render Marked Region", { 0, 4, 12 });
+    expectPlace (placesOf(), "Render Each Track to a Separate File", { 0, 5, 12 });
+}
+
+TEST_F (GeneralExporterTest, AClickOnAToggleRowChangesTheOptionsAndTheRowsPaintInBothSchemes)
+{
+    openEdit (1);
+    auto& dialog = open();
+    ASSERT_TRUE (waitUntilIdle (dialog));
+    auto* pane = dynamic_cast<DialogueContentPane*> (dialog.getContentComponent());
+    ASSERT_NE (pane, nullptr);
+
+    PropertyComp* dither = nullptr;
+
+    for (auto* c : pane->propertyPanel.getChildren())
+        if (auto* row = dynamic_cast<PropertyComp*> (c); row != nullptr && row->propertyID.text == "Dithering Enabled")
+            dither = row;
+
+    ASSERT_NE (dither, nullptr);
+    ASSERT_FALSE (dialog.getRequest().options->dither.get());
+
+    // The row's button, clicked, writes through the dialog into the options.
+    juce::Button* button = nullptr;
+
+    for (auto* c : dither->getChildren())
+        if (auto* b = dynamic_cast<juce::Button*> (c))
+            button = b;
+
+    ASSERT_NE (button, nullptr);
+    button->triggerClick();
+    pumpMessages (50);
+    EXPECT_TRUE (dialog.getRequest().options->dither.get());
+    EXPECT_TRUE (dialog.isPreparing());   // a change that alters the file renders again
+
+    // The dialog paints its rows over the scheme's background in both schemes, and the
+    // two differ.
+    std::vector<juce::Image> images;
+
+    for (bool light : { false, true })
+    {
+        LookAndFeelInstances::getInstance()->setLightColourScheme (light);
+        pane->sendLookAndFeelChange();
+        images.push_back (pane->createComponentSnapshot (pane->getLocalBounds()));
+    }
+
+    ASSERT_EQ (images[0].getBounds(), images[1].getBounds());
+
+    // The dithering row is drawn (not left transparent) and looks different in the two.
+    const auto rowArea = dither->getBounds() + pane->propertyPanel.getPosition();
+    int drawn = 0, differing = 0;
+
+    for (int y = rowArea.getY(); y < rowArea.getBottom(); ++y)
+        for (int x = rowArea.getX(); x < rowArea.getRight(); ++x)
+        {
+            drawn += images[0].getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+            differing += images[0].getPixelAt (x, y) != images[1].getPixelAt (x, y) ? 1 : 0;
+        }
+
+    const int area = rowArea.getWidth() * rowArea.getHeight();
+    EXPECT_GT (drawn, area / 10);
+    EXPECT_GT (differing, area / 10);
+
+    if (auto dir = juce::SystemStats::getEnvironmentVariable ("QUORVELLE_SCREENSHOT_DIR", {}); dir.isNotEmpty())
+        for (size_t i = 0; i < images.size(); ++i)
+            if (auto out = juce::File (dir).getChildFile (juce::String ("render-dialog-") + (i == 0 ? "default" : "light") + ".png")
+                                .createOutputStream(); out != nullptr && out->openedOk())
+            {
+                out->setPosition (0);
+                out->truncate();
+                juce::PNGImageFormat().writeImageToStream (images[i], *out);
+            }
+    LookAndFeelInstances::getInstance()->setLightColourScheme (false);
+}
+
+TEST_F (GeneralExporterTest, OpeningAndClosingTheDialogLeavesTheEditUnchanged)
+{
+    openEdit (2);
+    ASSERT_TRUE (tab->getEdit()->save (false, true, true, false));
+    ASSERT_TRUE (waitUntilSettled (tab));
+
+    struct Watcher : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier& id) override
+        {
+            changes.add (v.getType().toString() + "." + id.toString());
+        }
+        void valueTreeChildAdded (juce::ValueTree& p, juce::ValueTree& c) override   { changes.add ("+" + p.getType().toString() + "/" + c.getType().toString()); }
+        void valueTreeChildRemoved (juce::ValueTree& p, juce::ValueTree& c, int) override { changes.add ("-" + p.getType().toString() + "/" + c.getType().toString()); }
+        juce::StringArray changes;
+    } watcher;
+
+    tab->getEdit()->state.addListener (&watcher);
+    auto& dialog = open();
+    ASSERT_TRUE (waitUntilIdle (dialog));
+    dialog.closeButtonPressed();
+    ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
+    pumpMessages (300);
+    tab->getEdit()->state.removeListener (&watcher);
+
+    EXPECT_FALSE (tab->getEdit()->hasChangedSinceSaved()) << watcher.changes.joinIntoString (", ");
+}
+
+TEST_F (GeneralExporterTest, TheTagDialogsValuesReachTheOggFileAndCancelKeepsTheOldOnes)
+{
+    openEdit (1);
+    auto& edit = *tab->getEdit();
+    auto& dialog = open();
+    set (dialog, "Format", "Ogg-Vorbis file");
+    set (dialog, "Add ID3/Vorbis Info", true);
+    pumpMessages (50);
+
+    // The "Edit" button's dialog: its rows are answered, then "OK".
+    juce::StringArray shownBefore;
+    responder.dialogAnswers.push_back ([&] (juce::Component& c)
+    {
+        auto* tags = dynamic_cast<ID3Dialog*> (&c);
+
+        if (tags == nullptr)
+            return 0;
+
+        // An edit without tags opens with this year, track 1 and no genre.
+        shownBefore = { tags->getProperty ("Year").toString(), tags->getProperty ("Track number").toString(),
+                        tags->getProperty ("Genre").toString() };
+        tags->setProperty ("Title", "First Light");
+        tags->setProperty ("Artist", "The Testers");
+        tags->setProperty ("Genre", "Jazz");
+        tags->setProperty ("Year", "0");
+        tags->okPressed();
+        return 0;
+    });
+
+    set (dialog, "Edit", "Edit");
+    ASSERT_EQ (responder.dialogsRun.size(), 1u);
+    EXPECT_EQ (responder.dialogsRun[0], "ID3/Vorbis info");
+    EXPECT_EQ (shownBefore, juce::StringArray (juce::String (juce::Time::getCurrentTime().getYear()), juce::String ("1"), juce::String()));
+
+    const auto stored = getEditMetadata (edit);
+    EXPECT_EQ (stored.title, "First Light");
+    EXPECT_EQ (stored.genre, "Jazz");
+    EXPECT_TRUE (stored.date.isEmpty());   // a year of 0 is no year
+
+    ASSERT_TRUE (dialog.isPreparing());   // the tags render again
+    dialog.timerCallback();
+    ASSERT_TRUE (waitUntilIdle (dialog));
+    const juce::File target (dialog.getProperty ("File").toString());
+    ASSERT_TRUE (target.hasFileExtension ("ogg")) << target.getFullPathName();
+
+    // ffprobe reads the Vorbis comments back.
+    const auto tags = runProgram ({ "ffprobe", "-v", "error", "-show_entries", "stream_tags:format_tags",
+                                    "-of", "default=noprint_wrappers=1", target.getFullPathName() }).toLowerCase();
+    EXPECT_TRUE (tags.contains ("title=first light")) << tags;
+    EXPECT_TRUE (tags.contains ("artist=the testers")) << tags;
+    EXPECT_TRUE (tags.contains ("genre=jazz")) << tags;
+    EXPECT_FALSE (tags.contains ("date=")) << tags;
+
+    // "Cancel" after a change leaves the tags as they were.
+    responder.dialogAnswers.push_back ([&] (juce::Component& c)
+    {
+        if (auto* d = dynamic_cast<ID3Dialog*> (&c))
+        {
+            d->setProperty ("Title", "Changed");
+            d->closeButtonPressed();
+        }
+
+        return 0;
+    });
+
+    set (dialog, "Edit", "Edit");
+    EXPECT_EQ (getEditMetadata (edit).title, "First Light");
+}

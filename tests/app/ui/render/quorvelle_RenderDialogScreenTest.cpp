@@ -1,0 +1,245 @@
+// The real application under Xvfb, on an edit of 16 tracks of a known tone: the Export
+// button's menu opens the Render dialog, a click on its format row chooses FLAC, "Render"
+// keeps the file (read back by ffprobe and checked for length, channels and level), and a
+// second render at play speed cancelled midway leaves no file behind; in both schemes.
+
+#include "../../quorvelle_XTestSupport.h"
+#include "../edit/trackitems/quorvelle_AudioStripTestSupport.h"
+#include "quorvelle_RenderReadBack.h"
+
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <ui/transport/CommandListComponent.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_TestEdits.h>
+
+using namespace quorvelle_app_test;
+
+namespace
+{
+    constexpr int numTracks = 16;
+    constexpr double toneSeconds = 12.0;
+    constexpr float tonePeak = 0.05f;
+
+    class RenderDialogScreenTest  : public AppTest
+    {
+    protected:
+        /** A project "Songs" with an edit of 16 tracks, each playing its own copy of a
+            mono 441 Hz sine from 0 s, the copies being items of the project.
+        */
+        juce::File createEdit()
+        {
+            auto* manager = quorvelle_engine::ProjectManager::getInstance();
+            manager->loadList();
+            auto project = createListedProject (*manager, temp.folder, "Songs");
+            auto item = project->createNewEdit();
+
+            std::vector<quorvelle_engine::ProjectItem::Ptr> tones;
+
+            for (int i = 0; i < numTracks; ++i)
+            {
+                const auto f = writeSine (project->getProjectFolder().getChildFile ("tone" + juce::String (i) + ".wav"),
+                                          { tonePeak }, toneSeconds);
+                tones.push_back (project->createNewItem (f, "wave", "tone" + juce::String (i), {}, 0, false));
+                EXPECT_NE (tones.back(), nullptr);
+            }
+
+            quorvelle_test::TestEditSetup setup;
+            setup.numTracks = numTracks;
+            setup.itemID = item->getID();
+            setup.clipFile = [project] (int i) { return project->getProjectFolder().getChildFile ("tone" + juce::String (i) + ".wav"); };
+            auto edit = quorvelle_test::createTestEdit (setup);
+
+            // The clips name their files by project item, which the edit file keeps.
+            auto tracks = edit->getTracksOfType<quorvelle_engine::AudioTrack>();
+
+            for (int i = 0; i < numTracks; ++i)
+                if (auto* clip = tracks[i]->getClips().getFirst())
+                    clip->state.setProperty (ModelIds::source, tones[(size_t) i]->getID().toString(), nullptr);
+
+            const auto file = item->getSourceFile();
+            EXPECT_TRUE (edit->writeToFile (file));
+            EXPECT_TRUE (project->save());
+            edit.reset();
+            manager->loadList();
+            return file;
+        }
+    };
+}
+
+TEST_F (RenderDialogScreenTest, TheExportMenuRendersTheEditToFlacAndACancelledRenderLeavesNoFile)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    const auto editFile = createEdit();
+    const auto flac = editFile.getSiblingFile (editFile.getFileNameWithoutExtension() + ".flac");
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
+    auto& x = *session.x;
+    const auto d = session.server.displayName;
+
+    for (auto* scheme : { "Default", "Light Scheme" })
+    {
+        SCOPED_TRACE (scheme);
+        flac.deleteFile();
+        const AppHome home (temp.folder.getChildFile (juce::String (scheme).removeCharacters (" ")));
+        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
+
+        ChildProcess child;
+        const auto output = home.home.getChildFile ("output.txt");
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (d, session.jack.getServerName()), output, window));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, { 1280, 800 }));
+        const auto screenArea = x.getScreenBounds (window);
+        const auto origin = screenArea.getPosition();
+
+        // The Export button: column 1, row 3 of the command list at the bottom left.
+        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+        const int tabHeight = screenArea.getHeight() - tabTop;
+        const int controls = juce::jlimit (100, 250, juce::roundToInt (tabHeight * 0.25));
+        const int listWidth = juce::roundToInt (screenArea.getWidth() * 0.2) - 6;
+        const juce::Point<int> listOrigin (4, tabTop + tabHeight - controls + 4);
+        const auto exportButton = CommandListComponent::getButtonBounds (1, 3, listWidth, controls - 8) + listOrigin + origin;
+
+        const auto container = getSchemeColour (scheme, "containerBackground");
+        ASSERT_TRUE (waitFor ([&] { return countPixelsUnlike (x.grabScreen (exportButton), exportButton.withZeroOrigin(), container, 40) > 30; }, 30000))
+            << home.getLogFile().loadFileAsString();
+
+        const auto openRenderDialog = [&]
+        {
+            EXPECT_TRUE (runXdotool (d, { "mousemove", std::to_string (exportButton.getCentreX()), std::to_string (exportButton.getCentreY()) }));
+            unsigned long dialog = 0;
+
+            for (int attempt = 0; attempt < 3 && dialog == 0; ++attempt)
+            {
+                EXPECT_TRUE (runXdotool (d, { "click", "1" }));
+                juce::Thread::sleep (1500);
+                // The menu's first item is "Render to a file...".
+                EXPECT_TRUE (runXdotool (d, { "key", "Down", "Return" }));
+                waitFor ([&] { return (dialog = x.findViewableWindow ("Render")) != 0; }, 10000);
+            }
+
+            return dialog;
+        };
+
+        // The dialog's grid: 24 columns of 30 pixels and rows of 24 inside a 6-pixel margin.
+        const auto cell = [] (juce::Rectangle<int> dialog, int column, int row)
+        {
+            return dialog.getPosition() + juce::Point<int> (6 + column * 30, 4 + row * 24 + 12);
+        };
+        const auto click = [&] (juce::Point<int> p)
+        {
+            EXPECT_TRUE (runXdotool (d, { "mousemove", std::to_string (p.x), std::to_string (p.y) }));
+            EXPECT_TRUE (runXdotool (d, { "click", "1" }));
+        };
+
+        // 1. FLAC: the format row's menu, third choice; the live preview renders it.
+        auto dialog = openRenderDialog();
+        ASSERT_NE (dialog, 0u) << home.getLogFile().loadFileAsString();
+        juce::Rectangle<int> area;
+        ASSERT_TRUE (waitFor ([&] { area = x.getScreenBounds (dialog); return area.getWidth() == 24 * 30 + 12; }, 10000));
+        EXPECT_EQ (area.getHeight(), 11 * 24 + 58);
+
+        // A loaded machine can be slow to pop the menu up: the choice is tried again
+        // until the file appears.
+        bool written = false;
+
+        for (int attempt = 0; attempt < 3 && ! written; ++attempt)
+        {
+            click (cell (area, 4, 1));
+            juce::Thread::sleep (1500);
+            ASSERT_TRUE (runXdotool (d, { "key", "Down", "Down", "Down", "Return" }));
+            written = waitFor ([&] { return flac.existsAsFile() && flac.getSize() > 10000; }, 15000);
+        }
+
+        ASSERT_TRUE (written) << home.getLogFile().loadFileAsString();
+        juce::Thread::sleep (1000);
+        saveScreenshot (x.grabScreen (area), juce::String ("render dialog flac ") + scheme);
+
+        // The format row now names FLAC: its text differs from the WAV picture's.
+        const auto formatRow = juce::Rectangle<int> (6, 4 + 24, 8 * 30, 24) + area.getPosition();
+        EXPECT_GT (countPixelsUnlike (x.grabScreen (formatRow), formatRow.withZeroOrigin(), container, 60), 30);
+
+        // "Render" keeps the file and closes the dialog.
+        click ({ area.getX() + area.getWidth() * 3 / 4, area.getBottom() - 15 });
+        ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Render") == 0; }, 20000));
+        ASSERT_TRUE (flac.existsAsFile());
+
+        const auto probe = probeStream (flac);
+        EXPECT_TRUE (probe.contains ("codec_name=flac")) << probe;
+        EXPECT_TRUE (probe.contains ("channels=2")) << probe;
+        EXPECT_NEAR (probe.fromFirstOccurrenceOf ("duration=", false, false).getDoubleValue(), toneSeconds, 0.05) << probe;
+
+        // Sixteen tones of 0.05 through centred pans (-3 dB), on both channels.
+        const auto rendered = readRenderedAudio (flac);
+        const float expected = tonePeak * numTracks * juce::Decibels::decibelsToGain (-3.0f);
+        EXPECT_EQ (rendered.channels, 2);
+        EXPECT_NEAR (rendered.seconds, toneSeconds, 0.05);
+        EXPECT_NEAR (rendered.peaks[0], expected, 0.03f);
+        EXPECT_NEAR (rendered.peaks[1], expected, 0.03f);
+
+        // 2. At play speed the render takes the edit's length: "Cancel" midway leaves no
+        // file under the target name and nothing beside it.
+        const auto folder = flac.getParentDirectory();
+        const auto namesOf = [&folder]
+        {
+            juce::StringArray names;
+
+            for (auto& f : folder.findChildFiles (juce::File::findFiles, false))
+                names.add (f.getFileName());
+
+            names.sort (false);
+            return names;
+        };
+
+        auto expectedNames = namesOf();
+        expectedNames.removeString (flac.getFileName());
+        dialog = openRenderDialog();
+        ASSERT_NE (dialog, 0u);
+        ASSERT_TRUE (waitFor ([&] { area = x.getScreenBounds (dialog); return area.getWidth() == 24 * 30 + 12; }, 10000));
+        juce::Thread::sleep (1500);   // the preview the dialog starts with is quick
+        click (cell (area, 6, 5));    // "Render at 1x Play-Speed"
+        juce::Thread::sleep (3500);   // a second's wait, then a couple of seconds of rendering
+        saveScreenshot (x.grabScreen (area), juce::String ("render dialog rendering ") + scheme);
+
+        click ({ area.getX() + area.getWidth() / 4, area.getBottom() - 15 });
+        ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Render") == 0; }, 20000));
+        EXPECT_FALSE (flac.exists());
+
+        // The dialog's renders are gone, the one kept by the first dialog included,
+        // since the second rendered it again.
+        EXPECT_EQ (namesOf().joinIntoString ("|"), expectedNames.joinIntoString ("|"));
+
+        saveScreenshot (x.grabScreen (screenArea), juce::String ("render dialog closed ") + scheme);
+
+        // The Save button's menu saves the edit (its first item), so that closing asks
+        // nothing: the edit file is written again.
+        const auto saveButton = CommandListComponent::getButtonBounds (0, 2, listWidth, controls - 8) + listOrigin + origin;
+        const auto savedBefore = editFile.getLastModificationTime();
+        click (saveButton.getCentre());
+        juce::Thread::sleep (700);
+        ASSERT_TRUE (runXdotool (d, { "key", "Down", "Return" }));
+        EXPECT_TRUE (waitFor ([&] { return editFile.getLastModificationTime() != savedBefore; }, 10000));
+
+        x.requestClose (window);
+
+        if (! child.waitForExit (15000))
+        {
+            juce::StringArray shown;
+
+            for (auto* name : { "Quorvelle", "Render", "Save edit", "Save Changes", "Quit" })
+                if (x.findViewableWindow (name) != 0)
+                    shown.add (name);
+
+            saveScreenshot (x.grabScreen ({ 0, 0, 1600, 1000 }), juce::String ("render dialog quit ") + scheme);
+            ADD_FAILURE() << "the application did not quit; windows: " << shown.joinIntoString (", ")
+                          << "\n" << home.getLogFile().loadFileAsString().getLastCharacters (3000);
+        }
+    }
+}
