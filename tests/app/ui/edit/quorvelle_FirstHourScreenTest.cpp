@@ -2,12 +2,15 @@
 // new edit of empty audio tracks; two WAV files and a MIDI file dragged from outside (over
 // XDND, as a file manager drops them) onto the lanes become clips where they were
 // dropped; play runs the time display and stop holds it; a clip is dragged a second
-// later; the edit saved with ctrl+S holds all of it. In the Default and the Light scheme.
+// later; the edit saved with ctrl+S holds all of it; the Render dialog renders the mix to
+// FLAC, which another program reads back. In the Default and the Light scheme.
 
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_XdndSource.h"
 #include "../../quorvelle_ScreenTestEdits.h"
 #include "../transport/quorvelle_TransportGeometry.h"
+#include "../render/quorvelle_RenderDialogDriver.h"
+#include "../render/quorvelle_RenderReadBack.h"
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
@@ -176,10 +179,6 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         // Play: the play button changes and the time display runs; stop holds it.
         const TransportGeometry geometry (size.x, size.y);
         const auto grabArea = [&] (juce::Rectangle<int> area) { return x.grabScreen (area); };
-        const auto clickAt = [&] (juce::Point<int> p)
-        {
-            return runXdotool (server.displayName, { "mousemove", std::to_string (p.x), std::to_string (p.y), "click", "1" });
-        };
 
         ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (geometry.playButton.getCentreX()),
                                                        std::to_string (geometry.playButton.getCentreY()) }));
@@ -187,7 +186,7 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         const auto stoppedButton = grabArea (geometry.playButton);
         const auto stoppedDisplay = grabArea (geometry.timeDisplay);
 
-        ASSERT_TRUE (clickAt (geometry.playButton.getCentre()));
+        clickAt (server.displayName, geometry.playButton.getCentre());
         EXPECT_TRUE (waitFor ([&] { return ! sameIcon (stoppedButton, grabArea (geometry.playButton)); }, 5000))
             << "the play button did not change when clicked";
         juce::Image first = grabArea (geometry.timeDisplay), second;
@@ -196,7 +195,7 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         juce::Thread::sleep (1500);
         saveScreenshot (grab(), name + " playing");
 
-        ASSERT_TRUE (clickAt (geometry.playButton.getCentre()));
+        clickAt (server.displayName, geometry.playButton.getCentre());
         EXPECT_TRUE (waitFor ([&] { return sameIcon (stoppedButton, grabArea (geometry.playButton)); }, 5000))
             << "the play button did not return to its triangle";
         juce::Thread::sleep (300);
@@ -283,6 +282,45 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         EXPECT_EQ (midiClip->trackIndex, 1);
         EXPECT_NEAR (midiClip->start, (midiX - laneLeft) * secondsPerLanePixel, tolerance);
         EXPECT_GE (midiClip->length, 1.9);
+
+        // Render the mix to FLAC from the Export button's Render dialog: the file has both
+        // channels, lasts to the end of the last clip and holds the sound.
+        const auto flac = editFile.getSiblingFile (editFile.getFileNameWithoutExtension() + ".flac");
+        flac.deleteFile();
+        const auto dialog = openRenderDialog (x, server.displayName, findExportButton ({ 0, 0, size.x, size.y }));
+        ASSERT_NE (dialog, 0u) << home.getLogFile().loadFileAsString();
+        juce::Rectangle<int> dialogArea;
+        ASSERT_TRUE (waitFor ([&] { dialogArea = x.getScreenBounds (dialog); return dialogArea.getWidth() > 300; }, 10000));
+        ASSERT_TRUE (chooseFlac (server.displayName, dialogArea, flac)) << home.getLogFile().loadFileAsString();
+        juce::Thread::sleep (1000);
+        saveScreenshot (x.grabScreen (dialogArea), name + " render dialog");
+        clickAt (server.displayName, renderDialogRenderButton (dialogArea));
+        ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Render") == 0; }, 20000));
+
+        double end = 0.0;
+
+        for (auto& c : clips)
+            end = std::max (end, c.start + c.length);
+
+        const auto probe = probeStream (flac);
+        EXPECT_TRUE (probe.contains ("codec_name=flac")) << probe;
+        EXPECT_TRUE (probe.contains ("channels=2")) << probe;
+        const auto rendered = readRenderedAudio (flac);
+        EXPECT_EQ (rendered.channels, 2);
+        EXPECT_NEAR (rendered.seconds, end, 0.1);
+        EXPECT_GT (std::max (rendered.peaks[0], rendered.peaks[1]), 0.01f);
+
+        // Saved again, so that closing asks nothing.
+        const auto beforeLastSave = editFile.getLastModificationTime();
+        juce::Thread::sleep (1100);
+        presses = 0;
+        waitFor ([&]
+        {
+            if (presses++ % 40 == 0)
+                runXdotool (server.displayName, { "key", "ctrl+s" });
+
+            return editFile.getLastModificationTime() > beforeLastSave;
+        }, 8000);
 
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
             << home.getLogFile().loadFileAsString();

@@ -6,6 +6,7 @@
 #include "../../quorvelle_XTestSupport.h"
 #include "../edit/trackitems/quorvelle_AudioStripTestSupport.h"
 #include "quorvelle_RenderReadBack.h"
+#include "quorvelle_RenderDialogDriver.h"
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
@@ -97,47 +98,15 @@ TEST_F (RenderDialogScreenTest, TheExportMenuRendersTheEditToFlacAndACancelledRe
                                              home.getEnvironment (d, session.jack.getServerName()), output, window));
         ASSERT_TRUE (resizeUntilItHolds (x, window, { 1280, 800 }));
         const auto screenArea = x.getScreenBounds (window);
-        const auto origin = screenArea.getPosition();
 
-        // The Export button: column 1, row 3 of the command list at the bottom left.
-        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-        const int tabHeight = screenArea.getHeight() - tabTop;
-        const int controls = juce::jlimit (100, 250, juce::roundToInt (tabHeight * 0.25));
-        const int listWidth = juce::roundToInt (screenArea.getWidth() * 0.2) - 6;
-        const juce::Point<int> listOrigin (4, tabTop + tabHeight - controls + 4);
-        const auto exportButton = CommandListComponent::getButtonBounds (1, 3, listWidth, controls - 8) + listOrigin + origin;
-
+        const auto exportButton = findExportButton (screenArea);
         const auto container = getSchemeColour (scheme, "containerBackground");
         ASSERT_TRUE (waitFor ([&] { return countPixelsUnlike (x.grabScreen (exportButton), exportButton.withZeroOrigin(), container, 40) > 30; }, 30000))
             << home.getLogFile().loadFileAsString();
 
-        const auto openRenderDialog = [&]
-        {
-            EXPECT_TRUE (runXdotool (d, { "mousemove", std::to_string (exportButton.getCentreX()), std::to_string (exportButton.getCentreY()) }));
-            unsigned long dialog = 0;
-
-            for (int attempt = 0; attempt < 3 && dialog == 0; ++attempt)
-            {
-                EXPECT_TRUE (runXdotool (d, { "click", "1" }));
-                juce::Thread::sleep (1500);
-                // The menu's first item is "Render to a file...".
-                EXPECT_TRUE (runXdotool (d, { "key", "Down", "Return" }));
-                waitFor ([&] { return (dialog = x.findViewableWindow ("Render")) != 0; }, 10000);
-            }
-
-            return dialog;
-        };
-
-        // The dialog's grid: 24 columns of 30 pixels and rows of 24 inside a 6-pixel margin.
-        const auto cell = [] (juce::Rectangle<int> dialog, int column, int row)
-        {
-            return dialog.getPosition() + juce::Point<int> (6 + column * 30, 4 + row * 24 + 12);
-        };
-        const auto click = [&] (juce::Point<int> p)
-        {
-            EXPECT_TRUE (runXdotool (d, { "mousemove", std::to_string (p.x), std::to_string (p.y) }));
-            EXPECT_TRUE (runXdotool (d, { "click", "1" }));
-        };
+        const auto openRenderDialog = [&] { return quorvelle_app_test::openRenderDialog (x, d, exportButton); };
+        const auto cell = [] (juce::Rectangle<int> dialog, int column, int row) { return renderDialogCell (dialog, column, row); };
+        const auto click = [&] (juce::Point<int> p) { clickAt (d, p); };
 
         // 1. FLAC: the format row's menu, third choice; the live preview renders it.
         auto dialog = openRenderDialog();
@@ -148,15 +117,7 @@ TEST_F (RenderDialogScreenTest, TheExportMenuRendersTheEditToFlacAndACancelledRe
 
         // A loaded machine can be slow to pop the menu up: the choice is tried again
         // until the file appears.
-        bool written = false;
-
-        for (int attempt = 0; attempt < 3 && ! written; ++attempt)
-        {
-            click (cell (area, 4, 1));
-            juce::Thread::sleep (1500);
-            ASSERT_TRUE (runXdotool (d, { "key", "Down", "Down", "Down", "Return" }));
-            written = waitFor ([&] { return flac.existsAsFile() && flac.getSize() > 10000; }, 15000);
-        }
+        const bool written = chooseFlac (d, area, flac);
 
         ASSERT_TRUE (written) << home.getLogFile().loadFileAsString();
         juce::Thread::sleep (1000);
@@ -167,7 +128,7 @@ TEST_F (RenderDialogScreenTest, TheExportMenuRendersTheEditToFlacAndACancelledRe
         EXPECT_GT (countPixelsUnlike (x.grabScreen (formatRow), formatRow.withZeroOrigin(), container, 60), 30);
 
         // "Render" keeps the file and closes the dialog.
-        click ({ area.getX() + area.getWidth() * 3 / 4, area.getBottom() - 15 });
+        click (renderDialogRenderButton (area));
         ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Render") == 0; }, 20000));
         ASSERT_TRUE (flac.existsAsFile());
 
@@ -208,7 +169,7 @@ TEST_F (RenderDialogScreenTest, TheExportMenuRendersTheEditToFlacAndACancelledRe
         juce::Thread::sleep (3500);   // a second's wait, then a couple of seconds of rendering
         saveScreenshot (x.grabScreen (area), juce::String ("render dialog rendering ") + scheme);
 
-        click ({ area.getX() + area.getWidth() / 4, area.getBottom() - 15 });
+        click (renderDialogCancelButton (area));
         ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Render") == 0; }, 20000));
         EXPECT_FALSE (flac.exists());
 
@@ -220,7 +181,7 @@ TEST_F (RenderDialogScreenTest, TheExportMenuRendersTheEditToFlacAndACancelledRe
 
         // The Save button's menu saves the edit (its first item), so that closing asks
         // nothing: the edit file is written again.
-        const auto saveButton = CommandListComponent::getButtonBounds (0, 2, listWidth, controls - 8) + listOrigin + origin;
+        const auto saveButton = findCommandListButton (screenArea, 0, 2);
         const auto savedBefore = editFile.getLastModificationTime();
         click (saveButton.getCentre());
         juce::Thread::sleep (700);

@@ -1,0 +1,92 @@
+// Driving the Render dialog of the real application under Xvfb: opening it from the edit
+// tab's Export button and choosing FLAC in its format row, as a musician does.
+#pragma once
+
+#include "../../quorvelle_XTestSupport.h"
+
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <ui/transport/CommandListComponent.h>
+
+namespace quorvelle_app_test
+{
+    /** Where a button of the command list at the bottom left of an edit tab is on the
+        screen, for a main window of that screen area: the Save button is column 0, row 2;
+        the Export button column 1, row 3.
+    */
+    inline juce::Rectangle<int> findCommandListButton (juce::Rectangle<int> windowArea, int column, int row)
+    {
+        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+        const int tabHeight = windowArea.getHeight() - tabTop;
+        const int controls = juce::jlimit (100, 250, juce::roundToInt (tabHeight * 0.25));
+        const int listWidth = juce::roundToInt (windowArea.getWidth() * 0.2) - 6;
+        const juce::Point<int> listOrigin (4, tabTop + tabHeight - controls + 4);
+        return CommandListComponent::getButtonBounds (column, row, listWidth, controls - 8) + listOrigin + windowArea.getPosition();
+    }
+
+    inline juce::Rectangle<int> findExportButton (juce::Rectangle<int> windowArea)   { return findCommandListButton (windowArea, 1, 3); }
+
+    /** Clicks the Export button and picks the menu's first item, "Render to a file...",
+        until the dialog shows (a loaded machine can be slow to pop the menu up); the
+        dialog's window, or 0.
+    */
+    inline unsigned long openRenderDialog (XClient& x, const std::string& display, juce::Rectangle<int> exportButton)
+    {
+        runXdotool (display, { "mousemove", std::to_string (exportButton.getCentreX()), std::to_string (exportButton.getCentreY()) });
+        unsigned long dialog = 0;
+
+        for (int attempt = 0; attempt < 3 && dialog == 0; ++attempt)
+        {
+            runXdotool (display, { "click", "1" });
+            juce::Thread::sleep (1500);
+            runXdotool (display, { "key", "Down", "Return" });
+            waitFor ([&] { return (dialog = x.findViewableWindow ("Render")) != 0; }, 10000);
+        }
+
+        return dialog;
+    }
+
+    /** A point in the middle of a cell of the dialog's grid: 24 columns of 30 pixels and
+        rows of 24 inside a 6-pixel margin.
+    */
+    inline juce::Point<int> renderDialogCell (juce::Rectangle<int> dialog, int column, int row)
+    {
+        return dialog.getPosition() + juce::Point<int> (6 + column * 30, 4 + row * 24 + 12);
+    }
+
+    inline void clickAt (const std::string& display, juce::Point<int> p)
+    {
+        runXdotool (display, { "mousemove", std::to_string (p.x), std::to_string (p.y) });
+        runXdotool (display, { "click", "1" });
+    }
+
+    /** Chooses FLAC (the format row's third choice) until the live preview has written the
+        file; tried again when the menu was slow to show. Whether it was written.
+    */
+    inline bool chooseFlac (const std::string& display, juce::Rectangle<int> dialogArea, const juce::File& flac)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            clickAt (display, renderDialogCell (dialogArea, 4, 1));
+            juce::Thread::sleep (1500);
+            runXdotool (display, { "key", "Down", "Down", "Down", "Return" });
+
+            if (waitFor ([&] { return flac.existsAsFile() && flac.getSize() > 10000; }, 15000))
+                return true;
+        }
+
+        return false;
+    }
+
+    /** The dialog's "Render" button, which keeps the file and closes the dialog. */
+    inline juce::Point<int> renderDialogRenderButton (juce::Rectangle<int> dialogArea)
+    {
+        return { dialogArea.getX() + dialogArea.getWidth() * 3 / 4, dialogArea.getBottom() - 15 };
+    }
+
+    /** The dialog's "Cancel" button. */
+    inline juce::Point<int> renderDialogCancelButton (juce::Rectangle<int> dialogArea)
+    {
+        return { dialogArea.getX() + dialogArea.getWidth() / 4, dialogArea.getBottom() - 15 };
+    }
+}
