@@ -52,11 +52,7 @@ namespace
     }
 }
 
-JackServer::JackServer()
-{
-    static std::atomic<int> counter { 0 };
-    serverName = "qvtest_" + juce::String ((int) getpid()) + "_" + juce::String (++counter);
-}
+JackServer::JackServer() = default;
 
 JackServer::~JackServer()
 {
@@ -96,6 +92,9 @@ bool JackServer::start (int sampleRate, int periodSize, int numPorts)
         int fd;
     } startLock;
 
+    if (! takeSlot())
+        return false;
+
     setenv ("JACK_DEFAULT_SERVER", serverName.toRawUTF8(), 1);
     setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
     setenv ("JACK_NO_START_SERVER", "1", 1);
@@ -122,7 +121,15 @@ bool JackServer::start (int sampleRate, int periodSize, int numPorts)
     }
 
     if (pid < 0)
+    {
+        releaseSlot();
         return false;
+    }
+
+    // The server holds its slot's lock too (it inherited the descriptor), so a server
+    // left running by a test that died keeps its name; the programs this process starts
+    // from now on do not inherit it.
+    fcntl (slotFd, F_SETFD, FD_CLOEXEC);
 
     for (int i = 0; i < 100; ++i)
     {
@@ -134,6 +141,7 @@ bool JackServer::start (int sampleRate, int periodSize, int numPorts)
         if (waitpid (pid, &status, WNOHANG) == pid)
         {
             pid = -1;   // the server ended by itself
+            releaseSlot();
             return false;
         }
 
@@ -151,13 +159,16 @@ void JackServer::stop()
 
     kill (pid, SIGTERM);
 
-    for (int i = 0; i < 100; ++i)
+    // A loaded machine can take a while; a server that has to be killed leaves its
+    // registry entry to the next server of its slot.
+    for (int i = 0; i < 500; ++i)
     {
         int status = 0;
 
         if (waitpid (pid, &status, WNOHANG) == pid)
         {
             pid = -1;
+            releaseSlot();
             return;
         }
 
@@ -167,6 +178,51 @@ void JackServer::stop()
     kill (pid, SIGKILL);
     waitpid (pid, nullptr, 0);
     pid = -1;
+    releaseSlot();
+}
+
+bool JackServer::takeSlot()
+{
+    constexpr int numSlots = 8;   // the servers JACK's registry holds
+
+    if (slotFd >= 0)
+        return true;
+
+    // While every slot is in use, wait for one to come free.
+    for (int attempt = 0; attempt < 1200; ++attempt)
+    {
+        for (int i = 0; i < numSlots; ++i)
+        {
+            const auto path = "/tmp/quorvelle-jackd-slot-" + std::to_string (i) + ".lock";
+            const int fd = open (path.c_str(), O_CREAT | O_RDWR, 0600);
+
+            if (fd < 0)
+                continue;
+
+            if (flock (fd, LOCK_EX | LOCK_NB) == 0)
+            {
+                slotFd = fd;
+                serverName = "qvtest_slot" + juce::String (i);
+                return true;
+            }
+
+            close (fd);
+        }
+
+        juce::Thread::sleep (100);
+    }
+
+    return false;
+}
+
+void JackServer::releaseSlot()
+{
+    if (slotFd >= 0)
+    {
+        flock (slotFd, LOCK_UN);
+        close (slotFd);
+        slotFd = -1;
+    }
 }
 
 //==============================================================================

@@ -11,6 +11,12 @@ namespace quorvelle_test
     The server gets a name of its own and JACK_DEFAULT_SERVER is set to it for this
     process, so that test processes running side by side never share a server.
     No real-time privileges are needed. The destructor stops the server.
+
+    JACK's shared registry holds eight servers and frees an entry left by a server that
+    died (a test killed, a server that had to be killed) only for a server of the same
+    name. So the names come from eight slots, each held by a lock file for as long as
+    its server runs: a new server takes a free slot's name and with it any entry a dead
+    server of that slot left behind.
 */
 class JackServer
 {
@@ -28,6 +34,7 @@ public:
 
     void stop();
 
+    /** The server's name, once start() has given it one. */
     const juce::String& getServerName() const noexcept   { return serverName; }
 
     /** The full name of the engine's own port whose name ends with ":" + suffix ("out_1",
@@ -42,9 +49,12 @@ public:
 
 private:
     bool canConnect() const;
+    bool takeSlot();
+    void releaseSlot();
 
     juce::String serverName;
     int pid = -1;
+    int slotFd = -1;
 };
 
 } // namespace quorvelle_test

@@ -186,7 +186,8 @@ void LoopSettingsPanel::showFileTypesMenu()
 
     const auto result = showMenuAtButtonUnderMouse (menu);
 
-    if (! juce::isPositiveAndNotGreaterThan (result, (int) std::size (fileTypes)))
+    // 0: the menu was dismissed.
+    if (result < 1 || result > (int) std::size (fileTypes))
         return;
 
     const auto& type = fileTypes[result - 1];

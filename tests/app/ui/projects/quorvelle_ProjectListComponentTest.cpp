@@ -246,7 +246,7 @@ TEST_F (ProjectListComponentTest, ClosingAProjectFromItsMenuEmptiesTheMediaListA
     node->itemClicked (makeClick (list().getTree(), rightClick));
 
     ASSERT_EQ (responder.menusShown.size(), 1u);
-    EXPECT_EQ (responder.menusShown[0][1], "Close this project");
+    EXPECT_EQ (responder.menusShown[0][3], "Close this project");
     EXPECT_EQ (tab->getProjectShownInMediaList(), nullptr);
     EXPECT_EQ (describeTree(), juce::StringArray ({ "Active Projects", "  Other", "Library Projects" }));
     EXPECT_TRUE (song->getProjectFile().existsAsFile());

@@ -138,12 +138,15 @@ TEST_F (ProjectNodePanelsTest, AProjectShowsItsRowsAndButtonsAndTheUnbuiltOnesAr
                                                     "relink 22,4,10", "Move Project... 22,5,10", "Delete Project... 22,6,10",
                                                     "Open Containing Folder 22,7,10" }).joinIntoString ("|"));
 
-    for (auto* name : { "Create Archive...", "Import Material<p>", "relink" })
+    // The archive export is not built; importing and relinking are.
+    struct Case { const char* name; bool built; };
+
+    for (auto c : { Case { "Create Archive...", false }, Case { "Import Material<p>", true }, Case { "relink", true } })
     {
-        auto* button = dynamic_cast<ButtonPropertyComp*> (row (name));
-        ASSERT_NE (button, nullptr) << name;
-        EXPECT_FALSE (button->getEditor()->isEnabled()) << name;
-        EXPECT_TRUE (button->getTooltip().contains ("not available")) << name << ": " << button->getTooltip();
+        auto* button = dynamic_cast<ButtonPropertyComp*> (row (c.name));
+        ASSERT_NE (button, nullptr) << c.name;
+        EXPECT_EQ (button->getEditor()->isEnabled(), c.built) << c.name;
+        EXPECT_EQ (button->getTooltip().contains ("not available"), ! c.built) << c.name << ": " << button->getTooltip();
     }
 
     EXPECT_EQ (row ("File")->getValue().toString(), song->getProjectFile().getFullPathName());
