@@ -52,11 +52,16 @@ namespace
     }
 }
 
-JackServer::JackServer() = default;
+JackServer::JackServer()
+{
+    // The name is known from the start: tests hand it to the programs they start.
+    takeSlot();
+}
 
 JackServer::~JackServer()
 {
     stop();
+    releaseSlot();
 }
 
 bool JackServer::isInstalled()
@@ -107,6 +112,10 @@ bool JackServer::start (int sampleRate, int periodSize, int numPorts)
 
     if (pid == 0)
     {
+        // The server holds its slot's lock too, so a server left running by a test that
+        // died keeps its name until it ends.
+        fcntl (slotFd, F_SETFD, 0);
+
         // Keep the test's output readable: the server talks a lot.
         if (auto* devNull = std::fopen ("/dev/null", "w"))
         {
@@ -121,15 +130,7 @@ bool JackServer::start (int sampleRate, int periodSize, int numPorts)
     }
 
     if (pid < 0)
-    {
-        releaseSlot();
         return false;
-    }
-
-    // The server holds its slot's lock too (it inherited the descriptor), so a server
-    // left running by a test that died keeps its name; the programs this process starts
-    // from now on do not inherit it.
-    fcntl (slotFd, F_SETFD, FD_CLOEXEC);
 
     for (int i = 0; i < 100; ++i)
     {
@@ -141,7 +142,6 @@ bool JackServer::start (int sampleRate, int periodSize, int numPorts)
         if (waitpid (pid, &status, WNOHANG) == pid)
         {
             pid = -1;   // the server ended by itself
-            releaseSlot();
             return false;
         }
 
@@ -168,7 +168,6 @@ void JackServer::stop()
         if (waitpid (pid, &status, WNOHANG) == pid)
         {
             pid = -1;
-            releaseSlot();
             return;
         }
 
@@ -178,7 +177,6 @@ void JackServer::stop()
     kill (pid, SIGKILL);
     waitpid (pid, nullptr, 0);
     pid = -1;
-    releaseSlot();
 }
 
 bool JackServer::takeSlot()
@@ -194,7 +192,7 @@ bool JackServer::takeSlot()
         for (int i = 0; i < numSlots; ++i)
         {
             const auto path = "/tmp/quorvelle-jackd-slot-" + std::to_string (i) + ".lock";
-            const int fd = open (path.c_str(), O_CREAT | O_RDWR, 0600);
+            const int fd = open (path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
 
             if (fd < 0)
                 continue;

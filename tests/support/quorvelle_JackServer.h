@@ -14,9 +14,9 @@ namespace quorvelle_test
 
     JACK's shared registry holds eight servers and frees an entry left by a server that
     died (a test killed, a server that had to be killed) only for a server of the same
-    name. So the names come from eight slots, each held by a lock file for as long as
-    its server runs: a new server takes a free slot's name and with it any entry a dead
-    server of that slot left behind.
+    name. So the names come from eight slots, each held by a lock file for the life of
+    this object (and of its server): a new server takes a free slot's name, and with it
+    any entry that a dead server of that slot left behind.
 */
 class JackServer
 {
@@ -34,7 +34,6 @@ public:
 
     void stop();
 
-    /** The server's name, once start() has given it one. */
     const juce::String& getServerName() const noexcept   { return serverName; }
 
     /** The full name of the engine's own port whose name ends with ":" + suffix ("out_1",

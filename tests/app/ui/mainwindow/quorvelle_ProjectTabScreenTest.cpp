@@ -105,6 +105,7 @@ TEST_F (ProjectTabScreenTest, AFirstStartOffersAProjectAndANewEditInItOpensInIts
         EXPECT_GT (countInk (shot, geometry.heading, background), 100);
         EXPECT_GT (countInk (shot, geometry.createButton, background), 400);
         saveScreenshot (shot, juce::String ("projects first start ") + scheme);
+        const auto offerShot = shot;
 
         auto click = [&] (juce::Point<int> p)
         {
@@ -137,7 +138,21 @@ TEST_F (ProjectTabScreenTest, AFirstStartOffersAProjectAndANewEditInItOpensInIts
         // The offer has gone; the tree shows the project and the panel below its buttons.
         shot = x.grabScreen (screenArea);
         saveScreenshot (shot, juce::String ("projects project made ") + scheme);
-        EXPECT_LT (countInk (shot, geometry.createButton, background), 40) << "the first-project offer is still shown";
+        // The media list of the new project takes the offer's place: of the button's ink,
+        // at most a few pixels are still where they were.
+        int buttonInk = 0, stillThere = 0;
+
+        for (int py = geometry.createButton.getY(); py < geometry.createButton.getBottom(); ++py)
+            for (int px = geometry.createButton.getX(); px < geometry.createButton.getRight(); ++px)
+                if (countInk (offerShot, { px, py, 1, 1 }, background) > 0)
+                {
+                    ++buttonInk;
+
+                    if (shot.getPixelAt (px, py) == offerShot.getPixelAt (px, py))
+                        ++stillThere;
+                }
+
+        EXPECT_LT (stillThere * 4, buttonInk) << "the first-project offer is still shown";
         EXPECT_GT (countInk (shot, geometry.tree.withHeight (80), getSchemeColour (scheme, "containerBackground")), 200);
 
         const auto newEdit = geometry.propertyRow (22, 1, 10);

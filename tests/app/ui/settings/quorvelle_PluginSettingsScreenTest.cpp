@@ -6,6 +6,7 @@
 #include "../../quorvelle_AppTestSupport.h"
 #include "quorvelle_SettingsTestSupport.h"
 #include "../../quorvelle_XTestSupport.h"
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
@@ -23,9 +24,13 @@ namespace
         quorvelle_engine::FilterManager::getInstance()->initialise();
         const auto pages = SettingsPanel::createStandardPages();
 
+        // The application has its device layer, so its list starts with the two device
+        // pages, which a screen built in this test process (without one) leaves out.
+        const int devicePages = quorvelle_engine::DeviceManager::getInstanceIfExists() == nullptr ? 2 : 0;
+
         for (size_t i = 0; i < pages.size(); ++i)
             if (pages[i]->getName() == "Plugins")
-                return (int) i;
+                return (int) i + devicePages;
 
         return -1;
     }

@@ -25,7 +25,7 @@ namespace
     // the 30-pixel tab bar; the list lies 154 pixels into the device chooser).
     const juce::Point<int> projectsTabCentre (39, 40), settingsTabCentre (108, 40),
                            typeBoxCentre (512, 24 + 30 + 6 + 12),
-                           midiRowCentre (100, 24 + 30 + 6 + 30 + 15), generalRowCentre (100, 24 + 30 + 6 + 60 + 15), lightSchemeToggleCentre (385, 187),
+                           midiRowCentre (100, 24 + 30 + 6 + 30 + 15), generalRowCentre (100, 24 + 30 + 6 + 90 + 15), lightSchemeToggleCentre (385, 187),
                            firstInputRowCentre (780, 24 + 30 + 20 + 30 + 20 + 10), autoDetectCentre (624, 707), testButtonCentre (404, 24 + 30 + 6 + 5 * 30 + 12);
 
     using SettingsScreenTest = ::testing::Test;
@@ -94,10 +94,26 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
         const auto log = home.getLogFile();
         ASSERT_TRUE (waitFor ([&] { return log.loadFileAsString().contains ("Main window shown"); }, 10000));
 
-        // The projects screen of a new home is empty: whatever is drawn on it is the bubble.
+        // The projects screen of a new home shows the projects tree and the offer to make a
+        // first project; the bubble is drawn over them.
         const auto tabArea = windowArea.withTrimmedTop (24 + 30);
         EXPECT_TRUE (waitFor ([&] { return countUnlike (x, tabArea, background) > 1000; }, 5000)) << "no warning bubble";
         saveScreenshot (x.grabScreen (windowArea), shotName ("warning at the start"));
+        const auto withBubble = x.grabScreen (tabArea);
+
+        // Once the bubble has gone, the screen differs from that picture where it was.
+        const auto bubbleGone = [&]
+        {
+            const auto now = x.grabScreen (tabArea);
+            int differing = 0;
+
+            for (int py = 0; py < now.getHeight(); py += 2)
+                for (int px = 0; px < now.getWidth(); px += 2)
+                    if (now.getPixelAt (px, py) != withBubble.getPixelAt (px, py))
+                        ++differing;
+
+            return differing > 250;
+        };
 
         // Settings, then the JACK device: the device type list and its second entry.
         ASSERT_TRUE (click (origin + settingsTabCentre));
@@ -124,14 +140,14 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
             << log.loadFileAsString();
         EXPECT_TRUE (waitFor ([&] { return x.listViewableWindows().size() == 1; }, 5000)) << "the menu stayed";
         juce::Thread::sleep (200);
-        // Back on the projects screen, which a new home leaves empty; a click that comes
-        // while the menu is still going away is given again.
+        // Back on the projects screen, where the bubble has gone; a click that comes while
+        // the menu is still going away is given again.
         bool clean = false;
 
         for (int attempt = 0; attempt < 3 && ! clean; ++attempt)
         {
             ASSERT_TRUE (click (origin + projectsTabCentre));
-            clean = waitFor ([&] { return countUnlike (x, tabArea, background) < 50; }, 1000);
+            clean = waitFor (bubbleGone, 1000);
         }
 
         const auto elapsed = juce::Time::getMillisecondCounter() - bubbleSeen;
@@ -197,7 +213,7 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
         saveScreenshot (midi, shotName ("midi devices"));
         EXPECT_GT (countPixelsUnlike (midi, { 210, 24 + 30 + 6, 800, 30 }, midi.getPixelAt (1150, 300), 40), 200) << "no list title";
 
-        // The third row opens the General Behaviour page, whose first
+        // The fourth row (after the Plugins page) opens the General Behaviour page, whose first
         // rows (name, language, font, scheme) are drawn in the page area.
         ASSERT_TRUE (click (origin + generalRowCentre));
         juce::Thread::sleep (800);
