@@ -62,7 +62,8 @@ namespace
         const Probe probes[] = {
             { shot.getWidth() - 4, bar + 4,                "tabBarBackground", "the tab bar beyond its buttons" },
             { shot.getWidth() - 4, bar + 15,               "tabBarBackground", "the tab bar's middle" },
-            { shot.getWidth() / 2, shot.getHeight() / 2,   "background",       "the projects tab" },
+            // The tab's own surface: its margin, as its middle shows its parts.
+            { 2,                   shot.getHeight() / 2,   "background",       "the projects tab" },
             { 4,                   shot.getHeight() - 4,   "background",       "the projects tab's corner" },
         };
 
