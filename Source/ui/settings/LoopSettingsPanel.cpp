@@ -1,6 +1,8 @@
 // The "Loop Database" settings page.
 
 #include "LoopSettingsPanel.h"
+#include "../properties/PathBoxPropertyComp.h"
+#include "../properties/ReorderingPropertyComp.h"
 
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -56,6 +58,9 @@ void LoopSettingsPanel::createProperties (UIPropertySet& set)
     newLoopChoices = getNewLoopChoices();
 
     set.addFileProperty (PropertyID ("User Loops Path"), trans ("Folder for user created loops") + "$userloopspath$", 0, 24, false, 5.0f);
+    set.addProperty (new PathBoxPropertyComp (PropertyID ("Loop Directories"),
+                                              trans ("Directories to search for loops") + "$loopdirectories$", set.selection, 5.0f),
+                     0, 1, 24, 6);
 
     // The loop library and its scan are not part of the application yet: the button is
     // disabled and its tooltip says so.
@@ -70,6 +75,10 @@ void LoopSettingsPanel::createProperties (UIPropertySet& set)
     previewChoices = getPreviewChoices();
     set.addChoiceProperty (PropertyID ("Loop Previewing"), previewChoices, trans ("loop previewing behaviour"), 0, 12, 16);
     set.addToggleButtonProperty (PropertyID ("Sync Loop Previews to Edit"), trans ("Enables syncing of audio file previews to playing Edits"), 3, 0, 13, 16);
+    set.addProperty (new ReorderingPropertyComp (PropertyID ("Library Order"),
+                                                 trans ("The order in which to display libraries in the search side panel"),
+                                                 set.selection, 5.0f),
+                     0, 15, 16, 4);
 }
 
 //==============================================================================

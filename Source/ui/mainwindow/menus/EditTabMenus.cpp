@@ -11,6 +11,8 @@
 #include "../../render/GeneralExporter.h"
 #include "../../widgets/MenuHelpers.h"
 #include "../../../import/DroppedFileImport.h"
+#include "../../../import/MackieHDR.h"
+#include "../../../import/RADAR.h"
 #include "../../../misc/Launcher.h"
 #include "../../../misc/UIInteraction.h"
 
@@ -301,11 +303,17 @@ void importIntoEdit (EditTab& tab, bool skipMenu)
     {
         juce::PopupMenu menu;
         addItem (menu, TRANS("Import an audio or MIDI file") + "...", importFileItem, 0);
-        // The project imports of other programs are not built yet.
-        addItem (menu, TRANS("Import a Mackie HDR project") + "...", importMackieItem, 0, false);
-        addItem (menu, TRANS("Import a RADAR project") + "...", importRadarItem, 0, false);
+        addItem (menu, TRANS("Import a Mackie HDR project") + "...", importMackieItem, 0);
+        addItem (menu, TRANS("Import a RADAR project") + "...", importRadarItem, 0);
 
-        if (showMenuAtButtonUnderMouse (menu) != importFileItem)
+        const auto chosen = showMenuAtButtonUnderMouse (menu);
+
+        if (chosen == importMackieItem)
+            MackieHDR::importMackieProject (*edit);
+        else if (chosen == importRadarItem)
+            RADAR::importRadarProject (*edit);
+
+        if (chosen != importFileItem)
             return;
     }
 

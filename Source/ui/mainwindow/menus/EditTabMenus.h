@@ -59,7 +59,7 @@ namespace EditTabMenus
     enum ImportItem { importFileItem = 1, importMackieItem = 2, importRadarItem = 3 };
 
     /** The Import button: without skipMenu a short menu ("Import an audio or MIDI
-        file"... and the Mackie and RADAR project imports, disabled until they exist);
+        file"..., and the Mackie HDR and RADAR project imports, which pick their project file);
         then a file chooser for audio and MIDI files, whose readable files are brought
         into the edit's project and placed at the insertion point as one undo step. A
         damaged file gives a bubble naming it and adds nothing. Nothing without a project.

@@ -5,6 +5,8 @@
 #include "../../quorvelle_AppTestSupport.h"
 
 #include <ui/settings/LoopSettingsPanel.h>
+#include <ui/properties/PathBoxPropertyComp.h>
+#include <ui/properties/ReorderingPropertyComp.h>
 
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -136,4 +138,30 @@ TEST_F (LoopSettingsPanelTest, LibraryOrderIsCompletedAndStoredOnlyWhenItChanges
     }
 
     EXPECT_EQ (page.getDescription().upToFirstOccurrenceOf (":", false, false), "Loop Database");
+}
+
+TEST_F (LoopSettingsPanelTest, TheLoopFoldersAndTheLibraryOrderHaveTheirListRowsOnThePage)
+{
+    GlobalFunctions::setProperty ("loopPaths", "/a;/b c");
+    page.rebuildPropertyPanel();
+    page.setSize (900, 600);
+    auto& set = page.getPropertySet();
+
+    auto* folders = dynamic_cast<PathBoxPropertyComp*> (set.findProperty ("Loop Directories"));
+    ASSERT_NE (folders, nullptr);
+    auto* order = dynamic_cast<ReorderingPropertyComp*> (set.findProperty ("Library Order"));
+    ASSERT_NE (order, nullptr);
+
+    // The rows show what the stores hold.
+    folders->refresh();
+    order->refresh();
+    EXPECT_EQ (folders->getValue().toString(), "/a;/b c");
+    EXPECT_EQ (order->getValue().toString(), "Loop Preset Plugin");
+
+    // In the grid cells of the page: the folders under the user loop folder, the order
+    // below the preview rows.
+    EXPECT_EQ (juce::Rectangle<int> (folders->gridX, folders->gridY, folders->gridWidth, folders->gridHeight),
+               juce::Rectangle<int> (0, 1, 24, 6));
+    EXPECT_EQ (juce::Rectangle<int> (order->gridX, order->gridY, order->gridWidth, order->gridHeight),
+               juce::Rectangle<int> (0, 15, 16, 4));
 }

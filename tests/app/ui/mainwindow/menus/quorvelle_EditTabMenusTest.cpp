@@ -413,7 +413,8 @@ TEST_F (EditTabMenusTest, ImportPlacesAReadableFileAndADamagedOneGivesABubbleNam
     ASSERT_FALSE (menus.bubbles.empty());
     EXPECT_TRUE (menus.bubbles.back().text.contains ("broken.wav")) << menus.bubbles.back().text;
     EXPECT_EQ (countClips(), 0);
-    EXPECT_FALSE (menus.find ("Import a RADAR project...")->isEnabled);
+    EXPECT_TRUE (menus.find ("Import a RADAR project...")->isEnabled);
+    EXPECT_TRUE (menus.find ("Import a Mackie HDR project...")->isEnabled);
 
     // The good one becomes one clip; the macro form skips the menu.
     const auto menusBefore = menus.menusShown.size();
