@@ -306,7 +306,14 @@ void AudioFileUtils::setBWAVTimeReference (const juce::File& file, juce::int64 t
         if (! wav.canHandleFile (file))
             return;
 
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+        // The wave reader reads from its stream at once: a file that cannot be opened
+        // never reaches it.
+        auto in = file.createInputStream();
+
+        if (in == nullptr)
+            return;
+
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (in.release(), true));
 
         if (reader == nullptr)
             return;

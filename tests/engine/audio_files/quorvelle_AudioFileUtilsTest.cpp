@@ -376,6 +376,13 @@ TEST_F (AudioFileUtilsTest, TimeReferenceLeavesFilesWithoutABextChunkAlone)
         AudioFileUtils::setBWAVTimeReference (f, 77);
         EXPECT_EQ (bytesOf (f), before) << f.getFileName();
     }
+
+    // A wave file that is not there (moved away while its take was written) is left
+    // alone, and nothing is made in its place.
+    const auto gone = file ("gone.wav");
+    ASSERT_FALSE (gone.exists());
+    AudioFileUtils::setBWAVTimeReference (gone, 77);
+    EXPECT_FALSE (gone.exists());
 }
 
 TEST_F (AudioFileUtilsTest, WriterComesFromTheFirstWritingFormatForTheName)
