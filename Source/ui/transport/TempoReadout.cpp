@@ -60,11 +60,17 @@ TempoReadout::TempoReadout (EditViewState& vs)
 {
     cursorValue = vs.cursorPosition.getPropertyAsValue();
     cursorValue.addListener (this);
+    tempoState = vs.edit.getTempoSequence().getState();
+    pitchState = vs.edit.getPitchSequence().getState();
+    tempoState.addListener (this);
+    pitchState.addListener (this);
     timerCallback();
 }
 
 TempoReadout::~TempoReadout()
 {
+    tempoState.removeListener (this);
+    pitchState.removeListener (this);
     cursorValue.removeListener (this);
     stopTimer();
 }
@@ -75,6 +81,11 @@ juce::String TempoReadout::getTooltip()
 }
 
 void TempoReadout::valueChanged (juce::Value&)
+{
+    refreshSoon();
+}
+
+void TempoReadout::refreshSoon()
 {
     if (! isTimerRunning())
         startTimer (50);

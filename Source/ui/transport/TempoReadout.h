@@ -12,6 +12,7 @@ namespace quorvelle_engine { class EditViewState; class Selectable; }
 */
 class TempoReadout  : public juce::Component,
                       public juce::Value::Listener,
+                      private juce::ValueTree::Listener,
                       public juce::Timer,
                       public juce::TooltipClient
 {
@@ -45,6 +46,15 @@ protected:
     quorvelle_engine::EditViewState& viewState;
     juce::Font font;
     juce::Value cursorValue;
+
+private:
+    // A tempo, time signature or key changed (typed in a panel, undone): the texts
+    // follow as they do when the cursor moves.
+    juce::ValueTree tempoState, pitchState;
+    void refreshSoon();
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override  { refreshSoon(); }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override              { refreshSoon(); }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override       { refreshSoon(); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TempoReadout)
 };

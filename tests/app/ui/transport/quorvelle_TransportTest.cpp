@@ -541,6 +541,24 @@ namespace quorvelle_app_test
         EXPECT_TRUE (host.manager.isSelected (second.get()));
     }
 
+    TEST_F (TransportTest, TempoReadoutFollowsAChangedTimeSignatureAndItsUndo)
+    {
+        auto& p = makePanel();
+        auto& readout = *p.tempoReadout;
+        readout.timerCallback();
+        ASSERT_EQ (readout.timeSigText, "4/4");
+
+        // The cursor stays where it is: only the signature in force there changes.
+        edit->getUndoManager().beginNewTransaction();
+        edit->getTempoSequence().getTimeSig (0)->setStringTimeSig ("3/4");
+        pumpUntil ([&] { return readout.timeSigText == "3/4"; }, 1000);
+        EXPECT_EQ (readout.timeSigText, "3/4");
+
+        edit->getUndoManager().undo();
+        pumpUntil ([&] { return readout.timeSigText == "4/4"; }, 1000);
+        EXPECT_EQ (readout.timeSigText, "4/4");
+    }
+
     //==============================================================================
     TEST_F (TransportTest, MasterVolumeActsOnTheMasterPlugin)
     {
