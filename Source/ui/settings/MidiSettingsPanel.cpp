@@ -1,5 +1,6 @@
 // The "MIDI Devices" page of the settings screen.
 #include "MidiSettingsPanel.h"
+#include "MidiInputDevicePanels.h"
 
 #include "../ColourScheme.h"
 #include "../QuorvelleLookAndFeelMethods.h"
@@ -23,6 +24,10 @@ namespace
 
     const SelectableClass::ClassInstance<MidiSettingsPanelSelectableSelectableClass,
                                          MidiSettingsPanel::MidiSettingsPanelSelectable> registration;
+
+    // The panels of the inputs chosen in the page's list.
+    const SelectableClass::ClassInstance<PhysicalMidiInputDeviceSelectableClass, PhysicalMidiInputDevice> physicalInputRegistration;
+    const SelectableClass::ClassInstance<VirtualMidiInputDeviceSelectableClass, VirtualMidiInputDevice> virtualInputRegistration;
 
     void createVirtualInput (DeviceManager& dm)
     {

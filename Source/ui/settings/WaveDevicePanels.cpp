@@ -97,6 +97,13 @@ void WaveOutputDeviceSelectableClass::setProperty (const SetPropertyParams& para
 }
 
 //==============================================================================
+void setInputDeviceAliasAndSave (InputDevice& d, const juce::String& alias)
+{
+    d.setAlias (alias);
+    GlobalFunctions::setProperty (d.getAliasPropertyName(), d.getAlias());
+}
+
+//==============================================================================
 double WaveInputDeviceSelectableClass::parseTimeAdjust (const juce::String& typed)
 {
     return juce::jlimit (-500.0, 500.0, typed.retainCharacters ("0123456789.-").getDoubleValue());
@@ -174,8 +181,7 @@ void WaveInputDeviceSelectableClass::setProperty (const SetPropertyParams& param
         }
         else if (id == aliasID)
         {
-            d->setAlias (params.value.toString());
-            GlobalFunctions::setProperty (d->getAliasPropertyName(), d->getAlias());
+            setInputDeviceAliasAndSave (*d, params.value.toString());
         }
     }
 }

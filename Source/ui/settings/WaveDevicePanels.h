@@ -4,6 +4,13 @@
 
 #include "../properties/UIPropertySet.h"
 
+namespace quorvelle_engine { class InputDevice; }
+
+/** Renames an input (the alias rules of InputDevice::setAlias) and stores the alias under
+    the input's own key, so that the name is there at the next start.
+*/
+void setInputDeviceAliasAndSave (quorvelle_engine::InputDevice&, const juce::String& alias);
+
 //==============================================================================
 /** Registered for WaveOutputDevice objects: stereo pairing, dithering, left/right
     reversal and the alias, applied to every output of the selection.

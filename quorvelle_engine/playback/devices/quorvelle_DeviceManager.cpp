@@ -997,6 +997,14 @@ juce::Result DeviceManager::createVirtualMidiDevice (const juce::String& name)
 {
     CRASH_TRACER;
 
+    // The names are stored as one list separated by ";": a blank name would be dropped
+    // from it at the next start, and one holding ";" would come back as two inputs.
+    if (name.trim().isEmpty())
+        return juce::Result::fail (TRANS("Please enter a name for the virtual MIDI input"));
+
+    if (name.containsChar (';'))
+        return juce::Result::fail (TRANS("The name of a virtual MIDI input can't contain a ';'"));
+
     if (splitVirtualDeviceNames().indexOf (name) >= 0)
         return juce::Result::fail (TRANS("Name is already in use!"));
 

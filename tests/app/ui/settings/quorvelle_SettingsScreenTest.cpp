@@ -26,7 +26,8 @@ namespace
     const juce::Point<int> projectsTabCentre (39, 40), settingsTabCentre (108, 40),
                            typeBoxCentre (512, 24 + 30 + 6 + 12),
                            midiRowCentre (100, 24 + 30 + 6 + 30 + 15), generalRowCentre (100, 24 + 30 + 6 + 90 + 15), lightSchemeToggleCentre (385, 187),
-                           firstInputRowCentre (780, 24 + 30 + 20 + 30 + 20 + 10), autoDetectCentre (624, 707), testButtonCentre (404, 24 + 30 + 6 + 5 * 30 + 12);
+                           firstInputRowCentre (780, 24 + 30 + 20 + 30 + 20 + 10),
+                           createVirtualInputCentre (410, 438), firstMidiRowCentre (600, 100), channelThreeCentre (377, 687), autoDetectCentre (624, 707), testButtonCentre (404, 24 + 30 + 6 + 5 * 30 + 12);
 
     using SettingsScreenTest = ::testing::Test;
 }
@@ -212,6 +213,52 @@ TEST_F (SettingsScreenTest, ANewUserChoosesTheJackDeviceAndTheWarningGoes)
         const auto midi = x.grabScreen (windowArea);
         saveScreenshot (midi, shotName ("midi devices"));
         EXPECT_GT (countPixelsUnlike (midi, { 210, 24 + 30 + 6, 800, 30 }, midi.getPixelAt (1150, 300), 40), 200) << "no list title";
+
+        // A virtual MIDI input made with the page's button, named in the box that asks.
+        ASSERT_TRUE (click (origin + createVirtualInputCentre));
+        unsigned long nameBox = 0;
+        ASSERT_TRUE (waitFor ([&] { return (nameBox = x.findViewableWindow ("Virtual MIDI device")) != 0; }, 5000))
+            << "the name box did not open";
+        juce::Thread::sleep (300);
+
+        // The name field runs across the middle of the box, below its question: a click
+        // gives it the keys.
+        const auto box = x.getScreenBounds (nameBox);
+        saveScreenshot (x.grabScreen (box), shotName ("virtual input name box"));
+        ASSERT_TRUE (runXdotool (d, { "mousemove", str (box.getCentreX()), str (box.getCentreY() + 5) }));
+        ASSERT_TRUE (runXdotool (d, { "click", "1" }));
+        juce::Thread::sleep (200);
+        ASSERT_TRUE (runXdotool (d, { "type", "--delay", "30", "Pads" }));
+        ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
+        ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Virtual MIDI device") == 0; }, 5000));
+        juce::Thread::sleep (500);
+        const auto withVirtual = x.grabScreen (windowArea);
+        saveScreenshot (withVirtual, shotName ("midi devices with a virtual input"));
+
+        EXPECT_GT (countPixelsUnlike (withVirtual, { 300, 92, 300, 16 }, withVirtual.getPixelAt (600, 300), 60), 20)
+            << "the new input's name is not in the list";
+
+        // Its row opens its panel along the bottom, with the keyboard that plays into it.
+        ASSERT_TRUE (click (origin + firstMidiRowCentre));
+        juce::Thread::sleep (800);
+        const auto inputPanel = x.grabScreen (windowArea);
+        saveScreenshot (inputPanel, shotName ("midi input panel"));
+        const juce::Rectangle<int> keyboardArea (212, 760, 880, 30);
+        EXPECT_GT (countPixelsUnlike (inputPanel, keyboardArea, juce::Colours::white, 60), 500) << "no black keys";
+        EXPECT_GT (countPixelsUnlike (inputPanel, keyboardArea, juce::Colours::black, 60), 5000) << "no white keys";
+
+        // Channel 3 of its filter is turned off with a click, and the input keeps that.
+        ASSERT_TRUE (click (origin + channelThreeCentre));
+        EXPECT_TRUE (waitFor ([&]
+        {
+            juce::PropertiesFile::Options options;
+            options.storageFormat = juce::PropertiesFile::storeAsBinary;
+            juce::PropertiesFile props (home.getPropertiesFile(), options);
+            auto xml = props.getXmlValue ("virtualmidiin_Pads");
+            return xml != nullptr && xml->getStringAttribute ("disallowedChannels") == "100";
+        }, 5000)) << "channel 3 was not shut";
+        juce::Thread::sleep (300);
+        saveScreenshot (x.grabScreen (windowArea), shotName ("midi input panel with channel 3 off"));
 
         // The fourth row (after the Plugins page) opens the General Behaviour page, whose first
         // rows (name, language, font, scheme) are drawn in the page area.

@@ -241,6 +241,18 @@ TEST_F (DeviceManagerTest, VirtualMidiInputs)
     EXPECT_EQ (again.getErrorMessage(), "Name is already in use!");
     EXPECT_EQ (dm.midiInputs.size(), 2);
 
+    // The names are kept as one ";"-separated list: a blank name would be lost at the
+    // next start and one with ";" would come back as two inputs. Both are refused.
+    for (auto* bad : { "", "   ", "Left;Right" })
+    {
+        const auto refused = dm.createVirtualMidiDevice (bad);
+        EXPECT_TRUE (refused.failed()) << "\"" << bad << "\"";
+        EXPECT_TRUE (refused.getErrorMessage().isNotEmpty());
+    }
+
+    EXPECT_EQ (dm.midiInputs.size(), 2);
+    EXPECT_EQ (prop ("virtualmididevices"), "Keys;Pads;");
+
     auto* keys = dm.midiInputs[0];
     EXPECT_EQ (keys->getDeviceType(), InputDevice::virtualMidiDevice);
     EXPECT_TRUE (keys->isEnabled());
