@@ -1,6 +1,7 @@
 // The "MIDI Devices" page of the settings screen.
 #include "MidiSettingsPanel.h"
 #include "MidiInputDevicePanels.h"
+#include "MidiOutputDevicePanel.h"
 
 #include "../ColourScheme.h"
 #include "../QuorvelleLookAndFeelMethods.h"
@@ -25,7 +26,8 @@ namespace
     const SelectableClass::ClassInstance<MidiSettingsPanelSelectableSelectableClass,
                                          MidiSettingsPanel::MidiSettingsPanelSelectable> registration;
 
-    // The panels of the inputs chosen in the page's list.
+    // The panels of the ports chosen in the page's list.
+    const SelectableClass::ClassInstance<MidiOutputDeviceSelectableClass, MidiOutputDevice> outputRegistration;
     const SelectableClass::ClassInstance<PhysicalMidiInputDeviceSelectableClass, PhysicalMidiInputDevice> physicalInputRegistration;
     const SelectableClass::ClassInstance<VirtualMidiInputDeviceSelectableClass, VirtualMidiInputDevice> virtualInputRegistration;
 
