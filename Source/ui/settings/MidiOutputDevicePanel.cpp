@@ -1,5 +1,6 @@
 // The property panel of the MIDI outputs of the MIDI devices page.
 #include "MidiOutputDevicePanel.h"
+#include "MidiProgramManagerDialog.h"
 
 #include "../properties/StringPropertyComp.h"
 #include "../../misc/UIInteraction.h"
@@ -85,9 +86,7 @@ UIPropertySet MidiOutputDeviceSelectableClass::createPropertySet (const Selectab
 
         if (getSetPosition (*first) > 0)
         {
-            // The program names dialog is not there yet: its button says so.
-            set.addButtonProperty (editID, TRANS("Editing program names is not available yet"), actionStyle, 24, 1, 4);
-            set.rows.getLast()->setEnabled (false);
+            set.addButtonProperty (editID, {}, actionStyle, 24, 1, 4);
             set.addButtonProperty (deleteID, {}, deleteStyle, 28, 1, 4);
         }
     }
@@ -151,6 +150,11 @@ void MidiOutputDeviceSelectableClass::setProperty (const SetPropertyParams& para
         else if (id == programNamesID)
         {
             setProgramNameSet (*d, params.value.toString());
+        }
+        else if (id == editID)
+        {
+            MidiProgramManagerDialog::show (getSetPosition (*d));
+            return;
         }
         else if (id == deleteID)
         {

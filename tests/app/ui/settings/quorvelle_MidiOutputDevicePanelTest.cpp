@@ -6,6 +6,7 @@
 #include "../../../engine/quorvelle_DeviceTestHelpers.h"
 
 #include <ui/settings/MidiOutputDevicePanel.h>
+#include <ui/settings/MidiProgramManagerDialog.h>
 #include <quorvelle_FakeAudioDevice.h>
 #include <quorvelle_engine/midi/quorvelle_MidiProgramManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
@@ -171,7 +172,12 @@ TEST_F (MidiOutputDevicePanelTest, ANewSetIsNamedAfterItsPresetUntilANameIsTyped
     auto rows = panel.createPropertySet (SelectableList (juce::Array<Selectable*> { synth }));
     ASSERT_NE (findRow (rows, "Delete"), nullptr);
     ASSERT_NE (findRow (rows, "Edit"), nullptr);
-    EXPECT_FALSE (findRow (rows, "Edit")->isEnabled()) << "its dialog is not built: the button must not be live";
+    EXPECT_TRUE (findRow (rows, "Edit")->isEnabled());
+    set (*synth, "Edit", "Edit");
+    ASSERT_NE (MidiProgramManagerDialog::getCurrent(), nullptr) << "the program names dialog did not open";
+    EXPECT_EQ (MidiProgramManagerDialog::getCurrent()->setIndex, 1);
+    MidiProgramManagerDialog::getCurrent()->closeButtonPressed();
+    EXPECT_EQ (MidiProgramManagerDialog::getCurrent(), nullptr);
     auto general = panel.createPropertySet (SelectableList (juce::Array<Selectable*> { drums }));
     EXPECT_EQ (findRow (general, "Delete"), nullptr);
     EXPECT_NE (findRow (general, "Add"), nullptr);
