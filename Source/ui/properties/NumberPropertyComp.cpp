@@ -334,8 +334,14 @@ void NumberPropertyComp::resized()
         content->setBounds (1, 1, std::max (0, getWidth() - 2), std::max (0, getHeight() - 2));
 }
 
-void NumberPropertyComp::focusGained (FocusChangeType)
+void NumberPropertyComp::focusGained (FocusChangeType cause)
 {
+    // Tabbing onto the row opens its typing field. Focus that lands here for any other
+    // reason (the window taking the focus back, a neighbour going away) must not: the
+    // open field holds the window modal, and the next click anywhere would only close it.
+    if (cause != focusChangedByTabKey)
+        return;
+
     if (auto* editor = getEditor())
         if (editor->isTextBoxEditable())
             editor->showTextBox();

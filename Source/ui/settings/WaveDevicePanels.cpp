@@ -3,11 +3,14 @@
 #include "RecordSyncDialogue.h"
 
 #include "../properties/StringPropertyComp.h"
+#include "../widgets/BigHorizontalLevelMeterHolder.h"
+#include "../widgets/MenuHelpers.h"
 
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
 #include <quorvelle_engine/playback/devices/quorvelle_WaveOutputDevice.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include <quorvelle_engine/utilities/quorvelle_AudioUtilities.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_engine;
@@ -99,12 +102,85 @@ void WaveOutputDeviceSelectableClass::setProperty (const SetPropertyParams& para
 //==============================================================================
 void setInputDeviceAliasAndSave (InputDevice& d, const juce::String& alias)
 {
+    const auto shownName = [&d] { return d.getAlias().trim().isNotEmpty() ? d.getAlias() : d.getName(); };
+    const auto before = shownName();
     d.setAlias (alias);
-    GlobalFunctions::setProperty (d.getAliasPropertyName(), d.getAlias());
+    const auto after = shownName();
+
+    if (after == before)
+        return;
+
+    if (after.isNotEmpty())
+        GlobalFunctions::setProperty (d.getAliasPropertyName(), after);
+    else
+        GlobalFunctions::PropsFileHolder::getInstance().getPropertiesFile().removeValue (d.getAliasPropertyName());
+
+    d.changed();
 }
 
 //==============================================================================
-double WaveInputDeviceSelectableClass::parseTimeAdjust (const juce::String& typed)
+namespace
+{
+    const PropertyID gainID ("Input Gain"), triggerID ("Trigger Level"), recordModeID ("Record Mode"),
+                     filenameID ("Filename"), formatID ("File Format"), resetFilenameID ("Reset Filename"),
+                     bitDepthID ("Bit Depth"), linkID ("Use the Same Properties for All Devices");
+
+    const char* const linkSetting = "linkAllInputDevs";
+    bool isCopyingToOtherInputDevices = false;
+
+    juce::String getBitDepthText (int depth)
+    {
+        return TRANS("32-bit").replace ("32", juce::String (depth));
+    }
+
+    /** The depths above 8 bits the input's format offers. */
+    juce::StringArray getBitDepthChoices (const WaveInputDevice& d)
+    {
+        juce::StringArray choices;
+
+        if (auto* format = d.getFormatToUse())
+            for (auto depth : format->getPossibleBitDepths())
+                if (depth > 8)
+                    choices.add (getBitDepthText (depth));
+
+        return choices;
+    }
+
+    bool isLinked()
+    {
+        return (bool) GlobalFunctions::getProperty (linkSetting, true);
+    }
+}
+
+void WaveInputDeviceSelectableClass::copyPropertyToOtherInputDevices (WaveInputDevice& source, const PropertyID& id)
+{
+    GetPropertyParams read;
+    read.selection.add (&source);
+    read.propertyID = id;
+    const auto value = getProperty (read);
+
+    if (! isLinked() || isCopyingToOtherInputDevices)
+        return;
+
+    auto* dm = DeviceManager::getInstanceIfExists();
+
+    if (dm == nullptr)
+        return;
+
+    SetPropertyParams write;
+    write.propertyID = id;
+    write.value = value;
+
+    for (int i = dm->waveInputs.size(); --i >= 0;)
+        if (auto* d = dm->waveInputs[i]; d != nullptr && d != &source)
+            write.selection.add (d);
+
+    const juce::ScopedValueSetter<bool> copying (isCopyingToOtherInputDevices, true);
+    setProperty (write);
+}
+
+//==============================================================================
+double WaveInputDeviceSelectableClass::parseTimeAdjust(const juce::String& typed)
 {
     return juce::jlimit (-500.0, 500.0, typed.retainCharacters ("0123456789.-").getDoubleValue());
 }
@@ -124,9 +200,25 @@ UIPropertySet WaveInputDeviceSelectableClass::createPropertySet (const Selectabl
                                              list, false, false, 4.0f), 0, 3, 11);
     set.addButtonProperty (autoDetectID, TRANS("Measure the best time adjustment for this device") + "$recordsyncadjust", toggleStyle, 11, 3, 5);
 
+    set.addNumberProperty (gainID, TRANS("The gain factor to apply to the input signal"), 0, 1, 16, -12.0, 12.0, 0.1, 4.0f, 1.0, false);
+    set.addNumberProperty (triggerID, TRANS("The input level to wait for before starting recording") + "$recordtriggerlevel",
+                           0, 2, 16, -51.0, 0.0, 0.1, 4.0f, 1.0, false);
+
     if (first->getDeviceType() != InputDevice::trackWaveDevice && first->getDeviceType() != InputDevice::trackMidiDevice)
         set.addProperty (new StringPropertyComp (aliasID, TRANS("The name that gets shown on-screen for this device"), list, false, false, 4.0f), 0, 4, 16);
 
+    set.addChoiceProperty (recordModeID, WaveInputDevice::getRecordModeNames(), {}, 16, 0, 16);
+    set.addProperty (new StringPropertyComp (filenameID, TRANS("The filename pattern for newly recorded files (see popup help for more info)") + "$filenamepattern",
+                                             list, false, false, 4.0f), 16, 1, 16);
+    set.addChoiceProperty (formatID, WaveInputDevice::getPossibleFormats(), TRANS("Format to record new files in"), 16, 2, 8);
+    set.addButtonProperty (resetFilenameID, TRANS("Resets the filename pattern back to its default value"), toggleStyle, 26, 2, 6);
+    set.addChoiceProperty (bitDepthID, getBitDepthChoices (*first), TRANS("The number of bits per sample to use when recording"), 16, 3, 8);
+    set.addToggleButtonProperty (linkID, TRANS("If enabled, all input devices will share the same settings"), toggleStyle, 16, 4, 16);
+
+    // A meter's name is its tooltip.
+    auto* meter = new BigInputLevelComp (first->levelMeasurer, TRANS("Input levels (right-click for options)") + "$waveinputlevels",
+                                         first->getLeftChannel() >= 0 && first->getRightChannel() >= 0);
+    set.addProperty (new BigHorizontalLevelMeterHolder (meter, false), 0, 6, 32, 2);
     return set;
 }
 
@@ -144,6 +236,17 @@ juce::var WaveInputDeviceSelectableClass::getProperty (const GetPropertyParams& 
     if (id == monitorID)    return d.endToEnd;
     if (id == timeAdjustID) return juce::String (d.manualAdjustMs, 3) + " ms";
     if (id == aliasID)      return d.getAlias().trim().isNotEmpty() ? d.getAlias() : d.getName();
+    if (id == gainID)       return createValueWithSuffix (d.inputGainDb, getGainDbText (d.inputGainDb, 1, -100.0f));
+    if (id == triggerID)    return createValueWithSuffix (d.recordTriggerDb, getGainDbText (d.recordTriggerDb, 1, -50.0f));
+    if (id == recordModeID) return d.getRecordModeName();
+    if (id == filenameID)   return d.filenamePattern.isNotEmpty() ? d.filenamePattern : WaveInputDevice::getDefaultFilenamePattern();
+    if (id == bitDepthID)   return getBitDepthText (d.bitDepth);
+    if (id == linkID)       return isLinked();
+
+    if (id == formatID)
+        if (auto* format = d.getFormatToUse())
+            return d.outputFormat.isNotEmpty() ? d.outputFormat : format->getFormatName();
+
     return {};
 }
 
@@ -169,6 +272,26 @@ void WaveInputDeviceSelectableClass::setProperty (const SetPropertyParams& param
             return;
         }
 
+        if (id == linkID)
+        {
+            GlobalFunctions::setProperty (linkSetting, (bool) params.value);
+
+            if ((bool) params.value)
+            {
+                juce::PopupMenu menu;
+                addItemWithShortcut (menu, TRANS("Copy this device's settings to other devices"), 1, 0, nullptr);
+                addItemWithShortcut (menu, TRANS("Leave other devices setting unchanged"), 2, 0, nullptr);
+
+                if (showMenuAtButtonUnderMouse (menu) == 1)
+                    for (auto* copied : { &recordModeID, &timeAdjustID, &formatID, &resetFilenameID, &filenameID, &bitDepthID, &monitorID })
+                        copyPropertyToOtherInputDevices (*d, *copied);
+            }
+
+            return;
+        }
+
+        bool linked = true;
+
         if (id == monitorID)
         {
             d->setEndToEnd ((bool) params.value);
@@ -179,9 +302,61 @@ void WaveInputDeviceSelectableClass::setProperty (const SetPropertyParams& param
             d->changed();
             d->saveProps();
         }
-        else if (id == aliasID)
+        else if (id == recordModeID)
         {
-            setInputDeviceAliasAndSave (*d, params.value.toString());
+            d->setRecordMode (params.value.toString());
         }
+        else if (id == filenameID)
+        {
+            d->setFilenamePattern (params.value.toString());
+        }
+        else if (id == resetFilenameID)
+        {
+            d->resetFilenamePattern();
+        }
+        else if (id == formatID)
+        {
+            d->setOutputFormat (params.value.toString());
+        }
+        else if (id == bitDepthID)
+        {
+            const int depth = params.value.toString().getIntValue();
+
+            if (depth != d->bitDepth)
+            {
+                d->bitDepth = depth;
+                d->changed();
+                d->saveProps();
+            }
+        }
+        else
+        {
+            linked = false;
+
+            if (id == aliasID)
+            {
+                setInputDeviceAliasAndSave (*d, params.value.toString());
+            }
+            else if (id == gainID || id == triggerID)
+            {
+                const auto typed = (float) NumericValueText (params.value.toString()).number;
+                auto& stored = id == gainID ? d->inputGainDb : d->recordTriggerDb;
+                const auto value = id == gainID ? juce::jlimit (-12.0f, 12.0f, typed) : typed;
+
+                if (value != stored)
+                {
+                    stored = value;
+                    d->changed();
+                    d->saveProps();
+                }
+            }
+        }
+
+        if (linked)
+            copyPropertyToOtherInputDevices (*d, id);
+
+        // A new format offers other depths: every panel showing the input is made again.
+        if (id == formatID)
+            SelectionManager::refreshSelectionsContaining (d);
     }
 }

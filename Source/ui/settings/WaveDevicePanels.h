@@ -4,7 +4,7 @@
 
 #include "../properties/UIPropertySet.h"
 
-namespace quorvelle_engine { class InputDevice; }
+namespace quorvelle_engine { class InputDevice; class WaveInputDevice; }
 
 /** Renames an input (the alias rules of InputDevice::setAlias) and stores the alias under
     the input's own key, so that the name is there at the next start.
@@ -39,4 +39,9 @@ public:
         reads 0, limited to -500 .. 500 ms.
     */
     static double parseTimeAdjust (const juce::String&);
+
+    /** While "linkAllInputDevs" is on, gives every other audio input the source's value of
+        the property (a button row is pressed on each of them).
+    */
+    void copyPropertyToOtherInputDevices (quorvelle_engine::WaveInputDevice& source, const PropertyID&);
 };

@@ -108,6 +108,27 @@ TEST_F (NumberEditorsTest, ANumberRowShowsItsValueAndWritesWhatIsTypedWithinItsR
     }
 }
 
+TEST_F (NumberEditorsTest, OnlyTabbingOntoANumberRowOpensItsTypingField)
+{
+    RowTarget t;
+    t.set (PropertyID ("Gain"), juce::String ("0.5"));
+    auto row = makeNumberRow (t, 0, 1, 0.01);
+    auto* box = textBoxOf (*row->getEditor());
+    ASSERT_NE (box, nullptr);
+
+    // Focus that is given directly (a window taking it back) leaves the field closed, so
+    // nothing holds the window modal.
+    row->focusGained (juce::Component::focusChangedDirectly);
+    EXPECT_FALSE (box->isBeingEdited());
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    row->focusGained (juce::Component::focusChangedByMouseClick);
+    EXPECT_FALSE (box->isBeingEdited());
+
+    row->focusGained (juce::Component::focusChangedByTabKey);
+    EXPECT_TRUE (box->isBeingEdited());
+    box->hideEditor (true);
+}
+
 TEST_F (NumberEditorsTest, AnUnlabelledNumberBoxShowsOnlyTheDisplayTextAndKeepsTheNumberAsItsPosition)
 {
     target.set (PropertyID ("Gain"), "0.5\"-6 dB\"");
