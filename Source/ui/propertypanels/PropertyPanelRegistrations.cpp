@@ -5,7 +5,10 @@
 #include "AutomatableParameterPropertyPanel.h"
 #include "LFOPropertyPanel.h"
 #include "TempoTrackItemPanels.h"
+#include "clips/MidiEventsPropertyPanel.h"
+#include "clips/StepChannelPropertyPanel.h"
 
+#include <quorvelle_engine/midi/quorvelle_SelectedMidiEvents.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AutomationTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
@@ -28,4 +31,8 @@ void registerPropertyPanelClasses()
     static const SelectableClass::ClassInstance<TempoTrackSelectableClass, TempoTrack> tempoTrack;
     static const SelectableClass::ClassInstance<LFOSelectableClass, LFO> lfo;
     static const SelectableClass::ClassInstance<AutomatableParameterSelectableClass, AutomatableParameter> parameter;
+
+    // The MIDI events picked in a MIDI editor, and the channels of step clips.
+    static const SelectableClass::ClassInstance<SelectedMidiEventsSelectableClass, SelectedMidiEvents> midiEvents;
+    static const SelectableClass::ClassInstance<StepClipChannelSelectableClass, StepClip::Channel> stepChannel;
 }
