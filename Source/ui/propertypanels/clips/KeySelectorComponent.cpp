@@ -95,12 +95,39 @@ void Panel::KeySelectorComponent::paint (juce::Graphics& g)
     g.drawArrow ({ x, 1.0f, x, (float) keyboard.getY() + 1.0f }, 4.9f, 12.6f, 8.4f);
 }
 
+int Panel::KeySelectorComponent::getNoteAtTopOfKeys (float x) const
+{
+    const juce::Point<float> p (x, 0.0f);
+
+    if (! keyboard.getLocalBounds().toFloat().contains (p))
+        return -1;
+
+    // The keyboard's own scroll buttons cover the keys beneath them.
+    for (auto* child : keyboard.getChildren())
+        if (child->isVisible() && child->getBounds().toFloat().contains (p))
+            return -1;
+
+    int found = -1;
+
+    for (int n = keyboard.getRangeStart(); n <= keyboard.getRangeEnd(); ++n)
+    {
+        if (keyboard.getRectangleForKey (n).contains (p))
+        {
+            if (juce::MidiMessage::isMidiNoteBlack (n))
+                return n;
+
+            found = n;
+        }
+    }
+
+    return found;
+}
+
 void Panel::KeySelectorComponent::mouseDown (const juce::MouseEvent& e)
 {
     // Only the strip above the keys reaches here; the key under x at the keys' top edge
     // (where a black key wins) is picked.
-    const auto picked = keyboard.getNoteAndVelocityAtPosition ({ (float) e.x, 0.0f });
-    const int note = picked.note;
+    const int note = getNoteAtTopOfKeys ((float) e.x);
 
     if (! juce::isPositiveAndBelow (note, 128) || note == lastNotePicked)
         return;

@@ -168,6 +168,11 @@ public:
         /** The x of the arrow that marks the note, in this component. */
         float getMarkerX (int note) const;
 
+        /** The key at the top edge of the keys under x (a black key wins over the white
+            ones beside it); -1 beyond the keys or under the keyboard's scroll buttons.
+        */
+        int getNoteAtTopOfKeys (float x) const;
+
         juce::MidiKeyboardState keyboardState;
         juce::MidiKeyboardComponent keyboard { keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard };
 

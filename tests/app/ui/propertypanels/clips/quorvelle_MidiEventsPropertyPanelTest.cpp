@@ -504,8 +504,8 @@ TEST_F (MidiEventsPanelTest, QuantiseActionSnapsOnEditBeats)
     const Case cases[] = { { 109, 1.1, 1.0, 1.2, 1.0 },                // starts, 1/4 beat: x.4 → x.5
                            { 209, 1.0, 0.1, 1.0, 0.25 },               // lengths: 0.1 → 0 → one step
                            { 309, 1.1, 1.0, 1.2, 0.9 },                // start moves, end stays
-                           { 412, 0.7, 1.3 + 1.0e-13, 0.7, 1.0 },      // end at edit 2.0+tiny stays at 2
-                           { 412, 0.7, 1.301, 0.7, 2.0 },              // end at edit 2.001 moves to 3
+                           { 412, 0.7, 1.0 + 1.0e-13, 0.7, 1.0 },      // end a hair past a beat line stays there
+                           { 412, 0.7, 1.001, 0.7, 2.0 },              // end past it moves to the next line
                            { 100, 1.1, 1.0, 1.1, 1.0 } };              // (none): unchanged
 
     for (auto& c : cases)

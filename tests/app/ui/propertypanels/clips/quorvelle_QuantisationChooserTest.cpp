@@ -123,7 +123,7 @@ TEST_F (QuantisationChooserTest, MenuChoosesATypeAndTicksTheCurrentOne)
 
 TEST_F (QuantisationChooserTest, ZeroAmountWarnsButStillApplies)
 {
-    setType (*a, "(none)", 0.0f);
+    a->getQuantisation().setAmount (0.0f);
     auto row = makeRow (selectionOf ({ a }), QuantisationChooserHolder::quantiseMode);
     responder.bubbles.clear();
     responder.menuAnswers.push_back (14);

@@ -178,6 +178,7 @@ TEST_F (StepChannelPanelTest, NoteRowReadsNamesAndTakesTypedNames)
 TEST_F (StepChannelPanelTest, VelocityChannelAndNameWrites)
 {
     auto* c = channel (2);
+    c->name = juce::String();
     const auto s = selectionOf ({ c });
     EXPECT_EQ (get (s, "Name").toString(), "3");            // unnamed: its position
 
@@ -372,7 +373,7 @@ TEST_F (StepChannelPanelTest, KeyboardRowPicksNotesAndVelocities)
     b->channel = 5;
     const auto s = selectionOf ({ a, b });
     Panel::KeySelectorComponent row (s);
-    row.setBounds (0, 0, 1200, 60);
+    row.setBounds (0, 0, 600, 60);              // too narrow for every key: it scrolls
     EXPECT_EQ (row.keyboard.getY(), 15);
     EXPECT_EQ (row.keyboard.getLowestVisibleKey(), 12);
 
@@ -392,26 +393,23 @@ TEST_F (StepChannelPanelTest, KeyboardRowPicksNotesAndVelocities)
     ASSERT_TRUE (quorvelle_test::pumpUntil ([] { return Panel::NoteTester::getPendingTesters().isEmpty(); }, 3000));
     const auto single = selectionOf ({ a });
     Panel::KeySelectorComponent strip (single);
-    strip.setBounds (0, 0, 1200, 60);
-    auto pick = [&] (int note)
-    {
-        const float x = strip.getMarkerX (note);
-        strip.mouseDown (makeMouseEvent (strip, { x, 5.0f }));
-    };
+    strip.setBounds (0, 0, 1300, 60);           // wider than the keys (1200 pixels)
+    const auto& keys = strip.keyboard;
 
-    struct Step { int note; int testers; };
-    const Step steps[] = { { 64, 1 }, { 64, 1 }, { 65, 2 }, { 64, 3 } };
+    struct Step { float x; int note; int testers; };
+    const Step steps[] = { { strip.getMarkerX (64), 64, 1 },
+                           { strip.getMarkerX (64), 64, 1 },            // the same key again: no new note
+                           { strip.getMarkerX (65), 65, 2 },
+                           { strip.getMarkerX (64), 64, 3 },
+                           { keys.getKeyStartPosition (66) + 2.0f, 66, 4 },   // the black key over F and G wins
+                           { 1250.0f, 66, 4 } };                        // beyond the keys: nothing
 
     for (auto& st : steps)
     {
-        pick (st.note);
-        EXPECT_EQ (a->note.get(), st.note);
-        EXPECT_EQ (Panel::NoteTester::getPendingTesters().size(), st.testers) << st.note;
+        strip.mouseDown (makeMouseEvent (strip, { st.x, 5.0f }));
+        EXPECT_EQ (a->note.get(), st.note) << st.x;
+        EXPECT_EQ (Panel::NoteTester::getPendingTesters().size(), st.testers) << st.x;
     }
-
-    // Beyond the keys nothing is picked.
-    strip.mouseDown (makeMouseEvent (strip, { 1199.0f, 5.0f }));
-    EXPECT_EQ (Panel::NoteTester::getPendingTesters().size(), 3);
 }
 
 TEST_F (StepChannelPanelTest, KeyboardArrowMarksTheFirstChannelsNote)
