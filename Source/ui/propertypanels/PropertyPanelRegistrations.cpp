@@ -9,11 +9,21 @@
 #include "clips/StepChannelPropertyPanel.h"
 
 #include <quorvelle_engine/midi/quorvelle_SelectedMidiEvents.h>
+// Clip panels
+#include "clips/AudioClipPropertyPanel.h"
+#include "clips/ClipEffectPanels.h"
+#include "clips/MarkerClipPropertyPanel.h"
+#include <quorvelle_engine/model/clips/quorvelle_ClipEffectTypes.h>
+#include <quorvelle_engine/model/clips/quorvelle_EditClip.h>
+#include <quorvelle_engine/model/clips/quorvelle_MarkerClip.h>
+#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AutomationTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TempoTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TrackCompManager.h>
 
 using namespace quorvelle_engine;
 
@@ -31,6 +41,17 @@ void registerPropertyPanelClasses()
     static const SelectableClass::ClassInstance<TempoTrackSelectableClass, TempoTrack> tempoTrack;
     static const SelectableClass::ClassInstance<LFOSelectableClass, LFO> lfo;
     static const SelectableClass::ClassInstance<AutomatableParameterSelectableClass, AutomatableParameter> parameter;
+
+    // Clip panels, after the panels above. Wave and edit clips both derive from the
+    // audio clip base, which has no panel of its own.
+    static const SelectableClass::ClassInstance<WaveAudioClipSelectableClass, WaveAudioClip> waveClip;
+    static const SelectableClass::ClassInstance<EditClipSelectableClass, EditClip> editClip;
+    static const SelectableClass::ClassInstance<MarkerClipSelectableClass, MarkerClip> markerClip;
+    static const SelectableClass::ClassInstance<StepVolumeEffectSelectableClass, StepVolumeEffect> stepVolumeEffect;
+    static const SelectableClass::ClassInstance<NormaliseEffectSelectableClass, NormaliseEffect> normaliseEffect;
+    static const SelectableClass::ClassInstance<MakeMonoEffectSelectableClass, MakeMonoEffect> makeMonoEffect;
+    static const SelectableClass::ClassInstance<EditSelectableClass, Edit> editPanel;
+    static const SelectableClass::ClassInstance<TrackCompSelectableClass, TrackCompManager::TrackComp> trackComp;
 
     // The MIDI events picked in a MIDI editor, and the channels of step clips.
     static const SelectableClass::ClassInstance<SelectedMidiEventsSelectableClass, SelectedMidiEvents> midiEvents;
