@@ -5,6 +5,7 @@
 #include "AutomatableParameterPropertyPanel.h"
 #include "LFOPropertyPanel.h"
 #include "TempoTrackItemPanels.h"
+#include "clips/MidiClipPropertyPanel.h"
 #include "clips/MidiEventsPropertyPanel.h"
 #include "clips/StepChannelPropertyPanel.h"
 
@@ -16,6 +17,7 @@
 #include <quorvelle_engine/model/clips/quorvelle_ClipEffectTypes.h>
 #include <quorvelle_engine/model/clips/quorvelle_EditClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_MarkerClip.h>
+#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
@@ -47,6 +49,7 @@ void registerPropertyPanelClasses()
     static const SelectableClass::ClassInstance<WaveAudioClipSelectableClass, WaveAudioClip> waveClip;
     static const SelectableClass::ClassInstance<EditClipSelectableClass, EditClip> editClip;
     static const SelectableClass::ClassInstance<MarkerClipSelectableClass, MarkerClip> markerClip;
+    static const SelectableClass::ClassInstance<MidiClipSelectableClass, MidiClip> midiClip;
     static const SelectableClass::ClassInstance<StepVolumeEffectSelectableClass, StepVolumeEffect> stepVolumeEffect;
     static const SelectableClass::ClassInstance<NormaliseEffectSelectableClass, NormaliseEffect> normaliseEffect;
     static const SelectableClass::ClassInstance<MakeMonoEffectSelectableClass, MakeMonoEffect> makeMonoEffect;
