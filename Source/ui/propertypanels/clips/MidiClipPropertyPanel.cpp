@@ -238,8 +238,10 @@ juce::var MidiClipSelectableClass::getProperty (const GetPropertyParams& params)
 
     if (is (id, "Amount"))
     {
+        // The whole percent, cut off; the small allowance keeps a stored 0.02f (just
+        // under 2 in single precision) from reading 1 %.
         const double a = clip->getQuantisation().getAmount() * 100.0;
-        return createValueWithSuffix ((float) a, juce::String ((int) a) + " %");
+        return createValueWithSuffix ((float) a, juce::String ((int) (a + 1.0e-4)) + " %");
     }
 
     if (is (id, "Velocity"))
