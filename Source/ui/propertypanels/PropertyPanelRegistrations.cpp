@@ -8,6 +8,7 @@
 #include "clips/MidiClipPropertyPanel.h"
 #include "clips/MidiEventsPropertyPanel.h"
 #include "clips/StepChannelPropertyPanel.h"
+#include "clips/StepClipPropertyPanel.h"
 
 #include <quorvelle_engine/midi/quorvelle_SelectedMidiEvents.h>
 // Clip panels
@@ -56,7 +57,9 @@ void registerPropertyPanelClasses()
     static const SelectableClass::ClassInstance<EditSelectableClass, Edit> editPanel;
     static const SelectableClass::ClassInstance<TrackCompSelectableClass, TrackCompManager::TrackComp> trackComp;
 
-    // The MIDI events picked in a MIDI editor, and the channels of step clips.
+    // The MIDI events picked in a MIDI editor, and step clips with their channels and sections.
     static const SelectableClass::ClassInstance<SelectedMidiEventsSelectableClass, SelectedMidiEvents> midiEvents;
     static const SelectableClass::ClassInstance<StepClipChannelSelectableClass, StepClip::Channel> stepChannel;
+    static const SelectableClass::ClassInstance<StepClipSelectableClass, StepClip> stepClip;
+    static const SelectableClass::ClassInstance<StepClipPatternSelectableClass, StepClip::PatternInstance> stepSection;
 }
