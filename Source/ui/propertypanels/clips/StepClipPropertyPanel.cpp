@@ -19,6 +19,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_engine;
 
@@ -498,7 +499,7 @@ void StepClipPatternSelectableClass::setProperty (const SetPropertyParams& param
         if (manager != nullptr)
             for (auto& instance : clip.getPatternInstances())
                 if (positions.contains (instance->getSequenceIndex()))
-                    manager->select (instance.get(), true);
+                    manager->select (instance, true);
     }
     else if (is (id, "Common Pattern Length Setups"))
     {

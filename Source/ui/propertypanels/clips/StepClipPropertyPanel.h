@@ -5,6 +5,8 @@
 
 #include <quorvelle_engine/model/clips/quorvelle_StepClip.h>
 
+namespace quorvelle_engine { class MidiClip; }
+
 //==============================================================================
 /** The panel class of step clips: times, speed, colour, velocity and mute of the
     output, the whole-clip pattern buttons, adding a channel and rendering to a MIDI clip.
