@@ -5,6 +5,7 @@
 #include "AutomatableParameterPropertyPanel.h"
 #include "LFOPropertyPanel.h"
 #include "TempoTrackItemPanels.h"
+#include "clips/CollectionClipPropertyPanel.h"
 #include "clips/MidiClipPropertyPanel.h"
 #include "clips/MidiEventsPropertyPanel.h"
 #include "clips/StepChannelPropertyPanel.h"
@@ -16,6 +17,7 @@
 #include "clips/ClipEffectPanels.h"
 #include "clips/MarkerClipPropertyPanel.h"
 #include <quorvelle_engine/model/clips/quorvelle_ClipEffectTypes.h>
+#include <quorvelle_engine/model/clips/quorvelle_CollectionClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_EditClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_MarkerClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
@@ -48,6 +50,7 @@ void registerPropertyPanelClasses()
     // Clip panels, after the panels above. Wave and edit clips both derive from the
     // audio clip base, which has no panel of its own.
     static const SelectableClass::ClassInstance<WaveAudioClipSelectableClass, WaveAudioClip> waveClip;
+    static const SelectableClass::ClassInstance<CollectionClipSelectableClass, CollectionClip> collectionClip;
     static const SelectableClass::ClassInstance<EditClipSelectableClass, EditClip> editClip;
     static const SelectableClass::ClassInstance<MarkerClipSelectableClass, MarkerClip> markerClip;
     static const SelectableClass::ClassInstance<MidiClipSelectableClass, MidiClip> midiClip;
