@@ -3,9 +3,7 @@
 #include "CollectionClipPropertyPanel.h"
 #include "MidiClipPropertyPanel.h"
 #include "../../PredefinedGraphics.h"
-#include "../../properties/DurationPropertyComp.h"
 #include "../../properties/HuePropertyComp.h"
-#include "../../properties/StringPropertyComp.h"
 #include "../../widgets/MenuHelpers.h"
 #include "../../widgets/TextHelpers.h"
 
@@ -136,10 +134,8 @@ void CollectionClipSelectableClass::deleteSelected (const SelectableList& list, 
 //==============================================================================
 UIPropertySet CollectionClipSelectableClass::createPropertySet (const SelectableList& list)
 {
-    if (list.size() > 1)
-        for (auto* s : list)
-            if (s == nullptr || list.getFirst() == nullptr || typeid (*s) != typeid (*list.getFirst()))
-                return createCommonClipPropertySet (list);
+    if (! MidiClipSelectableClass::holdsOneKind (list))
+        return createCommonClipPropertySet (list);
 
     const auto collections = getCollectionClips (list);
     auto* first = collections.getFirst();
@@ -162,13 +158,7 @@ UIPropertySet CollectionClipSelectableClass::createPropertySet (const Selectable
     }
 
     UIPropertySet set (list);
-    const int format = getTimeFormatFor (*edit);
-    set.addProperty (new StringPropertyComp (PropertyID ("Name"), TRANS("Name of the clip"), list, false, false, 2.5f), 0, 0, 8);
-    set.addProperty (new DurationPropertyComp (edit, PropertyID ("Start"), TRANS("Start time of the clip"), list, false, 2.5f, format), 0, 1, 8);
-    set.addProperty (new DurationPropertyComp (edit, PropertyID ("Length"), TRANS("Length of the clip"), list, true, 2.5f, format), 0, 2, 8);
-    set.addProperty (new DurationPropertyComp (edit, PropertyID ("End"), TRANS("End time of the clip"), list, false, 2.5f, format), 0, 3, 8);
-    set.addProperty (new DurationPropertyComp (edit, PropertyID ("Offset"), TRANS("Offset of the clip's contents, relative to its start"),
-                                               list, true, 2.5f, format), 0, 4, 8);
+    MidiClipSelectableClass::addNameAndTimeRows (set, list, "Name", edit);
     set.addProperty (new HuePropertyComp (PropertyID ("Colour"), TRANS("Changes the strip colour") + "$clipcolour$", list, false, 2.5f), 0, 5, 8);
 
     set.addButtonProperty (PropertyID ("Select Clips"), TRANS("Selects other sets of clips related to this one"), 3, 26, 0, 6);
@@ -449,13 +439,7 @@ void CollectionClipSelectableClass::setProperty (const SetPropertyParams& params
         return;
     }
 
-    const char* const memberIds[] = { "Start", "End", "Length", "Name", "Colour", "Mute", "Velocity", "Channel", "Offset" };
-    bool memberWrite = false;
-
-    for (auto* m : memberIds)
-        memberWrite = memberWrite || is (id, m);
-
-    if (! memberWrite)
+    if (! MidiClipSelectableClass::isOneOf (id, { "Start", "End", "Length", "Name", "Colour", "Mute", "Velocity", "Channel", "Offset" }))
     {
         setCommonClipProperty (params);
         return;

@@ -84,6 +84,43 @@ float MidiClipSelectableClass::getVolDbForVelocityPercentage (double percentage)
     return juce::jlimit (-100.0f, 0.0f, db);
 }
 
+bool MidiClipSelectableClass::holdsOneKind (const SelectableList& list)
+{
+    for (auto* s : list)
+        if (s == nullptr || list.getFirst() == nullptr || typeid (*s) != typeid (*list.getFirst()))
+            return false;
+
+    return true;
+}
+
+void MidiClipSelectableClass::addNameAndTimeRows (UIPropertySet& set, const SelectableList& list, const char* nameID, Edit* edit)
+{
+    set.addProperty (new StringPropertyComp (PropertyID (nameID), TRANS("Name of the clip"), list, false, false, 2.5f), 0, 0, 8);
+
+    if (edit == nullptr)
+        return;
+
+    const int format = getTimeFormatFor (*edit);
+    set.addProperty (new DurationPropertyComp (edit, PropertyID ("Start"), TRANS("Start time of the clip"),
+                                               list, false, 2.5f, format), 0, 1, 8);
+    set.addProperty (new DurationPropertyComp (edit, PropertyID ("Length"), TRANS("Length of the clip"),
+                                               list, true, 2.5f, format), 0, 2, 8);
+    set.addProperty (new DurationPropertyComp (edit, PropertyID ("End"), TRANS("End time of the clip"),
+                                               list, false, 2.5f, format), 0, 3, 8);
+    set.addProperty (new DurationPropertyComp (edit, PropertyID ("Offset"),
+                                               TRANS("Offset of the clip's contents, relative to its start"),
+                                               list, true, 2.5f, format), 0, 4, 8);
+}
+
+bool MidiClipSelectableClass::isOneOf (const PropertyID& id, std::initializer_list<const char*> names)
+{
+    for (auto* n : names)
+        if (id == PropertyID (n))
+            return true;
+
+    return false;
+}
+
 bool MidiClipSelectableClass::canClassesBeSelectedTogether (const SelectableClass* other)
 {
     return other == this || dynamic_cast<const ClipSelectableClass*> (other) != nullptr;
@@ -110,32 +147,14 @@ bool MidiClipSelectableClass::pasteClipboard (const SelectableList& list, EditVi
 //==============================================================================
 UIPropertySet MidiClipSelectableClass::createPropertySet (const SelectableList& list)
 {
-    if (list.size() > 1)
-        for (auto* s : list)
-            if (s == nullptr || list.getFirst() == nullptr || typeid (*s) != typeid (*list.getFirst()))
-                return createCommonClipPropertySet (list);
+    if (! holdsOneKind (list))
+        return createCommonClipPropertySet (list);
 
     UIPropertySet set (list);
     auto* first = list.isEmpty() ? nullptr : dynamic_cast<MidiClip*> (list.getFirst());
     const int n = list.size();
 
-    set.addProperty (new StringPropertyComp (PropertyID (n == 1 ? "Name" : "Rename"), TRANS("Name of the clip"),
-                                             list, false, false, 2.5f), 0, 0, 8);
-
-    if (first != nullptr)
-    {
-        auto& edit = first->edit;
-        const int format = getTimeFormatFor (edit);
-        set.addProperty (new DurationPropertyComp (&edit, PropertyID ("Start"), TRANS("Start time of the clip"),
-                                                   list, false, 2.5f, format), 0, 1, 8);
-        set.addProperty (new DurationPropertyComp (&edit, PropertyID ("Length"), TRANS("Length of the clip"),
-                                                   list, true, 2.5f, format), 0, 2, 8);
-        set.addProperty (new DurationPropertyComp (&edit, PropertyID ("End"), TRANS("End time of the clip"),
-                                                   list, false, 2.5f, format), 0, 3, 8);
-        set.addProperty (new DurationPropertyComp (&edit, PropertyID ("Offset"),
-                                                   TRANS("Offset of the clip's contents, relative to its start"),
-                                                   list, true, 2.5f, format), 0, 4, 8);
-    }
+    addNameAndTimeRows (set, list, n == 1 ? "Name" : "Rename", first != nullptr ? &first->edit : nullptr);
 
     if (n >= 1)
     {
@@ -424,14 +443,8 @@ void MidiClipSelectableClass::setProperty (const SetPropertyParams& params)
         return;
     }
 
-    const char* const ownIds[] = { "MIDI Channel", "Quantise", "Amount", "Multi Channel", "Insert Program Change<p>",
-                                   "Velocity", "Mute", "Show Note Automation", "Looping" };
-    bool own = false;
-
-    for (auto* o : ownIds)
-        own = own || is (id, o);
-
-    if (! own)
+    if (! isOneOf (id, { "MIDI Channel", "Quantise", "Amount", "Multi Channel", "Insert Program Change<p>",
+                         "Velocity", "Mute", "Show Note Automation", "Looping" }))
     {
         setCommonClipProperty (params);
         return;

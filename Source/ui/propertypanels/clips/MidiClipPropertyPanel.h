@@ -34,6 +34,23 @@ public:
     /** The clip level of a velocity percentage, within -100 and 0 dB. */
     static float getVolDbForVelocityPercentage (double percentage);
 
+    //==============================================================================
+    // Shared by the MIDI, step and collection clip panels.
+
+    /** True when the list holds at most one object, or objects of one dynamic type. */
+    static bool holdsOneKind (const quorvelle_engine::SelectableList&);
+
+    /** The name row (its id given) at the top left and, with an edit, the start, length,
+        end and offset rows below it, as every clip panel lays them out.
+    */
+    static void addNameAndTimeRows (UIPropertySet&, const quorvelle_engine::SelectableList&, const char* nameID,
+                                    quorvelle_engine::Edit*);
+
+    /** True when the id is one of the named properties: those a panel writes itself,
+        every other one going to the shared clip writes.
+    */
+    static bool isOneOf (const PropertyID&, std::initializer_list<const char*>);
+
 private:
     static void showDeleteContentMenu (const juce::Array<quorvelle_engine::MidiClip*>&);
     static void showProgramChangeMenu (quorvelle_engine::MidiClip&, quorvelle_engine::EditViewState&);

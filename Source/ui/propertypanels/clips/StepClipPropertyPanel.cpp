@@ -4,9 +4,7 @@
 #include "MidiClipPropertyPanel.h"
 #include "../../PredefinedGraphics.h"
 #include "../../properties/ButtonPropertyComp.h"
-#include "../../properties/DurationPropertyComp.h"
 #include "../../properties/HuePropertyComp.h"
-#include "../../properties/StringPropertyComp.h"
 #include "../../widgets/MenuHelpers.h"
 
 #include <quorvelle_engine/midi/quorvelle_MidiList.h>
@@ -63,34 +61,18 @@ bool StepClipSelectableClass::canClassesBeSelectedTogether (const SelectableClas
 
 UIPropertySet StepClipSelectableClass::createPropertySet (const SelectableList& list)
 {
-    if (list.size() > 1)
-        for (auto* s : list)
-            if (s == nullptr || list.getFirst() == nullptr || typeid (*s) != typeid (*list.getFirst()))
-                return createCommonClipPropertySet (list);
+    if (! MidiClipSelectableClass::holdsOneKind (list))
+        return createCommonClipPropertySet (list);
 
     UIPropertySet set (list);
     const int n = list.size();
     auto* first = getStepClips (list).getFirst();
     int r = 1;
 
-    set.addProperty (new StringPropertyComp (PropertyID (n == 1 ? "Name" : "Rename"), TRANS("Name of the clip"),
-                                             list, false, false, 2.5f), 0, 0, 8);
+    MidiClipSelectableClass::addNameAndTimeRows (set, list, n == 1 ? "Name" : "Rename", first != nullptr ? &first->edit : nullptr);
 
     if (first != nullptr)
-    {
-        auto& edit = first->edit;
-        const int format = getTimeFormatFor (edit);
-        set.addProperty (new DurationPropertyComp (&edit, PropertyID ("Start"), TRANS("Start time of the clip"),
-                                                   list, false, 2.5f, format), 0, 1, 8);
-        set.addProperty (new DurationPropertyComp (&edit, PropertyID ("Length"), TRANS("Length of the clip"),
-                                                   list, true, 2.5f, format), 0, 2, 8);
-        set.addProperty (new DurationPropertyComp (&edit, PropertyID ("End"), TRANS("End time of the clip"),
-                                                   list, false, 2.5f, format), 0, 3, 8);
-        set.addProperty (new DurationPropertyComp (&edit, PropertyID ("Offset"),
-                                                   TRANS("Offset of the clip's contents, relative to its start"),
-                                                   list, true, 2.5f, format), 0, 4, 8);
         r = 5;
-    }
 
     set.addProperty (new NumberPropertyComp (PropertyID ("Speed"), TRANS("The scaling ratio for stretching the patterns and their notes"),
                                              list, true, false, 0.01, 20.0, 0.001, 2.5f, 1.0, false, nullptr, true,
@@ -245,14 +227,8 @@ void StepClipSelectableClass::setProperty (const SetPropertyParams& params)
         return;
     }
 
-    const char* const ownIds[] = { "Velocity", "Mute", "Add Channel", "Delete All Unused Patterns", "Repeat Whole Sequence",
-                                   "Clear All Patterns" };
-    bool own = false;
-
-    for (auto* o : ownIds)
-        own = own || is (id, o);
-
-    if (! own)
+    if (! MidiClipSelectableClass::isOneOf (id, { "Velocity", "Mute", "Add Channel", "Delete All Unused Patterns",
+                                                   "Repeat Whole Sequence", "Clear All Patterns" }))
     {
         setCommonClipProperty (params);
         return;
