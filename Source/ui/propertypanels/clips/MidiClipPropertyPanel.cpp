@@ -52,13 +52,7 @@ namespace
 //==============================================================================
 juce::Array<MidiClip*> MidiClipSelectableClass::getMidiClips (const SelectableList& list)
 {
-    juce::Array<MidiClip*> result;
-
-    for (auto* s : list)
-        if (auto* c = dynamic_cast<MidiClip*> (s))
-            result.addIfNotAlreadyThere (c);
-
-    return result;
+    return list.getItemsOfType<MidiClip>();
 }
 
 juce::StringArray MidiClipSelectableClass::getMultiChannelChoices()

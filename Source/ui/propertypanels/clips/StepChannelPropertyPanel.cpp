@@ -29,13 +29,7 @@ namespace
 //==============================================================================
 juce::Array<Channel*> StepClipChannelSelectableClass::getChannels (const SelectableList& list)
 {
-    juce::Array<Channel*> result;
-
-    for (auto* s : list)
-        if (auto* c = dynamic_cast<Channel*> (s))
-            result.addIfNotAlreadyThere (c);
-
-    return result;
+    return list.getItemsOfType<Channel>();
 }
 
 juce::String StepClipChannelSelectableClass::getNoteName (int note, bool flat)

@@ -45,13 +45,7 @@ namespace
 //==============================================================================
 juce::Array<StepClip*> StepClipSelectableClass::getStepClips (const SelectableList& list)
 {
-    juce::Array<StepClip*> result;
-
-    for (auto* s : list)
-        if (auto* c = dynamic_cast<StepClip*> (s))
-            result.addIfNotAlreadyThere (c);
-
-    return result;
+    return list.getItemsOfType<StepClip>();
 }
 
 bool StepClipSelectableClass::canClassesBeSelectedTogether (const SelectableClass* other)
@@ -306,13 +300,7 @@ juce::String StepClipPatternSelectableClass::getPatternLengthMenuText (int bars,
 
 juce::Array<StepClipPatternSelectableClass::Section*> StepClipPatternSelectableClass::getPatternInstances (const SelectableList& list)
 {
-    juce::Array<Section*> result;
-
-    for (auto* s : list)
-        if (auto* section = dynamic_cast<Section*> (s))
-            result.addIfNotAlreadyThere (section);
-
-    return result;
+    return list.getItemsOfType<Section>();
 }
 
 bool StepClipPatternSelectableClass::canObjectsBeSelectedTogether (Selectable* a, Selectable* b)

@@ -45,24 +45,7 @@ namespace
             return dynamic_cast<AudioClipBase*> (addClipOfType ("wave", start, length));
         }
 
-        juce::StringArray rowIds (const UIPropertySet& set)
-        {
-            juce::StringArray ids;
 
-            for (auto* r : set.rows)
-                ids.add (r->propertyID.text);
-
-            return ids;
-        }
-
-        PropertyComp* rowOf (const UIPropertySet& set, const char* id)
-        {
-            for (auto* r : set.rows)
-                if (r->propertyID.text == id)
-                    return r;
-
-            return nullptr;
-        }
 
         juce::ReferenceCountedArray<CollectionClip> groups;
     };

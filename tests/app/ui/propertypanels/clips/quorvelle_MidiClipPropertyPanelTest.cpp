@@ -30,24 +30,7 @@ namespace
             undo().clearUndoHistory();
         }
 
-        juce::StringArray rowIds (const UIPropertySet& set)
-        {
-            juce::StringArray ids;
 
-            for (auto* r : set.rows)
-                ids.add (r->propertyID.text);
-
-            return ids;
-        }
-
-        PropertyComp* rowOf (const UIPropertySet& set, const juce::String& id)
-        {
-            for (auto* r : set.rows)
-                if (r->propertyID.text == id)
-                    return r;
-
-            return nullptr;
-        }
 
         struct WastedMidiCounter  : public Edit::WastedMidiMessagesListener
         {

@@ -90,6 +90,27 @@ protected:
         return *c;
     }
 
+    /** The ids of the set's rows, in order. */
+    static juce::StringArray rowIds (const UIPropertySet& set)
+    {
+        juce::StringArray ids;
+
+        for (auto* r : set.rows)
+            ids.add (r->propertyID.text);
+
+        return ids;
+    }
+
+    /** The set's row of the id, or null. */
+    static PropertyComp* rowOf (const UIPropertySet& set, const juce::String& id)
+    {
+        for (auto* r : set.rows)
+            if (r->propertyID.text == id)
+                return r;
+
+        return nullptr;
+    }
+
     void newTransaction()                   { edit->getUndoManager().beginNewTransaction(); }
     juce::UndoManager& undo()               { return edit->getUndoManager(); }
     quorvelle_engine::TempoSequence& tempo() { return edit->getTempoSequence(); }

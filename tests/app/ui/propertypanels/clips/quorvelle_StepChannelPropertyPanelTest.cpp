@@ -79,14 +79,6 @@ namespace
             return r;
         }
 
-        PropertyComp* rowOf (const UIPropertySet& set, const juce::String& id)
-        {
-            for (auto* r : set.rows)
-                if (r->propertyID.text == id)
-                    return r;
-
-            return nullptr;
-        }
 
         //==============================================================================
         /** Builds the track's playback node and plays two blocks, as the live engine would. */

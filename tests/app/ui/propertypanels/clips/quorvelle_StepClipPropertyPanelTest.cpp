@@ -36,15 +36,6 @@ namespace
             MidiPanelTest::TearDown();
         }
 
-        juce::StringArray rowIds (const UIPropertySet& set)
-        {
-            juce::StringArray ids;
-
-            for (auto* r : set.rows)
-                ids.add (r->propertyID.text);
-
-            return ids;
-        }
 
         std::vector<int> sequence()
         {
