@@ -16,6 +16,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
 namespace quorvelle_app_test
@@ -27,6 +28,10 @@ protected:
     void SetUp() override
     {
         LookAndFeelTest::SetUp();
+
+        // Note names count octaves from the default middle C, whatever other tests set.
+        middleCBefore = ::getMiddleCOctave();
+        ::setMiddleCOctave (4);
         edit = quorvelle_engine::Edit::createNewEdit();
         manager = std::make_unique<quorvelle_engine::SelectionManager>();
         manager->editViewState = &edit->getViewState();
@@ -40,6 +45,7 @@ protected:
     {
         manager.reset();
         edit.reset();
+        ::setMiddleCOctave (middleCBefore);
         LookAndFeelTest::TearDown();
     }
 
@@ -118,6 +124,7 @@ protected:
     std::unique_ptr<quorvelle_engine::Edit> edit;
     std::unique_ptr<quorvelle_engine::SelectionManager> manager;
     quorvelle_engine::AudioTrack* track = nullptr;
+    int middleCBefore = 4;
 };
 
 } // namespace quorvelle_app_test

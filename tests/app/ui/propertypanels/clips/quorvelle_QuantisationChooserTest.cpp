@@ -166,3 +166,33 @@ TEST_F (QuantisationChooserTest, GrooveModeShowsAndWritesTemplateNames)
     ASSERT_FALSE (responder.menusShown.empty());
     EXPECT_TRUE (responder.menusShown.front().contains ("Edit groove templates..."));
 }
+
+TEST_F (QuantisationChooserTest, PaintsTheChoiceCentredInTheSchemesTextColour)
+{
+    setType (*a, "1/16 beat");
+    auto row = makeRow (selectionOf ({ a }), QuantisationChooserHolder::quantiseMode);
+    auto& chooser = row->getChooser();
+    EXPECT_EQ (chooser.getX(), row->getLabelWidthInPixels());       // the chooser sits right of the label
+    EXPECT_EQ (chooser.getRight(), row->getWidth());
+
+    // The chooser draws no background: over black, ink is whatever is not black, and it
+    // leans towards the scheme's text colour.
+    const auto image = paintComponent (chooser, juce::Colours::black);
+    const auto text = schemeColours.schemeTextColour;
+    auto inkIn = [&] (int x0, int x1)
+    {
+        int n = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = x0; x < x1; ++x)
+                if (image.getPixelAt (x, y).getBrightness() > 0.3f * text.getBrightness())
+                    ++n;
+
+        return n;
+    };
+
+    const int w = image.getWidth();
+    EXPECT_GT (inkIn (w / 3, 2 * w / 3), 5);      // the text, centred
+    EXPECT_EQ (inkIn (0, 4), 0);                  // nothing drawn in the margins
+    EXPECT_EQ (inkIn (w - 4, w), 0);
+}
