@@ -430,19 +430,24 @@ TEST_F (EditTabTest, ADeletedSelectedClipLeavesTheSelectionOnTheNextLoopTurn)
     ASSERT_NE (track, nullptr);
 
     // The new clip is selected with its creation; undoing that takes it out of the edit
-    // and out of the tab's selection, while other selected objects stay.
+    // and out of the tab's selection, while other selected objects stay. (The other one
+    // is a clip made before: clips have a panel class that goes only with other clips.)
     auto& selection = *tab->getSelectionManager();
     edit->getUndoManager().beginNewTransaction();
-    auto* clip = insertNewClip (*track, { 0.0, 2.0 }, TrackItem::Type::midi, &selection);
+    auto* kept = insertNewClip (*track, { 4.0, 2.0 }, TrackItem::Type::midi, &selection);
+    ASSERT_NE (kept, nullptr);
+    edit->getUndoManager().beginNewTransaction();
+    auto* clip = insertNewClip (*track, { 0.0, 2.0 }, TrackItem::Type::midi, nullptr);
     ASSERT_NE (clip, nullptr);
-    selection.select (&tab->getProjectItem(), true);
+    selection.select (clip, true);
     ASSERT_TRUE (selection.isSelected (clip));
+    ASSERT_TRUE (selection.isSelected (kept));
     edit->getUndoManager().beginNewTransaction();
 
     ASSERT_TRUE (edit->getUndoManager().undo());
     pumpMessages (50);
-    EXPECT_EQ (getClipsFromSelection (selection).size(), 0);
-    EXPECT_TRUE (selection.isSelected (&tab->getProjectItem()));
+    EXPECT_EQ (getClipsFromSelection (selection).size(), 1);
+    EXPECT_TRUE (selection.isSelected (kept));
 }
 
 TEST_F (EditTabTest, TheLayoutNamesEachEditTabAndBringsItBack)

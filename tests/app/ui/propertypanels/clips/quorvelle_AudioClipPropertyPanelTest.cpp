@@ -1,0 +1,490 @@
+// The audio clip panel against a real edit: its rows per selection, a table of row writes
+// with their values and undo, typed text in its number rows, multi-clip gain drags, the
+// fades, stretching and pitch, the loop page, the channel chooser and time-signature rows,
+// crossfades, the edit clip page, and a render that hears the pitch change.
+
+#include "quorvelle_ClipPanelTestSupport.h"
+#include "../../edit/trackitems/quorvelle_AudioStripTestSupport.h"
+
+#include <ui/properties/ChoicePropertyComp.h>
+#include <ui/properties/NumberPropertyComp.h>
+#include <ui/propertypanels/clips/AudioClipPropertyPanel.h>
+#include <ui/propertypanels/clips/ClipPanelRows.h>
+#include <ui/widgets/TextHelpers.h>
+
+#include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
+#include <quorvelle_engine/model/clips/quorvelle_EditClip.h>
+#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+#include <quorvelle_engine/model/export/quorvelle_Renderer.h>
+#include <quorvelle_engine/timestretch/quorvelle_TimeStretch.h>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+
+namespace
+{
+    class AudioClipPanelTest  : public ClipPanelTest
+    {
+    protected:
+        WaveAudioClip* wave (int track, double start, double length, const juce::File& file = {})
+        {
+            auto* c = addClip<WaveAudioClip> (*tracks[track], "wave", start, length);
+
+            if (c != nullptr && file != juce::File())
+                c->setSourceItemFile (file);
+
+            return c;
+        }
+
+        juce::File stereoFile()     { return writeSine (temp.folder.getChildFile ("stereo.wav"), { 0.5f, 0.5f }, 2.0); }
+        juce::File monoFile()       { return writeSine (temp.folder.getChildFile ("mono.wav"), { 0.5f }, 2.0); }
+
+        UIPropertySet rowsFor (const SelectableList& s)     { return panelOf (s).createPropertySet (s); }
+
+        /** Types the text into a number row's text box, as the user would. */
+        static void typeInto (NumberPropertyComp& row, const juce::String& text)
+        {
+            auto* slider = row.getEditor();
+            ASSERT_NE (slider, nullptr);
+
+            for (auto* child : slider->getChildren())
+                if (auto* label = dynamic_cast<juce::Label*> (child))
+                    label->setText (text, juce::sendNotificationSync);
+        }
+    };
+
+    /** The frequency of a steady tone, from the rising zero crossings of channel 0. */
+    double measureFrequency (const juce::AudioBuffer<float>& b, double rate, int from, int to)
+    {
+        int first = -1, last = -1, count = 0;
+        const float* d = b.getReadPointer (0);
+
+        for (int i = std::max (1, from); i < std::min (to, b.getNumSamples()); ++i)
+        {
+            if (d[i - 1] < 0.0f && d[i] >= 0.0f)
+            {
+                if (first < 0)
+                    first = i;
+
+                last = i;
+                ++count;
+            }
+        }
+
+        return count > 1 ? (count - 1) * rate / (last - first) : 0.0;
+    }
+}
+
+//==============================================================================
+TEST_F (AudioClipPanelTest, OneWaveClipGetsBothPagesAndItsChannelChooserWhenStereo)
+{
+    auto* a = wave (0, 0.0, 2.0, stereoFile());
+    const auto set = rowsFor (selectionOf ({ a }));
+    const auto rows = describeRows (set);
+
+    for (auto* expected : { "Name@0,0,8", "Remap on Tempo Change@16,5,8", "Looping@0,6,8", "Mute@15,0,1", "Gain@8,0,7",
+                            "Pan@8,1,8", "@8,2,8", "Fade In@8,3,8", "Fade Out@8,4,8", "fiv@8,5,1", "fos@15,5,1",
+                            "Copy Fade to Automation@8,7,8", "Stretch@16,0,8", "Speed@16,1,8", "Pitch@16,3,8",
+                            "Colour@0,5,8", "View Source Info@16,7,8", "Reverse@16,6,8", "Select Clips@24,0,8",
+                            "Delete@24,7,8", "Auto-Pitch@0,0,4/p1", "Warp Time@0,1,8/p1", "Time Signature@0,2,8/p1",
+                            "Root Note@0,4,8/p1", "Pitch Offset@0,6,8/p1", "Stretch@0,7,8/p1", "Beat Points<p>@16,7,8/p1" })
+        EXPECT_TRUE (rows.contains (expected)) << expected << " in " << rows.joinIntoString (" ");
+
+    EXPECT_EQ (set.pageNames, juce::StringArray (TRANS("Loop Properties")));
+
+    // A mono file: no channel chooser.
+    auto* b = wave (1, 0.0, 2.0, monoFile());
+    EXPECT_FALSE (describeRows (rowsFor (selectionOf ({ b }))).contains ("@8,2,8"));
+}
+
+TEST_F (AudioClipPanelTest, SeveralClipsGetOnePageAndMixedKindsOnlyTheCommonRows)
+{
+    auto* a = wave (0, 0.0, 2.0);
+    auto* b = wave (0, 3.0, 2.0);
+    const auto rows = describeRows (rowsFor (selectionOf ({ a, b })));
+
+    EXPECT_TRUE (rows.contains ("Rename@0,0,8"));
+    EXPECT_TRUE (rows.contains ("Colour@0,6,8"));
+    EXPECT_TRUE (rows.contains ("Create Comp@16,6,8"));
+    EXPECT_TRUE (rows.contains ("Render Clip@16,7,8"));
+    EXPECT_FALSE (rows.joinIntoString (" ").contains ("Looping"));
+    EXPECT_FALSE (rows.joinIntoString (" ").contains ("/p1"));
+
+    auto* step = addClip (*tracks[1], "sequencer", 0.0, 2.0);
+    const auto mixed = rowsFor (selectionOf ({ a, step }));
+    EXPECT_EQ (describeRows (mixed), describeRows (ClipSelectableClass::createCommonClipPropertySet (selectionOf ({ a, step }))));
+}
+
+TEST_F (AudioClipPanelTest, AutoTempoAndAutoPitchReplaceTheSpeedAndPitchRowsWithTexts)
+{
+    auto* a = wave (0, 0.0, 2.0);
+    auto* b = wave (0, 3.0, 2.0);
+
+    a->autoTempo = true;
+    b->autoTempo = true;
+    auto rows = describeRows (rowsFor (selectionOf ({ a, b })));
+    EXPECT_TRUE (rows.contains ("Speed Info@16,1,8"));
+    EXPECT_TRUE (rows.contains ("Stretch@16,0,7"));             // mode 0 with auto-tempo counts as Pro ...
+    EXPECT_TRUE (rows.contains ("Stretch Options@23,0,1"));     // ... so its options show
+    EXPECT_EQ (get (selectionOf ({ a }), "Stretch").toString(), TimeStretcher::getNameOfMode (6));
+
+    b->autoTempo = false;
+    rows = describeRows (rowsFor (selectionOf ({ a, b })));
+    EXPECT_FALSE (rows.joinIntoString (" ").contains ("Speed"));     // some, not all: no speed rows
+
+    a->loopInfo.setInt (ModelIds::rootNote, 60);
+    a->autoTempo = false;
+    a->autoPitch = true;
+    rows = describeRows (rowsFor (selectionOf ({ a })));
+    EXPECT_TRUE (rows.contains ("Pitch Info@16,3,8"));
+    EXPECT_FALSE (rows.contains ("Pitch@16,3,8"));
+}
+
+TEST_F (AudioClipPanelTest, RowWritesReachTheClipAndUndoRestoresThem)
+{
+    struct Case
+    {
+        const char* id;
+        juce::var in;
+        juce::String shown;                                 // what the row reads afterwards
+        std::function<bool (const AudioClipBase&)> check;
+    };
+
+    const Case cases[] = {
+        { "Gain", -6.0, juce::String (-6.0) + "\"" + getGainText (-6.0, 2, -100.0), [] (const AudioClipBase& c) { return c.getGainDb() == -6.0f; } },
+        { "Gain", 40.0, juce::String (24.0) + "\"" + getGainText (24.0, 2, -100.0), [] (const AudioClipBase& c) { return c.getGainDb() == 24.0f; } },
+        { "Pan", 0.5, "0.500000\"+0.50\"", [] (const AudioClipBase& c) { return c.getPan() == 0.5f; } },
+        { "Pan", -3.0, "-1.000000\"-1.00\"", [] (const AudioClipBase& c) { return c.getPan() == -1.0f; } },
+        { "Mute", false, "0", [] (const AudioClipBase& c) { return c.isMuted(); } },
+        { "Fade In", 0.25, "0.25", [] (const AudioClipBase& c) { return c.fadeIn.get() == 0.25; } },
+        { "Fade Out", 9.0, "4", [] (const AudioClipBase& c) { return c.fadeOut.get() == 4.0; } },
+        { "fic", true, "1", [] (const AudioClipBase& c) { return c.fadeInType.get() == 3; } },
+        { "fos", true, "1", [] (const AudioClipBase& c) { return c.fadeOutType.get() == 4; } },
+        { "Drag X-Fade", true, "1", [] (const AudioClipBase& c) { return c.autoCrossfade.get(); } },
+        { "Reverse", true, "1", [] (const AudioClipBase& c) { return c.isReversed.get(); } },
+        { "Pitch", "12", "12.000", [] (const AudioClipBase& c) { return c.pitchChange.get() == 12.0f; } },
+        { "Pitch", "100", "48.000", [] (const AudioClipBase& c) { return c.pitchChange.get() == 48.0f; } },
+        { "Speed", 2.0, "2.000", [] (const AudioClipBase& c) { return c.getSpeedRatio() == 2.0 && c.getLength() == 2.0; } },
+        { "Stretch", TimeStretcher::getPossibleModes (false)[1], TimeStretcher::getNameOfMode (7),
+          [] (const AudioClipBase& c) { return c.elastiqueMode.get() == 7; } },
+        { "Stretch", TRANS("No Time-Stretching"), TRANS("No Time-Stretching"),
+          [] (const AudioClipBase& c) { return c.elastiqueMode.get() == 0; } },
+        { "Beats", 8.0, "8", [] (const AudioClipBase& c) { return c.getLoopInfoNumBeats() == 8.0; } },
+        { "Time Signature", "7/8", "7/8", [] (const AudioClipBase& c) { return c.loopInfo.getNumerator() == 7 && c.loopInfo.getDenominator() == 8; } },
+        { "Time Signature", "3", "3/3", [] (const AudioClipBase& c) { return c.loopInfo.getNumerator() == 3 && c.loopInfo.getDenominator() == 3; } },
+        { "Root Note", getMidiNoteText (2), getMidiNoteText (2), [] (const AudioClipBase& c) { return c.getLoopInfoRootNote() == 62; } },
+        { "Root Note", "H", getMidiNoteText (0), [] (const AudioClipBase& c) { return c.getLoopInfoRootNote() == 60; } },
+        { "Pitch Offset", "-3", "-3", [] (const AudioClipBase& c) { return c.transpose.get() == -3; } },
+        { "Colour", "ff336699", "ff336699", [] (const AudioClipBase& c) { return c.getColour() == juce::Colour (0xff336699); } },
+        { "Start", 3.0, "3", [] (const AudioClipBase& c) { return c.getStartTime() == 3.0; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto* clip = wave (0, 0.0, 4.0);
+        const auto s = selectionOf ({ clip });
+        const auto before = clip->state.createCopy();
+        edit->getUndoManager().clearUndoHistory();
+        newTransaction();
+
+        SCOPED_TRACE (juce::String (c.id) + " <- " + c.in.toString());
+        set (s, c.id, c.in);
+        EXPECT_TRUE (c.check (*clip));
+        EXPECT_TRUE (get (s, c.id).toString().startsWith (c.shown)) << get (s, c.id).toString();
+
+        while (edit->getUndoManager().canUndo())
+            undo();
+
+        // Undo gives back every property the write touched.
+        for (int i = 0; i < before.getNumProperties(); ++i)
+        {
+            const auto name = before.getPropertyName (i);
+            EXPECT_EQ (clip->state[name].toString(), before[name].toString()) << name.toString();
+        }
+
+        clip->removeFromParent();
+    }
+}
+
+TEST_F (AudioClipPanelTest, TypedNumbersAreLimitedAndTextWithoutDigitsKeepsTheOldValue)
+{
+    auto* a = wave (0, 0.0, 4.0);
+    a->setGainDb (-3.0f);
+    const auto set = rowsFor (selectionOf ({ a }));
+    auto* gain = dynamic_cast<NumberPropertyComp*> (findRow (set, "Gain"));
+    ASSERT_NE (gain, nullptr);
+    gain->refresh();
+
+    struct Case { const char* typed; float expected; };
+    const Case cases[] = { { "-12", -12.0f }, { "abc", -12.0f }, { "", -12.0f }, { "99", 24.0f }, { "-1000", -100.0f } };
+
+    for (const auto& c : cases)
+    {
+        newTransaction();
+        typeInto (*gain, c.typed);
+        EXPECT_FLOAT_EQ (a->getGainDb(), c.expected) << c.typed;
+    }
+}
+
+TEST_F (AudioClipPanelTest, AGainDragOverSeveralClipsKeepsTheirDifferencesUpToTheLimits)
+{
+    auto* a = wave (0, 0.0, 2.0);
+    auto* b = wave (0, 3.0, 2.0);
+    auto* c = wave (1, 0.0, 2.0);
+    a->setGainDb (-6.0f);
+    b->setGainDb (-3.0f);
+    c->setGainDb (0.0f);
+    manager->select (a, false);
+    manager->select (b, true);
+    manager->select (c, true);
+    const auto s = manager->getSelectedObjects();
+    newTransaction();
+
+    const auto gains = [&] { return std::vector<float> { a->getGainDb(), b->getGainDb(), c->getGainDb() }; };
+
+    set (s, "Gain", -4.0);
+    EXPECT_EQ (gains(), (std::vector<float> { -4.0f, -1.0f, 2.0f }));
+    set (s, "Gain", 23.0);
+    EXPECT_EQ (gains(), (std::vector<float> { 23.0f, 24.0f, 24.0f }));
+    set (s, "Gain", -4.0);
+    EXPECT_EQ (gains(), (std::vector<float> { -4.0f, -1.0f, 2.0f }));
+
+    undo();
+    EXPECT_EQ (gains(), (std::vector<float> { -6.0f, -3.0f, 0.0f }));
+
+    // A pan of 0.005 is no pan at all.
+    set (selectionOf ({ a }), "Pan", 0.005);
+    EXPECT_EQ (a->getPan(), 0.0f);
+}
+
+TEST_F (AudioClipPanelTest, EdgeFadesAndCrossfadesSetTheFadesTheyShould)
+{
+    auto* a = wave (0, 0.0, 10.0);
+    auto* b = wave (0, 8.0, 12.0);
+    b->setFadeIn (0.002);
+    b->setFadeOut (1.0);
+
+    set (selectionOf ({ b }), "Apply Edge Fade", "x");
+    EXPECT_DOUBLE_EQ (b->fadeIn.get(), 0.005);
+    EXPECT_DOUBLE_EQ (b->fadeOut.get(), 1.0);
+
+    set (selectionOf ({ b }), "Apply X-Fade", "x");
+    EXPECT_NEAR (b->fadeIn.get(), 2.0, 1.0e-9);
+    EXPECT_NEAR (a->fadeOut.get(), 2.0, 1.0e-9);
+    EXPECT_EQ (b->fadeInType.get(), 2);
+    EXPECT_EQ (a->fadeOutType.get(), 2);
+
+    // A clip that overlaps nothing: the message and no change.
+    auto* alone = wave (1, 0.0, 2.0);
+    set (selectionOf ({ alone }), "Apply X-Fade", "x");
+    EXPECT_TRUE (bubbleShown (TRANS("To use auto-crossfade, first select a clip that partially overlaps another")));
+    EXPECT_DOUBLE_EQ (alone->fadeIn.get(), 0.0);
+}
+
+TEST_F (AudioClipPanelTest, MenusChangePitchSpeedAndLooping)
+{
+    auto* a = wave (0, 0.0, 4.0, monoFile());
+    const auto s = selectionOf ({ a });
+
+    a->setPitchChange (5.0f);
+    responder.menuAnswers = { 1200 };
+    set (s, "Change Pitch<p>", "x");
+    EXPECT_FLOAT_EQ (a->pitchChange.get(), 17.0f);
+    responder.menuAnswers = { 10000 };
+    set (s, "Change Pitch<p>", "x");
+    EXPECT_FLOAT_EQ (a->pitchChange.get(), 0.0f);
+
+    responder.menuAnswers = { 100 };
+    set (s, "Change Speed<p>", "x");
+    EXPECT_DOUBLE_EQ (a->getSpeedRatio(), 2.0);
+    EXPECT_NEAR (a->getLength(), 2.0, 1.0e-9);
+
+    // A dismissed menu changes nothing.
+    set (s, "Change Speed<p>", "x");
+    EXPECT_DOUBLE_EQ (a->getSpeedRatio(), 2.0);
+
+    responder.menuAnswers = { 4 };
+    set (s, "Looping", "x");
+    EXPECT_TRUE (a->isLooping());
+    EXPECT_EQ (get (s, "Looping").toString(), TRANS("Disable Looping"));
+    const auto menus = responder.menusShown.size();
+    set (s, "Looping", "x");
+    EXPECT_FALSE (a->isLooping());
+    EXPECT_EQ (responder.menusShown.size(), menus);     // switched off without a menu
+}
+
+TEST_F (AudioClipPanelTest, AutoPitchNeedsARootNote)
+{
+    auto* a = wave (0, 0.0, 4.0);
+    a->loopInfo.setInt (ModelIds::rootNote, -1);
+    set (selectionOf ({ a }), "Auto-Pitch", true);
+    EXPECT_FALSE (a->autoPitch.get());
+    EXPECT_TRUE (bubbleShown (TRANS("Auto-Pitch") + "\n\n" + TRANS("A clip must have a root note set before it can be set to auto-pitch")));
+
+    set (selectionOf ({ a }), "Root Note", getMidiNoteText (9));
+    set (selectionOf ({ a }), "Auto-Pitch", true);
+    EXPECT_TRUE (a->autoPitch.get());
+
+    // "<None>" clears the root note and auto-pitch with it.
+    set (selectionOf ({ a }), "Root Note", "<" + TRANS("None") + ">");
+    EXPECT_EQ (a->getLoopInfoRootNote(), -1);
+    EXPECT_FALSE (a->autoPitch.get());
+}
+
+TEST_F (AudioClipPanelTest, ThePitchOffsetListRunsFromTheTopOffsetDownAndNamesNotesWithARootNote)
+{
+    auto* a = wave (0, 0.0, 4.0);
+    a->loopInfo.setInt (ModelIds::rootNote, -1);
+    auto choices = AudioClipBaseSelectableClass::getPitchChoices (*a);
+    ASSERT_EQ (choices.size(), 49);
+    EXPECT_EQ (choices[0], "+24");
+    EXPECT_EQ (choices[24], "0");
+    EXPECT_EQ (choices[48], "-24");
+
+    a->loopInfo.setInt (ModelIds::rootNote, 60);
+    choices = AudioClipBaseSelectableClass::getPitchChoices (*a);
+    EXPECT_EQ (choices[24], "0 : " + getMidiNoteText (60));
+    EXPECT_EQ (choices[22], "+2 : " + getMidiNoteText (62));
+
+    set (selectionOf ({ a }), "Pitch Offset", choices[22]);
+    EXPECT_EQ (a->transpose.get(), 2);
+    set (selectionOf ({ a }), "Pitch Offset", "no such entry");
+    EXPECT_EQ (a->transpose.get(), 2);
+}
+
+TEST_F (AudioClipPanelTest, BeatPointsAreAddedAtEveryBeatOfTheMarkedPart)
+{
+    auto* a = wave (0, 0.0, 2.0, monoFile());
+    a->loopInfo.setInt64 (ModelIds::inMarker, 0);
+    a->loopInfo.setInt64 (ModelIds::outMarker, 44100);
+    a->loopInfo.setDouble (ModelIds::numBeats, 4.0);
+
+    responder.menuAnswers = { 2 };
+    set (selectionOf ({ a }), "Beat Points<p>", "x");
+    ASSERT_EQ (a->loopInfo.getNumLoopPoints(), 4);
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (a->loopInfo.getLoopPoint (i).value, (juce::int64) (i * 11025));
+
+    responder.menuAnswers = { 6 };
+    a->loopInfo.setDouble (ModelIds::numBeats, 300.0);
+    set (selectionOf ({ a }), "Beat Points<p>", "x");
+    EXPECT_DOUBLE_EQ (a->getLoopInfoNumBeats(), 512.0);
+
+    responder.menuAnswers = { 3 };
+    set (selectionOf ({ a }), "Beat Points<p>", "x");
+    EXPECT_EQ (a->loopInfo.getNumLoopPoints(), 0);
+}
+
+TEST_F (AudioClipPanelTest, LoopStartAndEndComeFromTheClipsPlace)
+{
+    auto* a = wave (0, 0.0, 4.0, writeSine (temp.folder.getChildFile ("long.wav"), { 0.5f }, 8.0));
+    a->setPosition (0.0, 4.0, 2.0);
+    const double rate = a->getWaveInfo().sampleRate;
+    ASSERT_GT (rate, 0.0);
+
+    responder.menuAnswers = { 3 };
+    set (selectionOf ({ a }), "Loop Start/End<p>", "x");
+    EXPECT_EQ (a->loopInfo.getInMarker(), (juce::int64) (2.0 * rate));
+    EXPECT_EQ (a->loopInfo.getOutMarker(), (juce::int64) (6.0 * rate));
+}
+
+//==============================================================================
+TEST_F (AudioClipPanelTest, TheChannelChooserSwitchesOneChannelAtATime)
+{
+    auto* a = wave (0, 0.0, 2.0, stereoFile());
+    ChannelChooserComponent row (selectionOf ({ a }));
+    row.setBounds (0, 0, 101, 20);
+    EXPECT_EQ (row.leftButton.getBounds(), juce::Rectangle<int> (0, 0, 51, 20));
+    EXPECT_EQ (row.rightButton.getBounds(), juce::Rectangle<int> (51, 0, 50, 20));
+
+    struct Case { juce::String before; bool clickLeft; juce::String after; };
+    const Case cases[] = { { "", true, "r" }, { "l", true, "r" }, { "r", true, "" }, { "", false, "l" }, { "l", false, "" } };
+
+    for (const auto& c : cases)
+    {
+        a->channels = c.before;
+        row.refresh();
+        EXPECT_EQ (row.leftButton.isHighlighted(), c.before != "r");
+        EXPECT_EQ (row.rightButton.isHighlighted(), c.before != "l");
+        (c.clickLeft ? row.leftButton : row.rightButton).triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return a->channels.get() == c.after; })) << c.before << " -> " << c.after;
+    }
+}
+
+TEST_F (AudioClipPanelTest, TheTimeSignatureRowCutsItsValueAreaIntoThreeCells)
+{
+    auto* a = wave (0, 0.0, 2.0);
+    TimeSigComp row (selectionOf ({ a }));
+
+    struct Case { int width; juce::Array<int> widths; };
+    // The label takes half of a row outside a panel (4 of 8 columns): 30 pixels after the
+    // label of a 60-pixel row leave 22 for the cells; a wide row gets 100, centred.
+    const Case cases[] = { { 60, { 7, 7, 8 } }, { 300, { 33, 33, 34 } } };
+
+    for (const auto& c : cases)
+    {
+        row.setBounds (0, 0, c.width, 20);
+        const auto cells = row.getCells();
+        EXPECT_EQ (juce::Array<int> ({ cells.numerator.getWidth(), cells.separator.getWidth(), cells.denominator.getWidth() }), c.widths);
+        EXPECT_EQ (cells.numerator.getY(), 1);
+        EXPECT_EQ (cells.numerator.getHeight(), 18);
+        const int l = c.width / 2, w = std::max (0, c.width - l - 8);
+        EXPECT_EQ (cells.numerator.getX(), l + (w - std::min (w, 100)) / 2 + 4);
+    }
+
+    a->loopInfo.setInt (ModelIds::numerator, 3);
+    a->loopInfo.setInt (ModelIds::denominator, 4);
+    row.refresh();
+    EXPECT_EQ (row.numerator, 3);
+    EXPECT_EQ (row.denominator, 4);
+
+    // A choice from the numerator menu writes it with the old denominator.
+    const auto cells = row.getCells();
+    responder.menuAnswers = { 6 };
+    row.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), cells.numerator.getCentre().toFloat(),
+                                     {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &row, &row, juce::Time::getCurrentTime(),
+                                     cells.numerator.getCentre().toFloat(), juce::Time::getCurrentTime(), 1, false));
+    EXPECT_EQ (a->loopInfo.getNumerator(), 6);
+    EXPECT_EQ (a->loopInfo.getDenominator(), 4);
+
+    EXPECT_EQ (TimeSigComp::readLeadingInt ("  -12x"), -12);
+    EXPECT_EQ (TimeSigComp::readLeadingInt ("x12"), 0);
+    EXPECT_EQ (TimeSigComp::readLeadingInt (""), 0);
+}
+
+//==============================================================================
+TEST_F (AudioClipPanelTest, PitchUpTwelveSemitonesDoublesTheRenderedFrequency)
+{
+    auto* a = wave (0, 0.0, 2.0, monoFile());
+    ASSERT_NE (a, nullptr);
+    set (selectionOf ({ a }), "Pitch", "12");
+    ASSERT_FLOAT_EQ (a->pitchChange.get(), 12.0f);
+
+    const auto dest = temp.folder.getChildFile ("render.wav");
+    Renderer::Parameters p (*edit);
+    p.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
+    p.destFile = dest;
+    p.time = { 0.0, 2.0 };
+    p.sampleRate = 44100.0;
+    p.bitDepth = 32;
+    p.blockSize = 256;
+    p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
+
+    bool completed = false;
+    juce::String error;
+    Renderer::render ("Rendering", p, &error, &completed);
+    ASSERT_TRUE (completed) << error;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (dest));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> b ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&b, 0, (int) reader->lengthInSamples, 0, true, true);
+
+    // Away from the clip's edges, where the stretcher starts and stops.
+    const double f = measureFrequency (b, reader->sampleRate, (int) (0.3 * reader->sampleRate), (int) (1.7 * reader->sampleRate));
+    EXPECT_NEAR (f, 882.0, 882.0 * 0.01);
+}

@@ -1,0 +1,207 @@
+// The real application on an X display of the test's own, opened on an edit with one
+// MIDI clip: a click on the clip (xdotool) shows the MIDI clip panel, its quantise row's
+// menu picks a quantisation and a name typed into its row renames the clip; the edit
+// saved with ctrl+S holds both. In the Default and the Light colour scheme, with
+// screenshots.
+
+#include "../../../quorvelle_XTestSupport.h"
+#include "../../../quorvelle_ScreenTestEdits.h"
+
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <ui/properties/UIPropertyPanel.h>
+#include <ui/propertypanels/DetailComponentHolder.h>
+#include <quorvelle_engine/midi/quorvelle_MidiList.h>
+#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+
+using namespace quorvelle_app_test;
+
+namespace
+{
+    double difference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        double sum = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen())
+                         + std::abs (p.getBlue() - q.getBlue());
+            }
+
+        return sum / juce::jmax (1, area.getWidth() * area.getHeight());
+    }
+
+    /** The QUANTISATION type and the name of the saved edit's first MIDI clip. */
+    std::pair<juce::String, juce::String> readSavedMidiClip (const juce::File& editFile)
+    {
+        if (auto xml = juce::parseXML (editFile))
+            for (auto* track : xml->getChildWithTagNameIterator ("TRACK"))
+                for (auto* clip : track->getChildWithTagNameIterator ("CLIP"))
+                    if (clip->getStringAttribute ("type") == "midi")
+                    {
+                        auto* q = clip->getChildByName ("QUANTISATION");
+                        return { q != nullptr ? q->getStringAttribute ("type") : juce::String(),
+                                 clip->getStringAttribute ("name") };
+                    }
+
+        return { "no clip", {} };
+    }
+
+    class MidiClipPanelScreenTest  : public AppTest
+    {
+    protected:
+        /** An edit of two tracks with 60-pixel rows and a MIDI clip of four notes from
+            2 s to 10 s on the first; the view from 0 to 40 s.
+        */
+        juce::File createEdit()
+        {
+            quorvelle_test::TestEditSetup setup;
+            setup.numTracks = 2;
+
+            return writeProjectEdit (temp.folder, setup, [this] (quorvelle_engine::Edit& edit)
+            {
+                auto tracks = edit.getTracksOfType<quorvelle_engine::AudioTrack>();
+                juce::ValueTree v (ModelIds::CLIP);
+                v.setProperty (ModelIds::type, "midi", nullptr);
+                v.setProperty (ModelIds::name, "Riff", nullptr);
+                v.setProperty (ModelIds::start, 2.0, nullptr);
+                v.setProperty (ModelIds::length, 8.0, nullptr);
+                tracks[0]->state.appendChild (v, nullptr);
+
+                if (auto* clip = dynamic_cast<quorvelle_engine::MidiClip*> (tracks[0]->getClips().getFirst()))
+                    for (int i = 0; i < 4; ++i)
+                        clip->getSequence().addNote (60 + i, i * 2.0 + 0.1, 1.0, 100, 0, nullptr);
+
+                auto& view = edit.getViewState();
+                view.viewLeft = 0.0;
+                view.viewRight = 40.0;
+                rowTops = setAudioTrackRowHeights (edit, 60.0);
+            });
+        }
+
+        juce::Array<int> rowTops;
+    };
+}
+
+TEST_F (MidiClipPanelScreenTest, AClickedMidiClipShowsItsPanelAndItsRowsChangeTheSavedEdit)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    const auto editFile = createEdit();
+    ASSERT_GE (rowTops.size(), 2);
+    ASSERT_NE (readSavedMidiClip (editFile).first, "1/64 beat");
+    juce::MemoryBlock original;
+    ASSERT_TRUE (editFile.loadFileAsData (original));
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
+    const juce::Point<int> size (1920, 1080);
+    const auto xdo = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, std::move (args)); };
+    const auto str = [] (int v) { return std::to_string (v); };
+
+    for (const char* scheme : { "Default", "Light Scheme" })
+    {
+        SCOPED_TRACE (scheme);
+        const juce::String name = juce::String ("midi clip panel ") + scheme;
+        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
+        ASSERT_TRUE (editFile.replaceWithData (original.getData(), original.getSize()));
+        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
+
+        ChildProcess child;
+        const auto output = home.home.getChildFile ("output.txt");
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+
+        // The properties panel sits in the middle of the edit tab's bottom quarter, its
+        // rows on a grid of 32 columns and 8 rows under a free top row.
+        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+        const int tabW = size.x, tabH = size.y - tabTop;
+        const int bottom = juce::jlimit (100, 250, juce::roundToInt (tabH * 0.25));
+        const int edge = juce::roundToInt (tabW * 0.2);
+        const juce::Rectangle<int> holder (edge + 2, tabTop + tabH - bottom + 4, tabW - 2 * edge - 4, bottom - 8);
+        const juce::Rectangle<int> panel (holder.getX() + 4, holder.getY() + 6, holder.getWidth() - 8, holder.getHeight() - 12);
+        const auto rowCentre = [&] (int gx, int gy, int gw)
+        {
+            struct Row  : public PropertyComp { Row() : PropertyComp (PropertyID ("r"), {}, {}) {} } row;
+            row.gridX = gx; row.gridY = gy; row.gridWidth = gw; row.gridHeight = 1;
+            return panel.getPosition() + UIPropertyPanel::getRowBounds (row, panel.getWidth(), panel.getHeight(),
+                                                                         DetailComponentHolder::numGridColumns,
+                                                                         DetailComponentHolder::minGridRows, 1).getCentre();
+        };
+
+        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+        const int listTop = tabTop + 39;
+        const int stripY = listTop + rowTops[0] + 40;
+
+        // The clip's strip: the longest run of strong colour across the first row.
+        juce::Image shot;
+        juce::Range<int> strip;
+        EXPECT_TRUE (waitFor ([&]
+        {
+            shot = grab();
+            strip = findLongestRun (shot, stripY, 120, size.x - 450, isStripColoured);
+            return strip.getLength() > 100;
+        }, 30000)) << home.getLogFile().loadFileAsString();
+        ASSERT_GT (strip.getLength(), 100);
+        juce::Thread::sleep (500);
+        const auto empty = grab();
+        saveScreenshot (empty, name + " nothing selected");
+
+        // A click on the clip selects it: the panel fills with its rows.
+        ASSERT_TRUE (xdo ({ "mousemove", str (strip.getStart() + strip.getLength() / 3), str (stripY), "click", "1" }));
+        EXPECT_TRUE (waitFor ([&] { return difference (grab(), empty, panel) > 2.0; }, 5000)) << "no MIDI clip panel appeared";
+        juce::Thread::sleep (300);
+        const auto clipPanel = grab();
+        saveScreenshot (clipPanel, name + " clip selected");
+
+        // The quantise chooser (16, 0, 8 wide) opens its menu; the second entry after
+        // "None" and the separator is "1/64 beat".
+        const auto quantise = rowCentre (16, 0, 8);
+        ASSERT_TRUE (xdo ({ "mousemove", str (quantise.x + 40), str (quantise.y), "click", "1" }));
+        juce::Thread::sleep (600);
+        saveScreenshot (grab(), name + " quantise menu");
+        ASSERT_TRUE (xdo ({ "key", "Down" }));
+        ASSERT_TRUE (xdo ({ "key", "Down" }));
+        ASSERT_TRUE (xdo ({ "key", "Return" }));
+        const juce::Rectangle<int> quantiseArea (quantise.x - 20, quantise.y - 6, 120, 12);
+        EXPECT_TRUE (waitFor ([&] { return difference (grab(), clipPanel, quantiseArea) > 2.0; }, 5000))
+            << "the quantise row does not show the new type";
+
+        // The name row (0, 0, 8 wide) renames the clip.
+        const auto nameRow = rowCentre (0, 0, 8);
+        ASSERT_TRUE (xdo ({ "mousemove", str (nameRow.x + 30), str (nameRow.y), "click", "1" }));
+        juce::Thread::sleep (300);
+        ASSERT_TRUE (xdo ({ "key", "ctrl+a" }));
+        ASSERT_TRUE (xdo ({ "type", "Bassline" }));
+        ASSERT_TRUE (xdo ({ "key", "Return" }));
+        juce::Thread::sleep (500);
+        ASSERT_TRUE (xdo ({ "mousemove", "0", "0" }));
+        juce::Thread::sleep (300);
+        saveScreenshot (grab(), name + " quantised and renamed");
+
+        // Saved with ctrl+S, the edit holds the new quantisation and name.
+        const auto before = editFile.getLastModificationTime();
+        ASSERT_TRUE (xdo ({ "mousemove", str (size.x - 300), str (listTop + rowTops[1] + 40) }));
+        ASSERT_TRUE (xdo ({ "key", "ctrl+s" }));
+        EXPECT_TRUE (waitFor ([&] { return editFile.getLastModificationTime() != before; }, 10000)) << "the edit was not saved";
+        juce::Thread::sleep (300);
+
+        const auto saved = readSavedMidiClip (editFile);
+        EXPECT_EQ (saved.first, "1/64 beat");
+        EXPECT_EQ (saved.second, "Bassline");
+
+        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
+            << home.getLogFile().loadFileAsString();
+    }
+}
