@@ -10,6 +10,7 @@
 
 #include <misc/Launcher.h>
 #include <ui/properties/ButtonPropertyComp.h>
+#include <ui/plugins/FilterType.h>
 #include <ui/settings/PluginSettingsPanel.h>
 #include <ui/settings/SettingsPanel.h>
 
@@ -574,7 +575,8 @@ TEST_F (PluginSettingsPanelTest, AScanInTheChildListsACrashingPluginAsFailedAndG
     EXPECT_TRUE (page->runScan (*lv2, {}, { "http://gareus.org/oss/lv2/balance",
                                             "http://lsp-plug.in/plugins/lv2/compressor_stereo" }));
 
-    ASSERT_TRUE (dispatchUntil ([this] { return library->state.getNumChildren() == 3; }, 5000));
+    // The library lists the built-in types before the three scanned plug-ins.
+    ASSERT_TRUE (dispatchUntil ([this] { return library->state.getNumChildren() == getBuiltInFilterTypes().size() + 3; }, 5000));
     ASSERT_EQ (model().getNumRows(), 4);
 
     juce::StringArray formats;
