@@ -457,6 +457,15 @@ StripWindow::PluginSelectorDeleter::~PluginSelectorDeleter()
     {
         owner.pluginSelector.reset();
         owner.resized();
+
+        // The search field had the keys, or the drag that ended took them with it and
+        // left them with nothing or with the bare window, which passes no key on to the
+        // edit's key commands: they go back to the track list.
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+        if ((focused == nullptr || focused == owner.getTopLevelComponent())
+             && owner.trackComponentHolder != nullptr && owner.trackComponentHolder->isShowing())
+            owner.trackComponentHolder->grabKeyboardFocus();
     }
 }
 

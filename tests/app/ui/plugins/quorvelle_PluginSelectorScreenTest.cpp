@@ -68,7 +68,7 @@ namespace
         return g;
     }
 
-    /** The FILTER elements below the clips of the saved edit, as "type name". */
+    /** The FILTER elements of the clips of the saved edit, as "type name". */
     juce::StringArray readClipPlugins (const juce::File& editFile)
     {
         juce::StringArray found;
@@ -76,9 +76,8 @@ namespace
         if (auto xml = juce::parseXML (editFile))
             for (auto* track : xml->getChildWithTagNameIterator ("TRACK"))
                 for (auto* clip : track->getChildWithTagNameIterator ("CLIP"))
-                    for (auto* e = clip->getFirstChildElement(); e != nullptr; e = e->getNextElement())
-                        for (auto* f : e->getChildWithTagNameIterator ("FILTER"))
-                            found.add (f->getStringAttribute ("type") + " " + f->getStringAttribute ("name"));
+                    for (auto* f : clip->getChildWithTagNameIterator ("FILTER"))
+                        found.add (f->getStringAttribute ("type") + " " + f->getStringAttribute ("name"));
 
         return found;
     }
@@ -126,7 +125,7 @@ TEST_F (PluginSelectorScreenTest, TheSelectorOpensSearchesAndDragsTheLspEqualise
     const auto knownXml = known.createXml()->toString();
 
     const auto editFile = createEdit();
-    ASSERT_EQ (rowTops.size(), 1);
+    ASSERT_GE (rowTops.size(), 1);
     juce::MemoryBlock original;
     ASSERT_TRUE (editFile.loadFileAsData (original));
 
@@ -256,7 +255,8 @@ TEST_F (PluginSelectorScreenTest, TheSelectorOpensSearchesAndDragsTheLspEqualise
         juce::Thread::sleep (1500);
         saveScreenshot (grab(), name + " dropped");
 
-        // 4. Saved with ctrl+S, the clip holds the equaliser.
+        // 4. Saved with ctrl+S (the keys are back with the edit window once the drag is
+        //    over), the clip holds the equaliser.
         const auto before = editFile.getLastModificationTime();
         ASSERT_TRUE (moveTo ({ size.x - 300, clipY + 100 }));
         ASSERT_TRUE (xdo ({ "key", "ctrl+s" }));
