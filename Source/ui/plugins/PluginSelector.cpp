@@ -122,7 +122,13 @@ void PluginSelector::PluginListModel::RowComponent::resized()
 }
 
 //==============================================================================
-PluginSelector::PluginListModel::Thumbnail::Thumbnail() = default;
+PluginSelector::PluginListModel::Thumbnail::Thumbnail()
+{
+    // Every mouse event belongs to the tile.
+    thumbComponent.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (thumbComponent);
+}
+
 PluginSelector::PluginListModel::Thumbnail::~Thumbnail() = default;
 
 void PluginSelector::PluginListModel::Thumbnail::setType (FilterType* newType)
@@ -149,6 +155,9 @@ void PluginSelector::PluginListModel::Thumbnail::setType (FilterType* newType)
         placeholderIcon = graphics.logoGrey != nullptr ? graphics.logoGrey->createCopy() : nullptr;
     }
 
+    thumbComponent.setVisible (placeholderIcon == nullptr);
+    thumbComponent.idString = PluginLibrary::getPluginKey (type->description);
+    thumbComponent.updateThumb();
     repaint();
 }
 
@@ -166,6 +175,11 @@ void PluginSelector::PluginListModel::Thumbnail::resized()
 
     const int b = juce::roundToInt (0.05 * h);
     border = juce::BorderSize<int> (b);
+
+    // The picture leaves room for one line of text under it.
+    const int inset = b / 2;
+    thumbComponent.setBounds (inset, inset, std::max (0, getWidth() - 2 * inset),
+                              std::max (0, h - 2 * inset - (int) font.getHeight() - 2));
 }
 
 void PluginSelector::PluginListModel::Thumbnail::updateMouseOver()
@@ -176,6 +190,14 @@ void PluginSelector::PluginListModel::Thumbnail::updateMouseOver()
         return;
 
     isMouseOver = over;
+
+    if (thumbComponent.isHighlighted != over)
+    {
+        thumbComponent.isHighlighted = over;
+        thumbComponent.resized();
+        thumbComponent.repaint();
+    }
+
     repaint();
     resized();
 }
@@ -208,7 +230,12 @@ void PluginSelector::PluginListModel::Thumbnail::paint (juce::Graphics& g)
         return;
     }
 
-    // No picture of this plug-in is shown.
+    const auto& thumb = thumbComponent.getThumb();
+
+    if (thumb != nullptr && thumb->isLoaded && thumb->image.isValid())
+        return;
+
+    // No picture of this plug-in (yet).
     g.setColour (isDragging ? getContrastingColour (schemeColours.background).withAlpha ((juce::uint8) 0x4C)
                             : juce::Colours::white.withAlpha ((juce::uint8) 0x19));
     g.setFont (juce::Font (scale * (float) getHeight()));

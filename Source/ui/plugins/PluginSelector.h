@@ -4,6 +4,7 @@
 #pragma once
 
 #include "FilterType.h"
+#include "PluginThumbnailCache.h"
 #include "PluginWindowBase.h"
 #include "SearchBox.h"
 
@@ -100,10 +101,13 @@ public:
             Thumbnail();
             ~Thumbnail() override;
 
-            /** Shows the type (not null); nothing for the type already shown. */
+            /** Shows the type (not null): its picture, looked up by its library key, or
+                its icon; nothing for the type already shown.
+            */
             void setType (FilterType*);
 
             FilterType* getType() const noexcept            { return type; }
+            const PluginThumbClasses::PluginThumbComponent& getThumbComponent() const noexcept  { return thumbComponent; }
             const juce::Drawable* getPlaceholderIcon() const noexcept   { return placeholderIcon.get(); }
             juce::BorderSize<int> getBorder() const noexcept { return border; }
             const juce::Font& getFont() const noexcept      { return font; }
@@ -117,6 +121,7 @@ public:
 
         private:
             FilterType* type = nullptr;
+            PluginThumbClasses::PluginThumbComponent thumbComponent;
             std::unique_ptr<juce::Drawable> placeholderIcon;
             juce::SharedResourcePointer<PluginLibrary> library;
             bool isMouseOver = false, isDragging = false;

@@ -2,13 +2,15 @@
 // edit window that shows and deletes it, and the plug-ins that its drags and the
 // new-plug-in drag make in a real edit.
 
-#include "../../quorvelle_AppTestSupport.h"
+#include "../../quorvelle_XTestSupport.h"
 #include "../edit/quorvelle_StripWindowTestSupport.h"
 #include "../settings/quorvelle_SettingsTestSupport.h"
 #include <tests/engine/plugins/quorvelle_ExternalPluginTestHelpers.h>
 
 #include <ui/plugins/PluginChooser.h>
 #include <ui/plugins/PluginSelector.h>
+#include <ui/plugins/PluginThumbnailImages.h>
+#include <ui/settings/PluginLibrary.h>
 #include <ui/transport/MasterFilterChain.h>
 #include <ui/LookAndFeelInstances.h>
 #include <ui/PredefinedGraphics.h>
@@ -308,6 +310,56 @@ TEST_F (PluginSelectorTest, TilesShowIconsForRacksAndBuiltInsAndAQuestionMarkFor
 
         EXPECT_GT (nameLit, 0) << c.typeName;
     }
+}
+
+TEST_F (PluginSelectorTest, AnExternalPluginsTileShowsItsStoredPictureInsteadOfTheQuestionMark)
+{
+    juce::PluginDescription d;
+    d.name = "Pictured";
+    d.pluginFormatName = "VST3";
+    d.fileOrIdentifier = "/plugins/Pictured.vst3";
+    d.uniqueId = 21;
+
+    juce::SharedResourcePointer<PluginLibrary> library;
+    juce::Image picture (juce::Image::ARGB, 200, 100, true);
+    picture.clear (picture.getBounds(), juce::Colours::red);
+    ASSERT_TRUE (PluginThumbnailImages::savePluginImage (*library, d, picture).isNotEmpty());
+
+    FilterType type (d, "vst", true);
+    Tile tile;
+    tile.setSize (120, 100);
+    tile.setType (&type);
+    const auto& view = tile.getThumbComponent();
+    EXPECT_TRUE (view.isVisible());
+    EXPECT_EQ (view.idString, PluginLibrary::getPluginKey (d));
+
+    // The picture leaves room for one line of text under it.
+    const int fontHeight = (int) tile.getFont().getHeight();
+    EXPECT_EQ (view.getBounds(), juce::Rectangle<int> (2, 2, 116, 100 - 4 - fontHeight - 2));
+    ASSERT_TRUE (dispatchUntil ([&] { return view.getThumb() != nullptr && view.getThumb()->isLoaded; }, 5000));
+
+    // The tile's own drawing leaves the middle to the picture: no "?" any more.
+    juce::Image own (juce::Image::ARGB, 120, 100, true);
+    {
+        juce::Graphics g (own);
+        g.fillAll (juce::Colours::black);
+        tile.paint (g);
+    }
+
+    EXPECT_EQ (countPixelsUnlike (own, { 30, 20, 60, 40 }, juce::Colours::black, 3), 0);
+
+    // Painted whole, the picture is there.
+    const auto whole = tile.createComponentSnapshot (tile.getLocalBounds(), true, 1.0f);
+    const auto middle = whole.getPixelAt (60, 45);
+    EXPECT_GT (middle.getRed(), 200) << middle.toDisplayString (true);
+    EXPECT_LT (middle.getGreen(), 60) << middle.toDisplayString (true);
+
+    // A rack or a built-in type hides the picture view.
+    juce::PluginDescription rack;
+    rack.name = "Rack";
+    FilterType rackType (rack, "rack", false);
+    tile.setType (&rackType);
+    EXPECT_FALSE (view.isVisible());
 }
 
 TEST_F (PluginSelectorTest, TileFontsAndBordersFollowTheTileHeight)

@@ -262,7 +262,7 @@ TEST_F (PluginSettingsPanelTest, ShowSwitchGivesEverySelectedRowTheOppositeOfThe
     page.reset();
     libraryHolder.reset();
     juce::SharedResourcePointer<PluginLibrary> fresh;
-    ASSERT_EQ (fresh->state.getNumChildren(), 5);
+    ASSERT_EQ (fresh->state.getNumChildren(), getBuiltInFilterTypes().size() + 5);     // the built-in types, then the five
     const auto d = fresh->findPlugin (PluginLibrary::getPluginKey (known().getTypes()[rowOf ("D")]));
     const auto a = fresh->findPlugin (PluginLibrary::getPluginKey (known().getTypes()[rowOf ("A")]));
     EXPECT_FALSE ((bool) d[ModelIds::disabled]);
