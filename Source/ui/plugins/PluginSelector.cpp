@@ -286,7 +286,6 @@ PluginSelector::PluginSelector (std::unique_ptr<FilterSubset> root)
 
     closeButton.setShape (graphics.cross, false, true, false);
     closeButton.setBorderSize (juce::BorderSize<int> (4));
-    closeButton.setTooltip (TRANS("Close the plugin selector"));
     closeButton.addListener (this);
     addAndMakeVisible (closeButton);
 
