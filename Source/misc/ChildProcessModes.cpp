@@ -3,6 +3,7 @@
 #include "ChildProcessModes.h"
 #include <quorvelle_engine/plugins/scanning/quorvelle_CustomScanner.h>
 #include <quorvelle_engine/plugins/host/quorvelle_PluginSlaveProcess.h>
+#include "../ui/plugins/PluginThumbnailScanner.h"
 
 const juce::StringArray& ChildProcessModes::getKnownModes()
 {
@@ -32,6 +33,9 @@ bool ChildProcessModes::startWorker (const juce::String& commandLine)
     if (findRequestedMode (commandLine) == quorvelle_engine::pluginScanProcessID)
         return quorvelle_engine::PluginScanSlaveProcess::startIfRequested (commandLine);
 
+    if (findRequestedMode (commandLine) == pluginThumbnailScanProcessID)
+        return PluginThumbnailScanSlaveProcess::startIfRequested (commandLine);
+
     if (findRequestedMode (commandLine) == quorvelle_engine::pluginHostProcessID)
         return quorvelle_engine::PluginSlaveProcess::startIfRequested (commandLine);
 
@@ -42,6 +46,9 @@ juce::String ChildProcessModes::getRefusalMessage (const juce::String& mode)
 {
     if (mode == quorvelle_engine::pluginScanProcessID)
         return "Quorvelle: the plug-in scanner could not connect to the process that started it";
+
+    if (mode == pluginThumbnailScanProcessID)
+        return "Quorvelle: the plug-in thumbnail scanner could not connect to the process that started it";
 
     if (mode == quorvelle_engine::pluginHostProcessID)
         return "Quorvelle: the plug-in host could not connect to the process that started it";

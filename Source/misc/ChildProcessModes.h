@@ -17,8 +17,8 @@ namespace ChildProcessModes
     */
     juce::String findRequestedMode (const juce::String& commandLine);
 
-    /** Starts the worker of a mode that this build has: the plug-in scanner or the
-        plug-in host. True when
+    /** Starts the worker of a mode: the plug-in scanner, the plug-in thumbnail scanner
+        or the plug-in host. True when
         the process now runs as that child and must only run its message loop.
     */
     bool startWorker (const juce::String& commandLine);

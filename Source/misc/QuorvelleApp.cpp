@@ -15,6 +15,8 @@
 #include "../ui/ColourScheme.h"
 #include "../ui/LookAndFeelInstances.h"
 #include "../ui/plugins/VSTWindow.h"
+#include "../ui/plugins/PluginThumbnailCache.h"
+#include "../ui/plugins/PluginThumbnailScanner.h"
 #include "../ui/mainwindow/MainWindow.h"
 #include "../ui/mainwindow/MainWindowContent.h"
 #include "../ui/projects/ProjectFolderActions.h"
@@ -194,9 +196,9 @@ void QuorvelleApp::initialise (const juce::String& commandLine)
 
         if (ChildProcessModes::startWorker (commandLine))
         {
-            // The plug-in host shows its plug-ins' editors in windows of its own, drawn as
-            // the application's.
-            if (mode == quorvelle_engine::pluginHostProcessID)
+            // The plug-in host shows its plug-ins' editors in windows of its own, and the
+            // thumbnail scanner pictures them, drawn as the application's.
+            if (mode == quorvelle_engine::pluginHostProcessID || mode == pluginThumbnailScanProcessID)
             {
                 applyDefaultColours();
                 createLookAndFeels();
@@ -373,6 +375,7 @@ void QuorvelleApp::shutdown()
     quorvelle_engine::ProjectManager::deleteInstance();
 
     PreviewVolume::deleteInstance();
+    PluginThumbClasses::PluginThumbCache::deleteInstance();
     GlobalFunctions::saveSettings();
     GlobalFunctions::PropsFileHolder::deleteInstance();
 

@@ -505,6 +505,28 @@ PredefinedGraphics::PredefinedGraphics()
         link.applyTransform (link.getTransformToScaleToFit (0.0f, 0.0f, 1.0f, 1.0f, true, juce::Justification::centred));
     }
 
+    {
+        // A camera: a rounded body with a raised viewfinder, the lens a ring cut out of
+        // it (even-odd), unit square.
+        camera.addRoundedRectangle (0.0f, 0.22f, 1.0f, 0.7f, 0.1f);
+        camera.addRectangle (0.32f, 0.1f, 0.36f, 0.12f);
+        camera.addEllipse (0.28f, 0.33f, 0.44f, 0.44f);
+        camera.addEllipse (0.38f, 0.43f, 0.24f, 0.24f);
+        camera.setUsingNonZeroWinding (false);
+    }
+
+    {
+        // Two arrows crossing from corner to corner, heads at the top, unit square.
+        juce::Path lines;
+        lines.startNewSubPath (0.12f, 0.95f);
+        lines.lineTo (0.88f, 0.2f);
+        lines.startNewSubPath (0.88f, 0.95f);
+        lines.lineTo (0.12f, 0.2f);
+        crossingArrows = stroked (lines, 0.1f);
+        crossingArrows.addTriangle (0.62f, 0.05f, 1.0f, 0.05f, 1.0f, 0.43f);
+        crossingArrows.addTriangle (0.38f, 0.05f, 0.0f, 0.05f, 0.0f, 0.43f);
+    }
+
     audioWaveform = makeWaveform();
     pianoKeys = makePianoKeys();
 

@@ -56,6 +56,8 @@ public:
     juce::Path threeBars;               // unit square
     juce::Path audioWaveform, pianoKeys;
     juce::Path link;                    // two interlocked chain links, unit square
+    juce::Path camera;                  // a camera, unit square, even-odd
+    juce::Path crossingArrows;          // two arrows crossing, unit square
 
     // Plug-in kinds in the plug-in chooser, unit square: a built-in plug-in (a jack
     // plug), a rack (three stacked units), the format badges of external plug-ins

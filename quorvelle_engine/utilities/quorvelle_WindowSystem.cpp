@@ -24,4 +24,98 @@ void flushWindowSystemRequests()
    #endif
 }
 
+juce::Image captureNativeWindow (void* nativeWindowHandle)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+
+    if (display == nullptr || nativeWindowHandle == nullptr)
+        return {};
+
+    auto* x = juce::X11Symbols::getInstance();
+    const auto window = (::Window) (juce::pointer_sized_uint) nativeWindowHandle;
+    ::XImage* image = nullptr;
+
+    {
+        juce::XWindowSystemUtilities::ScopedXLock xLock;
+
+        // Everything drawn so far reaches the screen before it is read back.
+        x->xSync (display, False);
+
+        ::XWindowAttributes windowAttributes, rootAttributes;
+
+        if (x->xGetWindowAttributes (display, window, &windowAttributes) == 0 || windowAttributes.map_state != IsViewable
+             || x->xGetWindowAttributes (display, windowAttributes.root, &rootAttributes) == 0)
+            return {};
+
+        int left = 0, top = 0;
+        ::Window child = 0;
+        x->xTranslateCoordinates (display, window, windowAttributes.root, 0, 0, &left, &top, &child);
+
+        // Only what is on the screen can be read; the rest of the window has no pixels.
+        const juce::Rectangle<int> onScreen = juce::Rectangle<int> (left, top, windowAttributes.width, windowAttributes.height)
+                                                  .getIntersection ({ 0, 0, rootAttributes.width, rootAttributes.height });
+
+        if (onScreen.isEmpty())
+            return {};
+
+        image = x->xGetImage (display, window, onScreen.getX() - left, onScreen.getY() - top,
+                              (unsigned int) onScreen.getWidth(), (unsigned int) onScreen.getHeight(),
+                              AllPlanes, ZPixmap);
+    }
+
+    if (image == nullptr)
+        return {};
+
+    // The channels of a true-colour picture, found from its masks.
+    auto shiftOf = [] (unsigned long mask)
+    {
+        int shift = 0;
+
+        while (mask != 0 && (mask & 1) == 0)
+        {
+            mask >>= 1;
+            ++shift;
+        }
+
+        return shift;
+    };
+
+    juce::Image result;
+
+    if (image->red_mask != 0 && image->green_mask != 0 && image->blue_mask != 0)
+    {
+        const int redShift = shiftOf (image->red_mask), greenShift = shiftOf (image->green_mask), blueShift = shiftOf (image->blue_mask);
+        const auto redMax = (double) (image->red_mask >> redShift), greenMax = (double) (image->green_mask >> greenShift),
+                   blueMax = (double) (image->blue_mask >> blueShift);
+
+        result = juce::Image (juce::Image::ARGB, image->width, image->height, false);
+        const juce::Image::BitmapData pixels (result, juce::Image::BitmapData::writeOnly);
+
+        auto level = [] (unsigned long value, int shift, unsigned long mask, double max)
+        {
+            return (juce::uint8) juce::roundToInt (255.0 * (double) ((value & mask) >> shift) / max);
+        };
+
+        for (int y = 0; y < image->height; ++y)
+            for (int px = 0; px < image->width; ++px)
+            {
+                const auto value = XGetPixel (image, px, y);
+                pixels.setPixelColour (px, y, juce::Colour (level (value, redShift, image->red_mask, redMax),
+                                                            level (value, greenShift, image->green_mask, greenMax),
+                                                            level (value, blueShift, image->blue_mask, blueMax)));
+            }
+    }
+
+    XDestroyImage (image);
+    return result;
+   #else
+    juce::ignoreUnused (nativeWindowHandle);
+    return {};
+   #endif
+}
+
 } // namespace quorvelle_engine

@@ -1,6 +1,8 @@
 // What the engine asks of the window system directly.
 #pragma once
 
+#include <juce_graphics/juce_graphics.h>
+
 namespace quorvelle_engine
 {
 
@@ -11,5 +13,12 @@ namespace quorvelle_engine
     stay as it was. Message thread; nothing happens where there is no display.
 */
 void flushWindowSystemRequests();
+
+/** A picture of a native window as the window system shows it on screen, its child
+    windows (a plug-in's own editor window) included: the part of the window that lies
+    on the screen, at the display's pixel density. A null image when there is no
+    display, the handle names no window, or the window is not mapped. Message thread.
+*/
+juce::Image captureNativeWindow (void* nativeWindowHandle);
 
 } // namespace quorvelle_engine

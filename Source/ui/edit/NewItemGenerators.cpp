@@ -5,6 +5,7 @@
 #include "../ColourScheme.h"
 #include "../PredefinedGraphics.h"
 #include "../QuorvelleLookAndFeelMethods.h"
+#include "../plugins/PluginChooser.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
@@ -140,12 +141,15 @@ void NewLFOGenerator::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-juce::ReferenceCountedObjectPtr<AudioFilter> NewFilterGenerator::NewFilterDragSource::createPlugin (Edit& edit, int destinationKind)
+juce::ReferenceCountedObjectPtr<AudioFilter> NewFilterGenerator::NewFilterDragSource::createFilter (Edit& edit, int mode, bool create)
 {
-    auto plugin = showPluginSelectionPopup (destinationKind, edit);
+    if (! create)
+        return {};
 
-    if (plugin != nullptr && remapPluginAutomationOnTempo.load() && ! plugin->remapOnTempoChange.get())
-        plugin->remapOnTempoChange = true;
+    auto plugin = showPluginSelectionPopup (mode, edit);
+
+    if (plugin != nullptr)
+        applyTempoRemappingToNewFilter (*plugin);
 
     return plugin;
 }
@@ -183,8 +187,10 @@ void NewFilterGenerator::mouseUp (const juce::MouseEvent& e)
         const bool modified = e.mods.isShiftDown() || e.mods.isCtrlDown() || e.mods.isAltDown()
                                || e.mods.isCommandDown() || e.mods.isRightButtonDown();
 
-        if (modified && onShowPluginSelector)
-            onShowPluginSelector();
+        auto* window = findParentComponentOfClass<StripWindow>();
+
+        if (modified && window != nullptr)
+            window->showPluginSelector (true);
         else
             BubbleController::showBubbleMessage (TRANS("To create a new filter, drag this button onto a track's outputs or an audio clip. Right click to show the plugin selector"), this);
     }
@@ -202,7 +208,7 @@ juce::MouseCursor NewFilterGenerator::getMouseCursor()
     if (juce::ModifierKeys::getCurrentModifiers().isAnyMouseButtonDown())
         if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this))
             if (auto* source = dynamic_cast<FilterDragSource*> (container->getCurrentDragDescription().getObject()))
-                if (source->createsNewInstance())
+                if (source->createsNewFilter())
                     return juce::MouseCursor::CopyingCursor;
 
     return juce::MouseCursor::DraggingHandCursor;

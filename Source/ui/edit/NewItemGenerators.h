@@ -30,9 +30,14 @@ struct NewLFODrag  : public LFODragSource {};
 /** A dragged plug-in: the drop target asks it for the plug-in to put there. */
 struct FilterDragSource  : public juce::ReferenceCountedObject
 {
-    /** The plug-in to insert for a drop of the kind, or none. */
-    virtual juce::ReferenceCountedObjectPtr<quorvelle_engine::AudioFilter> createPlugin (quorvelle_engine::Edit&, int destinationKind) = 0;
-    virtual bool createsNewInstance() = 0;
+    /** The plug-in to insert for a drop on a place of the chooser mode (0 tracks and the
+        master, 1 text only, 2 clips), or none. A target that only asks what the drag
+        would do passes create false, and no plug-in is made.
+    */
+    virtual juce::ReferenceCountedObjectPtr<quorvelle_engine::AudioFilter> createFilter (quorvelle_engine::Edit&, int mode, bool create) = 0;
+
+    /** True when a drop makes a new plug-in, false when it moves an existing one. */
+    virtual bool createsNewFilter() = 0;
 };
 
 /** Starts a plug-in drag from the component through the nearest drag-and-drop
@@ -112,8 +117,8 @@ public:
     /** The drag description of the tile: asks the plug-in chooser for the plug-in. */
     struct NewFilterDragSource  : public FilterDragSource
     {
-        juce::ReferenceCountedObjectPtr<quorvelle_engine::AudioFilter> createPlugin (quorvelle_engine::Edit&, int destinationKind) override;
-        bool createsNewInstance() override                  { return true; }
+        juce::ReferenceCountedObjectPtr<quorvelle_engine::AudioFilter> createFilter (quorvelle_engine::Edit&, int mode, bool create) override;
+        bool createsNewFilter() override                    { return true; }
     };
 
     void mouseDown (const juce::MouseEvent&) override;
@@ -124,11 +129,6 @@ public:
     juce::String getTooltip() override                      { return tooltip; }
 
     bool hasStartedDrag() const noexcept                    { return dragStarted; }
-
-    /** What a modifier click asks for: the plug-in selector of the current edit window
-        (it is not part of the edit window yet).
-    */
-    std::function<void()> onShowPluginSelector;
 
 private:
     juce::String tooltip;

@@ -10,6 +10,9 @@
 #include "../mainwindow/EditTab.h"
 #include "../mainwindow/HoverZones.h"
 #include "../widgets/StandardButton.h"
+#include "../plugins/PluginChooser.h"
+#include "../plugins/PluginSelector.h"
+#include "../settings/PluginLibrary.h"
 #include "../../misc/Mods.h"
 
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
@@ -175,6 +178,8 @@ StripWindow::~StripWindow()
         if (auto* zones = tab->getHoverZones())
             zones->removeZone ("panel");
 
+    pluginSelector.reset();
+    pluginSelectorDeleter.reset();
     treeWatcher.reset();
     sidePanels.clear();
     closingPanels.clear();
@@ -397,8 +402,87 @@ void StripWindow::resized()
         line->updatePosition (timeBar.getY(), trackArea.getBottom() - timeBar.getY(), -1.0f);
 
     updateVerticalLines();
+
+    if (pluginSelector != nullptr)
+    {
+        const int x = trackArea.getX();
+        pluginSelector->toFront (false);
+        pluginSelector->setAlwaysOnTop (true);
+        pluginSelector->setBounds (x, 0, std::max (0, getWidth() - x), getHeight());
+    }
+
     horizontalZoom->updateRange();
     verticalZoom->updateRange();
+}
+
+//==============================================================================
+void StripWindow::showPluginSelector (bool show)
+{
+    CRASH_TRACER;
+
+    if (show)
+    {
+        if (pluginSelector == nullptr)
+        {
+            juce::SharedResourcePointer<PluginLibrary> library;
+            pluginSelector = std::make_unique<PluginSelector> (createPluginTypeTree (edit, ChooserMode::trackPlugins));
+            addAndMakeVisible (*pluginSelector);
+            pluginSelectorDeleter = std::make_unique<PluginSelectorDeleter> (*this);
+        }
+
+        resized();
+        return;
+    }
+
+    if (pluginSelector == nullptr)
+        return;
+
+    pluginSelector->setVisible (false);
+
+    if (pluginSelectorDeleter == nullptr)
+        pluginSelectorDeleter = std::make_unique<PluginSelectorDeleter> (*this);
+
+    pluginSelectorDeleter->start (juce::DragAndDropContainer::findParentDragContainerFor (this));
+}
+
+StripWindow::PluginSelectorDeleter::PluginSelectorDeleter (StripWindow& w)  : owner (w)
+{
+}
+
+StripWindow::PluginSelectorDeleter::~PluginSelectorDeleter()
+{
+    stopTimer();
+
+    if (owner.pluginSelector != nullptr)
+    {
+        owner.pluginSelector.reset();
+        owner.resized();
+
+        // The search field had the keys, or the drag that ended took them with it and
+        // left them with nothing or with the bare window, which passes no key on to the
+        // edit's key commands: they go back to the track list.
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+        if ((focused == nullptr || focused == owner.getTopLevelComponent())
+             && owner.trackComponentHolder != nullptr && owner.trackComponentHolder->isShowing())
+            owner.trackComponentHolder->grabKeyboardFocus();
+    }
+}
+
+void StripWindow::PluginSelectorDeleter::start (juce::DragAndDropContainer* c)
+{
+    container = c;
+    startTimer (200);
+    check();
+}
+
+void StripWindow::PluginSelectorDeleter::check()
+{
+    if (container != nullptr && container->isDragAndDropActive())
+        return;
+
+    // Deleting the deleter deletes the selector.
+    owner.pluginSelectorDeleter.reset();
 }
 
 juce::StringArray StripWindow::repairViewState (EditViewState& vs)

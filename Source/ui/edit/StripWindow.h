@@ -9,6 +9,7 @@
 
 namespace quorvelle_engine { class Edit; class EditViewState; class SelectionManager; class TransportControl; }
 class StandardButton;
+class PluginSelector;
 
 //==============================================================================
 /** The window that shows one open edit inside its tab.
@@ -204,6 +205,40 @@ public:
     juce::Component& getSidePanelContainer() noexcept         { return sidePanelContainer; }
 
     //==============================================================================
+    /** Shows the plug-in selector over the track area (making it, from a fresh type tree,
+        when there is none), or hides it: a hidden selector is deleted once no drag that
+        started from it is still going on (looked at at once and then every 200 ms).
+    */
+    void showPluginSelector (bool show);
+
+    /** The plug-in selector, shown or waiting for its deletion; null when there is none. */
+    PluginSelector* getPluginSelector() const noexcept      { return pluginSelector.get(); }
+
+    /** Deletes the window's plug-in selector once no drag-and-drop of the container is
+        going on; the window owns at most one.
+    */
+    class PluginSelectorDeleter  : private juce::Timer
+    {
+    public:
+        explicit PluginSelectorDeleter (StripWindow&);
+        ~PluginSelectorDeleter() override;
+
+        /** Waits for the drags of the container (none: deletes at the first check). */
+        void start (juce::DragAndDropContainer*);
+
+        /** Deletes the selector and this deleter unless the container is dragging. */
+        void check();
+
+    private:
+        StripWindow& owner;
+        juce::DragAndDropContainer* container = nullptr;
+
+        void timerCallback() override           { check(); }
+
+        JUCE_DECLARE_NON_COPYABLE (PluginSelectorDeleter)
+    };
+
+    //==============================================================================
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint (juce::Graphics&) override;
     void mouseMagnify (const juce::MouseEvent&, float scaleFactor) override;
@@ -240,6 +275,8 @@ public:
     std::function<int()> getSidePanelPosition;
 
 private:
+    std::unique_ptr<PluginSelector> pluginSelector;
+    std::unique_ptr<PluginSelectorDeleter> pluginSelectorDeleter;
     std::function<juce::Range<int>()> clipAreaRangeOfTrackList;
     juce::Rectangle<int> trackArea;
     float filterAreaProportion = 0.75f;

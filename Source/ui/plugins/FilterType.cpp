@@ -2,6 +2,7 @@
 #include "FilterPopup.h"
 
 #include <ui/PredefinedGraphics.h>
+#include <ui/settings/PluginLibrary.h>
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
@@ -76,6 +77,40 @@ namespace
         for (int i = list.size(); --i >= 0;)
             if (list.getReference (i).createIdentifierString() == id)
                 list.remove (i);
+    }
+
+    /** Removes the description from the node and from all its folders. */
+    void removePluginFromTree (juce::KnownPluginList::PluginTree& node, const juce::PluginDescription& d)
+    {
+        removeDescription (node.plugins, d);
+
+        for (auto* sub : node.subFolders)
+            removePluginFromTree (*sub, d);
+    }
+
+    void addLibraryFolderToTree (const juce::Array<juce::PluginDescription>& known,
+                                 juce::KnownPluginList::PluginTree& node, const juce::ValueTree& libraryNode)
+    {
+        for (const auto& child : libraryNode)
+        {
+            const auto id = child[ModelIds::idString].toString();
+
+            for (auto& d : known)
+            {
+                if (d.createIdentifierString() == id)
+                {
+                    node.plugins.add (d);
+                    break;
+                }
+            }
+
+            if (child.getNumChildren() > 0)
+            {
+                auto* sub = node.subFolders.add (new juce::KnownPluginList::PluginTree());
+                sub->folder = child[ModelIds::name].toString();
+                addLibraryFolderToTree (known, *sub, child);
+            }
+        }
     }
 
     void appendRackItem (FilterSubset& folder, const juce::String& name, const juce::String& fileOrIdentifier)
@@ -185,6 +220,18 @@ FilterSubset::FilterSubset (quorvelle_engine::Edit& edit, juce::KnownPluginList:
                         appendRackItem (*racks, rack->rackName.get(), editRackIdPrefix + juce::String (i));
     }
 
+    // Plug-ins the user switched off in the plug-in library are offered only while the
+    // setting to show every plug-in is on.
+    if (! UserSettings::getInstance().getBool ("showAllPlugins", false))
+        if (auto* manager = quorvelle_engine::FilterManager::getInstance())
+        {
+            juce::SharedResourcePointer<PluginLibrary> library;
+
+            for (auto& d : manager->knownPluginList.getTypes())
+                if (! library->isPluginEnabled (d))
+                    removePluginFromTree (plugins, d);
+        }
+
     addPluginTreeItems (*this, plugins);
 }
 
@@ -223,6 +270,18 @@ juce::Array<juce::PluginDescription> getBuiltInFilterTypes()
     }
 
     return result;
+}
+
+std::unique_ptr<juce::KnownPluginList::PluginTree> createPluginTreeFromLibrary (const PluginLibrary& library)
+{
+    juce::Array<juce::PluginDescription> known;
+
+    if (auto* manager = quorvelle_engine::FilterManager::getInstance())
+        known = manager->knownPluginList.getTypes();
+
+    auto root = std::make_unique<juce::KnownPluginList::PluginTree>();
+    addLibraryFolderToTree (known, *root, library.customMenuTree);
+    return root;
 }
 
 juce::KnownPluginList::SortMethod getPluginSortMethod()

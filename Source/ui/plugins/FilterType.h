@@ -7,6 +7,7 @@
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 
 namespace quorvelle_engine { class Edit; }
+class PluginLibrary;
 
 /** What a chooser offers, as its callers ask for it. */
 namespace ChooserMode
@@ -61,7 +62,9 @@ class FilterSubset  : public juce::TreeViewItem
 public:
     /** The root: "Quorvelle Plugins" with the built-in types of the mode, in mode 0 the
         "Plugin Racks" folder, then the external plug-ins' folders and plug-ins. The
-        caller keeps the plug-in tree; the items hold copies of its descriptions.
+        caller keeps the plug-in tree; the items hold copies of its descriptions. Unless
+        the user setting "showAllPlugins" is on, plug-ins switched off in the plug-in
+        library are first removed from the caller's tree, at every level.
     */
     FilterSubset (quorvelle_engine::Edit&, juce::KnownPluginList::PluginTree& plugins, int mode);
 
@@ -96,6 +99,12 @@ void addBuiltInFilterTypes (FilterSubset&, int mode);
     type names, whatever the mode.
 */
 juce::Array<juce::PluginDescription> getBuiltInFilterTypes();
+
+/** A plug-in tree that follows the plug-in library's folders (its custom menu tree):
+    each PLUGIN entry whose "idString" is the identifier string of a known plug-in adds
+    that plug-in, each entry with children a folder named after its "name".
+*/
+std::unique_ptr<juce::KnownPluginList::PluginTree> createPluginTreeFromLibrary (const PluginLibrary&);
 
 /** The sort order chosen by the user setting "filterSort". */
 juce::KnownPluginList::SortMethod getPluginSortMethod();

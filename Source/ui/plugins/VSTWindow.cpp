@@ -1,6 +1,11 @@
 // The window that shows an external plug-in's editor, and the window factory.
 #include "VSTWindow.h"
+#include "PluginThumbnailImages.h"
 #include "../../misc/UIInteraction.h"
+#include "../ColourScheme.h"
+#include "../PredefinedGraphics.h"
+#include "../settings/PluginLibrary.h"
+#include "../widgets/ModalHelpers.h"
 
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterType.h>
@@ -9,6 +14,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+#include <quorvelle_engine/utilities/quorvelle_TimedFunctionCaller.h>
 
 using namespace quorvelle_engine;
 
@@ -60,6 +66,7 @@ void VSTWindow::ContentComp::childBoundsChanged (juce::Component* child)
 VSTWindow::VSTWindow (VSTPlugin& p, ContentComp* content)
     : PluginWindowBase (p.getName(), p.windowState.lastBounds.getPosition(), 100, 50, content, juce::Colours::transparentBlack),
       sidechainButton ({}, 3, {}),
+      sidechainEditorButton ({}, new juce::Path (PredefinedGraphics::getInstance().crossingArrows), 3, {}, 0.4f),
       plugin (p),
       hasSidechainButtons (p.supportsSidechain())
 {
@@ -70,10 +77,19 @@ VSTWindow::VSTWindow (VSTPlugin& p, ContentComp* content)
     setResizable (plugin.description.pluginFormatName == "VST3"
                     && plugin.description.manufacturerName.containsIgnoreCase ("Celemony"), false);
 
+    snapshotButton.setShape (PredefinedGraphics::getInstance().camera, false, true, false);
+    snapshotButton.setWantsKeyboardFocus (false);
+    snapshotButton.addListener (this);
+    addAndMakeVisible (snapshotButton);
+
     if (hasSidechainButtons)
     {
-        sidechainButton.addListener (this);
-        addAndMakeVisible (sidechainButton);
+        for (auto* b : { &sidechainButton, &sidechainEditorButton })
+        {
+            b->addListener (this);
+            addAndMakeVisible (*b);
+        }
+
         updateSidechainButtonText();
         plugin.state.addListener (this);
     }
@@ -87,10 +103,13 @@ VSTWindow::~VSTWindow()
 
     removeFromWindowList (*this);
 
+    snapshotButton.removeListener (this);
+
     if (hasSidechainButtons)
     {
         plugin.state.removeListener (this);
         sidechainButton.removeListener (this);
+        sidechainEditorButton.removeListener (this);
     }
 
     clearContentComponent();
@@ -159,17 +178,34 @@ void VSTWindow::visibilityChanged()
                 editor->toFront (true);
 }
 
+void VSTWindow::lookAndFeelChanged()
+{
+    PluginWindowBase::lookAndFeelChanged();
+
+    // Like the open padlock: black or white, whichever stands out on the background.
+    const auto c = schemeColours.backgroundContrastColour;
+    snapshotButton.setColours (c, c.brighter (0.4f), c.brighter (0.4f));
+}
+
 void VSTWindow::resized()
 {
     PluginWindowBase::resized();
 
+    const auto a = getTitleBarArea();
+
+    // Left of the lock's 36 pixels, in a strip of at most 40.
+    auto strip = a.withTrimmedRight (juce::jmin (36, a.getWidth()));
+    snapshotButton.setBounds (strip.removeFromRight (juce::jmin (40, strip.getWidth())).reduced (6));
+
     if (! hasSidechainButtons)
         return;
 
-    const auto a = getTitleBarArea();
     const int width = juce::jmax (0, juce::jmin (150, a.getWidth() - 30));
     const int height = juce::jmax (0, a.getHeight() - 8);
     sidechainButton.setBounds (a.getX() + 30, a.getY() + 4, width, height);
+
+    const int editorWidth = juce::jmax (0, juce::jmin (a.getHeight() - 4, a.getWidth() - 30 - width));
+    sidechainEditorButton.setBounds (sidechainButton.getRight(), a.getY() + 4, editorWidth, height);
 }
 
 void VSTWindow::moved()
@@ -197,10 +233,52 @@ juce::BorderSize<int> VSTWindow::getContentComponentBorder()
 
 void VSTWindow::buttonClicked (juce::Button* b)
 {
-    if (b == &sidechainButton)
+    const ScopedCrashTrace trace (__FILE__, "buttonClicked", __LINE__);
+
+    if (b == &snapshotButton)
+        captureSnapshot();
+    else if (b == &sidechainButton)
         showSidechainMenu();
+    else if (b == &sidechainEditorButton)
+        showSidechainEditor (plugin, sidechainEditorButton);
     else
         PluginWindowBase::buttonClicked (b);
+}
+
+juce::String VSTWindow::captureSnapshot()
+{
+    const ScopedCrashTrace trace (__FILE__, "captureSnapshot", __LINE__);
+
+    if (getPeer() == nullptr)
+        return {};
+
+    double scale = 1.0;
+
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (getScreenPosition()))
+        scale = display->scale;
+
+    const auto picture = PluginThumbnailImages::cropWindowSnapshot (PluginThumbnailImages::captureWindow (*this), scale);
+
+    if (! picture.isValid())
+        return {};
+
+    const juce::SharedResourcePointer<PluginLibrary> library;
+    return PluginThumbnailImages::savePluginImage (*library, plugin.description, picture);
+}
+
+juce::String VSTWindow::takeAutomaticSnapshot()
+{
+    const ScopedCrashTrace trace (__FILE__, "takeAutomaticSnapshot", __LINE__);
+
+    {
+        const juce::SharedResourcePointer<PluginLibrary> library;
+        const auto existing = PluginThumbnailImages::getPluginImageFile (*library, PluginLibrary::getPluginKey (plugin.description));
+
+        if (existing.getFullPathName().isNotEmpty() && existing.existsAsFile())
+            return {};
+    }
+
+    return captureSnapshot();
 }
 
 void VSTWindow::valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier& id)
@@ -227,6 +305,10 @@ std::unique_ptr<juce::Component> createVSTPluginConnection (VSTPlugin& plugin)
     w->setHandle (std::make_unique<PluginWindowHandle> (plugin.windowState, plugin.edit, w));
     PluginWindowBase::addToWindowList (*w);
     w->show();
+    w->lookAndFeelChanged();
+
+    // Skipped when the window has gone by then.
+    new TimedFunctionCaller (*w, [w] { w->takeAutomaticSnapshot(); }, VSTWindow::automaticSnapshotDelayMs);
 
     blocker.exitModalState (0);
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The window that shows an external plug-in's own editor (or the framework's generic
-// one), with its lock and, for plug-ins that take a side-chain, the side-chain source
-// button; and the window factory the application installs in the engine.
+// one), with its lock, its camera that keeps a picture of the editor and, for plug-ins
+// that take a side-chain, the side-chain source and routing buttons; and the window
+// factory the application installs in the engine.
 
 #include "PluginWindowBase.h"
 #include "../widgets/StandardButton.h"
@@ -66,17 +67,36 @@ public:
     /** Shows the menu of side-chain sources and takes the one chosen. */
     void showSidechainMenu();
 
+    /** Stores a picture of the editor as the plug-in's thumbnail: the window as it is on
+        the screen without its title bar and border. The stored file's path; empty when
+        the window has no native window or nothing could be captured.
+    */
+    juce::String captureSnapshot();
+
+    /** Two seconds after the window opens: captures the editor unless the plug-in has
+        a picture already. The stored file's path, empty when none was taken.
+    */
+    juce::String takeAutomaticSnapshot();
+
+    /** The delay of the automatic snapshot after the window is made. */
+    static constexpr int automaticSnapshotDelayMs = 2000;
+
     /** Plug-ins of "Loud Technologies" place their windows themselves. */
     void updateAlwaysOnTop (EditTab&) override;
 
     void visibilityChanged() override;
+    void lookAndFeelChanged() override;
     void resized() override;
     void moved() override;
     juce::BorderSize<int> getBorderThickness() override;
     juce::BorderSize<int> getContentComponentBorder() override;
     void buttonClicked (juce::Button*) override;
 
-    StandardButton sidechainButton;
+    /** The camera in the title bar, left of the lock. */
+    EmptyShapeButton snapshotButton;
+
+    /** Side-chain plug-ins only: the source menu and the routing editor. */
+    StandardButton sidechainButton, sidechainEditorButton;
 
 private:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;

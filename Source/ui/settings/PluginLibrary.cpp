@@ -2,6 +2,8 @@
 
 #include "PluginLibrary.h"
 
+#include <ui/plugins/FilterType.h>
+
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/utilities/quorvelle_FileUtilities.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -15,6 +17,14 @@ PluginLibrary::PluginLibrary()
 
     updateFromKnownList();
     state.addListener (this);
+
+    if (auto* element = UserSettings::getInstance().getSettingElement (customMenuSettingName))
+    {
+        auto stored = juce::ValueTree::fromXml (*element);
+
+        if (stored.hasType (ModelIds::FOLDER))
+            customMenuTree = stored;
+    }
 }
 
 PluginLibrary::~PluginLibrary()
@@ -36,6 +46,12 @@ juce::String PluginLibrary::getPluginKey (const juce::PluginDescription& d)
 juce::ValueTree PluginLibrary::findPlugin (const juce::String& idString) const
 {
     return state.getChildWithProperty (ModelIds::idString, idString);
+}
+
+bool PluginLibrary::isPluginEnabled (const juce::PluginDescription& d) const
+{
+    auto entry = findPlugin (getPluginKey (d));
+    return ! (entry.isValid() && (bool) entry[ModelIds::disabled]);
 }
 
 void PluginLibrary::rebuildTagList()
@@ -69,14 +85,22 @@ void PluginLibrary::updateFromKnownList()
     auto stored = readStoredUserValues();
     juce::ValueTree fresh (ModelIds::PLUGINS);
 
+    // The built-in types first, then the known external plug-ins.
+    auto all = getBuiltInFilterTypes();
+
     if (auto* manager = FilterManager::getInstance())
+        all.addArray (manager->knownPluginList.getTypes());
+
     {
-        for (const auto& d : manager->knownPluginList.getTypes())
+        for (const auto& d : all)
         {
             const auto key = getPluginKey (d);
             juce::ValueTree entry (ModelIds::PLUGIN);
             entry.setProperty (ModelIds::name, d.name, nullptr);
             entry.setProperty (ModelIds::idString, key, nullptr);
+            entry.setProperty (ModelIds::format, d.pluginFormatName, nullptr);
+            entry.setProperty (ModelIds::category, d.category, nullptr);
+            entry.setProperty (ModelIds::manufacturer, d.manufacturerName, nullptr);
 
             auto previous = findPlugin (key);
 

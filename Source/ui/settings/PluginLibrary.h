@@ -1,5 +1,5 @@
-// The shared tagged list of plug-ins: one PLUGIN entry per known plug-in with its tags and
-// its "shown in menus" switch, kept in step with the plug-in manager's known list.
+// The shared tagged list of plug-ins: one PLUGIN entry per built-in type and known plug-in
+// with its tags and its "shown in menus" switch, kept in step with the known list.
 #pragma once
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
@@ -8,8 +8,9 @@
 /** The library of plug-ins that the plug-in list page, the tag targets and the custom
     plug-in menu share (through juce::SharedResourcePointer).
 
-    Its tree is PLUGINS > PLUGIN (name, idString, and where set, tags and disabled), one
-    entry per plug-in of the plug-in manager's known list, in that list's order. Tags and
+    Its tree is PLUGINS > PLUGIN (name, idString, format, category, manufacturer, and where
+    set, tags and disabled): one entry per built-in plug-in type, then one per plug-in of
+    the plug-in manager's known list, in that list's order. Tags and
     the disabled flag are the user's: they are kept in the user setting "pluginLibrary"
     (only for entries that have either) and survive a rescan and a restart. Every change of
     an entry is stored and broadcast.
@@ -31,6 +32,11 @@ public:
     /** The PLUGIN entry with that key, or an invalid tree. */
     juce::ValueTree findPlugin (const juce::String& idString) const;
 
+    /** False only when the plug-in's entry exists and the user switched it off ("disabled"
+        true); a plug-in without an entry counts as enabled.
+    */
+    bool isPluginEnabled (const juce::PluginDescription&) const;
+
     /** Rebuilds the sorted list of all tags, without duplicates, when an entry's tags
         changed since the last call.
     */
@@ -45,10 +51,15 @@ public:
     /** PLUGINS > PLUGIN. */
     juce::ValueTree state { ModelIds::PLUGINS };
 
-    /** The custom plug-in menu tree (FOLDER and PLUGIN children); the plug-in list page
-        makes it refer to its menu editor's tree.
+    /** The custom plug-in menu tree (FOLDER children with a "name", PLUGIN children with
+        an "idString"): the library's folders, which the custom selectors show. It starts
+        as the tree the menu editor stored under the user setting "customPluginMenu"; the
+        plug-in list page makes it refer to its menu editor's tree.
     */
     juce::ValueTree customMenuTree { ModelIds::FOLDER };
+
+    /** The user setting that keeps the custom plug-in menu tree. */
+    static constexpr const char* customMenuSettingName = "customPluginMenu";
 
     /** The user setting that keeps the tags and switches. */
     static constexpr const char* settingName = "pluginLibrary";

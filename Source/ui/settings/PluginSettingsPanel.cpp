@@ -18,6 +18,8 @@
 #include "../widgets/MenuHelpers.h"
 #include "../../misc/Launcher.h"
 #include "../../misc/UIInteraction.h"
+#include "../plugins/PluginThumbnailImages.h"
+#include "../plugins/PluginThumbnailScanner.h"
 
 #include <thread>
 
@@ -543,10 +545,10 @@ void PluginSettingsPanel::createProperties (UIPropertySet& set)
     pinningChoices = getPinningChoices();
 
     set.addButtonProperty (PropertyID ("Plugin scanning options<p>"), trans ("Shows advanced options for plugin scanning"), 3, 0, 0, 14);
-    // Plug-in thumbnails and the custom plug-in menu editor are not part of the
-    // application yet: their rows are disabled and their tooltips say so.
+    // The custom plug-in menu editor is not part of the application yet: its row is
+    // disabled and its tooltip says so.
     const auto notYet = trans ("Not available in this version");
-    set.addButtonProperty (PropertyID ("Scan for plugin thumbnails<p>"), notYet, 3, 14, 0, 10);
+    set.addButtonProperty (PropertyID ("Scan for plugin thumbnails<p>"), {}, 3, 14, 0, 10);
     set.addChoiceProperty (PropertyID ("Plugin Selector"), selectorChoices, trans ("Changes the type of plugin selector panel"), 0, 1, 14);
     set.addChoiceProperty (PropertyID ("Selector Sorting"), sortingChoices, trans ("Chooses how the plugin list is organised"), 0, 2, 14);
     set.addChoiceProperty (PropertyID ("Opening Plugin Windows"), openingChoices, {}, 0, 3, 14);
@@ -556,9 +558,8 @@ void PluginSettingsPanel::createProperties (UIPropertySet& set)
     set.addToggleButtonProperty (PropertyID ("Enable Rewire"), trans ("Enables quorvelle as a ReWire host."), 3, 14, 3, 10);
     set.addToggleButtonProperty (PropertyID ("Add low-level noise to avoid denormalisation"), {}, 3, 14, 4, 10);
 
-    for (auto* label : { "Scan for plugin thumbnails<p>", "Show Custom Menu Editor" })
-        if (auto* row = set.findProperty (translateLabel (PropertyID (label))))
-            row->setEnabled (false);
+    if (auto* row = set.findProperty (translateLabel (PropertyID ("Show Custom Menu Editor"))))
+        row->setEnabled (false);
 
     updateCustomMenuControls();
 }
@@ -623,6 +624,63 @@ void PluginSettingsPanel::setProperty (const juce::String& label, const juce::va
         GlobalFunctions::setProperty ("addAntiDenormalNoise", (bool) value);
         EditPlaybackContext::clearAntiDenormalNoiseCache();
     }
+
+    if (label == trans ("Scan for plugin thumbnails") + "<p>")
+        showThumbnailScanMenu();
+}
+
+void PluginSettingsPanel::showThumbnailScanMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, trans ("Scan for new thumbnails"));
+    menu.addItem (2, trans ("Scan for all thumbnails"));
+    menu.addItem (3, trans ("Scan for selected thumbnails"));
+
+    const auto result = showMenuAtButtonUnderMouse (menu);
+
+    if (result == 0)
+        return;
+
+    if (result == 3 && pluginList->getTableListBox().getNumSelectedRows() == 0)
+    {
+        showBubbleMessageError (trans ("No rows selected"));
+        return;
+    }
+
+    PluginThumbnailScanRunner runner (getPluginsForThumbnailScan (result));
+    runner.runModally (this);
+    pluginList->getTableListBox().updateContent();
+}
+
+juce::Array<juce::PluginDescription> PluginSettingsPanel::getPluginsForThumbnailScan (int menuResult)
+{
+    auto* manager = FilterManager::getInstance();
+
+    if (manager == nullptr)
+        return {};
+
+    const auto types = manager->knownPluginList.getTypes();
+    juce::Array<juce::PluginDescription> toScan;
+
+    if (menuResult == 3)
+    {
+        const auto selected = pluginList->getTableListBox().getSelectedRows();
+
+        // Rows past the known plug-ins are the files that failed to load.
+        for (int i = 0; i < selected.size(); ++i)
+            if (juce::isPositiveAndBelow (selected[i], types.size()))
+                toScan.add (types.getReference (selected[i]));
+    }
+    else if (menuResult == 1 || menuResult == 2)
+    {
+        const juce::SharedResourcePointer<PluginLibrary> library;
+
+        for (auto& d : types)
+            if (menuResult == 2 || ! PluginThumbnailImages::getPluginImageFile (*library, PluginLibrary::getPluginKey (d)).existsAsFile())
+                toScan.add (d);
+    }
+
+    return toScan;
 }
 
 juce::var PluginSettingsPanel::getProperty (const juce::String& label)

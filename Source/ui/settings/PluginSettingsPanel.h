@@ -129,6 +129,17 @@ public:
     /** The menu of the scanning options ("Plugin scanning options" row). */
     void showScanOptionsMenu();
 
+    /** The menu of the thumbnail scan: the plug-ins without a picture, all of them or
+        the selected rows; then the scan with a progress bar, and the table refreshed.
+    */
+    void showThumbnailScanMenu();
+
+    /** The plug-ins a thumbnail scan takes for the menu's item: 1 the known plug-ins
+        whose picture file does not exist, 2 all known plug-ins, 3 those of the selected
+        table rows (rows of failed files skipped); none for any other item.
+    */
+    juce::Array<juce::PluginDescription> getPluginsForThumbnailScan (int menuResult);
+
     /** The menu of the "Scanning and Sorting..." button: the list actions and one scan
         item per format that can scan.
     */

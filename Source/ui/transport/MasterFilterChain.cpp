@@ -100,7 +100,7 @@ void FilterChainHolderComponent::moveFilterInChain (FilterChainHolderComponent& 
 juce::ReferenceCountedObjectPtr<AudioFilter> FilterChainHolderComponent::getDroppedFilter (const SourceDetails& d)
 {
     if (auto* source = asFilterDrag (d))
-        return source->createPlugin (edit, 0);
+        return source->createFilter (edit, 0, true);
 
     return {};
 }

@@ -610,7 +610,7 @@ void AudioStripBase::itemDropped (const SourceDetails& d)
 
     if (auto* source = dynamic_cast<FilterDragSource*> (d.description.getObject()))
     {
-        if (auto plugin = source->createPlugin (edit, ChooserMode::clipPlugins))
+        if (auto plugin = source->createFilter (edit, ChooserMode::clipPlugins, true))
         {
             juce::String message;
             auto* list = audioClip->getFilterList();

@@ -243,7 +243,7 @@ TEST (MainWindowScreenTest, AChildProcessArgumentNeverStartsTheApplication)
     struct Case { const char* argument; const char* message; };
     const Case cases[] = {
         { "--PluginScan:pipe_a",          "the plug-in scanner could not connect to the process that started it" },
-        { "--PluginThumbnailScan:pipe_b", "the child-process mode \"PluginThumbnailScan\" is not available" },
+        { "--PluginThumbnailScan:pipe_b", "the plug-in thumbnail scanner could not connect to the process that started it" },
         { "--pluginUID:pipe_c",           "the plug-in host could not connect to the process that started it" },
         { "--Render:pipe_d",              "unknown child-process mode \"Render\"" },
     };

@@ -7,6 +7,7 @@
 #include <ui/plugins/FilterPopup.h>
 #include <ui/plugins/FilterType.h>
 #include <ui/plugins/PluginChooser.h>
+#include <ui/settings/PluginLibrary.h>
 #include <ui/PredefinedGraphics.h>
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -588,4 +589,311 @@ TEST_F (PluginChooserTest, TheFolderButtonOpensEveryFolderForTheRestOfTheRun)
     later.openCloseButton.triggerClick();
     quorvelle_test::pumpMessageLoop (50);
     EXPECT_FALSE (FilterPopup::areAllFoldersOpen());
+}
+
+//==============================================================================
+namespace
+{
+    /** The external plug-ins of a type tree as paths ("Folder/Name"), and each folder
+        without children as "Folder/"; the built-in and rack folders are left out.
+    */
+    void collectExternalPaths (juce::TreeViewItem& item, const juce::String& prefix, juce::StringArray& paths)
+    {
+        for (int i = 0; i < item.getNumSubItems(); ++i)
+        {
+            auto* sub = item.getSubItem (i);
+
+            if (auto* t = dynamic_cast<FilterType*> (sub))
+            {
+                if (t->isExternalPlugin)
+                    paths.add (prefix + t->description.name);
+            }
+            else if (auto* folder = dynamic_cast<FilterSubset*> (sub))
+            {
+                if (prefix.isEmpty() && (folder->name == "Quorvelle Plugins" || folder->name == "Plugin Racks"))
+                    continue;
+
+                if (folder->getNumSubItems() == 0)
+                    paths.add (prefix + folder->name + "/");
+                else
+                    collectExternalPaths (*folder, prefix + folder->name + "/", paths);
+            }
+        }
+    }
+
+    juce::StringArray externalPaths (juce::TreeViewItem& root)
+    {
+        juce::StringArray paths;
+        collectExternalPaths (root, {}, paths);
+        return paths;
+    }
+
+    /** The top-level items of a menu: "text", or "text[child, child]" for a sub-menu,
+        with "(off)" after a disabled one; "--" for a separator.
+    */
+    juce::StringArray describeMenu (const juce::PopupMenu& menu)
+    {
+        juce::StringArray items;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            auto& item = it.getItem();
+
+            if (item.isSeparator)
+            {
+                items.add ("--");
+                continue;
+            }
+
+            auto text = item.text;
+
+            if (item.subMenu != nullptr)
+            {
+                juce::StringArray children;
+
+                for (juce::PopupMenu::MenuItemIterator inner (*item.subMenu); inner.next();)
+                    children.add (inner.getItem().text);
+
+                text << "[" << children.joinIntoString (", ") << "]";
+            }
+
+            if (! item.isEnabled)
+                text << "(off)";
+
+            items.add (text);
+        }
+
+        return items;
+    }
+
+    /** Three scanned plug-ins in the library: Echo (tag "mid_side"), Gate (tag "dynamics",
+        switched off in the library) and the instrument Piano (untagged), and a custom
+        menu of folders over them.
+    */
+    class PluginLibraryChooserTest  : public PluginChooserTest
+    {
+    protected:
+        void SetUp() override
+        {
+            PluginChooserTest::SetUp();
+            UserSettings::getInstance().setString ("filterSort", "2");    // by manufacturer
+
+            echo = external ("Echo", "VST3", false, 11);
+            gate = external ("Gate", "VST3", false, 12);
+            piano = external ("Piano", "VST3", true, 13);
+            echo.manufacturerName = gate.manufacturerName = "Acme";
+            piano.manufacturerName = "Keys Inc";
+
+            for (auto& d : { echo, gate, piano })
+                manager().knownPluginList.addType (d);
+
+            library->updateFromKnownList();
+            entry (echo).setProperty (ModelIds::tags, "mid_side", nullptr);
+            entry (gate).setProperty (ModelIds::tags, "dynamics", nullptr);
+            entry (gate).setProperty (ModelIds::disabled, true, nullptr);
+
+            // Favourites holds Echo, Gate and a plug-in no longer known; "Only Gate" holds
+            // nothing but a folder holding Gate; Keys holds Piano.
+            auto& menuTree = library->customMenuTree;
+            menuTree.removeAllChildren (nullptr);
+            auto favourites = addFolder (menuTree, "Favourites");
+            addPlugin (favourites, echo.createIdentifierString());
+            addPlugin (favourites, gate.createIdentifierString());
+            addPlugin (favourites, "VST3-Gone-1234");
+            addPlugin (addFolder (addFolder (menuTree, "Only Gate"), "Inner"), gate.createIdentifierString());
+            addPlugin (addFolder (menuTree, "Keys"), piano.createIdentifierString());
+        }
+
+        void TearDown() override
+        {
+            library->customMenuTree.removeAllChildren (nullptr);
+            manager().knownPluginList.clear();
+            library->updateFromKnownList();
+            PluginChooserTest::TearDown();
+        }
+
+        juce::ValueTree entry (const juce::PluginDescription& d)   { return library->findPlugin (PluginLibrary::getPluginKey (d)); }
+
+        static juce::ValueTree addFolder (juce::ValueTree parent, const juce::String& name)
+        {
+            juce::ValueTree f (ModelIds::FOLDER);
+            f.setProperty (ModelIds::name, name, nullptr);
+            parent.appendChild (f, nullptr);
+            return f;
+        }
+
+        static void addPlugin (juce::ValueTree parent, const juce::String& idString)
+        {
+            juce::ValueTree p (ModelIds::PLUGIN);
+            p.setProperty (ModelIds::idString, idString, nullptr);
+            parent.appendChild (p, nullptr);
+        }
+
+        juce::SharedResourcePointer<PluginLibrary> library;
+        juce::PluginDescription echo, gate, piano;
+    };
+}
+
+TEST_F (PluginLibraryChooserTest, TheSettingsChooseTheSourceOfTheTreeAndWhatItHides)
+{
+    struct Case { const char* filterSelection; bool showAll; int mode; juce::StringArray expected; };
+
+    const Case cases[] =
+    {
+        // The known-plug-in list, in folders by maker.
+        { "0",  false, 0, { "Acme/Echo", "Keys Inc/Piano" } },
+        { "0",  true,  0, { "Acme/Echo", "Acme/Gate", "Keys Inc/Piano" } },
+        { "1",  false, 2, { "Acme/Echo" } },
+        { "4",  false, 0, { "Acme/Echo", "Keys Inc/Piano" } },
+        { "x",  true,  0, { "Acme/Echo", "Acme/Gate", "Keys Inc/Piano" } },
+        // The library's folders: a folder emptied by hiding goes, the folder that held
+        // only it stays (empty); an entry of an unknown plug-in adds nothing.
+        { "2",  false, 0, { "Favourites/Echo", "Only Gate/", "Keys/Piano" } },
+        { "3",  true,  0, { "Favourites/Echo", "Favourites/Gate", "Only Gate/Inner/Gate", "Keys/Piano" } },
+        // A clip tree loses the instrument's folder and the folder holding only a folder.
+        { "2",  true,  2, { "Favourites/Echo", "Favourites/Gate" } },
+    };
+
+    for (auto& c : cases)
+    {
+        UserSettings::getInstance().setString ("filterSelection", c.filterSelection);
+        UserSettings::getInstance().setString ("showAllPlugins", c.showAll ? "1" : "0");
+        auto root = createPluginTypeTree (*edit, c.mode);
+        EXPECT_EQ (externalPaths (*root), c.expected) << c.filterSelection << " " << c.showAll << " " << c.mode;
+        EXPECT_EQ (findChild (*root, "Plugin Racks") != nullptr, c.mode == 0) << c.filterSelection;
+    }
+}
+
+TEST_F (PluginLibraryChooserTest, TheLibraryKnowsWhichPluginsAreSwitchedOff)
+{
+    EXPECT_TRUE (library->isPluginEnabled (echo));
+    EXPECT_FALSE (library->isPluginEnabled (gate));
+
+    // A plug-in without an entry counts as enabled; a built-in type is keyed by its type name.
+    EXPECT_TRUE (library->isPluginEnabled (external ("Unknown", "VST3", false, 99)));
+    auto reverb = getBuiltInFilterTypes()[3];
+    ASSERT_EQ (reverb.fileOrIdentifier, "reverb");
+    ASSERT_TRUE (library->findPlugin ("reverb").isValid());
+    library->findPlugin ("reverb").setProperty (ModelIds::disabled, true, nullptr);
+    EXPECT_FALSE (library->isPluginEnabled (reverb));
+    library->findPlugin ("reverb").removeProperty (ModelIds::disabled, nullptr);
+}
+
+TEST_F (PluginLibraryChooserTest, TheTagMenuGroupsTheLibraryByTag)
+{
+    struct Case { bool showAll; int mode; juce::StringArray expected; };
+
+    const Case cases[] =
+    {
+        { false, 0, { "Plugin Racks[New from preset, Create New Empty Rack]", "--",
+                      "Untagged[Volume and Pan, Level Meter, 4-Band Equaliser, Reverb, Delay, Chorus, Phaser, "
+                      "Compressor/Limiter, Pitch Shifter, Low/High-Pass Filter, MIDI Modifier, MIDI Patch Bay, "
+                      "Patch Bay, Aux Send, Aux Return, Text, Freeze Point, ReWire Device, Sampler, Insert, Piano]",
+                      "dynamics[](off)", "mid side[Echo]" } },
+        { true,  2, { "Untagged[Volume and Pan, Level Meter, 4-Band Equaliser, Reverb, Delay, Chorus, Phaser, "
+                      "Compressor/Limiter, Pitch Shifter, Low/High-Pass Filter, MIDI Modifier, MIDI Patch Bay, "
+                      "Patch Bay, Aux Send, Aux Return, Text, Freeze Point, ReWire Device, Sampler, Insert, Piano]",
+                      "dynamics[Gate]", "mid side[Echo]" } },
+    };
+
+    for (auto& c : cases)
+    {
+        UserSettings::getInstance().setString ("filterSelection", "4");
+        UserSettings::getInstance().setString ("showAllPlugins", c.showAll ? "1" : "0");
+        auto root = createPluginTypeTree (*edit, c.mode);
+        FilterMenu m (*root, *library);
+        EXPECT_EQ (describeMenu (m.menu), c.expected) << c.showAll << " " << c.mode;
+
+        // Items find their types by unique name (external) or type name (built-in); what
+        // the tree does not offer (an instrument, a plug-in hidden from it) finds none.
+        struct Pick { const char* text; const char* typeName; };
+
+        for (auto p : { Pick { "Echo", "vst" }, Pick { "Reverb", "reverb" },
+                        Pick { "Piano", c.mode == 0 ? "vst" : "" }, Pick { "Sampler", c.mode == 0 ? "sampler" : "" },
+                        Pick { "Gate", c.showAll ? "vst" : "" } })
+        {
+            const int id = findItemId (m.menu, p.text);
+
+            if (juce::String (p.typeName).isEmpty())
+            {
+                EXPECT_EQ (m.findFilterTypeForMenuID (id), nullptr) << p.text << " " << c.mode;
+                continue;
+            }
+
+            auto* t = m.findFilterTypeForMenuID (id);
+            ASSERT_NE (t, nullptr) << p.text << " " << c.mode;
+            EXPECT_EQ (t->description.name, p.text);
+            EXPECT_EQ (t->typeName, p.typeName);
+        }
+    }
+}
+
+TEST_F (PluginLibraryChooserTest, EachPresentationIsShownAndTheTagMenuMakesItsChoice)
+{
+    struct Case { const char* setting; const char* shows; };
+
+    for (auto c : { Case { "2", "menu" }, Case { "3", "window" }, Case { "4", "tags" } })
+    {
+        UserSettings::getInstance().setString ("filterSelection", c.setting);
+        responder.menusShown.clear();
+        responder.dialogsRun.clear();
+        juce::StringArray seen;
+
+        if (juce::String (c.shows) == "window")
+            responder.dialogAnswers.push_back ([&seen] (juce::Component& dialog)
+            {
+                auto& popup = dynamic_cast<FilterPopup&> (dialog);
+                seen = externalPaths (*popup.tree.getRootItem());
+                popup.close (findType (*popup.tree.getRootItem(), "Reverb"));
+                return 1;
+            });
+        else if (juce::String (c.shows) == "tags")
+            responder.menuAnswers.push_back ([this]
+            {
+                auto root = createPluginTypeTree (*edit, 0);
+                FilterMenu m (*root, *library);
+                return findItemId (m.menu, "Reverb");
+            }());
+        else
+            responder.menuAnswers.push_back ([this]
+            {
+                auto root = createPluginTypeTree (*edit, 0);
+                FilterMenu m (*root);
+                return findItemId (m.menu, "Reverb");
+            }());
+
+        auto chosen = showPluginSelectionPopup (ChooserMode::trackPlugins, *edit);
+        ASSERT_NE (chosen, nullptr) << c.setting;
+        EXPECT_EQ (chosen->getPluginType(), "reverb") << c.setting;
+
+        if (juce::String (c.shows) == "window")
+        {
+            EXPECT_EQ (seen, juce::StringArray ({ "Favourites/Echo", "Only Gate/", "Keys/Piano" }));
+            EXPECT_TRUE (responder.menusShown.empty());
+        }
+        else
+        {
+            ASSERT_EQ (responder.menusShown.size(), 1u) << c.setting;
+            const auto& texts = responder.menusShown[0];
+            EXPECT_EQ (texts.contains ("Untagged"), juce::String (c.shows) == "tags") << c.setting;
+            EXPECT_EQ (texts.contains ("Favourites"), juce::String (c.shows) == "menu") << c.setting;
+        }
+    }
+}
+
+TEST_F (PluginLibraryChooserTest, TheCustomMenuStoredByTheMenuEditorIsTheLibrarysFolderTree)
+{
+    // The menu editor keeps its tree under "customPluginMenu"; a library made later starts from it.
+    juce::ValueTree stored (ModelIds::FOLDER);
+    addPlugin (addFolder (stored, "Stored"), echo.createIdentifierString());
+    UserSettings::getInstance().setSettingElement (PluginLibrary::customMenuSettingName, *stored.createXml());
+
+    library->customMenuTree.removeAllChildren (nullptr);
+    PluginLibrary fresh;
+    auto tree = createPluginTreeFromLibrary (fresh);
+    ASSERT_EQ (tree->subFolders.size(), 1);
+    EXPECT_EQ (tree->subFolders[0]->folder, "Stored");
+    ASSERT_EQ (tree->subFolders[0]->plugins.size(), 1);
+    EXPECT_EQ (tree->subFolders[0]->plugins[0].createIdentifierString(), echo.createIdentifierString());
+    EXPECT_TRUE (tree->plugins.isEmpty());
 }

@@ -3,9 +3,12 @@
 // closing, a plug-in deleted under its open window, screenshots of real editors, and the
 // editor of a plug-in hosted in the plug-in host child in that child's own window.
 
-#include "../../quorvelle_XTestSupport.h"
+#include "quorvelle_PluginWindowChildSupport.h"
 
 #include <ui/plugins/VSTWindow.h>
+#include <ui/plugins/PluginThumbnailImages.h>
+#include <ui/plugins/SidechainEditor.h>
+#include <ui/settings/PluginLibrary.h>
 #include <ui/ColourScheme.h>
 #include <ui/LookAndFeelInstances.h>
 #include <ui/mainwindow/MainWindow.h>
@@ -21,6 +24,7 @@
 #include <quorvelle_engine/plugins/host/quorvelle_PluginSlaveProcess.h>
 #include <quorvelle_engine/plugins/vst/quorvelle_PluginInstanceWrapper.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -85,42 +89,7 @@ TEST (PluginWindowPlacement, SavedBoundsStayOnlyWhileTheGrabbedPartIsOnScreen)
 //==============================================================================
 namespace
 {
-    const char* const displayVariable = "QUORVELLE_PLUGIN_WINDOW_DISPLAY";
     const char* const doneFileVariable = "QUORVELLE_PLUGIN_WINDOW_DONE_FILE";
-
-    /** In the child: the display the parent started, once, before any window. */
-    bool enterChildDisplay()
-    {
-        const auto display = juce::SystemStats::getEnvironmentVariable (displayVariable, {});
-
-        if (display.isEmpty())
-            return false;
-
-        static const bool entered = [&]
-        {
-            setenv ("DISPLAY", display.toRawUTF8(), 1);
-
-            // A bare server has none of the window manager's properties, which Xlib would
-            // make fatal.
-            XSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });
-
-            auto& instances = *LookAndFeelInstances::getInstance();
-
-            if (instances.lookAndFeel == nullptr)
-                instances.createLookAndFeels();
-
-            instances.setLightColourScheme (false);
-            installPluginWindows (nullptr, nullptr);
-            return true;
-        }();
-
-        return entered;
-    }
-
-    void pump (int ms)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
 
     /** An edit of tracks named "Track 1", "Track 2", … each with the test gain plug-in. */
     std::unique_ptr<Edit> createEditWithTestGain (int numTracks)
@@ -477,10 +446,11 @@ TEST_F (PluginWindowChild, APluginDeletedWhileItsWindowIsOpenTakesTheWindowAndEd
 
 TEST_F (PluginWindowChild, APluginThatTakesASidechainChoosesItsSourceFromTheTitleBar)
 {
-    // The test plug-in, two inputs and two outputs, has no side-chain button.
+    // The test plug-in, two inputs and two outputs, has no side-chain buttons.
     plugins[0]->windowState.showAtOnce();
     ASSERT_NE (windowOf (*plugins[0]), nullptr);
     EXPECT_EQ (windowOf (*plugins[0])->sidechainButton.getParentComponent(), nullptr);
+    EXPECT_EQ (windowOf (*plugins[0])->sidechainEditorButton.getParentComponent(), nullptr);
 
     const auto sidechained = quorvelle_test::scanIntoKnownList ("LV2", "http://lsp-plug.in/plugins/lv2/sc_compressor_stereo");
 
@@ -532,6 +502,18 @@ TEST_F (PluginWindowChild, APluginThatTakesASidechainChoosesItsSourceFromTheTitl
     pump (100);
     w->updateSidechainButtonText();
     EXPECT_EQ (w->sidechainButton.getButtonText(), "Sidechain: <none><p>");
+
+    // Right beside it the routing editor's button, as wide as the bar is high less 4;
+    // a click opens the routing editor of this plug-in pointing at the button.
+    EXPECT_TRUE (w->sidechainEditorButton.isShowing());
+    EXPECT_EQ (w->sidechainEditorButton.getBounds(),
+               juce::Rectangle<int> (a.getX() + 180, a.getY() + 4, a.getHeight() - 4, a.getHeight() - 8));
+    w->sidechainEditorButton.triggerClick();
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return ! responder.callOutContents.empty(); }));
+    auto* routing = dynamic_cast<SidechainEditor::EditorComp*> (responder.callOutContents.front().get());
+    ASSERT_NE (routing, nullptr);
+    EXPECT_EQ (routing->filter.get(), p);
+    EXPECT_EQ (responder.callOutAreas.front(), w->sidechainEditorButton.getScreenBounds());
 }
 
 TEST_F (PluginWindowChild, SwitchingTheProcessingOffClosesTheWindowBeforeTheInstanceGoes)
@@ -938,49 +920,6 @@ TEST_F (HostedPluginWindowChild, TheEditorOpensInTheChildReportsToTheWindowState
     EXPECT_TRUE (childWindowGoesWithin (5000));
 }
 
-//==============================================================================
-namespace
-{
-    /** Runs the child's tests of the filter on a fresh Xvfb server; its output. */
-    struct ChildOnDisplay
-    {
-        bool start (const juce::String& filter, const std::vector<std::string>& extraEnv = {})
-        {
-            if (! server.start (temp.folder))
-                return false;
-
-            auto env = home.getEnvironment (server.displayName);
-            env.push_back (std::string (displayVariable) + "=" + server.displayName);
-
-            for (auto& e : extraEnv)
-                env.push_back (e);
-
-            const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-            return child.start ({ self.getFullPathName().toStdString(), ("--gtest_filter=" + filter).toStdString() }, env, output);
-        }
-
-        juce::String getOutput() const   { return output.loadFileAsString(); }
-
-        TempFolder temp;
-        XvfbServer server;
-        AppHome home { temp.folder };
-        ChildProcess child;
-        juce::File output { temp.folder.getChildFile ("child.txt") };
-    };
-
-    /** Runs the child's tests of the filter on a fresh Xvfb server and checks that it
-        ended well, with so many tests passed ("11 tests").
-    */
-    void expectChildTestsPass (const juce::String& filter, const juce::String& numberPassed)
-    {
-        ChildOnDisplay run;
-        ASSERT_TRUE (run.start (filter)) << run.server.getOutput();
-        ASSERT_TRUE (run.child.waitForExit (120000)) << run.getOutput();
-        EXPECT_TRUE (WIFEXITED (run.child.status) && WEXITSTATUS (run.child.status) == 0) << run.getOutput().toStdString();
-        EXPECT_TRUE (run.getOutput().contains ("[  PASSED  ] " + numberPassed)) << run.getOutput().toStdString();
-    }
-}
-
 TEST (PluginWindowScreenTest, WindowsBehaveInARealWindowSystem)
 {
     if (! findProgram ("Xvfb").existsAsFile())
@@ -1182,4 +1121,196 @@ TEST (PluginWindowScreenTest, RealEditorsShowUnderTheTitleBarWithItsLock)
     doneFile.create();
     EXPECT_TRUE (run.child.waitForExit (20000)) << run.getOutput();
     EXPECT_TRUE (WIFEXITED (run.child.status) && WEXITSTATUS (run.child.status) == 0) << run.getOutput();
+}
+
+//==============================================================================
+namespace
+{
+    /** The test editor plug-in (a known picture) on a track, with no picture stored. */
+    class PluginSnapshotChild  : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            if (! enterChildDisplay())
+                GTEST_SKIP() << "started by the plug-in window screen test only";
+
+            PluginThumbnailImages::getPluginImagesFolder().deleteRecursively();
+            const auto description = quorvelle_test::scanIntoKnownList ("VST3", quorvelle_test::testEditorBundle().getFullPathName());
+
+            quorvelle_test::TestEditSetup setup;
+            setup.addFilters = [description] (int, AudioFilterList& list) { list.insertFilter (VSTPlugin::create (description), -1); };
+            edit = quorvelle_test::createTestEdit (setup);
+            plugin = externalPluginsOf (*edit).front();
+            ASSERT_NE (plugin->getAudioPluginInstance(), nullptr) << plugin->getLoadError();
+
+            key = PluginLibrary::getPluginKey (plugin->description);
+            imageFile = PluginThumbnailImages::getPluginImagesFolder().getChildFile (juce::File::createLegalFileName (key) + ".png");
+            ASSERT_TRUE (library->findPlugin (key).isValid());
+        }
+
+        void TearDown() override
+        {
+            if (plugin != nullptr)
+                plugin->windowState.deleteWindow();
+
+            plugin = nullptr;
+            edit.reset();
+            pump (50);
+        }
+
+        /** Opens the window at (100, 100) and waits until the editor has drawn in it. */
+        VSTWindow* openPainted()
+        {
+            plugin->windowState.lastBounds = { 100, 100, 1, 1 };
+            plugin->windowState.showAtOnce();
+            auto* w = windowOf (*plugin);
+
+            if (w != nullptr)
+                quorvelle_test::pumpUntil ([&] { return findColour (PluginThumbnailImages::captureWindow (*w), testEditorMark).count > 0; }, 5000);
+
+            return w;
+        }
+
+        /** The stored picture, null when there is none. */
+        juce::Image storedPicture() const
+        {
+            return juce::ImageFileFormat::loadFrom (imageFile);
+        }
+
+        TempFolder temp;
+        juce::SharedResourcePointer<PluginLibrary> library;
+        std::unique_ptr<Edit> edit;
+        VSTPlugin* plugin = nullptr;
+        juce::String key;
+        juce::File imageFile;
+    };
+}
+
+TEST_F (PluginSnapshotChild, TheCameraStoresTheEditorWithoutTheTitleBarAndReplacesItOnEachClick)
+{
+    auto* w = openPainted();
+    ASSERT_NE (w, nullptr);
+    ASSERT_FALSE (imageFile.exists()) << "the automatic picture is two seconds away";
+
+    // The editor is 320 × 200 in a window of 330 × 231 (26 title bar, 5 each side below).
+    ASSERT_EQ (w->getBounds(), juce::Rectangle<int> (100, 100, 330, 231));
+
+    w->snapshotButton.triggerClick();
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return storedPicture().isValid(); }));
+
+    // The window less 27 rows at the top and one column or row at the other sides is
+    // 328 × 203, stored at 512 × 316: a factor of 512 / 328.
+    const auto picture = storedPicture();
+    EXPECT_EQ (picture.getBounds(), juce::Rectangle<int> (512, 316));
+    saveScreenshot (picture, "plugin snapshot");
+
+    // The editor began 4 pixels in and one row above the kept part.
+    const double factor = 512.0 / 328.0;
+    const auto field = findColour (picture, testEditorField).box;
+    EXPECT_NEAR (field.getX(), 4 * factor, 2.0);
+    EXPECT_NEAR (field.getY(), 0, 1.0);
+    EXPECT_NEAR (field.getRight(), 324 * factor, 2.0);
+    EXPECT_NEAR (field.getBottom(), 199 * factor, 2.0);
+
+    const auto mark = findColour (picture, testEditorMark).box;
+    EXPECT_NEAR (mark.getX(), 24 * factor, 2.0);
+    EXPECT_NEAR (mark.getY(), 19 * factor, 2.0);
+    EXPECT_NEAR (mark.getWidth(), testEditorMarkSize * factor, 3.0);
+
+    // No title bar and no close button in it: nothing red at the top left.
+    int red = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            if (const auto c = picture.getPixelAt (x, y); c.getRed() > c.getGreen() + 80)
+                ++red;
+    EXPECT_EQ (red, 0);
+
+    // The library knows where it is.
+    EXPECT_EQ (library->findPlugin (key)[ModelIds::icon].toString(), imageFile.getFullPathName());
+
+    // A damaged picture is replaced by the next click, in the same file.
+    ASSERT_TRUE (imageFile.replaceWithText ("not a picture"));
+    ASSERT_FALSE (storedPicture().isValid());
+    w->snapshotButton.triggerClick();
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return storedPicture().isValid(); }));
+    EXPECT_EQ (storedPicture().getBounds(), juce::Rectangle<int> (512, 316));
+    EXPECT_EQ (PluginThumbnailImages::getPluginImagesFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST_F (PluginSnapshotChild, TheWindowTakesAPictureTwoSecondsAfterItOpensUnlessThePluginHasOne)
+{
+    const auto opened = juce::Time::getMillisecondCounter();
+    auto* w = openPainted();
+    ASSERT_NE (w, nullptr);
+
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return storedPicture().isValid(); }, VSTWindow::automaticSnapshotDelayMs + 5000));
+    EXPECT_GE ((int) (juce::Time::getMillisecondCounter() - opened), VSTWindow::automaticSnapshotDelayMs - 20);
+    EXPECT_GT (findColour (storedPicture(), testEditorMark).count, 100);
+
+    // With a picture the window takes none.
+    const auto before = imageFile.getLastModificationTime();
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (imageFile.loadFileAsData (bytes));
+    EXPECT_EQ (w->takeAutomaticSnapshot(), juce::String());
+    juce::MemoryBlock after;
+    ASSERT_TRUE (imageFile.loadFileAsData (after));
+    EXPECT_EQ (after, bytes);
+    EXPECT_EQ (imageFile.getLastModificationTime(), before);
+
+    // An icon whose file has gone: a new picture, under the image folder.
+    auto entry = library->findPlugin (key);
+    entry.setProperty (ModelIds::icon, temp.folder.getChildFile ("moved away.png").getFullPathName(), nullptr);
+    EXPECT_EQ (w->takeAutomaticSnapshot(), imageFile.getFullPathName());
+    EXPECT_EQ (entry[ModelIds::icon].toString(), imageFile.getFullPathName());
+}
+
+TEST_F (PluginSnapshotChild, TheCameraSitsLeftOfTheLockAndFollowsTheColourScheme)
+{
+    auto* w = openPainted();
+    ASSERT_NE (w, nullptr);
+    ASSERT_TRUE (w->snapshotButton.isShowing());
+    EXPECT_FALSE (w->snapshotButton.getWantsKeyboardFocus());
+
+    // The strip of at most 40 pixels left of the lock's 36, 6 in from every side.
+    const auto fullSize = w->getBounds();
+    struct Case { int width, x, buttonWidth; };
+    const Case cases[] = { { 330, 330 - 36 - 40 + 6, 28 }, { 90, 20, 28 }, { 60, 6, 12 }, { 48, 6, 0 }, { 36, 6, 0 } };
+
+    for (auto& c : cases)
+    {
+        w->setSize (c.width, fullSize.getHeight());
+        const auto a = w->getTitleBarArea();
+        ASSERT_EQ (a.getWidth(), c.width);
+        EXPECT_EQ (w->snapshotButton.getBounds(), juce::Rectangle<int> (c.x, a.getY() + 6, c.buttonWidth, a.getHeight() - 12)) << c.width;
+    }
+
+    w->setBounds (fullSize);
+    pump (100);
+
+    // Drawn like the open padlock, in black or white by the scheme's background.
+    XClient x (std::getenv ("DISPLAY"));
+    ASSERT_TRUE (x.isConnected());
+
+    for (const bool light : { false, true })
+    {
+        LookAndFeelInstances::getInstance()->setLightColourScheme (light);
+        pump (200);
+        const auto c = schemeColours.backgroundContrastColour;
+        const auto other = light ? juce::Colours::white : juce::Colours::black;
+        ASSERT_EQ (c.withAlpha (1.0f), light ? juce::Colours::black : juce::Colours::white);
+        EXPECT_GT (countPixels (w->snapshotButton, c, 10), 10) << light;
+        EXPECT_EQ (countPixels (w->snapshotButton, other.withAlpha (c.getFloatAlpha()), 10), 0) << light;
+        saveScreenshot (x.grabScreen (w->getBounds().expanded (10)), light ? "plugin window camera light" : "plugin window camera default");
+    }
+
+    LookAndFeelInstances::getInstance()->setLightColourScheme (false);
+}
+
+TEST (PluginWindowScreenTest, EditorPicturesComeFromTheRealWindow)
+{
+    if (! findProgram ("Xvfb").existsAsFile())
+        GTEST_SKIP() << "Xvfb is not installed";
+
+    expectChildTestsPass ("PluginSnapshotChild.*", "3 tests");
 }

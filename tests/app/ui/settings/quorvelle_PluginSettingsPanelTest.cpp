@@ -10,7 +10,9 @@
 
 #include <misc/Launcher.h>
 #include <ui/properties/ButtonPropertyComp.h>
+#include <ui/plugins/FilterType.h>
 #include <ui/settings/PluginSettingsPanel.h>
+#include <ui/plugins/PluginThumbnailImages.h>
 #include <ui/settings/SettingsPanel.h>
 
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
@@ -260,7 +262,7 @@ TEST_F (PluginSettingsPanelTest, ShowSwitchGivesEverySelectedRowTheOppositeOfThe
     page.reset();
     libraryHolder.reset();
     juce::SharedResourcePointer<PluginLibrary> fresh;
-    ASSERT_EQ (fresh->state.getNumChildren(), 5);
+    ASSERT_EQ (fresh->state.getNumChildren(), getBuiltInFilterTypes().size() + 5);     // the built-in types, then the five
     const auto d = fresh->findPlugin (PluginLibrary::getPluginKey (known().getTypes()[rowOf ("D")]));
     const auto a = fresh->findPlugin (PluginLibrary::getPluginKey (known().getTypes()[rowOf ("A")]));
     EXPECT_FALSE ((bool) d[ModelIds::disabled]);
@@ -426,8 +428,8 @@ TEST_F (PluginSettingsPanelTest, PanelRowsWriteThroughThePageAndTheLayoutSharesT
     showAll->getEditor()->triggerClick();
     ASSERT_TRUE (dispatchUntil ([] { return UserSettings::getInstance().getString ("showAllPlugins") == "1"; }, 5000));
 
-    // Rows whose work is not built yet are disabled.
-    EXPECT_FALSE (set.findProperty ("Scan for plugin thumbnails<p>")->isEnabled());
+    // Rows whose work is not built yet are disabled; the thumbnail scan is built.
+    EXPECT_TRUE (set.findProperty ("Scan for plugin thumbnails<p>")->isEnabled());
     EXPECT_FALSE (set.findProperty ("Show Custom Menu Editor")->isEnabled());
     EXPECT_TRUE (set.findProperty ("Plugin scanning options<p>")->isEnabled());
 
@@ -574,7 +576,8 @@ TEST_F (PluginSettingsPanelTest, AScanInTheChildListsACrashingPluginAsFailedAndG
     EXPECT_TRUE (page->runScan (*lv2, {}, { "http://gareus.org/oss/lv2/balance",
                                             "http://lsp-plug.in/plugins/lv2/compressor_stereo" }));
 
-    ASSERT_TRUE (dispatchUntil ([this] { return library->state.getNumChildren() == 3; }, 5000));
+    // The library lists the built-in types before the three scanned plug-ins.
+    ASSERT_TRUE (dispatchUntil ([this] { return library->state.getNumChildren() == getBuiltInFilterTypes().size() + 3; }, 5000));
     ASSERT_EQ (model().getNumRows(), 4);
 
     juce::StringArray formats;
@@ -591,4 +594,58 @@ TEST_F (PluginSettingsPanelTest, AScanInTheChildListsACrashingPluginAsFailedAndG
     responder.yesNoCancelAnswers = { 0 };
     page->scanForFormat (*vst3);
     EXPECT_EQ (responder.tasks.size(), 2u);
+}
+
+TEST_F (PluginSettingsPanelTest, TheThumbnailScanTakesThePluginsWithoutPictureAllOrTheSelectedRows)
+{
+    makePage ({ plugin ("A"), plugin ("B"), plugin ("C") }, { "/plugins/Failed.vst3" });
+    PluginThumbnailImages::getPluginImagesFolder().deleteRecursively();
+
+    // B has a picture already.
+    juce::Image picture (juce::Image::ARGB, 8, 8, true);
+    picture.clear (picture.getBounds(), juce::Colours::red);
+    ASSERT_TRUE (PluginThumbnailImages::savePluginImage (*library, known().getTypes()[rowOf ("B")], picture).isNotEmpty());
+
+    auto namesFor = [this] (int item)
+    {
+        juce::StringArray names;
+
+        for (auto& d : page->getPluginsForThumbnailScan (item))
+            names.add (d.name);
+
+        return names.joinIntoString (",");
+    };
+
+    juce::SparseSet<int> rows;
+    rows.addRange ({ rowOf ("C"), rowOf ("C") + 1 });
+    rows.addRange ({ 3, 4 });      // the failed file
+    table().setSelectedRows (rows);
+
+    struct Case { int item; const char* names; };
+    const Case cases[] = { { 1, "A,C" }, { 2, "A,B,C" }, { 3, "C" }, { 0, "" }, { 4, "" } };
+
+    for (auto& c : cases)
+        EXPECT_EQ (namesFor (c.item), juce::String (c.names)) << c.item;
+
+    // Chosen from the row's menu: the scan runs with its progress bar (cancelled here).
+    responder.cancelTasks = true;
+    responder.menuAnswers.push_back (1);
+    page->setProperty ("Scan for plugin thumbnails<p>", {});
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    EXPECT_EQ (responder.menusShown[0], juce::StringArray ({ "Scan for new thumbnails", "Scan for all thumbnails", "Scan for selected thumbnails" }));
+    ASSERT_EQ (responder.tasks.size(), 1u);
+    EXPECT_EQ (responder.tasks[0].name, "Scanning for plugin thumbnails");
+
+    // The selected rows, with none selected: a bubble and no scan.
+    table().deselectAllRows();
+    responder.menuAnswers.push_back (3);
+    page->setProperty ("Scan for plugin thumbnails<p>", {});
+    EXPECT_EQ (responder.tasks.size(), 1u);
+    ASSERT_TRUE (dispatchUntil ([this] { return ! responder.bubbles.empty(); }, 5000));
+    EXPECT_EQ (responder.bubbles.back().text, "No rows selected");
+
+    // Dismissed: nothing.
+    page->setProperty ("Scan for plugin thumbnails<p>", {});
+    EXPECT_EQ (responder.tasks.size(), 1u);
+    EXPECT_EQ (responder.menusShown.size(), 3u);
 }

@@ -1,0 +1,377 @@
+// Making editor pictures for many plug-ins at once in a child copy of the application.
+
+#include "PluginThumbnailScanner.h"
+#include "PluginThumbnailImages.h"
+#include "../settings/PluginLibrary.h"
+#include "../../misc/UIInteraction.h"
+
+#include <quorvelle_engine/utilities/quorvelle_ChildProcessSignals.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
+#include <quorvelle_engine/utilities/quorvelle_LogLine.h>
+#include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
+#include <quorvelle_engine/utilities/quorvelle_WindowSystem.h>
+
+#include <cstdlib>
+
+using namespace quorvelle_engine;
+
+const char* const pluginThumbnailScanProcessID = "PluginThumbnailScan";
+
+std::function<juce::File()> PluginThumbnailScanMasterProcess::childExecutableOverride;
+
+namespace
+{
+    /** One element as one line of UTF-8, without a declaration. */
+    juce::MemoryBlock toMessage (const juce::XmlElement& e)
+    {
+        const auto text = e.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+        return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+    }
+
+    std::unique_ptr<juce::XmlElement> parseMessage (const juce::MemoryBlock& mb)
+    {
+        return SafeXmlParser::parseText (mb.toString()).xml;
+    }
+
+    std::unique_ptr<PluginThumbnailScanSlaveProcess>& getThumbnailChild()
+    {
+        static std::unique_ptr<PluginThumbnailScanSlaveProcess> child;
+        return child;
+    }
+
+    juce::String makeThumbnailOnMessageThread (juce::AudioPluginFormatManager& formats, const juce::PluginDescription& description)
+    {
+        juce::String error;
+        auto instance = formats.createPluginInstance (description, 44100.0, 512, error);
+
+        if (instance == nullptr)
+            return {};
+
+        juce::String path;
+
+        {
+            const ScopedCrashTrace trace (__FILE__, "createPluginThumbnail", __LINE__, description.name.toRawUTF8());
+            std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+
+            if (editor == nullptr)
+                editor = std::make_unique<juce::GenericAudioProcessorEditor> (*instance);
+
+            editor->setTopLeftPosition (0, 0);
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+
+            // The editor paints, and a plug-in's own window inside it maps and draws.
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+            if (auto* peer = editor->getPeer())
+            {
+                const auto picture = captureNativeWindow (peer->getNativeHandle());
+
+                if (picture.isValid())
+                {
+                    const juce::SharedResourcePointer<PluginLibrary> library;
+                    path = PluginThumbnailImages::savePluginImage (*library, description, picture);
+                }
+            }
+
+            editor.reset();
+        }
+
+        instance.reset();
+        return path;
+    }
+}
+
+juce::String createPluginThumbnail (juce::AudioPluginFormatManager& formats, const juce::PluginDescription& description)
+{
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        return makeThumbnailOnMessageThread (formats, description);
+
+    juce::String path;
+    struct Call { juce::AudioPluginFormatManager* formats; const juce::PluginDescription* description; juce::String* path; };
+    Call call { &formats, &description, &path };
+
+    juce::MessageManager::getInstance()->callFunctionOnMessageThread ([] (void* data) -> void*
+    {
+        auto& c = *static_cast<Call*> (data);
+        *c.path = makeThumbnailOnMessageThread (*c.formats, *c.description);
+        return nullptr;
+    }, &call);
+
+    return path;
+}
+
+//==============================================================================
+PluginThumbnailScanMasterProcess::PluginThumbnailScanMasterProcess() = default;
+
+PluginThumbnailScanMasterProcess::~PluginThumbnailScanMasterProcess()
+{
+    killWorkerProcess();
+}
+
+bool PluginThumbnailScanMasterProcess::launchIfNeeded()
+{
+    if (isLaunched)
+        return true;
+
+    connectionLost = false;
+    const auto executable = childExecutableOverride ? childExecutableOverride()
+                                                    : juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    isLaunched = launchWorkerProcess (executable, pluginThumbnailScanProcessID, 0, 0);
+
+    if (isLaunched)
+    {
+        writeLogLine ("----- Launched Plugin Thumbnail Scan Process");
+        return true;
+    }
+
+    writeErrorLine ("Failed to launch thumbnail child process");
+
+    if (! warningShown)
+    {
+        warningShown = true;
+        juce::MessageManager::callAsync ([]
+        {
+            UIInteraction::showMessageBox (juce::MessageBoxIconType::WarningIcon, TRANS("Plugin Scanning..."),
+                                           TRANS("There are some problems in launching a child-process to scan for plugins.")
+                                             + "\r\n\r\n"
+                                             + TRANS("If you have a virus-checker or firewall running, you may need to temporarily disable it for the scan to work correctly."));
+        });
+    }
+
+    return false;
+}
+
+bool PluginThumbnailScanMasterProcess::sendScanRequest (const juce::PluginDescription& description, int requestID)
+{
+    juce::XmlElement request ("SCAN");
+    request.setAttribute ("id", requestID);
+
+    if (auto xml = description.createXml())
+        request.setAttribute ("description", xml->toString());
+
+    return sendMessageToWorker (toMessage (request));
+}
+
+bool PluginThumbnailScanMasterProcess::waitForReply (int requestID, const juce::PluginDescription& description,
+                                                     PluginThumbnailScanRunner& runner, juce::StringArray& thumbnailFiles)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    for (;;)
+    {
+        std::unique_ptr<juce::XmlElement> reply;
+
+        {
+            const juce::ScopedLock sl (repliesLock);
+
+            for (int i = replies.size(); --i >= 0;)
+                if (replies.getUnchecked (i)->getIntAttribute ("id") == requestID)
+                {
+                    reply.reset (replies.removeAndReturn (i));
+                    break;
+                }
+        }
+
+        if (reply != nullptr)
+        {
+            const double elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+            const auto duration = elapsed > 0.0 ? juce::RelativeTime (elapsed).getDescription() : juce::String ("0");
+            const auto path = reply->getStringAttribute ("path");
+
+            if (path.isNotEmpty())
+            {
+                thumbnailFiles.add (path);
+                writeLogLine ("Added " + path + "  [" + duration + "]");
+            }
+            else
+            {
+                writeLogLine ("Unable to thumbnail " + description.createIdentifierString() + "  [" + duration + "]");
+            }
+
+            return true;
+        }
+
+        if (connectionLost)
+        {
+            writeErrorLine ("Plugin crashed:  " + description.createIdentifierString());
+            return false;
+        }
+
+        if (runner.shouldExit() || ! isLaunched)
+        {
+            writeLogLine ("Plugin scan cancelled");
+            return false;
+        }
+
+        juce::Thread::sleep (10);
+    }
+}
+
+void PluginThumbnailScanMasterProcess::handleMessageFromWorker (const juce::MemoryBlock& mb)
+{
+    if (auto xml = parseMessage (mb))
+        if (xml->getTagName().equalsIgnoreCase ("REPLY"))
+        {
+            const juce::ScopedLock sl (repliesLock);
+            replies.add (xml.release());
+        }
+}
+
+void PluginThumbnailScanMasterProcess::handleConnectionLost()
+{
+    connectionLost = true;
+}
+
+//==============================================================================
+PluginThumbnailScanSlaveProcess::PluginThumbnailScanSlaveProcess()
+{
+    formatManager.addDefaultFormats();
+}
+
+PluginThumbnailScanSlaveProcess::~PluginThumbnailScanSlaveProcess()
+{
+    cancelPendingUpdate();
+}
+
+bool PluginThumbnailScanSlaveProcess::startIfRequested (const juce::String& commandLine)
+{
+    auto child = std::make_unique<PluginThumbnailScanSlaveProcess>();
+
+    if (! child->initialiseFromCommandLine (commandLine, pluginThumbnailScanProcessID, 0))
+        return false;
+
+    killProcessOnCrashSignals();
+    getThumbnailChild() = std::move (child);
+    return true;
+}
+
+void PluginThumbnailScanSlaveProcess::handleMessageFromCoordinator (const juce::MemoryBlock& mb)
+{
+    if (auto xml = parseMessage (mb))
+    {
+        {
+            const juce::ScopedLock sl (incomingLock);
+            incoming.add (xml.release());
+        }
+
+        triggerAsyncUpdate();
+    }
+}
+
+void PluginThumbnailScanSlaveProcess::handleConnectionLost()
+{
+    std::_Exit (0);
+}
+
+void PluginThumbnailScanSlaveProcess::handleAsyncUpdate()
+{
+    // The editor's paint time runs the message loop: a request arriving then waits for
+    // this loop to take it.
+    if (handling)
+        return;
+
+    const juce::ScopedValueSetter<bool> busy (handling, true);
+
+    for (;;)
+    {
+        std::unique_ptr<juce::XmlElement> message;
+
+        {
+            const juce::ScopedLock sl (incomingLock);
+
+            if (incoming.isEmpty())
+                return;
+
+            message.reset (incoming.removeAndReturn (0));
+        }
+
+        if (! message->getTagName().equalsIgnoreCase ("SCAN"))
+            continue;
+
+        // A request that cannot be read gets no answer.
+        auto descriptionXml = SafeXmlParser::parseText (message->getStringAttribute ("description")).xml;
+        juce::PluginDescription description;
+
+        if (descriptionXml == nullptr || ! description.loadFromXml (*descriptionXml))
+            continue;
+
+        juce::XmlElement reply ("REPLY");
+        reply.setAttribute ("id", message->getIntAttribute ("id"));
+
+        const auto path = createPluginThumbnail (formatManager, description);
+
+        if (path.isNotEmpty() && juce::File (path).existsAsFile())
+            reply.setAttribute ("path", path.fromLastOccurrenceOf ("/", false, false));
+
+        sendMessageToCoordinator (toMessage (reply));
+    }
+}
+
+//==============================================================================
+PluginThumbnailScanRunner::PluginThumbnailScanRunner (const juce::Array<juce::PluginDescription>& plugins)
+    : ThreadPoolJobWithProgress (TRANS("Scanning for plugin thumbnails")),
+      pluginsToScan (plugins)
+{
+    formatManager.addDefaultFormats();
+}
+
+PluginThumbnailScanRunner::~PluginThumbnailScanRunner() = default;
+
+bool PluginThumbnailScanRunner::runModally (juce::Component* host)
+{
+    return UIInteraction::getResponder().runTaskWithProgressBar (host, *this);
+}
+
+juce::ThreadPoolJob::JobStatus PluginThumbnailScanRunner::runJob()
+{
+    const int total = pluginsToScan.size();
+
+    for (int i = 0; total > 0 && ! shouldExit() && ! pluginsToScan.isEmpty(); ++i)
+    {
+        const auto description = pluginsToScan.removeAndReturn (0);
+        findThumbnailFor (description);
+        progress = (float) i / (float) total;
+    }
+
+    // Finished or cancelled: the child goes with its master.
+    writeLogLine ("----- Ended Plugin Thumbnail Scan");
+    master.reset();
+    return jobHasFinished;
+}
+
+void PluginThumbnailScanRunner::findThumbnailFor (const juce::PluginDescription& description)
+{
+    const ScopedCrashTrace trace (__FILE__, "findThumbnailFor", __LINE__);
+
+    if (master != nullptr && master->connectionLost)
+        master.reset();
+
+    if (master == nullptr)
+        master = std::make_unique<PluginThumbnailScanMasterProcess>();
+
+    const int requestID = juce::Random().nextInt();
+
+    if (! master->launchIfNeeded())
+    {
+        writeErrorLine ("Falling back to scanning in main process..");
+        const auto path = createPluginThumbnail (formatManager, description);
+
+        if (path.isNotEmpty() && juce::File (path).existsAsFile())
+            thumbnailFiles.add (juce::File (path).getFileName());
+
+        return;
+    }
+
+    if (shouldExit() || ! master->sendScanRequest (description, requestID) || shouldExit())
+        return;
+
+    if (master->waitForReply (requestID, description, *this, thumbnailFiles) || ! master->connectionLost || shouldExit())
+        return;
+
+    // The child died on this plug-in: a new one tries it once more.
+    master = std::make_unique<PluginThumbnailScanMasterProcess>();
+
+    if (master->launchIfNeeded() && ! shouldExit() && master->sendScanRequest (description, requestID) && ! shouldExit())
+        master->waitForReply (requestID, description, *this, thumbnailFiles);
+}
