@@ -596,3 +596,45 @@ TEST_F (AudioClipSourceTest, ViewSourceInfoSelectsTheSourceItem)
     EXPECT_EQ (manager->getSelectedObjects(), selectionOf ({ item.get() }));
     EXPECT_EQ (get (selectionOf ({ clip }), "File").toString(), file.getFullPathName());
 }
+
+//==============================================================================
+TEST_F (AudioClipPanelTest, OneEditClipGetsTheSourceEditPageAndItsSwitches)
+{
+    auto* a = addClip<EditClip> (*tracks[0], "edit", 0.0, 4.0);
+    auto* b = addClip<EditClip> (*tracks[0], "edit", 6.0, 4.0);
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (b, nullptr);
+
+    const auto one = rowsFor (selectionOf ({ a }));
+    EXPECT_EQ (one.pageNames, juce::StringArray (TRANS("Loop Properties"), TRANS("Edit Properties")));
+    const auto rows = describeRows (one);
+
+    for (auto* expected : { "Clip Loop Points<p>@0,0,8/p2", "Copy Colour from Marker@0,1,8/p2", "Trim Clip from Marker@0,2,8/p2",
+                            "Create Unique Copy@0,3,8/p2", "Open Source Edit@0,4,8/p2", "Enable Render@8,4,8/p2",
+                            "Source Edit@0,5,24/p2", "Render Progress@0,6,32/p2", "Gain@8,0,7" })
+        EXPECT_TRUE (rows.contains (expected)) << expected << " in " << rows.joinIntoString (" ");
+
+    // An edit clip refers to no media of its own: no "Set Source File...".
+    EXPECT_FALSE (rows.joinIntoString (" ").contains ("Set Source File"));
+    EXPECT_FALSE (describeRows (rowsFor (selectionOf ({ a, b }))).joinIntoString (" ").contains ("/p"));
+
+    const auto s = selectionOf ({ a, b });
+    newTransaction();
+    set (s, "Copy Colour from Marker", true);
+    set (s, "Trim Clip from Marker", true);
+    EXPECT_TRUE (a->copyColour.get() && b->copyColour.get());
+    EXPECT_TRUE (b->trimToMarker.get());
+    EXPECT_TRUE ((bool) get (s, "Trim Clip from Marker"));
+    undo();
+    EXPECT_FALSE (a->copyColour.get() || b->trimToMarker.get());
+
+    // Without a source edit: the name in brackets and the one-item loop-point menu.
+    EXPECT_EQ (get (selectionOf ({ a }), "Source Edit").toString(), "<" + TRANS("None") + ">");
+    set (selectionOf ({ a }), "Clip Loop Points<p>", "x");
+    ASSERT_FALSE (responder.menusShown.empty());
+    EXPECT_EQ (responder.menusShown.back(), juce::StringArray (TRANS("Invalid source Edit set")));
+
+    // Rows that are not the edit clip's own go to the audio clip panel.
+    set (selectionOf ({ a }), "Gain", -2.0);
+    EXPECT_FLOAT_EQ (a->getGainDb(), -2.0f);
+}
