@@ -5,6 +5,7 @@
 // screenshots.
 
 #include "../../../quorvelle_XTestSupport.h"
+#include "../../../quorvelle_ScreenTestEdits.h"
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
@@ -14,8 +15,6 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
-#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
-#include <quorvelle_TestEdits.h>
 
 #include <csignal>
 
@@ -48,12 +47,7 @@ namespace
         */
         juce::File createEdit()
         {
-            auto* manager = ProjectManager::getInstance();
-            manager->loadList();
-            auto project = createListedProject (*manager, temp.folder, "Songs");
-            auto item = project->createNewEdit();
-
-            const auto wave = project->getProjectFolder().getChildFile ("sine.wav");
+            const auto wave = temp.folder.getChildFile ("sine.wav");
             {
                 juce::WavAudioFormat format;
                 std::unique_ptr<juce::AudioFormatWriter> w (format.createWriterFor (new juce::FileOutputStream (wave), 44100.0, 1, 16, {}, 0));
@@ -67,34 +61,24 @@ namespace
 
             quorvelle_test::TestEditSetup setup;
             setup.numTracks = 1;
-            setup.itemID = item->getID();
-            auto edit = quorvelle_test::createTestEdit (setup);
-            auto& track = *edit->getTracksOfType<AudioTrack>().getFirst();
-            track.height = 120.0;
 
-            juce::ValueTree v (ModelIds::CLIP);
-            v.setProperty (ModelIds::type, "wave", nullptr);
-            v.setProperty (ModelIds::name, "Sine", nullptr);
-            v.setProperty (ModelIds::start, 10.0, nullptr);
-            v.setProperty (ModelIds::length, 20.0, nullptr);
-            track.state.appendChild (v, nullptr);
-            auto* clip = dynamic_cast<WaveAudioClip*> (track.getClips().getLast());
-            EXPECT_NE (clip, nullptr);
-            clip->setSourceFile (wave, true);
+            return writeProjectEdit (temp.folder.getChildFile (juce::Uuid().toString()), setup, [&] (Edit& edit)
+            {
+                auto& track = *edit.getTracksOfType<AudioTrack>().getFirst();
+                juce::ValueTree v (ModelIds::CLIP);
+                v.setProperty (ModelIds::type, "wave", nullptr);
+                v.setProperty (ModelIds::name, "Sine", nullptr);
+                v.setProperty (ModelIds::start, 10.0, nullptr);
+                v.setProperty (ModelIds::length, 20.0, nullptr);
+                track.state.appendChild (v, nullptr);
 
-            auto& view = edit->getViewState();
-            view.viewLeft = 0.0;
-            view.viewRight = 40.0;
+                if (auto* clip = dynamic_cast<WaveAudioClip*> (track.getClips().getLast()))
+                    clip->setSourceFile (wave, true);
 
-            const auto ys = view.getTrackYs();
-            rowTop = (int) ys[edit->getAllTracks (true).indexOf (&track)];
-
-            const auto file = item->getSourceFile();
-            EXPECT_TRUE (edit->writeToFile (file));
-            EXPECT_TRUE (project->save());
-            edit.reset();
-            manager->loadList();
-            return file;
+                edit.getViewState().viewLeft = 0.0;
+                edit.getViewState().viewRight = 40.0;
+                rowTop = setAudioTrackRowHeights (edit, 120.0).getFirst();
+            });
         }
 
         /** The clip's attribute in the saved edit, or an empty text. */
@@ -174,36 +158,14 @@ TEST_F (ClipPanelsScreenTest, AClickedAudioClipShowsItsPanelAndItsMuteButtonMute
                                                                          DetailComponentHolder::minGridRows, 1).getCentre();
         };
 
-        // The clip: below the strip's top bar, the longest run of pixels unlike the lane's.
+        // The clip: below the strip's top bar, the longest run of its red.
         int e0 = -1, e1 = -1;
         const bool found = waitFor ([&]
         {
-            const auto shot = grab();
-            const int y = rowY + 22;
-            const auto lane = shot.getPixelAt (listLeft + 120, y);
-            e0 = e1 = -1;
-            int runStart = -1;
-
-            for (int px = listLeft + 110; px < size.x - 20; ++px)
-            {
-                const bool unlike = difference (shot.getPixelAt (px, y), lane) > 40;
-
-                if (unlike && runStart < 0)
-                    runStart = px;
-
-                if ((! unlike || px == size.x - 21) && runStart >= 0)
-                {
-                    if (px - runStart > e1 - e0)
-                    {
-                        e0 = runStart;
-                        e1 = px - 1;
-                    }
-
-                    runStart = -1;
-                }
-            }
-
-            return e0 >= 0 && e1 - e0 >= 400;
+            const auto run = findLongestRun (grab(), rowY + 22, listLeft + 110, size.x - 20, isClipRed);
+            e0 = run.getStart();
+            e1 = run.getEnd();
+            return run.getLength() >= 400;
         }, warmUp ? 15000 : 30000);
 
         const auto close = [&]
