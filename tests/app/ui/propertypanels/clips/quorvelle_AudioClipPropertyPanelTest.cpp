@@ -638,3 +638,48 @@ TEST_F (AudioClipPanelTest, OneEditClipGetsTheSourceEditPageAndItsSwitches)
     set (selectionOf ({ a }), "Gain", -2.0);
     EXPECT_FLOAT_EQ (a->getGainDb(), -2.0f);
 }
+
+//==============================================================================
+TEST_F (AudioClipPanelTest, TheBeatSensitivityItemAppliesAMovedValueOnceAndSwitchesDetectionOn)
+{
+    auto* a = wave (0, 0.0, 2.0, monoFile());
+    a->beatSensitivity = 0.5f;
+    a->autoDetectBeats = false;
+    edit->getUndoManager().clearUndoHistory();
+    using Item = AudioClipBaseSelectableClass::BeatSensitivityComp;
+
+    Item item (*a);
+    int w = 0, h = 0;
+    item.getIdealSize (w, h);
+    EXPECT_EQ (w, 230);
+    EXPECT_EQ (h, 24);
+    item.setSize (w, h);
+    EXPECT_EQ (item.slider.getBounds(), juce::Rectangle<int> (115, 0, 115, 24));
+    EXPECT_FLOAT_EQ (Item::pendingSensitivity, 0.5f);
+
+    // Within 0.001 of the clip's value: nothing is written.
+    Item::pendingSensitivity = 0.5005f;
+    Item::applyPendingSensitivity (*a);
+    EXPECT_FALSE (a->autoDetectBeats.get());
+    EXPECT_FALSE (edit->getUndoManager().canUndo());
+
+    // A drag: each value replaces the one before in the open transaction.
+    newTransaction();
+
+    for (float v : { 0.6f, 0.7f, 0.8f })
+    {
+        Item::pendingSensitivity = v;
+        Item::applyPendingSensitivity (*a);
+        EXPECT_FLOAT_EQ (a->beatSensitivity.get(), v);
+    }
+
+    EXPECT_TRUE (a->autoDetectBeats.get());
+    undo();
+    EXPECT_FLOAT_EQ (a->beatSensitivity.get(), 0.5f);
+    EXPECT_FALSE (a->autoDetectBeats.get());
+    EXPECT_FALSE (edit->getUndoManager().canUndo());
+
+    // The slider applies its value through the timer, 100 ms after it moves.
+    item.slider.setValue (0.25, juce::sendNotificationSync);
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return std::abs (a->beatSensitivity.get() - 0.25f) < 1.0e-6f; }));
+}
