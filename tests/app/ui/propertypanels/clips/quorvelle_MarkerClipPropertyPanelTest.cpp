@@ -8,6 +8,7 @@
 #include <quorvelle_engine/model/clips/quorvelle_MarkerClip.h>
 #include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TrackCompManager.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -124,4 +125,24 @@ TEST_F (MarkerPanelTest, CompGroupRowsShowTheFirstGroupAndWriteEveryOne)
 
     set (s, "Time Format", "no such format");
     EXPECT_EQ (first->timeFormat.get(), TrackCompManager::TrackComp::seconds);
+}
+
+TEST_F (MarkerPanelTest, RenamingAnEditRenamesItsProjectItemToAtMost256Characters)
+{
+    auto* pm = ProjectManager::getInstance();
+    pm->loadList();
+    auto project = createListedProject (*pm, temp.folder, "Songs");
+    ASSERT_NE (project, nullptr);
+    auto item = project->createNewEdit();
+    ASSERT_NE (item, nullptr);
+    auto named = Edit::createNewEdit (item->getID());
+    const auto s = selectionOf ({ named.get() });
+
+    EXPECT_EQ (get (s, "Name").toString(), item->getName());
+    set (s, "Name", "Chorus");
+    EXPECT_EQ (item->getName(), "Chorus");
+    EXPECT_EQ (get (s, "Name").toString(), "Chorus");
+
+    set (s, "Name", juce::String::repeatedString ("x", 300));
+    EXPECT_EQ (item->getName(), juce::String::repeatedString ("x", 256));
 }
