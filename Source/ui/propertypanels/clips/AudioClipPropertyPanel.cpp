@@ -403,10 +403,7 @@ UIPropertySet AudioClipBaseSelectableClass::createPropertySet (const SelectableL
 
     addCommonClipButtons (set, list, true);
 
-    // The source's marker list belongs to the media items, which keep none yet.
-    set.addButtonProperty (PropertyID ("Adjust Markers<p>"), TRANS("Adds/removes markers from this clip")
-                             + " (" + TRANS("not available in this version") + ")", 3, 24, 5, 8);
-    disableLast (set);
+    set.addButtonProperty (PropertyID ("Adjust Markers<p>"), TRANS("Adds/removes markers from this clip"), 3, 24, 5, 8);
     set.addButtonProperty (PropertyID ("Render Clip"), TRANS("Render the selected clips to a new audio clip")
                              + " (" + TRANS("not available in this version") + ")", 1, 24, 6, 8);
     disableLast (set);
@@ -798,7 +795,7 @@ void AudioClipBaseSelectableClass::setProperty (const SetPropertyParams& params)
             c->setMuted (value.toString() != "1");
     }
     else if (is (id, "File") || is (id, "View Source Info") || is (id, "Set Source File...") || is (id, "Loop Start/End<p>")
-              || is (id, "Beat Points<p>"))
+              || is (id, "Beat Points<p>") || is (id, "Adjust Markers<p>"))
     {
         runSourceAction (params, *first, w);
     }
@@ -1139,24 +1136,153 @@ void AudioClipBaseSelectableClass::runSourceAction (const SetPropertyParams& par
 
     if (is (id, "Set Source File..."))
     {
+        auto* pm = ProjectManager::getInstance();
+        auto item = pm != nullptr ? pm->getProjectItem (first.sourceId.get()) : nullptr;
+        const auto& current = first.currentSourceFile;
+        juce::String name;
+
+        if (item != nullptr && (current.getFullPathName().isEmpty() || ! current.exists()))
+            name = item->getSourceFile().getFileName();
+
         juce::File start;
 
-        if (auto project = first.edit.getProject())
-            start = project->getProjectFile().getParentDirectory();
+        if (auto project = item != nullptr && pm != nullptr ? pm->findProjectWithId (item->getID().getProjectID()) : nullptr)
+            start = project->getProjectFolder();
+        else if (auto editProject = first.edit.getProject())
+            start = editProject->getProjectFolder();
+
+        if (name.isNotEmpty())
+        {
+            const int r = UIInteraction::showYesNoCancelBox (juce::MessageBoxIconType::QuestionIcon, TRANS("Search for file"),
+                                                             TRANS("Do you want to search through a directory for a file called \"XFNX\", "
+                                                                   "or browse for a new file to use?").replace ("XFNX", name),
+                                                             TRANS("Search Directory"), TRANS("Browse"), TRANS("Cancel"));
+
+            if (r == 0)
+            {
+                refreshSelectionsOf (first);
+                return;
+            }
+
+            if (r == 2)
+                name = {};
+        }
 
         UIResponder::FileChooserRequest request;
-        request.title = TRANS("Select the new file that this clip should refer to");
         request.initialLocation = start;
-        request.filePatterns = dynamic_cast<WaveAudioClip*> (&first) != nullptr
-                             ? "*.wav;*.aiff;*.aif;*.ogg;*.mp3;*.flac;*.au;*.voc;*.caf;*.w64;*.rx2;*.rcy;*.rex" : "*";
-        request.mode = UIResponder::FileChooserRequest::Mode::openFile;
 
-        const auto files = UIInteraction::chooseFiles (request);
+        if (name.isNotEmpty())
+        {
+            request.title = TRANS("Directory to search");
+            request.filePatterns = "*";
+            request.mode = UIResponder::FileChooserRequest::Mode::chooseFolder;
+            const auto folders = UIInteraction::chooseFiles (request);
 
-        if (! files.isEmpty() && files.getFirst().existsAsFile())
-            first.setSourceFile (files.getFirst(), true);
+            if (! folders.isEmpty())
+            {
+                const auto folder = folders.getFirst();
+                const auto found = folder.findChildFiles (juce::File::findFiles, true, name);
+
+                for (const auto& f : found)
+                {
+                    if (UIInteraction::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, TRANS("Found file"),
+                                                        TRANS("Do you want to use the file \"XFNX\" as the source for this clip?")
+                                                          .replace ("XFNX", f.getFullPathName())))
+                    {
+                        first.setSourceFile (f, true);
+                        first.markSourceChanged();
+                        break;
+                    }
+                }
+
+                if (found.isEmpty())
+                    UIInteraction::showMessageBox (juce::MessageBoxIconType::WarningIcon, TRANS("Search for lost material"),
+                                                   TRANS("No matching files were found in XFNX").replace ("XFNX", folder.getFullPathName()));
+            }
+        }
+        else
+        {
+            request.title = TRANS("Select the new file that this clip should refer to");
+            request.filePatterns = dynamic_cast<WaveAudioClip*> (&first) != nullptr
+                                     ? "*.wav;*.aiff;*.aif;*.ogg;*.mp3;*.flac;*.au;*.voc;*.caf;*.w64;*.rx2;*.rcy;*.rex" : "*";
+            request.mode = UIResponder::FileChooserRequest::Mode::openFile;
+            const auto files = UIInteraction::chooseFiles (request);
+
+            if (! files.isEmpty() && files.getFirst().existsAsFile())
+                first.setSourceFile (files.getFirst(), true);
+        }
 
         refreshSelectionsOf (first);
+        return;
+    }
+
+    if (is (id, "Adjust Markers<p>"))
+    {
+        if (params.editViewState == nullptr)
+            return;
+
+        auto* pm = ProjectManager::getInstance();
+        auto item = pm != nullptr ? pm->getProjectItem (first.sourceId.get()) : nullptr;
+
+        if (item == nullptr)
+        {
+            showBubbleMessageError (TRANS("This clip doesn't refer back to any source material"));
+            return;
+        }
+
+        if (auto project = pm->findProjectWithId (item->getID().getProjectID()); project != nullptr && project->isReadOnly())
+        {
+            showBubbleMessageError (TRANS("Can't change the markers for media belonging to a read-only project"));
+            return;
+        }
+
+        const double t = params.editViewState->cursorPosition.get() - first.getStartTime();
+        const bool inside = t >= 0.0 && t < first.getLength();
+        auto points = first.getRescaledMarkPoints();
+        const int count = points.size();
+        auto& settings = UserSettings::getInstance();
+        const bool markersShown = settings.getViewOption (UserSettings::waveformMarkersVisible);
+
+        juce::PopupMenu m;
+        m.addItem (1, TRANS("Add a marker at the cursor position"), inside);
+        m.addItem (2, TRANS("Move the nearest marker to the cursor position"), inside && count > 0);
+        m.addSeparator();
+        m.addItem (3, TRANS("Delete the marker nearest to the cursor"), count > 0);
+        m.addItem (4, TRANS("Show Markers"), true, markersShown);
+
+        const int r = showMenuAtButtonUnderMouse (m);
+
+        if (r == 4)
+        {
+            settings.setViewOption (UserSettings::waveformMarkersVisible, ! markersShown);
+            return;
+        }
+
+        if (r < 1 || r > 3)
+            return;
+
+        // The marks are kept in source seconds; the clip shows them relative to its start.
+        int nearest = -1;
+
+        for (int i = 0; i < count; ++i)
+            if (nearest < 0 || std::abs (points[i] - t) < std::abs (points[nearest] - t))
+                nearest = i;
+
+        if (r == 1)
+            points.add (t);
+        else if (r == 2)
+            points.set (nearest, t);
+        else
+            points.remove (nearest);
+
+        std::sort (points.begin(), points.end());
+        juce::StringArray marks;
+
+        for (auto p : points)
+            marks.add (juce::String ((p + first.getOffset()) * first.getSpeedRatio()));
+
+        item->setNamedProperty ("marks", marks.joinIntoString (" "));
+        first.changed();
         return;
     }
 

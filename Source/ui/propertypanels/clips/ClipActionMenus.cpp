@@ -328,15 +328,7 @@ void ClipSelectableClass::showDeleteMenu (const SelectableList& list, EditViewSt
     if (r == 1)
     {
         manager->deselectAll();
-        juce::ReferenceCountedArray<Clip> held;
-
-        for (auto* c : clips)
-            held.add (c);
-
-        for (auto* c : held)
-            if (Selectable::isAlive (c))
-                c->removeFromParent();
-
+        removeClips (clips);
         return;
     }
 

@@ -240,6 +240,12 @@ void ClipSelectableClass::deleteSelected (const SelectableList& list, bool)
             clearAutomationUnder (range);
     }
 
+    removeClips (clips);
+}
+
+void ClipSelectableClass::removeClips (const juce::Array<Clip*>& clips)
+{
+    // Held while they go, so that a clip that removing another takes with it is skipped.
     juce::ReferenceCountedArray<Clip> held;
 
     for (auto* c : clips)

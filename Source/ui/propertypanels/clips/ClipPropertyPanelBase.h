@@ -84,6 +84,9 @@ public:
     /** The distinct collection clips among the objects, in order. */
     static juce::Array<quorvelle_engine::CollectionClip*> getCollectionClips (const quorvelle_engine::SelectableList&);
 
+    /** Takes every clip that still exists out of its track, through the undo manager. */
+    static void removeClips (const juce::Array<quorvelle_engine::Clip*>&);
+
     /** The distinct track items among the objects, in order. */
     static juce::Array<quorvelle_engine::TrackItem*> getDistinctTrackItems (const quorvelle_engine::SelectableList&);
 

@@ -288,8 +288,17 @@ TEST_F (StripButtonsTest, AddingAnEffectToAClipWithoutEffectsFirstMakesItsEffect
     ASSERT_FALSE (clip->state.getChildWithName (ModelIds::EFFECTS).isValid());
     newTransaction();
 
+    // A new effect is selected in the clip's place, which takes the clip's overlay away
+    // once the pointer is off it: the bar is made again before each use.
+    const auto currentBar = [this]
+    {
+        strip->createOverlay();
+        bar = dynamic_cast<StripComponentButtons*> (strip->getOverlayComponent());
+        return bar;
+    };
+
     responder.menuAnswers = { (int) ClipEffectKind::volume };
-    click (*bar->getButton (Types::clipEffectsMenu));
+    click (*currentBar()->getButton (Types::clipEffectsMenu));
     pump();
 
     ASSERT_EQ (responder.menusShown.size(), 1u);
@@ -299,18 +308,18 @@ TEST_F (StripButtonsTest, AddingAnEffectToAClipWithoutEffectsFirstMakesItsEffect
     ASSERT_TRUE (effects.isValid());
     EXPECT_EQ (effects.getNumChildren(), 1);
     EXPECT_TRUE (clip->effectsVisible.get());
-    EXPECT_TRUE (bar->getButton (Types::clipEffectsMenu)->isOn());
+    EXPECT_TRUE (currentBar()->getButton (Types::clipEffectsMenu)->isOn());
 
     // With effects, the menu shows and hides them and removes them after asking.
     newTransaction();
     responder.menuAnswers = { 65281 };
-    click (*bar->getButton (Types::clipEffectsMenu));
+    click (*currentBar()->getButton (Types::clipEffectsMenu));
     pump();
     EXPECT_FALSE (clip->effectsVisible.get());
 
     responder.menuAnswers = { 65282 };
     responder.okCancelAnswers = { false };
-    click (*bar->getButton (Types::clipEffectsMenu));
+    click (*currentBar()->getButton (Types::clipEffectsMenu));
     pump();
     EXPECT_TRUE (clip->state.getChildWithName (ModelIds::EFFECTS).isValid());
     ASSERT_FALSE (responder.boxes.empty());
@@ -318,7 +327,7 @@ TEST_F (StripButtonsTest, AddingAnEffectToAClipWithoutEffectsFirstMakesItsEffect
 
     responder.menuAnswers = { 65282 };
     responder.okCancelAnswers = { true };
-    click (*bar->getButton (Types::clipEffectsMenu));
+    click (*currentBar()->getButton (Types::clipEffectsMenu));
     pump();
     EXPECT_FALSE (clip->state.getChildWithName (ModelIds::EFFECTS).isValid());
 

@@ -16,6 +16,7 @@
 #include <quorvelle_engine/model/clips/quorvelle_EditClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/model/export/quorvelle_Renderer.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/timestretch/quorvelle_TimeStretch.h>
 
 using namespace quorvelle_app_test;
@@ -487,4 +488,198 @@ TEST_F (AudioClipPanelTest, PitchUpTwelveSemitonesDoublesTheRenderedFrequency)
     // Away from the clip's edges, where the stretcher starts and stops.
     const double f = measureFrequency (b, reader->sampleRate, (int) (0.3 * reader->sampleRate), (int) (1.7 * reader->sampleRate));
     EXPECT_NEAR (f, 882.0, 882.0 * 0.01);
+}
+
+//==============================================================================
+namespace
+{
+    /** An audio clip panel test whose clip plays a file of a listed project. */
+    class AudioClipSourceTest  : public AudioClipPanelTest
+    {
+    protected:
+        void SetUp() override
+        {
+            AudioClipPanelTest::SetUp();
+            auto* pm = ProjectManager::getInstance();
+            pm->loadList();
+            project = createListedProject (*pm, temp.folder, "Songs");
+            ASSERT_NE (project, nullptr);
+            file = writeSine (project->getProjectFolder().getChildFile ("take.wav"), { 0.5f }, 4.0);
+            item = project->createNewItem (file, "wave", "take", {}, 0, false);
+            ASSERT_NE (item, nullptr);
+            clip = wave (0, 2.0, 4.0);
+            ASSERT_NE (clip, nullptr);
+            clip->sourceId = item->getID();
+            clip->updateSourceReference();
+            ASSERT_EQ (clip->currentSourceFile, file);
+        }
+
+        void TearDown() override
+        {
+            item = nullptr;
+            project = nullptr;
+            AudioClipPanelTest::TearDown();
+        }
+
+        Project::Ptr project;
+        ProjectItem::Ptr item;
+        juce::File file;
+        WaveAudioClip* clip = nullptr;
+    };
+}
+
+TEST_F (AudioClipSourceTest, MarkersAreAddedMovedAndDeletedAtTheCursor)
+{
+    const auto s = selectionOf ({ clip });
+    auto& view = edit->getViewState();
+
+    view.setCursorPosition (3.0, false);          // 1 s into the clip
+    responder.menuAnswers = { 1 };
+    set (s, "Adjust Markers<p>", "x");
+    EXPECT_EQ (clip->getRescaledMarkPoints(), juce::Array<double> ({ 1.0 }));
+
+    view.setCursorPosition (5.5, false);
+    responder.menuAnswers = { 1 };
+    set (s, "Adjust Markers<p>", "x");
+    view.setCursorPosition (5.0, false);
+    responder.menuAnswers = { 2 };                // the nearest, 3.5, moves to 3
+    set (s, "Adjust Markers<p>", "x");
+    EXPECT_EQ (clip->getRescaledMarkPoints(), juce::Array<double> ({ 1.0, 3.0 }));
+
+    view.setCursorPosition (2.4, false);
+    responder.menuAnswers = { 3 };
+    set (s, "Adjust Markers<p>", "x");
+    EXPECT_EQ (clip->getRescaledMarkPoints(), juce::Array<double> ({ 3.0 }));
+
+    // Before the clip only deleting and showing are offered.
+    view.setCursorPosition (0.5, false);
+    set (s, "Adjust Markers<p>", "x");
+    const auto& shown = responder.menusShown.back();
+    EXPECT_TRUE (shown.contains (TRANS("Delete the marker nearest to the cursor")));
+}
+
+TEST_F (AudioClipSourceTest, SetSourceFileSearchesAFolderAndStopsAtTheFirstAcceptedFile)
+{
+    // The clip's file goes missing; two files of its name lie in a folder to search.
+    ASSERT_TRUE (file.deleteFile());
+    clip->currentSourceFile = juce::File();
+    const auto folder = temp.folder.getChildFile ("search");
+    ASSERT_TRUE (folder.getChildFile ("a").createDirectory() && folder.getChildFile ("b").createDirectory());
+    const auto one = writeSine (folder.getChildFile ("a").getChildFile ("take.wav"), { 0.5f }, 1.0);
+    const auto two = writeSine (folder.getChildFile ("b").getChildFile ("take.wav"), { 0.5f }, 1.0);
+
+    responder.yesNoCancelAnswers = { 1 };               // "Search Directory"
+    responder.fileAnswers = { { folder } };
+    responder.okCancelAnswers = { false, true };         // the second file found is taken
+    set (selectionOf ({ clip }), "Set Source File...", "x");
+
+    ASSERT_TRUE (one.existsAsFile() && two.existsAsFile());
+    ASSERT_EQ (responder.boxes.size(), 3u);
+    EXPECT_EQ (responder.boxes[0].title, TRANS("Search for file"));
+    EXPECT_TRUE (responder.boxes[0].message.contains ("\"take.wav\""));
+    EXPECT_EQ (responder.boxes[1].title, TRANS("Found file"));
+    const auto taken = responder.boxes[2].message.contains (one.getFullPathName()) ? one : two;
+    EXPECT_EQ (clip->currentSourceFile, taken);
+
+    // With the file present the chooser opens at once.
+    responder.boxes.clear();
+    responder.fileAnswers = { { one } };
+    set (selectionOf ({ clip }), "Set Source File...", "x");
+    EXPECT_TRUE (responder.boxes.empty());
+    EXPECT_EQ (clip->currentSourceFile, one);
+}
+
+TEST_F (AudioClipSourceTest, ViewSourceInfoSelectsTheSourceItem)
+{
+    manager->select (clip, false);
+    set (selectionOf ({ clip }), "View Source Info", "x");
+    EXPECT_EQ (manager->getSelectedObjects(), selectionOf ({ item.get() }));
+    EXPECT_EQ (get (selectionOf ({ clip }), "File").toString(), file.getFullPathName());
+}
+
+//==============================================================================
+TEST_F (AudioClipPanelTest, OneEditClipGetsTheSourceEditPageAndItsSwitches)
+{
+    auto* a = addClip<EditClip> (*tracks[0], "edit", 0.0, 4.0);
+    auto* b = addClip<EditClip> (*tracks[0], "edit", 6.0, 4.0);
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (b, nullptr);
+
+    const auto one = rowsFor (selectionOf ({ a }));
+    EXPECT_EQ (one.pageNames, juce::StringArray (TRANS("Loop Properties"), TRANS("Edit Properties")));
+    const auto rows = describeRows (one);
+
+    for (auto* expected : { "Clip Loop Points<p>@0,0,8/p2", "Copy Colour from Marker@0,1,8/p2", "Trim Clip from Marker@0,2,8/p2",
+                            "Create Unique Copy@0,3,8/p2", "Open Source Edit@0,4,8/p2", "Enable Render@8,4,8/p2",
+                            "Source Edit@0,5,24/p2", "Render Progress@0,6,32/p2", "Gain@8,0,7" })
+        EXPECT_TRUE (rows.contains (expected)) << expected << " in " << rows.joinIntoString (" ");
+
+    // An edit clip refers to no media of its own: no "Set Source File...".
+    EXPECT_FALSE (rows.joinIntoString (" ").contains ("Set Source File"));
+    EXPECT_FALSE (describeRows (rowsFor (selectionOf ({ a, b }))).joinIntoString (" ").contains ("/p"));
+
+    const auto s = selectionOf ({ a, b });
+    newTransaction();
+    set (s, "Copy Colour from Marker", true);
+    set (s, "Trim Clip from Marker", true);
+    EXPECT_TRUE (a->copyColour.get() && b->copyColour.get());
+    EXPECT_TRUE (b->trimToMarker.get());
+    EXPECT_TRUE ((bool) get (s, "Trim Clip from Marker"));
+    undo();
+    EXPECT_FALSE (a->copyColour.get() || b->trimToMarker.get());
+
+    // Without a source edit: the name in brackets and the one-item loop-point menu.
+    EXPECT_EQ (get (selectionOf ({ a }), "Source Edit").toString(), "<" + TRANS("None") + ">");
+    set (selectionOf ({ a }), "Clip Loop Points<p>", "x");
+    ASSERT_FALSE (responder.menusShown.empty());
+    EXPECT_EQ (responder.menusShown.back(), juce::StringArray (TRANS("Invalid source Edit set")));
+
+    // Rows that are not the edit clip's own go to the audio clip panel.
+    set (selectionOf ({ a }), "Gain", -2.0);
+    EXPECT_FLOAT_EQ (a->getGainDb(), -2.0f);
+}
+
+//==============================================================================
+TEST_F (AudioClipPanelTest, TheBeatSensitivityItemAppliesAMovedValueOnceAndSwitchesDetectionOn)
+{
+    auto* a = wave (0, 0.0, 2.0, monoFile());
+    a->beatSensitivity = 0.5f;
+    a->autoDetectBeats = false;
+    edit->getUndoManager().clearUndoHistory();
+    using Item = AudioClipBaseSelectableClass::BeatSensitivityComp;
+
+    Item item (*a);
+    int w = 0, h = 0;
+    item.getIdealSize (w, h);
+    EXPECT_EQ (w, 230);
+    EXPECT_EQ (h, 24);
+    item.setSize (w, h);
+    EXPECT_EQ (item.slider.getBounds(), juce::Rectangle<int> (115, 0, 115, 24));
+    EXPECT_FLOAT_EQ (Item::pendingSensitivity, 0.5f);
+
+    // Within 0.001 of the clip's value: nothing is written.
+    Item::pendingSensitivity = 0.5005f;
+    Item::applyPendingSensitivity (*a);
+    EXPECT_FALSE (a->autoDetectBeats.get());
+    EXPECT_FALSE (edit->getUndoManager().canUndo());
+
+    // A drag: each value replaces the one before in the open transaction.
+    newTransaction();
+
+    for (float v : { 0.6f, 0.7f, 0.8f })
+    {
+        Item::pendingSensitivity = v;
+        Item::applyPendingSensitivity (*a);
+        EXPECT_FLOAT_EQ (a->beatSensitivity.get(), v);
+    }
+
+    EXPECT_TRUE (a->autoDetectBeats.get());
+    undo();
+    EXPECT_FLOAT_EQ (a->beatSensitivity.get(), 0.5f);
+    EXPECT_FALSE (a->autoDetectBeats.get());
+    EXPECT_FALSE (edit->getUndoManager().canUndo());
+
+    // The slider applies its value through the timer, 100 ms after it moves.
+    item.slider.setValue (0.25, juce::sendNotificationSync);
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return std::abs (a->beatSensitivity.get() - 0.25f) < 1.0e-6f; }));
 }

@@ -1,0 +1,233 @@
+// The real application on an X display of the test's own, opened on an edit with one
+// audio clip of a sine: a click on the clip shows the audio clip panel in the properties
+// panel along the bottom of the edit tab, a click on its mute button mutes the clip, and
+// the edit saved with ctrl+S holds the muted clip; in both colour schemes, with
+// screenshots.
+
+#include "../../../quorvelle_XTestSupport.h"
+#include "../../../quorvelle_ScreenTestEdits.h"
+
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <ui/properties/UIPropertyPanel.h>
+#include <ui/propertypanels/DetailComponentHolder.h>
+#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+
+#include <csignal>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+
+namespace
+{
+    double difference (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+    }
+
+    double difference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        double sum = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                sum += difference (a.getPixelAt (x, y), b.getPixelAt (x, y));
+
+        return sum / juce::jmax (1, area.getWidth() * area.getHeight());
+    }
+
+    class ClipPanelsScreenTest  : public AppTest
+    {
+    protected:
+        /** One track 120 pixels high with a clip from 10 s to 30 s of a 441 Hz sine; the
+            view from 0 to 40 s.
+        */
+        juce::File createEdit()
+        {
+            const auto wave = temp.folder.getChildFile ("sine.wav");
+            {
+                juce::WavAudioFormat format;
+                std::unique_ptr<juce::AudioFormatWriter> w (format.createWriterFor (new juce::FileOutputStream (wave), 44100.0, 1, 16, {}, 0));
+                juce::AudioBuffer<float> b (1, 44100 * 20);
+
+                for (int i = 0; i < b.getNumSamples(); ++i)
+                    b.setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 * i / 44100.0));
+
+                w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
+            }
+
+            quorvelle_test::TestEditSetup setup;
+            setup.numTracks = 1;
+
+            return writeProjectEdit (temp.folder.getChildFile (juce::Uuid().toString()), setup, [&] (Edit& edit)
+            {
+                auto& track = *edit.getTracksOfType<AudioTrack>().getFirst();
+                juce::ValueTree v (ModelIds::CLIP);
+                v.setProperty (ModelIds::type, "wave", nullptr);
+                v.setProperty (ModelIds::name, "Sine", nullptr);
+                v.setProperty (ModelIds::start, 10.0, nullptr);
+                v.setProperty (ModelIds::length, 20.0, nullptr);
+                track.state.appendChild (v, nullptr);
+
+                if (auto* clip = dynamic_cast<WaveAudioClip*> (track.getClips().getLast()))
+                    clip->setSourceFile (wave, true);
+
+                edit.getViewState().viewLeft = 0.0;
+                edit.getViewState().viewRight = 40.0;
+                rowTop = setAudioTrackRowHeights (edit, 120.0).getFirst();
+            });
+        }
+
+        /** The clip's attribute in the saved edit, or an empty text. */
+        static juce::String savedClipAttribute (const juce::File& editFile, const char* attribute)
+        {
+            std::function<juce::String (const juce::XmlElement&)> find = [&] (const juce::XmlElement& e) -> juce::String
+            {
+                if (e.hasTagName ("CLIP"))
+                    return e.getStringAttribute (attribute, "-");
+
+                for (auto* child : e.getChildIterator())
+                    if (auto v = find (*child); v.isNotEmpty())
+                        return v;
+
+                return {};
+            };
+
+            if (auto xml = juce::parseXML (editFile))
+                return find (*xml);
+
+            return {};
+        }
+
+        int rowTop = 0;
+    };
+}
+
+TEST_F (ClipPanelsScreenTest, AClickedAudioClipShowsItsPanelAndItsMuteButtonMutesTheSavedClip)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
+    const juce::Point<int> size (1920, 1080);
+
+    // A first start on a fresh display is a warm-up (see the track list's screen test).
+    for (int run = 0; run < 3; ++run)
+    {
+        const bool warmUp = run == 0;
+        const char* scheme = run == 2 ? "Light Scheme" : "Default";
+        SCOPED_TRACE (scheme);
+        const auto editFile = createEdit();
+        const juce::String name = juce::String ("clip panel ") + scheme + (warmUp ? " first start" : "");
+        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
+        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "900" }));
+
+        ChildProcess child;
+        const auto output = home.home.getChildFile ("output.txt");
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+
+        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+        const int listTop = tabTop + 39, listLeft = 4;
+        const int rowY = listTop + rowTop;
+        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+
+        // The properties panel sits in the middle of the edit tab's bottom quarter, its
+        // rows on a grid of 32 columns (as the edit tab and the panel holder lay them out).
+        const int tabW = size.x, tabH = size.y - tabTop;
+        const int bottom = juce::jlimit (100, 250, juce::roundToInt (tabH * 0.25));
+        const int edge = juce::roundToInt (tabW * 0.2);
+        const juce::Rectangle<int> holder (edge + 2, tabTop + tabH - bottom + 4, tabW - 2 * edge - 4, bottom - 8);
+        const juce::Rectangle<int> panel (holder.getX() + 4, holder.getY() + 6, holder.getWidth() - 8, holder.getHeight() - 12);
+
+        const auto rowCentre = [&] (int gx, int gy, int gw)
+        {
+            struct Row  : public PropertyComp { Row() : PropertyComp (PropertyID ("r"), {}, {}) {} } row;
+            row.gridX = gx; row.gridY = gy; row.gridWidth = gw; row.gridHeight = 1;
+            return panel.getPosition() + UIPropertyPanel::getRowBounds (row, panel.getWidth(), panel.getHeight(),
+                                                                         DetailComponentHolder::numGridColumns,
+                                                                         DetailComponentHolder::minGridRows, 1).getCentre();
+        };
+
+        // The clip: below the strip's top bar, the longest run of its red.
+        int e0 = -1, e1 = -1;
+        const bool found = waitFor ([&]
+        {
+            const auto run = findLongestRun (grab(), rowY + 22, listLeft + 110, size.x - 20, isClipRed);
+            e0 = run.getStart();
+            e1 = run.getEnd();
+            return run.getLength() >= 400;
+        }, warmUp ? 15000 : 30000);
+
+        const auto close = [&]
+        {
+            x.requestClose (window);
+
+            if (! child.waitForExit (10000))
+                kill (child.pid, SIGKILL);
+
+            waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
+        };
+
+        if (warmUp)
+        {
+            close();
+            continue;
+        }
+
+        ASSERT_TRUE (found) << home.getLogFile().loadFileAsString();
+        juce::Thread::sleep (300);
+        const auto unselected = grab();
+        saveScreenshot (unselected, name + " nothing selected");
+
+        // A click on the clip shows its panel.
+        const int midX = (e0 + e1) / 2;
+        int clicks = 0;
+        EXPECT_TRUE (waitFor ([&]
+        {
+            if (clicks++ % 20 == 0)
+                runXdotool (server.displayName, { "mousemove", std::to_string (midX), std::to_string (rowY + 90), "click", "1" });
+
+            return difference (grab(), unselected, panel) > 2.0;
+        }, 10000)) << "no clip panel appeared";
+
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "900" }));
+        juce::Thread::sleep (500);
+        const auto selected = grab();
+        saveScreenshot (selected, name + " clip selected");
+
+        // The mute button (grid 15, 0, one column) mutes the clip: its strip changes.
+        const juce::Rectangle<int> clipBody (midX - 100, rowY + 30, 200, 60);
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (rowCentre (15, 0, 1).x),
+                                                       std::to_string (rowCentre (15, 0, 1).y), "click", "1" }));
+        EXPECT_TRUE (waitFor ([&] { return difference (grab(), selected, clipBody) > 10.0; }, 5000))
+            << "the mute button did not change the clip";
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "900" }));
+        juce::Thread::sleep (300);
+        saveScreenshot (grab(), name + " clip muted");
+
+        // ctrl+S saves the edit, which then holds the muted clip.
+        int presses = 0;
+        EXPECT_TRUE (waitFor ([&]
+        {
+            if (presses++ % 40 == 0)
+                runXdotool (server.displayName, { "key", "ctrl+s" });
+
+            return savedClipAttribute (editFile, "mute") == "1";
+        }, 10000)) << "saved mute: " << savedClipAttribute (editFile, "mute");
+
+        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
+            << home.getLogFile().loadFileAsString();
+
+        close();
+    }
+}
