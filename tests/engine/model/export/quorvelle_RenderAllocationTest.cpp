@@ -32,6 +32,8 @@
 #include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
 #include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
 #include <quorvelle_engine/utilities/quorvelle_AudioScratchBuffer.h>
+#include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
+#include <quorvelle_effects/quorvelle_EffectSuite.h>
 
 #include <cstdlib>
 #include <new>
@@ -732,4 +734,83 @@ TEST (RenderAllocationTest, ATracksMidiInputTapHandsOnItsNotesWithoutAllocating)
     EXPECT_EQ (allocations, 0);
     EXPECT_GT (notesHeard, 1000);                          // the track's notes passed on
     EXPECT_TRUE (input.hasNoteActivity (3));              // and reached the input
+}
+
+//==============================================================================
+TEST_F (EffectRenderAllocationTest, TheEffectSuitesEffectsAllocateNothingWhilePlayedAndAutomated)
+{
+    auto* manager = FilterManager::getInstance();
+    manager->initialise();
+    quorvelle::installEffectSuite (*manager);
+    auto edit = Edit::createNewEdit();
+
+    for (auto* type : quorvelle::PluginTypeBase::getAllTypes())
+    {
+        const auto description = type->getPluginDescription();
+        auto state = VSTPlugin::create (description);
+        AudioFilter::Ptr f (new VSTPlugin (AudioFilterCreationInfo (*edit, state, true)));
+        f->initialiseFully();
+        auto* plugin = dynamic_cast<VSTPlugin*> (f.get());
+        ASSERT_NE (plugin->getAudioPluginInstance(), nullptr) << description.name;
+
+        AudioNodePrepareInfo info;
+        info.sampleRate = 44100.0;
+        info.blockSizeSamples = 512;
+        f->baseClassInitialise (info);
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        MidiMessageArray midi;
+        midi.ensureStorageAllocated (64);
+        PlayHead playHead;
+        long allocations = -1;
+        float loudest = 0.0f;
+
+        std::thread audioThread ([&]
+        {
+            long counted = 0;
+
+            for (int block = 0; block < 1500; ++block)
+            {
+                // Automation moves every parameter of the effect on this thread, as the
+                // engine's automation does.
+                if (block % 3 == 0)
+                {
+                    const long before = allocationCount.load();
+                    countOnThisThread = true;
+
+                    for (auto* param : plugin->getAudioPluginInstance()->getParameters())
+                        param->setValue (0.5f + 0.5f * (float) ((block * 7) % 100) / 100.0f);
+
+                    countOnThisThread = false;
+
+                    if (block > 0)
+                        counted += allocationCount.load() - before;
+                }
+
+                buffer.setSize (2, 512, false, false, true);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                        buffer.setSample (ch, i, 0.3f * std::sin ((float) (block * 512 + i) * 0.03f));
+
+                const long before = allocationCount.load();
+                countOnThisThread = true;
+                AudioRenderContext rc { playHead, { block * 512 / 44100.0, (block + 1) * 512 / 44100.0 }, &buffer, 0, 512, &midi };
+                f->applyToBuffer (rc);
+                countOnThisThread = false;
+
+                if (block > 0)
+                    counted += allocationCount.load() - before;
+
+                loudest = std::max (loudest, buffer.getMagnitude (0, 0, 512));
+            }
+
+            allocations = counted;
+        });
+
+        audioThread.join();
+        EXPECT_EQ (allocations, 0) << description.name;
+        EXPECT_GT (loudest, 0.01f) << description.name;
+        f->baseClassDeinitialise();
+    }
 }
