@@ -71,7 +71,8 @@ void QuorvelleAudioProcessorEditor::addControl (int section, juce::Component* co
 
     if (withLabel)
     {
-        auto* label = new ParamLabel ({}, processor.getParameterName (section));
+        auto* parameter = processor.getParameters()[section];
+        auto* label = new ParamLabel ({}, parameter != nullptr ? parameter->getName (100) : juce::String());
         ownedControls.add (label);
         addAndMakeVisible (label);
         labels[control] = label;

@@ -91,8 +91,10 @@ const juce::String ValueTreeAudioProcessor::getProgramName (int index)
 //==============================================================================
 void ValueTreeAudioProcessor::getStateInformation (juce::MemoryBlock& block)
 {
+    // The tree takes parameter changes over on a timer: values the host set since the
+    // last tick (automation, a render without a message loop) are written into it first.
     juce::MemoryOutputStream out (block, false);
-    parameterState.state.writeToStream (out);
+    parameterState.copyState().writeToStream (out);
 }
 
 void ValueTreeAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

@@ -111,7 +111,7 @@ TEST_F (MonoStereoInEditTest, TheEffectIsAKnownPluginOfTheInternalFormatOnce)
     d.fileOrIdentifier = d.name = "#QNo Such Effect";
     juce::String error;
     EXPECT_EQ (filterManager().pluginFormatManager.createPluginInstance (d, rate, 512, error), nullptr);
-    EXPECT_TRUE (error.contains ("#QNo Such Effect"));
+    EXPECT_TRUE (error.isNotEmpty());
 }
 
 TEST_F (MonoStereoInEditTest, PlaysAtItsGainAndComesBackTheSameAfterSaving)

@@ -88,8 +88,7 @@ TEST_F (EffectEditorTest, UndoRedoAndTheABButtonsFollowTheProcessor)
 {
     QuorvelleAudioProcessorEditorTitlebar bar (fx);
     fx.undoManager.clearUndoHistory();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_FALSE (bar.undoButton.isEnabled());
+    EXPECT_TRUE (pumpUntil ([&] { return ! bar.undoButton.isEnabled(); }));
     EXPECT_TRUE (bar.aButton.getToggleState());
 
     // B through its button: a switch that can be undone.
@@ -119,7 +118,8 @@ TEST_F (EffectEditorTest, TheColourSchemeMenuSwitchesEveryOpenEditorOfTheEffectA
     // Dark by default: the menu ticks "Dark".
     const auto texts = itemTexts (editor->titlebar->createMenu());
     EXPECT_EQ (texts, (juce::StringArray { "Colour Scheme", "---", "About..." }));
-    juce::PopupMenu::MenuItemIterator it (editor->titlebar->createMenu());
+    const auto menu = editor->titlebar->createMenu();
+    juce::PopupMenu::MenuItemIterator it (menu);
     ASSERT_TRUE (it.next());
     ASSERT_NE (it.getItem().subMenu, nullptr);
     EXPECT_EQ (itemTexts (*it.getItem().subMenu), (juce::StringArray { "Light", "Dark (ticked)" }));
@@ -213,9 +213,9 @@ TEST_F (EffectEditorTest, TheMonoStereoEditorPlacesItsKnobAndMetersAndItsChanges
 
     // The knob: a 70-pixel square in the middle, label above and readout below.
     ASSERT_NE (editor->gainKnob, nullptr);
+    // The space between the scales runs from 64 to 522: a 100-pixel column in its middle.
     const auto knob = editor->gainKnob->getBounds();
-    EXPECT_EQ (knob.getWidth(), 70);
-    EXPECT_NEAR (knob.getCentreX(), 300, 2);
+    EXPECT_EQ (knob, juce::Rectangle<int> (258, 86, 70, 70));
     auto* readout = editor->getReadoutFor (editor->gainKnob);
     auto* label = editor->getLabelFor (editor->gainKnob);
     ASSERT_TRUE (readout != nullptr && label != nullptr);
@@ -273,4 +273,54 @@ TEST_F (EffectEditorTest, MetersShowTheMeasuredLevelsOverTheirRange)
 
     GainMarks marks (&hanging);
     EXPECT_EQ (marks.levels, (juce::Array<float> { 0.0f, -10.0f, -20.0f, -30.0f }));
+}
+
+TEST_F (EffectEditorTest, TheEditorPaintsItsFrameInBothSchemes)
+{
+    struct Case { int scheme; const char* name; juce::uint32 line; juce::uint32 text; };
+    const Case cases[] = { { 0, "dark", 0x664dc3ff, 0xccffffff }, { 1, "light", 0x7a000000, 0xcc000000 } };
+
+    for (auto& c : cases)
+    {
+        fx.setColourScheme (c.scheme);
+        auto editor = openEditor();
+        ASSERT_TRUE (pumpUntil ([&] { return &editor->getLookAndFeel() == &PluginLookAndFeelInstances::getInstance()->getScheme (c.scheme); }));
+        EXPECT_EQ (editor->findColour (PluginLookAndFeel::lineColourId).getARGB(), c.line);
+        EXPECT_EQ (editor->findColour (PluginLookAndFeel::textColourId).getARGB(), c.text);
+
+        auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        const auto folder = juce::File ("/tmp/quorvelle-screenshots");
+        folder.createDirectory();
+        juce::PNGImageFormat png;
+        juce::FileOutputStream out (folder.getChildFile (juce::String ("effect editor ") + c.name + ".png"));
+        out.setPosition (0);
+        out.truncate();
+        png.writeImageToStream (image, out);
+
+        // The title bar's bottom line, over the background at its top.
+        const auto background = image.getPixelAt (300, 2);
+        const auto line = image.getPixelAt (300, 35);
+        const auto expectedLine = background.overlaidWith (juce::Colour (c.line));
+        EXPECT_NEAR (line.getRed(), expectedLine.getRed(), 3) << c.name;
+        EXPECT_NEAR (line.getBlue(), expectedLine.getBlue(), 3) << c.name;
+
+        // Ink where the name, the program, the knob and the meters' scales are drawn.
+        auto inkIn = [&] (juce::Rectangle<int> r)
+        {
+            const auto base = image.getPixelAt (r.getX(), r.getY());
+            int n = 0;
+
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+                for (int x = r.getX(); x < r.getRight(); ++x)
+                    if (std::abs (image.getPixelAt (x, y).getBrightness() - base.getBrightness()) > 0.15f)
+                        ++n;
+
+            return n;
+        };
+
+        EXPECT_GT (inkIn (editor->titlebar->nameLabel.getBounds()), 30) << c.name;
+        EXPECT_GT (inkIn (editor->titlebar->programSelector.getBounds().reduced (40, 4)), 30) << c.name;
+        EXPECT_GT (inkIn (editor->gainKnob->getBounds()), 150) << c.name;
+        EXPECT_GT (inkIn (editor->gainMarks[0]->getBounds()), 20) << c.name;
+    }
 }

@@ -17,7 +17,7 @@ namespace
     }
 }
 
-TEST (LevelMeasurerTest, AFedLevelHoldsThenFallsUntilALouderOneArrives)
+TEST (EffectLevelMeasurerTest, AFedLevelHoldsThenFallsUntilALouderOneArrives)
 {
     struct Step { juce::uint32 at; float feed; juce::uint32 readAt; float expected; };
 
@@ -51,7 +51,7 @@ TEST (LevelMeasurerTest, AFedLevelHoldsThenFallsUntilALouderOneArrives)
     }
 }
 
-TEST (LevelMeasurerTest, TheBipolarMeasurerHoldsTheLargestDeviationAndStopsAtRest)
+TEST (EffectLevelMeasurerTest, TheBipolarMeasurerHoldsTheLargestDeviationAndStopsAtRest)
 {
     fakeNow = 0;
     BipolarLevelMeasurer fresh (&fakeClock);

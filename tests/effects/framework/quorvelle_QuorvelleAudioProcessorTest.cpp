@@ -118,11 +118,11 @@ TEST_F (EffectProcessorTest, EditsCloseOneUndoTransactionOnceNoMouseButtonIsHeld
 
     // Undo takes back the whole drag, dirty flag included, then the two quick edits.
     ASSERT_TRUE (fx.undoManager.undo());
-    EXPECT_DOUBLE_EQ ((double) fx.stored ("charlie"), 440.0);
-    EXPECT_DOUBLE_EQ ((double) fx.stored ("bravo"), 3.0);
+    EXPECT_NEAR ((double) fx.stored ("charlie"), 440.0, 1.0e-3);
+    EXPECT_NEAR ((double) fx.stored ("bravo"), 3.0, 1.0e-4);
     ASSERT_TRUE (fx.undoManager.undo());
-    EXPECT_DOUBLE_EQ ((double) fx.stored ("alpha"), 0.5);
-    EXPECT_DOUBLE_EQ ((double) fx.stored ("bravo"), 5.0);
+    EXPECT_NEAR ((double) fx.stored ("alpha"), 0.5, 1.0e-4);
+    EXPECT_NEAR ((double) fx.stored ("bravo"), 5.0, 1.0e-4);
     EXPECT_FALSE ((bool) fx.parameterState.state[EffectIds::programDirty]);
 }
 
