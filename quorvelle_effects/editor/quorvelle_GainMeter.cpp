@@ -67,9 +67,36 @@ void GainMeter::update()
 
     if (p != position)
     {
+        const auto strip = getRepaintStrip (position, p);
         position = p;
-        repaint();
+
+        if (! strip.isEmpty())
+            repaint (strip);
     }
+}
+
+juce::Rectangle<int> GainMeter::getRepaintStrip (float oldPosition, float newPosition) const
+{
+    const int w = getWidth(), h = getHeight();
+    const bool vertical = h >= w;
+
+    auto edge = [&] (float p)
+    {
+        if (! vertical)
+            return (int) ((float) w * p);
+
+        return mode == centred ? (int) ((1.0f - p) * (float) h) : (int) ((float) h - (float) h * p);
+    };
+
+    const int a = edge (oldPosition), b = edge (newPosition);
+    const int extent = vertical ? h : w;
+    const int lo = juce::jmax (juce::jmin (a, b) - 1, 0);
+    const int hi = juce::jmin (juce::jmax (a, b) + 1, extent);
+
+    if (w <= 0 || h <= 0 || hi <= lo)
+        return {};
+
+    return vertical ? juce::Rectangle<int> (0, lo, w, hi - lo) : juce::Rectangle<int> (lo, 0, hi - lo, h);
 }
 
 juce::Rectangle<float> GainMeter::getBarArea (float p) const

@@ -28,6 +28,12 @@ public:
     /** ((level - start) / (end - start)) raised to the skew, limited to 0 .. 1. */
     static float positionOf (float levelDb, const juce::NormalisableRange<float>&);
 
+    /** The strip to repaint when the position moves: the span between the bar's old and
+        new edges, a pixel wider on either side, across the meter's thickness; empty when
+        nothing needs painting.
+    */
+    juce::Rectangle<int> getRepaintStrip (float oldPosition, float newPosition) const;
+
     /** The bar's rectangle for a position. */
     juce::Rectangle<float> getBarArea (float position) const;
 

@@ -180,4 +180,41 @@ void QuorvelleAudioProcessorEditor::layoutControl (juce::Component* control, int
     }
 }
 
+//==============================================================================
+QuorvelleAudioProcessorEditor::EnableManager::~EnableManager()
+{
+    for (auto* c : enabledComponents)
+        c->removeComponentListener (this);
+
+    enableValues.clear();
+}
+
+void QuorvelleAudioProcessorEditor::EnableManager::addComponent (juce::Component& c, const juce::Value& v)
+{
+    enabledComponents.add (&c);
+    auto* value = enableValues.add (new juce::Value());
+    value->referTo (v);
+    value->addListener (this);
+    c.addComponentListener (this);
+    c.setEnabled ((bool) value->getValue());
+}
+
+void QuorvelleAudioProcessorEditor::EnableManager::valueChanged (juce::Value& v)
+{
+    for (int i = 0; i < enableValues.size(); ++i)
+        if (enableValues[i]->refersToSameSourceAs (v))
+            enabledComponents[i]->setEnabled ((bool) v.getValue());
+}
+
+void QuorvelleAudioProcessorEditor::EnableManager::componentBeingDeleted (juce::Component& c)
+{
+    const int i = enabledComponents.indexOf (&c);
+
+    if (i < 0)
+        return;
+
+    enabledComponents.remove (i);
+    enableValues.remove (i);
+}
+
 } // namespace quorvelle

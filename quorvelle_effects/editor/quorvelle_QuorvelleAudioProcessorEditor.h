@@ -55,6 +55,32 @@ public:
     /** Places a control in a column taken from the area's left. */
     void layoutControl (juce::Component*, int columnWidth, juce::Rectangle<int>& area);
 
+    //==============================================================================
+    /** Keeps controls enabled exactly while the value they are registered under (a
+        parameter's value source) is non-zero; forgets a control when it is deleted.
+    */
+    class EnableManager  : private juce::Value::Listener,
+                           private juce::ComponentListener
+    {
+    public:
+        EnableManager() = default;
+        ~EnableManager() override;
+
+        void addComponent (juce::Component&, const juce::Value&);
+
+        /** The number of controls under management. */
+        int getNumComponents() const noexcept       { return enabledComponents.size(); }
+
+    private:
+        void valueChanged (juce::Value&) override;
+        void componentBeingDeleted (juce::Component&) override;
+
+        juce::Array<juce::Component*> enabledComponents;
+        juce::OwnedArray<juce::Value> enableValues;
+    };
+
+    EnableManager enableManager;
+
     /** The look-and-feel in use: the dark or the light scheme. */
     PluginLookAndFeel& getSchemeLookAndFeel() const;
 

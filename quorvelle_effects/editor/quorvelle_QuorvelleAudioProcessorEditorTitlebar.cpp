@@ -10,7 +10,8 @@ void QuorvelleLogo::paint (juce::Graphics& g)
 {
     if (auto* lf = dynamic_cast<PluginLookAndFeel*> (&getLookAndFeel()))
         if (auto* d = lf->getLogoDrawable())
-            d->drawWithin (g, getLocalBounds().toFloat().reduced (6.0f, 8.0f), juce::RectanglePlacement::centred, 1.0f);
+            d->drawWithin (g, juce::Rectangle<int> ((getWidth() - 91) / 2, (getHeight() - 24) / 2, 91, 24).toFloat(),
+                           juce::RectanglePlacement::centred, 1.0f);
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include "../quorvelle_EffectTestHelpers.h"
 #include <quorvelle_effects/converters/quorvelle_MonoStereoAudioProcessorEditor.h>
 #include <quorvelle_effects/lookandfeel/quorvelle_PluginLookAndFeel.h>
+#include <quorvelle_effects/editor/quorvelle_ParamButton.h>
 
 using namespace quorvelle;
 using namespace quorvelle_test;
@@ -322,5 +323,71 @@ TEST_F (EffectEditorTest, TheEditorPaintsItsFrameInBothSchemes)
         EXPECT_GT (inkIn (editor->titlebar->programSelector.getBounds().reduced (40, 4)), 30) << c.name;
         EXPECT_GT (inkIn (editor->gainKnob->getBounds()), 150) << c.name;
         EXPECT_GT (inkIn (editor->gainMarks[0]->getBounds()), 20) << c.name;
+    }
+}
+
+TEST_F (EffectEditorTest, MetersRepaintOnlyTheStripTheirBarMovedOver)
+{
+    const juce::NormalisableRange<float> range (-60.0f, 0.0f);
+    GainMeter vertical ([] { return 0.0f; }, range, GainMeter::rising);
+    GainMeter horizontal ([] { return 0.0f; }, range, GainMeter::rising);
+    vertical.setSize (10, 100);
+    horizontal.setSize (100, 10);
+
+    // Edges 50 and 25 (vertical), 50 and 75 (horizontal), a pixel more on either side.
+    EXPECT_EQ (vertical.getRepaintStrip (0.5f, 0.75f), juce::Rectangle<int> (0, 24, 10, 27));
+    EXPECT_EQ (horizontal.getRepaintStrip (0.5f, 0.75f), juce::Rectangle<int> (49, 0, 27, 10));
+    EXPECT_TRUE (GainMeter (nullptr, range, 0).getRepaintStrip (0.1f, 0.9f).isEmpty());   // no size yet
+
+    EXPECT_NEAR (GainMeter::positionOf (-30.0f, { -60.0f, 0.0f, 0.0f, 0.5f }), std::sqrt (0.5f), 1.0e-5f);
+}
+
+TEST_F (EffectEditorTest, TheEnableManagerFollowsTheParameterAndForgetsDeletedControls)
+{
+    ScopedPresetsFolder knobs { "#QFive Knobs" };
+    FiveKnobEffect five;
+    five.set (3, 0.0f);
+
+    QuorvelleAudioProcessorEditor::EnableManager manager;
+    juce::Value delta (new ParameterValueSource (five.parameterState, "delta"));
+    juce::Slider first;
+    auto second = std::make_unique<juce::Slider>();
+    manager.addComponent (first, delta);
+    manager.addComponent (*second, delta);
+    EXPECT_FALSE (first.isEnabled());
+    EXPECT_FALSE (second->isEnabled());
+
+    // Both follow the parameter at once, from the host's side too.
+    five.set (3, 1.0f);
+    EXPECT_TRUE (first.isEnabled());
+    EXPECT_TRUE (second->isEnabled());
+
+    second.reset();
+    EXPECT_EQ (manager.getNumComponents(), 1);
+
+    five.set (3, 0.0f);
+    EXPECT_FALSE (first.isEnabled());
+}
+
+TEST_F (EffectEditorTest, ParamButtonsShowAndSetTheirParametersValue)
+{
+    ScopedPresetsFolder knobs { "#QFive Knobs" };
+    FiveKnobEffect five;     // delta is 2 in the program "Full"
+    ParamButton select ("Half", {}, false, five, 3, 1.0f, false);
+    ParamButton toggle ("Full", {}, false, five, 3, 2.0f, true);
+    EXPECT_FALSE (select.getToggleState());
+    EXPECT_TRUE (toggle.getToggleState());
+
+    struct Step { ParamButton* button; float expected; bool selectOn, toggleOn; };
+    const Step steps[] = { { &select, 1.0f, true, false }, { &select, 1.0f, true, false },   // selecting stays
+                           { &toggle, 2.0f, false, true }, { &toggle, 0.0f, false, false },  // toggling flips
+                           { &toggle, 2.0f, false, true } };
+
+    for (auto& s : steps)
+    {
+        s.button->triggerClick();
+        ASSERT_TRUE (pumpUntil ([&] { return std::abs (five.get (3) - s.expected) < 1.0e-4f; }));
+        EXPECT_EQ (select.getToggleState(), s.selectOn);
+        EXPECT_EQ (toggle.getToggleState(), s.toggleOn);
     }
 }
