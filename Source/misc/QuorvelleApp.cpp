@@ -3,6 +3,7 @@
 #include "ChildProcessModes.h"
 #include "InstanceHandover.h"
 #include "LanguageManager.h"
+#include "Launcher.h"
 #include "StartUpScreen.h"
 #include <ui/edit/ControlSurfaceMidiLearnManager.h>
 #include <ui/widgets/ImageLibrary.h>
@@ -30,6 +31,8 @@
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
+#include <quorvelle_effects/quorvelle_EffectSuite.h>
+#include <quorvelle_effects/editor/quorvelle_ProgramSelector.h>
 #include <quorvelle_engine/plugins/host/quorvelle_PluginSlaveProcess.h>
 #include <quorvelle_engine/plugins/rewire/quorvelle_ReWireSystem.h>
 #include "../ui/settings/OnlineTranslationTools.h"
@@ -261,7 +264,11 @@ void QuorvelleApp::initialise (const juce::String& commandLine)
     startProjectManager();
 
     if (auto* filters = quorvelle_engine::FilterManager::getInstance())
+    {
         filters->initialise();
+        quorvelle::installEffectSuite (*filters);
+        quorvelle::ProgramSelector::folderRevealer = [] (const juce::File& f) { return Launcher::revealFolder (f); };
+    }
 
     installPluginWindows (&commandManager, &windowManager);
 

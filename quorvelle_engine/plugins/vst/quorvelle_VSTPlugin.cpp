@@ -291,7 +291,8 @@ void VSTPlugin::createInstance()
 
         auto wrapper = std::make_unique<PluginInstanceWrapper> (*this, PluginInstanceWrapper::createID (edit.getInstanceNumber(),
                                                                                                     (juce::uint32) itemID.getItemID()));
-        if (! createInProcess)
+        // The effect suite's plug-ins are part of this program: never in the plug-in host.
+        if (! createInProcess && description.pluginFormatName != "QuorvelleInternal")
         {
             wrapper->setInstance (PluginProcessManager::createHostedInstance (description, rate, block, error));
 

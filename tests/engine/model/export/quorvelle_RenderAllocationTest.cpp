@@ -32,6 +32,8 @@
 #include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
 #include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
 #include <quorvelle_engine/utilities/quorvelle_AudioScratchBuffer.h>
+#include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
+#include <quorvelle_effects/quorvelle_EffectSuite.h>
 
 #include <cstdlib>
 #include <new>
@@ -512,6 +514,73 @@ namespace
 
         return nullptr;
     }
+
+    struct PlayedBlocks { long allocations = -1; float loudest = 0.0f; };
+
+    /** Plays 1500 blocks of sines (512 samples at 44.1 kHz) through a prepared plug-in on a
+        thread of its own and counts the heap allocations of every block after the first:
+        those of applyToBuffer and of `counted` (the audio thread's own work), not those of
+        `uncounted` (the message thread's work, done between blocks). With notes, 40
+        note-ons every 8 blocks (more than there are voices) and offs 5 blocks later.
+    */
+    PlayedBlocks playBlocksCountingAllocations (AudioFilter& f, int numChannels, bool withNotes,
+                                                const std::function<void (int block)>& uncounted,
+                                                const std::function<void (int block)>& counted)
+    {
+        juce::AudioBuffer<float> buffer (numChannels, 512);
+        MidiMessageArray midi;
+        midi.ensureStorageAllocated (64);
+        PlayHead playHead;
+        PlayedBlocks result;
+
+        std::thread audioThread ([&]
+        {
+            long total = 0;
+
+            for (int block = 0; block < 1500; ++block)
+            {
+                if (uncounted)
+                    uncounted (block);
+
+                midi.clearQuick();
+
+                if (withNotes && block % 8 == 0)
+                    for (int k = 0; k < 40; ++k)
+                        midi.add (juce::MidiMessage::noteOn (1, 40 + k, (juce::uint8) 100).withTimeStamp (std::fmod (0.001 * k, 0.01)));
+
+                if (withNotes && block % 8 == 5)
+                    for (int k = 0; k < 40; k += 2)
+                        midi.add (juce::MidiMessage::noteOff (1, 40 + k).withTimeStamp (0.002));
+
+                buffer.setSize (numChannels, 512, false, false, true);   // the effects may leave fewer
+
+                for (int ch = 0; ch < numChannels; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                        buffer.setSample (ch, i, 0.3f * std::sin ((float) (block * 512 + i) * 0.03f * (float) (ch + 1)));
+
+                const long before = allocationCount.load();
+                countOnThisThread = true;
+
+                if (counted)
+                    counted (block);
+
+                AudioRenderContext rc { playHead, { block * 512 / 44100.0, (block + 1) * 512 / 44100.0 }, &buffer, 0, 512, &midi };
+                f.applyToBuffer (rc);
+                countOnThisThread = false;
+
+                if (block > 0)
+                    total += allocationCount.load() - before;
+
+                if (buffer.getNumChannels() > 0)
+                    result.loudest = std::max (result.loudest, buffer.getMagnitude (0, 0, 512));
+            }
+
+            result.allocations = total;
+        });
+
+        audioThread.join();
+        return result;
+    }
 }
 
 TEST_F (EffectRenderAllocationTest, BuiltInEffectsAllocateNothingWhilePlaying)
@@ -570,58 +639,15 @@ TEST_F (EffectRenderAllocationTest, BuiltInEffectsAllocateNothingWhilePlaying)
         info.blockSizeSamples = 512;
         f->baseClassInitialise (info);
 
-        juce::AudioBuffer<float> buffer (3, 512);
-        MidiMessageArray midi;
-        midi.ensureStorageAllocated (64);
-        PlayHead playHead;
-        long allocations = -1;
-        float loudest = 0.0f;
-
-        std::thread audioThread ([&]
+        // The changes are the message thread's work: not counted.
+        const auto played = playBlocksCountingAllocations (*f, 3, true, [&] (int block)
         {
-            long counted = 0;
+            if (c.change && block % 4 == 0 && block > 0)
+                c.change (*f, block);
+        }, {});
 
-            for (int block = 0; block < 1500; ++block)
-            {
-                // The changes are the message thread's work: not counted.
-                if (c.change && block % 4 == 0 && block > 0)
-                    c.change (*f, block);
-
-                midi.clearQuick();
-
-                if (block % 8 == 0)
-                    for (int k = 0; k < 40; ++k)   // more notes than voices: some are stolen
-                        midi.add (juce::MidiMessage::noteOn (1, 40 + k, (juce::uint8) 100).withTimeStamp (std::fmod (0.001 * k, 0.01)));
-
-                if (block % 8 == 5)
-                    for (int k = 0; k < 40; k += 2)
-                        midi.add (juce::MidiMessage::noteOff (1, 40 + k).withTimeStamp (0.002));
-
-                buffer.setSize (3, 512, false, false, true);   // the effects leave two or three
-
-                for (int ch = 0; ch < 3; ++ch)
-                    for (int i = 0; i < 512; ++i)
-                        buffer.setSample (ch, i, 0.3f * std::sin ((float) (block * 512 + i) * 0.03f * (float) (ch + 1)));
-
-                const long before = allocationCount.load();
-                countOnThisThread = true;
-                AudioRenderContext rc { playHead, { block * 512 / 44100.0, (block + 1) * 512 / 44100.0 }, &buffer, 0, 512, &midi };
-                f->applyToBuffer (rc);
-                countOnThisThread = false;
-
-                if (block > 0)
-                    counted += allocationCount.load() - before;
-
-                if (buffer.getNumChannels() > 0)
-                    loudest = std::max (loudest, buffer.getMagnitude (0, 0, 512));
-            }
-
-            allocations = counted;
-        });
-
-        audioThread.join();
-        EXPECT_EQ (allocations, 0) << c.type;
-        EXPECT_GT (loudest, 0.01f) << c.type;
+        EXPECT_EQ (played.allocations, 0) << c.type;
+        EXPECT_GT (played.loudest, 0.01f) << c.type;
         f->baseClassDeinitialise();
     }
 }
@@ -732,4 +758,41 @@ TEST (RenderAllocationTest, ATracksMidiInputTapHandsOnItsNotesWithoutAllocating)
     EXPECT_EQ (allocations, 0);
     EXPECT_GT (notesHeard, 1000);                          // the track's notes passed on
     EXPECT_TRUE (input.hasNoteActivity (3));              // and reached the input
+}
+
+//==============================================================================
+TEST_F (EffectRenderAllocationTest, TheEffectSuitesEffectsAllocateNothingWhilePlayedAndAutomated)
+{
+    auto* manager = FilterManager::getInstance();
+    manager->initialise();
+    quorvelle::installEffectSuite (*manager);
+    auto edit = Edit::createNewEdit();
+
+    for (auto* type : quorvelle::PluginTypeBase::getAllTypes())
+    {
+        const auto description = type->getPluginDescription();
+        auto state = VSTPlugin::create (description);
+        AudioFilter::Ptr f (new VSTPlugin (AudioFilterCreationInfo (*edit, state, true)));
+        f->initialiseFully();
+        auto* plugin = dynamic_cast<VSTPlugin*> (f.get());
+        ASSERT_NE (plugin->getAudioPluginInstance(), nullptr) << description.name;
+
+        AudioNodePrepareInfo info;
+        info.sampleRate = 44100.0;
+        info.blockSizeSamples = 512;
+        f->baseClassInitialise (info);
+
+        // Automation moves every parameter of the effect on the audio thread, as the
+        // engine's automation does.
+        const auto played = playBlocksCountingAllocations (*f, 2, false, {}, [&] (int block)
+        {
+            if (block % 3 == 0)
+                for (auto* param : plugin->getAudioPluginInstance()->getParameters())
+                    param->setValue (0.5f + 0.5f * (float) ((block * 7) % 100) / 100.0f);
+        });
+
+        EXPECT_EQ (played.allocations, 0) << description.name;
+        EXPECT_GT (played.loudest, 0.01f) << description.name;
+        f->baseClassDeinitialise();
+    }
 }

@@ -1,0 +1,387 @@
+// Butterworth low-pass, high-pass and band-pass designs as cascades of second-order
+// sections, with a variant that glides its parameters.
+#pragma once
+
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include <array>
+#include <complex>
+#include <string>
+#include <vector>
+
+namespace quorvelle::Dsp
+{
+
+using Complex = std::complex<double>;
+
+/** Eight parameters by position: 0 sample rate, 1 order, 2 frequency, 3 bandwidth (Hz). */
+using ParameterSet = std::array<double, 8>;
+
+enum FilterKind { lowPass = 0, highPass = 1, bandPass = 2 };
+
+//==============================================================================
+/** Describes one parameter position of a design, with its control mapping and text. */
+struct ParameterDescriptor
+{
+    enum Mapping { linear, integer, logarithmic };
+
+    int id = 0;            ///< 0 sample rate, 1 frequency, 4 bandwidth in hertz, 7 order
+    std::string label, name;
+    double minimum = 0, maximum = 1, defaultValue = 0;
+    Mapping mapping = linear;
+    bool frequencyText = false;
+
+    /** A value as a control position of 0 to 1. */
+    double toNormalised (double value) const;
+
+    /** A control position back to a value. */
+    double fromNormalised (double position) const;
+
+    /** The integer as text, or a frequency as its whole hertz and " Hz". */
+    std::string toText (double value) const;
+};
+
+//==============================================================================
+/** Two conjugate poles and two zeros; a single real pole keeps second members of 0. */
+struct PoleZeroEntry
+{
+    Complex poles[2], zeros[2];
+
+    bool isSingle() const   { return poles[1] == Complex() && zeros[1] == Complex(); }
+};
+
+/** The poles and zeros of a design, in storage of fixed capacity. */
+struct PoleZeroLayout
+{
+    PoleZeroEntry* entries = nullptr;
+    int capacity = 0;       ///< in entries
+    int numEntries = 0;
+    int numPoles = 0;
+    double normalW = 0;     ///< radians per sample
+    double normalGain = 1;
+
+    void clear()            { numEntries = 0; numPoles = 0; }
+    void addPair (Complex pole, Complex zero);
+    void addSingle (Complex pole, Complex zero);
+};
+
+/** One section: H(z) = (b0 + b1 z^-1 + b2 z^-2) / (a0 + a1 z^-1 + a2 z^-2), a0 = 1. */
+struct BiquadStage
+{
+    double a0 = 1, a1 = 0, a2 = 0, b1 = 0, b2 = 0, b0 = 1;
+};
+
+/** The sections of a design, in storage of fixed capacity. */
+struct BiquadCascade
+{
+    BiquadStage* stages = nullptr;
+    int capacity = 0;
+    int numStages = 0;
+
+    /** One section per layout entry, scaled to the layout's gain at its frequency. */
+    void buildFromLayout (const PoleZeroLayout&);
+
+    /** The complex response at a normalised frequency (cycles per sample). */
+    Complex responseAt (double normalisedFrequency) const;
+};
+
+/** The state of one section in direct form II, in extended precision. */
+struct DirectFormII
+{
+    long double s1 = 0, s2 = 0;
+};
+
+//==============================================================================
+namespace Butterworth
+{
+    /** The analogue Butterworth low-pass prototype: poles on the unit circle, zeros at
+        infinity.
+    */
+    struct AnalogPrototype
+    {
+        /** Rebuilds the poles for order n; nothing when it holds that order already. */
+        void design (int n);
+
+        PoleZeroLayout layout;
+        int order = -1;
+    };
+}
+
+/** Bilinear transforms of a prototype into a digital layout (cutoff and width as
+    fractions of the sample rate).
+*/
+void lowPassTransform (double fc, PoleZeroLayout& digital, const PoleZeroLayout& prototype);
+void highPassTransform (double fc, PoleZeroLayout& digital, const PoleZeroLayout& prototype);
+void bandPassTransform (double fc, double bw, PoleZeroLayout& digital, const PoleZeroLayout& prototype);
+
+/** A zero at infinity of a prototype. */
+inline Complex infinity()   { return { std::numeric_limits<double>::infinity(), 0.0 }; }
+
+//==============================================================================
+/** The abstract filter: a parameter set and the operations every design answers. */
+class Filter
+{
+public:
+    virtual ~Filter() = default;
+
+    virtual FilterKind kind() const = 0;
+    virtual std::string displayName() const = 0;
+    virtual int numParameters() const = 0;
+    virtual void parameterDescriptor (int position, ParameterDescriptor&) const = 0;
+    virtual std::vector<PoleZeroEntry> poleZeroPairs() const = 0;
+    virtual Complex responseAt (double normalisedFrequency) const = 0;
+    virtual int numChannels() const = 0;
+    virtual void clearState() = 0;
+    virtual void process (int numSamples, float* const* channels) = 0;
+    virtual void process (int numSamples, double* const* channels) = 0;
+
+    /** Stores the set and designs the filter from it. */
+    void setParameters (const ParameterSet& p)   { parameters = p; applyParameters (p); }
+
+    const ParameterSet& getParameters() const    { return parameters; }
+
+protected:
+    virtual void applyParameters (const ParameterSet&) = 0;
+
+    ParameterSet parameters {};
+};
+
+//==============================================================================
+/** A Butterworth design of one kind up to MaxOrder, with its storage. */
+template <FilterKind Kind, int MaxOrder>
+class ButterworthDesign
+{
+public:
+    static constexpr int maxStages = Kind == bandPass ? MaxOrder : (MaxOrder + 1) / 2;
+    static constexpr int maxPrototypeEntries = (MaxOrder + 1) / 2;
+
+    ButterworthDesign()
+    {
+        cascade.stages = stageStorage.data();
+        cascade.capacity = maxStages;
+        digital.entries = digitalStorage.data();
+        digital.capacity = maxStages;
+        prototype.layout.entries = prototypeStorage.data();
+        prototype.layout.capacity = maxPrototypeEntries;
+    }
+
+    ButterworthDesign (const ButterworthDesign&) = delete;
+
+    /** Designs from the set (positions 0 rate, 1 order, 2 frequency, 3 bandwidth). */
+    void design (const ParameterSet& p)
+    {
+        int order = (int) std::floor (p[1] + 0.5);
+
+        if constexpr (Kind == bandPass)
+            order += (order & 1);
+
+        order = juce::jlimit (1, MaxOrder, order);
+        prototype.design (order);
+
+        if constexpr (Kind == lowPass)
+            lowPassTransform (p[2] / p[0], digital, prototype.layout);
+        else if constexpr (Kind == highPass)
+            highPassTransform (p[2] / p[0], digital, prototype.layout);
+        else
+            bandPassTransform (p[2] / p[0], p[3] / p[0], digital, prototype.layout);
+
+        cascade.buildFromLayout (digital);
+    }
+
+    static void describe (int position, ParameterDescriptor& d)
+    {
+        using M = ParameterDescriptor;
+
+        switch (position)
+        {
+            case 0: d = { 0, "Fs", "Sample Rate", 11025, 192000, 44100, M::linear, true }; break;
+            case 1: d = { 7, "Order", "Order", 1, (double) MaxOrder, 2, M::integer, false }; break;
+            case 2: d = { 1, "Fc", Kind == bandPass ? "Center Frequency" : "Cutoff Frequency", 10, 22040, 2000, M::logarithmic, true }; break;
+            case 3: if (Kind == bandPass) d = { 4, "BW", "Bandwidth (Hz)", 10, 22040, 1720, M::logarithmic, true }; break;
+            default: break;
+        }
+    }
+
+    BiquadCascade cascade;
+    PoleZeroLayout digital;
+    Butterworth::AnalogPrototype prototype;
+
+private:
+    std::array<BiquadStage, maxStages> stageStorage {};
+    std::array<PoleZeroEntry, maxStages> digitalStorage {};
+    std::array<PoleZeroEntry, maxPrototypeEntries> prototypeStorage {};
+};
+
+namespace Butterworth::Design
+{
+    template <int MaxOrder> using LowPass  = ButterworthDesign<lowPass, MaxOrder>;
+    template <int MaxOrder> using HighPass = ButterworthDesign<highPass, MaxOrder>;
+    template <int MaxOrder> using BandPass = ButterworthDesign<bandPass, MaxOrder>;
+}
+
+//==============================================================================
+/** The per-channel memory: one section state per stage and the alternating offset that
+    keeps the output off exact zeros.
+*/
+template <int MaxStages, typename StateType>
+struct ChannelState
+{
+    double offset = 1.0e-10;
+    std::array<StateType, MaxStages> stages {};
+
+    template <typename Sample>
+    Sample processSample (const BiquadCascade& c, Sample x) noexcept
+    {
+        double y = (double) x;
+
+        for (int i = 0; i < c.numStages; ++i)
+        {
+            const auto& s = c.stages[i];
+            auto& st = stages[(size_t) i];
+            const double w = (double) ((long double) y - (long double) s.a1 * st.s1 - (long double) s.a2 * st.s2);
+            const double out = (double) ((long double) s.b0 * w + (long double) s.b1 * st.s1 + (long double) s.b2 * st.s2);
+            st.s2 = st.s1;
+            st.s1 = w;
+            y = out;
+        }
+
+        y -= offset;
+        offset = -offset;
+        return (Sample) y;
+    }
+
+    void clear() noexcept    { for (auto& s : stages) s = {}; }
+};
+
+//==============================================================================
+/** A design that filters with the cascade of its last parameter set. */
+template <typename Design, int Channels, typename StateType>
+class FilterDesign  : public Filter
+{
+public:
+    FilterKind kind() const override;
+    std::string displayName() const override;
+    int numParameters() const override                 { return kindOf() == bandPass ? 4 : 3; }
+    void parameterDescriptor (int position, ParameterDescriptor& d) const override { Design::describe (position, d); }
+
+    std::vector<PoleZeroEntry> poleZeroPairs() const override
+    {
+        return { design.digital.entries, design.digital.entries + design.digital.numEntries };
+    }
+
+    Complex responseAt (double f) const override       { return design.cascade.responseAt (f); }
+    int numChannels() const override                   { return Channels; }
+    void clearState() override                         { for (auto& c : channels) c.clear(); }
+    void process (int n, float* const* data) override  { processBlock (n, data); }
+    void process (int n, double* const* data) override { processBlock (n, data); }
+
+protected:
+    void applyParameters (const ParameterSet& p) override  { design.design (p); }
+
+    template <typename Sample>
+    void processBlock (int n, Sample* const* data) noexcept
+    {
+        for (int ch = 0; ch < Channels; ++ch)
+            for (int i = 0; i < n; ++i)
+                data[ch][i] = channels[(size_t) ch].processSample (design.cascade, data[ch][i]);
+    }
+
+    static FilterKind kindOf();
+
+    Design design;
+    std::array<ChannelState<Design::maxStages, StateType>, (size_t) Channels> channels {};
+};
+
+/** Filter kind and name from the design class. */
+template <typename Design> struct DesignTraits;
+template <FilterKind K, int N> struct DesignTraits<ButterworthDesign<K, N>> { static constexpr FilterKind kind = K; };
+
+template <typename D, int C, typename S> FilterKind FilterDesign<D, C, S>::kindOf()   { return DesignTraits<D>::kind; }
+template <typename D, int C, typename S> FilterKind FilterDesign<D, C, S>::kind() const { return kindOf(); }
+
+template <typename D, int C, typename S>
+std::string FilterDesign<D, C, S>::displayName() const
+{
+    switch (kindOf())
+    {
+        case lowPass:  return "Butterworth Low Pass";
+        case highPass: return "Butterworth High Pass";
+        default:       return "Butterworth Band Pass";
+    }
+}
+
+//==============================================================================
+/** A design that glides every parameter linearly over a fixed number of samples when a
+    new set is applied, redesigning at each sample of the glide. The first set applied
+    takes effect at once.
+*/
+template <typename Design, int Channels, typename StateType>
+class SmoothedFilterDesign  : public FilterDesign<Design, Channels, StateType>
+{
+public:
+    explicit SmoothedFilterDesign (int glideSamples) : transitionSamples (glideSamples) {}
+
+    void process (int n, float* const* data) override  { processSmoothed (n, data); }
+    void process (int n, double* const* data) override { processSmoothed (n, data); }
+
+    /** Samples left in the current glide; -1 before the first set. */
+    int getRemainingSamples() const noexcept           { return remainingSamples; }
+
+protected:
+    void applyParameters (const ParameterSet& p) override
+    {
+        if (remainingSamples < 0)
+        {
+            remainingSamples = 0;
+            transition = p;
+        }
+        else
+        {
+            remainingSamples = transitionSamples;
+        }
+
+        this->design.design (p);
+    }
+
+private:
+    template <typename Sample>
+    void processSmoothed (int n, Sample* const* data) noexcept
+    {
+        const int g = juce::jmin (juce::jmax (0, remainingSamples), n);
+
+        if (g > 0)
+        {
+            const int numParams = this->numParameters();
+            double step[8] {};
+
+            for (int k = 0; k < numParams; ++k)
+                step[k] = (this->parameters[(size_t) k] - transition[(size_t) k]) / remainingSamples;
+
+            for (int i = 0; i < g; ++i)
+            {
+                for (int k = 0; k < numParams; ++k)
+                    transition[(size_t) k] += step[k];
+
+                transitionDesign.design (transition);
+
+                for (int ch = Channels; --ch >= 0;)
+                    data[ch][i] = this->channels[(size_t) ch].processSample (transitionDesign.cascade, data[ch][i]);
+            }
+
+            remainingSamples -= g;
+
+            if (remainingSamples == 0)
+                transition = this->parameters;
+        }
+
+        for (int ch = 0; ch < Channels; ++ch)
+            for (int i = g; i < n; ++i)
+                data[ch][i] = this->channels[(size_t) ch].processSample (this->design.cascade, data[ch][i]);
+    }
+
+    ParameterSet transition {};
+    Design transitionDesign;
+    int transitionSamples;
+    int remainingSamples = -1;
+};
+
+} // namespace quorvelle::Dsp

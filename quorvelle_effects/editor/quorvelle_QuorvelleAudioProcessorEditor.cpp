@@ -1,0 +1,220 @@
+// Layout sections, labels, readouts, colour scheme and background of the effect editors.
+#include "quorvelle_QuorvelleAudioProcessorEditor.h"
+#include "../framework/quorvelle_ParameterControls.h"
+#include "../lookandfeel/quorvelle_PluginLookAndFeel.h"
+
+namespace quorvelle
+{
+
+QuorvelleAudioProcessorEditor::QuorvelleAudioProcessorEditor (QuorvelleAudioProcessor& p)
+    : juce::AudioProcessorEditor (p), processor (p)
+{
+    applyColourScheme();
+    processor.getSettings().addChangeListener (this);
+}
+
+QuorvelleAudioProcessorEditor::~QuorvelleAudioProcessorEditor()
+{
+    processor.getSettings().removeChangeListener (this);
+
+    // Attachments refer to their sliders: they go first.
+    attachments.clear();
+    setLookAndFeel (nullptr);
+}
+
+PluginLookAndFeel& QuorvelleAudioProcessorEditor::getSchemeLookAndFeel() const
+{
+    return PluginLookAndFeelInstances::getInstance()->getScheme (processor.getColourScheme());
+}
+
+void QuorvelleAudioProcessorEditor::applyColourScheme()
+{
+    auto& wanted = getSchemeLookAndFeel();
+
+    if (&getLookAndFeel() != &wanted)
+        setLookAndFeel (&wanted);
+}
+
+void QuorvelleAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    applyColourScheme();
+}
+
+void QuorvelleAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.setGradientFill (juce::ColourGradient (findColour (PluginLookAndFeel::backgroundTopColourId), 0.0f, 0.0f,
+                                             findColour (PluginLookAndFeel::backgroundBottomColourId), 0.0f, (float) getHeight(), false));
+    g.fillAll();
+
+    g.setColour (findColour (PluginLookAndFeel::lineColourId));
+
+    for (auto& r : separators)
+        g.fillRect (r);
+
+    g.setColour (findColour (PluginLookAndFeel::faintLineColourId));
+
+    for (auto& r : minorSeparators)
+        g.fillRect (r);
+}
+
+void QuorvelleAudioProcessorEditor::resized()
+{
+    if (titlebar != nullptr)
+        titlebar->setBounds (0, 0, getWidth(), juce::jmin (QuorvelleAudioProcessorEditorTitlebar::preferredHeight, getHeight()));
+}
+
+void QuorvelleAudioProcessorEditor::addControl (int section, juce::Component* control, bool withLabel, bool attachLabel)
+{
+    ownedControls.add (control);
+    addAndMakeVisible (control);
+    sections[section].add (control);
+
+    if (withLabel)
+    {
+        auto* parameter = processor.getParameters()[section];
+        auto* label = new ParamLabel ({}, parameter != nullptr ? parameter->getName (100) : juce::String());
+        ownedControls.add (label);
+        addAndMakeVisible (label);
+        labels[control] = label;
+
+        if (attachLabel)
+            label->attachToComponent (control, true);
+    }
+}
+
+void QuorvelleAudioProcessorEditor::addSlider (int section, std::unique_ptr<juce::Slider> slider,
+                                               std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment)
+{
+    addControl (section, slider.release(), true, false);
+    attachments.add (attachment.release());
+}
+
+void QuorvelleAudioProcessorEditor::addReadout (ParamReadout* readout, juce::Component* control)
+{
+    ownedControls.add (readout);
+    addAndMakeVisible (readout);
+    readouts[control] = readout;
+}
+
+juce::Slider* QuorvelleAudioProcessorEditor::addParameterSlider (int index)
+{
+    auto [slider, attachment] = createParameterSlider (processor, index);
+
+    if (slider == nullptr)
+        return nullptr;
+
+    auto* s = slider.get();
+    s->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    s->setTextBoxStyle (juce::Slider::NoTextBox, false, 60, 18);
+    addSlider (index, std::move (slider), std::move (attachment));
+
+    if (auto* label = getLabelFor (s))
+        label->setJustificationType (juce::Justification::centred);
+
+    addReadout (new ParamReadout (processor, index, juce::Justification::centred), s);
+    return s;
+}
+
+juce::Array<juce::Component*> QuorvelleAudioProcessorEditor::getSectionComponents (int section)
+{
+    return sections[section];
+}
+
+ParamLabel* QuorvelleAudioProcessorEditor::getLabelFor (juce::Component* c) const
+{
+    auto found = labels.find (c);
+    return found != labels.end() ? found->second : nullptr;
+}
+
+ParamReadout* QuorvelleAudioProcessorEditor::getReadoutFor (juce::Component* c) const
+{
+    auto found = readouts.find (c);
+    return found != readouts.end() ? found->second : nullptr;
+}
+
+juce::Rectangle<int> QuorvelleAudioProcessorEditor::layoutSliderWithLabels (juce::Component* control, int w, juce::Rectangle<int>& area)
+{
+    const int h = area.getHeight();
+    const int c = juce::jmin (w, area.getWidth());
+    const int columnX = area.getX();
+    area.removeFromLeft (c);
+
+    const int l = juce::jmin (20, (int) ((float) h * 0.18181817f));
+    const int k = juce::jmin ((int) (0.8 * w), 70, h - 2 * l);
+    const int centreY = area.getY() + h / 2;
+
+    if (auto* label = getLabelFor (control))
+        label->setBounds (columnX, centreY - l - k / 2, c, l);
+
+    if (auto* readout = getReadoutFor (control))
+        readout->setBounds (columnX, centreY + k / 2, c, l);
+
+    return { columnX + (c - k) / 2, area.getY() + (h - k) / 2, k, k };
+}
+
+void QuorvelleAudioProcessorEditor::layoutControl (juce::Component* control, int w, juce::Rectangle<int>& area)
+{
+    if (control == nullptr)
+        return;
+
+    const int widthBefore = area.getWidth();
+    const auto column = area.withWidth (juce::jmin (w, widthBefore));
+
+    if (dynamic_cast<juce::Slider*> (control) != nullptr)
+    {
+        control->setBounds (layoutSliderWithLabels (control, w, area));
+    }
+    else if (dynamic_cast<juce::Button*> (control) != nullptr)
+    {
+        area.removeFromLeft (column.getWidth());
+        control->setBounds (column.withSizeKeepingCentre (juce::jmin (widthBefore, 70), juce::jmin (area.getHeight(), 46)));
+    }
+    else if (dynamic_cast<juce::ComboBox*> (control) != nullptr)
+    {
+        const auto square = layoutSliderWithLabels (control, w, area);
+        control->setBounds (square.withSizeKeepingCentre (column.getWidth() - 8, juce::jmin (square.getWidth(), 20)));
+    }
+    else
+    {
+        area.removeFromLeft (column.getWidth());
+    }
+}
+
+//==============================================================================
+QuorvelleAudioProcessorEditor::EnableManager::~EnableManager()
+{
+    for (auto* c : enabledComponents)
+        c->removeComponentListener (this);
+
+    enableValues.clear();
+}
+
+void QuorvelleAudioProcessorEditor::EnableManager::addComponent (juce::Component& c, const juce::Value& v)
+{
+    enabledComponents.add (&c);
+    auto* value = enableValues.add (new juce::Value());
+    value->referTo (v);
+    value->addListener (this);
+    c.addComponentListener (this);
+    c.setEnabled ((bool) value->getValue());
+}
+
+void QuorvelleAudioProcessorEditor::EnableManager::valueChanged (juce::Value& v)
+{
+    for (int i = 0; i < enableValues.size(); ++i)
+        if (enableValues[i]->refersToSameSourceAs (v))
+            enabledComponents[i]->setEnabled ((bool) v.getValue());
+}
+
+void QuorvelleAudioProcessorEditor::EnableManager::componentBeingDeleted (juce::Component& c)
+{
+    const int i = enabledComponents.indexOf (&c);
+
+    if (i < 0)
+        return;
+
+    enabledComponents.remove (i);
+    enableValues.remove (i);
+}
+
+} // namespace quorvelle

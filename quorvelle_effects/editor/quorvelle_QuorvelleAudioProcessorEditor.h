@@ -1,0 +1,104 @@
+// The base of every effect editor: title bar slot, colour scheme, controls in numbered
+// layout sections with their labels and readouts, and the background and separators.
+#pragma once
+
+#include "quorvelle_QuorvelleAudioProcessorEditorTitlebar.h"
+#include "quorvelle_ParamReadout.h"
+
+namespace quorvelle
+{
+
+class PluginLookAndFeel;
+
+/** Effect editors build their title bar into `titlebar`, register their controls by
+    section (a knob's section is its parameter index) and lay them out below the title bar
+    in resized, after calling this base's resized.
+*/
+class QuorvelleAudioProcessorEditor  : public juce::AudioProcessorEditor,
+                                       private juce::ChangeListener
+{
+public:
+    explicit QuorvelleAudioProcessorEditor (QuorvelleAudioProcessor&);
+    ~QuorvelleAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+
+    /** Places the title bar across the top, at most its preferred height. */
+    void resized() override;
+
+    /** Takes ownership of a control in a section; with withLabel a ParamLabel showing
+        the display name of the parameter of that index (attached on the left with
+        attachLabel).
+    */
+    void addControl (int section, juce::Component* control, bool withLabel, bool attachLabel);
+
+    /** Adds a slider and keeps its attachment. */
+    void addSlider (int section, std::unique_ptr<juce::Slider>, std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>);
+
+    /** Takes ownership of a readout that belongs to a control. */
+    void addReadout (ParamReadout*, juce::Component* control);
+
+    /** The knob of parameter index: rotary, no text box, name label and readout centred. */
+    juce::Slider* addParameterSlider (int parameterIndex);
+
+    /** The controls registered under a section, in order. */
+    juce::Array<juce::Component*> getSectionComponents (int section);
+
+    ParamLabel* getLabelFor (juce::Component*) const;
+    ParamReadout* getReadoutFor (juce::Component*) const;
+
+    /** Places a slider's square, label above and readout below, in a column taken from
+        the area's left; returns the square.
+    */
+    juce::Rectangle<int> layoutSliderWithLabels (juce::Component*, int columnWidth, juce::Rectangle<int>& area);
+
+    /** Places a control in a column taken from the area's left. */
+    void layoutControl (juce::Component*, int columnWidth, juce::Rectangle<int>& area);
+
+    //==============================================================================
+    /** Keeps controls enabled exactly while the value they are registered under (a
+        parameter's value source) is non-zero; forgets a control when it is deleted.
+    */
+    class EnableManager  : private juce::Value::Listener,
+                           private juce::ComponentListener
+    {
+    public:
+        EnableManager() = default;
+        ~EnableManager() override;
+
+        void addComponent (juce::Component&, const juce::Value&);
+
+        /** The number of controls under management. */
+        int getNumComponents() const noexcept       { return enabledComponents.size(); }
+
+    private:
+        void valueChanged (juce::Value&) override;
+        void componentBeingDeleted (juce::Component&) override;
+
+        juce::Array<juce::Component*> enabledComponents;
+        juce::OwnedArray<juce::Value> enableValues;
+    };
+
+    EnableManager enableManager;
+
+    /** The look-and-feel in use: the dark or the light scheme. */
+    PluginLookAndFeel& getSchemeLookAndFeel() const;
+
+    QuorvelleAudioProcessor& processor;
+    std::unique_ptr<QuorvelleAudioProcessorEditorTitlebar> titlebar;
+    juce::Array<juce::Rectangle<int>> separators, minorSeparators;
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void applyColourScheme();
+
+    std::map<int, juce::Array<juce::Component*>> sections;
+    std::map<juce::Component*, ParamLabel*> labels;
+    std::map<juce::Component*, ParamReadout*> readouts;
+    juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> attachments;
+    juce::OwnedArray<juce::Component> ownedControls;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvelleAudioProcessorEditor)
+};
+
+} // namespace quorvelle

@@ -1,0 +1,22 @@
+// Turns an effect type's description into the plug-in description the hosts list.
+#include "quorvelle_EffectInfo.h"
+
+namespace quorvelle
+{
+
+juce::PluginDescription createPluginDescription (const EffectInfo& info)
+{
+    juce::PluginDescription d;
+    d.name = info.name;
+    d.descriptiveName = info.descriptiveName;
+    d.pluginFormatName = effectFormatName;
+    d.category = info.acceptsMidi ? "Synth" : "Effect";
+    d.manufacturerName = info.manufacturerName;
+    d.version = info.version;
+    d.fileOrIdentifier = info.identifier;
+    d.numInputChannels = info.numInputChannels;
+    d.numOutputChannels = info.numOutputChannels;
+    return d;
+}
+
+} // namespace quorvelle

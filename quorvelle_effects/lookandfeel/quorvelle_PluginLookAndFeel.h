@@ -1,0 +1,126 @@
+// The look of the effect editors: colour ids, the dark and light schemes, their knob,
+// thumb and logo drawings, and the shared icons.
+#pragma once
+
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+
+namespace quorvelle
+{
+
+//==============================================================================
+/** The icons and drawings every effect editor uses, made once. */
+struct PluginGraphics
+{
+    PluginGraphics();
+
+    juce::Path menu, undo, redo, previous, next, left, both, right;
+
+    std::unique_ptr<juce::Drawable> darkKnob, lightKnob, darkThumb, lightThumb, darkLogo, lightLogo;
+
+    JUCE_DECLARE_NON_COPYABLE (PluginGraphics)
+};
+
+//==============================================================================
+/** The base of both schemes: fonts, the drawing of knobs, sliders, buttons and menus.
+    The colour numbers are the contract the effect editors and their tests rely on.
+*/
+class PluginLookAndFeel  : public juce::LookAndFeel_V3
+{
+public:
+    enum ColourIds
+    {
+        popupBackgroundColourId          = 0x2000001,
+        backgroundGradientStartColourId  = 0x2000002,
+        backgroundGradientEndColourId    = 0x2000003,
+        panelFillColourId                = 0x2000004,
+        panelOutlineColourId             = 0x2000005,
+        secondaryTextColourId            = 0x2000006,
+        groupFillColourId                = 0x2000007,
+        groupTextColourId                = 0x2000008,
+        accentColourId                   = 0x2000009,
+        mainTextColourId                 = 0x200000a,
+        scaleMarkColourId                = 0x2000010,
+        inactiveColourId                 = 0x2000011,
+        curveFillColourId                = 0x2000012,
+        waveformColourId                 = 0x2000013,
+        secondaryAccentColourId          = 0x2000101,
+        tealColourId                     = 0x2000102,
+        blueColourId                     = 0x2000103,
+        redColourId                      = 0x2000104,
+
+        // The names the editor base and the title bar use for the same numbers.
+        backgroundTopColourId            = backgroundGradientStartColourId,
+        backgroundBottomColourId         = backgroundGradientEndColourId,
+        faintLineColourId                = panelFillColourId,
+        lineColourId                     = panelOutlineColourId,
+        textColourId                     = mainTextColourId
+    };
+
+    PluginLookAndFeel();
+    ~PluginLookAndFeel() override;
+
+    /** The regular and bold text faces, at the given height. */
+    juce::Font getTextFont (float height) const;
+    juce::Font getBoldFont (float height) const;
+
+    virtual const juce::Drawable* getLogoDrawable() const = 0;
+    virtual const juce::Drawable* getKnobDrawable() const = 0;
+    virtual const juce::Drawable* getThumbDrawable() const = 0;
+
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float position,
+                           float startAngle, float endAngle, juce::Slider&) override;
+    void drawLinearSliderThumb (juce::Graphics&, int x, int y, int width, int height, float position,
+                                float minPos, float maxPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    juce::Font getPopupMenuFont() override               { return getTextFont (15.0f); }
+    juce::Font getLabelFont (juce::Label& l) override    { return getTextFont (l.getFont().getHeight()); }
+
+protected:
+    /** Sets the framework's colour ids that follow the suite's own (which must be set). */
+    void setDerivedColours();
+
+private:
+    juce::Typeface::Ptr regular, bold;
+};
+
+//==============================================================================
+class DarkPluginLookAndFeel  : public PluginLookAndFeel
+{
+public:
+    DarkPluginLookAndFeel();
+    const juce::Drawable* getLogoDrawable() const override;
+    const juce::Drawable* getKnobDrawable() const override;
+    const juce::Drawable* getThumbDrawable() const override;
+};
+
+class LightPluginLookAndFeel  : public PluginLookAndFeel
+{
+public:
+    LightPluginLookAndFeel();
+    const juce::Drawable* getLogoDrawable() const override;
+    const juce::Drawable* getKnobDrawable() const override;
+    const juce::Drawable* getThumbDrawable() const override;
+};
+
+//==============================================================================
+/** The one dark and one light scheme and the graphics, shared by every editor; deleted
+    at shutdown with the framework's other singletons.
+*/
+class PluginLookAndFeelInstances  : public juce::DeletedAtShutdown
+{
+public:
+    ~PluginLookAndFeelInstances() override;
+
+    static PluginLookAndFeelInstances* getInstance();
+
+    /** 0 the dark scheme, any other value the light one. */
+    PluginLookAndFeel& getScheme (int colourScheme);
+
+    std::unique_ptr<DarkPluginLookAndFeel> dark;
+    std::unique_ptr<LightPluginLookAndFeel> light;
+    std::unique_ptr<PluginGraphics> graphics;
+
+private:
+    PluginLookAndFeelInstances();
+};
+
+} // namespace quorvelle

@@ -1,0 +1,33 @@
+// Registers the suite's effect types and makes them the host's plug-ins.
+#include "quorvelle_EffectSuite.h"
+#include "framework/quorvelle_EffectPluginFormat.h"
+#include "converters/quorvelle_MonoStereoAudioProcessor.h"
+#include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
+
+namespace quorvelle
+{
+
+void registerEffectTypes()
+{
+    // Function-local entries: a static library member that nothing refers to would never
+    // be linked, so the entries are made here rather than by file-scope objects.
+    static PluginType<MonoStereoAudioProcessor> monoStereo;
+}
+
+void installEffectSuite (quorvelle_engine::FilterManager& manager)
+{
+    registerEffectTypes();
+
+    bool hasFormat = false;
+
+    for (auto* f : manager.pluginFormatManager.getFormats())
+        hasFormat = hasFormat || f->getName() == effectFormatName;
+
+    if (! hasFormat)
+        manager.pluginFormatManager.addFormat (new EffectPluginFormat());
+
+    for (auto* t : PluginTypeBase::getAllTypes())
+        manager.knownPluginList.addType (t->getPluginDescription());
+}
+
+} // namespace quorvelle
