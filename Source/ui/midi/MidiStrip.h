@@ -1,0 +1,161 @@
+// The component of a MIDI clip on its lane: a miniature of its notes, controllers and
+// system-exclusive events with the loop repetitions, loop-boundary drags, the clip's
+// selected notes, and the look-up of the MIDI strip last used for editing (paste and
+// step entry go there).
+#pragma once
+
+#include "../edit/trackitems/StripComponent.h"
+
+#include <quorvelle_engine/midi/quorvelle_MidiList.h>
+#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+class TakesButton;
+class WarningComponent;
+class TrackComponent;
+class TrackItemHolder;
+namespace quorvelle_engine { class SelectedMidiEvents; class AudioTrack; class EditViewState; }
+
+//==============================================================================
+class MidiStrip  : public StripComponent,
+                   public MidiEditorStrip
+{
+public:
+    MidiStrip (quorvelle_engine::MidiClip&, quorvelle_engine::SelectionManager&);
+    ~MidiStrip() override;
+
+    //==============================================================================
+    /** Told when the strip's time range or pitch view changes. */
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void midiStripChanged() = 0;
+    };
+
+    /** Adds a listener once; a listener must remove itself before it goes. */
+    void addListener (Listener*);
+    void removeListener (Listener*);
+
+    /** Calls every listener's midiStripChanged, the last registered first. */
+    void callListeners();
+
+    //==============================================================================
+    /** Pastes the notes of the clipboard's "MIDINOTES" entry into the clip at the edit
+        cursor (in view), else in the middle of the strip's view, and selects them. True
+        when the clipboard held such an entry; false without one or outside a lane.
+    */
+    bool pasteFromClipboard() override;
+
+    /** The number k of the loop boundary within 2 pixels of x, or -1. */
+    static int findLoopBoundaryAt (const MidiStrip&, int x);
+
+    /** The state of a loop-boundary drag, of the strip or of one of its panels. */
+    struct LoopDragState
+    {
+        double offset = 0.0;     // seconds from the clip's start under the mouse at the press
+        int index = -1;          // the boundary dragged (from 1), -1 when none
+        bool plain = false;      // neither shift, alt nor command at the press
+    };
+
+    /** One step of a loop-boundary drag: moves the loop so that boundary k follows x
+        (plain drags change the loop length, others slip the loop start).
+    */
+    static void dragLoopBoundary (LoopDragState&, MidiStrip&, int x, juce::ModifierKeys);
+
+    /** Makes the selected-events object of the clip when there is none yet. */
+    quorvelle_engine::SelectedMidiEvents& ensureSelectedEvents();
+    quorvelle_engine::SelectedMidiEvents* getSelectedEvents() const noexcept  { return selectedEvents.get(); }
+
+    /** Draws a list of notes, controllers and sysex events into the rectangle, which
+        shows t0..t1 (seconds from the clip's start): notes as two-pixel bars over the
+        128 pitches, controllers as bars rising to their value, sysex as full-height lines.
+    */
+    static void drawMidiSequenceNotes (juce::Graphics&, juce::Colour noteColour, juce::Colour controllerColour,
+                                       const quorvelle_engine::MidiList&, const quorvelle_engine::MidiClip&,
+                                       bool drawControllers, float rx, float ry, float rw, float rh,
+                                       double t0, double t1);
+
+    /** The colours the strip draws with, derived from the scheme's background. */
+    struct Colours
+    {
+        juce::Colour note, controller, coveredNote, coveredController, loopMark;
+        static constexpr juce::uint32 muted = 0x7f808080, takeSeparator = 0x3fffffff;
+    };
+
+    static Colours getColours();
+
+    //==============================================================================
+    quorvelle_engine::MidiClip* getMidiClip() const noexcept   { return midiClip; }
+    TrackComponent* getTrackComponent() const noexcept        { return trackComponent; }
+    bool isShowingEditors() const noexcept                     { return showingEditors; }
+    juce::int64 getLastMouseDownTime() const noexcept          { return lastMouseDownTime; }
+
+    /** Marks the strip as the one last used for editing (the panels call this when
+        they take a press).
+    */
+    void markUsedForEditing()                                  { lastMouseDownTime = juce::Time::currentTimeMillis(); }
+
+    /** The x of a time and the time at an x, with the strip's time range. */
+    double timeAtX (double x) const noexcept;
+    double xOfTime (double t) const noexcept;
+
+    /** The clip's sequence beat at an edit time (content beat plus the loop start when
+        looped).
+    */
+    double sequenceBeatAt (double editTime) const;
+
+    //==============================================================================
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void parentHierarchyChanged() override;
+    juce::MouseCursor getMouseCursor() override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    void updatePosition (TrackItemHolder&) override;
+    void paintGhost (juce::Graphics&, juce::Rectangle<int>) override;
+    void changeToSelectable() override;
+    void removeTakesButton() override;
+    juce::String getTooltip() override;
+    void editIsBeingDeleted() override;
+
+    TakesButton* getTakesButton() const noexcept               { return takesButton.get(); }
+    WarningComponent* getOverlapWarning() const noexcept       { return overlapWarning.get(); }
+    bool isMouseOverLoopBoundary() const noexcept              { return mouseOverLoopBoundary; }
+    const LoopDragState& getLoopDragState() const noexcept     { return loopDrag; }
+
+private:
+    juce::Array<Listener*> listeners;
+    quorvelle_engine::MidiClip* midiClip;
+    std::unique_ptr<TakesButton> takesButton;
+    std::unique_ptr<quorvelle_engine::SelectedMidiEvents> selectedEvents;
+    std::unique_ptr<WarningComponent> overlapWarning;
+    TrackComponent* trackComponent = nullptr;
+    LoopDragState loopDrag;
+    bool showingEditors = false, mouseDownPassedToBase = false, mouseOverLoopBoundary = false;
+    bool pressPassedToHolder = false;
+    juce::int64 lastMouseDownTime = 0;
+
+    TrackItemHolder* findHolder() const;
+    juce::String getDisplayName() const;
+    void drawLoopMarks (juce::Graphics&, juce::Colour);
+    void releaseSelectedEvents();
+
+    void selectableObjectChanged (quorvelle_engine::Selectable*) override;
+    void selectableObjectDeleted (quorvelle_engine::Selectable*) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiStrip)
+};
+
+//==============================================================================
+/** The MIDI strip most recently used for editing among those that show a clip of the
+    track (of all MIDI strips with no track); between equal times the later one in the
+    component manager's list. Null when there is none.
+*/
+MidiStrip* findMidiStripFor (quorvelle_engine::AudioTrack*);
