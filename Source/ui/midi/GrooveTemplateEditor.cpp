@@ -217,7 +217,7 @@ void AvailableGroovesList::selectedRowsChanged (int lastRowSelected)
         editor->getEditorRow().showTemplate (lastRowSelected);
 }
 
-void AvailableGroovesList::paint (juce::Graphics& g)
+void AvailableGroovesList::paintOverChildren (juce::Graphics& g)
 {
     if (manager().getNumTemplates() == 0)
     {

@@ -78,7 +78,9 @@ public:
     int getNumRows() override;
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
     void selectedRowsChanged (int lastRowSelected) override;
-    void paint (juce::Graphics&) override;
+
+    /** Over the framed list (which would hide it), the note that there are no templates. */
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
     void refresh() override;
 

@@ -44,7 +44,7 @@ MidiStrip::~MidiStrip()
 {
     if (midiClip != nullptr && Selectable::isAlive (midiClip) && trackComponent != nullptr)
         if (auto* t = dynamic_cast<AudioTrack*> (trackComponent->getTrack()); t != nullptr && Selectable::isAlive (t))
-            t->turnOffGuideNotes (midiClip->getNumTakes (false) > 0 ? midiClip->getSequence().getMidiChannel() : 1);
+            t->turnOffGuideNotes (midiClip->getNumTakes (true) > 0 ? midiClip->getSequence().getMidiChannel() : 1);
 
     releaseSelectedEvents();
     takesButton.reset();
@@ -274,7 +274,7 @@ void MidiStrip::paint (juce::Graphics& g)
             getOverlapRegions (covered, uncovered);
             const auto clipRegion = g.getClipBounds();
 
-            if (H >= 21 && clip.getNumTakes (false) > 0)
+            if (H >= 21 && clip.getNumTakes (true) > 0)
             {
                 auto& sequence = clip.getSequenceLooped();
 
@@ -323,7 +323,7 @@ void MidiStrip::paint (juce::Graphics& g)
 
 void MidiStrip::paintGhost (juce::Graphics& g, juce::Rectangle<int> area)
 {
-    if (midiClip == nullptr || midiClip->getNumTakes (false) == 0)
+    if (midiClip == nullptr || midiClip->getNumTakes (true) == 0)
         return;
 
     auto& clip = *midiClip;

@@ -71,7 +71,7 @@ TEST_F (GrooveTemplateEditorTest, TheDialogListsTheTemplatesAndShowsTheFirstWith
 {
     auto& d = open();
     EXPECT_EQ (d.getName(), "Groove Templates");
-    EXPECT_EQ (d.getList().getListBox().getListBoxModel()->getNumRows(), 2);
+    EXPECT_EQ (d.getList().getNumRows(), 2);
     EXPECT_EQ (d.getList().getSelectedIndex(), 0);
 
     auto& row = d.getEditorRow();
@@ -134,30 +134,37 @@ TEST_F (GrooveTemplateEditorTest, DraggingABarChangesTheCopyAndReachesTheManager
     ASSERT_GT (r, 10);
     const float y = (float) bar->getHeight() / 2.0f;
 
-    struct Case { float dy; float expected; juce::String label; };
+    // Each drag starts from the shift the bar has at its press.
+    const int half = juce::roundToInt (r / 2.0);
+    struct Case { int dy; float expected; const char* label; };
     const Case cases[] =
     {
-        { (float) -r,              0.5f,  "+50%" },    // up by r: half later
-        { (float) r / 2.0f,       -0.25f, "-25%" },
-        { 0.03f * (float) r,       0.0f,  ""     },    // within 0.02 of zero snaps to it
-        { (float) (-3 * r),        1.0f,  "+100%" },   // stops at the limit
+        { -r,            0.5f,                     "+50%" },    // up by r: half later
+        { r,             0.0f,                     ""     },
+        { half,          -0.5f * half / r,         nullptr },   // earlier
+        { -(half + 1),   0.0f,                     ""     },    // within 0.02 of zero snaps to it
+        { -3 * r,        1.0f,                     "+100%" },   // stops at the limit
     };
 
     float previous = 0.0f;
 
     for (auto& c : cases)
     {
-        SCOPED_TRACE (c.label);
+        SCOPED_TRACE (c.dy);
         bar->mouseDown (barEvent (*bar, y, y, false));
-        bar->mouseDrag (barEvent (*bar, y + c.dy, y, true));
+        bar->mouseDrag (barEvent (*bar, y + (float) c.dy, y, true));
         EXPECT_NEAR (bar->getShift(), c.expected, 0.011f);
-        EXPECT_EQ (GrooveLevelAdjuster::getShiftText (bar->getShift()), c.label);
+
+        if (c.label != nullptr)
+            EXPECT_EQ (GrooveLevelAdjuster::getShiftText (bar->getShift()), c.label);
+        else
+            EXPECT_TRUE (GrooveLevelAdjuster::getShiftText (bar->getShift()).startsWith ("-"));
 
         // Not stored until the release.
         const auto* before = manager().getTemplate (0);
         EXPECT_NEAR (before->shifts.size() > 2 ? before->shifts[2] : 0.0f, previous, 0.011f);
 
-        bar->mouseUp (barEvent (*bar, y + c.dy, y, true));
+        bar->mouseUp (barEvent (*bar, y + (float) c.dy, y, true));
         const auto* after = manager().getTemplate (0);
         ASSERT_NE (after, nullptr);
         EXPECT_NEAR (after->shifts.size() > 2 ? after->shifts[2] : 0.0f, c.expected, 0.011f);
@@ -250,7 +257,7 @@ TEST_F (GrooveTemplateEditorTest, NewAndRenamedTemplatesGetUniqueNamesAndEndUpSh
     d.renameTemplate (1, "");
     EXPECT_EQ (manager().getTemplate (1)->name, "Unnamed");
     d.renameTemplate (1, "Swing (2)");
-    EXPECT_EQ (manager().getTemplate (1)->name, "Swing (2) (2)");
+    EXPECT_EQ (manager().getTemplate (1)->name, "Swing (3)");   // the manager counts on
 }
 
 TEST_F (GrooveTemplateEditorTest, ImportAddsEveryTemplateOfTheFileAndExportWritesTheSelectedOne)

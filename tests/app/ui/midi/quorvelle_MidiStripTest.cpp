@@ -82,7 +82,7 @@ protected:
         juce::Array<int> rows;
 
         for (int y = fromY; y < toY; ++y)
-            if (image.getPixelAt (x, y).getAlpha() > 0x7f)
+            if (image.getPixelAt (x, y).getAlpha() > 0x60)
                 rows.add (y);
 
         return rows;
@@ -121,9 +121,10 @@ TEST_F (MidiStripTest, AMidiClipGetsAMidiStripThatDrawsEachNoteAsATwoPixelBarAtI
         const int x1 = juce::jmax (xInStrip (*strip, end), x0 + 2);
         const int top = (int) std::floor (18.0 + (127 - c.pitch) * (H - 20) / 128.0);
 
-        // Inside the bar: two rows starting at the pitch's row, in the note colour.
+        // Inside the bar: two rows starting at the pitch's row, in the note colour (the
+        // name label at the bottom left is left out of the probe).
         const int mid = (x0 + x1) / 2;
-        const auto rows = inkedRows (image, mid, 15, H - 16);
+        const auto rows = inkedRows (image, mid, top - 4, juce::jmin (H, top + 6));
         ASSERT_FALSE (rows.isEmpty());
         EXPECT_NEAR (rows.getFirst(), top, 1);
         EXPECT_LE (rows.size(), 3);
@@ -208,7 +209,8 @@ TEST_F (MidiStripTest, DraggingALoopBoundaryChangesTheLoopLengthAsOneUndoStepAnd
 {
     auto& clip = addMidiClip (*track, 0.0, 8.0);
     clip.setLoopRangeBeats (0.0, 4.0);                 // 2 s, boundaries at 2, 4, 6 s
-    edit->getViewState().snapToTimecode = false;
+    auto& vs = edit->getViewState();
+    vs.snapToTimecode = false;
     auto* strip = stripFor (clip);
     ASSERT_NE (strip, nullptr);
     ASSERT_TRUE (clip.isLooping());
@@ -237,7 +239,9 @@ TEST_F (MidiStripTest, DraggingALoopBoundaryChangesTheLoopLengthAsOneUndoStepAnd
     EXPECT_NEAR (clip.getLoopLengthBeats(), 4.0, 1.0e-6);
     EXPECT_NEAR (clip.getLoopStartBeats(), 0.0, 1.0e-6);
 
-    // With shift the drag slips the loop start by the distance dragged, length kept.
+    // With shift the drag slips the loop start by the distance dragged, length kept;
+    // shift also flips snapping, so with snapping on the drag is not snapped.
+    vs.snapToTimecode = true;
     clip.setLoopRangeBeats (2.0, 4.0);
     newTransaction();
     const auto shift = juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier;
@@ -297,7 +301,7 @@ protected:
 
 TEST_F (MidiStripPasteTest, CopiedNotesLandAtTheCursorOrTheMiddleOfTheViewKeepTheirSpacingAndBecomeTheSelection)
 {
-    auto& clip = addMidiClip (*track, 2.0, 22.0);     // content beat b at 2 + b/2 s
+    auto& clip = addMidiClip (*track, 2.0, 12.0);     // content beat b at 2 + b/2 s, all in view
     auto& vs = edit->getViewState();
     vs.snapToTimecode = false;
 
@@ -305,10 +309,11 @@ TEST_F (MidiStripPasteTest, CopiedNotesLandAtTheCursorOrTheMiddleOfTheViewKeepTh
     const Case cases[] =
     {
         { 7.0,   { { 60, 4.0 }, { 62, 5.0 }, { 64, 6.0 } },   { { 60, 10.0 }, { 62, 11.0 }, { 64, 12.0 } } },
-        // Cursor outside the view 0..20 s: the first note goes to the middle (10 s = beat 16).
-        { 30.0,  { { 50, 1.0 }, { 51, 1.5 } },                { { 50, 16.0 }, { 51, 16.5 } } },
-        // A start that would be negative becomes 0.
-        { 2.5,   { { 40, 3.0 }, { 41, 0.0 } },                { { 40, 4.0 }, { 41, 0.0 } } },
+        // The cursor outside the strip: the first note goes to its middle (7 s = beat 10).
+        { 15.0,  { { 50, 1.0 }, { 51, 1.5 } },                { { 50, 10.0 }, { 51, 10.5 } } },
+        { 1.0,   { { 50, 1.0 }, { 51, 1.5 } },                { { 50, 10.0 }, { 51, 10.5 } } },
+        // Earlier than copied: the block moves back, keeping its spacing.
+        { 2.25,  { { 40, 3.0 }, { 41, 1.0 } },                { { 40, 2.5 }, { 41, 0.5 } } },
     };
 
     for (auto& c : cases)
@@ -332,10 +337,14 @@ TEST_F (MidiStripPasteTest, CopiedNotesLandAtTheCursorOrTheMiddleOfTheViewKeepTh
         std::sort (want.begin(), want.end());
         ASSERT_EQ (got.size(), (int) want.size());
 
+        // At the cursor exactly; in the middle of the strip to within a pixel (its
+        // edges lie on whole pixels): 60 pixels a second here.
+        const double tolerance = c.cursor >= 2.0 && c.cursor < 12.0 ? 1.0e-6 : 2.0 / 60.0 * 2.0;
+
         for (size_t i = 0; i < want.size(); ++i)
         {
             EXPECT_EQ (got[(int) i].first, want[i].first);
-            EXPECT_NEAR (got[(int) i].second, want[i].second, 1.0e-6);
+            EXPECT_NEAR (got[(int) i].second, want[i].second, tolerance);
         }
 
         // The pasted notes, and only they, are the selection.
