@@ -18,6 +18,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
@@ -736,3 +737,66 @@ bool MidiStrip::pasteFromClipboard()
     return true;
 }
 
+
+//==============================================================================
+bool MidiStrip::enterSteppedNotes (const juce::Array<int>& notes, const juce::Array<int>& velocities,
+                                   const StepEntrySettings& settings)
+{
+    CRASH_TRACER;
+    auto* holder = findHolder();
+
+    if (holder == nullptr || midiClip == nullptr)
+        return false;
+
+    auto& clip = *midiClip;
+    auto& edit = clip.edit;
+
+    // One burst of played notes is one undo step.
+    edit.restartUndoTransactionTimer();
+
+    auto& vs = holder->getViewState();
+    const double t = vs.cursorPosition.get();
+
+    if (t < clip.getStartTime() || t >= clip.getEndTime())
+        return false;
+
+    auto& ts = edit.getTempoSequence();
+    const double contentStart = ts.timeToBeats (clip.getStartTime() - clip.getOffset());
+    const double start = ts.timeToBeats (t) - contentStart;
+    const double length = settings.lengthTicks / 960.0;
+    auto& um = edit.getUndoManager();
+
+    for (int i = notes.size(); --i >= 0;)
+    {
+        const int velocity = settings.useIncomingVelocities && juce::isPositiveAndBelow (i, velocities.size())
+                                ? velocities[i] : settings.velocity;
+
+        if (auto* note = clip.getSequence().addNote (notes[i], start, length, juce::jlimit (0, 127, velocity),
+                                                     settings.colour, &um))
+        {
+            auto& events = ensureSelectedEvents();
+            const bool alreadyOnlySelected = events.selectedNotes.size() == 1
+                                              && events.isSelected (*note) && events.isSelectedAnywhere();
+
+            if (! alreadyOnlySelected)
+            {
+                events.addSelectedEvent (note, false);
+                getSelectionManager().select (&events, false);
+            }
+
+            repaint();
+        }
+    }
+
+    if (auto* transport = edit.getTransport(); transport != nullptr && transport->playing)
+        return true;
+
+    if (selectedEvents != nullptr && ! selectedEvents->selectedNotes.isEmpty())
+    {
+        auto* n = selectedEvents->selectedNotes.getFirst();
+        const double B = clip.getQuantisation().roundBeatToNearest (contentStart + n->getStartBeat());
+        vs.setCursorPosition (ts.beatsToTime (B + n->getLengthBeats()), false);
+    }
+
+    return true;
+}

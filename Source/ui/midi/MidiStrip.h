@@ -46,6 +46,24 @@ public:
     */
     bool pasteFromClipboard() override;
 
+    /** What step entry gives the notes it adds (the tool state's defaults). */
+    struct StepEntrySettings
+    {
+        int lengthTicks = 3840;             // 960 to a beat
+        int velocity = 96;
+        int colour = 0;
+        bool useIncomingVelocities = false;
+    };
+
+    /** Step entry of one burst of played notes: adds them at the edit cursor (when it
+        lies inside the clip) with the settings' length, velocity and colour, as one undo
+        step; leaves the first of them selected, and unless the transport plays moves the
+        cursor to that note's quantised start plus its length. True when the cursor lay
+        inside the clip.
+    */
+    bool enterSteppedNotes (const juce::Array<int>& notes, const juce::Array<int>& velocities,
+                            const StepEntrySettings&);
+
     /** The number k of the loop boundary within 2 pixels of x, or -1. */
     static int findLoopBoundaryAt (const MidiStrip&, int x);
 

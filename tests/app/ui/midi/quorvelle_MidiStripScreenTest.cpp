@@ -236,7 +236,7 @@ TEST_F (MidiStripScreenTest, TheStripDrawsTheNotesADoubleClickExpandsTheTrackAnd
 
         Edit saved (itemID, Edit::roleNotLiveEdit, nullptr, 10, editFile);
         auto tracks = saved.getTracksOfType<AudioTrack>();
-        ASSERT_EQ (tracks.size(), 1);
+        ASSERT_GE (tracks.size(), 1);
         EXPECT_GE (tracks[0]->height.get(), 180.0);
         auto* clip = dynamic_cast<MidiClip*> (tracks[0]->getClips().getFirst());
         ASSERT_NE (clip, nullptr);

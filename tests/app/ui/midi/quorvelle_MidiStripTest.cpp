@@ -10,6 +10,7 @@
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditPaste.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -408,4 +409,104 @@ TEST_F (MidiStripPasteTest, TheEditsPasteOfCopiedNotesReachesTheStripLastUsed)
     std::sort (notes.begin(), notes.end());
     EXPECT_NEAR (notes[0].second, 2.0, 1.0e-6);
     EXPECT_NEAR (notes[1].second, 3.0, 1.0e-6);
+}
+
+//==============================================================================
+class MidiStripStepEntryTest  : public MidiStripTest
+{
+protected:
+    static juce::Array<int> pitchesOf (const MidiClip& clip)
+    {
+        juce::Array<int> result;
+
+        for (auto* n : clip.getSequence().getNotes())
+            result.add (n->getNoteNumber());
+
+        result.sort();
+        return result;
+    }
+};
+
+TEST_F (MidiStripStepEntryTest, AChordIsAddedAtTheCursorWithTheDefaultLengthAndTheCursorStepsOnPastItsFirstNote)
+{
+    auto& clip = addMidiClip (*track, 2.0, 12.0);
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    auto& vs = edit->getViewState();
+    vs.cursorPosition = 3.0;                            // content beat 2
+    newTransaction();
+
+    MidiStrip::StepEntrySettings settings;
+    settings.lengthTicks = 480;                         // half a beat
+    settings.velocity = 70;
+    settings.colour = 3;
+
+    ASSERT_TRUE (strip->enterSteppedNotes ({ 60, 64, 67 }, { 10, 20, 30 }, settings));
+    EXPECT_EQ (pitchesOf (clip), juce::Array<int> (60, 64, 67));
+
+    for (auto* n : clip.getSequence().getNotes())
+    {
+        EXPECT_NEAR (n->getStartBeat(), 2.0, 1.0e-9);
+        EXPECT_NEAR (n->getLengthBeats(), 0.5, 1.0e-9);
+        EXPECT_EQ (n->getVelocity(), 70);               // played velocities are not used
+        EXPECT_EQ (n->getColourIndex(), 3);
+    }
+
+    // The first note played (the lowest) is the selection; the cursor moves on by the
+    // length: 3 s + 0.25 s.
+    auto* events = strip->getSelectedEvents();
+    ASSERT_NE (events, nullptr);
+    ASSERT_EQ (events->selectedNotes.size(), 1);
+    EXPECT_EQ (events->selectedNotes.getFirst()->getNoteNumber(), 60);
+    EXPECT_EQ (selection->getSelectedObject (0), events);
+    EXPECT_NEAR (vs.cursorPosition.get(), 3.25, 1.0e-9);
+
+    // The next entry goes at the new cursor, with the played velocities when asked.
+    settings.useIncomingVelocities = true;
+    ASSERT_TRUE (strip->enterSteppedNotes ({ 72 }, { 33 }, settings));
+    auto* added = events->selectedNotes.getFirst();
+    EXPECT_EQ (added->getNoteNumber(), 72);
+    EXPECT_NEAR (added->getStartBeat(), 2.5, 1.0e-9);
+    EXPECT_EQ (added->getVelocity(), 33);
+    EXPECT_NEAR (vs.cursorPosition.get(), 3.5, 1.0e-9);
+}
+
+TEST_F (MidiStripStepEntryTest, APlayedChordIsOneUndoStep)
+{
+    auto& clip = addMidiClip (*track, 2.0, 12.0);
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    edit->getViewState().cursorPosition = 3.0;
+    newTransaction();
+
+    ASSERT_TRUE (strip->enterSteppedNotes ({ 60, 64, 67 }, { 10, 20, 30 }, {}));
+    ASSERT_EQ (clip.getSequence().getNumNotes(), 3);
+    edit->getUndoManager().undo();
+    EXPECT_EQ (clip.getSequence().getNumNotes(), 0);
+}
+
+TEST_F (MidiStripStepEntryTest, OutsideTheClipNothingIsAddedAndWhilePlayingTheCursorStays)
+{
+    auto& clip = addMidiClip (*track, 2.0, 12.0);
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    auto& vs = edit->getViewState();
+    MidiStrip::StepEntrySettings settings;
+
+    for (double cursor : { 1.99, 12.0, 15.0 })
+    {
+        SCOPED_TRACE (cursor);
+        vs.cursorPosition = cursor;
+        EXPECT_FALSE (strip->enterSteppedNotes ({ 60 }, { 100 }, settings));
+        EXPECT_EQ (clip.getSequence().getNumNotes(), 0);
+        EXPECT_DOUBLE_EQ (vs.cursorPosition.get(), cursor);
+    }
+
+    auto& transport = edit->getTransportControl();
+    vs.cursorPosition = 4.0;
+    transport.playing = true;
+    EXPECT_TRUE (strip->enterSteppedNotes ({ 48, 52 }, { 100, 100 }, settings));
+    transport.playing = false;
+    EXPECT_EQ (pitchesOf (clip), juce::Array<int> (48, 52));
+    EXPECT_DOUBLE_EQ (vs.cursorPosition.get(), 4.0);
 }
