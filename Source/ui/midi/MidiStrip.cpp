@@ -1,6 +1,8 @@
 // The MIDI clip strip: its miniature, loop-boundary drags, mouse handling, the look-up of
 // the strip last used, and paste and step entry into its clip.
 #include "MidiStrip.h"
+#include "MidiToolStatus.h"
+#include "MidiPopoutKeyboard.h"
 
 #include "../edit/TrackComponent.h"
 #include "../edit/TrackItemHolder.h"
@@ -69,17 +71,6 @@ void MidiStrip::editIsBeingDeleted()
     overlapWarning.reset();
     midiClip = nullptr;
     StripComponent::editIsBeingDeleted();
-}
-
-//==============================================================================
-void MidiStrip::addListener (Listener* l)       { listeners.addIfNotAlreadyThere (l); }
-void MidiStrip::removeListener (Listener* l)    { listeners.removeAllInstancesOf (l); }
-
-void MidiStrip::callListeners()
-{
-    for (int i = listeners.size(); --i >= 0;)
-        if (auto* l = listeners[i])
-            l->midiStripChanged();
 }
 
 //==============================================================================
@@ -377,7 +368,7 @@ void MidiStrip::resized()
 void MidiStrip::updatePosition (TrackItemHolder& holder)
 {
     StripComponent::updatePosition (holder);
-    callListeners();
+    notifyStripChanged();
 }
 
 void MidiStrip::changeToSelectable()
@@ -461,9 +452,9 @@ void MidiStrip::changeListenerCallback (juce::ChangeBroadcaster* b)
 }
 
 //==============================================================================
-int MidiStrip::findLoopBoundaryAt (const MidiStrip& strip, int x)
+int MidiStrip::findLoopBoundaryAt (int x) const
 {
-    auto* clip = strip.midiClip;
+    auto* clip = midiClip;
 
     if (clip == nullptr || ! clip->isLooping())
         return -1;
@@ -473,8 +464,8 @@ int MidiStrip::findLoopBoundaryAt (const MidiStrip& strip, int x)
     if (! (L > 0.0))
         return -1;
 
-    const double b1 = clip->timeToContentBeat (strip.timeAtX (x - 2));
-    const double b2 = clip->timeToContentBeat (strip.timeAtX (x + 2));
+    const double b1 = clip->timeToContentBeat (timeAtX (x - 2));
+    const double b2 = clip->timeToContentBeat (timeAtX (x + 2));
 
     // Only the boundaries between b1 and b2 can match: start the walk there.
     for (double k = juce::jmax (1.0, std::floor (b1 / L)); k * L < b2; k += 1.0)
@@ -484,21 +475,26 @@ int MidiStrip::findLoopBoundaryAt (const MidiStrip& strip, int x)
     return -1;
 }
 
-void MidiStrip::dragLoopBoundary (LoopDragState& state, MidiStrip& strip, int x, juce::ModifierKeys mods)
+void MidiStrip::dragLoopBoundary (LoopDrag& state, int x, juce::ModifierKeys mods)
 {
-    auto* vs = strip.findViewState();
+    auto* vs = findViewState();
 
-    if (state.index < 0 || vs == nullptr || strip.midiClip == nullptr)
+    if (state.index < 0 || vs == nullptr || midiClip == nullptr)
         return;
 
-    const double t = strip.timeAtX (x) - strip.midiClip->getStartTime();
-    dragLoopBoundaryTo (*strip.midiClip, vs, t, mods, state.index, state.plain, state.offset);
+    const double t = timeAtX (x) - midiClip->getStartTime();
+    dragLoopBoundaryTo (*midiClip, vs, t, mods, state.index, state.plain, state.offset);
+}
+
+void MidiStrip::layOutEditorPanels()
+{
+    // The note editor and its lanes are placed here once the strip shows them.
 }
 
 //==============================================================================
 void MidiStrip::mouseMove (const juce::MouseEvent& e)
 {
-    mouseOverLoopBoundary = getWidth() > 16 && findLoopBoundaryAt (*this, e.x) >= 0;
+    mouseOverLoopBoundary = getWidth() > 16 && findLoopBoundaryAt (e.x) >= 0;
     StripComponent::mouseMove (e);
 }
 
@@ -527,10 +523,17 @@ juce::String MidiStrip::getTooltip()
 void MidiStrip::mouseEnter (const juce::MouseEvent& e)
 {
     StripComponent::mouseEnter (e);
+
+    if (showingEditors && trackComponent != nullptr)
+        MidiPopoutKeyboard::showFor (*trackComponent, *this);
 }
 
 void MidiStrip::mouseExit (const juce::MouseEvent& e)
 {
+    if (trackComponent != nullptr)
+        if (auto* popout = MidiPopoutKeyboard::findFor (*trackComponent))
+            popout->updateMouseInfo ({});
+
     StripComponent::mouseExit (e);
 }
 
@@ -544,7 +547,7 @@ void MidiStrip::mouseDown (const juce::MouseEvent& e)
     juce::Desktop::getInstance().beginDragAutoRepeat (50);
     pressPassedToHolder = false;
 
-    loopDrag.index = getWidth() > 16 ? findLoopBoundaryAt (*this, e.x) : -1;
+    loopDrag.index = getWidth() > 16 ? findLoopBoundaryAt (e.x) : -1;
 
     if (loopDrag.index >= 0)
     {
@@ -566,7 +569,7 @@ void MidiStrip::mouseDown (const juce::MouseEvent& e)
     if (showingEditors && ! e.mods.isAltDown())
     {
         mouseDownPassedToBase = false;
-        markUsedForEditing();
+        noteEditingMouseDown();
 
         if (auto* p = getParentComponent())
             p->mouseDown (e.getEventRelativeTo (p));
@@ -587,7 +590,7 @@ void MidiStrip::mouseDrag (const juce::MouseEvent& e)
 
     if (loopDrag.index >= 0)
     {
-        dragLoopBoundary (loopDrag, *this, e.x, e.mods);
+        dragLoopBoundary (loopDrag, e.x, e.mods);
         return;
     }
 
@@ -654,10 +657,10 @@ MidiStrip* findMidiStripFor (AudioTrack* track)
     {
         auto* strip = dynamic_cast<MidiStrip*> (manager->getComponent (i));
 
-        if (strip == nullptr || strip->getMidiClip() == nullptr || ! strip->isItemAlive())
+        if (strip == nullptr || ! strip->hasClip() || ! strip->isItemAlive())
             continue;
 
-        if (track != nullptr && strip->getMidiClip()->getTrack() != track)
+        if (track != nullptr && strip->getMidiClip().getTrack() != track)
             continue;
 
         if (best == nullptr || strip->getLastMouseDownTime() > best->getLastMouseDownTime())
@@ -799,4 +802,37 @@ bool MidiStrip::enterSteppedNotes (const juce::Array<int>& notes, const juce::Ar
     }
 
     return true;
+}
+
+//==============================================================================
+MidiStrip::StepEntryDispatcher::StepEntryDispatcher()
+    : dispatcher (MidiInputDevice::MidiKeyChangeDispatcher::retain())
+{
+    dispatcher->addListener (this);
+}
+
+MidiStrip::StepEntryDispatcher::~StepEntryDispatcher()
+{
+    dispatcher->removeListener (this);
+}
+
+void MidiStrip::StepEntryDispatcher::midiKeyStateChanged (AudioTrack* track, const juce::Array<int>& notes,
+                                                          const juce::Array<int>& velocities)
+{
+    auto* status = MidiToolStatus::getInstanceIfExists();
+
+    if (status == nullptr || ! status->stepEntryEnabled)
+        return;
+
+    auto* strip = findMidiStripFor (track);
+
+    if (strip == nullptr || ! strip->isShowingEditors())
+        return;
+
+    StepEntrySettings settings;
+    settings.lengthTicks = status->defaultNoteLength;
+    settings.velocity = status->defaultVelocity;
+    settings.colour = status->defaultColour;
+    settings.useIncomingVelocities = status->useIncomingVelocities;
+    strip->enterSteppedNotes (notes, velocities, settings);
 }

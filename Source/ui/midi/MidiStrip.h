@@ -5,9 +5,11 @@
 #pragma once
 
 #include "../edit/trackitems/StripComponent.h"
+#include "MidiEditingStrip.h"
 
 #include <quorvelle_engine/midi/quorvelle_MidiList.h>
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
+#include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 class TakesButton;
@@ -18,26 +20,31 @@ namespace quorvelle_engine { class SelectedMidiEvents; class AudioTrack; class E
 
 //==============================================================================
 class MidiStrip  : public StripComponent,
-                   public MidiEditorStrip
+                   public MidiEditorStrip,
+                   public MidiEditingStrip
 {
 public:
     MidiStrip (quorvelle_engine::MidiClip&, quorvelle_engine::SelectionManager&);
     ~MidiStrip() override;
 
     //==============================================================================
-    /** Told when the strip's time range or pitch view changes. */
-    struct Listener
+    /** Step entry for every strip: while the tool state's step entry is on, the notes
+        played on a MIDI input go into the clip of the strip last used on the played
+        track (when it shows its editors). One for the whole application, shared by the
+        strips: the first strip makes it, the last one's going deletes it.
+    */
+    class StepEntryDispatcher  : public quorvelle_engine::MidiInputDevice::MidiKeyChangeDispatcher::Listener
     {
-        virtual ~Listener() = default;
-        virtual void midiStripChanged() = 0;
+    public:
+        StepEntryDispatcher();
+        ~StepEntryDispatcher() override;
+
+        void midiKeyStateChanged (quorvelle_engine::AudioTrack*, const juce::Array<int>& notes,
+                                  const juce::Array<int>& velocities) override;
+
+    private:
+        std::shared_ptr<quorvelle_engine::MidiInputDevice::MidiKeyChangeDispatcher> dispatcher;
     };
-
-    /** Adds a listener once; a listener must remove itself before it goes. */
-    void addListener (Listener*);
-    void removeListener (Listener*);
-
-    /** Calls every listener's midiStripChanged, the last registered first. */
-    void callListeners();
 
     //==============================================================================
     /** Pastes the notes of the clipboard's "MIDINOTES" entry into the clip at the edit
@@ -65,24 +72,35 @@ public:
                             const StepEntrySettings&);
 
     /** The number k of the loop boundary within 2 pixels of x, or -1. */
-    static int findLoopBoundaryAt (const MidiStrip&, int x);
+    int findLoopBoundaryAt (int x) const override;
 
-    /** The state of a loop-boundary drag, of the strip or of one of its panels. */
-    struct LoopDragState
-    {
-        double offset = 0.0;     // seconds from the clip's start under the mouse at the press
-        int index = -1;          // the boundary dragged (from 1), -1 when none
-        bool plain = false;      // neither shift, alt nor command at the press
-    };
-
-    /** One step of a loop-boundary drag: moves the loop so that boundary k follows x
-        (plain drags change the loop length, others slip the loop start).
+    /** One step of a loop-boundary drag (of the strip or of one of its panels): moves the
+        loop so that boundary k follows x (plain drags change the loop length, others slip
+        the loop start).
     */
-    static void dragLoopBoundary (LoopDragState&, MidiStrip&, int x, juce::ModifierKeys);
+    void dragLoopBoundary (LoopDrag&, int x, juce::ModifierKeys) override;
 
     /** Makes the selected-events object of the clip when there is none yet. */
-    quorvelle_engine::SelectedMidiEvents& ensureSelectedEvents();
-    quorvelle_engine::SelectedMidiEvents* getSelectedEvents() const noexcept  { return selectedEvents.get(); }
+    quorvelle_engine::SelectedMidiEvents& ensureSelectedEvents() override;
+    quorvelle_engine::SelectedMidiEvents* getSelectedEventsIfMade() const override     { return selectedEvents.get(); }
+
+    //==============================================================================
+    juce::Component& getStripComponent() override                      { return *this; }
+    quorvelle_engine::MidiClip& getMidiClip() const override            { return *midiClip; }
+    juce::Range<double> getVisibleTimeRange() const override            { return { leftEdgeTime, rightEdgeTime }; }
+    double getItemStartTime() const override                            { return itemStart; }
+    quorvelle_engine::EditViewState* getViewState() const override      { return findViewState(); }
+    TrackComponent* getTrackRow() const override                        { return trackComponent; }
+    bool isShowingEditors() const override                              { return showingEditors; }
+    juce::Component* getHeaderBar() const override                      { return getOverlayComponent(); }
+
+    /** The note editor's place: from the header bar's bottom down to its share of the
+        strip (all of it while no lane is open).
+    */
+    void layOutEditorPanels() override;
+
+    /** False once the clip's edit is being deleted. */
+    bool hasClip() const noexcept                                       { return midiClip != nullptr; }
 
     /** Draws a list of notes, controllers and sysex events into the rectangle, which
         shows t0..t1 (seconds from the clip's start): notes as two-pixel bars over the
@@ -103,16 +121,6 @@ public:
     static Colours getColours();
 
     //==============================================================================
-    quorvelle_engine::MidiClip* getMidiClip() const noexcept   { return midiClip; }
-    TrackComponent* getTrackComponent() const noexcept        { return trackComponent; }
-    bool isShowingEditors() const noexcept                     { return showingEditors; }
-    juce::int64 getLastMouseDownTime() const noexcept          { return lastMouseDownTime; }
-
-    /** Marks the strip as the one last used for editing (the panels call this when
-        they take a press).
-    */
-    void markUsedForEditing()                                  { lastMouseDownTime = juce::Time::currentTimeMillis(); }
-
     /** The x of a time and the time at an x, with the strip's time range. */
     double timeAtX (double x) const noexcept;
     double xOfTime (double t) const noexcept;
@@ -145,19 +153,18 @@ public:
     TakesButton* getTakesButton() const noexcept               { return takesButton.get(); }
     WarningComponent* getOverlapWarning() const noexcept       { return overlapWarning.get(); }
     bool isMouseOverLoopBoundary() const noexcept              { return mouseOverLoopBoundary; }
-    const LoopDragState& getLoopDragState() const noexcept     { return loopDrag; }
+    const LoopDrag& getLoopDragState() const noexcept          { return loopDrag; }
 
 private:
-    juce::Array<Listener*> listeners;
+    juce::SharedResourcePointer<StepEntryDispatcher> stepEntryDispatcher;
     quorvelle_engine::MidiClip* midiClip;
     std::unique_ptr<TakesButton> takesButton;
     std::unique_ptr<quorvelle_engine::SelectedMidiEvents> selectedEvents;
     std::unique_ptr<WarningComponent> overlapWarning;
     TrackComponent* trackComponent = nullptr;
-    LoopDragState loopDrag;
+    LoopDrag loopDrag;
     bool showingEditors = false, mouseDownPassedToBase = false, mouseOverLoopBoundary = false;
     bool pressPassedToHolder = false;
-    juce::int64 lastMouseDownTime = 0;
 
     TrackItemHolder* findHolder() const;
     juce::String getDisplayName() const;

@@ -115,11 +115,15 @@ TEST_F (MidiStripScreenTest, TheStripDrawsTheNotesADoubleClickExpandsTheTrackAnd
 
         // The strip: the longest run unlike the lane along a row near its top, where no
         // note lies (the highest note, 96, is drawn a quarter of the way down).
-        int e0 = -1, e1 = -1;
+        int e0 = -1, e1 = -1, last0 = -2, last1 = -2;
         juce::Image shot;
 
+        // The window may still be settling into its size: the strip (20 of the 40 s
+        // shown, about 700 pixels) must be found at the same place twice running.
         auto findStrip = [&]
         {
+            last0 = e0;
+            last1 = e1;
             shot = grab();
             const int y = rowY + 8;
             const auto lane = shot.getPixelAt (listLeft + 120, y);
@@ -145,7 +149,7 @@ TEST_F (MidiStripScreenTest, TheStripDrawsTheNotesADoubleClickExpandsTheTrackAnd
                 }
             }
 
-            return e0 >= 0 && e1 - e0 > 300;
+            return e0 >= 0 && e1 - e0 > 600 && e0 == last0 && e1 == last1;
         };
 
         const bool found = waitFor (findStrip, warmUp ? 15000 : 30000);

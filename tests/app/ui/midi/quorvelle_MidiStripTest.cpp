@@ -65,7 +65,7 @@ protected:
         for (auto* row : { &lane (*audioTracks()[0]), &lane (*audioTracks()[1]) })
             for (auto* c : row->getChildren())
                 if (auto* s = dynamic_cast<MidiStrip*> (c))
-                    if (s->getMidiClip() == &clip)
+                    if (s->hasClip() && &s->getMidiClip() == &clip)
                         return s;
 
         return nullptr;
@@ -189,15 +189,15 @@ TEST_F (MidiStripTest, TheStripLastUsedForEditingIsTheOneFoundForItsTrackAndForN
     ASSERT_TRUE (indexA >= 0 && indexB >= 0);
     EXPECT_EQ (findMidiStripFor (track), indexA > indexB ? a : b);
 
-    a->markUsedForEditing();
+    a->noteEditingMouseDown();
     EXPECT_EQ (findMidiStripFor (track), a);
     EXPECT_EQ (findMidiStripFor (audioTracks()[1]), c);
     ASSERT_TRUE (pumpUntilTimeAdvances());
-    b->markUsedForEditing();
+    b->noteEditingMouseDown();
     EXPECT_EQ (findMidiStripFor (track), b);
     EXPECT_EQ (getMidiStripFor (nullptr), b);
     ASSERT_TRUE (pumpUntilTimeAdvances());
-    c->markUsedForEditing();
+    c->noteEditingMouseDown();
     EXPECT_EQ (getMidiStripFor (nullptr), c);
     EXPECT_EQ (findMidiStripFor (track), b);
 
@@ -217,9 +217,9 @@ TEST_F (MidiStripTest, DraggingALoopBoundaryChangesTheLoopLengthAsOneUndoStepAnd
     ASSERT_TRUE (clip.isLooping());
 
     const int xb = xInStrip (*strip, 2.0);
-    EXPECT_EQ (MidiStrip::findLoopBoundaryAt (*strip, xb), 1);
-    EXPECT_EQ (MidiStrip::findLoopBoundaryAt (*strip, xInStrip (*strip, 4.0) + 1), 2);
-    EXPECT_EQ (MidiStrip::findLoopBoundaryAt (*strip, xb + 20), -1);
+    EXPECT_EQ (strip->findLoopBoundaryAt (xb), 1);
+    EXPECT_EQ (strip->findLoopBoundaryAt (xInStrip (*strip, 4.0) + 1), 2);
+    EXPECT_EQ (strip->findLoopBoundaryAt (xb + 20), -1);
 
     newTransaction();
     const int y = strip->getHeight() / 2;
@@ -351,7 +351,7 @@ TEST_F (MidiStripPasteTest, CopiedNotesLandAtTheCursorOrTheMiddleOfTheViewKeepTh
         // The pasted notes, and only they, are the selection.
         ASSERT_EQ (selection->getNumObjectsSelected(), 1);
         auto* events = dynamic_cast<SelectedMidiEvents*> (selection->getSelectedObject (0));
-        ASSERT_EQ (events, strip->getSelectedEvents());
+        ASSERT_EQ (events, strip->getSelectedEventsIfMade());
 
         for (auto* n : clip.getSequence().getNotes())
         {
@@ -395,7 +395,7 @@ TEST_F (MidiStripPasteTest, TheEditsPasteOfCopiedNotesReachesTheStripLastUsed)
     auto* a = stripFor (first);
     auto* b = stripFor (second);
     ASSERT_TRUE (a != nullptr && b != nullptr);
-    b->markUsedForEditing();
+    b->noteEditingMouseDown();
 
     edit->getViewState().snapToTimecode = false;
     edit->getViewState().cursorPosition = 1.0;       // beat 2
@@ -454,7 +454,7 @@ TEST_F (MidiStripStepEntryTest, AChordIsAddedAtTheCursorWithTheDefaultLengthAndT
 
     // The first note played (the lowest) is the selection; the cursor moves on by the
     // length: 3 s + 0.25 s.
-    auto* events = strip->getSelectedEvents();
+    auto* events = strip->getSelectedEventsIfMade();
     ASSERT_NE (events, nullptr);
     ASSERT_EQ (events->selectedNotes.size(), 1);
     EXPECT_EQ (events->selectedNotes.getFirst()->getNoteNumber(), 60);
