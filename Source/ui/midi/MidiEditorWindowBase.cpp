@@ -31,6 +31,20 @@ void GridLineBatch::add (float level, juce::Rectangle<float> r)
         entry->rectangles.addWithoutMerging (r);
 }
 
+void GridLineBatch::fillOnPixels (juce::Graphics& g, const std::function<juce::Colour (float)>& colourForLevel) const
+{
+    for (auto& entry : entries)
+    {
+        juce::RectangleList<int> pixels;
+
+        for (auto& r : entry.rectangles)
+            pixels.addWithoutMerging (r.getSmallestIntegerContainer().withWidth (juce::jmax (1, juce::roundToInt (r.getWidth()))));
+
+        g.setColour (colourForLevel (entry.level));
+        g.fillRectList (pixels);
+    }
+}
+
 //==============================================================================
 MidiEditorWindowBase::MidiEditorWindowBase (MidiToolStatus& status, MidiEditingStrip& s, SelectionManager& sm)
     : toolStatus (status), strip (s), selectionManager (sm)

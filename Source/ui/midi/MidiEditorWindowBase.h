@@ -30,6 +30,11 @@ struct GridLineBatch
     /** Adds a rectangle with both sides above 0 under the level (made when new). */
     void add (float level, juce::Rectangle<float>);
 
+    /** Fills each level's rectangles on whole pixels (much faster than anti-aliased
+        fractional edges when the lines are dense), in the colour the function gives.
+    */
+    void fillOnPixels (juce::Graphics&, const std::function<juce::Colour (float level)>& colourForLevel) const;
+
     std::vector<Entry> entries;
 };
 

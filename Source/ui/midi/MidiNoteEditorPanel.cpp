@@ -16,6 +16,8 @@
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 
+#include <unordered_set>
+
 using namespace quorvelle_engine;
 
 namespace
@@ -912,7 +914,7 @@ void MidiNoteEditorPanel::paintRows (juce::Graphics& g, int rowEnd)
     const auto geometry = getRowGeometry();
     const auto s = geometry.valid ? juce::jmax (1, (int) (geometry.noteAreaHeight / geometry.proportion / 128.0)) : 1;
     const int step = s > 4 ? 1 : 12;
-    juce::RectangleList<float> blackKeysAndF, cLines;
+    juce::RectangleList<int> blackKeysAndF, cLines;
 
     for (int n = 0; n <= 127; n += step)
     {
@@ -924,11 +926,11 @@ void MidiNoteEditorPanel::paintRows (juce::Graphics& g, int rowEnd)
         if (y <= s + getHeight() && rowEnd > 0)
         {
             if (isBlackKey (n))
-                blackKeysAndF.addWithoutMerging ({ 0.0f, (float) (y - s), (float) rowEnd, (float) s });
+                blackKeysAndF.addWithoutMerging ({ 0, y - s, rowEnd, s });
             else if (n % 12 == 0)
-                cLines.addWithoutMerging ({ 0.0f, (float) y, (float) rowEnd, 1.0f });
+                cLines.addWithoutMerging ({ 0, y, rowEnd, 1 });
             else if (n % 12 == 5)
-                blackKeysAndF.addWithoutMerging ({ 0.0f, (float) y, (float) rowEnd, 1.0f });
+                blackKeysAndF.addWithoutMerging ({ 0, y, rowEnd, 1 });
         }
     }
 
@@ -976,12 +978,24 @@ void MidiNoteEditorPanel::paintGrid (juce::Graphics& g)
     const auto region = g.getClipBounds();
     const auto loopEnd = clip.isLooping() ? contentBeatToX (clip.getLoopLengthBeats()) : 1000000.0;
     auto& tempo = clip.edit.getTempoSequence();
-    const auto grid = viewState->getBestSnapType();
+    auto grid = viewState->getBestSnapType();
     const auto startTime = xToTime (region.getX() - 1);
     auto* sig = tempo.getTimeSigAt (startTime);
+    const bool triplets = sig != nullptr && sig->triplets.get();
+
+    // Lines closer than 10 pixels make a grey wash, not a grid: coarser levels are taken
+    // until one interval spans 10 pixels.
+    if (auto* tempoHere = tempo.getTempoAt (startTime))
+    {
+        const auto pixelsPerSecond = timeToX (startTime + 1.0) - timeToX (startTime);
+
+        while (grid.level < SnapResolution::getMaxLevel (grid.format)
+                && juce::roundToInt (grid.getIntervalTime (*tempoHere, triplets) * pixelsPerSecond) < 10)
+            ++grid.level;
+    }
 
     GridLineBatch batch;
-    SnapLineIterator lines (tempo, grid, grid.roundTime (tempo, sig != nullptr && sig->triplets.get(), startTime, 0.0));
+    SnapLineIterator lines (tempo, grid, grid.roundTime (tempo, triplets, startTime, 0.0));
 
     // Far more lines than fit a panel mean a broken grid: stop rather than spin.
     for (int guard = 0; guard < 100000; ++guard)
@@ -999,12 +1013,11 @@ void MidiNoteEditorPanel::paintGrid (juce::Graphics& g)
             break;
     }
 
-    for (auto& entry : batch.entries)
+    batch.fillOnPixels (g, [] (float level)
     {
-        const auto alpha = juce::jmin (255, juce::roundToInt (schemeColours.light.getAlpha() * (0.05 + 0.15 * entry.level)));
-        g.setColour (schemeColours.light.withAlpha ((juce::uint8) juce::jmax (0, alpha)));
-        g.fillRectList (entry.rectangles);
-    }
+        const auto alpha = juce::jmin (255, juce::roundToInt (schemeColours.light.getAlpha() * (0.05 + 0.15 * level)));
+        return schemeColours.light.withAlpha ((juce::uint8) juce::jmax (0, alpha));
+    });
 }
 
 void MidiNoteEditorPanel::paintNotes (juce::Graphics& g, juce::Rectangle<int> clipRegion)
@@ -1019,6 +1032,25 @@ void MidiNoteEditorPanel::paintNotes (juce::Graphics& g, juce::Rectangle<int> cl
     auto* selected = strip.getSelectedEventsIfMade();
     const bool selectionLive = selected != nullptr && selected->isSelectedAnywhere();
     const bool looping = clip.isLooping();
+
+    // Looking each drawn note up in the selection list would cost notes x selection: a set
+    // of the selected objects answers at once; loop copies ask the selection itself.
+    std::unordered_set<const MidiNote*> selectedSet;
+
+    if (selectionLive)
+        for (auto* n : selected->selectedNotes)
+            selectedSet.insert (n);
+
+    auto isSelectedNote = [&] (const MidiNote& n)
+    {
+        if (! selectionLive)
+            return false;
+
+        if (selectedSet.count (&n) > 0)
+            return true;
+
+        return n.sourceState.isValid() && selected->isSelected (n);
+    };
     const auto loopLength = clip.getLoopLengthBeats();
     const auto region = clipRegion.toFloat();
     const juce::Font labelFont (9.0f);
@@ -1048,7 +1080,7 @@ void MidiNoteEditorPanel::paintNotes (juce::Graphics& g, juce::Rectangle<int> cl
         const auto h = juce::jmax (1.0f, bottom - top);
         const bool repeat = looping && loopLength <= qs;
         const bool muted = clip.isMuted() || note->isMuted();
-        const bool isSelected = selectionLive && selected->isSelected (*note);
+        const bool isSelected = isSelectedNote (*note);
 
         auto colour = muted ? juce::Colour (0x7f808080) : getNoteColour (note->getColourIndex());
 
@@ -1070,16 +1102,32 @@ void MidiNoteEditorPanel::paintNotes (juce::Graphics& g, juce::Rectangle<int> cl
             else
             {
                 const auto k = 1.0f / ((4.0f - w) * 2.0f / 3.0f + 1.0f);
-                g.setColour (juce::Colour::fromFloatRGBA (colour.getFloatRed() * k, colour.getFloatGreen() * k,
-                                                          colour.getFloatBlue() * k, colour.getFloatAlpha()));
-                g.fillRect (x0, top, w, h);
+                const auto darkened = juce::Colour::fromFloatRGBA (colour.getFloatRed() * k, colour.getFloatGreen() * k,
+                                                                   colour.getFloatBlue() * k, colour.getFloatAlpha());
+                const auto frameColour = juce::Colours::black.withAlpha (juce::jlimit (0.15f, 0.7f, w / 6.0f));
+                const auto innerW = juce::jmax (w - 2.0f, 0.0f), innerH = juce::jmax (h - 2.0f, 0.0f);
 
-                juce::Path frame;
-                frame.addRectangle (x0, top, w, h);
-                frame.addRectangle (x0 + 1.0f, top + 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f));
-                frame.setUsingNonZeroWinding (false);
-                g.setColour (juce::Colours::black.withAlpha (juce::jlimit (0.15f, 0.7f, w / 6.0f)));
-                g.fillPath (frame);
+                // Narrow notes are many when zoomed out: they go on whole pixels, which the
+                // renderer fills without working out partial edges.
+                const juce::Rectangle<int> area (juce::roundToInt (x0), (int) top, juce::jmax (2, juce::roundToInt (w)), (int) h);
+
+                if (innerW <= 0.0f || innerH <= 0.0f || area.getWidth() <= 2 || area.getHeight() <= 2)
+                {
+                    // The frame covers the whole note: one fill of the two colours composed.
+                    g.setColour (darkened.overlaidWith (frameColour));
+                    g.fillRect (area);
+                }
+                else
+                {
+                    // The 1-pixel frame: the rectangle less its inset, as four strips.
+                    g.setColour (darkened);
+                    g.fillRect (area.reduced (1));
+                    g.setColour (darkened.overlaidWith (frameColour));
+                    g.fillRect (area.withHeight (1));
+                    g.fillRect (area.withTop (area.getBottom() - 1));
+                    g.fillRect (area.reduced (0, 1).withWidth (1));
+                    g.fillRect (area.reduced (0, 1).withLeft (area.getRight() - 1));
+                }
             }
 
             continue;
