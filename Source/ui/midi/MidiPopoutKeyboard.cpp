@@ -555,6 +555,14 @@ MidiPopoutKeyboard::~MidiPopoutKeyboard()
     hidePopup();
 }
 
+void MidiPopoutKeyboard::deletePopoutOf (const TrackComponent& r)
+{
+    if (auto* list = PopoutList::getInstanceWithoutCreating())
+        for (int i = list->popouts.size(); --i >= 0;)
+            if (list->popouts[i]->row == &r)
+                list->popouts.remove (i);
+}
+
 void MidiPopoutKeyboard::deleteAllPopouts()
 {
     if (auto* list = PopoutList::getInstanceWithoutCreating())

@@ -137,6 +137,9 @@ public:
     */
     static MidiPopoutKeyboard* showFor (TrackComponent&, MidiStrip&);
 
+    /** Deletes the row's pop-out, if it has one. */
+    static void deletePopoutOf (const TrackComponent&);
+
     /** Deletes every pop-out (before tracks are deleted). */
     static void deleteAllPopouts();
 

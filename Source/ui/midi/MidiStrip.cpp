@@ -3,6 +3,8 @@
 #include "MidiStrip.h"
 #include "MidiToolStatus.h"
 #include "MidiPopoutKeyboard.h"
+#include "MidiNoteEditorPanel.h"
+#include "MidiVelocityEditorPanel.h"
 
 #include "../edit/TrackComponent.h"
 #include "../edit/TrackItemHolder.h"
@@ -51,6 +53,8 @@ MidiStrip::~MidiStrip()
 
     releaseSelectedEvents();
     takesButton.reset();
+    noteEditor.reset();
+    velocityEditor.reset();
     overlapWarning.reset();
 }
 
@@ -66,6 +70,9 @@ void MidiStrip::releaseSelectedEvents()
 
 void MidiStrip::editIsBeingDeleted()
 {
+    noteEditor.reset();
+    velocityEditor.reset();
+    showingEditors = false;
     releaseSelectedEvents();
     takesButton.reset();
     overlapWarning.reset();
@@ -342,6 +349,14 @@ void MidiStrip::resized()
     StripComponent::resized();
     const int W = getWidth(), H = getHeight();
 
+    if (noteEditor != nullptr)
+    {
+        if (velocityEditor != nullptr)
+            velocityEditor->setVisible (MidiToolStatus::getInstance().showVelocities);
+
+        layOutEditorPanels();
+    }
+
     if (takesButton != nullptr)
     {
         takesButton->setVisible (H >= 41);
@@ -369,6 +384,9 @@ void MidiStrip::updatePosition (TrackItemHolder& holder)
 {
     StripComponent::updatePosition (holder);
     notifyStripChanged();
+
+    if (midiClip != nullptr)
+        setShowingEditors (getHeight() >= editorFaceHeight && ! midiClip->isPartOfGroup());
 }
 
 void MidiStrip::changeToSelectable()
@@ -488,7 +506,62 @@ void MidiStrip::dragLoopBoundary (LoopDrag& state, int x, juce::ModifierKeys mod
 
 void MidiStrip::layOutEditorPanels()
 {
-    // The note editor and its lanes are placed here once the strip shows them.
+    if (noteEditor == nullptr)
+        return;
+
+    const int W = getWidth(), H = getHeight();
+
+    if (auto* holder = findHolder())
+    {
+        auto& vs = holder->getViewState();
+        const bool velocities = velocityEditor != nullptr && velocityEditor->isVisible();
+        const double share = velocities ? 1.0 - vs.midiVelocityHeight.get() : 1.0;
+        auto* header = getOverlayComponent();
+        const int top = header != nullptr ? header->getBottom() : 0;
+        noteEditor->setBounds (0, top, W, juce::jmax (0, juce::roundToInt (share * H) - top));
+    }
+
+    const int B = noteEditor->getBottom();
+
+    if (velocityEditor != nullptr)
+        velocityEditor->setBounds (0, B, W, juce::jmax (0, H - B));
+
+    if (trackComponent != nullptr)
+        if (auto* popout = MidiPopoutKeyboard::findFor (*trackComponent))
+            popout->resized();
+}
+
+void MidiStrip::setShowingEditors (bool show)
+{
+    if (showingEditors == show || midiClip == nullptr)
+        return;
+
+    showingEditors = show;
+    noteEditor.reset();
+    velocityEditor.reset();
+
+    if (show)
+    {
+        auto& status = MidiToolStatus::getInstance();
+        noteEditor = std::make_unique<MidiNoteEditorPanel> (status, *this, getSelectionManager());
+        addAndMakeVisible (*noteEditor);
+        noteEditor->toFront (false);
+
+        velocityEditor = std::make_unique<MidiVelocityEditorPanel> (status, *this, getSelectionManager());
+        addChildComponent (*velocityEditor);
+        velocityEditor->setVisible (status.showVelocities);
+    }
+
+    resized();
+    repaint();
+
+    if (trackComponent != nullptr)
+    {
+        if (show && isMouseOver (false))
+            MidiPopoutKeyboard::showFor (*trackComponent, *this);
+        else if (! show)
+            MidiPopoutKeyboard::deletePopoutOf (*trackComponent);
+    }
 }
 
 //==============================================================================

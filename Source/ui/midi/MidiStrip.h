@@ -13,6 +13,8 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 class TakesButton;
+class MidiNoteEditorPanel;
+class MidiVelocityEditorPanel;
 class WarningComponent;
 class TrackComponent;
 class TrackItemHolder;
@@ -99,6 +101,15 @@ public:
     */
     void layOutEditorPanels() override;
 
+    /** Switches between the miniature and the editing face (the note editor over the
+        velocity lane); the editing face shows the pop-out keyboard while the mouse is
+        over the strip.
+    */
+    void setShowingEditors (bool);
+
+    MidiNoteEditorPanel* getNoteEditor() const noexcept                 { return noteEditor.get(); }
+    MidiVelocityEditorPanel* getVelocityEditor() const noexcept         { return velocityEditor.get(); }
+
     /** False once the clip's edit is being deleted. */
     bool hasClip() const noexcept                                       { return midiClip != nullptr; }
 
@@ -160,6 +171,8 @@ private:
     quorvelle_engine::MidiClip* midiClip;
     std::unique_ptr<TakesButton> takesButton;
     std::unique_ptr<quorvelle_engine::SelectedMidiEvents> selectedEvents;
+    std::unique_ptr<MidiNoteEditorPanel> noteEditor;
+    std::unique_ptr<MidiVelocityEditorPanel> velocityEditor;
     std::unique_ptr<WarningComponent> overlapWarning;
     TrackComponent* trackComponent = nullptr;
     LoopDrag loopDrag;

@@ -1,7 +1,8 @@
 // The real application on an X display of the test's own, opened on an edit with one
 // MIDI clip of three notes: the clip's strip draws the notes at their pitches in both
-// colour schemes, a double-click on it expands the track, and the edit saved with ctrl+S
-// still holds the notes, which the engine's MIDI render writes to a MIDI file.
+// colour schemes, a double-click on it expands the track into the note editor, xdotool
+// draws four notes, drags one and raises another's velocity, and the edit saved with
+// ctrl+S holds the notes, which the engine's MIDI render writes to a MIDI file.
 
 #include "../../quorvelle_XTestSupport.h"
 
@@ -79,7 +80,7 @@ namespace
     };
 }
 
-TEST_F (MidiStripScreenTest, TheStripDrawsTheNotesADoubleClickExpandsTheTrackAndTheSavedNotesExport)
+TEST_F (MidiStripScreenTest, TheStripDrawsTheNotesTheExpandedEditorTakesDrawnNotesAndTheSavedNotesExport)
 {
     if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
         GTEST_SKIP() << missing;
@@ -225,6 +226,45 @@ TEST_F (MidiStripScreenTest, TheStripDrawsTheNotesADoubleClickExpandsTheTrackAnd
         }, 10000));
         saveScreenshot (shot, name + " expanded");
 
+        // The expanded strip is the note editor. The pencil (the tool at start) draws a
+        // note where an empty place is clicked: four notes at four heights, half a
+        // second apart from any double-click.
+        auto xOfBeat = [&] (double beat) { return e0 + juce::roundToInt (beat * 0.5 * pixelsPerSecond); };
+        const double drawnBeats[] = { 10.5, 21.5, 33.5, 13.0 };   // in the gaps between the notes, away from the cursor at beat 9
+        const int drawnYs[] = { rowY + 60, rowY + 100, rowY + 140, rowY + 180 };
+        juce::Thread::sleep (600);
+
+        for (int i = 0; i < 4; ++i)
+        {
+            ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (xOfBeat (drawnBeats[i])),
+                                                           std::to_string (drawnYs[i]), "click", "1", "sleep", "0.6" }));
+        }
+
+        saveScreenshot (grab(), name + " drawn");
+
+        // Drag the second drawn note (its middle, 2 beats in) 4 beats later.
+        const int grabX = xOfBeat (drawnBeats[1] + 2.0), grabY = drawnYs[1];
+        const int dx = xOfBeat (4.0) - xOfBeat (0.0);
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (grabX), std::to_string (grabY), "mousedown", "1" }));
+
+        for (int step = 1; step <= 4; ++step)
+            ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (grabX + dx * step / 4), std::to_string (grabY) }));
+
+        ASSERT_TRUE (runXdotool (server.displayName, { "mouseup", "1", "sleep", "0.6" }));
+
+        // Shift-drag on the third drawn note up to the editor's top: velocity 127. A
+        // plain click first makes it the only selected note.
+        const int velX = xOfBeat (drawnBeats[2] + 2.0), velY = drawnYs[2];
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (velX), std::to_string (velY), "click", "1", "sleep", "0.6" }));
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (velX), std::to_string (velY),
+                                                       "keydown", "shift", "mousedown", "1" }));
+
+        for (int step = 1; step <= 4; ++step)
+            ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (velX), std::to_string (velY - (velY - rowY - 10) * step / 4) }));
+
+        ASSERT_TRUE (runXdotool (server.displayName, { "mouseup", "1", "keyup", "shift", "sleep", "0.3" }));
+        saveScreenshot (grab(), name + " edited");
+
         // ctrl+S saves; the saved edit holds the notes and renders them to a MIDI file.
         const auto unsaved = editFile.getLastModificationTime();
         int presses = 0;
@@ -244,7 +284,27 @@ TEST_F (MidiStripScreenTest, TheStripDrawsTheNotesADoubleClickExpandsTheTrackAnd
         EXPECT_GE (tracks[0]->height.get(), 180.0);
         auto* clip = dynamic_cast<MidiClip*> (tracks[0]->getClips().getFirst());
         ASSERT_NE (clip, nullptr);
-        ASSERT_EQ (clip->getSequence().getNumNotes(), 3);
+        ASSERT_EQ (clip->getSequence().getNumNotes(), 7);
+
+        // The drawn notes, by height: the first drawn is the highest.
+        juce::Array<MidiNote*> drawn;
+
+        for (auto* n : clip->getSequence().getNotes())
+            if (n->getNoteNumber() != 96 && n->getNoteNumber() != 64 && n->getNoteNumber() != 32)
+                drawn.add (n);
+            else
+                EXPECT_EQ (n->getVelocity(), 100);
+
+        ASSERT_EQ (drawn.size(), 4);
+        std::sort (drawn.begin(), drawn.end(), [] (MidiNote* a, MidiNote* b) { return a->getNoteNumber() > b->getNoteNumber(); });
+        const double expectedStarts[] = { drawnBeats[0], drawnBeats[1] + 4.0, drawnBeats[2], drawnBeats[3] };
+
+        for (int i = 0; i < 4; ++i)
+        {
+            // Where it was drawn, within the snapping of the grid (a beat at most).
+            EXPECT_NEAR (drawn[i]->getStartBeat(), expectedStarts[i], 1.01) << "drawn note " << i;
+            EXPECT_EQ (drawn[i]->getVelocity(), i == 2 ? 127 : 96) << "drawn note " << i;
+        }
 
         const auto midiFile = temp.folder.getChildFile (name.removeCharacters (" ") + ".mid");
         Renderer::Parameters p (saved);
@@ -268,12 +328,17 @@ TEST_F (MidiStripScreenTest, TheStripDrawsTheNotesADoubleClickExpandsTheTrackAnd
                 if (e->message.isNoteOn())
                     ons.add ({ e->message.getNoteNumber(), e->message.getTimeStamp() });
 
-        ASSERT_EQ (ons.size(), 3);
+        ASSERT_EQ (ons.size(), 7);
 
-        for (int i = 0; i < 3; ++i)
+        // Every note of the clip is in the file at its time (120 bpm from 10 s).
+        for (auto* n : clip->getSequence().getNotes())
         {
-            EXPECT_EQ (ons[i].first, testNotes[i].pitch);
-            EXPECT_NEAR (ons[i].second, 10.0 + testNotes[i].beat * 0.5, 0.01);
+            bool found = false;
+
+            for (auto& on : ons)
+                found = found || (on.first == n->getNoteNumber() && std::abs (on.second - (10.0 + n->getStartBeat() * 0.5)) < 0.01);
+
+            EXPECT_TRUE (found) << "note " << n->getNoteNumber() << " at beat " << n->getStartBeat();
         }
 
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())

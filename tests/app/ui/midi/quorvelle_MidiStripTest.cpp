@@ -4,6 +4,9 @@
 #include "../edit/trackitems/quorvelle_TrackItemTestSupport.h"
 
 #include <ui/midi/MidiStrip.h>
+#include <ui/midi/MidiToolStatus.h>
+#include <ui/midi/MidiNoteEditorPanel.h>
+#include <ui/midi/MidiVelocityEditorPanel.h>
 
 #include <quorvelle_engine/midi/quorvelle_MidiNote.h>
 #include <quorvelle_engine/midi/quorvelle_SelectedMidiEvents.h>
@@ -509,4 +512,87 @@ TEST_F (MidiStripStepEntryTest, OutsideTheClipNothingIsAddedAndWhilePlayingTheCu
     transport.playing = false;
     EXPECT_EQ (pitchesOf (clip), juce::Array<int> (48, 52));
     EXPECT_DOUBLE_EQ (vs.cursorPosition.get(), 4.0);
+}
+
+//==============================================================================
+TEST_F (MidiStripTest, AStripOf181PixelsOrMoreShowsTheNoteEditorOverTheVelocityLane)
+{
+    auto& clip = addMidiClip (*track, 2.0, 12.0);
+    auto& status = MidiToolStatus::getInstance();
+    status.showVelocities = false;
+
+    track->height = 150.0;
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    const int small = strip->getHeight();
+    ASSERT_LT (small, 181);
+    EXPECT_FALSE (strip->isShowingEditors());
+    EXPECT_EQ (strip->getNoteEditor(), nullptr);
+
+    // Grow the row until the strip is 181 pixels tall: the editing face.
+    track->height = 150.0 + (181 - small);
+    strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    ASSERT_EQ (strip->getHeight(), 181);
+    ASSERT_TRUE (strip->isShowingEditors());
+    ASSERT_NE (strip->getNoteEditor(), nullptr);
+    EXPECT_TRUE (strip->getNoteEditor()->isVisible());
+    EXPECT_EQ (strip->getNoteEditor()->getBottom(), 181);
+    EXPECT_FALSE (strip->getVelocityEditor()->isVisible());
+
+    // The velocity lane takes its share of the height below the note editor.
+    status.showVelocities = true;
+    status.notifyPropertyChanged();
+    const double share = edit->getViewState().midiVelocityHeight.get();
+    EXPECT_TRUE (strip->getVelocityEditor()->isVisible());
+    EXPECT_EQ (strip->getNoteEditor()->getBottom(), juce::roundToInt ((1.0 - share) * 181));
+    EXPECT_EQ (strip->getVelocityEditor()->getY(), strip->getNoteEditor()->getBottom());
+    EXPECT_EQ (strip->getVelocityEditor()->getBottom(), 181);
+    status.showVelocities = false;
+    status.notifyPropertyChanged();
+
+    // One pixel less: the miniature again, without panels.
+    track->height = track->height.get() - 1.0;
+    strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    EXPECT_EQ (strip->getHeight(), 180);
+    EXPECT_FALSE (strip->isShowingEditors());
+    EXPECT_EQ (strip->getNoteEditor(), nullptr);
+}
+
+TEST_F (MidiStripStepEntryTest, NotesPlayedOnAMidiInputGoIntoTheEditingStripOfTheirTrackOnlyWhileStepEntryIsOn)
+{
+    auto& clip = addMidiClip (*track, 2.0, 12.0);
+    track->height = 300.0;
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    ASSERT_TRUE (strip->isShowingEditors());
+    strip->noteEditingMouseDown();
+    edit->getViewState().cursorPosition = 3.0;
+
+    auto& status = MidiToolStatus::getInstance();
+    status.defaultNoteLength = 960;
+    status.defaultVelocity = 77;
+    auto dispatcher = MidiInputDevice::MidiKeyChangeDispatcher::retain();
+
+    // Off: nothing; on: the notes arrive; another track's notes go elsewhere.
+    status.stepEntryEnabled = false;
+    dispatcher->dispatch (track, { 60 }, { 100 });
+    EXPECT_EQ (clip.getSequence().getNumNotes(), 0);
+
+    status.stepEntryEnabled = true;
+    dispatcher->dispatch (audioTracks()[1], { 61 }, { 100 });
+    EXPECT_EQ (clip.getSequence().getNumNotes(), 0);
+
+    dispatcher->dispatch (track, { 62 }, { 100 });
+    status.stepEntryEnabled = false;
+    ASSERT_EQ (clip.getSequence().getNumNotes(), 1);
+    auto* n = clip.getSequence().getNotes().getFirst();
+    EXPECT_EQ (n->getNoteNumber(), 62);
+    EXPECT_EQ (n->getVelocity(), 77);
+    EXPECT_NEAR (n->getStartBeat(), 2.0, 1.0e-9);
+    EXPECT_NEAR (n->getLengthBeats(), 1.0, 1.0e-9);
+    EXPECT_NEAR (edit->getViewState().cursorPosition.get(), 3.5, 1.0e-9);
+    status.defaultNoteLength = 3840;
+    status.defaultVelocity = 96;
 }

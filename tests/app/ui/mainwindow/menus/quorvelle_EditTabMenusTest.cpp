@@ -12,6 +12,7 @@
 #include <ui/mainwindow/menus/AutomationOptionsBox.h>
 #include <ui/mainwindow/menus/ClickDialog.h>
 #include <ui/midi/GrooveTemplateEditor.h>
+#include <ui/midi/MidiToolStatus.h>
 #include <ui/mainwindow/menus/EditTabMenus.h>
 #include <ui/render/GeneralExporter.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableEditElement.h>
@@ -608,7 +609,21 @@ TEST_F (EditTabMenusTest, TheOptionsMenuTicksTheStoredRangesAndBuffers)
     }
 
     EXPECT_FALSE (menus.find ("Show big input level meters")->isEnabled);
-    EXPECT_FALSE (menus.find ("Use incoming velocities for MIDI step entry")->isEnabled);
+    EXPECT_TRUE (menus.find ("Use incoming velocities for MIDI step entry")->isEnabled);
+}
+
+TEST_F (EditTabMenusTest, UseIncomingVelocitiesFlipsTheStepEntrySettingAndShowsItsTick)
+{
+    auto& status = MidiToolStatus::getInstance();
+    status.useIncomingVelocities = false;
+
+    for (bool expected : { true, false })
+    {
+        choose ("Options<p>", 14);
+        EXPECT_EQ (status.useIncomingVelocities, expected);
+        choose ("Options<p>", 0);
+        EXPECT_EQ (menus.find ("Use incoming velocities for MIDI step entry")->isTicked, expected);
+    }
 }
 
 TEST_F (EditTabMenusTest, TheOptionsMenuItemsWriteTheirSettings)
