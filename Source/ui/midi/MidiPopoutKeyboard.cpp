@@ -2,6 +2,7 @@
 #include "MidiPopoutKeyboard.h"
 #include "MidiStrip.h"
 #include "MidiToolStatus.h"
+#include "MidiStripToolbar.h"
 
 #include "../edit/TrackComponent.h"
 #include "../edit/TrackItemHolder.h"
@@ -553,6 +554,7 @@ MidiPopoutKeyboard::MidiPopoutKeyboard (TrackComponent& r, MidiToolStatus& s)
 MidiPopoutKeyboard::~MidiPopoutKeyboard()
 {
     hidePopup();
+    toolbar.reset();
 }
 
 void MidiPopoutKeyboard::deletePopoutOf (const TrackComponent& r)
@@ -628,7 +630,31 @@ void MidiPopoutKeyboard::mouseEnteredStrip()
 {
     CRASH_TRACER;
     setVisible (true);
+
+    if (toolbar == nullptr && row != nullptr && getParentComponent() != nullptr)
+    {
+        toolbar = std::make_unique<MidiStripToolbar> (this, &row->getSelectionManager());
+        getParentComponent()->addChildComponent (*toolbar);
+
+        if (UserSettings::getInstance().getBool ("autoShowMidiToolbar", true))
+            toolbar->setVisible (true);
+
+        moved();
+    }
+
+    if (toolbar != nullptr)
+        toolbar->toFront (false);
+
     startTimer (300);
+}
+
+void MidiPopoutKeyboard::moved()
+{
+    if (toolbar == nullptr || row == nullptr || toolbar->getParentComponent() == nullptr)
+        return;
+
+    const int top = toolbar->getParentComponent()->getLocalPoint (row.getComponent(), juce::Point<int> (0, 18)).y;
+    toolbar->setTopLeftPosition (getRight(), top);
 }
 
 void MidiPopoutKeyboard::updateMouseInfo (const juce::Array<int>& notes)
@@ -650,6 +676,8 @@ void MidiPopoutKeyboard::hidePopup()
 
         setVisible (false);
     }
+
+    toolbar.reset();
 }
 
 void MidiPopoutKeyboard::resized()

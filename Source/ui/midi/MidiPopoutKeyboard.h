@@ -10,6 +10,7 @@
 class TrackComponent;
 class MidiToolStatus;
 class MidiStrip;
+class MidiStripToolbar;
 namespace quorvelle_engine { class AudioTrack; }
 
 //==============================================================================
@@ -172,6 +173,12 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
+    /** The toolbar follows: its left edge at the pop-out's right, 18 pixels below the row's top. */
+    void moved() override;
+
+    /** The toolbar shown beside the pop-out while the mouse is over the track, or null. */
+    MidiStripToolbar* getToolbar() const noexcept   { return toolbar.get(); }
+
     /** The hide check, every 300 ms: hides the pop-out once the mouse has left the
         track and the pop-out.
     */
@@ -183,6 +190,7 @@ private:
     KeyboardComp keys;
     KeyboardResizerComp topBar, bottomBar;
     juce::Array<int> lastMouseInfo;
+    std::unique_ptr<MidiStripToolbar> toolbar;
 };
 
 /** The user setting "midiPopupOnLeft" (default true), cached after the first read. */

@@ -150,7 +150,7 @@ TEST_F (MidiStripScreenTest, TheStripDrawsTheNotesTheExpandedEditorTakesDrawnNot
                 }
             }
 
-            return e0 >= 0 && e1 - e0 > 600 && e0 == last0 && e1 == last1;
+            return e0 >= 0 && e1 - e0 > 650 && e0 == last0 && e1 == last1;
         };
 
         const bool found = waitFor (findStrip, warmUp ? 15000 : 30000);
@@ -290,10 +290,17 @@ TEST_F (MidiStripScreenTest, TheStripDrawsTheNotesTheExpandedEditorTakesDrawnNot
         juce::Array<MidiNote*> drawn;
 
         for (auto* n : clip->getSequence().getNotes())
-            if (n->getNoteNumber() != 96 && n->getNoteNumber() != 64 && n->getNoteNumber() != 32)
-                drawn.add (n);
-            else
+        {
+            bool original = false;
+
+            for (auto& t : testNotes)
+                original = original || (n->getNoteNumber() == t.pitch && std::abs (n->getStartBeat() - t.beat) < 1.0e-6);
+
+            if (original)
                 EXPECT_EQ (n->getVelocity(), 100);
+            else
+                drawn.add (n);
+        }
 
         ASSERT_EQ (drawn.size(), 4);
         std::sort (drawn.begin(), drawn.end(), [] (MidiNote* a, MidiNote* b) { return a->getNoteNumber() > b->getNoteNumber(); });
@@ -302,7 +309,7 @@ TEST_F (MidiStripScreenTest, TheStripDrawsTheNotesTheExpandedEditorTakesDrawnNot
         for (int i = 0; i < 4; ++i)
         {
             // Where it was drawn, within the snapping of the grid (a beat at most).
-            EXPECT_NEAR (drawn[i]->getStartBeat(), expectedStarts[i], 1.01) << "drawn note " << i;
+            EXPECT_NEAR (drawn[i]->getStartBeat(), expectedStarts[i], 1.01) << "drawn note " << i << " of pitch " << drawn[i]->getNoteNumber();
             EXPECT_EQ (drawn[i]->getVelocity(), i == 2 ? 127 : 96) << "drawn note " << i;
         }
 
