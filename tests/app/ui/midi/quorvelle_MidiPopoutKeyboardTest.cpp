@@ -2,6 +2,7 @@
 // the guide notes a click delivers to the track's live MIDI and to the key listeners
 // (none while step entry is on), glides, command-click selection, the wheel and the menu.
 #include "../edit/trackitems/quorvelle_TrackItemTestSupport.h"
+#include "quorvelle_MidiStripTestSupport.h"
 #include "../../../engine/quorvelle_AudioNodeTestNodes.h"
 
 #include <ui/midi/MidiPopoutKeyboard.h>
@@ -59,9 +60,7 @@ protected:
         list->resized();
         layOut();
 
-        for (auto* c : rowOf (*track).getTrackItemHolder().getChildren())
-            if (auto* s = dynamic_cast<MidiStrip*> (c))
-                strip = s;
+        strip = findMidiStripIn (rowOf (*track).getTrackItemHolder(), clip);
 
         ASSERT_NE (strip, nullptr);
         auto& status = MidiToolStatus::getInstance();

@@ -5,6 +5,7 @@
 // ctrl+S holds the notes, which the engine's MIDI render writes to a MIDI file.
 
 #include "../../quorvelle_XTestSupport.h"
+#include "../../quorvelle_ScreenTestEdits.h"
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
@@ -128,27 +129,10 @@ TEST_F (MidiStripScreenTest, TheStripDrawsTheNotesTheExpandedEditorTakesDrawnNot
             shot = grab();
             const int y = rowY + 8;
             const auto lane = shot.getPixelAt (listLeft + 120, y);
-            e0 = e1 = -1;
-            int runStart = -1;
-
-            for (int px = listLeft + 110; px < size.x - 20; ++px)
-            {
-                const bool unlike = difference (shot.getPixelAt (px, y), lane) > 30;
-
-                if (unlike && runStart < 0)
-                    runStart = px;
-
-                if ((! unlike || px == size.x - 21) && runStart >= 0)
-                {
-                    if (px - runStart > e1 - e0)
-                    {
-                        e0 = runStart;
-                        e1 = px - 1;
-                    }
-
-                    runStart = -1;
-                }
-            }
+            const auto run = findLongestRun (shot, y, listLeft + 110, size.x - 20,
+                                             [&] (juce::Colour c) { return difference (c, lane) > 30; });
+            e0 = run.isEmpty() ? -1 : run.getStart();
+            e1 = run.isEmpty() ? -1 : run.getEnd() - 1;
 
             return e0 >= 0 && e1 - e0 > 650 && e0 == last0 && e1 == last1;
         };

@@ -2,6 +2,7 @@
 // muting), the look-up of the strip last used, loop-boundary drags with undo, the
 // double-click that expands the track, and paste of copied notes.
 #include "../edit/trackitems/quorvelle_TrackItemTestSupport.h"
+#include "quorvelle_MidiStripTestSupport.h"
 
 #include <ui/midi/MidiStrip.h>
 #include <ui/midi/MidiToolStatus.h>
@@ -66,10 +67,8 @@ protected:
         layOut();
 
         for (auto* row : { &lane (*audioTracks()[0]), &lane (*audioTracks()[1]) })
-            for (auto* c : row->getChildren())
-                if (auto* s = dynamic_cast<MidiStrip*> (c))
-                    if (s->hasClip() && &s->getMidiClip() == &clip)
-                        return s;
+            if (auto* s = findMidiStripIn (*row, &clip))
+                return s;
 
         return nullptr;
     }

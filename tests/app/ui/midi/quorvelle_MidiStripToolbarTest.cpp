@@ -2,6 +2,7 @@
 // layout, the length readout, the lane toggles, tools, step and guide-note buttons, the
 // velocity, length and controller-type menus and the colour picker.
 #include "../edit/trackitems/quorvelle_TrackItemTestSupport.h"
+#include "quorvelle_MidiStripTestSupport.h"
 
 #include <ui/midi/MidiStrip.h>
 #include <ui/midi/MidiStripToolbar.h>
@@ -32,9 +33,7 @@ protected:
         list->resized();
         layOut();
 
-        for (auto* c : rowOf (*track).getTrackItemHolder().getChildren())
-            if (auto* s = dynamic_cast<MidiStrip*> (c))
-                strip = s;
+        strip = findMidiStripIn (rowOf (*track).getTrackItemHolder(), clip);
 
         ASSERT_NE (strip, nullptr);
         strip->ensureSelectedEvents().setSelected (*selection, { a, b }, false);
