@@ -687,10 +687,9 @@ void MidiPopoutKeyboard::resized()
 
     if (row != nullptr && row->findParentComponentOfClass<TrackComponentHolder>() != nullptr)
     {
+        // The keys line up with the note editor above the strip's lane: the velocity
+        // lane is the one the strips show below it.
         auto& vs = row->getTrackItemHolder().getViewState();
-
-        if (status.showControllers)
-            h -= juce::jmin (h, juce::roundToInt (h * vs.midiControllerHeight.get()));
 
         if (status.showVelocities)
             h -= juce::jmin (h, juce::roundToInt (h * vs.midiVelocityHeight.get()));

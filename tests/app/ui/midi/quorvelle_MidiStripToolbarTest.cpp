@@ -191,6 +191,10 @@ TEST_F (MidiStripToolbarTest, TheVelocityAndLengthMenusSetTheDefaultsAndTheSelec
 
 TEST_F (MidiStripToolbarTest, AControllerTypeChosenShowsTheControllerLaneAndSysexPicksItsType)
 {
+    // The strips have no controller lane yet: its buttons are disabled until they do.
+    EXPECT_FALSE (toolbar->getControllersButton().isEnabled());
+    EXPECT_FALSE (toolbar->getControllerTypeButton().isEnabled());
+
     auto& s = status();
     s.showVelocities = true;
 
