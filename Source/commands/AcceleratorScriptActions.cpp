@@ -8,6 +8,7 @@
 #include "../ui/PreviewManager.h"
 #include "../ui/mainwindow/MainWindow.h"
 #include "../ui/mainwindow/MainWindowContent.h"
+#include "../ui/midi/MidiToolStatus.h"
 #include "../ui/widgets/PopupHelp.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_AutomationRecordManager.h>
@@ -420,6 +421,15 @@ ScriptFunctionMaps AcceleratorScriptActions::createFunctionMaps()
         maps.voidFunctions.emplace (name, std::move (function));
 
     maps.voidDoubleDoubleFunctions.emplace ("zoom", zoom);
+
+    // The MIDI editor's actions; a name already taken above keeps its own action.
+    auto& midiTools = MidiToolStatus::getInstance();
+
+    for (auto& [name, function] : midiTools.getShortcutsMap())
+        maps.voidFunctions.emplace (name, std::move (function));
+
+    for (auto& [name, function] : midiTools.getVoidStringBoolIntShortcutsMap())
+        maps.voidStringBoolIntFunctions.emplace (name, std::move (function));
 
     return maps;
 }

@@ -18,6 +18,7 @@
 #include "../ui/widgets/LevelMeterComponent.h"
 #include "../ui/PreviewVolume.h"
 #include "../ui/transport/SafeRecordWindow.h"
+#include "../ui/midi/MidiStrip.h"
 #include "UIInteraction.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterType.h>
@@ -404,10 +405,9 @@ void showMainScreen (MainScreen screen)
     }
 }
 
-MidiEditorStrip* getMidiStripFor (quorvelle_engine::AudioTrack*)
+MidiEditorStrip* getMidiStripFor (quorvelle_engine::AudioTrack* track)
 {
-    // The application shows no MIDI editor strips yet, so there is none to find.
-    return nullptr;
+    return findMidiStripFor (track);
 }
 
 bool keyPressedInHostedPluginWindow (const juce::KeyPress& key)

@@ -14,6 +14,7 @@
 #include "../widgets/ImageLibrary.h"
 #include "../widgets/MenuHelpers.h"
 #include "../../misc/Mods.h"
+#include "../midi/MidiEditingStrip.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditRegionCommands.h>
@@ -1246,4 +1247,24 @@ void TrackComponent::itemDropped (const SourceDetails& d)
     }
 
     dragIndicator.reset();
+}
+
+void TrackComponent::setVerticalOffset (int pixels)
+{
+    auto* audioTrack = dynamic_cast<quorvelle_engine::AudioTrack*> (track.get());
+
+    if (audioTrack == nullptr)
+        return;
+
+    const auto noteAreaHeight = getHeight() - 22;
+
+    if (noteAreaHeight <= 0)
+        return;
+
+    const auto proportion = audioTrack->midiVProp.get();
+    audioTrack->setMidiVerticalPos (proportion, pixels * proportion / noteAreaHeight);
+
+    for (auto* child : trackItemHolder->getChildren())
+        if (dynamic_cast<MidiEditingStrip*> (child) != nullptr)
+            child->repaint();
 }

@@ -137,6 +137,12 @@ public:
     */
     static int shiftSelectAnchorIndex;
 
+    /** Scrolls the MIDI note range of an audio track's row so that its top lies the given
+        number of pixels into the whole range, keeping the visible proportion; repaints the
+        row's MIDI strips.
+    */
+    void setVerticalOffset (int pixels);
+
     //==============================================================================
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;

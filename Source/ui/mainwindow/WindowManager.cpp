@@ -5,6 +5,7 @@
 #include "MainWindowContent.h"
 #include "EditTab.h"
 #include "../../misc/QuorvelleApp.h"
+#include "../midi/MidiToolStatus.h"
 
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -60,6 +61,7 @@ WindowManager::~WindowManager()
 MainWindow* WindowManager::createNewWindow (const juce::XmlElement* savedWindow)
 {
     CRASH_TRACER;
+    MidiToolStatus::getInstance();   // exists before any MIDI editor of the window
     auto* window = mainWindows.add (new MainWindow (*this));
 
     if (savedWindow != nullptr)

@@ -377,6 +377,20 @@ void AudioTrack::setMidiEditorOctaves()
         midiVOffset = (1.0 - shown) / 2.0;
 }
 
+void AudioTrack::setMidiVerticalPos (double proportion, double offset)
+{
+    proportion = juce::jlimit (0.0, 1.0, proportion);
+    offset = juce::jlimit (0.0, juce::jmax (0.0, 1.0 - proportion), offset);
+
+    if (offset != midiVOffset.get())
+        midiVOffset = offset;
+
+    proportion = juce::jmax (0.1, juce::jmin (proportion, 1.0 - midiVOffset.get()));
+
+    if (proportion != midiVProp.get())
+        midiVProp = proportion;
+}
+
 void AudioTrack::initialise()
 {
     CRASH_TRACER;

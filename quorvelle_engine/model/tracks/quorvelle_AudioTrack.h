@@ -233,6 +233,13 @@ public:
     /** Resets "midiVProp" and "midiVOffset" from the user setting "midiEditorOctaves". */
     void setMidiEditorOctaves();
 
+    /** Sets the MIDI editor's vertical view without undo: the proportion of the note range
+        shown and the offset of its top, both fractions of the whole range. The offset is
+        limited to 0 .. 1 - proportion, the proportion then to 0.1 .. 1 - offset (the
+        lower limit first).
+    */
+    void setMidiVerticalPos (double proportion, double offset);
+
     //==============================================================================
     /** Sounds a note that the user touches in the MIDI editor through the track's own
         playback. Nothing sounds for a negative note, for a note already sounding, or

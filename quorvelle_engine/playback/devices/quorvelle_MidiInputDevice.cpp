@@ -92,6 +92,11 @@ void MidiInputDevice::MidiKeyChangeDispatcher::dispatch (AudioTrack* track, cons
         listeners.getUnchecked (i)->midiKeyStateChanged (track, notes, velocities);
 }
 
+std::shared_ptr<MidiInputDevice::MidiKeyChangeDispatcher> MidiInputDevice::MidiKeyChangeDispatcher::retain()
+{
+    return retainDispatcher();
+}
+
 MidiInputDevice::MidiKeyChangeDispatcher* MidiInputDevice::MidiKeyChangeDispatcher::getInstance()
 {
     const juce::SpinLock::ScopedLockType sl (dispatcherLock);

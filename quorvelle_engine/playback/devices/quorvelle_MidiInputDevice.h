@@ -134,8 +134,13 @@ public:
         /** Calls the listeners, from the last registered to the first. */
         void dispatch (AudioTrack*, const juce::Array<int>& notes, const juce::Array<int>& velocities);
 
-        /** The process-wide dispatcher while any MIDI input exists, else null. */
+        /** The process-wide dispatcher while anything holds a share of it, else null. */
         static MidiKeyChangeDispatcher* getInstance();
+
+        /** A share of the process-wide dispatcher, made by the first share; the MIDI
+            inputs and the editors that listen to them hold one each.
+        */
+        static std::shared_ptr<MidiKeyChangeDispatcher> retain();
 
     private:
         juce::CriticalSection lock;

@@ -533,35 +533,8 @@ void AudioStripBase::mouseDrag (const juce::MouseEvent& e)
         return;
     }
 
-    auto& clip = *audioClip;
-    double t = (rightEdgeTime - leftEdgeTime) * e.x / juce::jmax (1, getWidth()) + (leftEdgeTime - itemStart);
-
-    if (auto* vs = findEditViewState())
-    {
-        const bool modifier = e.mods.isShiftDown() || e.mods.isCtrlDown() || e.mods.isAltDown() || e.mods.isCommandDown();
-
-        if (vs->snapToTimecode.get() != modifier)
-        {
-            auto& ts = clip.edit.getTempoSequence();
-            const double editTime = t + clip.getStartTime();
-            auto* sig = ts.getTimeSigAt (editTime);
-            const bool triplets = sig != nullptr && sig->triplets.get();
-            t = vs->getBestSnapType().roundTime (ts, triplets, editTime, 0.4999999999) - clip.getStartTime();
-        }
-    }
-
-    // Each step replaces the previous one within the drag's transaction.
-    auto& um = clip.edit.getUndoManager();
-
-    if (um.getNumActionsInCurrentTransaction() > 0)
-        um.undo();
-
-    const double loopStart = clip.getLoopStart();
-
-    if (loopDragChangesLength)
-        clip.setLoopRange (loopStart, juce::jmax (0.01, (t + clip.getOffset()) / draggedLoopLine));
-    else
-        clip.setLoopRange (loopStart - t + loopDragStartTime, juce::jmax (clip.getLoopLength(), 0.01));
+    const double t = (rightEdgeTime - leftEdgeTime) * e.x / juce::jmax (1, getWidth()) + (leftEdgeTime - itemStart);
+    dragLoopBoundaryTo (*audioClip, findEditViewState(), t, e.mods, draggedLoopLine, loopDragChangesLength, loopDragStartTime);
 }
 
 void AudioStripBase::mouseUp (const juce::MouseEvent& e)

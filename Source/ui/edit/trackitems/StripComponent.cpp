@@ -5,7 +5,10 @@
 #include "../TrackViewHelpers.h"
 #include "../../DrawingHelpers.h"
 
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/clips/quorvelle_CollectionClip.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 
 #include <cmath>
@@ -213,4 +216,36 @@ void StripComponent::getOverlapRegions (juce::RectangleList<int>& covered, juce:
     covered.consolidate();
     uncovered.offsetAll (-getPosition());
     covered.offsetAll (-getPosition());
+}
+
+//==============================================================================
+void StripComponent::dragLoopBoundaryTo (Clip& clip, EditViewState* vs, double t, juce::ModifierKeys mods,
+                                         int boundary, bool changeLength, double startTime)
+{
+    if (vs != nullptr)
+    {
+        const bool modifier = mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown();
+
+        if (vs->snapToTimecode.get() != modifier)
+        {
+            auto& ts = clip.edit.getTempoSequence();
+            const double editTime = t + clip.getStartTime();
+            auto* sig = ts.getTimeSigAt (editTime);
+            const bool triplets = sig != nullptr && sig->triplets.get();
+            t = vs->getBestSnapType().roundTime (ts, triplets, editTime, 0.4999999999) - clip.getStartTime();
+        }
+    }
+
+    // Each step replaces the previous one within the drag's transaction.
+    auto& um = clip.edit.getUndoManager();
+
+    if (um.getNumActionsInCurrentTransaction() > 0)
+        um.undo();
+
+    const double loopStart = juce::jmax (0.0, clip.getLoopStart());
+
+    if (changeLength)
+        clip.setLoopRange (loopStart, juce::jmax (0.01, (t + clip.getOffset()) / juce::jmax (1, boundary)));
+    else
+        clip.setLoopRange (juce::jmax (0.0, loopStart - t + startTime), juce::jmax (clip.getLoopLength(), 0.01));
 }

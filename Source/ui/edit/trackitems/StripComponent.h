@@ -90,6 +90,15 @@ public:
 
     StripNameLabel& getNameLabel() noexcept             { return *nameLabel; }
 
+    /** One step of a loop-boundary drag of a clip: t (seconds from the clip's start) is
+        snapped when the view's snap setting differs from whether shift, ctrl, alt or
+        command is down; the step replaces the previous one of the drag's transaction.
+        With changeLength boundary k moves to t (the loop length becomes (t + offset) / k),
+        otherwise the loop start slips by startTime - t.
+    */
+    static void dragLoopBoundaryTo (quorvelle_engine::Clip&, quorvelle_engine::EditViewState*, double t,
+                                    juce::ModifierKeys, int boundary, bool changeLength, double startTime);
+
 private:
     quorvelle_engine::Clip::Ptr clip;
     std::unique_ptr<StripNameLabel> nameLabel;

@@ -5,6 +5,7 @@
 #include "AudioStripBase.h"
 #include "MarkerStrip.h"
 #include "PitchAndTimeSigStrips.h"
+#include "../../midi/MidiStrip.h"
 
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
 
@@ -14,6 +15,7 @@ void registerStandardTrackItemKinds()
 {
     using Manager = TrackItemComponentManager;
 
+    Manager::registerKindOf<MidiClip, MidiStrip> (Manager::midiClipRank);
     Manager::registerKindOf<TimeSigSetting, TimeSigStrip> (Manager::timeSigRank);
     Manager::registerKindOf<PitchSetting, PitchSettingStrip> (Manager::pitchRank);
     Manager::registerKindOf<MarkerClip, MarkerStrip> (Manager::markerClipRank);

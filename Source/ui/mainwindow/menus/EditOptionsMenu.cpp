@@ -9,6 +9,7 @@
 #include "../../edit/StripWindow.h"
 #include "../../edit/TrackComponentHolder.h"
 #include "../../edit/TrackViewHelpers.h"
+#include "../../midi/MidiToolStatus.h"
 #include "../../widgets/MenuHelpers.h"
 #include "../../../misc/QuorvelleApp.h"
 
@@ -189,8 +190,8 @@ void showOptionsMenu (EditTab& tab)
     drag.addSubMenu (TRANS("Track drag action"), trackDrag);
     menu.addSubMenu (TRANS("Drag behaviour"), drag);
 
-    // MIDI step entry is not built yet.
-    menu.addItem (14, TRANS("Use incoming velocities for MIDI step entry"), false);
+    auto& midiTools = MidiToolStatus::getInstance();
+    menu.addItem (14, TRANS("Use incoming velocities for MIDI step entry"), true, midiTools.useIncomingVelocities);
 
     for (auto [item, command] : { std::pair<int, juce::CommandID> { 18, (juce::CommandID) 0xad1243a2 },
                                   std::pair<int, juce::CommandID> { 19, (juce::CommandID) 0x34e9f578 } })
@@ -204,7 +205,8 @@ void showOptionsMenu (EditTab& tab)
 
     const int result = showMenuAtButtonUnderMouse (menu);
 
-    if (result == 26)       viewState->scrollWhenPlaying = ! viewState->scrollWhenPlaying.get();
+    if (result == 14)       midiTools.useIncomingVelocities = ! midiTools.useIncomingVelocities;
+    else if (result == 26)  viewState->scrollWhenPlaying = ! viewState->scrollWhenPlaying.get();
     else if (result == 6)   viewState->scrollSmoothly = ! viewState->scrollSmoothly.get();
     else if (result == 25)  viewState->keepCursorOnScreen = ! viewState->keepCursorOnScreen.get();
     else if (result == 5)   viewTree.setProperty (ModelIds::endToEnd, ! (bool) viewTree.getProperty (ModelIds::endToEnd, true), nullptr);

@@ -3,6 +3,7 @@
 
 #include "EditTabMenus.h"
 #include "ClickDialog.h"
+#include "../../midi/GrooveTemplateEditor.h"
 #include "../EditTab.h"
 #include "../MainWindowContent.h"
 #include "../../edit/StripWindow.h"
@@ -183,14 +184,14 @@ void showSnappingMenu (EditTab& tab)
     addItem (menu, TRANS("Snap clips to neighbours"), snapToNeighboursItem, 0, snapping, toNeighbours);
     addItem (menu, TRANS("Snap cursor movement"), snapCursorItem, 0, snapping, cursor);
     menu.addSeparator();
-    // The groove template editor is not built yet.
-    addItem (menu, TRANS("Edit groove templates") + "...", grooveTemplatesItem, 0, false);
+    addItem (menu, TRANS("Edit groove templates") + "...", grooveTemplatesItem, 0, true);
 
     switch (showMenuAtButtonUnderMouse (menu))
     {
         case enableSnapItem:        viewState->setSnapToTimecode (! snapping); break;
         case snapToNeighboursItem:  flipUserSetting ("snapToNeighbouringClips", toNeighbours); break;
         case snapCursorItem:        flipUserSetting ("snapCursor", cursor); break;
+        case grooveTemplatesItem:   GrooveTemplateEditor::show(); break;
         default:                    break;
     }
 }

@@ -1,6 +1,7 @@
 // Track item components on their lanes: the factory and manager, placement, the hover
 // overlay, the selection gestures and the shift-click range.
 #include "quorvelle_TrackItemTestSupport.h"
+#include <ui/midi/MidiStrip.h>
 
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
@@ -145,6 +146,8 @@ TEST_F (TrackItemTest, KindsAreTriedByRankAndAnItemOfNoKindGetsNothing)
     auto* clip = addClip (track, 1.0, 2.0);
     auto* midi = insertNewClip (track, { 4.0, 6.0 }, TrackItem::Type::midi, nullptr);
     ASSERT_NE (midi, nullptr);
+    auto* step = insertNewClip (track, { 14.0, 16.0 }, TrackItem::Type::step, nullptr);
+    ASSERT_NE (step, nullptr);
 
     {
         // A kind of a lower rank than the audio clips' wins for them.
@@ -162,9 +165,11 @@ TEST_F (TrackItemTest, KindsAreTriedByRankAndAnItemOfNoKindGetsNothing)
     EXPECT_NE (dynamic_cast<StripComponent*> (c), nullptr);
     EXPECT_EQ (dynamic_cast<TrackItemTestFakeComponent*> (c), nullptr);
 
-    // No kind shows MIDI clips yet: no component, and the list stays as it was.
+    // MIDI clips get their strip; no kind shows step clips yet: no component, and the
+    // list stays as it was.
+    EXPECT_NE (dynamic_cast<MidiStrip*> (TrackItemComponent::createComponentFor (manager, midi, *selection, true)), nullptr);
     const int before = manager->getNumComponents();
-    EXPECT_EQ (TrackItemComponent::createComponentFor (manager, midi, *selection, true), nullptr);
+    EXPECT_EQ (TrackItemComponent::createComponentFor (manager, step, *selection, true), nullptr);
     EXPECT_EQ (manager->getNumComponents(), before);
 
     // Without creation, nothing new either; a null item or manager gives null.

@@ -11,6 +11,8 @@
 #include <ui/mainwindow/MainWindowContent.h>
 #include <ui/mainwindow/menus/AutomationOptionsBox.h>
 #include <ui/mainwindow/menus/ClickDialog.h>
+#include <ui/midi/GrooveTemplateEditor.h>
+#include <ui/midi/MidiToolStatus.h>
 #include <ui/mainwindow/menus/EditTabMenus.h>
 #include <ui/render/GeneralExporter.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableEditElement.h>
@@ -262,7 +264,7 @@ TEST_F (EditTabMenusTest, TheSnapSettingsAreEnabledOnlyWhileSnappingIsOnAndFlipT
     EXPECT_FALSE (menus.find ("Snap clips to neighbours")->isEnabled);
     EXPECT_FALSE (menus.find ("Snap cursor movement")->isEnabled);
     EXPECT_TRUE (menus.find ("Snap cursor movement")->isTicked);   // the tick stays while disabled
-    EXPECT_FALSE (menus.find ("Edit groove templates...")->isEnabled);
+    EXPECT_TRUE (menus.find ("Edit groove templates...")->isEnabled);   // always
 
     choose ("Snapping<p>", EditTabMenus::enableSnapItem);
     EXPECT_TRUE (vs->snapToTimecode.get());
@@ -607,7 +609,21 @@ TEST_F (EditTabMenusTest, TheOptionsMenuTicksTheStoredRangesAndBuffers)
     }
 
     EXPECT_FALSE (menus.find ("Show big input level meters")->isEnabled);
-    EXPECT_FALSE (menus.find ("Use incoming velocities for MIDI step entry")->isEnabled);
+    EXPECT_TRUE (menus.find ("Use incoming velocities for MIDI step entry")->isEnabled);
+}
+
+TEST_F (EditTabMenusTest, UseIncomingVelocitiesFlipsTheStepEntrySettingAndShowsItsTick)
+{
+    auto& status = MidiToolStatus::getInstance();
+    status.useIncomingVelocities = false;
+
+    for (bool expected : { true, false })
+    {
+        choose ("Options<p>", 14);
+        EXPECT_EQ (status.useIncomingVelocities, expected);
+        choose ("Options<p>", 0);
+        EXPECT_EQ (menus.find ("Use incoming velocities for MIDI step entry")->isTicked, expected);
+    }
 }
 
 TEST_F (EditTabMenusTest, TheOptionsMenuItemsWriteTheirSettings)
@@ -752,6 +768,25 @@ TEST_F (EditTabMenusTest, TheAutomationOptionsBoxShowsAndStoresTheGlideAndTheSim
     box->dialogButtonPressed (0);
     EXPECT_EQ (box.getComponent(), nullptr);
     EXPECT_EQ (AutomationOptionsBox::getCurrent(), nullptr);
+}
+
+TEST_F (EditTabMenusTest, EditGrooveTemplatesOpensTheGrooveTemplatesDialog)
+{
+    choose ("Snapping<p>", EditTabMenus::grooveTemplatesItem);
+    GrooveTemplateEditor* dialog = nullptr;
+
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* d = dynamic_cast<GrooveTemplateEditor*> (juce::Desktop::getInstance().getComponent (i)))
+            dialog = d;
+
+    if (dialog == nullptr)
+        if (auto* modal = juce::Component::getCurrentlyModalComponent())
+            dialog = dynamic_cast<GrooveTemplateEditor*> (modal);
+
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "Groove Templates");
+    dialog->dialogButtonPressed (0);   // "Done" deletes it
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 
 TEST_F (EditTabMenusTest, TheClickSettingsDialogShowsAndStoresTheNotesAndSounds)

@@ -1,0 +1,338 @@
+// The real application on an X display of the test's own, opened on an edit with one
+// MIDI clip of three notes: the clip's strip draws the notes at their pitches in both
+// colour schemes, a double-click on it expands the track into the note editor, xdotool
+// draws four notes, drags one and raises another's velocity, and the edit saved with
+// ctrl+S holds the notes, which the engine's MIDI render writes to a MIDI file.
+
+#include "../../quorvelle_XTestSupport.h"
+#include "../../quorvelle_ScreenTestEdits.h"
+
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <quorvelle_engine/midi/quorvelle_MidiNote.h>
+#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/export/quorvelle_Renderer.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_TestEdits.h>
+
+#include <csignal>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+
+namespace
+{
+    double difference (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+    }
+
+    /** pitch, start beat, length in beats: the clip starts at 10 s, 120 bpm. */
+    struct TestNote { int pitch; double beat, length; };
+    const TestNote testNotes[] = { { 96, 2.0, 6.0 }, { 64, 14.0, 6.0 }, { 32, 26.0, 6.0 } };
+
+    class MidiStripScreenTest  : public AppTest
+    {
+    protected:
+        /** One track 120 pixels high with a MIDI clip from 10 s to 30 s; the view from 0 to 40 s. */
+        juce::File createEdit()
+        {
+            auto* manager = ProjectManager::getInstance();
+            manager->loadList();
+            auto project = createListedProject (*manager, temp.folder, "Songs");
+            auto item = project->createNewEdit();
+            itemID = item->getID();
+
+            quorvelle_test::TestEditSetup setup;
+            setup.numTracks = 1;
+            setup.itemID = item->getID();
+            auto edit = quorvelle_test::createTestEdit (setup);
+            auto& track = *edit->getTracksOfType<AudioTrack>().getFirst();
+            track.height = 120.0;
+
+            auto* clip = dynamic_cast<MidiClip*> (insertNewClip (track, { 10.0, 30.0 }, TrackItem::Type::midi, nullptr));
+            EXPECT_NE (clip, nullptr);
+
+            if (clip != nullptr)
+                for (auto& n : testNotes)
+                    clip->getSequence().addNote (n.pitch, n.beat, n.length, 100, 0, nullptr);
+
+            auto& view = edit->getViewState();
+            view.viewLeft = 0.0;
+            view.viewRight = 40.0;
+
+            const auto ys = view.getTrackYs();
+            rowTop = (int) ys[edit->getAllTracks (true).indexOf (&track)];
+
+            const auto file = item->getSourceFile();
+            EXPECT_TRUE (edit->writeToFile (file));
+            EXPECT_TRUE (project->save());
+            edit.reset();
+            manager->loadList();
+            return file;
+        }
+
+        int rowTop = 0;
+        ProjectItemID itemID;
+    };
+}
+
+TEST_F (MidiStripScreenTest, TheStripDrawsTheNotesTheExpandedEditorTakesDrawnNotesAndTheSavedNotesExport)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
+    const juce::Point<int> size (1920, 1080);
+
+    for (int run = 0; run < 3; ++run)
+    {
+        const bool warmUp = run == 0;
+        const char* scheme = run == 2 ? "Light Scheme" : "Default";
+        SCOPED_TRACE (scheme);
+        const auto editFile = createEdit();
+        const juce::String name = juce::String ("midi strip ") + scheme + (warmUp ? " first start" : "");
+        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
+        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "900" }));
+
+        ChildProcess child;
+        const auto output = home.home.getChildFile ("output.txt");
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+
+        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+        const int listTop = tabTop + 39, listLeft = 4;
+        const int rowY = listTop + rowTop;
+        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+
+        // The strip: the longest run unlike the lane along a row near its top, where no
+        // note lies (the highest note, 96, is drawn a quarter of the way down).
+        int e0 = -1, e1 = -1, last0 = -2, last1 = -2;
+        juce::Image shot;
+
+        // The window may still be settling into its size: the strip (20 of the 40 s
+        // shown, about 700 pixels) must be found at the same place twice running.
+        auto findStrip = [&]
+        {
+            last0 = e0;
+            last1 = e1;
+            shot = grab();
+            const int y = rowY + 8;
+            const auto lane = shot.getPixelAt (listLeft + 120, y);
+            const auto run = findLongestRun (shot, y, listLeft + 110, size.x - 20,
+                                             [&] (juce::Colour c) { return difference (c, lane) > 30; });
+            e0 = run.isEmpty() ? -1 : run.getStart();
+            e1 = run.isEmpty() ? -1 : run.getEnd() - 1;
+
+            return e0 >= 0 && e1 - e0 > 650 && e0 == last0 && e1 == last1;
+        };
+
+        const bool found = waitFor (findStrip, warmUp ? 15000 : 30000);
+        saveScreenshot (grab(), name);
+
+        const auto close = [&]
+        {
+            x.requestClose (window);
+
+            if (! child.waitForExit (10000))
+                kill (child.pid, SIGKILL);
+
+            waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
+        };
+
+        if (warmUp)
+        {
+            close();
+            continue;
+        }
+
+        ASSERT_TRUE (found) << home.getLogFile().loadFileAsString();
+        const double pixelsPerSecond = (e1 - e0) / 20.0;
+
+        // Each note is a thin bar: in the column at its middle, a row of the strip that
+        // differs from the strip's body two rows above and below it. Higher notes lie
+        // higher, and the bars keep the spacing of their pitches.
+        juce::Array<int> noteRows;
+
+        for (auto& n : testNotes)
+        {
+            const int px = e0 + juce::roundToInt ((n.beat + n.length / 2.0) * 0.5 * pixelsPerSecond);
+            int found = -1;
+
+            for (int y = rowY + 12; y < rowY + 116 && found < 0; ++y)
+            {
+                const auto c = shot.getPixelAt (px, y);
+
+                if (difference (c, shot.getPixelAt (px, y - 3)) > 90 && difference (c, shot.getPixelAt (px, y + 4)) > 90)
+                    found = y;
+            }
+
+            EXPECT_GE (found, 0) << "no bar for note " << n.pitch << " at x " << px;
+            noteRows.add (found);
+
+            // Beside the note, outside its time, the same row shows the strip's body.
+            const int before = e0 + juce::roundToInt ((n.beat - 1.0) * 0.5 * pixelsPerSecond);
+
+            if (found >= 0 && n.beat >= 1.0)
+                EXPECT_LT (difference (shot.getPixelAt (before, found), shot.getPixelAt (before, found - 3)), 60);
+        }
+
+        if (! noteRows.contains (-1))
+        {
+            EXPECT_LT (noteRows[0], noteRows[1]);
+            EXPECT_LT (noteRows[1], noteRows[2]);
+            // 32 pitches apart each: equal steps, about a quarter of the drawn height.
+            EXPECT_NEAR (noteRows[1] - noteRows[0], noteRows[2] - noteRows[1], 2);
+            EXPECT_GT (noteRows[1] - noteRows[0], 15);
+        }
+
+        // A double-click on the strip away from the notes expands the track: the strip
+        // then reaches far below the row's old bottom.
+        const int clickX = e0 + juce::roundToInt (9.0 * 0.5 * pixelsPerSecond);
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (clickX), std::to_string (rowY + 40),
+                                                       "click", "--repeat", "2", "--delay", "80", "1" }));
+
+        EXPECT_TRUE (waitFor ([&]
+        {
+            shot = grab();
+            const auto lane = shot.getPixelAt (listLeft + 120, rowY + 200);
+            return difference (shot.getPixelAt (clickX, rowY + 200), lane) > 30;
+        }, 10000));
+        saveScreenshot (shot, name + " expanded");
+
+        // The expanded strip is the note editor. The pencil (the tool at start) draws a
+        // note where an empty place is clicked: four notes at four heights, half a
+        // second apart from any double-click.
+        auto xOfBeat = [&] (double beat) { return e0 + juce::roundToInt (beat * 0.5 * pixelsPerSecond); };
+        const double drawnBeats[] = { 10.5, 21.5, 33.5, 13.0 };   // in the gaps between the notes, away from the cursor at beat 9
+        const int drawnYs[] = { rowY + 60, rowY + 100, rowY + 140, rowY + 180 };
+        juce::Thread::sleep (600);
+
+        for (int i = 0; i < 4; ++i)
+        {
+            ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (xOfBeat (drawnBeats[i])),
+                                                           std::to_string (drawnYs[i]), "click", "1", "sleep", "0.6" }));
+        }
+
+        saveScreenshot (grab(), name + " drawn");
+
+        // Drag the second drawn note (its middle, 2 beats in) 4 beats later.
+        const int grabX = xOfBeat (drawnBeats[1] + 2.0), grabY = drawnYs[1];
+        const int dx = xOfBeat (4.0) - xOfBeat (0.0);
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (grabX), std::to_string (grabY), "mousedown", "1" }));
+
+        for (int step = 1; step <= 4; ++step)
+            ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (grabX + dx * step / 4), std::to_string (grabY) }));
+
+        ASSERT_TRUE (runXdotool (server.displayName, { "mouseup", "1", "sleep", "0.6" }));
+
+        // Shift-drag on the third drawn note up to the editor's top: velocity 127. A
+        // plain click first makes it the only selected note.
+        const int velX = xOfBeat (drawnBeats[2] + 2.0), velY = drawnYs[2];
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (velX), std::to_string (velY), "click", "1", "sleep", "0.6" }));
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (velX), std::to_string (velY),
+                                                       "keydown", "shift", "mousedown", "1" }));
+
+        for (int step = 1; step <= 4; ++step)
+            ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (velX), std::to_string (velY - (velY - rowY - 10) * step / 4) }));
+
+        ASSERT_TRUE (runXdotool (server.displayName, { "mouseup", "1", "keyup", "shift", "sleep", "0.3" }));
+        saveScreenshot (grab(), name + " edited");
+
+        // ctrl+S saves; the saved edit holds the notes and renders them to a MIDI file.
+        const auto unsaved = editFile.getLastModificationTime();
+        int presses = 0;
+        EXPECT_TRUE (waitFor ([&]
+        {
+            if (presses++ % 40 == 0)
+                runXdotool (server.displayName, { "key", "ctrl+s" });
+
+            return editFile.getLastModificationTime() != unsaved;
+        }, 10000));
+
+        close();
+
+        Edit saved (itemID, Edit::roleNotLiveEdit, nullptr, 10, editFile);
+        auto tracks = saved.getTracksOfType<AudioTrack>();
+        ASSERT_GE (tracks.size(), 1);
+        EXPECT_GE (tracks[0]->height.get(), 180.0);
+        auto* clip = dynamic_cast<MidiClip*> (tracks[0]->getClips().getFirst());
+        ASSERT_NE (clip, nullptr);
+        ASSERT_EQ (clip->getSequence().getNumNotes(), 7);
+
+        // The drawn notes, by height: the first drawn is the highest.
+        juce::Array<MidiNote*> drawn;
+
+        for (auto* n : clip->getSequence().getNotes())
+        {
+            bool original = false;
+
+            for (auto& t : testNotes)
+                original = original || (n->getNoteNumber() == t.pitch && std::abs (n->getStartBeat() - t.beat) < 1.0e-6);
+
+            if (original)
+                EXPECT_EQ (n->getVelocity(), 100);
+            else
+                drawn.add (n);
+        }
+
+        ASSERT_EQ (drawn.size(), 4);
+        std::sort (drawn.begin(), drawn.end(), [] (MidiNote* a, MidiNote* b) { return a->getNoteNumber() > b->getNoteNumber(); });
+        const double expectedStarts[] = { drawnBeats[0], drawnBeats[1] + 4.0, drawnBeats[2], drawnBeats[3] };
+
+        for (int i = 0; i < 4; ++i)
+        {
+            // Where it was drawn, within the snapping of the grid (a beat at most).
+            EXPECT_NEAR (drawn[i]->getStartBeat(), expectedStarts[i], 1.01) << "drawn note " << i << " of pitch " << drawn[i]->getNoteNumber();
+            EXPECT_EQ (drawn[i]->getVelocity(), i == 2 ? 127 : 96) << "drawn note " << i;
+        }
+
+        const auto midiFile = temp.folder.getChildFile (name.removeCharacters (" ") + ".mid");
+        Renderer::Parameters p (saved);
+        p.destFile = midiFile;
+        p.audioFormat = nullptr;
+        p.time = { 0.0, 32.0 };
+        p.tracksToRender.setRange (0, saved.getTotalNumTracks(), true);
+        bool completed = false;
+        juce::String error;
+        Renderer::render ("Rendering", p, &error, &completed);
+        ASSERT_TRUE (completed) << error;
+
+        juce::FileInputStream in (midiFile);
+        juce::MidiFile read;
+        ASSERT_TRUE (read.readFrom (in));
+        read.convertTimestampTicksToSeconds();
+        juce::Array<std::pair<int, double>> ons;
+
+        for (int t = 0; t < read.getNumTracks(); ++t)
+            for (auto* e : *read.getTrack (t))
+                if (e->message.isNoteOn())
+                    ons.add ({ e->message.getNoteNumber(), e->message.getTimeStamp() });
+
+        ASSERT_EQ (ons.size(), 7);
+
+        // Every note of the clip is in the file at its time (120 bpm from 10 s).
+        for (auto* n : clip->getSequence().getNotes())
+        {
+            bool found = false;
+
+            for (auto& on : ons)
+                found = found || (on.first == n->getNoteNumber() && std::abs (on.second - (10.0 + n->getStartBeat() * 0.5)) < 0.01);
+
+            EXPECT_TRUE (found) << "note " << n->getNoteNumber() << " at beat " << n->getStartBeat();
+        }
+
+        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
+            << home.getLogFile().loadFileAsString();
+    }
+}
