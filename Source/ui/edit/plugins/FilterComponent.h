@@ -36,6 +36,9 @@ public:
 
     const juce::Path& getOutline() const noexcept           { return outline; }
 
+    /** The colour-table entry the block is drawn in. */
+    const juce::Colour& getColourEntry() const noexcept     { return colour; }
+
     /** The block outline of a w × h block. */
     static juce::Path createOutline (float w, float h);
 
@@ -140,6 +143,7 @@ public:
     bool isPresetDragOver() const noexcept                  { return presetDragOver; }
     bool isNewLfoDragOver() const noexcept                  { return newLfoDragOver; }
     bool isHoverBubbleShown() const noexcept                { return hoverBubbleShown; }
+    bool repaintsOnAnyChange() const noexcept               { return repaintOnAnyChange; }
 
     //==============================================================================
     void paintOverChildren (juce::Graphics&) override;

@@ -418,7 +418,9 @@ LevelMeterFilterComp::~LevelMeterFilterComp()
 
 void LevelMeterFilterComp::showPopupMenu (juce::PopupMenu& m)
 {
-    for (juce::PopupMenu::MenuItemIterator it (meter->createMenu()); it.next();)
+    const auto meterMenu = meter->createMenu();
+
+    for (juce::PopupMenu::MenuItemIterator it (meterMenu); it.next();)
         m.addItem (it.getItem());
 
     m.addSeparator();
