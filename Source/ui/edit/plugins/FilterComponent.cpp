@@ -344,11 +344,6 @@ void FilterComponent::mouseDown (const juce::MouseEvent& e)
         mouseDragListener->filterMouseDown (this, e.x, e.y);
 }
 
-juce::Component* FilterComponent::findDragContainerComponent() const
-{
-    return dynamic_cast<juce::Component*> (juce::DragAndDropContainer::findParentDragContainerFor (const_cast<FilterComponent*> (this)));
-}
-
 void FilterComponent::mouseDrag (const juce::MouseEvent& e)
 {
     if (isPopupClick (e))
@@ -832,18 +827,6 @@ AutomatableParameter::Ptr FilterComponent::getParameterForDrop (bool& startLearn
 {
     startLearn = false;
     return chooseParameterForDrop (&startLearn);
-}
-
-void FilterComponent::showEditorForLearn()
-{
-    if (auto* vst = dynamic_cast<VSTPlugin*> (filter.get()))
-        vst->windowState.showAtOnce();
-}
-
-void FilterComponent::startParameterLearn (ParameterisableDragDropSource*)
-{
-    // The learn item is never enabled while the parameter-learn window is missing.
-    jassertfalse;
 }
 
 bool FilterComponent::isInterestedInDragSource (const SourceDetails& d)

@@ -162,7 +162,6 @@ public:
     bool hasAnAutomatableParameter() override;
     quorvelle_engine::AutomatableParameter::Ptr getAssociatedParameter() override   { return {}; }
     quorvelle_engine::AutomatableParameter::Ptr getParameterForDrop (bool& startLearn) override;
-    void startParameterLearn (quorvelle_engine::ParameterisableDragDropSource*) override;
     juce::String getTooltip() override;
     bool isInterestedInDragSource (const SourceDetails&) override;
     void itemDragEnter (const SourceDetails&) override;
@@ -192,8 +191,6 @@ protected:
 
 private:
     void createLfoAndAssign();
-    void showEditorForLearn();
-    juce::Component* findDragContainerComponent() const;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (FilterComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilterComponent)
