@@ -184,22 +184,22 @@ void VolPanComp::setPan (float pan)
         p->repaint();
 }
 
-VolumeAndPanFilterComponent::VolumeAndPanFilterComponent (VolumeAndPanFilter& f, SelectionManager& sm)
-    : FilterComponent (f, sm, schemeColours.volumeFilterColour, true),
-      volPan (std::make_unique<VolPanComp> (f))
+FaderFilterComponent::FaderFilterComponent (AudioFilter& f, SelectionManager& sm, const juce::Colour& c,
+                                            std::unique_ptr<juce::Component> fader, int margin)
+    : FilterComponent (f, sm, c, true), control (std::move (fader)), rightMargin (margin)
 {
     lastEnabled = f.isEnabled();
-    addAndMakeVisible (*volPan);
+    addAndMakeVisible (*control);
 }
 
-void VolumeAndPanFilterComponent::resized()
+void FaderFilterComponent::resized()
 {
     FilterComponent::resized();
     const int m = juce::roundToInt (getHeight() * 0.05);
-    volPan->setBounds (9, m + 2, getWidth() - 21, getHeight() - 2 * m - 4);
+    control->setBounds (9, m + 2, getWidth() - rightMargin, getHeight() - 2 * m - 4);
 }
 
-void VolumeAndPanFilterComponent::selectableChanged()
+void FaderFilterComponent::selectableChanged()
 {
     FilterComponent::selectableChanged();
 
@@ -209,7 +209,12 @@ void VolumeAndPanFilterComponent::selectableChanged()
         repaint();
     }
 
-    volPan->repaint();
+    control->repaint();
+}
+
+VolumeAndPanFilterComponent::VolumeAndPanFilterComponent (VolumeAndPanFilter& f, SelectionManager& sm)
+    : FaderFilterComponent (f, sm, schemeColours.volumeFilterColour, std::make_unique<VolPanComp> (f), 21)
+{
 }
 
 //==============================================================================
@@ -265,31 +270,8 @@ bool VcaComp::acceptsMouseWheel()
 juce::Colour VcaComp::getControlColour()                   { return schemeColours.light; }
 
 VcaFilterComponent::VcaFilterComponent (VcaFilter& f, SelectionManager& sm)
-    : FilterComponent (f, sm, schemeColours.light, true),
-      vca (std::make_unique<VcaComp> (f))
+    : FaderFilterComponent (f, sm, schemeColours.light, std::make_unique<VcaComp> (f), 18)
 {
-    lastEnabled = f.isEnabled();
-    addAndMakeVisible (*vca);
-}
-
-void VcaFilterComponent::resized()
-{
-    FilterComponent::resized();
-    const int m = juce::roundToInt (getHeight() * 0.05);
-    vca->setBounds (9, m + 2, getWidth() - 18, getHeight() - 2 * m - 4);
-}
-
-void VcaFilterComponent::selectableChanged()
-{
-    FilterComponent::selectableChanged();
-
-    if (filter->isEnabled() != lastEnabled)
-    {
-        lastEnabled = filter->isEnabled();
-        repaint();
-    }
-
-    vca->repaint();
 }
 
 //==============================================================================

@@ -48,20 +48,34 @@ public:
     quorvelle_engine::VolumeAndPanFilter& filter;
 };
 
-/** A volume-and-pan plug-in's tile: a live fader and pan control instead of a name. */
-class VolumeAndPanFilterComponent  : public FilterComponent
+/** A tile with a live fader inside the block instead of a name: every change of the
+    plug-in repaints the whole tile when its enabled state changed, and always the fader.
+*/
+class FaderFilterComponent  : public FilterComponent
 {
 public:
-    VolumeAndPanFilterComponent (quorvelle_engine::VolumeAndPanFilter&, quorvelle_engine::SelectionManager&);
-
-    VolumeAndPanControl* getVolumeControl() const noexcept override   { return volPan.get(); }
+    /** The tile owns the control; rightMargin is what the block keeps free at its right. */
+    FaderFilterComponent (quorvelle_engine::AudioFilter&, quorvelle_engine::SelectionManager&,
+                          const juce::Colour& blockColour, std::unique_ptr<juce::Component> control, int rightMargin);
 
     void resized() override;
     void selectableChanged() override;
 
+protected:
+    const std::unique_ptr<juce::Component> control;
+
 private:
-    std::unique_ptr<VolPanComp> volPan;
+    const int rightMargin;
     bool lastEnabled = false;
+};
+
+/** A volume-and-pan plug-in's tile: a live fader and pan control instead of a name. */
+class VolumeAndPanFilterComponent  : public FaderFilterComponent
+{
+public:
+    VolumeAndPanFilterComponent (quorvelle_engine::VolumeAndPanFilter&, quorvelle_engine::SelectionManager&);
+
+    VolumeAndPanControl* getVolumeControl() const noexcept override   { return static_cast<VolPanComp*> (control.get()); }
 };
 
 /** The fader of a VCA tile (no pan). */
@@ -85,19 +99,12 @@ public:
 };
 
 /** A VCA plug-in's tile: a live fader. */
-class VcaFilterComponent  : public FilterComponent
+class VcaFilterComponent  : public FaderFilterComponent
 {
 public:
     VcaFilterComponent (quorvelle_engine::VcaFilter&, quorvelle_engine::SelectionManager&);
 
-    VcaComp& getVcaControl() noexcept                       { return *vca; }
-
-    void resized() override;
-    void selectableChanged() override;
-
-private:
-    std::unique_ptr<VcaComp> vca;
-    bool lastEnabled = false;
+    VcaComp& getVcaControl() noexcept                       { return static_cast<VcaComp&> (*control); }
 };
 
 //==============================================================================

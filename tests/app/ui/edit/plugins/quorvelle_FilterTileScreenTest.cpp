@@ -27,21 +27,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    /** The mean channel difference of two pictures over an area. */
-    double differenceIn (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-    {
-        double sum = 0;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-                sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
-            }
-
-        return sum / juce::jmax (1, area.getWidth() * area.getHeight());
-    }
-
     class FilterTileScreenTest  : public LookAndFeelTest
     {
     protected:
@@ -168,7 +153,7 @@ TEST_F (FilterTileScreenTest, AnEqualisersTileOpensItsEditorAndItsMenuDeletesItW
         juce::Thread::sleep (300);
         saveScreenshot (grab(), name + " menu");
         ASSERT_TRUE (runXdotool (server.displayName, { "key", "Up", "Return" }));
-        EXPECT_TRUE (waitFor ([&] { return differenceIn (grab(), shown, tileCore) > 20.0; }, 5000)) << "the tile did not go";
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), shown, tileCore) > 20.0; }, 5000)) << "the tile did not go";
         ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "0", "0" }));
         juce::Thread::sleep (300);
         saveScreenshot (grab(), name + " deleted");
@@ -178,7 +163,7 @@ TEST_F (FilterTileScreenTest, AnEqualisersTileOpensItsEditorAndItsMenuDeletesItW
         const int emptyY = listTop + tileInList.getBottom() + 600;
         ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "600", std::to_string (emptyY), "click", "1" }));
         ASSERT_TRUE (runXdotool (server.displayName, { "key", "ctrl+z" }));
-        EXPECT_TRUE (waitFor ([&] { return differenceIn (grab(), shown, tileCore) < 8.0; }, 5000)) << "undo did not bring the tile back";
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), shown, tileCore) < 8.0; }, 5000)) << "undo did not bring the tile back";
         saveScreenshot (grab(), name + " undone");
     }
 }
