@@ -255,6 +255,13 @@ void applyColourScheme (const ColourScheme& scheme)
                                                              c.green.getAlpha())
                                    : c.green;
 
+    for (auto* filterColour : { &c.defaultFilterColour, &c.instrumentFilterColour, &c.effectFilterColour, &c.volumeFilterColour,
+                                &c.levelMeterFilterColour, &c.textFilterColour, &c.routingFilterColour })
+        *filterColour = c.light;
+
+    c.blockBackgroundColour = c.background.overlaidWith (juce::Colours::white.interpolatedWith (c.defaultTrackColour, 148.0f / 256.0f)
+                                                                              .withAlpha ((juce::uint8) 0x3e));
+
     c.meterBackgroundColour = c.containerBackground.overlaidWith (c.dark.withAlpha ((juce::uint8) 0x7a));
 
     c.lightAt14 = c.light.withAlpha ((juce::uint8) 0x14);

@@ -48,6 +48,13 @@ struct ColourSchemeColours
     */
     juce::Colour automatedParameterColour;
 
+    /** The colours of the plug-in tiles, by kind (each the scheme's light colour), and
+        the fill behind a tile that is not in a track header: background overlaid with
+        white blended 148/256 of the way to defaultTrackColour, at alpha 0x3e.
+    */
+    juce::Colour defaultFilterColour, instrumentFilterColour, effectFilterColour, volumeFilterColour,
+                 levelMeterFilterColour, textFilterColour, routingFilterColour, blockBackgroundColour;
+
     /** What every creator of a level meter sets as the meter's background:
         containerBackground overlaid with dark at 0x7a.
     */

@@ -66,7 +66,31 @@ void PluginWindowState::show()
     {
         windowHolder->setVisible (true);
         windowHolder->toFront (false);
+        lastShownMs = juce::Time::currentTimeMillis();
     }
+}
+
+void PluginWindowState::handleTileClick (int numberOfClicks)
+{
+    const ScopedCrashTrace trace (__FILE__, "handleTileClick", __LINE__);
+    const bool showing = isWindowShowing();
+
+    if (numberOfClicks < 2)
+    {
+        if (showing || UserSettings::getInstance().getBool ("windowsDoubleClick", false))
+            return;
+
+        showAtOnce();
+        return;
+    }
+
+    if (juce::Time::currentTimeMillis() - lastShownMs < 300)
+        return;
+
+    if (! showing)
+        showAtOnce();
+    else
+        closedByUser();
 }
 
 void PluginWindowState::hide()

@@ -44,6 +44,9 @@ public:
     void closedByUser();
     bool wasClosedByUser() const noexcept                   { return userClosed; }
 
+    /** Forgets that the user closed the window, so that requests may show it again. */
+    void clearUserClosedMark() noexcept                     { userClosed = false; }
+
     /** Shows the window now, whatever the user did before, and drops a pending decision. */
     void showAtOnce();
 
@@ -69,6 +72,17 @@ public:
     /** Deletes the window, or makes it invisible when deletesWindowWhenHidden is false. */
     void hide();
 
+    /** A click on the tile that stands for the window (an external plug-in's or a
+        rack's), with its click count. A single click opens the window unless it shows
+        or windows open on a double-click only ("windowsDoubleClick"); a double click
+        opens a hidden window and closes a showing one, except within 300 ms of its
+        last showing (the second click of the double click that opened it).
+    */
+    void handleTileClick (int numberOfClicks);
+
+    /** When show last showed the window, in milliseconds of wall-clock time; 0 before. */
+    juce::int64 getLastShownMs() const noexcept             { return lastShownMs; }
+
     juce::Component* getWindow() const noexcept             { return windowHolder.get(); }
     bool isWindowShowing() const;
 
@@ -86,6 +100,7 @@ private:
     std::unique_ptr<juce::Component> windowHolder;
     int showRequestCount = 0;
     bool userClosed = false;
+    juce::int64 lastShownMs = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginWindowState)
     JUCE_DECLARE_NON_COPYABLE (PluginWindowState)

@@ -374,6 +374,20 @@ juce::Image XClient::grabScreen (juce::Rectangle<int> area)
 }
 
 //==============================================================================
+double meanPixelDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    double sum = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
+        }
+
+    return sum / juce::jmax (1, area.getWidth() * area.getHeight());
+}
+
 int countPixelsUnlike (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
 {
     int count = 0;

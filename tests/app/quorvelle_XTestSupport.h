@@ -233,6 +233,11 @@ struct ScreenTestChild
 */
 int countPixelsUnlike (const juce::Image&, juce::Rectangle<int> area, juce::Colour, int tolerance);
 
+/** The mean distance per pixel (the sum of the channel differences) between two images
+    over the area.
+*/
+double meanPixelDifference (const juce::Image&, const juce::Image&, juce::Rectangle<int> area);
+
 /** The colour a named colour scheme gives the entry (a failure when there is no such
     scheme).
 */

@@ -7,6 +7,7 @@
 #include "RenameItemCallback.h"
 #include "TrackViewHelpers.h"
 #include "plugins/FilterComponent.h"
+#include "plugins/FilterConnectorComponent.h"
 
 #include "../ColourScheme.h"
 #include "../DrawingHelpers.h"
@@ -216,6 +217,7 @@ TrackComponent::~TrackComponent()
     warningComponent.reset();
     plusButton.reset();
     inputComponents.clear();
+    filterConnectors.clear();
     filterComponents.clear();
 }
 
@@ -263,6 +265,7 @@ void TrackComponent::updateFilters()
     if (same)
         return;
 
+    filterConnectors.clear();
     filterComponents.clear();
 
     for (auto* f : filters)
@@ -272,6 +275,11 @@ void TrackComponent::updateFilters()
         addAndMakeVisible (*tile);
         filterComponents.add (tile.release());
     }
+
+    // A drop place before each tile and one after the last.
+    if (list != nullptr)
+        for (int i = 0; i <= filters.size(); ++i)
+            addAndMakeVisible (filterConnectors.add (new TrackFilterConnectorComponent (*track, i)));
 
     muteSoloComponent.reset();
 
@@ -969,6 +977,9 @@ void TrackComponent::layoutPluginColumn (int clipRight, int pluginColumnWidth)
         for (auto* f : filterComponents)
             f->setVisible (false);
 
+        for (auto* c : filterConnectors)
+            c->setVisible (false);
+
         if (muteSoloComponent != nullptr)
             muteSoloComponent->setVisible (false);
 
@@ -1034,6 +1045,29 @@ void TrackComponent::layoutPluginColumn (int clipRight, int pluginColumnWidth)
 
     if (muteSoloComponent != nullptr)
         muteSoloComponent->setVisible (pluginColumnWidth > 3);
+
+    layoutFilterConnectors (x0, juce::jmax (0, P - K));
+}
+
+void TrackComponent::layoutFilterConnectors (int columnX, int columnWidth)
+{
+    // Narrow strips over the joins of the tiles; with no tile, the whole free column.
+    constexpr int w = 8;
+
+    for (int i = 0; i < filterConnectors.size(); ++i)
+    {
+        auto* c = filterConnectors.getUnchecked (i);
+
+        if (filterComponents.isEmpty())
+            c->setBounds (columnX, pluginRowY, columnWidth, pluginRowHeight);
+        else if (auto* tile = filterComponents[i])
+            c->setBounds (tile->getX() - w / 2 + 1, tile->getY(), w, tile->getHeight());
+        else if (auto* last = filterComponents.getLast())
+            c->setBounds (last->getRight() - w - 2, last->getY(), w, last->getHeight());
+
+        c->setVisible (true);
+        c->toFront (false);
+    }
 }
 
 void TrackComponent::paint (juce::Graphics& g)

@@ -12,6 +12,7 @@ class TrackComponentHolder;
 class InputDeviceComponent;
 class MuteSoloComponent;
 class FilterComponent;
+class FilterConnectorComponent;
 namespace quorvelle_engine { class EditViewState; class ClipTrack; }
 
 //==============================================================================
@@ -124,6 +125,8 @@ public:
     MuteSoloComponent* getMuteSoloComponent() const noexcept       { return muteSoloComponent.get(); }
     int getNumFilterComponents() const noexcept                     { return filterComponents.size(); }
     FilterComponent* getFilterComponent (int i) const noexcept      { return filterComponents[i]; }
+    int getNumFilterConnectors() const noexcept                     { return filterConnectors.size(); }
+    FilterConnectorComponent* getFilterConnector (int i) const noexcept  { return filterConnectors[i]; }
     juce::Button* getPlusButton() const noexcept                    { return plusButton.get(); }
     juce::Component* getTrackImage() const noexcept;
     juce::Component* getFrozenCover() const noexcept;
@@ -188,6 +191,7 @@ private:
     juce::OwnedArray<InputDeviceComponent> inputComponents;
     std::unique_ptr<TrackImage> trackImage;
     juce::OwnedArray<FilterComponent> filterComponents;
+    juce::OwnedArray<FilterConnectorComponent> filterConnectors;
     std::unique_ptr<MuteSoloComponent> muteSoloComponent;
     int pluginRowY = 0, pluginRowHeight = 0;
     bool isDraggingTracks = false, selectionChangedOnMouseDown = false;
@@ -203,6 +207,7 @@ private:
     juce::String getWarningText() const;
     void layoutInputComponents (juce::Rectangle<int> area);
     void layoutPluginColumn (int clipRight, int pluginColumnWidth);
+    void layoutFilterConnectors (int columnX, int columnWidth);
     void startDraggingTracks();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackComponent)

@@ -66,21 +66,15 @@ void FilterChainHolderComponent::updateFilterComponents()
 void FilterChainHolderComponent::moveFilterInChain (FilterChainHolderComponent& row, AudioFilter& filter, int index)
 {
     const AudioFilter::Ptr held (&filter);
-    const auto filters = row.getFilters();
-    int p = -1;
+    juce::Array<AudioFilter*> filters;
 
-    for (int i = filters.size(); --i >= 0;)
-        if (filters.getObjectPointer (i) == &filter)
-        {
-            p = i;
-            break;
-        }
+    for (auto* f : row.getFilters())
+        filters.add (f);
 
-    if (p >= 0 && (index == p || index == p + 1))
+    index = getIndexForMove (filters, filter, index);
+
+    if (index < 0)
         return;
-
-    if (p >= 0 && index > p)
-        --index;
 
     // Asked before the plug-in leaves its list, so that a refused one keeps its place.
     if (auto* master = dynamic_cast<MasterFilterChainComponent*> (&row))
@@ -177,32 +171,21 @@ void FilterChainHolderComponent::resized()
 
 //==============================================================================
 FilterChainHolderComponent::ConnectorComp::ConnectorComp (FilterChainHolderComponent& o, int i)
-    : owner (o), index (i)
+    : FilterConnectorComponent (o.edit, 0), owner (o), index (i)
 {
 }
 
-bool FilterChainHolderComponent::ConnectorComp::isInterestedInDragSource (const SourceDetails& d)
+void FilterChainHolderComponent::ConnectorComp::filterDroppedOnConnector (AudioFilter::Ptr f, bool selectIt)
 {
-    return asFilterDrag (d) != nullptr;
-}
+    if (f == nullptr)
+        return;
 
-void FilterChainHolderComponent::ConnectorComp::itemDropped (const SourceDetails& d)
-{
-    dragOver = false;
-    repaint();
-    owner.edit.restartUndoTransactionTimer();
+    const juce::Component::SafePointer<juce::Component> self (this);
+    moveFilterInChain (owner, *f, index);
 
-    if (auto f = owner.getDroppedFilter (d))
-        moveFilterInChain (owner, *f, index);
-}
-
-void FilterChainHolderComponent::ConnectorComp::paint (juce::Graphics& g)
-{
-    if (dragOver)
-    {
-        g.setColour (schemeColours.glow.withAlpha ((juce::uint8) 0xcc));
-        g.fillRect (getWidth() / 2 - 2, 0, 4, getHeight());
-    }
+    if (self != nullptr && selectIt)
+        if (auto* sm = SelectionManager::findSelectionManager (&owner))
+            sm->select (f.get(), false);
 }
 
 //==============================================================================

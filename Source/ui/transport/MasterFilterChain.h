@@ -2,7 +2,7 @@
 // master plug-in list, which plug-ins are dropped into or added to by a menu.
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "../edit/plugins/FilterConnectorComponent.h"
 
 namespace quorvelle_engine { class AudioFilter; class Edit; class SelectionManager; }
 class FilterComponent;
@@ -41,21 +41,19 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    /** A drop point before, between or after the tiles. */
-    class ConnectorComp  : public juce::Component,
-                           public juce::DragAndDropTarget
+    /** A drop point before, between or after the tiles: a dropped plug-in moves to its
+        place in the row and is selected, unless the move rebuilt the row.
+    */
+    class ConnectorComp  : public FilterConnectorComponent
     {
     public:
         ConnectorComp (FilterChainHolderComponent&, int index);
-        bool isInterestedInDragSource (const SourceDetails&) override;
-        void itemDragEnter (const SourceDetails&) override      { dragOver = true; repaint(); }
-        void itemDragExit (const SourceDetails&) override       { dragOver = false; repaint(); }
-        void itemDropped (const SourceDetails&) override;
-        void paint (juce::Graphics&) override;
+
+        void filterDroppedOnConnector (quorvelle_engine::AudioFilter::Ptr, bool selectIt) override;
+        bool canAcceptFilter (quorvelle_engine::AudioFilter&) override     { return true; }
 
         FilterChainHolderComponent& owner;
         const int index;
-        bool dragOver = false;
     };
 
     quorvelle_engine::Edit& edit;

@@ -20,20 +20,6 @@ using namespace quorvelle_app_test;
 
 namespace
 {
-    double difference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-    {
-        double sum = 0;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-                sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
-            }
-
-        return sum / juce::jmax (1, area.getWidth() * area.getHeight());
-    }
-
     class PropertyPanelsScreenTest  : public AppTest
     {
     protected:
@@ -164,7 +150,7 @@ TEST_F (PropertyPanelsScreenTest, ClickedTracksAndTimeSignaturesShowTheirPanelsA
 
         // A click on the second track's header selects it: the panel fills with its rows.
         ASSERT_TRUE (click ({ listLeft + 60, listTop + rowTops[1] + 10 }));
-        EXPECT_TRUE (waitFor ([&] { return difference (grab(), empty, panel) > 2.0; }, 5000)) << "no track panel appeared";
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), empty, panel) > 2.0; }, 5000)) << "no track panel appeared";
         juce::Thread::sleep (300);
         const auto trackPanel = grab();
         saveScreenshot (trackPanel, name + " track selected");
@@ -173,7 +159,7 @@ TEST_F (PropertyPanelsScreenTest, ClickedTracksAndTimeSignaturesShowTheirPanelsA
         const int blockX = listRight - 15, rowY = listTop + rowTops[1];
         const juce::Rectangle<int> muteArea (blockX - 6, rowY + 12, 12, 8);
         ASSERT_TRUE (click (rowCentre (0, 1, 4)));
-        EXPECT_TRUE (waitFor ([&] { return difference (grab(), trackPanel, muteArea) > 30.0; }, 5000))
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), trackPanel, muteArea) > 30.0; }, 5000))
             << "the mute row did not mute the track";
         ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "0", "0" }));
         juce::Thread::sleep (300);
@@ -187,7 +173,7 @@ TEST_F (PropertyPanelsScreenTest, ClickedTracksAndTimeSignaturesShowTheirPanelsA
             const auto beforeSig = grab();
             const juce::Rectangle<int> sigArea (listLeft + 102, listTop + tempoTop + 2, 16, 30);
             ASSERT_TRUE (click ({ listLeft + 106, listTop + tempoTop + 8 }));
-            EXPECT_TRUE (waitFor ([&] { return difference (grab(), beforeSig, panel) > 2.0; }, 5000)) << "no time signature panel";
+            EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), beforeSig, panel) > 2.0; }, 5000)) << "no time signature panel";
             juce::Thread::sleep (300);
             const auto sigPanel = grab();
             saveScreenshot (sigPanel, name + " time signature selected");
@@ -196,7 +182,7 @@ TEST_F (PropertyPanelsScreenTest, ClickedTracksAndTimeSignaturesShowTheirPanelsA
             ASSERT_TRUE (runXdotool (server.displayName, { "key", "ctrl+a" }));
             ASSERT_TRUE (runXdotool (server.displayName, { "type", "3/4" }));
             ASSERT_TRUE (runXdotool (server.displayName, { "key", "Return" }));
-            EXPECT_TRUE (waitFor ([&] { return difference (grab(), sigPanel, sigArea) > 3.0; }, 5000))
+            EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), sigPanel, sigArea) > 3.0; }, 5000))
                 << "the lane does not show the typed time signature";
             ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "0", "0" }));
             juce::Thread::sleep (300);

@@ -25,21 +25,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    /** The mean distance per pixel between two images over the area. */
-    double difference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-    {
-        double sum = 0;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-                sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
-            }
-
-        return sum / juce::jmax (1, area.getWidth() * area.getHeight());
-    }
-
     class TrackItemScreenTest  : public AppTest
     {
     protected:
@@ -180,7 +165,7 @@ TEST_F (TrackItemScreenTest, ClipsMarkersAndTimeSignaturesShowTheirItemsWhichTak
         const bool shown = waitFor ([&]
         {
             shot = grab();
-            return difference (shot, juce::Image (juce::Image::RGB, size.x, size.y, true), firstLane) > 0.0
+            return meanPixelDifference (shot, juce::Image (juce::Image::RGB, size.x, size.y, true), firstLane) > 0.0
                      && std::abs (shot.getPixelAt (firstLane.getCentreX(), firstLane.getCentreY()).getBrightness() - background.getBrightness()) > 0.02f;
         }, warmUp ? 15000 : 30000);
 
@@ -201,31 +186,31 @@ TEST_F (TrackItemScreenTest, ClipsMarkersAndTimeSignaturesShowTheirItemsWhichTak
         const juce::Rectangle<int> bodyBelowBar (timeToX (0.5), clipY + 30, timeToX (3.5) - timeToX (0.5), 20);
 
         ASSERT_TRUE (move (timeToX (2.0), clipY + 50));
-        EXPECT_TRUE (waitFor ([&] { return difference (grab(), shot, barArea) > 20.0; }, 5000)) << "no strip buttons bar on hover";
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), shot, barArea) > 20.0; }, 5000)) << "no strip buttons bar on hover";
         const auto hovered = grab();
         saveScreenshot (hovered, name + " hovered clip");
-        EXPECT_LT (difference (hovered, shot, bodyBelowBar), 10.0);
+        EXPECT_LT (meanPixelDifference (hovered, shot, bodyBelowBar), 10.0);
 
         ASSERT_TRUE (move (timeToX (30.0), clipY + 50));
-        EXPECT_TRUE (waitFor ([&] { return difference (grab(), shot, barArea) < 5.0; }, 5000)) << "the bar stayed after the mouse left";
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), shot, barArea) < 5.0; }, 5000)) << "the bar stayed after the mouse left";
 
         // A click on the clip selects it: the bar comes back, at full strength, and stays
         // while the mouse is elsewhere.
         ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (timeToX (2.0)), std::to_string (clipY + 50), "click", "1" }));
         juce::Thread::sleep (300);
         ASSERT_TRUE (move (timeToX (30.0), clipY + 50));
-        EXPECT_TRUE (waitFor ([&] { return difference (grab(), shot, barArea) > 20.0; }, 5000)) << "the selected clip shows no bar";
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), shot, barArea) > 20.0; }, 5000)) << "the selected clip shows no bar";
         juce::Thread::sleep (300);
         const auto selected = grab();
         saveScreenshot (selected, name + " selected clip");
-        EXPECT_GT (difference (selected, hovered, barArea), 3.0) << "the selected bar looks like the hovered one";
+        EXPECT_GT (meanPixelDifference (selected, hovered, barArea), 3.0) << "the selected bar looks like the hovered one";
 
         // The marker: hovering it shows its flag bar.
         const int markerY = listTop + markerTop;
         const juce::Rectangle<int> flagArea (timeToX (12.5), markerY + 4, timeToX (15.0) - timeToX (12.5), 8);
         const auto beforeMarker = grab();
         ASSERT_TRUE (move (timeToX (14.0), markerY + 10));
-        EXPECT_TRUE (waitFor ([&] { return difference (grab(), beforeMarker, flagArea) > 20.0; }, 5000)) << "no flag on the marker";
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), beforeMarker, flagArea) > 20.0; }, 5000)) << "no flag on the marker";
         saveScreenshot (grab(), name + " hovered marker");
 
         // The time signature at 8 s: its line and numbers stand out of the tempo lane,

@@ -1,0 +1,103 @@
+// The drop places between plug-in tiles.
+#include "FilterConnectorComponent.h"
+
+#include "../NewItemGenerators.h"
+#include "../../ColourScheme.h"
+
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_Track.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+
+using namespace quorvelle_engine;
+
+//==============================================================================
+FilterConnectorComponent::FilterConnectorComponent (Edit& e, int m)
+    : edit (e), mode (m)
+{
+    setPaintingIsUnclipped (true);
+}
+
+bool FilterConnectorComponent::isInterestedInDragSource (const SourceDetails& d)
+{
+    return dynamic_cast<FilterDragSource*> (d.description.getObject()) != nullptr;
+}
+
+void FilterConnectorComponent::itemDragEnter (const SourceDetails&)    { dragOver = true; repaint(); }
+void FilterConnectorComponent::itemDragExit (const SourceDetails&)     { dragOver = false; repaint(); }
+
+void FilterConnectorComponent::itemDropped (const SourceDetails& d)
+{
+    dragOver = false;
+    repaint();
+
+    auto* source = dynamic_cast<FilterDragSource*> (d.description.getObject());
+
+    if (source == nullptr)
+        return;
+
+    edit.restartUndoTransactionTimer();
+
+    if (auto f = source->createFilter (edit, mode, true))
+        if (canAcceptFilter (*f))
+            filterDroppedOnConnector (f, true);
+}
+
+void FilterConnectorComponent::paint (juce::Graphics& g)
+{
+    if (dragOver)
+    {
+        g.setColour (schemeColours.red.withAlpha ((juce::uint8) 0xcc));
+        g.fillRect (getWidth() / 2 - 2, 0, 4, getHeight());
+    }
+}
+
+//==============================================================================
+int getIndexForMove (const juce::Array<AudioFilter*>& filters, const AudioFilter& f, int target)
+{
+    const int p = filters.indexOf (const_cast<AudioFilter*> (&f));
+
+    if (target < 0 || target > filters.size())
+        target = filters.size();
+
+    if (p >= 0 && (target == p || target == p + 1))
+        return -1;
+
+    return p >= 0 && target > p ? target - 1 : target;
+}
+
+bool moveFilterIntoList (AudioFilterList& list, AudioFilter& f, int target)
+{
+    const AudioFilter::Ptr held (&f);
+    const int index = getIndexForMove (list.getFilters(), f, target);
+
+    if (index < 0)
+        return true;
+
+    // The list takes the tree from wherever it is (another list, or none for a copy).
+    return list.insertFilter (f.state, index) != nullptr;
+}
+
+//==============================================================================
+TrackFilterConnectorComponent::TrackFilterConnectorComponent (Track& t, int i)
+    : FilterConnectorComponent (t.edit, dynamic_cast<FolderTrack*> (&t) != nullptr ? 1 : 0),
+      track (t), index (i)
+{
+}
+
+void TrackFilterConnectorComponent::filterDroppedOnConnector (AudioFilter::Ptr f, bool selectIt)
+{
+    auto* list = track.getFilterList();
+
+    if (list == nullptr || f == nullptr)
+        return;
+
+    const juce::Component::SafePointer<juce::Component> self (this);
+    auto* sm = SelectionManager::findSelectionManager (this);
+    const bool placed = moveFilterIntoList (*list, *f, index);
+
+    // The row may have rebuilt its tiles and connectors meanwhile.
+    if (placed && selectIt && self != nullptr && sm != nullptr)
+        sm->select (f.get(), false);
+}

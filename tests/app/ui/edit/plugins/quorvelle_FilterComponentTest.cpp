@@ -1,0 +1,710 @@
+// The plug-in tiles against real plug-in lists: the factory's choice of tile, the context
+// menu's items and actions with undo, drags that move and copy tiles within and between
+// tracks and the master row, clicks that open an external plug-in's editor, the pictures
+// of the drawn tiles, and a plug-in that is missing when the edit loads.
+
+#include "../quorvelle_TrackListTestSupport.h"
+
+#include <ui/edit/plugins/FilterComponent.h>
+#include <ui/edit/plugins/FilterComponentTypes.h>
+#include <ui/edit/plugins/FilterConnectorComponent.h>
+#include <ui/transport/MasterFilterChain.h>
+#include <ui/widgets/SmallWidgets.h>
+#include <ui/widgets/LevelMeterComponent.h>
+#include <tests/engine/plugins/quorvelle_ExternalPluginTestHelpers.h>
+
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
+#include <quorvelle_engine/plugins/internal/effects/quorvelle_EqualiserFilter.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
+#include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilter.h>
+#include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+
+namespace
+{
+    juce::ValueTree filterState (const juce::String& type)
+    {
+        juce::ValueTree v (ModelIds::FILTER);
+        v.setProperty (ModelIds::type, type, nullptr);
+        return v;
+    }
+
+    /** The parent that gives tiles a selection manager, as an edit tab does. */
+    struct SelectionHolder  : public juce::Component,
+                              public SelectionManager::ComponentWithSelectionManager
+    {
+        explicit SelectionHolder (SelectionManager& m) : manager (m)   { setBounds (0, 0, 400, 100); }
+        SelectionManager* getSelectionManager() override                { return &manager; }
+        SelectionManager& manager;
+    };
+
+    juce::StringArray itemTexts (const juce::PopupMenu& m)
+    {
+        juce::StringArray texts;
+
+        for (juce::PopupMenu::MenuItemIterator it (m); it.next();)
+            texts.add (it.getItem().isSeparator ? juce::String ("-") : it.getItem().text);
+
+        return texts;
+    }
+
+    const juce::PopupMenu::Item* findItem (const juce::PopupMenu& m, const juce::String& text)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (m); it.next();)
+            if (it.getItem().text == text)
+                return &it.getItem();
+
+        return nullptr;
+    }
+
+    /** A drag source whose drop asks for a copy: the tile's source with a modifier held. */
+    void setModifiers (juce::ModifierKeys mods)     { juce::ModifierKeys::currentModifiers = mods; }
+
+    juce::DragAndDropTarget::SourceDetails dragOf (FilterDragSource* source, juce::Component* from)
+    {
+        return { juce::var (source), from, { 2, 2 } };
+    }
+
+    juce::Colour pixel (const juce::Image& im, int x, int y)    { return im.getPixelAt (x, y); }
+}
+
+//==============================================================================
+class FilterComponentTest  : public TrackListTest
+{
+protected:
+    void SetUp() override
+    {
+        TrackListTest::SetUp();
+        makeEdit (2);
+        holder = std::make_unique<SelectionHolder> (*selection);
+    }
+
+    void TearDown() override
+    {
+        tiles.clear();
+        holder.reset();
+        setModifiers ({});
+        TrackListTest::TearDown();
+    }
+
+    AudioFilterList& listOf (int trackIndex)     { return *audioTracks()[trackIndex]->getFilterList(); }
+
+    AudioFilter* insert (int trackIndex, const juce::String& type, int index = -1)
+    {
+        auto f = listOf (trackIndex).insertFilter (filterState (type), index);
+        EXPECT_NE (f, nullptr) << type;
+        return f.get();
+    }
+
+    /** A tile of the plug-in inside the selection holder, as a track header shows it. */
+    FilterComponent& tileFor (AudioFilter& f, Track* ownerTrack, int w = 80, int h = 40)
+    {
+        auto tile = createFilterComponent (f, *selection);
+        tile->setTrack (ownerTrack);
+        tile->setBounds (0, 0, w, h);
+        holder->addAndMakeVisible (*tile);
+        tiles.add (tile.release());
+        return *tiles.getLast();
+    }
+
+    juce::StringArray menuOf (FilterComponent& t)
+    {
+        juce::PopupMenu m;
+        t.showPopupMenu (m);
+        return itemTexts (m);
+    }
+
+    std::unique_ptr<SelectionHolder> holder;
+    juce::OwnedArray<FilterComponent> tiles;
+};
+
+//==============================================================================
+TEST_F (FilterComponentTest, EachPluginKindGetsItsTileClassColourEntryAndRepaintRule)
+{
+    struct Case
+    {
+        const char* type;
+        std::function<bool (FilterComponent&)> isRightClass;
+        const juce::Colour* entry;
+        bool anyChange;
+    };
+
+    auto exactlyText = [] (FilterComponent& t) { return typeid (t) == typeid (TextOnlyFilterComponent); };
+    auto& c = schemeColours;
+
+    const Case cases[] =
+    {
+        { "reverb",       exactlyText,                                                                   &c.defaultFilterColour,     false },
+        { "compressor",   exactlyText,                                                                   &c.defaultFilterColour,     false },
+        { "text",         exactlyText,                                                                   &c.textFilterColour,        true },
+        { "sampler",      exactlyText,                                                                   &c.instrumentFilterColour,  false },
+        { "auxsend",      [] (FilterComponent& t) { return dynamic_cast<AuxFilterComponent*> (&t) != nullptr; },         &c.routingFilterColour, true },
+        { "auxreturn",    exactlyText,                                                                   &c.routingFilterColour,     true },
+        { "patchbay",     [] (FilterComponent& t) { return dynamic_cast<PatchBayFilterComponent*> (&t) != nullptr; },    &c.defaultFilterColour, true },
+        { "midipatchbay", [] (FilterComponent& t) { return dynamic_cast<PatchBayFilterComponent*> (&t) != nullptr; },    &c.defaultFilterColour, true },
+        { "4bandEq",      [] (FilterComponent& t) { return dynamic_cast<EqComponent*> (&t) != nullptr; },                &c.defaultFilterColour, true },
+        { "freezePoint",  [] (FilterComponent& t) { return dynamic_cast<FreezePointFilterComponent*> (&t) != nullptr; }, &c.freezeFilterBackground, true },
+        { "level",        [] (FilterComponent& t) { return dynamic_cast<LevelMeterFilterComp*> (&t) != nullptr; },       &c.levelMeterFilterColour, true },
+        { "volume",       [] (FilterComponent& t) { return dynamic_cast<VolumeAndPanFilterComponent*> (&t) != nullptr; },&c.volumeFilterColour, true },
+    };
+
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.type);
+        auto f = edit->getFilterCache()->getOrCreateFilterForState (filterState (k.type));
+        ASSERT_NE (f, nullptr);
+        auto tile = createFilterComponent (*f, *selection);
+        EXPECT_TRUE (k.isRightClass (*tile));
+        EXPECT_EQ (&tile->getColourEntry(), k.entry);
+        EXPECT_EQ (tile->repaintsOnAnyChange(), k.anyChange);
+    }
+
+    // The colour is read from the table at each paint: a new scheme recolours old tiles.
+    auto* reverb = insert (0, "reverb");
+    auto& tile = tileFor (*reverb, nullptr);
+    const auto before = paintComponent (tile, juce::Colours::black);
+    instances().setLightColourScheme (true);
+    const auto after = paintComponent (tile, juce::Colours::black);
+    EXPECT_FALSE (coloursMatch (pixel (before, 40, 30), pixel (after, 40, 30), 8));
+    EXPECT_EQ (tile.getColourEntry(), schemeColours.light);
+    instances().setLightColourScheme (false);
+}
+
+TEST_F (FilterComponentTest, TheMenuOffersTrackItemsOnlyInATrackHeaderAndItsActionsUndo)
+{
+    auto* track = audioTracks()[0];
+    auto* reverb = insert (0, "reverb", 0);
+    auto* delay = insert (0, "delay", 1);
+    auto* otherReverb = insert (1, "reverb", 0);
+    auto& inHeader = tileFor (*reverb, track);
+    auto& elsewhere = tileFor (*reverb, nullptr);
+
+    const auto headerMenu = menuOf (inHeader);
+    EXPECT_TRUE (headerMenu.contains (TRANS("Disable all plugins in this track")));
+    EXPECT_TRUE (headerMenu.contains (TRANS("Select all plugins in this track")));
+    EXPECT_TRUE (headerMenu.contains (TRANS("Add new plugin")));
+    EXPECT_EQ (headerMenu[0], TRANS("Disable"));
+    EXPECT_EQ (headerMenu[headerMenu.size() - 1], TRANS("Delete this plugin"));
+
+    const auto otherMenu = menuOf (elsewhere);
+    EXPECT_FALSE (otherMenu.contains (TRANS("Disable all plugins in this track")));
+    EXPECT_FALSE (otherMenu.contains (TRANS("Enable all plugins in this track")));
+    EXPECT_FALSE (otherMenu.contains (TRANS("Select all plugins in this track")));
+
+    // Disable all, from an enabled plug-in, disables every plug-in whatever its own state.
+    newTransaction();
+    delay->setEnabled (false);
+    newTransaction();
+    inHeader.handleMenuResult (FilterComponent::enableAllItem);
+
+    for (auto* f : listOf (0).getFilters())
+        if (f->canBeDisabled())
+            EXPECT_FALSE (f->isEnabled()) << f->getName();
+
+    EXPECT_TRUE (menuOf (inHeader).contains (TRANS("Enable all plugins in this track")));
+    newTransaction();
+    edit->getUndoManager().undo();
+    EXPECT_TRUE (reverb->isEnabled());
+    EXPECT_FALSE (delay->isEnabled());
+
+    // Same type: both reverbs, added to what was selected.
+    selection->select (delay, false);
+    inHeader.handleMenuResult (FilterComponent::selectSameTypeItem);
+    EXPECT_TRUE (selection->isSelected (reverb));
+    EXPECT_TRUE (selection->isSelected (otherReverb));
+    EXPECT_TRUE (selection->isSelected (delay));
+
+    // Delete, and undo brings the same plug-in state back.
+    const int before = listOf (0).size();
+    const auto reverbID = reverb->state.getProperty (ModelIds::id).toString();
+    newTransaction();
+    inHeader.handleMenuResult (FilterComponent::deleteItem);
+    EXPECT_EQ (listOf (0).size(), before - 1);
+    EXPECT_FALSE (listOf (0).contains (reverb));
+    newTransaction();
+    edit->getUndoManager().undo();
+    ASSERT_EQ (listOf (0).size(), before);
+    EXPECT_EQ (listOf (0).getFilters()[0]->state.getProperty (ModelIds::id).toString(), reverbID);
+
+    // Without a selection-manager ancestor the actions do nothing.
+    auto lonely = createFilterComponent (*delay, *selection);
+    lonely->handleMenuResult (FilterComponent::deleteItem);
+    EXPECT_TRUE (listOf (0).contains (delay));
+}
+
+TEST_F (FilterComponentTest, QuickControlChoicesAndParameterMenusFollowThePluginsParameters)
+{
+    auto* reverb = insert (0, "reverb");
+    auto& tile = tileFor (*reverb, audioTracks()[0]);
+    ASSERT_GT (reverb->getNumAutomatableParameters(), 1);
+
+    // Parameter i becomes the quick control; the timer follows it and the bar area appears.
+    EXPECT_TRUE (tile.getQuickControlArea().isEmpty());
+    EXPECT_FALSE (tile.isTimerRunning());
+    tile.handleMenuResult (FilterComponent::quickControlBase + 1);
+    EXPECT_EQ (reverb->getQuickControlParameter(), reverb->getAutomatableParameter (1));
+    EXPECT_TRUE (tile.isTimerRunning());
+    EXPECT_EQ (tile.getQuickControlArea(), juce::Rectangle<int> (14, 24, 63 - 14, 32 - 24));
+
+    // An index that is not a parameter clears it; so does "None".
+    tile.handleMenuResult (FilterComponent::quickControlBase + 511);
+    EXPECT_EQ (reverb->getQuickControlParameter(), nullptr);
+    tile.handleMenuResult (FilterComponent::quickControlBase);
+    tile.handleMenuResult (FilterComponent::noQuickControlItem);
+    EXPECT_EQ (reverb->getQuickControlParameter(), nullptr);
+    EXPECT_FALSE (reverb->state.hasProperty ("quickParamName"));
+
+    // A parameter with a curve is coloured in the parameter menu; "Learn" leads it.
+    reverb->getAutomatableParameter (0)->getCurve().addPoint (1.0, 0.5f, 0.0f);
+    juce::PopupMenu m;
+    FilterComponent::addParameterMenuItems (*reverb, FilterComponent::quickControlBase, reverb->getParameterTreeRoot(), m, nullptr, true);
+    const auto texts = itemTexts (m);
+    EXPECT_EQ (texts[0], TRANS("Learn"));
+    EXPECT_EQ (texts[1], "-");
+    const auto* first = findItem (m, reverb->getAutomatableParameter (0)->getParameterName());
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (first->itemID, FilterComponent::quickControlBase);
+    EXPECT_EQ (first->colour, schemeColours.automatedParameterColour);
+
+    // A parameter drop picks from that menu: the user's choice, or nothing when dismissed.
+    responder.menuAnswers = { FilterComponent::quickControlBase + 2, 0 };
+    bool learn = false;
+    EXPECT_EQ (tile.chooseParameterForDrop (&learn), reverb->getAutomatableParameter (2));
+    EXPECT_EQ (tile.chooseParameterForDrop (&learn), nullptr);
+    EXPECT_FALSE (learn);
+
+    // The clear item empties every curve of the plug-in, with undo.
+    newTransaction();
+    tile.handleMenuResult (FilterComponent::clearAutomationItem);
+    EXPECT_EQ (reverb->getAutomatableParameter (0)->getCurve().getNumPoints(), 0);
+    newTransaction();
+    edit->getUndoManager().undo();
+    EXPECT_EQ (reverb->getAutomatableParameter (0)->getCurve().getNumPoints(), 1);
+}
+
+TEST_F (FilterComponentTest, DraggedTilesMoveWithinAndBetweenTracksAndCopyWithAModifier)
+{
+    list->setBounds (0, 0, 1200, 400);
+    auto* a = insert (0, "reverb", 0);
+    auto* b = insert (0, "delay", 1);
+    auto& row0 = rowOf (*audioTracks()[0]);
+    auto& row1 = rowOf (*audioTracks()[1]);
+    row0.updateFilters();
+    row1.updateFilters();
+    ASSERT_EQ (row0.getNumFilterConnectors(), listOf (0).size() + 1);
+    ASSERT_EQ (row1.getNumFilterConnectors(), listOf (1).size() + 1);
+
+    auto& tileA = tileFor (*a, audioTracks()[0]);
+
+    // Onto the place just after itself: nothing moves.
+    const auto orderBefore = listOf (0).getFilters();
+    newTransaction();
+    row0.getFilterConnector (1)->itemDropped (dragOf (new FilterComponent::DragSource (tileA), &tileA));
+    EXPECT_EQ (listOf (0).getFilters(), orderBefore);
+
+    // After b, within the track.
+    newTransaction();
+    row0.getFilterConnector (2)->itemDropped (dragOf (new FilterComponent::DragSource (tileA), &tileA));
+    EXPECT_EQ (listOf (0).indexOf (a), 1);
+    EXPECT_EQ (listOf (0).indexOf (b), 0);
+    newTransaction();
+    edit->getUndoManager().undo();
+    EXPECT_EQ (listOf (0).indexOf (a), 0);
+
+    // To the front of the other track: the same plug-in moves there.
+    row0.updateFilters();
+    row1.updateFilters();
+    const int sizeBefore0 = listOf (0).size(), sizeBefore1 = listOf (1).size();
+    newTransaction();
+    row1.getFilterConnector (0)->itemDropped (dragOf (new FilterComponent::DragSource (tileA), &tileA));
+    EXPECT_EQ (listOf (1).indexOf (a), 0);
+    EXPECT_FALSE (listOf (0).contains (a));
+    EXPECT_EQ (listOf (0).size(), sizeBefore0 - 1);
+    EXPECT_EQ (listOf (1).size(), sizeBefore1 + 1);
+    newTransaction();
+    edit->getUndoManager().undo();
+    EXPECT_TRUE (listOf (0).contains (a));
+    EXPECT_FALSE (listOf (1).contains (a));
+
+    // With shift held a copy with a new id goes there and the original stays.
+    row1.updateFilters();
+    setModifiers (juce::ModifierKeys::shiftModifier);
+    newTransaction();
+    row1.getFilterConnector (0)->itemDropped (dragOf (new FilterComponent::DragSource (tileA), &tileA));
+    setModifiers ({});
+    EXPECT_TRUE (listOf (0).contains (a));
+    ASSERT_EQ (listOf (1).size(), sizeBefore1 + 1);
+    auto* copy = listOf (1).getFilters()[0];
+    EXPECT_NE (copy, a);
+    EXPECT_EQ (copy->getName(), a->getName());
+    EXPECT_NE (copy->state.getProperty (ModelIds::id), a->state.getProperty (ModelIds::id));
+    newTransaction();
+    edit->getUndoManager().undo();
+    EXPECT_EQ (listOf (1).size(), sizeBefore1);
+}
+
+TEST_F (FilterComponentTest, TheMasterRowRebuildsOnlyForAChangedListAndItsConnectorsMoveTiles)
+{
+    MasterFilterChainComponent row (*edit, *selection);
+    holder->addAndMakeVisible (row);
+    row.setBounds (0, 0, 300, 40);
+    row.updateFilterComponents();
+    EXPECT_EQ (row.tiles.size(), 0);
+    EXPECT_EQ (row.connectors.size(), 1);
+
+    auto& master = *edit->getMasterFilterList();
+    auto* r = master.insertFilter (filterState ("reverb"), -1).get();
+    auto* d = master.insertFilter (filterState ("delay"), -1).get();
+    row.updateFilterComponents();
+    ASSERT_EQ (row.tiles.size(), 2);
+    auto* firstTile = row.tiles[0];
+    const int rebuilds = row.numRebuilds;
+    row.updateFilterComponents();
+    EXPECT_EQ (row.numRebuilds, rebuilds);
+    EXPECT_EQ (row.tiles[0], firstTile);
+
+    // Next to itself: unchanged, and the plug-in is selected.
+    selection->deselectAll();
+    row.connectors[1]->itemDropped (dragOf (new FilterComponent::DragSource (*row.tiles[0]), row.tiles[0]));
+    EXPECT_EQ (master.indexOf (r), 0);
+    EXPECT_TRUE (selection->isSelected (r));
+
+    // A real move rebuilds the row, which deletes the connector; the master list's
+    // insert selects the moved plug-in alone.
+    selection->select (d, false);
+    newTransaction();
+    juce::Component::SafePointer<juce::Component> target (row.connectors[2]);
+    row.connectors[2]->itemDropped (dragOf (new FilterComponent::DragSource (*row.tiles[0]), row.tiles[0]));
+    EXPECT_EQ (master.indexOf (d), 0);
+    EXPECT_EQ (master.indexOf (r), 1);
+    EXPECT_GT (row.numRebuilds, rebuilds);
+    EXPECT_EQ (target.getComponent(), nullptr);
+    EXPECT_EQ (selection->getNumObjectsSelected(), 1);
+    EXPECT_TRUE (selection->isSelected (r));
+    newTransaction();
+    edit->getUndoManager().undo();
+    EXPECT_EQ (master.indexOf (r), 0);
+}
+
+//==============================================================================
+TEST_F (FilterComponentTest, TheBlockShowsItsStatesOverlaysAndFillAsDrawn)
+{
+    auto* reverb = insert (0, "reverb");
+    auto& inHeader = tileFor (*reverb, audioTracks()[0], 80, 40);
+    auto& elsewhere = tileFor (*reverb, nullptr, 80, 40);
+    const auto black = juce::Colours::black;
+
+    // The arrow outline: notched left edge, pointed right edge.
+    struct Hit { int x, y; bool inside; };
+    const Hit hits[] = { { 40, 20, true }, { 3, 20, false }, { 6, 20, true }, { 3, 5, true },
+                         { 74, 20, true }, { 76, 20, false }, { 73, 3, false }, { 40, 1, false } };
+
+    for (auto h : hits)
+        EXPECT_EQ (elsewhere.hitTest (h.x, h.y), h.inside) << h.x << ", " << h.y;
+
+    // Only a tile outside a track header is filled behind the block.
+    const auto plainHeader = paintComponent (inHeader, black);
+    const auto plainElsewhere = paintComponent (elsewhere, black);
+    EXPECT_FALSE (coloursMatch (pixel (plainHeader, 40, 30), pixel (plainElsewhere, 40, 30), 3));
+
+    // Disabled: the red cross at the centre, repainted although only enabling changed.
+    newTransaction();
+    reverb->setEnabled (false);
+    const auto crossed = paintComponent (elsewhere, black);
+    const auto centre = pixel (crossed, 40, 20);
+    EXPECT_GT (centre.getRed(), centre.getGreen() + 40);
+    EXPECT_TRUE (coloursMatch (pixel (crossed, 40, 8), pixel (plainElsewhere, 40, 8), 3));
+    reverb->setEnabled (true);
+
+    // Selected: a red outline along the top edge.
+    selection->select (reverb, false);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return elsewhere.isBlockSelected(); }));
+    const auto selected = paintComponent (elsewhere, black);
+    EXPECT_GT (pixel (selected, 40, 2).getRed(), pixel (plainElsewhere, 40, 2).getRed() + 60);
+    selection->deselectAll();
+
+    // Frozen: the light veil, and clicks pass through.
+    reverb->frozen = true;
+    const auto frozen = paintComponent (elsewhere, black);
+    EXPECT_GT (pixel (frozen, 40, 30).getBrightness(), pixel (plainElsewhere, 40, 30).getBrightness() + 0.1f);
+    EXPECT_FALSE (elsewhere.hitTest (40, 20));
+    reverb->frozen = false;
+
+    // Nothing at all for a block without width.
+    elsewhere.setSize (0, 40);
+    juce::Image empty (juce::Image::ARGB, 10, 40, true);
+    {
+        juce::Graphics g (empty);
+        elsewhere.paint (g);
+    }
+    EXPECT_EQ (empty.getPixelAt (5, 20).getAlpha(), 0);
+}
+
+TEST_F (FilterComponentTest, SmallTilesShowTheirTooltipInABubbleWithoutTheHelpKey)
+{
+    auto* reverb = insert (0, "reverb");
+    auto& small = tileFor (*reverb, nullptr, 34, 40);
+    auto& big = tileFor (*reverb, nullptr, 35, 35);
+
+    big.mouseHovered (10, 10);
+    EXPECT_FALSE (big.isHoverBubbleShown());
+    quorvelle_test::pumpMessageLoop (50);
+    EXPECT_TRUE (responder.bubbles.empty());
+
+    small.mouseHovered (10, 10);
+    EXPECT_TRUE (small.isHoverBubbleShown());
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return ! responder.bubbles.empty(); }));
+    EXPECT_EQ (responder.bubbles.back().text, reverb->getName());
+    EXPECT_FALSE (responder.bubbles.back().text.containsChar ('$'));
+
+    small.mouseMovedAfterHover();
+    EXPECT_FALSE (small.isHoverBubbleShown());
+}
+
+TEST_F (FilterComponentTest, TheEqualiserCurveSpansEighteenDecibelsAroundHalfHeight)
+{
+    struct Case { float gainDb; float expectedY; };
+    const Case cases[] = { { 0.0f, 50.0f }, { 9.0f, 25.0f }, { 18.0f, 0.0f }, { 30.0f, 0.0f }, { -18.0f, 100.0f }, { -40.0f, 100.0f } };
+
+    for (auto k : cases)
+    {
+        const auto curve = EqComponent::createCurve ([&] (float) { return k.gainDb; });
+        const auto bounds = curve.getBounds();
+        // The closed shape runs along the bottom; its top edge is the response.
+        EXPECT_NEAR (bounds.getY(), juce::jmin (k.expectedY, 100.0f), 0.01f) << k.gainDb;
+        EXPECT_NEAR (bounds.getWidth(), 100.0f, 0.01f);
+    }
+
+    // The tile's curve is made at its first paint and again after a change only.
+    auto* eq = dynamic_cast<EqualiserFilter*> (insert (0, "4bandEq"));
+    ASSERT_NE (eq, nullptr);
+    auto& tile = dynamic_cast<EqComponent&> (tileFor (*eq, nullptr, 80, 40));
+    EXPECT_TRUE (tile.isCurveStale());
+    paintComponent (tile);
+    EXPECT_FALSE (tile.isCurveStale());
+    tile.setSize (80, 12);
+    paintComponent (tile);
+    EXPECT_FALSE (tile.isCurveStale());
+    tile.selectableChanged();
+    EXPECT_TRUE (tile.isCurveStale());
+}
+
+TEST_F (FilterComponentTest, TheLevelMeterFramesWidthFollowsTheTileAndItsMenuComesFirst)
+{
+    auto* meter = insert (0, "level");
+    struct Case { int width, frameX, frameWidth; };
+    const Case cases[] = { { 30, 9, 11 }, { 60, 17, 25 }, { 41, 10, 21 } };
+
+    for (auto k : cases)
+    {
+        auto& tile = dynamic_cast<LevelMeterFilterComp&> (tileFor (*meter, nullptr, k.width, 40));
+        EXPECT_EQ (tile.getFrame().getX(), k.frameX) << k.width;
+        EXPECT_EQ (tile.getFrame().getWidth(), k.frameWidth) << k.width;
+        EXPECT_EQ (tile.getFrame().getY(), 2 + 2);
+    }
+
+    auto& tile = *tiles.getLast();
+    const auto texts = menuOf (tile);
+    const auto meterItems = itemTexts (tile.getMeter()->createMenu());
+    ASSERT_GT (meterItems.size(), 0);
+
+    for (int i = 0; i < meterItems.size(); ++i)
+        EXPECT_EQ (texts[i], meterItems[i]);
+
+    EXPECT_EQ (texts[meterItems.size()], "-");
+    EXPECT_EQ (texts[meterItems.size() + 1], TRANS("Disable"));
+}
+
+TEST_F (FilterComponentTest, AVolumeFaderMovesEverySelectedFaderKeepingTheirDifferences)
+{
+    auto* v0 = dynamic_cast<VolumeAndPanFilter*> (listOf (0).getFilters()[0]);
+    VolumeAndPanFilter* v1 = nullptr;
+
+    for (auto* f : listOf (1).getFilters())
+        if (auto* v = dynamic_cast<VolumeAndPanFilter*> (f))
+            v1 = v;
+
+    if (v0 == nullptr)
+        for (auto* f : listOf (0).getFilters())
+            if (auto* v = dynamic_cast<VolumeAndPanFilter*> (f))
+                v0 = v;
+
+    ASSERT_NE (v0, nullptr);
+    ASSERT_NE (v1, nullptr);
+
+    auto& tile = tileFor (*v0, audioTracks()[0], 80, 20);
+    auto* control = dynamic_cast<VolPanComp*> (tile.getVolumeControl());
+    ASSERT_NE (control, nullptr);
+    EXPECT_EQ (control->getBounds(), juce::Rectangle<int> (9, 3, 80 - 21, 14));
+
+    const auto pos = [] (float dB) { return std::exp ((dB - 6.0f) * 0.05f); };
+    v0->volume = pos (0.0f);
+    v1->volume = pos (-6.0f);
+    selection->select (v0, false);
+    selection->select (v1, true);
+
+    newTransaction();
+    control->setVolumeDb (-3.0f);
+    EXPECT_NEAR (v0->volume.get(), pos (-3.0f), 1.0e-5f);
+    EXPECT_NEAR (v1->volume.get(), pos (-9.0f), 1.0e-5f);
+
+    // Reset: 0 dB for the selection's first, the others keep their distance.
+    control->resetToDefault();
+    EXPECT_NEAR (v0->volume.get(), pos (0.0f), 1.0e-5f);
+    EXPECT_NEAR (v0->volume.get(), 0.7408f, 1.0e-4f);
+
+    // A selection led by something else moves nothing.
+    auto* reverb = insert (0, "reverb");
+    selection->select (reverb, false);
+    selection->select (v0, true);
+    const float before = v0->volume.get();
+    control->setVolumeDb (-20.0f);
+    EXPECT_FLOAT_EQ (v0->volume.get(), before);
+}
+
+//==============================================================================
+TEST_F (FilterComponentTest, ARackTilesMenuSelectsAnInnerPluginOrDissolvesTheRack)
+{
+    auto* reverb = insert (0, "reverb", 0);
+    auto* delay = insert (0, "delay", 1);
+    selection->select (reverb, false);
+    selection->select (delay, true);
+    newTransaction();
+    juce::Array<Selectable*> chosen { reverb, delay };
+    AudioFilterList::wrapFiltersInRack (chosen);
+
+    RackFilter* rack = nullptr;
+
+    for (auto* f : listOf (0).getFilters())
+        if (auto* r = dynamic_cast<RackFilter*> (f))
+            rack = r;
+
+    ASSERT_NE (rack, nullptr);
+    auto& tile = tileFor (*rack, audioTracks()[0]);
+    EXPECT_NE (dynamic_cast<RackFilterComponent*> (&tile), nullptr);
+    EXPECT_TRUE (tile.shouldFillBackground());
+
+    juce::PopupMenu m;
+    tile.showPopupMenu (m);
+    EXPECT_NE (findItem (m, TRANS("Replace rack with plugins")), nullptr);
+    const auto* sub = findItem (m, TRANS("Select one of the plugins in this rack"));
+    ASSERT_NE (sub, nullptr);
+    ASSERT_NE (sub->subMenu, nullptr);
+    EXPECT_TRUE (sub->isEnabled);
+    EXPECT_EQ (itemTexts (*sub->subMenu).size(), 2);
+
+    const auto inner = rack->getRackType()->getFilters();
+    tile.handleMenuResult (RackFilterComponent::selectInnerBase + 1);
+    EXPECT_EQ (selection->getNumObjectsSelected(), 1);
+    EXPECT_TRUE (selection->isSelected (inner[1]));
+
+    // An entry beyond the rack's plug-ins does nothing.
+    tile.handleMenuResult (RackFilterComponent::selectInnerBase + 5);
+    EXPECT_TRUE (selection->isSelected (inner[1]));
+}
+
+TEST_F (FilterComponentTest, ClickingAnExternalPluginsTileOpensItsEditorAndADoubleClickClosesIt)
+{
+    const auto eq = quorvelle_test::scanIntoKnownList ("LV2", "http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo");
+
+    if (eq.name.isEmpty())
+        GTEST_SKIP() << "lsp-plugins-lv2 is not installed";
+
+    // A plain component stands in for the editor window.
+    const auto savedCreator = VSTPlugin::WindowState::windowCreator;
+    int windowsMade = 0;
+    VSTPlugin::WindowState::windowCreator = [&] (VSTPlugin&) { ++windowsMade; return std::make_unique<juce::Component>(); };
+
+    auto f = listOf (0).insertFilter (VSTPlugin::create (eq), 0);
+    auto* vst = dynamic_cast<VSTPlugin*> (f.get());
+    ASSERT_NE (vst, nullptr);
+    auto& tile = tileFor (*vst, audioTracks()[0]);
+    EXPECT_NE (dynamic_cast<VSTPluginFilterComponent*> (&tile), nullptr);
+    EXPECT_EQ (&tile.getColourEntry(), &schemeColours.effectFilterColour);
+
+    // A single click selects the tile and opens the window; the double click's second
+    // click, within 300 ms, leaves it open.
+    clickOn (tile, { 40.0f, 20.0f });
+    EXPECT_TRUE (selection->isSelected (vst));
+    EXPECT_TRUE (vst->windowState.isWindowShowing());
+    EXPECT_EQ (windowsMade, 1);
+    tile.userPressedMouse (mouseEventOn (tile, { 40.0f, 20.0f }, juce::ModifierKeys::leftButtonModifier, 2));
+    EXPECT_TRUE (vst->windowState.isWindowShowing());
+
+    // A single click on a showing window changes nothing.
+    clickOn (tile, { 40.0f, 20.0f });
+    EXPECT_EQ (windowsMade, 1);
+
+    // A double click 300 ms or more after the showing closes it, and it stays closed.
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return juce::Time::currentTimeMillis() - vst->windowState.getLastShownMs() >= 300; }));
+    tile.userPressedMouse (mouseEventOn (tile, { 40.0f, 20.0f }, juce::ModifierKeys::leftButtonModifier, 2));
+    EXPECT_FALSE (vst->windowState.isWindowShowing());
+    EXPECT_TRUE (vst->windowState.wasClosedByUser());
+
+    // A command-click that deselects does not touch the window.
+    tile.userPressedMouse (mouseEventOn (tile, { 40.0f, 20.0f }, juce::ModifierKeys::commandModifier));
+    EXPECT_FALSE (selection->isSelected (vst));
+    EXPECT_FALSE (vst->windowState.isWindowShowing());
+
+    // With double-click opening, a single click only selects; the tooltip says so.
+    UserSettings::getInstance().setValue ("windowsDoubleClick", true);
+    clickOn (tile, { 40.0f, 20.0f });
+    EXPECT_TRUE (selection->isSelected (vst));
+    EXPECT_FALSE (vst->windowState.isWindowShowing());
+    EXPECT_EQ (tile.getTooltip(), vst->getName() + " - " + TRANS("Double-click to edit") + "$vstfilter");
+    tile.userPressedMouse (mouseEventOn (tile, { 40.0f, 20.0f }, juce::ModifierKeys::leftButtonModifier, 2));
+    EXPECT_TRUE (vst->windowState.isWindowShowing());
+    UserSettings::getInstance().setValue ("windowsDoubleClick", false);
+
+    vst->windowState.deleteWindow();
+    VSTPlugin::WindowState::windowCreator = savedCreator;
+}
+
+TEST_F (FilterComponentTest, APluginMissingWhenTheEditLoadsShowsAsUnavailableAndKeepsItsState)
+{
+    auto state = filterState (VSTPlugin::xmlTypeName);
+    state.setProperty (ModelIds::name, "Gone Plugin", nullptr);
+    state.setProperty (ModelIds::filename, "/nonexistent/gone-plugin.lv2", nullptr);
+    state.setProperty (ModelIds::uid, "1a2b3c", nullptr);
+    state.setProperty ("format", "LV2", nullptr);
+    state.setProperty (ModelIds::state, "c2F2ZWQgc3RhdGU=", nullptr);
+
+    auto f = listOf (0).insertFilter (state, 0);
+    ASSERT_NE (f, nullptr);
+    f->initialiseFully();
+    EXPECT_TRUE (f->hasNoWorkingInstance());
+
+    // The warning triangle in the top-left corner, which an available plug-in lacks.
+    auto& tile = tileFor (*f, audioTracks()[0], 80, 40);
+    auto& available = tileFor (*insert (0, "reverb"), audioTracks()[0], 80, 40);
+    const auto warning = pixel (paintComponent (tile, juce::Colours::black), 9, 12);
+    const auto plain = pixel (paintComponent (available, juce::Colours::black), 9, 12);
+    EXPECT_GT (warning.getRed(), warning.getBlue() + 60);
+    EXPECT_GT (warning.getGreen(), warning.getBlue() + 60);
+    EXPECT_FALSE (coloursMatch (warning, plain, 20));
+
+    // Writing the state back (as saving does) keeps what was read.
+    f->flushPluginStateToValueTree();
+    EXPECT_EQ (f->state.getProperty (ModelIds::state).toString(), "c2F2ZWQgc3RhdGU=");
+    EXPECT_EQ (f->state.getProperty (ModelIds::filename).toString(), "/nonexistent/gone-plugin.lv2");
+    const auto saved = edit->state.toXmlString();
+    EXPECT_TRUE (saved.contains ("c2F2ZWQgc3RhdGU="));
+}
+
+TEST_F (FilterComponentTest, TheEngineFindsTheFirstLiveTileOfAPlugin)
+{
+    auto* reverb = insert (0, "reverb");
+    EXPECT_EQ (AudioFilterComponent::findTileFor (reverb), nullptr);
+    auto& first = tileFor (*reverb, nullptr);
+    tileFor (*reverb, audioTracks()[0]);
+    EXPECT_EQ (AudioFilterComponent::findTileFor (reverb), static_cast<AudioFilterComponent*> (&first));
+    tiles.remove (0);
+    EXPECT_EQ (AudioFilterComponent::findTileFor (reverb), static_cast<AudioFilterComponent*> (tiles[0]));
+    tiles.clear();
+    EXPECT_EQ (AudioFilterComponent::findTileFor (reverb), nullptr);
+}

@@ -1,0 +1,169 @@
+// The real application on an X display of the test's own, opened on an edit whose first
+// track holds an LSP equaliser before its fader and meter: the track header shows the
+// equaliser's tile; a click on it opens the plug-in's editor window; the tile's menu
+// deletes the plug-in and undo brings it back, in both colour schemes.
+
+#include "../../../quorvelle_XTestSupport.h"
+#include "../../../quorvelle_ScreenTestEdits.h"
+#include "../../quorvelle_LookAndFeelTestSupport.h"
+
+#include <ui/edit/TrackComponent.h>
+#include <ui/edit/TrackComponentHolder.h>
+#include <ui/edit/plugins/FilterComponent.h>
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <tests/engine/plugins/quorvelle_ExternalPluginTestHelpers.h>
+
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include <quorvelle_TestEdits.h>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+
+namespace
+{
+    class FilterTileScreenTest  : public LookAndFeelTest
+    {
+    protected:
+        /** The edit, with the equaliser first on track 1; sets where its tile is in the
+            track list of that width, as the application lays it out.
+        */
+        juce::File createEdit (const juce::PluginDescription& eq, int listWidth)
+        {
+            quorvelle_test::TestEditSetup setup;
+            setup.numTracks = 2;
+
+            return writeProjectEdit (temp.folder, setup, [&] (Edit& edit)
+            {
+                auto& view = edit.getViewState();
+                view.viewLeft = 0.0;
+                view.viewRight = 40.0;
+                view.filtersVisible = true;
+                setAudioTrackRowHeights (edit, 60.0);
+
+                auto* track = edit.getTracksOfType<AudioTrack>()[0];
+                ASSERT_NE (track->getFilterList()->insertFilter (VSTPlugin::create (eq), 0), nullptr);
+
+                SelectionManager selection;
+                TrackComponentHolder list (edit, view, selection);
+                list.setBounds (0, 0, listWidth, 800);
+                auto* row = list.getRowFor (track);
+                ASSERT_NE (row, nullptr);
+                row->updateFilters();
+                ASSERT_GT (row->getNumFilterComponents(), 0);
+                auto* tile = row->getFilterComponent (0);
+                ASSERT_NE (dynamic_cast<VSTPlugin*> (&tile->getFilter()), nullptr);
+                tileInList = list.getLocalArea (tile, tile->getLocalBounds());
+            });
+        }
+
+        juce::Rectangle<int> tileInList;
+    };
+}
+
+TEST_F (FilterTileScreenTest, AnEqualisersTileOpensItsEditorAndItsMenuDeletesItWithUndo)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    const auto eq = quorvelle_test::scanIntoKnownList ("LV2", "http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo");
+
+    if (eq.name.isEmpty())
+        GTEST_SKIP() << "lsp-plugins-lv2 is not installed";
+
+    const juce::Point<int> size (1600, 1000);
+
+    // Where the track list is: below the menu bar, the tab bar and the time bar, 4
+    // pixels in from the tab's left, as the edit window lays it out.
+    const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+    const int listTop = tabTop + 39, listLeft = 4;
+    const int listWidth = size.x - 8 - 14;
+    const auto editFile = createEdit (eq, listWidth);
+    ASSERT_FALSE (tileInList.isEmpty());
+
+    juce::KnownPluginList known;
+    known.addType (eq);
+    const auto knownXml = known.createXml();
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
+
+    for (const char* scheme : { "Default", "Light Scheme" })
+    {
+        SCOPED_TRACE (scheme);
+        const juce::String name = juce::String ("plug-in tile ") + scheme;
+        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" -")));
+        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
+        juce::StringPairArray props;
+        props.set ("knownPluginList64", knownXml->toString (juce::XmlElement::TextFormat().singleLine()));
+        storeApplicationProperties (home.getPropertiesFile(), props);
+
+        ChildProcess child;
+        const auto output = home.home.getChildFile ("output.txt");
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+
+        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+        const auto tile = tileInList.translated (listLeft, listTop);
+        const auto tileCore = tile.reduced (12, 8);
+        const auto background = getSchemeColour (scheme, "background");
+
+        // The tile is drawn once the edit has loaded: its block differs from the background.
+        juce::Image shot;
+        EXPECT_TRUE (waitFor ([&] { shot = grab(); return countPixelsUnlike (shot, tileCore, background, 12) > tileCore.getWidth() * tileCore.getHeight() / 3; }, 30000))
+            << home.getLogFile().loadFileAsString();
+        juce::Thread::sleep (500);
+        const auto shown = grab();
+        saveScreenshot (shown, name);
+
+        // A click selects the tile and opens the equaliser's editor in a window of its own.
+        const auto click = tile.getCentre();
+        const auto windowsBefore = x.listViewableWindows().size();
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (click.x), std::to_string (click.y), "click", "1" }));
+        EXPECT_TRUE (waitFor ([&] { return x.listViewableWindows().size() > windowsBefore; }, 20000)) << "no editor window appeared";
+        juce::Thread::sleep (1000);
+        saveScreenshot (grab(), name + " editor open");
+
+        unsigned long editor = 0;
+
+        for (auto& w : x.listViewableWindows())
+            if (w.first != window && w.second.containsIgnoreCase ("Equalizer"))
+                editor = w.first;
+
+        EXPECT_NE (editor, 0u) << "no window named after the equaliser";
+
+        if (editor != 0)
+        {
+            x.requestClose (editor);
+            EXPECT_TRUE (waitFor ([&] { return x.listViewableWindows().size() == windowsBefore; }, 10000)) << "the editor did not close";
+        }
+
+        // Its menu's last item deletes the plug-in: the row lays out its other tiles there.
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (click.x), std::to_string (click.y), "click", "3" }));
+        EXPECT_TRUE (waitFor ([&] { return x.listViewableWindows().size() > windowsBefore; }, 5000)) << "no menu appeared";
+        juce::Thread::sleep (300);
+        saveScreenshot (grab(), name + " menu");
+        ASSERT_TRUE (runXdotool (server.displayName, { "key", "Up", "Return" }));
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), shown, tileCore) > 20.0; }, 5000)) << "the tile did not go";
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "0", "0" }));
+        juce::Thread::sleep (300);
+        saveScreenshot (grab(), name + " deleted");
+
+        // Undo (ctrl+z, after a click on the empty space below the tracks gives the main
+        // window the keyboard) brings it back where it was.
+        const int emptyY = listTop + tileInList.getBottom() + 600;
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "600", std::to_string (emptyY), "click", "1" }));
+        ASSERT_TRUE (runXdotool (server.displayName, { "key", "ctrl+z" }));
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), shown, tileCore) < 8.0; }, 5000)) << "undo did not bring the tile back";
+        saveScreenshot (grab(), name + " undone");
+    }
+}
