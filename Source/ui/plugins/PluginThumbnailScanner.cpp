@@ -12,6 +12,8 @@
 #include <quorvelle_engine/utilities/quorvelle_WindowSystem.h>
 
 #include <cstdlib>
+#include <map>
+#include <unistd.h>
 
 using namespace quorvelle_engine;
 
@@ -39,6 +41,24 @@ namespace
         return child;
     }
 
+    /** How long an editor whose picture is still of one colour is given to draw. */
+    constexpr int maximumPaintWaitMs = 5000;
+
+    /** Whether the picture shows a drawing: its most frequent colour (at 4 bits a
+        channel) covers no more than 98 % of it.
+    */
+    bool showsADrawing (const juce::Image& image)
+    {
+        std::map<juce::uint32, int> counts;
+        int most = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                most = juce::jmax (most, ++counts[image.getPixelAt (x, y).getARGB() & 0xf0f0f0]);
+
+        return most * 100 <= image.getWidth() * image.getHeight() * 98;
+    }
+
     juce::String makeThumbnailOnMessageThread (juce::AudioPluginFormatManager& formats, const juce::PluginDescription& description)
     {
         juce::String error;
@@ -59,19 +79,28 @@ namespace
             editor->setTopLeftPosition (0, 0);
             editor->addToDesktop (0);
             editor->setVisible (true);
+            editor->toFront (false);
 
-            // The editor paints, and a plug-in's own window inside it maps and draws.
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            // The editor paints, and a plug-in's own window inside it maps and draws: a
+            // plug-in that draws in a window of its own may take longer than the first
+            // 50 ms, so a picture of (almost) one colour is taken again for a while.
+            juce::Image picture;
 
-            if (auto* peer = editor->getPeer())
+            for (int waited = 0; waited < maximumPaintWaitMs; waited += 50)
             {
-                const auto picture = captureNativeWindow (peer->getNativeHandle());
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
-                if (picture.isValid())
-                {
-                    const juce::SharedResourcePointer<PluginLibrary> library;
-                    path = PluginThumbnailImages::savePluginImage (*library, description, picture);
-                }
+                if (auto* peer = editor->getPeer())
+                    picture = captureNativeWindow (peer->getNativeHandle());
+
+                if (! picture.isValid() || showsADrawing (picture))
+                    break;
+            }
+
+            if (picture.isValid())
+            {
+                const juce::SharedResourcePointer<PluginLibrary> library;
+                path = PluginThumbnailImages::savePluginImage (*library, description, picture);
             }
 
             editor.reset();
@@ -117,7 +146,9 @@ bool PluginThumbnailScanMasterProcess::launchIfNeeded()
     connectionLost = false;
     const auto executable = childExecutableOverride ? childExecutableOverride()
                                                     : juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    isLaunched = launchWorkerProcess (executable, pluginThumbnailScanProcessID, 0, 0);
+    // A program that is not there would only be noticed when its pings stop coming.
+    const bool canRun = executable.existsAsFile() && ::access (executable.getFullPathName().toRawUTF8(), X_OK) == 0;
+    isLaunched = canRun && launchWorkerProcess (executable, pluginThumbnailScanProcessID, 0, 0);
 
     if (isLaunched)
     {

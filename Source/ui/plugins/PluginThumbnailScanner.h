@@ -16,7 +16,8 @@ class PluginThumbnailScanRunner;
 extern const char* const pluginThumbnailScanProcessID;
 
 /** Opens the plug-in with the formats, shows its editor (or the generic one) on the
-    desktop as a window of its own, lets it paint for 50 ms, captures the window and
+    desktop as a window of its own, lets it paint for 50 ms (and up to 5 s more while
+    its picture is still of almost one colour), captures the window and
     stores the picture (PluginThumbnailImages::savePluginImage). The stored file's full
     path, or empty when the plug-in could not be made or nothing was captured. Runs its
     plug-in steps on the message thread, waiting there when called from another.

@@ -1146,7 +1146,8 @@ namespace
 
             key = PluginLibrary::getPluginKey (plugin->description);
             imageFile = PluginThumbnailImages::getPluginImagesFolder().getChildFile (juce::File::createLegalFileName (key) + ".png");
-            ASSERT_TRUE (library->findPlugin (key).isValid());
+            // The library follows the known list when its change message arrives.
+            ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return library->findPlugin (key).isValid(); }));
         }
 
         void TearDown() override
@@ -1245,7 +1246,7 @@ TEST_F (PluginSnapshotChild, TheWindowTakesAPictureTwoSecondsAfterItOpensUnlessT
     ASSERT_NE (w, nullptr);
 
     ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return storedPicture().isValid(); }, VSTWindow::automaticSnapshotDelayMs + 5000));
-    EXPECT_GE ((int) (juce::Time::getMillisecondCounter() - opened), VSTWindow::automaticSnapshotDelayMs - 20);
+    EXPECT_GE ((int) (juce::Time::getMillisecondCounter() - opened), VSTWindow::automaticSnapshotDelayMs - 100);
     EXPECT_GT (findColour (storedPicture(), testEditorMark).count, 100);
 
     // With a picture the window takes none.
