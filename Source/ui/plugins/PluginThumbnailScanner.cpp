@@ -76,10 +76,24 @@ namespace
             if (editor == nullptr)
                 editor = std::make_unique<juce::GenericAudioProcessorEditor> (*instance);
 
-            editor->setTopLeftPosition (0, 0);
-            editor->addToDesktop (0);
-            editor->setVisible (true);
-            editor->toFront (false);
+            // The editor goes into a window of its own size that is then put on the
+            // desktop, as in the editor windows: a plug-in's own window inside the
+            // editor is made before the editor has a window and is mapped with it.
+            struct EditorHolder  : public juce::Component
+            {
+                // An editor that sets its own size once it is shown takes the window along.
+                void childBoundsChanged (juce::Component* child) override
+                {
+                    setSize (juce::jmax (8, child->getRight()), juce::jmax (8, child->getBottom()));
+                }
+            };
+
+            EditorHolder window;
+            window.setBounds (0, 0, juce::jmax (8, editor->getWidth()), juce::jmax (8, editor->getHeight()));
+            window.addAndMakeVisible (*editor);
+            window.addToDesktop (0);
+            window.setVisible (true);
+            window.toFront (false);
 
             // The editor paints, and a plug-in's own window inside it maps and draws: a
             // plug-in that draws in a window of its own may take longer than the first
@@ -90,11 +104,21 @@ namespace
             {
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
-                if (auto* peer = editor->getPeer())
+                if (auto* peer = window.getPeer())
                     picture = captureNativeWindow (peer->getNativeHandle());
 
                 if (! picture.isValid() || showsADrawing (picture))
                     break;
+
+                // A plug-in's window that has not appeared within a second may have missed
+                // its parent being mapped: the window is shown once more.
+                if (waited % 1000 == 950)
+                {
+                    window.setVisible (false);
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+                    window.setVisible (true);
+                    window.toFront (false);
+                }
             }
 
             if (picture.isValid())
@@ -103,6 +127,7 @@ namespace
                 path = PluginThumbnailImages::savePluginImage (*library, description, picture);
             }
 
+            window.removeChildComponent (editor.get());
             editor.reset();
         }
 
