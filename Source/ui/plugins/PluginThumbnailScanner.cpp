@@ -23,18 +23,6 @@ std::function<juce::File()> PluginThumbnailScanMasterProcess::childExecutableOve
 
 namespace
 {
-    /** One element as one line of UTF-8, without a declaration. */
-    juce::MemoryBlock toMessage (const juce::XmlElement& e)
-    {
-        const auto text = e.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
-        return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
-    }
-
-    std::unique_ptr<juce::XmlElement> parseMessage (const juce::MemoryBlock& mb)
-    {
-        return SafeXmlParser::parseText (mb.toString()).xml;
-    }
-
     std::unique_ptr<PluginThumbnailScanSlaveProcess>& getThumbnailChild()
     {
         static std::unique_ptr<PluginThumbnailScanSlaveProcess> child;
@@ -206,7 +194,7 @@ bool PluginThumbnailScanMasterProcess::sendScanRequest (const juce::PluginDescri
     if (auto xml = description.createXml())
         request.setAttribute ("description", xml->toString());
 
-    return sendMessageToWorker (toMessage (request));
+    return sendMessageToWorker (toChildProcessMessage (request));
 }
 
 bool PluginThumbnailScanMasterProcess::waitForReply (int requestID, const juce::PluginDescription& description,
@@ -216,20 +204,7 @@ bool PluginThumbnailScanMasterProcess::waitForReply (int requestID, const juce::
 
     for (;;)
     {
-        std::unique_ptr<juce::XmlElement> reply;
-
-        {
-            const juce::ScopedLock sl (repliesLock);
-
-            for (int i = replies.size(); --i >= 0;)
-                if (replies.getUnchecked (i)->getIntAttribute ("id") == requestID)
-                {
-                    reply.reset (replies.removeAndReturn (i));
-                    break;
-                }
-        }
-
-        if (reply != nullptr)
+        if (const auto reply = replies.take (requestID))
         {
             const double elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
             const auto duration = elapsed > 0.0 ? juce::RelativeTime (elapsed).getDescription() : juce::String ("0");
@@ -266,12 +241,7 @@ bool PluginThumbnailScanMasterProcess::waitForReply (int requestID, const juce::
 
 void PluginThumbnailScanMasterProcess::handleMessageFromWorker (const juce::MemoryBlock& mb)
 {
-    if (auto xml = parseMessage (mb))
-        if (xml->getTagName().equalsIgnoreCase ("REPLY"))
-        {
-            const juce::ScopedLock sl (repliesLock);
-            replies.add (xml.release());
-        }
+    replies.addIfTagged (mb, "REPLY");
 }
 
 void PluginThumbnailScanMasterProcess::handleConnectionLost()
@@ -285,10 +255,7 @@ PluginThumbnailScanSlaveProcess::PluginThumbnailScanSlaveProcess()
     formatManager.addDefaultFormats();
 }
 
-PluginThumbnailScanSlaveProcess::~PluginThumbnailScanSlaveProcess()
-{
-    cancelPendingUpdate();
-}
+PluginThumbnailScanSlaveProcess::~PluginThumbnailScanSlaveProcess() = default;
 
 bool PluginThumbnailScanSlaveProcess::startIfRequested (const juce::String& commandLine)
 {
@@ -302,66 +269,26 @@ bool PluginThumbnailScanSlaveProcess::startIfRequested (const juce::String& comm
     return true;
 }
 
-void PluginThumbnailScanSlaveProcess::handleMessageFromCoordinator (const juce::MemoryBlock& mb)
+void PluginThumbnailScanSlaveProcess::handleRequest (const juce::XmlElement& message)
 {
-    if (auto xml = parseMessage (mb))
-    {
-        {
-            const juce::ScopedLock sl (incomingLock);
-            incoming.add (xml.release());
-        }
-
-        triggerAsyncUpdate();
-    }
-}
-
-void PluginThumbnailScanSlaveProcess::handleConnectionLost()
-{
-    std::_Exit (0);
-}
-
-void PluginThumbnailScanSlaveProcess::handleAsyncUpdate()
-{
-    // The editor's paint time runs the message loop: a request arriving then waits for
-    // this loop to take it.
-    if (handling)
+    if (! message.getTagName().equalsIgnoreCase ("SCAN"))
         return;
 
-    const juce::ScopedValueSetter<bool> busy (handling, true);
+    auto descriptionXml = SafeXmlParser::parseText (message.getStringAttribute ("description")).xml;
+    juce::PluginDescription description;
 
-    for (;;)
-    {
-        std::unique_ptr<juce::XmlElement> message;
+    if (descriptionXml == nullptr || ! description.loadFromXml (*descriptionXml))
+        return;
 
-        {
-            const juce::ScopedLock sl (incomingLock);
+    juce::XmlElement reply ("REPLY");
+    reply.setAttribute ("id", message.getIntAttribute ("id"));
 
-            if (incoming.isEmpty())
-                return;
+    const auto path = createPluginThumbnail (formatManager, description);
 
-            message.reset (incoming.removeAndReturn (0));
-        }
+    if (path.isNotEmpty() && juce::File (path).existsAsFile())
+        reply.setAttribute ("path", path.fromLastOccurrenceOf ("/", false, false));
 
-        if (! message->getTagName().equalsIgnoreCase ("SCAN"))
-            continue;
-
-        // A request that cannot be read gets no answer.
-        auto descriptionXml = SafeXmlParser::parseText (message->getStringAttribute ("description")).xml;
-        juce::PluginDescription description;
-
-        if (descriptionXml == nullptr || ! description.loadFromXml (*descriptionXml))
-            continue;
-
-        juce::XmlElement reply ("REPLY");
-        reply.setAttribute ("id", message->getIntAttribute ("id"));
-
-        const auto path = createPluginThumbnail (formatManager, description);
-
-        if (path.isNotEmpty() && juce::File (path).existsAsFile())
-            reply.setAttribute ("path", path.fromLastOccurrenceOf ("/", false, false));
-
-        sendMessageToCoordinator (toMessage (reply));
-    }
+    sendMessageToCoordinator (toChildProcessMessage (reply));
 }
 
 //==============================================================================
