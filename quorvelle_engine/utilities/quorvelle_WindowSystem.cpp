@@ -62,7 +62,10 @@ juce::Image captureNativeWindow (void* nativeWindowHandle)
         if (onScreen.isEmpty())
             return {};
 
-        image = x->xGetImage (display, window, onScreen.getX() - left, onScreen.getY() - top,
+        // Read from the screen, not the window: a child window of another depth (a
+        // plug-in's own editor inside a window with an alpha channel) has no defined
+        // pixels in its parent's image.
+        image = x->xGetImage (display, windowAttributes.root, onScreen.getX(), onScreen.getY(),
                               (unsigned int) onScreen.getWidth(), (unsigned int) onScreen.getHeight(),
                               AllPlanes, ZPixmap);
     }

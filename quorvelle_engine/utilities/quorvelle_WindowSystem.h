@@ -15,8 +15,9 @@ namespace quorvelle_engine
 void flushWindowSystemRequests();
 
 /** A picture of a native window as the window system shows it on screen, its child
-    windows (a plug-in's own editor window) included: the part of the window that lies
-    on the screen, at the display's pixel density. A null image when there is no
+    windows (a plug-in's own editor window) included: the part of the screen the window
+    covers, so whatever lies above it there is in the picture too, at the display's
+    pixel density. A null image when there is no
     display, the handle names no window, or the window is not mapped. Message thread.
 */
 juce::Image captureNativeWindow (void* nativeWindowHandle);

@@ -31,10 +31,14 @@ PluginThumbCache::~PluginThumbCache()
     // Records still held by views die later: they find no cache then.
     clearSingletonInstance();
 
-    const juce::ScopedLock sl (cacheLock);
-    const juce::ScopedLock pl (pendingLock);
-    pending.clear();
-    thumbs.clear();
+    {
+        const juce::ScopedLock sl (cacheLock);
+        const juce::ScopedLock pl (pendingLock);
+        pending.clear();
+        thumbs.clear();
+    }
+
+    library.reset();
 }
 
 std::shared_ptr<PluginThumb> PluginThumbCache::findOrCreateThumb (const juce::String& idString, juce::Rectangle<int> area)
@@ -48,8 +52,10 @@ std::shared_ptr<PluginThumb> PluginThumbCache::findOrCreateThumb (const juce::St
                 return t;
 
     // The library is the message thread's: the file is found here, read on the loader.
-    const juce::SharedResourcePointer<PluginLibrary> library;
-    const auto file = PluginThumbnailImages::getPluginImageFile (*library, idString);
+    if (library == nullptr)
+        library = std::make_unique<juce::SharedResourcePointer<PluginLibrary>>();
+
+    const auto file = PluginThumbnailImages::getPluginImageFile (library->get(), idString);
 
     std::shared_ptr<PluginThumb> t (new PluginThumb (idString, area, file), [] (PluginThumb* dead)
     {

@@ -11,6 +11,7 @@
 #include <vector>
 
 class SpinningWaitComponent;
+class PluginLibrary;
 
 namespace PluginThumbClasses
 {
@@ -100,6 +101,11 @@ private:
     void run() override;
     void recordDestroyed();
     void load (PluginThumb&);
+
+    /** The library the snapshot files are looked up in, held from the first request
+        on so that it is not made again for each one.
+    */
+    std::unique_ptr<juce::SharedResourcePointer<PluginLibrary>> library;
 
     std::vector<std::shared_ptr<PluginThumb>> pending;
     std::vector<std::weak_ptr<PluginThumb>> thumbs;

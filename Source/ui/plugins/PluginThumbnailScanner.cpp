@@ -12,6 +12,8 @@
 #include <quorvelle_engine/utilities/quorvelle_WindowSystem.h>
 
 #include <cstdlib>
+#include <map>
+#include <unistd.h>
 
 using namespace quorvelle_engine;
 
@@ -21,22 +23,28 @@ std::function<juce::File()> PluginThumbnailScanMasterProcess::childExecutableOve
 
 namespace
 {
-    /** One element as one line of UTF-8, without a declaration. */
-    juce::MemoryBlock toMessage (const juce::XmlElement& e)
-    {
-        const auto text = e.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
-        return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
-    }
-
-    std::unique_ptr<juce::XmlElement> parseMessage (const juce::MemoryBlock& mb)
-    {
-        return SafeXmlParser::parseText (mb.toString()).xml;
-    }
-
     std::unique_ptr<PluginThumbnailScanSlaveProcess>& getThumbnailChild()
     {
         static std::unique_ptr<PluginThumbnailScanSlaveProcess> child;
         return child;
+    }
+
+    /** How long an editor whose picture is still of one colour is given to draw. */
+    constexpr int maximumPaintWaitMs = 5000;
+
+    /** Whether the picture shows a drawing: its most frequent colour (at 4 bits a
+        channel) covers no more than 98 % of it.
+    */
+    bool showsADrawing (const juce::Image& image)
+    {
+        std::map<juce::uint32, int> counts;
+        int most = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                most = juce::jmax (most, ++counts[image.getPixelAt (x, y).getARGB() & 0xf0f0f0]);
+
+        return most * 100 <= image.getWidth() * image.getHeight() * 98;
     }
 
     juce::String makeThumbnailOnMessageThread (juce::AudioPluginFormatManager& formats, const juce::PluginDescription& description)
@@ -56,24 +64,58 @@ namespace
             if (editor == nullptr)
                 editor = std::make_unique<juce::GenericAudioProcessorEditor> (*instance);
 
-            editor->setTopLeftPosition (0, 0);
-            editor->addToDesktop (0);
-            editor->setVisible (true);
-
-            // The editor paints, and a plug-in's own window inside it maps and draws.
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-
-            if (auto* peer = editor->getPeer())
+            // The editor goes into a window of its own size that is then put on the
+            // desktop, as in the editor windows: a plug-in's own window inside the
+            // editor is made before the editor has a window and is mapped with it.
+            struct EditorHolder  : public juce::Component
             {
-                const auto picture = captureNativeWindow (peer->getNativeHandle());
-
-                if (picture.isValid())
+                // An editor that sets its own size once it is shown takes the window along.
+                void childBoundsChanged (juce::Component* child) override
                 {
-                    const juce::SharedResourcePointer<PluginLibrary> library;
-                    path = PluginThumbnailImages::savePluginImage (*library, description, picture);
+                    setSize (juce::jmax (8, child->getRight()), juce::jmax (8, child->getBottom()));
+                }
+            };
+
+            EditorHolder window;
+            window.setBounds (0, 0, juce::jmax (8, editor->getWidth()), juce::jmax (8, editor->getHeight()));
+            window.addAndMakeVisible (*editor);
+            window.addToDesktop (0);
+            window.setVisible (true);
+            window.toFront (false);
+
+            // The editor paints, and a plug-in's own window inside it maps and draws: a
+            // plug-in that draws in a window of its own may take longer than the first
+            // 50 ms, so a picture of (almost) one colour is taken again for a while.
+            juce::Image picture;
+
+            for (int waited = 0; waited < maximumPaintWaitMs; waited += 50)
+            {
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+                if (auto* peer = window.getPeer())
+                    picture = captureNativeWindow (peer->getNativeHandle());
+
+                if (! picture.isValid() || showsADrawing (picture))
+                    break;
+
+                // A plug-in's window that has not appeared within a second may have missed
+                // its parent being mapped: the window is shown once more.
+                if (waited % 1000 == 950)
+                {
+                    window.setVisible (false);
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+                    window.setVisible (true);
+                    window.toFront (false);
                 }
             }
 
+            if (picture.isValid())
+            {
+                const juce::SharedResourcePointer<PluginLibrary> library;
+                path = PluginThumbnailImages::savePluginImage (*library, description, picture);
+            }
+
+            window.removeChildComponent (editor.get());
             editor.reset();
         }
 
@@ -117,7 +159,9 @@ bool PluginThumbnailScanMasterProcess::launchIfNeeded()
     connectionLost = false;
     const auto executable = childExecutableOverride ? childExecutableOverride()
                                                     : juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    isLaunched = launchWorkerProcess (executable, pluginThumbnailScanProcessID, 0, 0);
+    // A program that is not there would only be noticed when its pings stop coming.
+    const bool canRun = executable.existsAsFile() && ::access (executable.getFullPathName().toRawUTF8(), X_OK) == 0;
+    isLaunched = canRun && launchWorkerProcess (executable, pluginThumbnailScanProcessID, 0, 0);
 
     if (isLaunched)
     {
@@ -150,7 +194,7 @@ bool PluginThumbnailScanMasterProcess::sendScanRequest (const juce::PluginDescri
     if (auto xml = description.createXml())
         request.setAttribute ("description", xml->toString());
 
-    return sendMessageToWorker (toMessage (request));
+    return sendMessageToWorker (toChildProcessMessage (request));
 }
 
 bool PluginThumbnailScanMasterProcess::waitForReply (int requestID, const juce::PluginDescription& description,
@@ -160,20 +204,7 @@ bool PluginThumbnailScanMasterProcess::waitForReply (int requestID, const juce::
 
     for (;;)
     {
-        std::unique_ptr<juce::XmlElement> reply;
-
-        {
-            const juce::ScopedLock sl (repliesLock);
-
-            for (int i = replies.size(); --i >= 0;)
-                if (replies.getUnchecked (i)->getIntAttribute ("id") == requestID)
-                {
-                    reply.reset (replies.removeAndReturn (i));
-                    break;
-                }
-        }
-
-        if (reply != nullptr)
+        if (const auto reply = replies.take (requestID))
         {
             const double elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
             const auto duration = elapsed > 0.0 ? juce::RelativeTime (elapsed).getDescription() : juce::String ("0");
@@ -210,12 +241,7 @@ bool PluginThumbnailScanMasterProcess::waitForReply (int requestID, const juce::
 
 void PluginThumbnailScanMasterProcess::handleMessageFromWorker (const juce::MemoryBlock& mb)
 {
-    if (auto xml = parseMessage (mb))
-        if (xml->getTagName().equalsIgnoreCase ("REPLY"))
-        {
-            const juce::ScopedLock sl (repliesLock);
-            replies.add (xml.release());
-        }
+    replies.addIfTagged (mb, "REPLY");
 }
 
 void PluginThumbnailScanMasterProcess::handleConnectionLost()
@@ -229,10 +255,7 @@ PluginThumbnailScanSlaveProcess::PluginThumbnailScanSlaveProcess()
     formatManager.addDefaultFormats();
 }
 
-PluginThumbnailScanSlaveProcess::~PluginThumbnailScanSlaveProcess()
-{
-    cancelPendingUpdate();
-}
+PluginThumbnailScanSlaveProcess::~PluginThumbnailScanSlaveProcess() = default;
 
 bool PluginThumbnailScanSlaveProcess::startIfRequested (const juce::String& commandLine)
 {
@@ -246,66 +269,26 @@ bool PluginThumbnailScanSlaveProcess::startIfRequested (const juce::String& comm
     return true;
 }
 
-void PluginThumbnailScanSlaveProcess::handleMessageFromCoordinator (const juce::MemoryBlock& mb)
+void PluginThumbnailScanSlaveProcess::handleRequest (const juce::XmlElement& message)
 {
-    if (auto xml = parseMessage (mb))
-    {
-        {
-            const juce::ScopedLock sl (incomingLock);
-            incoming.add (xml.release());
-        }
-
-        triggerAsyncUpdate();
-    }
-}
-
-void PluginThumbnailScanSlaveProcess::handleConnectionLost()
-{
-    std::_Exit (0);
-}
-
-void PluginThumbnailScanSlaveProcess::handleAsyncUpdate()
-{
-    // The editor's paint time runs the message loop: a request arriving then waits for
-    // this loop to take it.
-    if (handling)
+    if (! message.getTagName().equalsIgnoreCase ("SCAN"))
         return;
 
-    const juce::ScopedValueSetter<bool> busy (handling, true);
+    auto descriptionXml = SafeXmlParser::parseText (message.getStringAttribute ("description")).xml;
+    juce::PluginDescription description;
 
-    for (;;)
-    {
-        std::unique_ptr<juce::XmlElement> message;
+    if (descriptionXml == nullptr || ! description.loadFromXml (*descriptionXml))
+        return;
 
-        {
-            const juce::ScopedLock sl (incomingLock);
+    juce::XmlElement reply ("REPLY");
+    reply.setAttribute ("id", message.getIntAttribute ("id"));
 
-            if (incoming.isEmpty())
-                return;
+    const auto path = createPluginThumbnail (formatManager, description);
 
-            message.reset (incoming.removeAndReturn (0));
-        }
+    if (path.isNotEmpty() && juce::File (path).existsAsFile())
+        reply.setAttribute ("path", path.fromLastOccurrenceOf ("/", false, false));
 
-        if (! message->getTagName().equalsIgnoreCase ("SCAN"))
-            continue;
-
-        // A request that cannot be read gets no answer.
-        auto descriptionXml = SafeXmlParser::parseText (message->getStringAttribute ("description")).xml;
-        juce::PluginDescription description;
-
-        if (descriptionXml == nullptr || ! description.loadFromXml (*descriptionXml))
-            continue;
-
-        juce::XmlElement reply ("REPLY");
-        reply.setAttribute ("id", message->getIntAttribute ("id"));
-
-        const auto path = createPluginThumbnail (formatManager, description);
-
-        if (path.isNotEmpty() && juce::File (path).existsAsFile())
-            reply.setAttribute ("path", path.fromLastOccurrenceOf ("/", false, false));
-
-        sendMessageToCoordinator (toMessage (reply));
-    }
+    sendMessageToCoordinator (toChildProcessMessage (reply));
 }
 
 //==============================================================================

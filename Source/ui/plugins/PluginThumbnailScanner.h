@@ -6,6 +6,7 @@
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 #include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
+#include <quorvelle_engine/utilities/quorvelle_XmlChildProcess.h>
 
 #include <atomic>
 #include <functional>
@@ -16,7 +17,8 @@ class PluginThumbnailScanRunner;
 extern const char* const pluginThumbnailScanProcessID;
 
 /** Opens the plug-in with the formats, shows its editor (or the generic one) on the
-    desktop as a window of its own, lets it paint for 50 ms, captures the window and
+    desktop as a window of its own, lets it paint for 50 ms (and up to 5 s more while
+    its picture is still of almost one colour), captures the window and
     stores the picture (PluginThumbnailImages::savePluginImage). The stored file's full
     path, or empty when the plug-in could not be made or nothing was captured. Runs its
     plug-in steps on the message thread, waiting there when called from another.
@@ -58,8 +60,7 @@ public:
     static std::function<juce::File()> childExecutableOverride;
 
 private:
-    juce::OwnedArray<juce::XmlElement> replies;
-    juce::CriticalSection repliesLock;
+    quorvelle_engine::ChildProcessReplies replies;
 
     JUCE_DECLARE_NON_COPYABLE (PluginThumbnailScanMasterProcess)
 };
@@ -68,8 +69,7 @@ private:
 /** The child's end: makes the picture of each requested plug-in on its message thread,
     one at a time, and answers with the stored file's name.
 */
-class PluginThumbnailScanSlaveProcess  : public juce::ChildProcessWorker,
-                                         private juce::AsyncUpdater
+class PluginThumbnailScanSlaveProcess  : public quorvelle_engine::QueuedChildProcessWorker
 {
 public:
     PluginThumbnailScanSlaveProcess();
@@ -82,19 +82,13 @@ public:
     */
     static bool startIfRequested (const juce::String& commandLine);
 
-    void handleMessageFromCoordinator (const juce::MemoryBlock&) override;
-    void handleConnectionMade() override {}
-
-    /** The parent has gone: the child ends at once. */
-    void handleConnectionLost() override;
-
 private:
-    void handleAsyncUpdate() override;
+    /** A "SCAN" request: the picture, answered with a "REPLY"; others are dropped, and
+        a request whose description cannot be read gets no answer.
+    */
+    void handleRequest (const juce::XmlElement&) override;
 
     juce::AudioPluginFormatManager formatManager;
-    juce::OwnedArray<juce::XmlElement> incoming;
-    juce::CriticalSection incomingLock;
-    bool handling = false;
 
     JUCE_DECLARE_NON_COPYABLE (PluginThumbnailScanSlaveProcess)
 };

@@ -182,6 +182,9 @@ void VSTWindow::lookAndFeelChanged()
 {
     PluginWindowBase::lookAndFeelChanged();
 
+    // The padlock follows a new scheme at once, not at the next tick of the timer.
+    updateLockButton();
+
     // Like the open padlock: black or white, whichever stands out on the background.
     const auto c = schemeColours.backgroundContrastColour;
     snapshotButton.setColours (c, c.brighter (0.4f), c.brighter (0.4f));

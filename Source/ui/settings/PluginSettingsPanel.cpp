@@ -259,7 +259,7 @@ void PluginSettingsPanel::PluginTableModel::CustomCell::setRowAndColumn (int new
 
 void PluginSettingsPanel::PluginTableModel::CustomCell::paint (juce::Graphics& g)
 {
-    // Plug-in thumbnails are not made yet, so the "Image" column has no marker to show.
+    // The "Image" column's marker of a stored thumbnail is not drawn yet.
     if (columnId != showColumn)
         return;
 

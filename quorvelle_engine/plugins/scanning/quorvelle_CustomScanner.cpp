@@ -22,22 +22,6 @@ std::function<juce::File()> PluginScanMasterProcess::childExecutableOverride;
 
 namespace
 {
-    juce::String toMessageText (const juce::XmlElement& e)
-    {
-        return e.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
-    }
-
-    juce::MemoryBlock toMessage (const juce::XmlElement& e)
-    {
-        const auto text = toMessageText (e);
-        return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
-    }
-
-    std::unique_ptr<juce::XmlElement> parseMessage (const juce::MemoryBlock& mb)
-    {
-        return SafeXmlParser::parseText (mb.toString()).xml;
-    }
-
     std::unique_ptr<PluginScanSlaveProcess>& getScanChild()
     {
         static std::unique_ptr<PluginScanSlaveProcess> child;
@@ -98,7 +82,7 @@ bool PluginScanMasterProcess::sendScanRequest (juce::AudioPluginFormat& format, 
     request.setAttribute ("id", requestID);
     request.setAttribute ("type", format.getName());
     request.setAttribute ("file", file);
-    return sendMessageToWorker (toMessage (request));
+    return sendMessageToWorker (toChildProcessMessage (request));
 }
 
 bool PluginScanMasterProcess::waitForScanResult (int requestID, const juce::String& file,
@@ -108,19 +92,7 @@ bool PluginScanMasterProcess::waitForScanResult (int requestID, const juce::Stri
 
     for (;;)
     {
-        std::unique_ptr<juce::XmlElement> reply;
-
-        {
-            const juce::ScopedLock sl (repliesLock);
-
-            for (int i = replies.size(); --i >= 0;)
-                if (replies.getUnchecked (i)->getIntAttribute ("id") == requestID)
-                {
-                    reply.reset (replies.removeAndReturn (i));
-                    break;
-                }
-        }
-
+        const auto reply = replies.take (requestID);
         const double elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
 
         if (reply == nullptr)
@@ -182,12 +154,7 @@ bool PluginScanMasterProcess::waitForScanResult (int requestID, const juce::Stri
 
 void PluginScanMasterProcess::handleMessageFromWorker (const juce::MemoryBlock& mb)
 {
-    if (auto xml = parseMessage (mb))
-        if (xml->getTagName().equalsIgnoreCase ("FOUND"))
-        {
-            const juce::ScopedLock sl (repliesLock);
-            replies.add (xml.release());
-        }
+    replies.addIfTagged (mb, "FOUND");
 }
 
 void PluginScanMasterProcess::handleConnectionLost()
@@ -268,10 +235,7 @@ PluginScanSlaveProcess::PluginScanSlaveProcess()
     formatManager.addDefaultFormats();
 }
 
-PluginScanSlaveProcess::~PluginScanSlaveProcess()
-{
-    cancelPendingUpdate();
-}
+PluginScanSlaveProcess::~PluginScanSlaveProcess() = default;
 
 bool PluginScanSlaveProcess::startIfRequested (const juce::String& commandLine)
 {
@@ -286,64 +250,32 @@ bool PluginScanSlaveProcess::startIfRequested (const juce::String& commandLine)
     return true;
 }
 
-void PluginScanSlaveProcess::handleMessageFromCoordinator (const juce::MemoryBlock& mb)
+void PluginScanSlaveProcess::handleRequest (const juce::XmlElement& message)
 {
-    if (auto xml = parseMessage (mb))
+    if (! message.getTagName().equalsIgnoreCase ("SCAN"))
+        return;
+
+    const auto type = message.getStringAttribute ("type");
+    const auto file = message.getStringAttribute ("file");
+
+    juce::XmlElement reply ("FOUND");
+    reply.setAttribute ("id", message.getIntAttribute ("id"));
+
+    for (auto* format : formatManager.getFormats())
     {
-        {
-            const juce::ScopedLock sl (pendingLock);
-            pendingMessages.add (xml.release());
-        }
-
-        triggerAsyncUpdate();
-    }
-}
-
-void PluginScanSlaveProcess::handleConnectionLost()
-{
-    std::_Exit (0);
-}
-
-void PluginScanSlaveProcess::handleAsyncUpdate()
-{
-    for (;;)
-    {
-        std::unique_ptr<juce::XmlElement> message;
-
-        {
-            const juce::ScopedLock sl (pendingLock);
-
-            if (pendingMessages.isEmpty())
-                return;
-
-            message.reset (pendingMessages.removeAndReturn (0));
-        }
-
-        if (! message->getTagName().equalsIgnoreCase ("SCAN"))
+        if (format->getName() != type)
             continue;
 
-        const auto type = message->getStringAttribute ("type");
-        const auto file = message->getStringAttribute ("file");
+        juce::OwnedArray<juce::PluginDescription> found;
+        format->findAllTypesForFile (found, file);
 
-        juce::XmlElement reply ("FOUND");
-        reply.setAttribute ("id", message->getIntAttribute ("id"));
+        for (auto* d : found)
+            reply.addChildElement (d->createXml().release());
 
-        for (auto* format : formatManager.getFormats())
-        {
-            if (format->getName() != type)
-                continue;
-
-            juce::OwnedArray<juce::PluginDescription> found;
-            format->findAllTypesForFile (found, file);
-
-            for (auto* d : found)
-                reply.addChildElement (d->createXml().release());
-
-            break;
-        }
-
-        sendMessageToCoordinator (toMessage (reply));
+        break;
     }
+
+    sendMessageToCoordinator (toChildProcessMessage (reply));
 }
 
 } // namespace quorvelle_engine

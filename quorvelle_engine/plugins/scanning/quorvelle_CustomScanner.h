@@ -3,6 +3,7 @@
 #pragma once
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include <quorvelle_engine/utilities/quorvelle_XmlChildProcess.h>
 
 #include <atomic>
 
@@ -46,8 +47,7 @@ public:
     static std::function<juce::File()> childExecutableOverride;
 
 private:
-    juce::OwnedArray<juce::XmlElement> replies;
-    juce::CriticalSection repliesLock;
+    ChildProcessReplies replies;
 
     JUCE_DECLARE_NON_COPYABLE (PluginScanMasterProcess)
 };
@@ -84,8 +84,7 @@ private:
 /** The child's end: loads each requested file on the child's message thread with the
     formats hosted here and sends back what it found.
 */
-class PluginScanSlaveProcess  : public juce::ChildProcessWorker,
-                                private juce::AsyncUpdater
+class PluginScanSlaveProcess  : public QueuedChildProcessWorker
 {
 public:
     PluginScanSlaveProcess();
@@ -98,16 +97,10 @@ public:
     */
     static bool startIfRequested (const juce::String& commandLine);
 
-    void handleMessageFromCoordinator (const juce::MemoryBlock&) override;
-    void handleConnectionMade() override {}
-    void handleConnectionLost() override;
-
 private:
-    void handleAsyncUpdate() override;
+    void handleRequest (const juce::XmlElement&) override;
 
     juce::AudioPluginFormatManager formatManager;
-    juce::CriticalSection pendingLock;
-    juce::OwnedArray<juce::XmlElement> pendingMessages;
 
     JUCE_DECLARE_NON_COPYABLE (PluginScanSlaveProcess)
 };

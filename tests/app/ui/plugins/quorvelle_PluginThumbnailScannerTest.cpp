@@ -130,7 +130,7 @@ TEST_F (PluginThumbnailScanChild, TheChildPicturesARealLV2EditorAndTheGenericEdi
     saveScreenshot (real, "thumbnail of " + lv2.name);
     EXPECT_TRUE (real.getWidth() == 512 || real.getHeight() == 512) << real.getBounds().toString();
     EXPECT_LE (juce::jmax (real.getWidth(), real.getHeight()), 512);
-    EXPECT_GE (countColours (real), 8u);
+    EXPECT_GE (countColours (real), 8u) << log->getLines().joinIntoString ("\n");
     EXPECT_GT (countPixelsUnlike (real, real.getBounds(), real.getPixelAt (1, 1), 30), real.getWidth() * real.getHeight() / 50);
 
     // The plug-in without an editor of its own: the generic editor, its sliders drawn.

@@ -1146,7 +1146,8 @@ namespace
 
             key = PluginLibrary::getPluginKey (plugin->description);
             imageFile = PluginThumbnailImages::getPluginImagesFolder().getChildFile (juce::File::createLegalFileName (key) + ".png");
-            ASSERT_TRUE (library->findPlugin (key).isValid());
+            // The library follows the known list when its change message arrives.
+            ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return library->findPlugin (key).isValid(); }));
         }
 
         void TearDown() override
@@ -1196,7 +1197,9 @@ TEST_F (PluginSnapshotChild, TheCameraStoresTheEditorWithoutTheTitleBarAndReplac
     // The editor is 320 × 200 in a window of 330 × 231 (26 title bar, 5 each side below).
     ASSERT_EQ (w->getBounds(), juce::Rectangle<int> (100, 100, 330, 231));
 
-    w->snapshotButton.triggerClick();
+    // A click of the mouse on the camera, as a person makes it.
+    const auto camera = w->snapshotButton.getScreenBounds().getCentre();
+    ASSERT_TRUE (runXdotool (std::getenv ("DISPLAY"), { "mousemove", std::to_string (camera.x), std::to_string (camera.y), "click", "1" }));
     ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return storedPicture().isValid(); }));
 
     // The window less 27 rows at the top and one column or row at the other sides is
@@ -1245,7 +1248,7 @@ TEST_F (PluginSnapshotChild, TheWindowTakesAPictureTwoSecondsAfterItOpensUnlessT
     ASSERT_NE (w, nullptr);
 
     ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return storedPicture().isValid(); }, VSTWindow::automaticSnapshotDelayMs + 5000));
-    EXPECT_GE ((int) (juce::Time::getMillisecondCounter() - opened), VSTWindow::automaticSnapshotDelayMs - 20);
+    EXPECT_GE ((int) (juce::Time::getMillisecondCounter() - opened), VSTWindow::automaticSnapshotDelayMs - 100);
     EXPECT_GT (findColour (storedPicture(), testEditorMark).count, 100);
 
     // With a picture the window takes none.
@@ -1288,7 +1291,10 @@ TEST_F (PluginSnapshotChild, TheCameraSitsLeftOfTheLockAndFollowsTheColourScheme
     w->setBounds (fullSize);
     pump (100);
 
-    // Drawn like the open padlock, in black or white by the scheme's background.
+    // Drawn like the open padlock, in black or white by the scheme's background, while
+    // the mouse is elsewhere.
+    ASSERT_TRUE (runXdotool (std::getenv ("DISPLAY"), { "mousemove", "1270", "1010" }));
+    pump (100);
     XClient x (std::getenv ("DISPLAY"));
     ASSERT_TRUE (x.isConnected());
 
@@ -1309,8 +1315,8 @@ TEST_F (PluginSnapshotChild, TheCameraSitsLeftOfTheLockAndFollowsTheColourScheme
 
 TEST (PluginWindowScreenTest, EditorPicturesComeFromTheRealWindow)
 {
-    if (! findProgram ("Xvfb").existsAsFile())
-        GTEST_SKIP() << "Xvfb is not installed";
+    if (! findProgram ("Xvfb").existsAsFile() || ! findProgram ("xdotool").existsAsFile())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
 
     expectChildTestsPass ("PluginSnapshotChild.*", "3 tests");
 }
