@@ -8,6 +8,7 @@
 #include <ui/midi/MidiEditingStrip.h>
 #include <ui/midi/MidiNoteEditorPanel.h>
 #include <ui/midi/MidiToolStatus.h>
+#include <ui/midi/MidiVelocityEditorPanel.h>
 
 #include <quorvelle_engine/midi/quorvelle_SelectedMidiEvents.h>
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
@@ -28,10 +29,13 @@ namespace quorvelle_app_test
         {
             noteEditor = std::make_unique<MidiNoteEditorPanel> (MidiToolStatus::getInstance(), *this, sm);
             addAndMakeVisible (*noteEditor);
+            velocityEditor = std::make_unique<MidiVelocityEditorPanel> (MidiToolStatus::getInstance(), *this, sm);
+            addChildComponent (*velocityEditor);
         }
 
         ~TestMidiStrip() override
         {
+            velocityEditor.reset();
             noteEditor.reset();
             selected.reset();
         }
@@ -60,7 +64,14 @@ namespace quorvelle_app_test
         TrackComponent* getTrackRow() const override                        { return findParentComponentOfClass<TrackComponent>(); }
         bool isShowingEditors() const override                              { return true; }
         juce::Component* getHeaderBar() const override                      { return nullptr; }
-        void layOutEditorPanels() override                                  { noteEditor->setBounds (getLocalBounds()); }
+        /** The note editor over the strip, less the velocity lane's share while it shows. */
+        void layOutEditorPanels() override
+        {
+            const auto share = velocityEditor->isVisible() ? 1.0 - clip.edit.getViewState().midiVelocityHeight.get() : 1.0;
+            const auto noteHeight = juce::roundToInt (share * getHeight());
+            noteEditor->setBounds (0, 0, getWidth(), noteHeight);
+            velocityEditor->setBounds (0, noteHeight, getWidth(), getHeight() - noteHeight);
+        }
         int findLoopBoundaryAt (int) const override                         { return -1; }
         void dragLoopBoundary (LoopDrag&, int, juce::ModifierKeys) override {}
         void resized() override                                             { layOutEditorPanels(); }
@@ -68,6 +79,7 @@ namespace quorvelle_app_test
         quorvelle_engine::MidiClip& clip;
         std::unique_ptr<quorvelle_engine::SelectedMidiEvents> selected;
         std::unique_ptr<MidiNoteEditorPanel> noteEditor;
+        std::unique_ptr<MidiVelocityEditorPanel> velocityEditor;
     };
 
 }
