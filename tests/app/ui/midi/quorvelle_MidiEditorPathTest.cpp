@@ -3,6 +3,8 @@
 // and read the notes back.
 #include "quorvelle_MidiEditorTestSupport.h"
 
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
 
@@ -108,4 +110,37 @@ TEST_F (MidiEditorTest, FourDrawnNotesOneDraggedAndOneVelocityChangedReachAMidiF
         edit->getUndoManager().undo();
 
     EXPECT_EQ (take().getNumNotes(), 0);
+}
+
+TEST_F (MidiEditorTest, NotesPressedOrDrawnSoundOnTheTrackUnlessGuideNotesAreOff)
+{
+    // Without a playback graph the track's guide notes reach the edit's wasted-MIDI listeners.
+    struct Counter  : public Edit::WastedMidiMessagesListener
+    {
+        void warnOfWastedMidiMessages (InputDevice*, Track* t) override   { if (t == track) ++count; }
+        Track* track = nullptr;
+        int count = 0;
+    } counter;
+
+    counter.track = track;
+    edit->addWastedMidiMessagesListener (&counter);
+    setTool (MidiTool::pencil);
+
+    struct Case { bool settingOn; bool onExistingNote; bool expectSound; };
+
+    for (auto c : { Case { true, true, true }, Case { true, false, true }, Case { false, true, false }, Case { false, false, false } })
+    {
+        take().state.removeAllChildren (nullptr);
+        UserSettings::getInstance().setString ("playMidiGuideNotes", c.settingOn ? "1" : "0");
+
+        if (c.onExistingNote)
+            addNote (60, 4.0, 2.0);
+
+        counter.count = 0;
+        click ({ std::round (xOfBeat (4.5)), yOfNote (60) });
+
+        EXPECT_EQ (counter.count > 0, c.expectSound) << c.settingOn << " " << c.onExistingNote;
+    }
+
+    edit->removeWastedMidiMessagesListener (&counter);
 }
