@@ -9,6 +9,7 @@
 #include <ui/midi/MidiNoteEditorPanel.h>
 #include <ui/midi/MidiToolStatus.h>
 #include <ui/midi/MidiVelocityEditorPanel.h>
+#include <ui/midi/MidiControllerEditorPanel.h>
 
 #include <quorvelle_engine/midi/quorvelle_SelectedMidiEvents.h>
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
@@ -31,10 +32,13 @@ namespace quorvelle_app_test
             addAndMakeVisible (*noteEditor);
             velocityEditor = std::make_unique<MidiVelocityEditorPanel> (MidiToolStatus::getInstance(), *this, sm);
             addChildComponent (*velocityEditor);
+            controllerEditor = std::make_unique<MidiControllerEditorPanel> (MidiToolStatus::getInstance(), *this, sm);
+            addChildComponent (*controllerEditor);
         }
 
         ~TestMidiStrip() override
         {
+            controllerEditor.reset();
             velocityEditor.reset();
             noteEditor.reset();
             selected.reset();
@@ -64,13 +68,16 @@ namespace quorvelle_app_test
         TrackComponent* getTrackRow() const override                        { return findParentComponentOfClass<TrackComponent>(); }
         bool isShowingEditors() const override                              { return true; }
         juce::Component* getHeaderBar() const override                      { return nullptr; }
-        /** The note editor over the strip, less the velocity lane's share while it shows. */
+        /** The note editor over the strip, less the share of the open lane. */
         void layOutEditorPanels() override
         {
-            const auto share = velocityEditor->isVisible() ? 1.0 - clip.edit.getViewState().midiVelocityHeight.get() : 1.0;
+            auto& vs = clip.edit.getViewState();
+            const auto share = velocityEditor->isVisible() ? 1.0 - vs.midiVelocityHeight.get()
+                             : controllerEditor->isVisible() ? 1.0 - vs.midiControllerHeight.get() : 1.0;
             const auto noteHeight = juce::roundToInt (share * getHeight());
             noteEditor->setBounds (0, 0, getWidth(), noteHeight);
             velocityEditor->setBounds (0, noteHeight, getWidth(), getHeight() - noteHeight);
+            controllerEditor->setBounds (0, noteHeight, getWidth(), getHeight() - noteHeight);
         }
         int findLoopBoundaryAt (int) const override                         { return -1; }
         void dragLoopBoundary (LoopDrag&, int, juce::ModifierKeys) override {}
@@ -80,6 +87,7 @@ namespace quorvelle_app_test
         std::unique_ptr<quorvelle_engine::SelectedMidiEvents> selected;
         std::unique_ptr<MidiNoteEditorPanel> noteEditor;
         std::unique_ptr<MidiVelocityEditorPanel> velocityEditor;
+        std::unique_ptr<MidiControllerEditorPanel> controllerEditor;
     };
 
 }
