@@ -10,6 +10,7 @@
 #include <ui/midi/MidiToolStatus.h>
 #include <ui/midi/MidiVelocityEditorPanel.h>
 #include <ui/midi/MidiControllerEditorPanel.h>
+#include <ui/midi/MidiSysexEditorPanel.h>
 
 #include <quorvelle_engine/midi/quorvelle_SelectedMidiEvents.h>
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
@@ -34,10 +35,13 @@ namespace quorvelle_app_test
             addChildComponent (*velocityEditor);
             controllerEditor = std::make_unique<MidiControllerEditorPanel> (MidiToolStatus::getInstance(), *this, sm);
             addChildComponent (*controllerEditor);
+            sysexEditor = std::make_unique<MidiSysexEditorPanel> (MidiToolStatus::getInstance(), *this, sm);
+            addChildComponent (*sysexEditor);
         }
 
         ~TestMidiStrip() override
         {
+            sysexEditor.reset();
             controllerEditor.reset();
             velocityEditor.reset();
             noteEditor.reset();
@@ -73,11 +77,12 @@ namespace quorvelle_app_test
         {
             auto& vs = clip.edit.getViewState();
             const auto share = velocityEditor->isVisible() ? 1.0 - vs.midiVelocityHeight.get()
-                             : controllerEditor->isVisible() ? 1.0 - vs.midiControllerHeight.get() : 1.0;
+                             : (controllerEditor->isVisible() || sysexEditor->isVisible()) ? 1.0 - vs.midiControllerHeight.get() : 1.0;
             const auto noteHeight = juce::roundToInt (share * getHeight());
             noteEditor->setBounds (0, 0, getWidth(), noteHeight);
             velocityEditor->setBounds (0, noteHeight, getWidth(), getHeight() - noteHeight);
             controllerEditor->setBounds (0, noteHeight, getWidth(), getHeight() - noteHeight);
+            sysexEditor->setBounds (0, noteHeight, getWidth(), getHeight() - noteHeight);
         }
         int findLoopBoundaryAt (int) const override                         { return -1; }
         void dragLoopBoundary (LoopDrag&, int, juce::ModifierKeys) override {}
@@ -88,6 +93,7 @@ namespace quorvelle_app_test
         std::unique_ptr<MidiNoteEditorPanel> noteEditor;
         std::unique_ptr<MidiVelocityEditorPanel> velocityEditor;
         std::unique_ptr<MidiControllerEditorPanel> controllerEditor;
+        std::unique_ptr<MidiSysexEditorPanel> sysexEditor;
     };
 
 }
