@@ -46,8 +46,7 @@ double MidiControllerEditor::getYForValue (int value) const
 
 double MidiControllerEditor::getEventBeatAtX (double x) const
 {
-    auto& clip = getClip();
-    return xToContentBeat (x) + (clip.isLooping() ? clip.getLoopStartBeats() : 0.0);
+    return getSequenceBeatAtX (x);
 }
 
 bool MidiControllerEditor::isShownType (const MidiControllerEvent& e) const
@@ -335,10 +334,7 @@ void MidiControllerEditor::resetDragState()
 
 void MidiControllerEditor::setLaneProportion (float proportion)
 {
-    if (auto* viewState = strip.getViewState(); viewState != nullptr && viewState->midiControllerHeight.get() != proportion)
-        viewState->midiControllerHeight = proportion;
-
-    strip.layOutEditorPanels();
+    storeLaneProportion (&EditViewState::midiControllerHeight, proportion);
 }
 
 //==============================================================================
@@ -411,8 +407,7 @@ MidiControllerEditorPanel::MidiControllerEditorPanel (MidiToolStatus& status, Mi
 
 MidiList* MidiControllerEditorPanel::getMidiList() const
 {
-    auto& clip = getClip();
-    return clip.getNumTakes (true) > 0 ? &clip.getSequence() : nullptr;
+    return getCurrentTake();
 }
 
 bool MidiControllerEditorPanel::shouldBeShown (const MidiToolStatus& status)

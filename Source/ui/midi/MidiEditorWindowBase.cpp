@@ -5,6 +5,7 @@
 #include "../edit/StripWindow.h"
 #include "../edit/TrackComponent.h"
 
+#include <quorvelle_engine/midi/quorvelle_MidiList.h>
 #include <quorvelle_engine/midi/quorvelle_SelectedMidiEvents.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/automation/quorvelle_TimecodeFormat.h>
@@ -58,6 +59,32 @@ MidiEditorWindowBase::~MidiEditorWindowBase()
 }
 
 MidiClip& MidiEditorWindowBase::getClip() const      { return strip.getMidiClip(); }
+
+MidiList* MidiEditorWindowBase::getCurrentTake() const
+{
+    auto& clip = getClip();
+    return clip.getNumTakes (true) > 0 ? &clip.getSequence() : nullptr;
+}
+
+double MidiEditorWindowBase::getSequenceBeatAtX (double x) const
+{
+    auto& clip = getClip();
+    return xToContentBeat (x) + (clip.isLooping() ? clip.getLoopStartBeats() : 0.0);
+}
+
+double MidiEditorWindowBase::getXOfSequenceBeat (double beat) const
+{
+    auto& clip = getClip();
+    return contentBeatToX (beat - (clip.isLooping() ? clip.getLoopStartBeats() : 0.0));
+}
+
+void MidiEditorWindowBase::storeLaneProportion (juce::CachedValue<float> EditViewState::* share, float proportion)
+{
+    if (auto* viewState = strip.getViewState(); viewState != nullptr && (viewState->*share).get() != proportion)
+        viewState->*share = proportion;
+
+    strip.layOutEditorPanels();
+}
 
 juce::UndoManager* MidiEditorWindowBase::getUndoManager() const
 {

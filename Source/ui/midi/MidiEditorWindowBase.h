@@ -10,6 +10,8 @@
 
 namespace quorvelle_engine
 {
+    class EditViewState;
+    class MidiList;
     class SelectionManager;
     class SelectedMidiEvents;
     class MidiClip;
@@ -129,6 +131,20 @@ public:
     double xToContentBeat (double x) const;
 
     quorvelle_engine::MidiClip& getClip() const;
+
+    /** The clip's current take, or null when the clip has none. */
+    quorvelle_engine::MidiList* getCurrentTake() const;
+
+    /** The beat of the clip's MIDI list at an x (the loop start added for a looping clip),
+        and the x of such a beat.
+    */
+    double getSequenceBeatAtX (double x) const;
+    double getXOfSequenceBeat (double beat) const;
+
+    /** Stores a lane's share of the strip height in the view state when it differs, then
+        lays the strip's panels out again.
+    */
+    void storeLaneProportion (juce::CachedValue<float> quorvelle_engine::EditViewState::* share, float proportion);
 
     MidiToolStatus& toolStatus;
     MidiEditingStrip& strip;

@@ -127,24 +127,9 @@ int MidiNoteEditorPanel::getRowHeight() const
     return juce::jmax (1, (int) (g.noteAreaHeight / g.proportion / 128.0));
 }
 
-double MidiNoteEditorPanel::getSequenceBeatAtX (double x) const
-{
-    auto& clip = getClip();
-    return xToContentBeat (x) + (clip.isLooping() ? clip.getLoopStartBeats() : 0.0);
-}
 
-double MidiNoteEditorPanel::getXOfSequenceBeat (double beat) const
-{
-    auto& clip = getClip();
-    return contentBeatToX (beat - (clip.isLooping() ? clip.getLoopStartBeats() : 0.0));
-}
 
 //==============================================================================
-MidiList* MidiNoteEditorPanel::getCurrentTake() const
-{
-    auto& clip = getClip();
-    return clip.getNumTakes (true) > 0 ? &clip.getSequence() : nullptr;
-}
 
 int MidiNoteEditorPanel::getMidiChannel() const
 {

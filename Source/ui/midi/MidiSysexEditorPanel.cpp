@@ -36,17 +36,7 @@ bool MidiSysexEditorPanel::shouldBeShown (const MidiToolStatus& status)
     return status.showControllers && status.controllerType == MidiToolStatus::sysexType;
 }
 
-MidiList* MidiSysexEditorPanel::getCurrentTake() const
-{
-    auto& clip = getClip();
-    return clip.getNumTakes (true) > 0 ? &clip.getSequence() : nullptr;
-}
 
-double MidiSysexEditorPanel::getSequenceBeatAtX (double x) const
-{
-    auto& clip = getClip();
-    return xToContentBeat (x) + (clip.isLooping() ? clip.getLoopStartBeats() : 0.0);
-}
 
 //==============================================================================
 MidiSysexEvent* MidiSysexEditorPanel::getSysexEventNearX (int x, int tolerance) const
@@ -194,10 +184,7 @@ void MidiSysexEditorPanel::mouseDragEraser (const juce::MouseEvent&)
 //==============================================================================
 void MidiSysexEditorPanel::setLaneProportion (float proportion)
 {
-    if (auto* viewState = strip.getViewState(); viewState != nullptr && viewState->midiControllerHeight.get() != proportion)
-        viewState->midiControllerHeight = proportion;
-
-    strip.layOutEditorPanels();
+    storeLaneProportion (&EditViewState::midiControllerHeight, proportion);
 }
 
 void MidiSysexEditorPanel::toolPropertyChanged (MidiToolStatus&)

@@ -54,8 +54,6 @@ public:
     juce::ValueTree draggedEventState;
 
 private:
-    quorvelle_engine::MidiList* getCurrentTake() const;
-    double getSequenceBeatAtX (double x) const;
     void grab (quorvelle_engine::MidiSysexEvent&, bool addToSelection);
     void moveDraggedEvent (const juce::MouseEvent&);
 

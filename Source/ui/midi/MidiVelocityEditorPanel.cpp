@@ -44,23 +44,8 @@ int MidiVelocityEditorPanel::getVelocityForY (int y) const
     return juce::jlimit (0, 16383, r) / 128;
 }
 
-MidiList* MidiVelocityEditorPanel::getCurrentTake() const
-{
-    auto& clip = getClip();
-    return clip.getNumTakes (true) > 0 ? &clip.getSequence() : nullptr;
-}
 
-double MidiVelocityEditorPanel::getSequenceBeatAtX (double x) const
-{
-    auto& clip = getClip();
-    return xToContentBeat (x) + (clip.isLooping() ? clip.getLoopStartBeats() : 0.0);
-}
 
-double MidiVelocityEditorPanel::getXOfSequenceBeat (double beat) const
-{
-    auto& clip = getClip();
-    return contentBeatToX (beat - (clip.isLooping() ? clip.getLoopStartBeats() : 0.0));
-}
 
 bool MidiVelocityEditorPanel::anyNoteSelected() const
 {
@@ -251,10 +236,7 @@ void MidiVelocityEditorPanel::mouseUpLine (const juce::MouseEvent& e)
 //==============================================================================
 void MidiVelocityEditorPanel::setLaneProportion (float proportion)
 {
-    if (auto* viewState = strip.getViewState(); viewState != nullptr && viewState->midiVelocityHeight.get() != proportion)
-        viewState->midiVelocityHeight = proportion;
-
-    strip.layOutEditorPanels();
+    storeLaneProportion (&EditViewState::midiVelocityHeight, proportion);
 }
 
 void MidiVelocityEditorPanel::toolPropertyChanged (MidiToolStatus&)

@@ -30,27 +30,7 @@ namespace
             return (float) std::round (2.0 + (h - 4) * (16383.0 - 128.0 * velocity) / 16383.0);
         }
 
-        void laneGesture (std::vector<juce::Point<float>> points, juce::ModifierKeys mods = {})
-        {
-            auto& p = lane();
-            const auto buttons = mods.withFlags (juce::ModifierKeys::leftButtonModifier);
-            const auto down = points.front();
-            auto ev = [&] (juce::Point<float> at)
-            {
-                return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, buttons, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                         &p, &p, juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1, at != down);
-            };
-
-            juce::ModifierKeys::currentModifiers = buttons;
-            p.mouseDown (ev (down));
-
-            for (size_t i = 1; i < points.size(); ++i)
-                p.mouseDrag (ev (points[i]));
-
-            juce::ModifierKeys::currentModifiers = mods;
-            p.mouseUp (ev (points.back()));
-            juce::ModifierKeys::currentModifiers = {};
-        }
+        void laneGesture (std::vector<juce::Point<float>> points, juce::ModifierKeys mods = {})   { gestureOn (lane(), std::move (points), mods); }
     };
 }
 
