@@ -342,7 +342,7 @@ void MidiControllerEditor::paint (juce::Graphics& g)
 {
     g.fillAll (getBackgroundColour());
     g.setColour (schemeColours.dark);
-    g.fillRect (0, 0, getWidth(), 1);
+    g.fillRect (0, 0, getWidth(), 1);   // the note-automation lane has a background of its own
 
     auto& clip = getClip();
     const auto region = g.getClipBounds();

@@ -471,6 +471,19 @@ void MidiEditorWindowBase::paint (juce::Graphics& g)
         g.fillRect ((float) contentBeatToX (k * loopLength) - 1.0f, 0.0f, 2.0f, (float) getHeight());
 }
 
+void MidiEditorWindowBase::paintLaneBackground (juce::Graphics& g, juce::Colour topLine) const
+{
+    g.fillAll (schemeColours.dark.withAlpha ((juce::uint8) 0x33));
+    g.setColour (topLine);
+    g.fillRect (0, 0, getWidth(), 1);
+}
+
+double MidiEditorWindowBase::getLoopEndX() const
+{
+    auto& clip = getClip();
+    return clip.isLooping() ? contentBeatToX (clip.getLoopLengthBeats()) : 1000000.0;
+}
+
 void MidiEditorWindowBase::drawLaneLabel (juce::Graphics& g, const juce::String& text) const
 {
     const juce::Font font (11.0f);

@@ -118,6 +118,12 @@ public:
     /** The event moved onto the end of the first loop cycle when it lies beyond it. */
     juce::MouseEvent clampToFirstLoopCycle (const juce::MouseEvent&) const;
 
+    /** Fills a lane with the scheme colour dark at alpha 0x33 and draws its one-pixel top line. */
+    void paintLaneBackground (juce::Graphics&, juce::Colour topLine) const;
+
+    /** The x of the end of the first loop cycle, or 1,000,000 for a clip that does not loop. */
+    double getLoopEndX() const;
+
     /** Fills the label box at the panel's top-left and writes the text in it. */
     void drawLaneLabel (juce::Graphics&, const juce::String& text) const;
 

@@ -961,7 +961,7 @@ void MidiNoteEditorPanel::paintGrid (juce::Graphics& g)
         return;
 
     const auto region = g.getClipBounds();
-    const auto loopEnd = clip.isLooping() ? contentBeatToX (clip.getLoopLengthBeats()) : 1000000.0;
+    const auto loopEnd = getLoopEndX();
     auto& tempo = clip.edit.getTempoSequence();
     auto grid = viewState->getBestSnapType();
     const auto startTime = xToTime (region.getX() - 1);

@@ -199,15 +199,13 @@ void MidiSysexEditorPanel::mouseMovedAfterHover()
 
 void MidiSysexEditorPanel::paint (juce::Graphics& g)
 {
-    g.fillAll (schemeColours.dark.withAlpha ((juce::uint8) 0x33));
-    g.setColour (juce::Colours::black);
-    g.fillRect (0, 0, getWidth(), 1);
+    paintLaneBackground (g, juce::Colours::black);
 
     auto& clip = getClip();
 
     if (clip.getNumTakes (true) > 0)
     {
-        const auto loopEndX = clip.isLooping() ? contentBeatToX (clip.getLoopLengthBeats()) : 1000000.0;
+        const auto loopEndX = getLoopEndX();
         juce::Path diamond;
         diamond.startNewSubPath (0.0f, -5.0f);
         diamond.lineTo (5.0f, 0.0f);

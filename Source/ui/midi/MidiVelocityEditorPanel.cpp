@@ -262,15 +262,13 @@ void MidiVelocityEditorPanel::mouseMovedAfterHover()
 //==============================================================================
 void MidiVelocityEditorPanel::paint (juce::Graphics& g)
 {
-    g.fillAll (schemeColours.dark.withAlpha ((juce::uint8) 0x33));
-    g.setColour (juce::Colours::black);
-    g.fillRect (0, 0, getWidth(), 1);
+    paintLaneBackground (g, juce::Colours::black);
 
     auto& clip = getClip();
 
     if (clip.getNumTakes (true) > 0)
     {
-        const auto loopEndX = clip.isLooping() ? contentBeatToX (clip.getLoopLengthBeats()) : 1000000.0;
+        const auto loopEndX = getLoopEndX();
         const auto region = g.getClipBounds().toFloat();
         const bool selection = anyNoteSelected();
         const auto grey = juce::Colours::grey.withAlpha ((juce::uint8) 0x7f);
