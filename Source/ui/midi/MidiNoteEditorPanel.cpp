@@ -127,10 +127,7 @@ int MidiNoteEditorPanel::getRowHeight() const
     return juce::jmax (1, (int) (g.noteAreaHeight / g.proportion / 128.0));
 }
 
-
-
 //==============================================================================
-
 int MidiNoteEditorPanel::getMidiChannel() const
 {
     auto* take = getCurrentTake();

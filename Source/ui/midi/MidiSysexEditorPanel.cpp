@@ -36,8 +36,6 @@ bool MidiSysexEditorPanel::shouldBeShown (const MidiToolStatus& status)
     return status.showControllers && status.controllerType == MidiToolStatus::sysexType;
 }
 
-
-
 //==============================================================================
 MidiSysexEvent* MidiSysexEditorPanel::getSysexEventNearX (int x, int tolerance) const
 {

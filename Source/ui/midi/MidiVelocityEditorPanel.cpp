@@ -44,9 +44,6 @@ int MidiVelocityEditorPanel::getVelocityForY (int y) const
     return juce::jlimit (0, 16383, r) / 128;
 }
 
-
-
-
 bool MidiVelocityEditorPanel::anyNoteSelected() const
 {
     auto* selected = strip.getSelectedEventsIfMade();
