@@ -5,6 +5,7 @@
 #include "../edit/StripWindow.h"
 #include "../edit/TrackComponent.h"
 
+#include <quorvelle_engine/midi/quorvelle_MidiList.h>
 #include <quorvelle_engine/midi/quorvelle_SelectedMidiEvents.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/automation/quorvelle_TimecodeFormat.h>
@@ -58,6 +59,32 @@ MidiEditorWindowBase::~MidiEditorWindowBase()
 }
 
 MidiClip& MidiEditorWindowBase::getClip() const      { return strip.getMidiClip(); }
+
+MidiList* MidiEditorWindowBase::getCurrentTake() const
+{
+    auto& clip = getClip();
+    return clip.getNumTakes (true) > 0 ? &clip.getSequence() : nullptr;
+}
+
+double MidiEditorWindowBase::getSequenceBeatAtX (double x) const
+{
+    auto& clip = getClip();
+    return xToContentBeat (x) + (clip.isLooping() ? clip.getLoopStartBeats() : 0.0);
+}
+
+double MidiEditorWindowBase::getXOfSequenceBeat (double beat) const
+{
+    auto& clip = getClip();
+    return contentBeatToX (beat - (clip.isLooping() ? clip.getLoopStartBeats() : 0.0));
+}
+
+void MidiEditorWindowBase::storeLaneProportion (juce::CachedValue<float> EditViewState::* share, float proportion)
+{
+    if (auto* viewState = strip.getViewState(); viewState != nullptr && (viewState->*share).get() != proportion)
+        viewState->*share = proportion;
+
+    strip.layOutEditorPanels();
+}
 
 juce::UndoManager* MidiEditorWindowBase::getUndoManager() const
 {
@@ -442,6 +469,19 @@ void MidiEditorWindowBase::paint (juce::Graphics& g)
 
     for (int k = 1; k <= offsetCycles + clipCycles - 1; ++k)
         g.fillRect ((float) contentBeatToX (k * loopLength) - 1.0f, 0.0f, 2.0f, (float) getHeight());
+}
+
+void MidiEditorWindowBase::paintLaneBackground (juce::Graphics& g, juce::Colour topLine) const
+{
+    g.fillAll (schemeColours.dark.withAlpha ((juce::uint8) 0x33));
+    g.setColour (topLine);
+    g.fillRect (0, 0, getWidth(), 1);
+}
+
+double MidiEditorWindowBase::getLoopEndX() const
+{
+    auto& clip = getClip();
+    return clip.isLooping() ? contentBeatToX (clip.getLoopLengthBeats()) : 1000000.0;
 }
 
 void MidiEditorWindowBase::drawLaneLabel (juce::Graphics& g, const juce::String& text) const

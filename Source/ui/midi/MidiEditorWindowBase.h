@@ -10,6 +10,8 @@
 
 namespace quorvelle_engine
 {
+    class EditViewState;
+    class MidiList;
     class SelectionManager;
     class SelectedMidiEvents;
     class MidiClip;
@@ -116,6 +118,12 @@ public:
     /** The event moved onto the end of the first loop cycle when it lies beyond it. */
     juce::MouseEvent clampToFirstLoopCycle (const juce::MouseEvent&) const;
 
+    /** Fills a lane with the scheme colour dark at alpha 0x33 and draws its one-pixel top line. */
+    void paintLaneBackground (juce::Graphics&, juce::Colour topLine) const;
+
+    /** The x of the end of the first loop cycle, or 1,000,000 for a clip that does not loop. */
+    double getLoopEndX() const;
+
     /** Fills the label box at the panel's top-left and writes the text in it. */
     void drawLaneLabel (juce::Graphics&, const juce::String& text) const;
 
@@ -129,6 +137,20 @@ public:
     double xToContentBeat (double x) const;
 
     quorvelle_engine::MidiClip& getClip() const;
+
+    /** The clip's current take, or null when the clip has none. */
+    quorvelle_engine::MidiList* getCurrentTake() const;
+
+    /** The beat of the clip's MIDI list at an x (the loop start added for a looping clip),
+        and the x of such a beat.
+    */
+    double getSequenceBeatAtX (double x) const;
+    double getXOfSequenceBeat (double beat) const;
+
+    /** Stores a lane's share of the strip height in the view state when it differs, then
+        lays the strip's panels out again.
+    */
+    void storeLaneProportion (juce::CachedValue<float> quorvelle_engine::EditViewState::* share, float proportion);
 
     MidiToolStatus& toolStatus;
     MidiEditingStrip& strip;

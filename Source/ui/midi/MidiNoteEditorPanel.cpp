@@ -127,25 +127,7 @@ int MidiNoteEditorPanel::getRowHeight() const
     return juce::jmax (1, (int) (g.noteAreaHeight / g.proportion / 128.0));
 }
 
-double MidiNoteEditorPanel::getSequenceBeatAtX (double x) const
-{
-    auto& clip = getClip();
-    return xToContentBeat (x) + (clip.isLooping() ? clip.getLoopStartBeats() : 0.0);
-}
-
-double MidiNoteEditorPanel::getXOfSequenceBeat (double beat) const
-{
-    auto& clip = getClip();
-    return contentBeatToX (beat - (clip.isLooping() ? clip.getLoopStartBeats() : 0.0));
-}
-
 //==============================================================================
-MidiList* MidiNoteEditorPanel::getCurrentTake() const
-{
-    auto& clip = getClip();
-    return clip.getNumTakes (true) > 0 ? &clip.getSequence() : nullptr;
-}
-
 int MidiNoteEditorPanel::getMidiChannel() const
 {
     auto* take = getCurrentTake();
@@ -976,7 +958,7 @@ void MidiNoteEditorPanel::paintGrid (juce::Graphics& g)
         return;
 
     const auto region = g.getClipBounds();
-    const auto loopEnd = clip.isLooping() ? contentBeatToX (clip.getLoopLengthBeats()) : 1000000.0;
+    const auto loopEnd = getLoopEndX();
     auto& tempo = clip.edit.getTempoSequence();
     auto grid = viewState->getBestSnapType();
     const auto startTime = xToTime (region.getX() - 1);

@@ -53,12 +53,6 @@ public:
     /** The height of one note row, at least 1. */
     int getRowHeight() const;
 
-    /** The beat of the clip's MIDI list at an x (the loop start added for a looping clip). */
-    double getSequenceBeatAtX (double x) const;
-
-    /** The x of a beat of the clip's MIDI list. */
-    double getXOfSequenceBeat (double beat) const;
-
     //==============================================================================
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -128,7 +122,6 @@ private:
     int rowBottomFor (const RowGeometry&, int noteNumber) const;
     int noteNumberAtYFor (const RowGeometry&, int y) const;
 
-    quorvelle_engine::MidiList* getCurrentTake() const;
     int getMidiChannel() const;
     bool isNoteSelected (const quorvelle_engine::MidiNote&, const quorvelle_engine::SelectedMidiEvents*) const;
     quorvelle_engine::MidiNote* findCurrentNoteFor (const juce::ValueTree&) const;

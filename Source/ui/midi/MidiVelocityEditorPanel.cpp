@@ -44,24 +44,6 @@ int MidiVelocityEditorPanel::getVelocityForY (int y) const
     return juce::jlimit (0, 16383, r) / 128;
 }
 
-MidiList* MidiVelocityEditorPanel::getCurrentTake() const
-{
-    auto& clip = getClip();
-    return clip.getNumTakes (true) > 0 ? &clip.getSequence() : nullptr;
-}
-
-double MidiVelocityEditorPanel::getSequenceBeatAtX (double x) const
-{
-    auto& clip = getClip();
-    return xToContentBeat (x) + (clip.isLooping() ? clip.getLoopStartBeats() : 0.0);
-}
-
-double MidiVelocityEditorPanel::getXOfSequenceBeat (double beat) const
-{
-    auto& clip = getClip();
-    return contentBeatToX (beat - (clip.isLooping() ? clip.getLoopStartBeats() : 0.0));
-}
-
 bool MidiVelocityEditorPanel::anyNoteSelected() const
 {
     auto* selected = strip.getSelectedEventsIfMade();
@@ -251,10 +233,7 @@ void MidiVelocityEditorPanel::mouseUpLine (const juce::MouseEvent& e)
 //==============================================================================
 void MidiVelocityEditorPanel::setLaneProportion (float proportion)
 {
-    if (auto* viewState = strip.getViewState(); viewState != nullptr && viewState->midiVelocityHeight.get() != proportion)
-        viewState->midiVelocityHeight = proportion;
-
-    strip.layOutEditorPanels();
+    storeLaneProportion (&EditViewState::midiVelocityHeight, proportion);
 }
 
 void MidiVelocityEditorPanel::toolPropertyChanged (MidiToolStatus&)
@@ -280,15 +259,13 @@ void MidiVelocityEditorPanel::mouseMovedAfterHover()
 //==============================================================================
 void MidiVelocityEditorPanel::paint (juce::Graphics& g)
 {
-    g.fillAll (schemeColours.dark.withAlpha ((juce::uint8) 0x33));
-    g.setColour (juce::Colours::black);
-    g.fillRect (0, 0, getWidth(), 1);
+    paintLaneBackground (g, juce::Colours::black);
 
     auto& clip = getClip();
 
     if (clip.getNumTakes (true) > 0)
     {
-        const auto loopEndX = clip.isLooping() ? contentBeatToX (clip.getLoopLengthBeats()) : 1000000.0;
+        const auto loopEndX = getLoopEndX();
         const auto region = g.getClipBounds().toFloat();
         const bool selection = anyNoteSelected();
         const auto grey = juce::Colours::grey.withAlpha ((juce::uint8) 0x7f);

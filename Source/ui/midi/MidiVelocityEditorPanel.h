@@ -66,9 +66,6 @@ public:
     bool isDrawingLine = false;
 
 private:
-    quorvelle_engine::MidiList* getCurrentTake() const;
-    double getSequenceBeatAtX (double x) const;
-    double getXOfSequenceBeat (double beat) const;
     bool anyNoteSelected() const;
     bool isNoteSelected (const quorvelle_engine::MidiNote&) const;
     void setNoteVelocity (quorvelle_engine::MidiNote&, int velocity);

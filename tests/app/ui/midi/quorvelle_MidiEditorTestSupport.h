@@ -114,23 +114,34 @@ namespace quorvelle_app_test
 
         void setTool (MidiTool t)                     { MidiToolStatus::getInstance().currentTool = t; }
 
-        /** A press, drags through the points (the last one is the release point) and a release. */
-        void gesture (std::vector<juce::Point<float>> points, juce::ModifierKeys mods = {})
+        /** A press, drags through the points (the last one is the release point) and a
+            release on a panel; a point counts as dragged when it is more than 2 pixels
+            from the press (JUCE's drag threshold).
+        */
+        void gestureOn (juce::Component& c, std::vector<juce::Point<float>> points, juce::ModifierKeys mods = {})
         {
-            auto& p = panel();
             const auto buttonMods = mods.withFlags (juce::ModifierKeys::leftButtonModifier);
             const auto down = points.front();
+            auto ev = [&] (juce::Point<float> at)
+            {
+                return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, buttonMods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                         &c, &c, juce::Time::getCurrentTime(), down, juce::Time::getCurrentTime(), 1,
+                                         at.getDistanceFrom (down) > 2.0f);
+            };
 
             juce::ModifierKeys::currentModifiers = buttonMods;
-            p.mouseDown (event (down, down, buttonMods, 1));
+            c.mouseDown (ev (down));
 
             for (size_t i = 1; i < points.size(); ++i)
-                p.mouseDrag (event (points[i], down, buttonMods, 1));
+                c.mouseDrag (ev (points[i]));
 
             juce::ModifierKeys::currentModifiers = mods;
-            p.mouseUp (event (points.back(), down, buttonMods, 1));
+            c.mouseUp (ev (points.back()));
             juce::ModifierKeys::currentModifiers = {};
         }
+
+        /** A gesture on the note editor. */
+        void gesture (std::vector<juce::Point<float>> points, juce::ModifierKeys mods = {})   { gestureOn (panel(), std::move (points), mods); }
 
         void click (juce::Point<float> p, juce::ModifierKeys mods = {})   { gesture ({ p }, mods); }
 

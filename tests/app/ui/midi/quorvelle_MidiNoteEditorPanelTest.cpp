@@ -4,6 +4,7 @@
 #include "quorvelle_MidiEditorTestSupport.h"
 
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+#include <ui/LookAndFeelInstances.h>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -238,4 +239,52 @@ TEST_F (MidiNoteEditorPanelTest, AClipOfAMillionNotesOpensFindsAndEditsItsNotes)
 
     edit->getUndoManager().undo();
     EXPECT_EQ (take().getNumNotes(), numNotes);
+}
+
+TEST_F (MidiNoteEditorPanelTest, TheEditorReadsInBothColourSchemes)
+{
+    // A few notes of every colour, one selected, one muted, with the velocity lane open;
+    // the pictures are written for a person to look at and probed here.
+    track->setMidiVerticalPos (0.25, 0.375);
+    auto* sel = addNote (60, 1.0, 2.0, 127);
+    for (int i = 0; i < 5; ++i)
+        take().addNote (62 + i * 2, 3.0 + i, 1.5, 40 + i * 20, i, nullptr);
+    addNote (55, 9.0, 4.0, 90)->setMute (true, nullptr);
+    selectNotes ({ sel });
+    edit->getViewState().midiVelocityHeight = 0.25f;
+    MidiToolStatus::getInstance().showVelocities = true;
+    MidiToolStatus::getInstance().notifyPropertyChanged();
+    track->height = 302.0;
+    list->resized();
+    auto& lane = rowOf (*track).getTrackItemHolder();
+    strip->setBounds (lane.getLocalBounds());
+    track->setMidiVerticalPos (0.25, 0.375);
+
+    auto* lf = LookAndFeelInstances::getInstance();
+
+    for (auto light : { false, true })
+    {
+        lf->setLightColourScheme (light);
+        juce::Image image (juce::Image::ARGB, strip->getWidth(), strip->getHeight(), true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (schemeColours.midiClipBackground);
+            strip->paintEntireComponent (g, false);
+        }
+
+        const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getChildFile (juce::String ("quorvelle-midi-editor-") + (light ? "light" : "default") + ".png");
+        juce::FileOutputStream out (file);
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (image, out);
+
+        // The selected note's top rim is the scheme's red.
+        const auto rimY = panel().getRowBottom (61);
+        const auto rim = image.getPixelAt (juce::roundToInt (xOfBeat (2.0)), rimY);
+        EXPECT_LT (std::abs (rim.getRed() - schemeColours.red.getRed()), 12) << (light ? "light" : "default") << " " << rim.toString();
+        EXPECT_LT (std::abs (rim.getGreen() - schemeColours.red.getGreen()), 12) << (light ? "light" : "default");
+    }
+
+    lf->setLightColourScheme (false);
 }

@@ -8,6 +8,9 @@
 #include <ui/midi/MidiEditingStrip.h>
 #include <ui/midi/MidiNoteEditorPanel.h>
 #include <ui/midi/MidiToolStatus.h>
+#include <ui/midi/MidiVelocityEditorPanel.h>
+#include <ui/midi/MidiControllerEditorPanel.h>
+#include <ui/midi/MidiSysexEditorPanel.h>
 
 #include <quorvelle_engine/midi/quorvelle_SelectedMidiEvents.h>
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
@@ -28,10 +31,19 @@ namespace quorvelle_app_test
         {
             noteEditor = std::make_unique<MidiNoteEditorPanel> (MidiToolStatus::getInstance(), *this, sm);
             addAndMakeVisible (*noteEditor);
+            velocityEditor = std::make_unique<MidiVelocityEditorPanel> (MidiToolStatus::getInstance(), *this, sm);
+            addChildComponent (*velocityEditor);
+            controllerEditor = std::make_unique<MidiControllerEditorPanel> (MidiToolStatus::getInstance(), *this, sm);
+            addChildComponent (*controllerEditor);
+            sysexEditor = std::make_unique<MidiSysexEditorPanel> (MidiToolStatus::getInstance(), *this, sm);
+            addChildComponent (*sysexEditor);
         }
 
         ~TestMidiStrip() override
         {
+            sysexEditor.reset();
+            controllerEditor.reset();
+            velocityEditor.reset();
             noteEditor.reset();
             selected.reset();
         }
@@ -60,7 +72,18 @@ namespace quorvelle_app_test
         TrackComponent* getTrackRow() const override                        { return findParentComponentOfClass<TrackComponent>(); }
         bool isShowingEditors() const override                              { return true; }
         juce::Component* getHeaderBar() const override                      { return nullptr; }
-        void layOutEditorPanels() override                                  { noteEditor->setBounds (getLocalBounds()); }
+        /** The note editor over the strip, less the share of the open lane. */
+        void layOutEditorPanels() override
+        {
+            auto& vs = clip.edit.getViewState();
+            const auto share = velocityEditor->isVisible() ? 1.0 - vs.midiVelocityHeight.get()
+                             : (controllerEditor->isVisible() || sysexEditor->isVisible()) ? 1.0 - vs.midiControllerHeight.get() : 1.0;
+            const auto noteHeight = juce::roundToInt (share * getHeight());
+            noteEditor->setBounds (0, 0, getWidth(), noteHeight);
+            velocityEditor->setBounds (0, noteHeight, getWidth(), getHeight() - noteHeight);
+            controllerEditor->setBounds (0, noteHeight, getWidth(), getHeight() - noteHeight);
+            sysexEditor->setBounds (0, noteHeight, getWidth(), getHeight() - noteHeight);
+        }
         int findLoopBoundaryAt (int) const override                         { return -1; }
         void dragLoopBoundary (LoopDrag&, int, juce::ModifierKeys) override {}
         void resized() override                                             { layOutEditorPanels(); }
@@ -68,6 +91,9 @@ namespace quorvelle_app_test
         quorvelle_engine::MidiClip& clip;
         std::unique_ptr<quorvelle_engine::SelectedMidiEvents> selected;
         std::unique_ptr<MidiNoteEditorPanel> noteEditor;
+        std::unique_ptr<MidiVelocityEditorPanel> velocityEditor;
+        std::unique_ptr<MidiControllerEditorPanel> controllerEditor;
+        std::unique_ptr<MidiSysexEditorPanel> sysexEditor;
     };
 
 }
