@@ -72,7 +72,12 @@ Clip::Ptr createNewClip (const juce::ValueTree& clipState, ClipTrack& targetTrac
     auto v = clipState;
     const auto id = readOrCreateItemID (edit, v, ModelIds::mediaId, projectID);
 
+    // The clip of this very tree is reused; another tree that only carries its id (a copy
+    // put back while the old object is still held) gets a clip of its own.
     Clip::Ptr clip (dynamic_cast<Clip*> (edit.findEditElementForID (id)));
+
+    if (clip != nullptr && clip->state != v)
+        clip = nullptr;
 
     if (clip == nullptr)
     {

@@ -777,9 +777,12 @@ Clip* ClipTrack::ClipList::createNewObject (const juce::ValueTree& v)
     CRASH_TRACER;
     Clip::Ptr clip;
 
-    // A clip whose tree moves here from another track keeps its object.
+    // A clip whose tree moves here from another track keeps its object. Another tree
+    // that only carries the same id (a copy put back while the old clip object is still
+    // held somewhere) gets a clip of its own: the old object is bound to the old tree.
     if (auto id = ProjectItemID::fromProperty (v, ModelIds::mediaId); id.isValid())
-        clip = dynamic_cast<Clip*> (track.edit.findEditElementForID (id));
+        if (auto* existing = dynamic_cast<Clip*> (track.edit.findEditElementForID (id)); existing != nullptr && existing->state == v)
+            clip = existing;
 
     if (clip != nullptr)
         clip->setTrack (&track);

@@ -83,3 +83,34 @@ TEST_F (ClipTrackLoadTest, ChildrenAreInKindAndStartOrderAfterLoading)
         EXPECT_EQ (order, std::vector<juce::String> (c.expected.begin(), c.expected.end()));
     }
 }
+
+TEST_F (ClipTrackLoadTest, AClipTreeMovedToAnotherTrackKeepsItsObjectButACopyWithItsIdGetsItsOwn)
+{
+    auto edit = loadEdit ("<EDIT><TRACK name=\"A\"><CLIP type=\"midi\" name=\"first\" start=\"0\" length=\"2\" mediaId=\"0/77\"/></TRACK>"
+                          "<TRACK name=\"B\"/></EDIT>");
+    const auto tracks = edit->getTracksOfType<AudioTrack>();
+    ASSERT_EQ (tracks.size(), 2);
+    auto* a = tracks[0];
+    auto* b = tracks[1];
+    ASSERT_EQ (a->getClips().size(), 1);
+    Clip::Ptr held (a->getClips().getFirst());
+    auto tree = held->state;
+
+    // The same tree moved: the clip object goes with it.
+    tree.getParent().removeChild (tree, nullptr);
+    b->state.appendChild (tree, nullptr);
+    ASSERT_EQ (b->getClips().size(), 1);
+    EXPECT_EQ (b->getClips().getFirst(), held.get());
+
+    // A copy put back while the old object is still held: it plays the copy, not the old
+    // tree the held object is bound to.
+    auto copy = tree.createCopy();
+    copy.setProperty ("name", "second", nullptr);
+    b->state.removeChild (tree, nullptr);
+    b->state.appendChild (copy, nullptr);
+    ASSERT_EQ (b->getClips().size(), 1);
+    auto* replaced = b->getClips().getFirst();
+    EXPECT_NE (replaced, held.get());
+    EXPECT_EQ (replaced->state, copy);
+    EXPECT_EQ (replaced->getName(), "second");
+}
