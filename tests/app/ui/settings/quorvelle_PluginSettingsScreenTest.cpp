@@ -158,7 +158,11 @@ TEST_F (PluginSettingsScreenTest, ScanningFromThePageListsTheCrashingPluginAsFai
         const auto rowArea = [&] (int row) { return juce::Rectangle<int> (list.getX() + 90, list.getY() + 24 + row * 18, 300, 18); };
         const auto container = getSchemeColour (scheme, "containerBackground");
         const auto rowHasText = [&] (int row) { return countPixelsUnlike (grab(), rowArea (row), container, 60) > 20; };
-        EXPECT_FALSE (rowHasText (0)) << "the list is not empty before the scan";
+        // Before a scan the list holds only the effect suite's own effects, which sort
+        // first by their "#Q" names; what the scan finds comes after them.
+        constexpr int firstScannedRow = 1;
+        EXPECT_TRUE (rowHasText (0)) << "the effect suite's effect is not listed";
+        EXPECT_FALSE (rowHasText (firstScannedRow)) << "the list holds more than the suite's effects before the scan";
 
         // "Scanning and Sorting..." > "Scan for new or updated VST3 plug-ins" (the one
         // before last), then "Scan" for the remembered folder.
@@ -177,15 +181,15 @@ TEST_F (PluginSettingsScreenTest, ScanningFromThePageListsTheCrashingPluginAsFai
         // plug-in found and the failed file.
         ASSERT_TRUE (waitFor ([&] { return x.findViewableWindows ("Scan complete").size() == 1; }, 60000))
             << home.getLogFile().loadFileAsString();
-        ASSERT_TRUE (waitFor ([&] { return rowHasText (0) && rowHasText (1); }, 5000));
+        ASSERT_TRUE (waitFor ([&] { return rowHasText (firstScannedRow) && rowHasText (firstScannedRow + 1); }, 5000));
         saveScreenshot (grab(), juce::String ("plugin page after vst3 scan ") + scheme);
         ASSERT_TRUE (key ("Return"));
         ASSERT_TRUE (waitFor ([&] { return x.findViewableWindows ("Scan complete").empty(); }, 5000));
 
         // The failed file is drawn in the error colour, the plug-in in the text colour.
         const auto red = getSchemeColour (scheme, "red");
-        EXPECT_GT (countPixelsOfHue (grab(), rowArea (1), red), 10) << "the failed file is not drawn in the error colour";
-        EXPECT_EQ (countPixelsOfHue (grab(), rowArea (0), red), 0) << "the plug-in found is drawn in the error colour";
+        EXPECT_GT (countPixelsOfHue (grab(), rowArea (firstScannedRow + 1), red), 10) << "the failed file is not drawn in the error colour";
+        EXPECT_EQ (countPixelsOfHue (grab(), rowArea (firstScannedRow), red), 0) << "the plug-in found is drawn in the error colour";
 
         // The system's LV2 plug-ins: the last item.
         windowsBefore = x.listViewableWindows().size();
