@@ -5,6 +5,8 @@
 #include "MidiPopoutKeyboard.h"
 #include "MidiNoteEditorPanel.h"
 #include "MidiVelocityEditorPanel.h"
+#include "MidiControllerEditorPanel.h"
+#include "MidiSysexEditorPanel.h"
 
 #include "../edit/TrackComponent.h"
 #include "../edit/TrackItemHolder.h"
@@ -43,6 +45,7 @@ MidiStrip::MidiStrip (MidiClip& c, SelectionManager& sm)
     : StripComponent (c, sm), midiClip (&c)
 {
     changeToSelectable();
+    MidiToolStatus::getInstance().addListener (this);
 }
 
 MidiStrip::~MidiStrip()
@@ -51,11 +54,24 @@ MidiStrip::~MidiStrip()
         if (auto* t = dynamic_cast<AudioTrack*> (trackComponent->getTrack()); t != nullptr && Selectable::isAlive (t))
             t->turnOffGuideNotes (midiClip->getNumTakes (true) > 0 ? midiClip->getSequence().getMidiChannel() : 1);
 
+    MidiToolStatus::getInstance().removeListener (this);
     releaseSelectedEvents();
     takesButton.reset();
-    noteEditor.reset();
-    velocityEditor.reset();
+    deleteEditorPanels();
     overlapWarning.reset();
+}
+
+void MidiStrip::deleteEditorPanels()
+{
+    controllerEditor.reset();
+    sysexEditor.reset();
+    velocityEditor.reset();
+    noteEditor.reset();
+}
+
+void MidiStrip::toolPropertyChanged (MidiToolStatus&)
+{
+    layOutEditorPanels();
 }
 
 void MidiStrip::releaseSelectedEvents()
@@ -70,8 +86,7 @@ void MidiStrip::releaseSelectedEvents()
 
 void MidiStrip::editIsBeingDeleted()
 {
-    noteEditor.reset();
-    velocityEditor.reset();
+    deleteEditorPanels();
     showingEditors = false;
     releaseSelectedEvents();
     takesButton.reset();
@@ -514,8 +529,10 @@ void MidiStrip::layOutEditorPanels()
     if (auto* holder = findHolder())
     {
         auto& vs = holder->getViewState();
-        const bool velocities = velocityEditor != nullptr && velocityEditor->isVisible();
-        const double share = velocities ? 1.0 - vs.midiVelocityHeight.get() : 1.0;
+        const auto& status = MidiToolStatus::getInstance();
+        const bool laneShown = status.showVelocities || MidiControllerEditorPanel::shouldBeShown (status)
+                                 || MidiSysexEditorPanel::shouldBeShown (status);
+        const double share = laneShown ? 1.0 - vs.midiVelocityHeight.get() : 1.0;
         auto* header = getOverlayComponent();
         const int top = header != nullptr ? header->getBottom() : 0;
         noteEditor->setBounds (0, top, W, juce::jmax (0, juce::roundToInt (share * H) - top));
@@ -523,8 +540,10 @@ void MidiStrip::layOutEditorPanels()
 
     const int B = noteEditor->getBottom();
 
-    if (velocityEditor != nullptr)
-        velocityEditor->setBounds (0, B, W, juce::jmax (0, H - B));
+    for (auto* lane : { (juce::Component*) velocityEditor.get(), (juce::Component*) controllerEditor.get(),
+                        (juce::Component*) sysexEditor.get() })
+        if (lane != nullptr)
+            lane->setBounds (0, B, W, juce::jmax (0, H - B));
 
     if (trackComponent != nullptr)
         if (auto* popout = MidiPopoutKeyboard::findFor (*trackComponent))
@@ -537,8 +556,7 @@ void MidiStrip::setShowingEditors (bool show)
         return;
 
     showingEditors = show;
-    noteEditor.reset();
-    velocityEditor.reset();
+    deleteEditorPanels();
 
     if (show)
     {
@@ -550,6 +568,12 @@ void MidiStrip::setShowingEditors (bool show)
         velocityEditor = std::make_unique<MidiVelocityEditorPanel> (status, *this, getSelectionManager());
         addChildComponent (*velocityEditor);
         velocityEditor->setVisible (status.showVelocities);
+
+        // The controller and sysex lanes set their own visibility from the tool state.
+        controllerEditor = std::make_unique<MidiControllerEditorPanel> (status, *this, getSelectionManager());
+        addChildComponent (*controllerEditor);
+        sysexEditor = std::make_unique<MidiSysexEditorPanel> (status, *this, getSelectionManager());
+        addChildComponent (*sysexEditor);
     }
 
     resized();

@@ -6,6 +6,7 @@
 
 #include "../edit/trackitems/StripComponent.h"
 #include "MidiEditingStrip.h"
+#include "MidiToolStatus.h"
 
 #include <quorvelle_engine/midi/quorvelle_MidiList.h>
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
@@ -15,6 +16,8 @@
 class TakesButton;
 class MidiNoteEditorPanel;
 class MidiVelocityEditorPanel;
+class MidiControllerEditorPanel;
+class MidiSysexEditorPanel;
 class WarningComponent;
 class TrackComponent;
 class TrackItemHolder;
@@ -23,7 +26,8 @@ namespace quorvelle_engine { class SelectedMidiEvents; class AudioTrack; class E
 //==============================================================================
 class MidiStrip  : public StripComponent,
                    public MidiEditorStrip,
-                   public MidiEditingStrip
+                   public MidiEditingStrip,
+                   private MidiToolStatus::Listener
 {
 public:
     MidiStrip (quorvelle_engine::MidiClip&, quorvelle_engine::SelectionManager&);
@@ -109,6 +113,8 @@ public:
 
     MidiNoteEditorPanel* getNoteEditor() const noexcept                 { return noteEditor.get(); }
     MidiVelocityEditorPanel* getVelocityEditor() const noexcept         { return velocityEditor.get(); }
+    MidiControllerEditorPanel* getControllerEditor() const noexcept     { return controllerEditor.get(); }
+    MidiSysexEditorPanel* getSysexEditor() const noexcept               { return sysexEditor.get(); }
 
     /** False once the clip's edit is being deleted. */
     bool hasClip() const noexcept                                       { return midiClip != nullptr; }
@@ -173,6 +179,14 @@ private:
     std::unique_ptr<quorvelle_engine::SelectedMidiEvents> selectedEvents;
     std::unique_ptr<MidiNoteEditorPanel> noteEditor;
     std::unique_ptr<MidiVelocityEditorPanel> velocityEditor;
+    std::unique_ptr<MidiControllerEditorPanel> controllerEditor;
+    std::unique_ptr<MidiSysexEditorPanel> sysexEditor;
+
+    // Below the notes one lane shows at most: velocities, a controller or the sysex
+    // events, as the tool state says. Each lane shows or hides itself; the strip shares
+    // out the height.
+    void toolPropertyChanged (MidiToolStatus&) override;
+    void deleteEditorPanels();
     std::unique_ptr<WarningComponent> overlapWarning;
     TrackComponent* trackComponent = nullptr;
     LoopDrag loopDrag;

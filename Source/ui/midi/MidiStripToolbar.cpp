@@ -123,10 +123,6 @@ MidiStripToolbar::MidiStripToolbar (MidiPopoutKeyboard* o, SelectionManager* sm)
     for (auto* b : { velocitiesButton.get(), controllersButton.get(), controllerTypeButton.get() })
         addAndMakeVisible (*b);
 
-    // The strips show no controller lane yet: its two buttons wait for it.
-    controllersButton->setEnabled (false);
-    controllerTypeButton->setEnabled (false);
-
     selectButton = addToolButton (MidiTool::selection, "S", icons.pointerTool, "Selects multiple notes or controllers", "$midiselect$");
     pencilButton = addToolButton (MidiTool::pencil, "P", icons.pencilTool, "Draws and moves notes and controllers", "$midipencil$");
     eraserButton = addToolButton (MidiTool::eraser, "E", icons.eraserTool, "Deletes notes or controllers", "$midieraser$");

@@ -32,7 +32,7 @@ namespace
 {
     bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
-    /** A button whose action is not built yet shows, disabled. */
+    /** Disables the row added last. */
     void disableLast (UIPropertySet& set)
     {
         if (auto* row = set.rows.getLast().get())
@@ -202,7 +202,7 @@ UIPropertySet MidiClipSelectableClass::createPropertySet (const SelectableList& 
 
         if (first->getNumTakes (false) > 1)
         {
-            // Rendering takes into an audio comp is not built yet.
+            // Offered greyed, with a tooltip that says this version cannot do it.
             set.addButtonProperty (PropertyID ("Create Audio Comp<p>"), notAvailable ("Creates a new audio clip with rendered takes"),
                                    1, 16, 5, 8);
             disableLast (set);

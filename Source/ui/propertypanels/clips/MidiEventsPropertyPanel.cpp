@@ -294,7 +294,7 @@ UIPropertySet SelectedMidiEventsSelectableClass::createPropertySet (const Select
                                TRANS("Lengthens or shortens each note so that it is just long enough to reach the next"),
                                3, 18, 5, 6);
 
-        // Placing a render in the edit is not built yet: the button stays, disabled.
+        // Offered greyed, with a tooltip that says this version cannot do it.
         set.addButtonProperty (PropertyID ("Render Notes<p>"),
                                TRANS("Rendering the selected notes to an audio clip is not available yet"), 1, 18, 7, 6);
 

@@ -2,6 +2,7 @@
 // grooves, selecting similar notes, equalising, mirroring and legato.
 
 #include "MidiEventsPropertyPanel.h"
+#include "../../midi/GrooveTemplateEditor.h"
 #include "../../widgets/MenuHelpers.h"
 
 #include <quorvelle_engine/midi/quorvelle_MidiList.h>
@@ -316,12 +317,13 @@ void SelectedMidiEventsSelectableClass::applyNoteAction (const SetPropertyParams
 
         sortMenuItems (m);
         m.addSeparator();
-        // The groove template editor is not built yet, so its item is disabled.
-        addItem (m, TRANS("Edit groove templates") + "...", 9999, false);
+        addItem (m, TRANS("Edit groove templates") + "...", 9999);
 
         const int r = showMenuAtButtonUnderMouse (m);
 
-        if (r > 0 && r != 9999)
+        if (r == 9999)
+            GrooveTemplateEditor::show();
+        else if (r > 0)
             if (auto* t = manager->getTemplate (r - 1))
                 applyGroove (clip, notes, *t);
     }

@@ -1,6 +1,7 @@
 // The quantisation and groove chooser row.
 
 #include "QuantisationChooser.h"
+#include "../../midi/GrooveTemplateEditor.h"
 #include "../../ColourScheme.h"
 #include "../../widgets/MenuHelpers.h"
 
@@ -187,12 +188,13 @@ void QuantisationChooserHolder::QuantisationChooserComponent::mouseDown (const j
 
     sortMenuItems (m);
     m.addSeparator();
-    // The groove template editor is not built yet, so its item is disabled.
-    addItemWithShortcut (m, TRANS("Edit groove templates") + "...", 999, 0, nullptr, false);
+    addItemWithShortcut (m, TRANS("Edit groove templates") + "...", 999, 0, nullptr);
 
     const int r = showMenuAtButtonUnderMouse (m);
 
-    if (r == 1)
+    if (r == 999)
+        GrooveTemplateEditor::show();
+    else if (r == 1)
         applyChosenName ({});
     else if (r >= 100 && r != 999)
         applyChosenName (grooveTemplateNames()[r - 100]);   // empty when the template went meanwhile

@@ -1,6 +1,7 @@
 // The step clip panel and the step section panel.
 
 #include "StepClipPropertyPanel.h"
+#include "../../midi/GrooveTemplateEditor.h"
 #include "MidiClipPropertyPanel.h"
 #include "../../PredefinedGraphics.h"
 #include "../../properties/ButtonPropertyComp.h"
@@ -90,8 +91,7 @@ UIPropertySet StepClipSelectableClass::createPropertySet (const SelectableList& 
 
     auto addDisabled = [&set] (const char* id, const char* tip, int style, int gx, int gy)
     {
-        // Their targets (comps of clips, clip renders, the preset library) are not built
-        // yet: the buttons show, disabled.
+        // Offered greyed, with a tooltip that says this version cannot do it.
         set.addButtonProperty (PropertyID (id), TRANS(tip) + " (" + TRANS("not available in this version") + ")", style, gx, gy, 8);
         set.rows.getLast()->setEnabled (false);
     };
@@ -561,9 +561,11 @@ void StepClipPatternSelectableClass::setProperty (const SetPropertyParams& param
 
         sortMenuItems (m);
         m.addSeparator();
-        // The groove template editor is not built yet, so its item is disabled.
-        addItemWithShortcut (m, TRANS("Edit groove templates") + "...", 9999, 0, nullptr, false);
+        addItemWithShortcut (m, TRANS("Edit groove templates") + "...", 9999, 0, nullptr);
         const int r = showMenuAtButtonUnderMouse (m);
+
+        if (r == 9999)
+            GrooveTemplateEditor::show();
 
         if (r < 1 || r == 9999)
             return;

@@ -5,6 +5,8 @@
 #include "quorvelle_MidiStripTestSupport.h"
 
 #include <ui/midi/MidiStrip.h>
+#include <ui/midi/MidiControllerEditorPanel.h>
+#include <ui/midi/MidiSysexEditorPanel.h>
 #include <ui/midi/MidiToolStatus.h>
 #include <ui/midi/MidiNoteEditorPanel.h>
 #include <ui/midi/MidiVelocityEditorPanel.h>
@@ -549,6 +551,30 @@ TEST_F (MidiStripTest, AStripOf181PixelsOrMoreShowsTheNoteEditorOverTheVelocityL
     EXPECT_EQ (strip->getVelocityEditor()->getBottom(), 181);
     status.showVelocities = false;
     status.notifyPropertyChanged();
+
+    // The controller lane takes the same place, and the sysex lane when the sysex events
+    // are the type chosen; one lane shows at a time.
+    struct LaneCase { int type; bool controllers, sysex; };
+    for (auto c : { LaneCase { 7, true, false }, LaneCase { MidiToolStatus::sysexType, false, true } })
+    {
+        status.showControllers = true;
+        status.controllerType = c.type;
+        status.notifyPropertyChanged();
+        ASSERT_NE (strip->getControllerEditor(), nullptr);
+        ASSERT_NE (strip->getSysexEditor(), nullptr);
+        EXPECT_EQ (strip->getControllerEditor()->isVisible(), c.controllers) << c.type;
+        EXPECT_EQ (strip->getSysexEditor()->isVisible(), c.sysex) << c.type;
+        EXPECT_FALSE (strip->getVelocityEditor()->isVisible());
+        juce::Component* lane = c.controllers ? (juce::Component*) strip->getControllerEditor() : (juce::Component*) strip->getSysexEditor();
+        EXPECT_EQ (strip->getNoteEditor()->getBottom(), juce::roundToInt ((1.0 - share) * 181)) << c.type;
+        EXPECT_EQ (lane->getY(), strip->getNoteEditor()->getBottom()) << c.type;
+        EXPECT_EQ (lane->getBottom(), 181) << c.type;
+    }
+
+    status.showControllers = false;
+    status.controllerType = 7;
+    status.notifyPropertyChanged();
+    EXPECT_EQ (strip->getNoteEditor()->getBottom(), 181);
 
     // One pixel less: the miniature again, without panels.
     track->height = track->height.get() - 1.0;

@@ -191,9 +191,9 @@ TEST_F (MidiStripToolbarTest, TheVelocityAndLengthMenusSetTheDefaultsAndTheSelec
 
 TEST_F (MidiStripToolbarTest, AControllerTypeChosenShowsTheControllerLaneAndSysexPicksItsType)
 {
-    // The strips have no controller lane yet: its buttons are disabled until they do.
-    EXPECT_FALSE (toolbar->getControllersButton().isEnabled());
-    EXPECT_FALSE (toolbar->getControllerTypeButton().isEnabled());
+    // The strips show a controller lane: its buttons take clicks.
+    EXPECT_TRUE (toolbar->getControllersButton().isEnabled());
+    EXPECT_TRUE (toolbar->getControllerTypeButton().isEnabled());
 
     auto& s = status();
     s.showVelocities = true;

@@ -428,7 +428,7 @@ TEST_F (PluginSettingsPanelTest, PanelRowsWriteThroughThePageAndTheLayoutSharesT
     showAll->getEditor()->triggerClick();
     ASSERT_TRUE (dispatchUntil ([] { return UserSettings::getInstance().getString ("showAllPlugins") == "1"; }, 5000));
 
-    // Rows whose work is not built yet are disabled; the thumbnail scan is built.
+    // The thumbnail scan and the scanning options take clicks; the custom menu editor's row is greyed.
     EXPECT_TRUE (set.findProperty ("Scan for plugin thumbnails<p>")->isEnabled());
     EXPECT_FALSE (set.findProperty ("Show Custom Menu Editor")->isEnabled());
     EXPECT_TRUE (set.findProperty ("Plugin scanning options<p>")->isEnabled());

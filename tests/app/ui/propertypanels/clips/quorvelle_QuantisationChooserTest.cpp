@@ -5,6 +5,7 @@
 #include "../../edit/quorvelle_StripWindowTestSupport.h"
 
 #include <ui/propertypanels/clips/QuantisationChooser.h>
+#include <ui/midi/GrooveTemplateEditor.h>
 
 #include <quorvelle_engine/model/automation/quorvelle_GrooveTemplate.h>
 #include <quorvelle_engine/model/automation/quorvelle_QuantisationType.h>
@@ -162,9 +163,17 @@ TEST_F (QuantisationChooserTest, GrooveModeShowsAndWritesTemplateNames)
     undo().undo();
     EXPECT_TRUE (a->getGrooveTemplate().isEmpty());
 
-    // The editor of the templates is not built: its item is offered disabled.
+    // The menu's last item opens the templates' editor, and chooses no groove.
     ASSERT_FALSE (responder.menusShown.empty());
     EXPECT_TRUE (responder.menusShown.front().contains ("Edit groove templates..."));
+    setType (*a, "1/16 beat");
+    responder.menuAnswers.push_back (999);
+    row->getChooser().mouseDown (makeMouseEvent (row->getChooser(), { 5.0f, 5.0f }));
+    auto* editor = dynamic_cast<GrooveTemplateEditor*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (editor, nullptr) << "the groove templates dialog did not open";
+    EXPECT_TRUE (a->getGrooveTemplate().isEmpty());
+    editor->dialogButtonPressed (0);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 
 TEST_F (QuantisationChooserTest, PaintsTheChoiceCentredInTheSchemesTextColour)
