@@ -341,6 +341,21 @@ int UIInteraction::runModalDialog (juce::Component& dialog)
     return getResponder().runModalDialog (dialog);
 }
 
+int UIInteraction::runModalDialogWindow (juce::Component& dialog)
+{
+    if (canShowWindows())
+    {
+        dialog.addToDesktop (juce::ComponentPeer::windowHasDropShadow);
+        dialog.centreWithSize (dialog.getWidth(), dialog.getHeight());
+        dialog.setVisible (true);
+        dialog.toFront (true);
+    }
+
+    const int result = runModalDialog (dialog);
+    dialog.removeFromDesktop();
+    return result;
+}
+
 void UIInteraction::showModelessWindow (juce::Component& window)
 {
     CRASH_TRACER;

@@ -154,6 +154,11 @@ namespace UIInteraction
 
     int runModalDialog (juce::Component& dialog);
 
+    /** Runs a dialog that is a plain component: on a display it is first put on the desktop
+        as a window of its own, centred at its size, and taken off again afterwards.
+    */
+    int runModalDialogWindow (juce::Component& dialog);
+
     /** A bubble message's text, in the colour that reads on the bubble's fill. */
     juce::AttributedString createBubbleText (const juce::String& text);
 

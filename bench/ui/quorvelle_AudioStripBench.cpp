@@ -2,6 +2,7 @@
 // zoom levels (the whole edit, 10 s and 0.1 s on screen) once every clip's thumbnail is
 // loaded; and the paint of a 20-s scroll step at 10 s on screen.
 
+#include "quorvelle_UiBenchSupport.h"
 #include <benchmark/benchmark.h>
 
 #include "quorvelle_TestEdits.h"
@@ -31,12 +32,7 @@ namespace
     {
         Lane()
         {
-            auto* lf = LookAndFeelInstances::getInstance();
-
-            if (lf->lookAndFeel == nullptr)
-                lf->createLookAndFeels();
-
-            lf->setLightColourScheme (false);
+            quorvelle_bench::useDefaultSchemeLookAndFeels();
             GlobalFunctions::PropsFileHolder::getInstance().setFile (settings.getFile());
 
             quorvelle_test::TestEditSetup setup;

@@ -2,6 +2,7 @@
 // for every mouse movement: the drag step itself and the lanes laying out again after it.
 // At 60 frames a second a step has 16.7 ms; the target is 2 ms.
 
+#include "quorvelle_UiBenchSupport.h"
 #include <benchmark/benchmark.h>
 
 #include <tuple>
@@ -36,10 +37,7 @@ namespace
     {
         DragBenchSetup()
         {
-            auto* lf = LookAndFeelInstances::getInstance();
-
-            if (lf->lookAndFeel == nullptr)
-                lf->createLookAndFeels();
+            quorvelle_bench::useDefaultSchemeLookAndFeels();
 
             quorvelle_test::TestEditSetup setup;
             setup.numTracks = 4;

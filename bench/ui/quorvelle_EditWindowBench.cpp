@@ -2,6 +2,7 @@
 // the cursor line moved 60 times as playback moves it, with the share of the window
 // that each step asks its window to repaint (at most 5 %) and the time to repaint it.
 
+#include "quorvelle_UiBenchSupport.h"
 #include <benchmark/benchmark.h>
 
 #include <ui/LookAndFeelInstances.h>
@@ -20,12 +21,7 @@ namespace
     {
         EditWindowSetup()
         {
-            auto* lf = LookAndFeelInstances::getInstance();
-
-            if (lf->lookAndFeel == nullptr)
-                lf->createLookAndFeels();
-
-            lf->setLightColourScheme (false);
+            quorvelle_bench::useDefaultSchemeLookAndFeels();
 
             quorvelle_test::TestEditSetup setup;
             setup.numTracks = numTracks;

@@ -2,6 +2,7 @@
 // in the single list and in the detailed panels, while it scrolls a page at a time:
 // one frame must stay well under 8 ms for 60 frames a second with room to spare.
 
+#include "quorvelle_UiBenchSupport.h"
 #include <benchmark/benchmark.h>
 
 #include <ui/LookAndFeelInstances.h>
@@ -21,12 +22,7 @@ namespace
     {
         BigProject()
         {
-            auto* lf = LookAndFeelInstances::getInstance();
-
-            if (lf->lookAndFeel == nullptr)
-                lf->createLookAndFeels();
-
-            lf->setLightColourScheme (false);
+            quorvelle_bench::useDefaultSchemeLookAndFeels();
             GlobalFunctions::PropsFileHolder::getInstance().setFile (settings.getFile());
             UserSettings::getInstance().setFile (userSettings.getFile());
 

@@ -2,6 +2,7 @@
 // pixels wide, a 600-pixel row), and one step of dragging 1,000 selected notes with its
 // repaint, which must fit a 60 Hz frame.
 
+#include "quorvelle_UiBenchSupport.h"
 #include <benchmark/benchmark.h>
 
 #include "quorvelle_TestEdits.h"
@@ -30,12 +31,7 @@ namespace
     {
         NoteEditorSetup()
         {
-            auto* lf = LookAndFeelInstances::getInstance();
-
-            if (lf->lookAndFeel == nullptr)
-                lf->createLookAndFeels();
-
-            lf->setLightColourScheme (false);
+            quorvelle_bench::useDefaultSchemeLookAndFeels();
             GlobalFunctions::PropsFileHolder::getInstance().setFile (settings.getFile());
 
             quorvelle_test::TestEditSetup setup;

@@ -2,6 +2,7 @@
 // 100-track edit that plays through a device in real time (the message thread's share
 // of one core), and painting a scrolled list of 500 track headers.
 
+#include "quorvelle_UiBenchSupport.h"
 #include <benchmark/benchmark.h>
 
 #include "quorvelle_FakeAudioDevice.h"
@@ -37,12 +38,7 @@ namespace
 
     void makeLookAndFeels()
     {
-        auto* lf = LookAndFeelInstances::getInstance();
-
-        if (lf->lookAndFeel == nullptr)
-            lf->createLookAndFeels();
-
-        lf->setLightColourScheme (false);
+        quorvelle_bench::useDefaultSchemeLookAndFeels();
     }
 
     /** Paints every level meter of the list whose bars moved since its last paint, as a

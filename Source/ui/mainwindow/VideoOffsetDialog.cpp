@@ -64,16 +64,7 @@ bool VideoOffsetDialog::changeVideoOffset (Edit& edit)
     const auto current = VideoSettings::getOffset (view);
     VideoOffsetDialog dialog (edit, current);
 
-    if (UIInteraction::canShowWindows())
-    {
-        dialog.addToDesktop (juce::ComponentPeer::windowHasDropShadow);
-        dialog.centreWithSize (dialog.getWidth(), dialog.getHeight());
-        dialog.setVisible (true);
-        dialog.toFront (true);
-    }
-
-    const int result = UIInteraction::runModalDialog (dialog);
-    dialog.removeFromDesktop();
+    const int result = UIInteraction::runModalDialogWindow (dialog);
 
     if (result != 1)
         return false;

@@ -276,16 +276,7 @@ void MidiOutputDeviceSelectableClass::createNewSet (MidiOutputDevice& d)
     box.combo.addListener (&listener);
     box.combo.setSelectedId (1, juce::sendNotificationAsync);
 
-    if (UIInteraction::canShowWindows())
-    {
-        box.addToDesktop (juce::ComponentPeer::windowHasDropShadow);
-        box.centreWithSize (box.getWidth(), box.getHeight());
-        box.setVisible (true);
-        box.toFront (true);
-    }
-
-    const int result = UIInteraction::runModalDialog (box);
-    box.removeFromDesktop();
+    const int result = UIInteraction::runModalDialogWindow (box);
     box.combo.removeListener (&listener);
 
     if (result != 1)
