@@ -4,6 +4,8 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 
 namespace quorvelle_app_test
@@ -19,6 +21,16 @@ juce::File writeProjectEdit (const juce::File& folder, quorvelle_test::TestEditS
 
     setup.itemID = item->getID();
     auto edit = quorvelle_test::createTestEdit (setup);
+
+    // The test edit's clips play their files in memory only: an edit on disk names its
+    // clips' files by the project's items, so each file becomes an item of the project.
+    for (auto* track : edit->getTracksOfType<quorvelle_engine::AudioTrack>())
+        for (auto* clip : track->getClips())
+            if (auto* wave = dynamic_cast<quorvelle_engine::WaveAudioClip*> (clip))
+                if (const auto source = wave->getSourceItemFile(); source != juce::File() && ! wave->sourceId.get().isValid())
+                    if (auto sourceItem = project->createNewItem (source, "wave", source.getFileNameWithoutExtension(), {},
+                                                                  quorvelle_engine::ProjectItem::imported, false))
+                        wave->state.setProperty (ModelIds::source, sourceItem->getID().toString(), nullptr);
 
     if (change)
         change (*edit);

@@ -638,10 +638,22 @@ void prepareChildDisplay (const juce::String& displayName, bool lightScheme)
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult resizeUntilItHolds (XClient& x, unsigned long window, juce::Point<int> size)
+::testing::AssertionResult resizeUntilItHolds (XClient& x, unsigned long& window, juce::Point<int> size)
 {
+    juce::String title;
+
+    for (auto& [id, name] : x.listViewableWindows())
+        if (id == window)
+            title = name;
+
     const bool held = waitFor ([&]
     {
+        // A window the application has made anew in its first moments (its peer
+        // recreated) is followed under its title.
+        if (x.getScreenBounds (window).isEmpty() && title.isNotEmpty())
+            if (const auto again = x.findViewableWindow (title); again != 0)
+                window = again;
+
         const auto b = x.getScreenBounds (window);
 
         if (b == juce::Rectangle<int> (0, 0, size.x, size.y))
@@ -652,16 +664,38 @@ void prepareChildDisplay (const juce::String& displayName, bool lightScheme)
         return false;
     }, 20000);
 
-    if (held)
+    if (! held)
+        return ::testing::AssertionFailure() << describeWindows (x, window);
+
+    // The server may hold the new size before the application has read it and drawn
+    // itself at that size (the window's newly uncovered part then still shows what lay
+    // there before). The top row is the menu bar's plain background across the whole
+    // width once the application has laid itself out anew.
+    const auto row = juce::Rectangle<int> (0, 1, size.x, 1);
+    juce::Image top;
+
+    if (waitFor ([&]
+                 {
+                     top = x.grabScreen (row);
+                     return top.isValid() && top.getPixelAt (size.x - 2, 0) == top.getPixelAt (size.x / 2, 0);
+                 }, 20000))
         return ::testing::AssertionSuccess();
 
-    auto failure = ::testing::AssertionFailure();
-    failure << "the window is " << x.getScreenBounds (window).toString() << "; the windows:";
+    return ::testing::AssertionFailure() << "the window holds its size but its top row is not drawn across it (middle "
+                                         << (top.isValid() ? top.getPixelAt (size.x / 2, 0).toDisplayString (false) : juce::String ("?"))
+                                         << ", right " << (top.isValid() ? top.getPixelAt (size.x - 2, 0).toDisplayString (false) : juce::String ("?"))
+                                         << "); " << describeWindows (x, window);
+}
+
+juce::String describeWindows (XClient& x, unsigned long window)
+{
+    juce::String text;
+    text << "the window is " << x.getScreenBounds (window).toString() << "; the windows:";
 
     for (auto& [id, title] : x.listViewableWindows())
-        failure << " \"" << title << "\" " << x.getScreenBounds (id).toString() << (id == window ? " (this one)" : "") << ";";
+        text << " \"" << title << "\" " << x.getScreenBounds (id).toString() << (id == window ? " (this one)" : "") << ";";
 
-    return failure;
+    return text;
 }
 
 std::string findMissingScreenTestTools()

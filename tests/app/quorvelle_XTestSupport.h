@@ -276,9 +276,16 @@ void saveScreenshot (const juce::Image&, const juce::String& name);
 
 /** Moves the window to the screen's top-left corner at that size, asking again every
     second for up to 20 s until it is there at that size (a new window may still be
-    settling on its first place and size).
+    settling on its first place and size), then waits until the application has drawn
+    itself at that size (its menu bar across the whole width). A window that is made anew
+    meanwhile is followed under its title, and `window` then names the new one.
 */
-::testing::AssertionResult resizeUntilItHolds (XClient&, unsigned long window, juce::Point<int> size);
+::testing::AssertionResult resizeUntilItHolds (XClient&, unsigned long& window, juce::Point<int> size);
+
+/** Where the window is and which windows are on the screen, with their titles and
+    places: for a failure message.
+*/
+juce::String describeWindows (XClient&, unsigned long window);
 
 /** Why a screen test that drives the real application with a JACK server cannot run
     here ("Xvfb or xdotool is not installed", "jackd is not installed"); empty when it can.

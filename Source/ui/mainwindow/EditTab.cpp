@@ -1031,3 +1031,13 @@ void EditTab::layoutControls (float shownFraction)
     if (viewState != nullptr)
         viewState->bestSnapTypeValid = false;
 }
+
+//==============================================================================
+void EditTab::showOrHideTrackEditor (quorvelle_engine::Track& track)
+{
+    if (viewState == nullptr)
+        return;
+
+    viewState->growShrinkTrack (track);
+    viewState->scrollToShowTrack (&track, stripWindow != nullptr ? stripWindow->getTrackAreaBounds().getHeight() : getHeight());
+}

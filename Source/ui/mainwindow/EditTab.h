@@ -57,6 +57,12 @@ public:
     /** The edit window, built once the edit is bound; null before. */
     StripWindow* getStripWindow() const noexcept                        { return stripWindow.get(); }
 
+    /** Shows or hides the editor inside the track's row (switching the row between its
+        tall and its normal height) and scrolls the track list so that the row is in
+        view. Does nothing while the edit is loading.
+    */
+    void showOrHideTrackEditor (quorvelle_engine::Track&);
+
     /** The transport bar and the full transport panel, built with the edit window;
         the tab shows one of them by the view state's "minimalTransportBar".
     */

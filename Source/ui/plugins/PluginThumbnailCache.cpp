@@ -212,6 +212,10 @@ void PluginThumbComponent::updateContent()
         addAndMakeVisible (imageView);
         imageView.setImage (thumb->image);
 
+        // The picture is drawn shrunk: the whole area is drawn anew, so that what the
+        // owner drew under it while it loaded goes from the margins too.
+        repaint();
+
         if (listening)
         {
             if (auto* cache = PluginThumbCache::getInstanceWithoutCreating())

@@ -283,12 +283,8 @@ void StripComponentButtons::mouseDoubleClick (const juce::MouseEvent&)
     auto* track = item.getTrack();
     auto* tab = findParentComponentOfClass<EditTab>();
 
-    if (track == nullptr || tab == nullptr || tab->getViewState() == nullptr)
-        return;
-
-    auto& vs = *tab->getViewState();
-    vs.growShrinkTrack (*track);
-    vs.scrollToShowTrack (track, tab->getHeight());
+    if (track != nullptr && tab != nullptr)
+        tab->showOrHideTrackEditor (*track);
 }
 
 void StripComponentButtons::mouseExit (const juce::MouseEvent& e)

@@ -10,6 +10,9 @@
 #include "../../properties/HuePropertyComp.h"
 #include "../../properties/StringPropertyComp.h"
 #include "../../widgets/MenuHelpers.h"
+#include "../../mainwindow/EditTab.h"
+#include "../../mainwindow/WindowManager.h"
+#include "../../../misc/QuorvelleApp.h"
 
 #include <quorvelle_engine/midi/quorvelle_MidiControllerEvent.h>
 #include <quorvelle_engine/midi/quorvelle_MidiList.h>
@@ -183,11 +186,8 @@ UIPropertySet MidiClipSelectableClass::createPropertySet (const SelectableList& 
 
     if (n == 1 && first != nullptr)
     {
-        // The MIDI editor inside the track comes with the MIDI editor itself: until then
-        // the button shows, disabled.
-        set.addButtonProperty (PropertyID ("Show/Hide MIDI Editor"), notAvailable ("Shows/hides the MIDI editor for this track"),
-                               3, 0, 6, 8);
-        disableLast (set);
+        set.addButtonProperty (PropertyID ("Show/Hide MIDI Editor"),
+                               TRANS("Shows/hides the MIDI editor for this track") + "$showhidemidieditor", 3, 0, 6, 8);
         set.addButtonProperty (PropertyID ("Insert Program Change<p>"),
                                TRANS("Inserts a program change message into this clip") + "$insertprogramchange", 3, 8, 2, 8);
         set.addButtonProperty (PropertyID ("Delete MIDI Content<p>"), {}, 2, 8, 6, 8);
@@ -434,6 +434,18 @@ void MidiClipSelectableClass::setProperty (const SetPropertyParams& params)
     if (is (id, "Merge MIDI Clips"))
     {
         MidiClip::mergeMidiClips (clips);
+        return;
+    }
+
+    // The editor inside the clip's track, in the first tab that shows the clip's edit.
+    if (is (id, "Show/Hide MIDI Editor"))
+    {
+        if (auto* clip = clips.getFirst())
+            if (auto* track = clip->getTrack())
+                if (auto* app = QuorvelleApp::getApp())
+                    if (auto* tab = app->getWindowManager().findEditTabForEdit (&clip->edit))
+                        tab->showOrHideTrackEditor (*track);
+
         return;
     }
 

@@ -149,7 +149,7 @@ TEST_F (ClipDragScreenTest, RealDragsMoveTrimAndCancelAClipAndTheSavedEditHoldsT
         if (firstStrip.isEmpty())
             firstStrip = strip;
 
-        EXPECT_NEAR (strip.getStart(), firstStrip.getStart(), 2);
+        EXPECT_NEAR (strip.getStart(), firstStrip.getStart(), 2) << describeWindows (x, window) << "\n" << home.getLogFile().loadFileAsString();
         EXPECT_NEAR (strip.getLength(), firstStrip.getLength(), 2);
         strip = firstStrip;
 

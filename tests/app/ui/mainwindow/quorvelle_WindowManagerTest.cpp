@@ -20,6 +20,7 @@
 #include <ui/mainwindow/WindowManager.h>
 #include <ui/edit/StripWindow.h>
 #include <ui/propertypanels/DetailComponentHolder.h>
+#include "ui/propertypanels/quorvelle_PanelTestSupport.h"
 #include <ui/transport/CommandListComponent.h>
 #include <ui/transport/PopupMainMenu.h>
 #include <ui/widgets/PopupHelp.h>
@@ -247,6 +248,27 @@ TEST_F (WindowManagerTest, AWindowWhoseSavedTabIsGoneKeepsItsPlaceAndShowsThePro
     EXPECT_EQ (windows.getMainWindows()[0]->getBounds(), juce::Rectangle<int> (50, 60, 600, 450));
     EXPECT_EQ (windows.getMainWindows()[0]->getContent().getTabBar().getCurrentTabIndex(), 0);
     EXPECT_TRUE (hasErrorLine (*log));
+}
+
+TEST_F (WindowManagerTest, ANewWindowAppearsOnTheScreenOnceAndOnlyWhenShown)
+{
+    XClient x (getDisplayForThisProcess());
+    ASSERT_TRUE (x.isConnected());
+    const auto shownWindows = [&] { pumpMessages (200); return x.findViewableWindows ("Quorvelle"); };
+    ASSERT_TRUE (shownWindows().empty());
+
+    // Made, not shown: nothing of it is on the screen, though its native window exists.
+    WindowManager windows;
+    MainWindow window (windows);
+    EXPECT_NE (window.getPeer(), nullptr);
+    EXPECT_TRUE (shownWindows().empty());
+
+    // Shown: one window, the one the component owns, and it stays that one.
+    window.setVisible (true);
+    const auto shown = shownWindows();
+    ASSERT_EQ (shown.size(), 1u);
+    EXPECT_EQ (shown.front(), (unsigned long) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle());
+    EXPECT_EQ (shownWindows(), shown);
 }
 
 TEST_F (WindowManagerTest, SwitchingTheSchemeRedrawsEveryOpenWindowOnTheScreen)
@@ -1365,4 +1387,60 @@ TEST_F (WindowManagerScriptTest, ExpandSelectedTracksOpensClosedFoldersAndCloses
     EXPECT_FALSE (open->expanded.get());
     EXPECT_TRUE (closed->expanded.get());
     EXPECT_EQ (audio.expanded.get(), audioExpanded);
+}
+
+TEST_F (WindowManagerScriptTest, TheMidiClipPanelsEditorButtonOpensAndClosesTheEditorInTheClipsTrackAndScrollsToIt)
+{
+    // Enough tracks that the last lies below the track list's bottom.
+    edit().ensureNumberOfAudioTracks (30);
+    auto tracks = edit().getTracksOfType<quorvelle_engine::AudioTrack>();
+
+    for (auto* t : tracks)
+        t->height = 100.0;
+
+    auto& track = *tracks.getLast();
+    auto* clip = quorvelle_engine::insertNewClip (track, { 1.0, 3.0 }, quorvelle_engine::TrackItem::Type::midi, nullptr);
+    ASSERT_NE (clip, nullptr);
+    pumpMessages (100);
+
+    auto* strips = tab->getStripWindow();
+    ASSERT_NE (strips, nullptr);
+    const double areaHeight = strips->getTrackAreaBounds().getHeight();
+    const double before = track.height.get();
+    ASSERT_LT (before, 180.0);
+    ASSERT_GT (view().getTrackY (track), areaHeight) << "the track must start out of view";
+
+    const auto selected = selectionOf ({ clip });
+    auto* panel = SelectableClassWithPropertyPanel::findPanelClassFor (selected);
+    ASSERT_NE (panel, nullptr);
+
+    // The row is live (not greyed out) for one clip.
+    const auto set = panel->createPropertySet (selected);
+    const auto row = std::find_if (set.rows.begin(), set.rows.end(), [] (auto* r) { return r->propertyID.text == "Show/Hide MIDI Editor"; });
+    ASSERT_NE (row, set.rows.end());
+    EXPECT_TRUE ((*row)->isEnabled());
+
+    const auto press = [&] { panel->setProperty (writeRequest (selected, "Show/Hide MIDI Editor", true, &edit())); pumpMessages (50); };
+
+    // Pressed: the track opens to its tall height and comes fully into view.
+    press();
+    EXPECT_GE (track.height.get(), 270.0);
+    const double y = view().getTrackY (track);
+    EXPECT_GE (y, 0.0);
+    EXPECT_LE (y + track.height.get(), areaHeight + 0.5);
+
+    // Pressed again: back to the height it had.
+    press();
+    EXPECT_DOUBLE_EQ (track.height.get(), before);
+
+    // A clip whose edit no tab shows leaves everything as it was.
+    auto loose = quorvelle_engine::Edit::createNewEdit();
+    loose->ensureNumberOfAudioTracks (1);
+    auto& looseTrack = *loose->getTracksOfType<quorvelle_engine::AudioTrack>().getFirst();
+    auto* looseClip = quorvelle_engine::insertNewClip (looseTrack, { 0.0, 1.0 }, quorvelle_engine::TrackItem::Type::midi, nullptr);
+    ASSERT_NE (looseClip, nullptr);
+    const double looseHeight = looseTrack.height.get();
+    const auto looseSelection = selectionOf ({ looseClip });
+    panel->setProperty (writeRequest (looseSelection, "Show/Hide MIDI Editor", true, loose.get()));
+    EXPECT_DOUBLE_EQ (looseTrack.height.get(), looseHeight);
 }

@@ -336,7 +336,25 @@ TEST_F (PluginSelectorTest, AnExternalPluginsTileShowsItsStoredPictureInsteadOfT
     // The picture leaves room for one line of text under it.
     const int fontHeight = (int) tile.getFont().getHeight();
     EXPECT_EQ (view.getBounds(), juce::Rectangle<int> (2, 2, 116, 100 - 4 - fontHeight - 2));
+
+    // What the tile is asked to draw anew while the picture arrives: the whole place of
+    // the picture, margins included, so the "?" under it goes everywhere.
+    struct RepaintRecorder  : public juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override                                  { areas.add ({ 0, 0, 1 << 20, 1 << 20 }); return true; }
+        bool invalidate (const juce::Rectangle<int>& area) override   { areas.add (area); return true; }
+        void releaseResources() override {}
+        juce::RectangleList<int> areas;
+    };
+
+    auto* recorder = new RepaintRecorder();
+    tile.setVisible (true);
+    tile.setCachedComponentImage (recorder);
     ASSERT_TRUE (dispatchUntil ([&] { return view.getThumb() != nullptr && view.getThumb()->isLoaded; }, 5000));
+    dispatchUntil ([] { return false; }, 50);
+    EXPECT_TRUE (recorder->areas.containsRectangle (view.getBounds())) << recorder->areas.getBounds().toString();
+    tile.setCachedComponentImage (nullptr);
 
     // The tile's own drawing leaves the middle to the picture: no "?" any more.
     juce::Image own (juce::Image::ARGB, 120, 100, true);
