@@ -235,3 +235,30 @@ TEST_F (AutomationPointPanelTest, DeleteRemovesEachPointFromItsOwnCurveAndSelect
     EXPECT_EQ (describe (*volume), "1.00:0.10 3.00:0.30 5.00:0.50");
     EXPECT_EQ (describe (*pan), "2.00:0.50");
 }
+
+TEST_F (AutomationPointPanelTest, CopyingARunPutsTheCurveBetweenItsPointsOnTheClipboard)
+{
+    setPoints (*volume, { { 1.0, 0.1f }, { 2.0, 0.2f }, { 3.0, 0.3f }, { 4.0, 0.4f } });
+    volumeEditor->selectPoint (1, false);
+    volumeEditor->selectPoint (2, true);
+
+    SelectableClass::CopyParams copy;
+    copy.items = selection->getSelectedObjects();
+    panel.addClipboardEntriesFor (copy);
+    ASSERT_EQ (copy.list.size(), 1);
+    EXPECT_TRUE (copy.list[0]->hasTagName ("CURVESECTION"));
+
+    // The section runs from 2 s to 3 s: its points hold the two values at 0 and 1 s.
+    juce::Array<std::pair<double, double>> points;
+    auto* curveXml = copy.list[0]->getFirstChildElement();
+    ASSERT_NE (curveXml, nullptr);
+
+    for (auto* p : curveXml->getChildIterator())
+        points.add ({ p->getDoubleAttribute ("t"), p->getDoubleAttribute ("v") });
+
+    ASSERT_GE (points.size(), 2);
+    EXPECT_NEAR (points.getFirst().first, 0.0, 1.0e-9);
+    EXPECT_NEAR (points.getFirst().second, 0.2, 1.0e-6);
+    EXPECT_NEAR (points.getLast().first, 1.0, 1.0e-9);
+    EXPECT_NEAR (points.getLast().second, 0.3, 1.0e-6);
+}

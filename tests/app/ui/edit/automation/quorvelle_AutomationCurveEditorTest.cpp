@@ -428,3 +428,53 @@ TEST_F (AutomationCurveEditorTest, ARampDrawnOnTheVolumeCurveIsHeardInARender)
 
     EXPECT_GT (rmsAround (3.75), 3.0 * rmsAround (0.25)) << "the ramp rises";
 }
+
+TEST_F (AutomationCurveEditorTest, AButtonPressIsAClickUnlessItBecameADrag)
+{
+    auto& e = editorOf (*track);
+    auto& button = *e.getAutomationButton();
+    int clicks = 0;
+    AutomationButtonBase plain (track, true);
+    plain.setBounds (0, 0, 12, 12);
+    plain.onClick = [&] { ++clicks; };
+
+    struct Case { juce::Point<float> dragTo, releaseAt; int clicks; const char* what; };
+    const Case cases[] = {
+        { { 8.0f, 6.0f }, { 8.0f, 6.0f }, 1, "4 pixels of movement is still a click" },
+        { { 11.0f, 6.0f }, { 6.0f, 6.0f }, 0, "5 pixels start a drag, which never clicks" },
+        { { 6.0f, 6.0f }, { 20.0f, 6.0f }, 0, "released outside the button" },
+    };
+
+    for (auto& c : cases)
+    {
+        clicks = 0;
+        const juce::Point<float> down (6.0f, 6.0f);
+        auto event = [&] (juce::Point<float> p) { return quorvelle_test::curveEditorEvent (plain, p, juce::ModifierKeys::leftButtonModifier, down); };
+        plain.mouseDown (event (down));
+        plain.mouseDrag (event (c.dragTo));
+        plain.mouseUp (event (c.releaseAt));
+        EXPECT_EQ (clicks, c.clicks) << c.what;
+    }
+
+    // The glyph fits the button; the fill is the scheme's button colour.
+    EXPECT_FALSE (button.getGlyphPath().isEmpty());
+    EXPECT_TRUE (juce::Rectangle<float> (0.0f, 0.0f, 12.0f, 12.0f).contains (button.getGlyphPath().getBounds()));
+    const auto image = paintImage (12, 12, juce::Colours::transparentBlack, [&] (juce::Graphics& g) { button.paint (g); });
+    const auto fill = schemeColours.automationButtonBackground;
+    EXPECT_EQ (image.getPixelAt (1, 6).getRed(), fill.getRed());
+    EXPECT_EQ (image.getPixelAt (1, 6).getGreen(), fill.getGreen());
+}
+
+TEST_F (AutomationCurveEditorTest, ClickingTheAButtonOpensTheMenuThroughTheDialogSeam)
+{
+    show (nullptr);
+    auto& e = editorOf (*track);
+    const int volumeId = edit->getAllAutomatableParams (true).indexOf (volume) + 1;
+    responder.menuAnswers = { volumeId };
+    e.getAutomationButton()->handleClick();
+    ASSERT_EQ (responder.menusShown.size(), (size_t) 1);
+    EXPECT_TRUE (responder.menusShown[0].contains ("Hide automation curves on this track"));
+    flush();
+    EXPECT_EQ (track->getCurrentAutoParam(), volume);
+    EXPECT_EQ (e.getParameter(), volume);
+}
