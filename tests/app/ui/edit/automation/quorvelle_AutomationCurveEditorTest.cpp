@@ -5,16 +5,15 @@
 #include "../quorvelle_TrackListTestSupport.h"
 #include "../trackitems/quorvelle_AudioStripTestSupport.h"
 #include "quorvelle_CurveEditorGestures.h"
+#include "../../render/quorvelle_RenderReadBack.h"
 
 #include <ui/ColourScheme.h>
 #include <ui/edit/automation/AutomationButtons.h>
 #include <ui/edit/automation/AutomationCurveEditor.h>
 #include <ui/edit/automation/AutomationParameterMenu.h>
 
-#include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/model/clips/quorvelle_FadeAutomation.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
-#include <quorvelle_engine/model/export/quorvelle_Renderer.h>
 #include <quorvelle_engine/model/automation/quorvelle_LFO.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AutomationTrack.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
@@ -388,26 +387,9 @@ TEST_F (AutomationCurveEditorTest, ARampDrawnOnTheVolumeCurveIsHeardInARender)
     const float p0 = valueAtY (e, lowY), p1 = valueAtY (e, highY);
     const double t0 = volume->getCurve().getPointTime (0), t1 = volume->getCurve().getPointTime (1);
 
-    const auto dest = temp.folder.getChildFile ("ramp.wav");
-    Renderer::Parameters params (*edit);
-    params.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
-    params.destFile = dest;
-    params.time = { 0.0, 4.0 };
-    params.sampleRate = audioStripTestRate;
-    params.bitDepth = 32;
-    params.blockSize = 256;
-    params.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
-    bool completed = false;
     juce::String error;
-    Renderer::render ("Rendering", params, &error, &completed);
-    ASSERT_TRUE (completed) << error;
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (dest));
-    ASSERT_NE (reader, nullptr);
-    juce::AudioBuffer<float> b ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&b, 0, (int) reader->lengthInSamples, 0, true, true);
+    const auto b = renderEditToBuffer (*edit, temp.folder.getChildFile ("ramp.wav"), { 0.0, 4.0 }, audioStripTestRate, error);
+    ASSERT_GT (b.getNumSamples(), 0) << error;
 
     // The fader's gain is 10^(ln p + 0.3); the pan law scales both windows alike, so
     // the ratio of two windows' levels is the ratio of the gains alone.
@@ -415,11 +397,12 @@ TEST_F (AutomationCurveEditorTest, ARampDrawnOnTheVolumeCurveIsHeardInARender)
     auto gain = [] (float p) { return std::pow (10.0, std::log ((double) p) + 0.3); };
     auto rmsAround = [&] (double t)
     {
-        const int from = (int) ((t - 0.05) * reader->sampleRate), n = (int) (0.1 * reader->sampleRate);
+        const int from = (int) ((t - 0.05) * audioStripTestRate), n = (int) (0.1 * audioStripTestRate);
         return b.getRMSLevel (0, from, n);
     };
 
     const double reference = 0.25;   // before the ramp: the first point's value holds
+
     for (double t : { 1.0, 2.0, 3.0, 3.75 })
     {
         const double expected = gain (positionAt (t)) / gain (positionAt (reference));

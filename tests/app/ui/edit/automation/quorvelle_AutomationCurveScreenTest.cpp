@@ -7,15 +7,14 @@
 #include "../../../quorvelle_XTestSupport.h"
 #include "../../../quorvelle_ScreenTestEdits.h"
 #include "../trackitems/quorvelle_AudioStripTestSupport.h"
+#include "../../render/quorvelle_RenderReadBack.h"
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
-#include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/model/clips/quorvelle_FadeAutomation.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
-#include <quorvelle_engine/model/export/quorvelle_Renderer.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
@@ -265,27 +264,11 @@ TEST_F (AutomationCurveScreenTest, ARampDrawnWithTheMouseIsShownSavedAndHeard)
 
         // Rendered, the tone's level at 1 s and at 11 s differ as the fader's gains for
         // the two values: 10^(ln p + 0.3) each.
-        const auto dest = temp.folder.getChildFile (name.removeCharacters (" ") + ".wav");
-        Renderer::Parameters p (saved);
-        p.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
-        p.destFile = dest;
-        p.time = { 0.0, 12.0 };
-        p.sampleRate = audioStripTestRate;
-        p.bitDepth = 32;
-        p.blockSize = 512;
-        p.tracksToRender.setRange (0, saved.getTotalNumTracks(), true);
-        bool completed = false;
         juce::String error;
-        Renderer::render ("Rendering", p, &error, &completed);
-        ASSERT_TRUE (completed) << error;
-
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (dest));
-        ASSERT_NE (reader, nullptr);
-        juce::AudioBuffer<float> b ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&b, 0, (int) reader->lengthInSamples, 0, true, true);
-        const auto rmsAround = [&] (double t) { return b.getRMSLevel (0, (int) ((t - 0.1) * reader->sampleRate), (int) (0.2 * reader->sampleRate)); };
+        const auto b = renderEditToBuffer (saved, temp.folder.getChildFile (name.removeCharacters (" ") + ".wav"),
+                                           { 0.0, 12.0 }, audioStripTestRate, error);
+        ASSERT_GT (b.getNumSamples(), 0) << error;
+        const auto rmsAround = [&] (double t) { return b.getRMSLevel (0, (int) ((t - 0.1) * audioStripTestRate), (int) (0.2 * audioStripTestRate)); };
         const auto gain = [] (float position) { return std::pow (10.0, std::log ((double) position) + 0.3); };
         const double expected = gain (v1) / gain (v0);
         EXPECT_NEAR (rmsAround (11.0) / rmsAround (1.0), expected, expected * 0.03);
