@@ -361,6 +361,9 @@ void CurveEditor::updatePointUnderMouse (int x, int y)
 //==============================================================================
 void CurveEditor::mouseMove (const juce::MouseEvent& e)
 {
+    if (getItem() == nullptr)
+        return;
+
     updatePointUnderMouse (e.x, e.y);
     updateLineThickness();
 }
