@@ -164,12 +164,13 @@ TEST_F (AutomationCurveScreenTest, ARampDrawnWithTheMouseIsShownSavedAndHeard)
         const double pixelsPerSecond = strip.getLength() / 12.0;
         const auto xAt = [&] (double t) { return juce::roundToInt (strip.getStart() + t * pixelsPerSecond); };
 
-        // The curve, right of the clip where the lane is empty: the row in the track's
-        // height that stands out from the lane above it.
+        // The curve, right of the clip where the lane is empty (and left of the curve's
+        // name at the lane's top right): the row in the track's height that stands out
+        // most from the lane near the row's bottom.
         const auto curveYAt = [&] (const juce::Image& image, double t)
         {
             const int px = xAt (t);
-            const auto lane = image.getPixelAt (px, rowY + 4);
+            const auto lane = image.getPixelAt (px, rowY + 108);
             int best = -1, bestDifference = 40;
 
             for (int py = rowY + 2; py < rowY + 118; ++py)
@@ -182,7 +183,7 @@ TEST_F (AutomationCurveScreenTest, ARampDrawnWithTheMouseIsShownSavedAndHeard)
             return best;
         };
 
-        const int flatY = curveYAt (shot, 16.0);
+        const int flatY = curveYAt (shot, 13.0);
         ASSERT_GT (flatY, rowY + 30) << "the volume curve is not drawn across the lane";
         ASSERT_LT (flatY, rowY + 90);
         EXPECT_NEAR (curveYAt (shot, 14.0), flatY, 1) << "the curve is flat";
@@ -231,7 +232,8 @@ TEST_F (AutomationCurveScreenTest, ARampDrawnWithTheMouseIsShownSavedAndHeard)
         juce::Thread::sleep (500);
         shot = grab();
         saveScreenshot (shot, name + " ramp");
-        EXPECT_NEAR (curveYAt (shot, 16.0), flatY - 25, 2) << "after the last point";
+        EXPECT_NEAR (curveYAt (shot, 13.0), flatY - 25, 2) << "after the last point";
+        EXPECT_NEAR (curveYAt (shot, 14.0), flatY - 25, 2) << "held to the right";
 
         // ctrl+S saves the edit.
         const auto unsaved = editFile.getLastModificationTime();
