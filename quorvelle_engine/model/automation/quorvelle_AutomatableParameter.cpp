@@ -132,7 +132,7 @@ juce::String AutomatableParameter::getFullName() const
         track = getEdit().getTrackContainingLFO (owningLFO);
 
     if (track != nullptr)
-        return track->getName() + " >> " + getPluginAndParamName();
+        return track->name.get() + " >> " + getPluginAndParamName();
 
     return getPluginAndParamName();
 }

@@ -3,6 +3,7 @@
 
 #include "AutomationCurveEditor.h"
 #include "AutomationButtons.h"
+#include "AutomationParameterMenu.h"
 #include "../TrackViewHelpers.h"
 #include "../../ColourScheme.h"
 
@@ -220,7 +221,7 @@ int AutomationCurveEditor::setPointCurve (int i, float curve)
 
 juce::String AutomationCurveEditor::getCurveName()
 {
-    return parameter != nullptr ? parameter->getFullName() : juce::String();
+    return parameter != nullptr ? getTrackAndFullDescription (*parameter) : juce::String();
 }
 
 int AutomationCurveEditor::getLabelRightEdge()

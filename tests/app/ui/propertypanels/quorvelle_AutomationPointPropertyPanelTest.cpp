@@ -152,7 +152,7 @@ TEST_F (AutomationPointPanelTest, TimeValueAndCurvatureWritesMoveThePointWithUnd
 
     auto read = [&] (const char* id) { return panel.getProperty (SelectableClassWithPropertyPanel::makeParams (selection->getSelectedObjects(), PropertyID (id), nullptr)); };
     EXPECT_DOUBLE_EQ ((double) read ("Time"), 1.0);
-    EXPECT_EQ (read ("Parent curve").toString(), volume->getFullName());
+    EXPECT_EQ (read ("Parent curve").toString(), audioTracks()[0]->getName() + " >> " + volume->getPluginAndParamName());
 
     um.beginNewTransaction();
     write ("Value", 0.9);

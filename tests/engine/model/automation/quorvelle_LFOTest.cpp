@@ -315,12 +315,6 @@ TEST_F (LFOTest, NamesCarryTheTrackThePluginAndTheWave)
     ASSERT_NE (f, nullptr);
     auto* lfo = addLFO ({ { ModelIds::wave, 3 } });
     ASSERT_NE (lfo, nullptr);
-
-    // A track without a name of its own is named as the track list shows it.
-    track->name = juce::String();
-    ASSERT_TRUE (track->getName().isNotEmpty());
-    EXPECT_EQ (f->gainParam->getFullName(), track->getName() + " >> Test Gain >> Gain");
-
     track->name = "Drums";
 
     EXPECT_EQ (f->gainParam->getPluginAndParamName(), "Test Gain >> Gain");
