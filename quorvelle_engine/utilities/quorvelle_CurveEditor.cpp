@@ -6,6 +6,8 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 
+#include <limits>
+
 namespace quorvelle_engine
 {
 
@@ -151,39 +153,99 @@ void CurveEditor::paint (juce::Graphics& g)
     path.preallocateSpace (5 * juce::jmax (0, n - first) + 1);
 
     const juce::Point<float> start (juce::jmax (0.0f, timeToX (0.0)), valueToY (getValueAt (startTime)));
-    path.startNewSubPath (start);
+
+    // Values far outside the range would make a path many times the editor's height,
+    // which costs its whole height to fill: what lies beyond a band just outside the
+    // editor runs along the band's edge instead, out of sight, and the visible part of
+    // every straight line stays exactly where it was.
+    const float bandTop = -(lineThickness + 2.0f), bandBottom = (float) getHeight() + lineThickness + 2.0f;
+    auto clampY = [&] (float y)  { return juce::jlimit (bandTop, bandBottom, y); };
+
+    auto lineToBanded = [&] (juce::Point<float> from, juce::Point<float> to)
+    {
+        auto crossAt = [&] (float y) { return from.x + (to.x - from.x) * (y - from.y) / (to.y - from.y); };
+
+        if (from.y < bandTop && to.y > bandTop)                 path.lineTo (crossAt (bandTop), bandTop);
+        else if (from.y > bandBottom && to.y < bandBottom)      path.lineTo (crossAt (bandBottom), bandBottom);
+
+        if (to.y < bandTop && from.y > bandTop)                 path.lineTo (crossAt (bandTop), bandTop);
+        else if (to.y > bandBottom && from.y < bandBottom)      path.lineTo (crossAt (bandBottom), bandBottom);
+
+        path.lineTo (to.x, clampY (to.y));
+    };
+
+    path.startNewSubPath (start.x, clampY (start.y));
     auto last = start;
+
+    // Straight segments that stay inside one pixel column are drawn as one vertical
+    // stroke over their lowest and highest ends: a dense curve costs its width, not its
+    // number of points.
+    bool inColumnRun = false;
+    float runTop = 0.0f, runBottom = 0.0f;
+    juce::Point<float> runEnd, lastVertex = start;
+
+    auto endColumnRun = [&]
+    {
+        if (! inColumnRun)
+            return;
+
+        path.lineTo (runEnd.x, clampY (runTop));
+        path.lineTo (runEnd.x, clampY (runBottom));
+        path.lineTo (runEnd.x, clampY (runEnd.y));
+        lastVertex = runEnd;
+        inColumnRun = false;
+    };
 
     for (int s = first; s < n - 1; ++s)
     {
         if (s == first)
-            path.lineTo (getPosition (getPointTime (s), getPointValue (s)));
+        {
+            const auto p0 = getPosition (getPointTime (s), getPointValue (s));
+            lineToBanded (lastVertex, p0);
+            lastVertex = p0;
+        }
 
         const juce::Point<float> end (timeToX (getPointTime (s + 1)), valueToY (getPointValue (s + 1)));
         const float c = getPointCurve (s);
 
-        if (c == 0.0f)
+        if (c == 0.0f && std::floor (end.x) == std::floor (lastVertex.x))
         {
-            path.lineTo (end);
+            runTop = inColumnRun ? juce::jmin (runTop, end.y) : juce::jmin (lastVertex.y, end.y);
+            runBottom = inColumnRun ? juce::jmax (runBottom, end.y) : juce::jmax (lastVertex.y, end.y);
+            runEnd = end;
+            inColumnRun = true;
         }
         else
         {
-            const auto [ct, cv] = getBezierControlPoint (s);
-            const juce::Point<float> ctrl (timeToX (ct), valueToY (cv));
+            // A run ends where its last point is: the next line starts from there.
+            const auto from = inColumnRun ? runEnd : lastVertex;
+            endColumnRun();
 
-            if (c < -0.5f || c > 0.5f)
+            if (c == 0.0f)
             {
-                double t1, t2;
-                float v1, v2;
-                getBezierEnds (s, t1, v1, t2, v2);
-                path.lineTo (timeToX (t1), valueToY (v1));
-                path.quadraticTo (ctrl, { timeToX (t2), valueToY (v2) });
-                path.lineTo (end);
+                lineToBanded (from, end);
             }
             else
             {
-                path.quadraticTo (ctrl, end);
+                const auto [ct, cv] = getBezierControlPoint (s);
+                const juce::Point<float> ctrl (timeToX (ct), valueToY (cv));
+
+                if (c < -0.5f || c > 0.5f)
+                {
+                    double t1, t2;
+                    float v1, v2;
+                    getBezierEnds (s, t1, v1, t2, v2);
+                    path.lineTo (timeToX (t1), valueToY (v1));
+                    path.quadraticTo (ctrl, { timeToX (t2), valueToY (v2) });
+                    path.lineTo (end);
+                }
+                else
+                {
+                    path.quadraticTo (ctrl, end);
+                }
             }
+
+            lastVertex = end;
         }
 
         last = end;
@@ -192,7 +254,8 @@ void CurveEditor::paint (juce::Graphics& g)
             break;
     }
 
-    path.lineTo ((float) getWidth(), last.y);
+    endColumnRun();
+    lineToBanded (lastVertex, { (float) getWidth(), last.y });
     g.setColour (curveColour);
     g.strokePath (path, juce::PathStrokeType (lineThickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
@@ -206,6 +269,11 @@ void CurveEditor::paint (juce::Graphics& g)
 
     juce::RectangleList<float> plain, centres, selectedSquares;
 
+    // Squares that would land exactly on one already drawn in the same column are left
+    // out (a selected one never is).
+    int squareColumn = std::numeric_limits<int>::min();
+    juce::Array<int> topsInColumn;
+
     for (int i = first; i < n; ++i)
     {
         const auto pos = getPosition (getPointTime (i), getPointValue (i));
@@ -213,9 +281,23 @@ void CurveEditor::paint (juce::Graphics& g)
         if (pos.x > clipRight)
             break;
 
-        const juce::Rectangle<float> square (pos.x - 3.0f, (float) juce::roundToInt (pos.y - 3.0f), 6.0f, 6.0f);
+        const int top = juce::roundToInt (pos.y - 3.0f);
+        const bool isSelected = selected.contains (i);
 
-        if (selected.contains (i))
+        if ((int) pos.x != squareColumn)
+        {
+            squareColumn = (int) pos.x;
+            topsInColumn.clearQuick();
+        }
+        else if (! isSelected && i != pointUnderMouse && topsInColumn.contains (top))
+        {
+            continue;
+        }
+
+        topsInColumn.add (top);
+        const juce::Rectangle<float> square (pos.x - 3.0f, (float) top, 6.0f, 6.0f);
+
+        if (isSelected)
         {
             selectedSquares.addWithoutMerging (square);
         }
@@ -224,7 +306,7 @@ void CurveEditor::paint (juce::Graphics& g)
             plain.addWithoutMerging (square);
 
             if (i != pointUnderMouse)
-                centres.addWithoutMerging ({ pos.x - 2.0f, (float) juce::roundToInt (pos.y - 3.0f) + 1.0f, 4.0f, 4.0f });
+                centres.addWithoutMerging ({ pos.x - 2.0f, (float) top + 1.0f, 4.0f, 4.0f });
         }
     }
 
@@ -237,8 +319,16 @@ void CurveEditor::paint (juce::Graphics& g)
 
     for (int j = first; j < n - 1; ++j)
     {
-        if ((float) juce::roundToInt (timeToX (getPointTime (j))) > clipRight)
+        const float x0 = (float) juce::roundToInt (timeToX (getPointTime (j)));
+
+        if (x0 > clipRight)
             break;
+
+        // A segment narrower than a point shows no handle of its own: it would cover the
+        // points (unless it is the one selected or grabbed).
+        if ((float) juce::roundToInt (timeToX (getPointTime (j + 1))) - x0 < 6.0f
+             && ! selected.contains (j) && j != curveUnderMouse)
+            continue;
 
         const auto [ht, hv] = getCurveHandlePosition (j);
         const float x = (float) juce::roundToInt (timeToX (ht)) - 3.0f;

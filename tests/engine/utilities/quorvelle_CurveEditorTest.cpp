@@ -535,3 +535,24 @@ TEST_F (CurveEditorTest, ManyPointsAndPointsAtOneTimePaintOnlyTheVisibleRange)
 
     EXPECT_TRUE (drawn);
 }
+
+TEST_F (CurveEditorTest, LinesToValuesFarOutOfRangeAndPointsInOneColumnKeepTheirVisibleShape)
+{
+    // From 0.5 at 0 s to 50 at 10 s: y = 51 - 4950 x / 200, off the top after x 2.06.
+    editor->setPoints ({ { 0.0, 0.5f, 0.0f }, { 10.0, 50.0f, 0.0f } });
+    auto image = paintEditor();
+    EXPECT_TRUE (curveNear (image, 1, 26)) << "the steep line keeps its slope in view";
+    EXPECT_FALSE (curveNear (image, 100, 51)) << "and is not bent towards the edge";
+
+    // Many points within one pixel column (5.00 .. 5.04 s at x 100): one vertical stroke
+    // from the lowest to the highest of them, then on from the last.
+    editor->setPoints ({ { 5.0, 0.5f, 0.0f }, { 5.01, 0.9f, 0.0f }, { 5.02, 0.1f, 0.0f }, { 5.03, 0.7f, 0.0f },
+                         { 5.04, 0.3f, 0.0f } });
+    image = paintEditor();
+
+    for (int y : { 15, 40, 60, 85 })
+        EXPECT_TRUE (curveNear (image, 100, y)) << "the column at y " << y;
+
+    EXPECT_TRUE (curveNear (image, 150, 71)) << "held at the last value, 0.3";
+    EXPECT_FALSE (curveNear (image, 150, 51));
+}

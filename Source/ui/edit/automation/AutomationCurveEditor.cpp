@@ -184,8 +184,26 @@ std::pair<double, float> AutomationCurveEditor::getBezierControlPoint (int i)
 
 int AutomationCurveEditor::nextIndexAfter (double t)
 {
+    // The points are in time order: a binary search keeps painting and hit testing of
+    // long curves to the points in view.
     auto* c = getCurve();
-    return c != nullptr ? c->indexOfNextPointAt (t) : 0;
+
+    if (c == nullptr)
+        return 0;
+
+    int lo = 0, hi = getNumPoints();
+
+    while (lo < hi)
+    {
+        const int mid = (lo + hi) / 2;
+
+        if (c->getPointTime (mid) < t)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+
+    return lo;
 }
 
 void AutomationCurveEditor::getBezierEnds (int i, double& t1, float& v1, double& t2, float& v2)
