@@ -40,51 +40,39 @@ namespace
         */
         juce::File createEdit()
         {
-            auto* manager = ProjectManager::getInstance();
-            manager->loadList();
-            auto project = createListedProject (*manager, temp.folder, "Songs");
-            auto item = project->createNewEdit();
-            itemID = item->getID();
-            tone = writeSine (project->getProjectFolder().getChildFile ("tone.wav"), { 0.5f, 0.5f }, 12.0);
-
+            tone = writeSine (temp.folder.getChildFile ("tone.wav"), { 0.5f, 0.5f }, 12.0);
             quorvelle_test::TestEditSetup setup;
             setup.numTracks = 1;
-            setup.itemID = item->getID();
-            auto edit = quorvelle_test::createTestEdit (setup);
-            auto& track = *edit->getTracksOfType<AudioTrack>().getFirst();
-            track.height = 120.0;
 
-            juce::ValueTree v (ModelIds::CLIP);
-            v.setProperty (ModelIds::type, "wave", nullptr);
-            v.setProperty (ModelIds::name, "tone", nullptr);
-            v.setProperty (ModelIds::start, 0.0, nullptr);
-            v.setProperty (ModelIds::length, 12.0, nullptr);
-            v.setProperty (ModelIds::id, edit->createNewItemID().toString(), nullptr);
-            track.state.appendChild (v, nullptr);
+            return writeProjectEdit (temp.folder, setup, [this] (Edit& edit)
+            {
+                itemID = edit.getProjectItemID();
+                auto& track = *edit.getTracksOfType<AudioTrack>().getFirst();
+                track.height = 120.0;
 
-            if (auto* clip = dynamic_cast<WaveAudioClip*> (track.getClips().getLast()))
-                clip->setSourceFile (tone, true);
-            else
-                ADD_FAILURE() << "no clip";
+                juce::ValueTree v (ModelIds::CLIP);
+                v.setProperty (ModelIds::type, "wave", nullptr);
+                v.setProperty (ModelIds::name, "tone", nullptr);
+                v.setProperty (ModelIds::start, 0.0, nullptr);
+                v.setProperty (ModelIds::length, 12.0, nullptr);
+                v.setProperty (ModelIds::id, edit.createNewItemID().toString(), nullptr);
+                track.state.appendChild (v, nullptr);
 
-            auto* volume = getVolumePlugin (track)->volumeParameter.get();
-            volume->setParameter (0.5f, false);
-            track.setCurrentAutoParam (volume);
+                if (auto* clip = dynamic_cast<WaveAudioClip*> (track.getClips().getLast()))
+                    clip->setSourceFile (tone, true);
+                else
+                    ADD_FAILURE() << "no clip";
 
-            auto& view = edit->getViewState();
-            view.viewLeft = 0.0;
-            view.viewRight = 20.0;
-            view.snapToTimecode = false;
+                auto* volume = getVolumePlugin (track)->volumeParameter.get();
+                volume->setParameter (0.5f, false);
+                track.setCurrentAutoParam (volume);
 
-            const auto ys = view.getTrackYs();
-            rowTop = (int) ys[edit->getAllTracks (true).indexOf (&track)];
-
-            const auto file = item->getSourceFile();
-            EXPECT_TRUE (edit->writeToFile (file));
-            EXPECT_TRUE (project->save());
-            edit.reset();
-            manager->loadList();
-            return file;
+                auto& view = edit.getViewState();
+                view.viewLeft = 0.0;
+                view.viewRight = 20.0;
+                view.snapToTimecode = false;
+                rowTop = setAudioTrackRowHeights (edit, 120.0)[0];
+            });
         }
 
         int rowTop = 0;
