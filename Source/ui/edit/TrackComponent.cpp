@@ -364,6 +364,7 @@ void TrackComponent::updateInputComponents()
 //==============================================================================
 void TrackComponent::selectableChanged()
 {
+    trackItemHolder->updateAutomationCurve();
     updateClipPositions (false);
     trackItemHolder->repaint();
     frozenCover->setVisible (track->isFrozen (Track::anyFreeze));

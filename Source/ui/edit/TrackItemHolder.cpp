@@ -1,5 +1,6 @@
 // The clip lane of a track row.
 #include "TrackItemHolder.h"
+#include "automation/AutomationCurveEditor.h"
 #include "TrackComponentHolder.h"
 #include "TrackViewHelpers.h"
 #include "trackitems/TrackItemComponent.h"
@@ -120,10 +121,20 @@ TrackItemHolder::TrackItemHolder (EditViewState& vs, Track& t, SelectionManager&
     dragTarget = std::make_unique<DragTargetPimpl> (*this);
     selectionManager.addChangeListener (this);
     setOpaque (true);
+
+    if (t.type == Track::audioTrack || t.type == Track::folderTrack || t.type == Track::automationTrack)
+    {
+        curveEditor = std::make_unique<AutomationCurveEditor> (vs, sm, &t);
+        curveEditor->startTime = startTime;
+        curveEditor->endTime = endTime;
+        addAndMakeVisible (*curveEditor);
+        curveEditor->updateCurveSource();
+    }
 }
 
 TrackItemHolder::~TrackItemHolder()
 {
+    curveEditor.reset();
     selectionManager.removeChangeListener (this);
     bigMeterCover.reset();
     recordingStrip.reset();
@@ -140,6 +151,19 @@ void TrackItemHolder::setTimeRange (double start, double end)
 {
     startTime = start;
     endTime = juce::jmax (start + 1.0e-6, end);
+
+    if (curveEditor != nullptr && (curveEditor->startTime != startTime || curveEditor->endTime != endTime))
+    {
+        curveEditor->startTime = startTime;
+        curveEditor->endTime = endTime;
+        curveEditor->repaint();
+    }
+}
+
+void TrackItemHolder::updateAutomationCurve()
+{
+    if (curveEditor != nullptr)
+        curveEditor->updateCurveSource();
 }
 
 double TrackItemHolder::xToTime (double x) const noexcept
@@ -520,6 +544,9 @@ void TrackItemHolder::resized()
         bigMeterCover.reset();
         updateClipPositions (true);
     }
+
+    if (curveEditor != nullptr)
+        curveEditor->setBounds (getLocalBounds());
 
     updateClipPositions (false);
 }

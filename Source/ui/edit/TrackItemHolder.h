@@ -10,6 +10,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
 
 class TrackComponentHolder;
+class AutomationCurveEditor;
 class HorizontalLevelMeterComp;
 class BigHorizontalLevelMeterHolder;
 namespace quorvelle_engine { class EditViewState; class SelectionManager; class InputDeviceInstance; }
@@ -106,6 +107,14 @@ public:
     BigTrackMeterComp* getBigMeterCover() const noexcept        { return bigMeterCover.get(); }
     TrackDragTarget& getDragTarget() noexcept                   { return *dragTarget; }
 
+    /** The automation curve over the lane of an audio, folder or automation track (null
+        for other tracks).
+    */
+    AutomationCurveEditor* getCurveEditor() const noexcept      { return curveEditor.get(); }
+
+    /** Lets the curve editor show the parameter the track shows now. */
+    void updateAutomationCurve();
+
     //==============================================================================
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
@@ -165,6 +174,7 @@ private:
     int numItemsInView = 0, numItemsDrawnByLane = 0;
     juce::OwnedArray<PendingDrop> pendingFileDrops;
     std::unique_ptr<BigTrackMeterComp> bigMeterCover;
+    std::unique_ptr<AutomationCurveEditor> curveEditor;
 
     TrackComponentHolder* findTrackList() const;
     double getVisibleLength() const noexcept    { return endTime - startTime; }

@@ -3,6 +3,8 @@
 #include "PropertyPanelRegistrations.h"
 #include "AudioTrackPropertyPanel.h"
 #include "AutomatableParameterPropertyPanel.h"
+#include "AutomationPointPropertyPanel.h"
+#include "../edit/automation/AutomationCurveEditor.h"
 #include "LFOPropertyPanel.h"
 #include "TempoTrackItemPanels.h"
 #include "clips/CollectionClipPropertyPanel.h"
@@ -65,4 +67,7 @@ void registerPropertyPanelClasses()
     static const SelectableClass::ClassInstance<StepClipChannelSelectableClass, StepClip::Channel> stepChannel;
     static const SelectableClass::ClassInstance<StepClipSelectableClass, StepClip> stepClip;
     static const SelectableClass::ClassInstance<StepClipPatternSelectableClass, StepClip::PatternInstance> stepSection;
+
+    // Points of automation curves picked on a track's lane.
+    static const SelectableClass::ClassInstance<AutomationCurveEditorPointSelectableClass, AutomationCurveEditorPoint> automationPoint;
 }

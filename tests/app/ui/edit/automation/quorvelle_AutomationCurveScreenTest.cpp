@@ -1,0 +1,275 @@
+// The real application on an X display of the test's own, opened on an edit whose one
+// track plays a steady tone and shows its volume curve: xdotool double-clicks two points
+// onto the curve and drags them into a rising ramp, the screenshot shows the ramp, and
+// the edit saved with ctrl+S renders louder at the ramp's end than at its start by what
+// the two points say. In the Default and the Light colour scheme.
+
+#include "../../../quorvelle_XTestSupport.h"
+#include "../../../quorvelle_ScreenTestEdits.h"
+#include "../trackitems/quorvelle_AudioStripTestSupport.h"
+#include "../../render/quorvelle_RenderReadBack.h"
+
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <quorvelle_engine/model/clips/quorvelle_FadeAutomation.h>
+#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_TestEdits.h>
+
+#include <csignal>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+
+namespace
+{
+    int difference (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+    }
+
+    class AutomationCurveScreenTest  : public AppTest
+    {
+    protected:
+        /** One track 120 pixels high playing a 441 Hz tone of peak 0.5 from 0 to 12 s, its
+            volume at position 0.5 and shown as its curve; the view from 0 to 20 s, no snapping.
+        */
+        juce::File createEdit()
+        {
+            tone = writeSine (temp.folder.getChildFile ("tone.wav"), { 0.5f, 0.5f }, 12.0);
+            quorvelle_test::TestEditSetup setup;
+            setup.numTracks = 1;
+
+            return writeProjectEdit (temp.folder, setup, [this] (Edit& edit)
+            {
+                itemID = edit.getProjectItemID();
+                auto& track = *edit.getTracksOfType<AudioTrack>().getFirst();
+                track.height = 120.0;
+
+                juce::ValueTree v (ModelIds::CLIP);
+                v.setProperty (ModelIds::type, "wave", nullptr);
+                v.setProperty (ModelIds::name, "tone", nullptr);
+                v.setProperty (ModelIds::start, 0.0, nullptr);
+                v.setProperty (ModelIds::length, 12.0, nullptr);
+                v.setProperty (ModelIds::id, edit.createNewItemID().toString(), nullptr);
+                track.state.appendChild (v, nullptr);
+
+                if (auto* clip = dynamic_cast<WaveAudioClip*> (track.getClips().getLast()))
+                    clip->setSourceFile (tone, true);
+                else
+                    ADD_FAILURE() << "no clip";
+
+                auto* volume = getVolumePlugin (track)->volumeParameter.get();
+                volume->setParameter (0.5f, false);
+                track.setCurrentAutoParam (volume);
+
+                auto& view = edit.getViewState();
+                view.viewLeft = 0.0;
+                view.viewRight = 20.0;
+                view.snapToTimecode = false;
+                rowTop = setAudioTrackRowHeights (edit, 120.0)[0];
+            });
+        }
+
+        int rowTop = 0;
+        ProjectItemID itemID;
+        juce::File tone;
+    };
+}
+
+TEST_F (AutomationCurveScreenTest, ARampDrawnWithTheMouseIsShownSavedAndHeard)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
+    const juce::Point<int> size (1920, 1080);
+    const auto xdo = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, std::move (args)); };
+    const auto str = [] (int v) { return std::to_string (v); };
+
+    for (int run = 0; run < 3; ++run)
+    {
+        const bool warmUp = run == 0;
+        const char* scheme = run == 2 ? "Light Scheme" : "Default";
+        SCOPED_TRACE (scheme);
+        const auto editFile = createEdit();
+        const juce::String name = juce::String ("automation curve ") + scheme + (warmUp ? " first start" : "");
+        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
+        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
+        ASSERT_TRUE (xdo ({ "mousemove", "1000", "1000" }));
+
+        ChildProcess child;
+        const auto output = home.home.getChildFile ("output.txt");
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+
+        const auto close = [&]
+        {
+            x.requestClose (window);
+
+            if (! child.waitForExit (10000))
+                kill (child.pid, SIGKILL);
+
+            waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
+        };
+
+        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+        const int listTop = tabTop + 39;
+        const int rowY = listTop + rowTop;
+        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+
+        // The clip's strip (0 to 12 s) gives the lane's left edge and scale; it must be
+        // found at the same place twice running while the window settles. It is probed
+        // above the middle of the row, where the flat curve crosses it.
+        juce::Image shot;
+        juce::Range<int> strip, last;
+        const bool found = waitFor ([&]
+        {
+            last = strip;
+            shot = grab();
+            strip = findLongestRun (shot, rowY + 40, 100, size.x - 450, isClipRed);
+            return strip.getLength() > 600 && strip == last;
+        }, warmUp ? 15000 : 30000);
+
+        if (warmUp)
+        {
+            saveScreenshot (grab(), name);
+            close();
+            continue;
+        }
+
+        saveScreenshot (shot, name + " opened");
+        ASSERT_TRUE (found) << "no clip strip on the track\n" << home.getLogFile().loadFileAsString();
+
+        const double pixelsPerSecond = strip.getLength() / 12.0;
+        const auto xAt = [&] (double t) { return juce::roundToInt (strip.getStart() + t * pixelsPerSecond); };
+
+        // The curve, right of the clip where the lane is empty (and left of the curve's
+        // name at the lane's top right): the row in the track's height that stands out
+        // most from the lane near the row's bottom.
+        const auto curveYAt = [&] (const juce::Image& image, double t)
+        {
+            const int px = xAt (t);
+            const auto lane = image.getPixelAt (px, rowY + 108);
+            int best = -1, bestDifference = 40;
+
+            for (int py = rowY + 2; py < rowY + 118; ++py)
+                if (const int d = difference (image.getPixelAt (px, py), lane); d > bestDifference)
+                {
+                    best = py;
+                    bestDifference = d;
+                }
+
+            return best;
+        };
+
+        const int flatY = curveYAt (shot, 13.0);
+        ASSERT_GT (flatY, rowY + 30) << "the volume curve is not drawn across the lane";
+        ASSERT_LT (flatY, rowY + 90);
+        EXPECT_NEAR (curveYAt (shot, 14.0), flatY, 1) << "the curve is flat";
+
+        // Two double-clicks on the curve put points at 2 s and 10 s.
+        const auto doubleClickAt = [&] (int px, int py)
+        {
+            xdo ({ "mousemove", str (px), str (py + 40) });
+            juce::Thread::sleep (150);
+            xdo ({ "mousemove", str (px), str (py) });
+            juce::Thread::sleep (300);
+            xdo ({ "click", "--repeat", "2", "--delay", "80", "1" });
+            juce::Thread::sleep (400);
+        };
+
+        const int x2 = xAt (2.0), x10 = xAt (10.0);
+        doubleClickAt (x2, flatY);
+        doubleClickAt (x10, flatY);
+        saveScreenshot (grab(), name + " two points");
+
+        // Drags: the first point 25 pixels down, the second 25 up.
+        const auto dragPoint = [&] (int px, int fromY, int toY)
+        {
+            xdo ({ "mousemove", str (px), str (fromY + 40) });
+            juce::Thread::sleep (150);
+            xdo ({ "mousemove", str (px), str (fromY) });
+            juce::Thread::sleep (300);
+            xdo ({ "mousedown", "1" });
+
+            for (int step = 1; step <= 5; ++step)
+            {
+                xdo ({ "mousemove", str (px), str (fromY + (toY - fromY) * step / 5) });
+                juce::Thread::sleep (60);
+            }
+
+            juce::Thread::sleep (200);
+            xdo ({ "mouseup", "1" });
+            juce::Thread::sleep (300);
+        };
+
+        dragPoint (x2, flatY, flatY + 25);
+        dragPoint (x10, flatY, flatY - 25);
+
+        // Away from the lane, the screenshot shows the ramp: low before 2 s, high after 10 s.
+        xdo ({ "mousemove", str (size.x - 300), str (1000) });
+        juce::Thread::sleep (500);
+        shot = grab();
+        saveScreenshot (shot, name + " ramp");
+        EXPECT_NEAR (curveYAt (shot, 13.0), flatY - 25, 2) << "after the last point";
+        EXPECT_NEAR (curveYAt (shot, 14.0), flatY - 25, 2) << "held to the right";
+
+        // ctrl+S saves the edit.
+        const auto unsaved = editFile.getLastModificationTime();
+        int presses = 0;
+        EXPECT_TRUE (waitFor ([&]
+        {
+            if (presses++ % 40 == 0)
+                xdo ({ "key", "ctrl+s" });
+
+            return editFile.getLastModificationTime() != unsaved;
+        }, 10000));
+
+        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
+            << home.getLogFile().loadFileAsString();
+        close();
+
+        // The saved curve: two points near where they were drawn, the first lower.
+        Edit saved (itemID, Edit::roleNotLiveEdit, nullptr, 10, editFile);
+        auto tracks = saved.getTracksOfType<AudioTrack>();
+        ASSERT_GE (tracks.size(), 1);
+        auto* savedClip = dynamic_cast<WaveAudioClip*> (tracks[0]->getClips().getFirst());
+        ASSERT_NE (savedClip, nullptr);
+        // The clip names the tone by its project item, which this process's project list
+        // does not resolve after the application rewrote the list: it is given the file.
+        if (savedClip->currentSourceFile != tone)
+            savedClip->setSourceFile (tone, false);
+
+        ASSERT_EQ (savedClip->currentSourceFile, tone);
+        auto& curve = getVolumePlugin (*tracks[0])->volumeParameter->getCurve();
+        ASSERT_EQ (curve.getNumPoints(), 2);
+        const double tolerance = 3.0 / pixelsPerSecond;
+        EXPECT_NEAR (curve.getPointTime (0), 2.0, tolerance);
+        EXPECT_NEAR (curve.getPointTime (1), 10.0, tolerance);
+        const float v0 = curve.getPointValue (0), v1 = curve.getPointValue (1);
+        EXPECT_LT (v0, 0.45f);
+        EXPECT_GT (v1, 0.55f);
+        EXPECT_NEAR (v1 - 0.5f, 0.5f - v0, 0.03f) << "25 pixels each way";
+
+        // Rendered, the tone's level at 1 s and at 11 s differ as the fader's gains for
+        // the two values: 10^(ln p + 0.3) each.
+        juce::String error;
+        const auto b = renderEditToBuffer (saved, temp.folder.getChildFile (name.removeCharacters (" ") + ".wav"),
+                                           { 0.0, 12.0 }, audioStripTestRate, error);
+        ASSERT_GT (b.getNumSamples(), 0) << error;
+        const auto rmsAround = [&] (double t) { return b.getRMSLevel (0, (int) ((t - 0.1) * audioStripTestRate), (int) (0.2 * audioStripTestRate)); };
+        const auto gain = [] (float position) { return std::pow (10.0, std::log ((double) position) + 0.3); };
+        const double expected = gain (v1) / gain (v0);
+        EXPECT_NEAR (rmsAround (11.0) / rmsAround (1.0), expected, expected * 0.03);
+    }
+}
