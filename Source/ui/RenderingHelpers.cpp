@@ -2,6 +2,7 @@
 #include "RenderingHelpers.h"
 
 #include "widgets/MenuHelpers.h"
+#include "render/GeneralExporter.h"
 
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
@@ -131,8 +132,18 @@ void createAudioCompFromClips (EditViewState& viewState, const juce::Array<Clip*
             options->selectedTracksOnly = false;
             options->selectedClipsOnly = false;
 
+            // The options of a clip render name no file: the proposed one is the render
+            // default (beside the edit, in the options' format), never a bare name that
+            // would land in the working folder.
             auto p = options->getRenderParameters (edit, selection, {});
-            const auto proposed = p.destFile;
+            const auto proposed = GeneralExporter::getDefaultDestination (edit, *options);
+
+            if (proposed == juce::File())
+            {
+                renders.add (nullptr);
+                continue;
+            }
+
             p.destFile = proposed.getSiblingFile (juce::File::createLegalFileName (c->getName()) + proposed.getFileExtension())
                                  .getNonexistentSibling (true);
             p.allowedClips = { c };

@@ -6,15 +6,13 @@
 #include "../TrackComponentHolder.h"
 #include "../TrackItemHolder.h"
 #include "../../ColourScheme.h"
-#include "../../mainwindow/EditTab.h"
-#include "../../mainwindow/WindowManager.h"
 #include "../../widgets/StandardButton.h"
-#include "../../../misc/QuorvelleApp.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_engine;
 
@@ -155,13 +153,13 @@ void StepStrip::resized()
         v->setVisible (v->getBounds().intersects (local));
     }
 
-    updateChannelSelector();
+    updateChannelSelectorFor (lastComponentUnderMouse);
 }
 
 void StepStrip::moved()
 {
     TrackItemComponent::moved();
-    updateChannelSelector();
+    updateChannelSelectorFor (lastComponentUnderMouse);
 }
 
 void StepStrip::updatePosition (TrackItemHolder& lane)
@@ -362,6 +360,7 @@ void StepStrip::updateChannelSelector()
 
 void StepStrip::updateChannelSelectorFor (juce::Component* under)
 {
+    lastComponentUnderMouse = under;
     const bool overUs = under != nullptr
                          && (under == this || isParentOf (under)
                               || (channelSelector != nullptr && (under == channelSelector.get() || channelSelector->isParentOf (under))));

@@ -72,10 +72,17 @@ public:
     */
     void showChannelInEditors (int channel);
 
+    /** Rebuilds and repaints the cells of every section that plays the pattern (all of
+        them for -1), at once after an edit rather than on the clip's later change message.
+    */
+    void refreshCells (int patternIndex);
+
     /** Shows, places or deletes the channel selector for the component under the mouse. */
     void updateChannelSelector();
 
-    /** The same for a given component under the mouse (null: none). */
+    /** The same for a given component under the mouse (null: none). Layout changes use
+        the component last found, so that only mouse movement decides whether it shows.
+    */
     void updateChannelSelectorFor (juce::Component* underMouse);
 
     //==============================================================================
@@ -113,6 +120,8 @@ public:
     static constexpr int maxNumSectionComponents = 1024;
 
 private:
+    juce::Component::SafePointer<juce::Component> lastComponentUnderMouse;
+
     void viewStateChanged() override;
     void addHoverWatcherTo (juce::Component&);
 

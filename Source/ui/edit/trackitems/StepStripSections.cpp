@@ -7,6 +7,7 @@
 
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +47,18 @@ void StepStrip::showChannelInEditors (int channel)
         {
             editor->channelIndex = channel;
             editor->updateBarPath();
+        }
+    }
+}
+
+void StepStrip::refreshCells (int patternIndex)
+{
+    for (auto* v : variations)
+    {
+        if (patternIndex < 0 || v->patternInstance->patternIndex == patternIndex)
+        {
+            v->updateCellPaths();
+            v->repaint();
         }
     }
 }
@@ -188,7 +201,10 @@ void StepStrip::VariationComponent::mouseDown (const juce::MouseEvent& e)
     clip.edit.restartUndoTransactionTimer();
 
     if (hoverChannel >= 0 && hoverStep >= 0)
+    {
         clip.setCell (patternIndex, hoverChannel, hoverStep, paintValue);
+        owner.refreshCells (patternIndex);
+    }
 }
 
 void StepStrip::VariationComponent::mouseDrag (const juce::MouseEvent& e)
@@ -197,7 +213,10 @@ void StepStrip::VariationComponent::mouseDrag (const juce::MouseEvent& e)
         return;
 
     if (updateHoveredCell (e) && hoverChannel >= 0 && hoverStep >= 0)
+    {
         owner.clip.setCell (patternInstance->patternIndex, hoverChannel, hoverStep, paintValue);
+        owner.refreshCells (patternInstance->patternIndex);
+    }
 }
 
 void StepStrip::VariationComponent::mouseUp (const juce::MouseEvent& e)
@@ -392,6 +411,11 @@ void StepStrip::VariationComponent::patternMenuFinished (int result)
     }
 
     clip.setPatternSequence (list);
+
+    // The strip shows the result at once; this section may be gone after the rebuild.
+    auto& strip = owner;
+    strip.rebuildSections();
+    strip.refreshCells (-1);
 }
 
 //==============================================================================
@@ -727,7 +751,7 @@ void StepStrip::VariationComponent::VelocityGateEditor::setVelocityAndGate (juce
     }
 
     showCaption (o, gate, pos.x);
-    owner.updateCellPaths();
+    owner.owner.refreshCells (owner.patternInstance->patternIndex);
 }
 
 void StepStrip::VariationComponent::VelocityGateEditor::showCaption (int o, bool gateEdited, int x)

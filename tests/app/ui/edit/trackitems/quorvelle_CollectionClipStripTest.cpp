@@ -74,7 +74,7 @@ TEST_F (CollectionClipStripTest, MembersAreBarsOnTheRowsOfTheirSubTracks)
     // Rows of 20 pixels: a member on the second sub-track covers y 20 .. 40 over its time.
     struct Probe { double time; int y; const Clip* clip; };
     const Probe probes[] = {
-        { 3.0, 10, first }, { 3.0, 30, nullptr }, { 5.0, 30, first }, { 5.0, 30, second },
+        { 3.0, 10, first }, { 3.0, 30, nullptr }, { 5.0, 10, first }, { 5.0, 30, second },
         { 7.0, 30, second }, { 7.0, 10, nullptr }, { 4.0, 50, muted }, { 5.5, 50, nullptr },
     };
 
@@ -117,12 +117,13 @@ TEST_F (CollectionClipStripTest, OffAFolderTheStripShowsOnlyItsGroupLabelAndDrag
     auto* a = addClip (*track, 2.0, 4.0);
     auto* b = addClip (*track, 5.0, 7.0);
 
-    CollectionClip cc (*track);
-    cc.addClip (a);
-    cc.addClip (b);
-    cc.updateSpan();
+    juce::ReferenceCountedObjectPtr<CollectionClip> cc (new CollectionClip (*track));
+    cc->addClip (a);
+    cc->addClip (b);
+    cc->updateSpan();
 
-    CollectionClipStrip strip (cc, *selection);
+    auto stripOwner = std::make_unique<CollectionClipStrip> (*cc, *selection);
+    auto& strip = *stripOwner;
     EXPECT_FALSE (strip.isOnFolderTrack());
     EXPECT_EQ (strip.getLabelText(), "Group (2 clips)");
 
@@ -135,22 +136,27 @@ TEST_F (CollectionClipStripTest, OffAFolderTheStripShowsOnlyItsGroupLabelAndDrag
 
     // Only the label's box is drawn, near the left, in the first clip's label colour.
     const auto image = paint (strip);
-    const auto label = StripComponent::getLabelColour (a->getColour());
-    int labelled = 0, elsewhere = 0;
+    const auto label = StripComponent::getLabelColour (a->getColour()).withAlpha ((juce::uint8) 0xf3);
+    int inLabelColour = 0, elsewhere = 0;
 
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 600; ++x)
-            if (image.getPixelAt (x, y).getAlpha() > 0)
-                (x < 200 ? labelled : elsewhere)++;
+        {
+            const auto c = image.getPixelAt (x, y);
 
-    EXPECT_GT (labelled, 100);
+            if (c.getAlpha() > 0 && x >= 200)
+                ++elsewhere;
+
+            if (x < 200 && coloursMatch (c, label, 12))
+                ++inLabelColour;
+        }
+
+    EXPECT_GT (inLabelColour, 100);
     EXPECT_EQ (elsewhere, 0);
-    EXPECT_TRUE (coloursMatch (image.getPixelAt (3, 48), label.withAlpha ((juce::uint8) 0xf3), 12))
-        << image.getPixelAt (3, 48).toString();
 
     strip.createOverlay();
     auto* buttons = dynamic_cast<StripComponentButtons*> (strip.getOverlayComponent());
     ASSERT_NE (buttons, nullptr);
     EXPECT_TRUE (buttons->dragsVertically);
-    parent.removeChildComponent (&strip);
+    stripOwner.reset();
 }

@@ -32,11 +32,15 @@ protected:
         while (clip->getChannels().size() > 3)
             clip->removeChannel (clip->getChannels().size() - 1);
 
+        // The edit tab's track list, as the tab gives it to its window.
+        auto tracks = std::make_unique<TrackComponentHolder> (*fixture->edit, fixture->view(), selection);
+        list = tracks.get();
+        list->setEditWindow (fixture->window.get());
+        fixture->window->setTrackList (std::move (tracks), [this] { return juce::Range<int> (list->getClipLeft(), list->getClipRight()); });
+
         fixture->view().setVisibleTimeRange (false, 0.0, 20.0);
         fixture->window->setSize (1400, 800);
         fixture->flush();
-        list = dynamic_cast<TrackComponentHolder*> (fixture->window->getTrackList());
-        ASSERT_NE (list, nullptr);
         list->resized();
         list->getRowFor (track)->getTrackItemHolder().updateClipPositions (true);
         strip = dynamic_cast<StepStrip*> (TrackItemComponentManager::getInstance()->findComponentFor (clip));
@@ -58,6 +62,7 @@ protected:
     StripEditorUpdater& state()     { return **updater; }
 
     std::unique_ptr<juce::SharedResourcePointer<StripEditorUpdater>> updater;
+    SelectionManager selection;
     std::unique_ptr<EditWindowFixture> fixture;
     AudioTrack* track = nullptr;
     StepClip* clip = nullptr;
@@ -121,8 +126,11 @@ TEST_F (StepStripSelectorTest, ChannelButtonsSelectChannelsAndSwitchEveryEditorT
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getSelectedChannel(), nullptr);
 
+    // Change messages still on their way rebuild the buttons: let them arrive first.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_NE (strip->channelSelector, nullptr);
     auto& sm = strip->getSelectionManager();
-    column->buttons[2]->triggerClick();
+    strip->channelSelector->buttons[2]->triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_TRUE (sm.isSelected (clip->getChannels()[2]));
     EXPECT_EQ (editor->getSelectedChannel(), clip->getChannels()[2]);
@@ -148,6 +156,7 @@ TEST_F (StepStripSelectorTest, ChannelButtonsSelectChannelsAndSwitchEveryEditorT
 TEST_F (StepStripSelectorTest, TheVelocityButtonShowsTheEditorsOfEveryStepStrip)
 {
     strip->updateChannelSelectorFor (strip);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     ASSERT_NE (strip->channelSelector, nullptr);
     auto& button = *strip->channelSelector->velocityButton;
     EXPECT_EQ (button.getName(), "V/G");
@@ -165,4 +174,68 @@ TEST_F (StepStripSelectorTest, TheVelocityButtonShowsTheEditorsOfEveryStepStrip)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_FALSE (state().stepVelocityVisible.get());
     EXPECT_EQ (strip->variations[0]->velocityGateEditor, nullptr);
+}
+
+TEST_F (StepStripSelectorTest, TurningTheEditorsOnForALowTrackAsksForMoreHeight)
+{
+    struct Case { double trackHeight; bool warned; };
+
+    for (auto c : { Case { 240.0, false }, Case { 150.0, true } })
+    {
+        SCOPED_TRACE (c.trackHeight);
+        state().stepVelocityVisible = false;
+        track->height = c.trackHeight;
+        list->resized();
+        list->getRowFor (track)->getTrackItemHolder().updateClipPositions (true);
+        strip->updateChannelSelectorFor (strip);
+        ASSERT_NE (strip->channelSelector, nullptr);
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        ASSERT_NE (strip->channelSelector, nullptr);
+        responder.bubbles.clear();
+        strip->channelSelector->velocityButton->triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        EXPECT_TRUE (state().stepVelocityVisible.get());
+
+        bool warned = false;
+
+        for (auto& b : responder.bubbles)
+            warned = warned || b.text == "Enlarge track height to view velocity/gate editor";
+
+        EXPECT_EQ (warned, c.warned);
+    }
+}
+
+TEST_F (StepStripSelectorTest, WhilePlayingTheCellsUnderThePlayheadAreHighlightedAndClearedWhenItStops)
+{
+    auto pattern = clip->getPatterns()[0];
+    pattern.setStep (0, 2, true);
+    pattern.setStep (0, 5, true);
+    strip->rebuildSections();
+    ASSERT_FALSE (strip->variations.isEmpty());
+    auto& v = *strip->variations[0];
+
+    // The transport's own playing flag and the edit cursor, as its timer keeps them while
+    // it plays: the playhead 2.4 steps into the clip lies over step 2.
+    auto& transport = fixture->edit->getTransportControl();
+    transport.playing = true;
+    fixture->view().cursorPosition = 6.0 + 2.4 * 0.125;
+    strip->changeListenerCallback (&transport);
+    EXPECT_TRUE (strip->isTimerRunningForPlayback());
+    strip->timerCallback();
+
+    EXPECT_TRUE (strip->isPlaying);
+    const double pixelsPerSecond = strip->getWidth() / (strip->rightEdgeTime - strip->leftEdgeTime);
+    EXPECT_NEAR (strip->playheadX, 2.4 * 0.125 * pixelsPerSecond, 0.5);
+    EXPECT_FALSE (v.playingCellsPath.isEmpty());
+    const auto edges = v.getStepEdges (2);
+    EXPECT_NEAR (v.playingCellsPath.getBounds().getCentreX(), (edges.getStart() + edges.getEnd()) / 2.0f, 1.0f);
+
+    // Stopped: the next tick clears the highlight and stops the timer.
+    transport.playing = false;
+    strip->timerCallback();
+    EXPECT_FALSE (strip->isPlaying);
+    EXPECT_EQ (strip->playheadX, -1.0f);
+    EXPECT_TRUE (v.playingCellsPath.isEmpty());
+    EXPECT_FALSE (strip->isTimerRunningForPlayback());
 }

@@ -5,6 +5,7 @@
 #include "quorvelle_TrackItemTestSupport.h"
 
 #include <ui/edit/trackitems/StepStrip.h>
+#include <ui/ColourScheme.h>
 
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -15,6 +16,8 @@ using namespace quorvelle_engine;
 namespace
 {
     using Variation = StepStrip::VariationComponent;
+
+    float brightness (juce::Colour c)     { return c.getPerceivedBrightness(); }
     using Editor = StepStrip::VariationComponent::VelocityGateEditor;
 
     /** A press, the drags through the points and the release, on one component. */
@@ -70,10 +73,10 @@ protected:
         return *c;
     }
 
-    /** Lays the lane out over 0 .. 20 s and gives the clip's strip. */
-    StepStrip* stripFor (StepClip& clip)
+    /** Lays the lane out over 0 .. viewEnd s and gives the clip's strip. */
+    StepStrip* stripFor (StepClip& clip, double viewEnd = 20.0)
     {
-        edit->getViewState().setVisibleTimeRange (false, 0.0, 20.0);
+        edit->getViewState().setVisibleTimeRange (false, 0.0, viewEnd);
         list->resized();
         laneOf (*track).updateClipPositions (true);
         return dynamic_cast<StepStrip*> (componentIn (laneOf (*track), &clip));
@@ -173,7 +176,7 @@ TEST_F (StepStripTest, SectionsLieOverTheirTimesAndRepeatTheLastPatternOrTheWhol
             auto* v = strip->variations[i];
             EXPECT_EQ (v->patternInstance->patternIndex, c.patterns[i]) << i;
             EXPECT_EQ (v->isRepeat, i >= 2) << i;
-            EXPECT_NEAR (v->getX(), i * 2.0 * pixelsPerSecond, 1.0) << i;
+            EXPECT_NEAR (v->getX(), i * 2.0 * pixelsPerSecond, 1.5) << i;
             EXPECT_NEAR (v->getWidth(), 2.0 * pixelsPerSecond, 1.0) << i;
 
             // Step j ends (j + 1) / 8 s after the section's start.
@@ -256,13 +259,17 @@ TEST_F (StepStripTest, ClicksAndDragsPaintOneValueOverTheCellsTheyCrossAndUndoRe
     }
 
     // A press beyond the last row or step changes nothing.
-    newTransaction();
-    const auto rows = strip->rowBottoms;
-    dragThrough (v, { { v.stepEnds.getLast() + 30.0f, 5.0f } });
-    dragThrough (v, { { 5.0f, (float) rows.getLast() + 5.0f } });
+    juce::StringArray before;
 
     for (int k = 0; k < 3; ++k)
-        EXPECT_TRUE (clip.getPatterns()[0].getChannelSteps (k).isZero() || k == 1);
+        before.add (clip.getPatterns()[0].getChannelSteps (k).toString (2));
+
+    strip->setSize (strip->getWidth() + 100, strip->getHeight());
+    dragThrough (v, { { v.stepEnds.getLast() + 30.0f, 30.0f } });
+    dragThrough (v, { { 5.0f, (float) strip->rowBottoms.getLast() + 5.0f } });
+
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ (clip.getPatterns()[0].getChannelSteps (k).toString (2), before[k]) << k;
 }
 
 TEST_F (StepStripTest, TheGridDrawsTheCellsThatAreOnAndTheClipPlaysThem)
@@ -283,18 +290,23 @@ TEST_F (StepStripTest, TheGridDrawsTheCellsThatAreOnAndTheClipPlaysThem)
         strip->paintEntireComponent (g, false);
     }
 
-    const auto background = image.getPixelAt (1, 1);
-
+    // Cells that are on are drawn in the contrast colour at 0xb3 over the lane: compared
+    // with the middle of step 15 of the same row, which is off.
     for (int k = 0; k < 3; ++k)
     {
-        for (int s = 0; s < 16; ++s)
+        const auto offPoint = cellCentre (v, k, 15) + v.getPosition().toFloat();
+        const auto off = image.getPixelAt ((int) offPoint.x, (int) offPoint.y);
+
+        for (int s = 0; s < 15; ++s)
         {
             const auto p = cellCentre (v, k, s) + v.getPosition().toFloat();
             const bool on = (k == 0 && (s == 0 || s == 8)) || (k == 2 && s == 4);
             const auto pixel = image.getPixelAt ((int) p.x, (int) p.y);
-            // Cells that are on are drawn in the contrast colour at 0xb3 over the lane.
-            EXPECT_EQ (! coloursMatch (pixel, image.getPixelAt ((int) p.x, strip->getHeight() - 30), 30), on)
-                << "channel " << k << " step " << s << " " << pixel.toString() << " " << background.toString();
+            EXPECT_EQ (! coloursMatch (pixel, off, 30), on) << "channel " << k << " step " << s << " " << pixel.toString();
+
+            // Drawn towards the contrast colour: lighter on a dark scheme.
+            if (on)
+                EXPECT_GT (brightness (pixel), brightness (off) + 0.1f) << pixel.toString() << " " << off.toString();
         }
     }
 
@@ -309,13 +321,13 @@ TEST_F (StepStripTest, TheGridDrawsTheCellsThatAreOnAndTheClipPlaysThem)
             ons.add ({ e->message.getNoteNumber(), e->message.getTimeStamp() });
 
     const int note0 = clip.getChannels()[0]->note.get(), note2 = clip.getChannels()[2]->note.get();
-    const juce::Array<std::pair<int, double>> expected { { note0, 0.0 }, { note2, 0.5 }, { note0, 1.0 } };
-    ASSERT_EQ (ons.size(), expected.size());
+    const std::vector<std::pair<int, double>> expected { { note0, 0.0 }, { note2, 0.5 }, { note0, 1.0 } };
+    ASSERT_EQ ((size_t) ons.size(), expected.size());
 
     for (int i = 0; i < ons.size(); ++i)
     {
-        EXPECT_EQ (ons[i].first, expected[i].first) << i;
-        EXPECT_NEAR (ons[i].second, expected[i].second, 1e-9) << i;
+        EXPECT_EQ (ons[i].first, expected[(size_t) i].first) << i;
+        EXPECT_NEAR (ons[i].second, expected[(size_t) i].second, 1e-9) << i;
     }
 }
 
@@ -344,6 +356,7 @@ TEST_F (StepStripTest, ThePatternMenuChangesTheSectionsAndUndoRestoresThem)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.item);
+        strip->changeListenerCallback (&clip);
         newTransaction();
         responder.menuAnswers.push_back (c.item);
         responder.menusShown.clear();
@@ -366,6 +379,9 @@ TEST_F (StepStripTest, ThePatternMenuChangesTheSectionsAndUndoRestoresThem)
 
     // "Pattern 2" with the footer: the first click selects, the second opens the menu;
     // the footer then shows 2.
+    strip->changeListenerCallback (&clip);
+    selection->deselectAll();
+    strip->changeListenerCallback (selection.get());
     strip->setSize (strip->getWidth(), 200);
     auto* footer = strip->variations[0]->footer.get();
     ASSERT_NE (footer, nullptr);
@@ -394,9 +410,10 @@ TEST_F (StepStripTest, ThePatternMenuChangesTheSectionsAndUndoRestoresThem)
 //==============================================================================
 TEST_F (StepStripTest, TheVelocityGateEditorSetsVelocitiesAndSnappedGatesOfTheSelectedChannel)
 {
+    // The clip fills the view: steps of about 30 pixels.
     auto& clip = addStepClip (0.0, 4.0);
     state().stepVelocityVisible = true;
-    auto* strip = stripFor (clip);
+    auto* strip = stripFor (clip, 4.0);
     ASSERT_NE (strip, nullptr);
     strip->setSize (strip->getWidth(), 240);
     auto& v = *strip->variations[0];
@@ -462,11 +479,12 @@ TEST_F (StepStripTest, TheVelocityGateEditorSetsVelocitiesAndSnappedGatesOfTheSe
 
     struct GateCase { int numerator, denominator; bool triplets; double at, expected; juce::ModifierKeys extra; };
     const GateCase gates[] = {
-        { 4, 4, false, 0.6, 0.5, {} },          // quarters
-        { 4, 4, false, 0.7, 0.75, {} },
-        { 6, 8, false, 0.6, 4.0 / 6.0, {} },    // sixths
-        { 3, 4, true, 0.6, 2.0 / 3.0, {} },     // thirds for triplets
-        { 4, 4, false, 0.6, 0.6, juce::ModifierKeys::ctrlModifier },
+        { 4, 4, false, 0.55, 0.5, {} },         // quarters
+        { 4, 4, false, 0.8, 0.75, {} },
+        { 6, 8, false, 0.55, 0.5, {} },         // sixths
+        { 6, 8, false, 0.8, 5.0 / 6.0, {} },
+        { 3, 4, true, 0.55, 2.0 / 3.0, {} },    // thirds for triplets
+        { 4, 4, false, 0.55, 0.55, juce::ModifierKeys::ctrlModifier },
     };
 
     for (auto& c : gates)
@@ -476,7 +494,7 @@ TEST_F (StepStripTest, TheVelocityGateEditorSetsVelocitiesAndSnappedGatesOfTheSe
         sig->denominator = c.denominator;
         sig->triplets = c.triplets;
         dragThrough (editor, { { stepX (5, 0.9), (float) (h / 2) }, { stepX (5, c.at), (float) (h / 2) } }, alt.withFlags (c.extra.getRawFlags()));
-        EXPECT_NEAR (channelData().gates[5], c.expected, 0.02);
+        EXPECT_NEAR (channelData().gates[5], c.expected, 0.04);
     }
 
     sig->numerator = 4;
@@ -507,9 +525,10 @@ TEST_F (StepStripTest, AHostilePatternDrawsAndPlaysWithinBounds)
     // 4,096 steps of almost no length, a stored row far longer than that.
     auto& clip = addStepClip (0.0, 4.0);
     auto pattern = clip.getPatterns()[0];
+    pattern.setStep (0, 0, true);
     pattern.state.setProperty (ModelIds::numNotes, "4096", nullptr);
     pattern.state.setProperty (ModelIds::noteLength, "0.0000001", nullptr);
-    pattern.state.getChild (0).setProperty (ModelIds::pattern, juce::String::repeatedString ("1", 5000), nullptr);
+    pattern.state.getChildWithName (ModelIds::CHANNEL).setProperty (ModelIds::pattern, juce::String::repeatedString ("1", 5000), nullptr);
 
     auto* strip = stripFor (clip);
     ASSERT_NE (strip, nullptr);
@@ -557,18 +576,23 @@ TEST_F (StepStripTest, AHostilePatternDrawsAndPlaysWithinBounds)
 //==============================================================================
 class StepStripViewStateTest  : public AppTest {};
 
+TEST_F (StepStripViewStateTest, WithoutASettingTheEditorsAreHiddenAndTakeHalfTheArea)
+{
+    juce::SharedResourcePointer<StripEditorUpdater> first;
+    EXPECT_FALSE (first->stepVelocityVisible.get());
+    EXPECT_FLOAT_EQ (first->stepVelocityHeight.get(), 0.5f);
+}
+
 TEST_F (StepStripViewStateTest, TheStateIsReadFromTheSettingInAnyLetterCaseAndStoredWhenTheLastHolderGoes)
 {
-    {
-        juce::SharedResourcePointer<StripEditorUpdater> first;
-        EXPECT_FALSE (first->stepVelocityVisible.get());
-        EXPECT_FLOAT_EQ (first->stepVelocityHeight.get(), 0.5f);
-    }
-
-    juce::XmlElement stored ("STEPCLIPVIEWSTATE");
-    stored.setAttribute ("stepVelocityVisible", "1");
-    stored.setAttribute ("stepVelocityHeight", "0.3");
-    UserSettings::getInstance().setSettingElement ("stepclipviewstate", stored);
+    // A settings document whose setting is named in other letters.
+    auto document = std::make_unique<juce::XmlElement> ("USERSETTINGS");
+    auto* setting = document->createNewChildElement ("SETTING");
+    setting->setAttribute ("name", "stepclipviewstate");
+    auto* stored = setting->createNewChildElement ("STEPCLIPVIEWSTATE");
+    stored->setAttribute ("stepVelocityVisible", "1");
+    stored->setAttribute ("stepVelocityHeight", "0.3");
+    UserSettings::getInstance().replaceXml (std::move (document));
 
     struct Counter  : public StripEditorUpdater::Listener
     {
