@@ -32,9 +32,12 @@ namespace
     /** A drawn cell: channel, section and step within it. */
     struct Cell { int channel, section, step; };
 
-    /** The drag over channel 0 (the bass drum), then two clicks. */
+    /** The drag over channel 0 (the bass drum), then two clicks, all in the first section:
+        the second repeats the clip's only pattern (drawn fainter, leaving the mouse to the
+        strip) and plays it again.
+    */
     const Cell draggedCells[] = { { 0, 0, 0 }, { 0, 0, 1 }, { 0, 0, 2 }, { 0, 0, 3 } };
-    const Cell clickedCells[] = { { 2, 0, 8 }, { 1, 1, 4 } };
+    const Cell clickedCells[] = { { 2, 0, 8 }, { 1, 0, 12 } };
 
     constexpr double clipStart = 2.0, clipEnd = 6.0, viewEnd = 8.0;
     constexpr int trackHeight = 240, numChannels = 8;
@@ -144,8 +147,8 @@ TEST_F (StepStripScreenTest, APatternDrawnOnTheStripShowsAndTheSavedClipRendersI
             e0 = found.isEmpty() ? -1 : found.getStart();
             e1 = found.isEmpty() ? -1 : found.getEnd() - 1;
 
-            // 4 of the 8 s shown: about half the clip area.
-            return e0 >= 0 && e1 - e0 > 600 && e0 == last0 && e1 == last1;
+            // 4 of the 8 s shown: about half the clip area of the full-size window.
+            return e0 >= 0 && e1 - e0 > 700 && e0 == last0 && e1 == last1;
         };
 
         const bool found = waitFor (findStrip, warmUp ? 15000 : 30000);
@@ -193,13 +196,19 @@ TEST_F (StepStripScreenTest, APatternDrawnOnTheStripShowsAndTheSavedClipRendersI
         // Move away, so that no hover outline covers a cell.
         ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "1000", "sleep", "0.3" }));
 
-        // The drawn cells now differ from the screen before; a cell left off does not.
+        // A drawn cell differs from the last step of its row and section, which stays off
+        // (the strip's body changes its shade with the selection, so the screen before is
+        // no reference); a cell left off does not.
         auto isDrawn = [&] (const juce::Image& s, const Cell& c)
         {
-            return difference (s.getPixelAt (cellX (c), cellY (c)), before.getPixelAt (cellX (c), cellY (c))) > 60;
+            const Cell reference { c.channel, c.section, 15 };
+            return difference (s.getPixelAt (cellX (c), cellY (c)), s.getPixelAt (cellX (reference), cellY (c))) > 60;
         };
 
-        const Cell offCells[] = { { 0, 0, 5 }, { 1, 0, 4 }, { 3, 1, 4 }, { 2, 1, 8 } };
+        for (auto& c : draggedCells)
+            EXPECT_FALSE (isDrawn (before, c)) << "before drawing: channel " << c.channel << " step " << c.step;
+
+        const Cell offCells[] = { { 0, 0, 5 }, { 1, 0, 4 }, { 3, 1, 4 }, { 0, 1, 5 } };
 
         EXPECT_TRUE (waitFor ([&]
         {
@@ -213,6 +222,13 @@ TEST_F (StepStripScreenTest, APatternDrawnOnTheStripShowsAndTheSavedClipRendersI
 
         for (auto& c : offCells)
             EXPECT_FALSE (isDrawn (shot, c)) << "channel " << c.channel << " section " << c.section << " step " << c.step;
+
+        // The repeat shows the same cells.
+        for (auto c : clickedCells)
+        {
+            c.section = 1;
+            EXPECT_TRUE (isDrawn (shot, c)) << "repeat: channel " << c.channel << " step " << c.step;
+        }
 
         // ctrl+S saves; the saved edit renders the drawn cells as notes.
         const auto unsaved = editFile.getLastModificationTime();
@@ -250,11 +266,15 @@ TEST_F (StepStripScreenTest, APatternDrawnOnTheStripShowsAndTheSavedClipRendersI
                 if (e->message.isNoteOn())
                     ons.add ({ e->message.getNoteNumber(), e->message.getTimeStamp() });
 
-        // One note per drawn cell, on its channel's note, at the clip start plus its step.
+        // One note per drawn cell and section (the repeat plays the pattern again), on its
+        // channel's note, at the section's start plus its step.
         juce::Array<Cell> drawn;
 
-        for (auto& c : draggedCells)  drawn.add (c);
-        for (auto& c : clickedCells)  drawn.add (c);
+        for (int section : { 0, 1 })
+        {
+            for (auto c : draggedCells)  { c.section = section; drawn.add (c); }
+            for (auto c : clickedCells)  { c.section = section; drawn.add (c); }
+        }
 
         EXPECT_EQ (ons.size(), drawn.size());
 
