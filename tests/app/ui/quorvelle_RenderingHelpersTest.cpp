@@ -6,7 +6,9 @@
 
 #include <ui/RenderingHelpers.h>
 
+#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/project/quorvelle_ProjectItem.h>
 
 using namespace quorvelle_app_test;
@@ -149,4 +151,40 @@ TEST_F (RenderingHelpersTest, ReplacingDeletesTheClipsAndADismissedQuestionOrOne
     auto second = project->getProjectItemForID (ProjectItemID::fromProperty (takes.getChild (1), ModelIds::mediaId));
     ASSERT_TRUE (first != nullptr && second != nullptr);
     EXPECT_NE (first->getSourceFile(), second->getSourceFile());
+}
+
+TEST_F (RenderingHelpersTest, TheTakesOfAMidiClipBecomeTheTakesOfAnAudioCompClip)
+{
+    auto* midi = dynamic_cast<MidiClip*> (insertNewClip (*audioTracks()[0], { 0.0, 4.0 }, TrackItem::Type::midi, nullptr));
+    ASSERT_NE (midi, nullptr);
+
+    for (int take = 0; take < 2; ++take)
+    {
+        juce::MidiMessageSequence s;
+        s.addEvent (juce::MidiMessage::noteOn (1, 60 + take, (juce::uint8) 100), 0.0);
+        s.addEvent (juce::MidiMessage::noteOff (1, 60 + take), 960.0);
+        s.updateMatchedPairs();
+        midi->addTake (s, false);
+    }
+
+    ASSERT_TRUE (midi->hasAnyTakes());
+    const int takes = midi->getNumTakes (false);
+    ASSERT_GE (takes, 2);
+    Clip::Ptr keep (midi);
+
+    // Replacing: the unpacked take clips and the MIDI clip itself go; one wave clip holds
+    // a rendered take per MIDI take.
+    createAudioCompFromTakes (edit->getViewState(), *midi, true);
+
+    juce::Array<Clip*> remaining;
+
+    for (auto* t : audioTracks())
+        for (auto* c : t->getClips())
+            remaining.add (c);
+
+    ASSERT_EQ (remaining.size(), 1);
+    auto* comp = dynamic_cast<WaveAudioClip*> (remaining[0]);
+    ASSERT_NE (comp, nullptr);
+    EXPECT_EQ (comp->state.getChildWithName (ModelIds::TAKES).getNumChildren(), takes);
+    EXPECT_NEAR (comp->getLength(), 4.0, 1e-6);
 }
