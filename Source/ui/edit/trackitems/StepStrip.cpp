@@ -32,6 +32,7 @@ StepStrip::StepStrip (StepClip& c, SelectionManager& sm)
         transport->addChangeListener (this);
 
     clip.addChangeListener (this);
+    listeningToClip = true;
     editorUpdater->addListener (this);
 }
 
@@ -44,7 +45,7 @@ StepStrip::~StepStrip()
          && TransportControl::getAllActiveTransports().contains (transport))
         transport->removeChangeListener (this);
 
-    if (isItemAlive())
+    if (listeningToClip)
         clip.removeChangeListener (this);
 
     removeMouseListener (hoverWatcher.get());
@@ -54,6 +55,21 @@ StepStrip::~StepStrip()
 
     channelSelector.reset();
     hoverWatcher.reset();
+}
+
+void StepStrip::editIsBeingDeleted()
+{
+    stopTimer();
+
+    if (listeningToClip)
+        clip.removeChangeListener (this);
+
+    listeningToClip = false;
+    channelSelector.reset();
+    variations.clear();
+    sectionStartX.clearQuick();
+    sectionStartBeats.clearQuick();
+    StripComponent::editIsBeingDeleted();
 }
 
 //==============================================================================
@@ -265,6 +281,12 @@ void StepStrip::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 void StepStrip::timerCallback()
 {
+    if (! isItemAlive())
+    {
+        stopTimer();
+        return;
+    }
+
     isPlaying = transport != nullptr && transport->playing;
 
     if (isPlaying)

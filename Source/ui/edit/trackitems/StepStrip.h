@@ -93,6 +93,11 @@ public:
     void updatePosition (TrackItemHolder&) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
+    /** Stops listening to the clip and drops the sections and the selector, which read
+        the clip, before the edit deletes it.
+    */
+    void editIsBeingDeleted() override;
+
     /** Runs one playback tick (the 15 ms timer; tests call it directly). */
     void timerCallback() override;
     bool isTimerRunningForPlayback() const noexcept      { return isTimerRunning(); }
@@ -121,6 +126,7 @@ public:
 
 private:
     juce::Component::SafePointer<juce::Component> lastComponentUnderMouse;
+    bool listeningToClip = false;
 
     void viewStateChanged() override;
     void addHoverWatcherTo (juce::Component&);

@@ -631,3 +631,28 @@ TEST_F (StepStripViewStateTest, TheStateIsReadFromTheSettingInAnyLetterCaseAndSt
     EXPECT_FALSE (fresh->stepVelocityVisible.get());
     EXPECT_FLOAT_EQ (fresh->stepVelocityHeight.get(), 0.5f);
 }
+
+TEST_F (StepStripTest, AStripThatOutlivesItsEditDropsWhatReadsTheClip)
+{
+    auto& clip = addStepClip (0.0, 4.0);
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    ASSERT_FALSE (strip->variations.isEmpty());
+    juce::Component::SafePointer<StepStrip> alive (strip);
+
+    // The manager keeps the strip until its purge; the edit goes first.
+    list.reset();
+    edit.reset();
+    ASSERT_NE (alive, nullptr);
+    EXPECT_FALSE (alive->isItemAlive());
+    EXPECT_TRUE (alive->variations.isEmpty());
+    EXPECT_EQ (alive->channelSelector, nullptr);
+
+    // Layout, painting and a playback tick after that touch nothing of the clip.
+    alive->setSize (300, 200);
+    alive->timerCallback();
+    juce::Image image (juce::Image::ARGB, 300, 200, true);
+    juce::Graphics g (image);
+    alive->paintEntireComponent (g, false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
