@@ -198,3 +198,18 @@ TEST_F (CompEditorTest, TheCompRowAndTheSectionsInUseAreGreenTheRestRed)
         EXPECT_TRUE (coloursMatch (pixel, p.inUse ? green : red, 8)) << p.t << " s row " << p.row << " " << pixel.toString();
     }
 }
+
+TEST_F (CompEditorTest, DrawingRightToLeftMakesTheSectionFromTheMouseToWhereTheDragMoved)
+{
+    // The first movement makes the comp; the next, leftwards, draws take 1 from the mouse
+    // (1.5 s) to where the drag had moved (2.8 s).
+    drag (0, { 3.0, 2.8, 1.5 });
+    EXPECT_EQ (takeAt (2.0), 0);
+    EXPECT_EQ (takeAt (2.7), 0);
+    EXPECT_EQ (takeAt (1.2), -1);
+    EXPECT_EQ (takeAt (3.0), -1);
+
+    // Undo takes the whole gesture back: no comp.
+    edit->getUndoManager().undo();
+    EXPECT_FALSE (clip->getCompManager()->isTakeComp (clip->getCurrentTake()));
+}
