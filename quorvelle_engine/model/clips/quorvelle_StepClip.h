@@ -125,6 +125,9 @@ public:
         void setNumNotes (int);
         void setNoteLength (double);
 
+        /** The row's steps, velocities and gates as stored, read no further than
+            maxNumNotes steps (stored rows may be of any length).
+        */
         juce::BigInteger getChannelSteps (int channel) const;
         juce::Array<int> getVelocities (int channel) const;
         juce::Array<double> getGates (int channel) const;

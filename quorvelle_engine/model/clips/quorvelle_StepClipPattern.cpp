@@ -42,6 +42,28 @@ namespace
 
     /** Edits of rows above this index are ignored. */
     constexpr int highestEditableRow = StepClip::maxNumChannels - 1;
+
+    /** The start of a per-step list up to its maxNumNotes-th white-space separated token:
+        a stored list of any length is read no further than a pattern can play.
+    */
+    juce::String firstSteps (const juce::String& list)
+    {
+        int tokens = 0;
+        bool inToken = false;
+        int i = 0;
+
+        for (auto p = list.getCharPointer(); ! p.isEmpty(); ++p, ++i)
+        {
+            const bool space = whiteSpace.containsChar (*p);
+
+            if (! space && ! inToken && ++tokens > StepClip::Pattern::maxNumNotes)
+                return list.substring (0, i);
+
+            inToken = ! space;
+        }
+
+        return list;
+    }
 }
 
 StepClip::Pattern::Pattern (const StepClip& c, int index)
@@ -98,7 +120,12 @@ juce::ValueTree StepClip::Pattern::getRow (int channel) const
 juce::BigInteger StepClip::Pattern::getChannelSteps (int channel) const
 {
     juce::BigInteger steps;
-    const auto text = getRow (channel)[ModelIds::pattern].toString();
+
+    // The last digit is step 0: only the last maxNumNotes digits can ever play.
+    auto text = getRow (channel)[ModelIds::pattern].toString();
+
+    if (text.length() > maxNumNotes)
+        text = text.getLastCharacters (maxNumNotes);
 
     if (text.isNotEmpty())
     {
@@ -111,13 +138,13 @@ juce::BigInteger StepClip::Pattern::getChannelSteps (int channel) const
 
 juce::Array<int> StepClip::Pattern::getVelocities (int channel) const
 {
-    return readLenientIntList (getRow (channel)[ModelIds::velocities].toString(), whiteSpace, true);
+    return readLenientIntList (firstSteps (getRow (channel)[ModelIds::velocities].toString()), whiteSpace, true);
 }
 
 juce::Array<double> StepClip::Pattern::getGates (int channel) const
 {
     juce::StringArray tokens;
-    tokens.addTokens (getRow (channel)[ModelIds::gates].toString(), whiteSpace, {});
+    tokens.addTokens (firstSteps (getRow (channel)[ModelIds::gates].toString()), whiteSpace, {});
     tokens.removeEmptyStrings();
 
     juce::Array<double> gates;

@@ -2,6 +2,7 @@
 // painting.
 
 #include "AudioStripBase.h"
+#include "CompEditor.h"
 #include "AudioStripFadeDragger.h"
 #include "MelodyneButton.h"
 #include "TakesButton.h"
@@ -79,6 +80,7 @@ void AudioStripBase::releaseClip()
         if (auto* cm = waveClip->getCompManager())
             cm->setStripToUpdate (nullptr);
 
+    compEditor.reset();
     takeThumbnails.clear();
     melodyneButton.reset();
     takesButton.reset();
@@ -266,6 +268,7 @@ void AudioStripBase::changeToSelectable()
         takesButton.reset();
     }
 
+    updateCompEditor();
     resized();
     updateThumbnail();
 }
@@ -274,6 +277,47 @@ void AudioStripBase::updatePosition (TrackItemHolder& holder)
 {
     StripComponent::updatePosition (holder);
     positionFadeDraggers();
+
+    if (compEditor != nullptr)
+    {
+        const auto range = getEditorTimeRange();
+        compEditor->visibleStart = range.getStart();
+        compEditor->visibleEnd = range.getEnd();
+        compEditor->resized();
+    }
+}
+
+void AudioStripBase::updateCompEditor()
+{
+    auto* clip = waveClip;
+
+    if (clip != nullptr && clip->hasAnyTakes() && clip->isShowingTakes())
+    {
+        if (compEditor == nullptr)
+        {
+            if (auto* cm = clip->getCompManager())
+            {
+                compEditor = std::make_unique<CompEditor> (*this, *cm, 0);
+                addAndMakeVisible (*compEditor, 0);
+                const auto range = getEditorTimeRange();
+                compEditor->visibleStart = range.getStart();
+                compEditor->visibleEnd = range.getEnd();
+            }
+        }
+
+        if (compEditor != nullptr)
+        {
+            compEditor->updateWarning();
+            compEditor->setVisible (true);
+        }
+    }
+    else if (compEditor != nullptr)
+    {
+        compEditor->setVisible (false);
+
+        if (clip == nullptr || ! clip->hasAnyTakes())
+            compEditor.reset();
+    }
 }
 
 void AudioStripBase::selectionStatusChanged (bool isNowSelected)
@@ -400,6 +444,13 @@ void AudioStripBase::resized()
     {
         takesButton->setVisible (h >= 41);
         takesButton->setBounds (w - 18, h - 17, 14, 14);
+    }
+
+    if (compEditor != nullptr)
+    {
+        auto* overlay = getOverlayComponent();
+        const int top = overlay != nullptr && overlay->isVisible() && isSelected() ? overlay->getHeight() - 2 : 0;
+        compEditor->setBounds (0, top, w, juce::jmax (0, h - top));
     }
 
     if (audioClip->elastiqueMode.get() == AudioClipBase::modeMelodyne && h >= 41 && w >= 81)

@@ -12,6 +12,7 @@
 namespace quorvelle_engine { class WaveAudioClip; class EditViewState; }
 class FilterComponent;
 class TakesButton;
+class CompEditor;
 class MelodyneButton;
 
 //==============================================================================
@@ -114,6 +115,9 @@ public:
     juce::Array<double> markerTimes;
     std::vector<std::unique_ptr<FilterComponent>> pluginTiles;
     std::unique_ptr<TakesButton> takesButton;
+
+    /** The comp editor over the take lanes while a wave clip shows its takes. */
+    std::unique_ptr<CompEditor> compEditor;
     std::unique_ptr<MelodyneButton> melodyneButton;
     juce::OwnedArray<quorvelle_engine::SmartThumbnail> takeThumbnails;
 
@@ -127,6 +131,9 @@ private:
 
     /** Deletes the children and thumbnails that refer to the clip. */
     void releaseClip();
+
+    /** Makes, shows, hides or deletes the comp editor for the clip's takes. */
+    void updateCompEditor();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioStripBase)
 };

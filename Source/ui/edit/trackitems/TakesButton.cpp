@@ -2,6 +2,7 @@
 
 #include "TakesButton.h"
 #include "StripComponent.h"
+#include "../../RenderingHelpers.h"
 
 #include "../../ColourScheme.h"
 #include "../../widgets/MenuHelpers.h"
@@ -88,10 +89,9 @@ juce::PopupMenu TakesButton::createMenu() const
 
         if (isMidi)
         {
-            // Shown disabled while there is no renderer of MIDI takes into an audio comp.
             juce::PopupMenu sub;
-            sub.addItem (createAudioComp, TRANS("Create a new audio comp clip"), false);
-            sub.addItem (replaceWithAudioComp, TRANS("Replace with a new audio comp clip"), false);
+            sub.addItem (createAudioComp, TRANS("Create a new audio comp clip"));
+            sub.addItem (replaceWithAudioComp, TRANS("Replace with a new audio comp clip"));
             m.addSubMenu (TRANS("Create audio comp"), sub);
         }
 
@@ -159,6 +159,12 @@ void TakesButton::handleMenuResult (int r)
             else if (auto* m = dynamic_cast<MidiClip*> (&clip))
                 m->unpackTakes (true);
             break;
+
+        case createAudioComp:
+        case replaceWithAudioComp:
+            if (auto* viewState = strip.findViewState())
+                createAudioCompFromTakes (*viewState, clip, r == replaceWithAudioComp);   // may delete the strip
+            return;
 
         case showHideTakes:     clip.setShowingTakes (! clip.isShowingTakes()); break;
         case copyComp:          copyCompToClipboard(); break;

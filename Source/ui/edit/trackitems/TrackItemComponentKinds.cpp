@@ -5,6 +5,8 @@
 #include "AudioStripBase.h"
 #include "MarkerStrip.h"
 #include "PitchAndTimeSigStrips.h"
+#include "StepStrip.h"
+#include "CollectionClipStrip.h"
 #include "../../midi/MidiStrip.h"
 
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
@@ -19,6 +21,8 @@ void registerStandardTrackItemKinds()
     Manager::registerKindOf<TimeSigSetting, TimeSigStrip> (Manager::timeSigRank);
     Manager::registerKindOf<PitchSetting, PitchSettingStrip> (Manager::pitchRank);
     Manager::registerKindOf<MarkerClip, MarkerStrip> (Manager::markerClipRank);
+    Manager::registerKindOf<CollectionClip, CollectionClipStrip> (Manager::collectionClipRank);
+    Manager::registerKindOf<StepClip, StepStrip> (Manager::stepClipRank);
 
     // Audio clips, edit clips among them.
     Manager::registerKindOf<AudioClipBase, AudioStripBase> (Manager::audioClipRank);

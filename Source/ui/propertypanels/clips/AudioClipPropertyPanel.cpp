@@ -361,9 +361,7 @@ UIPropertySet AudioClipBaseSelectableClass::createPropertySet (const SelectableL
         addTimeStretchProperties (edit, list, set);
         set.addProperty (new HuePropertyComp (PropertyID ("Colour"), TRANS("Changes the strip colour") + "$clipcolour$",
                                               list, false, 4.0f), 0, 6, 8);
-        set.addButtonProperty (PropertyID ("Create Comp"), TRANS("Combine the selected clips to a new comp clip")
-                                 + " (" + TRANS("not available in this version") + ")", 1, 16, 6, 8);
-        disableLast (set);
+        set.addButtonProperty (PropertyID ("Create Comp"), TRANS("Combine the selected clips to a new comp clip"), 1, 16, 6, 8);
         set.addButtonProperty (PropertyID ("Render Clip"), TRANS("Render the selected clips to a new audio clip")
                                  + " (" + TRANS("not available in this version") + ")", 1, 16, 7, 8);
         disableLast (set);

@@ -2,6 +2,7 @@
 // common rows with their values, and the common writes.
 
 #include "ClipPropertyPanelBase.h"
+#include "../../RenderingHelpers.h"
 #include "../TempoTrackItemPanels.h"
 #include "../../edit/StripWindow.h"
 #include "../../edit/TrackViewHelpers.h"
@@ -492,13 +493,20 @@ UIPropertySet ClipSelectableClass::createCommonClipPropertySet (const Selectable
 
     if (! hasMarkerClip && ! hasLooseCollection)
     {
-        // Comps of clips and the render of clips belong to the clip views and the render
-        // operations of the edit window, which this build does not have: the buttons show
-        // but stay disabled.
-        set.addButtonProperty (PropertyID ("Create Comp"),
-                               TRANS("Combine the selected clips to a new comp clip") + " ("
-                                 + TRANS("not available in this version") + ")", 1, 16, 6, 8);
-        set.rows.getLast()->setEnabled (false);
+        // The render of clips belongs to the render operations of the edit window, which
+        // this build does not have: that button shows but stays disabled.
+        // A comp needs two clips at least: with one it shows greyed, saying so.
+        if (list.size() >= 2)
+        {
+            set.addButtonProperty (PropertyID ("Create Comp"), TRANS("Combine the selected clips to a new comp clip"), 1, 16, 6, 8);
+        }
+        else
+        {
+            set.addButtonProperty (PropertyID ("Create Comp"), TRANS("Combine the selected clips to a new comp clip") + " ("
+                                     + TRANS("select two or more clips") + ")", 1, 16, 6, 8);
+            set.rows.getLast()->setEnabled (false);
+        }
+
         set.addButtonProperty (PropertyID ("Render Clip"),
                                TRANS("Render the selected clips to a new audio clip") + " ("
                                  + TRANS("not available in this version") + ")", 1, 16, 7, 8);
@@ -748,6 +756,7 @@ void ClipSelectableClass::setCommonClipProperty (const SetPropertyParams& params
     if (is (id, "copyWithinMarks"))     { copyMarkedRegion (viewState, params.selection); return; }
     if (is (id, "Move Clip"))           { showMoveClipMenu (viewState, params.selection); return; }
     if (is (id, "Delete"))              { showDeleteMenu (params.selection, viewState); return; }
+    if (is (id, "Create Comp"))         { createAudioCompFromClips (viewState, getSelectedClips (params.selection), true); return; }
 
     if (is (id, "Set Edit Tempo"))
     {

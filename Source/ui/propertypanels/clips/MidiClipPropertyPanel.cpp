@@ -1,6 +1,7 @@
 // The MIDI clip panel: its rows and values, their writes, and the menus of its buttons.
 
 #include "MidiClipPropertyPanel.h"
+#include "../../RenderingHelpers.h"
 #include "AudioClipPropertyPanel.h"
 #include "MidiCurrentProgramComp.h"
 #include "QuantisationChooser.h"
@@ -202,18 +203,15 @@ UIPropertySet MidiClipSelectableClass::createPropertySet (const SelectableList& 
 
         if (first->getNumTakes (false) > 1)
         {
-            // Offered greyed, with a tooltip that says this version cannot do it.
-            set.addButtonProperty (PropertyID ("Create Audio Comp<p>"), notAvailable ("Creates a new audio clip with rendered takes"),
+            set.addButtonProperty (PropertyID ("Create Audio Comp<p>"), TRANS("Creates a new audio clip with rendered takes"),
                                    1, 16, 5, 8);
-            disableLast (set);
         }
     }
     else if (n >= 2)
     {
         set.addButtonProperty (PropertyID ("Merge MIDI Clips"),
                                TRANS("Merges the selected MIDI clips together into one single clip") + "$mergemidi", 3, 16, 5, 8);
-        set.addButtonProperty (PropertyID ("Create Comp"), notAvailable ("Combine the selected clips to a new comp clip"), 1, 16, 7, 8);
-        disableLast (set);
+        set.addButtonProperty (PropertyID ("Create Comp"), TRANS("Combine the selected clips to a new comp clip"), 1, 16, 7, 8);
     }
 
     set.addButtonProperty (PropertyID ("Render Clip"), notAvailable ("Render the selected clips to a new audio clip"), 1, 16, 6, 8);
@@ -445,6 +443,21 @@ void MidiClipSelectableClass::setProperty (const SetPropertyParams& params)
                 if (auto* app = QuorvelleApp::getApp())
                     if (auto* tab = app->getWindowManager().findEditTabForEdit (&clip->edit))
                         tab->showOrHideTrackEditor (*track);
+
+        return;
+    }
+
+    if (is (id, "Create Audio Comp<p>"))
+    {
+        if (clips.size() == 1 && params.editViewState != nullptr)
+        {
+            juce::PopupMenu m;
+            m.addItem (1, TRANS("Create a new audio comp clip"));
+            m.addItem (2, TRANS("Replace with a new audio comp clip"));
+
+            if (const int r = showMenuAtButtonUnderMouse (m); r != 0)
+                createAudioCompFromTakes (*params.editViewState, *clips.getFirst(), r == 2);
+        }
 
         return;
     }

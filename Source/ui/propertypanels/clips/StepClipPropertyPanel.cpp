@@ -97,7 +97,7 @@ UIPropertySet StepClipSelectableClass::createPropertySet (const SelectableList& 
     };
 
     if (n >= 2)
-        addDisabled ("Create Comp", "Combine the selected clips to a new comp clip", 1, 16, 6);
+        set.addButtonProperty (PropertyID ("Create Comp"), TRANS("Combine the selected clips to a new comp clip"), 1, 16, 6, 8);
 
     if (n == 1)
         addDisabled ("Create Preset<p>", "Save the current configuration as a preset", 3, 24, 6);

@@ -366,3 +366,45 @@ TEST_F (StepClipSequenceTest, StoredStepCountsAndLengthsAreReadWithinLimits)
     pattern.state.setProperty (ModelIds::numNotes, "-5", nullptr);
     EXPECT_EQ (pattern.getNumNotes(), 0);
 }
+
+TEST_F (StepClipSequenceTest, StoredRowsAreReadNoFurtherThanAPatternCanPlay)
+{
+    // A hostile row: 5,000 steps on, 200,000 velocities and gates. Only the first 1,024
+    // steps can ever play: the row reads as those, whatever it stores beyond them.
+    const auto steps = juce::String::repeatedString ("1", 5000);
+    const auto velocities = "90 " + juce::String::repeatedString ("100 ", 200000);
+    const auto gates = "0.5 " + juce::String::repeatedString ("0.25 ", 200000);
+    auto* clip = makeClip (0, 1024, 0, { { 4096, 1.0e-9, { { 0, steps.toRawUTF8(), velocities.toRawUTF8(), gates.toRawUTF8() } } } }, "0");
+    ASSERT_NE (clip, nullptr);
+    StepClip::Pattern pattern (*clip, 0);
+
+    const auto read = pattern.getChannelSteps (0);
+    EXPECT_EQ (read.getHighestBit(), StepClip::Pattern::maxNumNotes - 1);
+    EXPECT_EQ (read.countNumberOfSetBits(), StepClip::Pattern::maxNumNotes);
+
+    const auto v = pattern.getVelocities (0);
+    ASSERT_EQ (v.size(), StepClip::Pattern::maxNumNotes);
+    EXPECT_EQ (v[0], 90);
+    EXPECT_EQ (v[1023], 100);
+
+    const auto g = pattern.getGates (0);
+    ASSERT_EQ (g.size(), StepClip::Pattern::maxNumNotes);
+    EXPECT_DOUBLE_EQ (g[0], 0.5);
+    EXPECT_DOUBLE_EQ (g[1023], 0.25);
+
+    // 1,024 steps of a 64th beat make a section of 16 beats: the clip of 1,024 beats plays
+    // 64 of them, one note per step read, none for the stored steps beyond.
+    juce::MidiMessageSequence s;
+    clip->generateMidiSequence (s, false);
+    int ons = 0;
+
+    for (auto* e : s)
+        ons += e->message.isNoteOn() ? 1 : 0;
+
+    EXPECT_EQ (ons, StepClip::Pattern::maxNumNotes * 64);
+
+    // A set step beyond what a pattern plays reads as no step.
+    auto row = pattern.state.getChild (0);
+    row.setProperty (ModelIds::pattern, "1" + juce::String::repeatedString ("0", 2000), nullptr);
+    EXPECT_TRUE (pattern.getChannelSteps (0).isZero());
+}

@@ -2,6 +2,7 @@
 // overlay, the selection gestures and the shift-click range.
 #include "quorvelle_TrackItemTestSupport.h"
 #include <ui/midi/MidiStrip.h>
+#include <ui/edit/trackitems/StepStrip.h>
 
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
@@ -165,12 +166,19 @@ TEST_F (TrackItemTest, KindsAreTriedByRankAndAnItemOfNoKindGetsNothing)
     EXPECT_NE (dynamic_cast<StripComponent*> (c), nullptr);
     EXPECT_EQ (dynamic_cast<TrackItemTestFakeComponent*> (c), nullptr);
 
-    // MIDI clips get their strip; no kind shows step clips yet: no component, and the
-    // list stays as it was.
+    // MIDI and step clips get their strips.
     EXPECT_NE (dynamic_cast<MidiStrip*> (TrackItemComponent::createComponentFor (manager, midi, *selection, true)), nullptr);
+    EXPECT_NE (dynamic_cast<StepStrip*> (TrackItemComponent::createComponentFor (manager, step, *selection, true)), nullptr);
+
+    // With the step clips' kind taken out, a step clip gets no component, and the list
+    // stays as it was.
+    auto* unshown = insertNewClip (track, { 17.0, 18.0 }, TrackItem::Type::step, nullptr);
+    ASSERT_NE (unshown, nullptr);
+    TrackItemComponentManager::unregisterKind (TrackItemComponentManager::stepClipRank);
     const int before = manager->getNumComponents();
-    EXPECT_EQ (TrackItemComponent::createComponentFor (manager, step, *selection, true), nullptr);
+    EXPECT_EQ (TrackItemComponent::createComponentFor (manager, unshown, *selection, true), nullptr);
     EXPECT_EQ (manager->getNumComponents(), before);
+    TrackItemComponentManager::registerKindOf<StepClip, StepStrip> (TrackItemComponentManager::stepClipRank);
 
     // Without creation, nothing new either; a null item or manager gives null.
     auto* third = addClip (track, 12.0, 13.0);

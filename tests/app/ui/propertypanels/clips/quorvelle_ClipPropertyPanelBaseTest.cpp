@@ -135,15 +135,23 @@ TEST_F (ClipPanelBaseTest, TheCommonRowsFollowWhatIsSelected)
 TEST_F (ClipPanelBaseTest, TheComponentAndRenderButtonsAreDisabledWithASayingTooltip)
 {
     auto* a = wave (0, 0.0, 2.0);
+    auto* b = wave (0, 4.0, 2.0);
     const auto set = ClipSelectableClass::createCommonClipPropertySet (selectionOf ({ a }));
 
-    for (auto* id : { "Create Comp", "Render Clip" })
-    {
-        auto* row = findRow (set, id);
-        ASSERT_NE (row, nullptr);
-        EXPECT_FALSE (row->isEnabled()) << id;
-        EXPECT_TRUE (row->getTooltip().contains (TRANS("not available in this version"))) << id;
-    }
+    auto* render = findRow (set, "Render Clip");
+    ASSERT_NE (render, nullptr);
+    EXPECT_FALSE (render->isEnabled());
+    EXPECT_TRUE (render->getTooltip().contains (TRANS("not available in this version")));
+
+    // A comp needs two clips: greyed for one, saying so, live for two.
+    auto* comp = findRow (set, "Create Comp");
+    ASSERT_NE (comp, nullptr);
+    EXPECT_FALSE (comp->isEnabled());
+    EXPECT_TRUE (comp->getTooltip().contains (TRANS("select two or more clips")));
+
+    const auto two = ClipSelectableClass::createCommonClipPropertySet (selectionOf ({ a, b }));
+    ASSERT_NE (findRow (two, "Create Comp"), nullptr);
+    EXPECT_TRUE (findRow (two, "Create Comp")->isEnabled());
 
     EXPECT_TRUE (findRow (set, "Select Clips")->isEnabled());
 }

@@ -1,0 +1,295 @@
+// The real application on an X display of the test's own, opened on an edit with one step
+// clip: xdotool draws a pattern on the clip's strip (a drag over four cells of the bass
+// drum, clicks on two more cells), the cells show in both colour schemes, and the edit
+// saved with ctrl+S renders the drawn steps as notes at their times.
+
+#include "../../../quorvelle_XTestSupport.h"
+#include "../../../quorvelle_ScreenTestEdits.h"
+
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <quorvelle_engine/model/clips/quorvelle_StepClip.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/export/quorvelle_Renderer.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_TestEdits.h>
+
+#include <csignal>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+
+namespace
+{
+    double difference (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+    }
+
+    /** A drawn cell: channel, section and step within it. */
+    struct Cell { int channel, section, step; };
+
+    /** The drag over channel 0 (the bass drum), then two clicks, all in the first section:
+        the second repeats the clip's only pattern (drawn fainter, leaving the mouse to the
+        strip) and plays it again.
+    */
+    const Cell draggedCells[] = { { 0, 0, 0 }, { 0, 0, 1 }, { 0, 0, 2 }, { 0, 0, 3 } };
+    const Cell clickedCells[] = { { 2, 0, 8 }, { 1, 0, 12 } };
+
+    constexpr double clipStart = 2.0, clipEnd = 6.0, viewEnd = 8.0;
+    constexpr int trackHeight = 240, numChannels = 8;
+
+    class StepStripScreenTest  : public AppTest
+    {
+    protected:
+        /** One track 240 pixels high with a step clip from 2 s to 6 s (two sections of
+            16 quarter-beat steps at 120 bpm); the view from 0 to 8 s.
+        */
+        juce::File createEdit()
+        {
+            auto* manager = ProjectManager::getInstance();
+            manager->loadList();
+            auto project = createListedProject (*manager, temp.folder, "Songs");
+            auto item = project->createNewEdit();
+            itemID = item->getID();
+
+            quorvelle_test::TestEditSetup setup;
+            setup.numTracks = 1;
+            setup.itemID = item->getID();
+            auto edit = quorvelle_test::createTestEdit (setup);
+            auto& track = *edit->getTracksOfType<AudioTrack>().getFirst();
+            track.height = (double) trackHeight;
+
+            auto* clip = dynamic_cast<StepClip*> (insertNewClip (track, { clipStart, clipEnd }, TrackItem::Type::step, nullptr));
+            EXPECT_NE (clip, nullptr);
+
+            if (clip != nullptr)
+            {
+                EXPECT_EQ (clip->getChannels().size(), numChannels);
+
+                for (auto* c : clip->getChannels())
+                    notes.add (c->note.get());
+            }
+
+            auto& view = edit->getViewState();
+            view.viewLeft = 0.0;
+            view.viewRight = viewEnd;
+
+            const auto ys = view.getTrackYs();
+            rowTop = (int) ys[edit->getAllTracks (true).indexOf (&track)];
+
+            const auto file = item->getSourceFile();
+            EXPECT_TRUE (edit->writeToFile (file));
+            EXPECT_TRUE (project->save());
+            edit.reset();
+            manager->loadList();
+            return file;
+        }
+
+        int rowTop = 0;
+        juce::Array<int> notes;
+        ProjectItemID itemID;
+    };
+}
+
+TEST_F (StepStripScreenTest, APatternDrawnOnTheStripShowsAndTheSavedClipRendersItsNotes)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
+    const juce::Point<int> size (1920, 1080);
+
+    for (int run = 0; run < 3; ++run)
+    {
+        const bool warmUp = run == 0;
+        const char* scheme = run == 2 ? "Light Scheme" : "Default";
+        SCOPED_TRACE (scheme);
+        notes.clear();
+        const auto editFile = createEdit();
+        const juce::String name = juce::String ("step strip ") + scheme + (warmUp ? " first start" : "");
+        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
+        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "1000" }));
+
+        ChildProcess child;
+        const auto output = home.home.getChildFile ("output.txt");
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+
+        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+        const int listTop = tabTop + 39, listLeft = 4;
+        const int rowY = listTop + rowTop;
+        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+
+        // The strip: the longest run along its header (darkened while the strip is tall)
+        // unlike the lane, found at the same place twice running.
+        int e0 = -1, e1 = -1, last0 = -2, last1 = -2;
+        juce::Image shot;
+
+        auto findStrip = [&]
+        {
+            last0 = e0;
+            last1 = e1;
+            shot = grab();
+            const int y = rowY + 8;
+            const auto lane = shot.getPixelAt (listLeft + 160, y);
+            const auto found = findLongestRun (shot, y, listLeft + 150, size.x - 20,
+                                               [&] (juce::Colour c) { return difference (c, lane) > 20; });
+            e0 = found.isEmpty() ? -1 : found.getStart();
+            e1 = found.isEmpty() ? -1 : found.getEnd() - 1;
+
+            // 4 of the 8 s shown: about half the clip area of the full-size window.
+            return e0 >= 0 && e1 - e0 > 700 && e0 == last0 && e1 == last1;
+        };
+
+        const bool found = waitFor (findStrip, warmUp ? 15000 : 30000);
+        const auto before = shot;
+        saveScreenshot (shot, name);
+
+        const auto close = [&]
+        {
+            x.requestClose (window);
+
+            if (! child.waitForExit (10000))
+                kill (child.pid, SIGKILL);
+
+            waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
+        };
+
+        if (warmUp)
+        {
+            close();
+            continue;
+        }
+
+        ASSERT_TRUE (found) << home.getLogFile().loadFileAsString();
+
+        // Cells: 16 steps of an eighth of a second per 2-second section; eight rows
+        // between the 18-pixel header and the 18-pixel footer.
+        const double pixelsPerSecond = (e1 + 1 - e0) / (clipEnd - clipStart);
+        const double rowHeight = (trackHeight - 36) / (double) numChannels;
+        const auto cellX = [&] (const Cell& c) { return e0 + juce::roundToInt ((c.section * 2.0 + (c.step + 0.5) * 0.125) * pixelsPerSecond); };
+        const auto cellY = [&] (const Cell& c) { return rowY + 18 + juce::roundToInt ((c.channel + 0.5) * rowHeight); };
+
+        // A drag paints every cell it crosses.
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (cellX (draggedCells[0])),
+                                                       std::to_string (cellY (draggedCells[0])), "mousedown", "1" }));
+
+        for (auto& c : draggedCells)
+            ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (cellX (c)), std::to_string (cellY (c)), "sleep", "0.05" }));
+
+        ASSERT_TRUE (runXdotool (server.displayName, { "mouseup", "1", "sleep", "0.6" }));
+
+        for (auto& c : clickedCells)
+            ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (cellX (c)), std::to_string (cellY (c)),
+                                                           "click", "1", "sleep", "0.6" }));
+
+        // Move away, so that no hover outline covers a cell.
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "1000", "sleep", "0.3" }));
+
+        // A drawn cell differs from the last step of its row and section, which stays off
+        // (the strip's body changes its shade with the selection, so the screen before is
+        // no reference); a cell left off does not.
+        auto isDrawn = [&] (const juce::Image& s, const Cell& c)
+        {
+            const Cell reference { c.channel, c.section, 15 };
+            return difference (s.getPixelAt (cellX (c), cellY (c)), s.getPixelAt (cellX (reference), cellY (c))) > 60;
+        };
+
+        for (auto& c : draggedCells)
+            EXPECT_FALSE (isDrawn (before, c)) << "before drawing: channel " << c.channel << " step " << c.step;
+
+        const Cell offCells[] = { { 0, 0, 5 }, { 1, 0, 4 }, { 3, 1, 4 }, { 0, 1, 5 } };
+
+        EXPECT_TRUE (waitFor ([&]
+        {
+            shot = grab();
+
+            for (auto& c : draggedCells)  if (! isDrawn (shot, c)) return false;
+            for (auto& c : clickedCells)  if (! isDrawn (shot, c)) return false;
+            return true;
+        }, 5000));
+        saveScreenshot (shot, name + " drawn");
+
+        for (auto& c : offCells)
+            EXPECT_FALSE (isDrawn (shot, c)) << "channel " << c.channel << " section " << c.section << " step " << c.step;
+
+        // The repeat shows the same cells.
+        for (auto c : clickedCells)
+        {
+            c.section = 1;
+            EXPECT_TRUE (isDrawn (shot, c)) << "repeat: channel " << c.channel << " step " << c.step;
+        }
+
+        // ctrl+S saves; the saved edit renders the drawn cells as notes.
+        const auto unsaved = editFile.getLastModificationTime();
+        int presses = 0;
+        EXPECT_TRUE (waitFor ([&]
+        {
+            if (presses++ % 40 == 0)
+                runXdotool (server.displayName, { "key", "ctrl+s" });
+
+            return editFile.getLastModificationTime() != unsaved;
+        }, 10000));
+
+        close();
+
+        Edit saved (itemID, Edit::roleNotLiveEdit, nullptr, 10, editFile);
+        const auto midiFile = temp.folder.getChildFile (name.removeCharacters (" ") + ".mid");
+        Renderer::Parameters p (saved);
+        p.destFile = midiFile;
+        p.audioFormat = nullptr;
+        p.time = { 0.0, viewEnd };
+        p.tracksToRender.setRange (0, saved.getTotalNumTracks(), true);
+        bool completed = false;
+        juce::String error;
+        Renderer::render ("Rendering", p, &error, &completed);
+        ASSERT_TRUE (completed) << error;
+
+        juce::FileInputStream in (midiFile);
+        juce::MidiFile read;
+        ASSERT_TRUE (read.readFrom (in));
+        read.convertTimestampTicksToSeconds();
+        juce::Array<std::pair<int, double>> ons;
+
+        for (int t = 0; t < read.getNumTracks(); ++t)
+            for (auto* e : *read.getTrack (t))
+                if (e->message.isNoteOn())
+                    ons.add ({ e->message.getNoteNumber(), e->message.getTimeStamp() });
+
+        // One note per drawn cell and section (the repeat plays the pattern again), on its
+        // channel's note, at the section's start plus its step.
+        juce::Array<Cell> drawn;
+
+        for (int section : { 0, 1 })
+        {
+            for (auto c : draggedCells)  { c.section = section; drawn.add (c); }
+            for (auto c : clickedCells)  { c.section = section; drawn.add (c); }
+        }
+
+        EXPECT_EQ (ons.size(), drawn.size());
+
+        for (auto& c : drawn)
+        {
+            const double t = clipStart + c.section * 2.0 + c.step * 0.125;
+            bool heard = false;
+
+            for (auto& on : ons)
+                heard = heard || (on.first == notes[c.channel] && std::abs (on.second - t) < 0.005);
+
+            EXPECT_TRUE (heard) << "channel " << c.channel << " (note " << notes[c.channel] << ") at " << t << " s";
+        }
+
+        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
+            << home.getLogFile().loadFileAsString();
+    }
+}
