@@ -11,6 +11,8 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
+#include <unordered_map>
+
 using namespace quorvelle_engine;
 
 const juce::Identifier LoopScanJob::unreadable ("unreadable");
@@ -48,10 +50,18 @@ namespace
 
             if (! cleared && library->state.isValid())
             {
+                // One look-up per entry, so that a big library does not hold up the
+                // message thread here.
+                std::unordered_map<juce::String, juce::ValueTree> scannedByPath;
+
+                for (const auto& c : tree)
+                    scannedByPath.emplace (c[ModelIds::path].toString(), c);
+
                 for (const auto& current : library->state)
                 {
                     const auto path = current[ModelIds::path].toString();
-                    auto scanned = tree.getChildWithProperty (ModelIds::path, path);
+                    const auto found = scannedByPath.find (path);
+                    auto scanned = found != scannedByPath.end() ? found->second : juce::ValueTree();
 
                     if (! scanned.isValid())
                     {
