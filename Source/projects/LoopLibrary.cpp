@@ -54,11 +54,7 @@ namespace
 LoopLibrary::LoopLibrary()
 {
     CRASH_TRACER;
-    auto* manager = BackgroundJobManager::getInstance();
-    auto* task = new LoadTask();
-    task->manager = manager;
-    manager->addJob (task);
-    manager->getThreadPool().addJob (task, true);
+    startBackgroundJob (new LoadTask());
 }
 
 LoopLibrary::~LoopLibrary()
@@ -100,12 +96,12 @@ juce::File LoopLibrary::getLoopLibraryFile()
 
 bool LoopLibrary::isTagProperty (const juce::ValueTree& tree, const juce::Identifier& property) const
 {
-    return property == ModelIds::tags && tree.hasType (ModelIds::LOOP);
+    return isTagsOfItemType (tree, property, ModelIds::LOOP);
 }
 
 bool LoopLibrary::itemHasTags (const juce::ValueTree&, const juce::ValueTree& child) const
 {
-    return child.hasType (ModelIds::LOOP) && child[ModelIds::tags].toString().isNotEmpty();
+    return hasTagsOfItemType (child, ModelIds::LOOP);
 }
 
 void LoopLibrary::saveLoopLibrary()

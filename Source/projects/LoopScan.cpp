@@ -115,9 +115,7 @@ void scanForLoops (bool clearDatabase, bool showMessages)
     if (showMessages)
         showBubbleMessageError (TRANS("Loop scan started (see task list for progress)"));
 
-    job->manager = manager;
-    manager->addJob (job);
-    manager->getThreadPool().addJob (job, true);
+    TaggedLibrary::startBackgroundJob (job);
 }
 
 //==============================================================================

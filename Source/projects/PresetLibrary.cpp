@@ -53,12 +53,7 @@ namespace
 PresetLibrary::PresetLibrary()
 {
     CRASH_TRACER;
-    auto* manager = BackgroundJobManager::getInstance();
-    auto* task = new LoadTask();
-    task->manager = manager;
-    manager->addJob (task);
-    manager->triggerAsyncUpdate();
-    manager->getThreadPool().addJob (task, true);
+    startBackgroundJob (new LoadTask());
 }
 
 PresetLibrary::~PresetLibrary()
@@ -73,12 +68,12 @@ juce::File PresetLibrary::getPresetLibraryFile()
 
 bool PresetLibrary::isTagProperty (const juce::ValueTree& tree, const juce::Identifier& property) const
 {
-    return property == ModelIds::tags && tree.hasType (ModelIds::PRESET);
+    return isTagsOfItemType (tree, property, ModelIds::PRESET);
 }
 
 bool PresetLibrary::itemHasTags (const juce::ValueTree&, const juce::ValueTree& child) const
 {
-    return child.hasType (ModelIds::PRESET) && child[ModelIds::tags].toString().isNotEmpty();
+    return hasTagsOfItemType (child, ModelIds::PRESET);
 }
 
 void PresetLibrary::addPreset (const juce::ValueTree& preset)

@@ -2,6 +2,7 @@
 
 #include "TaggedLibrary.h"
 
+#include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
@@ -222,6 +223,24 @@ void TaggedLibrary::saveLibrary()
 
     if (temp.getFile().existsAsFile())
         temp.overwriteTargetFileWithTemporary();
+}
+
+bool TaggedLibrary::isTagsOfItemType (const juce::ValueTree& tree, const juce::Identifier& property, const juce::Identifier& itemType)
+{
+    return property == ModelIds::tags && tree.hasType (itemType);
+}
+
+bool TaggedLibrary::hasTagsOfItemType (const juce::ValueTree& child, const juce::Identifier& itemType)
+{
+    return child.hasType (itemType) && child[ModelIds::tags].toString().isNotEmpty();
+}
+
+void TaggedLibrary::startBackgroundJob (ThreadPoolJobWithProgress* job)
+{
+    auto* manager = BackgroundJobManager::getInstance();
+    job->manager = manager;
+    manager->addJob (job);
+    manager->getThreadPool().addJob (job, true);
 }
 
 void TaggedLibrary::moveTextPropertiesToData (juce::ValueTree& tree)

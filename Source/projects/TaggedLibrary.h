@@ -6,6 +6,7 @@
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 #include <quorvelle_engine/utilities/quorvelle_MessageThreadCallback.h>
 #include <quorvelle_engine/utilities/quorvelle_FileUtilities.h>
+#include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
 
 /** A library of items that carry tags, held as one state tree whose root has one child
     per item (LOOPS > LOOP, PRESETS > PRESET, PLUGINS > PLUGIN).
@@ -58,6 +59,19 @@ public:
 
     /** Sets the tag list stale and sends a change message. */
     void markTagsChanged();
+
+    /** Whether the property is the "tags" of an item of that type (the loop and preset
+        libraries' tag test).
+    */
+    static bool isTagsOfItemType (const juce::ValueTree&, const juce::Identifier& property, const juce::Identifier& itemType);
+
+    /** Whether the tree is an item of that type with a non-empty "tags". */
+    static bool hasTagsOfItemType (const juce::ValueTree&, const juce::Identifier& itemType);
+
+    /** Registers a job with the background job manager and queues it on its pool, which
+        deletes it when it is done.
+    */
+    static void startBackgroundJob (quorvelle_engine::ThreadPoolJobWithProgress*);
 
     /** Renames every "__TEXT" property of the tree and its descendants to "DATA". */
     static void moveTextPropertiesToData (juce::ValueTree&);
