@@ -10,6 +10,8 @@
 #include <ui/LookAndFeelInstances.h>
 #include <ui/edit/plugins/FilterConnectorComponent.h>
 #include <ui/plugins/FilterType.h>
+#include <ui/transport/MasterFilterChain.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include "../ui/propertypanels/quorvelle_PanelTestSupport.h"
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -561,4 +563,40 @@ TEST_F (PresetOperationsTest, TheDetailsBoxPaintsItsFieldsAndItsButtonsEndIt)
     }
 
     dialog.setLookAndFeel (nullptr);
+}
+
+TEST_F (PresetOperationsTest, AWholeTrackPresetDroppedOnTheEmptyMasterChainPutsOnlyItsPluginsThere)
+{
+    auto* master = edit->getMasterFilterList();
+    ASSERT_NE (master, nullptr);
+
+    master->removeAllFilters();
+    ASSERT_EQ (master->size(), 0);
+
+    juce::ValueTree preset (ModelIds::PRESET);
+    auto trackTree = juce::ValueTree::fromXml (*juce::parseXML ("<TRACK name=\"T\"><FILTER type=\"delay\" id=\"0/5\"/>"
+                                                                "<CLIP type=\"audio\"/><FILTER type=\"reverb\" id=\"0/6\"/></TRACK>"));
+    preset.appendChild (trackTree, nullptr);
+
+    SelectionManager selection;
+    MasterFilterChainComponent row (*edit, selection);
+    row.setBounds (0, 0, 300, 40);
+    row.updateFilterComponents();
+    const auto drag = dragOf (new ReferenceCountedValueTree (preset));
+    ASSERT_TRUE (row.isInterestedInDragSource (drag));
+
+    edit->getUndoManager().beginNewTransaction();
+    row.itemDropped (drag);
+
+    juce::StringArray types;
+
+    for (auto* f : master->getFilters())
+        types.add (f->getPluginType());
+
+    EXPECT_EQ (types.joinIntoString (","), "delay,reverb");
+    EXPECT_EQ (edit->getTracksOfType<AudioTrack>().size(), 1);   // no track was made
+
+    edit->getUndoManager().beginNewTransaction();
+    edit->getUndoManager().undo();
+    EXPECT_EQ (master->size(), 0);
 }
