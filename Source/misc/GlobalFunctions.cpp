@@ -22,6 +22,8 @@
 #include "UIInteraction.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterType.h>
+#include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterTypeList.h>
+#include <projects/PresetOperations.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
 #include <pwd.h>
@@ -565,10 +567,20 @@ juce::ReferenceCountedObjectPtr<quorvelle_engine::AudioFilter> createPreviewVolu
     return filter;
 }
 
-juce::ReferenceCountedObjectPtr<quorvelle_engine::RackFilterType> createNewRackFilterState (int, quorvelle_engine::Edit&)
+juce::ReferenceCountedObjectPtr<quorvelle_engine::RackFilterType> createNewRackFilterState (int presetNumber, quorvelle_engine::Edit& edit)
 {
-    // This program keeps no rack preset library yet: its plug-in chooser offers no rack
-    // presets, so no preset number names one.
+    // The number is the preset's index in the library, as the chooser's "New from preset"
+    // items give it; the copy gets a rack id of its own.
+    juce::SharedResourcePointer<PresetLibrary> library;
+    const auto preset = library->state.getChild (presetNumber);
+    const auto rack = getPluginTreeFromPreset (getFilterTreeFromPreset (preset), true);
+
+    if (! rack.hasType (ModelIds::RACKFILTER))
+        return {};
+
+    if (auto* racks = quorvelle_engine::getRackList (edit))
+        return racks->getRackTypeForID (createPresetTree (rack));
+
     return {};
 }
 

@@ -7,6 +7,9 @@
 #include "StartUpScreen.h"
 #include <ui/edit/ControlSurfaceMidiLearnManager.h>
 #include <ui/widgets/ImageLibrary.h>
+#include <projects/LoopLibrary.h>
+#include <projects/PresetLibrary.h>
+#include <ui/settings/PluginLibrary.h>
 #include <ui/properties/PanelClassRegistrations.h>
 #include <ui/widgets/PopupHelp.h>
 #include "TemporaryEditFolders.h"
@@ -287,6 +290,11 @@ void QuorvelleApp::initialise (const juce::String& commandLine)
     // The track image library's file is read in the background while the rest starts.
     ImageLibrary::getInstance();
 
+    // The preset and loop libraries start reading their files in the background.
+    presetLibrary = std::make_unique<juce::SharedResourcePointer<PresetLibrary>>();
+    loopLibrary = std::make_unique<juce::SharedResourcePointer<LoopLibrary>>();
+    pluginLibrary = std::make_unique<juce::SharedResourcePointer<PluginLibrary>>();
+
     applicationPanLaw = UserSettings::getInstance().getInt ("panLaw", applicationPanLaw.load());
 
     // The windows open once the start-up screen has been up long enough.
@@ -374,6 +382,11 @@ void QuorvelleApp::shutdown()
     if (auto* jobs = quorvelle_engine::BackgroundJobManager::getInstanceWithoutCreating())
         if (! jobs->removeAllJobsForShutdown (30000, 5000))
             juce::Logger::writeToLog ("*** ERROR: Background jobs were still running at shutdown");
+
+    // The libraries save themselves as they go, now that no job can reach them.
+    pluginLibrary.reset();
+    loopLibrary.reset();
+    presetLibrary.reset();
 
     // The managers go in reverse order of their creation: the device manager explicitly
     // (its devices were shut down above), then the project manager; the plug-in manager

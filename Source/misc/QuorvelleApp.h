@@ -8,6 +8,9 @@
 namespace quorvelle_engine { class Edit; }
 class InstanceHandover;
 class StartUpScreen;
+class PresetLibrary;
+class LoopLibrary;
+class PluginLibrary;
 
 //==============================================================================
 /** The application object: starts the services in order, shows the main window and
@@ -124,6 +127,11 @@ private:
     WindowManager windowManager;
     juce::String pendingCommandLine;
     std::shared_ptr<bool> aliveFlag = std::make_shared<bool> (true);
+
+    // The tagged libraries live from start-up until the background jobs have gone.
+    std::unique_ptr<juce::SharedResourcePointer<PresetLibrary>> presetLibrary;
+    std::unique_ptr<juce::SharedResourcePointer<LoopLibrary>> loopLibrary;
+    std::unique_ptr<juce::SharedResourcePointer<PluginLibrary>> pluginLibrary;
     bool startedAsApplication = false;
     bool audioDeviceOpened = false;
 

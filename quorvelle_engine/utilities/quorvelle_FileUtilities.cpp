@@ -51,7 +51,7 @@ juce::File findUniqueFileWithNumberSuffix (const juce::File& file)
     }
 }
 
-void setTagsProperty (juce::ValueTree& tree, const juce::StringArray& tags)
+juce::String tagsToString (juce::StringArray tags)
 {
     juce::StringArray cleaned;
 
@@ -63,7 +63,15 @@ void setTagsProperty (juce::ValueTree& tree, const juce::StringArray& tags)
             cleaned.add (tag);
     }
 
-    const auto text = cleaned.joinIntoString ("|").replaceCharacter (' ', '_');
+    return cleaned.joinIntoString ("|").replaceCharacter (' ', '_');
+}
+
+void setTagsProperty (juce::ValueTree& tree, const juce::StringArray& tags)
+{
+    if (! tree.isValid())
+        return;
+
+    const auto text = tagsToString (tags);
 
     if (text.isNotEmpty())
         tree.setProperty (ModelIds::tags, text, nullptr);
@@ -73,10 +81,7 @@ void setTagsProperty (juce::ValueTree& tree, const juce::StringArray& tags)
 
 juce::StringArray getTagsFromTree (const juce::ValueTree& tree)
 {
-    juce::StringArray tags;
-    tags.addTokens (tree[ModelIds::tags].toString(), "|", "\"");
-    tags.removeEmptyStrings();
-    return tags;
+    return juce::StringArray::fromTokens (tree[ModelIds::tags].toString(), "|", "\"");
 }
 
 juce::String formatTagsForDisplay (const juce::String& storedTags)

@@ -12,13 +12,21 @@ namespace quorvelle_engine
 */
 juce::File findUniqueFileWithNumberSuffix (const juce::File&);
 
-/** Writes the tags into the tree's "tags" property (each trimmed, empty ones dropped,
-    joined with "|", spaces as "_"), or removes the property when none remain. Not
-    recorded for undo.
+/** The stored form of a list of tags: each trimmed, empty ones dropped, the rest joined
+    with "|" in the given order, and every space (only U+0020) turned into "_".
+*/
+juce::String tagsToString (juce::StringArray tags);
+
+/** Writes the tags into the tree's "tags" property in their stored form (tagsToString),
+    or removes the property when that is empty. Not recorded for undo; an invalid tree
+    is left alone.
 */
 void setTagsProperty (juce::ValueTree&, const juce::StringArray& tags);
 
-/** The tree's "tags" property split at "|" (double quotes quote); empty parts dropped. */
+/** The tree's "tags" property split at "|", with the double quote as the quote
+    character (a quoted "|" does not split and the quotes stay in the tag). An empty
+    part between two "|" stays in the list as an empty tag; empty text gives no tags.
+*/
 juce::StringArray getTagsFromTree (const juce::ValueTree&);
 
 /** A stored tags text as it is shown: underscores as blanks, "|" as ", ". */

@@ -3,6 +3,7 @@
 
 #include <ui/PredefinedGraphics.h>
 #include <ui/settings/PluginLibrary.h>
+#include <projects/PresetOperations.h>
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
@@ -207,9 +208,19 @@ FilterSubset::FilterSubset (quorvelle_engine::Edit& edit, juce::KnownPluginList:
         auto* racks = new FilterSubset (TRANS ("Plugin Racks"));
         addSubItem (racks);
 
-        // The presets folder is always there; the rack presets themselves come from a
-        // preset library, which this program does not keep, so it stays empty.
-        racks->addSubItem (new FilterSubset (TRANS ("New from preset")));
+        // The rack presets of the preset library, each named by its index there.
+        auto* fromPreset = new FilterSubset (TRANS ("New from preset"));
+        racks->addSubItem (fromPreset);
+
+        {
+            juce::SharedResourcePointer<PresetLibrary> presets;
+            juce::PopupMenu rackPresets;
+            addPresetsToMenu (*presets, rackPresets, "rack", true);
+
+            for (juce::PopupMenu::MenuItemIterator it (rackPresets); it.next();)
+                appendRackItem (*fromPreset, it.getItem().text,
+                                juce::String (rackPresetIdPrefix) + juce::String (it.getItem().itemID - 1));
+        }
 
         appendRackItem (*racks, TRANS ("Create New Empty Rack"), juce::String (rackPresetIdPrefix) + "-1");
 

@@ -16,6 +16,7 @@
 #include "../mainwindow/WindowManager.h"
 #include "../../misc/QuorvelleApp.h"
 #include "../../misc/UIInteraction.h"
+#include "../../projects/PresetOperations.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/model/automation/quorvelle_LFO.h>
@@ -876,6 +877,20 @@ void TrackSelectableClass::setProperty (const SetPropertyParams& params)
     {
         showGhostTracksMenu (params.selection);
     }
+    else if (is (id, "Create Preset<p>"))
+    {
+        if (tracks.size() == 1)
+        {
+            juce::PopupMenu menu;
+            showTrackPresetMenu (menu);
+
+            if (const int chosen = UIInteraction::showPopupMenu (menu))
+            {
+                juce::SharedResourcePointer<PresetLibrary> library;
+                saveTrackPreset (*library, *tracks.getFirst(), chosen);
+            }
+        }
+    }
     else if (is (id, "Image"))
     {
         edit.restartUndoTransactionTimer();
@@ -1182,9 +1197,8 @@ void TrackSelectableClass::addDefaultProperties (UIPropertySet& set, const Selec
     else
         set.addProperty (new TrackOutputComp (selection), 22, 0, 10, 2);
 
-    // Track presets are kept by a library the application does not have yet.
     if (audioOnly && single)
-        addUnavailableButton (set, "Create Preset<p>", TRANS("Create a preset from the selected items"), 3, 22, 3, 10);
+        addButton (set, "Create Preset<p>", TRANS("Create a preset from the selected items"), 3, 22, 3, 10);
 
     if (audioOnly)
         addButton (set, "Ghost Tracks<p>", TRANS("Select the tracks to display behind this one"), 3, 22, 4, 10);

@@ -9,6 +9,7 @@
 #include "../properties/UIPropertySet.h"
 #include "../widgets/MenuHelpers.h"
 #include "../../misc/UIInteraction.h"
+#include "../../projects/LoopScan.h"
 
 namespace
 {
@@ -62,12 +63,8 @@ void LoopSettingsPanel::createProperties (UIPropertySet& set)
                                               trans ("Directories to search for loops") + "$loopdirectories$", set.selection, 5.0f),
                      0, 1, 24, 6);
 
-    // The loop library and its scan are not part of the application yet: the button is
-    // disabled and its tooltip says so.
-    set.addButtonProperty (PropertyID ("Scan for Loops<p>"), trans ("Not available in this version"), 3, 0, 8, 8);
-
-    if (auto* row = set.findProperty (translateLabel (PropertyID ("Scan for Loops<p>"))))
-        row->setEnabled (false);
+    set.addButtonProperty (PropertyID ("Scan for Loops<p>"), trans ("Searches the loop directories for loops to add to the loop library"),
+                           3, 0, 8, 8);
 
     set.addButtonProperty (PropertyID ("File Types to Add<p>"), trans ("Sets the file types to search for") + "$loopfiletypes$", 3, 0, 9, 8);
     set.addChoiceProperty (PropertyID ("Add Loops"), newLoopChoices, trans ("How to handle tagged files") + "$newloops$", 0, 11, 16);
@@ -161,6 +158,19 @@ void LoopSettingsPanel::setProperty (const juce::String& label, const juce::var&
     else if (label == trans ("File Types to Add") + "<p>")
     {
         showFileTypesMenu();
+    }
+    else if (label == trans ("Scan for Loops") + "<p>")
+    {
+        juce::PopupMenu menu;
+        menu.addItem (1, trans ("Scan for new and changed loops"));
+        menu.addItem (2, trans ("Clear database and rescan all loops"));
+        const int chosen = UIInteraction::showPopupMenu (menu);
+
+        if (chosen == 1)
+            scanForLoops (false, true);
+        else if (chosen == 2 && UIInteraction::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, trans ("Scan for Loops"),
+                                                                trans ("This will clear your loop database and rescan all loop directories. Any custom loop tags will be lost.")))
+            scanForLoops (true, true);
     }
     else if (label == trans ("Loop Previewing"))
     {

@@ -15,8 +15,8 @@ PluginLibrary::PluginLibrary()
     if (auto* manager = FilterManager::getInstance())
         manager->knownPluginList.addChangeListener (this);
 
+    setLibraryTree (juce::ValueTree (ModelIds::PLUGINS));
     updateFromKnownList();
-    state.addListener (this);
 
     if (auto* element = UserSettings::getInstance().getSettingElement (customMenuSettingName))
     {
@@ -29,8 +29,6 @@ PluginLibrary::PluginLibrary()
 
 PluginLibrary::~PluginLibrary()
 {
-    state.removeListener (this);
-
     if (auto* manager = FilterManager::getInstance())
         manager->knownPluginList.removeChangeListener (this);
 }
@@ -54,20 +52,15 @@ bool PluginLibrary::isPluginEnabled (const juce::PluginDescription& d) const
     return ! (entry.isValid() && (bool) entry[ModelIds::disabled]);
 }
 
-void PluginLibrary::rebuildTagList()
+bool PluginLibrary::isTagProperty (const juce::ValueTree& tree, const juce::Identifier& id) const
 {
-    if (! tagListDirty)
-        return;
+    return tree.hasType (ModelIds::PLUGIN) && (id == ModelIds::tags || id == ModelIds::disabled);
+}
 
-    juce::StringArray tags;
-
-    for (const auto& entry : state)
-        tags.addArray (getTagsFromTree (entry));
-
-    tags.removeDuplicates (false);
-    tags.sortNatural();
-    allTags = tags;
-    tagListDirty = false;
+bool PluginLibrary::itemHasTags (const juce::ValueTree&, const juce::ValueTree& child) const
+{
+    return child.hasType (ModelIds::PLUGIN)
+            && (child[ModelIds::tags].toString().isNotEmpty() || (bool) child[ModelIds::disabled]);
 }
 
 juce::ValueTree PluginLibrary::readStoredUserValues() const
@@ -130,8 +123,7 @@ void PluginLibrary::updateFromKnownList()
         }
     }
 
-    tagListDirty = true;
-    sendChangeMessage();
+    markTagsChanged();
 }
 
 void PluginLibrary::storeUserValues()
@@ -169,17 +161,13 @@ void PluginLibrary::changeListenerCallback (juce::ChangeBroadcaster*)
     updateFromKnownList();
 }
 
-void PluginLibrary::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& id)
+void PluginLibrary::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id)
 {
     if (updating)
         return;
 
-    if (id == ModelIds::tags)
-        tagListDirty = true;
+    TaggedLibrary::valueTreePropertyChanged (tree, id);
 
-    if (id == ModelIds::tags || id == ModelIds::disabled)
-    {
+    if (isTagProperty (tree, id))
         storeUserValues();
-        sendChangeMessage();
-    }
 }

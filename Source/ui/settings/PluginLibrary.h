@@ -2,7 +2,7 @@
 // with its tags and its "shown in menus" switch, kept in step with the known list.
 #pragma once
 
-#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include <projects/TaggedLibrary.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
 /** The library of plug-ins that the plug-in list page, the tag targets and the custom
@@ -15,9 +15,8 @@
     (only for entries that have either) and survive a rescan and a restart. Every change of
     an entry is stored and broadcast.
 */
-class PluginLibrary  : public juce::ChangeBroadcaster,
-                       private juce::ChangeListener,
-                       private juce::ValueTree::Listener
+class PluginLibrary  : public TaggedLibrary,
+                       private juce::ChangeListener
 {
 public:
     PluginLibrary();
@@ -37,19 +36,18 @@ public:
     */
     bool isPluginEnabled (const juce::PluginDescription&) const;
 
-    /** Rebuilds the sorted list of all tags, without duplicates, when an entry's tags
-        changed since the last call.
-    */
-    void rebuildTagList();
-
     /** The list of all tags as of the last rebuildTagList. */
     const juce::StringArray& getAllTags() const noexcept     { return allTags; }
 
+    /** No file: the tree is rebuilt from the plug-in lists, the user's part is a setting. */
+    juce::File getLibraryFile() const override               { return {}; }
+
+    /** Tags and the disabled switch of a PLUGIN are tag data. */
+    bool isTagProperty (const juce::ValueTree&, const juce::Identifier&) const override;
+    bool itemHasTags (const juce::ValueTree& parent, const juce::ValueTree& child) const override;
+
     /** Rebuilds the entries from the known list, keeping the user's tags and switches. */
     void updateFromKnownList();
-
-    /** PLUGINS > PLUGIN. */
-    juce::ValueTree state { ModelIds::PLUGINS };
 
     /** The custom plug-in menu tree (FOLDER children with a "name", PLUGIN children with
         an "idString"): the library's folders, which the custom selectors show. It starts
@@ -71,8 +69,7 @@ private:
     void storeUserValues();
     juce::ValueTree readStoredUserValues() const;
 
-    juce::StringArray allTags;
-    bool tagListDirty = true, updating = false;
+    bool updating = false;
 
     JUCE_DECLARE_NON_COPYABLE (PluginLibrary)
 };

@@ -7,12 +7,14 @@
 #include "../edit/NewItemGenerators.h"
 #include "../edit/plugins/FilterComponent.h"
 #include "../widgets/MenuHelpers.h"
+#include "../../projects/PresetOperations.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_ReferenceCountedValueTree.h>
 
 using namespace quorvelle_engine;
 
@@ -101,7 +103,7 @@ juce::ReferenceCountedObjectPtr<AudioFilter> FilterChainHolderComponent::getDrop
 
 bool FilterChainHolderComponent::isInterestedInDragSource (const SourceDetails& d)
 {
-    return tiles.isEmpty() && asFilterDrag (d) != nullptr;
+    return tiles.isEmpty() && (asFilterDrag (d) != nullptr || isDraggedPresetOfType (d, pluginPreset));
 }
 
 void FilterChainHolderComponent::itemDragEnter (const SourceDetails&)  { dragOver = true; repaint(); }
@@ -110,9 +112,21 @@ void FilterChainHolderComponent::itemDragExit (const SourceDetails&)   { dragOve
 void FilterChainHolderComponent::itemDropped (const SourceDetails& d)
 {
     edit.restartUndoTransactionTimer();
+    const juce::Component::SafePointer<juce::Component> self (this);
 
-    if (auto f = getDroppedFilter (d))
+    // A plug-in, rack or whole-track preset puts its plug-ins first in the chain.
+    if (asFilterDrag (d) == nullptr && isDraggedPresetOfType (d, pluginPreset))
+    {
+        if (auto* holder = dynamic_cast<quorvelle_engine::ReferenceCountedValueTree*> (d.description.getObject()))
+            presetDropped ({ edit, this, nullptr }, holder->tree);
+    }
+    else if (auto f = getDroppedFilter (d))
+    {
         moveFilterInChain (*this, *f, 0);
+    }
+
+    if (self == nullptr)
+        return;
 
     dragOver = false;
     repaint();

@@ -3,12 +3,14 @@
 
 #include "../NewItemGenerators.h"
 #include "../../ColourScheme.h"
+#include "../../../projects/PresetOperations.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include <quorvelle_engine/utilities/quorvelle_ReferenceCountedValueTree.h>
 
 using namespace quorvelle_engine;
 
@@ -21,7 +23,8 @@ FilterConnectorComponent::FilterConnectorComponent (Edit& e, int m)
 
 bool FilterConnectorComponent::isInterestedInDragSource (const SourceDetails& d)
 {
-    return dynamic_cast<FilterDragSource*> (d.description.getObject()) != nullptr;
+    return dynamic_cast<FilterDragSource*> (d.description.getObject()) != nullptr
+            || isDraggedPresetOfType (d, pluginPreset);
 }
 
 void FilterConnectorComponent::itemDragEnter (const SourceDetails&)    { dragOver = true; repaint(); }
@@ -35,7 +38,17 @@ void FilterConnectorComponent::itemDropped (const SourceDetails& d)
     auto* source = dynamic_cast<FilterDragSource*> (d.description.getObject());
 
     if (source == nullptr)
+    {
+        // A plug-in, rack or whole-track preset: its plug-ins go in here, in its order.
+        if (isDraggedPresetOfType (d, pluginPreset))
+            if (auto* holder = dynamic_cast<ReferenceCountedValueTree*> (d.description.getObject()))
+            {
+                edit.restartUndoTransactionTimer();
+                presetDropped ({ edit, nullptr, this }, holder->tree);
+            }
+
         return;
+    }
 
     edit.restartUndoTransactionTimer();
 

@@ -7,6 +7,8 @@
 #include "../../properties/ButtonPropertyComp.h"
 #include "../../properties/HuePropertyComp.h"
 #include "../../widgets/MenuHelpers.h"
+#include "../../../misc/UIInteraction.h"
+#include "../../../projects/PresetOperations.h"
 
 #include <quorvelle_engine/midi/quorvelle_MidiList.h>
 #include <quorvelle_engine/model/automation/quorvelle_GrooveTemplate.h>
@@ -100,7 +102,7 @@ UIPropertySet StepClipSelectableClass::createPropertySet (const SelectableList& 
         set.addButtonProperty (PropertyID ("Create Comp"), TRANS("Combine the selected clips to a new comp clip"), 1, 16, 6, 8);
 
     if (n == 1)
-        addDisabled ("Create Preset<p>", "Save the current configuration as a preset", 3, 24, 6);
+        set.addButtonProperty (PropertyID ("Create Preset<p>"), TRANS("Save the current configuration as a preset"), 3, 24, 6, 8);
 
     set.addButtonProperty (PropertyID ("Render to MIDI Clip"), TRANS("Render the entire step clip to a MIDI clip"), 3, 24, 5, 8);
     addDisabled ("Render Clip", "Render the selected clips to a new audio clip", 1, 16, 7);
@@ -168,6 +170,48 @@ MidiClip* StepClipSelectableClass::renderToMidiClip (StepClip& stepClip, EditVie
     return made;
 }
 
+void StepClipSelectableClass::saveStepClipPreset (int result, StepClip* clip)
+{
+    CRASH_TRACER;
+
+    if (result == 0 || clip == nullptr || ! Selectable::isAlive (clip))
+        return;
+
+    auto copy = clip->state.createCopy();
+    copy.removeProperty (ModelIds::offset, nullptr);
+
+    // Without its patterns the preset keeps the channels and the clip's settings only.
+    if (result == 1)
+    {
+        copy.removeProperty (ModelIds::sequence, nullptr);
+        copy.removeChild (copy.getChildWithName (ModelIds::PATTERNS), nullptr);
+    }
+
+    juce::MemoryBlock block;
+
+    {
+        juce::MemoryOutputStream out (block, false);
+        copy.writeToStream (out);
+    }
+
+    if (block.isEmpty())
+    {
+        showBubbleMessageError (TRANS("Empty Preset"));
+        return;
+    }
+
+    juce::ValueTree content (ModelIds::CLIP);
+    content.setProperty (ModelIds::type, "sequencer", nullptr);
+    content.setProperty (ModelIds::state, block.toBase64Encoding(), nullptr);
+    juce::ValueTree preset (ModelIds::PRESET);
+    preset.appendChild (content, nullptr);
+
+    juce::SharedResourcePointer<PresetLibrary> library;
+
+    if (! savePresetWithDetails (*library, preset, TRANS("Step Clip") + ": " + clip->getName(), "Step Clips"))
+        showBubbleMessageError (TRANS("Unable to create preset"));
+}
+
 void StepClipSelectableClass::setProperty (const SetPropertyParams& params)
 {
     CRASH_TRACER;
@@ -188,6 +232,15 @@ void StepClipSelectableClass::setProperty (const SetPropertyParams& params)
         speed.propertyID = PropertyID ("Speed");
         speed.value = 1.0;
         setCommonClipProperty (speed);
+        return;
+    }
+
+    if (is (id, "Create Preset<p>"))
+    {
+        juce::PopupMenu menu;
+        menu.addItem (1, TRANS("Exclude patterns"));
+        menu.addItem (2, TRANS("Include patterns"));
+        saveStepClipPreset (UIInteraction::showPopupMenu (menu), clips.getFirst());
         return;
     }
 

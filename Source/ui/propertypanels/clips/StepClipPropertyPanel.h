@@ -29,6 +29,11 @@ public:
     */
     static quorvelle_engine::MidiClip* renderToMidiClip (quorvelle_engine::StepClip&, quorvelle_engine::EditViewState&,
                                                         quorvelle_engine::SelectionManager*);
+
+    /** Saves the clip as a step-clip preset, after the "Create Preset" menu's choice:
+        1 without its patterns, 2 with them, 0 nothing.
+    */
+    static void saveStepClipPreset (int menuResult, quorvelle_engine::StepClip*);
 };
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include "quorvelle_MidiPanelTestSupport.h"
 
 #include <ui/propertypanels/clips/StepClipPropertyPanel.h>
+#include <projects/PresetLibrary.h>
 
 #include <quorvelle_engine/model/automation/quorvelle_GrooveTemplate.h>
 #include <quorvelle_engine/model/clips/quorvelle_StepClip.h>
@@ -66,7 +67,7 @@ TEST_F (StepClipPanelTest, RowsOfOneClipSeveralAndAMixedSelection)
         EXPECT_TRUE (ids.contains (id)) << id;
 
     EXPECT_FALSE (ids.contains ("copyWithinMarks"));
-    EXPECT_FALSE (set.rows[ids.indexOf ("Create Preset<p>")]->isEnabled());      // no preset library yet
+    EXPECT_TRUE (set.rows[ids.indexOf ("Create Preset<p>")]->isEnabled());
     EXPECT_TRUE (set.rows[ids.indexOf ("Render to MIDI Clip")]->isEnabled());
 
     auto* other = dynamic_cast<StepClip*> (addClipOfType ("sequencer", 8.0, 2.0));
@@ -300,4 +301,55 @@ TEST_F (StepClipPanelTest, CommonGrooveGoesToEveryChannel)
 
     for (auto* c : clip->getChannels())
         EXPECT_TRUE (c->groove.get().isEmpty());
+}
+
+TEST_F (StepClipPanelTest, CreatePresetSavesTheClipWithOrWithoutItsPatterns)
+{
+    juce::SharedResourcePointer<PresetLibrary> library;
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return library->state.isValid(); }, 10000));
+    const int before = library->state.getNumChildren();
+    clip->setName ("Beat");
+
+    auto savedClipState = [&] (int index)
+    {
+        const auto content = library->state.getChild (index).getChild (0);
+        EXPECT_EQ (content[ModelIds::type].toString(), "sequencer");
+        juce::MemoryBlock block;
+        block.fromBase64Encoding (content[ModelIds::state].toString());
+        return juce::ValueTree::readFromData (block.getData(), block.getSize());
+    };
+
+    for (int choice : { 1, 2 })
+    {
+        responder.menuAnswers.push_back (choice);
+        responder.dialogAnswers.push_back ([] (juce::Component&) { return 1; });
+        set (selectionOf ({ clip }), "Create Preset<p>");
+    }
+
+    ASSERT_EQ (library->state.getNumChildren(), before + 2);
+    EXPECT_EQ (responder.menusShown[0], juce::StringArray ({ "Exclude patterns", "Include patterns" }));
+
+    const auto preset = library->state.getChild (before);
+    EXPECT_EQ (preset[ModelIds::name].toString(), "Step Clip: Beat");
+    EXPECT_EQ (preset[ModelIds::tags].toString(), "Step_Clips");
+
+    const auto without = savedClipState (before), with = savedClipState (before + 1);
+    EXPECT_FALSE (without.getChildWithName (ModelIds::PATTERNS).isValid());
+    EXPECT_FALSE (without.hasProperty (ModelIds::sequence));
+    EXPECT_FALSE (without.hasProperty (ModelIds::offset));
+    EXPECT_TRUE (with.getChildWithName (ModelIds::PATTERNS).isEquivalentTo (clip->state.getChildWithName (ModelIds::PATTERNS)));
+    EXPECT_TRUE (without.getChildWithName (ModelIds::CHANNELS).isValid());
+
+    // A cancelled details box says so and adds nothing.
+    responder.menuAnswers.push_back (2);
+    set (selectionOf ({ clip }), "Create Preset<p>");
+    EXPECT_EQ (library->state.getNumChildren(), before + 2);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([this]
+    {
+        for (auto& b : responder.bubbles)
+            if (b.text == "Unable to create preset")
+                return true;
+
+        return false;
+    }));
 }

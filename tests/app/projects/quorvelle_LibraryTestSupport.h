@@ -1,0 +1,46 @@
+// A test fixture for the tagged libraries: a preferences folder of the test's own and
+// waits for the libraries' background loads.
+#pragma once
+
+#include "../quorvelle_AppTestSupport.h"
+
+#include <projects/LoopLibrary.h>
+#include <projects/PresetLibrary.h>
+
+namespace quorvelle_app_test
+{
+
+/** Points the preferences folder at a folder of the test's own while it runs. */
+class LibraryTest  : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        previousConfig = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+        configFolder = temp.folder.getChildFile ("config");
+        configFolder.createDirectory();
+        setenv ("XDG_CONFIG_HOME", configFolder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        setenv ("XDG_CONFIG_HOME", previousConfig.toRawUTF8(), 1);
+        AppTest::TearDown();
+    }
+
+    /** The preferences folder as the libraries find it. */
+    juce::File prefs() const    { return configFolder.getChildFile ("Quorvelle"); }
+
+    /** Waits until the library's load job has installed its tree. */
+    template <typename Library>
+    static bool waitUntilLoaded (Library& library)
+    {
+        return quorvelle_test::pumpUntil ([&] { return library.state.isValid(); }, 10000);
+    }
+
+    juce::File configFolder;
+    juce::String previousConfig;
+};
+
+} // namespace quorvelle_app_test
