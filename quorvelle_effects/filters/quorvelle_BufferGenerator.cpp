@@ -68,6 +68,21 @@ void BufferGenerator::push (const float* data, int count)
             return;
 
         fifo.prepareToRead (fftSize, start1, size1, start2, size2);
+
+        // A frame that nobody would be given is taken from the FIFO without analysis.
+        bool anyListener = false;
+
+        {
+            const juce::ScopedLock ll (listenerLock);
+            anyListener = ! listeners.isEmpty();
+        }
+
+        if (! anyListener)
+        {
+            fifo.finishedRead (size1 + size2);
+            continue;
+        }
+
         auto* frame = fftBuffer.getWritePointer (0);
 
         if (fifoBuffer.hasBeenCleared())

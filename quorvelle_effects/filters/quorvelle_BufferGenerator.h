@@ -9,7 +9,7 @@ namespace quorvelle
 //==============================================================================
 /** Collects mono samples in a FIFO and, for every 2048 gathered, runs a forward FFT and
     gives the 1024 magnitudes (unwindowed, unscaled; bin k at k x rate / 2048) to its
-    listeners on the pushing thread. Blocks pushed before prepare, after release, or that
+    listeners on the pushing thread; without listeners the frames are dropped unanalysed. Blocks pushed before prepare, after release, or that
     do not fit the FIFO are dropped whole.
 */
 class BufferGenerator

@@ -1,5 +1,6 @@
 // The reverb's parameters, texts, programs and signal path.
 #include "quorvelle_ReverbAudioProcessor.h"
+#include "quorvelle_ReverbAudioProcessorEditor.h"
 #include "../framework/quorvelle_EffectLevels.h"
 #include "../framework/quorvelle_NonFiniteGuard.h"
 
@@ -148,12 +149,12 @@ void ReverbAudioProcessor::processEffect (EffectProcessContext& c)
 
 bool ReverbAudioProcessor::hasEditor() const
 {
-    return false;
+    return true;
 }
 
 juce::AudioProcessorEditor* ReverbAudioProcessor::createEditor()
 {
-    return nullptr;
+    return new ReverbAudioProcessorEditor (*this);
 }
 
 } // namespace quorvelle

@@ -54,6 +54,15 @@ TEST (BufferGenerator, GivesAFrameForEvery2048SamplesPushed)
     EXPECT_EQ (catcher.sampleRate, 48000.0);
     EXPECT_EQ (g.getNumReady(), 952);
 
+    // Without listeners the frames leave the FIFO just the same, unanalysed.
+    BufferGenerator unheard;
+    unheard.prepare (48000.0, 512);
+
+    for (int i = 0; i < 3; ++i)
+        unheard.push (block.data(), 1000);
+
+    EXPECT_EQ (unheard.getNumReady(), 952);
+
     // A block that does not fit the FIFO (512 + 2 x 2048 samples) is dropped whole.
     const auto huge = sine (5000, 1000.0, 48000.0);
     g.push (huge.data(), 5000);

@@ -261,3 +261,4 @@ TEST_F (ReverbTest, InputThatIsNotANumberActsAsSilence)
     for (int i = 0; i < 44100; ++i)
         ASSERT_TRUE (std::isfinite (after.getSample (0, i))) << i;
 }
+
