@@ -1,7 +1,7 @@
 // Renders a 64-track edit offline on one processor, each track playing a 20 s stereo
 // 48 kHz clip through the suite's equaliser with four bands switched in, and reports the
-// real-time factor (seconds of audio rendered per second of wall time). The target is at
-// least 60.
+// real-time factor (seconds of audio rendered per second of wall time); the same edit
+// without the equalisers shows the share they take. The target is at least 60.
 
 #include <benchmark/benchmark.h>
 #include "quorvelle_TestSupport.h"
@@ -59,13 +59,15 @@ namespace
 
     struct EqualiserRenderEdit
     {
-        EqualiserRenderEdit()
+        explicit EqualiserRenderEdit (bool withEqualiser)
         {
             quorvelle_test::TestEditSetup setup;
             setup.numTracks = numTracks;
             setup.role = Edit::roleNotLiveEdit;
             setup.clipFile = [] (int t) { return quorvelle_test::getGeneratedWaveFile (t, { rate, 24, seconds }); };
-            setup.addFilters = [] (int t, AudioFilterList& list) { list.insertFilter (equaliserState (t), -1); };
+            if (withEqualiser)
+                setup.addFilters = [] (int t, AudioFilterList& list) { list.insertFilter (equaliserState (t), -1); };
+
             edit = quorvelle_test::createTestEdit (setup);
             quorvelle_test::pumpMessageLoop (50);
             folder = juce::File::createTempFile ("qvl_eq_render_bench");
@@ -103,12 +105,11 @@ namespace
         std::unique_ptr<Edit> edit;
     };
 
-    void BM_Render64TracksWithEqualiser (benchmark::State& state)
+    void runRender (benchmark::State& state, EqualiserRenderEdit& setup)
     {
         quorvelle_test::TestCallouts::get().numCpus = 1;
         MultiCPU::updateNumCPUs();
 
-        static EqualiserRenderEdit setup;
         juce::String error;
         double wallSeconds = 0.0;
         int renders = 0;
@@ -127,6 +128,20 @@ namespace
 
         state.counters["realTimeFactor"] = wallSeconds > 0.0 ? renders * seconds / wallSeconds : 0.0;
     }
+
+    void BM_Render64TracksWithEqualiser (benchmark::State& state)
+    {
+        static EqualiserRenderEdit setup (true);
+        runRender (state, setup);
+    }
+
+    /** The same edit without the equalisers, for the share the equalisers take. */
+    void BM_Render64TracksWithoutEqualiser (benchmark::State& state)
+    {
+        static EqualiserRenderEdit setup (false);
+        runRender (state, setup);
+    }
 }
 
 BENCHMARK (BM_Render64TracksWithEqualiser)->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
+BENCHMARK (BM_Render64TracksWithoutEqualiser)->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
