@@ -16,15 +16,7 @@ namespace
 
 EffectInfo CrossoverAudioProcessor::getEffectInfo()
 {
-    EffectInfo info;
-    info.name = "#QCrossover";
-    info.descriptiveName = info.name;
-    info.identifier = info.name;
-    info.manufacturerName = "Quorvelle";
-    info.version = "1.0.0";
-    info.numInputChannels = 2;
-    info.numOutputChannels = 6;
-    return info;
+    return makeBuiltInEffectInfo ("#QCrossover", 2, 6);
 }
 
 std::unique_ptr<Dsp::Filter> CrossoverAudioProcessor::createBandDesign (bool smoothed)
@@ -160,30 +152,18 @@ void CrossoverAudioProcessor::updateBands()
 void CrossoverAudioProcessor::prepareEffect (double rate, int blockSize)
 {
     sampleRate = rate;
-    preAnalyser.prepare (rate, blockSize);
-    postAnalyser.prepare (rate, blockSize);
+    analysers.prepare (rate, blockSize);
 
     for (auto& b : bands)
-    {
         for (auto& f : b.filters)
-        {
-            f.rampLengthSamples = (int) std::floor (0.01 * rate);
-            f.rampSamplesRemaining = -1;
-        }
-    }
+            f.prepareRamp ((int) std::floor (0.01 * rate));
 
     outputGain.reset (rate, 0.01);
-
-    const juce::ScopedLock sl (sampleRateListenersLock);
-
-    for (int i = sampleRateListeners.size(); --i >= 0;)
-        sampleRateListeners.getUnchecked (i)->sampleRateChanged (rate);
 }
 
 void CrossoverAudioProcessor::releaseResources()
 {
-    preAnalyser.releaseResources();
-    postAnalyser.releaseResources();
+    analysers.releaseResources();
 }
 
 void CrossoverAudioProcessor::processEffect (EffectProcessContext& c)
@@ -196,8 +176,7 @@ void CrossoverAudioProcessor::processEffect (EffectProcessContext& c)
 
     replaceNonFiniteSamples (buffer, juce::jmin (i, k), m);
 
-    for (int ch = 0; ch < juce::jmin (i, k); ++ch)
-        levelMeasurers[ch].addLevel (peakDecibels (buffer, ch, m));
+    addPeakLevels (levelMeasurers, buffer, juce::jmin (i, k), m);
 
     updateBands();
     outputGain.setTargetValue (decibelsToGain (parameterValues[outputGainIndex]->load()));
@@ -206,10 +185,7 @@ void CrossoverAudioProcessor::processEffect (EffectProcessContext& c)
     if (i <= 0 || m <= 0 || k < 3 * i)
         return;
 
-    if (i >= 2)
-        preAnalyser.pushStereo (buffer.getReadPointer (0), buffer.getReadPointer (1), m);
-    else
-        preAnalyser.push (buffer.getReadPointer (0), m);
+    AnalyserFeeds::push (preAnalyser, buffer, 0, i >= 2 ? 1 : -1, m);
 
     if (! buffer.hasBeenCleared())
     {
@@ -244,18 +220,12 @@ void CrossoverAudioProcessor::processEffect (EffectProcessContext& c)
     const int a = analysedBand.load();
 
     if (a >= 0 && a < numBands)
-    {
-        if (i >= 2)
-            postAnalyser.pushStereo (buffer.getReadPointer (2 * a), buffer.getReadPointer (2 * a + 1), m);
-        else
-            postAnalyser.push (buffer.getReadPointer (a), m);
-    }
+        AnalyserFeeds::push (postAnalyser, buffer, i >= 2 ? 2 * a : a, i >= 2 ? 2 * a + 1 : -1, m);
 
     outputGain.applyGain (buffer, m);
     replaceNonFiniteSamples (buffer, k, m);
 
-    for (int ch = 0; ch < juce::jmin (c.numOutputChannels, k); ++ch)
-        levelMeasurers[2 + ch].addLevel (peakDecibels (buffer, ch, m));
+    addPeakLevels (levelMeasurers + 2, buffer, juce::jmin (c.numOutputChannels, k), m);
 }
 
 bool CrossoverAudioProcessor::hasEditor() const

@@ -5,7 +5,7 @@
 #include "../framework/quorvelle_LevelMeasurer.h"
 #include "../framework/quorvelle_LinearRampedValue.h"
 #include "../filters/quorvelle_DspFilter.h"
-#include "../filters/quorvelle_BufferGenerator.h"
+#include "../filters/quorvelle_AnalyserFeeds.h"
 
 namespace quorvelle
 {
@@ -54,13 +54,13 @@ public:
     LevelMeasurer levelMeasurers[8];
 
     std::atomic<float>* parameterValues[numParameters] {};
-    BufferGenerator preAnalyser, postAnalyser;
+    /** The input feed, the processed feed, and the listeners told the sample rate. */
+    AnalyserFeeds analysers;
+    BufferGenerator& preAnalyser = analysers.preAnalyser;
+    BufferGenerator& postAnalyser = analysers.postAnalyser;
 
     /** The band (0 to 2) whose output feeds postAnalyser; negative stops that feed. */
     std::atomic<int> analysedBand { 0 };
-
-    juce::CriticalSection sampleRateListenersLock;
-    juce::Array<BufferGenerator::Listener*> sampleRateListeners;
 
     double getSampleRate() const noexcept   { return sampleRate; }
 

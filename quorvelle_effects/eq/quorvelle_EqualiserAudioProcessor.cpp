@@ -14,15 +14,7 @@ namespace
 
 EffectInfo EqualiserAudioProcessor::getEffectInfo()
 {
-    EffectInfo info;
-    info.name = "#QEqualiser";
-    info.descriptiveName = info.name;
-    info.identifier = info.name;
-    info.manufacturerName = "Quorvelle";
-    info.version = "1.0.0";
-    info.numInputChannels = 2;
-    info.numOutputChannels = 2;
-    return info;
+    return makeBuiltInEffectInfo ("#QEqualiser");
 }
 
 const juce::Array<int>& EqualiserAudioProcessor::getSlopes()
@@ -133,31 +125,19 @@ void EqualiserAudioProcessor::updateBands()
 void EqualiserAudioProcessor::prepareEffect (double rate, int blockSize)
 {
     sampleRate = rate;
-    preAnalyser.prepare (rate, blockSize);
-    postAnalyser.prepare (rate, blockSize);
+    analysers.prepare (rate, blockSize);
 
     for (auto& b : bands)
-    {
         for (auto& f : b.filters)
-        {
-            f.rampLengthSamples = (int) std::floor (0.01 * rate);
-            f.rampSamplesRemaining = -1;
-        }
-    }
+            f.prepareRamp ((int) std::floor (0.01 * rate));
 
     outputGain.reset (rate, 0.01);
     soloGain.reset (rate, 0.01);
-
-    const juce::ScopedLock sl (sampleRateListenersLock);
-
-    for (int i = sampleRateListeners.size(); --i >= 0;)
-        sampleRateListeners.getUnchecked (i)->sampleRateChanged (rate);
 }
 
 void EqualiserAudioProcessor::releaseResources()
 {
-    preAnalyser.releaseResources();
-    postAnalyser.releaseResources();
+    analysers.releaseResources();
 }
 
 void EqualiserAudioProcessor::processEffect (EffectProcessContext& c)
@@ -169,8 +149,7 @@ void EqualiserAudioProcessor::processEffect (EffectProcessContext& c)
 
     replaceNonFiniteSamples (buffer, k, m);
 
-    for (int ch = 0; ch < juce::jmin (c.numInputChannels, k); ++ch)
-        levelMeasurers[ch].addLevel (peakDecibels (buffer, ch, m));
+    addPeakLevels (levelMeasurers, buffer, juce::jmin (c.numInputChannels, k), m);
 
     updateBands();
     outputGain.setTargetValue (decibelsToGain (parameterValues[outputGainIndex]->load()));
@@ -180,15 +159,8 @@ void EqualiserAudioProcessor::processEffect (EffectProcessContext& c)
         return;
 
     const int solo = juce::roundToInt (parameterValues[soloBandIndex]->load());
-    auto push = [&] (BufferGenerator& analyser)
-    {
-        if (k == 2)
-            analyser.pushStereo (buffer.getReadPointer (0), buffer.getReadPointer (1), m);
-        else
-            analyser.push (buffer.getReadPointer (0), m);
-    };
-
-    push (preAnalyser);
+    const int right = k == 2 ? 1 : -1;
+    AnalyserFeeds::push (preAnalyser, buffer, 0, right, m);
 
     if (solo == -1)
     {
@@ -249,12 +221,11 @@ void EqualiserAudioProcessor::processEffect (EffectProcessContext& c)
         soloGain.applyGain (buffer, m);
     }
 
-    push (postAnalyser);
+    AnalyserFeeds::push (postAnalyser, buffer, 0, right, m);
     outputGain.applyGain (buffer, m);
     replaceNonFiniteSamples (buffer, k, m);
 
-    for (int ch = 0; ch < juce::jmin (c.numOutputChannels, k); ++ch)
-        levelMeasurers[2 + ch].addLevel (peakDecibels (buffer, ch, m));
+    addPeakLevels (levelMeasurers + 2, buffer, juce::jmin (c.numOutputChannels, k), m);
 }
 
 bool EqualiserAudioProcessor::hasEditor() const

@@ -5,7 +5,7 @@
 #include "../framework/quorvelle_LevelMeasurer.h"
 #include "../framework/quorvelle_LinearRampedValue.h"
 #include "../filters/quorvelle_BiquadFilter.h"
-#include "../filters/quorvelle_BufferGenerator.h"
+#include "../filters/quorvelle_AnalyserFeeds.h"
 
 namespace quorvelle
 {
@@ -49,11 +49,10 @@ public:
     LevelMeasurer levelMeasurers[4];
 
     std::atomic<float>* parameterValues[numParameters] {};
-    BufferGenerator preAnalyser, postAnalyser;
-
-    /** Told the sample rate at every prepare; add and remove under the lock. */
-    juce::CriticalSection sampleRateListenersLock;
-    juce::Array<BufferGenerator::Listener*> sampleRateListeners;
+    /** The input feed, the processed feed, and the listeners told the sample rate. */
+    AnalyserFeeds analysers;
+    BufferGenerator& preAnalyser = analysers.preAnalyser;
+    BufferGenerator& postAnalyser = analysers.postAnalyser;
 
     double getSampleRate() const noexcept   { return sampleRate; }
 

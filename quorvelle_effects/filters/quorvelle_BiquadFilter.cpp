@@ -4,6 +4,18 @@
 namespace quorvelle
 {
 
+namespace
+{
+    /** One sample of the transposed direct form II. */
+    inline float filterSample (float x, float b0, float b1, float b2, float a1, float a2, float& s1, float& s2) noexcept
+    {
+        const float y = b0 * x + s1;
+        s1 = b1 * x + s2 - a1 * y;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+}
+
 BiquadFilter::Coefficients BiquadFilter::calculateCoefficients (double sampleRate, double frequency, double q,
                                                                 float gainDb, int shape) noexcept
 {
@@ -123,13 +135,7 @@ void BiquadFilter::process (float* samples, int count)
     float s1 = z1, s2 = z2;
 
     for (int i = 0; i < count; ++i)
-    {
-        const float x = samples[i];
-        const float y = b0 * x + s1;
-        s1 = b1 * x + s2 - a1 * y;
-        s2 = b2 * x - a2 * y;
-        samples[i] = y;
-    }
+        samples[i] = filterSample (samples[i], b0, b1, b2, a1, a2, s1, s2);
 
     z1 = s1;
     z2 = s2;
@@ -157,11 +163,7 @@ void BiquadFilter::processWithRamp (float* samples, int count)
 
     for (int i = 0; i < n; ++i)
     {
-        const float x = samples[i];
-        const float y = b0 * x + s1;
-        s1 = b1 * x + s2 - a1 * y;
-        s2 = b2 * x - a2 * y;
-        samples[i] = y;
+        samples[i] = filterSample (samples[i], b0, b1, b2, a1, a2, s1, s2);
         b0 += d0; b1 += d1; b2 += d2; a1 += e1; a2 += e2;
     }
 

@@ -128,6 +128,9 @@ void BufferGenerator::pushStereo (const float* left, const float* right, int cou
     juce::FloatVectorOperations::add (mono, right, count);
     juce::FloatVectorOperations::multiply (mono, 0.5f, count);
     push (mono, count);
+
+    // Handed back in the pool's own shape (its memory is kept), as the next user expects.
+    b.setSize (2, juce::jmax (44100, count), false, false, true);
     scratch.isFree = true;
 }
 

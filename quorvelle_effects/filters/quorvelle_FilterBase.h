@@ -25,6 +25,15 @@ public:
     /** The response at frequency / sample rate; callers take its modulus. */
     virtual std::complex<double> getResponse (double normalisedFrequency) = 0;
 
+    /** Sets the glide length and makes the next coefficients apply at once, as an owner
+        does when it prepares for a sample rate.
+    */
+    void prepareRamp (int lengthSamples) noexcept
+    {
+        rampLengthSamples = lengthSamples;
+        rampSamplesRemaining = -1;
+    }
+
     /** Samples left in the running coefficient glide; -1 when no coefficients were set. */
     int rampSamplesRemaining = -1;
 

@@ -1,7 +1,7 @@
 // The decibel conversions shared by the effects' gains and meters.
 #pragma once
 
-#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include "quorvelle_LevelMeasurer.h"
 
 namespace quorvelle
 {
@@ -17,6 +17,15 @@ inline float peakDecibels (const juce::AudioBuffer<float>& b, int channel, int n
 {
     const auto peak = b.hasBeenCleared() ? 0.0f : b.getMagnitude (channel, 0, numSamples);
     return juce::jmax (-100.0f, juce::Decibels::gainToDecibels (peak, -100.0f));
+}
+
+/** Gives each of the first numChannels channels' block peak to its measurer, channel c to
+    measurers[c].
+*/
+inline void addPeakLevels (LevelMeasurer* measurers, const juce::AudioBuffer<float>& b, int numChannels, int numSamples) noexcept
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+        measurers[ch].addLevel (peakDecibels (b, ch, numSamples));
 }
 
 } // namespace quorvelle

@@ -140,13 +140,7 @@ void BitCrusherState::process (EffectProcessContext& c) noexcept
 //==============================================================================
 EffectInfo BitCrusherAudioProcessor::getEffectInfo()
 {
-    EffectInfo info;
-    info.name = "#QCrusher";
-    info.descriptiveName = info.name;
-    info.identifier = info.name;
-    info.manufacturerName = "Quorvelle";
-    info.version = "1.0.0";
-    return info;
+    return makeBuiltInEffectInfo ("#QCrusher");
 }
 
 BitCrusherAudioProcessor::BitCrusherAudioProcessor()
@@ -199,16 +193,14 @@ void BitCrusherAudioProcessor::processEffect (EffectProcessContext& c)
     auto& buffer = c.buffer;
     const int n = c.numSamples;
 
-    for (int ch = 0; ch < juce::jmin (c.numInputChannels, c.numBufferChannels, 2); ++ch)
-        levelMeasurers[ch].addLevel (peakDecibels (buffer, ch, n));
+    addPeakLevels (levelMeasurers, buffer, juce::jmin (c.numInputChannels, c.numBufferChannels, 2), n);
 
     replaceNonFiniteSamples (buffer, buffer.getNumChannels(), n);
     state.updateParameters (*this);
     state.process (c);
     replaceNonFiniteSamples (buffer, buffer.getNumChannels(), n);
 
-    for (int ch = 0; ch < juce::jmin (c.numOutputChannels, c.numBufferChannels, 2); ++ch)
-        levelMeasurers[2 + ch].addLevel (peakDecibels (buffer, ch, n));
+    addPeakLevels (levelMeasurers + 2, buffer, juce::jmin (c.numOutputChannels, c.numBufferChannels, 2), n);
 }
 
 juce::AudioProcessorEditor* BitCrusherAudioProcessor::createEditor()

@@ -9,13 +9,7 @@ namespace quorvelle
 
 EffectInfo ChorusAudioProcessor::getEffectInfo()
 {
-    EffectInfo info;
-    info.name = "#QChorus";
-    info.descriptiveName = info.name;
-    info.identifier = info.name;
-    info.manufacturerName = "Quorvelle";
-    info.version = "1.0.0";
-    return info;
+    return makeBuiltInEffectInfo ("#QChorus");
 }
 
 ChorusAudioProcessor::ChorusAudioProcessor()
@@ -76,17 +70,11 @@ void ChorusAudioProcessor::processEffect (EffectProcessContext& c)
     auto& buffer = c.buffer;
     const int n = c.numSamples;
 
-    for (int ch = 0; ch < juce::jmin (c.numInputChannels, c.numBufferChannels, 2); ++ch)
-        levelMeasurers[ch].addLevel (peakDecibels (buffer, ch, n));
+    addPeakLevels (levelMeasurers, buffer, juce::jmin (c.numInputChannels, c.numBufferChannels, 2), n);
 
     updateParameters();
 
-    if (lfoBlock.getNumSamples() < n)
-        lfoBlock.setSize (1, n, false, false, false);
-
-    lfo.setParameters (lfoParameters);
-    auto* u = lfoBlock.getWritePointer (0);
-    lfo.process (getHostPosition (*this, position), u, n);
+    const float* u = runLfoBlock (*this, lfo, lfoParameters, lfoBlock, position, n);
 
     if (buffer.getNumChannels() >= 1 && n > 0)
     {
@@ -111,8 +99,7 @@ void ChorusAudioProcessor::processEffect (EffectProcessContext& c)
         }
     }
 
-    for (int ch = 0; ch < juce::jmin (c.numOutputChannels, c.numBufferChannels, 2); ++ch)
-        levelMeasurers[2 + ch].addLevel (peakDecibels (buffer, ch, n));
+    addPeakLevels (levelMeasurers + 2, buffer, juce::jmin (c.numOutputChannels, c.numBufferChannels, 2), n);
 }
 
 juce::AudioProcessorEditor* ChorusAudioProcessor::createEditor()

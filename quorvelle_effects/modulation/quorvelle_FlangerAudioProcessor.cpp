@@ -10,13 +10,7 @@ namespace quorvelle
 
 EffectInfo FlangerAudioProcessor::getEffectInfo()
 {
-    EffectInfo info;
-    info.name = "#QFlanger";
-    info.descriptiveName = info.name;
-    info.identifier = info.name;
-    info.manufacturerName = "Quorvelle";
-    info.version = "1.0.0";
-    return info;
+    return makeBuiltInEffectInfo ("#QFlanger");
 }
 
 FlangerAudioProcessor::FlangerAudioProcessor()
@@ -79,17 +73,11 @@ void FlangerAudioProcessor::processEffect (EffectProcessContext& c)
     auto& buffer = c.buffer;
     const int n = c.numSamples;
 
-    for (int ch = 0; ch < juce::jmin (c.numInputChannels, c.numBufferChannels, 2); ++ch)
-        levelMeasurers[ch].addLevel (peakDecibels (buffer, ch, n));
+    addPeakLevels (levelMeasurers, buffer, juce::jmin (c.numInputChannels, c.numBufferChannels, 2), n);
 
     updateParameters();
 
-    if (lfoBlock.getNumSamples() < n)
-        lfoBlock.setSize (1, n, false, false, false);
-
-    lfo.setParameters (lfoParameters);
-    auto* v = lfoBlock.getWritePointer (0);
-    lfo.process (getHostPosition (*this, position), v, n);
+    const float* v = runLfoBlock (*this, lfo, lfoParameters, lfoBlock, position, n);
 
     if (buffer.getNumChannels() >= 1 && n > 0)
     {
@@ -117,8 +105,7 @@ void FlangerAudioProcessor::processEffect (EffectProcessContext& c)
         }
     }
 
-    for (int ch = 0; ch < juce::jmin (c.numOutputChannels, c.numBufferChannels, 2); ++ch)
-        levelMeasurers[2 + ch].addLevel (peakDecibels (buffer, ch, n));
+    addPeakLevels (levelMeasurers + 2, buffer, juce::jmin (c.numOutputChannels, c.numBufferChannels, 2), n);
 }
 
 juce::AudioProcessorEditor* FlangerAudioProcessor::createEditor()

@@ -2,7 +2,7 @@
 // their LFOs follow.
 #pragma once
 
-#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include "quorvelle_EffectLFO.h"
 
 namespace quorvelle
 {
@@ -80,6 +80,21 @@ inline const juce::AudioPlayHead::CurrentPositionInfo* getHostPosition (juce::Au
     info.ppqPositionOfLastBarStart = position->getPpqPositionOfLastBarStart().orFallback (0.0);
     info.isPlaying = position->getIsPlaying();
     return &info;
+}
+
+/** Runs the LFO over a block with the block's settings and the host's position, into the
+    first channel of the scratch buffer (grown when the block is longer); returns it.
+*/
+inline const float* runLfoBlock (juce::AudioProcessor& p, EffectLFO& lfo, const EffectLFO::Parameters& parameters,
+                                 juce::AudioBuffer<float>& scratch, juce::AudioPlayHead::CurrentPositionInfo& position, int n)
+{
+    if (scratch.getNumSamples() < n)
+        scratch.setSize (1, n, false, false, false);
+
+    lfo.setParameters (parameters);
+    auto* values = scratch.getWritePointer (0);
+    lfo.process (getHostPosition (p, position), values, n);
+    return values;
 }
 
 } // namespace quorvelle

@@ -17,15 +17,7 @@ namespace
 
 EffectInfo ReverbAudioProcessor::getEffectInfo()
 {
-    EffectInfo info;
-    info.name = "#QSpaciator";
-    info.descriptiveName = info.name;
-    info.identifier = info.name;
-    info.manufacturerName = "Quorvelle";
-    info.version = "1.0.0";
-    info.numInputChannels = 2;
-    info.numOutputChannels = 2;
-    return info;
+    return makeBuiltInEffectInfo ("#QSpaciator");
 }
 
 ReverbAudioProcessor::ReverbAudioProcessor()
@@ -121,8 +113,7 @@ void ReverbAudioProcessor::processEffect (EffectProcessContext& c)
     auto& buffer = c.buffer;
     const int n = c.numSamples;
 
-    for (int ch = 0; ch < juce::jmin (c.numInputChannels, c.numBufferChannels, 2); ++ch)
-        levelMeasurers[ch].addLevel (peakDecibels (buffer, ch, n));
+    addPeakLevels (levelMeasurers, buffer, juce::jmin (c.numInputChannels, c.numBufferChannels, 2), n);
 
     updateParameters (engine);
 
@@ -143,8 +134,7 @@ void ReverbAudioProcessor::processEffect (EffectProcessContext& c)
         replaceNonFiniteSamples (buffer, 2, n);
     }
 
-    for (int ch = 0; ch < juce::jmin (c.numOutputChannels, c.numBufferChannels, 2); ++ch)
-        levelMeasurers[2 + ch].addLevel (peakDecibels (buffer, ch, n));
+    addPeakLevels (levelMeasurers + 2, buffer, juce::jmin (c.numOutputChannels, c.numBufferChannels, 2), n);
 }
 
 bool ReverbAudioProcessor::hasEditor() const
