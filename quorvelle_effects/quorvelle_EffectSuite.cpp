@@ -2,6 +2,7 @@
 #include "quorvelle_EffectSuite.h"
 #include "framework/quorvelle_EffectPluginFormat.h"
 #include "converters/quorvelle_MonoStereoAudioProcessor.h"
+#include "converters/quorvelle_StereoMonoAudioProcessor.h"
 #include "eq/quorvelle_EqualiserAudioProcessor.h"
 #include "eq/quorvelle_CrossoverAudioProcessor.h"
 #include "reverb/quorvelle_ReverbAudioProcessor.h"
@@ -18,6 +19,7 @@ void registerEffectTypes()
     // Function-local entries: a static library member that nothing refers to would never
     // be linked, so the entries are made here rather than by file-scope objects.
     static PluginType<MonoStereoAudioProcessor> monoStereo;
+    static PluginType<StereoMonoAudioProcessor> stereoMono;
     static PluginType<EqualiserAudioProcessor> equaliser;
     static PluginType<CrossoverAudioProcessor> crossover;
     static PluginType<ReverbAudioProcessor> reverb;
