@@ -100,3 +100,30 @@ BENCHMARK (BM_MonoStereoFixed)->Arg (128)->Arg (512);
 BENCHMARK (BM_MonoStereoMoving)->Arg (128)->Arg (512);
 BENCHMARK (BM_LowPass4Settled)->Arg (128)->Arg (512);
 BENCHMARK (BM_LowPass4Gliding)->Arg (128)->Arg (512);
+
+// The equaliser, crossover, reverb, chorus, flanger and bit crusher, as above.
+static void BM_EqualiserFixed (benchmark::State& state)     { runEffect (state, "#QEqualiser", false); }
+static void BM_EqualiserMoving (benchmark::State& state)    { runEffect (state, "#QEqualiser", true); }
+static void BM_CrossoverFixed (benchmark::State& state)     { runEffect (state, "#QCrossover", false); }
+static void BM_CrossoverMoving (benchmark::State& state)    { runEffect (state, "#QCrossover", true); }
+static void BM_ReverbFixed (benchmark::State& state)        { runEffect (state, "#QSpaciator", false); }
+static void BM_ReverbMoving (benchmark::State& state)       { runEffect (state, "#QSpaciator", true); }
+static void BM_ChorusFixed (benchmark::State& state)        { runEffect (state, "#QChorus", false); }
+static void BM_ChorusMoving (benchmark::State& state)       { runEffect (state, "#QChorus", true); }
+static void BM_FlangerFixed (benchmark::State& state)       { runEffect (state, "#QFlanger", false); }
+static void BM_FlangerMoving (benchmark::State& state)      { runEffect (state, "#QFlanger", true); }
+static void BM_BitCrusherFixed (benchmark::State& state)    { runEffect (state, "#QCrusher", false); }
+static void BM_BitCrusherMoving (benchmark::State& state)   { runEffect (state, "#QCrusher", true); }
+
+BENCHMARK (BM_EqualiserFixed)->Arg (128)->Arg (512);
+BENCHMARK (BM_EqualiserMoving)->Arg (128)->Arg (512);
+BENCHMARK (BM_CrossoverFixed)->Arg (128)->Arg (512);
+BENCHMARK (BM_CrossoverMoving)->Arg (128)->Arg (512);
+BENCHMARK (BM_ReverbFixed)->Arg (128)->Arg (512);
+BENCHMARK (BM_ReverbMoving)->Arg (128)->Arg (512);
+BENCHMARK (BM_ChorusFixed)->Arg (128)->Arg (512);
+BENCHMARK (BM_ChorusMoving)->Arg (128)->Arg (512);
+BENCHMARK (BM_FlangerFixed)->Arg (128)->Arg (512);
+BENCHMARK (BM_FlangerMoving)->Arg (128)->Arg (512);
+BENCHMARK (BM_BitCrusherFixed)->Arg (128)->Arg (512);
+BENCHMARK (BM_BitCrusherMoving)->Arg (128)->Arg (512);

@@ -2,6 +2,13 @@
 #include "quorvelle_EffectSuite.h"
 #include "framework/quorvelle_EffectPluginFormat.h"
 #include "converters/quorvelle_MonoStereoAudioProcessor.h"
+#include "converters/quorvelle_StereoMonoAudioProcessor.h"
+#include "eq/quorvelle_EqualiserAudioProcessor.h"
+#include "eq/quorvelle_CrossoverAudioProcessor.h"
+#include "reverb/quorvelle_ReverbAudioProcessor.h"
+#include "modulation/quorvelle_ChorusAudioProcessor.h"
+#include "modulation/quorvelle_FlangerAudioProcessor.h"
+#include "modulation/quorvelle_BitCrusherAudioProcessor.h"
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 
 namespace quorvelle
@@ -12,6 +19,13 @@ void registerEffectTypes()
     // Function-local entries: a static library member that nothing refers to would never
     // be linked, so the entries are made here rather than by file-scope objects.
     static PluginType<MonoStereoAudioProcessor> monoStereo;
+    static PluginType<StereoMonoAudioProcessor> stereoMono;
+    static PluginType<EqualiserAudioProcessor> equaliser;
+    static PluginType<CrossoverAudioProcessor> crossover;
+    static PluginType<ReverbAudioProcessor> reverb;
+    static PluginType<ChorusAudioProcessor> chorus;
+    static PluginType<FlangerAudioProcessor> flanger;
+    static PluginType<BitCrusherAudioProcessor> bitCrusher;
 }
 
 void installEffectSuite (quorvelle_engine::FilterManager& manager)

@@ -8,15 +8,7 @@ namespace quorvelle
 
 EffectInfo MonoStereoAudioProcessor::getEffectInfo()
 {
-    EffectInfo info;
-    info.name = "#QMono Stereo";
-    info.descriptiveName = info.name;
-    info.identifier = info.name;
-    info.manufacturerName = "Quorvelle";
-    info.version = "1.0.0";
-    info.numInputChannels = 1;
-    info.numOutputChannels = 2;
-    return info;
+    return makeBuiltInEffectInfo ("#QMono Stereo", 1, 2);
 }
 
 MonoStereoAudioProcessor::MonoStereoAudioProcessor()

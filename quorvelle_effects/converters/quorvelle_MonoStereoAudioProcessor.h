@@ -4,6 +4,7 @@
 #include "../framework/quorvelle_QuorvelleAudioProcessor.h"
 #include "../framework/quorvelle_LevelMeasurer.h"
 #include "../framework/quorvelle_LinearRampedValue.h"
+#include "../framework/quorvelle_EffectLevels.h"
 
 namespace quorvelle
 {
@@ -38,18 +39,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MonoStereoAudioProcessor)
 };
-
-/** A decibel level as a linear factor; 0 at -100 dB and below. */
-inline float decibelsToGain (float dB) noexcept
-{
-    return dB <= -100.0f ? 0.0f : std::pow (10.0f, dB * 0.05f);
-}
-
-/** The peak of a block in decibels, never below -100. */
-inline float peakDecibels (const juce::AudioBuffer<float>& b, int channel, int numSamples) noexcept
-{
-    const auto peak = b.hasBeenCleared() ? 0.0f : b.getMagnitude (channel, 0, numSamples);
-    return juce::jmax (-100.0f, juce::Decibels::gainToDecibels (peak, -100.0f));
-}
 
 } // namespace quorvelle

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "../editor/quorvelle_QuorvelleAudioProcessorEditor.h"
-#include "../editor/quorvelle_GainMeter.h"
+#include "../editor/quorvelle_EffectMeterSet.h"
 #include "quorvelle_MonoStereoAudioProcessor.h"
 
 namespace quorvelle
@@ -18,8 +18,10 @@ public:
 
     void resized() override;
 
-    juce::OwnedArray<GainMeter> inputMeters, outputMeters;
-    juce::OwnedArray<GainMarks> gainMarks;
+    EffectMeterSet meters;
+    juce::OwnedArray<GainMeter>& inputMeters = meters.inputMeters;
+    juce::OwnedArray<GainMeter>& outputMeters = meters.outputMeters;
+    juce::OwnedArray<GainMarks>& gainMarks = meters.gainMarks;
     juce::Slider* gainKnob = nullptr;
 };
 

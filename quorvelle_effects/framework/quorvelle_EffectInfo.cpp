@@ -4,6 +4,19 @@
 namespace quorvelle
 {
 
+EffectInfo makeBuiltInEffectInfo (const juce::String& name, int numInputChannels, int numOutputChannels)
+{
+    EffectInfo info;
+    info.name = name;
+    info.descriptiveName = name;
+    info.identifier = name;
+    info.manufacturerName = "Quorvelle";
+    info.version = "1.0.0";
+    info.numInputChannels = numInputChannels;
+    info.numOutputChannels = numOutputChannels;
+    return info;
+}
+
 juce::PluginDescription createPluginDescription (const EffectInfo& info)
 {
     juce::PluginDescription d;

@@ -26,6 +26,11 @@ struct EffectInfo
     int numOutputChannels = 2;
 };
 
+/** The description of one of the suite's own effects: name, descriptive name and
+    identifier the given name, manufacturer "Quorvelle", version "1.0.0", no MIDI.
+*/
+EffectInfo makeBuiltInEffectInfo (const juce::String& name, int numInputChannels = 2, int numOutputChannels = 2);
+
 /** The plug-in description of an effect type: format "QuorvelleInternal", category
     "Synth" for an effect that accepts MIDI and "Effect" otherwise, fileOrIdentifier the
     info's identifier, uid 0.

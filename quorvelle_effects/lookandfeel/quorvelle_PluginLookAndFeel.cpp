@@ -92,6 +92,33 @@ PluginGraphics::PluginGraphics()
     both.addEllipse (2.0f, 6.0f, 8.0f, 8.0f);
     both.addEllipse (10.0f, 6.0f, 8.0f, 8.0f);
 
+    // One cycle of each wave over x 2..18, y 4..16; the curves show a sine of twice the
+    // level after each clip mode at 10 (clamped, folded back, wrapped round).
+    auto wavePath = [] (auto&& shape)
+    {
+        juce::Path p;
+
+        for (int i = 0; i <= 32; ++i)
+        {
+            const float t = (float) i / 32.0f;
+            const juce::Point<float> point (2.0f + 16.0f * t, 10.0f - 6.0f * shape (t));
+
+            if (i == 0)
+                p.startNewSubPath (point);
+            else
+                p.lineTo (point);
+        }
+
+        return p;
+    };
+
+    auto loud = [] (float t) { return 2.0f * std::sin (juce::MathConstants<float>::twoPi * t); };
+    sineWave = wavePath ([] (float t) { return std::sin (juce::MathConstants<float>::twoPi * t); });
+    triangleWave = wavePath ([] (float t) { return t < 0.25f ? 4.0f * t : (t < 0.75f ? 2.0f - 4.0f * t : 4.0f * t - 4.0f); });
+    clipCurve = wavePath ([loud] (float t) { return juce::jlimit (-1.0f, 1.0f, loud (t)); });
+    foldCurve = wavePath ([loud] (float t) { const float s = loud (t); return s > 1.0f ? 2.0f - s : (s < -1.0f ? -2.0f - s : s); });
+    wrapCurve = wavePath ([loud] (float t) { const float s = loud (t); return s > 1.0f ? s - 2.0f : (s < -1.0f ? s + 2.0f : s); });
+
     darkKnob = makeKnob (juce::Colour (0xff2a3045), juce::Colour (0x664dc3ff), juce::Colour (0xcc4dc3ff));
     lightKnob = makeKnob (juce::Colour (0xfff2f3f4), juce::Colour (0x7a000000), juce::Colour (0xcc4dc3ff));
     darkThumb = makeThumb (juce::Colour (0xfff39c12));

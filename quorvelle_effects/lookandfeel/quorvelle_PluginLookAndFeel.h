@@ -15,6 +15,9 @@ struct PluginGraphics
 
     juce::Path menu, undo, redo, previous, next, left, both, right;
 
+    /** Stroked wave icons of the modulation and crusher editors' buttons, in 20 x 20. */
+    juce::Path sineWave, triangleWave, clipCurve, foldCurve, wrapCurve;
+
     std::unique_ptr<juce::Drawable> darkKnob, lightKnob, darkThumb, lightThumb, darkLogo, lightLogo;
 
     JUCE_DECLARE_NON_COPYABLE (PluginGraphics)

@@ -1,0 +1,241 @@
+// The equaliser's parameters, programs, band design and signal path.
+#include "quorvelle_EqualiserAudioProcessor.h"
+#include "../framework/quorvelle_ParameterControls.h"
+#include "../framework/quorvelle_EffectLevels.h"
+#include "../framework/quorvelle_NonFiniteGuard.h"
+
+namespace quorvelle
+{
+
+namespace
+{
+    const char* const bandFieldWords[] = { "State", "Frequency", "Gain", "Q", "Shape", "Slope" };
+}
+
+EffectInfo EqualiserAudioProcessor::getEffectInfo()
+{
+    return makeBuiltInEffectInfo ("#QEqualiser");
+}
+
+const juce::Array<int>& EqualiserAudioProcessor::getSlopes()
+{
+    static const juce::Array<int> slopes { 6, 12, 18, 24, 30, 36, 48, 72, 96 };
+    return slopes;
+}
+
+juce::StringArray EqualiserAudioProcessor::getAnalyserModeNames()
+{
+    return { "Off", "Pre", "Post", "Pre & Post" };
+}
+
+EqualiserAudioProcessor::EqualiserAudioProcessor()
+    : QuorvelleAudioProcessor (getEffectInfo())
+{
+    const auto dbText = getDecibelsToTextFunction();
+    const auto textDb = getTextToDecibelsFunction();
+
+    for (int b = 1; b <= numBands; ++b)
+    {
+        const juce::String n = "Band " + juce::String (b) + " ";
+        addParameter (n + bandFieldWords[0], {}, { 0.0f, 2.0f, 1.0f, 1.0f }, {}, {}, 0.0f);
+        addParameter (n + bandFieldWords[1], "Hz", { 10.0f, 30000.0f, 0.001f, 0.2f }, {}, {}, 440.0f);
+        addParameter (n + bandFieldWords[2], "dB", { -30.0f, 30.0f, 0.001f, 1.0f }, dbText, textDb, 0.0f);
+        addParameter (n + bandFieldWords[3], {}, { 0.025f, 40.0f, 0.001f, 0.2f }, {}, {}, 1.0f);
+        addParameter (n + bandFieldWords[4], {}, { 0.0f, 7.0f, 1.0f, 1.0f }, {}, {}, 2.0f);
+        addParameter (n + bandFieldWords[5], "dB/Oct", { 0.0f, (float) getSlopes().size(), 1.0f, 1.0f }, {}, {}, 3.0f);
+    }
+
+    addParameter ("Output Gain", "dB", { -48.0f, 6.0f, 0.001f, 1.0f }, dbText, textDb, 0.0f);
+    addParameter ("Solo Band", {}, { -1.0f, 5.0f, 1.0f, 1.0f }, {}, {}, -1.0f);
+    addParameter ("Solo Gain", "dB", { -48.0f, 12.0f, 0.001f, 1.0f }, dbText, textDb, 0.0f);
+    addParameter ("Analyser Mode", {}, { 0.0f, (float) getAnalyserModeNames().size(), 1.0f, 1.0f }, {}, {}, 3.0f);
+
+    parameterState.state = createProgramTree();
+
+    for (int i = 0; i < numParameters; ++i)
+        parameterValues[i] = parameterState.getRawParameterValue (getParameterIdentifier (i));
+
+    juce::Array<float> program;
+
+    for (int b = 0; b < numBands; ++b)
+        program.addArray ({ 0.0f, 220.0f, 0.0f, 1.0f, 2.0f, 0.0f });
+
+    program.addArray ({ 0.0f, -1.0f, 0.0f, 3.0f });
+    addFactoryProgram ("EQ Prog 1", program);
+    addFactoryProgram ("EQ Prog 2", program);
+    setCurrentProgram (0);
+
+    prepareEffect (44100.0, 512);
+    updateBands();
+    outputGain.setTargetValue (decibelsToGain (parameterValues[outputGainIndex]->load()));
+    soloGain.setTargetValue (decibelsToGain (parameterValues[soloGainIndex]->load()));
+    prepareEffect (44100.0, 512);
+}
+
+EqualiserAudioProcessor::~EqualiserAudioProcessor() = default;
+
+const char* EqualiserAudioProcessor::getParameterIdentifier (int index) const
+{
+    static const std::vector<std::string> ids = []
+    {
+        std::vector<std::string> v;
+
+        for (int b = 1; b <= numBands; ++b)
+            for (auto* w : bandFieldWords)
+                v.push_back ("band" + std::to_string (b) + w);
+
+        for (auto* s : { "outputGain", "soloBand", "soloGain", "analyserMode" })
+            v.push_back (s);
+
+        return v;
+    }();
+
+    return juce::isPositiveAndBelow (index, (int) ids.size()) ? ids[(size_t) index].c_str() : "";
+}
+
+void EqualiserAudioProcessor::designBand (Band& band, const FilterSettings& s)
+{
+    const auto c = BiquadFilter::calculateCoefficients (s.sampleRate, s.frequency, s.q, s.gain, s.shape);
+
+    for (auto& f : band.filters)
+        f.setCoefficients (c);
+
+    band.settings = s;
+}
+
+void EqualiserAudioProcessor::updateBands()
+{
+    for (int b = 0; b < numBands; ++b)
+    {
+        auto** p = parameterValues + 6 * b;
+        FilterSettings s;
+        s.sampleRate = sampleRate;
+        s.state = juce::roundToInt (p[0]->load());
+        s.frequency = p[1]->load();
+        s.gain = p[2]->load();
+        s.q = p[3]->load();
+        s.shape = (int) p[4]->load();
+        s.slope = (int) p[5]->load();
+
+        if (s != bands[b].settings)
+            designBand (bands[b], s);
+    }
+}
+
+void EqualiserAudioProcessor::prepareEffect (double rate, int blockSize)
+{
+    sampleRate = rate;
+    analysers.prepare (rate, blockSize);
+
+    for (auto& b : bands)
+        for (auto& f : b.filters)
+            f.prepareRamp ((int) std::floor (0.01 * rate));
+
+    outputGain.reset (rate, 0.01);
+    soloGain.reset (rate, 0.01);
+}
+
+void EqualiserAudioProcessor::releaseResources()
+{
+    analysers.releaseResources();
+}
+
+void EqualiserAudioProcessor::processEffect (EffectProcessContext& c)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    auto& buffer = c.buffer;
+    const int m = c.numSamples;
+    const int k = juce::jmin (buffer.getNumChannels(), 2);
+
+    replaceNonFiniteSamples (buffer, k, m);
+
+    addPeakLevels (levelMeasurers, buffer, juce::jmin (c.numInputChannels, k), m);
+
+    updateBands();
+    outputGain.setTargetValue (decibelsToGain (parameterValues[outputGainIndex]->load()));
+    soloGain.setTargetValue (decibelsToGain (parameterValues[soloGainIndex]->load()));
+
+    if (k <= 0 || m <= 0)
+        return;
+
+    const int solo = juce::roundToInt (parameterValues[soloBandIndex]->load());
+    const int right = k == 2 ? 1 : -1;
+    AnalyserFeeds::push (preAnalyser, buffer, 0, right, m);
+
+    if (solo == -1)
+    {
+        for (auto& band : bands)
+        {
+            if (band.settings.state != 1)
+                continue;
+
+            for (int ch = 0; ch < k; ++ch)
+            {
+                band.filters[ch].processWithRamp (buffer.getWritePointer (ch), m);
+                band.filters[ch].resetStateIfNotFinite();
+            }
+        }
+    }
+    else
+    {
+        const auto& soloed = bands[juce::isPositiveAndBelow (solo, numBands) ? solo : 0].settings;
+        const double F = soloed.frequency;
+        const double K = std::pow (2.0, 1.0 / soloed.q);
+        auto edge = [] (double f) { return f < 10.0 ? 10.0 : juce::jmin (f, 20000.0); };
+        const double L = edge (F / std::sqrt (K));
+        const double U = juce::jmax (edge (F * std::sqrt (K)), L);
+        const bool lowOn = soloed.shape >= 2 && soloed.shape <= 6;
+        const bool highOn = soloed.shape >= 0 && soloed.shape <= 4;
+        const bool single = lowOn != highOn;
+
+        auto setSolo = [this] (Band& band, double frequency, int shape, bool on)
+        {
+            FilterSettings s;
+            s.sampleRate = sampleRate;
+            s.frequency = frequency;
+            s.q = 1.0;
+            s.gain = 1.0f;
+            s.shape = shape;
+            s.slope = 1;
+            s.state = on ? 1 : 2;
+
+            if (s != band.settings)
+                designBand (band, s);
+        };
+
+        setSolo (soloLowPass, single ? F : U, lowPass, lowOn);
+        setSolo (soloHighPass, single ? F : L, highPass, highOn);
+
+        for (int ch = 0; ch < k; ++ch)
+        {
+            for (auto* band : { &soloLowPass, &soloHighPass })
+            {
+                if (band->settings.state == 1)
+                {
+                    band->filters[ch].processWithRamp (buffer.getWritePointer (ch), m);
+                    band->filters[ch].resetStateIfNotFinite();
+                }
+            }
+        }
+
+        soloGain.applyGain (buffer, m);
+    }
+
+    AnalyserFeeds::push (postAnalyser, buffer, 0, right, m);
+    outputGain.applyGain (buffer, m);
+    replaceNonFiniteSamples (buffer, k, m);
+
+    addPeakLevels (levelMeasurers + 2, buffer, juce::jmin (c.numOutputChannels, k), m);
+}
+
+bool EqualiserAudioProcessor::hasEditor() const
+{
+    return false;
+}
+
+juce::AudioProcessorEditor* EqualiserAudioProcessor::createEditor()
+{
+    return nullptr;
+}
+
+} // namespace quorvelle

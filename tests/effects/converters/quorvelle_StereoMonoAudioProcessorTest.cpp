@@ -1,0 +1,142 @@
+// The stereo-to-mono converter: its three folds, the gain ramp and muting, a buffer marked
+// clear, its mode texts, and its editor's knob and buttons with undo.
+
+#include "../quorvelle_EffectTestHelpers.h"
+#include <quorvelle_effects/converters/quorvelle_StereoMonoAudioProcessorEditor.h>
+
+using namespace quorvelle;
+using namespace quorvelle_test;
+
+namespace
+{
+    class StereoMonoTest  : public ::testing::Test
+    {
+    protected:
+        void set (int index, float value)
+        {
+            auto* p = fx.getRangedParameter (index);
+            p->setValueNotifyingHost (p->convertTo0to1 (value));
+        }
+
+        static float left (int i)   { return 0.5f * (float) std::sin (0.05 * i); }
+        static float right (int i)  { return 0.3f * (float) std::cos (0.11 * i); }
+
+        ScopedPresetsFolder presets { "#QStereo Mono" };
+        StereoMonoAudioProcessor fx;
+        juce::MidiBuffer midi;
+    };
+}
+
+TEST_F (StereoMonoTest, TheModesFoldTheTwoInputsIntoTheFirstChannel)
+{
+    EXPECT_EQ (fx.getTotalNumInputChannels(), 2);
+    EXPECT_EQ (fx.getTotalNumOutputChannels(), 1);
+    EXPECT_EQ (fx.getParameterID (0), "mode");
+    EXPECT_EQ (fx.getParameterID (1), "gain");
+    EXPECT_EQ (fx.getProgramName (0), "Stereo Mono Prog 1");
+
+    struct Case { int mode; float dB; std::function<float (int)> expected; };
+    const Case cases[] = {
+        { 0, 0.0f, [] (int i) { return (left (i) + right (i)) * 0.5f; } },
+        { 1, 0.0f, [] (int i) { return left (i); } },
+        { 2, -6.0f, [] (int i) { return 0.501187f * right (i); } },
+        { 1, -100.0f, [] (int) { return 0.0f; } },
+    };
+
+    for (auto& c : cases)
+    {
+        set (0, (float) c.mode);
+        set (1, c.dB);
+        fx.prepareToPlay (44100.0, 256);      // settles the gain
+
+        juce::AudioBuffer<float> b (2, 256);
+
+        for (int i = 0; i < 256; ++i)
+        {
+            b.setSample (0, i, left (i));
+            b.setSample (1, i, right (i));
+        }
+
+        fx.processBlock (b, midi);
+
+        for (int i = 0; i < 256; ++i)
+            ASSERT_NEAR (b.getSample (0, i), c.expected (i), 1.0e-5f) << c.mode << " " << i;
+    }
+
+    // Opposite inputs average to silence.
+    set (0, 0.0f);
+    set (1, 0.0f);
+    fx.prepareToPlay (44100.0, 64);
+    juce::AudioBuffer<float> opposite (2, 64);
+
+    for (int i = 0; i < 64; ++i)
+    {
+        opposite.setSample (0, i, left (i));
+        opposite.setSample (1, i, -left (i));
+    }
+
+    fx.processBlock (opposite, midi);
+    EXPECT_EQ (opposite.getMagnitude (0, 0, 64), 0.0f);
+
+    // A buffer marked clear stays clear.
+    juce::AudioBuffer<float> silent (2, 64);
+    silent.clear();
+    fx.processBlock (silent, midi);
+    EXPECT_TRUE (silent.hasBeenCleared());
+}
+
+TEST_F (StereoMonoTest, AGainChangeRampsOverTenMilliseconds)
+{
+    set (0, 1.0f);
+    fx.prepareToPlay (44100.0, 1024);
+    set (1, -100.0f);
+
+    juce::AudioBuffer<float> ones (2, 1024);
+    ones.clear();
+
+    for (int i = 0; i < 1024; ++i)
+        ones.setSample (0, i, 1.0f);
+
+    fx.processBlock (ones, midi);
+
+    for (int i : { 0, 220, 440 })
+        EXPECT_NEAR (ones.getSample (0, i), 1.0f - (float) i / 441.0f, 2.0e-3f) << i;
+
+    for (int i = 441; i < 1024; ++i)
+        ASSERT_EQ (ones.getSample (0, i), 0.0f) << i;
+}
+
+TEST_F (StereoMonoTest, ModeTexts)
+{
+    const auto text = getModeToTextFunction();
+    EXPECT_EQ (text (0.0f), "Average");
+    EXPECT_EQ (text (1.2f), "Left");
+    EXPECT_EQ (text (2.0f), "Right");
+    EXPECT_EQ (text (3.0f), "");
+    EXPECT_EQ (fx.getParameters()[0]->getText (1.0f, 100), "Right");
+}
+
+TEST_F (StereoMonoTest, TheEditorPlacesTheKnobAndButtonsAndItsChoicesUndo)
+{
+    std::unique_ptr<StereoMonoAudioProcessorEditor> editor (dynamic_cast<StereoMonoAudioProcessorEditor*> (fx.createEditor()));
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 600);
+    ASSERT_EQ (editor->meters.inputMeters.size(), 2);
+    ASSERT_EQ (editor->meters.outputMeters.size(), 1);
+
+    // Between the scales (78 .. 536) a block of four 100-px columns from x 107: the knob
+    // first, then "L", "L+R" and "R", each 46 px square in its column's middle.
+    ASSERT_EQ (editor->modeButtons.size(), 3);
+    EXPECT_EQ (editor->getLabelFor (editor->gainKnob)->getX(), 107);
+
+    for (int b = 0; b < 3; ++b)
+        EXPECT_EQ (editor->modeButtons[b]->getBounds(), juce::Rectangle<int> (107 + 100 * (b + 1) + 27, 36 + (170 - 46) / 2, 46, 46)) << b;
+
+    EXPECT_TRUE (editor->modeButtons[1]->getToggleState());     // "L+R": average
+    fx.undoManager.clearUndoHistory();
+    editor->modeButtons[2]->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return fx.getParameterValueInUnits (0) == 2.0f && editor->modeButtons[2]->getToggleState(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return fx.undoManager.canUndo() && fx.undoManager.getNumActionsInCurrentTransaction() == 0; }));
+    editor->titlebar->undoButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return fx.getParameterValueInUnits (0) == 0.0f; }));
+}

@@ -1,0 +1,263 @@
+// The equaliser's signal path: band responses measured at known frequencies against the
+// designs, the output gain ramp, solo mode's filters, mono buffers, silent shapes, and
+// input that is not a number.
+
+#include "../quorvelle_EffectTestHelpers.h"
+#include "../quorvelle_SignalTestHelpers.h"
+#include <quorvelle_effects/eq/quorvelle_EqualiserAudioProcessor.h>
+
+using namespace quorvelle;
+using namespace quorvelle_test;
+
+namespace
+{
+    constexpr double rate = 44100.0;
+
+    struct BandSetting { int band; float frequency, gainDb, q; int shape; };
+
+    class EqualiserTest  : public ::testing::Test
+    {
+    protected:
+        void set (EqualiserAudioProcessor& eq, int index, float value)
+        {
+            auto* p = eq.getRangedParameter (index);
+            p->setValueNotifyingHost (p->convertTo0to1 (value));
+        }
+
+        void setBand (EqualiserAudioProcessor& eq, const BandSetting& b)
+        {
+            const int i = 6 * b.band;
+            set (eq, i, 1.0f);
+            set (eq, i + 1, b.frequency);
+            set (eq, i + 2, b.gainDb);
+            set (eq, i + 3, b.q);
+            set (eq, i + 4, (float) b.shape);
+        }
+
+        /** The level in dB of a sine at hz after the equaliser, on channel ch. */
+        double measureDb (EqualiserAudioProcessor& eq, double hz, int channels = 2, int ch = 0)
+        {
+            const int n = 22050;
+            const auto out = runBlocks (eq, sineBuffer (channels, n, hz, rate), channels);
+            return toDb (componentLevel (out.getReadPointer (ch), n / 2, n, hz, rate) / 0.5);
+        }
+
+        /** The level in dB of the designed biquads in series at hz. */
+        static double designDb (std::initializer_list<BandSetting> bands, double hz)
+        {
+            double g = 1.0;
+
+            for (auto& b : bands)
+            {
+                BiquadFilter f;
+                f.setCoefficients (BiquadFilter::calculateCoefficients (rate, b.frequency, b.q, b.gainDb, b.shape));
+                g *= std::abs (f.getResponse (hz / rate));
+            }
+
+            return toDb (g);
+        }
+
+        ScopedPresetsFolder presets { "#QEqualiser" };
+    };
+}
+
+TEST_F (EqualiserTest, ParametersAndProgramsAreAsDeclared)
+{
+    EqualiserAudioProcessor eq;
+    ASSERT_EQ (eq.getParameters().size(), 34);
+    EXPECT_EQ (eq.getName(), "#QEqualiser");
+    EXPECT_EQ (eq.getParameterID (0), "band1State");
+    EXPECT_EQ (eq.getParameterID (29), "band5Slope");
+    EXPECT_EQ (eq.getParameterID (33), "analyserMode");
+    EXPECT_EQ (juce::String (eq.getParameterIdentifier (34)), "");
+    EXPECT_EQ (eq.getParameters()[7]->getName (100), "Band 2 Frequency");
+    EXPECT_EQ (eq.getNumPrograms(), 2);
+    EXPECT_EQ (eq.getProgramName (1), "EQ Prog 2");
+
+    // "EQ Prog 1" is current: bands off at 220 Hz, Slope 0, Solo Band -1.
+    EXPECT_FLOAT_EQ (eq.getParameterValueInUnits (1), 220.0f);
+    EXPECT_FLOAT_EQ (eq.getParameterValueInUnits (5), 0.0f);
+    EXPECT_FLOAT_EQ (eq.getParameterValueInUnits (31), -1.0f);
+    EXPECT_FLOAT_EQ (eq.getParameterValueInUnits (33), 3.0f);
+
+    // The parameters' own defaults.
+    auto* frequency = eq.getRangedParameter (1);
+    EXPECT_NEAR (frequency->convertFrom0to1 (frequency->getDefaultValue()), 440.0f, 0.01f);
+    auto* slope = eq.getRangedParameter (5);
+    EXPECT_FLOAT_EQ (slope->getNormalisableRange().end, 9.0f);
+}
+
+TEST_F (EqualiserTest, WithEveryBandOffTheOutputIsTheInput)
+{
+    EqualiserAudioProcessor eq;
+    eq.prepareToPlay (rate, 512);
+    const auto input = sineBuffer (2, 4096, 1234.0, rate);
+    const auto out = runBlocks (eq, input, 2);
+
+    // Output Gain's 0 dB is held by its parameter within a millionth of a decibel.
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 4096; ++i)
+            ASSERT_NEAR (out.getSample (ch, i), input.getSample (ch, i), 1.0e-6f);
+}
+
+TEST_F (EqualiserTest, BandResponsesMatchTheirDesignsWithinFiveHundredthsOfADecibel)
+{
+    struct Case { std::initializer_list<BandSetting> bands; double hz; };
+    const Case cases[] = {
+        { { { 0, 1000, 6, 1, peakNotch } }, 1000 },
+        { { { 0, 1000, 6, 1, peakNotch } }, 500 },
+        { { { 1, 200, -9, 0.7f, lowShelf } }, 60 },
+        { { { 1, 200, -9, 0.7f, lowShelf } }, 2000 },
+        { { { 2, 8000, 4, 0.7f, highShelf } }, 12000 },
+        { { { 3, 300, 0, 0.7f, highPass } }, 150 },
+        { { { 4, 3000, 0, 2, lowPass } }, 3000 },
+        { { { 0, 2000, 0, 4, bandPass } }, 2200 },
+        { { { 2, 1000, 0, 1, bandStop } }, 700 },
+        { { { 0, 100, 3, 1, lowShelf }, { 2, 1000, -6, 2, peakNotch }, { 4, 10000, 5, 0.7f, highShelf } }, 1100 },
+        { { { 0, 100, 3, 1, lowShelf }, { 2, 1000, -6, 2, peakNotch }, { 4, 10000, 5, 0.7f, highShelf } }, 90 },
+    };
+
+    for (auto& c : cases)
+    {
+        EqualiserAudioProcessor eq;
+
+        for (auto& b : c.bands)
+            setBand (eq, b);
+
+        eq.prepareToPlay (rate, 512);
+        const double expected = designDb (c.bands, c.hz);
+        EXPECT_NEAR (measureDb (eq, c.hz), expected, 0.05) << c.hz << " Hz, " << c.bands.begin()->shape;
+        EXPECT_NEAR (measureDb (eq, c.hz, 2, 1), expected, 0.05) << "right channel";
+    }
+
+    // And one independent of the designs: a +6 dB peak at 1 kHz raises a 1 kHz sine 6 dB.
+    EqualiserAudioProcessor eq;
+    setBand (eq, { 1, 1000, 6, 1, peakNotch });
+    EXPECT_NEAR (measureDb (eq, 1000), 6.0, 0.05);
+}
+
+TEST_F (EqualiserTest, AnOutputGainChangeRampsLinearlyOverTenMilliseconds)
+{
+    EqualiserAudioProcessor eq;
+    eq.prepareToPlay (rate, 1024);
+    juce::AudioBuffer<float> ones (2, 1024);
+    juce::MidiBuffer midi;
+
+    ones.clear();
+    for (int i = 0; i < 1024; ++i)
+        ones.setSample (0, i, 1.0f);
+
+    set (eq, EqualiserAudioProcessor::outputGainIndex, -6.0f);
+    eq.processBlock (ones, midi);
+    const double g = std::pow (10.0, -6.0 / 20.0);
+
+    for (int i : { 0, 100, 220, 439 })
+        EXPECT_NEAR (ones.getSample (0, i), 1.0 + (g - 1.0) * i / 441.0, 1.5e-3) << i;
+
+    for (int i : { 441, 600, 1023 })
+        EXPECT_NEAR (ones.getSample (0, i), g, 1.0e-6) << i;
+}
+
+TEST_F (EqualiserTest, SoloModePlaysTheBandsRegionThroughItsOwnFilters)
+{
+    auto response = [] (double cutoff, int shape, double hz)
+    {
+        BiquadFilter f;
+        f.setCoefficients (BiquadFilter::calculateCoefficients (rate, cutoff, 1.0, 1.0f, shape));
+        return std::abs (f.getResponse (hz / rate));
+    };
+
+    struct Case { int soloBand; BandSetting band; double lowPassAt, highPassAt; float soloGainDb; };
+    const double s2 = std::sqrt (2.0);
+    const Case cases[] = {
+        // A low shelf soloed: a high pass at its frequency, whatever the other bands do.
+        { 2, { 2, 200, 6, 1, lowShelf }, 0, 200, 0 },
+        // A peak: a band pass 1/Q octaves wide around it, at Solo Gain.
+        { 0, { 0, 1000, 6, 1, peakNotch }, 1000 * s2, 1000 / s2, -6 },
+        // A high pass: a low pass at its frequency.
+        { 4, { 4, 5000, 0, 1, highPass }, 5000, 0, 3 },
+        // Solo Band 5 solos band 1; the upper edge is held at 20 kHz.
+        { 5, { 0, 15000, 0, 0.5f, bandPass }, 20000, 15000 / 2, 0 },
+    };
+
+    for (auto& c : cases)
+    {
+        EqualiserAudioProcessor eq;
+        setBand (eq, c.band);
+        setBand (eq, { c.band.band == 1 ? 3 : 1, 300, 12, 1, peakNotch });   // ignored in solo
+        set (eq, EqualiserAudioProcessor::soloBandIndex, (float) c.soloBand);
+        set (eq, EqualiserAudioProcessor::soloGainIndex, c.soloGainDb);
+        eq.prepareToPlay (rate, 512);
+
+        for (double hz : { 100.0, 300.0, 1000.0, 6000.0 })
+        {
+            double g = std::pow (10.0, c.soloGainDb / 20.0);
+
+            if (c.lowPassAt > 0)
+                g *= response (c.lowPassAt, lowPass, hz);
+
+            if (c.highPassAt > 0)
+                g *= response (c.highPassAt, highPass, hz);
+
+            EXPECT_NEAR (measureDb (eq, hz), toDb (g), 0.05) << "solo " << c.soloBand << " at " << hz;
+        }
+    }
+
+    // A soloed band of shape 7 turns both solo filters off: the input at Solo Gain.
+    EqualiserAudioProcessor eq;
+    setBand (eq, { 1, 1000, 0, 1, 7 });
+    set (eq, EqualiserAudioProcessor::soloBandIndex, 1.0f);
+    set (eq, EqualiserAudioProcessor::soloGainIndex, -12.0f);
+    eq.prepareToPlay (rate, 512);
+    EXPECT_NEAR (measureDb (eq, 700), -12.0, 0.01);
+}
+
+TEST_F (EqualiserTest, AMonoBufferIsFilteredByTheLeftBandsAndAnalysedAsMono)
+{
+    struct Catcher  : public BufferGenerator::Listener
+    {
+        void newSpectrum (const float*, int, double) override   { ++frames; }
+        std::atomic<int> frames { 0 };
+    } pre, post;
+
+    EqualiserAudioProcessor eq;
+    setBand (eq, { 0, 1000, -6, 1, peakNotch });
+    eq.prepareToPlay (rate, 512);
+    eq.preAnalyser.addListener (&pre);
+    eq.postAnalyser.addListener (&post);
+
+    EXPECT_NEAR (measureDb (eq, 1000, 1), -6.0, 0.05);
+    EXPECT_EQ (pre.frames.load(), 22050 / 2048);
+    EXPECT_EQ (post.frames.load(), 22050 / 2048);
+    eq.preAnalyser.removeListener (&pre);
+    eq.postAnalyser.removeListener (&post);
+}
+
+TEST_F (EqualiserTest, ABandOfShapeSevenSilencesTheOutput)
+{
+    EqualiserAudioProcessor eq;
+    setBand (eq, { 0, 1000, 0, 1, 7 });
+    eq.prepareToPlay (rate, 512);
+    const auto out = runBlocks (eq, sineBuffer (2, 2048, 440, rate), 2);
+    EXPECT_EQ (out.getMagnitude (0, 2048), 0.0f);
+}
+
+TEST_F (EqualiserTest, InputThatIsNotANumberLeavesNoTrace)
+{
+    EqualiserAudioProcessor eq;
+    setBand (eq, { 0, 1000, 6, 1, peakNotch });
+    setBand (eq, { 1, 100, 12, 0.7f, lowShelf });
+    eq.prepareToPlay (rate, 512);
+    expectBadInputLeavesNoTrace (eq, 2, 0, 1000, std::pow (10.0, designDb ({ { 0, 1000, 6, 1, peakNotch },
+                                                                              { 1, 100, 12, 0.7f, lowShelf } }, 1000) / 20));
+
+    // And in solo mode.
+    set (eq, EqualiserAudioProcessor::soloBandIndex, 0.0f);
+    expectBadInputLeavesNoTrace (eq, 2, 1, 1000, std::abs ([]
+    {
+        BiquadFilter lp, hp;
+        lp.setCoefficients (BiquadFilter::calculateCoefficients (rate, 1000 * std::sqrt (2.0), 1, 1, lowPass));
+        hp.setCoefficients (BiquadFilter::calculateCoefficients (rate, 1000 / std::sqrt (2.0), 1, 1, highPass));
+        return lp.getResponse (1000 / rate) * hp.getResponse (1000 / rate);
+    }()));
+}
