@@ -5,6 +5,7 @@
 #include "AutomatableParameterPropertyPanel.h"
 #include "LFOPropertyPanel.h"
 #include "TempoTrackItemPanels.h"
+#include "plugins/PluginPanelRegistrations.h"
 #include "clips/CollectionClipPropertyPanel.h"
 #include "clips/MidiClipPropertyPanel.h"
 #include "clips/MidiEventsPropertyPanel.h"
@@ -65,4 +66,7 @@ void registerPropertyPanelClasses()
     static const SelectableClass::ClassInstance<StepClipChannelSelectableClass, StepClip::Channel> stepChannel;
     static const SelectableClass::ClassInstance<StepClipSelectableClass, StepClip> stepClip;
     static const SelectableClass::ClassInstance<StepClipPatternSelectableClass, StepClip::PatternInstance> stepSection;
+
+    // Plug-ins.
+    registerPluginPanelClasses();
 }
