@@ -2,12 +2,14 @@
 
 #include "PluginPanelRegistrations.h"
 #include "AuxFilterPanels.h"
+#include "CompressorFilterPanel.h"
 #include "EffectFilterPanels.h"
 #include "EqualiserFilterPanel.h"
 #include "MidiAndMeterFilterPanels.h"
 #include "VolumeFilterPanels.h"
 
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_ChorusFilter.h>
+#include <quorvelle_engine/plugins/internal/effects/quorvelle_CompressorFilter.h>
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_DelayFilter.h>
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_EqualiserFilter.h>
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_LowPassFilter.h>
@@ -33,6 +35,7 @@ void registerPluginPanelClasses()
     static const SelectableClass::ClassInstance<AuxReturnFilterSelectableClass, AuxReturnFilter> auxReturn;
     static const SelectableClass::ClassInstance<AuxSendFilterSelectableClass, AuxSendFilter> auxSend;
     static const SelectableClass::ClassInstance<ChorusFilterSelectableClass, ChorusFilter> chorus;
+    static const SelectableClass::ClassInstance<CompressorFilterSelectableClass, CompressorFilter> compressor;
     static const SelectableClass::ClassInstance<DelayFilterSelectableClass, DelayFilter> delay;
     static const SelectableClass::ClassInstance<EqualiserFilterSelectableClass, EqualiserFilter> equaliser;
     static const SelectableClass::ClassInstance<FreezePointFilterSelectableClass, FreezePointFilter> freezePoint;
