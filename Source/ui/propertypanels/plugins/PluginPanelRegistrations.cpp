@@ -5,6 +5,7 @@
 #include "CompressorFilterPanel.h"
 #include "EffectFilterPanels.h"
 #include "EqualiserFilterPanel.h"
+#include "InsertFilterPanel.h"
 #include "MidiAndMeterFilterPanels.h"
 #include "VolumeFilterPanels.h"
 
@@ -22,6 +23,7 @@
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_AuxReturnFilter.h>
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_AuxSendFilter.h>
+#include <quorvelle_engine/plugins/internal/routing/quorvelle_InsertFilter.h>
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_MidiModifierFilter.h>
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_MidiPatchBayFilter.h>
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_TextFilter.h>
@@ -39,6 +41,7 @@ void registerPluginPanelClasses()
     static const SelectableClass::ClassInstance<DelayFilterSelectableClass, DelayFilter> delay;
     static const SelectableClass::ClassInstance<EqualiserFilterSelectableClass, EqualiserFilter> equaliser;
     static const SelectableClass::ClassInstance<FreezePointFilterSelectableClass, FreezePointFilter> freezePoint;
+    static const SelectableClass::ClassInstance<InsertFilterSelectableClass, InsertFilter> insertPlugin;
     static const SelectableClass::ClassInstance<LevelMeterFilterSelectableClass, LevelMeterFilter> levelMeter;
     static const SelectableClass::ClassInstance<LowPassFilterSelectableClass, LowPassFilter> lowPass;
     static const SelectableClass::ClassInstance<MidiModifierFilterSelectableClass, MidiModifierFilter> midiModifier;
