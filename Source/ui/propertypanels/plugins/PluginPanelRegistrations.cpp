@@ -7,6 +7,7 @@
 #include "EqualiserFilterPanel.h"
 #include "InsertFilterPanel.h"
 #include "MidiAndMeterFilterPanels.h"
+#include "VSTPluginPanel.h"
 #include "VolumeFilterPanels.h"
 
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_ChorusFilter.h>
@@ -27,6 +28,7 @@
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_MidiModifierFilter.h>
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_MidiPatchBayFilter.h>
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_TextFilter.h>
+#include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 
 using namespace quorvelle_engine;
 
@@ -52,4 +54,5 @@ void registerPluginPanelClasses()
     static const SelectableClass::ClassInstance<TextFilterSelectableClass, TextFilter> text;
     static const SelectableClass::ClassInstance<VcaFilterSelectableClass, VcaFilter> vca;
     static const SelectableClass::ClassInstance<VolumeAndPanFilterSelectableClass, VolumeAndPanFilter> volume;
+    static const SelectableClass::ClassInstance<VSTPluginSelectableClass, VSTPlugin> external;
 }
