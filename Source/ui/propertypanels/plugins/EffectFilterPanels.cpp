@@ -531,10 +531,18 @@ void PitchShiftFilterSelectableClass::setProperty (const SetPropertyParams& para
             if (p->mode.get() != mode)
                 p->mode = mode;
 
-            // Selected again so that the panel is rebuilt with or without its settings button.
+            // Selected again so that the panel is rebuilt with or without its settings
+            // button (a selection of the shifter alone is only told that it changed).
             for (auto* manager : SelectionManager::getAllSelectionManagers())
-                if (manager->isSelected (p))
+            {
+                if (! manager->isSelected (p))
+                    continue;
+
+                if (manager->getNumObjectsSelected() == 1)
+                    manager->selectionChanged();
+                else
                     manager->select (p, false);
+            }
         }
     }
     else if (is (id, "Settings<p>"))

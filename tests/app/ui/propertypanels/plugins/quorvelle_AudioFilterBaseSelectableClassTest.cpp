@@ -158,10 +158,10 @@ TEST_F (FilterPanelBaseTest, RemapOnTempoChangeIsWrittenToEachPluginAndUndone)
 TEST_F (FilterPanelBaseTest, CopyingListsPluginsFromTheLastTrackToTheFirst)
 {
     addTrack();
-    auto* onThird = insert (2, "reverb");
-    auto* onFirst = insert (0, "delay");
-    auto* onSecond = insert (1, "phaser");
-    auto* alsoOnFirst = insert (0, "chorus");
+    auto* onThird = insert (trackAtRow (2), "reverb");
+    auto* onFirst = insert (trackAtRow (0), "delay");
+    auto* onSecond = insert (trackAtRow (1), "phaser");
+    auto* alsoOnFirst = insert (trackAtRow (0), "chorus");
 
     SelectableClass::CopyParams p;
     p.items = selectionOf ({ onThird, onFirst, onSecond, alsoOnFirst });
@@ -212,12 +212,14 @@ TEST_F (FilterPanelBaseTest, PastingOutsideARackIsLeftToTheCaller)
 
 TEST_F (FilterPanelBaseTest, ArrowKeysMoveBetweenNeighbouringPlugins)
 {
-    // Track 0 gets three more plug-ins than track 1.
-    auto* r0 = insert (0, "reverb");
-    insert (0, "delay");
-    insert (0, "phaser");
-    const int last0 = listOf (0).size() - 1;
-    const int last1 = listOf (1).size() - 1;
+    // The top track gets three more plug-ins than the one below it.
+    const int top = trackAtRow (0), below = trackAtRow (1);
+    auto* r0 = insert (top, "reverb", 0);
+    insert (top, "delay");
+    insert (top, "phaser");
+    const int lastTop = listOf (top).size() - 1;
+    const int lastBelow = listOf (below).size() - 1;
+    ASSERT_GT (lastTop, lastBelow);
 
     auto selectedIs = [this] (AudioFilter* f) { return manager->getNumObjectsSelected() == 1 && manager->isSelected (f); };
 
@@ -226,30 +228,33 @@ TEST_F (FilterPanelBaseTest, ArrowKeysMoveBetweenNeighbouringPlugins)
     navigate (0);
     EXPECT_TRUE (selectedIs (r0));
 
-    // Down from the last plug-in of track 0 lands on the last plug-in of track 1 when that
-    // track has fewer, or on the same place when it has enough.
-    manager->select (listOf (0).getFilters()[last0], false);
+    // Down from the top track's last plug-in lands on the last plug-in of the track below,
+    // which has fewer; up from there goes back to the same place on the top track.
+    manager->select (listOf (top).getFilters()[lastTop], false);
     navigate (1);
-    EXPECT_TRUE (selectedIs (listOf (1).getFilters()[std::min (last0, last1)]));
+    EXPECT_TRUE (selectedIs (listOf (below).getFilters()[lastBelow]));
+    navigate (0);
+    EXPECT_TRUE (selectedIs (listOf (top).getFilters()[lastBelow]));
 
     // Left from a track's first plug-in does nothing; right moves one on.
-    manager->select (listOf (0).getFilters()[0], false);
+    manager->select (listOf (top).getFilters()[0], false);
     navigate (2);
-    EXPECT_TRUE (selectedIs (listOf (0).getFilters()[0]));
+    EXPECT_TRUE (selectedIs (listOf (top).getFilters()[0]));
     navigate (3);
-    EXPECT_TRUE (selectedIs (listOf (0).getFilters()[1]));
+    EXPECT_TRUE (selectedIs (listOf (top).getFilters()[1]));
 
-    // Right with the last one selected does nothing; with keep-selection it extends.
-    manager->select (listOf (0).getFilters()[last0], false);
+    // Right with the last one selected does nothing; with keep-selection left extends.
+    manager->select (listOf (top).getFilters()[lastTop], false);
     navigate (3);
-    EXPECT_TRUE (selectedIs (listOf (0).getFilters()[last0]));
+    EXPECT_TRUE (selectedIs (listOf (top).getFilters()[lastTop]));
     navigate (2, true);
     EXPECT_EQ (manager->getNumObjectsSelected(), 2);
+    EXPECT_TRUE (manager->isSelected (listOf (top).getFilters()[lastTop - 1]));
 
     // "All" selects every plug-in of the track.
     manager->select (r0, false);
     navigate (6);
-    EXPECT_EQ (manager->getNumObjectsSelected(), listOf (0).size());
+    EXPECT_EQ (manager->getNumObjectsSelected(), listOf (top).size());
 }
 
 TEST_F (FilterPanelBaseTest, MappingsTabHoldsTheExplanationOrOneRowPerMappedParameter)

@@ -55,7 +55,7 @@ TEST_F (PluginPanelHolderTest, SelectingAPluginShowsItsPanelAndAButtonClickChang
     auto* enabled = dynamic_cast<ButtonPropertyComp*> (shownRow (holder, "Enabled"));
     ASSERT_NE (enabled, nullptr);
     ASSERT_NE (enabled->getEditor(), nullptr);
-    EXPECT_TRUE (enabled->getEditor()->getToggleState());
+    EXPECT_TRUE (enabled->getEditor()->isActive());
 
     newTransaction();
     enabled->getEditor()->triggerClick();

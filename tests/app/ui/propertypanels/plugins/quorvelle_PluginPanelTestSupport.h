@@ -28,6 +28,24 @@ namespace quorvelle_app_test
 
         quorvelle_engine::AudioFilterList& listOf (int trackIndex)   { return *tracks[trackIndex]->getFilterList(); }
 
+        /** The index in tracks of the audio track at a row of the edit (0 the top one);
+            new tracks go in at the top.
+        */
+        int trackAtRow (int row) const
+        {
+            juce::Array<int> order;
+
+            for (int i = 0; i < tracks.size(); ++i)
+                order.add (i);
+
+            std::sort (order.begin(), order.end(), [this] (int a, int b)
+            {
+                return tracks[a]->getIndexInEditTrackList() < tracks[b]->getIndexInEditTrackList();
+            });
+
+            return order[row];
+        }
+
         void addTrack()
         {
             tracks.add (edit->insertNewAudioTrack ({}, nullptr));

@@ -55,8 +55,14 @@ TEST_F (VolumePanelsTest, VolumePanelRowsAndTheIgnoreVcaRowOnlyInsideAFolder)
     tracks.add (inner);
     EXPECT_TRUE (hasRow (panelFor (selectionOf ({ volumeOn (tracks.size() - 1) })), "Ignore VCA"));
 
-    // A volume plug-in selected with a VCA: the standard rows only.
-    auto* vca = insert<VcaFilter> (1, "vca");
+    // A volume plug-in selected with the folder's VCA: the standard rows only.
+    VcaFilter* vca = nullptr;
+
+    for (auto* f : folder->getFilterList()->getFilters())
+        if (auto* v = dynamic_cast<VcaFilter*> (f))
+            vca = v;
+
+    ASSERT_NE (vca, nullptr);
     const auto mixed = describeRows (panelFor (selectionOf ({ v, vca })));
     EXPECT_FALSE (mixed.contains ("Volume@0,0,18"));
     EXPECT_TRUE (mixed.contains ("Delete@24,7,8"));
@@ -138,6 +144,8 @@ TEST_F (VolumePanelsTest, PanLawAndFlagsAreWrittenToEachPluginWithUndo)
     const auto s = selectionOf ({ a, b });
     const auto choices = VolumeAndPanFilterSelectableClass::getPanLawChoices();
     ASSERT_EQ (choices.size(), 6);
+    const int lawBefore = a->panLaw.get();
+    ASSERT_NE (lawBefore, 2);
 
     newTransaction();
     set (s, "Pan Law", choices[3]);
@@ -154,15 +162,28 @@ TEST_F (VolumePanelsTest, PanLawAndFlagsAreWrittenToEachPluginWithUndo)
     EXPECT_TRUE ((bool) get (s, "Ignore VCA"));
 
     undo();
-    EXPECT_EQ (a->panLaw.get(), -1);
+    EXPECT_EQ (a->panLaw.get(), lawBefore);
     EXPECT_FALSE (b->applyToMidi.get());
     EXPECT_FALSE (b->ignoreVca.get());
-    EXPECT_EQ (get (s, "Pan Law").toString(), choices[0]);
+    EXPECT_EQ (get (s, "Pan Law").toString(), choices[lawBefore + 1]);
+
+    // The default entry stores -1.
+    set (s, "Pan Law", choices[0]);
+    EXPECT_EQ (b->panLaw.get(), -1);
 }
 
 TEST_F (VolumePanelsTest, VcaPanelHasNoDeleteRowCannotBeCutAndMovesItsLevel)
 {
-    auto* vca = insert<VcaFilter> (0, "vca");
+    auto* folder = edit->insertNewFolderTrack ({}, nullptr, false);
+    ASSERT_NE (folder, nullptr);
+    VcaFilter* vca = nullptr;
+
+    for (auto* f : folder->getFilterList()->getFilters())
+        if (auto* v = dynamic_cast<VcaFilter*> (f))
+            vca = v;
+
+    ASSERT_NE (vca, nullptr);
+    edit->getUndoManager().clearUndoHistory();
     const auto s = selectionOf ({ vca });
     const auto rows = describeRows (panelFor (s));
 
