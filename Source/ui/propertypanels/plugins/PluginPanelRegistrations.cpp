@@ -7,6 +7,7 @@
 #include "EqualiserFilterPanel.h"
 #include "InsertFilterPanel.h"
 #include "MidiAndMeterFilterPanels.h"
+#include "SamplerFilterPanel.h"
 #include "VSTPluginPanel.h"
 #include "VolumeFilterPanels.h"
 
@@ -18,6 +19,7 @@
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_PhaserFilter.h>
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_PitchShiftFilter.h>
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_ReverbFilter.h>
+#include <quorvelle_engine/plugins/internal/effects/quorvelle_SamplerFilter.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_FreezePointFilter.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_LevelMeterFilter.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VcaFilter.h>
@@ -51,6 +53,7 @@ void registerPluginPanelClasses()
     static const SelectableClass::ClassInstance<PhaserFilterSelectableClass, PhaserFilter> phaser;
     static const SelectableClass::ClassInstance<PitchShiftFilterSelectableClass, PitchShiftFilter> pitchShift;
     static const SelectableClass::ClassInstance<ReverbFilterSelectableClass, ReverbFilter> reverb;
+    static const SelectableClass::ClassInstance<SamplerFilterSelectableClass, SamplerFilter> sampler;
     static const SelectableClass::ClassInstance<TextFilterSelectableClass, TextFilter> text;
     static const SelectableClass::ClassInstance<VcaFilterSelectableClass, VcaFilter> vca;
     static const SelectableClass::ClassInstance<VolumeAndPanFilterSelectableClass, VolumeAndPanFilter> volume;
