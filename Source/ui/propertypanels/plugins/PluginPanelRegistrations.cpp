@@ -7,6 +7,7 @@
 #include "EqualiserFilterPanel.h"
 #include "InsertFilterPanel.h"
 #include "MidiAndMeterFilterPanels.h"
+#include "ReWireFilterPanel.h"
 #include "SamplerFilterPanel.h"
 #include "VSTPluginPanel.h"
 #include "VolumeFilterPanels.h"
@@ -24,6 +25,7 @@
 #include <quorvelle_engine/plugins/internal/quorvelle_LevelMeterFilter.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VcaFilter.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
+#include <quorvelle_engine/plugins/internal/rewire/quorvelle_ReWireFilter.h>
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_AuxReturnFilter.h>
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_AuxSendFilter.h>
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_InsertFilter.h>
@@ -53,6 +55,7 @@ void registerPluginPanelClasses()
     static const SelectableClass::ClassInstance<PhaserFilterSelectableClass, PhaserFilter> phaser;
     static const SelectableClass::ClassInstance<PitchShiftFilterSelectableClass, PitchShiftFilter> pitchShift;
     static const SelectableClass::ClassInstance<ReverbFilterSelectableClass, ReverbFilter> reverb;
+    static const SelectableClass::ClassInstance<ReWireFilterSelectableClass, ReWireFilter> reWire;
     static const SelectableClass::ClassInstance<SamplerFilterSelectableClass, SamplerFilter> sampler;
     static const SelectableClass::ClassInstance<TextFilterSelectableClass, TextFilter> text;
     static const SelectableClass::ClassInstance<VcaFilterSelectableClass, VcaFilter> vca;
