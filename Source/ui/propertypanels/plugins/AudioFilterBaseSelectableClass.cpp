@@ -236,6 +236,15 @@ juce::String AudioFilterBaseSelectableClass::getNoMappedParamsText()
                  "move a plugin's parameter from the UI and then move the required MIDI controller.");
 }
 
+SelectionManager* AudioFilterBaseSelectableClass::findSelectionManagerHolding (Selectable* s)
+{
+    for (auto* m : SelectionManager::getAllSelectionManagers())
+        if (m->isSelected (s))
+            return m;
+
+    return nullptr;
+}
+
 juce::Array<AudioFilter*> AudioFilterBaseSelectableClass::getFilters (const SelectableList& list)
 {
     return list.getItemsOfType<AudioFilter>();

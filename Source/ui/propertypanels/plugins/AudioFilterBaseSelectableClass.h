@@ -5,7 +5,7 @@
 
 #include "../../properties/UIPropertySet.h"
 
-namespace quorvelle_engine { class AudioFilter; }
+namespace quorvelle_engine { class AudioFilter; class SelectionManager; }
 
 /** What every plug-in panel class shares. Plug-ins of different types may be selected
     together; the panel shown is that of the first selected object.
@@ -58,6 +58,9 @@ public:
 
     /** True when every object of the list has the run-time class of the first. */
     static bool allOfOneClass (const quorvelle_engine::SelectableList&);
+
+    /** The first selection manager whose selection holds the object, or null. */
+    static quorvelle_engine::SelectionManager* findSelectionManagerHolding (quorvelle_engine::Selectable*);
 
     /** The message of an empty mappings tab. */
     static juce::String getNoMappedParamsText();

@@ -21,15 +21,6 @@ using namespace quorvelle_engine;
 namespace
 {
     bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
-
-    SelectionManager* findManagerHolding (Selectable* s)
-    {
-        for (auto* m : SelectionManager::getAllSelectionManagers())
-            if (m->isSelected (s))
-                return m;
-
-        return nullptr;
-    }
 }
 
 //==============================================================================
@@ -147,44 +138,34 @@ void InsertFilterSelectableClass::setProperty (const SetPropertyParams& params)
         auto* first = inserts.getFirst();
         const bool output = is (id, "outputProps");
         const auto name = output ? first->outputDevice.get() : first->inputDevice.get();
-        auto* manager = findManagerHolding (params.selection.getFirst());
+        auto* manager = findSelectionManagerHolding (params.selection.getFirst());
         auto* dm = DeviceManager::getInstanceIfExists();
 
         if (name.isEmpty() || manager == nullptr || dm == nullptr)
             return;
 
+        // Every device of the name is selected, which shows the device's own panel.
+        juce::Array<std::pair<Selectable*, juce::String>> devices;
+
         if (output)
         {
-            juce::Array<OutputDevice*> outputs;
-
-            for (auto* d : dm->waveOutputs)   outputs.add (d);
-            for (auto* d : dm->midiOutputs)   outputs.add (d);
-
-            bool first = true;
-
-            for (auto* d : outputs)
-                if (d->getName() == name)
-                {
-                    manager->select (d, ! first);
-                    first = false;
-                }
+            for (auto* d : dm->waveOutputs)   devices.add ({ d, d->getName() });
+            for (auto* d : dm->midiOutputs)   devices.add ({ d, d->getName() });
         }
         else
         {
-            juce::Array<InputDevice*> inputs;
-
-            for (auto* d : dm->waveInputs)    inputs.add (d);
-            for (auto* d : dm->midiInputs)    inputs.add (d);
-
-            bool first = true;
-
-            for (auto* d : inputs)
-                if (d->getName() == name)
-                {
-                    manager->select (d, ! first);
-                    first = false;
-                }
+            for (auto* d : dm->waveInputs)    devices.add ({ d, d->getName() });
+            for (auto* d : dm->midiInputs)    devices.add ({ d, d->getName() });
         }
+
+        bool firstDevice = true;
+
+        for (const auto& [device, deviceName] : devices)
+            if (deviceName == name)
+            {
+                manager->select (device, ! firstDevice);
+                firstDevice = false;
+            }
     }
     else if (is (id, "Auto-Detect..."))
     {

@@ -19,16 +19,6 @@ namespace
 {
     bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
-    /** The first selection manager whose selection holds the object, or null. */
-    SelectionManager* findManagerHolding (Selectable* s)
-    {
-        for (auto* m : SelectionManager::getAllSelectionManagers())
-            if (m->isSelected (s))
-                return m;
-
-        return nullptr;
-    }
-
     juce::var volumeValue (float dB)
     {
         return SelectableClassWithPropertyPanel::createValueWithSuffix (dB, getGainText (dB, 2, -100.0));
@@ -197,7 +187,7 @@ void VolumeAndPanFilterSelectableClass::setProperty (const SetPropertyParams& pa
     const auto& id = params.propertyID;
     const auto& list = params.selection;
     const auto filters = list.getItemsOfType<VolumeAndPanFilter>();
-    auto* manager = findManagerHolding (list.getFirst());
+    auto* manager = findSelectionManagerHolding (list.getFirst());
 
     if (is (id, "Volume"))                        setVolumeDb (list, manager, (float) (double) params.value);
     else if (is (id, "Reset Volume to 0 dB"))     resetVolume (list);
@@ -290,7 +280,7 @@ void VcaFilterSelectableClass::setProperty (const SetPropertyParams& params)
     const auto& id = params.propertyID;
 
     if (is (id, "Volume"))
-        setVolumeDb (params.selection, findManagerHolding (params.selection.getFirst()), (float) (double) params.value);
+        setVolumeDb (params.selection, findSelectionManagerHolding (params.selection.getFirst()), (float) (double) params.value);
     else if (is (id, "Reset Volume to 0 dB"))
         resetVolume (params.selection);
     else if (is (id, "Mute/Unmute"))

@@ -37,14 +37,6 @@ namespace
             ASSERT_NE (comp, nullptr);
         }
 
-        static juce::Image paintCurve (CompressorComp& c)
-        {
-            juce::Image im (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
-            juce::Graphics g (im);
-            c.paint (g);
-            return im;
-        }
-
         CompressorFilter* comp = nullptr;
     };
 }
@@ -124,13 +116,13 @@ TEST_F (CompressorPanelTest, CurveIsDrawnAtTheTransferOfKnownLevels)
     comp->ratioParameter->setParameter (0.25f, false);
     CompressorComp c (*comp, selectionOf ({ comp }));
     c.setBounds (0, 0, 212, 112);
-    const auto shaped = paintCurve (c);
+    const auto shaped = paintOwnPart (c);
 
     // Against the same display with the curve flat on the floor (threshold 0.01, ratio 0).
     comp->thresholdParameter->setParameter (0.01f, false);
     comp->ratioParameter->setParameter (0.0f, false);
     c.refresh();
-    const auto floor = paintCurve (c);
+    const auto floor = paintOwnPart (c);
 
     for (const double in : { 0.2, 0.35, 0.5, 0.75, 0.9 })
     {

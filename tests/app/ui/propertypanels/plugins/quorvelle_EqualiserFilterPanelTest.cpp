@@ -57,15 +57,6 @@ namespace
             return editor;
         }
 
-        /** Paints only the editor (not its points) into an image. */
-        static juce::Image paintCurve (EqEditorComponent& editor)
-        {
-            juce::Image im (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
-            juce::Graphics g (im);
-            editor.paint (g);
-            return im;
-        }
-
         EqualiserFilter* eq = nullptr;
     };
 }
@@ -139,11 +130,11 @@ TEST_F (EqualiserPanelTest, DrawnCurveFollowsTheEqualisersResponse)
 
     // The same editor drawn flat: the two pictures differ exactly between the curve and the
     // 0 dB line, so the first differing row of a column is where the curve is drawn.
-    const auto shaped = paintCurve (*editor);
+    const auto shaped = paintOwnPart (*editor);
     const auto savedGains = std::array<float, 2> { eq->midGain1.get(), eq->hiGain.get() };
     eq->bandParameters[1][1]->setParameter (0.0f, false);
     eq->bandParameters[3][1]->setParameter (0.0f, false);
-    const auto flat = paintCurve (*editor);
+    const auto flat = paintOwnPart (*editor);
     eq->bandParameters[1][1]->setParameter (savedGains[0], false);
     eq->bandParameters[3][1]->setParameter (savedGains[1], false);
 
@@ -255,7 +246,7 @@ TEST_F (EqualiserPanelTest, InfoTextAndTheGridLabels)
     EXPECT_TRUE (editor->getPoint (3)->getInfoText().startsWith ("High Shelf\n"));
 
     // The labels are drawn right of the curve: that strip is not empty.
-    const auto im = paintCurve (*editor);
+    const auto im = paintOwnPart (*editor);
     int inked = 0;
 
     for (int y = 0; y < editor->getHeight(); ++y)

@@ -56,6 +56,15 @@ namespace quorvelle_app_test
         static juce::String shownText (const juce::var& v)    { return NumericValueText (v.toString()).displayText; }
         static double shownNumber (const juce::var& v)        { return NumericValueText (v.toString()).number; }
 
+        /** Paints only the component itself (not its children) into an image of its size. */
+        static juce::Image paintOwnPart (juce::Component& c)
+        {
+            juce::Image im (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+            juce::Graphics g (im);
+            c.paint (g);
+            return im;
+        }
+
         UIPropertySet panelFor (const quorvelle_engine::SelectableList& s)   { return panelOf (s).createPropertySet (s); }
     };
 }

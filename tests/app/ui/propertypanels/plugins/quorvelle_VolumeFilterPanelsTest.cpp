@@ -31,6 +31,16 @@ namespace
 
             return insert<VolumeAndPanFilter> (track, "volume");
         }
+
+        /** The VCA a new folder track (not a submix) gets. */
+        static VcaFilter* vcaOf (FolderTrack& folder)
+        {
+            for (auto* f : folder.getFilterList()->getFilters())
+                if (auto* v = dynamic_cast<VcaFilter*> (f))
+                    return v;
+
+            return nullptr;
+        }
     };
 }
 
@@ -56,12 +66,7 @@ TEST_F (VolumePanelsTest, VolumePanelRowsAndTheIgnoreVcaRowOnlyInsideAFolder)
     EXPECT_TRUE (hasRow (panelFor (selectionOf ({ volumeOn (tracks.size() - 1) })), "Ignore VCA"));
 
     // A volume plug-in selected with the folder's VCA: the standard rows only.
-    VcaFilter* vca = nullptr;
-
-    for (auto* f : folder->getFilterList()->getFilters())
-        if (auto* v = dynamic_cast<VcaFilter*> (f))
-            vca = v;
-
+    auto* vca = vcaOf (*folder);
     ASSERT_NE (vca, nullptr);
     const auto mixed = describeRows (panelFor (selectionOf ({ v, vca })));
     EXPECT_FALSE (mixed.contains ("Volume@0,0,18"));
@@ -176,12 +181,7 @@ TEST_F (VolumePanelsTest, VcaPanelHasNoDeleteRowCannotBeCutAndMovesItsLevel)
 {
     auto* folder = edit->insertNewFolderTrack ({}, nullptr, false);
     ASSERT_NE (folder, nullptr);
-    VcaFilter* vca = nullptr;
-
-    for (auto* f : folder->getFilterList()->getFilters())
-        if (auto* v = dynamic_cast<VcaFilter*> (f))
-            vca = v;
-
+    auto* vca = vcaOf (*folder);
     ASSERT_NE (vca, nullptr);
     edit->getUndoManager().clearUndoHistory();
     const auto s = selectionOf ({ vca });
