@@ -395,3 +395,25 @@ TEST_F (EffectPanelsTest, PitchShiftTypeSwitchesTheAlgorithmAndItsSettingsButton
     EXPECT_EQ (a->elastiqueOptions.get().peakPitchLength, 256);
     EXPECT_EQ (responder.menusShown.back().size(), 13);      // 11 items and 2 separators
 }
+
+TEST_F (EffectPanelsTest, TextTypedIntoARowCannotTakeThePluginOutOfTheRowsRange)
+{
+    auto* f = insert<LowPassFilter> (0, "lowpass");
+    const auto s = selectionOf ({ f });
+    auto rows = panelFor (s);
+    auto* row = dynamic_cast<NumberPropertyComp*> (findRow (rows, "Frequency"));
+    ASSERT_NE (row, nullptr);
+    auto* editor = row->getEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->refresh();
+
+    // What the text box hands the slider when the user types, then presses return.
+    struct Case { const char* typed; float stored; };
+    const Case cases[] = { { "90000", 22000.0f }, { "-5", 10.0f }, { "1234 Hz", 1234.0f }, { "loud", 1234.0f } };
+
+    for (const auto& c : cases)
+    {
+        editor->setValue (editor->getValueFromText (c.typed), juce::sendNotificationSync);
+        EXPECT_FLOAT_EQ (f->frequency.get(), c.stored) << c.typed;
+    }
+}
