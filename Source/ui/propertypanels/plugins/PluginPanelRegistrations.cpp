@@ -7,6 +7,7 @@
 #include "EqualiserFilterPanel.h"
 #include "InsertFilterPanel.h"
 #include "MidiAndMeterFilterPanels.h"
+#include "PatchBayFilterPanel.h"
 #include "ReWireFilterPanel.h"
 #include "SamplerFilterPanel.h"
 #include "VSTPluginPanel.h"
@@ -31,6 +32,7 @@
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_InsertFilter.h>
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_MidiModifierFilter.h>
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_MidiPatchBayFilter.h>
+#include <quorvelle_engine/plugins/internal/routing/quorvelle_PatchBayFilter.h>
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_TextFilter.h>
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 
@@ -52,6 +54,7 @@ void registerPluginPanelClasses()
     static const SelectableClass::ClassInstance<LowPassFilterSelectableClass, LowPassFilter> lowPass;
     static const SelectableClass::ClassInstance<MidiModifierFilterSelectableClass, MidiModifierFilter> midiModifier;
     static const SelectableClass::ClassInstance<MidiPatchBayFilterSelectableClass, MidiPatchBayFilter> midiPatchBay;
+    static const SelectableClass::ClassInstance<PatchBayFilterSelectableClass, PatchBayFilter> patchBay;
     static const SelectableClass::ClassInstance<PhaserFilterSelectableClass, PhaserFilter> phaser;
     static const SelectableClass::ClassInstance<PitchShiftFilterSelectableClass, PitchShiftFilter> pitchShift;
     static const SelectableClass::ClassInstance<ReverbFilterSelectableClass, ReverbFilter> reverb;
