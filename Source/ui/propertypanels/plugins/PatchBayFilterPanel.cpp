@@ -249,9 +249,37 @@ void IOCompList::updatePins (PatchBayFilter& plugin, const juce::StringArray& na
 }
 
 //==============================================================================
+void IOLabelComp::paint (juce::Graphics& g)
+{
+    const int w = getWidth(), h = getHeight();
+    juce::Font font (juce::jlimit (0.1f, 10000.0f, 0.8f * (float) h));
+    g.setColour (schemeColours.dark.contrasting (0.3f));
+    g.setFont (font);
+    g.drawText (getName(), 0, 0, w, h, juce::Justification::centred, false);
+
+    const float t = std::ceil (font.getStringWidthFloat (getName())) + 20.0f;
+    juce::Path brackets;
+    brackets.startNewSubPath (4.0f, (float) (h - 4));
+    brackets.lineTo (4.0f, (float) (h / 2));
+    brackets.lineTo (((float) w - t) / 2.0f, (float) (h / 2));
+    brackets.startNewSubPath ((float) (w - 4), (float) (h - 4));
+    brackets.lineTo ((float) (w - 4), (float) (h / 2));
+    brackets.lineTo (((float) w + t) / 2.0f, (float) (h / 2));
+    g.strokePath (brackets, juce::PathStrokeType (1.0f));
+}
+
+//==============================================================================
 EditorComp::EditorComp (PatchBayFilter& p, const PropertyID& id, const SelectableList& list)
     : PropertyComp (id, {}, list), plugin (p)
 {
+    inputsCaption.setName (TRANS("Input Channels"));
+    outputsCaption.setName (TRANS("Output Channels"));
+    for (auto* caption : { &inputsCaption, &outputsCaption })
+    {
+        caption->setInterceptsMouseClicks (false, false);
+        addAndMakeVisible (*caption);
+    }
+
     for (auto* v : { &inputsViewport, &outputsViewport })
     {
         addAndMakeVisible (*v);
@@ -297,6 +325,14 @@ void EditorComp::resized()
     const int W = getWidth(), H = getHeight();
     inputsViewport.setBounds (15, 0, juce::roundToInt (W * 0.2625), H);
     outputsViewport.setBounds (juce::roundToInt (W * 0.6125), 0, juce::roundToInt (W * 0.2625), H);
+
+    // The captions stand on their sides: the inputs' left of its column reading upwards,
+    // the outputs' in the column's free right strip reading downwards.
+    const auto in = inputsViewport.getBounds(), out = outputsViewport.getBounds();
+    inputsCaption.setBounds (0, 0, in.getHeight(), 18);
+    inputsCaption.setTransform (juce::AffineTransform (0.0f, 1.0f, (float) (in.getX() - 18), -1.0f, 0.0f, (float) in.getBottom()));
+    outputsCaption.setBounds (0, 0, out.getHeight(), 18);
+    outputsCaption.setTransform (juce::AffineTransform (0.0f, -1.0f, (float) out.getRight(), 1.0f, 0.0f, (float) in.getY()));
 
     const int between = inputsViewport.getRight();
     gainSlider.setBounds (between + 2, H - 24, outputsViewport.getX() - between - 4, 20);

@@ -68,6 +68,13 @@ namespace PatchBayEditor
         juce::OwnedArray<IOComp> pins;
     };
 
+    /** A column's caption, turned on its side beside the column, between two brackets. */
+    class IOLabelComp  : public juce::Component
+    {
+    public:
+        void paint (juce::Graphics&) override;
+    };
+
     /** The wiring editor row. */
     class EditorComp  : public PropertyComp,
                         private juce::ScrollBar::Listener,
@@ -123,5 +130,6 @@ namespace PatchBayEditor
         juce::Component::SafePointer<IOComp> draggingPin;
         DbSlider gainSlider;
         OverlayComp overlay;
+        IOLabelComp inputsCaption, outputsCaption;
     };
 }

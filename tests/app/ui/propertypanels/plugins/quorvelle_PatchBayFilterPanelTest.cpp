@@ -174,3 +174,32 @@ TEST_F (PatchBayPanelTest, AGrabbedWireMovesToAnotherPinKeepingItsGain)
     ASSERT_EQ (wires(), juce::StringArray ("1>0"));
     EXPECT_FLOAT_EQ (bay->getWires().objectArray[0]->gainDb.get(), -6.0f);
 }
+
+TEST_F (PatchBayPanelTest, WiresAreDrawnOverThePinsAndTheSelectedOneIsOutlined)
+{
+    bay->addWire (0, 1, nullptr, 0.0f);
+    editor->refresh();
+    const auto ends = editor->getWireEnds (0);
+    ASSERT_FALSE (ends.getStart().isOrigin());
+
+    // The wire's body between the columns is white at 0x99 over black.
+    const auto middle = ends.getPointAlongLineProportionally (0.5f).roundToInt();
+    const auto plain = paintComponent (*editor, juce::Colours::black);
+    const auto wirePixel = plain.getPixelAt (middle.x, middle.y);
+    EXPECT_NEAR (wirePixel.getRed(), 0x99, 12);
+    EXPECT_NEAR (wirePixel.getGreen(), 0x99, 12);
+
+    // Away from it the space between the columns stays black.
+    const auto empty = plain.getPixelAt (middle.x, middle.y + 50);
+    EXPECT_LT (empty.getBrightness(), 0.1f);
+
+    // Selected, its outline takes the scheme's yellow, which changes the pixels at its edge.
+    editor->mouseDown (eventOn (*editor, middle.toFloat(), middle.toFloat(), false));
+    const auto selected = paintComponent (*editor, juce::Colours::black);
+    int changed = 0;
+
+    for (int y = middle.y - 6; y <= middle.y + 6; ++y)
+        changed += selected.getPixelAt (middle.x, y) != plain.getPixelAt (middle.x, y) ? 1 : 0;
+
+    EXPECT_GT (changed, 0);
+}
