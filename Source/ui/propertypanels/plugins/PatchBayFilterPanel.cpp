@@ -50,29 +50,6 @@ UIPropertySet PatchBayFilterSelectableClass::createPropertySet (const Selectable
 }
 
 //==============================================================================
-DraggingArrowComp::DraggingArrowComp()
-{
-    setInterceptsMouseClicks (false, false);
-}
-
-void DraggingArrowComp::setPoints (juce::Point<int> a, juce::Point<int> b)
-{
-    start = a;
-    end = b;
-    setBounds (std::min (a.x, b.x) - 16, std::min (a.y, b.y) - 16, std::abs (a.x - b.x) + 32, std::abs (a.y - b.y) + 32);
-}
-
-void DraggingArrowComp::paint (juce::Graphics& g)
-{
-    if (! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || (int) start.getDistanceFrom (end) < 11)
-        return;
-
-    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x7f));
-    const auto origin = getPosition();
-    g.drawArrow ({ (start - origin).toFloat(), (end - origin).toFloat() }, 4.0f, 12.0f, 14.0f);
-}
-
-//==============================================================================
 IOComp::IOComp (PatchBayFilter& p, bool input, int index, const juce::String& name)
     : plugin (p), isInput (input), channelIndex (index)
 {

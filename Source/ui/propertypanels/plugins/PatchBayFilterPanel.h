@@ -4,6 +4,7 @@
 #pragma once
 
 #include "AudioFilterBaseSelectableClass.h"
+#include "../../plugins/SidechainEditor.h"
 
 namespace quorvelle_engine { class PatchBayFilter; }
 
@@ -15,16 +16,10 @@ public:
 
 namespace PatchBayEditor
 {
-    /** The arrow that follows a drag from a pin, drawn across the window. */
-    class DraggingArrowComp  : public juce::Component
-    {
-    public:
-        DraggingArrowComp();
-        void setPoints (juce::Point<int> start, juce::Point<int> end);
-        void paint (juce::Graphics&) override;
-
-        juce::Point<int> start, end;
-    };
+    /** The arrow that follows a drag from a pin (the side-chain editor's, which looks
+        and behaves the same).
+    */
+    using DraggingArrowComp = SidechainEditor::DraggingArrowComp;
 
     /** One channel's pin: dragging from it onto a pin of the other column adds a wire. */
     class IOComp  : public juce::Component,
