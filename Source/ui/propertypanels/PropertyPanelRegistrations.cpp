@@ -7,6 +7,7 @@
 #include "../edit/automation/AutomationCurveEditor.h"
 #include "LFOPropertyPanel.h"
 #include "TempoTrackItemPanels.h"
+#include "plugins/PluginPanelRegistrations.h"
 #include "clips/CollectionClipPropertyPanel.h"
 #include "clips/MidiClipPropertyPanel.h"
 #include "clips/MidiEventsPropertyPanel.h"
@@ -70,4 +71,7 @@ void registerPropertyPanelClasses()
 
     // Points of automation curves picked on a track's lane.
     static const SelectableClass::ClassInstance<AutomationCurveEditorPointSelectableClass, AutomationCurveEditorPoint> automationPoint;
+
+    // Plug-ins.
+    registerPluginPanelClasses();
 }

@@ -1,0 +1,95 @@
+// The sampler's panel: its editor of the list of sounds, pasting clips onto the sampler,
+// and importing audio files as new sounds.
+#pragma once
+
+#include "AudioFilterBaseSelectableClass.h"
+
+#include <ui/widgets/StandardButton.h>
+
+namespace quorvelle_engine { class SamplerFilter; }
+
+class FramedComponent;
+
+/** Imports an audio file into the project of the sampler's edit and appends it as a new
+    sound covering the whole file. False, silently, for a missing file, a folder or an
+    edit without a project, or when the copy question is cancelled; a file that cannot
+    be read, or one too large to be held in memory, gives a warning box; a full sampler a
+    bubble over the feedback component. The sampler's sounds are unchanged on failure.
+*/
+bool importFileIntoSampler (quorvelle_engine::SamplerFilter&, const juce::File&, juce::Component* feedback);
+
+/** The largest file importFileIntoSampler takes: the sampler decodes whole excerpts
+    into memory.
+*/
+constexpr juce::int64 maxSamplerFileBytes = (juce::int64) 1 << 31;
+
+//==============================================================================
+class SamplerFilterSelectableClass  : public AudioFilterBaseSelectableClass
+{
+public:
+    UIPropertySet createPropertySet (const quorvelle_engine::SelectableList&) override;
+    juce::var getProperty (const GetPropertyParams&) override;
+
+    /** Adds the clipboard's copied clips and project items as sounds of the first selected
+        sampler; without any, the base's paste.
+    */
+    bool pasteClipboard (const quorvelle_engine::SelectableList&, quorvelle_engine::EditViewState*) override;
+
+    /** Adds the sounds of the CLIPSET elements among the entries; true when any held a CLIP. */
+    static bool pasteClipSets (quorvelle_engine::SamplerFilter&, const juce::OwnedArray<juce::XmlElement>& entries);
+};
+
+//==============================================================================
+/** The sampler editor: the list of sounds with "Add", "Remove" and "Rename", the
+    "Ignore release" switch of the selected sound and an information text; audio files
+    dropped on it become new sounds.
+*/
+class SamplerComponent  : public PropertyComp,
+                          public juce::ListBoxModel,
+                          public juce::Button::Listener,
+                          public juce::FileDragAndDropTarget
+{
+public:
+    SamplerComponent (const PropertyID&, const juce::String& tooltip, const quorvelle_engine::SelectableList&);
+    ~SamplerComponent() override;
+
+    int getNumRows() override;
+    void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
+    void selectedRowsChanged (int lastRowSelected) override;
+    void deleteKeyPressed (int lastRowSelected) override;
+
+    void buttonClicked (juce::Button*) override;
+    bool isInterestedInFileDrag (const juce::StringArray&) override     { return true; }
+    void filesDropped (const juce::StringArray&, int x, int y) override;
+
+    void refresh() override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** Selects a row, follows the selected sound in the controls. */
+    void updateControls();
+
+    /** The information text for the selected row (the help text for an empty sampler). */
+    juce::String getInfoText() const;
+
+    juce::ListBox& getList() noexcept               { return list; }
+    StandardButton& getAddButton() noexcept         { return addButton; }
+    StandardButton& getRemoveButton() noexcept      { return removeButton; }
+    StandardButton& getRenameButton() noexcept      { return renameButton; }
+    StandardButton& getIgnoreReleaseButton() noexcept { return ignoreReleaseButton; }
+
+    /** The name of a key with its octave (C4 for 60 at the usual middle-C octave); empty
+        outside 0 .. 127.
+    */
+    static juce::String getKeyName (int key);
+
+private:
+    int getSelectedRow() const;
+
+    quorvelle_engine::SamplerFilter* sampler = nullptr;
+    juce::ListBox list { "lb", this };
+    std::unique_ptr<FramedComponent> frame;
+    StandardButton addButton, removeButton, renameButton, ignoreReleaseButton;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplerComponent)
+};
