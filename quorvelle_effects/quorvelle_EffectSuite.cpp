@@ -2,6 +2,13 @@
 #include "quorvelle_EffectSuite.h"
 #include "framework/quorvelle_EffectPluginFormat.h"
 #include "converters/quorvelle_MonoStereoAudioProcessor.h"
+#include "dynamics/quorvelle_CompressorAudioProcessor.h"
+#include "dynamics/quorvelle_LimiterAudioProcessor.h"
+#include "dynamics/quorvelle_GateExpanderAudioProcessor.h"
+#include "dynamics/quorvelle_BusCompressorAudioProcessor.h"
+#include "dynamics/quorvelle_DuckerAudioProcessor.h"
+#include "delays/quorvelle_StereoDelayAudioProcessor.h"
+#include "delays/quorvelle_TapeDelayAudioProcessor.h"
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 
 namespace quorvelle
@@ -12,6 +19,17 @@ void registerEffectTypes()
     // Function-local entries: a static library member that nothing refers to would never
     // be linked, so the entries are made here rather than by file-scope objects.
     static PluginType<MonoStereoAudioProcessor> monoStereo;
+
+    // The dynamics effects.
+    static PluginType<CompressorAudioProcessor> compressor;
+    static PluginType<LimiterAudioProcessor> limiter;
+    static PluginType<GateExpanderAudioProcessor> gateExpander;
+    static PluginType<BusCompressorAudioProcessor> busCompressor;
+    static PluginType<DuckerAudioProcessor> ducker;
+
+    // The delay effects.
+    static PluginType<StereoDelayAudioProcessor> stereoDelay;
+    static PluginType<TapeDelayAudioProcessor> tapeDelay;
 }
 
 void installEffectSuite (quorvelle_engine::FilterManager& manager)
