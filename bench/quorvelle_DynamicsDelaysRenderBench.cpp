@@ -10,6 +10,7 @@
 #include <quorvelle_engine/model/export/quorvelle_Renderer.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/playback/quorvelle_MixerThreadPool.h>
 

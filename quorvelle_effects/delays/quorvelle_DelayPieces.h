@@ -4,6 +4,8 @@
 
 #include "../framework/quorvelle_QuorvelleAudioProcessor.h"
 #include "../framework/quorvelle_BlockLevels.h"
+#include "../framework/quorvelle_LinearRampedValue.h"
+#include "../dsp/quorvelle_FilterDesign.h"
 #include <vector>
 
 namespace quorvelle
@@ -106,6 +108,35 @@ struct InterpolatingDelayLine
 };
 
 //==============================================================================
+/** The low cut and high cut of one side of a delay's echoes: second-order Butterworth
+    sections that glide to new corners over 1024 samples and redesign only on a change.
+*/
+struct DelayCutFilters
+{
+    /** The corners in hertz at the rate. */
+    void set (double sampleRate, double lowCut, double highCut);
+
+    /** Filters the samples in place; echoes that grew past the float range are dropped
+        and leave the filters at rest rather than stuck.
+    */
+    void process (float* samples, int n) noexcept;
+
+    Dsp::SmoothedFilterDesign<Dsp::Butterworth::Design::LowPass<4>, 1, Dsp::DirectFormII> lowPass { 1024 };
+    Dsp::SmoothedFilterDesign<Dsp::Butterworth::Design::HighPass<4>, 1, Dsp::DirectFormII> highPass { 1024 };
+};
+
+/** The host's tempo and bar length: 120 beats per minute in 4/4 without a play head, a
+    tempo or a numerator.
+*/
+void readTempo (juce::AudioPlayHead*, int& numerator, double& bpm);
+
+/** out = dry x in + wet x echo, sample by sample, on both channels. */
+void mixDryAndWet (float* left, float* right, const float* echoLeft, const float* echoRight, int n,
+                   LinearRampedValue& dry, LinearRampedValue& wet) noexcept;
+
+/** "Half", "Quarter", "Eight" and "Sixteenth" for 0 to 3; empty for anything else. */
+std::function<juce::String (float)> getNoteDelayToTextFunction();
+
 /** "Off", "Left", "Right", "L + R", "L - R" for 0 to 4; empty for anything else. */
 std::function<juce::String (float)> getSourceToTextFunction();
 

@@ -14,30 +14,13 @@ namespace
         "rdelayms", "rpan", "rlowcut", "rhighcut", "dry", "wet"
     };
 
-    std::function<juce::String (float)> getNoteDelayToTextFunction()
-    {
-        return [] (float v) -> juce::String
-        {
-            if (v == 0.0f) return TRANS("Half");
-            if (v == 1.0f) return TRANS("Quarter");
-            if (v == 2.0f) return TRANS("Eight");
-            if (v == 3.0f) return TRANS("Sixteenth");
-            return {};
-        };
-    }
-
     float leftGain (float p) noexcept    { return p < 0.0f ? 1.0f : 1.0f - p; }
     float rightGain (float p) noexcept   { return p < 0.0f ? 1.0f + p : 1.0f; }
 }
 
 EffectInfo StereoDelayAudioProcessor::getEffectInfo()
 {
-    EffectInfo info;
-    info.name = "#QStereo Delay";
-    info.descriptiveName = info.identifier = info.name;
-    info.manufacturerName = "Quorvelle";
-    info.version = "1.0.0";
-    return info;
+    return makeSuiteEffectInfo ("#QStereo Delay");
 }
 
 StereoDelayAudioProcessor::StereoDelayAudioProcessor()
@@ -94,14 +77,6 @@ float StereoDelayAudioProcessor::getDelayMs (bool right, int numerator, double b
     return juce::jlimit (0.0f, 5000.0f, length * 1000.0f * value (right ? rDelayOffsetIndex : lDelayOffsetIndex));
 }
 
-void StereoDelayAudioProcessor::setCutoff (Dsp::Filter& f, double rate, double frequency)
-{
-    const Dsp::ParameterSet p { rate, 2.0, frequency, 0, 0, 0, 0, 0 };
-
-    if (p != f.getParameters())
-        f.setParameters (p);
-}
-
 void StereoDelayAudioProcessor::refreshParameters (int numerator, double bpm)
 {
     requestedSource[0] = juce::roundToInt (value (lSourceIndex));
@@ -120,10 +95,8 @@ void StereoDelayAudioProcessor::refreshParameters (int numerator, double bpm)
     leftDelayTime.setTargetValue (getDelayMs (false, numerator, bpm) * 0.001f);
     rightDelayTime.setTargetValue (getDelayMs (true, numerator, bpm) * 0.001f);
 
-    setCutoff (leftLowPass, sampleRate, value (lHighCutIndex));
-    setCutoff (leftHighPass, sampleRate, value (lLowCutIndex));
-    setCutoff (rightLowPass, sampleRate, value (rHighCutIndex));
-    setCutoff (rightHighPass, sampleRate, value (rLowCutIndex));
+    leftCuts.set (sampleRate, value (lLowCutIndex), value (lHighCutIndex));
+    rightCuts.set (sampleRate, value (rLowCutIndex), value (rHighCutIndex));
 }
 
 void StereoDelayAudioProcessor::prepareEffect (double r, int blockSize)
@@ -193,20 +166,9 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
     for (int ch = 0; ch < juce::jmin (2, c.numInputChannels); ++ch)
         levelMeasurers[ch].addLevel (finitePeakDecibels (buffer, ch, n));
 
-    // The host's tempo and bar, 120 beats per minute in 4/4 without them.
-    double bpm = 120.0;
-    int numerator = 4;
-
-    if (auto* head = getPlayHead())
-        if (auto position = head->getPosition())
-        {
-            if (auto b = position->getBpm(); b.hasValue() && *b > 0.0)
-                bpm = *b;
-
-            if (auto t = position->getTimeSignature(); t.hasValue() && t->numerator > 0)
-                numerator = t->numerator;
-        }
-
+    double bpm;
+    int numerator;
+    readTempo (getPlayHead(), numerator, bpm);
     refreshParameters (numerator, bpm);
 
     auto* inL = buffer.getWritePointer (0);
@@ -244,32 +206,10 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
         wetR[i] = rightGain (pL) * dL + rightGain (pR) * dR;
     }
 
-    float* left[] = { wetL };
-    float* right[] = { wetR };
-    leftLowPass.process (n, left);
-    leftHighPass.process (n, left);
-    rightLowPass.process (n, right);
-    rightHighPass.process (n, right);
-
-    // Echoes that grew past the float range leave the filters at rest rather than stuck.
-    if (flushNonFinite (wetL, n))
-    {
-        leftLowPass.clearState();
-        leftHighPass.clearState();
-    }
-
-    if (flushNonFinite (wetR, n))
-    {
-        rightLowPass.clearState();
-        rightHighPass.clearState();
-    }
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float d = dry.getNextValue(), w = wet.getNextValue();
-        inL[i] = d * inL[i] + w * wetL[i];
-        inR[i] = d * inR[i] + w * wetR[i];
-    }
+    // The cuts shape the echoes only, outside the feedback loops.
+    leftCuts.process (wetL, n);
+    rightCuts.process (wetR, n);
+    mixDryAndWet (inL, inR, wetL, wetR, n, dry, wet);
 
     for (int ch = 0; ch < 2; ++ch)
         levelMeasurers[2 + ch].addLevel (finitePeakDecibels (buffer, ch, n));

@@ -51,13 +51,9 @@ public:
     LevelMeasurer levelMeasurers[4];
 
 private:
-    using LowPass = Dsp::SmoothedFilterDesign<Dsp::Butterworth::Design::LowPass<4>, 1, Dsp::DirectFormII>;
-    using HighPass = Dsp::SmoothedFilterDesign<Dsp::Butterworth::Design::HighPass<4>, 1, Dsp::DirectFormII>;
-
     float value (int i) const noexcept      { return parameterValues[i]->load (std::memory_order_relaxed); }
     void fillSource (int requested, int& current, const float* inL, const float* inR, float* destination, int n) noexcept;
     void renderSource (int source, const float* inL, const float* inR, float* destination, int n) noexcept;
-    static void setCutoff (Dsp::Filter&, double sampleRate, double frequency);
 
     std::atomic<float>* parameterValues[numParameters] {};
     double sampleRate = 44100.0;
@@ -66,8 +62,7 @@ private:
                       leftPan, rightPan, dry, wet;
     CosineRampedValue leftDelayTime, rightDelayTime;
     InterpolatingDelayLine leftLine, rightLine;
-    LowPass leftLowPass { 1024 }, rightLowPass { 1024 };
-    HighPass leftHighPass { 1024 }, rightHighPass { 1024 };
+    DelayCutFilters leftCuts, rightCuts;
     juce::AudioBuffer<float> scratch { 4, 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StereoDelayAudioProcessor)

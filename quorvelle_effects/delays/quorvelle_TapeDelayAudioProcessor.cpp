@@ -12,24 +12,11 @@ namespace
         "input", "delaySync", "feedback", "delayNote", "delayNoteOffset", "delayMS", "delayTrim", "wowFreq",
         "wowInt", "flutterFreq", "flutterInt", "noise", "lowcut", "highcut", "dry", "wet"
     };
-
-    void setCutoff (Dsp::Filter& f, double rate, double frequency)
-    {
-        const Dsp::ParameterSet p { rate, 2.0, frequency, 0, 0, 0, 0, 0 };
-
-        if (p != f.getParameters())
-            f.setParameters (p);
-    }
 }
 
 EffectInfo TapeDelayAudioProcessor::getEffectInfo()
 {
-    EffectInfo info;
-    info.name = "#QTape Delay";
-    info.descriptiveName = info.identifier = info.name;
-    info.manufacturerName = "Quorvelle";
-    info.version = "1.0.0";
-    return info;
+    return makeSuiteEffectInfo ("#QTape Delay");
 }
 
 TapeDelayAudioProcessor::TapeDelayAudioProcessor()
@@ -38,14 +25,7 @@ TapeDelayAudioProcessor::TapeDelayAudioProcessor()
     leftNoise.setSeedRandomly();
     rightNoise.setSeedRandomly();
 
-    auto note = [] (float v) -> juce::String
-    {
-        if (v == 0.0f) return TRANS("Half");
-        if (v == 1.0f) return TRANS("Quarter");
-        if (v == 2.0f) return TRANS("Eight");
-        if (v == 3.0f) return TRANS("Sixteenth");
-        return {};
-    };
+    const auto note = getNoteDelayToTextFunction();
 
     addParameter (TRANS("Input"), "db", { -36.0f, 36.0f, 0.5f, 1.0f }, getDecibelsToTextFunction(), getTextToDecibelsFunction(), 0.0f);
     addParameter (TRANS("Sync"), {}, { 0.0f, 1.0f, 1.0f, 1.0f }, {}, {}, 1.0f);
@@ -110,10 +90,8 @@ void TapeDelayAudioProcessor::refreshParameters (int numerator, double bpm)
     leftDelayTime.setTargetValue (0.001f * ms * trim);
     rightDelayTime.setTargetValue (0.001f * ms / trim);
 
-    setCutoff (leftLowPass, sampleRate, value (highCutIndex));
-    setCutoff (rightLowPass, sampleRate, value (highCutIndex));
-    setCutoff (leftHighPass, sampleRate, value (lowCutIndex));
-    setCutoff (rightHighPass, sampleRate, value (lowCutIndex));
+    leftCuts.set (sampleRate, value (lowCutIndex), value (highCutIndex));
+    rightCuts.set (sampleRate, value (lowCutIndex), value (highCutIndex));
 }
 
 void TapeDelayAudioProcessor::prepareEffect (double r, int blockSize)
@@ -165,19 +143,9 @@ void TapeDelayAudioProcessor::processEffect (EffectProcessContext& c)
     for (int ch = 0; ch < juce::jmin (2, c.numInputChannels); ++ch)
         levelMeasurers[ch].addLevel (finitePeakDecibels (buffer, ch, n));
 
-    double bpm = 120.0;
-    int numerator = 4;
-
-    if (auto* head = getPlayHead())
-        if (auto position = head->getPosition())
-        {
-            if (auto b = position->getBpm(); b.hasValue() && *b > 0.0)
-                bpm = *b;
-
-            if (auto t = position->getTimeSignature(); t.hasValue() && t->numerator > 0)
-                numerator = t->numerator;
-        }
-
+    double bpm;
+    int numerator;
+    readTempo (getPlayHead(), numerator, bpm);
     refreshParameters (numerator, bpm);
 
     auto* inL = buffer.getWritePointer (0);
@@ -232,31 +200,10 @@ void TapeDelayAudioProcessor::processEffect (EffectProcessContext& c)
         juce::FloatVectorOperations::add (side == 0 ? echoL : echoR, hiss, n);
     }
 
-    float* left[] = { echoL };
-    float* right[] = { echoR };
-    leftLowPass.process (n, left);
-    leftHighPass.process (n, left);
-    rightLowPass.process (n, right);
-    rightHighPass.process (n, right);
-
-    if (flushNonFinite (echoL, n))
-    {
-        leftLowPass.clearState();
-        leftHighPass.clearState();
-    }
-
-    if (flushNonFinite (echoR, n))
-    {
-        rightLowPass.clearState();
-        rightHighPass.clearState();
-    }
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float d = dry.getNextValue(), w = wet.getNextValue();
-        inL[i] = d * inL[i] + w * echoL[i];
-        inR[i] = d * inR[i] + w * echoR[i];
-    }
+    // The cuts shape the echoes and the hiss, outside the feedback paths.
+    leftCuts.process (echoL, n);
+    rightCuts.process (echoR, n);
+    mixDryAndWet (inL, inR, echoL, echoR, n, dry, wet);
 
     for (int ch = 0; ch < 2; ++ch)
         levelMeasurers[2 + ch].addLevel (finitePeakDecibels (buffer, ch, n));

@@ -52,9 +52,6 @@ public:
     void setNoiseSeed (juce::int64 seed)     { leftNoise.setSeed (seed); rightNoise.setSeed (seed + 1); }
 
 private:
-    using LowPass = Dsp::SmoothedFilterDesign<Dsp::Butterworth::Design::LowPass<4>, 1, Dsp::DirectFormII>;
-    using HighPass = Dsp::SmoothedFilterDesign<Dsp::Butterworth::Design::HighPass<4>, 1, Dsp::DirectFormII>;
-
     /** A sine of -1 to 1 whose phase runs on at the rate it is given per sample. */
     struct SineOscillator
     {
@@ -81,8 +78,7 @@ private:
     LinearRampedValue inputGain, feedback, wowRate, flutterRate, wowDepth, flutterDepth, leftHiss, rightHiss, dry, wet;
     CosineRampedValue leftDelayTime, rightDelayTime;
     InterpolatingDelayLine leftLine, rightLine;
-    LowPass leftLowPass { 1024 }, rightLowPass { 1024 };
-    HighPass leftHighPass { 1024 }, rightHighPass { 1024 };
+    DelayCutFilters leftCuts, rightCuts;
     juce::AudioBuffer<float> scratch { 5, 0 };
     SineOscillator wow, flutter;
     const float hissScale = 0.01f;

@@ -8,12 +8,7 @@ namespace quorvelle
 
 EffectInfo BusCompressorAudioProcessor::getEffectInfo()
 {
-    EffectInfo info;
-    info.name = "#QBus Compressor";
-    info.descriptiveName = info.identifier = info.name;
-    info.manufacturerName = "Quorvelle";
-    info.version = "1.0.0";
-    return info;
+    return makeSuiteEffectInfo ("#QBus Compressor");
 }
 
 BusCompressorAudioProcessor::BusCompressorAudioProcessor()

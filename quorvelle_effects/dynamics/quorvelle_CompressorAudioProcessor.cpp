@@ -18,14 +18,7 @@ namespace
 
 EffectInfo CompressorAudioProcessor::getEffectInfo()
 {
-    EffectInfo info;
-    info.name = "#QCompressor";
-    info.descriptiveName = info.identifier = info.name;
-    info.manufacturerName = "Quorvelle";
-    info.version = "1.0.0";
-    info.numInputChannels = 3;
-    info.numOutputChannels = 2;
-    return info;
+    return makeSuiteEffectInfo ("#QCompressor", 3, 2);
 }
 
 CompressorAudioProcessor::CompressorAudioProcessor()

@@ -1,20 +1,14 @@
 // The ducker's parameters, program, buses and signal path.
 #include "quorvelle_DuckerAudioProcessor.h"
 #include "../framework/quorvelle_ParameterControls.h"
+#include "quorvelle_DynamicsEditors.h"
 
 namespace quorvelle
 {
 
 EffectInfo DuckerAudioProcessor::getEffectInfo()
 {
-    EffectInfo info;
-    info.name = "#QDucker";
-    info.descriptiveName = info.identifier = info.name;
-    info.manufacturerName = "Quorvelle";
-    info.version = "1.0.0";
-    info.numInputChannels = 3;
-    info.numOutputChannels = 2;
-    return info;
+    return makeSuiteEffectInfo ("#QDucker", 3, 2);
 }
 
 DuckerAudioProcessor::DuckerAudioProcessor()
@@ -101,6 +95,11 @@ void DuckerAudioProcessor::processEffect (EffectProcessContext& c)
 
     for (int j = 0; j < outs; ++j)
         outputMeasurers[j].addLevel (finitePeakDecibels (buffer, j, n));
+}
+
+juce::AudioProcessorEditor* DuckerAudioProcessor::createEditor()
+{
+    return new DuckerAudioProcessorEditor (*this);
 }
 
 } // namespace quorvelle

@@ -29,8 +29,9 @@ public:
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     using QuorvelleAudioProcessor::processBlockBypassed;
 
-    bool hasEditor() const override                          { return false; }
-    juce::AudioProcessorEditor* createEditor() override      { return nullptr; }
+    bool hasEditor() const override                          { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool isEditorFixedSize() const override                  { return true; }
 
     LevelMeasurer inputMeasurers[2], outputMeasurers[2], sidechainMeasurer;
     DynamicsProcessor dynamics;

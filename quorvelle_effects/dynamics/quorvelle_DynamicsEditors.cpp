@@ -160,4 +160,61 @@ void GateExpanderAudioProcessorEditor::resized()
     layoutKnobs (*this, { 5, 6 }, b / 2, { w - b, t, b, c });
 }
 
+//==============================================================================
+DuckerAudioProcessorEditor::DuckerAudioProcessorEditor (DuckerAudioProcessor& p)
+    : QuorvelleAudioProcessorEditor (p)
+{
+    titlebar = std::make_unique<QuorvelleAudioProcessorEditorTitlebar> (p);
+    addAndMakeVisible (*titlebar);
+
+    addControl (DuckerAudioProcessor::sidechainIndex,
+                new ParamButton (TRANS("Sidechain"), {}, false, p, DuckerAudioProcessor::sidechainIndex, 1.0f, true), false, false);
+    addParameterSlider (DuckerAudioProcessor::thresholdIndex);
+    addParameterSlider (DuckerAudioProcessor::ratioIndex);
+
+    auto* fx = &p;
+    strip.build (*this, p.getMainBusNumInputChannels(), p.getMainBusNumOutputChannels(),
+                 [fx] (int j) { return fx->inputMeasurers[juce::jmin (j, 1)].getLevel(); },
+                 [fx] (int j) { return fx->outputMeasurers[juce::jmin (j, 1)].getLevel(); },
+                 p.dynamics, [fx] { return fx->sidechainMeasurer.getLevel(); },
+                 { juce::Value (juce::var (0)), parameterValue (p.parameterState, "threshold"), parameterValue (p.parameterState, "ratio"),
+                   juce::Value (juce::var (0)), juce::Value (juce::var (0)) },
+                 infosOf (p, { "threshold", "ratio", nullptr }));
+
+    sidechainParameterValue.referTo (parameterValue (p.parameterState, "sidechain"));
+    sidechainParameterValue.addListener (this);
+    setSize (666, 206);
+}
+
+DuckerAudioProcessorEditor::~DuckerAudioProcessorEditor()
+{
+    sidechainParameterValue.removeListener (this);
+    processor.editorBeingDeleted (this);
+}
+
+void DuckerAudioProcessorEditor::resized()
+{
+    QuorvelleAudioProcessorEditor::resized();
+    const int w = getWidth(), t = titlebar != nullptr ? titlebar->getHeight() : 0;
+    const int b = juce::jmax (0, getHeight() - t);
+    const int c = juce::jmin (juce::roundToInt (0.5 * w), w);
+    const int m0 = w - c;
+
+    strip.layout (c, t, m0, b, true, (float) sidechainParameterValue.getValue() > 0.5f);
+
+    // Three columns of a third of the strip's width from the left: the button centred
+    // in the first at 70 x 46, the two knobs in the others.
+    juce::Rectangle<int> area (0, t, c, b);
+    const int column = m0 / 3;
+
+    if (auto* button = getSectionComponents (DuckerAudioProcessor::sidechainIndex).getFirst())
+    {
+        const int width = juce::jmin (column, area.getWidth());
+        button->setBounds (area.getX() + (width - 70) / 2, t + (b - 46) / 2, 70, 46);
+        area.removeFromLeft (width);
+    }
+
+    layoutKnobs (*this, { DuckerAudioProcessor::thresholdIndex, DuckerAudioProcessor::ratioIndex }, column, area);
+}
+
 } // namespace quorvelle

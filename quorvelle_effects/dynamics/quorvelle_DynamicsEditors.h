@@ -7,6 +7,7 @@
 #include "quorvelle_BusCompressorAudioProcessor.h"
 #include "quorvelle_LimiterAudioProcessor.h"
 #include "quorvelle_GateExpanderAudioProcessor.h"
+#include "quorvelle_DuckerAudioProcessor.h"
 
 namespace quorvelle
 {
@@ -49,6 +50,25 @@ public:
     void resized() override;
 
     DynamicsEditorStrip strip;
+};
+
+/** 666 x 206: the sidechain button, threshold and ratio on the left half, the strip on the
+    right half with a sidechain meter shown while the sidechain switch is on.
+*/
+class DuckerAudioProcessorEditor  : public QuorvelleAudioProcessorEditor,
+                                    private juce::Value::Listener
+{
+public:
+    explicit DuckerAudioProcessorEditor (DuckerAudioProcessor&);
+    ~DuckerAudioProcessorEditor() override;
+    void resized() override;
+
+    DynamicsEditorStrip strip;
+
+private:
+    void valueChanged (juce::Value&) override      { resized(); }
+
+    juce::Value sidechainParameterValue;
 };
 
 } // namespace quorvelle

@@ -8,12 +8,7 @@ namespace quorvelle
 
 EffectInfo GateExpanderAudioProcessor::getEffectInfo()
 {
-    EffectInfo info;
-    info.name = "#QGate/Expander";
-    info.descriptiveName = info.identifier = info.name;
-    info.manufacturerName = "Quorvelle";
-    info.version = "1.0.0";
-    return info;
+    return makeSuiteEffectInfo ("#QGate/Expander");
 }
 
 GateExpanderAudioProcessor::GateExpanderAudioProcessor()

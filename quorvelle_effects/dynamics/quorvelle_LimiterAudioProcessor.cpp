@@ -8,12 +8,7 @@ namespace quorvelle
 
 EffectInfo LimiterAudioProcessor::getEffectInfo()
 {
-    EffectInfo info;
-    info.name = "#QLimiter";
-    info.descriptiveName = info.identifier = info.name;
-    info.manufacturerName = "Quorvelle";
-    info.version = "1.0.0";
-    return info;
+    return makeSuiteEffectInfo ("#QLimiter");
 }
 
 LimiterAudioProcessor::LimiterAudioProcessor()

@@ -14,7 +14,7 @@ namespace
     class DynamicsEditorsTest  : public ::testing::Test
     {
     protected:
-        ScopedPresetsFolder a { "#QBus Compressor" }, b { "#QLimiter" }, c { "#QGate/Expander" };
+        ScopedPresetsFolder a { "#QBus Compressor" }, b { "#QLimiter" }, c { "#QGate/Expander" }, d { "#QDucker" };
 
         template <typename Editor, typename Effect>
         static std::unique_ptr<Editor> open (Effect& fx)
@@ -258,4 +258,37 @@ TEST_F (DynamicsEditorsTest, TheEditorsPaintInBothSchemes)
     }
 
     fx.setColourScheme (0);
+}
+
+TEST_F (DynamicsEditorsTest, TheDuckersSidechainMeterComesAndGoesWithItsSwitch)
+{
+    DuckerAudioProcessor fx;   // sidechain on
+    auto editor = open<DuckerAudioProcessorEditor> (fx);
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 666, 206));
+    auto& s = editor->strip;
+
+    EXPECT_EQ (s.gainMarks[1]->getBounds(), juce::Rectangle<int> (641, 36, 25, 170));
+    EXPECT_EQ (s.outputMeters[1]->getBounds(), juce::Rectangle<int> (629, 46, 10, 150));
+    EXPECT_EQ (s.gainMeter->getBounds(), juce::Rectangle<int> (571, 46, 10, 150));
+    EXPECT_EQ (s.inputMeters[0]->getBounds(), juce::Rectangle<int> (335, 46, 10, 150));
+    EXPECT_EQ (s.sidechainMeter->getBounds(), juce::Rectangle<int> (368, 46, 10, 150));
+    EXPECT_EQ (s.gainMarks[0]->getBounds(), juce::Rectangle<int> (380, 36, 25, 170));
+    EXPECT_EQ (s.graph->getBounds(), juce::Rectangle<int> (407, 46, 160, 150));
+    EXPECT_EQ (editor->getSectionComponents (0).getFirst()->getBounds(), juce::Rectangle<int> (20, 98, 70, 46));
+
+    // The button switches the sidechain off: the meter goes, the scale moves left at once.
+    auto* button = dynamic_cast<juce::Button*> (editor->getSectionComponents (0).getFirst());
+    ASSERT_NE (button, nullptr);
+    button->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return s.sidechainMeter->getBounds().isEmpty(); }));
+    EXPECT_EQ (fx.getParameterValueInUnits (0), 0.0f);
+    EXPECT_EQ (s.gainMarks[0]->getBounds(), juce::Rectangle<int> (361, 36, 25, 170));
+    EXPECT_EQ (s.graph->getBounds(), juce::Rectangle<int> (388, 46, 179, 150));
+
+    // Undo brings it back.
+    ASSERT_TRUE (pumpUntil ([&] { return fx.undoManager.getNumActionsInCurrentTransaction() == 0 && fx.undoManager.canUndo(); }));
+    fx.undoManager.undo();
+    ASSERT_TRUE (pumpUntil ([&] { return ! s.sidechainMeter->getBounds().isEmpty(); }));
+    EXPECT_EQ (fx.getParameterValueInUnits (0), 1.0f);
 }
