@@ -57,26 +57,13 @@ void BusCompressorAudioProcessor::prepareEffect (double sr, int)
 
 void BusCompressorAudioProcessor::processEffect (EffectProcessContext& c)
 {
-    juce::ScopedNoDenormals noDenormals;
-    auto& buffer = c.buffer;
-    const int n = c.numSamples;
-    const int ins = juce::jmin (2, getMainBusNumInputChannels(), c.numBufferChannels);
-    const int outs = juce::jmin (2, getMainBusNumOutputChannels(), c.numBufferChannels);
-
-    for (int j = 0; j < ins; ++j)
-        inputMeasurers[j].addLevel (finitePeakDecibels (buffer, j, n));
-
-    refresh();
-    dynamics.setParameters (settings);
-
-    if (ins > 0)
+    processMainChannels (c.buffer, c.numBufferChannels, getMainBusNumInputChannels(), getMainBusNumOutputChannels(),
+                         inputMeasurers, outputMeasurers, [this] (juce::AudioBuffer<float>& main, int, int)
     {
-        juce::AudioBuffer<float> main (buffer.getArrayOfWritePointers(), ins, n);
+        refresh();
+        dynamics.setParameters (settings);
         dynamics.process (main);
-    }
-
-    for (int j = 0; j < outs; ++j)
-        outputMeasurers[j].addLevel (finitePeakDecibels (buffer, j, n));
+    });
 }
 
 juce::AudioProcessorEditor* BusCompressorAudioProcessor::createEditor()

@@ -180,6 +180,32 @@ struct LatencyCompensation
     CrossfadeDelay lines[2];
 };
 
+/** One block of a dynamics effect without a sidechain: the input meters get the peaks of
+    the main channels (at most two), then the work runs on a view of those channels, then the
+    output meters get the peaks of the main output channels.
+*/
+template <typename Work>
+void processMainChannels (juce::AudioBuffer<float>& buffer, int numBufferChannels, int mainInputs, int mainOutputs,
+                          LevelMeasurer* inputMeters, LevelMeasurer* outputMeters, Work&& work)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int n = buffer.getNumSamples();
+    const int ins = juce::jmin (2, mainInputs, numBufferChannels);
+    const int outs = juce::jmin (2, mainOutputs, numBufferChannels);
+
+    for (int j = 0; j < ins; ++j)
+        inputMeters[j].addLevel (finitePeakDecibels (buffer, j, n));
+
+    if (ins > 0)
+    {
+        juce::AudioBuffer<float> main (buffer.getArrayOfWritePointers(), ins, n);
+        work (main, ins, n);
+    }
+
+    for (int j = 0; j < outs; ++j)
+        outputMeters[j].addLevel (finitePeakDecibels (buffer, j, n));
+}
+
 /** The preparation the limiter, gate/expander, bus compressor and ducker give their core:
     the rate (when it changed), a 10 ms glide, metering on, and a fresh start.
 */

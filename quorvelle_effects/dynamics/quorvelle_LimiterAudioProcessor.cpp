@@ -75,29 +75,16 @@ void LimiterAudioProcessor::prepareEffect (double sr, int)
 
 void LimiterAudioProcessor::processEffect (EffectProcessContext& c)
 {
-    juce::ScopedNoDenormals noDenormals;
-    auto& buffer = c.buffer;
-    const int n = c.numSamples;
-    const int ins = juce::jmin (2, getMainBusNumInputChannels(), c.numBufferChannels);
-    const int outs = juce::jmin (2, getMainBusNumOutputChannels(), c.numBufferChannels);
-
-    for (int j = 0; j < ins; ++j)
-        meters[j].addLevel (finitePeakDecibels (buffer, j, n));
-
-    refresh();
-
-    if (ins > 0)
+    processMainChannels (c.buffer, c.numBufferChannels, getMainBusNumInputChannels(), getMainBusNumOutputChannels(),
+                         meters, meters + 2, [this] (juce::AudioBuffer<float>& main, int ins, int n)
     {
-        juce::AudioBuffer<float> main (buffer.getArrayOfWritePointers(), ins, n);
+        refresh();
         inputGain.applyGain (main, n);
         dynamics.setParameters (dynamicsParameters);
         dynamics.process (main);
         outputGain.applyGain (main, n);
         latencyCompensation.process (main, ins, n, sampleRate, maxLookaheadMs, dynamics.lookahead[0]);
-    }
-
-    for (int j = 0; j < outs; ++j)
-        meters[2 + j].addLevel (finitePeakDecibels (buffer, j, n));
+    });
 }
 
 juce::AudioProcessorEditor* LimiterAudioProcessor::createEditor()
