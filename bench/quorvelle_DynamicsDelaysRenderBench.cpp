@@ -93,7 +93,11 @@ namespace
         state.counters["realTimeFactor"] = factor;
 
         if (factor < leastRealTimeFactor)
-            state.SkipWithError ("slower than 40 times real time");
+        {
+            static std::string message;
+            message = "slower than 40 times real time: " + std::to_string (factor);
+            state.SkipWithError (message.c_str());
+        }
 
         edit.reset();
         folder.deleteRecursively();

@@ -1,6 +1,7 @@
 // The compressor's parameters, program, buses and signal path.
 #include "quorvelle_CompressorAudioProcessor.h"
 #include "../framework/quorvelle_ParameterControls.h"
+#include "quorvelle_CompressorAudioProcessorEditor.h"
 
 namespace quorvelle
 {
@@ -236,6 +237,11 @@ void CompressorAudioProcessor::processEffect (EffectProcessContext& c)
     // 11. Output meters.
     for (int m = 0; m < outputChannels; ++m)
         meters[2 + m].addLevel (finitePeakDecibels (buffer, m, n));
+}
+
+juce::AudioProcessorEditor* CompressorAudioProcessor::createEditor()
+{
+    return new CompressorAudioProcessorEditor (*this);
 }
 
 } // namespace quorvelle

@@ -38,8 +38,8 @@ public:
     void prepareEffect (double sampleRate, int blockSize) override;
     void processEffect (EffectProcessContext&) override;
 
-    bool hasEditor() const override      { return false; }
-    juce::AudioProcessorEditor* createEditor() override   { return nullptr; }
+    bool hasEditor() const override      { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
 
     DynamicsProcessor dynamics;
 

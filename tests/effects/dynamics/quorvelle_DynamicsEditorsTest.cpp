@@ -4,6 +4,7 @@
 
 #include "../quorvelle_EffectTestHelpers.h"
 #include <quorvelle_effects/dynamics/quorvelle_DynamicsEditors.h>
+#include <quorvelle_effects/dynamics/quorvelle_CompressorAudioProcessorEditor.h>
 #include <quorvelle_effects/lookandfeel/quorvelle_PluginLookAndFeel.h>
 
 using namespace quorvelle;
@@ -291,4 +292,67 @@ TEST_F (DynamicsEditorsTest, TheDuckersSidechainMeterComesAndGoesWithItsSwitch)
     fx.undoManager.undo();
     ASSERT_TRUE (pumpUntil ([&] { return ! s.sidechainMeter->getBounds().isEmpty(); }));
     EXPECT_EQ (fx.getParameterValueInUnits (0), 1.0f);
+}
+
+TEST_F (DynamicsEditorsTest, TheCompressorsEditorLaysOutItsRowsAndKeepsTheFilterToTheSidechain)
+{
+    ScopedPresetsFolder presets { "#QCompressor" };
+    CompressorAudioProcessor fx;
+    EXPECT_FALSE (fx.dynamics.meteringEnabled);
+
+    {
+        std::unique_ptr<CompressorAudioProcessorEditor> editor (dynamic_cast<CompressorAudioProcessorEditor*> (fx.createEditor()));
+        ASSERT_NE (editor, nullptr);
+        EXPECT_TRUE (fx.dynamics.meteringEnabled);
+        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 900, 460));
+
+        // The button column: eight buttons 70 x 46 at x = 2, 53 apart.
+        const auto modes = editor->getSectionComponents (0);
+        ASSERT_EQ (modes.size(), 2);
+        EXPECT_EQ (modes[0]->getBounds(), juce::Rectangle<int> (2, 39, 70, 46));
+        EXPECT_EQ (modes[1]->getBounds(), juce::Rectangle<int> (2, 92, 70, 46));
+        EXPECT_EQ (editor->getSectionComponents (16)[1]->getBounds(), juce::Rectangle<int> (2, 410, 70, 46));
+
+        // The strip with the sidechain off, the make-up group, the knob and bottom rows.
+        auto& s = editor->strip;
+        EXPECT_EQ (s.gainMarks[1]->getBounds(), juce::Rectangle<int> (650, 36, 25, 184));
+        EXPECT_EQ (s.outputMeters[0]->getBounds(), juce::Rectangle<int> (624, 46, 10, 164));
+        EXPECT_EQ (s.gainMeter->getBounds(), juce::Rectangle<int> (580, 46, 10, 164));
+        EXPECT_EQ (s.inputMeters[0]->getBounds(), juce::Rectangle<int> (302, 46, 10, 164));
+        EXPECT_EQ (s.gainMarks[0]->getBounds(), juce::Rectangle<int> (328, 36, 25, 184));
+        EXPECT_EQ (s.graph->getBounds(), juce::Rectangle<int> (355, 46, 221, 164));
+        EXPECT_EQ (editor->getSectionComponents (17).getFirst()->getBounds(), juce::Rectangle<int> (696, 93, 70, 70));
+        EXPECT_EQ (editor->getSectionComponents (7).getFirst()->getBounds().getPosition(), juce::Point<int> (808, 93));
+
+        // Clicking "Filter" with the sidechain off changes nothing (a synthesized click,
+        // which a button handles at once).
+        auto& filter = *editor->filterButton;
+        const auto centre = filter.getLocalBounds().getCentre().toFloat();
+        static_cast<juce::Component&> (filter).mouseDown (mouseAt (filter, centre, centre));
+        static_cast<juce::Component&> (filter).mouseUp (mouseAt (filter, centre, centre));
+        EXPECT_EQ (fx.getParameterValueInUnits (CompressorAudioProcessor::filterStateIndex), 0.0f);
+        auto* frequency = editor->getSectionComponents (CompressorAudioProcessor::filterFrequencyIndex).getFirst();
+        EXPECT_FALSE (frequency->isEnabled());
+
+        // With the sidechain on it switches the filter, whose controls follow; the sidechain
+        // switched off again takes the filter with it.
+        auto* sidechain = dynamic_cast<juce::Button*> (editor->getSectionComponents (CompressorAudioProcessor::useSidechainIndex).getFirst());
+        sidechain->triggerClick();
+        ASSERT_TRUE (pumpUntil ([&] { return fx.getParameterValueInUnits (CompressorAudioProcessor::useSidechainIndex) == 1.0f; }));
+        editor->filterButton->triggerClick();
+        ASSERT_TRUE (pumpUntil ([&] { return fx.getParameterValueInUnits (CompressorAudioProcessor::filterStateIndex) == 1.0f; }));
+        EXPECT_TRUE (pumpUntil ([&] { return frequency->isEnabled() && editor->filterButton->getToggleState(); }));
+
+        sidechain->triggerClick();
+        EXPECT_TRUE (pumpUntil ([&] { return fx.getParameterValueInUnits (CompressorAudioProcessor::filterStateIndex) == 0.0f; }));
+        EXPECT_TRUE (pumpUntil ([&] { return ! frequency->isEnabled() && ! editor->filterButton->getToggleState(); }));
+
+        // The clip threshold follows the soft clip.
+        auto* clip = editor->getSectionComponents (CompressorAudioProcessor::softClipThresholdIndex).getFirst();
+        EXPECT_FALSE (clip->isEnabled());
+        dynamic_cast<juce::Button*> (editor->getSectionComponents (CompressorAudioProcessor::softClipIndex).getFirst())->triggerClick();
+        EXPECT_TRUE (pumpUntil ([&] { return clip->isEnabled(); }));
+    }
+
+    EXPECT_FALSE (fx.dynamics.meteringEnabled);
 }
