@@ -313,6 +313,30 @@ TEST_F (DynamicsEditorsTest, TheCompressorsEditorLaysOutItsRowsAndKeepsTheFilter
         EXPECT_EQ (modes[1]->getBounds(), juce::Rectangle<int> (2, 92, 70, 46));
         EXPECT_EQ (editor->getSectionComponents (16)[1]->getBounds(), juce::Rectangle<int> (2, 410, 70, 46));
 
+        // The text buttons draw their text: the switched-on "Compressor" in the accent
+        // colour, "Expander" beside it in the text colour, and nothing else around them.
+        auto countPixels = [] (juce::Component& c, juce::Colour colour)
+        {
+            auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+            int found = 0;
+
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                {
+                    const auto p = image.getPixelAt (x, y);
+                    found += std::abs (p.getRed() - colour.getRed()) + std::abs (p.getGreen() - colour.getGreen())
+                               + std::abs (p.getBlue() - colour.getBlue()) < 60 && p.getAlpha() > 128 ? 1 : 0;
+                }
+
+            return found;
+        };
+
+        const auto accent = editor->findColour (PluginLookAndFeel::accentColourId);
+        const auto text = editor->findColour (PluginLookAndFeel::mainTextColourId);
+        EXPECT_GT (countPixels (*modes[0], accent), 10);
+        EXPECT_GT (countPixels (*modes[1], text), 10);
+        EXPECT_EQ (countPixels (*modes[1], accent), 0);
+
         // The strip with the sidechain off, the make-up group, the knob and bottom rows.
         auto& s = editor->strip;
         EXPECT_EQ (s.gainMarks[1]->getBounds(), juce::Rectangle<int> (650, 36, 25, 184));
