@@ -127,3 +127,34 @@ BENCHMARK (BM_FlangerFixed)->Arg (128)->Arg (512);
 BENCHMARK (BM_FlangerMoving)->Arg (128)->Arg (512);
 BENCHMARK (BM_BitCrusherFixed)->Arg (128)->Arg (512);
 BENCHMARK (BM_BitCrusherMoving)->Arg (128)->Arg (512);
+
+// The dynamics and delay effects, each fixed and with its parameters moving.
+static void BM_CompressorFixed (benchmark::State& state)      { runEffect (state, "#QCompressor", false); }
+static void BM_CompressorMoving (benchmark::State& state)     { runEffect (state, "#QCompressor", true); }
+static void BM_LimiterFixed (benchmark::State& state)         { runEffect (state, "#QLimiter", false); }
+static void BM_LimiterMoving (benchmark::State& state)        { runEffect (state, "#QLimiter", true); }
+static void BM_GateExpanderFixed (benchmark::State& state)    { runEffect (state, "#QGate/Expander", false); }
+static void BM_GateExpanderMoving (benchmark::State& state)   { runEffect (state, "#QGate/Expander", true); }
+static void BM_BusCompressorFixed (benchmark::State& state)   { runEffect (state, "#QBus Compressor", false); }
+static void BM_BusCompressorMoving (benchmark::State& state)  { runEffect (state, "#QBus Compressor", true); }
+static void BM_DuckerFixed (benchmark::State& state)          { runEffect (state, "#QDucker", false); }
+static void BM_DuckerMoving (benchmark::State& state)         { runEffect (state, "#QDucker", true); }
+static void BM_StereoDelayFixed (benchmark::State& state)     { runEffect (state, "#QStereo Delay", false); }
+static void BM_StereoDelayMoving (benchmark::State& state)    { runEffect (state, "#QStereo Delay", true); }
+static void BM_TapeDelayFixed (benchmark::State& state)       { runEffect (state, "#QTape Delay", false); }
+static void BM_TapeDelayMoving (benchmark::State& state)      { runEffect (state, "#QTape Delay", true); }
+
+BENCHMARK (BM_CompressorFixed)->Arg (128)->Arg (512);
+BENCHMARK (BM_CompressorMoving)->Arg (128)->Arg (512);
+BENCHMARK (BM_LimiterFixed)->Arg (128)->Arg (512);
+BENCHMARK (BM_LimiterMoving)->Arg (128)->Arg (512);
+BENCHMARK (BM_GateExpanderFixed)->Arg (128)->Arg (512);
+BENCHMARK (BM_GateExpanderMoving)->Arg (128)->Arg (512);
+BENCHMARK (BM_BusCompressorFixed)->Arg (128)->Arg (512);
+BENCHMARK (BM_BusCompressorMoving)->Arg (128)->Arg (512);
+BENCHMARK (BM_DuckerFixed)->Arg (128)->Arg (512);
+BENCHMARK (BM_DuckerMoving)->Arg (128)->Arg (512);
+BENCHMARK (BM_StereoDelayFixed)->Arg (128)->Arg (512);
+BENCHMARK (BM_StereoDelayMoving)->Arg (128)->Arg (512);
+BENCHMARK (BM_TapeDelayFixed)->Arg (128)->Arg (512);
+BENCHMARK (BM_TapeDelayMoving)->Arg (128)->Arg (512);

@@ -9,6 +9,13 @@
 #include "modulation/quorvelle_ChorusAudioProcessor.h"
 #include "modulation/quorvelle_FlangerAudioProcessor.h"
 #include "modulation/quorvelle_BitCrusherAudioProcessor.h"
+#include "dynamics/quorvelle_CompressorAudioProcessor.h"
+#include "dynamics/quorvelle_LimiterAudioProcessor.h"
+#include "dynamics/quorvelle_GateExpanderAudioProcessor.h"
+#include "dynamics/quorvelle_BusCompressorAudioProcessor.h"
+#include "dynamics/quorvelle_DuckerAudioProcessor.h"
+#include "delays/quorvelle_StereoDelayAudioProcessor.h"
+#include "delays/quorvelle_TapeDelayAudioProcessor.h"
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 
 namespace quorvelle
@@ -26,6 +33,17 @@ void registerEffectTypes()
     static PluginType<ChorusAudioProcessor> chorus;
     static PluginType<FlangerAudioProcessor> flanger;
     static PluginType<BitCrusherAudioProcessor> bitCrusher;
+
+    // The dynamics effects.
+    static PluginType<CompressorAudioProcessor> compressor;
+    static PluginType<LimiterAudioProcessor> limiter;
+    static PluginType<GateExpanderAudioProcessor> gateExpander;
+    static PluginType<BusCompressorAudioProcessor> busCompressor;
+    static PluginType<DuckerAudioProcessor> ducker;
+
+    // The delay effects.
+    static PluginType<StereoDelayAudioProcessor> stereoDelay;
+    static PluginType<TapeDelayAudioProcessor> tapeDelay;
 }
 
 void installEffectSuite (quorvelle_engine::FilterManager& manager)

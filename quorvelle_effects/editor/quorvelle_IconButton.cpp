@@ -45,6 +45,19 @@ void IconButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 
     const auto area = getIconArea();
 
+    // A button without an icon shows its text instead.
+    if (icon.isEmpty() && getButtonText().isNotEmpty())
+    {
+        g.setColour (colour);
+        if (auto* lf = dynamic_cast<PluginLookAndFeel*> (&getLookAndFeel()))
+            g.setFont (lf->getTextFont (13.0f));
+        else
+            g.setFont (juce::Font (13.0f));
+
+        g.drawFittedText (getButtonText(), getLocalBounds().reduced (2), juce::Justification::centred, 2);
+        return;
+    }
+
     if (icon.isEmpty() || area.isEmpty())
         return;
 

@@ -16,7 +16,9 @@ public:
     /** The icon filled, inset by the given pixels. */
     IconButton (const juce::Path& icon, float inset);
 
-    /** The icon outlined with a 2-pixel stroke when stroked is true, filled otherwise; inset 2. */
+    /** The icon outlined with a 2-pixel stroke when stroked is true, filled otherwise; inset 2.
+        Without an icon the button shows the name as its text.
+    */
     IconButton (const juce::String& name, const juce::Path& icon, bool stroked);
 
     /** The outline of one character in the effect text font, inset 3. */

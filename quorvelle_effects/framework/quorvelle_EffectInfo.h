@@ -37,4 +37,18 @@ EffectInfo makeBuiltInEffectInfo (const juce::String& name, int numInputChannels
 */
 juce::PluginDescription createPluginDescription (const EffectInfo&);
 
+/** The record of a suite effect: name, descriptive name and identifier the given text,
+    manufacturer "Quorvelle", version "1.0.0", no MIDI, and the channel counts.
+*/
+inline EffectInfo makeSuiteEffectInfo (const juce::String& name, int numInputChannels = 2, int numOutputChannels = 2)
+{
+    EffectInfo info;
+    info.name = info.descriptiveName = info.identifier = name;
+    info.manufacturerName = "Quorvelle";
+    info.version = "1.0.0";
+    info.numInputChannels = numInputChannels;
+    info.numOutputChannels = numOutputChannels;
+    return info;
+}
+
 } // namespace quorvelle

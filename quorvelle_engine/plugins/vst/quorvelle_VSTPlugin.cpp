@@ -828,6 +828,7 @@ void VSTPlugin::initialiseFilter (const AudioNodePrepareInfo& info)
     const int numChannels = std::max ({ 2, description.numInputChannels, description.numOutputChannels,
                                         instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels() });
     inputCopy.setSize (numChannels, std::max (1, info.blockSizeSamples), false, false, true);
+    wideInputs.setSize (numChannels, std::max (1, info.blockSizeSamples), false, false, true);
     instanceMidiBuffer.ensureSize (2048);
 
     instance->setPlayHead (nullptr);
@@ -1052,6 +1053,7 @@ void VSTPlugin::applyToBuffer (const AudioRenderContext& rc)
         const int in = description.numInputChannels, out = description.numOutputChannels;
         const int n = std::max ({ 1, in, out });
         const bool wasClear = buffer.hasBeenCleared();
+        bool widened = false;
 
         if (b == 2 && in == 1)
         {
@@ -1070,6 +1072,21 @@ void VSTPlugin::applyToBuffer (const AudioRenderContext& rc)
             if (! wasClear)
                 buffer.copyFrom (1, rc.startSample, buffer, 0, rc.startSample, rc.numSamples);
         }
+        else if (n > b && out <= b && wideInputs.getNumChannels() >= n && wideInputs.getNumSamples() >= rc.numSamples)
+        {
+            // More inputs than the buffer has (a sidechain) but no more outputs: the instance
+            // runs on channels prepared for it, so that the buffer never grows on the audio
+            // thread (growing a buffer that keeps its samples always reallocates).
+            for (int c = 0; c < n; ++c)
+            {
+                if (c < b && ! wasClear)
+                    wideInputs.copyFrom (c, 0, buffer, c, rc.startSample, rc.numSamples);
+                else
+                    wideInputs.clear (c, 0, rc.numSamples);
+            }
+
+            widened = true;
+        }
         else
         {
             setNumChannelsKeepingSamples (buffer, n);
@@ -1080,11 +1097,12 @@ void VSTPlugin::applyToBuffer (const AudioRenderContext& rc)
         }
 
         // A buffer marked clear may hold anything: give the instance real silence.
-        if (wasClear)
+        if (wasClear && ! widened)
             for (int c = 0; c < n; ++c)
                 juce::FloatVectorOperations::clear (buffer.getWritePointer (c, rc.startSample), rc.numSamples);
 
-        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), n, rc.startSample, rc.numSamples);
+        juce::AudioBuffer<float> view = widened ? juce::AudioBuffer<float> (wideInputs.getArrayOfWritePointers(), n, 0, rc.numSamples)
+                                                : juce::AudioBuffer<float> (buffer.getArrayOfWritePointers(), n, rc.startSample, rc.numSamples);
 
         // Kept so that a block the instance throws on, or fills with samples that are
         // not numbers, can be passed on unprocessed.
@@ -1142,6 +1160,16 @@ void VSTPlugin::applyToBuffer (const AudioRenderContext& rc)
                         view.addFrom (c, 0, inputCopy, c, 0, rc.numSamples, dry);
                 }
         }
+
+        // The instance's outputs back into the block's own channels.
+        if (widened)
+            for (int c = 0; c < b; ++c)
+            {
+                if (c < out)
+                    buffer.copyFrom (c, rc.startSample, wideInputs, c, 0, rc.numSamples);
+                else
+                    buffer.clear (c, rc.startSample, rc.numSamples);
+            }
     }
     else if (instance != nullptr)
     {

@@ -211,6 +211,9 @@ private:
 
     /** The block as it came in, so that a block the instance spoils can be given back. */
     juce::AudioBuffer<float> inputCopy;
+
+    // The channels an instance with more inputs than the block's buffer runs on.
+    juce::AudioBuffer<float> wideInputs;
     std::atomic<bool> faultReported { false };
     struct FaultReporter;
     std::unique_ptr<FaultReporter> faultReporter;

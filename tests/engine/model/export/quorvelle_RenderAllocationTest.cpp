@@ -783,12 +783,14 @@ TEST_F (EffectRenderAllocationTest, TheEffectSuitesEffectsAllocateNothingWhilePl
         f->baseClassInitialise (info);
 
         // Automation moves every parameter of the effect on the audio thread, as the
-        // engine's automation does.
+        // engine's automation does. The sidechain is silent here: the switches that let it
+        // drive the effect or take the output stay off, so that the effect is still heard.
         const auto played = playBlocksCountingAllocations (*f, 2, false, {}, [&] (int block)
         {
             if (block % 3 == 0)
                 for (auto* param : plugin->getAudioPluginInstance()->getParameters())
-                    param->setValue (0.5f + 0.5f * (float) ((block * 7) % 100) / 100.0f);
+                    if (param->getName (100) != "Monitor Sidechain" && param->getName (100) != "Use Sidechain Trigger")
+                        param->setValue (0.5f + 0.5f * (float) ((block * 7) % 100) / 100.0f);
         });
 
         EXPECT_EQ (played.allocations, 0) << description.name;

@@ -1,0 +1,132 @@
+// The delay effects' shared texts, program values and meter levels.
+#include "quorvelle_DelayPieces.h"
+
+namespace quorvelle
+{
+
+std::function<juce::String (float)> getSourceToTextFunction()
+{
+    return [] (float v) -> juce::String
+    {
+        if (v == 0.0f) return TRANS("Off");
+        if (v == 1.0f) return TRANS("Left");
+        if (v == 2.0f) return TRANS("Right");
+        if (v == 3.0f) return TRANS("L + R");
+        if (v == 4.0f) return TRANS("L - R");
+        return {};
+    };
+}
+
+void DelayCutFilters::set (double rate, double lowCut, double highCut)
+{
+    const Dsp::ParameterSet low { rate, 2.0, highCut, 0, 0, 0, 0, 0 }, high { rate, 2.0, lowCut, 0, 0, 0, 0, 0 };
+
+    if (low != lowPass.getParameters())
+        lowPass.setParameters (low);
+
+    if (high != highPass.getParameters())
+        highPass.setParameters (high);
+}
+
+void DelayCutFilters::process (float* samples, int n) noexcept
+{
+    float* channel[] = { samples };
+    lowPass.process (n, channel);
+    highPass.process (n, channel);
+
+    if (flushNonFinite (samples, n))
+    {
+        lowPass.clearState();
+        highPass.clearState();
+    }
+}
+
+void readTempo (juce::AudioPlayHead* head, int& numerator, double& bpm)
+{
+    bpm = 120.0;
+    numerator = 4;
+
+    if (head != nullptr)
+        if (auto position = head->getPosition())
+        {
+            if (auto b = position->getBpm(); b.hasValue() && *b > 0.0)
+                bpm = *b;
+
+            if (auto t = position->getTimeSignature(); t.hasValue() && t->numerator > 0)
+                numerator = t->numerator;
+        }
+}
+
+void mixDryAndWet (float* left, float* right, const float* echoLeft, const float* echoRight, int n,
+                   LinearRampedValue& dry, LinearRampedValue& wet) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float d = dry.getNextValue(), w = wet.getNextValue();
+        left[i] = d * left[i] + w * echoLeft[i];
+        right[i] = d * right[i] + w * echoRight[i];
+    }
+}
+
+std::function<juce::String (float)> getNoteDelayToTextFunction()
+{
+    return [] (float v) -> juce::String
+    {
+        if (v == 0.0f) return TRANS("Half");
+        if (v == 1.0f) return TRANS("Quarter");
+        if (v == 2.0f) return TRANS("Eight");
+        if (v == 3.0f) return TRANS("Sixteenth");
+        return {};
+    };
+}
+
+std::function<juce::String (float)> getOffsetToTextFunction()
+{
+    return [] (float v) { return juce::String::formatted ("%.2f%%", (double) ((v - 1.0f) * 100.0f)); };
+}
+
+std::function<float (const juce::String&)> getTextToOffsetFunction()
+{
+    return [] (const juce::String& text)
+    {
+        auto t = text.trimStart();
+        const auto first = t[0];
+        const bool number = juce::CharacterFunctions::isDigit (first)
+                            || ((first == '-' || first == '+' || first == '.') && t.length() > 1);
+
+        if (! number)
+            return 1.0f;
+
+        auto p = t.getCharPointer();
+        return (float) juce::CharacterFunctions::readDoubleValue (p) * 0.01f + 1.0f;
+    };
+}
+
+juce::Array<float> getParameterValues (QuorvelleAudioProcessor& processor)
+{
+    juce::Array<float> values;
+    const auto& parameters = processor.getParameters();
+
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        float v = parameters[i]->getValue();
+        float start = 0.0f, end = 1.0f, skew = 1.0f;
+
+        if (auto* p = processor.parameterState.getParameter (processor.getParameterIdentifier (i)))
+        {
+            const auto& range = p->getNormalisableRange();
+            start = range.start;
+            end = range.end;
+            skew = range.skew;
+        }
+
+        if (v > 0.0f && skew != 1.0f)
+            v = std::exp (std::log (v) / skew);
+
+        values.add (start + (end - start) * v);
+    }
+
+    return values;
+}
+
+} // namespace quorvelle

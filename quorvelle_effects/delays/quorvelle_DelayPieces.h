@@ -1,0 +1,152 @@
+// Pieces the delay effects share: the half-cosine glide of delay times, the interpolating
+// delay line, the texts of sources and note offsets, and the default values as a program.
+#pragma once
+
+#include "../framework/quorvelle_QuorvelleAudioProcessor.h"
+#include "../framework/quorvelle_BlockLevels.h"
+#include "../framework/quorvelle_LinearRampedValue.h"
+#include "../dsp/quorvelle_FilterDesign.h"
+#include <vector>
+
+namespace quorvelle
+{
+
+//==============================================================================
+/** Glides from a start to a target along a half cosine over a fixed number of samples; a
+    new target restarts the glide from the value reached. Real-time safe.
+*/
+class CosineRampedValue
+{
+public:
+    /** length = floor(rate x seconds); the value sits at its target. */
+    void reset (double sampleRate, double seconds) noexcept
+    {
+        length = (int) std::floor ((float) sampleRate * seconds);
+        start = target;
+        position = length;
+    }
+
+    void setTargetValue (float v) noexcept
+    {
+        if (v == target)
+            return;
+
+        start = position < length ? valueAt (position) : target;
+        target = v;
+        position = 0;
+    }
+
+    float getNextValue() noexcept
+    {
+        if (position >= length)
+            return target;
+
+        ++position;
+        return valueAt (position);
+    }
+
+    float getTargetValue() const noexcept    { return target; }
+    bool isRamping() const noexcept          { return position < length; }
+    int getLength() const noexcept           { return length; }
+
+private:
+    float valueAt (int p) const noexcept
+    {
+        const float s = 0.5f * std::sin (3.1415927f * (float) p / (float) length - 1.5707964f);
+        return (0.5f - s) * start + (0.5f + s) * target;
+    }
+
+    float start = 0, target = 0;
+    int position = 0, length = 0;
+};
+
+//==============================================================================
+/** A circular line of samples read with linear interpolation. */
+struct InterpolatingDelayLine
+{
+    /** Sizes the line to ceil(seconds x rate) zero samples. */
+    void prepare (double sampleRate, float seconds)
+    {
+        rate = (float) sampleRate;
+        length = (int) std::ceil (seconds * (float) sampleRate);
+        samples.assign ((size_t) length, 0.0f);
+        writePosition = 0;
+    }
+
+    /** The sample d = max(1, (rate - 1) x t) samples ago, interpolated between the two
+        written samples around it.
+    */
+    float read (float t) const noexcept
+    {
+        const float d = juce::jmax (1.0f, (rate - 1.0f) * t);
+        const int k = (int) std::floor (d);
+        const float f = d - (float) k;
+        int r = (writePosition - k) % length;
+
+        if (r < 0)
+            r += length;
+
+        const int r1 = r == 0 ? length - 1 : r - 1;
+        return (1.0f - f) * samples[(size_t) r] + f * samples[(size_t) r1];
+    }
+
+    /** Stores a sample and advances. A sample that is not finite is stored as 0, so that
+        nothing in a feedback loop can stay infinite or not a number.
+    */
+    void write (float x) noexcept
+    {
+        samples[(size_t) writePosition] = std::isfinite (x) ? x : 0.0f;
+
+        if (++writePosition >= length)
+            writePosition = 0;
+    }
+
+    int length = 45;
+    float rate = 44100.0f;
+    int writePosition = 0;
+    std::vector<float> samples = std::vector<float> (45, 0.0f);
+};
+
+//==============================================================================
+/** The low cut and high cut of one side of a delay's echoes: second-order Butterworth
+    sections that glide to new corners over 1024 samples and redesign only on a change.
+*/
+struct DelayCutFilters
+{
+    /** The corners in hertz at the rate. */
+    void set (double sampleRate, double lowCut, double highCut);
+
+    /** Filters the samples in place; echoes that grew past the float range are dropped
+        and leave the filters at rest rather than stuck.
+    */
+    void process (float* samples, int n) noexcept;
+
+    Dsp::SmoothedFilterDesign<Dsp::Butterworth::Design::LowPass<4>, 1, Dsp::DirectFormII> lowPass { 1024 };
+    Dsp::SmoothedFilterDesign<Dsp::Butterworth::Design::HighPass<4>, 1, Dsp::DirectFormII> highPass { 1024 };
+};
+
+/** The host's tempo and bar length: 120 beats per minute in 4/4 without a play head, a
+    tempo or a numerator.
+*/
+void readTempo (juce::AudioPlayHead*, int& numerator, double& bpm);
+
+/** out = dry x in + wet x echo, sample by sample, on both channels. */
+void mixDryAndWet (float* left, float* right, const float* echoLeft, const float* echoRight, int n,
+                   LinearRampedValue& dry, LinearRampedValue& wet) noexcept;
+
+/** "Half", "Quarter", "Eight" and "Sixteenth" for 0 to 3; empty for anything else. */
+std::function<juce::String (float)> getNoteDelayToTextFunction();
+
+/** "Off", "Left", "Right", "L + R", "L - R" for 0 to 4; empty for anything else. */
+std::function<juce::String (float)> getSourceToTextFunction();
+
+/** The offset as a percentage of change: 1.0 is "0.00%", 0.5 "-50.00%". */
+std::function<juce::String (float)> getOffsetToTextFunction();
+
+/** The leading number of the text as a percentage: 25 gives 1.25; no number gives 1. */
+std::function<float (const juce::String&)> getTextToOffsetFunction();
+
+/** The current values of all parameters in their own units, in index order, unsnapped. */
+juce::Array<float> getParameterValues (QuorvelleAudioProcessor&);
+
+} // namespace quorvelle

@@ -1,0 +1,218 @@
+// The stereo delay's parameters, program and signal path.
+#include "quorvelle_StereoDelayAudioProcessor.h"
+#include "../framework/quorvelle_ParameterControls.h"
+
+namespace quorvelle
+{
+
+namespace
+{
+    const char* const stereoDelayIdentifiers[] =
+    {
+        "input", "delaysync", "lsource", "lfeedback", "lcrossfeedback", "ldelaynote", "ldelayoffset", "ldelayms",
+        "lpan", "llowcut", "lhighcut", "rsource", "rfeedback", "rcrossfeedback", "rdelaynote", "rdelayoffset",
+        "rdelayms", "rpan", "rlowcut", "rhighcut", "dry", "wet"
+    };
+
+    float leftGain (float p) noexcept    { return p < 0.0f ? 1.0f : 1.0f - p; }
+    float rightGain (float p) noexcept   { return p < 0.0f ? 1.0f + p : 1.0f; }
+}
+
+EffectInfo StereoDelayAudioProcessor::getEffectInfo()
+{
+    return makeSuiteEffectInfo ("#QStereo Delay");
+}
+
+StereoDelayAudioProcessor::StereoDelayAudioProcessor()
+    : QuorvelleAudioProcessor (getEffectInfo())
+{
+    const auto source = getSourceToTextFunction();
+    const auto note = getNoteDelayToTextFunction();
+    const auto offset = getOffsetToTextFunction();
+    const auto toOffset = getTextToOffsetFunction();
+
+    addParameter (TRANS("Input"), "db", { -36.0f, 36.0f, 0.5f, 1.0f }, getDecibelsToTextFunction(), getTextToDecibelsFunction(), 0.0f);
+    addParameter (TRANS("Sync"), {}, { 0.0f, 1.0f, 1.0f, 1.0f }, {}, {}, 1.0f);
+
+    for (int side = 0; side < 2; ++side)
+    {
+        const juce::String s = side == 0 ? "L " : "R ";
+        addParameter (TRANS(s + "Source"), {}, { 0.0f, 4.0f, 1.0f, 1.0f }, source, {}, side == 0 ? 1.0f : 2.0f);
+        addParameter (TRANS(s + "Feedback"), "%", { -99.0f, 99.0f, 0.5f, 1.0f }, {}, {}, 30.0f);
+        addParameter (TRANS(s + "Cross FB"), "%", { -99.0f, 99.0f, 0.5f, 1.0f }, {}, {}, 0.0f);
+        addParameter (TRANS(s + "Note Delay"), {}, { 0.0f, 3.0f, 1.0f, 1.0f }, note, {}, 3.0f);
+        addParameter (TRANS(s + "Note Offset"), {}, { 0.5f, 2.0f, 0.0f, 1.0f }, offset, toOffset, 1.0f);
+        addParameter (TRANS(s + "Delay"), "ms", { 0.0f, 5000.0f, 0.1f, 1.0f }, {}, {}, 500.0f);
+        addParameter (TRANS(s + "Pan"), {}, { -1.0f, 1.0f, 0.02f, 1.0f }, {}, {}, side == 0 ? -1.0f : 1.0f);
+        addParameter (TRANS(s + "Low Cut"), "Hz", { 20.0f, 20000.0f, 0.5f, 1.0f }, {}, {}, 20.0f);
+        addParameter (TRANS(s + "High Cut"), "Hz", { 20.0f, 20000.0f, 0.5f, 1.0f }, {}, {}, 20000.0f);
+    }
+
+    addParameter (TRANS("Dry"), "%", { 0.0f, 100.0f, 0.5f, 1.0f }, {}, {}, 70.0f);
+    addParameter (TRANS("Wet"), "%", { 0.0f, 100.0f, 0.5f, 1.0f }, {}, {}, 30.0f);
+
+    parameterState.state = createProgramTree();
+
+    for (int i = 0; i < numParameters; ++i)
+        parameterValues[i] = parameterState.getRawParameterValue (getParameterIdentifier (i));
+
+    addFactoryProgram ("Default Prog ", getParameterValues (*this));
+    setCurrentProgram (0);
+}
+
+const char* StereoDelayAudioProcessor::getParameterIdentifier (int index) const
+{
+    return juce::isPositiveAndBelow (index, (int) numParameters) ? stereoDelayIdentifiers[index] : "";
+}
+
+float StereoDelayAudioProcessor::getDelayMs (bool right, int numerator, double bpm) const
+{
+    if (value (delaySyncIndex) <= 0.0f)
+        return value (right ? rDelayMsIndex : lDelayMsIndex);
+
+    const float beat = 59.999996f / (float) bpm;
+    const float fractions[] = { 0.5f, 0.25f, 0.125f, 0.0625f };
+    const int note = juce::jlimit (0, 3, juce::roundToInt (value (right ? rDelayNoteIndex : lDelayNoteIndex)));
+    const float length = (float) numerator * fractions[note] * beat;
+    return juce::jlimit (0.0f, 5000.0f, length * 1000.0f * value (right ? rDelayOffsetIndex : lDelayOffsetIndex));
+}
+
+void StereoDelayAudioProcessor::refreshParameters (int numerator, double bpm)
+{
+    requestedSource[0] = juce::roundToInt (value (lSourceIndex));
+    requestedSource[1] = juce::roundToInt (value (rSourceIndex));
+
+    const float input = value (inputIndex);
+    inputGain.setTargetValue (input <= -100.0f ? 0.0f : std::pow (10.0f, input * 0.05f));
+    leftFeedback.setTargetValue (value (lFeedbackIndex) * 0.01f);
+    leftCrossFeedback.setTargetValue (value (lCrossFeedbackIndex) * 0.01f);
+    rightFeedback.setTargetValue (value (rFeedbackIndex) * 0.01f);
+    rightCrossFeedback.setTargetValue (value (rCrossFeedbackIndex) * 0.01f);
+    leftPan.setTargetValue (value (lPanIndex));
+    rightPan.setTargetValue (value (rPanIndex));
+    dry.setTargetValue (value (dryIndex) * 0.01f);
+    wet.setTargetValue (value (wetIndex) * 0.01f);
+    leftDelayTime.setTargetValue (getDelayMs (false, numerator, bpm) * 0.001f);
+    rightDelayTime.setTargetValue (getDelayMs (true, numerator, bpm) * 0.001f);
+
+    leftCuts.set (sampleRate, value (lLowCutIndex), value (lHighCutIndex));
+    rightCuts.set (sampleRate, value (rLowCutIndex), value (rHighCutIndex));
+}
+
+void StereoDelayAudioProcessor::prepareEffect (double r, int blockSize)
+{
+    if (r <= 0.0)
+        r = 44100.0;
+
+    sampleRate = r;
+    refreshParameters (4, 120.0);
+    scratch.setSize (4, juce::jmax (1, blockSize));
+
+    for (auto* v : { &inputGain, &leftFeedback, &leftCrossFeedback, &rightFeedback, &rightCrossFeedback,
+                     &leftPan, &rightPan, &dry, &wet })
+        v->reset (r, 0.01);
+
+    leftDelayTime.reset (r, 0.2);
+    rightDelayTime.reset (r, 0.2);
+    leftLine.prepare (r, 5.1f);
+    rightLine.prepare (r, 5.1f);
+}
+
+void StereoDelayAudioProcessor::renderSource (int source, const float* inL, const float* inR, float* d, int n) noexcept
+{
+    switch (source)
+    {
+        case 0:  juce::FloatVectorOperations::clear (d, n); break;
+        case 1:  juce::FloatVectorOperations::copy (d, inL, n); break;
+        case 2:  juce::FloatVectorOperations::copy (d, inR, n); break;
+        case 3:  juce::FloatVectorOperations::add (d, inL, inR, n); break;
+        case 4:  juce::FloatVectorOperations::subtract (d, inL, inR, n); break;
+        default: break;
+    }
+}
+
+void StereoDelayAudioProcessor::fillSource (int requested, int& current, const float* inL, const float* inR,
+                                            float* destination, int n) noexcept
+{
+    if (current == requested)
+    {
+        renderSource (requested, inL, inR, destination, n);
+        return;
+    }
+
+    auto* from = scratch.getWritePointer (2);
+    auto* to = scratch.getWritePointer (3);
+    renderSource (current, inL, inR, from, n);
+    renderSource (requested, inL, inR, to, n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float w = (float) i / (float) n;
+        destination[i] = from[i] * (1.0f - w) + to[i] * w;
+    }
+
+    current = requested;
+}
+
+void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
+{
+    juce::ScopedNoDenormals noDenormals;
+    auto& buffer = c.buffer;
+    const int n = c.numSamples;
+
+    if (c.numBufferChannels < 2 || n <= 0)
+        return;
+
+    for (int ch = 0; ch < juce::jmin (2, c.numInputChannels); ++ch)
+        levelMeasurers[ch].addLevel (finitePeakDecibels (buffer, ch, n));
+
+    double bpm;
+    int numerator;
+    readTempo (getPlayHead(), numerator, bpm);
+    refreshParameters (numerator, bpm);
+
+    auto* inL = buffer.getWritePointer (0);
+    auto* inR = buffer.getWritePointer (1);
+
+    // Anything that is not a number stays out of the lines and the output.
+    flushNonFinite (inL, n);
+    flushNonFinite (inR, n);
+
+    if (scratch.getNumSamples() < n)
+        scratch.setSize (4, n, false, false, true);
+
+    auto* wetL = scratch.getWritePointer (0);
+    auto* wetR = scratch.getWritePointer (1);
+    fillSource (requestedSource[0], currentSource[0], inL, inR, wetL, n);
+    fillSource (requestedSource[1], currentSource[1], inL, inR, wetR, n);
+
+    {
+        juce::AudioBuffer<float> lines (scratch.getArrayOfWritePointers(), 2, n);
+        inputGain.applyGain (lines, n);
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float fbL = leftFeedback.getNextValue(), xfL = leftCrossFeedback.getNextValue();
+        const float fbR = rightFeedback.getNextValue(), xfR = rightCrossFeedback.getNextValue();
+        const float tL = leftDelayTime.getNextValue(), tR = rightDelayTime.getNextValue();
+        const float pL = leftPan.getNextValue(), pR = rightPan.getNextValue();
+        const float dL = leftLine.read (tL), dR = rightLine.read (tR);
+
+        leftLine.write (fbL * dL + wetL[i] + xfL * dR);
+        rightLine.write (fbR * dR + xfR * dL + wetR[i]);
+
+        wetL[i] = leftGain (pL) * dL + leftGain (pR) * dR;
+        wetR[i] = rightGain (pL) * dL + rightGain (pR) * dR;
+    }
+
+    // The cuts shape the echoes only, outside the feedback loops.
+    leftCuts.process (wetL, n);
+    rightCuts.process (wetR, n);
+    mixDryAndWet (inL, inR, wetL, wetR, n, dry, wet);
+
+    for (int ch = 0; ch < 2; ++ch)
+        levelMeasurers[2 + ch].addLevel (finitePeakDecibels (buffer, ch, n));
+}
+
+} // namespace quorvelle

@@ -1,0 +1,212 @@
+// The tape delay's parameters, program and signal path.
+#include "quorvelle_TapeDelayAudioProcessor.h"
+#include "../framework/quorvelle_ParameterControls.h"
+
+namespace quorvelle
+{
+
+namespace
+{
+    const char* const tapeDelayIdentifiers[] =
+    {
+        "input", "delaySync", "feedback", "delayNote", "delayNoteOffset", "delayMS", "delayTrim", "wowFreq",
+        "wowInt", "flutterFreq", "flutterInt", "noise", "lowcut", "highcut", "dry", "wet"
+    };
+}
+
+EffectInfo TapeDelayAudioProcessor::getEffectInfo()
+{
+    return makeSuiteEffectInfo ("#QTape Delay");
+}
+
+TapeDelayAudioProcessor::TapeDelayAudioProcessor()
+    : QuorvelleAudioProcessor (getEffectInfo())
+{
+    leftNoise.setSeedRandomly();
+    rightNoise.setSeedRandomly();
+
+    const auto note = getNoteDelayToTextFunction();
+
+    addParameter (TRANS("Input"), "db", { -36.0f, 36.0f, 0.5f, 1.0f }, getDecibelsToTextFunction(), getTextToDecibelsFunction(), 0.0f);
+    addParameter (TRANS("Sync"), {}, { 0.0f, 1.0f, 1.0f, 1.0f }, {}, {}, 1.0f);
+    addParameter (TRANS("Feedback"), "%", { 0.0f, 99.0f, 0.5f, 1.0f }, {}, {}, 30.0f);
+    addParameter (TRANS("Note Delay"), {}, { 0.0f, 3.0f, 1.0f, 1.0f }, note, {}, 3.0f);
+    addParameter (TRANS("Note Offset"), {}, { 0.5f, 2.0f, 0.01f, 1.0f }, {}, {}, 1.0f);
+    addParameter (TRANS("Delay"), "ms", { 60.0f, 5000.0f, 0.1f, 1.0f }, {}, {}, 500.0f);
+    // Continuous: steps of 0.01 from 0.6667 would never meet the neutral trim of 1.
+    addParameter (TRANS("L/R Trim"), {}, { 0.6667f, 1.5f, 0.0f, 1.0f }, {}, {}, 1.0f);
+    addParameter (TRANS("Wow Freq"), "Hz", { 0.0f, 10.0f, 0.01f, 1.0f }, {}, {}, 0.901f);
+    addParameter (TRANS("Wow Int"), "%", { 0.0f, 100.0f, 0.01f, 1.0f }, {}, {}, 0.0f);
+    addParameter (TRANS("Flutter Freq"), "Hz", { 5.0f, 40.0f, 0.01f, 1.0f }, {}, {}, 28.45f);
+    addParameter (TRANS("Flutter Int"), "%", { 0.0f, 100.0f, 0.01f, 1.0f }, {}, {}, 0.0f);
+    addParameter (TRANS("Noise"), "%", { 0.0f, 100.0f, 0.01f, 1.0f }, {}, {}, 0.0f);
+    addParameter (TRANS("Low Cut"), "Hz", { 20.0f, 20000.0f, 0.5f, 1.0f }, {}, {}, 20.0f);
+    addParameter (TRANS("High Cut"), "Hz", { 20.0f, 20000.0f, 0.5f, 1.0f }, {}, {}, 20000.0f);
+    addParameter (TRANS("Dry"), "%", { 0.0f, 100.0f, 0.5f, 1.0f }, {}, {}, 70.0f);
+    addParameter (TRANS("Wet"), "%", { 0.0f, 100.0f, 0.5f, 1.0f }, {}, {}, 30.0f);
+
+    parameterState.state = createProgramTree();
+
+    for (int i = 0; i < numParameters; ++i)
+        parameterValues[i] = parameterState.getRawParameterValue (getParameterIdentifier (i));
+
+    addFactoryProgram ("Default Prog ", getParameterValues (*this));
+    setCurrentProgram (0);
+}
+
+const char* TapeDelayAudioProcessor::getParameterIdentifier (int index) const
+{
+    return juce::isPositiveAndBelow (index, (int) numParameters) ? tapeDelayIdentifiers[index] : "";
+}
+
+float TapeDelayAudioProcessor::getDelayMs (int numerator, double bpm) const
+{
+    if (value (delaySyncIndex) <= 0.0f)
+        return value (delayMsIndex);
+
+    const float beat = 59.999996f / (float) bpm;
+    const float fractions[] = { 0.5f, 0.25f, 0.125f, 0.0625f };
+    const int note = juce::roundToInt (value (delayNoteIndex));
+    const float length = juce::isPositiveAndBelow (note, 4) ? (float) numerator * fractions[note] * beat : 1.0f;
+    return juce::jlimit (60.0f, 5000.0f, length * 1000.0f * value (delayNoteOffsetIndex));
+}
+
+void TapeDelayAudioProcessor::refreshParameters (int numerator, double bpm)
+{
+    const float input = value (inputIndex);
+    inputGain.setTargetValue (input <= -100.0f ? 0.0f : std::pow (10.0f, input * 0.05f));
+    feedback.setTargetValue (value (feedbackIndex) * 0.01f);
+    wowRate.setTargetValue (value (wowFreqIndex));
+    wowDepth.setTargetValue (value (wowIntIndex) * 0.01f);
+    flutterRate.setTargetValue (value (flutterFreqIndex));
+    flutterDepth.setTargetValue (value (flutterIntIndex) * 0.01f);
+    leftHiss.setTargetValue (value (noiseIndex) * 0.01f * hissScale);
+    rightHiss.setTargetValue (value (noiseIndex) * 0.01f * hissScale);
+    dry.setTargetValue (value (dryIndex) * 0.01f);
+    wet.setTargetValue (value (wetIndex) * 0.01f);
+
+    const float ms = getDelayMs (numerator, bpm);
+    const float trim = value (delayTrimIndex);
+    leftDelayTime.setTargetValue (0.001f * ms * trim);
+    rightDelayTime.setTargetValue (0.001f * ms / trim);
+
+    leftCuts.set (sampleRate, value (lowCutIndex), value (highCutIndex));
+    rightCuts.set (sampleRate, value (lowCutIndex), value (highCutIndex));
+}
+
+void TapeDelayAudioProcessor::prepareEffect (double r, int blockSize)
+{
+    if (r <= 0.0)
+        r = 44100.0;
+
+    sampleRate = (float) r;
+    refreshParameters (4, 120.0);
+    scratch.setSize (5, juce::jmax (1, blockSize));
+
+    for (auto* v : { &inputGain, &feedback, &wowRate, &flutterRate, &wowDepth, &flutterDepth, &leftHiss, &rightHiss, &dry, &wet })
+        v->reset (r, 0.01);
+
+    leftDelayTime.reset (r, 0.2);
+    rightDelayTime.reset (r, 0.2);
+
+    // Six seconds and a little more: the trim lengthens the longest delay to 7.5 s, which
+    // the lines hold whole instead of wrapping.
+    leftLine.prepare (r, 7.6f);
+    rightLine.prepare (r, 7.6f);
+    wow.phase = flutter.phase = 0.0;
+}
+
+float TapeDelayAudioProcessor::gaussian (juce::Random& random) noexcept
+{
+    float u, v, s;
+
+    do
+    {
+        u = 2.0f * random.nextFloat() - 1.0f;
+        v = 2.0f * random.nextFloat() - 1.0f;
+        s = u * u + v * v;
+    }
+    while (s <= 0.0f || s >= 1.0f);
+
+    return u * std::sqrt (-2.0f * std::log (s) / s);
+}
+
+void TapeDelayAudioProcessor::processEffect (EffectProcessContext& c)
+{
+    juce::ScopedNoDenormals noDenormals;
+    auto& buffer = c.buffer;
+    const int n = c.numSamples;
+
+    if (c.numBufferChannels < 2 || n <= 0)
+        return;
+
+    for (int ch = 0; ch < juce::jmin (2, c.numInputChannels); ++ch)
+        levelMeasurers[ch].addLevel (finitePeakDecibels (buffer, ch, n));
+
+    double bpm;
+    int numerator;
+    readTempo (getPlayHead(), numerator, bpm);
+    refreshParameters (numerator, bpm);
+
+    auto* inL = buffer.getWritePointer (0);
+    auto* inR = buffer.getWritePointer (1);
+    flushNonFinite (inL, n);
+    flushNonFinite (inR, n);
+
+    if (scratch.getNumSamples() < n)
+        scratch.setSize (5, n, false, false, true);
+
+    auto* echoL = scratch.getWritePointer (0);
+    auto* echoR = scratch.getWritePointer (1);
+    auto* wowOut = scratch.getWritePointer (2);
+    auto* flutterOut = scratch.getWritePointer (3);
+    auto* hiss = scratch.getWritePointer (4);
+    juce::FloatVectorOperations::copy (echoL, inL, n);
+    juce::FloatVectorOperations::copy (echoR, inR, n);
+
+    {
+        juce::AudioBuffer<float> lines (scratch.getArrayOfWritePointers(), 2, n);
+        inputGain.applyGain (lines, n);
+    }
+
+    wow.process (wowOut, n, wowRate.getTargetValue(), sampleRate);
+    flutter.process (flutterOut, n, flutterRate.getTargetValue(), sampleRate);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float f = feedback.getNextValue();
+        const float tL = leftDelayTime.getNextValue(), tR = rightDelayTime.getNextValue();
+        const float wd = wowDepth.getNextValue(), fd = flutterDepth.getNextValue();
+        const float wr = wowRate.getNextValue(), fr = flutterRate.getNextValue();
+        const float m = wd * wowOut[i] * 0.01f / juce::jmax (wr, 1.0f) + fd * flutterOut[i] * 0.01f / juce::jmax (fr, 1.0f);
+        const float eL = leftLine.read (tL + m), eR = rightLine.read (tR + m);
+
+        leftLine.write (echoL[i] + f * eR);
+        rightLine.write (echoR[i] + f * eL);
+        echoL[i] = eL;
+        echoR[i] = eR;
+    }
+
+    for (int side = 0; side < 2; ++side)
+    {
+        auto& random = side == 0 ? leftNoise : rightNoise;
+
+        for (int i = 0; i < n; ++i)
+            hiss[i] = gaussian (random);
+
+        float* hissChannel[] = { hiss };
+        juce::AudioBuffer<float> h (hissChannel, 1, n);
+        (side == 0 ? leftHiss : rightHiss).applyGain (h, n);
+        juce::FloatVectorOperations::add (side == 0 ? echoL : echoR, hiss, n);
+    }
+
+    // The cuts shape the echoes and the hiss, outside the feedback paths.
+    leftCuts.process (echoL, n);
+    rightCuts.process (echoR, n);
+    mixDryAndWet (inL, inR, echoL, echoR, n, dry, wet);
+
+    for (int ch = 0; ch < 2; ++ch)
+        levelMeasurers[2 + ch].addLevel (finitePeakDecibels (buffer, ch, n));
+}
+
+} // namespace quorvelle

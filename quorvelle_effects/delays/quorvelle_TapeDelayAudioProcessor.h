@@ -1,0 +1,90 @@
+// The tape delay: two cross-fed lines whose read positions wow and flutter together, with a
+// left/right trim, hiss on the echoes, low and high cuts and a dry/wet mix.
+#pragma once
+
+#include "quorvelle_DelayPieces.h"
+#include "../framework/quorvelle_LevelMeasurer.h"
+#include "../framework/quorvelle_LinearRampedValue.h"
+#include "../dsp/quorvelle_FilterDesign.h"
+
+namespace quorvelle
+{
+
+/** "#QTape Delay": each line's echo feeds the other line, so a one-sided input's echoes
+    alternate between the sides; a slow and a fast sine move both read positions.
+*/
+class TapeDelayAudioProcessor  : public QuorvelleAudioProcessor
+{
+public:
+    TapeDelayAudioProcessor();
+
+    /** The type's description: 2 inputs, 2 outputs. */
+    static EffectInfo getEffectInfo();
+
+    enum Index
+    {
+        inputIndex, delaySyncIndex, feedbackIndex, delayNoteIndex, delayNoteOffsetIndex, delayMsIndex,
+        delayTrimIndex, wowFreqIndex, wowIntIndex, flutterFreqIndex, flutterIntIndex, noiseIndex,
+        lowCutIndex, highCutIndex, dryIndex, wetIndex, numParameters
+    };
+
+    const char* getParameterIdentifier (int index) const override;
+    void prepareEffect (double sampleRate, int blockSize) override;
+    void processEffect (EffectProcessContext&) override;
+
+    /** A bypassed block passes unchanged. */
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using QuorvelleAudioProcessor::processBlockBypassed;
+
+    bool hasEditor() const override                          { return false; }
+    juce::AudioProcessorEditor* createEditor() override      { return nullptr; }
+
+    /** Brings every target up to date for a bar of the numerator's beats at the tempo. */
+    void refreshParameters (int numerator, double bpm);
+
+    /** The delay time in milliseconds before the trim, as refreshParameters sets it. */
+    float getDelayMs (int numerator, double bpm) const;
+
+    /** Input left and right, output left and right. */
+    LevelMeasurer levelMeasurers[4];
+
+    /** Reseeds both hiss generators, so that a render can be repeated exactly. */
+    void setNoiseSeed (juce::int64 seed)     { leftNoise.setSeed (seed); rightNoise.setSeed (seed + 1); }
+
+private:
+    /** A sine of -1 to 1 whose phase runs on at the rate it is given per sample. */
+    struct SineOscillator
+    {
+        double phase = 0.0;
+
+        void process (float* out, int n, float hz, double sampleRate) noexcept
+        {
+            const double step = (double) hz / sampleRate;
+
+            for (int i = 0; i < n; ++i)
+            {
+                out[i] = (float) std::sin (juce::MathConstants<double>::twoPi * phase);
+                phase += step;
+                phase -= std::floor (phase);
+            }
+        }
+    };
+
+    float value (int i) const noexcept      { return parameterValues[i]->load (std::memory_order_relaxed); }
+    static float gaussian (juce::Random&) noexcept;
+
+    std::atomic<float>* parameterValues[numParameters] {};
+    float sampleRate = 44100.0f;
+    LinearRampedValue inputGain, feedback, wowRate, flutterRate, wowDepth, flutterDepth, leftHiss, rightHiss, dry, wet;
+    CosineRampedValue leftDelayTime, rightDelayTime;
+    InterpolatingDelayLine leftLine, rightLine;
+    DelayCutFilters leftCuts, rightCuts;
+    juce::AudioBuffer<float> scratch { 5, 0 };
+    SineOscillator wow, flutter;
+    const float hissScale = 0.01f;
+    juce::Random leftNoise, rightNoise;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TapeDelayAudioProcessor)
+};
+
+} // namespace quorvelle

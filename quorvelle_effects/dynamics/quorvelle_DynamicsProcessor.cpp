@@ -1,0 +1,510 @@
+// The dynamics core: envelope, gain curves, glides, soft clip, lookahead and meters.
+#include "quorvelle_DynamicsProcessor.h"
+
+namespace quorvelle
+{
+
+//==============================================================================
+void CrossfadeDelay::setSize (int newSize)
+{
+    newSize = juce::jmax (0, newSize);
+
+    if (newSize != size)
+    {
+        buffer.assign ((size_t) newSize, 0.0f);
+        size = newSize;
+        writePosition = 0;
+        delay = juce::jmin (delay, (float) size);
+        previousDelay = juce::jmin (previousDelay, (float) size);
+    }
+
+    clear();
+}
+
+void CrossfadeDelay::clear() noexcept
+{
+    std::fill (buffer.begin(), buffer.end(), 0.0f);
+}
+
+void CrossfadeDelay::setDelay (float d) noexcept
+{
+    previousDelay = delay;
+    delay = juce::jlimit (0.0f, (float) size, d);
+}
+
+float CrossfadeDelay::read (float d) const noexcept
+{
+    const int whole = (int) d;
+
+    if (whole <= 0)
+        return buffer[(size_t) writePosition];
+
+    int index = writePosition - whole;
+
+    if (index < 0)
+        index += size;
+
+    return buffer[(size_t) index];
+}
+
+void CrossfadeDelay::process (float* samples, int n) noexcept
+{
+    if (size <= 0)
+    {
+        previousDelay = delay;
+        return;
+    }
+
+    if (delay == previousDelay)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            writePosition = (writePosition + 1) % size;
+            buffer[(size_t) writePosition] = samples[i];
+            samples[i] = read (delay);
+        }
+    }
+    else
+    {
+        const float step = n > 0 ? 1.0f / (float) n : 0.0f;
+        float oldWeight = 1.0f, newWeight = 0.0f;
+
+        for (int i = 0; i < n; ++i)
+        {
+            writePosition = (writePosition + 1) % size;
+            buffer[(size_t) writePosition] = samples[i];
+            samples[i] = read (previousDelay) * oldWeight + read (delay) * newWeight;
+            oldWeight -= step;
+            newWeight += step;
+        }
+    }
+
+    previousDelay = delay;
+}
+
+//==============================================================================
+bool DynamicsProcessor::Parameters::operator== (const Parameters& o) const noexcept
+{
+    return thresholdDb == o.thresholdDb && ratio == o.ratio && attackMs == o.attackMs && holdMs == o.holdMs
+        && releaseMs == o.releaseMs && inputGainDb == o.inputGainDb && outputGainDb == o.outputGainDb
+        && kneeDb == o.kneeDb && lookaheadMs == o.lookaheadMs && clipThresholdDb == o.clipThresholdDb
+        && limit == o.limit && softClip == o.softClip && peak == o.peak && sum == o.sum
+        && autoOutputGain == o.autoOutputGain;
+}
+
+DynamicsProcessor::DynamicsProcessor()
+{
+    targetCurve = computeCurve (0.0f, 0.0f, 0.0f, false);
+    audioCurve = targetCurve;
+}
+
+DynamicsProcessor::Curve DynamicsProcessor::computeCurve (float t, float r, float kneeDb, bool limit) const noexcept
+{
+    Curve c;
+    const float k = dynamicsDecibelsToGain (kneeDb);
+    c.kneeBottom = kneeDb >= 100.0f ? 0.0f : t * std::pow (10.0f, -kneeDb / 20.0f);
+    c.kneeTop = k * t;
+    c.logThreshold = std::log (t);
+    c.kneeCentre = mode == 0 ? std::log (t) - std::log (k) : std::log (t) + std::log (k);
+    // A ratio below 1 would raise loud levels: the glide from silence after a new rate
+    // passes through such values, so the curve never uses a ratio below 1.
+    c.slope = limit ? -1.0f : 1.0f / juce::jmax (1.0f, r) - 1.0f;
+    c.kneeFactor = c.slope * 0.25f / std::log (k);
+    return c;
+}
+
+float DynamicsProcessor::getGain (float e, const Curve& c) const noexcept
+{
+    if (mode == 0)
+    {
+        if (e >= c.kneeTop)
+            return std::exp ((std::log (e) - c.logThreshold) * c.slope);
+
+        if (e >= c.kneeBottom)
+        {
+            const float d = std::log (e) - c.kneeCentre;
+            return std::exp (d * d * c.kneeFactor);
+        }
+
+        return 1.0f;
+    }
+
+    if (e >= c.kneeTop)
+        return 1.0f;
+
+    if (e >= c.kneeBottom && e > 0.0f)
+    {
+        const float d = std::log (e) - c.kneeCentre;
+        return std::exp (d * d * c.kneeFactor);
+    }
+
+    // Silence below an expander: no gain at all, except at a ratio of 1, which leaves every
+    // level alone (the logarithm of 0 would otherwise make 0 times infinity).
+    if (e <= 0.0f)
+        return c.slope < 0.0f ? 0.0f : 1.0f;
+
+    return std::exp ((c.logThreshold - std::log (e)) * c.slope);
+}
+
+void DynamicsProcessor::computeTimes()
+{
+    const double fs = envelopeSampleRate;
+    attackMs = current.attackMs;
+    holdMs = current.holdMs;
+    releaseMs = current.releaseMs;
+    attackCoefficient = (float) std::exp (timeConstant / (attackMs * 0.001 * fs));
+    releaseCoefficient = (float) std::exp (timeConstant / (0.001 * fs * releaseMs));
+    holdSamples = (int) (0.001 * fs * (double) holdMs);
+}
+
+void DynamicsProcessor::setSampleRate()
+{
+    const float fs = sampleRate;
+    envelopeSampleRate = fs;
+    rmsCoefficient = 1.0f - std::exp (-628.31854f / fs);
+    rmsState = 0.0f;
+    computeTimes();
+    envelope = 0.0f;
+    holdCounter = 0;
+
+    const int glide = (int) std::floor ((double) fs * rampSeconds);
+
+    for (auto* s : { &inputGain, &outputGain, &threshold, &ratio, &knee, &clipLevel })
+        s->reset (glide);
+
+    for (auto& d : lookahead)
+        d.setSize ((int) fs + 1);
+
+    if (detectorCopy.getNumSamples() != detectorPieceLength)
+        detectorCopy.setSize (2, detectorPieceLength);
+}
+
+void DynamicsProcessor::setMode (int newMode)
+{
+    mode = newMode;
+    targetCurve = computeCurve (threshold.getTargetValue(), ratio.getTargetValue(), knee.getTargetValue(), current.limit);
+    updateCurve();
+}
+
+void DynamicsProcessor::updateCurve()
+{
+    const float t = threshold.getNextValue();
+    const float k = knee.getNextValue();
+    const float r = current.limit ? ratio.getCurrentValue() : ratio.getNextValue();
+    audioCurve = computeCurve (t, r, k, current.limit);
+}
+
+void DynamicsProcessor::setParameters (const Parameters& p)
+{
+    if (p == current && lookahead[0].getDelay() > 0.0f && lookahead[1].getDelay() > 0.0f)
+        return;
+
+    smoothingActive = true;
+    threshold.setTargetValue (dynamicsDecibelsToGain (p.thresholdDb));
+    inputGain.setTargetValue (dynamicsDecibelsToGain (p.inputGainDb));
+    outputGain.setTargetValue (dynamicsDecibelsToGain (p.outputGainDb));
+    ratio.setTargetValue (p.ratio);
+    knee.setTargetValue (p.kneeDb);
+    clipLevel.setTargetValue (dynamicsDecibelsToGain (p.clipThresholdDb));
+
+    const bool limitChanged = p.limit != current.limit;
+    const auto previousLimit = current.limit;
+    current.attackMs = p.attackMs;
+    current.holdMs = p.holdMs;
+    current.releaseMs = p.releaseMs;
+    computeTimes();
+    current.limit = previousLimit;
+
+    peakDetection = p.peak;
+
+    const double l = juce::jmax (0.0, (double) p.lookaheadMs * 0.001 * (double) sampleRate);
+
+    for (auto& d : lookahead)
+        d.setDelay ((float) l);
+
+    if (limitChanged)
+    {
+        current.limit = p.limit;
+        updateCurve();
+    }
+
+    current = p;
+    targetCurve = computeCurve (threshold.getTargetValue(), ratio.getTargetValue(), knee.getTargetValue(), current.limit);
+
+    if (p.autoOutputGain)
+    {
+        const float g = (targetCurve.slope * (dynamicsDecibelsToGain (p.thresholdDb) - 1.0f) + 1.0f)
+                          * outputGain.getTargetValue();
+
+        if (g != outputGain.getTargetValue())
+            outputGain.setTargetValue (g);
+    }
+}
+
+bool DynamicsProcessor::anyGlideRunning() const noexcept
+{
+    return inputGain.isSmoothing() || outputGain.isSmoothing() || threshold.isSmoothing()
+        || ratio.isSmoothing() || knee.isSmoothing() || clipLevel.isSmoothing();
+}
+
+namespace
+{
+    float blockPeakDecibels (const juce::AudioBuffer<float>& b, int channels, int n) noexcept
+    {
+        float worst = -100.0f;
+
+        for (int ch = 0; ch < channels; ++ch)
+            worst = juce::jmax (worst, finitePeakDecibels (b, ch, n));
+
+        return worst;
+    }
+}
+
+void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, const juce::AudioBuffer<float>& detector)
+{
+    const int n = juce::jmin (audio.getNumSamples(), detector.getNumSamples());
+    const int audioChannels = juce::jmin (2, audio.getNumChannels());
+    const int detectorChannels = juce::jmin (2, detector.getNumChannels());
+
+    if (audioChannels < 1 || detectorChannels < 1)
+        return;
+
+    float gIn = inputGain.getTargetValue(), gOut = outputGain.getTargetValue(), c = clipLevel.getTargetValue();
+    const bool metering = meteringEnabled.load (std::memory_order_relaxed);
+
+    if (metering)
+    {
+        detectorMeter.addLevel (blockPeakDecibels (detector, detectorChannels, n));
+        inputMeter.addLevel (blockPeakDecibels (audio, audioChannels, n));
+    }
+
+    const bool audioClear = audio.hasBeenCleared();
+    auto* left = audio.getWritePointer (0);
+    auto* right = audioChannels > 1 ? audio.getWritePointer (1) : nullptr;
+    auto* d0 = detector.getReadPointer (0);
+    auto* d1 = detectorChannels > 1 ? detector.getReadPointer (1) : nullptr;
+    float maxGain = 0.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (smoothingActive)
+        {
+            if (anyGlideRunning())
+            {
+                updateCurve();
+                gIn = inputGain.getNextValue();
+                gOut = outputGain.getNextValue();
+                c = clipLevel.getNextValue();
+            }
+            else
+            {
+                // The glides have ended (or had no length): the audio curve takes the
+                // final settings once.
+                updateCurve();
+                gIn = inputGain.getTargetValue();
+                gOut = outputGain.getTargetValue();
+                c = clipLevel.getTargetValue();
+                smoothingActive = false;
+            }
+        }
+
+        float l = left[i] * gIn;
+        float r = right != nullptr ? right[i] * gIn : 0.0f;
+
+        // A sample that is not a number, or infinite, is dropped: it would otherwise stay in
+        // the envelope, the mean square and the output for good.
+        if (! std::isfinite (l))  l = 0.0f;
+        if (! std::isfinite (r))  r = 0.0f;
+
+        float a = std::abs (d0[i]);
+        float b = d1 != nullptr ? std::abs (d1[i]) : 0.0f;
+
+        if (! std::isfinite (a))  a = 0.0f;
+        if (! std::isfinite (b))  b = 0.0f;
+
+        float x = current.sum ? (d1 != nullptr ? (a + b) * 0.5f : a) : juce::jmax (a, b);
+
+        if (! peakDetection)
+        {
+            rmsState += (x * x - rmsState) * rmsCoefficient;
+
+            if (! std::isfinite (rmsState))
+                rmsState = 1.0f;
+
+            x = std::sqrt (rmsState);
+        }
+
+        if (x > envelope)
+        {
+            envelope = x + (envelope - x) * attackCoefficient;
+            holdCounter = holdSamples;
+        }
+        else if (holdCounter > 0)
+        {
+            --holdCounter;
+        }
+        else
+        {
+            envelope = x + (envelope - x) * releaseCoefficient;
+        }
+
+        if (envelope > -1.0e-8f && envelope < 1.0e-8f)
+            envelope = 0.0f;
+
+        envelope = juce::jlimit (0.0f, 1.0f, envelope);
+
+        float gain = getGain (envelope, audioCurve) * gOut;
+
+        if (! std::isfinite (gain))
+            gain = 0.0f;
+
+        l *= gain;
+        r *= gain;
+
+        if (! std::isfinite (l))  l = 0.0f;
+        if (! std::isfinite (r))  r = 0.0f;
+
+        if (current.softClip)
+        {
+            l = juce::jlimit (-1.0f, 1.0f, l) * c + std::tanh (l) * (1.0f - c);
+            r = juce::jlimit (-1.0f, 1.0f, r) * c + std::tanh (r) * (1.0f - c);
+        }
+
+        if (! audioClear)
+        {
+            left[i] = l;
+
+            if (right != nullptr)
+                right[i] = r;
+        }
+
+        maxGain = juce::jmax (maxGain, gain);
+    }
+
+    if (metering)
+    {
+        gainMeter.addLevel (maxGain > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (maxGain)) : -100.0f);
+        outputMeter.addLevel (blockPeakDecibels (audio, audioChannels, n));
+    }
+}
+
+void DynamicsProcessor::process (juce::AudioBuffer<float>& audio)
+{
+    const int channels = juce::jmin (2, audio.getNumChannels());
+    const int n = audio.getNumSamples();
+
+    if (channels < 1)
+        return;
+
+    // The detector is the audio as it arrives, copied before the lookahead lines delay the
+    // audio, so the gain reaches the delayed audio early. The copy's buffer is sized with the
+    // lookahead lines; a block longer than it is taken in pieces, the first of which carries
+    // a delay change's crossfade.
+    const int piece = detectorCopy.getNumSamples();
+
+    if (piece <= 0)
+    {
+        const juce::AudioBuffer<float> detector (audio.getArrayOfWritePointers(), channels, n);
+        processWithDetector (audio, detector);
+        return;
+    }
+
+    for (int start = 0; start < n || (n == 0 && start == 0); start += piece)
+    {
+        const int m = juce::jmin (piece, n - start);
+
+        for (int ch = 0; ch < channels; ++ch)
+            detectorCopy.copyFrom (ch, 0, audio, ch, start, m);
+
+        juce::AudioBuffer<float> part (audio.getArrayOfWritePointers(), channels, start, m);
+        const juce::AudioBuffer<float> detector (detectorCopy.getArrayOfWritePointers(), channels, m);
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            if (start > 0)
+                lookahead[ch].setDelay (lookahead[ch].getDelay());
+
+            lookahead[ch].process (part.getWritePointer (ch), m);
+        }
+
+        processWithDetector (part, detector);
+
+        if (n == 0)
+            break;
+    }
+}
+
+float DynamicsProcessor::getCurvePosition (float p) const
+{
+    const float in = juce::jmax (0.0f, std::pow (1000.0f, p) * 0.001f);
+    float gain = getGain (in, targetCurve);
+
+    if (! std::isfinite (gain))
+        gain = 2.0f;
+
+    return std::log (in * 1000.0f * gain) * 0.14476483f;
+}
+
+//==============================================================================
+int LatencyCompensation::prepare (double sampleRate, float maxLookaheadMs)
+{
+    const int latency = (int) (sampleRate * 0.001 * (double) maxLookaheadMs);
+
+    for (auto& l : lines)
+        l.setSize (latency + 1);
+
+    return latency;
+}
+
+void LatencyCompensation::process (juce::AudioBuffer<float>& buffer, int channels, int n, double sampleRate,
+                                   float maxLookaheadMs, const CrossfadeDelay& lookahead) noexcept
+{
+    // The rest of the latency in whole samples: the lookahead line delays by its whole
+    // samples, and both together make the latency reported, whatever the lookahead.
+    const int latency = (int) (sampleRate * 0.001 * (double) maxLookaheadMs);
+    const int d = latency - (int) lookahead.getDelay();
+
+    if (d <= 0)
+        return;
+
+    for (int ch = 0; ch < juce::jmin (2, channels, buffer.getNumChannels()); ++ch)
+    {
+        lines[ch].setDelay ((float) d);
+        lines[ch].process (buffer.getWritePointer (ch), n);
+    }
+}
+
+void prepareDynamics (DynamicsProcessor& dynamics, double sampleRate)
+{
+    if ((float) sampleRate != dynamics.sampleRate)
+    {
+        dynamics.sampleRate = (float) sampleRate;
+        dynamics.setSampleRate();
+    }
+
+    if (dynamics.rampSeconds != 0.01)
+    {
+        dynamics.rampSeconds = 0.01;
+        dynamics.setSampleRate();
+    }
+
+    dynamics.meteringEnabled = true;
+    dynamics.setSampleRate();
+}
+
+//==============================================================================
+std::function<juce::String (float)> getRatioToTextFunction()
+{
+    return [] (float v) { return juce::String ((double) v, 2) + ":1"; };
+}
+
+std::function<float (const juce::String&)> getTextToRatioFunction()
+{
+    return [] (const juce::String& text)
+    {
+        const auto t = text.endsWith (":1") ? text.upToFirstOccurrenceOf (":1", false, false) : text;
+        return std::abs (t.getFloatValue());
+    };
+}
+
+} // namespace quorvelle

@@ -1,0 +1,227 @@
+// The signal-processing core of the dynamics effects: level detection, an attack/hold/
+// release envelope, compressor and expander gain curves with a soft knee, gliding settings,
+// soft clipping, lookahead, and the crossfading delay line used for lookahead and latency.
+#pragma once
+
+#include "../framework/quorvelle_LevelMeasurer.h"
+#include "../framework/quorvelle_BlockLevels.h"
+#include <vector>
+
+namespace quorvelle
+{
+
+//==============================================================================
+/** A delay line of a whole number of samples that crossfades over one block when its
+    delay changes. Sized on prepare only; processing allocates nothing.
+*/
+class CrossfadeDelay
+{
+public:
+    /** Gives the line a buffer of the size (reallocating only when the size differs, the
+        delay then limited to it) and zeroes it.
+    */
+    void setSize (int newSize);
+
+    /** Zeroes the buffer. */
+    void clear() noexcept;
+
+    /** Records the present delay as the previous one and takes d (at most the size). */
+    void setDelay (float d) noexcept;
+
+    /** Delays the samples in place; a changed delay is crossfaded linearly over them. A
+        line without a buffer leaves the samples alone.
+    */
+    void process (float* samples, int n) noexcept;
+
+    int getSize() const noexcept                  { return size; }
+    float getDelay() const noexcept               { return delay; }
+    float getPreviousDelay() const noexcept       { return previousDelay; }
+
+private:
+    float read (float d) const noexcept;
+
+    std::vector<float> buffer;
+    int size = 0, writePosition = 0;
+    float delay = 0.0f, previousDelay = 0.0f;
+};
+
+//==============================================================================
+/** Level detection, envelope and gain curve of up to two channels, shared by the
+    compressor, bus compressor, limiter, gate/expander and ducker, and by the transfer
+    graph that draws their curves.
+
+    Per block the owner calls setMode when its mode changed, then setParameters, then
+    process (the audio is its own detector) or processWithDetector. One thread uses an
+    object at a time; the meters are read from the message thread.
+*/
+class DynamicsProcessor
+{
+public:
+    /** The settings handed over as one value. */
+    struct Parameters
+    {
+        float thresholdDb = -30.0f;     ///< threshold in dB
+        float ratio = 2.0f;             ///< 1 and above
+        float attackMs = 10.0f;
+        float holdMs = 0.0f;
+        float releaseMs = 100.0f;
+        float inputGainDb = 0.0f;       ///< applied to the audio before the curve
+        float outputGainDb = 0.0f;      ///< applied after the curve (make-up gain)
+        float kneeDb = 0.0f;            ///< half width of the soft knee; 0 is a hard knee
+        float lookaheadMs = 0.0f;       ///< delay of the audio against the detector
+        float clipThresholdDb = 0.0f;   ///< blend of hard clip (0 dB) and tanh (-60 dB)
+        bool limit = false;             ///< infinite ratio
+        bool softClip = false;
+        bool peak = false;              ///< peak detection; false is RMS
+        bool sum = false;               ///< detector channels averaged; false takes the larger
+        bool autoOutputGain = false;    ///< automatic make-up gain
+
+        bool operator== (const Parameters&) const noexcept;
+        bool operator!= (const Parameters& o) const noexcept   { return ! operator== (o); }
+    };
+
+    /** The constants of a gain curve. */
+    struct Curve
+    {
+        float kneeBottom = 0, kneeTop = 0, logThreshold = 0, kneeCentre = 0, slope = 0, kneeFactor = 0;
+    };
+
+    DynamicsProcessor();
+
+    /** Recomputes what depends on sampleRate, which the owner stores first: coefficients,
+        glide lengths (the glides jump to their targets), the lookahead buffers (one second,
+        zeroed) and the envelope (0).
+    */
+    void setSampleRate();
+
+    /** Applies new settings, starting glides of threshold, ratio, knee and the gains. */
+    void setParameters (const Parameters&);
+
+    /** 0 compressor, 1 expander: recomputes both curves. */
+    void setMode (int newMode);
+
+    /** Recomputes the audio curve from the next values of the threshold, knee and ratio
+        glides (the ratio glide stays while limit is on).
+    */
+    void updateCurve();
+
+    /** Processes the first one or two channels: the undelayed audio is the detector while
+        the audio passes through the lookahead delays.
+    */
+    void process (juce::AudioBuffer<float>& audio);
+
+    /** The per-sample loop with a separate detector (its first one or two channels). The
+        owner has run the audio through the lookahead delays itself.
+    */
+    void processWithDetector (juce::AudioBuffer<float>& audio, const juce::AudioBuffer<float>& detector);
+
+    /** The output level, as a position on a 60 dB logarithmic axis, of the input at
+        position p (0 is -60 dB, 1 is 0 dB), from the target settings, without the gains.
+    */
+    float getCurvePosition (float p) const;
+
+    /** The gain of an envelope value through a curve, in the present mode, without the
+        output gain.
+    */
+    float getGain (float e, const Curve&) const noexcept;
+
+    /** The curve of the given linear threshold, ratio, knee and limit in the present mode. */
+    Curve computeCurve (float threshold, float ratio, float kneeDb, bool limit) const noexcept;
+
+    //==============================================================================
+    LevelMeasurer detectorMeter, inputMeter, outputMeter;
+    BipolarLevelMeasurer gainMeter;
+
+    float attackCoefficient = 0.0f, releaseCoefficient = 0.0f;
+    float envelope = 0.0f;
+    float attackMs = 10.0f, holdMs = 0.0f, releaseMs = 100.0f;
+    float envelopeSampleRate = 44100.0f;
+    float timeConstant = -2.0f;
+    int holdSamples = 0, holdCounter = 0;
+    bool peakDetection = false;
+    float rmsState = 0.0f, rmsCoefficient = 1.0f;
+    int mode = 0;
+    Parameters current;
+    double rampSeconds = 0.01;
+    juce::LinearSmoothedValue<float> inputGain, outputGain, threshold, ratio, knee, clipLevel;
+    Curve audioCurve, targetCurve;
+    float sampleRate = -1.0f;
+    bool smoothingActive = true;
+    std::atomic<bool> meteringEnabled { false };
+    CrossfadeDelay lookahead[2];
+
+private:
+    static constexpr int detectorPieceLength = 4096;
+    juce::AudioBuffer<float> detectorCopy;
+
+    void computeTimes();
+    bool anyGlideRunning() const noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE (DynamicsProcessor)
+};
+
+//==============================================================================
+/** The delay that tops a dynamics effect's lookahead up to its largest one, so that its
+    latency stays the same whatever lookahead is set.
+*/
+struct LatencyCompensation
+{
+    /** Sizes both lines for the largest lookahead and zeroes them; returns the latency in
+        samples, (int) (rate x 0.001 x maxLookaheadMs).
+    */
+    int prepare (double sampleRate, float maxLookaheadMs);
+
+    /** Delays the first channels (at most two) by the latency less the whole samples of
+        the core's lookahead line; nothing at all when that is 0 samples.
+    */
+    void process (juce::AudioBuffer<float>&, int channels, int n, double sampleRate,
+                  float maxLookaheadMs, const CrossfadeDelay& lookahead) noexcept;
+
+    CrossfadeDelay lines[2];
+};
+
+/** One block of a dynamics effect without a sidechain: the input meters get the peaks of
+    the main channels (at most two), then the work runs on a view of those channels, then the
+    output meters get the peaks of the main output channels.
+*/
+template <typename Work>
+void processMainChannels (juce::AudioBuffer<float>& buffer, int numBufferChannels, int mainInputs, int mainOutputs,
+                          LevelMeasurer* inputMeters, LevelMeasurer* outputMeters, Work&& work)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int n = buffer.getNumSamples();
+    const int ins = juce::jmin (2, mainInputs, numBufferChannels);
+    const int outs = juce::jmin (2, mainOutputs, numBufferChannels);
+
+    for (int j = 0; j < ins; ++j)
+        inputMeters[j].addLevel (finitePeakDecibels (buffer, j, n));
+
+    if (ins > 0)
+    {
+        juce::AudioBuffer<float> main (buffer.getArrayOfWritePointers(), ins, n);
+        work (main, ins, n);
+    }
+
+    for (int j = 0; j < outs; ++j)
+        outputMeters[j].addLevel (finitePeakDecibels (buffer, j, n));
+}
+
+/** The preparation the limiter, gate/expander, bus compressor and ducker give their core:
+    the rate (when it changed), a 10 ms glide, metering on, and a fresh start.
+*/
+void prepareDynamics (DynamicsProcessor&, double sampleRate);
+
+//==============================================================================
+/** A decibel level as a linear factor, 10^(x/20); 0 at -100 dB and below. */
+inline float dynamicsDecibelsToGain (float dB) noexcept
+{
+    return dB <= -100.0f ? 0.0f : std::pow (10.0f, dB * 0.05f);
+}
+
+/** "2.00:1": the ratio with two decimals and ":1". */
+std::function<juce::String (float)> getRatioToTextFunction();
+
+/** The number before ":1" (or the whole text), made positive. */
+std::function<float (const juce::String&)> getTextToRatioFunction();
+
+} // namespace quorvelle

@@ -1,0 +1,486 @@
+// The stereo and tape delays as a host runs them: delay times to the sample from the line's
+// read rule, feedback and cross-feed, sources, trim, tempo-synchronised times, wow, hiss,
+// the shared glides and texts, and bad input.
+
+#include "../quorvelle_EffectTestHelpers.h"
+#include <quorvelle_effects/delays/quorvelle_StereoDelayAudioProcessor.h>
+#include <quorvelle_effects/delays/quorvelle_TapeDelayAudioProcessor.h>
+#include <quorvelle_effects/quorvelle_EffectSuite.h>
+
+using namespace quorvelle;
+
+namespace
+{
+    void set (QuorvelleAudioProcessor& fx, const char* id, float v)
+    {
+        auto* p = fx.getRangedParameter (fx.findParameterIndex (id));
+        ASSERT_NE (p, nullptr) << id;
+        p->setValueNotifyingHost (p->convertTo0to1 (v));
+    }
+
+    /** The output of an impulse on the chosen inputs at sample 512 (after one silent block,
+        which carries the first block's crossfade from silence to the sources).
+    */
+    juce::AudioBuffer<float> impulseResponse (QuorvelleAudioProcessor& fx, int samples, bool left, bool right, float level = 1.0f)
+    {
+        juce::AudioBuffer<float> out (2, samples);
+        juce::AudioBuffer<float> b (2, 512);
+        juce::MidiBuffer midi;
+
+        for (int start = -512; start < samples; start += 512)
+        {
+            b.clear();
+
+            if (start == 0)
+            {
+                if (left)  b.setSample (0, 0, level);
+                if (right) b.setSample (1, 0, level);
+            }
+
+            fx.processBlock (b, midi);
+
+            if (start >= 0)
+                for (int ch = 0; ch < 2; ++ch)
+                    out.copyFrom (ch, start, b, ch, 0, juce::jmin (512, samples - start));
+        }
+
+        return out;
+    }
+
+    /** The first sample whose magnitude is above the threshold, or -1. */
+    int firstSound (const juce::AudioBuffer<float>& b, int channel, int from = 0, float threshold = 1.0e-6f)
+    {
+        for (int i = from; i < b.getNumSamples(); ++i)
+            if (std::abs (b.getSample (channel, i)) > threshold)
+                return i;
+
+        return -1;
+    }
+
+    /** The sum of the samples around an echo: its level through the wide low and high cuts
+        (which keep a few per cent of it outside the window, the same for every echo).
+    */
+    float echoSum (const juce::AudioBuffer<float>& b, int channel, int at)
+    {
+        float s = 0.0f;
+
+        for (int i = juce::jmax (0, at - 2); i < juce::jmin (b.getNumSamples(), at + 12); ++i)
+            s += b.getSample (channel, i);
+
+        return s;
+    }
+
+    /** Where a later echo starts: the first sample louder than the cut filters' tail. */
+    int nextEcho (const juce::AudioBuffer<float>& b, int channel, int from)
+    {
+        return firstSound (b, channel, from, 0.02f);
+    }
+
+    /** Whole samples of delay of a time in seconds: the line reads (rate - 1) x t samples
+        back, and never less than one.
+    */
+    int wholeSamples (double rate, float seconds)
+    {
+        return (int) std::floor (juce::jmax (1.0f, ((float) rate - 1.0f) * seconds));
+    }
+
+    struct Presets
+    {
+        quorvelle_test::ScopedPresetsFolder a { "#QStereo Delay" }, b { "#QTape Delay" };
+    };
+}
+
+class DelayEffectsTest  : public ::testing::Test
+{
+protected:
+    Presets presets;
+};
+
+TEST_F (DelayEffectsTest, TheStereoDelaysTimesAreExactToTheSample)
+{
+    struct Case { double rate; float ms; };
+    const Case cases[] = { { 44100.0, 0.0f }, { 44100.0, 125.0f }, { 44100.0, 1000.0f }, { 48000.0, 333.3f },
+                           { 48000.0, 2.0f }, { 96000.0, 4999.9f } };
+
+    for (auto& c : cases)
+    {
+        StereoDelayAudioProcessor fx;
+        set (fx, "delaysync", 0.0f);
+        set (fx, "ldelayms", c.ms);
+        set (fx, "rdelayms", c.ms * 0.5f);
+        set (fx, "dry", 0.0f);
+        set (fx, "wet", 100.0f);
+        set (fx, "lfeedback", 0.0f);
+        set (fx, "rfeedback", 0.0f);
+        fx.prepareToPlay (c.rate, 512);
+
+        // The times as the parameters hold them, on their 0.1 ms steps.
+        const float leftMs = fx.getParameterValueInUnits (StereoDelayAudioProcessor::lDelayMsIndex);
+        const float rightMs = fx.getParameterValueInUnits (StereoDelayAudioProcessor::rDelayMsIndex);
+        EXPECT_NEAR (leftMs, c.ms, 0.051f);
+        const int left = wholeSamples (c.rate, leftMs * 0.001f);
+        const int right = wholeSamples (c.rate, rightMs * 0.001f);
+        const auto out = impulseResponse (fx, juce::jmax (left, right) + 600, true, true);
+
+        EXPECT_EQ (firstSound (out, 0), left) << c.rate << " " << c.ms;
+        EXPECT_EQ (firstSound (out, 1), right) << c.rate << " " << c.ms;
+    }
+}
+
+TEST_F (DelayEffectsTest, TheStereoDelaysFeedbackCrossFeedAndSources)
+{
+    const double rate = 44100.0;
+    const int k = wholeSamples (rate, 0.1f);   // 100 ms
+    const int j = wholeSamples (rate, 0.05f);  // 50 ms
+
+    struct Case { float feedback, cross; };
+    const Case cases[] = { { 50.0f, 0.0f }, { -50.0f, 0.0f }, { 90.0f, 0.0f }, { 0.0f, 50.0f } };
+
+    for (auto& c : cases)
+    {
+        StereoDelayAudioProcessor fx;
+        set (fx, "delaysync", 0.0f);
+        set (fx, "ldelayms", 100.0f);
+        set (fx, "rdelayms", 50.0f);
+        set (fx, "rsource", 0.0f);           // only the left line hears the input
+        set (fx, "lfeedback", c.feedback);
+        set (fx, "rfeedback", 0.0f);
+        set (fx, "rcrossfeedback", c.cross); // the right line takes the left echo
+        set (fx, "dry", 0.0f);
+        set (fx, "wet", 100.0f);
+        fx.prepareToPlay (rate, 512);
+
+        const auto out = impulseResponse (fx, 3 * k + 600, true, false);
+        const float first = echoSum (out, 0, k);
+        EXPECT_NEAR (first, 1.0f, 0.05f);
+
+        if (c.feedback != 0.0f)
+        {
+            const int second = nextEcho (out, 0, k + 20);
+            EXPECT_NEAR (second, 2 * k, 1) << c.feedback;
+            EXPECT_NEAR (echoSum (out, 0, second) / first, c.feedback * 0.01f, 0.01f) << c.feedback;
+        }
+        else
+        {
+            EXPECT_EQ (nextEcho (out, 0, k + 20), -1);
+        }
+
+        if (c.cross != 0.0f)
+        {
+            // The left echo enters the right line at k and comes out j samples later.
+            const int heard = firstSound (out, 1);
+            EXPECT_NEAR (heard, k + j, 1) << c.cross;
+            EXPECT_NEAR (echoSum (out, 1, heard) / first, 0.5f, 0.01f);
+        }
+        else
+        {
+            EXPECT_EQ (firstSound (out, 1), -1);
+        }
+    }
+
+    // L - R of equal inputs is silence; L + R doubles; the input level scales only the lines.
+    struct SourceCase { float source, input; float expected; };
+    const SourceCase sources[] = { { 4.0f, 0.0f, 0.0f }, { 3.0f, 0.0f, 2.0f }, { 1.0f, -36.0f, 0.015849f } };
+
+    for (auto& s : sources)
+    {
+        StereoDelayAudioProcessor fx;
+        set (fx, "delaysync", 0.0f);
+        set (fx, "ldelayms", 100.0f);
+        set (fx, "lsource", s.source);
+        set (fx, "input", s.input);
+        set (fx, "lfeedback", 0.0f);
+        set (fx, "wet", 100.0f);
+        set (fx, "dry", 100.0f);
+        fx.prepareToPlay (rate, 512);
+
+        const auto out = impulseResponse (fx, k + 600, true, true);
+        EXPECT_NEAR (out.getSample (0, 0), 1.0f, 1.0e-3f);              // dry at full level
+        EXPECT_NEAR (echoSum (out, 0, k), s.expected, 0.05f * juce::jmax (1.0f, s.expected)) << s.source;
+    }
+}
+
+TEST_F (DelayEffectsTest, SynchronisedTimesFollowTheBar)
+{
+    StereoDelayAudioProcessor stereo;
+    TapeDelayAudioProcessor tape;
+
+    struct Case { int note; float offset; int numerator; double bpm; float stereoMs, tapeMs; };
+    const Case cases[] =
+    {
+        { 1, 1.0f, 4, 120.0, 500.0f, 500.0f }, { 1, 2.0f, 4, 120.0, 1000.0f, 1000.0f }, { 3, 1.0f, 4, 120.0, 125.0f, 125.0f },
+        { 0, 2.0f, 4, 30.0, 5000.0f, 5000.0f }, { 3, 1.0f, 4, 300.0, 50.0f, 60.0f }, { 2, 1.0f, 3, 90.0, 250.0f, 250.0f },
+    };
+
+    for (auto& c : cases)
+    {
+        set (stereo, "ldelaynote", (float) c.note);
+        set (stereo, "ldelayoffset", c.offset);
+        set (tape, "delayNote", (float) c.note);
+        set (tape, "delayNoteOffset", c.offset);
+        EXPECT_NEAR (stereo.getDelayMs (false, c.numerator, c.bpm), c.stereoMs, 1.0e-3f) << c.note << " " << c.bpm;
+        EXPECT_NEAR (tape.getDelayMs (c.numerator, c.bpm), c.tapeMs, 1.0e-3f) << c.note << " " << c.bpm;
+    }
+
+    // The defaults without a play head: a sixteenth of a 4/4 bar at 120, 125 ms.
+    StereoDelayAudioProcessor fresh;
+    set (fresh, "dry", 0.0f);
+    set (fresh, "wet", 100.0f);
+    fresh.prepareToPlay (44100.0, 512);
+    const auto out = impulseResponse (fresh, 6000, true, false);
+    EXPECT_EQ (firstSound (out, 0), wholeSamples (44100.0, 0.125f));
+
+    // Sync off uses the milliseconds whatever the note.
+    set (tape, "delaySync", 0.0f);
+    set (tape, "delayMS", 321.0f);
+    EXPECT_FLOAT_EQ (tape.getDelayMs (4, 120.0), 321.0f);
+}
+
+TEST_F (DelayEffectsTest, TheTapeDelaysEchoesAlternateAndTheTrimSplitsTheTimes)
+{
+    const double rate = 44100.0;
+
+    struct Case { float ms, trim, feedback; };
+    const Case cases[] = { { 400.0f, 1.5f, 50.0f }, { 100.0f, 1.0f, 50.0f }, { 200.0f, 0.6667f, 90.0f } };
+
+    for (auto& c : cases)
+    {
+        TapeDelayAudioProcessor fx;
+        set (fx, "delaySync", 0.0f);
+        set (fx, "delayMS", c.ms);
+        set (fx, "delayTrim", c.trim);
+        set (fx, "feedback", c.feedback);
+        set (fx, "dry", 0.0f);
+        set (fx, "wet", 100.0f);
+        fx.prepareToPlay (rate, 512);
+
+        const float trim = fx.getParameterValueInUnits (TapeDelayAudioProcessor::delayTrimIndex);
+        const int left = wholeSamples (rate, 0.001f * c.ms * trim);
+        const int right = wholeSamples (rate, 0.001f * c.ms / trim);
+        const auto out = impulseResponse (fx, 2 * left + right + 600, true, false);
+
+        // Left, then right, then left again, each echo the feedback's share of the one before.
+        EXPECT_EQ (firstSound (out, 0), left) << c.ms << " " << c.trim;
+        const int second = firstSound (out, 1);
+        EXPECT_NEAR (second, left + right, 1) << c.ms << " " << c.trim;
+        const int third = nextEcho (out, 0, left + 20);
+        EXPECT_NEAR (third, 2 * left + right, 2);
+
+        const float f = c.feedback * 0.01f;
+        const float first = echoSum (out, 0, left);
+        EXPECT_NEAR (first, 1.0f, 0.06f);
+        EXPECT_NEAR (echoSum (out, 1, second) / first, f, 0.01f);
+        EXPECT_NEAR (echoSum (out, 0, third) / first, f * f, 0.01f);
+    }
+}
+
+TEST_F (DelayEffectsTest, WowMovesTheReadPositionAndHissHasItsLevel)
+{
+    const double rate = 44100.0;
+
+    // A quarter-hertz wow at full depth moves the delay by up to 10 ms along a sine.
+    {
+        TapeDelayAudioProcessor fx;
+        set (fx, "delaySync", 0.0f);
+        set (fx, "delayMS", 500.0f);
+        set (fx, "feedback", 0.0f);
+        set (fx, "wowFreq", 0.25f);
+        set (fx, "wowInt", 100.0f);
+        set (fx, "dry", 0.0f);
+        set (fx, "wet", 100.0f);
+        fx.prepareToPlay (rate, 512);
+
+        // The impulse goes in at sample 512 of the run, after one silent block.
+        const int start = 512;
+        const auto out = impulseResponse (fx, 40000, true, false);
+        const int heard = firstSound (out, 0);
+        ASSERT_GT (heard, 0);
+
+        // At the sample it is heard, the delay is 0.5 s plus 10 ms of the wow's sine.
+        const double t = 0.5 + 0.01 * std::sin (juce::MathConstants<double>::twoPi * 0.25 * (heard + start) / rate);
+        EXPECT_NEAR (heard, (rate - 1.0) * t, 2.0) << fx.getParameterValueInUnits (TapeDelayAudioProcessor::wowFreqIndex);
+        EXPECT_GT (heard, wholeSamples (rate, 0.5f) + 100);   // clearly moved
+    }
+
+    // Full noise: hiss of standard deviation 0.01 on each side, independent, not delayed.
+    {
+        TapeDelayAudioProcessor fx;
+        fx.setNoiseSeed (11);
+        set (fx, "noise", 100.0f);
+        set (fx, "dry", 0.0f);
+        set (fx, "wet", 100.0f);
+        fx.prepareToPlay (rate, 512);
+        const auto out = impulseResponse (fx, 44100, false, false, 0.0f);
+        const float l = out.getRMSLevel (0, 4096, 40000), r = out.getRMSLevel (1, 4096, 40000);
+        EXPECT_NEAR (l, 0.01f, 0.0012f);
+        EXPECT_NEAR (r, 0.01f, 0.0012f);
+
+        double cross = 0.0;
+
+        for (int i = 4096; i < 44096; ++i)
+            cross += out.getSample (0, i) * out.getSample (1, i);
+
+        EXPECT_LT (std::abs (cross / 40000.0) / (l * r), 0.05);
+    }
+}
+
+TEST_F (DelayEffectsTest, GlidesTextsAndProgramValues)
+{
+    CosineRampedValue cosine;
+    cosine.reset (44100.0, 0.2);
+    EXPECT_EQ (cosine.getLength(), 8820);
+    cosine.setTargetValue (1.0f);
+
+    float v = 0.0f;
+
+    for (int i = 0; i < 4410; ++i)
+        v = cosine.getNextValue();
+
+    EXPECT_NEAR (v, 0.5f, 1.0e-4f);            // half way along the half cosine
+    cosine.setTargetValue (0.0f);               // back from where it is, without a jump
+    EXPECT_NEAR (cosine.getNextValue(), 0.5f, 1.0e-4f);
+
+    for (int i = 0; i < 8820; ++i)
+        v = cosine.getNextValue();
+
+    EXPECT_EQ (v, 0.0f);
+
+    LinearRampedValue linear;
+    linear.reset (44100.0, 0.01);
+    linear.setTargetValue (1.0f);
+
+    for (int i = 0; i < 440; ++i)
+        linear.getNextValue();
+
+    EXPECT_NEAR (linear.getNextValue(), 1.0f, 1.0e-5f);    // the 441st step
+    EXPECT_FALSE (linear.isRamping());
+    EXPECT_EQ (linear.getNextValue(), 1.0f);
+
+    const auto source = getSourceToTextFunction();
+    EXPECT_EQ (source (3.0f), "L + R");
+    EXPECT_EQ (source (4.0f), "L - R");
+    EXPECT_EQ (source (2.5f), "");
+
+    const auto offset = getOffsetToTextFunction();
+    const auto toOffset = getTextToOffsetFunction();
+    EXPECT_EQ (offset (1.0f), "0.00%");
+    EXPECT_EQ (offset (0.5f), "-50.00%");
+    EXPECT_EQ (offset (2.0f), "100.00%");
+    EXPECT_FLOAT_EQ (toOffset ("25"), 1.25f);
+    EXPECT_FLOAT_EQ (toOffset (" -50%"), 0.5f);
+    EXPECT_FLOAT_EQ (toOffset ("none"), 1.0f);
+    EXPECT_FLOAT_EQ (toOffset (offset (1.0f)), 1.0f);
+
+    // The factory programs hold the defaults, the identifiers are fixed.
+    StereoDelayAudioProcessor stereo;
+    TapeDelayAudioProcessor tape;
+    EXPECT_EQ (stereo.getProgramName (0), "Default Prog ");
+    EXPECT_EQ (stereo.getParameters().size(), 22);
+    EXPECT_EQ (juce::String (stereo.getParameterIdentifier (21)), "wet");
+    EXPECT_EQ (juce::String (stereo.getParameterIdentifier (22)), "");
+    EXPECT_EQ (tape.getParameters().size(), 16);
+    EXPECT_EQ (juce::String (tape.getParameterIdentifier (5)), "delayMS");
+    EXPECT_EQ (juce::String (tape.getParameterIdentifier (16)), "");
+
+    // The wow's 0.901 Hz lies between the 0.01 steps of its range: it is held as 0.9.
+    const std::pair<const char*, float> tapeDefaults[] = { { "wowFreq", 0.9f }, { "flutterFreq", 28.45f }, { "delayTrim", 1.0f },
+                                                           { "dry", 70.0f }, { "highcut", 20000.0f } };
+
+    for (auto& [id, value] : tapeDefaults)
+    {
+        auto program = tape.programs.getChild (0).getChildWithProperty (EffectIds::id, id);
+        EXPECT_NEAR ((float) program[EffectIds::value], value, 1.0e-3f) << id;
+    }
+
+    EXPECT_NEAR ((float) stereo.programs.getChild (0).getChildWithProperty (EffectIds::id, "lpan")[EffectIds::value], -1.0f, 1.0e-6f);
+}
+
+TEST_F (DelayEffectsTest, BadInputAndExtremeSettingsLeaveNoNaN)
+{
+    const std::function<std::unique_ptr<QuorvelleAudioProcessor>()> makers[] =
+    {
+        [] { return std::make_unique<StereoDelayAudioProcessor>(); },
+        [] { auto f = std::make_unique<TapeDelayAudioProcessor>(); set (*f, "wowInt", 50.0f); set (*f, "flutterInt", 50.0f); return f; },
+    };
+
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(), 1.0e-40f, std::numeric_limits<float>::max() };
+
+    for (size_t m = 0; m < std::size (makers); ++m)
+    {
+        for (float value : bad)
+        {
+            auto fx = makers[m]();
+            auto reference = makers[m]();
+            fx->prepareToPlay (44100.0, 512);
+            reference->prepareToPlay (44100.0, 512);
+            juce::AudioBuffer<float> b (2, 512), r (2, 512);
+            juce::MidiBuffer midi;
+
+            for (int block = 0; block < 100; ++block)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                        b.setSample (ch, i, 0.3f * (float) std::sin (0.02 * (block * 512 + i)));
+
+                r.makeCopyOf (b);
+
+                if (block < 3)
+                    for (int i = block; i < 512; i += 50)
+                        b.setSample (0, i, value);
+
+                fx->processBlock (b, midi);
+                reference->processBlock (r, midi);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                        ASSERT_TRUE (std::isfinite (b.getSample (ch, i))) << m << " " << value << " " << block;
+            }
+
+            // Ten seconds later every echo of the bad blocks has died away (30 % feedback).
+            for (int block = 0; block < 900; ++block)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                        b.setSample (ch, i, 0.3f * (float) std::sin (0.02 * ((block + 100) * 512 + i)));
+
+                r.makeCopyOf (b);
+                fx->processBlock (b, midi);
+                reference->processBlock (r, midi);
+            }
+
+            EXPECT_NEAR (b.getRMSLevel (0, 0, 512), r.getRMSLevel (0, 0, 512), 1.0e-3f) << m << " " << value;
+        }
+
+        // Every parameter at either end, switching between them: never a sample that is not finite.
+        for (float end : { 0.0f, 1.0f })
+        {
+            auto fx = makers[m]();
+
+            for (auto* p : fx->getParameters())
+                p->setValueNotifyingHost (end);
+
+            fx->prepareToPlay (44100.0, 512);
+            juce::AudioBuffer<float> b (2, 512);
+            juce::MidiBuffer midi;
+            juce::Random random (3);
+
+            for (int block = 0; block < 600; ++block)
+            {
+                if (block % 200 == 100)
+                    for (auto* p : fx->getParameters())
+                        p->setValueNotifyingHost (1.0f - p->getValue());
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                        b.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+
+                fx->processBlock (b, midi);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                        ASSERT_TRUE (std::isfinite (b.getSample (ch, i))) << m << " " << end << " " << block;
+            }
+        }
+    }
+}

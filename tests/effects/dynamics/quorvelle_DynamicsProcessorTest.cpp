@@ -1,0 +1,248 @@
+// The dynamics core on its own: envelope times, hold, coefficients, glides, lookahead,
+// the crossfading delay line, the curve drawn for the graph and the ratio texts.
+
+#include <quorvelle_effects/dynamics/quorvelle_DynamicsProcessor.h>
+#include <gtest/gtest.h>
+
+using namespace quorvelle;
+
+namespace
+{
+    void prepare (DynamicsProcessor& d, float rate)
+    {
+        d.sampleRate = rate;
+        d.setSampleRate();
+    }
+
+    /** Runs a detector of constant level through the core, one sample per block, and gives
+        the envelope after each sample.
+    */
+    std::vector<float> envelopeOfSteps (DynamicsProcessor& d, const std::vector<std::pair<int, float>>& steps)
+    {
+        std::vector<float> out;
+        juce::AudioBuffer<float> audio (1, 1), detector (1, 1);
+
+        for (auto& [count, level] : steps)
+            for (int i = 0; i < count; ++i)
+            {
+                audio.setSample (0, 0, 0.0f);
+                detector.setSample (0, 0, level);
+                d.processWithDetector (audio, detector);
+                out.push_back (d.envelope);
+            }
+
+        return out;
+    }
+
+    int firstIndex (const std::vector<float>& v, int from, std::function<bool (float)> test)
+    {
+        for (int i = from; i < (int) v.size(); ++i)
+            if (test (v[(size_t) i]))
+                return i - from + 1;
+
+        return -1;
+    }
+}
+
+TEST (DynamicsProcessorTest, AttackAndReleaseReachSixtyThreePercentInHalfTheirTime)
+{
+    // The envelope's one-pole coefficients are exp(-2 / (time in samples)): a step is 63 %
+    // of the way (1 - 1/e) after half the set time.
+    struct Case { float rate, attackMs, releaseMs; };
+    const Case cases[] = { { 44100.0f, 1.0f, 5.0f }, { 44100.0f, 10.0f, 100.0f }, { 48000.0f, 50.0f, 500.0f },
+                           { 96000.0f, 100.0f, 1000.0f }, { 48000.0f, 0.5f, 2.0f } };
+
+    for (auto& c : cases)
+    {
+        DynamicsProcessor d;
+        prepare (d, c.rate);
+        DynamicsProcessor::Parameters p;
+        p.attackMs = c.attackMs;
+        p.releaseMs = c.releaseMs;
+        p.peak = true;
+        d.setParameters (p);
+
+        const int attackSamples = (int) (c.attackMs * 0.001f * c.rate * 20.0f);
+        const int releaseSamples = (int) (c.releaseMs * 0.001f * c.rate * 20.0f);
+        const auto env = envelopeOfSteps (d, { { attackSamples, 0.5f }, { releaseSamples, 0.0f } });
+
+        const double expectedAttack = c.attackMs * 0.001 * c.rate / 2.0;
+        const double expectedRelease = c.releaseMs * 0.001 * c.rate / 2.0;
+        const float rise = 0.5f * (1.0f - std::exp (-1.0f));
+        const float fall = 0.5f * std::exp (-1.0f);
+        const int attack = firstIndex (env, 0, [&] (float e) { return e >= rise; });
+        const int release = firstIndex (env, attackSamples, [&] (float e) { return e <= fall; });
+
+        EXPECT_NEAR (attack, expectedAttack, juce::jmax (1.0, expectedAttack * 0.05)) << c.attackMs;
+        EXPECT_NEAR (release, expectedRelease, juce::jmax (1.0, expectedRelease * 0.05)) << c.releaseMs;
+        EXPECT_NEAR (env[(size_t) attackSamples - 1], 0.5f, 1.0e-4f);
+    }
+}
+
+TEST (DynamicsProcessorTest, CoefficientsAndHoldFollowTheRate)
+{
+    DynamicsProcessor d;
+    prepare (d, 44100.0f);
+    DynamicsProcessor::Parameters p;
+    p.attackMs = 50.0f;
+    p.releaseMs = 500.0f;
+    d.setParameters (p);
+
+    EXPECT_NEAR (d.attackCoefficient, 0.999093f, 1.0e-6f);
+    EXPECT_NEAR (d.releaseCoefficient, 0.999909f, 1.0e-6f);
+    EXPECT_NEAR (d.rmsCoefficient, 0.014147f, 1.0e-6f);
+
+    // 10 ms of hold at 48 kHz: the envelope stays for 480 samples after the last rise.
+    DynamicsProcessor h;
+    prepare (h, 48000.0f);
+    p.holdMs = 10.0f;
+    p.peak = true;
+    p.attackMs = 0.1f;
+    h.setParameters (p);
+
+    const auto env = envelopeOfSteps (h, { { 4800, 0.5f }, { 600, 0.0f } });
+    const float top = env[4799];
+
+    for (int i = 4800; i < 4800 + 480; ++i)
+        ASSERT_EQ (env[(size_t) i], top) << i;
+
+    EXPECT_LT (env[4800 + 480], top);
+}
+
+TEST (DynamicsProcessorTest, GlidesRunFourHundredFortyOneSamplesAndTheFirstBlockFadesIn)
+{
+    DynamicsProcessor d;
+    d.rampSeconds = 0.01;
+    prepare (d, 44100.0f);
+    DynamicsProcessor::Parameters p;
+    p.thresholdDb = 0.0f;   // nothing compressed: the output is the output gain's glide
+    d.setParameters (p);
+
+    juce::AudioBuffer<float> b (1, 600);
+
+    for (int i = 0; i < 600; ++i)
+        b.setSample (0, i, 0.5f);
+
+    d.process (b);
+
+    // From silence to full level in 441 steps: the input and the output gain both glide.
+    EXPECT_NEAR (b.getSample (0, 0), 0.5f / (441.0f * 441.0f), 1.0e-7f);
+    EXPECT_NEAR (b.getSample (0, 219), 0.5f * (220.0f / 441.0f) * (220.0f / 441.0f), 1.0e-4f);
+    EXPECT_NEAR (b.getSample (0, 440), 0.5f, 1.0e-5f);
+    EXPECT_NEAR (b.getSample (0, 599), 0.5f, 1.0e-6f);
+    EXPECT_FALSE (d.smoothingActive);
+}
+
+TEST (DynamicsProcessorTest, LookaheadDelaysTheAudioAndCrossfadesAChangeOverOneBlock)
+{
+    DynamicsProcessor d;
+    d.rampSeconds = 0.0;
+    prepare (d, 1000.0f);   // a millisecond per sample
+    DynamicsProcessor::Parameters p;
+    p.thresholdDb = 0.0f;
+    p.lookaheadMs = 3.0f;
+    d.setParameters (p);
+
+    auto ramp = [] (int start, int n)
+    {
+        juce::AudioBuffer<float> b (1, n);
+
+        for (int i = 0; i < n; ++i)
+            b.setSample (0, i, 0.001f * (float) (start + i + 1));
+
+        return b;
+    };
+
+    auto first = ramp (0, 8);
+    d.process (first);
+
+    // The first block crossfades from no delay to 3 samples; the next reads 3 samples late.
+    auto second = ramp (8, 8);
+    d.process (second);
+
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR (second.getSample (0, i), 0.001f * (float) (8 + i + 1 - 3), 1.0e-6f) << i;
+
+    // 3 to 5 samples: one block goes linearly from the old reading to the new one.
+    p.lookaheadMs = 5.0f;
+    d.setParameters (p);
+    auto third = ramp (16, 4);
+    d.process (third);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const float w = (float) i / 4.0f;
+        const float expected = (1.0f - w) * 0.001f * (float) (16 + i + 1 - 3) + w * 0.001f * (float) (16 + i + 1 - 5);
+        EXPECT_NEAR (third.getSample (0, i), expected, 1.0e-6f) << i;
+    }
+}
+
+TEST (DynamicsProcessorTest, CrossfadeDelayOfOneSampleBlocksSwitchesAtTheNextBlock)
+{
+    CrossfadeDelay line;
+    line.setSize (16);
+    float s = 0.0f;
+
+    for (int i = 1; i <= 6; ++i)
+    {
+        s = (float) i;
+        line.process (&s, 1);
+        EXPECT_EQ (s, (float) i);   // no delay yet
+    }
+
+    line.setDelay (2.0f);
+    s = 7.0f;
+    line.process (&s, 1);
+    EXPECT_EQ (s, 7.0f);            // the one sample still comes from the old delay
+    s = 8.0f;
+    line.process (&s, 1);
+    EXPECT_EQ (s, 6.0f);            // then two samples late
+
+    CrossfadeDelay empty;           // no buffer: nothing changes
+    s = 3.0f;
+    empty.process (&s, 1);
+    EXPECT_EQ (s, 3.0f);
+}
+
+TEST (DynamicsProcessorTest, TheCurveForTheGraphIsTheGainCurveOnASixtyDecibelAxis)
+{
+    DynamicsProcessor d;
+    DynamicsProcessor::Parameters p;
+    p.thresholdDb = -20.0f;
+    p.ratio = 4.0f;
+    d.setParameters (p);
+
+    EXPECT_NEAR (d.getCurvePosition (0.0f), 0.0f, 1.0e-5f);
+    EXPECT_NEAR (d.getCurvePosition (1.0f), 0.75f, 1.0e-4f);          // -15 dB
+    EXPECT_NEAR (d.getCurvePosition (0.5f), 0.5f, 1.0e-4f);           // -30 dB, below the threshold
+
+    // 6 dB of knee with ratio 2: at the threshold a quarter of the 3 dB reduction at +6 dB.
+    p.ratio = 2.0f;
+    p.kneeDb = 6.0f;
+    d.setParameters (p);
+    const float atThreshold = 40.0f / 60.0f;
+    EXPECT_NEAR ((d.getCurvePosition (atThreshold) - atThreshold) * 60.0f, -0.75f, 0.01f);
+
+    // An expander with limit on: gain e/T below the threshold, so -40 dB comes out at -60 dB.
+    d.setMode (1);
+    p.kneeDb = 0.0f;
+    p.limit = true;
+    d.setParameters (p);
+    EXPECT_NEAR (d.getCurvePosition (20.0f / 60.0f), 0.0f, 1.0e-4f);
+}
+
+TEST (DynamicsProcessorTest, RatioTextsHaveTwoDecimalsAndReadBack)
+{
+    const auto toText = getRatioToTextFunction();
+    const auto fromText = getTextToRatioFunction();
+
+    EXPECT_EQ (toText (1.0f), "1.00:1");
+    EXPECT_EQ (toText (2.345f), "2.35:1");
+    EXPECT_EQ (toText (100.0f), "100.00:1");
+
+    struct Case { const char* text; float value; };
+    const Case cases[] = { { "10:1", 10.0f }, { "4", 4.0f }, { "-3", 3.0f }, { ":1", 0.0f }, { "2.5:1", 2.5f } };
+
+    for (auto& c : cases)
+        EXPECT_FLOAT_EQ (fromText (c.text), c.value) << c.text;
+}
