@@ -5,6 +5,7 @@
 #include "AutomatableParameterPropertyPanel.h"
 #include "LFOPropertyPanel.h"
 #include "TempoTrackItemPanels.h"
+#include "RackTypePropertyPanel.h"
 #include "clips/CollectionClipPropertyPanel.h"
 #include "clips/MidiClipPropertyPanel.h"
 #include "clips/MidiEventsPropertyPanel.h"
@@ -46,6 +47,7 @@ void registerPropertyPanelClasses()
     static const SelectableClass::ClassInstance<TempoTrackSelectableClass, TempoTrack> tempoTrack;
     static const SelectableClass::ClassInstance<LFOSelectableClass, LFO> lfo;
     static const SelectableClass::ClassInstance<AutomatableParameterSelectableClass, AutomatableParameter> parameter;
+    static const SelectableClass::ClassInstance<RackFilterTypeSelectableClass, RackFilterType> rackType;
 
     // Clip panels, after the panels above. Wave and edit clips both derive from the
     // audio clip base, which has no panel of its own.
