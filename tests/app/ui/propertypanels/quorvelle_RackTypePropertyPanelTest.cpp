@@ -119,8 +119,12 @@ TEST_F (RackTypePropertyPanelTest, TheChannelMenusListTheAudioPinsAndActOnThePin
         EXPECT_EQ (rack->getInputNames(), c.inputs);
         EXPECT_EQ (rack->getOutputNames(), c.outputs);
 
-        edit->getUndoManager().beginNewTransaction();
-        edit->getUndoManager().undo();
+        if (c.answer > 0)
+        {
+            edit->getUndoManager().beginNewTransaction();
+            edit->getUndoManager().undo();
+        }
+
         EXPECT_EQ (rack->getInputNames().size(), 3);
         EXPECT_EQ (rack->getOutputNames().size(), 3);
     }

@@ -264,9 +264,12 @@ TEST_F (RackEditorTest, DraggingBetweenPinsConnectsWhatTheRackAllows)
         if (c.loopMessage && ! responder.bubbles.empty())
             EXPECT_TRUE (responder.bubbles.back().text.containsIgnoreCase ("loop")) << responder.bubbles.back().text;
 
-        finishGesture();
-        edit->getUndoManager().undo();
-        EXPECT_EQ (wiresOf (*rack), base);
+        if (c.added)
+        {
+            finishGesture();
+            edit->getUndoManager().undo();
+            EXPECT_EQ (wiresOf (*rack), base);
+        }
     }
 }
 
@@ -378,11 +381,24 @@ TEST_F (RackEditorTest, ABlockMovesByItsTileAndStaysInsideTheCanvas)
     EXPECT_NEAR ((double) rack->getFilterPosition (a).y, 166.0 / 332.0, 1.0e-6);
     EXPECT_EQ (block->getPosition(), juce::Point<int> (250, 166));
 
-    // Past the bottom-right corner the block stops at the edge.
+    // Past the bottom-right corner (the pointer still within 70 pixels of the canvas)
+    // the block stops at the edge.
     block->filterMouseDown (tile, 10, 10);
-    block->filterMouseDrag (tile, 10 + 300, 10 + 300);
+    block->filterMouseDrag (tile, 10 + 330, 10 + 230);
     EXPECT_EQ (rack->getFilterPosition (a), juce::Point<float> (1.0f, 1.0f));
     EXPECT_EQ (block->getBounds().getBottomRight(), juce::Point<int> (600, 400));
+
+    // More than 70 pixels beyond the left edge the move becomes a plug-in drag, and the
+    // block goes back to where this move began.
+    block->filterMouseDown (tile, 10, 10);
+    block->filterMouseDrag (tile, 10 - 300, 10);
+    EXPECT_EQ (rack->getFilterPosition (a), juce::Point<float> (0.4f, 1.0f));
+    const int tileLeftInCanvas = content->canvas.getLocalPoint (tile, juce::Point<int>()).x;
+    block->filterMouseDrag (tile, -tileLeftInCanvas - 71, 10);
+    EXPECT_EQ (rack->getFilterPosition (a), juce::Point<float> (1.0f, 1.0f));
+    block->filterMouseDrag (tile, 10 - 100, 10);
+    EXPECT_EQ (rack->getFilterPosition (a), juce::Point<float> (1.0f, 1.0f));
+    block->filterMouseUp (tile, 0, 0);
 
     finishGesture();
     edit->getUndoManager().undo();
@@ -423,8 +439,9 @@ TEST_F (RackEditorTest, DroppedPluginsGoIntoTheRackWhereTheyAreDropped)
     EXPECT_EQ (rack->getConnections().size(), 6);
 
     // A plug-in of a kind that racks refuse only says so.
-    canvas.itemDropped (Details (juce::var (new TestDragSource (RackFilter::xmlTypeName)), nullptr, { 10, 10 }));
+    canvas.itemDropped (Details (juce::var (new TestDragSource ("vca")), nullptr, { 10, 10 }));
     EXPECT_EQ (rack->getFilters().size(), 2);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     ASSERT_FALSE (responder.bubbles.empty());
     EXPECT_EQ (responder.bubbles.back().text, "This type of filter isn't allowed inside a rack!");
 
@@ -466,6 +483,7 @@ TEST_F (RackEditorTest, PinMenusRemoveRackPinsAndMakeSideChains)
     EXPECT_EQ (rack->getOutputNames(), juce::StringArray ({ "midi output", "output 1 (left)" }));
 
     // The same on the left I/O panel's copy of an input.
+    finishGesture();
     responder.menuAnswers.push_back (1);
     rightClick (*content->leftPanel.getRackPins()[1]);
     ASSERT_EQ (responder.menusShown.size(), 2u);
@@ -592,8 +610,11 @@ TEST_F (RackEditorTest, ThePanelsWireTheInstancesChannelsToRackPins)
     EXPECT_EQ (left.getWires()[1], nullptr);
 
     // The plus button puts a new instance at the top of the chosen track.
-    responder.menuAnswers.push_back (2);
+    const auto allTracks = edit->getAllTracks (false);
+    responder.menuAnswers.push_back (allTracks.indexOf (tracks[1]) + 1);
     left.showMenu();
+    ASSERT_FALSE (responder.menusShown.empty());
+    EXPECT_TRUE (responder.menusShown.back().contains (juce::String (allTracks.indexOf (tracks[1]) + 1) + ". Bass"));
     ASSERT_FALSE (tracks[1]->getFilterList()->getFilters().isEmpty());
     auto* added = dynamic_cast<RackFilter*> (tracks[1]->getFilterList()->getFilters()[0]);
     ASSERT_NE (added, nullptr);
