@@ -1,8 +1,8 @@
 // The real application on an X display of the test's own, opened on an edit whose first
-// track plays a clip through an unwired rack: a double-click on the rack's tile opens
-// the rack editor; two wires dragged with the mouse cross the rack's channels; the edit
-// saved with ctrl+S then renders with its left and right channels swapped. In both
-// colour schemes.
+// track holds an unwired rack: a double-click on the rack's tile opens the rack editor;
+// two wires dragged with the mouse cross the rack's channels; the editor closes; the edit
+// saved with ctrl+S holds the wiring, and the saved rack renders a stereo clip with its
+// left and right channels swapped. In both colour schemes.
 
 #include "../../../quorvelle_XTestSupport.h"
 #include "../../../quorvelle_ScreenTestEdits.h"
@@ -26,6 +26,8 @@
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_TestEdits.h>
 
+#include <iostream>
+
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
 
@@ -43,14 +45,13 @@ namespace
     class RackEditorScreenTest  : public LookAndFeelTest
     {
     protected:
-        /** The edit: a clip on track 1 through an unwired rack named "Crossover"; sets
+        /** The edit: an unwired rack named "Crossover" on track 1; sets
             where the rack's tile is in a track list of that width.
         */
         juce::File createEdit (int listWidth)
         {
             quorvelle_test::TestEditSetup setup;
             setup.numTracks = 2;
-            setup.clipFile = [] (int track) { return track == 0 ? quorvelle_test::getGeneratedWaveFile (seed, clipFormat()) : juce::File(); };
             setup.addFilters = [] (int, AudioFilterList&) {};
 
             return writeProjectEdit (temp.folder, setup, [&] (Edit& edit)
@@ -154,21 +155,29 @@ TEST_F (RackEditorScreenTest, ARackOpensFromItsTileAndWiresDraggedInItSwapTheRen
 
         // A double-click on the rack's tile opens its editor, titled after the rack.
         ASSERT_TRUE (xdo ({ "mousemove", str (tile.getCentreX()), str (tile.getCentreY()), "click", "--repeat", "2", "--delay", "80", "1" }));
-        unsigned long editor = 0;
-        EXPECT_TRUE (waitFor ([&] { return (editor = x.findViewableWindow ("Plugin Rack: Crossover")) != 0; }, 20000))
-            << "no rack editor window; windows: " << x.listViewableWindows().size();
-        ASSERT_NE (editor, 0u);
-        juce::Thread::sleep (800);
 
-        // Moved clear of the main window's tracks, at its usual size.
-        x.moveAndResize (editor, { 300, 200, 900, 640 });
-        EXPECT_TRUE (waitFor ([&] { return x.getScreenBounds (editor) == juce::Rectangle<int> (300, 200, 900, 640); }, 5000));
-        juce::Thread::sleep (500);
-        const EditorLayout layout (x.getScreenBounds (editor));
-        const auto editorShot = grab (x.getScreenBounds (editor));
+        // The window may be made again once it has found its place on top: look it up
+        // by its title until it has an area.
+        const auto editorBounds = [&]
+        {
+            for (auto w : x.findViewableWindows ("Plugin Rack: Crossover"))
+                if (const auto b = x.getScreenBounds (w); ! b.isEmpty())
+                    return b;
+
+            return juce::Rectangle<int>();
+        };
+
+        EXPECT_TRUE (waitFor ([&] { return ! editorBounds().isEmpty(); }, 20000))
+            << "no rack editor window; windows: " << x.listViewableWindows().size();
+        ASSERT_FALSE (editorBounds().isEmpty());
+        juce::Thread::sleep (800);
+        const auto editorArea = editorBounds();
+        const EditorLayout layout (editorArea);
+        const auto editorShot = grab (editorArea);
         saveScreenshot (editorShot, name + " opened");
 
-        // The empty rack shows its three pins a side on the canvas, in the pin colour.
+        // The empty rack shows its audio pins on the canvas where the layout puts them,
+        // in the scheme's pin colour.
         const auto full = grab ({ 0, 0, size.x, size.y });
         const auto pinColour = getSchemeColour (scheme, "rackEditorAudioConnector");
 
@@ -176,7 +185,8 @@ TEST_F (RackEditorScreenTest, ARackOpensFromItsTileAndWiresDraggedInItSwapTheRen
             for (int i = 1; i <= 2; ++i)
             {
                 const auto p = layout.pin (input, i);
-                EXPECT_GT (countPixelsUnlike (full, juce::Rectangle<int> (p.x - 3, p.y - 3, 7, 7), full.getPixelAt (layout.canvas.getCentreX(), layout.canvas.getY() + 10), 30), 10)
+                const juce::Rectangle<int> around (p.x - 3, p.y - 3, 7, 7);
+                EXPECT_GE (around.getWidth() * around.getHeight() - countPixelsUnlike (full, around, pinColour, 40), 10)
                     << (input ? "input " : "output ") << i << " at " << p.toString().toStdString() << ", pin colour " << describe (pinColour);
             }
 
@@ -207,25 +217,53 @@ TEST_F (RackEditorScreenTest, ARackOpensFromItsTileAndWiresDraggedInItSwapTheRen
 
         // The wires cross in the middle of the canvas, where it was empty before.
         const auto wired = grab (layout.canvas);
-        saveScreenshot (grab (x.getScreenBounds (editor)), name + " wired");
-        const auto middle = juce::Rectangle<int> (layout.canvas.getWidth() / 2 - 10, layout.canvas.getHeight() / 2 - 10, 20, 20);
-        EXPECT_GT (meanPixelDifference (wired, before, middle), 5.0);
+        saveScreenshot (grab (editorArea), name + " wired");
+        const int crossingY = (layout.pin (true, 1).y + layout.pin (true, 2).y) / 2 - layout.canvas.getY();
+        const auto crossing = juce::Rectangle<int> (layout.canvas.getWidth() / 2 - 10, crossingY - 10, 20, 20);
+        EXPECT_GT (meanPixelDifference (wired, before, crossing), 5.0);
+
+        // Closing the editor deletes its window.
+        for (auto w : x.findViewableWindows ("Plugin Rack: Crossover"))
+            x.requestClose (w);
+
+        EXPECT_TRUE (waitFor ([&] { return x.findViewableWindows ("Plugin Rack: Crossover").empty(); }, 10000))
+            << "the rack editor did not close";
 
         // Saved from the main window, the edit renders with its channels swapped.
         const auto savedBefore = editFile.getLastModificationTime();
-        ASSERT_TRUE (xdo ({ "mousemove", "800", str (listTop + 400), "click", "1" }));
+        // The editor had the keyboard; the main window gets it back for the key.
+        ASSERT_TRUE (xdo ({ "windowfocus", std::to_string (window) }));
+        ASSERT_TRUE (xdo ({ "mousemove", "800", str (listTop + 400) }));
+        ASSERT_TRUE (xdo ({ "click", "1" }));
+        juce::Thread::sleep (300);
         ASSERT_TRUE (xdo ({ "key", "ctrl+s" }));
-        EXPECT_TRUE (waitFor ([&] { return editFile.getLastModificationTime() != savedBefore; }, 10000)) << "the edit was not saved";
+        EXPECT_TRUE (waitFor ([&] { return editFile.getLastModificationTime() != savedBefore; }, 10000)) << "the edit was not saved"
+            << home.getLogFile().loadFileAsString().getLastCharacters (3000);
         juce::Thread::sleep (300);
 
         x.requestClose (window);
         child.waitForExit (20000);
 
         {
-            auto edit = std::make_unique<Edit> (ProjectItemID(), Edit::roleNotLiveEdit, nullptr, 1, editFile);
-            auto racks = getRackList (*edit)->getTypes();
+            // The rack as the application saved it...
+            auto saved = std::make_unique<Edit> (ProjectItemID(), Edit::roleNotLiveEdit, nullptr, 1, editFile);
+            auto racks = getRackList (*saved)->getTypes();
             ASSERT_EQ (racks.size(), 1);
             EXPECT_EQ (racks[0]->getConnections().size(), 2);
+            const auto savedRack = racks[0]->createStateCopy (false);
+            racks.clear();
+            saved.reset();
+
+            // ... played on a track of the test's own clip, rendered here.
+            quorvelle_test::TestEditSetup setup;
+            setup.clipFile = [] (int) { return quorvelle_test::getGeneratedWaveFile (seed, clipFormat()); };
+            setup.addFilters = [] (int, AudioFilterList&) {};
+            auto edit = quorvelle_test::createTestEdit (setup);
+            ASSERT_NE (edit, nullptr);
+            auto rack = getRackList (*edit)->addNewRackType();
+            rack->restoreStateFrom (savedRack);
+            ASSERT_EQ (rack->getConnections().size(), 2);
+            ASSERT_NE (edit->getTracksOfType<AudioTrack>()[0]->getFilterList()->insertFilter (RackFilter::create (*rack), 0), nullptr);
 
             const auto wav = home.home.getChildFile ("render.wav");
             quorvelle_test::renderEditToWav (*edit, wav, { 0.0, 1.0 }, 44100.0, 32, 512);
