@@ -21,7 +21,7 @@ namespace
 {
     constexpr int numBlocks = 64, numWires = 256;
 
-    /** A rack of 64 stereo effects in an 8 × 8 grid, each wired to the next with all
+    /** A rack of 64 stereo delays in an 8 × 8 grid, each wired to the next with all
         four audio pairs, and the rack's inputs to the first; a 1600 × 1000 canvas.
     */
     struct RackSetup
@@ -39,7 +39,7 @@ namespace
 
             for (int i = 0; i < numBlocks; ++i)
             {
-                auto f = edit->getFilterCache()->createNewFilter ("volume", {});
+                auto f = edit->getFilterCache()->createNewFilter ("delay", {});
                 rack->addFilter (f, { (float) (i % 8) / 7.0f, (float) (i / 8) / 7.0f }, false);
                 ids.add (f->itemID);
             }

@@ -182,6 +182,9 @@ public:
     void resized() override;
     void parentSizeChanged() override                       { updateEndPositions (true); }
 
+    /** The largest wire (width × height in pixels) that keeps a picture of itself. */
+    static constexpr int maxBufferedArea = 300 * 300;
+
     /** The paths, in the wire's coordinates. */
     juce::Path wireOutline, shadowOutline, hitOutline, arrow, arrowOutline;
 

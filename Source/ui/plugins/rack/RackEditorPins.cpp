@@ -144,6 +144,9 @@ ConnectionNodule::ConnectionNodule (ProjectItemID id, RackFilterType& type, juce
     setName (name);
     setAlwaysOnTop (id.isInvalid());
     setRepaintsOnMouseActivity (true);
+
+    // Hundreds of pins repaint from a small picture each until they change.
+    setBufferedToImage (true);
 }
 
 ConnectionNodule::~ConnectionNodule()

@@ -79,6 +79,11 @@ void ConnectorCompBase::updateEndPositions (bool fromPins)
     second = clamp ({ (float) b.x / pw, (float) b.y / ph });
 
     setBounds (std::min (a.x, b.x) - 4, std::min (a.y, b.y) - 4, std::abs (b.x - a.x) + 8, std::abs (b.y - a.y) + 8);
+
+    // A canvas full of wires repaints from their pictures; filling the stroked curves
+    // again at every paint costs most of the canvas's time. A wire across a large area
+    // is drawn directly rather than kept as a large picture.
+    setBufferedToImage (! isNewWire && getWidth() * getHeight() <= maxBufferedArea);
     resized();
     repaint();
 }
