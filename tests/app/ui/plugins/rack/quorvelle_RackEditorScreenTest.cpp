@@ -222,6 +222,19 @@ TEST_F (RackEditorScreenTest, ARackOpensFromItsTileAndWiresDraggedInItSwapTheRen
         const auto crossing = juce::Rectangle<int> (layout.canvas.getWidth() / 2 - 10, crossingY - 10, 20, 20);
         EXPECT_GT (meanPixelDifference (wired, before, crossing), 5.0);
 
+        // The I/O-panels button in the title bar (26 pixels wide, its left edge 64 pixels
+        // from the title bar's right end) hides both panels: the canvas takes their place.
+        const juce::Rectangle<int> leftPanel (layout.content.getX() + 10, layout.canvas.getY() + 10, 120, 60);
+        const auto withPanels = grab (leftPanel);
+        const juce::Point<int> ioButton (editorArea.getRight() - 4 - 64 + 13, editorArea.getY() + 4 + 13);
+        ASSERT_TRUE (xdo ({ "mousemove", str (ioButton.x), str (ioButton.y), "click", "1" }));
+        juce::Thread::sleep (500);
+        saveScreenshot (grab (editorArea), name + " panels hidden");
+        EXPECT_GT (meanPixelDifference (grab (leftPanel), withPanels, { 0, 0, leftPanel.getWidth(), leftPanel.getHeight() }), 5.0);
+        ASSERT_TRUE (xdo ({ "mousemove", str (ioButton.x), str (ioButton.y), "click", "1" }));
+        juce::Thread::sleep (500);
+        EXPECT_LT (meanPixelDifference (grab (leftPanel), withPanels, { 0, 0, leftPanel.getWidth(), leftPanel.getHeight() }), 2.0);
+
         // Closing the editor deletes its window.
         for (auto w : x.findViewableWindows ("Plugin Rack: Crossover"))
             x.requestClose (w);

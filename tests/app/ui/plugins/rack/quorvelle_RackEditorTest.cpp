@@ -781,3 +781,47 @@ TEST_F (RackEditorTest, ARackWiredInTheEditorToSwapTheChannelsSwapsThemInTheRend
     EXPECT_LT (std::abs (correlation (0, 0)), 0.2);
     EXPECT_LT (std::abs (correlation (1, 1)), 0.2);
 }
+
+TEST_F (RackEditorTest, APinsNameShowsBesideItOnceAndGoesWithItsHighlight)
+{
+    open();
+    auto findLabels = [&]
+    {
+        juce::Array<RackTooltip*> labels;
+
+        for (auto* c : content->getChildren())
+            if (auto* t = dynamic_cast<RackTooltip*> (c))
+                labels.add (t);
+
+        return labels;
+    };
+
+    // An output pin of the rack (a destination) gets its label on its left.
+    auto* pin = content->canvas.getOutputNodules()[1];
+    ASSERT_NE (pin, nullptr);
+    pin->showHighlight();
+    pin->showHighlight();
+    auto labels = findLabels();
+    ASSERT_EQ (labels.size(), 1);
+
+    const juce::Font font (RackTooltip::fontHeight, juce::Font::bold);
+    const int width = (int) std::ceil (font.getStringWidthFloat (pin->getName())) + 10;
+    const auto centre = content->getLocalPoint (&content->canvas, pin->getCentre());
+    EXPECT_EQ (labels[0]->getWidth(), width);
+    EXPECT_EQ (labels[0]->getHeight(), 20);
+    EXPECT_EQ (labels[0]->getRight(), centre.x - 6);
+    EXPECT_FALSE (labels[0]->hitTest (2, 2));
+
+    // An input pin's label lies on its right.
+    auto* input = content->canvas.getInputNodules()[1];
+    input->showHighlight();
+    labels = findLabels();
+    ASSERT_EQ (labels.size(), 2);
+    EXPECT_EQ (labels[1]->getX(), content->getLocalPoint (&content->canvas, input->getCentre()).x + 6);
+
+    pin->clearHighlight();
+    input->clearHighlight();
+    EXPECT_TRUE (findLabels().isEmpty());
+    EXPECT_EQ (pin->getTooltip(), "Input: " + pin->getName() + "$rackconnectionnode$");
+    EXPECT_EQ (input->getTooltip(), "Output: " + input->getName() + "$rackconnectionnode$");
+}
