@@ -584,8 +584,4 @@ juce::ReferenceCountedObjectPtr<quorvelle_engine::RackFilterType> createNewRackF
     return {};
 }
 
-quorvelle_engine::SelectionManager* findRackEditorWindowFor (quorvelle_engine::RackFilterType&)
-{
-    // No rack editor window exists in this program yet.
-    return nullptr;
-}
+// findRackEditorWindowFor lives with the rack editor (ui/plugins/rack/RackEditorWindow.cpp).

@@ -1,6 +1,7 @@
 // The window that shows an external plug-in's editor, and the window factory.
 #include "VSTWindow.h"
 #include "PluginThumbnailImages.h"
+#include "rack/RackEditor.h"
 #include "../../misc/UIInteraction.h"
 #include "../ColourScheme.h"
 #include "../PredefinedGraphics.h"
@@ -325,6 +326,7 @@ std::unique_ptr<juce::Component> createVSTPluginConnection (VSTPlugin& plugin)
 void installPluginWindows (juce::ApplicationCommandManager* commandManager, WindowManager* windowManager)
 {
     PluginWindowBase::setApplicationServices (commandManager, windowManager);
+    RackEditorClasses::installRackEditorWindows();
 
     VSTPlugin::WindowState::windowCreator = [] (VSTPlugin& plugin) -> std::unique_ptr<juce::Component>
     {

@@ -8,6 +8,8 @@
 #include "LFOPropertyPanel.h"
 #include "TempoTrackItemPanels.h"
 #include "plugins/PluginPanelRegistrations.h"
+#include "RackTypePropertyPanel.h"
+#include "RackInstancePropertyPanel.h"
 #include "clips/CollectionClipPropertyPanel.h"
 #include "clips/MidiClipPropertyPanel.h"
 #include "clips/MidiEventsPropertyPanel.h"
@@ -49,6 +51,8 @@ void registerPropertyPanelClasses()
     static const SelectableClass::ClassInstance<TempoTrackSelectableClass, TempoTrack> tempoTrack;
     static const SelectableClass::ClassInstance<LFOSelectableClass, LFO> lfo;
     static const SelectableClass::ClassInstance<AutomatableParameterSelectableClass, AutomatableParameter> parameter;
+    static const SelectableClass::ClassInstance<RackFilterTypeSelectableClass, RackFilterType> rackType;
+    static const SelectableClass::ClassInstance<RackFilterSelectableClass, RackFilter> rackInstance;
 
     // Clip panels, after the panels above. Wave and edit clips both derive from the
     // audio clip base, which has no panel of its own.

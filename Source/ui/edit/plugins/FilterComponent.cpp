@@ -5,7 +5,7 @@
 #include "../TrackViewHelpers.h"
 #include "../../ColourScheme.h"
 #include "../../QuorvelleLookAndFeelMethods.h"
-#include "../../widgets/FloatingControls.h"
+#include "../../widgets/FloatingParameterControl.h"
 #include "../../widgets/MenuHelpers.h"
 #include "../../../misc/UIInteraction.h"
 
@@ -60,34 +60,6 @@ namespace
     {
         return dynamic_cast<NewLFODrag*> (description.getObject()) != nullptr;
     }
-
-    /** The quick-control parameter in a floating horizontal dragger. */
-    class FloatingParameterControl  : public FloatingHorizontalPopupDragger
-    {
-    public:
-        explicit FloatingParameterControl (AutomatableParameter& p) : parameter (&p) {}
-
-        juce::String getText() override
-        {
-            return parameter->getParameterName() + ": " + parameter->getCurrentValueAsString();
-        }
-
-        double getValue() override
-        {
-            const auto r = parameter->getValueRange();
-            return r.getLength() > 0.0f ? (parameter->getCurrentValue() - r.getStart()) / r.getLength() : 0.0;
-        }
-
-        void setValue (double v) override
-        {
-            const auto r = parameter->getValueRange();
-            parameter->setParameter (r.getStart() + (float) juce::jlimit (0.0, 1.0, v) * r.getLength(), false);
-            repaint();
-        }
-
-    private:
-        AutomatableParameter::Ptr parameter;
-    };
 }
 
 //==============================================================================

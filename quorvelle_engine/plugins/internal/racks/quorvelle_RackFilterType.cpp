@@ -421,6 +421,27 @@ void RackFilterType::addFilter (const AudioFilter::Ptr& filter, juce::Point<floa
     addConnection (filter->itemID, 0, rack, 0);
 }
 
+juce::StringArray RackFilterType::getMissingFilterNames() const
+{
+    juce::StringArray names;
+
+    for (auto* info : filters->objectArray)
+    {
+        if (info->filter != nullptr && ! info->filter->isMissing())
+            continue;
+
+        const auto filterState = info->state.getChild (0);
+        auto name = filterState.getProperty (ModelIds::name).toString();
+
+        if (name.isEmpty())
+            name = filterState.getProperty (ModelIds::type).toString();
+
+        names.add (name.isNotEmpty() ? name : TRANS("Unknown"));
+    }
+
+    return names;
+}
+
 juce::Point<float> RackFilterType::getFilterPosition (const AudioFilter* f) const
 {
     for (auto* info : filters->objectArray)

@@ -93,6 +93,11 @@ public:
     */
     void addFilter (const AudioFilter::Ptr&, juce::Point<float> position, bool autoConnect);
 
+    /** The names (or types, for those without one) of the rack's plug-in entries whose
+        plug-in could not be made or is missing, in list order.
+    */
+    juce::StringArray getMissingFilterNames() const;
+
     juce::Point<float> getFilterPosition (const AudioFilter*) const;
     void setFilterPosition (int index, juce::Point<float> position);
 

@@ -154,6 +154,7 @@ int RackFilterTypeList::importRackFiles (const juce::Array<juce::File>& files)
 {
     CRASH_TRACER;
     const int before = size();
+    juce::StringArray problems;
 
     for (const auto& file : files)
     {
@@ -162,6 +163,7 @@ int RackFilterTypeList::importRackFiles (const juce::Array<juce::File>& files)
         if (xml == nullptr)
         {
             writeLogLine ("Rack file " + file.getFullPathName() + " is not an XML document; it is skipped");
+            problems.add (file.getFileName() + ": " + TRANS("the file is damaged or is not a rack file"));
             continue;
         }
 
@@ -170,16 +172,28 @@ int RackFilterTypeList::importRackFiles (const juce::Array<juce::File>& files)
         if (! v.hasType (ModelIds::RACKFILTER) || v.getProperty (ModelIds::id).toString().getHexValue32() == 0)
         {
             writeLogLine ("Rack file " + file.getFullPathName() + " does not hold a rack with an id; it is skipped");
+            problems.add (file.getFileName() + ": " + TRANS("the file does not hold a rack"));
             continue;
         }
 
-        getRackTypeForID (v);
+        const int sizeBefore = size();
+        auto rack = getRackTypeForID (v);
+
+        // A rack that came in with plug-ins that can't be made keeps their places (so that
+        // saving it loses nothing) but plays without them: say which they are.
+        if (rack != nullptr && size() > sizeBefore)
+            for (const auto& name : rack->getMissingFilterNames())
+                problems.add (file.getFileName() + ": " + TRANS("the plug-in \"XYZ\" could not be loaded").replace ("XYZ", name));
     }
 
     const int added = size() - before;
 
     if (added > 0)
         showBubbleMessageError (TRANS("Rack types added!"));
+
+    if (! problems.isEmpty())
+        showWarningMessageBox (TRANS("Rack files"), TRANS("Some of the racks could not be loaded completely:") + "\n\n"
+                                                      + problems.joinIntoString ("\n"));
 
     return added;
 }

@@ -485,8 +485,13 @@ TEST_F (RackFileTest, MalformedRackFilesAreSkipped)
         SCOPED_TRACE (c.name);
         const auto file = temp.folder.getChildFile ("bad.qvlrack");
         ASSERT_TRUE (file.replaceWithText (c.text));
+        TestCallouts::get().warningsShown.clear();
         EXPECT_EQ (racks().importRackFiles ({ file }), 0);
         EXPECT_EQ (racks().size(), before);
+
+        // The user is told which file could not be loaded.
+        ASSERT_EQ (TestCallouts::get().warningsShown.size(), 1);
+        EXPECT_TRUE (TestCallouts::get().warningsShown[0].contains ("bad.qvlrack")) << TestCallouts::get().warningsShown[0];
     }
 
     // Nesting deep enough to exhaust a recursive parser's stack is refused like the rest.
@@ -496,6 +501,54 @@ TEST_F (RackFileTest, MalformedRackFilesAreSkipped)
     EXPECT_EQ (racks().size(), before);
 
     EXPECT_EQ (racks().importRackFiles ({ temp.folder.getChildFile ("missing.qvlrack") }), 0);
+}
+
+TEST_F (RackFileTest, ARackWithPluginsThatCannotBeMadeLoadsTheRestAndNamesTheMissingOnes)
+{
+    auto rack = newRack();
+    auto kept = makeGain (2.0f);
+    rack->addFilter (kept, { 0.25f, 0.5f }, false);
+    auto state = rack->createStateCopy (false);
+
+    // Two plug-ins of kinds this program does not have, one named and one not.
+    for (auto* type : { "uninstalledSynth", "retiredEffect" })
+    {
+        juce::ValueTree instance (ModelIds::FILTERINSTANCE);
+        juce::ValueTree filter (ModelIds::FILTER);
+        filter.setProperty (ModelIds::type, type, nullptr);
+        filter.setProperty (ModelIds::id, ProjectItemID::createNewID (0).toString(), nullptr);
+
+        if (juce::String (type) == "uninstalledSynth")
+            filter.setProperty (ModelIds::name, "Old Synth", nullptr);
+
+        instance.appendChild (filter, nullptr);
+        state.appendChild (instance, nullptr);
+    }
+
+    const auto file = temp.folder.getChildFile (juce::String ("partial") + RackFilterTypeList::rackFileExtension);
+    ASSERT_TRUE (file.replaceWithText (state.toXmlString()));
+
+    // Into another edit, where the rack does not exist yet.
+    auto other = quorvelle_engine::Edit::createNewEdit();
+    auto* list = getRackList (*other);
+    ASSERT_NE (list, nullptr);
+    TestCallouts::get().warningsShown.clear();
+    EXPECT_EQ (list->importRackFiles ({ file }), 1);
+
+    auto copy = list->getRackTypeForID (rack->rackId);
+    ASSERT_NE (copy, nullptr);
+    ASSERT_EQ (copy->getFilters().size(), 1);
+    EXPECT_EQ (copy->getFilters()[0]->getPluginType(), TestGainFilter::getTypeName());
+    EXPECT_EQ (copy->getMissingFilterNames(), juce::StringArray ({ "Old Synth", "retiredEffect" }));
+
+    // The entries stay in the rack's state, so saving it again keeps them.
+    EXPECT_EQ (copy->state.getNumChildren(), state.getNumChildren());
+
+    ASSERT_EQ (TestCallouts::get().warningsShown.size(), 1);
+    const auto warning = TestCallouts::get().warningsShown[0];
+    EXPECT_TRUE (warning.contains ("partial.qvlrack")) << warning;
+    EXPECT_TRUE (warning.contains ("Old Synth")) << warning;
+    EXPECT_TRUE (warning.contains ("retiredEffect")) << warning;
 }
 
 TEST_F (RackFileTest, PastedPluginsGetNewIdsAndPlacesNextToTheSelection)
