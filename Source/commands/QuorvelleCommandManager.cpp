@@ -238,24 +238,36 @@ juce::Result QuorvelleCommandManager::applyKeyMappings (const juce::XmlElement& 
     return juce::Result::ok();
 }
 
-void QuorvelleCommandManager::saveKeyMappings()
+std::unique_ptr<juce::XmlElement> QuorvelleCommandManager::createKeyMappingsXml (bool differencesOnly)
 {
-    if (auto xml = getKeyMappings()->createXml (true))
-    {
-        // The framework describes keys in this platform's words; store them in the
-        // document's own words so that loadKeyMappings reads them back unchanged.
+    auto xml = getKeyMappings()->createXml (differencesOnly);
+
+    // The framework describes keys in this platform's words; store them in the
+    // document's own words so that applyKeyMappings reads them back unchanged.
+    if (xml != nullptr)
         for (auto* row : xml->getChildIterator())
             row->setAttribute ("key", describeKeyPress (juce::KeyPress::createFromDescription (row->getStringAttribute ("key"))));
 
+    return xml;
+}
+
+void QuorvelleCommandManager::saveKeyMappings()
+{
+    if (auto xml = createKeyMappingsXml (true))
         UserSettings::getInstance().setSettingElement ("keyMappingsDiff", *xml);
-    }
 
     writeShortcutKeysHtml();
 }
 
+juce::String QuorvelleCommandManager::escapeHtml (const juce::String& text)
+{
+    return text.replace ("&", "&amp;").replace ("<", "&lt;").replace (">", "&gt;").replace ("\"", "&quot;");
+}
+
 juce::File QuorvelleCommandManager::writeShortcutKeysHtml()
 {
-    const auto title = TRANS("Quorvelle Shortcut Keys");
+    // Macro names and categories are the user's own text: every text is escaped.
+    const auto title = escapeHtml (TRANS("Quorvelle Shortcut Keys"));
     juce::String text;
     text << "<html><head><title>" << title << "</title></head><body>\n" << "<h2>" << title << "</h2>\n";
 
@@ -269,7 +281,7 @@ juce::File QuorvelleCommandManager::writeShortcutKeysHtml()
         if (ids.isEmpty())
             continue;
 
-        text << "<h4>" << category << "</h4>\n"
+        text << "<h4>" << escapeHtml (category) << "</h4>\n"
              << "<table border=\"1\" cellpadding=\"2\" cellspacing=\"0\" width=\"100%\">\n";
 
         for (auto id : ids)
@@ -277,9 +289,9 @@ juce::File QuorvelleCommandManager::writeShortcutKeysHtml()
             if (std::find (std::begin (hidden), std::end (hidden), id) != std::end (hidden))
                 continue;
 
-            auto keys = getKeyPressText (id);
+            const auto keys = escapeHtml (getKeyPressText (id));
             const auto* info = getCommandForID (id);
-            const auto name = TRANS(info->description.isNotEmpty() ? info->description : info->shortName);
+            const auto name = escapeHtml (TRANS(info->description.isNotEmpty() ? info->description : info->shortName));
 
             text << "  <tr>\n"
                  << "    <td width=\"50%\">" << name << "</td>\n"

@@ -138,9 +138,10 @@ TEST_F (ScriptActionsTest, WithoutACurrentEditEveryFunctionDoesNothingAndTheScri
 
     for (auto& [name, function] : AcceleratorScriptActions::getVoidActions())
     {
-        // These act without an edit: the pop-up help, the safe-record setting, quitting
-        // and the macros menu; they are tried on their own.
-        if (name == "togglePopupHelp" || name == "toggleSafeRecord" || name == "quit" || name == "showScriptMenu")
+        // These act without an edit: the pop-up help, the safe-record setting, quitting,
+        // the macros menu and the online help; they are tried on their own.
+        if (name == "togglePopupHelp" || name == "toggleSafeRecord" || name == "quit" || name == "showScriptMenu"
+             || name == "showHelp")
             continue;
 
         EXPECT_EQ (run ("Quorvelle." + juce::String (name) + "();"), "") << name;
