@@ -173,8 +173,8 @@ namespace
     void scrollToBottomOfTracks()
     {
         if (auto* tab = getCurrentTabWithView())
-            if (tab->getStripWindow() != nullptr)
-                tab->getViewState()->scrollToTrackIndex (0, false, -100000000.0);
+            if (auto* window = tab->getStripWindow())
+                tab->getViewState()->scrollTracksBy (window->getTrackAreaBounds().getHeight(), -100000000.0);
     }
 
     void growShrinkTrack()

@@ -240,13 +240,34 @@ juce::Result QuorvelleCommandManager::applyKeyMappings (const juce::XmlElement& 
 
 std::unique_ptr<juce::XmlElement> QuorvelleCommandManager::createKeyMappingsXml (bool differencesOnly)
 {
-    auto xml = getKeyMappings()->createXml (differencesOnly);
+    // Rows are written from the key presses themselves, in the document's own words, so
+    // that applyKeyMappings reads every key back as it is now.
+    auto xml = std::make_unique<juce::XmlElement> ("KEYMAPPINGS");
+    xml->setAttribute ("basedOnDefaults", differencesOnly);
+    auto* mappings = getKeyMappings();
 
-    // The framework describes keys in this platform's words; store them in the
-    // document's own words so that applyKeyMappings reads them back unchanged.
-    if (xml != nullptr)
-        for (auto* row : xml->getChildIterator())
-            row->setAttribute ("key", describeKeyPress (juce::KeyPress::createFromDescription (row->getStringAttribute ("key"))));
+    auto addRow = [&xml] (const char* tag, const juce::ApplicationCommandInfo& info, const juce::KeyPress& key)
+    {
+        auto* row = xml->createNewChildElement (tag);
+        row->setAttribute ("commandId", juce::String::toHexString ((int) info.commandID));
+        row->setAttribute ("description", info.description);
+        row->setAttribute ("key", describeKeyPress (key));
+    };
+
+    for (int i = 0; i < getNumCommands(); ++i)
+    {
+        const auto& info = *getCommandForIndex (i);
+        const auto current = mappings->getKeyPressesAssignedToCommand (info.commandID);
+
+        for (auto& key : current)
+            if (! differencesOnly || ! info.defaultKeypresses.contains (key))
+                addRow ("MAPPING", info, key);
+
+        if (differencesOnly)
+            for (auto& key : info.defaultKeypresses)
+                if (! current.contains (key))
+                    addRow ("UNMAPPING", info, key);
+    }
 
     return xml;
 }

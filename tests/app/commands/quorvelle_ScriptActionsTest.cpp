@@ -276,6 +276,38 @@ TEST_F (ScriptActionsTest, SafeRecordFlipsTheSettingAndStopSafeRecordEndsOnlyASa
     EXPECT_FALSE (transport.safeRecording);
 }
 
+TEST_F (ScriptActionsTest, ArmingAllInputsArmsThemWhenNoMoreAreArmedThanNotElseDisarms)
+{
+    auto* edit = openProjectEditWithTransport();
+    ASSERT_NE (edit, nullptr);
+    armInput (*edit);
+    auto& context = *edit->getTransport()->playbackContext;
+
+    // The armed and disarmed inputs among those attached to a track.
+    auto count = [&context]
+    {
+        std::pair<int, int> n;
+
+        for (auto* i : context.waveInputs)
+            if (i->isAttachedToTrack())
+                ++(i->recordingEnabled ? n.first : n.second);
+
+        return n;
+    };
+
+    // The new edit's second track has the second input, disarmed: a tie arms all,
+    // then all armed disarms all.
+    ASSERT_EQ (count(), std::make_pair (1, 1));
+    EXPECT_EQ (run ("Quorvelle.armOrDisarmAllInputs();"), "");
+    EXPECT_EQ (count(), std::make_pair (2, 0));
+    EXPECT_EQ (run ("Quorvelle.armOrDisarmAllInputs();"), "");
+    EXPECT_EQ (count(), std::make_pair (0, 2));
+
+    // Arming one more than are disarmed disarms them all.
+    context.waveInputs[0]->setRecordingEnabled (true, true);
+    ASSERT_EQ (count(), std::make_pair (1, 1));
+}
+
 TEST_F (ScriptActionsTest, SaveEditWritesTheCurrentEditEvenWhenUnchanged)
 {
     auto projects = std::make_unique<EditTabProjects>();

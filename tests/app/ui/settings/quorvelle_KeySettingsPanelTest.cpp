@@ -134,7 +134,9 @@ TEST_F (KeySettingsPanelTest, SavedKeyMappingsComeBackAndABadFileLeavesTheDefaul
     EXPECT_EQ (juce::parseXML (complete)->getStringAttribute ("basedOnDefaults"), "0");
 
     keys().resetToDefaultMappings();
-    ASSERT_TRUE (page.loadKeyMappings (complete));
+    const bool loaded = page.loadKeyMappings (complete);
+    pumpMessagesFor (30);
+    ASSERT_TRUE (loaded) << (responder.boxes.empty() ? juce::String() : responder.boxes.back().message);
     EXPECT_EQ (keys().findCommandForKeyPress (key ("F13")), startStopPlay);
     EXPECT_EQ (keys().findCommandForKeyPress (key ("spacebar")), 0);
 
