@@ -27,6 +27,14 @@ namespace
         return n;
     }
 
+    /** Whether two pictures of the time display read the same: a digit that differs
+        changes far more pixels than the few the display's edge may change.
+    */
+    bool sameReading (const juce::Image& a, const juce::Image& b)
+    {
+        return countDifferingPixels (a, b) <= 6;
+    }
+
     class KeyPressScreenTest  : public AppTest
     {
     protected:
@@ -86,16 +94,17 @@ TEST_F (KeyPressScreenTest, SpaceHomeEndAndRActOnTheTransportOfTheRealApplicatio
             << home.getLogFile().loadFileAsString();
         juce::Thread::sleep (500);
 
-        // Keys go to the main window with the pointer over the transport panel's time
-        // display, which starts nothing when the pointer merely rests there.
-        const auto pointer = geometry.timeDisplay.getCentre() + origin;
+        // Keys go to the main window with the pointer over the empty properties panel,
+        // where no pop-up help comes up over the time display.
+        const auto pointer = origin + juce::Point<int> (600, 700);
         const auto press = [&] (const char* key)
         {
             return runXdotool (d, { "mousemove", std::to_string (pointer.x), std::to_string (pointer.y),
                                     "windowfocus", "--sync", std::to_string (window), "key", key });
         };
 
-        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (pointer.x), std::to_string (pointer.y) }));
+        // A click there gives the edit tab the keyboard focus.
+        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (pointer.x), std::to_string (pointer.y), "click", "1" }));
         juce::Thread::sleep (600);
         const auto atStart = grab (geometry.timeDisplay);
         saveScreenshot (x.grabScreen (screenArea), juce::String ("keys stopped ") + scheme);
@@ -104,7 +113,7 @@ TEST_F (KeyPressScreenTest, SpaceHomeEndAndRActOnTheTransportOfTheRealApplicatio
         ASSERT_TRUE (press ("space"));
         juce::Image moving;
         EXPECT_TRUE (waitFor ([&] { moving = grab (geometry.timeDisplay); return ! sameImage (atStart, moving); }, 4000))
-            << "Space did not start playback";
+            << "Space did not start playback\n" << home.getLogFile().loadFileAsString() << output.loadFileAsString();
         juce::Thread::sleep (800);
         saveScreenshot (x.grabScreen (screenArea), juce::String ("keys playing ") + scheme);
 
@@ -113,16 +122,16 @@ TEST_F (KeyPressScreenTest, SpaceHomeEndAndRActOnTheTransportOfTheRealApplicatio
         const auto held = grab (geometry.timeDisplay);
         juce::Thread::sleep (400);
         EXPECT_TRUE (sameImage (held, grab (geometry.timeDisplay))) << "Space did not stop playback";
-        EXPECT_FALSE (sameImage (held, atStart));
+        EXPECT_FALSE (sameReading (held, atStart));
 
         // Home: back to the start, the display as it was before playing.
         ASSERT_TRUE (press ("Home"));
-        EXPECT_TRUE (waitFor ([&] { return sameImage (atStart, grab (geometry.timeDisplay)); }, 3000))
+        EXPECT_TRUE (waitFor ([&] { return sameReading (atStart, grab (geometry.timeDisplay)); }, 3000))
             << "Home did not return to the start";
 
         // End: to the end of the edit, shown as another time.
         ASSERT_TRUE (press ("End"));
-        EXPECT_TRUE (waitFor ([&] { return ! sameImage (atStart, grab (geometry.timeDisplay)); }, 3000))
+        EXPECT_TRUE (waitFor ([&] { return ! sameReading (atStart, grab (geometry.timeDisplay)); }, 3000))
             << "End did not move the play position";
         saveScreenshot (x.grabScreen (screenArea), juce::String ("keys at end ") + scheme);
 
@@ -135,7 +144,7 @@ TEST_F (KeyPressScreenTest, SpaceHomeEndAndRActOnTheTransportOfTheRealApplicatio
         EXPECT_TRUE (waitFor ([&] { return countDifferingPixels (x.grabScreen (screenArea), beforeRecord) > 200; }, 3000))
             << "R showed nothing";
         saveScreenshot (x.grabScreen (screenArea), juce::String ("keys record ") + scheme);
-        EXPECT_TRUE (sameImage (atStart, grab (geometry.timeDisplay)));
+        EXPECT_TRUE (sameReading (atStart, grab (geometry.timeDisplay))) << "R started something";
 
         x.requestClose (window);
 
