@@ -489,30 +489,22 @@ void EngineActions::toggleAllPanels()
 //==============================================================================
 void EngineActions::insertTempoChange()
 {
-    auto* view = getCurrentViewState();
-
-    if (view == nullptr)
-        return;
-
-    insertTempoOrTimeSig<TempoSetting> (view->edit.getTempoSequence().getNumTempos(),
-                                        TRANS("Can't insert tempo"),
-                                        TRANS("There are already too many tempos in this edit!"),
-                                        TRANS("Tempo changes must be further than 1 beat apart"),
-                                        [um = &view->edit.getUndoManager()] (TempoSequence& s, double t) { return s.insertTempo (t, um); });
+    if (auto* view = getCurrentViewState())
+        insertTempoOrTimeSig<TempoSetting> (view->edit.getTempoSequence().getNumTempos(),
+                                            TRANS("Can't insert tempo"),
+                                            TRANS("There are already too many tempos in this edit!"),
+                                            TRANS("Tempo changes must be further than 1 beat apart"),
+                                            [um = &view->edit.getUndoManager()] (TempoSequence& s, double t) { return s.insertTempo (t, um); });
 }
 
 void EngineActions::insertTimeSigChange()
 {
-    auto* view = getCurrentViewState();
-
-    if (view == nullptr)
-        return;
-
-    insertTempoOrTimeSig<TimeSigSetting> (view->edit.getTempoSequence().getNumTimeSigs(),
-                                          TRANS("Can't insert time signature"),
-                                          TRANS("There are already too many time signatures in this edit!"),
-                                          TRANS("Time signature changes must be further than 1 beat apart"),
-                                          [um = &view->edit.getUndoManager()] (TempoSequence& s, double t) { return s.insertTimeSig (t, um); });
+    if (auto* view = getCurrentViewState())
+        insertTempoOrTimeSig<TimeSigSetting> (view->edit.getTempoSequence().getNumTimeSigs(),
+                                              TRANS("Can't insert time signature"),
+                                              TRANS("There are already too many time signatures in this edit!"),
+                                              TRANS("Time signature changes must be further than 1 beat apart"),
+                                              [um = &view->edit.getUndoManager()] (TempoSequence& s, double t) { return s.insertTimeSig (t, um); });
 }
 
 void EngineActions::insertPitchChange()

@@ -24,6 +24,18 @@ namespace
     const char* const presetResources[] = { "AlternativeMAC_quorvellekeys", "LiveMAC_quorvellekeys",
                                             "SteinbergMAC_quorvellekeys" };
 
+    /** A chooser of one ".quorvellekeys" file in the folder last used for key mappings. */
+    UIResponder::FileChooserRequest createKeyFileRequest (UIResponder::FileChooserRequest::Mode mode, const juce::String& title)
+    {
+        UIResponder::FileChooserRequest request;
+        request.mode = mode;
+        request.title = title + "...";
+        request.initialLocation = getLastUsedPath ("keymap");
+        request.filePatterns = "*.quorvellekeys";
+        request.warnAboutOverwriting = false;
+        return request;
+    }
+
     void warnAboutFile (const juce::String& message)
     {
         juce::MessageManager::callAsync ([message] { UIInteraction::showWarningBox (TRANS("Key Mappings"), message); });
@@ -225,14 +237,8 @@ bool KeySettingsPanel::loadKeyMappings (const juce::File& file)
 
 void KeySettingsPanel::chooseFileToSave()
 {
-    UIResponder::FileChooserRequest request;
-    request.mode = UIResponder::FileChooserRequest::Mode::saveFile;
-    request.title = TRANS("Select a key-mappings file to save") + "...";
-    request.initialLocation = getLastUsedPath ("keymap");
-    request.filePatterns = "*.quorvellekeys";
-    request.warnAboutOverwriting = false;
-
-    const auto chosen = UIInteraction::chooseFiles (request);
+    const auto chosen = UIInteraction::chooseFiles (createKeyFileRequest (UIResponder::FileChooserRequest::Mode::saveFile,
+                                                                          TRANS("Select a key-mappings file to save")));
 
     if (chosen.isEmpty())
         return;
@@ -251,13 +257,8 @@ void KeySettingsPanel::chooseFileToSave()
 
 void KeySettingsPanel::chooseFileToLoad()
 {
-    UIResponder::FileChooserRequest request;
-    request.mode = UIResponder::FileChooserRequest::Mode::openFile;
-    request.title = TRANS("Select a key mappings file to load") + "...";
-    request.initialLocation = getLastUsedPath ("keymap");
-    request.filePatterns = "*.quorvellekeys";
-
-    const auto chosen = UIInteraction::chooseFiles (request);
+    const auto chosen = UIInteraction::chooseFiles (createKeyFileRequest (UIResponder::FileChooserRequest::Mode::openFile,
+                                                                          TRANS("Select a key mappings file to load")));
 
     if (chosen.isEmpty())
         return;

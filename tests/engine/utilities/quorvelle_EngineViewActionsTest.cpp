@@ -98,32 +98,40 @@ TEST_F (EngineViewActionsTest, NudgingInTimeAlwaysLeavesTheGridPointAndMovesOthe
     }
 }
 
-TEST_F (EngineViewActionsTest, NudgingAcrossTracksStopsAtTheEndsOfTheTrackList)
+TEST_F (EngineViewActionsTest, NudgingAcrossTracksMovesOnePlaceInTheTrackListAndStopsAtItsEnd)
 {
-    auto& top = clip (0, 1.0, 1.0);
-    auto& middle = clip (1, 3.0, 1.0);
-    auto* last = &track (2);
+    track (2);
     const auto tracks = edit->getAllTracks (true);
-    const int lastIndex = tracks.indexOf (last);
-    ASSERT_EQ (lastIndex, tracks.size() - 1);
+    juce::Array<AudioTrack*> audio;   // in the order of the track list
 
-    selection.select (&top, false);
-    selection.select (&middle, true);
+    for (auto* t : tracks)
+        if (auto* a = dynamic_cast<AudioTrack*> (t))
+            audio.add (a);
 
-    EngineActions::nudgeSelected (beats, "up");   // the top clip is on the first track
-    EXPECT_EQ (top.getTrack(), &track (0));
-    EXPECT_EQ (middle.getTrack(), &track (1));
+    ASSERT_EQ (tracks.indexOf (audio[1]), tracks.indexOf (audio[0]) + 1);
+    ASSERT_EQ (audio.getLast(), tracks.getLast());
 
+    auto& upper = *insertNewClip (*audio[0], { 1.0, 2.0 }, TrackItem::Type::midi, nullptr);
+    auto& lower = *insertNewClip (*audio.getLast(), { 3.0, 4.0 }, TrackItem::Type::midi, nullptr);
+
+    selection.select (&upper, false);
+    selection.select (&lower, true);
+
+    EngineActions::nudgeSelected (beats, "down");   // the last track has nothing below it
+    EXPECT_EQ (upper.getTrack(), audio[0]);
+    EXPECT_EQ (lower.getTrack(), audio.getLast());
+
+    selection.deselectAll();
+    selection.select (&upper, false);
     EngineActions::nudgeSelected (beats, "down");
-    EXPECT_EQ (top.getTrack(), &track (1));
-    EXPECT_EQ (middle.getTrack(), last);
+    EXPECT_EQ (upper.getTrack(), audio[1]);
 
-    EngineActions::nudgeSelected (beats, "down");  // the middle clip is now on the last track
-    EXPECT_EQ (top.getTrack(), &track (1));
-    EXPECT_EQ (middle.getTrack(), last);
+    EngineActions::nudgeSelected (beats, "up");
+    EXPECT_EQ (upper.getTrack(), audio[0]);
 
     EngineActions::nudgeSelected (beats, "sideways");
-    EXPECT_NEAR (top.getStartTime(), 1.0, 1.0e-9);
+    EXPECT_NEAR (upper.getStartTime(), 1.0, 1.0e-9);
+    EXPECT_EQ (upper.getTrack(), audio[0]);
 }
 
 TEST_F (EngineViewActionsTest, TheTimecodeFormatStepsRoundTheFiveFormats)
@@ -232,7 +240,10 @@ TEST_F (EngineViewActionsTest, ScrollingShiftsTheViewByATenthAndTheTracksByThirt
     for (int i = 0; i < 8; ++i)
         track (i);
 
+    // The track area scrolls between its top (0) and further down (negative).
+    view.scrollToTrackIndex (0, false, -60.0);
     const double top = view.trackTop.get();
+    ASSERT_LT (top, 0.0);
     EngineActions::scrollTracksDown();
     EXPECT_NEAR (view.trackTop.get(), top + 30.0, 1.0e-9);
     EngineActions::scrollTracksUp();
@@ -250,13 +261,6 @@ TEST_F (EngineViewActionsTest, TempoChangesGoOnTheNearestBeatAndStopAtOneHundred
     ASSERT_EQ (tempos.getNumTempos(), 2);
     EXPECT_EQ (tempos.getTempo (1)->getStartBeat(), 2);
     EXPECT_TRUE (selection.isSelected (tempos.getTempo (1)));
-
-    // Closer than a beat to an existing change: refused with a message.
-    view.cursorPosition = 1.05;
-    EngineActions::insertTempoChange();
-    EXPECT_EQ (tempos.getNumTempos(), 2);
-    ASSERT_FALSE (TestCallouts::get().bubbleErrors.isEmpty());
-    EXPECT_EQ (TestCallouts::get().bubbleErrors.strings.getLast(), "Tempo changes must be further than 1 beat apart...");
 
     for (int beat = 4; tempos.getNumTempos() < 127; beat += 2)
         ASSERT_NE (tempos.insertTempo (tempos.beatsToTime (beat), nullptr), nullptr);

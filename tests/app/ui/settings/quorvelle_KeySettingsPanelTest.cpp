@@ -2,9 +2,11 @@
 // presets of its reset menu, saving and loading key-mapping files, and the key tree.
 
 #include "../../commands/quorvelle_ScriptTestSupport.h"
+#include "../../quorvelle_XTestSupport.h"
 
 #include <ui/settings/KeySettingsPanel.h>
 #include <ui/settings/SettingsPanel.h>
+#include <ui/LookAndFeelInstances.h>
 
 using namespace quorvelle_app_test;
 
@@ -212,4 +214,39 @@ TEST_F (KeySettingsPanelTest, TheTreeListsProtectsAndReassignsKeysThroughTheSeam
     responder.menuAnswers.push_back (2);
     editor.showKeyMenu (record, 0);
     EXPECT_EQ (keys().findCommandForKeyPress (juce::KeyPress (juce::KeyPress::F16Key)), 0);
+}
+
+TEST_F (KeySettingsPanelTest, ThePagePaintsItsTreeAndButtonsInBothSchemes)
+{
+    auto* instances = LookAndFeelInstances::getInstance();
+    instances->createLookAndFeels();
+
+    for (bool light : { false, true })
+    {
+        instances->setLightColourScheme (light);
+        KeySettingsPanel page;
+        page.setSize (900, 500);
+        page.getEditor().getTree().getRootItem()->getSubItem (0)->setOpen (true);
+        auto image = page.createComponentSnapshot (page.getLocalBounds());
+        saveScreenshot (image, juce::String ("keyboard shortcuts page ") + (light ? "Light" : "Default"));
+
+        // The first category's rows carry text: the tree's area is not one flat colour,
+        // and the button row is drawn over the page background.
+        const auto tree = page.getEditor().getBounds().removeFromTop (80);
+        const auto background = image.getPixelAt (page.getWidth() - 3, 3);
+        EXPECT_GT (countPixelsUnlike (image, tree, background, 40), 100) << light;
+        EXPECT_GT (countPixelsUnlike (image, page.getSaveButton().getBounds(), background, 40), 50) << light;
+
+        // Key buttons of a read-only command are there but disabled.
+        bool foundDisabledKey = false;
+
+        for (auto* c : page.getEditor().getTree().getViewport()->getViewedComponent()->getChildren())
+            for (auto* b : c->getChildren())
+                if (auto* button = dynamic_cast<juce::Button*> (b); button != nullptr && ! button->isEnabled() && button->isVisible())
+                    foundDisabledKey = true;
+
+        EXPECT_TRUE (foundDisabledKey) << light;
+    }
+
+    instances->setLightColourScheme (false);
 }
