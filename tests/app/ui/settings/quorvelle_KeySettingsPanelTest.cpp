@@ -227,25 +227,36 @@ TEST_F (KeySettingsPanelTest, ThePagePaintsItsTreeAndButtonsInBothSchemes)
         KeySettingsPanel page;
         page.setSize (900, 500);
         page.getEditor().getTree().getRootItem()->getSubItem (0)->setOpen (true);
+        pumpMessagesFor (100);   // the tree makes its rows' components on its next update
         auto image = page.createComponentSnapshot (page.getLocalBounds());
         saveScreenshot (image, juce::String ("keyboard shortcuts page ") + (light ? "Light" : "Default"));
 
         // The first category's rows carry text: the tree's area is not one flat colour,
         // and the button row is drawn over the page background.
         const auto tree = page.getEditor().getBounds().removeFromTop (80);
-        const auto background = image.getPixelAt (page.getWidth() - 3, 3);
+        const auto& editor = page.getEditor();
+        const auto background = image.getPixelAt (editor.getRight() - 3, editor.getBottom() - 3);
         EXPECT_GT (countPixelsUnlike (image, tree, background, 40), 100) << light;
         EXPECT_GT (countPixelsUnlike (image, page.getSaveButton().getBounds(), background, 40), 50) << light;
 
         // Key buttons of a read-only command are there but disabled.
-        bool foundDisabledKey = false;
+        std::function<int (juce::Component&)> countDisabledButtons = [&] (juce::Component& c)
+        {
+            int n = 0;
 
-        for (auto* c : page.getEditor().getTree().getViewport()->getViewedComponent()->getChildren())
-            for (auto* b : c->getChildren())
-                if (auto* button = dynamic_cast<juce::Button*> (b); button != nullptr && ! button->isEnabled() && button->isVisible())
-                    foundDisabledKey = true;
+            for (auto* child : c.getChildren())
+            {
+                if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && ! button->isEnabled() && button->isVisible())
+                    ++n;
 
-        EXPECT_TRUE (foundDisabledKey) << light;
+                n += countDisabledButtons (*child);
+            }
+
+            return n;
+        };
+
+        // "Quit the application" is in view: its key and its add button.
+        EXPECT_EQ (countDisabledButtons (page.getEditor()), 2) << light;
     }
 
     instances->setLightColourScheme (false);
