@@ -353,6 +353,18 @@ namespace
 //==============================================================================
 void AcceleratorScriptActions::addElementFunctions (ScriptFunctionMaps& maps)
 {
+    // The preset library and the plug-in maker these need are not part of this version:
+    // a script that calls them is told so, and goes on.
+    auto notAvailable = [] (const juce::String& what)
+    {
+        showBubbleMessageError (TRANS("This is not available yet") + ": " + what);
+        return juce::var::undefined();
+    };
+
+    maps.varVarFunctions.emplace ("getPresetFromLibrary", [notAvailable] (const juce::var&) { return notAvailable (TRANS("the preset library")); });
+    maps.varVarArrayFunctions.emplace ("insertPlugin", [notAvailable] (const juce::var&) { return notAvailable (TRANS("inserting plug-ins by name")); });
+    maps.voidVarFunctions.emplace ("saveObjectsAsPreset", [notAvailable] (const juce::var&) { notAvailable (TRANS("the preset library")); });
+
     maps.varVarFunctions.emplace ("isSolo", [] (const juce::var& v) { return isSoloOrIsolate (v, false); });
     maps.varVarFunctions.emplace ("isSoloIsolate", [] (const juce::var& v) { return isSoloOrIsolate (v, true); });
     maps.varVarFunctions.emplace ("isMute", isMute);

@@ -120,3 +120,19 @@ TEST_F (ElementScriptFunctionsTest, WithoutACurrentEditNothingIsAnsweredOrChange
     EXPECT_EQ (first->getName(), "First");
     EXPECT_FALSE (first->isMuted (false));
 }
+
+TEST_F (ElementScriptFunctionsTest, FunctionsWhoseLibraryIsNotBuiltSaySoAndTheScriptGoesOn)
+{
+    for (auto* call : { "Quorvelle.getPresetFromLibrary ('Master Mix Preset');",
+                        "Quorvelle.insertPlugin (Quorvelle.getEditElements ('track')[0], 'Reverb', 0, '');",
+                        "Quorvelle.saveObjectsAsPreset ([]);" })
+    {
+        responder.bubbles.clear();
+        EXPECT_EQ (getMacros().runScript (juce::String (call) + " Quorvelle.showMessage ('after');",
+                                          juce::ApplicationCommandTarget::InvocationInfo (0)), "") << call;
+        pumpMessagesFor (20);
+        ASSERT_EQ (responder.bubbles.size(), 2u) << call;
+        EXPECT_TRUE (responder.bubbles[0].text.startsWith ("This is not available yet")) << call;
+        EXPECT_EQ (responder.bubbles[1].text, "after");
+    }
+}
