@@ -130,13 +130,6 @@ namespace
             tab->getViewState()->scrollToTrackIndex (0, false, 0.0);
     }
 
-    void zoomToFitHorizontal()
-    {
-        if (EngineActions::getCurrentTransport() != nullptr)
-            if (auto* viewState = EngineActions::getCurrentViewState())
-                viewState->zoomToFitHorizontally();
-    }
-
     /** Scales the view about the cursor by 1 - 0.7 x (limited to 0.2 .. 1.9), keeping
         the cursor 2.5 % of the new width inside, and the track heights by y.
     */
@@ -176,7 +169,7 @@ namespace
 
     void zoomToFitBothWays()
     {
-        zoomToFitHorizontal();
+        EngineActions::zoomToFitHorizontal();
         rescaleTracksToFit();
     }
 
@@ -359,7 +352,7 @@ SelectionManager* AcceleratorScriptActions::getFocusedSelectionManager()
 
 std::vector<std::pair<std::string, std::function<void()>>> AcceleratorScriptActions::getVoidActions()
 {
-    return {
+    std::vector<std::pair<std::string, std::function<void()>>> actions {
         { "flipScreens",                    flipScreens },
         { "showProjectScreen",              EngineActions::showProjectScreen },
         { "showEditScreen",                 EngineActions::showEditScreen },
@@ -384,7 +377,7 @@ std::vector<std::pair<std::string, std::function<void()>>> AcceleratorScriptActi
         { "scrollToTopOfTracks",            scrollToTopOfTracks },
         { "moveTransportToPreviousMarker",  [] { moveToMarker (false); } },
         { "moveTransportToNextMarker",      [] { moveToMarker (true); } },
-        { "zoomToFitHorizontal",            zoomToFitHorizontal },
+        { "zoomToFitHorizontal",            EngineActions::zoomToFitHorizontal },
         { "zoomToFit",                      zoomToFitBothWays },
         { "rescaleTracksToFit",             rescaleTracksToFit },
         { "zoomAroundMarkedRegion",         zoomAroundMarkedRegion },
@@ -411,6 +404,11 @@ std::vector<std::pair<std::string, std::function<void()>>> AcceleratorScriptActi
         { "showScriptMenu",                 showScriptMenu },
         { "toggleFullMinimalControlsPanel", toggleFullMinimalControlsPanel },
     };
+
+    for (auto& action : getEditingVoidActions())
+        actions.push_back (std::move (action));
+
+    return actions;
 }
 
 ScriptFunctionMaps AcceleratorScriptActions::createFunctionMaps()
@@ -421,6 +419,8 @@ ScriptFunctionMaps AcceleratorScriptActions::createFunctionMaps()
         maps.voidFunctions.emplace (name, std::move (function));
 
     maps.voidDoubleDoubleFunctions.emplace ("zoom", zoom);
+    addArgumentFunctions (maps);
+    addElementFunctions (maps);
 
     // The MIDI editor's actions; a name already taken above keeps its own action.
     auto& midiTools = MidiToolStatus::getInstance();

@@ -17,6 +17,19 @@ namespace AcceleratorScriptActions
     /** The functions without arguments and without result, in registration order. */
     std::vector<std::pair<std::string, std::function<void()>>> getVoidActions();
 
+    /** The functions without arguments that edit clips and tracks, size the track list
+        and stop or reset playback, in registration order (part of getVoidActions).
+    */
+    std::vector<std::pair<std::string, std::function<void()>>> getEditingVoidActions();
+
+    /** Adds the functions that take numbers, flags or identifier texts. */
+    void addArgumentFunctions (ScriptFunctionMaps&);
+
+    /** Adds the functions that take element objects (tracks, clips, plug-ins) and
+        answer questions about them.
+    */
+    void addElementFunctions (ScriptFunctionMaps&);
+
     /** The edit tab, in any main window, that shows the application's current edit. */
     EditTab* getCurrentEditTab();
 

@@ -332,7 +332,7 @@ juce::CommandID MacrosManager::createNewMacro()
     return id;
 }
 
-juce::Result MacrosManager::addMacroFromFile (const juce::ValueTree& tree)
+juce::Result MacrosManager::addMacroFromFile (const juce::ValueTree& tree, bool bindKeys)
 {
     if (! tree.hasType (MACRO))
         return juce::Result::fail (TRANS("The file didn't contain a valid script"));
@@ -350,7 +350,7 @@ juce::Result MacrosManager::addMacroFromFile (const juce::ValueTree& tree)
 
     userMacros.appendChild (copy, nullptr);
 
-    if (tree.hasProperty (keyId) && commandManager != nullptr)
+    if (bindKeys && tree.hasProperty (keyId) && commandManager != nullptr)
     {
         auto* mappings = commandManager->getKeyMappings();
 
@@ -368,35 +368,75 @@ juce::Result MacrosManager::addMacroFromFile (const juce::ValueTree& tree)
 
 void MacrosManager::importMacroFiles (const juce::Array<juce::File>& files)
 {
-    int imported = 0;
+    int imported = 0, failed = 0;
     juce::String lastError;
 
     for (auto& file : files)
     {
         if (! file.getFileName().endsWithIgnoreCase (".quorvellescript"))
+        {
+            ++failed;
+            lastError = TRANS("The file didn't contain a valid script");
             continue;
+        }
 
         juce::ValueTree tree;
 
         if (auto xml = quorvelle_engine::SafeXmlParser::parseFile (file).xml)
             tree = juce::ValueTree::fromXml (*xml);
 
-        if (const auto result = addMacroFromFile (tree); result.failed())
+        if (! tree.hasType (MACRO))
+        {
+            ++failed;
+            lastError = TRANS("The file didn't contain a valid script");
+            continue;
+        }
+
+        // A script from a file runs with the application's rights: the user sees what it
+        // is and does before it comes in, and decides separately about its keys.
+        const auto name = tree[nameId].toString();
+        const auto keys = tree[keyId].toString().replace ("|", ", ");
+        auto script = tree[scriptId].toString();
+
+        if (script.length() > 1500)
+            script = script.substring (0, 1500) + "...";
+
+        const auto message = TRANS("Name") + ": " + name + "\n"
+                           + TRANS("File") + ": " + file.getFullPathName() + "\n"
+                           + TRANS("Keys") + ": " + (keys.isEmpty() ? TRANS("none") : keys) + "\n\n"
+                           + TRANS("Script") + ":\n" + script;
+
+        if (! UIInteraction::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, TRANS("Import Script"),
+                                              message, TRANS("Import"), TRANS("Cancel")))
+            continue;
+
+        const bool bindKeys = keys.isNotEmpty()
+                               && UIInteraction::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, TRANS("Bind Keys"),
+                                                                  TRANS("Bind the keys XYZ to the script?").replace ("XYZ", keys)
+                                                                    + "\n" + TRANS("Keys that another command uses are left alone."),
+                                                                  TRANS("Bind"), TRANS("Don't Bind"));
+
+        if (const auto result = addMacroFromFile (tree, bindKeys); result.failed())
+        {
+            ++failed;
             lastError = result.getErrorMessage();
+        }
         else
+        {
             ++imported;
+        }
     }
 
-    if (imported == files.size())
+    if (failed == 0)
     {
-        showBubbleMessageError (files.size() == 1 ? TRANS("Imported script")
+        if (imported > 0 || files.isEmpty())
+            showBubbleMessageError (imported == 1 ? TRANS("Imported script")
                                                   : TRANS("Imported 123 scripts").replace ("123", juce::String (imported)));
         return;
     }
 
-    const int failures = files.size() - imported;
-    const auto title = failures == 1 ? TRANS("Unable to Import Script")
-                                     : TRANS("Unable to Import 123 Scripts").replace ("123", juce::String (failures));
+    const auto title = failed == 1 ? TRANS("Unable to Import Script")
+                                   : TRANS("Unable to Import 123 Scripts").replace ("123", juce::String (failed));
 
     juce::MessageManager::callAsync ([title, lastError] { UIInteraction::showWarningBox (title, lastError); });
 }

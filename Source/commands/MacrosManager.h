@@ -70,13 +70,15 @@ public:
     /** Adds an "Untitled Macro" with the first free id; that id, or 0 when all are taken. */
     juce::CommandID createNewMacro();
 
-    /** Adds a copy of a single-macro file's MACRO tree under a free id, mapping the keys
-        of its "key" property that no command uses yet.
+    /** Adds a copy of a single-macro file's MACRO tree under a free id; with bindKeys,
+        maps the keys of its "key" property that no command uses yet.
     */
-    juce::Result addMacroFromFile (const juce::ValueTree&);
+    juce::Result addMacroFromFile (const juce::ValueTree&, bool bindKeys = true);
 
-    /** Adds the ".quorvellescript" files among the files to the library; a bubble says
-        how many were imported when all were, otherwise a warning box gives the number
+    /** Adds the ".quorvellescript" files among the files to the library. Each script's
+        name, file, keys and text are shown first and it comes in only when the user says
+        so; its keys are bound only when the user agrees to that too. A bubble says how
+        many were imported when none failed, otherwise a warning box gives the number
         that failed and the last error.
     */
     void importMacroFiles (const juce::Array<juce::File>&);

@@ -238,24 +238,57 @@ juce::Result QuorvelleCommandManager::applyKeyMappings (const juce::XmlElement& 
     return juce::Result::ok();
 }
 
+std::unique_ptr<juce::XmlElement> QuorvelleCommandManager::createKeyMappingsXml (bool differencesOnly)
+{
+    // Rows are written from the key presses themselves, in the document's own words, so
+    // that applyKeyMappings reads every key back as it is now.
+    auto xml = std::make_unique<juce::XmlElement> ("KEYMAPPINGS");
+    xml->setAttribute ("basedOnDefaults", differencesOnly);
+    auto* mappings = getKeyMappings();
+
+    auto addRow = [&xml] (const char* tag, const juce::ApplicationCommandInfo& info, const juce::KeyPress& key)
+    {
+        auto* row = xml->createNewChildElement (tag);
+        row->setAttribute ("commandId", juce::String::toHexString ((int) info.commandID));
+        row->setAttribute ("description", info.description);
+        row->setAttribute ("key", describeKeyPress (key));
+    };
+
+    for (int i = 0; i < getNumCommands(); ++i)
+    {
+        const auto& info = *getCommandForIndex (i);
+        const auto current = mappings->getKeyPressesAssignedToCommand (info.commandID);
+
+        for (auto& key : current)
+            if (! differencesOnly || ! info.defaultKeypresses.contains (key))
+                addRow ("MAPPING", info, key);
+
+        if (differencesOnly)
+            for (auto& key : info.defaultKeypresses)
+                if (! current.contains (key))
+                    addRow ("UNMAPPING", info, key);
+    }
+
+    return xml;
+}
+
 void QuorvelleCommandManager::saveKeyMappings()
 {
-    if (auto xml = getKeyMappings()->createXml (true))
-    {
-        // The framework describes keys in this platform's words; store them in the
-        // document's own words so that loadKeyMappings reads them back unchanged.
-        for (auto* row : xml->getChildIterator())
-            row->setAttribute ("key", describeKeyPress (juce::KeyPress::createFromDescription (row->getStringAttribute ("key"))));
-
+    if (auto xml = createKeyMappingsXml (true))
         UserSettings::getInstance().setSettingElement ("keyMappingsDiff", *xml);
-    }
 
     writeShortcutKeysHtml();
 }
 
+juce::String QuorvelleCommandManager::escapeHtml (const juce::String& text)
+{
+    return text.replace ("&", "&amp;").replace ("<", "&lt;").replace (">", "&gt;").replace ("\"", "&quot;");
+}
+
 juce::File QuorvelleCommandManager::writeShortcutKeysHtml()
 {
-    const auto title = TRANS("Quorvelle Shortcut Keys");
+    // Macro names and categories are the user's own text: every text is escaped.
+    const auto title = escapeHtml (TRANS("Quorvelle Shortcut Keys"));
     juce::String text;
     text << "<html><head><title>" << title << "</title></head><body>\n" << "<h2>" << title << "</h2>\n";
 
@@ -269,7 +302,7 @@ juce::File QuorvelleCommandManager::writeShortcutKeysHtml()
         if (ids.isEmpty())
             continue;
 
-        text << "<h4>" << category << "</h4>\n"
+        text << "<h4>" << escapeHtml (category) << "</h4>\n"
              << "<table border=\"1\" cellpadding=\"2\" cellspacing=\"0\" width=\"100%\">\n";
 
         for (auto id : ids)
@@ -277,9 +310,9 @@ juce::File QuorvelleCommandManager::writeShortcutKeysHtml()
             if (std::find (std::begin (hidden), std::end (hidden), id) != std::end (hidden))
                 continue;
 
-            auto keys = getKeyPressText (id);
+            const auto keys = escapeHtml (getKeyPressText (id));
             const auto* info = getCommandForID (id);
-            const auto name = TRANS(info->description.isNotEmpty() ? info->description : info->shortName);
+            const auto name = escapeHtml (TRANS(info->description.isNotEmpty() ? info->description : info->shortName));
 
             text << "  <tr>\n"
                  << "    <td width=\"50%\">" << name << "</td>\n"

@@ -49,6 +49,9 @@ public:
     */
     juce::File writeShortcutKeysHtml();
 
+    /** The text with &, <, > and " written as HTML character references. */
+    static juce::String escapeHtml (const juce::String&);
+
     /** The key presses mapped to the command, described and joined by ", ". */
     juce::String getKeyPressText (juce::CommandID) const;
 
@@ -72,6 +75,11 @@ public:
         and changes nothing.
     */
     juce::Result applyKeyMappings (const juce::XmlElement&);
+
+    /** The KEYMAPPINGS element of the mappings (only the differences from the defaults
+        when asked), its keys described as applyKeyMappings reads them.
+    */
+    std::unique_ptr<juce::XmlElement> createKeyMappingsXml (bool differencesOnly);
 
 private:
     juce::Array<DefaultKeyMapping> defaultKeys;

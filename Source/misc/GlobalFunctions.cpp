@@ -9,6 +9,7 @@
 #include "SettingsFileWriter.h"
 #include "XdgFolders.h"
 #include "QuorvelleApp.h"
+#include "../ui/edit/StripWindow.h"
 #include "../ui/mainwindow/EditTab.h"
 #include "../ui/mainwindow/MainWindow.h"
 #include "../ui/mainwindow/MainWindowContent.h"
@@ -21,6 +22,7 @@
 #include "../ui/midi/MidiStrip.h"
 #include "UIInteraction.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/utilities/quorvelle_EngineActions.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterType.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterTypeList.h>
 #include <projects/PresetOperations.h>
@@ -368,6 +370,23 @@ void showClipboardFeedback (const juce::String& text)
         if (auto* window = app->getWindowManager().getFrontWindow())
             if (dynamic_cast<EditTab*> (window->getContent().getCurrentTab()) != nullptr)
                 BubbleController::showBubbleMessage (text, &window->getContent());
+}
+
+namespace
+{
+    // The engine's zoom actions show the snap level in the current edit's edit window.
+    const bool snapLevelDisplayInstalled = []
+    {
+        quorvelle_engine::EngineActions::setSnapLevelDisplay ([] (int milliseconds)
+        {
+            if (auto* app = QuorvelleApp::getApp())
+                if (auto* tab = app->getWindowManager().findEditTabForEdit (getCurrentEdit()))
+                    if (auto* window = tab->getStripWindow())
+                        window->showQuantiseLevel (milliseconds);
+        });
+
+        return true;
+    }();
 }
 
 void resetAllLevelMeterOverloads()

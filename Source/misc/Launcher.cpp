@@ -3,6 +3,7 @@
 #include "Launcher.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -70,6 +71,26 @@ namespace Launcher
         }
 
         const juce::StringArray arguments { "xdg-open", folder.getFullPathName() };
+        return starter() ? starter() (arguments) : spawnAndReap (arguments);
+    }
+
+    bool openDocument (const juce::File& file)
+    {
+        if (file == juce::File() || ! file.existsAsFile() || file.isSymbolicLink() || file.hasFileExtension ("desktop"))
+        {
+            juce::Logger::writeToLog ("*** ERROR: Not a document, so not opened: " + file.getFullPathName());
+            return false;
+        }
+
+        struct stat info {};
+
+        if (stat (file.getFullPathName().toRawUTF8(), &info) != 0 || (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0)
+        {
+            juce::Logger::writeToLog ("*** ERROR: An executable file is never opened: " + file.getFullPathName());
+            return false;
+        }
+
+        const juce::StringArray arguments { "xdg-open", file.getFullPathName() };
         return starter() ? starter() (arguments) : spawnAndReap (arguments);
     }
 

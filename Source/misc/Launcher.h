@@ -19,6 +19,14 @@ namespace Launcher
     */
     bool revealFolder (const juce::File& folder);
 
+    /** Opens a document with the application the desktop associates with its type, by
+        running "xdg-open" with the file's full path as its only argument. Only an
+        existing plain file is opened: never a folder, a symbolic link, a desktop entry
+        or a file marked executable (which xdg-open might run). True when the program
+        was started.
+    */
+    bool openDocument (const juce::File&);
+
     /** Shows the folder that holds the file (or the folder itself, when it is one), as
         revealFolder does.
     */

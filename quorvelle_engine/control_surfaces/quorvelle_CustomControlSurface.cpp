@@ -184,8 +184,6 @@ void CustomControlSurface::loadFunctions()
 
     using S = CustomControlSurface;
 
-    // Actions whose application operation this build does not have are not offered:
-    // Nudge, the time-format, punch, click, slave and E-to-E toggles, and Zoom in/out.
     juce::PopupMenu transportMenu;
     addGroup (transportMenu, TRANS("Transport"), {
         { "Play",                       "", playActionID,             &S::play },
@@ -202,6 +200,8 @@ void CustomControlSurface::loadFunctions()
         { "Add Marker",                 "", addMarkerActionID,        &S::addMarker },
         { "Next Marker",                "", nextMarkerActionID,       &S::nextMarker },
         { "Previous Marker",            "", previousMarkerActionID,   &S::previousMarker },
+        { "Nudge Left",                 "", nudgeLeftActionID,        &S::nudgeLeft },
+        { "Nudge Right",                "", nudgeRightActionID,       &S::nudgeRight },
         { "Abort",                      "", abortActionID,            &S::abort },
         { "Abort & Restart",            "", abortRestartActionID,     &S::abortRestart },
         { "Jog",                        "", jogActionID,              &S::jog },
@@ -210,9 +210,14 @@ void CustomControlSurface::loadFunctions()
 
     juce::PopupMenu optionsMenu;
     addGroup (optionsMenu, TRANS("Options"), {
-        { "Toggle loop",   "", toggleLoopActionID,   &S::toggleLoop },
-        { "Toggle snap",   "", toggleSnapActionID,   &S::toggleSnap },
-        { "Toggle scroll", "", toggleScrollActionID, &S::toggleScroll } });
+        { "Toggle beats/seconds mode", "", toggleBeatsSecondsModeActionID, &S::toggleBeatsSecondsMode },
+        { "Toggle loop",               "", toggleLoopActionID,             &S::toggleLoop },
+        { "Toggle punch",              "", togglePunchActionID,            &S::togglePunch },
+        { "Toggle click",              "", toggleClickActionID,            &S::toggleClick },
+        { "Toggle snap",               "", toggleSnapActionID,             &S::toggleSnap },
+        { "Toggle slave",              "", toggleSlaveActionID,            &S::toggleSlave },
+        { "Toggle E-to-E",             "", toggleEtoEActionID,             &S::toggleEtoE },
+        { "Toggle scroll",             "", toggleScrollActionID,           &S::toggleScroll } });
 
     juce::PopupMenu pluginMenu;
     addGroup (pluginMenu, TRANS("Plugin"), {
@@ -235,6 +240,8 @@ void CustomControlSurface::loadFunctions()
 
     juce::PopupMenu navigationMenu;
     addGroup (navigationMenu, TRANS("Navigation"), {
+        { "Zoom in",               "", zoomInActionID,              &S::zoomIn },
+        { "Zoom out",              "", zoomOutActionID,             &S::zoomOut },
         { "Scroll tracks up",      "", scrollTracksUpActionID,      &S::scrollTracksUp },
         { "Scroll tracks down",    "", scrollTracksDownActionID,    &S::scrollTracksDown },
         { "Scroll tracks left",    "", scrollTracksLeftActionID,    &S::scrollTracksLeft },
@@ -868,6 +875,18 @@ void CustomControlSurface::markOut (float value, int)
         EngineActions::markOut();
 }
 
+void CustomControlSurface::nudgeLeft (float value, int)
+{
+    if (isPress (value) && ! isGated())
+        EngineActions::nudgeSelectedLeft();
+}
+
+void CustomControlSurface::nudgeRight (float value, int)
+{
+    if (isPress (value) && ! isGated())
+        EngineActions::nudgeSelectedRight();
+}
+
 void CustomControlSurface::automationReadMode (float value, int)
 {
     if (isPress (value) && ! isGated() && editViewState != nullptr)
@@ -962,6 +981,36 @@ void CustomControlSurface::toggleScroll (float value, int)
     if (isPress (value) && ! isGated())
         if (auto* edit = getCurrentEdit())
             edit->getViewState().enableScrollWhenPlaying (! edit->getViewState().scrollWhenPlaying.get());
+}
+
+void CustomControlSurface::toggleBeatsSecondsMode (float value, int)
+{
+    if (isPress (value) && ! isGated())
+        EngineActions::toggleTimecodeFormat();
+}
+
+void CustomControlSurface::togglePunch (float value, int)
+{
+    if (isPress (value) && ! isGated())
+        EngineActions::togglePunchRecording();
+}
+
+void CustomControlSurface::toggleClick (float value, int)
+{
+    if (isPress (value) && ! isGated())
+        EngineActions::toggleClick();
+}
+
+void CustomControlSurface::toggleSlave (float value, int)
+{
+    if (isPress (value) && ! isGated())
+        EngineActions::toggleMidiTimecodeChase();
+}
+
+void CustomControlSurface::toggleEtoE (float value, int)
+{
+    if (isPress (value) && ! isGated())
+        EngineActions::togglePlayAudioEngineWhenStopped();
 }
 
 void CustomControlSurface::masterVolume (float value, int)
@@ -1074,6 +1123,18 @@ void CustomControlSurface::auxTrack (float value, int channel)
 {
     if (isPress (value))
         userMovedAuxSend (channel, value);
+}
+
+void CustomControlSurface::zoomIn (float value, int)
+{
+    if (isPress (value) && ! isGated())
+        EngineActions::zoomIn();
+}
+
+void CustomControlSurface::zoomOut (float value, int)
+{
+    if (isPress (value) && ! isGated())
+        EngineActions::zoomOut();
 }
 
 void CustomControlSurface::scrollTracksUp (float value, int)

@@ -343,6 +343,8 @@ private:
     void previousMarker (float, int);
     void markIn (float, int);
     void markOut (float, int);
+    void nudgeLeft (float, int);
+    void nudgeRight (float, int);
     void automationReadMode (float, int);
     void automationWriteMode (float, int);
     void addMarker (float, int);
@@ -354,6 +356,11 @@ private:
     void toggleLoop (float, int);
     void toggleSnap (float, int);
     void toggleScroll (float, int);
+    void toggleBeatsSecondsMode (float, int);
+    void togglePunch (float, int);
+    void toggleClick (float, int);
+    void toggleSlave (float, int);
+    void toggleEtoE (float, int);
     void masterVolume (float, int);
     void masterPan (float, int);
     void quickParam (float, int);
@@ -365,6 +372,8 @@ private:
     void armTrack (float, int);
     void selectTrack (float, int);
     void auxTrack (float, int);
+    void zoomIn (float, int);
+    void zoomOut (float, int);
     void scrollTracksUp (float, int);
     void scrollTracksDown (float, int);
     void scrollTracksLeft (float, int);

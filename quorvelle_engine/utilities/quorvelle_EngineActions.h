@@ -4,12 +4,15 @@
 
 #include "../quorvelle_JuceHeaders.h"
 
+#include <functional>
+
 namespace quorvelle_engine
 {
 class Edit;
 class EditViewState;
 class SelectionManager;
 class TransportControl;
+struct SnapResolution;
 
 /** Each action looks up its context when it is called (the application's current edit,
     its transport and view state, the current selection manager) and does nothing when
@@ -101,5 +104,86 @@ namespace EngineActions
     void showProjectScreen();
     void showSettingsScreen();
     void showEditScreen();
+
+    //==============================================================================
+    /** Moves the selected clips (and the members of selected groups) one grid step
+        later or earlier, or one track up or down; with no clip selected, the selected
+        MIDI notes one grid step or one semitone. The direction is the first of "right",
+        "left", "up", "down" that the text contains.
+    */
+    void nudgeSelected (const SnapResolution&, const juce::String& direction);
+
+    /** nudgeSelected with the current view state's best snap type. */
+    void nudgeSelectedLeft();
+    void nudgeSelectedRight();
+
+    /** Arms every input attached to a track when no more are armed than disarmed,
+        else disarms them all.
+    */
+    void armOrDisarmAllInputs();
+
+    /** Cuts the marked region out of the view-state selection's tracks, or else out of
+        its clips, closing the gap of the selected clips.
+    */
+    void deleteMarkedRegion();
+
+    /** Cuts the marked region out of the selected tracks without closing the gap;
+        false (and nothing done) when no track is selected.
+    */
+    bool deleteMarkedRegionOfSelectedTracks (SelectionManager&, EditViewState&);
+
+    /** Flip one setting of the current edit or its view state each. */
+    void toggleLoop();
+    void toggleSnap();
+    void toggleScrollWhenPlaying();
+    void toggleClick();
+    void togglePunchRecording();         // a recording in progress is stopped first
+    void togglePlayAudioEngineWhenStopped();
+    void toggleMidiTimecodeChase();
+
+    /** Steps the time display through milliseconds, bars and beats, 24, 25 and 30 fps. */
+    void toggleTimecodeFormat();
+
+    /** What shows the current edit's snap level for a time after a zoom: the
+        application installs its edit window's indicator; none by default.
+    */
+    void setSnapLevelDisplay (std::function<void (int milliseconds)>);
+
+    /** Scales the visible range about the play position by the factor, keeping the
+        position 2.5 % of the new width inside, and shows the snap level for a moment.
+    */
+    void zoomAroundCursor (float factor);
+    void zoomIn();      // factor 0.86
+    void zoomOut();     // factor 1.14
+
+    /** Shifts the visible range by a fraction of its width, or the track area by pixels. */
+    void scrollTracksHorizontally (double fractionOfWidth);
+    void scrollTracksVertically (double pixels);
+    void scrollTracksLeft();
+    void scrollTracksRight();
+    void scrollTracksUp();
+    void scrollTracksDown();
+
+    /** Scales every track height by 1.1 or 1 / 1.1. */
+    void zoomTracksIn();
+    void zoomTracksOut();
+
+    /** Shows the whole edit with two seconds on either side. */
+    void zoomToFitHorizontal();
+
+    /** Flip panel flags of the current view state; toggleAllPanels shows the side
+        panels, plug-ins and controls together when all are hidden, else hides them.
+    */
+    void toggleVideoPanel();
+    void toggleInputsPanel();
+    void togglePluginsPanel();
+    void toggleAllPanels();
+
+    /** Insert a change at the play position (tempo and time signature on the nearest
+        beat) and select it; at most 128 tempos and 128 time signatures.
+    */
+    void insertTempoChange();
+    void insertTimeSigChange();
+    void insertPitchChange();
 }
 } // namespace quorvelle_engine

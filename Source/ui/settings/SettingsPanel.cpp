@@ -12,6 +12,8 @@
 #include "../QuorvelleLookAndFeelMethods.h"
 
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include "KeySettingsPanel.h"
+#include "../../misc/QuorvelleApp.h"
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_engine;
@@ -35,6 +37,11 @@ std::vector<std::unique_ptr<SettingsPanelComponent>> SettingsPanel::createStanda
 
     list.push_back (std::make_unique<PluginSettingsPanel>());
     list.push_back (std::make_unique<GeneralSettingsPanel>());
+
+    // The key mappings are the running application's command manager's.
+    if (QuorvelleApp::getApp() != nullptr)
+        list.push_back (std::make_unique<KeySettingsPanel>());
+
     list.push_back (std::make_unique<LoopSettingsPanel>());
     list.push_back (std::make_unique<ExternalControllerSettingsPanel>());
 

@@ -177,16 +177,21 @@ TEST_F (MacrosManagerTest, ImportingSaysWhatCameInOrWhyNot)
 
     auto pump = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); };
 
+    responder.okCancelAnswers.push_back (true);
     macros.importMacroFiles ({ good });
     pump();
     ASSERT_EQ (responder.bubbles.size(), 1u);
     EXPECT_EQ (responder.bubbles[0].text, "Imported script");
     EXPECT_EQ (macros.getMacroName (16385), "Good");
-    EXPECT_TRUE (responder.boxes.empty());
+    ASSERT_EQ (responder.boxes.size(), 1u);   // the question before the import
+    responder.boxes.clear();
 
+    responder.okCancelAnswers.push_back (true);
     macros.importMacroFiles ({ good, text, broken });
     pump();
-    ASSERT_EQ (responder.boxes.size(), 1u);
+    ASSERT_EQ (responder.boxes.size(), 2u);
+    EXPECT_EQ (responder.boxes[0].title, "Import Script");
+    responder.boxes.erase (responder.boxes.begin());
     EXPECT_EQ (responder.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
     EXPECT_EQ (responder.boxes[0].title, "Unable to Import 2 Scripts");
     EXPECT_EQ (responder.boxes[0].message, "The file didn't contain a valid script");
@@ -202,6 +207,47 @@ TEST_F (MacrosManagerTest, ImportingSaysWhatCameInOrWhyNot)
     pump();
     ASSERT_EQ (responder.bubbles.size(), 2u);
     EXPECT_EQ (responder.bubbles[1].text, "Imported 0 scripts");
+}
+
+TEST_F (MacrosManagerTest, ADroppedScriptIsShownAndComesInWithItsKeysOnlyWhenTheUserAgrees)
+{
+    QuorvelleCommandManager manager;
+    auto& macros = manager.getMacrosManager();
+    const auto file = temp.folder.getChildFile ("Keys.quorvellescript");
+    ASSERT_TRUE (file.replaceWithText ("<MACRO name=\"Keyed\" script=\"Quorvelle.quit();\" key=\"F13|F14\"/>"));
+    auto& keys = *manager.getKeyMappings();
+    const juce::KeyPress f13 (juce::KeyPress::F13Key), f14 (juce::KeyPress::F14Key);
+    const int before = macros.getUserMacros().getNumChildren();
+
+    struct Case { std::vector<bool> answers; bool imported, bound; int questions; };
+    const Case cases[] = {
+        { { false },       false, false, 1 },   // refused: nothing comes in, no key question
+        { { true, false }, true,  false, 2 },   // in, keys left unbound
+        { { true, true },  true,  true,  2 },   // in with its keys
+    };
+
+    int expectedMacros = before;
+
+    for (auto& c : cases)
+    {
+        responder.boxes.clear();
+        responder.okCancelAnswers.assign (c.answers.begin(), c.answers.end());
+        keys.removeKeyPress (f13);
+        keys.removeKeyPress (f14);
+
+        macros.importMacroFiles ({ file });
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+        expectedMacros += c.imported ? 1 : 0;
+        EXPECT_EQ (macros.getUserMacros().getNumChildren(), expectedMacros);
+        ASSERT_EQ ((int) responder.boxes.size(), c.questions);
+        EXPECT_EQ (responder.boxes[0].title, "Import Script");
+        EXPECT_TRUE (responder.boxes[0].message.contains ("Keyed"));
+        EXPECT_TRUE (responder.boxes[0].message.contains ("F13, F14"));
+        EXPECT_TRUE (responder.boxes[0].message.contains ("Quorvelle.quit();"));
+        EXPECT_EQ (keys.findCommandForKeyPress (f13) != 0, c.bound);
+        EXPECT_EQ (keys.findCommandForKeyPress (f14) != 0, c.bound);
+    }
 }
 
 TEST_F (MacrosManagerTest, TheMacrosMenuOffersTheActionsAndMacrosAndRunsTheChosenOne)

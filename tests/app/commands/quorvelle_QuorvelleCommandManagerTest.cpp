@@ -253,6 +253,18 @@ TEST_F (CommandManagerTest, TheShortcutListHasATableOfKeysForEachCategory)
     file.deleteRecursively();
 }
 
+TEST_F (CommandManagerTest, TheShortcutListWritesMacroNamesAsTextNotAsMarkup)
+{
+    QuorvelleCommandManager manager;
+    const auto id = manager.getMacrosManager().createNewMacro();
+    ASSERT_NE (id, 0);
+    manager.getMacrosManager().getMacro (id).setProperty ("name", "<b onclick=\"x()\">Fade & cut</b>", nullptr);
+
+    const auto html = manager.writeShortcutKeysHtml().loadFileAsString();
+    EXPECT_TRUE (html.contains ("<td width=\"50%\">&lt;b onclick=&quot;x()&quot;&gt;Fade &amp; cut&lt;/b&gt;</td>"));
+    EXPECT_FALSE (html.contains ("<b onclick"));
+}
+
 TEST_F (CommandManagerTest, HelpTextsThatNameABuiltInActionShowItsKeys)
 {
     QuorvelleCommandManager commands;

@@ -138,9 +138,10 @@ TEST_F (ScriptActionsTest, WithoutACurrentEditEveryFunctionDoesNothingAndTheScri
 
     for (auto& [name, function] : AcceleratorScriptActions::getVoidActions())
     {
-        // These act without an edit: the pop-up help, the safe-record setting, quitting
-        // and the macros menu; they are tried on their own.
-        if (name == "togglePopupHelp" || name == "toggleSafeRecord" || name == "quit" || name == "showScriptMenu")
+        // These act without an edit: the pop-up help, the safe-record setting, quitting,
+        // the macros menu and the online help; they are tried on their own.
+        if (name == "togglePopupHelp" || name == "toggleSafeRecord" || name == "quit" || name == "showScriptMenu"
+             || name == "showHelp")
             continue;
 
         EXPECT_EQ (run ("Quorvelle." + juce::String (name) + "();"), "") << name;
@@ -273,6 +274,38 @@ TEST_F (ScriptActionsTest, SafeRecordFlipsTheSettingAndStopSafeRecordEndsOnlyASa
     EXPECT_EQ (run ("Quorvelle.stopSafeRecord();"), "");
     EXPECT_FALSE (transport.recording);
     EXPECT_FALSE (transport.safeRecording);
+}
+
+TEST_F (ScriptActionsTest, ArmingAllInputsArmsThemWhenNoMoreAreArmedThanNotElseDisarms)
+{
+    auto* edit = openProjectEditWithTransport();
+    ASSERT_NE (edit, nullptr);
+    armInput (*edit);
+    auto& context = *edit->getTransport()->playbackContext;
+
+    // The armed and disarmed inputs among those attached to a track.
+    auto count = [&context]
+    {
+        std::pair<int, int> n;
+
+        for (auto* i : context.waveInputs)
+            if (i->isAttachedToTrack())
+                ++(i->recordingEnabled ? n.first : n.second);
+
+        return n;
+    };
+
+    // The new edit's second track has the second input, disarmed: a tie arms all,
+    // then all armed disarms all.
+    ASSERT_EQ (count(), std::make_pair (1, 1));
+    EXPECT_EQ (run ("Quorvelle.armOrDisarmAllInputs();"), "");
+    EXPECT_EQ (count(), std::make_pair (2, 0));
+    EXPECT_EQ (run ("Quorvelle.armOrDisarmAllInputs();"), "");
+    EXPECT_EQ (count(), std::make_pair (0, 2));
+
+    // Arming one more than are disarmed disarms them all.
+    context.waveInputs[0]->setRecordingEnabled (true, true);
+    ASSERT_EQ (count(), std::make_pair (1, 1));
 }
 
 TEST_F (ScriptActionsTest, SaveEditWritesTheCurrentEditEvenWhenUnchanged)

@@ -10,7 +10,11 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/clips/quorvelle_MarkerClip.h>
 #include <quorvelle_engine/model/edit/quorvelle_MarkerManager.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
@@ -899,4 +903,95 @@ TEST_F (CustomControlSurfaceTest, ABrokenFileIsReportedAndLosesNothing)
     addMapping (desk, { 0, 61, 2, 2 });
     ASSERT_TRUE (desk.exportSettings (good));
     EXPECT_EQ (juce::parseXML (good)->getNumChildElements(), 2);
+}
+
+TEST_F (CustomControlSurfaceTest, NudgeTheOptionTogglesAndZoomActThroughTheSharedActions)
+{
+    auto& track = addAudioTrackWithVolume();
+    auto& s = addCustom ("Desk");
+    s.owner->setMidiInputDevice ("Surface In");
+    TestCallouts::get().activeEdit = edit.get();
+    TestCallouts::get().currentEdit = edit.get();
+
+    SelectionManager selection;
+    selection.editViewState = &edit->getViewState();
+    TestCallouts::get().currentSelectionManager = &selection;
+    surfaceManager().setCurrentEdit (&edit->getViewState(), &selection);
+    edit->getTransportControl();
+
+    auto& view = edit->getViewState();
+    auto viewTree = edit->state.getOrCreateChildWithName (ModelIds::VIEWSTATE, nullptr);
+
+    const int first = 50;
+
+    for (int id : { 15, 16, 50, 52, 53, 55, 56, 100, 101 })
+        addMapping (s, { 0, first + id % 50, 10, id });
+
+    auto press = [&] (int id)
+    {
+        ports.deliver (0, juce::MidiMessage::noteOn (10, first + id % 50, (juce::uint8) 100));
+        deliverPending();
+    };
+
+    // The nudges move the selected clip by one step of the view's snap grid.
+    auto* clip = insertNewClip (track, { 2.0, 3.0 }, TrackItem::Type::midi, nullptr);
+    ASSERT_NE (clip, nullptr);
+    selection.select (clip, false);
+    view.setVisibleTimeRange (false, 0.0, 20.0);
+    const auto snap = view.getBestSnapType();
+    const double step = snap.getIntervalTime (*edit->getTempoSequence().getTempo (0), false);
+    ASSERT_GT (step, 0.0);
+    const double nextPoint = std::floor (2.0 / step + 1.0 + 1.0e-9) * step;   // strictly after 2 s
+    press (16);
+    EXPECT_NEAR (clip->getStartTime(), nextPoint, 1.0e-6);
+    const double afterRight = clip->getStartTime();
+    press (15);
+    EXPECT_NEAR (clip->getStartTime(), afterRight - step, 1.0e-6);
+
+    struct Flip { int id; std::function<bool()> read; };
+    const Flip flips[] = {
+        { 52, [&] { return (bool) viewTree.getProperty (ModelIds::recordPunchInOut); } },
+        { 53, [&] { return edit->isClickTrackActive(); } },
+        { 56, [&] { return (bool) viewTree.getProperty (ModelIds::endToEnd, true); } },
+    };
+
+    for (auto& f : flips)
+    {
+        const bool before = f.read();
+        press (f.id);
+        EXPECT_EQ (f.read(), ! before) << f.id;
+    }
+
+    // Timecode: bars and beats, then 24 fps.
+    edit->state.setProperty (ModelIds::timecodeFormat, "bars", nullptr);
+    press (50);
+    EXPECT_EQ (edit->state.getProperty (ModelIds::timecodeFormat).toString(), "frames");
+    EXPECT_EQ ((int) edit->state.getProperty (ModelIds::fps), 24);
+
+    // Slave: with no MIDI input to follow, turning it on says so.
+    const bool slave = edit->isMidiTimecodeEnabled();
+    press (55);
+    EXPECT_NE (edit->isMidiTimecodeEnabled(), slave);
+
+    // Zoom in and out about the play position.
+    view.setVisibleTimeRange (false, 10.0, 20.0);
+    view.cursorPosition = 15.0;
+    press (100);
+    EXPECT_NEAR (view.viewRight.get() - view.viewLeft.get(), 8.6, 1.0e-4);
+    press (101);
+    EXPECT_NEAR (view.viewRight.get() - view.viewLeft.get(), 8.6 * 1.14, 1.0e-3);
+
+    // While recording in safe mode they are gated.
+    auto& transport = edit->getTransportControl();
+    transport.recording = transport.safeRecording = true;
+    const double width = view.viewRight.get() - view.viewLeft.get();
+    press (100);
+    EXPECT_NEAR (view.viewRight.get() - view.viewLeft.get(), width, 1.0e-9);
+    transport.recording = transport.safeRecording = false;
+
+    selection.deselectAll();
+    TestCallouts::get().currentSelectionManager = nullptr;
+    TestCallouts::get().activeEdit = nullptr;
+    TestCallouts::get().currentEdit = nullptr;
+    surfaceManager().setCurrentEdit (nullptr, nullptr);
 }

@@ -3,6 +3,7 @@
 // change of language.
 
 #include "quorvelle_XTestSupport.h"
+#include "quorvelle_InProcessDisplay.h"
 #include "quorvelle_EditTabTestSupport.h"
 #include "commands/quorvelle_ScriptTestSupport.h"
 #include <quorvelle_FakeAudioDevice.h>
@@ -43,36 +44,6 @@ using namespace quorvelle_app_test;
 
 namespace
 {
-    /** One server for the whole process: JUCE keeps its connection to the display it
-        first opened until the process ends.
-    */
-    const std::string& getDisplayForThisProcess()
-    {
-        static TempFolder folder;
-        static XvfbServer server;
-        static std::unique_ptr<XClient> atomKeeper;
-        static const bool started = [] {
-            if (! server.start (folder.folder))
-                return false;
-
-            // The atoms a window manager would have made; this connection stays open so
-            // that the server keeps them.
-            atomKeeper = std::make_unique<XClient> (server.displayName);
-            atomKeeper->createWindowManagerAtoms();
-
-            // JUCE's window code in this process reads and writes window properties
-            // with these atoms too; on a bare server they do not exist, and Xlib would
-            // end the test on the first request that names one.
-            atomKeeper->createAtoms ({ "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE",
-                                       "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_FRAME_EXTENTS" });
-            setenv ("DISPLAY", server.displayName.c_str(), 1);
-            return true;
-        }();
-
-        static const std::string none;
-        return started ? server.displayName : none;
-    }
-
     void pumpMessages (int ms)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
@@ -556,6 +527,7 @@ TEST_F (WindowManagerTest, MacroFilesDroppedOnAWindowGoIntoTheMacroLibrary)
     const juce::StringArray dropped { script.getFullPathName(), "/music/Song.quorvelle", "/music/notes.txt" };
 
     EXPECT_TRUE (w->isInterestedInFileDrag ({ script.getFullPathName() }));
+    responder.okCancelAnswers.push_back (true);   // the script is shown before it comes in
     w->filesDropped (dropped, 10, 10);
     pumpMessages (50);
 

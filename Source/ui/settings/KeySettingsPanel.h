@@ -1,0 +1,61 @@
+// The "Keyboard Shortcuts" settings page: the key-mapping tree, the key-mapping presets,
+// the printable list of keys, and saving and loading ".quorvellekeys" files.
+#pragma once
+
+#include "SettingsPanelComponent.h"
+#include "KeyMappingEditorComponent.h"
+#include "../widgets/StandardButton.h"
+
+/** The page edits the application command manager's key mappings in place; they are
+    saved when the page is destroyed.
+*/
+class KeySettingsPanel  : public SettingsPanelComponent,
+                          private juce::Button::Listener
+{
+public:
+    KeySettingsPanel();
+    ~KeySettingsPanel() override;
+
+    juce::String getDescription() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void lookAndFeelChanged() override;
+
+    /** The presets of the reset menu, by item: 1 the defaults, 2 no keys at all, 3 to 5
+        the alternative, 'Ableton Live' and 'Cubase' style documents applied over the
+        defaults. True when the set changed.
+    */
+    bool applyPreset (int menuItem);
+
+    /** Writes the set to the file, with the ".quorvellekeys" extension: the differences
+        from the defaults, or every mapping when complete. False when writing failed.
+    */
+    bool saveKeyMappings (juce::File file, bool complete);
+
+    /** Resets to the defaults and applies the file's KEYMAPPINGS; false (after a
+        warning box) when the file is no key-mappings document.
+    */
+    bool loadKeyMappings (const juce::File&);
+
+    QuorvelleKeyMappingEditorComponent& getEditor() noexcept   { return *keyMappingEditor; }
+    StandardButton& getResetButton() noexcept                  { return *resetButton; }
+    StandardButton& getViewAsHtmlButton() noexcept             { return *viewAsHtmlButton; }
+    StandardButton& getSaveButton() noexcept                   { return *saveButton; }
+    StandardButton& getLoadButton() noexcept                   { return *loadButton; }
+    StandardButton& getShowScriptEditorButton() noexcept       { return *showScriptEditorButton; }
+    StandardButton& getShowScriptTreeButton() noexcept         { return *showScriptTreeButton; }
+
+private:
+    void buttonClicked (juce::Button*) override;
+    void showPresetMenu();
+    void viewAsHtml();
+    void chooseFileToSave();
+    void chooseFileToLoad();
+
+    std::unique_ptr<QuorvelleKeyMappingEditorComponent> keyMappingEditor;
+    std::unique_ptr<StandardButton> resetButton, viewAsHtmlButton, saveButton, loadButton,
+                                    showScriptEditorButton, showScriptTreeButton;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeySettingsPanel)
+};

@@ -1,0 +1,510 @@
+// Every built-in key's script run on a real edit tab of a main window: none ends in an
+// error (an unknown function among them), and each changes what its description says.
+
+#include "quorvelle_ScriptTestSupport.h"
+#include "../quorvelle_InProcessDisplay.h"
+#include "quorvelle_TestEdits.h"
+
+#include <commands/AcceleratorScriptActions.h>
+#include <misc/Launcher.h>
+#include <ui/edit/StripWindow.h>
+#include <ui/mainwindow/EditTab.h>
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <ui/mainwindow/ProjectTab.h>
+#include <ui/mainwindow/SettingsTab.h>
+#include <ui/midi/MidiToolStatus.h>
+#include <ui/propertypanels/DetailComponentHolder.h>
+#include <ui/widgets/LevelMeterComponent.h>
+#include <ui/widgets/PopupHelp.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomationRecordManager.h>
+#include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
+#include <quorvelle_engine/model/automation/quorvelle_PitchSequence.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/model/clips/quorvelle_CollectionClip.h>
+#include <quorvelle_engine/model/clips/quorvelle_StepClip.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditMidiSync.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/edit/quorvelle_MarkerManager.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/playback/devices/quorvelle_InputDevice.h>
+#include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
+#include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/selection/quorvelle_Clipboard.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/utilities/quorvelle_EngineActions.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+#include <quorvelle_FakeAudioDevice.h>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+
+namespace
+{
+    class DefaultKeyScriptsTest  : public ScriptAppTest
+    {
+    protected:
+        void SetUp() override
+        {
+            // The display comes first: the framework reads the screens once, when the
+            // application object is made.
+            const bool haveXvfb = findProgram ("Xvfb").existsAsFile();
+            const bool haveDisplay = haveXvfb && ! getDisplayForThisProcess().empty();
+            ScriptAppTest::SetUp();
+
+            if (! haveXvfb)
+                GTEST_SKIP() << "Xvfb is not installed";
+
+            ASSERT_TRUE (haveDisplay) << "Xvfb would not start";
+            UserSettings::getInstance().setValue ("countInMode", 0);
+            UserSettings::getInstance().setValue ("resetCursorOnStop", false);
+
+            devices = std::make_unique<DeviceManager>();
+            devices->deviceManager.addAudioDeviceType (std::make_unique<quorvelle_test::FakeAudioIODeviceType> (fake));
+            fake->runCallbacks = false;
+            devices->initialise();
+            devices->deviceManager.removeAudioCallback (devices.get());
+
+            projects.setUp (temp.folder.getChildFile ("projects"));
+            item = createEditItem (*projects.project, "keys");
+            ASSERT_NE (item, nullptr);
+
+            window = (*app)->getWindowManager().createNewWindow();
+            ASSERT_NE (window, nullptr);
+            tab = window->getContent().showEdit (item);
+            ASSERT_TRUE (waitUntilLoaded (tab));
+            ASSERT_TRUE (waitUntilSettled (tab));
+            ASSERT_NE (tab->getEdit(), nullptr);
+            (*app)->currentEdit = tab->getEdit();
+            edit().getTransportControl();
+
+            Launcher::setProgramStarter ([this] (const juce::StringArray& a) { launched.add (a.joinIntoString (" ")); return true; });
+        }
+
+        void TearDown() override
+        {
+            Launcher::setProgramStarter ({});
+
+            if (tab != nullptr && tab->getEdit() != nullptr)
+                tab->getEdit()->getTransportControl().stop (false, false, false, false);
+
+            (*app)->currentEdit = nullptr;
+            (*app)->getWindowManager().closeAllWindows (false);
+            pumpMessagesFor (50);
+            item = nullptr;
+            projects.tearDown();
+            devices.reset();
+            delete PopupHelp::getInstanceWithoutCreating();
+            ScriptAppTest::TearDown();
+        }
+
+        Edit& edit() const                  { return *tab->getEdit(); }
+        EditViewState& view() const         { return *tab->getViewState(); }
+        TransportControl& transport() const { return *tab->getTransport(); }
+        SelectionManager& selection() const { return *tab->getSelectionManager(); }
+
+        AudioTrack& track (int index)
+        {
+            while (edit().getTracksOfType<AudioTrack>().size() <= index)
+                edit().insertNewAudioTrack ({}, nullptr);
+
+            return *edit().getTracksOfType<AudioTrack>()[index];
+        }
+
+        Clip& clip (int trackIndex, double start, double length, TrackItem::Type type = TrackItem::Type::midi)
+        {
+            auto* c = insertNewClip (track (trackIndex), { start, start + length }, type, nullptr);
+            jassert (c != nullptr);
+            return *c;
+        }
+
+        juce::Array<Clip*> clipsOn (int trackIndex)    { return track (trackIndex).getClips(); }
+
+        int countClips()
+        {
+            int n = 0;
+
+            for (auto* t : edit().getTracksOfType<ClipTrack>())
+                n += t->getClips().size();
+
+            return n;
+        }
+
+        void select (Selectable& s, bool add = false)   { selection().select (&s, add); }
+
+        /** The edit tab in front, stopped, nothing selected, no clips, a plain view. */
+        void reset()
+        {
+            EngineActions::showEditScreen();
+            transport().stop (false, false, false, false);
+            selection().deselectAll();
+
+            for (auto* t : edit().getTracksOfType<ClipTrack>())
+                for (int i = t->getClips().size(); --i >= 0;)
+                    t->getClips()[i]->removeFromParent();
+
+            track (1);
+            view().setVisibleTimeRange (false, 0.0, 20.0);
+            view().cursorPosition = 0.0;
+            view().setMarkedRegion (0.0, 0.0);
+            responder.bubbles.clear();
+            pumpMessagesFor (10);
+        }
+
+        juce::String lastBubble()
+        {
+            pumpMessagesFor (30);
+            return responder.bubbles.empty() ? juce::String() : responder.bubbles.back().text;
+        }
+
+        /** The "armed" flag of each input the edit stores, in order. */
+        juce::StringArray armedInputs() const
+        {
+            juce::StringArray flags;
+
+            for (auto device : edit().state.getChildWithName ("DEVICESEX"))
+                flags.add (device["armed"].toString());
+
+            return flags;
+        }
+
+        juce::ValueTree viewTree() const   { return edit().state.getOrCreateChildWithName (ModelIds::VIEWSTATE, nullptr); }
+
+        std::shared_ptr<quorvelle_test::FakeAudioDeviceSetup> fake = std::make_shared<quorvelle_test::FakeAudioDeviceSetup>();
+        std::unique_ptr<DeviceManager> devices;
+        EditTabProjects projects;
+        ProjectItem::Ptr item;
+        MainWindow* window = nullptr;
+        juce::Component::SafePointer<EditTab> tab;
+        juce::StringArray launched;
+    };
+
+    /** One built-in key: what to set up before its script runs and what to check after. */
+    struct KeyCase
+    {
+        std::function<void()> setUp;
+        std::function<void()> check;
+    };
+}
+
+TEST_F (DefaultKeyScriptsTest, EveryBuiltInKeyRunsWithoutErrorAndDoesWhatItsDescriptionSays)
+{
+    using Type = TrackItem::Type;
+    auto& tools = MidiToolStatus::getInstance();
+    auto& settings = UserSettings::getInstance();
+    auto& recorder = getAutomationRecordManager (edit());
+    auto& tempos = edit().getTempoSequence();
+    Clip* a = nullptr;
+    Clip* b = nullptr;
+    bool flag = false;
+    int count = 0;
+    double number = 0.0;
+    juce::String text;
+
+    auto flips = [&] (std::function<bool()> read) -> KeyCase
+    {
+        return { [&flag, read] { flag = read(); }, [&flag, read] { EXPECT_EQ (read(), ! flag); } };
+    };
+
+    auto frontTabIs = [this] (auto* kind) { return dynamic_cast<decltype (kind)> (window->getContent().getCurrentTab()) != nullptr; };
+
+    auto cursorGoes = [&] (double from, std::function<void()> more, double to) -> KeyCase
+    {
+        return { [&, from, more] { if (more) more(); transport().setCurrentPosition (from, false, false); },
+                 [&, to] { EXPECT_NEAR (view().cursorPosition.get(), to, 1.0e-6); } };
+    };
+
+    auto bubbleSays = [&] (const char* start) -> std::function<void()>
+    {
+        return [&, start] { EXPECT_TRUE (lastBubble().startsWith (start)) << lastBubble(); };
+    };
+
+    auto twoClipsSelected = [&] { a = &clip (0, 1.0, 2.0); b = &clip (0, 5.0, 2.0); select (*a); select (*b, true); };
+
+    std::map<juce::String, KeyCase> cases {
+        { "flipScreens",        { {}, [&] { EXPECT_TRUE (frontTabIs ((ProjectTab*) nullptr)); } } },
+        { "showProjScreen",     { {}, [&] { EXPECT_TRUE (frontTabIs ((ProjectTab*) nullptr)); } } },
+        { "showEditScreen",     { [&] { window->getContent().showWorkspace(); }, [&] { EXPECT_TRUE (frontTabIs ((EditTab*) nullptr)); } } },
+        { "showSettingsScreen", { {}, [&] { EXPECT_TRUE (frontTabIs ((SettingsTab*) nullptr)); } } },
+        { "saveEdit",           { [&] { item->getSourceFile().deleteFile(); }, [&] { EXPECT_TRUE (item->getSourceFile().existsAsFile()); } } },
+        { "saveEditAs",         { [&] { count = (int) responder.fileRequests.size(); },
+                                  [&] { EXPECT_EQ ((int) responder.fileRequests.size(), count + 1); } } },
+        { "showHelp",           { [&] { launched.clear(); },
+                                  [&] { ASSERT_EQ (launched.size(), 1); EXPECT_TRUE (launched[0].startsWith ("xdg-open https://")); } } },
+        { "togglePopupHelp",    flips ([] { return PopupHelp::getInstance().isPopupHelpEnabled(); }) },
+        { "showPopupHelpAtMousePos", { [] { delete PopupHelp::getInstanceWithoutCreating(); },
+                                       [] { EXPECT_NE (PopupHelp::getInstanceWithoutCreating(), nullptr); } } },
+
+        { "startStopPlay",      flips ([&] { return transport().playing; }) },
+        { "startPlaying",       { {}, [&] { EXPECT_TRUE (transport().playing); } } },
+        { "stopPlaying",        { [&] { transport().play (false); }, [&] { EXPECT_FALSE (transport().playing); } } },
+        { "stopAllPlaying",     { [&] { transport().play (false); }, [&] { EXPECT_FALSE (transport().playing); } } },
+        { "forward",            { [&] { transport().setCurrentPosition (5.0, false, false); },
+                                  [&] { pumpMessagesFor (400); EXPECT_GT (view().cursorPosition.get(), 5.0); transport().setFastForwardButtonDown (false); } } },
+        { "back",               { [&] { transport().setCurrentPosition (10.0, false, false); },
+                                  [&] { pumpMessagesFor (400); EXPECT_LT (view().cursorPosition.get(), 10.0); transport().setRewindButtonDown (false); } } },
+        { "record",             { {}, bubbleSays ("Recording is only possible") } },
+        { "stopRecordingAndDiscard", { [&] { transport().play (false); },
+                                       [&] { EXPECT_FALSE (transport().playing); EXPECT_TRUE (lastBubble().startsWith ("Can only abort a recording")); } } },
+        { "stopRecordingAndRestart", { [&] { transport().play (false); }, [&] { EXPECT_TRUE (transport().playing); EXPECT_FALSE (transport().recording); } } },
+        // The new edit's two tracks have the fake device's inputs, disarmed: all get armed.
+        { "armOrDisarmAllInputs", { [&] { ASSERT_EQ (armedInputs(), juce::StringArray ({ "0", "0" })); },
+                                    [&] { EXPECT_EQ (armedInputs(), juce::StringArray ({ "1", "1" }));
+                                          EngineActions::armOrDisarmAllInputs(); } } },
+        { "toggleSafeRecord",   flips ([&] { return settings.getBool ("safeRecord", false); }) },
+        { "stopSafeRecord",     { [&] { transport().play (false); }, [&] { EXPECT_TRUE (transport().playing); } } },
+        { "panic",              { [&] { transport().play (false); },
+                                  [&] { EXPECT_FALSE (transport().playing); EXPECT_NE (transport().playbackContext, nullptr); } } },
+
+        { "toggleLoop",         flips ([&] { return view().loopPlayback.get(); }) },
+        { "toggleSnap",         flips ([&] { return view().snapToTimecode.get(); }) },
+        { "toggleClick",        flips ([&] { return edit().isClickTrackActive(); }) },
+        { "togglePunch",        flips ([&] { return (bool) viewTree().getProperty (ModelIds::recordPunchInOut); }) },
+        { "toggleScroll",       flips ([&] { return view().scrollWhenPlaying.get(); }) },
+        { "toggleMidiChase",    flips ([&] { return edit().isMidiTimecodeEnabled(); }) },
+        { "toggleTimecode",     { [&] { EditMidiSync::setTimecodeFormat (edit(), 1); },
+                                  [&] { EXPECT_EQ (EditMidiSync::getTimecodeFormat (edit()), 2); } } },
+        { "toggleEtoE",         flips ([&] { return (bool) viewTree().getProperty (ModelIds::endToEnd, true); }) },
+        { "automationPunchOut",      { [&] { if (! recorder.isWritingAutomation()) recorder.toggleWritingAutomation(); },
+                                       [&] { EXPECT_FALSE (recorder.isRecordingAutomation()); EXPECT_TRUE (recorder.isWritingAutomation()); } } },
+        { "automationPunchOutToEnd", { [&] { if (! recorder.isWritingAutomation()) recorder.toggleWritingAutomation(); },
+                                       [&] { EXPECT_FALSE (recorder.isRecordingAutomation()); EXPECT_TRUE (recorder.isWritingAutomation()); } } },
+        { "automationToggleMode",     flips ([&] { return recorder.isWritingAutomation(); }) },
+        { "automationTogglePlayMode", flips ([&] { return recorder.isReadingAutomation(); }) },
+
+        { "toStart",            cursorGoes (3.0, [&] { select (clip (0, 2.0, 4.0)); }, 2.0) },   // the selected clip's start
+        { "toEnd",              cursorGoes (3.0, [&] { select (clip (0, 2.0, 4.0)); clip (1, 8.0, 2.0); }, 6.0) },
+        { "toTopOfTracks",      { [&] { for (int i = 0; i < 15; ++i) track (i); view().scrollToTrackIndex (0, false, -60.0); },
+                                  [&] { EXPECT_EQ (view().trackTop.get(), 0.0); } } },
+        { "toEndOfTracks",      { [&] { for (int i = 0; i < 20; ++i) track (i).height = 150.0; view().scrollToTrackIndex (0, false, 0.0); },
+                                  [&] { EXPECT_LT (view().trackTop.get(), 0.0); } } },
+        { "moveToPrevMarker",   cursorGoes (8.0, [&] { MarkerManager (edit()).createMarker (view(), -1, 1, nullptr, 5.0, 0.0); }, 5.0) },
+        { "moveToNextMarker",   cursorGoes (1.0, [&] { MarkerManager (edit()).createMarker (view(), -1, 1, nullptr, 5.0, 0.0); }, 5.0) },
+        { "scrollTracksUp",     { [&] { for (int i = 0; i < 15; ++i) track (i); view().scrollToTrackIndex (0, false, -60.0); number = view().trackTop.get(); },
+                                  [&] { EXPECT_EQ (view().trackTop.get(), number - 30.0); } } },
+        { "scrollTracksDown",   { [&] { for (int i = 0; i < 15; ++i) track (i); view().scrollToTrackIndex (0, false, -60.0); number = view().trackTop.get(); },
+                                  [&] { EXPECT_EQ (view().trackTop.get(), number + 30.0); } } },
+        { "scrollTracksLeft",   { [&] { view().setVisibleTimeRange (false, 20.0, 30.0); view().cursorPosition = 25.0; },
+                                  [&] { EXPECT_NEAR (view().viewLeft.get(), 19.0, 1.0e-6); EXPECT_NEAR (view().viewRight.get(), 29.0, 1.0e-6); } } },
+        { "scrollTracksRight",  { [&] { view().setVisibleTimeRange (false, 20.0, 30.0); view().cursorPosition = 25.0; },
+                                  [&] { EXPECT_NEAR (view().viewLeft.get(), 21.0, 1.0e-6); EXPECT_NEAR (view().viewRight.get(), 31.0, 1.0e-6); } } },
+        { "zoomTracksIn",       { [&] { track (0).height = 100.0; }, [&] { EXPECT_NEAR (track (0).height.get(), 110.0, 1.0e-3); } } },
+        { "zoomTracksOut",      { [&] { track (0).height = 110.0; }, [&] { EXPECT_NEAR (track (0).height.get(), 100.0, 1.0e-3); } } },
+        { "moveUp",             { [&] { select (track (1)); }, [&] { EXPECT_TRUE (selection().isSelected (&track (0))); EXPECT_FALSE (selection().isSelected (&track (1))); } } },
+        { "moveDown",           { [&] { select (track (0)); }, [&] { EXPECT_TRUE (selection().isSelected (&track (1))); EXPECT_FALSE (selection().isSelected (&track (0))); } } },
+        { "moveLeft",           { [&] { a = &clip (0, 1.0, 2.0); b = &clip (0, 5.0, 2.0); select (*b); },
+                                  [&] { EXPECT_TRUE (selection().isSelected (a)); EXPECT_FALSE (selection().isSelected (b)); } } },
+        { "moveRight",          { [&] { a = &clip (0, 1.0, 2.0); b = &clip (0, 5.0, 2.0); select (*a); },
+                                  [&] { EXPECT_TRUE (selection().isSelected (b)); EXPECT_FALSE (selection().isSelected (a)); } } },
+        { "moveToHome",         { [&] { select (track (1)); }, [&] { EXPECT_TRUE (selection().isSelected (&track (0))); EXPECT_EQ (selection().getNumObjectsSelected(), 1); } } },
+        { "moveToEnd",          { [&] { track (2); select (track (0)); },
+                                  [&] { EXPECT_TRUE (selection().isSelected (edit().getTracksOfType<AudioTrack>().getLast())); EXPECT_FALSE (selection().isSelected (&track (0))); } } },
+        { "zoomIn",             { [&] { view().setVisibleTimeRange (false, 10.0, 20.0); view().cursorPosition = 15.0; },
+                                  [&] { EXPECT_NEAR (view().viewRight.get() - view().viewLeft.get(), 8.6, 1.0e-4); } } },
+        { "zoomOut",            { [&] { view().setVisibleTimeRange (false, 10.0, 20.0); view().cursorPosition = 15.0; },
+                                  [&] { EXPECT_NEAR (view().viewRight.get() - view().viewLeft.get(), 11.4, 1.0e-4); } } },
+        { "zoomToFit",          { [&] { clip (0, 30.0, 10.0); view().setVisibleTimeRange (false, 100.0, 101.0); },
+                                  [&] { EXPECT_LE (view().viewLeft.get(), 30.0); EXPECT_GE (view().viewRight.get(), 40.0); } } },
+        { "zoomToFitBothWays",  { [&] { clip (0, 30.0, 10.0); view().setVisibleTimeRange (false, 100.0, 101.0); track (0).height = 400.0; },
+                                  [&] { EXPECT_LE (view().viewLeft.get(), 30.0); EXPECT_GE (view().viewRight.get(), 40.0); EXPECT_LT (track (0).height.get(), 400.0); } } },
+        { "zoomToFewSecs",      { [&] { view().setVisibleTimeRange (false, 0.0, 100.0); view().cursorPosition = 30.0; },
+                                  [&] { EXPECT_NEAR (view().viewLeft.get(), 25.0, 1.0e-6); EXPECT_NEAR (view().viewRight.get(), 35.0, 1.0e-6); } } },
+        { "zoomToRegion",       { [&] { view().setMarkedRegion (5.0, 3.0); view().cursorPosition = 4.0; },
+                                  [&] { EXPECT_NEAR (view().viewLeft.get(), -1.0, 1.0e-6); EXPECT_NEAR (view().viewRight.get(), 9.0, 1.0e-6); } } },
+        { "zoomToSelection",    { [&] { select (clip (0, 10.0, 0.5)); view().cursorPosition = 10.0; },
+                                  [&] { EXPECT_NEAR (view().viewLeft.get(), 8.25, 1.0e-6); EXPECT_NEAR (view().viewRight.get(), 12.25, 1.0e-6); } } },
+        { "growShrinkTrack",    { [&] { select (track (0)); number = track (0).height.get(); }, [&] { EXPECT_NE (track (0).height.get(), number); } } },
+        { "zoomToFitTracks",    { [&] { track (0).height = 400.0; track (1).height = 400.0; },
+                                  [&] { EXPECT_LT (track (0).height.get(), 400.0); EXPECT_LT (track (1).height.get(), 400.0); } } },
+        { "allTracksToDefaultHeight", { [&] { track (0).height = 200.0; }, [&] { EXPECT_NE (track (0).height.get(), 200.0); } } },
+        { "expandTrack",        { [&] { auto* f = edit().insertNewFolderTrack ({}, nullptr, false); select (*f); flag = f->expanded.get(); },
+                                  [&] { EXPECT_NE (edit().getTracksOfType<FolderTrack>().getLast()->expanded.get(), flag); } } },
+        { "showHideBigMeters",  { {}, bubbleSays ("This is not available yet") } },
+        { "showHideInputs",     flips ([&] { return view().inputsVisible.get(); }) },
+        { "showHideOutputs",    flips ([&] { return view().filtersVisible.get(); }) },
+        { "showHideLeftPane",   flips ([&] { return view().sidePanelsShown.get(); }) },
+        { "showHideControls",   flips ([&] { return view().controlsVisible.get(); }) },
+        { "showHideAllPanes",   { [&] { view().sidePanelsShown = false; view().filtersVisible = false; view().controlsVisible = false; },
+                                  [&] { EXPECT_TRUE (view().sidePanelsShown.get() && view().filtersVisible.get() && view().controlsVisible.get()); } } },
+        { "toggleTempoVisible", flips ([&] { return view().tempoTrackVisible.get(); }) },
+
+        { "del",                { [&] { select (clip (0, 1.0, 1.0)); }, [&] { EXPECT_EQ (countClips(), 0); } } },
+        { "cut",                { [&] { Clipboard::getInstance()->clear(); select (clip (0, 1.0, 1.0)); },
+                                  [&] { EXPECT_EQ (countClips(), 0); EXPECT_FALSE (Clipboard::getInstance()->getItems().isEmpty()); } } },
+        { "copy",               { [&] { Clipboard::getInstance()->clear(); select (clip (0, 1.0, 1.0)); },
+                                  [&] { EXPECT_EQ (countClips(), 1); EXPECT_FALSE (Clipboard::getInstance()->getItems().isEmpty()); } } },
+        { "paste",              { [&] { select (clip (0, 1.0, 1.0)); EngineActions::copy(); selection().deselectAll(); select (track (1)); view().cursorPosition = 4.0; },
+                                  [&] { EXPECT_EQ (countClips(), 2); } } },
+        { "pasteInsert",        { [&] { select (clip (0, 1.0, 1.0)); EngineActions::copy(); selection().deselectAll(); view().cursorPosition = 4.0; },
+                                  [&] { EXPECT_EQ (countClips(), 2); } } },
+        { "duplicate",          { [&] { select (clip (0, 1.0, 1.0)); }, [&] { EXPECT_EQ (countClips(), 2); } } },
+        { "copyToEdit",         { [&] { select (clip (0, 1.0, 1.0)); }, bubbleSays ("This function only works if you first select one or more items from a project") } },
+        { "delWithSource",      { [&] { select (clip (0, 1.0, 1.0)); }, [&] { EXPECT_EQ (countClips(), 0); EXPECT_TRUE (responder.boxes.empty()); } } },
+        { "selectAll",          { [&] { a = &clip (0, 1.0, 1.0); b = &clip (0, 3.0, 1.0); select (*a); }, [&] { EXPECT_TRUE (selection().isSelected (b)); } } },
+        { "deselectAll",        { [&] { select (clip (0, 1.0, 1.0)); }, [&] { EXPECT_EQ (selection().getNumObjectsSelected(), 0); } } },
+        { "undo",               { [&] { edit().getUndoManager().beginNewTransaction(); track (0).setName ("Before");
+                                        edit().getUndoManager().beginNewTransaction(); track (0).setName ("After");
+                                        edit().getUndoManager().beginNewTransaction(); },
+                                  [&] { EXPECT_EQ (track (0).getName(), "Before"); } } },
+        { "redo",               { [&] { edit().getUndoManager().beginNewTransaction(); track (0).setName ("Before");
+                                        edit().getUndoManager().beginNewTransaction(); track (0).setName ("After");
+                                        edit().getUndoManager().beginNewTransaction(); edit().undoOrRedo (true); },
+                                  [&] { EXPECT_EQ (track (0).getName(), "After"); } } },
+        { "nudgeLeft",          { [&] { select (*(a = &clip (0, 4.0, 1.0))); }, [&] { EXPECT_LT (a->getStartTime(), 4.0); } } },
+        { "nudgeRight",         { [&] { select (*(a = &clip (0, 4.0, 1.0))); }, [&] { EXPECT_GT (a->getStartTime(), 4.0); } } },
+        { "nudgeUp",            { [&] { select (*(a = &clip (1, 4.0, 1.0))); }, [&] { EXPECT_EQ (a->getTrack(), &track (0)); } } },
+        { "nudgeDown",          { [&] { select (*(a = &clip (0, 4.0, 1.0))); }, [&] { EXPECT_EQ (a->getTrack(), &track (1)); } } },
+        { "split",              { [&] { select (clip (0, 2.0, 4.0)); view().cursorPosition = 4.0; },
+                                  [&] { ASSERT_EQ (clipsOn (0).size(), 2); EXPECT_NEAR (clipsOn (0)[1]->getStartTime(), 4.0, 1.0e-6); } } },
+        { "moveStartToCursor",  { [&] { select (*(a = &clip (0, 2.0, 1.0))); view().cursorPosition = 5.0; }, [&] { EXPECT_NEAR (a->getStartTime(), 5.0, 1.0e-6); } } },
+        { "moveEndToCursor",    { [&] { select (*(a = &clip (0, 2.0, 1.0))); view().cursorPosition = 5.0; }, [&] { EXPECT_NEAR (a->getEndTime(), 5.0, 1.0e-6); } } },
+        { "autoXfade",          { [&] { clip (0, 1.0, 4.0, Type::wave); select (*(a = &clip (0, 4.0, 4.0, Type::wave))); },
+                                  [&] { EXPECT_GT (dynamic_cast<AudioClipBase*> (a)->fadeIn.get(), 0.0); } } },
+        { "muteClip",           { [&] { select (*(a = &clip (0, 1.0, 1.0))); }, [&] { EXPECT_TRUE (a->isMuted()); } } },
+        { "groupSelectedClips", { twoClipsSelected, [&] { EXPECT_TRUE (a->isPartOfGroup()); EXPECT_EQ (a->groupId.get(), b->groupId.get()); } } },
+        { "ungroupSelectedClips", { [&] { twoClipsSelected(); AcceleratorScriptActions::createFunctionMaps().voidFunctions["groupSelectedClips"](); },
+                                    [&] { EXPECT_FALSE (a->isPartOfGroup()); EXPECT_FALSE (b->isPartOfGroup()); EXPECT_TRUE (selection().isSelected (a)); } } },
+        { "pitchUpSemiTone",    { [&] { select (*(a = &clip (0, 1.0, 1.0, Type::wave))); }, [&] { EXPECT_EQ (dynamic_cast<AudioClipBase*> (a)->pitchChange.get(), 1.0f); } } },
+        { "pitchDownSemiTone",  { [&] { select (*(a = &clip (0, 1.0, 1.0, Type::wave))); }, [&] { EXPECT_EQ (dynamic_cast<AudioClipBase*> (a)->pitchChange.get(), -1.0f); } } },
+        { "pitchUpOctave",      { [&] { select (*(a = &clip (0, 1.0, 1.0, Type::wave))); }, [&] { EXPECT_EQ (dynamic_cast<AudioClipBase*> (a)->pitchChange.get(), 12.0f); } } },
+        { "pitchDownOctave",    { [&] { select (*(a = &clip (0, 1.0, 1.0, Type::wave))); }, [&] { EXPECT_EQ (dynamic_cast<AudioClipBase*> (a)->pitchChange.get(), -12.0f); } } },
+        { "muteTrack",          { [&] { select (track (0)); track (0).setMute (false); }, [&] { EXPECT_TRUE (track (0).isMuted (false)); track (0).setMute (false); } } },
+        { "soloTrack",          { [&] { select (track (0)); track (0).setSolo (false); }, [&] { EXPECT_TRUE (track (0).isSolo (false)); track (0).setSolo (false); } } },
+        { "moveToBack",         { [&] { a = &clip (0, 1.0, 6.0); b = &clip (0, 3.0, 6.0); select (*b); pumpMessagesFor (100); },
+                                  [&] { EXPECT_TRUE (selection().isSelected (a)); EXPECT_FALSE (selection().isSelected (b)); } } },
+        { "clearRegion",        { [&] { select (clip (0, 1.0, 4.0)); view().setMarkedRegion (2.0, 3.0); },
+                                  [&] { ASSERT_EQ (clipsOn (0).size(), 2); EXPECT_NEAR (clipsOn (0)[1]->getStartTime(), 3.0, 1.0e-6); } } },
+        { "deleteRegion",       { [&] { select (clip (0, 1.0, 4.0)); view().setMarkedRegion (2.0, 3.0); },
+                                  [&] { ASSERT_EQ (clipsOn (0).size(), 2); EXPECT_NEAR (clipsOn (0)[1]->getStartTime(), 2.0, 1.0e-6); } } },
+        { "deleteRegionAllTrack", { [&] { select (clip (0, 1.0, 4.0)); b = &clip (0, 8.0, 1.0); view().setMarkedRegion (2.0, 3.0); },
+                                    [&] { EXPECT_NEAR (b->getStartTime(), 7.0, 1.0e-6); } } },
+        { "enablePlugin",       { [&] { auto* f = track (0).getFilterList()->getFilters().getLast(); ASSERT_NE (f, nullptr); select (*f); flag = f->isEnabled(); },
+                                  [&] { auto* f = track (0).getFilterList()->getFilters().getLast(); EXPECT_TRUE (f->isEnabled() != flag || ! f->canBeDisabled()); } } },
+        { "nextPluginPreset",   { [&] { select (*track (0).getFilterList()->getFilters().getLast()); text = edit().state.toXmlString(); },
+                                  [&] { EXPECT_EQ (edit().state.toXmlString(), text); } } },
+        { "prevPluginPreset",   { [&] { select (*track (0).getFilterList()->getFilters().getLast()); text = edit().state.toXmlString(); },
+                                  [&] { EXPECT_EQ (edit().state.toXmlString(), text); } } },
+        { "prevTake",           { [&] { select (clip (0, 1.0, 1.0)); text = edit().state.toXmlString(); }, [&] { EXPECT_EQ (edit().state.toXmlString(), text); } } },
+        { "nextTake",           { [&] { select (clip (0, 1.0, 1.0)); text = edit().state.toXmlString(); }, [&] { EXPECT_EQ (edit().state.toXmlString(), text); } } },
+        { "resetOverloads",     { {}, {} } },   // checked with a meter below
+        { "lockProperties",     flips ([&] { return tab->getDetailComponentHolder()->isLocked(); }) },
+        { "insertMidiClip",     { [&] { select (track (1)); }, [&] { ASSERT_EQ (clipsOn (1).size(), 1); EXPECT_EQ (clipsOn (1)[0]->type, Type::midi); } } },
+        { "insertStepClip",     { [&] { select (track (1)); }, [&] { ASSERT_EQ (clipsOn (1).size(), 1); EXPECT_EQ (clipsOn (1)[0]->type, Type::step); } } },
+        { "insertTrack",        { [&] { count = edit().getTracksOfType<AudioTrack>().size(); }, [&] { EXPECT_EQ (edit().getTracksOfType<AudioTrack>().size(), count + 1); } } },
+        { "insertFolderTrack",  { [&] { count = edit().getTracksOfType<FolderTrack>().size(); }, [&] { EXPECT_EQ (edit().getTracksOfType<FolderTrack>().size(), count + 1); } } },
+        { "insertTempoChange",  { [&] { count = tempos.getNumTempos(); view().cursorPosition = 10.0 + 4.0 * count; },
+                                  [&] { EXPECT_EQ (tempos.getNumTempos(), count + 1); } } },
+        { "insertTimeSigChange", { [&] { count = tempos.getNumTimeSigs(); view().cursorPosition = 10.0 + 4.0 * count; },
+                                   [&] { EXPECT_EQ (tempos.getNumTimeSigs(), count + 1); } } },
+        { "insertPitchChange",  { [&] { count = edit().getPitchSequence().getNumPitches(); view().cursorPosition = 10.0 + 4.0 * count; },
+                                  [&] { EXPECT_EQ (edit().getPitchSequence().getNumPitches(), count + 1); } } },
+        { "importAudioFile",    { [&] { count = (int) responder.fileRequests.size(); },
+                                  [&] { EXPECT_EQ ((int) responder.fileRequests.size(), count + 1); } } },
+        { "launchExternalEditor", { [&] { select (clip (0, 1.0, 1.0)); }, bubbleSays ("No audio clips were selected") } },
+        { "showClipboard",      { [&] { view().sidePanelsShown = false; },
+                                  [&] { EXPECT_TRUE (view().sidePanelsShown.get()); EXPECT_TRUE (lastBubble().startsWith ("This is not available yet")); } } },
+        { "midiControllerMappingWindow", { {}, bubbleSays ("This is not available yet") } },
+        { "showHideVideo",      flips ([&] { return view().videoActive.get(); }) },
+        { "showSearchSidePane", { [&] { view().sidePanelsShown = false; },
+                                  [&] { EXPECT_TRUE (view().sidePanelsShown.get()); EXPECT_TRUE (lastBubble().startsWith ("This is not available yet")); } } },
+        { "toggleAutoLock",     flips ([&] { return (bool) viewTree().getProperty (ModelIds::automationLocked); }) },
+        { "renameSelectedTrack", { {}, bubbleSays ("No track selected") } },
+        { "markIn",             { [&] { view().setMarkedRegion (2.0, 6.0); transport().setCurrentPosition (4.0, false, false); },
+                                  [&] { EXPECT_EQ (view().getMarkedRegion(), juce::Range<double> (4.0, 6.0)); } } },
+        { "markOut",            { [&] { view().setMarkedRegion (2.0, 6.0); transport().setCurrentPosition (4.0, false, false); },
+                                  [&] { EXPECT_EQ (view().getMarkedRegion(), juce::Range<double> (2.0, 4.0)); } } },
+        { "markSelected",       { twoClipsSelected, [&] { EXPECT_EQ (view().getMarkedRegion(), juce::Range<double> (1.0, 7.0)); } } },
+        { "pageBack",           cursorGoes (6.0, [&] { clip (0, 2.0, 2.0); }, 4.0) },
+        { "pageForward",        cursorGoes (1.0, [&] { clip (0, 2.0, 2.0); }, 2.0) },
+        { "toMarkIn",           cursorGoes (9.0, [&] { view().setMarkedRegion (6.0, 3.0); }, 3.0) },
+        { "toMarkOut",          cursorGoes (0.0, [&] { view().setMarkedRegion (6.0, 3.0); }, 6.0) },
+        { "toggleMarkerViewMode", { [&] { view().markerMode = 1; }, [&] { EXPECT_EQ (view().markerMode.get(), 2); } } },
+        { "midiSelect",         { [&] { tools.setCurrentTool (MidiTool::pencil); }, [&] { EXPECT_EQ (tools.currentTool, MidiTool::selection); } } },
+        { "midiPencil",         { [&] { tools.setCurrentTool (MidiTool::selection); }, [&] { EXPECT_EQ (tools.currentTool, MidiTool::pencil); } } },
+        { "midiEraser",         { [&] { tools.setCurrentTool (MidiTool::selection); }, [&] { EXPECT_EQ (tools.currentTool, MidiTool::eraser); } } },
+        { "midiLine",           { [&] { tools.setCurrentTool (MidiTool::selection); }, [&] { EXPECT_EQ (tools.currentTool, MidiTool::line); } } },
+        { "midiVelocities",     flips ([&] { return tools.showVelocities; }) },
+        { "midiControllers",    flips ([&] { return tools.showControllers; }) },
+        { "midiMute",           flips ([&] { return tools.playGuideNotes; }) },
+        { "midiStepEntryEnable", flips ([&] { return tools.stepEntryEnabled; }) },
+        { "midiStepEntryRest",  { {}, {} } },    // without a step-entry clip there is nothing to insert into
+        { "midiAutoShowToolbar", flips ([&] { return settings.getBool ("autoShowMidiToolbar", true); }) },
+    };
+
+    const auto& actions = getMacros().getActionList();
+    int run = 0;
+
+    for (auto& action : actions)
+    {
+        const auto id = action["acceleratorID"].toString();
+
+        if (id.isEmpty() || id == "quit")
+            continue;
+
+        auto found = cases.find (id);
+        ASSERT_NE (found, cases.end()) << "no case for " << id;
+        SCOPED_TRACE (id.toStdString());
+
+        reset();
+
+        if (found->second.setUp)
+            found->second.setUp();
+
+        juce::ApplicationCommandTarget::InvocationInfo info ((juce::CommandID) (int) action["commandID"]);
+        info.isKeyDown = true;
+        EXPECT_EQ (getMacros().runScript (action["script"].toString(), info), "") << id;
+
+        if (found->second.check)
+            found->second.check();
+
+        ++run;
+    }
+
+    EXPECT_EQ (run, 143);   // and "quit" below
+    EXPECT_EQ (cases.size(), 143u);
+
+    // The window closes when the application quits, once the changed edit is let go.
+    reset();
+    responder.yesNoCancelAnswers.push_back (2);
+    EXPECT_EQ (getMacros().runScript ("Quorvelle.quit();", juce::ApplicationCommandTarget::InvocationInfo (0)), "");
+    pumpMessagesFor (50);
+    EXPECT_TRUE ((*app)->getWindowManager().getMainWindows().isEmpty());
+}
+
+TEST_F (DefaultKeyScriptsTest, ResettingOverloadsClearsAMeterShownInTheWindow)
+{
+    LevelMeasurer measurer;
+    LevelMeterComponent meter (measurer, "M", true);
+    meter.setSize (10, 100);
+    juce::AudioBuffer<float> loud (2, 256);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 256; ++i)
+            loud.setSample (c, i, 1.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * i / 32.0));
+
+    meter.updateLevels();
+    measurer.processBuffer (loud, 0, 256);
+    meter.updateLevels();
+    ASSERT_TRUE (meter.isOverloadShown (0));
+
+    auto* action = [this]
+    {
+        for (auto& a : getMacros().getActionList())
+            if (a["acceleratorID"].toString() == "resetOverloads")
+                return &a;
+
+        return (const juce::ValueTree*) nullptr;
+    }();
+
+    ASSERT_NE (action, nullptr);
+    EXPECT_EQ (getMacros().runScript ((*action)["script"].toString(), juce::ApplicationCommandTarget::InvocationInfo (0)), "");
+    meter.updateLevels();
+    EXPECT_FALSE (meter.isOverloadShown (0));
+}
