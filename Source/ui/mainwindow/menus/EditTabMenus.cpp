@@ -512,8 +512,7 @@ void showTimecodeMenu (EditTab& tab, bool showTimecodeGroup, bool showZoomGroup)
         menu.addSubMenu (TRANS("Respond to MIDI machine control from device"), {}, false);
         menu.addSubMenu (TRANS("Send MIDI machine control to device"), {}, false);
         menu.addSeparator();
-        // The command's script step is not built yet.
-        addItem (menu, TRANS("Insert tempo change at cursor"), insertTempoItem, (juce::CommandID) 0xe2ffdbb5, false);
+        addItem (menu, TRANS("Insert tempo change at cursor"), insertTempoItem, (juce::CommandID) 0xe2ffdbb5);
 
         juce::PopupMenu remapMenu;
 
@@ -549,6 +548,10 @@ void showTimecodeMenu (EditTab& tab, bool showTimecodeGroup, bool showZoomGroup)
             if (! keepPanels)
                 sm->notifySelectionContentChanged();
         }
+    }
+    else if (result == insertTempoItem)
+    {
+        TrackViewHelpers::invokeCommand ((juce::CommandID) 0xe2ffdbb5);
     }
     else if (result >= zoomToFitItem && result <= zoomToSelectionItem)
     {

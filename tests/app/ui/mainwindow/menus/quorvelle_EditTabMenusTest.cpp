@@ -575,9 +575,10 @@ TEST_F (EditTabMenusTest, TheRemappingOptionsFlipTheirFlagsAndStoreThem)
         EXPECT_EQ (menus.find (c.text)->isTicked, ! before) << c.text;
     }
 
-    // The MIDI timecode items wait for the device side and are disabled.
+    // The MIDI timecode items wait for the device side and are disabled; the tempo
+    // change runs its command.
     EXPECT_FALSE (menus.find ("Change timecode offset...")->isEnabled);
-    EXPECT_FALSE (menus.find ("Insert tempo change at cursor")->isEnabled);
+    EXPECT_TRUE (menus.find ("Insert tempo change at cursor")->isEnabled);
 }
 
 TEST_F (EditTabMenusTest, TheOptionsMenuTicksTheStoredRangesAndBuffers)
