@@ -6,6 +6,7 @@
 #include "../../quorvelle_AppTestSupport.h"
 #include "quorvelle_SettingsTestSupport.h"
 #include "../../quorvelle_XTestSupport.h"
+#include <quorvelle_effects/quorvelle_EffectSuite.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 
 #include <ui/mainwindow/MainWindow.h>
@@ -160,7 +161,10 @@ TEST_F (PluginSettingsScreenTest, ScanningFromThePageListsTheCrashingPluginAsFai
         const auto rowHasText = [&] (int row) { return countPixelsUnlike (grab(), rowArea (row), container, 60) > 20; };
         // Before a scan the list holds only the effect suite's own effects, which sort
         // first by their "#Q" names; what the scan finds comes after them.
-        constexpr int firstScannedRow = 1;
+        quorvelle::registerEffectTypes();
+        const int firstScannedRow = quorvelle::PluginTypeBase::getAllTypes().size();
+        ASSERT_GT (firstScannedRow, 0);
+        EXPECT_TRUE (rowHasText (firstScannedRow - 1)) << "the effect suite's last effect is not listed";
         EXPECT_TRUE (rowHasText (0)) << "the effect suite's effect is not listed";
         EXPECT_FALSE (rowHasText (firstScannedRow)) << "the list holds more than the suite's effects before the scan";
 
