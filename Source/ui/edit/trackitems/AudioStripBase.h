@@ -13,6 +13,7 @@ namespace quorvelle_engine { class WaveAudioClip; class EditViewState; }
 class FilterComponent;
 class TakesButton;
 class MelodyneButton;
+class ClipEffectsEditor;
 
 //==============================================================================
 class AudioStripBase  : public StripComponent,
@@ -24,6 +25,7 @@ public:
 
     class FadeDragger;
     class StripRepainter;
+    class ClipEffectsDeleter;
 
     //==============================================================================
     void mouseMove (const juce::MouseEvent&) override;
@@ -116,6 +118,8 @@ public:
     std::unique_ptr<TakesButton> takesButton;
     std::unique_ptr<MelodyneButton> melodyneButton;
     juce::OwnedArray<quorvelle_engine::SmartThumbnail> takeThumbnails;
+    std::unique_ptr<ClipEffectsEditor> clipEffectsEditor;
+    std::unique_ptr<ClipEffectsDeleter> clipEffectsDeleter;
 
 private:
     /** The take lanes of a wave clip that shows its takes. */
@@ -124,6 +128,9 @@ private:
 
     /** Makes the fade handles for a selected clip, deletes them for an unselected one. */
     void updateFadeDraggers (bool isNowSelected);
+
+    /** Creates, updates or deletes the clip-effects editor to match the clip. */
+    void updateClipEffectsEditor();
 
     /** Deletes the children and thumbnails that refer to the clip. */
     void releaseClip();
@@ -142,4 +149,22 @@ public:
     void timerCallback() override;
 
     AudioStripBase& strip;
+};
+
+//==============================================================================
+/** Deletes the strip's clip-effects editor as soon as the clip's EFFECTS child goes. */
+class AudioStripBase::ClipEffectsDeleter  : public juce::ValueTree::Listener
+{
+public:
+    ClipEffectsDeleter (AudioStripBase& s, const juce::ValueTree& clipState) : strip (s), state (clipState)
+    {
+        state.addListener (this);
+    }
+
+    ~ClipEffectsDeleter() override     { state.removeListener (this); }
+
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int) override;
+
+    AudioStripBase& strip;
+    juce::ValueTree state;
 };
