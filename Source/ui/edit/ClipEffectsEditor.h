@@ -186,7 +186,7 @@ public:
     };
 
     ClipEffectEditor& owner;
-    EditorButton addButton { "add" }, moveButton { "move" }, removeButton { "remove" }, propertiesButton { "properties" };
+    EditorButton addButton, moveButton, removeButton, propertiesButton;
 };
 
 //==============================================================================

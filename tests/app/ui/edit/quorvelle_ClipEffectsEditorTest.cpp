@@ -171,7 +171,7 @@ TEST_F (ClipEffectsEditorTest, TheStripsTimeMapsOntoEffectTimeAndStopsAtTheEndOf
 {
     // A 4 s source played from 1 s into it: the effect-covered audio ends 3 s into the clip.
     auto& clip = addClipWithEffects (0.0, 6.0, { "normalise" });
-    clip.setOffset (1.0);
+    clip.state.setProperty (ModelIds::offset, 1.0, nullptr);
     auto* strip = stripFor (clip);
     ASSERT_NE (strip, nullptr);
     auto& fx = *strip->clipEffectsEditor;
@@ -306,7 +306,9 @@ TEST_F (ClipEffectsEditorTest, TheAddMenuInsertsAfterTheRowAndRemovingTheLastEff
         newTransaction();
 
         if (i == 0)
+        {
             ASSERT_TRUE (pumpUntil ([&] { return strip->clipEffectsEditor->editors.size() == 1; }));
+        }
     }
 
     EXPECT_FALSE (effectsOf (clip).isValid());
