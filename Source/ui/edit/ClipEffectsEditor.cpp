@@ -254,8 +254,12 @@ std::unique_ptr<ClipEffectEditor> ClipEffectsEditor::createEditorFor (ClipEffect
 
         // The kinds whose own editors are not built yet show the plain row: its waveform,
         // label and buttons work for every kind.
-        case volume:
         case stepVolume:
+            if (auto* sv = dynamic_cast<StepVolumeEffect*> (&e))
+                return std::make_unique<StepVolumeEditor> (*sv);
+            break;
+
+        case volume:
         case pitchShift:
         case warpTime:
         case filter:
@@ -907,4 +911,215 @@ void FadeInOutEditor::FadeDragger::showTypeMenu()
     if (r != current)
         fadeEffect.state.setProperty (isFadeIn ? ModelIds::fadeInType : ModelIds::fadeOutType, r,
                                       &fadeEffect.edit.getUndoManager());
+}
+
+//==============================================================================
+StepVolumeEditor::StepVolumeEditor (StepVolumeEffect& e)
+    : ClipEffectEditor (e), stepVolumeEffect (e),
+      noteLengthValue (e.noteLength.getPropertyAsValue()), patternValue (e.pattern.getPropertyAsValue())
+{
+    grid = std::make_unique<VariationComponent> (*this);
+    addAndMakeVisible (*grid);
+    noteLengthValue.addListener (this);
+    patternValue.addListener (this);
+}
+
+StepVolumeEditor::~StepVolumeEditor()
+{
+    noteLengthValue.removeListener (this);
+    patternValue.removeListener (this);
+    grid.reset();
+}
+
+void StepVolumeEditor::resized()
+{
+    CRASH_TRACER;
+    updateSecondsPerPixel();
+    updateEditorButtons();
+
+    auto* strip = findParentComponentOfClass<StripComponent>();
+
+    if (strip == nullptr || ! (strip->rightEdgeTime > strip->leftEdgeTime))
+        return;
+
+    auto& ts = clip.edit.getTempoSequence();
+    const double startBeat = ts.timeToBeats (clip.getStartTime() - clip.getOffset());
+    const double endBeat = ts.timeToBeats (clip.getEndTime());
+    const double noteLength = stepVolumeEffect.noteLength.get();
+
+    if (! (noteLength > 0.0))
+        return;
+
+    // Strip x of an edit time, in this row's coordinates.
+    const double stripToRow = (double) getLocalPoint (strip, juce::Point<int>()).x;
+    auto xOf = [&] (double t)
+    {
+        return strip->getWidth() * (t - strip->leftEdgeTime) / (strip->rightEdgeTime - strip->leftEdgeTime) + stripToRow;
+    };
+
+    const double x0 = xOf (ts.beatsToTime (startBeat));
+    const int n = std::max (1, (int) std::ceil ((endBeat - startBeat) / noteLength));
+
+    grid->cellEdges.clearQuick();
+    double beat = startBeat;
+    double xn = x0;
+
+    for (int k = 1; k <= n; ++k)
+    {
+        beat += noteLength;
+        xn = xOf (ts.beatsToTime (beat));
+        grid->cellEdges.add ((float) (xn - x0));
+    }
+
+    grid->setBounds (juce::roundToInt (x0), 2, juce::roundToInt (xn - x0), getHeight() - 4);
+    grid->updatePaths();
+    grid->setVisible (grid->getWidth() > 0 && grid->getHeight() > 0 && getWidth() > 0 && getHeight() > 0
+                        && grid->getBounds().intersects (getLocalBounds()));
+}
+
+void StepVolumeEditor::valueChanged (juce::Value& v)
+{
+    if (v.refersToSameSourceAs (patternValue))
+    {
+        grid->updatePaths();
+        grid->repaint();
+    }
+    else if (v.refersToSameSourceAs (noteLengthValue))
+    {
+        resized();
+    }
+}
+
+//==============================================================================
+StepVolumeEditor::VariationComponent::VariationComponent (StepVolumeEditor& o) : owner (o) {}
+
+int StepVolumeEditor::VariationComponent::getCellAt (int x) const
+{
+    if (x < 0)
+        return -1;
+
+    for (int i = 0; i < cellEdges.size(); ++i)
+        if (cellEdges.getUnchecked (i) > (float) x)
+            return i;
+
+    return -1;
+}
+
+bool StepVolumeEditor::VariationComponent::updateHoveredCell (int x)
+{
+    const int cell = getCellAt (x);
+
+    if (cell == hoveredCell)
+        return false;
+
+    hoveredCell = cell;
+    repaint();
+    return true;
+}
+
+void StepVolumeEditor::VariationComponent::updatePaths()
+{
+    CRASH_TRACER;
+    cellsPath.clear();
+    const auto bits = owner.stepVolumeEffect.readPatternBits();
+    const float h = (float) std::max (0, getHeight());
+
+    for (int i = 0; i < cellEdges.size(); ++i)
+    {
+        if (! bits[i])
+            continue;
+
+        const float left = i == 0 ? 0.0f : cellEdges.getUnchecked (i - 1);
+        const float right = cellEdges.getUnchecked (i);
+        cellsPath.addRoundedRectangle (left + 0.5f, 0.5f, std::max (0.0f, right - left - 1.0f), std::max (0.0f, h - 1.0f),
+                                       2.0f, 2.0f, true, true, true, true);
+    }
+}
+
+void StepVolumeEditor::VariationComponent::mouseMove (const juce::MouseEvent& e)     { updateHoveredCell (e.x); }
+
+void StepVolumeEditor::VariationComponent::mouseExit (const juce::MouseEvent&)
+{
+    if (hoveredCell != -1)
+    {
+        hoveredCell = -1;
+        repaint();
+    }
+}
+
+void StepVolumeEditor::VariationComponent::mouseDown (const juce::MouseEvent& e)
+{
+    updateHoveredCell (e.x);
+    auto& fx = owner.stepVolumeEffect;
+
+    // As the tooltip says: shift clears, ctrl (command) fills, a plain press flips.
+    if (e.mods.isShiftDown())
+        dragValue = false;
+    else if (e.mods.isCtrlDown() || e.mods.isCommandDown())
+        dragValue = true;
+    else
+        dragValue = ! fx.isNoteOn (hoveredCell);
+
+    fx.edit.restartUndoTransactionTimer();
+
+    if (hoveredCell >= 0)
+        fx.setNoteOn (hoveredCell, dragValue);
+}
+
+void StepVolumeEditor::VariationComponent::mouseDrag (const juce::MouseEvent& e)
+{
+    if (Mods::isPopupClick (e.mods))
+        return;
+
+    if (updateHoveredCell (e.x) && hoveredCell >= 0)
+        owner.stepVolumeEffect.setNoteOn (hoveredCell, dragValue);
+}
+
+void StepVolumeEditor::VariationComponent::mouseUp (const juce::MouseEvent& e)
+{
+    if (! Mods::isPopupClick (e.mods))
+        updateHoveredCell (e.x);
+}
+
+void StepVolumeEditor::VariationComponent::paint (juce::Graphics& g)
+{
+    const auto contrast = schemeColours.containerBackground.getPerceivedBrightness() >= 0.6f ? juce::Colours::black
+                                                                                             : juce::Colours::white;
+    const int w = getWidth(), h = getHeight();
+    juce::RectangleList<int> lines;
+
+    if (w > 0)
+        lines.addWithoutMerging ({ 0, 0, w, 1 });
+
+    if (cellEdges.size() > 0 && w / cellEdges.size() >= 2)
+    {
+        for (auto edge : cellEdges)
+            if ((int) edge < w - 1)
+                lines.addWithoutMerging ({ (int) edge, 0, 1, h });
+
+        lines.addWithoutMerging ({ 0, 0, 1, h });
+    }
+
+    if (w > 0)
+        lines.addWithoutMerging ({ 0, h - 1, w, 1 });
+
+    g.setColour (contrast.withAlpha ((juce::uint8) 0x19));
+    g.fillRectList (lines);
+
+    g.setColour (contrast.withAlpha ((juce::uint8) 0x51));
+    g.fillPath (cellsPath);
+
+    if (hoveredCell >= 0 && hoveredCell < cellEdges.size())
+    {
+        const float left = hoveredCell == 0 ? 0.0f : cellEdges.getUnchecked (hoveredCell - 1);
+        const float right = cellEdges.getUnchecked (hoveredCell);
+        g.setColour (contrast);
+        g.drawRoundedRectangle (left + 0.5f, 1.0f, std::max (0.0f, right - left - 1.0f), std::max (0.0f, (float) h - 2.0f),
+                                std::min ({ 2.0f, 0.2f * (right - left), 0.2f * (float) h }), 2.0f);
+    }
+}
+
+juce::String StepVolumeEditor::VariationComponent::getTooltip()
+{
+    return TRANS("Left-click to flip cells; Hold shift to clear cells; Hold ctrl to fill cells; Right-click for options");
 }

@@ -240,3 +240,56 @@ public:
     juce::Colour curveColour;
     FadeDragger fadeInDragger, fadeOutDragger;
 };
+
+//==============================================================================
+/** The row of a step-volume effect: a grid of cells, one note length of the edit's tempo
+    each, laid over the waveform from where the clip's source starts to the first cell
+    boundary at or after the clip's end. Filled cells let the audio through; clicks and
+    drags fill and clear them.
+*/
+class StepVolumeEditor  : public ClipEffectEditor,
+                          public juce::Value::Listener
+{
+public:
+    explicit StepVolumeEditor (quorvelle_engine::StepVolumeEffect&);
+    ~StepVolumeEditor() override;
+
+    void resized() override;
+    void valueChanged (juce::Value&) override;
+
+    /** The cell grid. */
+    class VariationComponent  : public juce::Component,
+                                public juce::TooltipClient
+    {
+    public:
+        explicit VariationComponent (StepVolumeEditor&);
+
+        void mouseMove (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+        void paint (juce::Graphics&) override;
+        juce::String getTooltip() override;
+
+        /** The cell under an x of the grid: the first whose right edge lies beyond it, or -1. */
+        int getCellAt (int x) const;
+
+        /** One rounded rectangle per filled cell. */
+        void updatePaths();
+
+        StepVolumeEditor& owner;
+        juce::Array<float> cellEdges;
+        int hoveredCell = -1;
+        juce::Path cellsPath;
+        bool dragValue = false;
+
+    private:
+        /** Sets hoveredCell from the mouse x; true when it changed (and was repainted). */
+        bool updateHoveredCell (int x);
+    };
+
+    quorvelle_engine::StepVolumeEffect& stepVolumeEffect;
+    std::unique_ptr<VariationComponent> grid;
+    juce::Value noteLengthValue, patternValue;
+};

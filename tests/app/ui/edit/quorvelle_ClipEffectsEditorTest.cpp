@@ -12,6 +12,7 @@
 
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_ClipEffectTypes.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
 using namespace quorvelle_app_test;
@@ -479,4 +480,83 @@ TEST_F (ClipEffectsEditorTest, AFadeDraggedInTheEditorIsRenderedAndPlayedByTheCl
     }
 
     EXPECT_NEAR (peakIn (samples, fadeIn + 0.2, fadeIn + 0.4), 0.5f, 0.02f);
+}
+
+TEST_F (ClipEffectsEditorTest, StepCellsFollowTheTempoAndClicksAndDragsFlipFillAndClearThem)
+{
+    // At the edit's tempo a 2 s clip spans 2 × bpm / 60 beats; half-beat cells.
+    auto& clip = addClipWithEffects (0.0, 2.0, { "stepVolume" });
+    auto fxState = effectsOf (clip).getChild (0);
+    fxState.setProperty (ModelIds::noteLength, 0.5, nullptr);
+    fxState.setProperty (ModelIds::pattern, "0", nullptr);
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    auto* row = dynamic_cast<StepVolumeEditor*> (strip->clipEffectsEditor->editors[0]);
+    ASSERT_NE (row, nullptr);
+    auto& grid = *row->grid;
+
+    const double bpm = edit->getTempoSequence().getTempoAt (0.0)->getBpm();
+    const int cells = (int) std::ceil (2.0 * bpm / 60.0 / 0.5);
+    ASSERT_EQ (grid.cellEdges.size(), cells);
+    const double pixelsPerSecond = strip->getWidth() / (strip->rightEdgeTime - strip->leftEdgeTime);
+    const double cellPixels = 0.5 * 60.0 / bpm * pixelsPerSecond;
+    EXPECT_NEAR (grid.cellEdges[0], cellPixels, 1.0e-3);
+    EXPECT_NEAR (grid.getWidth(), cells * cellPixels, 1.0);
+
+    auto cellX = [&] (int i) { return (float) ((i + 0.5) * cellPixels); };
+    auto pattern = [&] { return fxState.getProperty (ModelIds::pattern).toString(); };
+
+    struct Case { juce::ModifierKeys mods; int from, to; const char* before; const char* after; };
+    const Case cases[] =
+    {
+        { {},                               1, 3, "0",       "1110" },     // a press on an empty cell fills it, the drag fills on
+        { {},                               1, 1, "1110",    "1100" },     // on a filled one it clears it
+        { juce::ModifierKeys::shiftModifier, 0, 2, "111",    "0" },        // shift clears
+        { juce::ModifierKeys::ctrlModifier,  0, 1, "1",      "11" },       // ctrl fills, a filled cell stays filled
+    };
+
+    for (auto& c : cases)
+    {
+        fxState.setProperty (ModelIds::pattern, c.before, nullptr);
+        newTransaction();
+        const auto mods = c.mods.withFlags (juce::ModifierKeys::leftButtonModifier);
+        const juce::Point<float> down (cellX (c.from), 4.0f);
+        grid.mouseDown (mouseEventOn (grid, down, mods));
+
+        for (int i = c.from + 1; i <= c.to; ++i)
+            grid.mouseDrag (mouseEventOn (grid, { cellX (i), 4.0f }, mods, 1, down));
+
+        grid.mouseUp (mouseEventOn (grid, { cellX (c.to), 4.0f }, c.mods, 1, down));
+
+        juce::BigInteger want, got;
+        want.parseString (c.after, 2);
+        got.parseString (pattern(), 2);
+        EXPECT_EQ (got, want) << c.before << " -> " << pattern();
+
+        // The press and its drag are one undo step.
+        if (got != [&] { juce::BigInteger b; b.parseString (c.before, 2); return b; }())
+        {
+            edit->getUndoManager().undo();
+            EXPECT_EQ (pattern(), c.before);
+        }
+    }
+
+    // A filled cell is drawn; an empty one is not.
+    fxState.setProperty (ModelIds::pattern, "1", nullptr);
+    grid.hoveredCell = -1;
+    juce::Image image (juce::Image::ARGB, grid.getWidth(), grid.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        grid.paint (g);
+    }
+    EXPECT_GT (image.getPixelAt ((int) cellX (0), grid.getHeight() / 2).getAlpha(), 0x40);
+    EXPECT_EQ (image.getPixelAt ((int) cellX (1) + 2, grid.getHeight() / 2).getAlpha(), 0);
+
+    // A new note length lays the grid out again at once.
+    fxState.setProperty (ModelIds::noteLength, 0.25, nullptr);
+    EXPECT_EQ (grid.cellEdges.size(), (int) std::ceil (2.0 * bpm / 60.0 / 0.25));
+
+    // A clip shorter than one cell still shows one.
+    fxState.setProperty (ModelIds::noteLength, 64.0, nullptr);
+    EXPECT_EQ (grid.cellEdges.size(), 1);
 }
