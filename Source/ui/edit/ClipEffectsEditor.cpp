@@ -15,6 +15,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/clips/quorvelle_FilterClipEffect.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_AudioFadeCurve.h>
@@ -260,7 +261,17 @@ std::unique_ptr<ClipEffectEditor> ClipEffectsEditor::createEditorFor (ClipEffect
             break;
 
         case volume:
+            if (auto* v = dynamic_cast<VolumeEffect*> (&e))
+                if (auto* sm = findSelectionManager (*this))
+                    return std::make_unique<VolumeEditor> (*v, viewState, *sm);
+            break;
+
         case pitchShift:
+            if (auto* p = dynamic_cast<PitchShiftEffect*> (&e))
+                if (auto* sm = findSelectionManager (*this))
+                    return std::make_unique<PitchShiftEditor> (*p, viewState, *sm);
+            break;
+
         case warpTime:
         case filter:
             return std::make_unique<ClipEffectEditor> (e);
@@ -1122,4 +1133,55 @@ void StepVolumeEditor::VariationComponent::paint (juce::Graphics& g)
 juce::String StepVolumeEditor::VariationComponent::getTooltip()
 {
     return TRANS("Left-click to flip cells; Hold shift to clear cells; Hold ctrl to fill cells; Right-click for options");
+}
+
+//==============================================================================
+PluginCurveEffectEditor::PluginCurveEffectEditor (PluginClipEffect& e, const juce::String& paramID,
+                                                  EditViewState& vs, SelectionManager& sm)
+    : ClipEffectEditor (e), pluginEffect (e), parameterID (paramID)
+{
+    curveEditor = std::make_unique<CurveEditor> (*this, vs, sm);
+    addAndMakeVisible (*curveEditor);
+    curveEditor->updateCurveSource();
+}
+
+PluginCurveEffectEditor::~PluginCurveEffectEditor()
+{
+    curveEditor.reset();
+}
+
+void PluginCurveEffectEditor::resized()
+{
+    updateSecondsPerPixel();
+    updateEditorButtons();
+
+    if (curveEditor != nullptr)
+        curveEditor->setBounds (getLocalBounds());
+}
+
+void PluginCurveEffectEditor::setTimeRange (juce::Range<double> r)
+{
+    ClipEffectEditor::setTimeRange (r);
+
+    if (curveEditor != nullptr)
+    {
+        curveEditor->startTime = timeRange.getStart();
+        curveEditor->endTime = timeRange.getEnd();
+        curveEditor->repaint();
+    }
+}
+
+PluginCurveEffectEditor::CurveEditor::CurveEditor (PluginCurveEffectEditor& o, EditViewState& vs, SelectionManager& sm)
+    : AutomationCurveEditor (vs, sm, nullptr), owner (o)
+{
+}
+
+AutomatableParameter* PluginCurveEffectEditor::CurveEditor::findCurveParameter()
+{
+    if (auto* plugin = owner.pluginEffect.plugin.get())
+        for (auto* p : plugin->getAutomatableParameters())
+            if (p->getParamID() == owner.parameterID)
+                return p;
+
+    return nullptr;
 }

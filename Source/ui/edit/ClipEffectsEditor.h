@@ -11,6 +11,7 @@
 #include <quorvelle_engine/utilities/quorvelle_MouseHoverDetector.h>
 
 #include "../../ui/plugins/PluginWindowBase.h"
+#include "automation/AutomationCurveEditor.h"
 
 namespace quorvelle_engine { class EditViewState; class SelectionManager; }
 class WarningComponent;
@@ -292,4 +293,53 @@ public:
     quorvelle_engine::StepVolumeEffect& stepVolumeEffect;
     std::unique_ptr<VariationComponent> grid;
     juce::Value noteLengthValue, patternValue;
+};
+
+//==============================================================================
+/** The row of an effect edited as the automation curve of one parameter of its internal
+    plug-in (the volume and pitch-shift effects): a curve editor filling the row, its time
+    range kept equal to the row's.
+*/
+class PluginCurveEffectEditor  : public ClipEffectEditor
+{
+public:
+    /** The curve shows the parameter of the effect's plug-in with the identifier. */
+    PluginCurveEffectEditor (quorvelle_engine::PluginClipEffect&, const juce::String& parameterID,
+                             quorvelle_engine::EditViewState&, quorvelle_engine::SelectionManager&);
+    ~PluginCurveEffectEditor() override;
+
+    void resized() override;
+    void setTimeRange (juce::Range<double>) override;
+
+    /** The curve editor: the automation curve editor without a track, bound to the
+        effect's parameter.
+    */
+    class CurveEditor  : public AutomationCurveEditor
+    {
+    public:
+        CurveEditor (PluginCurveEffectEditor&, quorvelle_engine::EditViewState&, quorvelle_engine::SelectionManager&);
+        quorvelle_engine::AutomatableParameter* findCurveParameter() override;
+
+        PluginCurveEffectEditor& owner;
+    };
+
+    quorvelle_engine::PluginClipEffect& pluginEffect;
+    const juce::String parameterID;
+    std::unique_ptr<CurveEditor> curveEditor;
+};
+
+/** The volume effect's row: the curve of its "volume" parameter (0 to 1). */
+class VolumeEditor  : public PluginCurveEffectEditor
+{
+public:
+    VolumeEditor (quorvelle_engine::VolumeEffect& e, quorvelle_engine::EditViewState& vs, quorvelle_engine::SelectionManager& sm)
+        : PluginCurveEffectEditor (e, "volume", vs, sm) {}
+};
+
+/** The pitch-shift effect's row: the curve of its "semitones up" parameter (-24 to +24). */
+class PitchShiftEditor  : public PluginCurveEffectEditor
+{
+public:
+    PitchShiftEditor (quorvelle_engine::PitchShiftEffect& e, quorvelle_engine::EditViewState& vs, quorvelle_engine::SelectionManager& sm)
+        : PluginCurveEffectEditor (e, "semitones up", vs, sm) {}
 };

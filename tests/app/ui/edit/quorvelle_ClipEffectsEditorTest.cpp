@@ -9,10 +9,12 @@
 #include <ui/edit/ClipEffectsEditor.h>
 #include <ui/edit/trackitems/AudioStripBase.h>
 #include <misc/UIInteraction.h>
+#include "../../../support/quorvelle_CurveEditorGestures.h"
 
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_ClipEffectTypes.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
 using namespace quorvelle_app_test;
@@ -559,4 +561,72 @@ TEST_F (ClipEffectsEditorTest, StepCellsFollowTheTempoAndClicksAndDragsFlipFillA
     // A clip shorter than one cell still shows one.
     fxState.setProperty (ModelIds::noteLength, 64.0, nullptr);
     EXPECT_EQ (grid.cellEdges.size(), 1);
+}
+
+TEST_F (ClipEffectsEditorTest, VolumeAndPitchRowsEditTheCurveOfTheirEffectsParameter)
+{
+    struct Case { const char* type; const char* paramID; float value; };
+    const Case cases[] = { { "volume", "volume", 0.25f }, { "pitchShift", "semitones up", 12.0f } };
+
+    for (auto& c : cases)
+    {
+        auto& clip = addClipWithEffects (0.0, 4.0, { c.type });
+        auto* strip = stripFor (clip);
+        ASSERT_NE (strip, nullptr);
+        auto* row = dynamic_cast<PluginCurveEffectEditor*> (strip->clipEffectsEditor->editors[0]);
+        ASSERT_NE (row, nullptr) << c.type;
+        auto& curve = *row->curveEditor;
+        auto* param = curve.getParameter();
+        ASSERT_NE (param, nullptr) << c.type;
+        EXPECT_EQ (param->getParamID(), c.paramID);
+
+        // The curve spans the row and shows the row's time range.
+        EXPECT_EQ (curve.getBounds(), row->getLocalBounds());
+        EXPECT_DOUBLE_EQ (curve.startTime, row->timeRange.getStart());
+        EXPECT_DOUBLE_EQ (curve.endTime, row->timeRange.getEnd());
+
+        // A double-click adds a point where it is; undo takes it away.
+        newTransaction();
+        const int before = param->getCurve().getNumPoints();
+        const juce::Point<float> at ((float) row->timeToX (1.0), curve.valueToY (c.value));
+        quorvelle_test::performCurveGesture (curve, quorvelle_test::CurveGesture::doubleClick, at);
+        ASSERT_EQ (param->getCurve().getNumPoints(), before + 1) << c.type;
+        const int added = param->getCurve().indexOfNextPointAt (1.0 - 2 * row->secondsPerPixel);
+        EXPECT_NEAR (param->getCurve().getPointTime (added), 1.0, 2 * row->secondsPerPixel) << c.type;
+        EXPECT_NEAR (param->getCurve().getPointValue (added), c.value, 0.02f * (curve.valueRange)) << c.type;
+
+        edit->getUndoManager().undo();
+        EXPECT_EQ (param->getCurve().getNumPoints(), before) << c.type;
+        track->state.removeChild (clip.state, nullptr);
+    }
+}
+
+TEST_F (ClipEffectsEditorTest, AVolumeCurveDrawnDownToZeroSilencesTheRenderedClip)
+{
+    auto& clip = addClipWithEffects (0.0, 4.0, { "volume" });
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    auto* row = dynamic_cast<PluginCurveEffectEditor*> (strip->clipEffectsEditor->editors[0]);
+    ASSERT_NE (row, nullptr);
+    auto& curve = *row->curveEditor;
+    auto* param = curve.getParameter();
+    ASSERT_NE (param, nullptr);
+
+    for (double t : { 0.5, 3.5 })
+        quorvelle_test::performCurveGesture (curve, quorvelle_test::CurveGesture::doubleClick,
+                                             { (float) row->timeToX (t), curve.valueToY (param->getValueRange().getStart()) });
+
+    ASSERT_EQ (param->getCurve().getNumPoints(), 2);
+
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        const auto f = clip.getAudioFile();
+        return clip.getRenderJob() == nullptr && f.file.getFileName().startsWith ("render_") && f.file.existsAsFile()
+                 && ! clip.getClipEffects()->isSettling();
+    }, 60000));
+
+    // The source is a 0.5 sine throughout; between the two points the curve is at zero.
+    const auto samples = readChannel0 (clip.getAudioFile().file);
+    ASSERT_GT (samples.size(), (size_t) (3.0 * audioStripTestRate));
+    EXPECT_LT (peakIn (samples, 1.0, 3.0), 0.01f);
 }
