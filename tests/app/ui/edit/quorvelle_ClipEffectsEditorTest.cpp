@@ -134,6 +134,21 @@ protected:
         return s;
     }
 
+    /** Waits until the clip's chain has settled and the clip plays its new render, then
+        reads channel 0 of it (empty when no render came).
+    */
+    std::vector<float> renderedSamples (WaveAudioClip& clip)
+    {
+        const bool rendered = pumpUntil ([&]
+        {
+            const auto f = clip.getAudioFile();
+            return clip.getRenderJob() == nullptr && f.file.getFileName().startsWith ("render_") && f.file.existsAsFile()
+                     && ! clip.getClipEffects()->isSettling();
+        }, 60000);
+
+        return rendered ? readChannel0 (clip.getAudioFile().file) : std::vector<float>();
+    }
+
     TestResponder responder;
     AudioTrack* track = nullptr;
     int numFiles = 0;
@@ -464,14 +479,7 @@ TEST_F (ClipEffectsEditorTest, AFadeDraggedInTheEditorIsRenderedAndPlayedByTheCl
     handle.mouseUp (mouseEventOn (handle, p + juce::Point<float> (100.0f, 0.0f), {}, 1, p));
     EXPECT_EQ (clip.getClipEffects()->getNumRenderHolds(), 0);
 
-    ASSERT_TRUE (pumpUntil ([&]
-    {
-        const auto f = clip.getAudioFile();
-        return clip.getRenderJob() == nullptr && f.file.getFileName().startsWith ("render_") && f.file.existsAsFile()
-                 && ! clip.getClipEffects()->isSettling();
-    }, 60000));
-
-    const auto samples = readChannel0 (clip.getAudioFile().file);
+    const auto samples = renderedSamples (clip);
     ASSERT_GT (samples.size(), (size_t) (3.0 * audioStripTestRate));
 
     // A linear fade: the peak of the 0.5 sine scaled by t / fadeIn, full after it.
@@ -618,15 +626,8 @@ TEST_F (ClipEffectsEditorTest, AVolumeCurveDrawnDownToZeroSilencesTheRenderedCli
 
     ASSERT_EQ (param->getCurve().getNumPoints(), 2);
 
-    ASSERT_TRUE (pumpUntil ([&]
-    {
-        const auto f = clip.getAudioFile();
-        return clip.getRenderJob() == nullptr && f.file.getFileName().startsWith ("render_") && f.file.existsAsFile()
-                 && ! clip.getClipEffects()->isSettling();
-    }, 60000));
-
     // The source is a 0.5 sine throughout; between the two points the curve is at zero.
-    const auto samples = readChannel0 (clip.getAudioFile().file);
+    const auto samples = renderedSamples (clip);
     ASSERT_GT (samples.size(), (size_t) (3.0 * audioStripTestRate));
     EXPECT_LT (peakIn (samples, 1.0, 3.0), 0.01f);
 }
