@@ -141,9 +141,11 @@ protected:
     {
         const bool rendered = pumpUntil ([&]
         {
+            // The render of the chain as it is now, not an earlier one.
             const auto f = clip.getAudioFile();
-            return clip.getRenderJob() == nullptr && f.file.getFileName().startsWith ("render_") && f.file.existsAsFile()
-                     && ! clip.getClipEffects()->isSettling();
+            const auto wanted = AudioClipBase::getRenderFileForClip (clip.edit.getTempDirectory (false), clip.getHash());
+            return ! clip.getClipEffects()->isSettling() && clip.getRenderJob() == nullptr
+                     && f.file == wanted.file && f.file.existsAsFile();
         }, 60000);
 
         return rendered ? readChannel0 (clip.getAudioFile().file) : std::vector<float>();
