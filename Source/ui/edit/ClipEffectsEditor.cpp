@@ -253,8 +253,8 @@ std::unique_ptr<ClipEffectEditor> ClipEffectsEditor::createEditorFor (ClipEffect
         case invert:
             return std::make_unique<ClipEffectEditor> (e);
 
-        // The kinds whose own editors are not built yet show the plain row: its waveform,
-        // label and buttons work for every kind.
+        // The warp-time row shows the plain frame for now: its waveform, label and
+        // buttons work for every kind.
         case stepVolume:
             if (auto* sv = dynamic_cast<StepVolumeEffect*> (&e))
                 return std::make_unique<StepVolumeEditor> (*sv);
@@ -272,8 +272,13 @@ std::unique_ptr<ClipEffectEditor> ClipEffectsEditor::createEditorFor (ClipEffect
                     return std::make_unique<PitchShiftEditor> (*p, viewState, *sm);
             break;
 
-        case warpTime:
         case filter:
+            if (auto* f = dynamic_cast<FilterEffect*> (&e))
+                if (auto* sm = findSelectionManager (*this))
+                    return std::make_unique<FilterEditor> (*f, viewState, *sm);
+            break;
+
+        case warpTime:
             return std::make_unique<ClipEffectEditor> (e);
 
         case none:
@@ -1136,21 +1141,25 @@ juce::String StepVolumeEditor::VariationComponent::getTooltip()
 }
 
 //==============================================================================
-PluginCurveEffectEditor::PluginCurveEffectEditor (PluginClipEffect& e, const juce::String& paramID,
-                                                  EditViewState& vs, SelectionManager& sm)
-    : ClipEffectEditor (e), pluginEffect (e), parameterID (paramID)
+CurveEffectEditor::CurveEffectEditor (ClipEffect& e, EditViewState& vs, SelectionManager& sm)
+    : ClipEffectEditor (e), viewState (vs), selectionManager (sm)
 {
-    curveEditor = std::make_unique<CurveEditor> (*this, vs, sm);
-    addAndMakeVisible (*curveEditor);
-    curveEditor->updateCurveSource();
 }
 
-PluginCurveEffectEditor::~PluginCurveEffectEditor()
+CurveEffectEditor::~CurveEffectEditor()
 {
     curveEditor.reset();
 }
 
-void PluginCurveEffectEditor::resized()
+void CurveEffectEditor::createCurveEditor()
+{
+    curveEditor = std::make_unique<CurveEditor> (*this, viewState, selectionManager);
+    addAndMakeVisible (*curveEditor);
+    curveEditor->updateCurveSource();
+    resized();
+}
+
+void CurveEffectEditor::resized()
 {
     updateSecondsPerPixel();
     updateEditorButtons();
@@ -1159,29 +1168,116 @@ void PluginCurveEffectEditor::resized()
         curveEditor->setBounds (getLocalBounds());
 }
 
-void PluginCurveEffectEditor::setTimeRange (juce::Range<double> r)
+void CurveEffectEditor::setTimeRange (juce::Range<double> r)
 {
     ClipEffectEditor::setTimeRange (r);
 
+    // Copied on every call: the curve's mapping follows even when the row's range did not change.
     if (curveEditor != nullptr)
     {
-        curveEditor->startTime = timeRange.getStart();
-        curveEditor->endTime = timeRange.getEnd();
+        curveEditor->startTime = r.getStart();
+        curveEditor->endTime = r.getEnd();
         curveEditor->repaint();
     }
 }
 
-PluginCurveEffectEditor::CurveEditor::CurveEditor (PluginCurveEffectEditor& o, EditViewState& vs, SelectionManager& sm)
-    : AutomationCurveEditor (vs, sm, nullptr), owner (o)
+//==============================================================================
+PluginCurveEffectEditor::PluginCurveEffectEditor (PluginClipEffect& e, const juce::String& paramID,
+                                                  EditViewState& vs, SelectionManager& sm)
+    : CurveEffectEditor (e, vs, sm), pluginEffect (e), parameterID (paramID)
 {
+    createCurveEditor();
 }
 
-AutomatableParameter* PluginCurveEffectEditor::CurveEditor::findCurveParameter()
+AutomatableParameter* PluginCurveEffectEditor::findCurveParameter()
 {
-    if (auto* plugin = owner.pluginEffect.plugin.get())
+    if (auto* plugin = pluginEffect.plugin.get())
         for (auto* p : plugin->getAutomatableParameters())
-            if (p->getParamID() == owner.parameterID)
+            if (p->getParamID() == parameterID)
                 return p;
 
     return nullptr;
+}
+
+//==============================================================================
+FilterEditor::FilterEditor (FilterEffect& e, EditViewState& vs, SelectionManager& sm)
+    : CurveEffectEditor (e, vs, sm), filterEffect (e)
+{
+    if (auto* inhibitor = filterEffect.getUnloadInhibitor())
+        inhibitor->holdLoaded();
+
+    CRASH_TRACER;
+    createCurveEditor();
+
+    if (auto* plugin = filterEffect.getFilter(); plugin != nullptr && ! plugin->getAutomatableParameters().isEmpty())
+    {
+        addAndMakeVisible (parameterButton);
+        parameterButton.updateGlyphs ("A", 2);
+        parameterButton.onClick = [this] { showParameterMenu(); };
+    }
+
+    resized();
+}
+
+FilterEditor::~FilterEditor()
+{
+    // No properties panel may keep showing the plug-in once its row is gone.
+    if (auto* plugin = filterEffect.getFilter())
+        for (auto* sm : SelectionManager::getAllSelectionManagers())
+            sm->deselect (plugin);
+
+    if (auto* inhibitor = filterEffect.getUnloadInhibitor())
+        inhibitor->releaseLoaded();
+}
+
+AutomatableParameter* FilterEditor::findCurveParameter()
+{
+    auto* plugin = filterEffect.getFilter();
+    const int index = filterEffect.currentCurve.get();
+
+    if (plugin == nullptr || index < 0 || index >= plugin->getAutomatableParameters().size())
+        return nullptr;
+
+    return plugin->getAutomatableParameter (index);
+}
+
+void FilterEditor::resized()
+{
+    CurveEffectEditor::resized();
+    parameterButton.setBounds (getWidth() - 14, 2, 12, 12);
+}
+
+void FilterEditor::showParameterMenu()
+{
+    auto* plugin = filterEffect.getFilter();
+
+    if (plugin == nullptr)
+        return;
+
+    juce::PopupMenu m;
+    const auto& params = plugin->getAutomatableParameters();
+    const auto textColour = getLookAndFeel().findColour (juce::PopupMenu::textColourId);
+
+    for (int i = 0; i < params.size(); ++i)
+    {
+        auto* p = params.getObjectPointerUnchecked (i);
+        auto name = p->getParameterName();
+
+        if (name.contains (" >> "))
+            name = name.fromLastOccurrenceOf (" >> ", false, false);
+
+        m.addColouredItem (i + 1, name, p->getCurve().getNumPoints() > 0 ? schemeColours.automatedParameterColour : textColour,
+                           p->isParameterActive(), i == filterEffect.currentCurve.get());
+    }
+
+    const int r = showMenuAtButtonUnderMouse (m);
+
+    if (r < 1)
+        return;
+
+    if (r - 1 != filterEffect.currentCurve.get())
+        filterEffect.currentCurve = r - 1;
+
+    if (curveEditor != nullptr)
+        curveEditor->updateCurveSource();
 }

@@ -5,6 +5,7 @@
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 #include <quorvelle_engine/model/clips/quorvelle_ClipEffects.h>
 #include <quorvelle_engine/model/clips/quorvelle_ClipEffectTypes.h>
+#include <quorvelle_engine/model/clips/quorvelle_FilterClipEffect.h>
 #include <quorvelle_engine/selection/quorvelle_Selectable.h>
 #include <quorvelle_engine/audio_files/quorvelle_SmartThumbnail.h>
 #include <quorvelle_engine/utilities/quorvelle_AsyncFunctionCaller.h>
@@ -12,6 +13,7 @@
 
 #include "../../ui/plugins/PluginWindowBase.h"
 #include "automation/AutomationCurveEditor.h"
+#include "automation/AutomationButtons.h"
 
 namespace quorvelle_engine { class EditViewState; class SelectionManager; }
 class WarningComponent;
@@ -296,36 +298,55 @@ public:
 };
 
 //==============================================================================
-/** The row of an effect edited as the automation curve of one parameter of its internal
-    plug-in (the volume and pitch-shift effects): a curve editor filling the row, its time
-    range kept equal to the row's.
+/** The row of an effect edited as the automation curve of one parameter: a curve editor
+    filling the row, its time range kept equal to the row's. Subclasses name the parameter.
 */
-class PluginCurveEffectEditor  : public ClipEffectEditor
+class CurveEffectEditor  : public ClipEffectEditor
 {
 public:
-    /** The curve shows the parameter of the effect's plug-in with the identifier. */
-    PluginCurveEffectEditor (quorvelle_engine::PluginClipEffect&, const juce::String& parameterID,
-                             quorvelle_engine::EditViewState&, quorvelle_engine::SelectionManager&);
-    ~PluginCurveEffectEditor() override;
+    CurveEffectEditor (quorvelle_engine::ClipEffect&, quorvelle_engine::EditViewState&, quorvelle_engine::SelectionManager&);
+    ~CurveEffectEditor() override;
+
+    /** The parameter whose curve the row shows, or null. */
+    virtual quorvelle_engine::AutomatableParameter* findCurveParameter() = 0;
 
     void resized() override;
     void setTimeRange (juce::Range<double>) override;
 
-    /** The curve editor: the automation curve editor without a track, bound to the
-        effect's parameter.
-    */
+    /** The automation curve editor without a track, bound to the row's parameter. */
     class CurveEditor  : public AutomationCurveEditor
     {
     public:
-        CurveEditor (PluginCurveEffectEditor&, quorvelle_engine::EditViewState&, quorvelle_engine::SelectionManager&);
-        quorvelle_engine::AutomatableParameter* findCurveParameter() override;
+        CurveEditor (CurveEffectEditor& o, quorvelle_engine::EditViewState& vs, quorvelle_engine::SelectionManager& sm)
+            : AutomationCurveEditor (vs, sm, nullptr), owner (o) {}
 
-        PluginCurveEffectEditor& owner;
+        quorvelle_engine::AutomatableParameter* findCurveParameter() override   { return owner.findCurveParameter(); }
+
+        CurveEffectEditor& owner;
     };
+
+    std::unique_ptr<CurveEditor> curveEditor;
+
+protected:
+    /** Makes the curve editor and binds it; subclasses call it once they are built. */
+    void createCurveEditor();
+
+private:
+    quorvelle_engine::EditViewState& viewState;
+    quorvelle_engine::SelectionManager& selectionManager;
+};
+
+/** A row showing the parameter of an effect's internal plug-in with an identifier. */
+class PluginCurveEffectEditor  : public CurveEffectEditor
+{
+public:
+    PluginCurveEffectEditor (quorvelle_engine::PluginClipEffect&, const juce::String& parameterID,
+                             quorvelle_engine::EditViewState&, quorvelle_engine::SelectionManager&);
+
+    quorvelle_engine::AutomatableParameter* findCurveParameter() override;
 
     quorvelle_engine::PluginClipEffect& pluginEffect;
     const juce::String parameterID;
-    std::unique_ptr<CurveEditor> curveEditor;
 };
 
 /** The volume effect's row: the curve of its "volume" parameter (0 to 1). */
@@ -342,4 +363,25 @@ class PitchShiftEditor  : public PluginCurveEffectEditor
 public:
     PitchShiftEditor (quorvelle_engine::PitchShiftEffect& e, quorvelle_engine::EditViewState& vs, quorvelle_engine::SelectionManager& sm)
         : PluginCurveEffectEditor (e, "semitones up", vs, sm) {}
+};
+
+/** The plug-in effect's row: the curve of the plug-in parameter its "currentCurve" names,
+    chosen with the "A" button's menu. The plug-in stays loaded while the row lives.
+*/
+class FilterEditor  : public CurveEffectEditor
+{
+public:
+    FilterEditor (quorvelle_engine::FilterEffect&, quorvelle_engine::EditViewState&, quorvelle_engine::SelectionManager&);
+    ~FilterEditor() override;
+
+    quorvelle_engine::AutomatableParameter* findCurveParameter() override;
+    void resized() override;
+
+    /** The plug-in's parameters by the part of their names after the last " >> ", the
+        shown one ticked; choosing one makes it the shown one.
+    */
+    void showParameterMenu();
+
+    quorvelle_engine::FilterEffect& filterEffect;
+    AutomationButtonBase parameterButton { nullptr, false };
 };
