@@ -15,6 +15,7 @@
 #include <quorvelle_engine/model/clips/quorvelle_ClipEffectTypes.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
 using namespace quorvelle_app_test;
@@ -632,4 +633,51 @@ TEST_F (ClipEffectsEditorTest, AVolumeCurveDrawnDownToZeroSilencesTheRenderedCli
     const auto samples = renderedSamples (clip);
     ASSERT_GT (samples.size(), (size_t) (3.0 * audioStripTestRate));
     EXPECT_LT (peakIn (samples, 1.0, 3.0), 0.01f);
+}
+
+TEST_F (ClipEffectsEditorTest, APluginEffectsRowShowsTheParameterChosenWithItsButton)
+{
+    auto& clip = addClipWithEffects (0.0, 4.0, {});
+    auto fxState = effectState ("filter");
+    fxState.appendChild (VolumeAndPanFilter::create(), nullptr);
+    fxState.setProperty (ModelIds::currentCurve, 99, nullptr);    // beyond the list: no curve
+    effectsOf (clip).appendChild (fxState, nullptr);
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    auto* row = dynamic_cast<FilterEditor*> (strip->clipEffectsEditor->editors[0]);
+    ASSERT_NE (row, nullptr);
+    auto* plugin = row->filterEffect.getFilter();
+    ASSERT_NE (plugin, nullptr);
+    const auto& params = plugin->getAutomatableParameters();
+    ASSERT_GT (params.size(), 1);
+
+    // The plug-in is held loaded while the row lives; the button sits at the top right.
+    ASSERT_NE (row->filterEffect.getUnloadInhibitor(), nullptr);
+    EXPECT_GE (row->filterEffect.getUnloadInhibitor()->getHoldCount(), 1);
+    EXPECT_TRUE (row->parameterButton.isVisible());
+    EXPECT_EQ (row->parameterButton.getBounds(), juce::Rectangle<int> (row->getWidth() - 14, 2, 12, 12));
+    EXPECT_EQ (row->curveEditor->getParameter(), nullptr);
+
+    juce::StringArray names;
+
+    for (auto* p : params)
+        names.add (p->getParameterName().fromLastOccurrenceOf (" >> ", false, false));
+
+    struct Case { int answer, wantIndex; };
+    const Case cases[] = { { 2, 1 }, { 0, 1 }, { 2, 1 }, { 1, 0 } };
+
+    for (auto& c : cases)
+    {
+        responder.menuAnswers.push_back (c.answer);
+        row->showParameterMenu();
+        EXPECT_EQ (responder.menusShown.back(), names);
+        EXPECT_EQ (row->filterEffect.currentCurve.get(), c.wantIndex) << c.answer;
+        EXPECT_EQ (row->curveEditor->getParameter(), params[c.wantIndex].get()) << c.answer;
+    }
+
+    const int holds = row->filterEffect.getUnloadInhibitor()->getHoldCount();
+    auto* inhibitor = row->filterEffect.getUnloadInhibitor();
+    clip.effectsVisible = false;
+    strip->changeToSelectable();
+    EXPECT_EQ (inhibitor->getHoldCount(), holds - 1);
 }
