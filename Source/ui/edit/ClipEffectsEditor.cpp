@@ -348,7 +348,14 @@ void ClipEffectsEditor::mouseExit (const juce::MouseEvent& e)
 }
 
 // The clip renders its chain again by itself when the chain settles (its own listener of
-// the chain restarts its file timer), so these callbacks only keep the rows in step.
+// the chain restarts its file timer). A chain that gained or lost an effect is made to
+// settle again, so that the clip renders the new chain; a burst of changes renders once.
+void ClipEffectsEditor::requestRender()
+{
+    if (auto* list = clipEffects.get())
+        list->restartTimer();
+}
+
 void ClipEffectsEditor::effectChainChanged()
 {
     asyncCaller.triggerFunction (refreshThumbnailsId);
@@ -356,6 +363,7 @@ void ClipEffectsEditor::effectChainChanged()
 
 void ClipEffectsEditor::effectAdded (ClipEffect*)
 {
+    requestRender();
     asyncCaller.triggerFunction (refreshThumbnailsId);
     asyncCaller.triggerFunction (rebuildEditorsId);
 }
@@ -373,6 +381,7 @@ void ClipEffectsEditor::effectRemoved (ClipEffect* e)
         }
     }
 
+    requestRender();
     asyncCaller.triggerFunction (refreshThumbnailsId);
     asyncCaller.triggerFunction (rebuildEditorsId);
 }

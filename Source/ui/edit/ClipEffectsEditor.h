@@ -61,6 +61,9 @@ public:
     /** Builds, keeps or replaces the rows to match the chain (deferred update 0). */
     void rebuildEditors();
 
+    /** Lets the chain settle again, after which the clip renders it. */
+    void requestRender();
+
     /** The x of a clip-relative time in the enclosing strip, or null without a strip. */
     std::optional<int> clipTimeToStripX (double clipTime) const;
 

@@ -681,3 +681,30 @@ TEST_F (ClipEffectsEditorTest, APluginEffectsRowShowsTheParameterChosenWithItsBu
     strip->changeToSelectable();
     EXPECT_EQ (inhibitor->getHoldCount(), holds - 1);
 }
+
+TEST_F (ClipEffectsEditorTest, RemovingAnEffectWithItsRowsButtonRendersTheShorterChain)
+{
+    // Normalising lifts the 0.5 sine towards full scale; without it the render keeps 0.5.
+    auto& clip = addClipWithEffects (0.0, 4.0, { "invert", "normalise" });
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    const auto normalised = renderedSamples (clip);
+    ASSERT_FALSE (normalised.empty());
+    EXPECT_GT (peakIn (normalised, 1.0, 2.0), 0.8f);
+
+    auto* row = strip->clipEffectsEditor->editors[1];
+    ASSERT_NE (row, nullptr);
+    {
+        ClipEffectEditor::EditorButtons buttons (*row);
+        responder.menuAnswers.push_back (1);
+        buttons.removeEffect();
+    }
+
+    EXPECT_EQ (typesOf (clip).joinIntoString (" "), "invert");
+    const auto plain = renderedSamples (clip);
+    ASSERT_FALSE (plain.empty());
+    EXPECT_NEAR (peakIn (plain, 1.0, 2.0), 0.5f, 0.02f);
+
+    // The inverted sine: the source's first peak (at a quarter of the 441 Hz period) is negative.
+    EXPECT_LT (plain[25], -0.45f);
+}
