@@ -708,3 +708,18 @@ TEST_F (ClipEffectsEditorTest, RemovingAnEffectWithItsRowsButtonRendersTheShorte
     // The inverted sine: the source's first peak (at a quarter of the 441 Hz period) is negative.
     EXPECT_LT (plain[25], -0.45f);
 }
+
+TEST (ClipEffectEditorLabel, TheHoverLabelSitsAtTheBottomRightAndFitsTheRow)
+{
+    struct Case { int w, h, textWidth; juce::Rectangle<int> want; };
+    const Case cases[] =
+    {
+        { 300, 19, 50, {} },                             // too low: no label
+        { 300, 20, 50, { 300 - 2 - 62, 5, 62, 15 } },    // 15 high at the bottom, 2 from the right
+        { 300, 60, 50, { 236, 45, 62, 15 } },
+        { 40,  30, 50, { 0, 15, 40, 15 } }               // wider than the row: cut to it, at x 0
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (ClipEffectEditor::getLabelBox (c.w, c.h, c.textWidth), c.want) << c.w << "x" << c.h;
+}
