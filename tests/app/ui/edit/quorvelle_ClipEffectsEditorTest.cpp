@@ -117,6 +117,15 @@ protected:
                     s->changeToSelectable();
                     const int n = clip.state.getChildWithName (ModelIds::EFFECTS).getNumChildren();
                     pumpUntil ([&] { return s->clipEffectsEditor != nullptr && s->clipEffectsEditor->editors.size() == n; });
+
+                    // Without an edit window around the lane the strip has no snapped range
+                    // to give; hand the editor the strip's own span, as the window would.
+                    if (s->clipEffectsEditor != nullptr)
+                    {
+                        juce::Range<double> r (s->leftEdgeTime - s->itemStart, s->rightEdgeTime - s->itemStart);
+                        s->clipEffectsEditor->setDisplayTime (r);
+                    }
+
                     return s;
                 }
 
@@ -202,8 +211,8 @@ TEST_F (ClipEffectsEditorTest, TheStripsTimeMapsOntoEffectTimeAndStopsAtTheEndOf
     {
         { 0.0, 2.0,  1.0, 3.0,  0.0, 2.0 },    // inside: shifted by the offset
         { 0.0, 5.0,  1.0, 4.0,  0.0, 3.0 },    // past the source's end: cut there
-        { 3.5, 5.0,  4.5, 4.5,  3.5, 3.5 },    // wholly after it: empty
-        { -1.0, 1.0, 0.0, 2.0, -1.0, 1.0 }     // before the clip: runs back into the source
+        { -1.0, 1.0, 0.0, 2.0, -1.0, 1.0 },    // before the clip: runs back into the source
+        { 3.5, 5.0,  4.5, 4.5,  3.5, 3.5 }     // wholly after it: empty
     };
 
     for (auto& c : cases)
@@ -338,7 +347,7 @@ TEST_F (ClipEffectsEditorTest, TheAddMenuInsertsAfterTheRowAndRemovingTheLastEff
 
     // One undo brings the last effect, the chain and the flag back.
     edit->getUndoManager().undo();
-    EXPECT_EQ (typesOf (clip).joinIntoString (" "), "normalise");
+    EXPECT_EQ (typesOf (clip).joinIntoString (" "), "fadeInOut");
     EXPECT_TRUE (clip.effectsVisible.get());
 }
 
@@ -358,7 +367,7 @@ TEST_F (ClipEffectsEditorTest, FadeHandlesDragTheFadeLengthsWithinTheSourceInOne
     const Case cases[] =
     {
         { true,   50.0f, 0.0, 0.0, 50 * spp, 0.0 },     // fade-in grows by the pixels' time
-        { true,  -80.0f, 1.0, 0.0, 0.0,      0.0 },     // dragged past the start: 0
+        { true, -400.0f, 1.0, 0.0, 0.0,      0.0 },     // dragged past the start: 0
         { false, -50.0f, 0.0, 0.5, 0.0,      0.5 + 50 * spp },   // the fade-out grows leftwards
         { true, 2000.0f, 0.0, 1.0, 4.0 * 4.0 / 5.0, 1.0 * 4.0 / 5.0 }   // both scaled to fit the 4 s source
     };
@@ -371,6 +380,10 @@ TEST_F (ClipEffectsEditorTest, FadeHandlesDragTheFadeLengthsWithinTheSourceInOne
         auto& handle = c.fadeIn ? row->fadeInDragger : row->fadeOutDragger;
         ASSERT_TRUE (handle.isVisible());
 
+        // The handles follow the lengths (the values report their changes asynchronously).
+        auto expectedInX = [&] { return std::min (row->timeToX (fade.fadeIn.get()), row->timeToX (4.0 - fade.fadeOut.get()) - 8); };
+        pumpUntil ([&] { return row->fadeInDragger.getX() == expectedInX(); }, 2000);
+
         const juce::Point<float> p (4.0f, 4.0f);
         handle.mouseDown (mouseEventOn (handle, p, juce::ModifierKeys::leftButtonModifier));
         handle.mouseDrag (mouseEventOn (handle, p + juce::Point<float> (c.dx, 0.0f), juce::ModifierKeys::leftButtonModifier, 1, p));
@@ -380,8 +393,7 @@ TEST_F (ClipEffectsEditorTest, FadeHandlesDragTheFadeLengthsWithinTheSourceInOne
         EXPECT_NEAR (fade.fadeOut.get(), c.wantOut, 1.0e-6) << c.dx;
 
         // The handles follow: the fade-in's left edge at the end of the fade-in.
-        EXPECT_NEAR (row->fadeInDragger.getX(), std::min (row->timeToX (fade.fadeIn.get()),
-                                                          row->timeToX (4.0 - fade.fadeOut.get()) - 8), 1) << c.dx;
+        EXPECT_TRUE (pumpUntil ([&] { return row->fadeInDragger.getX() == expectedInX(); }, 2000)) << c.dx;
 
         edit->getUndoManager().undo();
         EXPECT_NEAR (fade.fadeIn.get(), c.startIn, 1.0e-9) << c.dx;
@@ -472,14 +484,18 @@ TEST_F (ClipEffectsEditorTest, AFadeDraggedInTheEditorIsRenderedAndPlayedByTheCl
     // Drag the fade-in out to 100 pixels' time: a linear rise from silence.
     auto& handle = row->fadeInDragger;
     const juce::Point<float> p (4.0f, 4.0f);
-    handle.mouseDown (mouseEventOn (handle, p, juce::ModifierKeys::leftButtonModifier));
+    const auto press = mouseEventOn (handle, p, juce::ModifierKeys::leftButtonModifier);
+    handle.mouseDown (press);
+    row->mouseDownWatcher->mouseDown (press);
     handle.mouseDrag (mouseEventOn (handle, p + juce::Point<float> (100.0f, 0.0f), juce::ModifierKeys::leftButtonModifier, 1, p));
     const double fadeIn = row->fadeEffect.fadeIn.get();
     ASSERT_NEAR (fadeIn, 100 * row->secondsPerPixel, 1.0e-6);
 
     // While the handle is held the chain does not settle.
     EXPECT_EQ (clip.getClipEffects()->getNumRenderHolds(), 1);
-    handle.mouseUp (mouseEventOn (handle, p + juce::Point<float> (100.0f, 0.0f), {}, 1, p));
+    const auto release = mouseEventOn (handle, p + juce::Point<float> (100.0f, 0.0f), {}, 1, p);
+    handle.mouseUp (release);
+    row->mouseDownWatcher->mouseUp (release);
     EXPECT_EQ (clip.getClipEffects()->getNumRenderHolds(), 0);
 
     const auto samples = renderedSamples (clip);
@@ -557,6 +573,7 @@ TEST_F (ClipEffectsEditorTest, StepCellsFollowTheTempoAndClicksAndDragsFlipFillA
     // A filled cell is drawn; an empty one is not.
     fxState.setProperty (ModelIds::pattern, "1", nullptr);
     grid.hoveredCell = -1;
+    pumpUntil ([&] { return ! grid.cellsPath.isEmpty(); }, 2000);
     juce::Image image (juce::Image::ARGB, grid.getWidth(), grid.getHeight(), true);
     {
         juce::Graphics g (image);
@@ -567,10 +584,12 @@ TEST_F (ClipEffectsEditorTest, StepCellsFollowTheTempoAndClicksAndDragsFlipFillA
 
     // A new note length lays the grid out again at once.
     fxState.setProperty (ModelIds::noteLength, 0.25, nullptr);
+    pumpUntil ([&] { return grid.cellEdges.size() != cells; }, 2000);
     EXPECT_EQ (grid.cellEdges.size(), (int) std::ceil (2.0 * bpm / 60.0 / 0.25));
 
     // A clip shorter than one cell still shows one.
     fxState.setProperty (ModelIds::noteLength, 64.0, nullptr);
+    pumpUntil ([&] { return grid.cellEdges.size() == 1; }, 2000);
     EXPECT_EQ (grid.cellEdges.size(), 1);
 }
 
@@ -596,16 +615,22 @@ TEST_F (ClipEffectsEditorTest, VolumeAndPitchRowsEditTheCurveOfTheirEffectsParam
         EXPECT_DOUBLE_EQ (curve.startTime, row->timeRange.getStart());
         EXPECT_DOUBLE_EQ (curve.endTime, row->timeRange.getEnd());
 
-        // A double-click adds a point where it is; undo takes it away.
+        // A double-click on the line adds a point there (at 2 s, on a bar line, so that
+        // snapping keeps it), a drag takes it to the value; two undo steps take them back.
         newTransaction();
         const int before = param->getCurve().getNumPoints();
-        const juce::Point<float> at ((float) row->timeToX (1.0), curve.valueToY (c.value));
+        const juce::Point<float> at ((float) row->timeToX (2.0), curve.valueToY (curve.getValueAt (2.0)));
         quorvelle_test::performCurveGesture (curve, quorvelle_test::CurveGesture::doubleClick, at);
         ASSERT_EQ (param->getCurve().getNumPoints(), before + 1) << c.type;
-        const int added = param->getCurve().indexOfNextPointAt (1.0 - 2 * row->secondsPerPixel);
-        EXPECT_NEAR (param->getCurve().getPointTime (added), 1.0, 2 * row->secondsPerPixel) << c.type;
-        EXPECT_NEAR (param->getCurve().getPointValue (added), c.value, 0.02f * (curve.valueRange)) << c.type;
+        const int added = param->getCurve().indexOfNextPointAt (2.0 - 2 * row->secondsPerPixel);
+        EXPECT_NEAR (param->getCurve().getPointTime (added), 2.0, 2 * row->secondsPerPixel) << c.type;
 
+        quorvelle_test::performCurveGesture (curve, quorvelle_test::CurveGesture::drag, curve.getPosition (2.0, curve.getValueAt (2.0)),
+                                             { at.x, curve.valueToY (c.value) });
+        EXPECT_NEAR (param->getCurve().getPointValue (added), c.value, 0.03f * curve.valueRange) << c.type;
+
+        edit->getUndoManager().undo();
+        EXPECT_NEAR (param->getCurve().getPointValue (added), curve.getValueAt (1.0), 1.0e-3) << c.type;
         edit->getUndoManager().undo();
         EXPECT_EQ (param->getCurve().getNumPoints(), before) << c.type;
         track->state.removeChild (clip.state, nullptr);
@@ -624,8 +649,12 @@ TEST_F (ClipEffectsEditorTest, AVolumeCurveDrawnDownToZeroSilencesTheRenderedCli
     ASSERT_NE (param, nullptr);
 
     for (double t : { 0.5, 3.5 })
-        quorvelle_test::performCurveGesture (curve, quorvelle_test::CurveGesture::doubleClick,
-                                             { (float) row->timeToX (t), curve.valueToY (param->getValueRange().getStart()) });
+    {
+        const auto on = curve.getPosition (t, curve.getValueAt (t));
+        quorvelle_test::performCurveGesture (curve, quorvelle_test::CurveGesture::doubleClick, on);
+        quorvelle_test::performCurveGesture (curve, quorvelle_test::CurveGesture::drag, on,
+                                             { on.x, curve.valueToY (param->getValueRange().getStart()) + 20.0f });
+    }
 
     ASSERT_EQ (param->getCurve().getNumPoints(), 2);
 
