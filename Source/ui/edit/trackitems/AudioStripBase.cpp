@@ -3,6 +3,9 @@
 
 #include "AudioStripBase.h"
 #include "CompEditor.h"
+#include "../ClipEffectsEditor.h"
+
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include "AudioStripFadeDragger.h"
 #include "MelodyneButton.h"
 #include "TakesButton.h"
@@ -81,6 +84,8 @@ void AudioStripBase::releaseClip()
             cm->setStripToUpdate (nullptr);
 
     compEditor.reset();
+    clipEffectsDeleter.reset();
+    clipEffectsEditor.reset();
     takeThumbnails.clear();
     melodyneButton.reset();
     takesButton.reset();
@@ -269,8 +274,57 @@ void AudioStripBase::changeToSelectable()
     }
 
     updateCompEditor();
+    updateClipEffectsEditor();
+
     resized();
     updateThumbnail();
+}
+
+void AudioStripBase::updateClipEffectsEditor()
+{
+    auto& clip = *audioClip;
+    auto* effects = clip.getClipEffects();
+
+    if (effects != nullptr && clip.effectsVisible.get() && clip.allowsClipEffects())
+    {
+        if (clipEffectsEditor == nullptr)
+        {
+            if (auto* vs = findEditViewState())
+            {
+                clipEffectsEditor = std::make_unique<ClipEffectsEditor> (*vs, effects);
+                addAndMakeVisible (*clipEffectsEditor);
+            }
+
+            clipEffectsDeleter = std::make_unique<ClipEffectsDeleter> (*this, clip.state);
+        }
+
+        if (clipEffectsEditor != nullptr)
+        {
+            clipEffectsEditor->setVisible (true);
+            auto range = getEditorTimeRange();
+            clipEffectsEditor->setDisplayTime (range);
+            clipEffectsEditor->toFront (false);
+        }
+    }
+    else
+    {
+        clipEffectsEditor.reset();
+        clipEffectsDeleter.reset();
+    }
+
+    for (auto& tile : pluginTiles)
+    {
+        const float alpha = clipEffectsEditor != nullptr ? 0.5f : 1.0f;
+
+        if (tile->getAlpha() != alpha)
+            tile->setAlpha (alpha);
+    }
+}
+
+void AudioStripBase::ClipEffectsDeleter::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    if (parent == state && child.hasType (ModelIds::EFFECTS))
+        strip.clipEffectsEditor.reset();
 }
 
 void AudioStripBase::updatePosition (TrackItemHolder& holder)
@@ -284,6 +338,12 @@ void AudioStripBase::updatePosition (TrackItemHolder& holder)
         compEditor->visibleStart = range.getStart();
         compEditor->visibleEnd = range.getEnd();
         compEditor->resized();
+    }
+
+    if (clipEffectsEditor != nullptr && audioClip != nullptr && audioClip->getClipEffects() != nullptr)
+    {
+        auto range = getEditorTimeRange();
+        clipEffectsEditor->setDisplayTime (range);
     }
 }
 
@@ -395,7 +455,7 @@ void AudioStripBase::positionFadeDraggers()
     if (fadeInDragger == nullptr || fadeOutDragger == nullptr || audioClip == nullptr)
         return;
 
-    const bool show = getWidth() >= 17;
+    const bool show = getWidth() >= 17 && clipEffectsEditor == nullptr;
     fadeInDragger->setVisible (show);
     fadeOutDragger->setVisible (show);
 
@@ -468,6 +528,9 @@ void AudioStripBase::resized()
     {
         melodyneButton.reset();
     }
+
+    if (clipEffectsEditor != nullptr)
+        clipEffectsEditor->setBounds (0, 16, w, juce::jmax (0, h - 16));
 }
 
 //==============================================================================
@@ -699,7 +762,7 @@ void AudioStripBase::paint (juce::Graphics& g)
         }
         else
         {
-            if (viewOption (UserSettings::waveformsVisible))
+            if (viewOption (UserSettings::waveformsVisible) && clipEffectsEditor == nullptr)
             {
                 if (clip.hasAnyTakes() && clip.isShowingTakes())
                 {
@@ -728,7 +791,8 @@ void AudioStripBase::paint (juce::Graphics& g)
             drawMarkers (g, waveTop + 2);
         }
 
-        drawFades (g, clip, area, isSelected() ? waveTop : 0);
+        if (clipEffectsEditor == nullptr)
+            drawFades (g, clip, area, isSelected() ? waveTop : 0);
     }
 
     auto text = clip.getName();

@@ -14,6 +14,7 @@ class FilterComponent;
 class TakesButton;
 class CompEditor;
 class MelodyneButton;
+class ClipEffectsEditor;
 
 //==============================================================================
 class AudioStripBase  : public StripComponent,
@@ -25,6 +26,7 @@ public:
 
     class FadeDragger;
     class StripRepainter;
+    class ClipEffectsDeleter;
 
     //==============================================================================
     void mouseMove (const juce::MouseEvent&) override;
@@ -120,6 +122,8 @@ public:
     std::unique_ptr<CompEditor> compEditor;
     std::unique_ptr<MelodyneButton> melodyneButton;
     juce::OwnedArray<quorvelle_engine::SmartThumbnail> takeThumbnails;
+    std::unique_ptr<ClipEffectsEditor> clipEffectsEditor;
+    std::unique_ptr<ClipEffectsDeleter> clipEffectsDeleter;
 
 private:
     /** The take lanes of a wave clip that shows its takes. */
@@ -128,6 +132,9 @@ private:
 
     /** Makes the fade handles for a selected clip, deletes them for an unselected one. */
     void updateFadeDraggers (bool isNowSelected);
+
+    /** Creates, updates or deletes the clip-effects editor to match the clip. */
+    void updateClipEffectsEditor();
 
     /** Deletes the children and thumbnails that refer to the clip. */
     void releaseClip();
@@ -149,4 +156,22 @@ public:
     void timerCallback() override;
 
     AudioStripBase& strip;
+};
+
+//==============================================================================
+/** Deletes the strip's clip-effects editor as soon as the clip's EFFECTS child goes. */
+class AudioStripBase::ClipEffectsDeleter  : public juce::ValueTree::Listener
+{
+public:
+    ClipEffectsDeleter (AudioStripBase& s, const juce::ValueTree& clipState) : strip (s), state (clipState)
+    {
+        state.addListener (this);
+    }
+
+    ~ClipEffectsDeleter() override     { state.removeListener (this); }
+
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int) override;
+
+    AudioStripBase& strip;
+    juce::ValueTree state;
 };

@@ -95,10 +95,15 @@ void AudioStripBase::FadeDragger::showBehaviourMenu()
 
 void AudioStripBase::FadeDragger::paint (juce::Graphics& g)
 {
-    const bool active = isMouseOverOrDragging (false);
-    g.fillAll (juce::Colours::white.withAlpha (active ? 1.0f : 0.8f));
+    paintHandle (g, getWidth(), getHeight(), isFadeIn, isMouseOverOrDragging (false));
+}
 
-    const float w = (float) getWidth(), h = (float) getHeight();
+void AudioStripBase::FadeDragger::paintHandle (juce::Graphics& g, int width, int height, bool isFadeIn, bool active)
+{
+    g.setColour (juce::Colours::white.withAlpha (active ? 1.0f : 0.8f));
+    g.fillRect (0, 0, width, height);
+
+    const float w = (float) width, h = (float) height;
     juce::Path p;
     p.setUsingNonZeroWinding (false);
     p.addRectangle (0.0f, 0.0f, w, h);

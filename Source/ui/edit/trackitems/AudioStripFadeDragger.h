@@ -26,6 +26,11 @@ public:
     */
     void showBehaviourMenu();
 
+    /** Paints a fade handle of the size: white (at 0.8 unless active), a black one-pixel
+        outline and a rising (fade-in) or falling (fade-out) diagonal.
+    */
+    static void paintHandle (juce::Graphics&, int width, int height, bool isFadeIn, bool active);
+
     AudioStripBase& strip;
     quorvelle_engine::AudioClipBase& clip;
     int mouseDownX = 0;

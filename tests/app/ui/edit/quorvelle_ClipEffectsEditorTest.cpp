@@ -1,0 +1,754 @@
+// The clip-effects editor over a real audio clip strip: rows per effect and their layout,
+// the mapping of the strip's time onto effect time, the rows' add, move and remove menus,
+// the fade editor's handles, shapes and curves, and the render of an edited fade.
+
+#include "trackitems/quorvelle_TrackItemTestSupport.h"
+#include "trackitems/quorvelle_AudioStripTestSupport.h"
+#include "../../quorvelle_AppTestSupport.h"
+
+#include <ui/edit/ClipEffectsEditor.h>
+#include <ui/edit/trackitems/AudioStripBase.h>
+#include <misc/UIInteraction.h>
+#include "../../../support/quorvelle_CurveEditorGestures.h"
+
+#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+#include <quorvelle_engine/model/clips/quorvelle_ClipEffectTypes.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+using quorvelle_test::pumpUntil;
+
+namespace
+{
+    juce::ValueTree effectState (const char* type)
+    {
+        juce::ValueTree v (ModelIds::EFFECT);
+        v.setProperty (ModelIds::type, type, nullptr);
+        return v;
+    }
+
+    /** The samples of channel 0 of a WAV file. */
+    std::vector<float> readChannel0 (const juce::File& f)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (f));
+
+        if (reader == nullptr)
+            return {};
+
+        juce::AudioBuffer<float> b ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&b, 0, b.getNumSamples(), 0, true, true);
+        return { b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples() };
+    }
+
+    /** The peak of the samples in the time window (seconds) at 44.1 kHz. */
+    float peakIn (const std::vector<float>& s, double from, double to)
+    {
+        float peak = 0.0f;
+
+        for (auto i = (size_t) (from * audioStripTestRate); i < std::min (s.size(), (size_t) (to * audioStripTestRate)); ++i)
+            peak = std::max (peak, std::abs (s[i]));
+
+        return peak;
+    }
+}
+
+class ClipEffectsEditorTest  : public TrackItemTest
+{
+protected:
+    void SetUp() override
+    {
+        TrackItemTest::SetUp();
+        UIInteraction::setResponder (&responder);
+        makeEdit (1, 1200, 400);
+        track = audioTracks().getFirst();
+        track->height = 160.0;
+    }
+
+    void TearDown() override
+    {
+        UIInteraction::setResponder (nullptr);
+        TrackItemTest::TearDown();
+    }
+
+    /** A wave clip of a 0.5-peak sine of the length, with the effects shown. */
+    WaveAudioClip& addClipWithEffects (double start, double length, std::initializer_list<const char*> types,
+                                       double sourceSeconds = 4.0)
+    {
+        const auto f = writeSine (temp.folder.getChildFile ("fx" + juce::String (++numFiles) + ".wav"), { 0.5f }, sourceSeconds);
+        juce::ValueTree v (ModelIds::CLIP);
+        v.setProperty (ModelIds::type, "wave", nullptr);
+        v.setProperty (ModelIds::name, "clip", nullptr);
+        v.setProperty (ModelIds::start, start, nullptr);
+        v.setProperty (ModelIds::length, length, nullptr);
+        track->state.appendChild (v, nullptr);
+        auto* clip = dynamic_cast<WaveAudioClip*> (track->getClips().getLast());
+        EXPECT_NE (clip, nullptr);
+        clip->setSourceItemFile (f);
+
+        juce::ValueTree effects (ModelIds::EFFECTS);
+
+        for (auto* t : types)
+            effects.appendChild (effectState (t), nullptr);
+
+        clip->state.appendChild (effects, nullptr);
+        clip->state.setProperty (ModelIds::effectsVisible, true, nullptr);
+        EXPECT_NE (clip->getClipEffects(), nullptr);
+        newTransaction();
+        return *clip;
+    }
+
+    /** The clip's strip laid out for the view, with its effects editor's rows built. */
+    AudioStripBase* stripFor (Clip& clip, double viewStart = 0.0, double viewEnd = 10.0)
+    {
+        edit->getViewState().setVisibleTimeRange (false, viewStart, viewEnd);
+        list->resized();
+        laneOf (*track).updateClipPositions (true);
+
+        for (auto* c : laneOf (*track).getChildren())
+            if (auto* s = dynamic_cast<AudioStripBase*> (c))
+                if (s->audioClip == &clip)
+                {
+                    s->changeToSelectable();
+                    const int n = clip.state.getChildWithName (ModelIds::EFFECTS).getNumChildren();
+                    pumpUntil ([&] { return s->clipEffectsEditor != nullptr && s->clipEffectsEditor->editors.size() == n; });
+
+                    // Without an edit window around the lane the strip has no snapped range
+                    // to give; hand the editor the strip's own span, as the window would.
+                    if (s->clipEffectsEditor != nullptr)
+                    {
+                        juce::Range<double> r (s->leftEdgeTime - s->itemStart, s->rightEdgeTime - s->itemStart);
+                        s->clipEffectsEditor->setDisplayTime (r);
+                    }
+
+                    return s;
+                }
+
+        return nullptr;
+    }
+
+    juce::ValueTree effectsOf (Clip& c)    { return c.state.getChildWithName (ModelIds::EFFECTS); }
+
+    juce::StringArray typesOf (Clip& c)
+    {
+        juce::StringArray s;
+
+        for (const auto& e : effectsOf (c))
+            s.add (e.getProperty (ModelIds::type).toString());
+
+        return s;
+    }
+
+    /** Waits until the clip's chain has settled and the clip plays its new render, then
+        reads channel 0 of it (empty when no render came).
+    */
+    std::vector<float> renderedSamples (WaveAudioClip& clip)
+    {
+        const bool rendered = pumpUntil ([&]
+        {
+            // The render of the chain as it is now, not an earlier one.
+            const auto f = clip.getAudioFile();
+            const auto wanted = AudioClipBase::getRenderFileForClip (clip.edit.getTempDirectory (false), clip.getHash());
+            return ! clip.getClipEffects()->isSettling() && clip.getRenderJob() == nullptr
+                     && f.file == wanted.file && f.file.existsAsFile();
+        }, 60000);
+
+        return rendered ? readChannel0 (clip.getAudioFile().file) : std::vector<float>();
+    }
+
+    TestResponder responder;
+    AudioTrack* track = nullptr;
+    int numFiles = 0;
+};
+
+TEST_F (ClipEffectsEditorTest, TheStripShowsOneRowPerEffectStackedInChainOrderBelowItsHeader)
+{
+    auto& clip = addClipWithEffects (1.0, 3.0, { "normalise", "fadeInOut", "reverse" });
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    auto* fx = strip->clipEffectsEditor.get();
+    ASSERT_NE (fx, nullptr);
+    ASSERT_EQ (fx->editors.size(), 3);
+
+    // The editor covers the strip below its 16-pixel header; the waveform and the
+    // strip's own fade handles give way to it.
+    EXPECT_EQ (fx->getBounds(), juce::Rectangle<int> (0, 16, strip->getWidth(), strip->getHeight() - 16));
+    EXPECT_NE (dynamic_cast<FadeInOutEditor*> (fx->editors[1]), nullptr);
+    EXPECT_EQ (dynamic_cast<FadeInOutEditor*> (fx->editors[0]), nullptr);
+
+    // Three rows in 100 pixels: 33 each at 0, 33 and 66; the last pixel row stays empty.
+    fx->setBounds (0, 16, strip->getWidth(), 100);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (fx->editors[i]->getY(), 33 * i) << i;
+        EXPECT_EQ (fx->editors[i]->getHeight(), 33) << i;
+        EXPECT_EQ (&fx->editors[i]->effect, clip.getClipEffects()->getEffects()[i]) << i;
+    }
+
+    // Hiding the effects takes the editor away.
+    clip.effectsVisible = false;
+    strip->changeToSelectable();
+    EXPECT_EQ (strip->clipEffectsEditor, nullptr);
+}
+
+TEST_F (ClipEffectsEditorTest, TheStripsTimeMapsOntoEffectTimeAndStopsAtTheEndOfTheSource)
+{
+    // A 4 s source played from 1 s into it: the effect-covered audio ends 3 s into the clip.
+    auto& clip = addClipWithEffects (0.0, 6.0, { "normalise" });
+    clip.state.setProperty (ModelIds::offset, 1.0, nullptr);
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    auto& fx = *strip->clipEffectsEditor;
+
+    struct Case { double s, e, wantStart, wantEnd, clipStart, clipEnd; };
+    const Case cases[] =
+    {
+        { 0.0, 2.0,  1.0, 3.0,  0.0, 2.0 },    // inside: shifted by the offset
+        { 0.0, 5.0,  1.0, 4.0,  0.0, 3.0 },    // past the source's end: cut there
+        { -1.0, 1.0, 0.0, 2.0, -1.0, 1.0 },    // before the clip: runs back into the source
+        { 3.5, 5.0,  4.5, 4.5,  3.5, 3.5 }     // wholly after it: empty
+    };
+
+    for (auto& c : cases)
+    {
+        juce::Range<double> r (c.s, c.e);
+        fx.setDisplayTime (r);
+        EXPECT_NEAR (r.getStart(), c.wantStart, 1.0e-9) << c.s << " " << c.e;
+        EXPECT_NEAR (r.getEnd(), c.wantEnd, 1.0e-9) << c.s << " " << c.e;
+        EXPECT_NEAR (fx.clipRange.getStart(), c.clipStart, 1.0e-9) << c.s << " " << c.e;
+        EXPECT_NEAR (fx.clipRange.getEnd(), c.clipEnd, 1.0e-9) << c.s << " " << c.e;
+    }
+
+    // An empty covered range hides the rows; a NaN bound changes nothing.
+    EXPECT_FALSE (fx.editors[0]->isVisible());
+    juce::Range<double> r (0.0, 2.0);
+    fx.setDisplayTime (r);
+    EXPECT_TRUE (fx.editors[0]->isVisible());
+    juce::Range<double> nan (std::numeric_limits<double>::quiet_NaN(), 1.0);
+    fx.setDisplayTime (nan);
+    EXPECT_NEAR (fx.displayRange.getEnd(), 3.0, 1.0e-9);
+}
+
+TEST_F (ClipEffectsEditorTest, TheStripAfterTheCoveredAudioIsShadedAndTheRowsStopThere)
+{
+    // The view shows 10 s over the lane; the 6 s clip's source runs out after 4 s.
+    auto& clip = addClipWithEffects (0.0, 6.0, { "normalise" });
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    auto& fx = *strip->clipEffectsEditor;
+    const double pixelsPerSecond = strip->getWidth() / (strip->rightEdgeTime - strip->leftEdgeTime);
+    const int endX = juce::roundToInt (4.0 * pixelsPerSecond);
+
+    EXPECT_EQ (fx.editors[0]->getX(), 0);
+    EXPECT_NEAR (fx.editors[0]->getRight(), endX, 1);
+
+    juce::Image image (juce::Image::ARGB, fx.getWidth(), fx.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        fx.paint (g);
+    }
+
+    // Left of the end nothing is painted by the editor itself; right of it the shade.
+    EXPECT_EQ (image.getPixelAt (endX / 2, fx.getHeight() / 2).getAlpha(), 0);
+    EXPECT_EQ (image.getPixelAt (endX + 5, fx.getHeight() / 2).getAlpha(), 0x3f);
+}
+
+TEST_F (ClipEffectsEditorTest, TheMoveMenuPutsTheEffectBeforeOrAfterTheChosenOne)
+{
+    struct Case { int result; const char* order; };
+    const Case cases[] =
+    {
+        { 10000, "reverse normalise invert" },    // before the first: first
+        { 20002, "normalise invert reverse" },    // after the third: last
+        { 10002, "normalise reverse invert" },    // before the third: already there
+        { 20001, "normalise reverse invert" },    // after itself: stays
+        { 0,     "normalise reverse invert" }     // dismissed
+    };
+
+    auto& clip = addClipWithEffects (0.0, 3.0, { "normalise", "reverse", "invert" });
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+
+    for (auto& c : cases)
+    {
+        auto& fx = *strip->clipEffectsEditor;
+        pumpUntil ([&] { return fx.editors.size() == 3 && fx.editors[2] != nullptr; });
+        ClipEffectEditor* row = nullptr;
+
+        for (auto* e : fx.editors)
+            if (e != nullptr && e->state.getProperty (ModelIds::type) == "reverse")
+                row = e;
+
+        ASSERT_NE (row, nullptr);
+        ClipEffectEditor::EditorButtons buttons (*row);
+        responder.menuAnswers.push_back (c.result);
+        buttons.showMoveMenu();
+        EXPECT_EQ (typesOf (clip).joinIntoString (" "), c.order) << c.result;
+
+        // Both submenus list every effect by place and name.
+        ASSERT_FALSE (responder.menusShown.empty());
+        EXPECT_TRUE (responder.menusShown.back().contains ("2. Reverse"));
+
+        if (typesOf (clip).joinIntoString (" ") != "normalise reverse invert")
+        {
+            edit->getUndoManager().undo();
+            EXPECT_EQ (typesOf (clip).joinIntoString (" "), "normalise reverse invert") << c.result;
+        }
+
+        newTransaction();
+    }
+}
+
+TEST_F (ClipEffectsEditorTest, TheAddMenuInsertsAfterTheRowAndRemovingTheLastEffectTakesTheChainAway)
+{
+    auto& clip = addClipWithEffects (0.0, 3.0, { "normalise" });
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+
+    {
+        ClipEffectEditor::EditorButtons buttons (*strip->clipEffectsEditor->editors[0]);
+        responder.menuAnswers.push_back ((int) ClipEffectKind::fadeInOut);
+        buttons.showAddMenu();
+    }
+
+    EXPECT_EQ (typesOf (clip).joinIntoString (" "), "normalise fadeInOut");
+    ASSERT_TRUE (pumpUntil ([&] { return strip->clipEffectsEditor->editors.size() == 2; }));
+    EXPECT_NE (dynamic_cast<FadeInOutEditor*> (strip->clipEffectsEditor->editors[1]), nullptr);
+    newTransaction();
+
+    // Remove both; the second removal takes the EFFECTS tree and effectsVisible with it,
+    // and the strip's editor goes at once.
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* row = strip->clipEffectsEditor->editors.getFirst();
+        ASSERT_NE (row, nullptr);
+        auto buttons = std::make_unique<ClipEffectEditor::EditorButtons> (*row);
+        responder.menuAnswers.push_back (1);
+        auto* b = buttons.release();
+        b->removeEffect();
+        delete b;
+        newTransaction();
+
+        if (i == 0)
+        {
+            ASSERT_TRUE (pumpUntil ([&] { return strip->clipEffectsEditor->editors.size() == 1; }));
+        }
+    }
+
+    EXPECT_FALSE (effectsOf (clip).isValid());
+    EXPECT_FALSE (clip.state.hasProperty (ModelIds::effectsVisible));
+    EXPECT_EQ (strip->clipEffectsEditor, nullptr);
+
+    // One undo brings the last effect, the chain and the flag back.
+    edit->getUndoManager().undo();
+    EXPECT_EQ (typesOf (clip).joinIntoString (" "), "fadeInOut");
+    EXPECT_TRUE (clip.effectsVisible.get());
+}
+
+TEST_F (ClipEffectsEditorTest, FadeHandlesDragTheFadeLengthsWithinTheSourceInOneUndoStep)
+{
+    auto& clip = addClipWithEffects (0.0, 4.0, { "fadeInOut" });
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    auto* row = dynamic_cast<FadeInOutEditor*> (strip->clipEffectsEditor->editors[0]);
+    ASSERT_NE (row, nullptr);
+    auto& fade = row->fadeEffect;
+    const double spp = row->secondsPerPixel;
+    ASSERT_GT (spp, 0.0);
+    EXPECT_NEAR (spp, (strip->rightEdgeTime - strip->leftEdgeTime) / strip->getWidth(), 1.0e-6);
+
+    struct Case { bool fadeIn; float dx; double startIn, startOut, wantIn, wantOut; };
+    const Case cases[] =
+    {
+        { true,   50.0f, 0.0, 0.0, 50 * spp, 0.0 },     // fade-in grows by the pixels' time
+        { true, -400.0f, 1.0, 0.0, 0.0,      0.0 },     // dragged past the start: 0
+        { false, -50.0f, 0.0, 0.5, 0.0,      0.5 + 50 * spp },   // the fade-out grows leftwards
+        { true, 2000.0f, 0.0, 1.0, 4.0 * 4.0 / 5.0, 1.0 * 4.0 / 5.0 }   // both scaled to fit the 4 s source
+    };
+
+    for (auto& c : cases)
+    {
+        fade.state.setProperty (ModelIds::fadeIn, c.startIn, nullptr);
+        fade.state.setProperty (ModelIds::fadeOut, c.startOut, nullptr);
+        newTransaction();
+        auto& handle = c.fadeIn ? row->fadeInDragger : row->fadeOutDragger;
+        ASSERT_TRUE (handle.isVisible());
+
+        // The handles follow the lengths (the values report their changes asynchronously).
+        auto expectedInX = [&] { return std::min (row->timeToX (fade.fadeIn.get()), row->timeToX (4.0 - fade.fadeOut.get()) - 8); };
+        pumpUntil ([&] { return row->fadeInDragger.getX() == expectedInX(); }, 2000);
+
+        const juce::Point<float> p (4.0f, 4.0f);
+        handle.mouseDown (mouseEventOn (handle, p, juce::ModifierKeys::leftButtonModifier));
+        handle.mouseDrag (mouseEventOn (handle, p + juce::Point<float> (c.dx, 0.0f), juce::ModifierKeys::leftButtonModifier, 1, p));
+        handle.mouseUp (mouseEventOn (handle, p + juce::Point<float> (c.dx, 0.0f), {}, 1, p));
+
+        EXPECT_NEAR (fade.fadeIn.get(), c.wantIn, 1.0e-6) << c.dx;
+        EXPECT_NEAR (fade.fadeOut.get(), c.wantOut, 1.0e-6) << c.dx;
+
+        // The handles follow: the fade-in's left edge at the end of the fade-in.
+        EXPECT_TRUE (pumpUntil ([&] { return row->fadeInDragger.getX() == expectedInX(); }, 2000)) << c.dx;
+
+        edit->getUndoManager().undo();
+        EXPECT_NEAR (fade.fadeIn.get(), c.startIn, 1.0e-9) << c.dx;
+        EXPECT_NEAR (fade.fadeOut.get(), c.startOut, 1.0e-9) << c.dx;
+    }
+
+    // A row 16 pixels high hides both handles.
+    row->setSize (row->getWidth(), 16);
+    EXPECT_FALSE (row->fadeInDragger.isVisible());
+    EXPECT_FALSE (row->fadeOutDragger.isVisible());
+}
+
+TEST_F (ClipEffectsEditorTest, TheShapeMenuTicksTheCurrentShapeAndStoresANewOne)
+{
+    auto& clip = addClipWithEffects (0.0, 4.0, { "fadeInOut" });
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    auto* row = dynamic_cast<FadeInOutEditor*> (strip->clipEffectsEditor->editors[0]);
+    ASSERT_NE (row, nullptr);
+    row->fadeEffect.state.setProperty (ModelIds::fadeOutType, 3, nullptr);
+    newTransaction();
+
+    struct Case { int answer, want; };
+    const Case cases[] = { { 3, 3 }, { 0, 3 }, { 4, 4 } };
+
+    for (auto& c : cases)
+    {
+        responder.menuAnswers.push_back (c.answer);
+        row->fadeOutDragger.mouseDown (mouseEventOn (row->fadeOutDragger, { 4.0f, 4.0f },
+                                                     juce::ModifierKeys::rightButtonModifier));
+        EXPECT_EQ (row->fadeEffect.fadeOutType.get(), c.want) << c.answer;
+        EXPECT_EQ (row->fadeEffect.fadeIn.get(), 0.0);
+    }
+
+    EXPECT_EQ (responder.menusShown.front(), juce::StringArray ({ "Linear", "Convex", "Concave", "S-Curve" }));
+    edit->getUndoManager().undo();
+    EXPECT_EQ (row->fadeEffect.fadeOutType.get(), 3);
+}
+
+TEST_F (ClipEffectsEditorTest, FadeCurvesAreWhiteForAFadeAndBlackForATapeStop)
+{
+    struct Case { const char* type; juce::Colour colour; };
+    const Case cases[] = { { "fadeInOut", juce::Colours::white }, { "tapeStartStop", juce::Colours::black } };
+
+    for (auto& c : cases)
+    {
+        auto& clip = addClipWithEffects (0.0, 4.0, { c.type });
+        auto* strip = stripFor (clip);
+        ASSERT_NE (strip, nullptr);
+        auto* row = dynamic_cast<FadeInOutEditor*> (strip->clipEffectsEditor->editors[0]);
+        ASSERT_NE (row, nullptr);
+        row->fadeEffect.setFadeIn (2.0);
+        row->fadeEffect.state.setProperty (ModelIds::fadeInType, 1, nullptr);
+
+        juce::Image image (juce::Image::ARGB, row->getWidth(), row->getHeight(), true);
+        {
+            juce::Graphics g (image);
+            row->paint (g);
+        }
+
+        // A linear fade-in runs from the bottom left to the top at the end of the fade:
+        // half way along it is at half height. Count the curve-coloured pixels in that
+        // column near there.
+        const int x = row->timeToX (1.0);
+        int hits = 0;
+
+        for (int y = row->getHeight() / 2 - 4; y <= row->getHeight() / 2 + 4; ++y)
+        {
+            const auto px = image.getPixelAt (x, y);
+            if (px.getAlpha() > 0x80 && std::abs (px.getBrightness() - c.colour.getBrightness()) < 0.2f)
+                ++hits;
+        }
+
+        EXPECT_GT (hits, 0) << c.type;
+        track->state.removeChild (clip.state, nullptr);
+    }
+}
+
+TEST_F (ClipEffectsEditorTest, AFadeDraggedInTheEditorIsRenderedAndPlayedByTheClip)
+{
+    auto& clip = addClipWithEffects (0.0, 4.0, { "fadeInOut" });
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    auto* row = dynamic_cast<FadeInOutEditor*> (strip->clipEffectsEditor->editors[0]);
+    ASSERT_NE (row, nullptr);
+    row->fadeEffect.state.setProperty (ModelIds::fadeInType, 1, nullptr);
+
+    // Drag the fade-in out to 100 pixels' time: a linear rise from silence.
+    auto& handle = row->fadeInDragger;
+    const juce::Point<float> p (4.0f, 4.0f);
+    const auto press = mouseEventOn (handle, p, juce::ModifierKeys::leftButtonModifier);
+    handle.mouseDown (press);
+    row->mouseDownWatcher->mouseDown (press);
+    handle.mouseDrag (mouseEventOn (handle, p + juce::Point<float> (100.0f, 0.0f), juce::ModifierKeys::leftButtonModifier, 1, p));
+    const double fadeIn = row->fadeEffect.fadeIn.get();
+    ASSERT_NEAR (fadeIn, 100 * row->secondsPerPixel, 1.0e-6);
+
+    // While the handle is held the chain does not settle.
+    EXPECT_EQ (clip.getClipEffects()->getNumRenderHolds(), 1);
+    const auto release = mouseEventOn (handle, p + juce::Point<float> (100.0f, 0.0f), {}, 1, p);
+    handle.mouseUp (release);
+    row->mouseDownWatcher->mouseUp (release);
+    EXPECT_EQ (clip.getClipEffects()->getNumRenderHolds(), 0);
+
+    const auto samples = renderedSamples (clip);
+    ASSERT_GT (samples.size(), (size_t) (3.0 * audioStripTestRate));
+
+    // A linear fade: the peak of the 0.5 sine scaled by t / fadeIn, full after it.
+    for (double t : { 0.25, 0.5, 0.75 })
+    {
+        const double at = t * fadeIn;
+        EXPECT_NEAR (peakIn (samples, at - 0.005, at + 0.005), 0.5 * t, 0.05) << t;
+    }
+
+    EXPECT_NEAR (peakIn (samples, fadeIn + 0.2, fadeIn + 0.4), 0.5f, 0.02f);
+}
+
+TEST_F (ClipEffectsEditorTest, StepCellsFollowTheTempoAndClicksAndDragsFlipFillAndClearThem)
+{
+    // At the edit's tempo a 2 s clip spans 2 × bpm / 60 beats; half-beat cells.
+    auto& clip = addClipWithEffects (0.0, 2.0, { "stepVolume" });
+    auto fxState = effectsOf (clip).getChild (0);
+    fxState.setProperty (ModelIds::noteLength, 0.5, nullptr);
+    fxState.setProperty (ModelIds::pattern, "0", nullptr);
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    auto* row = dynamic_cast<StepVolumeEditor*> (strip->clipEffectsEditor->editors[0]);
+    ASSERT_NE (row, nullptr);
+    auto& grid = *row->grid;
+
+    const double bpm = edit->getTempoSequence().getTempoAt (0.0)->getBpm();
+    const int cells = (int) std::ceil (2.0 * bpm / 60.0 / 0.5);
+    ASSERT_EQ (grid.cellEdges.size(), cells);
+    const double pixelsPerSecond = strip->getWidth() / (strip->rightEdgeTime - strip->leftEdgeTime);
+    const double cellPixels = 0.5 * 60.0 / bpm * pixelsPerSecond;
+    EXPECT_NEAR (grid.cellEdges[0], cellPixels, 1.0e-3);
+    EXPECT_NEAR (grid.getWidth(), cells * cellPixels, 1.0);
+
+    auto cellX = [&] (int i) { return (float) ((i + 0.5) * cellPixels); };
+    auto pattern = [&] { return fxState.getProperty (ModelIds::pattern).toString(); };
+
+    struct Case { juce::ModifierKeys mods; int from, to; const char* before; const char* after; };
+    const Case cases[] =
+    {
+        { {},                               1, 3, "0",       "1110" },     // a press on an empty cell fills it, the drag fills on
+        { {},                               1, 1, "1110",    "1100" },     // on a filled one it clears it
+        { juce::ModifierKeys::shiftModifier, 0, 2, "111",    "0" },        // shift clears
+        { juce::ModifierKeys::ctrlModifier,  0, 1, "1",      "11" },       // ctrl fills, a filled cell stays filled
+    };
+
+    for (auto& c : cases)
+    {
+        fxState.setProperty (ModelIds::pattern, c.before, nullptr);
+        newTransaction();
+        const auto mods = c.mods.withFlags (juce::ModifierKeys::leftButtonModifier);
+        const juce::Point<float> down (cellX (c.from), 4.0f);
+        grid.mouseDown (mouseEventOn (grid, down, mods));
+
+        for (int i = c.from + 1; i <= c.to; ++i)
+            grid.mouseDrag (mouseEventOn (grid, { cellX (i), 4.0f }, mods, 1, down));
+
+        grid.mouseUp (mouseEventOn (grid, { cellX (c.to), 4.0f }, c.mods, 1, down));
+
+        juce::BigInteger want, got;
+        want.parseString (c.after, 2);
+        got.parseString (pattern(), 2);
+        EXPECT_EQ (got, want) << c.before << " -> " << pattern();
+
+        // The press and its drag are one undo step.
+        if (got != [&] { juce::BigInteger b; b.parseString (c.before, 2); return b; }())
+        {
+            edit->getUndoManager().undo();
+            EXPECT_EQ (pattern(), c.before);
+        }
+    }
+
+    // A filled cell is drawn; an empty one is not.
+    fxState.setProperty (ModelIds::pattern, "1", nullptr);
+    grid.hoveredCell = -1;
+    pumpUntil ([&] { return ! grid.cellsPath.isEmpty(); }, 2000);
+    juce::Image image (juce::Image::ARGB, grid.getWidth(), grid.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        grid.paint (g);
+    }
+    EXPECT_GT (image.getPixelAt ((int) cellX (0), grid.getHeight() / 2).getAlpha(), 0x40);
+    EXPECT_EQ (image.getPixelAt ((int) cellX (1) + 2, grid.getHeight() / 2).getAlpha(), 0);
+
+    // A new note length lays the grid out again at once.
+    fxState.setProperty (ModelIds::noteLength, 0.25, nullptr);
+    pumpUntil ([&] { return grid.cellEdges.size() != cells; }, 2000);
+    EXPECT_EQ (grid.cellEdges.size(), (int) std::ceil (2.0 * bpm / 60.0 / 0.25));
+
+    // A clip shorter than one cell still shows one.
+    fxState.setProperty (ModelIds::noteLength, 64.0, nullptr);
+    pumpUntil ([&] { return grid.cellEdges.size() == 1; }, 2000);
+    EXPECT_EQ (grid.cellEdges.size(), 1);
+}
+
+TEST_F (ClipEffectsEditorTest, VolumeAndPitchRowsEditTheCurveOfTheirEffectsParameter)
+{
+    struct Case { const char* type; const char* paramID; float value; };
+    const Case cases[] = { { "volume", "volume", 0.25f }, { "pitchShift", "semitones up", 12.0f } };
+
+    for (auto& c : cases)
+    {
+        auto& clip = addClipWithEffects (0.0, 4.0, { c.type });
+        auto* strip = stripFor (clip);
+        ASSERT_NE (strip, nullptr);
+        auto* row = dynamic_cast<PluginCurveEffectEditor*> (strip->clipEffectsEditor->editors[0]);
+        ASSERT_NE (row, nullptr) << c.type;
+        auto& curve = *row->curveEditor;
+        auto* param = curve.getParameter();
+        ASSERT_NE (param, nullptr) << c.type;
+        EXPECT_EQ (param->getParamID(), c.paramID);
+
+        // The curve spans the row and shows the row's time range.
+        EXPECT_EQ (curve.getBounds(), row->getLocalBounds());
+        EXPECT_DOUBLE_EQ (curve.startTime, row->timeRange.getStart());
+        EXPECT_DOUBLE_EQ (curve.endTime, row->timeRange.getEnd());
+
+        // A double-click on the line adds a point there (at 2 s, on a bar line, so that
+        // snapping keeps it), a drag takes it to the value; two undo steps take them back.
+        newTransaction();
+        const int before = param->getCurve().getNumPoints();
+        const juce::Point<float> at ((float) row->timeToX (2.0), curve.valueToY (curve.getValueAt (2.0)));
+        quorvelle_test::performCurveGesture (curve, quorvelle_test::CurveGesture::doubleClick, at);
+        ASSERT_EQ (param->getCurve().getNumPoints(), before + 1) << c.type;
+        const int added = param->getCurve().indexOfNextPointAt (2.0 - 2 * row->secondsPerPixel);
+        EXPECT_NEAR (param->getCurve().getPointTime (added), 2.0, 2 * row->secondsPerPixel) << c.type;
+
+        quorvelle_test::performCurveGesture (curve, quorvelle_test::CurveGesture::drag, curve.getPosition (2.0, curve.getValueAt (2.0)),
+                                             { at.x, curve.valueToY (c.value) });
+        EXPECT_NEAR (param->getCurve().getPointValue (added), c.value, 0.03f * curve.valueRange) << c.type;
+
+        edit->getUndoManager().undo();
+        EXPECT_NEAR (param->getCurve().getPointValue (added), curve.getValueAt (1.0), 1.0e-3) << c.type;
+        edit->getUndoManager().undo();
+        EXPECT_EQ (param->getCurve().getNumPoints(), before) << c.type;
+        track->state.removeChild (clip.state, nullptr);
+    }
+}
+
+TEST_F (ClipEffectsEditorTest, AVolumeCurveDrawnDownToZeroSilencesTheRenderedClip)
+{
+    auto& clip = addClipWithEffects (0.0, 4.0, { "volume" });
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    auto* row = dynamic_cast<PluginCurveEffectEditor*> (strip->clipEffectsEditor->editors[0]);
+    ASSERT_NE (row, nullptr);
+    auto& curve = *row->curveEditor;
+    auto* param = curve.getParameter();
+    ASSERT_NE (param, nullptr);
+
+    for (double t : { 0.5, 3.5 })
+    {
+        const auto on = curve.getPosition (t, curve.getValueAt (t));
+        quorvelle_test::performCurveGesture (curve, quorvelle_test::CurveGesture::doubleClick, on);
+        quorvelle_test::performCurveGesture (curve, quorvelle_test::CurveGesture::drag, on,
+                                             { on.x, curve.valueToY (param->getValueRange().getStart()) + 20.0f });
+    }
+
+    ASSERT_EQ (param->getCurve().getNumPoints(), 2);
+
+    // The source is a 0.5 sine throughout; between the two points the curve is at zero.
+    const auto samples = renderedSamples (clip);
+    ASSERT_GT (samples.size(), (size_t) (3.0 * audioStripTestRate));
+    EXPECT_LT (peakIn (samples, 1.0, 3.0), 0.01f);
+}
+
+TEST_F (ClipEffectsEditorTest, APluginEffectsRowShowsTheParameterChosenWithItsButton)
+{
+    auto& clip = addClipWithEffects (0.0, 4.0, {});
+    auto fxState = effectState ("filter");
+    fxState.appendChild (VolumeAndPanFilter::create(), nullptr);
+    fxState.setProperty (ModelIds::currentCurve, 99, nullptr);    // beyond the list: no curve
+    effectsOf (clip).appendChild (fxState, nullptr);
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    auto* row = dynamic_cast<FilterEditor*> (strip->clipEffectsEditor->editors[0]);
+    ASSERT_NE (row, nullptr);
+    auto* plugin = row->filterEffect.getFilter();
+    ASSERT_NE (plugin, nullptr);
+    const auto& params = plugin->getAutomatableParameters();
+    ASSERT_GT (params.size(), 1);
+
+    // The plug-in is held loaded while the row lives; the button sits at the top right.
+    ASSERT_NE (row->filterEffect.getUnloadInhibitor(), nullptr);
+    EXPECT_GE (row->filterEffect.getUnloadInhibitor()->getHoldCount(), 1);
+    EXPECT_TRUE (row->parameterButton.isVisible());
+    EXPECT_EQ (row->parameterButton.getBounds(), juce::Rectangle<int> (row->getWidth() - 14, 2, 12, 12));
+    EXPECT_EQ (row->curveEditor->getParameter(), nullptr);
+
+    juce::StringArray names;
+
+    for (auto* p : params)
+        names.add (p->getParameterName().fromLastOccurrenceOf (" >> ", false, false));
+
+    struct Case { int answer, wantIndex; };
+    const Case cases[] = { { 2, 1 }, { 0, 1 }, { 2, 1 }, { 1, 0 } };
+
+    for (auto& c : cases)
+    {
+        responder.menuAnswers.push_back (c.answer);
+        row->showParameterMenu();
+        EXPECT_EQ (responder.menusShown.back(), names);
+        EXPECT_EQ (row->filterEffect.currentCurve.get(), c.wantIndex) << c.answer;
+        EXPECT_EQ (row->curveEditor->getParameter(), params[c.wantIndex].get()) << c.answer;
+    }
+
+    const int holds = row->filterEffect.getUnloadInhibitor()->getHoldCount();
+    auto* inhibitor = row->filterEffect.getUnloadInhibitor();
+    clip.effectsVisible = false;
+    strip->changeToSelectable();
+    EXPECT_EQ (inhibitor->getHoldCount(), holds - 1);
+}
+
+TEST_F (ClipEffectsEditorTest, RemovingAnEffectWithItsRowsButtonRendersTheShorterChain)
+{
+    // Normalising lifts the 0.5 sine towards full scale; without it the render keeps 0.5.
+    auto& clip = addClipWithEffects (0.0, 4.0, { "invert", "normalise" });
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    const auto normalised = renderedSamples (clip);
+    ASSERT_FALSE (normalised.empty());
+    EXPECT_GT (peakIn (normalised, 1.0, 2.0), 0.8f);
+
+    auto* row = strip->clipEffectsEditor->editors[1];
+    ASSERT_NE (row, nullptr);
+    {
+        ClipEffectEditor::EditorButtons buttons (*row);
+        responder.menuAnswers.push_back (1);
+        buttons.removeEffect();
+    }
+
+    EXPECT_EQ (typesOf (clip).joinIntoString (" "), "invert");
+    const auto plain = renderedSamples (clip);
+    ASSERT_FALSE (plain.empty());
+    EXPECT_NEAR (peakIn (plain, 1.0, 2.0), 0.5f, 0.02f);
+
+    // The inverted sine: the source's first peak (at a quarter of the 441 Hz period) is negative.
+    EXPECT_LT (plain[25], -0.45f);
+}
+
+TEST (ClipEffectEditorLabel, TheHoverLabelSitsAtTheBottomRightAndFitsTheRow)
+{
+    struct Case { int w, h, textWidth; juce::Rectangle<int> want; };
+    const Case cases[] =
+    {
+        { 300, 19, 50, {} },                             // too low: no label
+        { 300, 20, 50, { 300 - 2 - 62, 5, 62, 15 } },    // 15 high at the bottom, 2 from the right
+        { 300, 60, 50, { 236, 45, 62, 15 } },
+        { 40,  30, 50, { 0, 15, 40, 15 } }               // wider than the row: cut to it, at x 0
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (ClipEffectEditor::getLabelBox (c.w, c.h, c.textWidth), c.want) << c.w << "x" << c.h;
+}
