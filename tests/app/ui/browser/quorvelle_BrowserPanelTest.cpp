@@ -130,11 +130,14 @@ TEST_F (BrowserPanelTest, AHugeFolderListsInTheBackgroundAndALinkLoopDoesNotHang
 
     // Opening the folder row three times follows the link three levels down, each a
     // plain listing.
+    auto expected = loop;
+
     for (int level = 1; level <= 3; ++level)
     {
-        panel.fileList.returnKeyPressed (0);
+        expected = expected.getChildFile ("again");
+        panel.fileList.returnKeyPressed (0);   // the folder's path goes out as an action message
+        ASSERT_TRUE (pumpUntil ([&] { return panel.getCurrentFolder() == expected.getFullPathName(); }, 2000)) << level;
         ASSERT_TRUE (listed (panel));
-        EXPECT_TRUE (panel.getCurrentFolder().endsWith ("again")) << level;
         EXPECT_EQ (namesOf (panel.fileList.getFiles()), juce::StringArray ({ "again", "beat.wav" })) << level;
     }
 
