@@ -290,6 +290,24 @@ void EditSidePanel::resized()
     const bool takesPlace = sidePanelIndex == 0 && (position == UserSettings::left || position == UserSettings::top);
     const auto nn = [] (int v) { return std::max (0, v); };
 
+    // The hide/show button at the left edge x of what follows, b high, taking its width
+    // and a gap of 4 from the free width a, when it takes a place at all.
+    const auto placeHideShowButton = [&] (int b, int& a, int& x)
+    {
+        if (! takesPlace)
+        {
+            hideShowButton.setBounds (0, 0, 0, 0);
+            return;
+        }
+
+        const int bw = std::min (a, 14);
+        hideShowButton.setBounds (x, 8, bw, b);
+        a -= bw;
+        const int g = std::min (a, 4);
+        x += bw + g;
+        a -= g;
+    };
+
     if (! expanded)
     {
         hideShowButton.setBounds (6, 8, nn (std::min (W - 10, 14)), nn (std::min (H, 34) - 12));
@@ -303,19 +321,7 @@ void EditSidePanel::resized()
         contentArea = { 0, h + 2, W, nn (H - h - 2) };
         int a = nn (W - 12), x = 6;
 
-        if (takesPlace)
-        {
-            const int bw = std::min (a, 14);
-            hideShowButton.setBounds (6, 8, bw, b);
-            a -= bw;
-            const int g = std::min (a, 4);
-            x = 6 + bw + g;
-            a -= g;
-        }
-        else
-        {
-            hideShowButton.setBounds (0, 0, 0, 0);
-        }
+        placeHideShowButton (b, a, x);
 
         for (auto* button : { (juce::Button*) &closeButton, (juce::Button*) &addButton })
         {
@@ -339,19 +345,7 @@ void EditSidePanel::resized()
         const int b = nn (h - 12), e = b / 2;
         int a = nn (W - 8), x = 4;
 
-        if (takesPlace)
-        {
-            const int bw = std::min (a, 14);
-            hideShowButton.setBounds (4, 8, bw, b);
-            a -= bw;
-            const int g = std::min (a, 4);
-            x = 4 + bw + g;
-            a -= g;
-        }
-        else
-        {
-            hideShowButton.setBounds (0, 0, 0, 0);
-        }
+        placeHideShowButton (b, a, x);
 
         const int c = std::min (a, 14);
         closeButton.setBounds (x + a - c, 8, c, e);

@@ -1,7 +1,6 @@
 // The tab that holds one open edit: loading it on a background job and binding it.
 
 #include "EditTab.h"
-#include "../edit/EditSidePanel.h"
 #include "../transport/TransportComponent.h"
 #include "AutoSaveTimer.h"
 #include "HoverZones.h"
@@ -634,9 +633,6 @@ void EditTab::createStripWindow()
     auto* tracks = list.get();
     tracks->setEditWindow (stripWindow.get());
     stripWindow->setTrackList (std::move (list), [tracks] { return juce::Range<int> (tracks->getClipLeft(), tracks->getClipRight()); });
-
-    for (int i = 0; i < std::max (1, viewState->sidePanelsCount.get()); ++i)
-        stripWindow->addSidePanel (std::make_unique<EditSidePanel> (*stripWindow));
 
     addAndMakeVisible (*stripWindow);
     stripWindow->toBack();

@@ -45,6 +45,16 @@ namespace
             return pumpUntil ([&] { return ! p.isListing(); }, timeoutMs);
         }
 
+        /** A 2-second wave file "Loop.wav" in the folder. */
+        juce::File writeLoop (int variant)
+        {
+            quorvelle_test::WaveFileFormat format;
+            format.seconds = 2.0;
+            const auto wave = folder.getChildFile ("Loop.wav");
+            quorvelle_test::getGeneratedWaveFile (variant, format).copyFileTo (wave);
+            return wave;
+        }
+
         juce::File folder;
     };
 }
@@ -169,10 +179,7 @@ TEST_F (BrowserPanelTest, TheHeaderDropsLeadingFoldersUntilThePathFits)
 
 TEST_F (BrowserPanelTest, ADraggedRowMakesTheClipOnTheTrackAndUndoRemovesIt)
 {
-    quorvelle_test::WaveFileFormat format;
-    format.seconds = 2.0;
-    const auto wave = folder.getChildFile ("Loop.wav");
-    quorvelle_test::getGeneratedWaveFile (3, format).copyFileTo (wave);
+    const auto wave = writeLoop (3);
     folder.getChildFile ("Sub").createDirectory();
     folder.getChildFile ("broken.wav").replaceWithText ("not audio");
 
@@ -216,10 +223,7 @@ TEST_F (BrowserPanelTest, ADraggedRowMakesTheClipOnTheTrackAndUndoRemovesIt)
 
 TEST_F (BrowserPanelTest, TheSelectedAudioRowPreviewsAndItsRowCarriesTheRing)
 {
-    quorvelle_test::WaveFileFormat format;
-    format.seconds = 2.0;
-    const auto wave = folder.getChildFile ("Loop.wav");
-    quorvelle_test::getGeneratedWaveFile (1, format).copyFileTo (wave);
+    const auto wave = writeLoop (1);
     folder.getChildFile ("Sub").createDirectory();
 
     makeEdit (1);
