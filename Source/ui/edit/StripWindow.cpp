@@ -225,6 +225,34 @@ void StripWindow::addSidePanel (std::unique_ptr<SidePanel> panel)
     resized();
 }
 
+void StripWindow::insertSidePanel (std::unique_ptr<SidePanel> panel, int index)
+{
+    if (panel == nullptr)
+        return;
+
+    sidePanelContainer.addAndMakeVisible (*panel);
+    sidePanels.insert (juce::jlimit (0, sidePanels.size(), index), panel.release());
+    itemVisibilityPanel->updateButtonStates();
+}
+
+void StripWindow::closeSidePanel (SidePanel* panel)
+{
+    const int i = sidePanels.indexOf (panel);
+
+    if (i < 0)
+        return;
+
+    // The panel being closed may be running its own click handler: it is kept hidden
+    // and deleted when the next panel closes or with the window.
+    for (int k = closingPanels.size(); --k >= 0;)
+        if (closingPanels.getUnchecked (k) != panel)
+            closingPanels.remove (k);
+
+    closingPanels.add (sidePanels.removeAndReturn (i));
+    panel->setVisible (false);
+    itemVisibilityPanel->updateButtonStates();
+}
+
 float StripWindow::getCurrentShownFraction() const
 {
     if (sidePanels.isEmpty())

@@ -200,6 +200,19 @@ public:
 
     /** Adds a side panel (the window owns it), at the end of the list. */
     void addSidePanel (std::unique_ptr<SidePanel>);
+
+    /** Inserts a side panel at the index (appended when beyond the end), without telling
+        it its index: the caller calls showPane on every side panel afterwards.
+    */
+    void insertSidePanel (std::unique_ptr<SidePanel>, int index);
+
+    /** Takes the side panel out of the list and hides it; it is deleted with the window
+        or at the next close. Does nothing for a panel that is not in the list.
+    */
+    void closeSidePanel (SidePanel*);
+
+    /** The side panel's position in the list, or -1. */
+    int indexOfSidePanel (const SidePanel* p) const noexcept  { return sidePanels.indexOf (p); }
     int getNumSidePanels() const noexcept                    { return sidePanels.size(); }
     SidePanel* getSidePanel (int index) const noexcept       { return sidePanels[index]; }
     juce::Component& getSidePanelContainer() noexcept         { return sidePanelContainer; }

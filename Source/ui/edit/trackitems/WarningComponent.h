@@ -52,4 +52,13 @@ public:
 
     /** One of the pane's numbered actions. */
     virtual void performPanelAction (int) {}
+
+    /** Stops any preview playback the pane started. */
+    virtual void stopPreview() {}
+
+    /** The files selected in the pane. */
+    virtual juce::Array<juce::File> getSelectedFiles()  { return {}; }
+
+    /** Tells the pane the index of the side panel that holds it. */
+    virtual void setSidePanelIndex (int) {}
 };
