@@ -677,11 +677,17 @@ void prepareChildDisplay (const juce::String& displayName, bool lightScheme)
     if (waitFor ([&]
                  {
                      top = x.grabScreen (row);
-                     return top.isValid() && top.getPixelAt (size.x - 2, 0) == top.getPixelAt (size.x / 2, 0);
+                     // The left end lies in what the application drew before the resize
+                     // too: the right end and the middle must match it, so that an undrawn
+                     // row (black at both ends) does not pass.
+                     return top.isValid() && top.getPixelAt (size.x - 2, 0) == top.getPixelAt (2, 0)
+                             && top.getPixelAt (size.x / 2, 0) == top.getPixelAt (2, 0);
                  }, 20000))
         return ::testing::AssertionSuccess();
 
-    return ::testing::AssertionFailure() << "the window holds its size but its top row is not drawn across it (middle "
+    return ::testing::AssertionFailure() << "the window holds its size but its top row is not drawn across it (left "
+                                         << (top.isValid() ? top.getPixelAt (2, 0).toDisplayString (false) : juce::String ("?"))
+                                         << ", middle "
                                          << (top.isValid() ? top.getPixelAt (size.x / 2, 0).toDisplayString (false) : juce::String ("?"))
                                          << ", right " << (top.isValid() ? top.getPixelAt (size.x - 2, 0).toDisplayString (false) : juce::String ("?"))
                                          << "); " << describeWindows (x, window);

@@ -41,7 +41,7 @@ namespace
 }
 
 MainWindow::MainWindow (WindowManager& wm)
-    : juce::DocumentWindow ("Quorvelle", schemeColours.background, juce::DocumentWindow::allButtons, false),
+    : juce::DocumentWindow ("Quorvelle", schemeColours.background, juce::DocumentWindow::allButtons),
       windowManager (wm),
       commandManager (wm.getCommandManager())
 {
@@ -69,11 +69,6 @@ MainWindow::MainWindow (WindowManager& wm)
         setIcon (icon);
 
     centreWithSize (getWidth(), getHeight());
-
-    // Onto the desktop once, with its final style: each change of title bar or border on
-    // a window already there makes its native window anew and brings that to the front,
-    // so a window made there first flashes up on the screen several times.
-    addToDesktop();
 }
 
 MainWindow::~MainWindow()

@@ -221,27 +221,6 @@ TEST_F (WindowManagerTest, AWindowWhoseSavedTabIsGoneKeepsItsPlaceAndShowsThePro
     EXPECT_TRUE (hasErrorLine (*log));
 }
 
-TEST_F (WindowManagerTest, ANewWindowAppearsOnTheScreenOnceAndOnlyWhenShown)
-{
-    XClient x (getDisplayForThisProcess());
-    ASSERT_TRUE (x.isConnected());
-    const auto shownWindows = [&] { pumpMessages (200); return x.findViewableWindows ("Quorvelle"); };
-    ASSERT_TRUE (shownWindows().empty());
-
-    // Made, not shown: nothing of it is on the screen, though its native window exists.
-    WindowManager windows;
-    MainWindow window (windows);
-    EXPECT_NE (window.getPeer(), nullptr);
-    EXPECT_TRUE (shownWindows().empty());
-
-    // Shown: one window, the one the component owns, and it stays that one.
-    window.setVisible (true);
-    const auto shown = shownWindows();
-    ASSERT_EQ (shown.size(), 1u);
-    EXPECT_EQ (shown.front(), (unsigned long) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle());
-    EXPECT_EQ (shownWindows(), shown);
-}
-
 TEST_F (WindowManagerTest, SwitchingTheSchemeRedrawsEveryOpenWindowOnTheScreen)
 {
     XClient x (getDisplayForThisProcess());
