@@ -677,11 +677,11 @@ void prepareChildDisplay (const juce::String& displayName, bool lightScheme)
     if (waitFor ([&]
                  {
                      top = x.grabScreen (row);
-                     // The left end lies in what the application drew before the resize
-                     // too: the right end and the middle must match it, so that an undrawn
-                     // row (black at both ends) does not pass.
-                     return top.isValid() && top.getPixelAt (size.x - 2, 0) == top.getPixelAt (2, 0)
-                             && top.getPixelAt (size.x / 2, 0) == top.getPixelAt (2, 0);
+                     // An undrawn part shows the screen's black: the right end must match
+                     // the middle, and neither may be that black.
+                     const auto middle = top.getPixelAt (size.x / 2, 0);
+                     return top.isValid() && top.getPixelAt (size.x - 2, 0) == middle
+                             && middle != juce::Colours::black;
                  }, 20000))
         return ::testing::AssertionSuccess();
 
