@@ -76,39 +76,56 @@ AudioScratchBuffer::~AudioScratchBuffer() noexcept
     BufferList::Pool::giveBack (record);
 }
 
-void makeBufferStereo (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+void setNumChannelsKeepingSamples (juce::AudioBuffer<float>& buffer, int numChannels)
 {
-    const int numChannels = buffer.getNumChannels();
+    const int old = buffer.getNumChannels();
     const int length = buffer.getNumSamples();
 
-    if (numChannels == 2)
+    if (numChannels == old)
         return;
 
     // Shrinking with the content kept never moves or reallocates the channels.
-    if (numChannels > 2)
+    if (numChannels < old)
     {
-        buffer.setSize (2, length, true, false, true);
+        buffer.setSize (numChannels, length, true, false, true);
         return;
     }
 
     // Without kept content setSize reuses storage that is large enough; a buffer marked
     // clear is then cleared whole.
-    if (numChannels == 0 || buffer.hasBeenCleared() || length == 0)
+    if (old == 0 || length == 0 || buffer.hasBeenCleared())
     {
-        buffer.setSize (2, length, false, true, true);
+        buffer.setSize (numChannels, length, false, true, true);
+        buffer.clear();
         return;
     }
 
-    AudioScratchBuffer held (1, length);
-    held.buffer.copyFrom (0, 0, buffer, 0, 0, length);
-    buffer.setSize (2, length, false, false, true);
-    buffer.copyFrom (0, 0, held.buffer, 0, 0, length);
-    buffer.clear (1, 0, length);
+    AudioScratchBuffer held (old, length);
 
-    const auto region = juce::Range<int> (startSample, startSample + numSamples).getIntersectionWith ({ 0, length });
+    for (int c = 0; c < old; ++c)
+        held.buffer.copyFrom (c, 0, buffer, c, 0, length);
+
+    buffer.setSize (numChannels, length, false, false, true);
+
+    for (int c = 0; c < old; ++c)
+        buffer.copyFrom (c, 0, held.buffer, c, 0, length);
+
+    for (int c = old; c < numChannels; ++c)
+        buffer.clear (c, 0, length);
+}
+
+void makeBufferStereo (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    const bool monoWithSamples = buffer.getNumChannels() == 1 && buffer.getNumSamples() > 0 && ! buffer.hasBeenCleared();
+    setNumChannelsKeepingSamples (buffer, 2);
+
+    if (! monoWithSamples)
+        return;
+
+    const auto region = juce::Range<int> (startSample, startSample + numSamples).getIntersectionWith ({ 0, buffer.getNumSamples() });
 
     if (! region.isEmpty())
-        buffer.copyFrom (1, region.getStart(), held.buffer, 0, region.getStart(), region.getLength());
+        buffer.copyFrom (1, region.getStart(), buffer, 0, region.getStart(), region.getLength());
 }
 
 } // namespace quorvelle_engine

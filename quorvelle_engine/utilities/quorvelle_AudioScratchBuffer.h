@@ -104,6 +104,14 @@ public:
     AudioScratchBuffer& operator= (AudioScratchBuffer&&) = delete;
 };
 
+/** Gives the buffer another number of channels with the samples of the channels it keeps;
+    the channels added are silent. Unlike AudioBuffer::setSize with its content kept, which
+    reallocates every time it adds channels, growing reuses the buffer's storage when it
+    has room (the samples wait in borrowed scratch memory meanwhile), so that a buffer whose
+    storage was made for more channels grows on the audio thread without allocating.
+*/
+void setNumChannelsKeepingSamples (juce::AudioBuffer<float>&, int numChannels);
+
 /** Gives a buffer exactly two channels, keeping its samples where they are: a third and
     later channel is dropped, and a mono buffer's channel stays the left one while the
     new right channel holds a copy of it over [startSample, startSample + numSamples)

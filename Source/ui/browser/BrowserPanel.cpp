@@ -498,7 +498,8 @@ BrowserPanel::BrowserPanel (Edit& e)
     upButton.setTooltip (TRANS("Go up to the parent folder"));
     upButton.addListener (this);
 
-    // The folder menu (project media, bookmarks, standard places) is not built yet.
+    // Disabled until the pane has its folder menu of project media, bookmarks and
+    // standard places.
     browseButton.setEnabled (false);
     browseButton.setTooltip (TRANS("The folder menu is not part of this pane yet"));
 

@@ -26,49 +26,6 @@ const char* VSTPlugin::xmlTypeName = "vst";
 
 namespace
 {
-    /** Gives the buffer another number of channels with the samples of the channels it
-        keeps. Unlike AudioBuffer::setSize with its content kept, which reallocates every
-        time it adds channels, growing reuses the buffer's storage when it has room (the
-        samples wait in borrowed scratch memory meanwhile), so that a plug-in with more
-        outputs than its track allocates on the audio thread only for the first block.
-        Channels added are silent.
-    */
-    void setNumChannelsKeepingSamples (juce::AudioBuffer<float>& buffer, int numChannels)
-    {
-        const int old = buffer.getNumChannels();
-        const int length = buffer.getNumSamples();
-
-        if (numChannels == old)
-            return;
-
-        if (numChannels < old)
-        {
-            // Shrinking with the content kept never moves or reallocates the channels.
-            buffer.setSize (numChannels, length, true, false, true);
-            return;
-        }
-
-        if (old == 0 || length == 0 || buffer.hasBeenCleared())
-        {
-            buffer.setSize (numChannels, length, false, true, true);
-            buffer.clear();
-            return;
-        }
-
-        AudioScratchBuffer held (old, length);
-
-        for (int c = 0; c < old; ++c)
-            held.buffer.copyFrom (c, 0, buffer, c, 0, length);
-
-        buffer.setSize (numChannels, length, false, false, true);
-
-        for (int c = 0; c < old; ++c)
-            buffer.copyFrom (c, 0, held.buffer, c, 0, length);
-
-        for (int c = old; c < numChannels; ++c)
-            buffer.clear (c, 0, length);
-    }
-
     const juce::Identifier textId ("__TEXT");
 
     void writeLogLine (const juce::String& text)

@@ -237,14 +237,42 @@ void FilterComp::filterMouseUp (FilterComponent*, int, int)
 }
 
 //==============================================================================
-struct RackFilterEditor::CompList  : public ValueTreeObjectList<FilterComp>
+namespace
 {
-    CompList (RackFilterEditor& c)  : ValueTreeObjectList<FilterComp> (c.rackType.state), canvas (c)
+    /** The canvas's components of one kind of child of the rack's state: each change of
+        the children or of their properties lays every component of the canvas out anew.
+    */
+    template <typename Comp>
+    struct RackCanvasChildList  : public ValueTreeObjectList<Comp>
+    {
+        RackCanvasChildList (RackFilterEditor& c, const juce::ValueTree& parent)
+            : ValueTreeObjectList<Comp> (parent), canvas (c) {}
+
+        ~RackCanvasChildList() override  { this->releaseAllObjects(); }
+
+        void destroyObject (Comp* c) override  { delete c; }
+        void objectWasAdded (Comp*) override   { layOutCanvas(); }
+        void objectWasRemoved (Comp*) override { layOutCanvas(); }
+        void objectsWereReordered() override   { layOutCanvas(); }
+
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override  { layOutCanvas(); }
+
+        void layOutCanvas()
+        {
+            for (int i = canvas.getNumChildComponents(); --i >= 0;)
+                canvas.getChildComponent (i)->parentSizeChanged();
+        }
+
+        RackFilterEditor& canvas;
+    };
+}
+
+struct RackFilterEditor::CompList  : public RackCanvasChildList<FilterComp>
+{
+    CompList (RackFilterEditor& c)  : RackCanvasChildList<FilterComp> (c, c.rackType.state)
     {
         populateObjects();
     }
-
-    ~CompList() override  { releaseAllObjects(); }
 
     bool isSuitableChild (const juce::ValueTree& v) const override    { return v.hasType (ModelIds::FILTERINSTANCE); }
 
@@ -266,31 +294,14 @@ struct RackFilterEditor::CompList  : public ValueTreeObjectList<FilterComp>
         canvas.addAndMakeVisible (block);
         return block;
     }
-
-    void destroyObject (FilterComp* b) override     { delete b; }
-    void objectWasAdded (FilterComp*) override      { replaceAll(); }
-    void objectWasRemoved (FilterComp*) override    { replaceAll(); }
-    void objectsWereReordered() override            { replaceAll(); }
-
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override  { replaceAll(); }
-
-    void replaceAll()
-    {
-        for (int i = canvas.getNumChildComponents(); --i >= 0;)
-            canvas.getChildComponent (i)->parentSizeChanged();
-    }
-
-    RackFilterEditor& canvas;
 };
 
-struct RackFilterEditor::ConnectorList  : public ValueTreeObjectList<ConnectorComp>
+struct RackFilterEditor::ConnectorList  : public RackCanvasChildList<ConnectorComp>
 {
-    ConnectorList (RackFilterEditor& c)  : ValueTreeObjectList<ConnectorComp> (c.rackType.state), canvas (c)
+    ConnectorList (RackFilterEditor& c)  : RackCanvasChildList<ConnectorComp> (c, c.rackType.state)
     {
         populateObjects();
     }
-
-    ~ConnectorList() override  { releaseAllObjects(); }
 
     bool isSuitableChild (const juce::ValueTree& v) const override    { return v.hasType (ModelIds::FILTERCONNECTION); }
 
@@ -304,21 +315,6 @@ struct RackFilterEditor::ConnectorList  : public ValueTreeObjectList<ConnectorCo
 
         return wire;
     }
-
-    void destroyObject (ConnectorComp* w) override  { delete w; }
-    void objectWasAdded (ConnectorComp*) override   { replaceAll(); }
-    void objectWasRemoved (ConnectorComp*) override { replaceAll(); }
-    void objectsWereReordered() override            { replaceAll(); }
-
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override  { replaceAll(); }
-
-    void replaceAll()
-    {
-        for (int i = canvas.getNumChildComponents(); --i >= 0;)
-            canvas.getChildComponent (i)->parentSizeChanged();
-    }
-
-    RackFilterEditor& canvas;
 };
 
 //==============================================================================

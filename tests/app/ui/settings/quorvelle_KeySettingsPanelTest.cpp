@@ -75,7 +75,8 @@ TEST_F (KeySettingsPanelTest, TheButtonRowSharesEightHundredPixelsAndNothingGoes
         EXPECT_LE (page.getEditor().getWidth(), 800);
     }
 
-    // The parts that are not built yet are disabled and say so.
+    // The script editor and the script tree have no window here yet: their buttons are
+    // disabled and their tooltips say so.
     EXPECT_FALSE (page.getShowScriptEditorButton().isEnabled());
     EXPECT_TRUE (page.getShowScriptEditorButton().getTooltip().contains ("not available"));
     EXPECT_FALSE (page.getShowScriptTreeButton().isEnabled());
