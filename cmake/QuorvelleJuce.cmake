@@ -6,6 +6,7 @@ pkg_check_modules (QV_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisfile vor
 pkg_check_modules (QV_SYSLIBS REQUIRED IMPORTED_TARGET zlib libpng libjpeg alsa jack freetype2 fontconfig)
 
 add_library (quorvelle_juce STATIC)
+set_target_properties (quorvelle_juce PROPERTIES UNITY_BUILD OFF)
 
 target_link_libraries (quorvelle_juce
     PRIVATE
@@ -80,6 +81,12 @@ endif()
 # Warnings that our own code is held to.
 add_library (quorvelle_warnings INTERFACE)
 target_compile_options (quorvelle_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+# GCC warns of a class whose base or member has a type from an unnamed namespace when that
+# type comes from an included file rather than the file being compiled; in a batch every
+# source is an included file, so the warning would flag every test fixture.
+if (QUORVELLE_BATCH_SOURCES)
+    target_compile_options (quorvelle_warnings INTERFACE -Wno-subobject-linkage)
+endif()
 
 # JUCE's module headers are large: every target of ours compiles them once, into a
 # precompiled header, instead of once per source file. The header names the modules by
@@ -103,4 +110,5 @@ set (QUORVELLE_PRECOMPILED_JUCE_HEADERS
     <juce_dsp/juce_dsp.h>)
 function (quorvelle_use_precompiled_juce target)
     target_precompile_headers (${target} PRIVATE ${QUORVELLE_PRECOMPILED_JUCE_HEADERS})
+    quorvelle_compile_in_batches (${target})
 endfunction()

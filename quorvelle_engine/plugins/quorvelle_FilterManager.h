@@ -152,4 +152,4 @@ private:
     a type registered there is always known.
 */
 #define QV_REGISTER_BUILT_IN_FILTER_TYPE(FilterClass, typeName) \
-    static const ::quorvelle_engine::FilterManager::Registration<FilterClass> JUCE_JOIN_MACRO (builtInFilterRegistration_, __LINE__) { typeName };
+    static const ::quorvelle_engine::FilterManager::Registration<FilterClass> JUCE_JOIN_MACRO (builtInFilterRegistration_, __COUNTER__) { typeName };

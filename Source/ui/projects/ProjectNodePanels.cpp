@@ -16,7 +16,6 @@ using namespace ProjectListClasses;
 
 namespace
 {
-    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     template <typename NodeType>
     juce::Array<NodeType*> getDistinct (const SelectableList& selection)

@@ -26,5 +26,8 @@ struct PropertyID
     bool hasPopupMarker = false;
 };
 
+/** True when the id names the property labelled with this text. */
+inline bool is (const PropertyID& id, const juce::String& labelText)    { return id == PropertyID (labelText); }
+
 /** The caption of an id: its translated text, with a pop-up marker kept at the end. */
 juce::String translateLabel (const PropertyID&);

@@ -15,7 +15,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     SelectionManager* findManagerHolding (Selectable* s)
     {

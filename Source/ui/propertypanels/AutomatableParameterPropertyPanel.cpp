@@ -255,7 +255,6 @@ void rampCurve (EditViewState& viewState, AutomatableParameter& param, bool isDi
 //==============================================================================
 namespace
 {
-    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     const char* onlyMarkedText = "Only Displace/Scale the Marked Region";
     const char* rampStartText  = "Ramp from the start of the Marked Region";

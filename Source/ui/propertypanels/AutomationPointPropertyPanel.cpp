@@ -22,7 +22,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     /** The time format of the edit's display: 0 milliseconds, 2 .. 4 frames, else 1. */
     int getTimeFormatFor (Edit& edit)

@@ -22,7 +22,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     LFO* firstLFO (const SelectableList& selection)
     {

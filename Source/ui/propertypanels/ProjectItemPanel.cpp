@@ -23,7 +23,6 @@ using namespace ProjectPanelHelpers;
 
 namespace
 {
-    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     Project::Ptr projectOf (const ProjectItem& item)
     {

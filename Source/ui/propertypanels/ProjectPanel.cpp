@@ -21,10 +21,6 @@
 using namespace quorvelle_engine;
 using namespace ProjectPanelHelpers;
 
-namespace
-{
-    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
-}
 
 juce::ReferenceCountedArray<Project> ProjectSelectableClass::getProjects (const SelectableList& selection)
 {

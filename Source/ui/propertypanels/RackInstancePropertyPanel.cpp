@@ -14,7 +14,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     struct Routing { const char* row; const juce::Identifier* property; bool input; bool right; };
 

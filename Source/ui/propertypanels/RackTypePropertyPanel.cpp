@@ -22,7 +22,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     /** A menu of the rack's numbered audio pins of one direction, item k for pin k; the
         pin chosen, or 0.

@@ -19,7 +19,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     template <typename Type>
     juce::Array<Type*> distinctOfType (const SelectableList& selection)

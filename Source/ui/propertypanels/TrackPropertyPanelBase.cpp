@@ -43,7 +43,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     bool isAncestorOf (const Track* ancestor, const Track* t)
     {

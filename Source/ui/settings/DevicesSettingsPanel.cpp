@@ -25,7 +25,6 @@ namespace
                        internalBufferID ("Internal Buffer Multiplier"),
                        resetID ("Reset Audio Settings");
 
-    bool is (const PropertyID& id, const juce::String& text)   { return id == PropertyID (text); }
 
     juce::var msValue (const char* key, double defaultValue)
     {

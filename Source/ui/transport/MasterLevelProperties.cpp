@@ -32,7 +32,6 @@ namespace
         return edit.state.getOrCreateChildWithName (ModelIds::MASTERVOLUME, nullptr);
     }
 
-    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     int fadeButtonNumber (const PropertyID& id, const char* prefix)
     {

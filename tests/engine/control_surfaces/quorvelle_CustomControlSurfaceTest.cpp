@@ -913,11 +913,13 @@ TEST_F (CustomControlSurfaceTest, NudgeTheOptionTogglesAndZoomActThroughTheShare
     TestCallouts::get().activeEdit = edit.get();
     TestCallouts::get().currentEdit = edit.get();
 
+    // The transport exists before the surfaces follow the edit, so that they hold it from
+    // the start (the safe-record gate below reads it).
+    edit->getTransportControl();
     SelectionManager selection;
     selection.editViewState = &edit->getViewState();
     TestCallouts::get().currentSelectionManager = &selection;
     surfaceManager().setCurrentEdit (&edit->getViewState(), &selection);
-    edit->getTransportControl();
 
     auto& view = edit->getViewState();
     auto viewTree = edit->state.getOrCreateChildWithName (ModelIds::VIEWSTATE, nullptr);

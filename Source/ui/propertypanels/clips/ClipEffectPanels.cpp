@@ -10,7 +10,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     constexpr int stepDivisions[] = { 1, 2, 3, 4, 6, 8, 9, 12, 16, 24, 32, 64 };
 }

@@ -40,7 +40,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     constexpr double maxPosition = Clip::maximumLength;
     constexpr double rangeTolerance = 0.0001;

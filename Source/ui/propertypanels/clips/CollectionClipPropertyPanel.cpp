@@ -26,7 +26,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     constexpr double maxTime = 172800.0;
 

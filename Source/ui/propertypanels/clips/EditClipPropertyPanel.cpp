@@ -24,7 +24,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     void showInMainWindow (ProjectItem::Ptr item)
     {

@@ -18,10 +18,6 @@
 
 using namespace quorvelle_engine;
 
-namespace
-{
-    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
-}
 
 //==============================================================================
 juce::Array<MarkerClip*> MarkerClipSelectableClass::getMarkerClips (const SelectableList& list)

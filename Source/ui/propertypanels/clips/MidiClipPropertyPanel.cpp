@@ -34,7 +34,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     /** Disables the row added last. */
     void disableLast (UIPropertySet& set)

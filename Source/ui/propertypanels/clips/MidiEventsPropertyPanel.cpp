@@ -24,7 +24,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     /** Halves to the even integer, the rounding of every value these rows write. */
     int roundEven (double v)                             { return (int) std::nearbyint (v); }

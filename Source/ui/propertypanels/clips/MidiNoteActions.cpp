@@ -21,7 +21,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     void addItem (juce::PopupMenu& m, const juce::String& text, int id, bool enabled = true)
     {

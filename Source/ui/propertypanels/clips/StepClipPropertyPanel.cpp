@@ -26,7 +26,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     /** The first selection manager that holds the object, or null. */
     SelectionManager* findManagerHolding (Selectable* s)

@@ -18,7 +18,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     /** The selected plug-ins that may be copied or deleted, held for the operation. */
     juce::ReferenceCountedArray<AudioFilter> getMovableFilters (const SelectableList& list)

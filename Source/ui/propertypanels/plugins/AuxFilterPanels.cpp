@@ -14,7 +14,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     /** The first object's edit: both panels show bus rows only for plug-ins of an edit. */
     Edit* findEdit (const SelectableList& list)

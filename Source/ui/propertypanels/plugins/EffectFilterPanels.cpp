@@ -20,7 +20,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     /** The standard rows, and whether the panel's own rows follow: not when several
         objects of different classes are selected.

@@ -11,7 +11,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     const char* const bandIDs[4][3] =
     {

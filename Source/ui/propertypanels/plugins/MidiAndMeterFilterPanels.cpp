@@ -16,7 +16,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     /** The channel (0..) a patch-bay row id names, or -1 for an id that is not a number. */
     int getChannelOfRow (const PropertyID& id)

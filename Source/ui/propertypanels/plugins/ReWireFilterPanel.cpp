@@ -13,7 +13,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     juce::String disabledMessage()  { return TRANS("ReWire is currently disabled - to re-enable it, go to the plugins section of the settings screen"); }
     juce::String openErrorMessage() { return TRANS("An error occurred when opening this device"); }

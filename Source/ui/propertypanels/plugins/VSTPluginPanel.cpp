@@ -20,7 +20,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     juce::var gainValue (AutomatableParameter& p)
     {

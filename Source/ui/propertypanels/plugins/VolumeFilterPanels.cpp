@@ -17,7 +17,6 @@ using namespace quorvelle_engine;
 
 namespace
 {
-    bool is (const PropertyID& id, const char* text)     { return id == PropertyID (text); }
 
     juce::var volumeValue (float dB)
     {
