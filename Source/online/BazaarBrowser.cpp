@@ -136,6 +136,7 @@ bool BazaarBrowser::tryToCreateBrowser()
         errorLabel = std::make_unique<juce::Label> (juce::String(), TRANS("Unable to Connect to Marketplace") + "\n\n"
                                                       + TRANS("Please check you have a working Internet connection and try again"));
         errorLabel->setJustificationType (juce::Justification::centred);
+        errorLabel->setColour (juce::Label::textColourId, schemeColours.schemeTextColour);
         addAndMakeVisible (*errorLabel);
     }
 
@@ -160,6 +161,10 @@ void BazaarBrowser::visibilityChanged()
 void BazaarBrowser::lookAndFeelChanged()
 {
     setName (TRANS("Marketplace"));
+
+    // The message reads in the scheme now in use.
+    if (errorLabel != nullptr)
+        errorLabel->setColour (juce::Label::textColourId, schemeColours.schemeTextColour);
 }
 
 void BazaarBrowser::paint (juce::Graphics& g)

@@ -12,6 +12,7 @@
 #include <online/MarketplaceListing.h>
 #include <online/MarketplaceDownloads.h>
 #include <ui/ColourScheme.h>
+#include <ui/LookAndFeelInstances.h>
 #include <ui/widgets/SmallWidgets.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -102,6 +103,14 @@ TEST_F (BazaarBrowserTest, WaitsForBothAnswersAndShowsTheErrorForAFailedOne)
     ASSERT_NE (browser.errorLabel, nullptr);
     EXPECT_EQ (browser.errorLabel->getText(), "Unable to Connect to Marketplace\n\nPlease check you have a working Internet connection and try again");
     EXPECT_EQ (browser.errorLabel->getBounds(), browser.getLocalBounds());
+    EXPECT_EQ (browser.errorLabel->findColour (juce::Label::textColourId), schemeColours.schemeTextColour);
+
+    // A change of scheme reaches the message (the light scheme's text is dark).
+    LookAndFeelInstances::getInstance()->setLightColourScheme (true);
+    browser.sendLookAndFeelChange();
+    EXPECT_EQ (browser.errorLabel->findColour (juce::Label::textColourId), schemeColours.schemeTextColour);
+    EXPECT_LT (schemeColours.schemeTextColour.getPerceivedBrightness(), 0.5f);
+    LookAndFeelInstances::getInstance()->setLightColourScheme (false);
 
     // With neither spinner nor pages the application's mark shows, faint, in the middle.
     juce::Image image (juce::Image::ARGB, 400, 300, true);
