@@ -9,6 +9,7 @@
 
 #include <misc/AppRequests.h>
 #include <online/BazaarBrowser.h>
+#include <online/BazaarTab.h>
 #include <online/MarketplaceListing.h>
 #include <online/MarketplaceDownloads.h>
 #include <ui/ColourScheme.h>
@@ -359,4 +360,36 @@ TEST_F (BazaarBrowserTest, AListingOpensInTheBrowserOnceTheStateIsReady)
     BazaarBrowser::showNewListingPage (*browser, {});
     EXPECT_EQ (viewOf (*browser)->lastURL(), "https://market.example/new");
     EXPECT_EQ (responder.boxes.size(), 1u);
+}
+
+TEST_F (BazaarBrowserTest, TheTabSavesThePageOnShowAndInsetsItsBrowser)
+{
+    BazaarTab tab;
+    tab.setSize (300, 200);
+    EXPECT_EQ (tab.getBrowser().getBounds(), juce::Rectangle<int> (4, 4, 292, 192));
+    tab.setSize (6, 3);
+    EXPECT_EQ (tab.getBrowser().getBounds(), juce::Rectangle<int> (4, 4, 0, 0));
+
+    // A tab that never loaded a page saves MARKETPLACE without "lastUrl".
+    juce::XmlElement window ("WINDOW");
+    tab.saveTabState (window);
+    ASSERT_NE (window.getChildByName ("MARKETPLACE"), nullptr);
+    EXPECT_FALSE (window.getChildByName ("MARKETPLACE")->hasAttribute ("lastUrl"));
+
+    // A restored page waits for the browser, which then opens it; it is saved again.
+    juce::XmlElement saved ("MARKETPLACE");
+    saved.setAttribute ("lastUrl", startPage + "/item/4");
+    tab.restoreState (saved);
+    tab.setVisible (true);
+    EXPECT_TRUE (tab.getBrowser().isVisible());
+    answerStart();
+    ASSERT_TRUE (tab.getBrowser().tryToCreateBrowser());
+    EXPECT_EQ (viewOf (tab.getBrowser())->lastURL(), startPage + "/item/4");
+
+    juce::XmlElement again ("WINDOW");
+    tab.saveTabState (again);
+    EXPECT_EQ (again.getChildByName ("MARKETPLACE")->getStringAttribute ("lastUrl"), startPage + "/item/4");
+
+    tab.setVisible (false);
+    EXPECT_FALSE (tab.getBrowser().isVisible());
 }
