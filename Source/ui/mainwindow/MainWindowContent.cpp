@@ -6,6 +6,8 @@
 #include "ProjectTab.h"
 #include "../../misc/UIInteraction.h"
 #include "SettingsTab.h"
+#include "../../online/BazaarTab.h"
+#include "../../online/MarketplaceWebView.h"
 #include "WindowManager.h"
 #include "../ColourScheme.h"
 #include "../LookAndFeelInstances.h"
@@ -481,6 +483,30 @@ void MainWindowContent::refreshAllLookAndFeels()
             c->repaint();
         }
     }
+}
+
+BazaarTab* MainWindowContent::createMarketplaceTab (const juce::XmlElement* savedState)
+{
+    if (! MarketplaceWebView::isAvailable())
+        return nullptr;
+
+    auto* tab = new BazaarTab();
+    addTab (tab);
+    resized();
+
+    if (savedState != nullptr)
+        tab->restoreState (*savedState);
+
+    return tab;
+}
+
+BazaarTab* MainWindowContent::getMarketplaceTab() const
+{
+    for (auto* tab : tabs)
+        if (auto* marketplace = dynamic_cast<BazaarTab*> (tab))
+            return marketplace;
+
+    return nullptr;
 }
 
 //==============================================================================

@@ -9,6 +9,7 @@ namespace quorvelle_engine { class Edit; class Project; class ProjectManager; }
 class EditTab;
 class ProjectTab;
 class SettingsTab;
+class BazaarTab;
 class StripWindow;
 
 //==============================================================================
@@ -48,6 +49,14 @@ public:
 
     ProjectTab& getProjectTab() const noexcept    { return *projectTab; }
     SettingsTab& getSettingsTab() const noexcept  { return *settingsTab; }
+
+    /** Adds a Marketplace tab with its browser; a saved MARKETPLACE element reopens its
+        page. Null when this build cannot show web pages.
+    */
+    BazaarTab* createMarketplaceTab (const juce::XmlElement* savedState = nullptr);
+
+    /** The first Marketplace tab of this window, or null. */
+    BazaarTab* getMarketplaceTab() const;
 
     RetrospectiveDisplay& getRetrospectiveDisplay() noexcept   { return retrospectiveDisplay; }
     RolloverHelpDisplay& getRolloverHelpDisplay() noexcept     { return rolloverHelpDisplay; }

@@ -6,6 +6,8 @@
 #include "EditTab.h"
 #include "../../misc/QuorvelleApp.h"
 #include "../midi/MidiToolStatus.h"
+#include "../../online/Bazaar.h"
+#include "../../online/BazaarTab.h"
 
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -51,17 +53,31 @@ namespace
     }
 }
 
+namespace
+{
+    /** The window manager's hold on the shared marketplace state: taken with the
+        application's first window (after the settings are read), so that the
+        marketplace's questions go out at start-up, and dropped with the manager.
+    */
+    std::unique_ptr<juce::SharedResourcePointer<Bazaar>> marketplaceState;
+}
+
 WindowManager::WindowManager() = default;
 
 WindowManager::~WindowManager()
 {
     mainWindows.clear();
+    marketplaceState.reset();
 }
 
 MainWindow* WindowManager::createNewWindow (const juce::XmlElement* savedWindow)
 {
     CRASH_TRACER;
     MidiToolStatus::getInstance();   // exists before any MIDI editor of the window
+
+    if (marketplaceState == nullptr && QuorvelleApp::getApp() != nullptr)
+        marketplaceState = std::make_unique<juce::SharedResourcePointer<Bazaar>>();
+
     auto* window = mainWindows.add (new MainWindow (*this));
 
     if (savedWindow != nullptr)
@@ -71,6 +87,9 @@ MainWindow* WindowManager::createNewWindow (const juce::XmlElement* savedWindow)
                                        + savedWindow->getStringAttribute (stateAttribute).quoted());
 
         window->getContent().restoreEditTabs (*savedWindow);
+
+        if (auto* marketplace = savedWindow->getChildByName ("MARKETPLACE"))
+            window->getContent().createMarketplaceTab (marketplace);
 
         if (savedWindow->hasAttribute ("currentTab") && ! window->getContent().restoreLayout (*savedWindow))
             juce::Logger::writeToLog ("*** ERROR: A saved window's selected tab does not exist: "

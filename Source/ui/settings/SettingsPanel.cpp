@@ -13,6 +13,8 @@
 
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include "KeySettingsPanel.h"
+#include "MarketplaceSettingsPanel.h"
+#include "../../online/MarketplaceWebView.h"
 #include "../../misc/QuorvelleApp.h"
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -44,6 +46,10 @@ std::vector<std::unique_ptr<SettingsPanelComponent>> SettingsPanel::createStanda
 
     list.push_back (std::make_unique<LoopSettingsPanel>());
     list.push_back (std::make_unique<ExternalControllerSettingsPanel>());
+
+    // The marketplace is on where its pages can be shown.
+    if (MarketplaceWebView::isAvailable())
+        list.push_back (std::make_unique<MarketplaceSettingsPanel>());
 
     return list;
 }

@@ -11,6 +11,7 @@
 #include "../../mainwindow/MainWindow.h"
 #include "../../mainwindow/MainWindowContent.h"
 #include "../../../import/DroppedFileImport.h"
+#include "../../../online/CloudBounce.h"
 
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
@@ -1184,11 +1185,24 @@ void MediaListComponent::MediaItem::EditRowComponent::showShareMenu()
 MediaListComponent::MediaItem::ExportedRowComponent::ExportedRowComponent (MediaItem& i)
     : item (i),
       masterButton (std::make_unique<StandardButton> (TRANS("Master"), 3,
-                                                      TRANS("Online mastering is not available in this version")))
+                                                      CloudBounce::isAvailable() ? juce::String()
+                                                                                 : TRANS("Online mastering is not available in this version")))
 {
     addAndMakeVisible (*masterButton);
-    // The mastering service's window is not part of this program: the button says so.
-    masterButton->setEnabled (false);
+
+    // Without the service's configuration, or a build that shows web pages, the button
+    // says why it is off.
+    masterButton->setEnabled (CloudBounce::isAvailable());
+    masterButton->onClick = [this] { showMenu(); };
+}
+
+void MediaListComponent::MediaItem::ExportedRowComponent::showMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem (2, TRANS("Master this file with CloudBounce"));
+
+    if (showMenuAtButtonUnderMouse (menu) == 2 && item.projectItem != nullptr)
+        CloudBounce::showCloudBounceWindow (item.projectItem);
 }
 
 MediaListComponent::MediaItem::ExportedRowComponent::~ExportedRowComponent() = default;

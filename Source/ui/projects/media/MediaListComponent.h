@@ -314,6 +314,11 @@ public:
     explicit ExportedRowComponent (MediaItem&);
     ~ExportedRowComponent() override;
 
+    /** The Master button's menu: "Master this file with CloudBounce" opens the mastering
+        window for the item.
+    */
+    void showMenu();
+
     void paint (juce::Graphics&) override;
     void resized() override;
 

@@ -4,7 +4,9 @@
 
 #include "../../../quorvelle_AppTestSupport.h"
 #include "../../quorvelle_LookAndFeelTestSupport.h"
+#include "../../../online/quorvelle_FakeWebView.h"
 
+#include <online/CloudBounce.h>
 #include <ui/projects/media/MediaListComponent.h>
 #include <ui/projects/media/AudioFileThumbnailPlayer.h>
 #include <ui/ColourScheme.h>
@@ -456,10 +458,30 @@ TEST_F (MediaListTest, OnlyExportedWaveFilesGetAMasterButton)
     auto wc = w->createItemComponent();
     auto* row = dynamic_cast<List::MediaItem::ExportedRowComponent*> (wc.get());
     ASSERT_NE (row, nullptr);
-    // The mastering service is not part of the program: the button says so and is off.
+    // Without the mastering service's configuration the button says so and is off.
     EXPECT_FALSE (row->masterButton->isEnabled());
     EXPECT_TRUE (row->masterButton->getTooltip().isNotEmpty());
     EXPECT_EQ (m->createItemComponent(), nullptr);
+
+    // Configured, in a build that shows web pages, it offers the mastering window.
+    {
+        quorvelle_app_test::FakeWebView::ScopedFactory views;
+        GlobalFunctions::setProperty (CloudBounce::apiURLProperty, "https://api.mastering.example");
+        GlobalFunctions::setProperty (CloudBounce::webURLProperty, "https://www.mastering.example");
+        GlobalFunctions::setProperty (CloudBounce::apiKeyProperty, "k");
+        GlobalFunctions::setProperty (CloudBounce::apiSecretProperty, "s");
+
+        auto configured = w->createItemComponent();
+        auto* live = dynamic_cast<List::MediaItem::ExportedRowComponent*> (configured.get());
+        ASSERT_NE (live, nullptr);
+        EXPECT_TRUE (live->masterButton->isEnabled());
+
+        live->masterButton->triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ASSERT_EQ (responder.menusShown.size(), 1u);
+        EXPECT_EQ (responder.menusShown[0].joinIntoString ("|"), "Master this file with CloudBounce");
+        EXPECT_TRUE (quorvelle_app_test::FakeWebView::made().empty());   // dismissed: no window
+    }
 
     UserSettings::getInstance().setValue ("cloudBounceEnabled", false);
     EXPECT_EQ (w->createItemComponent(), nullptr);

@@ -1,0 +1,494 @@
+// Mastering a project's audio file with the online CloudBounce service: a window showing
+// the service's page, behind which the file is uploaded and mastered, and the mastered
+// file brought back into the project.
+
+#include "CloudBounce.h"
+#include "MarketplaceAssets.h"
+
+#include <misc/Launcher.h>
+#include <misc/UIInteraction.h>
+#include <ui/ColourScheme.h>
+#include <ui/LookAndFeelInstances.h>
+#include <ui/widgets/ModalHelpers.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
+
+namespace CloudBounce
+{
+    namespace
+    {
+        int getTimeoutMs()
+        {
+            const int stored = GlobalFunctions::getProperty (timeoutProperty, 30000);
+            return stored > 0 ? stored : 30000;
+        }
+
+        bool isSuccessStatus (int status)   { return status >= 200 && status < 300; }
+
+        /** The body of a PUT with its progress and status. */
+        class UploadJob  : public quorvelle_engine::ThreadPoolJobWithProgress
+        {
+        public:
+            UploadJob (const juce::URL& u, const juce::String& m, const juce::String& h)
+                : ThreadPoolJobWithProgress (TRANS("Uploading File")), url (u), method (m), headers (h) {}
+
+            JobStatus runJob() override
+            {
+                ignoreBrokenConnectionSignals();
+                auto stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
+                                                       .withHttpRequestCmd (method)
+                                                       .withExtraHeaders (headers)
+                                                       .withConnectionTimeoutMs (getTimeoutMs())
+                                                       .withStatusCode (&status)
+                                                       .withProgressCallback ([this] (int sent, int total)
+                                                       {
+                                                           if (total > 0)
+                                                               progress = (float) sent / (float) total;
+
+                                                           return ! shouldExit();
+                                                       }));
+                if (stream != nullptr && ! shouldExit())
+                    stream->readEntireStreamAsString();
+
+                succeeded = stream != nullptr && isSuccessStatus (status) && ! shouldExit();
+                return jobHasFinished;
+            }
+
+            float getCurrentTaskProgress() override     { return progress; }
+            bool canCancel() override                   { return true; }
+
+            const juce::URL url;
+            const juce::String method, headers;
+            int status = 0;
+            std::atomic<float> progress { -1.0f };
+            bool succeeded = false;
+        };
+
+        class DownloadJob  : public quorvelle_engine::ThreadPoolJobWithProgress
+        {
+        public:
+            DownloadJob (const juce::URL& u, const juce::File& t)
+                : ThreadPoolJobWithProgress (TRANS("Downloading Master")), url (u), target (t) {}
+
+            JobStatus runJob() override
+            {
+                auto stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                                       .withConnectionTimeoutMs (getTimeoutMs())
+                                                       .withNumRedirectsToFollow (5)
+                                                       .withStatusCode (&status)
+                                                       .withProgressCallback ([this] (int, int) { return ! shouldExit(); }));
+
+                if (stream == nullptr || ! isSuccessStatus (status))
+                {
+                    error = TRANS("The mastered file could not be downloaded");
+                    return jobHasFinished;
+                }
+
+                // Written beside the target and moved into place only when complete.
+                target.getParentDirectory().createDirectory();
+                juce::TemporaryFile temp (target);
+                const auto total = stream->getTotalLength();
+
+                {
+                    juce::FileOutputStream out (temp.getFile(), 32768);
+
+                    if (! out.openedOk())
+                    {
+                        error = TRANS("Unable to create file");
+                        return jobHasFinished;
+                    }
+
+                    while (! stream->isExhausted() && ! shouldExit())
+                    {
+                        if (out.writeFromInputStream (*stream, 65536) <= 0)
+                            break;
+
+                        progress = total > 0 ? (float) out.getPosition() / (float) total : -1.0f;
+                    }
+
+                    out.flush();
+
+                    if (shouldExit())
+                        return jobHasFinished;
+
+                    if (out.getStatus().failed() || out.getPosition() == 0 || (total >= 0 && out.getPosition() != total))
+                    {
+                        error = TRANS("The mastered file could not be downloaded");
+                        return jobHasFinished;
+                    }
+                }
+
+                if (! temp.overwriteTargetFileWithTemporary())
+                    error = TRANS("Unable to create file");
+
+                return jobHasFinished;
+            }
+
+            float getCurrentTaskProgress() override     { return progress; }
+            bool canCancel() override                   { return true; }
+
+            const juce::URL url;
+            const juce::File target;
+            int status = 0;
+            std::atomic<float> progress { -1.0f };
+            juce::String error;
+        };
+
+        struct ProgressTransfers  : public Transfers
+        {
+            juce::Result upload (const juce::URL& url, const juce::String& method, const juce::MemoryBlock& body,
+                                 const juce::String& headers) override
+            {
+                UploadJob job (url.withPOSTData (body), method, headers);
+
+                if (! UIInteraction::getResponder().runTaskWithProgressBar (nullptr, job))
+                    return juce::Result::fail (TRANS("Cancelled"));
+
+                return job.succeeded ? juce::Result::ok() : juce::Result::fail (TRANS("Unable to upload the file for mastering"));
+            }
+
+            juce::Result download (const juce::URL& url, const juce::File& target) override
+            {
+                DownloadJob job (url, target);
+
+                if (! UIInteraction::getResponder().runTaskWithProgressBar (nullptr, job))
+                    return juce::Result::fail (TRANS("Cancelled"));
+
+                return job.error.isEmpty() ? juce::Result::ok() : juce::Result::fail (job.error);
+            }
+        };
+
+        Transfers* installedTransfers = nullptr;
+    }
+
+    juce::String getApiKey()        { return GlobalFunctions::getProperty (apiKeyProperty).toString(); }
+    juce::String getApiSecret()     { return GlobalFunctions::getProperty (apiSecretProperty).toString(); }
+
+    juce::String getServiceAddress (const char* property)
+    {
+        const auto text = GlobalFunctions::getProperty (property).toString().trim().trimCharactersAtEnd ("/");
+        const juce::URL url (text);
+        const auto host = url.getDomain().upToFirstOccurrenceOf (":", false, false);
+
+        if (host.isEmpty())
+            return {};
+
+        if (url.getScheme() == "https" || (url.getScheme() == "http" && (host == "127.0.0.1" || host == "localhost")))
+            return text;
+
+        return {};
+    }
+
+    bool isAvailable()
+    {
+        return UserSettings::getInstance().getBool ("cloudBounceEnabled", true)
+                && getServiceAddress (apiURLProperty).isNotEmpty() && getServiceAddress (webURLProperty).isNotEmpty()
+                && getApiKey().isNotEmpty() && getApiSecret().isNotEmpty()
+                && MarketplaceWebView::isAvailable();
+    }
+
+    juce::URL addParameters (juce::URL url, juce::DynamicObject& object)
+    {
+        const auto& properties = object.getProperties();
+
+        for (int i = properties.size(); --i >= 0;)
+            url = url.withParameter (properties.getName (i).toString(), properties.getValueAt (i).toString());
+
+        return url;
+    }
+
+    juce::DynamicObject::Ptr callApi (const juce::String& path, juce::DynamicObject& parameters, bool usePost)
+    {
+        ignoreBrokenConnectionSignals();
+        const auto base = getServiceAddress (apiURLProperty);
+
+        if (base.isEmpty())
+            return {};
+
+        const auto url = addParameters (juce::URL (base + path), parameters);
+        int status = 0;
+        auto stream = url.createInputStream (juce::URL::InputStreamOptions (usePost ? juce::URL::ParameterHandling::inPostData
+                                                                                   : juce::URL::ParameterHandling::inAddress)
+                                               .withConnectionTimeoutMs (getTimeoutMs())
+                                               .withStatusCode (&status));
+
+        if (stream == nullptr || ! isSuccessStatus (status))
+            return {};
+
+        // A reply is a few fields: anything longer than a megabyte is not one.
+        juce::MemoryOutputStream text;
+        char buffer[8192];
+
+        while (! stream->isExhausted())
+        {
+            const auto n = stream->read (buffer, (int) sizeof (buffer));
+
+            if (n <= 0)
+                break;
+
+            if (text.getDataSize() + (size_t) n > (size_t) (1 << 20))
+                return {};
+
+            text.write (buffer, (size_t) n);
+        }
+
+        return juce::JSON::parse (text.toUTF8()).getDynamicObject();
+    }
+
+    Transfers& getTransfers()
+    {
+        static ProgressTransfers progressTransfers;
+        return installedTransfers != nullptr ? *installedTransfers : progressTransfers;
+    }
+
+    void setTransfers (Transfers* t)
+    {
+        installedTransfers = t;
+    }
+
+    //==============================================================================
+    CloudBounceComponent::CloudBounceBrowserComponent::CloudBounceBrowserComponent (CloudBounceComponent& o)
+        : owner (o), view (MarketplaceWebView::create (*this))
+    {
+    }
+
+    void CloudBounceComponent::CloudBounceBrowserComponent::newWindowAttemptingToLoad (const juce::String& url)
+    {
+        if (view != nullptr)
+            view->goToURL (url);
+    }
+
+    bool CloudBounceComponent::CloudBounceBrowserComponent::pageAboutToLoad (const juce::String& url)
+    {
+        if (ticketReply == nullptr || ticketReply->getProperty ("ticketId").isVoid())
+            return true;
+
+        const auto ticket = ticketReply->getProperty ("ticketId").toString();
+
+        if (ticket.isEmpty() || ! url.contains (ticket)
+             || ! url.fromFirstOccurrenceOf (ticket, false, false).startsWith ("/mastered/"))
+            return true;
+
+        owner.downloadMaster (url);
+        return false;
+    }
+
+    //==============================================================================
+    CloudBounceComponent::CloudBounceComponent (quorvelle_engine::ProjectItem::Ptr i)
+        : browser (*this), item (std::move (i))
+    {
+        setOpaque (true);
+
+        if (item != nullptr)
+            sourceFile = item->getSourceFile();
+
+        if (browser.view != nullptr)
+        {
+            addAndMakeVisible (*browser.view);
+            browser.view->goToURL (getServiceAddress (webURLProperty) + "/widgets/daw/");
+        }
+
+        juce::WeakReference<CloudBounceComponent> self (this);
+        juce::MessageManager::callAsync ([self]
+        {
+            if (auto* c = self.get())
+                c->uploadAndMaster();
+        });
+    }
+
+    CloudBounceComponent::~CloudBounceComponent()
+    {
+        masterReference.clear();
+    }
+
+    void CloudBounceComponent::resized()
+    {
+        if (browser.view != nullptr)
+            browser.view->setBounds (5, 5, std::max (0, getWidth() - 10), std::max (0, getHeight() - 10));
+    }
+
+    void CloudBounceComponent::paint (juce::Graphics& g)
+    {
+        g.fillAll (schemeColours.containerBackground);
+    }
+
+    void CloudBounceComponent::closeWindow()
+    {
+        if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
+            window->exitModalState (0);
+    }
+
+    void CloudBounceComponent::uploadAndMaster()
+    {
+        browser.ticketReply = nullptr;
+
+        // The account's key and secret travel in the body of a POST, never in an address.
+        juce::DynamicObject ticketRequest;
+        ticketRequest.setProperty ("apikey", getApiKey());
+        ticketRequest.setProperty ("secret", getApiSecret());
+
+        auto ticket = callApi ("/api/ticket", ticketRequest, true);
+
+        if (ticket == nullptr)
+            return;
+
+        browser.ticketReply = ticket;
+        const auto ticketId = ticket->getProperty ("ticketId");
+
+        if (sourceFile.getFullPathName().isEmpty() || ! sourceFile.existsAsFile() || ticketId.isVoid())
+            return;
+
+        const auto fileType = sourceFile.getFileExtension().fromFirstOccurrenceOf (".", false, false);
+        const auto size = sourceFile.getSize();
+
+        juce::DynamicObject uploadRequest;
+        uploadRequest.setProperty ("ticketId", ticketId.toString());
+        uploadRequest.setProperty ("fileName", sourceFile.getFileName());
+        uploadRequest.setProperty ("fileType", fileType);
+        uploadRequest.setProperty ("mimeType", "audio/" + fileType);
+        uploadRequest.setProperty ("fileSize", juce::String (size));
+
+        auto upload = callApi ("/api/upload", uploadRequest, false);
+
+        if (upload == nullptr)
+            return;
+
+        juce::MemoryBlock body;
+
+        if (! sourceFile.loadFileAsData (body))
+            return;
+
+        const auto headers = "Content-Type:audio/" + fileType + "\nContent-Length:" + juce::String ((juce::int64) body.getSize());
+        const auto sent = getTransfers().upload (juce::URL::createWithoutParsing (upload->getProperty ("signedUrl").toString()),
+                                                 "PUT", body, headers);
+
+        if (sent.failed())
+        {
+            if (sent.getErrorMessage() == TRANS("Cancelled"))
+                closeWindow();
+            else
+                UIInteraction::showWarningBox (TRANS("Mastering Failed"), sent.getErrorMessage());
+
+            return;
+        }
+
+        juce::DynamicObject masterRequest;
+        masterRequest.setProperty ("apikey", getApiKey());
+        masterRequest.setProperty ("secret", getApiSecret());
+        masterRequest.setProperty ("ticketId", ticketId.toString());
+
+        auto master = callApi ("/api/master", masterRequest, true);
+
+        if (master == nullptr || browser.view == nullptr)
+            return;
+
+        const auto page = juce::URL (getServiceAddress (webURLProperty) + "/widgets/daw/" + master->getProperty ("ticketId").toString())
+                            .withParameter ("aff", "3506");
+        browser.view->goToURL (page.toString (true));
+    }
+
+    bool CloudBounceComponent::downloadMaster (const juce::String& url)
+    {
+        auto folder = sourceFile.getParentDirectory();
+
+        if (! folder.hasWriteAccess())
+            folder = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+
+        const auto tail = url.fromLastOccurrenceOf ("/mastered/", false, false);
+        auto suffix = tail.containsChar ('.') ? tail.fromLastOccurrenceOf (".", true, false) : tail;
+
+        // The suffix comes from the service's address: only a plain extension is kept.
+        suffix = juce::File::createLegalFileName (suffix.upToFirstOccurrenceOf ("?", false, false));
+
+        if (! suffix.startsWithChar ('.'))
+            suffix = {};
+
+        const auto suggested = folder.getNonexistentChildFile (sourceFile.getFileNameWithoutExtension() + " (mastered with CloudBounce)",
+                                                               suffix, true);
+
+        UIResponder::FileChooserRequest request;
+        request.mode = UIResponder::FileChooserRequest::Mode::saveFile;
+        request.title = "Please select the file you want to save...";
+        request.initialLocation = suggested;
+        request.filePatterns = "*" + suggested.getFileExtension();
+        request.warnAboutOverwriting = true;
+
+        const auto chosen = UIInteraction::chooseFiles (request);
+
+        if (chosen.isEmpty())
+            return false;
+
+        const auto target = chosen.getFirst();
+        const auto fetched = getTransfers().download (juce::URL (url), target);
+
+        if (fetched.failed())
+        {
+            if (fetched.getErrorMessage() == TRANS("Cancelled"))
+                closeWindow();
+            else
+                UIInteraction::showWarningBox (TRANS("Mastering Failed"), fetched.getErrorMessage());
+
+            return false;
+        }
+
+        if (! target.existsAsFile())
+            return false;
+
+        auto* manager = quorvelle_engine::ProjectManager::getInstance();
+        quorvelle_engine::Project::Ptr project;
+
+        if (manager != nullptr && item != nullptr)
+        {
+            const juce::ScopedLock sl (manager->lock);
+            project = manager->findProjectWithId (item->getID().getProjectID());
+        }
+
+        if (project == nullptr)
+            return false;
+
+        if (project->createNewItem (target, "wave", target.getFileNameWithoutExtension().trim(),
+                                    TRANS("Mastered with CloudBounce"), 3, true) != nullptr)
+        {
+            closeWindow();
+
+            if (UIInteraction::showOkCancelBox (juce::MessageBoxIconType::InfoIcon, "Download Complete",
+                                                TRANS("The mastered file can be found Project's Exported list") + "\r\n" + target.getFullPathName(),
+                                                "Show File", "OK"))
+                Launcher::showFolderOf (target);
+        }
+        else
+        {
+            juce::MessageManager::callAsync ([]
+            {
+                UIInteraction::showWarningBox (TRANS("Unable to Create Project Item"),
+                                               TRANS("The downloaded file was unable to be added to the project"));
+            });
+        }
+
+        return true;
+    }
+
+    //==============================================================================
+    void showCloudBounceWindow (quorvelle_engine::ProjectItem::Ptr item)
+    {
+        juce::DialogWindow::LaunchOptions options;
+        options.dialogTitle = TRANS("Master With Cloudbounce");
+        options.dialogBackgroundColour = schemeColours.containerBackground;
+        options.escapeKeyTriggersCloseButton = true;
+        options.useNativeTitleBar = true;
+        options.resizable = true;
+        options.useBottomRightCornerResizer = false;
+
+        auto* content = new CloudBounceComponent (std::move (item));
+        content->setSize (800, 600);
+        options.content.setOwned (content);
+
+        auto* window = new OwnedDialogWindow (options, "cloudbouncePos");
+        window->setLookAndFeel (LookAndFeelInstances::getInstance()->lookAndFeel);
+        window->setAlwaysOnTop (true);
+        window->setVisible (true);
+        (new AsyncFocusGrabber (*content))->post();
+        window->enterModalState (true, nullptr, true);
+    }
+}

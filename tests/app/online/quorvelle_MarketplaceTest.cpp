@@ -1,0 +1,563 @@
+// The marketplace's shared state, asset kinds and folders, and its downloads against a
+// web server of the test's own on this computer: what is asked, where the item lands,
+// what the user is told, and that bad replies and hostile archives install nothing.
+
+#include "../quorvelle_AppTestSupport.h"
+#include "quorvelle_MarketplaceTestServer.h"
+
+#include <misc/AppRequests.h>
+#include <misc/Launcher.h>
+#include <online/Bazaar.h>
+#include <online/MarketplaceAssets.h>
+#include <online/MarketplaceDownloads.h>
+#include <online/MarketplaceInstall.h>
+#include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+
+
+using namespace quorvelle_app_test;
+
+namespace
+{
+    struct RecordingNotifier  : public MarketplaceDownloads::Notifier
+    {
+        struct Note { juce::String name, description, type, file; };
+
+        void showPopup (const juce::String& name, const juce::String& description) override
+        {
+            const juce::ScopedLock sl (lock);
+            popups.push_back ({ name, description, {}, {} });
+        }
+
+        void addRecord (const juce::String& name, const juce::String& description,
+                        const juce::String& type, const juce::String& file) override
+        {
+            const juce::ScopedLock sl (lock);
+            records.push_back ({ name, description, type, file });
+        }
+
+        std::vector<Note> getPopups()   { const juce::ScopedLock sl (lock); return popups; }
+        std::vector<Note> getRecords()  { const juce::ScopedLock sl (lock); return records; }
+
+        juce::CriticalSection lock;
+        std::vector<Note> popups, records;
+    };
+
+    juce::MemoryBlock makeWav (int numSamples = 4410)
+    {
+        juce::MemoryBlock block;
+        juce::WavAudioFormat wav;
+
+        {
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::MemoryOutputStream (block, false),
+                                                                                  44100.0, 1, 16, {}, 0));
+            juce::AudioBuffer<float> buffer (1, numSamples);
+
+            for (int i = 0; i < numSamples; ++i)
+                buffer.setSample (0, i, 0.25f * std::sin ((float) i * 0.05f));
+
+            writer->writeFromAudioSampleBuffer (buffer, 0, numSamples);
+        }
+
+        return block;
+    }
+
+    juce::MemoryBlock makeZip (const std::vector<std::pair<juce::String, juce::MemoryBlock>>& entries)
+    {
+        juce::ZipFile::Builder builder;
+
+        for (auto& e : entries)
+            builder.addEntry (new juce::MemoryInputStream (e.second, true), 0, e.first, juce::Time::getCurrentTime());
+
+        juce::MemoryOutputStream out;
+        builder.writeToStream (out, nullptr);
+        return out.getMemoryBlock();
+    }
+
+    juce::MemoryBlock textBlock (const char* text)
+    {
+        return juce::MemoryBlock (text, strlen (text));
+    }
+
+    juce::StringArray listFilesBelow (const juce::File& folder)
+    {
+        juce::StringArray names;
+
+        for (const auto& e : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+            names.add (e.getFile().getRelativePathFrom (folder));
+
+        names.sort (false);
+        return names;
+    }
+
+}
+
+//==============================================================================
+class MarketplaceTest  : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        home = std::make_unique<ScopedEnvironment> ("HOME", temp.folder.getChildFile ("home").getFullPathName());
+        config = std::make_unique<ScopedEnvironment> ("XDG_CONFIG_HOME", temp.folder.getChildFile ("home/.config").getFullPathName());
+        temp.folder.getChildFile ("home/Documents").createDirectory();
+
+        GlobalFunctions::setProperty (AppRequests::baseURLProperty, server.getBaseURL());
+        GlobalFunctions::setProperty ("userLoopPaths", loops().getFullPathName());
+        GlobalFunctions::setProperty (MarketplaceDownloads::apiKeyProperty, "TESTKEY0123456789abcdefg");
+        UserSettings::getInstance().setString ("marketplaceEmail", "user@example.org");
+        MarketplaceDownloads::setNotifier (&notes);
+        Launcher::setProgramStarter ([this] (const juce::StringArray& args) { launched.add (args.joinIntoString (" ")); return true; });
+    }
+
+    void TearDown() override
+    {
+        waitForMarketplaceJobs();
+        Launcher::setProgramStarter ({});
+        MarketplaceDownloads::setNotifier (nullptr);
+        Bazaar::setRequestStarter ({});
+        config.reset();
+        home.reset();
+        AppTest::TearDown();
+    }
+
+    juce::File loops() const        { return temp.folder.getChildFile ("loops"); }
+    juce::File downloads() const    { return temp.folder.getChildFile ("home/Downloads"); }
+    juce::File plugins() const      { return temp.folder.getChildFile ("home/.config/Quorvelle/Quorvelle Plugins"); }
+
+    void serve (const juce::String& path, juce::MemoryBlock bytes)
+    {
+        MarketplaceTestServer::Reply r;
+        r.bytes = std::move (bytes);
+        server.setReply (path, r);
+    }
+
+    void serveText (const juce::String& path, const juce::String& text)
+    {
+        MarketplaceTestServer::Reply r;
+        r.body = text;
+        server.setReply (path, r);
+    }
+
+    void serveInfo (const juce::String& attributes)
+    {
+        serveText (MarketplaceDownloads::downloadInfoPath, "<DOWNLOAD " + attributes + "/>");
+    }
+
+    void download (const juce::String& pageURL)
+    {
+        MarketplaceDownloads::startJob (new FetchDownloadInfoTask (pageURL));
+        ASSERT_TRUE (waitForMarketplaceJobs());
+    }
+
+    juce::StringArray boxTitles() const
+    {
+        juce::StringArray titles;
+
+        for (auto& b : responder.boxes)
+            titles.add (b.title);
+
+        return titles;
+    }
+
+    MarketplaceTestServer server;
+    RecordingNotifier notes;
+    juce::StringArray launched;
+    std::unique_ptr<ScopedEnvironment> home, config;
+};
+
+//==============================================================================
+TEST_F (MarketplaceTest, ExtensionsAndReferencesGiveTheirKinds)
+{
+    using K = MarketplaceAssetKind;
+    const struct { const char* extension; K kind; } extensions[] =
+    {
+        { "zip", K::zip }, { ".zip", K::zip }, { "gzip", K::zip }, { "aif", K::audioFile }, { "rex", K::audioFile },
+        { "mp", K::audioFile }, { ".wav", K::audioFile }, { "component", K::plugin }, { ".vst3", K::plugin },
+        { "mpkg", K::pluginInstaller }, { "txt", K::unsupported }, { "WAV", K::unsupported }, { "", K::unsupported },
+    };
+
+    for (auto& c : extensions)
+        EXPECT_EQ (getMarketplaceAssetKind (c.extension), c.kind) << c.extension;
+
+    const struct { const char* reference; K kind; } references[] =
+    {
+        { "/home/u/Quorvelle Plugins/Synth.vst3", K::plugin }, { "/home/u/loops/Beat", K::unsupported },
+        { "~/loops/beat.wav", K::audioFile }, { "AudioUnit-Synth-1a2b", K::plugin }, { "VST3-Synth-1a-2b", K::plugin },
+        { "QuorvelleInternal-Delay-0-0", K::unsupported },
+    };
+
+    for (auto& c : references)
+        EXPECT_EQ (getAssetKindForFileReference (c.reference), c.kind) << c.reference;
+
+    EXPECT_EQ (getMarketplaceAssetTypeText (K::pluginInstaller), "pluginInstaller");
+    EXPECT_EQ (getMarketplaceAssetTypeText (K::unsupported), "");
+}
+
+TEST_F (MarketplaceTest, PluginFoldersFollowTheSettingAndEnterTheScanPathOnce)
+{
+    const auto standard = getPreferencesFolder().getChildFile ("Quorvelle Plugins");
+    EXPECT_EQ (getMarketplacePluginFolder (MarketplacePluginFormat::vst), standard.getFullPathName());
+    EXPECT_EQ (getMarketplacePluginFolder (MarketplacePluginFormat::vst3), standard.getFullPathName());
+    EXPECT_TRUE (standard.isDirectory());
+
+    const auto moved = temp.folder.getChildFile ("Moved Plugins");
+    moved.createDirectory();
+    UserSettings::getInstance().setString (marketplaceVSTPathSetting, moved.getFullPathName());
+    EXPECT_EQ (getMarketplacePluginFolder (MarketplacePluginFormat::vst), moved.getFullPathName());
+    EXPECT_EQ (getMarketplacePluginFolder (MarketplacePluginFormat::vst3), moved.getFullPathName());
+    EXPECT_TRUE (getMarketplacePluginFolder (MarketplacePluginFormat::audioUnit).endsWith ("Library/Audio/Plug-Ins/Components"));
+    EXPECT_EQ (getMarketplacePluginFolder (MarketplacePluginFormat::none), "");
+
+    // An entry differing only in letter case already names the folder.
+    juce::VST3PluginFormat vst3;
+    auto& props = GlobalFunctions::PropsFileHolder::getInstance().getPropertiesFile();
+    const auto other = temp.folder.getChildFile ("other");
+    other.createDirectory();
+    juce::PluginListComponent::setLastSearchPath (props, vst3, juce::FileSearchPath (other.getFullPathName()));
+
+    addMarketplaceFoldersToScanPaths();
+    addMarketplaceFoldersToScanPaths();
+    auto path = juce::PluginListComponent::getLastSearchPath (props, vst3);
+    ASSERT_EQ (path.getNumPaths(), 2);
+    EXPECT_EQ (path[1], moved);
+
+    const auto upper = temp.folder.getChildFile ("UPPER");
+    upper.createDirectory();
+    juce::PluginListComponent::setLastSearchPath (props, vst3, juce::FileSearchPath (temp.folder.getChildFile ("upper").getFullPathName()));
+    addFolderToPluginSearchPath (upper, vst3);
+    EXPECT_EQ (juce::PluginListComponent::getLastSearchPath (props, vst3).getNumPaths(), 1);
+
+    // A folder that does not exist changes nothing.
+    addFolderToPluginSearchPath (temp.folder.getChildFile ("missing"), vst3);
+    EXPECT_EQ (juce::PluginListComponent::getLastSearchPath (props, vst3).getNumPaths(), 1);
+}
+
+//==============================================================================
+TEST_F (MarketplaceTest, RepliesFillTheirOwnSlotsInAnyOrder)
+{
+    std::vector<std::pair<juce::URL, Bazaar::ReplyHandler>> asked;
+    Bazaar::setRequestStarter ([&] (const juce::URL& url, Bazaar::ReplyHandler h) { asked.emplace_back (url, std::move (h)); });
+
+    Bazaar bazaar;
+    ASSERT_EQ (asked.size(), 6u);
+    EXPECT_EQ (bazaar.statuses, juce::Array<int> (0, 0, 0, 0, 0, 0));
+
+    const char* values[] = { "getMarketplaceUrl", "marketplaceDownloadString", "getSettingsUrl",
+                             "getEncryptPasswordUrl", "getMarketplaceLoginInfo", "getMarketplaceNewListingInfo" };
+
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (asked[(size_t) i].first.toString (true), server.getBaseURL() + "/api/apprequests.php?request=" + values[i]);
+
+    asked[5].second (juce::parseXML ("<anything newListingUrl=\"https://m.example/new\" completeListingUrl=\"https://m.example/c\"/>"));
+    asked[0].second (juce::parseXML ("<whatever url=\"https://m.example/start\"/>"));
+    asked[3].second (juce::parseXML ("<r/>"));
+
+    EXPECT_EQ (bazaar.statuses, juce::Array<int> (1, 0, 0, 1, 0, 1));
+    EXPECT_EQ (bazaar.results[Bazaar::marketplaceUrl], "https://m.example/start");
+    EXPECT_EQ (bazaar.results[Bazaar::encryptPasswordUrl], "");
+    EXPECT_EQ (bazaar.results[Bazaar::newListingUrl], "https://m.example/new");
+    ASSERT_NE (bazaar.newListingInfo, nullptr);
+    EXPECT_EQ (bazaar.newListingInfo->getStringAttribute ("completeListingUrl"), "https://m.example/c");
+
+    asked[1].second (nullptr);
+    asked[4].second (nullptr);
+    EXPECT_EQ (bazaar.statuses[Bazaar::downloadString], (int) Bazaar::failed);
+    EXPECT_EQ (bazaar.statuses[Bazaar::loginInfo], (int) Bazaar::failed);
+}
+
+TEST_F (MarketplaceTest, ARepliesAfterTheStateWentAreDropped)
+{
+    std::vector<Bazaar::ReplyHandler> handlers;
+    Bazaar::setRequestStarter ([&] (const juce::URL&, Bazaar::ReplyHandler h) { handlers.push_back (std::move (h)); });
+
+    {
+        Bazaar bazaar;
+    }
+
+    ASSERT_EQ (handlers.size(), 6u);
+
+    for (auto& h : handlers)
+        h (juce::parseXML ("<r url=\"x\"/>"));   // would write into the deleted state
+}
+
+TEST_F (MarketplaceTest, TheServersAnswersReachTheSlotsAndAFailedOneStaysFailed)
+{
+    serveText ("/api/apprequests.php", "<REPLY url=\"https://m.example/start\" downloadString=\"/get/\" settingsUrl=\"https://m.example/account\"/>");
+
+    juce::SharedResourcePointer<Bazaar> bazaar;
+    const auto end = juce::Time::getMillisecondCounter() + 20000;
+
+    while (bazaar->statuses.contains (Bazaar::pending) && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    EXPECT_EQ (bazaar->statuses, juce::Array<int> (1, 1, 1, 1, 1, 1));
+    EXPECT_EQ (bazaar->results[Bazaar::downloadString], "/get/");
+    EXPECT_EQ (bazaar->results[Bazaar::settingsUrl], "https://m.example/account");
+
+    // Every question is a GET carrying its value in the address.
+    juce::StringArray queries;
+
+    for (auto& r : server.getRequests())
+    {
+        EXPECT_EQ (r.method, "GET");
+        queries.add (r.query);
+    }
+
+    queries.sort (false);
+    EXPECT_EQ (queries.joinIntoString (","), "request=getEncryptPasswordUrl,request=getMarketplaceLoginInfo,request=getMarketplaceNewListingInfo,"
+                                             "request=getMarketplaceUrl,request=getSettingsUrl,request=marketplaceDownloadString");
+}
+
+TEST_F (MarketplaceTest, WithoutAnAnswerEverySlotFailsAndReadinessSaysWhy)
+{
+    serveText ("/api/apprequests.php", "this is not XML");
+
+    juce::SharedResourcePointer<Bazaar> bazaar;
+    const auto end = juce::Time::getMillisecondCounter() + 20000;
+
+    while (bazaar->statuses.contains (Bazaar::pending) && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    EXPECT_EQ (bazaar->statuses, juce::Array<int> (2, 2, 2, 2, 2, 2));
+    EXPECT_EQ (bazaar->results.joinIntoString (""), "");
+    EXPECT_EQ (bazaar->newListingInfo, nullptr);
+
+    EXPECT_FALSE (bazaar->isRequestReady (Bazaar::newListingUrl));
+    bazaar->statuses.set (Bazaar::newListingUrl, Bazaar::pending);
+    EXPECT_FALSE (bazaar->isRequestReady (Bazaar::newListingUrl));
+    bazaar->statuses.set (Bazaar::newListingUrl, Bazaar::received);
+    EXPECT_TRUE (bazaar->isRequestReady (Bazaar::newListingUrl));
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (boxTitles().joinIntoString ("|"), "Unable To Connect To Marketplace|Marketplace Is Still Setting Up");
+}
+
+TEST_F (MarketplaceTest, TheFirstRunAddsThePluginFolderOnceAndIsRemembered)
+{
+    Bazaar::setRequestStarter ([] (const juce::URL&, Bazaar::ReplyHandler) {});
+    juce::VST3PluginFormat vst3;
+    auto& props = GlobalFunctions::PropsFileHolder::getInstance().getPropertiesFile();
+
+    const auto other = temp.folder.getChildFile ("other");
+    other.createDirectory();
+    juce::PluginListComponent::setLastSearchPath (props, vst3, juce::FileSearchPath (other.getFullPathName()));
+
+    {
+        Bazaar first;
+        EXPECT_EQ (UserSettings::getInstance().getString (Bazaar::firstRunSetting), "0");
+        // Not yet: the step runs from the message loop.
+        EXPECT_EQ (juce::PluginListComponent::getLastSearchPath (props, vst3).getNumPaths(), 1);
+    }
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    auto path = juce::PluginListComponent::getLastSearchPath (props, vst3);
+    ASSERT_EQ (path.getNumPaths(), 2);
+    EXPECT_EQ (path[1], getPluginsDownloadFolder());
+
+    juce::PluginListComponent::setLastSearchPath (props, vst3, juce::FileSearchPath (other.getFullPathName()));
+    Bazaar later;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (juce::PluginListComponent::getLastSearchPath (props, vst3).getNumPaths(), 1);
+}
+
+//==============================================================================
+TEST_F (MarketplaceTest, ArchiveEntriesCannotWriteOutsideTheirFolder)
+{
+    const struct { const char* name; bool safe; } names[] =
+    {
+        { "loop.wav", true }, { "Pack/Kick.wav", true }, { "Pack/", true }, { "a..b.wav", true },
+        { "../x", false }, { "a/../../x", false }, { "/tmp/x", false }, { "~/x", false }, { "a\\..\\x", false },
+        { "C:/x", false }, { "./x", false }, { "a//x", false }, { "", false },
+    };
+
+    for (auto& c : names)
+        EXPECT_EQ (isSafeArchiveEntryName (c.name), c.safe) << c.name;
+
+    const auto outside = temp.folder.getChildFile ("outside");
+    const auto folder = outside.getChildFile ("work");
+    folder.createDirectory();
+
+    auto zipBytes = makeZip ({ { "../escaped.txt", textBlock ("a") }, { "../../escaped2.txt", textBlock ("b") },
+                               { outside.getChildFile ("absolute.txt").getFullPathName(), textBlock ("c") },
+                               { "~/home.txt", textBlock ("d") }, { "Pack/inside.txt", textBlock ("e") } });
+    juce::ZipFile zip (new juce::MemoryInputStream (zipBytes, false), true);
+
+    EXPECT_EQ (unpackArchiveSafely (zip, folder, nullptr), 1);
+    EXPECT_EQ (listFilesBelow (outside).joinIntoString (","), "work,work/Pack,work/Pack/inside.txt");
+    EXPECT_EQ (folder.getChildFile ("Pack/inside.txt").loadFileAsString(), "e");
+}
+
+TEST_F (MarketplaceTest, AnAudioDownloadIsAskedForAndLandsInTheLoopFolder)
+{
+    serveInfo ("downloadUrl=\"" + server.getBaseURL() + "/files/abc\" displayName=\"Deep Kick\" filename=\"Deep Kick\" "
+               "extension=\"wav\" size=\"" + juce::String ((int) makeWav().getSize()) + "\"");
+    serve ("/files/abc", makeWav());
+
+    download ("https://market.example/item/42");
+
+    EXPECT_EQ (listFilesBelow (loops()).joinIntoString (","), "Deep Kick.wav");
+    EXPECT_EQ (loops().getChildFile ("Deep Kick.wav").getSize(), (juce::int64) makeWav().getSize());
+
+    // The account's e-mail and the key travel in the body of a POST, not in the address.
+    auto requests = server.getRequests();
+    ASSERT_EQ (requests.size(), 2u);
+    EXPECT_EQ (requests[0].method, "POST");
+    EXPECT_EQ (requests[0].query, "");
+    const auto body = requests[0].body;
+    EXPECT_TRUE (body.startsWith ("request=download&url=" + juce::URL::addEscapeChars ("https://market.example/item/42", true)
+                                    + "&email=" + juce::URL::addEscapeChars ("user@example.org", true) + "&os=")) << body;
+    EXPECT_TRUE (body.endsWith ("&key=TESTKEY0123456789abcdefg")) << body;
+
+    auto popups = notes.getPopups();
+    ASSERT_EQ (popups.size(), 2u);
+    EXPECT_EQ (popups[0].name, "Marketplace Download Started");
+    EXPECT_EQ (popups[0].description, "Deep Kick");
+    EXPECT_EQ (popups[1].description, "Download Complete\nYou can now find \"Deep Kick\" in your loop library");
+
+    auto records = notes.getRecords();
+    ASSERT_EQ (records.size(), 1u);
+    EXPECT_EQ (records[0].type, "audioFile");
+    EXPECT_EQ (records[0].file, loops().getChildFile ("Deep Kick.wav").getFullPathName());
+
+    // The same file again lands under a numbered name without a question.
+    download ("https://market.example/item/42");
+    EXPECT_EQ (listFilesBelow (loops()).joinIntoString (","), "Deep Kick(2).wav,Deep Kick.wav");
+    EXPECT_TRUE (responder.boxes.empty());
+}
+
+TEST_F (MarketplaceTest, ADirectArchiveInstallsItsLoopsAndNothingOutside)
+{
+    serve ("/packs/Pack.zip", makeZip ({ { "Pack/Snare.wav", makeWav() }, { "Pack/readme.txt", textBlock ("hello") },
+                                         { "../../../../evil.wav", makeWav() }, { "/tmp/qv-evil.wav", makeWav() } }));
+
+    download (server.getBaseURL() + "/packs/Pack.zip");
+
+    // A direct link asks no download-info question.
+    EXPECT_EQ (server.countRequests (MarketplaceDownloads::downloadInfoPath), 0);
+    EXPECT_EQ (listFilesBelow (loops()).joinIntoString (","), "Snare.wav");
+    EXPECT_FALSE (juce::File ("/tmp/qv-evil.wav").exists());
+    EXPECT_FALSE (temp.folder.getChildFile ("evil.wav").exists());
+
+    auto popups = notes.getPopups();
+    ASSERT_EQ (popups.size(), 2u);
+    EXPECT_EQ (popups[0].description, "Pack.zip");
+    EXPECT_EQ (popups[1].description, "Download Complete\nAll assests imported");
+    auto records = notes.getRecords();
+    ASSERT_EQ (records.size(), 1u);
+    EXPECT_EQ (records[0].type, "audioFile");
+
+    // No work folder and no archive stay in the temporary folder.
+    EXPECT_FALSE (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Pack.zip").exists());
+    EXPECT_FALSE (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tempAssetDir").exists());
+}
+
+TEST_F (MarketplaceTest, AnArchiveOfNothingInstallableIsOfferedInTheDownloadsFolder)
+{
+    serve ("/packs/Docs.zip", makeZip ({ { "manual.txt", textBlock ("read me") } }));
+    responder.okCancelAnswers.push_back (true);   // "Show Download"
+
+    download (server.getBaseURL() + "/packs/Docs.zip");
+
+    EXPECT_EQ (listFilesBelow (downloads()).joinIntoString (","), "Docs.zip");
+    ASSERT_EQ (responder.boxes.size(), 1u);
+    EXPECT_EQ (responder.boxes[0].title, "Marketplace Item Downloaded");
+    EXPECT_TRUE (responder.boxes[0].message.endsWith ("\r\n\r\n" + downloads().getChildFile ("Docs.zip").getFullPathName()));
+    EXPECT_EQ (launched.joinIntoString ("|"), "xdg-open " + downloads().getFullPathName());
+
+    auto records = notes.getRecords();
+    ASSERT_EQ (records.size(), 1u);
+    EXPECT_EQ (records[0].type, "");
+    EXPECT_EQ (notes.getPopups().size(), 1u);   // only "Started": no summary after the box
+}
+
+TEST_F (MarketplaceTest, APluginIsPlacedOnlyWhenItsChecksumMatches)
+{
+    const auto plugin = textBlock ("not really a plug-in");
+    const auto digest = juce::SHA256 (plugin).toHexString();
+    serve ("/files/p", plugin);
+
+    serveInfo ("downloadUrl=\"" + server.getBaseURL() + "/files/p\" displayName=\"Synth\" filename=\"Synth\" extension=\"vst3\" sha256=\"" + juce::String::repeatedString ("0", 64) + "\"");
+    download ("https://market.example/item/7");
+    // Not even the download itself stays in the folder the plug-in scan reads.
+    EXPECT_EQ (listFilesBelow (plugins()).joinIntoString (","), "");
+    ASSERT_EQ (notes.getPopups().size(), 2u);
+    EXPECT_EQ (notes.getPopups()[1].description, "The plugin download could not be verified, so it was not installed");
+    EXPECT_TRUE (notes.getRecords().empty());
+
+    // Verified, it is placed and the scan waits for the user's word (declined here).
+    serveInfo ("downloadUrl=\"" + server.getBaseURL() + "/files/p\" displayName=\"Synth\" filename=\"Synth\" extension=\"vst3\" sha256=\"" + digest.toUpperCase() + "\"");
+    download ("https://market.example/item/7");
+    EXPECT_EQ (listFilesBelow (plugins()).joinIntoString (","), "Synth.vst3");
+    ASSERT_EQ (responder.boxes.size(), 1u);
+    EXPECT_EQ (responder.boxes[0].title, "Scan Downloaded Plugin");
+    EXPECT_EQ (notes.getPopups().back().description, "Download Complete\nYou can now find \"Synth\" in your plugin list");
+}
+
+TEST_F (MarketplaceTest, BadRepliesStartNoDownloadAndInstallNothing)
+{
+    GlobalFunctions::setProperty (MarketplaceDownloads::timeoutProperty, 400);
+    serve ("/files/abc", makeWav());
+
+    struct Case { const char* what; MarketplaceTestServer::Reply reply; const char* box; };
+    MarketplaceTestServer::Reply malformed, huge, slow, error, unsupported;
+    malformed.body = "<DOWNLOAD downloadUrl=\"" + server.getBaseURL() + "/files/abc\" extension=\"wav\"";
+    huge.generatedBytes = (juce::int64) 1 << 30;
+    slow.body = "<DOWNLOAD downloadUrl=\"" + server.getBaseURL() + "/files/abc\" extension=\"wav\" filename=\"x\"/>";
+    slow.silenceMs = 3000;
+    error.body = "<DOWNLOAD downloadUrl=\"ERROR: no such item\"/>";
+    unsupported.body = "<DOWNLOAD downloadUrl=\"" + server.getBaseURL() + "/files/abc\" extension=\"exe\" name=\"setup.exe\"/>";
+
+    const Case cases[] =
+    {
+        { "malformed", malformed, "" }, { "huge", huge, "" }, { "slow", slow, "" },
+        { "error", error, "Marketplace Download Failed" }, { "unsupported", unsupported, "Marketplace Download Failed" },
+    };
+
+    for (auto& c : cases)
+    {
+        responder.boxes.clear();
+        server.setReply (MarketplaceDownloads::downloadInfoPath, c.reply);
+        const auto started = juce::Time::getMillisecondCounter();
+
+        download ("https://market.example/item/1");
+
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 2500u) << c.what;
+        EXPECT_EQ (server.countRequests ("/files/abc"), 0) << c.what;
+        EXPECT_EQ (listFilesBelow (loops()).joinIntoString (","), "") << c.what;
+        EXPECT_EQ (boxTitles().joinIntoString ("|"), c.box) << c.what;
+
+        if (c.reply.body.contains ("ERROR") && ! responder.boxes.empty())
+        {
+            EXPECT_EQ (responder.boxes[0].message, "The download has failed with the following error message:\n\n"
+                                                   "\"ERROR: no such item\"\n\nPlease try again and contact support if the problem persists");
+        }
+    }
+
+    EXPECT_TRUE (notes.getPopups().empty());
+}
+
+TEST_F (MarketplaceTest, AFileOtherThanAnnouncedIsNotInstalled)
+{
+    GlobalFunctions::setProperty (MarketplaceDownloads::timeoutProperty, 400);
+
+    MarketplaceTestServer::Reply longer;
+    longer.bytes = makeWav (44100);
+    server.setReply ("/files/long", longer);
+
+    MarketplaceTestServer::Reply silent;
+    silent.bytes = makeWav();
+    silent.silenceMs = 3000;
+    server.setReply ("/files/silent", silent);
+
+    for (auto* path : { "/files/long", "/files/silent" })
+    {
+        serveInfo ("downloadUrl=\"" + server.getBaseURL() + path + "\" displayName=\"Loop\" filename=\"Loop\" extension=\"wav\" size=\"1000\"");
+        download ("https://market.example/item/9");
+
+        EXPECT_EQ (listFilesBelow (loops()).joinIntoString (","), "") << path;
+        EXPECT_TRUE (notes.getRecords().empty()) << path;
+        EXPECT_EQ (notes.getPopups().back().description, "The download failed. Please try again.") << path;
+    }
+}
