@@ -6,6 +6,7 @@
 #include "../TrackComponent.h"
 #include "../trackitems/WarningComponent.h"
 #include "../../ColourScheme.h"
+#include "../../PredefinedGraphics.h"
 #include "../../PreviewManager.h"
 #include "../../PreviewVolume.h"
 #include "../../QuorvelleLookAndFeelMethods.h"
@@ -23,6 +24,8 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
+#include <quorvelle_engine/playback/devices/quorvelle_InputDevice.h>
 #include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
@@ -47,6 +50,15 @@ namespace
     juce::Rectangle<int> takeRight (juce::Rectangle<int>& r, int n)    { return r.removeFromRight (std::min (n, r.getWidth())); }
     juce::Rectangle<int> takeLeft (juce::Rectangle<int>& r, int n)     { return r.removeFromLeft (std::min (n, r.getWidth())); }
     juce::Rectangle<int> takeBottom (juce::Rectangle<int>& r, int n)   { return r.removeFromBottom (std::min (n, r.getHeight())); }
+
+    /** A menu icon of the path, in the text colour. */
+    std::unique_ptr<juce::Drawable> makeMenuIcon (const juce::Path& p)
+    {
+        auto d = std::make_unique<juce::DrawablePath>();
+        d->setPath (p);
+        d->setFill (schemeColours.schemeTextColour);
+        return d;
+    }
 
     bool isPluginOrRack (const juce::ValueTree& t)
     {
@@ -394,13 +406,6 @@ PreviewComponent::PresetPreview::PresetPreview (int sidePanelIndex)
     livePreviewButton.setActive ((bool) GlobalFunctions::getProperty ("livePresetPreview", false));
     applyButton.setActive ((bool) GlobalFunctions::getProperty ("applyPreset", false));
 
-    // Choosing the preview's MIDI inputs and output is not part of this pane yet.
-    for (auto* b : { &inputsButton, &outputsButton })
-    {
-        b->setEnabled (false);
-        b->setTooltip (TRANS("Choosing the preview's inputs and output is not available yet"));
-    }
-
     descriptionEditor.setColour (juce::TextEditor::textColourId, getPreviewInfoTextColour());
     descriptionEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00ffffff));
     descriptionEditor.setFont (12.0f);
@@ -453,6 +458,167 @@ void PreviewComponent::PresetPreview::buttonClicked (juce::Button* b)
         applyButton.setActive (on);
         updatePreview (true);
     }
+    else if (b == &inputsButton)
+    {
+        showInputsMenu();
+    }
+    else if (b == &outputsButton)
+    {
+        showOutputsMenu();
+    }
+}
+
+juce::String PreviewComponent::PresetPreview::getInputName (const InputDeviceInstance& input)
+{
+    const auto alias = input.owner.getAlias().trim();
+    return alias.isNotEmpty() ? alias : input.owner.getName();
+}
+
+juce::Array<InputDeviceInstance*> PreviewComponent::PresetPreview::getPreviewMidiInputs() const
+{
+    juce::Array<InputDeviceInstance*> inputs;
+
+    if (previewTransport == nullptr || previewTransport->playbackContext == nullptr)
+        return inputs;
+
+    auto& context = *previewTransport->playbackContext;
+
+    for (auto* list : { &context.waveInputs, &context.midiInputs })
+        for (auto* input : *list)
+            if (input->owner.isMidi())
+                inputs.add (input);
+
+    return inputs;
+}
+
+void PreviewComponent::PresetPreview::showInputsMenu()
+{
+    createPreviewEdit();
+
+    if (previewEdit == nullptr)
+        return;
+
+    const auto inputs = getPreviewMidiInputs();
+    juce::PopupMenu m;
+
+    for (int i = 0; i < inputs.size(); ++i)
+        addItemWithShortcut (m, getInputName (*inputs[i]), i + 1, 0, nullptr, true,
+                             makeMenuIcon (PredefinedGraphics::getInstance().notes), inputs[i]->isAttachedToTrack());
+
+    const int result = showMenuAtButtonUnderMouse (m);
+
+    if (result > 0 && result <= inputs.size())
+    {
+        juce::StringArray names;
+
+        for (int i = 0; i < inputs.size(); ++i)
+        {
+            const bool ticked = inputs[i]->isAttachedToTrack() != (i == result - 1);
+
+            if (ticked)
+                names.add (getInputName (*inputs[i]));
+        }
+
+        GlobalFunctions::setProperty ("presetPreviewInputs", names.joinIntoString ("|"));
+        updatePreviewInputs();
+    }
+
+    updateLivePreview (false);
+}
+
+void PreviewComponent::PresetPreview::updatePreviewInputs()
+{
+    if (previewEdit == nullptr)
+        return;
+
+    const auto monitoringText = TRANS("No selected inputs have input monitoring enabled so there will be no audible output");
+    juce::String text;
+    auto* track = previewEdit->getTracksOfType<AudioTrack>().getFirst();
+
+    if (track == nullptr)
+    {
+        text = monitoringText;
+    }
+    else
+    {
+        const auto names = juce::StringArray::fromTokens (GlobalFunctions::getProperty ("presetPreviewInputs").toString(), "|", "");
+        track->setMaxInputs (names.size());
+        track->clearInputDeviceAssignments();
+
+        int matches = 0;
+        bool tooMany = false, monitored = false;
+
+        for (auto* input : getPreviewMidiInputs())
+        {
+            if (! names.contains (getInputName (*input)))
+                continue;
+
+            if (++matches == 5)
+            {
+                tooMany = true;
+                break;
+            }
+
+            monitored = monitored || input->owner.endToEnd;
+            input->setTargetTrack (track, matches - 1);
+            input->setRecordingEnabled (true, true);
+        }
+
+        previewEdit->restartPlayback();
+
+        if (tooMany)
+            text = TRANS("You can only preview using four inputs at a time, only the first four in this list will be active");
+
+        if (! monitored)
+        {
+            if (text.isNotEmpty())
+                text << "\r\n\r\n";
+
+            text << monitoringText;
+        }
+    }
+
+    if (text != inputWarning->getMessage())
+        inputWarning->setMessage (text);
+
+    inputWarning->setVisible (text.isNotEmpty());
+}
+
+void PreviewComponent::PresetPreview::updatePreviewOutput()
+{
+    const auto name = GlobalFunctions::getProperty ("previewOutput").toString();
+
+    if (name.isNotEmpty() && previewEdit != nullptr)
+        if (auto* track = previewEdit->getTracksOfType<AudioTrack>().getFirst())
+            track->getOutput().setOutputFromName (name);
+}
+
+void PreviewComponent::PresetPreview::showOutputsMenu()
+{
+    createPreviewEdit();
+    auto* track = previewEdit != nullptr ? previewEdit->getTracksOfType<AudioTrack>().getFirst() : nullptr;
+
+    if (track == nullptr)
+        return;
+
+    juce::StringArray names, displayNames;
+    juce::BigInteger audioBits, midiBits;
+    TrackOutput::getPossibleOutputNames ({ track }, names, displayNames, audioBits, midiBits);
+
+    juce::PopupMenu m;
+
+    for (int i = 0; i < names.size(); ++i)
+        addItemWithShortcut (m, displayNames[i], i + 1, 0, nullptr, true,
+                             makeMenuIcon (audioBits[i] ? PredefinedGraphics::getInstance().speaker : PredefinedGraphics::getInstance().notes),
+                             track->getOutput().outputsToDevice (names[i], true));
+
+    const int result = showMenuAtButtonUnderMouse (m);
+
+    if (result > 0 && result <= names.size())
+    {
+        GlobalFunctions::setProperty ("previewOutput", names[result - 1]);
+        updatePreviewOutput();
+    }
 }
 
 void PreviewComponent::PresetPreview::updateDescription()
@@ -489,6 +655,9 @@ void PreviewComponent::PresetPreview::createPreviewEdit()
 
     if (! (bool) viewStateTree.getProperty (ModelIds::endToEnd, true))
         viewStateTree.setProperty (ModelIds::endToEnd, true, nullptr);
+
+    updatePreviewInputs();
+    updatePreviewOutput();
 }
 
 void PreviewComponent::PresetPreview::freePreviewEdit()

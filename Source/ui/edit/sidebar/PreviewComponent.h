@@ -7,7 +7,7 @@
 #include "../../widgets/StandardButton.h"
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 
-namespace quorvelle_engine { class AudioTrack; class Edit; class TransportControl; }
+namespace quorvelle_engine { class AudioTrack; class Edit; class InputDeviceInstance; class TransportControl; }
 class FilePreviewPlayer;
 class FramedComponent;
 class LevelMeterComponent;
@@ -115,6 +115,26 @@ public:
 
         /** Releases the preview edit's playback and deletes it. */
         void freePreviewEdit();
+
+        /** Puts the MIDI inputs named in "presetPreviewInputs" (at most four) on the
+            preview track and sets the warning sign's text.
+        */
+        void updatePreviewInputs();
+
+        /** Sends the preview track to the output named in "previewOutput". */
+        void updatePreviewOutput();
+
+        /** The MIDI input instances of the preview edit's playback context, in its order. */
+        juce::Array<quorvelle_engine::InputDeviceInstance*> getPreviewMidiInputs() const;
+
+        /** The inputs menu (a choice flips an input) and the outputs menu (a choice
+            picks the output).
+        */
+        void showInputsMenu();
+        void showOutputsMenu();
+
+        /** The name an input is known by: its alias when not blank, else its device name. */
+        static juce::String getInputName (const quorvelle_engine::InputDeviceInstance&);
 
         /** The content that a preset would put on a track: a TRACK tree, or invalid when
             the item has nothing to preview or apply.
