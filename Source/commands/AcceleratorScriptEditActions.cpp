@@ -9,6 +9,8 @@
 #include "../misc/QuorvelleApp.h"
 #include "../ui/PreviewManager.h"
 #include "../ui/edit/StripWindow.h"
+#include "../ui/edit/EditSidePanel.h"
+#include "../ui/edit/sidebar/SearchPanel.h"
 #include "../ui/plugins/PluginSelector.h"
 #include "../ui/edit/TrackComponent.h"
 #include "../ui/edit/TrackComponentHolder.h"
@@ -884,16 +886,44 @@ namespace
         reportNotAvailable (TRANS("the side panel's panes"));
     }
 
-    void setSearchPanelText (const juce::String&)
+    /** The search panes of the front edit window's side panels. */
+    juce::Array<SearchPanel*> getSearchPanes()
     {
-        if (getFrontEditTab() != nullptr)
-            reportNotAvailable (TRANS("the search pane of the side panel"));
+        juce::Array<SearchPanel*> panes;
+
+        if (auto* tab = getFrontEditTab())
+            if (auto* window = tab->getStripWindow())
+                for (int i = 0; i < window->getNumSidePanels(); ++i)
+                    if (auto* panel = dynamic_cast<EditSidePanel*> (window->getSidePanel (i)))
+                        for (auto* pane : panel->panes)
+                            if (auto* search = dynamic_cast<SearchPanel*> (pane))
+                                panes.add (search);
+
+        return panes;
     }
 
-    void enableSearchLibrary (const juce::String&, bool)
+    /** Searches the loops (switched on, the tag filter cleared) for the text. */
+    void setSearchPanelText (const juce::String& text)
     {
-        if (getFrontEditTab() != nullptr)
-            reportNotAvailable (TRANS("the search pane of the side panel"));
+        for (auto* pane : getSearchPanes())
+        {
+            pane->setSearchKind (0, true, true);
+            pane->setSearchText (text);
+        }
+    }
+
+    void enableSearchLibrary (const juce::String& library, bool enable)
+    {
+        const int kind = juce::StringArray ({ "loop", "preset", "plugin" }).indexOf (library);
+
+        if (kind < 0)
+        {
+            showError ("Unknown library identifier");
+            return;
+        }
+
+        for (auto* pane : getSearchPanes())
+            pane->setSearchKind (kind, enable, false);
     }
 
     void selectItem (const juce::String& direction)

@@ -71,6 +71,41 @@ void Clipboard::checkSourcesStillExist (const ProjectItemExistsFunction& project
     }
 }
 
+bool Clipboard::discard (const juce::XmlElement& element)
+{
+    CRASH_TRACER;
+    juce::XmlElement* taken = nullptr;
+
+    for (int i = 0; i < items.size() && taken == nullptr; ++i)
+    {
+        auto* item = items.getUnchecked (i);
+
+        if (item == &element)
+        {
+            taken = items.removeAndReturn (i);
+            break;
+        }
+
+        for (auto* entry : item->getChildIterator())
+        {
+            if (entry == &element)
+            {
+                item->removeChildElement (entry, false);
+                taken = entry;
+                break;
+            }
+        }
+    }
+
+    if (taken == nullptr)
+        return false;
+
+    removedItems.add (taken);
+    startTimer (1000);
+    changeBroadcaster.sendChangeMessage();
+    return true;
+}
+
 void Clipboard::timerCallback()
 {
     stopTimer();

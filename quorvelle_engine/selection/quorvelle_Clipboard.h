@@ -47,6 +47,13 @@ public:
     */
     void checkSourcesStillExist (const ProjectItemExistsFunction& projectItemExists);
 
+    /** Takes one element out of the content: an item, or one entry of an item. It is
+        not deleted at once but kept until the timer fires a second later, so that views
+        still showing it can refresh first; then a change message is sent. Nothing
+        happens for an element that is not in the content. Returns whether it was.
+    */
+    bool discard (const juce::XmlElement&);
+
     /** Stops the timer and deletes the items taken out of the content. */
     void timerCallback() override;
 

@@ -4,6 +4,7 @@
 
 #include "../edit/trackitems/WarningComponent.h"
 #include "../widgets/StandardButton.h"
+#include "../edit/sidebar/SearchableTaggedTable.h"
 
 namespace quorvelle_engine { class Edit; }
 class FilePreviewPlayer;
@@ -109,7 +110,10 @@ public:
         juce::Component::SafePointer<juce::Component> content;
     };
 
-    juce::ListBox listBox;
+    /** Its drag image is a badge with the file count when shift is held over several
+        files selected in the side panels.
+    */
+    SidePanelListBoxWithRowCountBadge listBox;
     StandardButton playButton, stopButton;
     std::unique_ptr<FilePreviewPlayer> player;
     std::unique_ptr<PreviewTransportComponent> previewTransport;

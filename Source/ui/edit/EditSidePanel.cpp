@@ -6,6 +6,8 @@
 #include "../PredefinedGraphics.h"
 #include "../QuorvelleLookAndFeelMethods.h"
 #include "../browser/BrowserPanel.h"
+#include "sidebar/ClipboardPanel.h"
+#include "sidebar/SearchPanel.h"
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -188,7 +190,10 @@ EditSidePanel::EditSidePanel (StripWindow& w)
     setVisible (true);
 
     for (auto& name : getPaneNames())
-        addPane (name, name == "Files" ? new BrowserPanel (window.edit) : nullptr);
+        addPane (name, name == "Files" ? (Panel*) new BrowserPanel (window.edit)
+                     : name == "Search" ? (Panel*) new SearchPanel (window.viewState, window.filePreviewSet)
+                     : name == "Clipboard" ? (Panel*) new ClipboardPanel()
+                     : nullptr);
 }
 
 EditSidePanel::~EditSidePanel()

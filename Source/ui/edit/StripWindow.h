@@ -6,6 +6,7 @@
 #include "ZoomComponent.h"
 #include "VerticalComponents.h"
 #include "NewItemGenerators.h"
+#include "sidebar/FilePreviewSet.h"
 
 namespace quorvelle_engine { class Edit; class EditViewState; class SelectionManager; class TransportControl; }
 class StandardButton;
@@ -262,6 +263,11 @@ public:
     quorvelle_engine::Edit& edit;
     quorvelle_engine::EditViewState& viewState;
     quorvelle_engine::TransportControl& transport;
+
+    /** The previews of the side panels' panes, played and stopped together; it outlives
+        the side panels, whose panes register with it.
+    */
+    FilePreviewSet filePreviewSet { edit };
 
     /** The edit tab's transport bar and panel, which the tree watcher keeps in step with
         the edit's time format, master volume and master plug-ins; set by the tab.

@@ -86,6 +86,10 @@ public:
 
     MarquisComponent* getMarquee() const noexcept   { return marquee.get(); }
 
+    /** The edit and the view state the list shows. */
+    quorvelle_engine::Edit& getEdit() const noexcept                    { return edit; }
+    quorvelle_engine::EditViewState& getViewState() const noexcept      { return viewState; }
+
     /** The y of a fractional track index (the integer part names the track). */
     double getYForTrackIndex (double index);
 

@@ -161,6 +161,38 @@ TEST_F (SelectionClipboard, EmptiedClipSetLeavesTheContentAndIsDeletedAboutASeco
         << "the timer deletes the emptied set and stops itself";
 }
 
+TEST_F (SelectionClipboard, ADiscardedEntryOrItemLeavesTheContentAndLivesUntilTheTimer)
+{
+    clipboard->addItem (*parse (R"(<CLIPSET><CLIP name="A"/><CLIP name="B"/></CLIPSET>)"));
+    clipboard->addItem (juce::XmlElement ("TRACKS"));
+    quorvelle_test::pumpMessageLoop (20);
+
+    auto* set = clipboard->getItems()[0];
+    auto* b = set->getChildElement (1);
+    auto* tracks = clipboard->getItems()[1];
+    ChangeCounter changes (clipboard->changeBroadcaster);
+
+    ASSERT_TRUE (clipboard->discard (*b));
+    EXPECT_EQ (set->getNumChildElements(), 1);
+    ASSERT_TRUE (clipboard->discard (*tracks));
+    ASSERT_EQ (clipboard->getItems().size(), 1);
+
+    // Both are still readable until the timer fires, a second later.
+    EXPECT_EQ (b->getStringAttribute ("name"), juce::String ("B"));
+    EXPECT_EQ (tracks->getTagName(), juce::String ("TRACKS"));
+    EXPECT_TRUE (clipboard->isTimerRunning());
+    EXPECT_EQ (clipboard->getTimerInterval(), 1000);
+
+    // An element that is not in the content is left alone.
+    juce::XmlElement stranger ("CLIP");
+    EXPECT_FALSE (clipboard->discard (stranger));
+    EXPECT_FALSE (clipboard->discard (*b));
+
+    quorvelle_test::pumpMessageLoop (30);
+    EXPECT_EQ (changes.count, 1);
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return ! clipboard->isTimerRunning(); }, 3000));
+}
+
 TEST_F (SelectionClipboard, CheckWithNothingRemovedChangesNothing)
 {
     clipboard->addItem (*parse (R"(<CLIPSET><CLIP source="1/11"/></CLIPSET>)"));

@@ -26,6 +26,7 @@ public:
     explicit WarningComponent (const juce::String& message);
 
     const juce::String& getMessage() const noexcept     { return message; }
+    void setMessage (const juce::String& m)              { message = m; }
 
     /** Shows the message in a bubble over the sign (nothing for an empty message). */
     void mouseEnter (const juce::MouseEvent&) override;

@@ -103,14 +103,20 @@ TEST_F (EditSidePanelTest, PanesThatAreNotBuiltAreDisabledAndANameWithoutAPaneSh
 
     EXPECT_EQ (p.getCurrentPane(), nullptr);
 
+    const juce::StringArray built { "Files", "Search", "Clipboard" };
+
     for (int i = 0; i < p.paneButtons.size(); ++i)
     {
-        SCOPED_TRACE (EditSidePanel::getPaneNames()[i]);
+        const auto name = EditSidePanel::getPaneNames()[i];
+        SCOPED_TRACE (name);
         EXPECT_FALSE (p.paneButtons[i]->getToggleState());
-        EXPECT_EQ (p.paneButtons[i]->isEnabled(), i == paneButton ("Files"));
+        EXPECT_EQ (p.paneButtons[i]->isEnabled(), built.contains (name));
+        EXPECT_EQ (p.panes[i] != nullptr, built.contains (name));
 
-        if (i != paneButton ("Files"))
+        if (! built.contains (name))
             EXPECT_TRUE (p.paneButtons[i]->getTooltip().isNotEmpty());
+        else
+            EXPECT_EQ (p.panes[i]->getName(), name);
 
         if (p.panes[i] != nullptr)
             EXPECT_FALSE (p.panes[i]->isVisible());
@@ -218,7 +224,8 @@ TEST_F (EditSidePanelTest, AddCopiesThePaneAndCloseRemovesTheEntryButNeverTheLas
     EXPECT_EQ (view().currentSidePanel.get(), juce::String ("Files,Search"));
     EXPECT_EQ (view().sidePanelsCount.get(), 2);
     EXPECT_EQ (second.sidePanelIndex, 1);
-    EXPECT_EQ (second.getCurrentPane(), nullptr);   // "Search" is not built: nothing shows
+    ASSERT_NE (second.getCurrentPane(), nullptr);   // the search pane shows there
+    EXPECT_EQ (second.getCurrentPane()->getName(), juce::String ("Search"));
 
     second.closeButton.triggerClick();
     EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return window().getNumSidePanels() == 1; }, 2000));

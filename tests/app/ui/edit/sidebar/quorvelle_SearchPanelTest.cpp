@@ -1,0 +1,485 @@
+// The search pane: a table of queries over the three libraries (text in any listed
+// column, a loop by its file name only, tags exact and case-sensitive), the grouped rows
+// and "No Results Found", cell texts and sorting, what drags carry (a loop dropped on a
+// track makes a clip, undone in one step), the context menu and preset deletion, the
+// library choice and order, the tag area's resizer and the layout, the preview of the
+// selected row, and a library whose tree is replaced.
+
+#include "quorvelle_SearchTestSupport.h"
+
+#include <ui/edit/sidebar/SearchPanel.h>
+#include <ui/plugins/PluginChooser.h>
+#include <ui/ColourScheme.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/utilities/quorvelle_FileDragList.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_ReferenceCountedValueTree.h>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+
+namespace
+{
+    class SearchPanelTest  : public SearchTest
+    {
+    protected:
+        void TearDown() override
+        {
+            pane.reset();
+            previews.reset();
+            SearchTest::TearDown();
+        }
+
+        SearchPanel& makePane (int width = 300, int height = 500)
+        {
+            if (edit == nullptr)
+                makeEdit (2);
+
+            previews = std::make_unique<FilePreviewSet> (*edit);
+            pane = std::make_unique<SearchPanel> (edit->getViewState(), *previews);
+            pane->setBounds (0, 0, width, height);
+            filter();
+            return *pane;
+        }
+
+        /** Runs the filter and the change message that follows it. */
+        void filter()
+        {
+            pane->model.updateResults();
+            quorvelle_test::pumpMessageLoop (20);
+        }
+
+        /** The names the rows show (header rows as "[Loops]" and so on), in row order. */
+        juce::StringArray rowNames()
+        {
+            juce::StringArray names;
+            auto& m = pane->model;
+
+            for (int row = 0; row < m.getNumRows(); ++row)
+            {
+                const auto item = m.getTreeForRow (row);
+
+                if (! item.isValid())
+                {
+                    static const char* titles[] = { "[Loops]", "[Presets]", "[Plugins]" };
+                    names.add (titles[m.getGroupKind (m.getGroupForHeaderRow (row))]);
+                }
+                else
+                {
+                    names.add (SearchPanelModel::getCellText (item, m.getPropertyForColumn (item.getType(), 2)));
+                }
+            }
+
+            return names;
+        }
+
+        int firstRowOf (const juce::ValueTree& item)
+        {
+            for (int row = 0; row < pane->model.getNumRows(); ++row)
+                if (pane->model.getTreeForRow (row) == item)
+                    return row;
+
+            return -1;
+        }
+
+        std::unique_ptr<FilePreviewSet> previews;
+        std::unique_ptr<SearchPanel> pane;
+    };
+}
+
+TEST_F (SearchPanelTest, ATableOfQueriesFindsLoopsPresetsAndPluginsByTextAndTags)
+{
+    addLoop (writeWave ("drums/kick 01.wav"), "Bass|Drum_Loop");
+    addLoop (writeWave ("Kick Loops/snare.wav", 2), "bass");
+    addPreset ("Warm Pad", "Pad|Bass");
+    addPreset ("Kick Bus");
+    addPlugin ("Reverb", "QuorvelleInternal", "reverb", "FX");
+    addPlugin ("Kicker", "VST3", "VST3-Kicker-1");
+
+    auto& p = makePane();
+
+    struct Case { const char* text; juce::StringArray tags; juce::StringArray expected; };
+    const Case cases[] =
+    {
+        { "",      {},               { "[Loops]", "kick 01.wav", "snare.wav", "[Presets]", "Warm Pad", "Kick Bus", "[Plugins]", "Reverb", "Kicker" } },
+        // The file name of a loop matches, the folder part of its path does not.
+        { "KICK",  {},               { "[Loops]", "kick 01.wav", "[Presets]", "Kick Bus", "[Plugins]", "Kicker" } },
+        { "pad",   {},               { "[Presets]", "Warm Pad" } },
+        // The "id" text of a plug-in (its idString is searched too) and the format.
+        { "vst3-", {},               { "[Plugins]", "Kicker" } },
+        { "",      { "Bass" },       { "[Loops]", "kick 01.wav", "[Presets]", "Warm Pad" } },
+        { "",      { "bass" },       { "[Loops]", "snare.wav" } },
+        { "",      { "Bass", "Pad" },{ "[Presets]", "Warm Pad" } },
+        { "warm",  { "FX" },         {} },
+        { "nothing like it", {},     {} },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.text) + " / " + c.tags.joinIntoString (","));
+        p.model.searchText = c.text;
+        p.model.requiredTags = c.tags;
+        filter();
+        EXPECT_EQ (rowNames(), c.expected);
+    }
+}
+
+TEST_F (SearchPanelTest, GroupsWithoutResultsGiveNoRowsAndAnEmptyTableSaysSo)
+{
+    const auto loop = addLoop (writeWave ("a.wav"));
+    addLoop (writeWave ("b.wav", 2));
+    addPreset ("Lead");
+    auto& p = makePane();
+    auto& m = p.model;
+
+    // A collapsed group shows its header only, and a header row has no item.
+    EXPECT_EQ (rowNames(), juce::StringArray ({ "[Loops]", "a.wav", "b.wav", "[Presets]", "Lead" }));
+    m.groups[0]->expanded = false;
+    filter();
+    EXPECT_EQ (rowNames(), juce::StringArray ({ "[Loops]", "[Presets]", "Lead" }));
+    EXPECT_FALSE (m.getTreeForRow (0).isValid());
+    EXPECT_FALSE (m.getTreeForRow (3).isValid());
+
+    // A click on the header's expander opens the group again; further right it does nothing.
+    juce::Component headerRow;
+    headerRow.setSize (280, 18);
+    m.cellClicked (0, 2, mouseEventOn (headerRow, { 40.0f, 5.0f }));
+    EXPECT_FALSE (m.groups[0]->expanded);
+    m.cellClicked (0, 2, mouseEventOn (headerRow, { 5.0f, 5.0f }, juce::ModifierKeys::rightButtonModifier));
+    EXPECT_TRUE (m.groups[0]->expanded);
+
+    // The selected rows give their trees; the header rows stay in the list, invalid.
+    juce::SparseSet<int> rows;
+    rows.addRange ({ 0, 2 });
+    const auto trees = m.getTreesForRows (rows);
+    ASSERT_EQ (trees.size(), 2);
+    EXPECT_FALSE (trees[0].isValid());
+    EXPECT_EQ (trees[1], loop);
+
+    // No results at all: no rows, and the table's centre shows the text.
+    const auto centreInk = [&]
+    {
+        auto image = paintComponent (p.table, juce::Colours::black);
+        int ink = 0;
+
+        for (int x = 20; x < p.table.getWidth() - 20; ++x)
+            for (int y = p.table.getHeight() / 2 - 6; y < p.table.getHeight() / 2 + 6; ++y)
+                ink += image.getPixelAt (x, y).getBrightness() > 0.3f ? 1 : 0;
+
+        return ink;
+    };
+
+    p.table.setBounds (0, 0, 300, 300);
+    const int inkWithRows = centreInk();
+    m.searchText = "zzz";
+    filter();
+    EXPECT_EQ (m.getNumRows(), 0);
+    EXPECT_GT (centreInk(), inkWithRows + 20);
+}
+
+TEST_F (SearchPanelTest, CellTextsAndSortingFollowTheStoredValues)
+{
+    const auto gone = temp.folder.getChildFile ("gone.wav");
+    const auto loop = addLoop (writeWave ("z/b.wav"), "Drum_Loop|Funk");
+    addLoop (gone);
+    addLoop (writeWave ("a/c.wav", 2));
+    addPreset ("Loop 10");
+    addPreset ("Loop 2");
+    addPlugin ("Zed", "AudioUnit", "au");
+    addPlugin ("Amp", "VST3", "v3");
+    addPlugin ("Mid", "LV2", "lv");
+
+    auto& p = makePane();
+    EXPECT_EQ (SearchPanelModel::getCellText (loop, ModelIds::tags), juce::String ("Drum Loop, Funk"));
+    EXPECT_EQ (SearchPanelModel::getCellText (manager().loopLibrary->state.getChild (1), ModelIds::path),
+               juce::String ("< File missing >"));
+    EXPECT_TRUE (SearchPanelModel::getIconForItem (manager().loopLibrary->state.getChild (1)).isEmpty());
+    EXPECT_FALSE (SearchPanelModel::getIconForItem (loop).isEmpty());
+
+    struct Case { const char* name; int column; bool forwards; juce::StringArray expected; };
+    const Case cases[] =
+    {
+        // By the name column: loops by their whole path, presets in natural order.
+        { "name", 2, true, { "[Loops]", "c.wav", "< File missing >", "b.wav", "[Presets]", "Loop 2", "Loop 10",
+                             "[Plugins]", "Amp", "Mid", "Zed" } },
+        { "name backwards", 2, false, { "[Loops]", "b.wav", "< File missing >", "c.wav", "[Presets]", "Loop 10", "Loop 2",
+                                        "[Plugins]", "Zed", "Mid", "Amp" } },
+        // The icon column: loops by path, presets by name, plug-ins by format.
+        { "icon", 1, true, { "[Loops]", "c.wav", "< File missing >", "b.wav", "[Presets]", "Loop 2", "Loop 10",
+                             "[Plugins]", "Zed", "Mid", "Amp" } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        p.model.sortOrderChanged (c.column, c.forwards);
+        EXPECT_EQ (rowNames(), c.expected);
+    }
+
+    // A new filter run keeps the order the header asks for.
+    p.table.table.getHeader().setSortColumnId (2, false);
+    filter();
+    EXPECT_EQ (rowNames()[1], juce::String ("b.wav"));
+}
+
+TEST_F (SearchPanelTest, DragsCarryTheirItemsAndADroppedLoopBecomesAClipInOneUndoStep)
+{
+    const auto wave = writeWave ("loops/beat.wav");
+    addLoop (wave);
+    addLoop (temp.folder.getChildFile ("missing.wav"));
+    const auto preset = addPreset ("Lead");
+    addPlugin ("Reverb", "QuorvelleInternal", "reverb");
+    auto& p = makePane();
+    auto& m = p.model;
+
+    const auto rowsOf = [] (int first, int count) { juce::SparseSet<int> s; s.addRange ({ first, first + count }); return s; };
+
+    // Both loop rows: only the readable file travels.
+    const auto loops = m.getDragSourceDescription (rowsOf (1, 2));
+    auto* files = FileDragList::getFrom (loops);
+    ASSERT_NE (files, nullptr);
+    EXPECT_EQ (files->files, juce::StringArray (wave.getFullPathName()));
+    EXPECT_EQ (files->placement, 0);
+
+    auto* presetDrag = dynamic_cast<ReferenceCountedValueTree*> (m.getDragSourceDescription (rowsOf (firstRowOf (preset), 1)).getObject());
+    ASSERT_NE (presetDrag, nullptr);
+    EXPECT_EQ (presetDrag->tree, preset);   // the library's own tree, not a copy
+
+    auto pluginDrag = m.getDragSourceDescription (rowsOf (m.getNumRows() - 1, 1));
+    EXPECT_NE (dynamic_cast<NewPluginDragSource*> (pluginDrag.getObject()), nullptr);
+    EXPECT_TRUE (m.getDragSourceDescription (rowsOf (0, 1)).isVoid());   // a header row alone
+
+    // The loop dropped on the second track's lane at x = 250 (without snapping).
+    edit->getViewState().snapToTimecode = false;
+    auto* track = audioTracks()[1];
+    auto& lane = rowOf (*track).getTrackItemHolder();
+    juce::DragAndDropTarget::SourceDetails onLane (loops, &p.table.table, { 250, 5 });
+    ASSERT_TRUE (lane.isInterestedInDragSource (onLane));
+    newTransaction();
+    lane.itemDragEnter (onLane);
+    lane.itemDragMove (onLane);
+    lane.itemDropped (onLane);
+    juce::StringArray bubbles;
+
+    for (auto& b : responder.bubbles)
+        bubbles.add (b.text);
+
+    ASSERT_EQ (track->getClips().size(), 1) << bubbles.joinIntoString (" / ") << " " << log->getLines().joinIntoString (" / ");
+    EXPECT_NEAR (track->getClips()[0]->getStartTime(), 250 * 20.0 / lane.getWidth(), 1.0e-6);
+
+    newTransaction();
+    edit->getUndoManager().undo();
+    EXPECT_EQ (track->getClips().size(), 0);
+}
+
+TEST_F (SearchPanelTest, TheContextMenuOffersWhatTheItemAllowsAndPresetsAreDeletedAfterAsking)
+{
+    const auto loop = addLoop (writeWave ("x/loop.wav"));
+    const auto gone = addLoop (temp.folder.getChildFile ("gone.wav"));
+    const auto plugin = addPlugin ("Reverb", "QuorvelleInternal", "reverb");
+    juce::Array<juce::ValueTree> presets { addPreset ("A"), addPreset ("B"), addPreset ("C") };
+    auto& p = makePane();
+
+    struct Case { const char* name; juce::Array<juce::ValueTree> items; juce::StringArray menu; };
+    const Case cases[] =
+    {
+        { "plug-in",      { plugin }, { "Set Tags..." } },
+        { "missing loop", { gone },   { "Set Tags..." } },
+        { "loop",         { loop },   { "Set Tags...", "Open the folder containing this file..." } },
+        { "presets",      presets,    { "Set Tags...", "Edit Preset", "Delete Presets", "Export Preset", "Import Preset" } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        responder.menusShown.clear();
+        p.model.showItemMenu (c.items);
+        ASSERT_EQ (responder.menusShown.size(), 1u);
+        EXPECT_EQ (responder.menusShown[0], c.menu);
+    }
+
+    // Deleting three presets asks with the plural text; cancelling keeps them.
+    responder.okCancelAnswers = { false };
+    SearchPanelModel::deletePresets (presets);
+    ASSERT_EQ (responder.boxes.size(), 1u);
+    EXPECT_EQ (responder.boxes[0].title, juce::String ("Confirm Preset Deletion?"));
+    EXPECT_EQ (responder.boxes[0].message, juce::String ("Are you sure you want to remove the 3 selected presets from all projects? "
+                                                         "Note that this is not undoable!"));
+    EXPECT_EQ (responder.boxes[0].buttons[0], juce::String ("Delete"));
+    EXPECT_EQ (manager().presetLibrary->state.getNumChildren(), 3);
+
+    responder.okCancelAnswers = { true };
+    SearchPanelModel::deletePresets ({ presets[0], presets[2] });
+    ASSERT_EQ (manager().presetLibrary->state.getNumChildren(), 1);
+    EXPECT_EQ (manager().presetLibrary->state.getChild (0), presets[1]);
+    EXPECT_TRUE (manager().presetLibrary->getLibraryFile().existsAsFile());
+
+    // The library change re-filters the pane by itself.
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return firstRowOf (presets[0]) < 0 && firstRowOf (presets[1]) >= 0; }, 2000));
+}
+
+TEST_F (SearchPanelTest, SwitchedOffLibrariesAndTheLibraryOrderAreKept)
+{
+    addLoop (writeWave ("l.wav"));
+    addPreset ("P");
+    addPlugin ("Q", "VST3", "q");
+    makeEdit (1);
+    edit->getViewState().disabledSearchLibraries = "preset";
+    auto& p = makePane();
+
+    EXPECT_EQ (rowNames(), juce::StringArray ({ "[Loops]", "l.wav", "[Plugins]", "Q" }));
+
+    // The library menu ticks the switched-on libraries.
+    juce::Button& button = p.table.searchBox.searchButton;
+    responder.menuAnswers = { 0 };
+    p.showLibraryMenu (button);
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    EXPECT_EQ (responder.menusShown[0], juce::StringArray ({ "Loop", "Preset", "Plugin" }));
+
+    // A command click on "Plugin" leaves only the plug-ins; the other two kinds are stored.
+    p.libraryMenuItemChosen (3, true);
+    filter();
+    EXPECT_EQ (rowNames(), juce::StringArray ({ "[Plugins]", "Q" }));
+    EXPECT_EQ (edit->getViewState().disabledSearchLibraries.get(), juce::String ("preset loop"));
+
+    // A plain choice toggles one library.
+    p.libraryMenuItemChosen (1, false);
+    filter();
+    EXPECT_EQ (rowNames(), juce::StringArray ({ "[Loops]", "l.wav", "[Plugins]", "Q" }));
+    EXPECT_EQ (edit->getViewState().disabledSearchLibraries.get(), juce::String ("preset"));
+
+    // setSearchKind switches a library on and clears the required tags when asked.
+    p.model.requiredTags = { "x" };
+    p.setSearchKind (1, true, true);
+    filter();
+    EXPECT_TRUE (p.model.requiredTags.isEmpty());
+    EXPECT_EQ (edit->getViewState().disabledSearchLibraries.get(), juce::String());
+
+    // "plugin loop": a plug-in group, then a loop group, and no preset group.
+    UserSettings::getInstance().setString ("libraryOrder", "plugin loop");
+    p.rebuildGroups();
+    filter();
+    EXPECT_EQ (rowNames(), juce::StringArray ({ "[Plugins]", "Q", "[Loops]", "l.wav" }));
+}
+
+TEST_F (SearchPanelTest, TheResizerSetsTheTagAreaAndTheLayoutKeepsItsMargins)
+{
+    auto& p = makePane (300, 500);
+    auto& vs = edit->getViewState();
+
+    // The tag area takes the stored share (0.3) of the height above the preview.
+    const int above = 500 - 12 - 34;
+    EXPECT_TRUE (p.tagComponent->isVisible());
+    EXPECT_EQ (p.preview.getBounds(), juce::Rectangle<int> (6, 500 - 6 - 34, 288, 34));
+    EXPECT_EQ (p.tagComponent->getHeight(), (int) (0.3f * above) - 2);
+    EXPECT_EQ (p.table.getY(), (int) (0.3f * above) + 6 + 4);
+
+    struct Case { float position; float stored; bool tagsShown; int tagHeight; };
+    const Case cases[] =
+    {
+        { 0.03f, -1.0f, false, 0 },
+        { 0.5f,  0.5f,  true,  (int) (0.5f * above) - 2 },
+        { 0.95f, 0.95f, true,  (int) (0.8f * above) - 2 },    // at most 80 %
+        { 0.06f, 0.06f, true,  (int) (0.1f * above) - 2 },    // at least 10 %
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.position);
+        p.resizer->positionChanged (c.position);
+        EXPECT_FLOAT_EQ (vs.searchPanelTagHeight.get(), c.stored);
+        EXPECT_EQ (p.tagComponent->isVisible(), c.tagsShown);
+
+        if (c.tagsShown)
+            EXPECT_EQ (p.tagComponent->getHeight(), c.tagHeight);
+    }
+
+    // A drag of the bar to the top of its range hides the tag area.
+    p.resizer->mouseDown (mouseEventOn (*p.resizer, { 5.0f, 1.0f }));
+    p.resizer->mouseDrag (mouseEventOn (*p.resizer, { 5.0f, -500.0f }, {}, 1, { 5.0f, 1.0f }));
+    EXPECT_FLOAT_EQ (vs.searchPanelTagHeight.get(), -1.0f);
+
+    // 46 pixels or less: the preview has all the height inside the margins.
+    p.setSize (300, 46);
+    EXPECT_EQ (p.preview.getBounds(), juce::Rectangle<int> (6, 6, 288, 34));
+    EXPECT_EQ (p.table.getHeight(), 0);
+}
+
+TEST_F (SearchPanelTest, TheSelectedRowIsPreviewedAndAHeaderRowEmptiesThePreview)
+{
+    const auto wave = writeWave ("pv/one.wav");
+    const auto loop = addLoop (wave);
+    auto preset = addPreset ("Lead");
+    preset.setProperty (ModelIds::description, "A bright lead", nullptr);
+    auto plugin = addPlugin ("Reverb", "QuorvelleInternal", "reverb");
+    plugin.setProperty (ModelIds::manufacturer, "Quorvelle", nullptr);
+    auto& p = makePane();
+    auto& table = p.table.table;
+
+    table.selectRow (firstRowOf (loop));
+    ASSERT_NE (p.preview.audioPreview, nullptr);
+    EXPECT_EQ (p.preview.audioPreview->file.file, wave);
+    EXPECT_EQ (p.getSelectedFiles(), juce::Array<juce::File> ({ wave }));
+
+    table.selectRow (firstRowOf (preset));
+    EXPECT_EQ (p.preview.audioPreview, nullptr);
+    ASSERT_NE (p.preview.presetPreview, nullptr);
+    EXPECT_EQ (p.preview.presetPreview->descriptionEditor.getText(), juce::String ("A bright lead"));
+    EXPECT_TRUE (p.getSelectedFiles().isEmpty());
+
+    table.selectRow (firstRowOf (plugin));
+    EXPECT_EQ (p.preview.presetPreview->descriptionEditor.getText(), juce::String ("Reverb, Quorvelle"));
+
+    table.selectRow (0);   // the loops' header
+    EXPECT_FALSE (p.preview.presetPreview->item.isValid());
+}
+
+TEST_F (SearchPanelTest, AReplacedLibraryTreeTakesItsGroupsPlace)
+{
+    addLoop (writeWave ("old.wav"));
+    addPreset ("P");
+    auto& p = makePane();
+    EXPECT_EQ (rowNames(), juce::StringArray ({ "[Loops]", "old.wav", "[Presets]", "P" }));
+
+    juce::ValueTree fresh (ModelIds::LOOPS);
+    juce::ValueTree loop (ModelIds::LOOP);
+    loop.setProperty (ModelIds::path, writeWave ("new.wav", 3).getFullPathName(), nullptr);
+    fresh.appendChild (loop, nullptr);
+    manager().loopLibrary->setLibraryTree (fresh);
+    filter();
+
+    ASSERT_EQ (p.model.groups.size(), 3);   // the plug-ins' group has no rows here
+    EXPECT_EQ (p.model.groups[0]->tree, fresh);
+    EXPECT_EQ (rowNames(), juce::StringArray ({ "[Loops]", "new.wav", "[Presets]", "P" }));
+
+    // Items added later show after the pane's own deferred re-filter.
+    addPreset ("Q");
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return rowNames().contains ("Q"); }, 2000));
+}
+
+TEST_F (SearchPanelTest, TheRowCountBadgeShowsTheCountOnARedDisc)
+{
+    auto& p = makePane();
+
+    // Without shift held (and outside a main window) drags show the rows themselves.
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::shiftModifier;
+    EXPECT_FALSE (RowCountBadge::create (p.table.table).isValid());
+    juce::ModifierKeys::currentModifiers = {};
+    EXPECT_FALSE (RowCountBadge::create (p.table.table).isValid());
+
+    const auto badge = RowCountBadge::draw (12);
+    ASSERT_EQ (badge.getWidth(), 20);
+    ASSERT_EQ (badge.getHeight(), 20);
+    EXPECT_EQ (badge.getPixelAt (0, 0).getAlpha(), 0);          // outside the disc
+    EXPECT_TRUE (coloursMatch (badge.getPixelAt (3, 10), schemeColours.red, 40));
+
+    // The digits are drawn in the light colour over the red.
+    int light = 0;
+
+    for (int y = 4; y < 16; ++y)
+        for (int x = 4; x < 16; ++x)
+            light += coloursMatch (badge.getPixelAt (x, y), schemeColours.light, 60) ? 1 : 0;
+
+    EXPECT_GT (light, 6);
+}
