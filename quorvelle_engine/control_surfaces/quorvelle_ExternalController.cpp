@@ -17,6 +17,7 @@
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
 #include <quorvelle_engine/playback/devices/quorvelle_MidiOutputDevice.h>
+#include <quorvelle_engine/playback/devices/quorvelle_MidiPortProvider.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VcaFilter.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
@@ -220,6 +221,8 @@ void ExternalController::midiInOutDevicesChanged()
             }
         }
 
+        reportIfInputHasGone();
+
         // Walking backwards lets the first matching device in the list win.
         for (int i = dm->midiOutputs.size(); --i >= 0;)
         {
@@ -237,6 +240,23 @@ void ExternalController::midiInOutDevicesChanged()
     }
 
     initialiseAndPush();
+}
+
+void ExternalController::reportIfInputHasGone()
+{
+    // Asked of the system, not of the device list, which is empty for a moment while
+    // the device layer rebuilds it.
+    const bool missing = midiInputDeviceName.isNotEmpty()
+                          && ! MidiPortProvider::get().getInputPortNames().contains (midiInputDeviceName, true);
+
+    if (missing && ! inputReportedMissing)
+    {
+        writeLogLine ("MIDI External controller disconnected: " + midiInputDeviceName + " (" + surface->surfaceName + ")");
+        showBubbleMessageError (TRANS("The MIDI input of the control surface \"XSRFX\" has gone: ").replace ("XSRFX", surface->surfaceName)
+                                  + midiInputDeviceName);
+    }
+
+    inputReportedMissing = missing;
 }
 
 void ExternalController::initialiseAndPush()

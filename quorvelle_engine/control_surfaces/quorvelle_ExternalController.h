@@ -162,6 +162,10 @@ private:
     juce::String settingKey (const char* prefix) const;
     void initialiseAndPush();
     void detachFromInputs();
+    /** Logs and shows once that the chosen MIDI input is no longer among the system's. */
+    void reportIfInputHasGone();
+
+    bool inputReportedMissing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExternalController)
 };

@@ -390,6 +390,7 @@ juce::String MackieMCU::getModeLetters() const
 void MackieMCU::timerCallback()
 {
     stopTimer();
+    bankNumberShowing = false;
     setAssignmentDisplayText (getModeLetters());
 }
 
@@ -549,7 +550,10 @@ void MackieMCU::auxSendBankChanged (int bank)
 
     auxReadoutChannels.clear();
     lastAuxBank = bank;
-    startTimer (10);
+
+    // A bank number on the display keeps its 1.5 s; a full refresh ends here too.
+    if (! bankNumberShowing)
+        startTimer (10);
 }
 
 void MackieMCU::soloAndMuteChanged (int channel, int flags, bool isBright)
@@ -596,7 +600,9 @@ void MackieMCU::faderBankChanged (int firstChannel, const juce::StringArray& nam
     if (assignmentMode != pan && assignmentMode != auxSends)
         return;
 
-    if (firstChannel != lastShownBank)
+    const bool bankMoved = firstChannel != lastShownBank;
+
+    if (bankMoved)
     {
         lastShownBank = firstChannel;
         sendToUnit (unitIndex, { 0xb0, 0x4a, (juce::uint8) (0x30 + (firstChannel + 1) % 10) });
@@ -616,7 +622,12 @@ void MackieMCU::faderBankChanged (int firstChannel, const juce::StringArray& nam
         }
     }
 
-    startTimer (1500);
+    // The bank number stays on the display for 1.5 s before the mode letters return.
+    if (bankMoved)
+    {
+        bankNumberShowing = true;
+        startTimer (1500);
+    }
 }
 
 void MackieMCU::channelLevelChanged (int channel, float level)

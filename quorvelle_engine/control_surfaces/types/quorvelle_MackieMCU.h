@@ -214,6 +214,7 @@ private:
     float auxLevels[maxChannels] = {};
     char auxBusNames[maxChannels][7] = {};
     int lastShownBank = 0;
+    bool bankNumberShowing = false;
     int lastAuxBank = 0;
     juce::Array<int> auxReadoutChannels;
     std::unique_ptr<CpuMeterTimer> cpuMeterTimer;
