@@ -92,6 +92,13 @@ namespace
 
     const char* const extenderOrderRow = "Set extender order...";
 
+    SelectableList listOf (Selectable& s)
+    {
+        SelectableList list;
+        list.add (&s);
+        return list;
+    }
+
     /** A row of that label among the component's children, at any depth. */
     PropertyComp* findRow (juce::Component& parent, const juce::String& label)
     {
@@ -113,15 +120,15 @@ TEST_F (ControlSurfacePanelsTest, TheMackiePanelAddsTheExtenderRowsAndTheExtende
     auto& mcu = startManager (1);
     auto& xt = *dynamic_cast<MackieXT*> (manager().getController (1)->surface.get());
 
-    auto* mcuPanel = SelectableClassWithPropertyPanel::findPanelClassFor (SelectableList (&mcu));
-    auto* xtPanel = SelectableClassWithPropertyPanel::findPanelClassFor (SelectableList (&xt));
+    auto* mcuPanel = SelectableClassWithPropertyPanel::findPanelClassFor (listOf (mcu));
+    auto* xtPanel = SelectableClassWithPropertyPanel::findPanelClassFor (listOf (xt));
     ASSERT_NE (dynamic_cast<MackieMCUSelectableClass*> (mcuPanel), nullptr);
     ASSERT_NE (xtPanel, nullptr);
     EXPECT_EQ (dynamic_cast<MackieMCUSelectableClass*> (xtPanel), nullptr);
 
-    EXPECT_EQ (rowNames (mcuPanel->createPropertySet (SelectableList (&mcu))),
+    EXPECT_EQ (rowNames (mcuPanel->createPropertySet (listOf (mcu))),
                juce::StringArray ({ "Input Device", "Output Device", "Colour Selection", "Colour", "Extenders", extenderOrderRow }));
-    EXPECT_EQ (rowNames (xtPanel->createPropertySet (SelectableList (&xt))),
+    EXPECT_EQ (rowNames (xtPanel->createPropertySet (listOf (xt))),
                juce::StringArray ({ "Input Device", "Output Device" }));
 
     // The extender count goes through the manager, which makes and deletes the extenders.
@@ -180,7 +187,7 @@ TEST_F (ControlSurfacePanelsTest, TheOrderDialogReadsTheStoredOrderAndRepairsIt)
 TEST_F (ControlSurfacePanelsTest, DraggingAUnitMovesItAndOkAppliesTheOrderToTheDesk)
 {
     auto& mcu = startManager (2);
-    auto* panel = SelectableClassWithPropertyPanel::findPanelClassFor (SelectableList (&mcu));
+    auto* panel = SelectableClassWithPropertyPanel::findPanelClassFor (listOf (mcu));
     ASSERT_NE (panel, nullptr);
 
     juce::StringArray shownBeforeDrop, shownAfterDrop;
