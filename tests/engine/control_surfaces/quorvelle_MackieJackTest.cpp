@@ -111,6 +111,12 @@ TEST_F (PlaybackTest, AMackieBoxOnAJackPortMovesItsTrackAndTheMotorHoldsTheFader
     JackBox jackBox (lib);
     ASSERT_TRUE (jackBox.active) << "the box's client did not start";
 
+    // The server lists a new client's port in its own time.
+    for (int i = 0; i < 100 && ! JackMidiPorts::getSourcePortNames().contains ("qvmackie:out"); ++i)
+        juce::Thread::sleep (20);
+
+    ASSERT_TRUE (JackMidiPorts::getSourcePortNames().contains ("qvmackie:out"));
+
     JackInputsMemoryOutputs ports;
     ports.outputs = { "MCU Out" };
     startDevices (false, 512);
@@ -162,9 +168,11 @@ TEST_F (PlaybackTest, AMackieBoxOnAJackPortMovesItsTrackAndTheMotorHoldsTheFader
     // The fader to the top: the track's volume follows and the same bytes come back at once.
     jackBox.send ({ 0xe0, 0x00, 0x7f });
     ASSERT_TRUE (waitFor ([&] { return volume->volume.get() == 1.0f; })) << "the fader move did not arrive";
-    box.collect();
-    ASSERT_FALSE (box.received.empty());
-    EXPECT_EQ (toHex (box.received.front()), "E0 00 7F");
+    // The echo comes before the fader's update from the edit.
+    ASSERT_TRUE (waitFor ([&] { return box.receivedHex().contains ("E0 7F 7F"); }));
+    const auto sent = box.receivedHex();
+    ASSERT_TRUE (sent.contains ("E0 00 7F")) << sent.joinIntoString ("|");
+    EXPECT_LT (sent.indexOf ("E0 00 7F"), sent.indexOf ("E0 7F 7F"));
 
     // The mute button of strip 0 comes back lit once the edit has muted the track.
     jackBox.send ({ 0x90, 0x10, 0x7f });
