@@ -579,7 +579,8 @@ void ExternalControllerManager::EditTreeWatcher::valueTreePropertyChanged (juce:
         const juce::ScopedLock sl (pendingLock);
         pendingStates.addIfNotAlreadyThere (v);
     }
-    else if (id == ModelIds::gain && v.getProperty (ModelIds::type).toString() == "auxsend")
+    else if ((id == ModelIds::gain || id == ModelIds::auxSendSliderPos)
+              && v.getProperty (ModelIds::type).toString() == "auxsend")   // the send level is kept in "auxSendSliderPos"
     {
         auxSendsChanged = true;
     }

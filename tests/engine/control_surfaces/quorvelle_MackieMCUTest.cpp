@@ -16,6 +16,7 @@
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
+#include <quorvelle_engine/plugins/internal/routing/quorvelle_AuxSendFilter.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -745,4 +746,46 @@ TEST_F (MackieDeskTest, ADeskThatGoesAwayWhileTheEditPlaysIsReportedAndTheEditPl
     EXPECT_TRUE (log.getLines().joinIntoString ("\n").contains ("Mackie Control Universal")) << log.getLines().joinIntoString ("|");
     EXPECT_TRUE (t.playing);
     t.stop (false, false, true, false);
+}
+
+TEST_F (MackieDeskTest, AuxModeTurnsTheSendAndShowsItsLevelUntilTheBusNameReturns)
+{
+    addTracks (2);
+    track (1).getFilterList()->insertFilter (AuxSendFilter::create (3), -1);
+    AuxSendFilter* send = nullptr;
+
+    for (auto* f : track (1).getFilterList()->getFilters())
+        if (auto* s = dynamic_cast<AuxSendFilter*> (f))
+            send = s;
+
+    ASSERT_NE (send, nullptr);
+    send->sendLevel->setParameter (0.5f, false);
+    startDesk (0);
+
+    play (0, "90 29 7F");   // aux sends: each track's first send
+    EXPECT_EQ (box (0).assignmentText(), "au");
+
+    // The strip of the track with a send shows its bus; the ring its level.
+    const auto busName = box (0).lcdField (1, 1);
+    EXPECT_FALSE (busName.trim().isEmpty());
+    EXPECT_EQ (box (0).rings[1], 6);                        // 0.5 is the ring's centre
+    EXPECT_EQ (box (0).lcdField (0, 1).trim(), "");         // no send on track 0
+
+    // Turning the encoder sets the send and shows the level in decibels...
+    play (0, "B0 11 05");
+    EXPECT_NEAR (send->sendLevel->getCurrentValue(), 0.55f, 1.0e-5f);
+    // (20 ln 0.55 + 6 is -6.0 dB; the field keeps six characters of "-6.0 dB".)
+    ASSERT_TRUE (waitUntil ([&] { box (0).collect(); return box (0).lcdField (1, 1) == "-6.0 d"; }))
+        << box (0).lcdField (1, 1);
+
+    // ... and 2 s after the last turn the bus name comes back.
+    ASSERT_TRUE (waitUntil ([&] { box (0).collect(); return box (0).lcdField (1, 1) == busName; }))
+        << box (0).lcdField (1, 1);
+
+    // Pushing the encoder silences the send; the bank buttons step the bus.
+    play (0, "90 21 7F");
+    EXPECT_LT (send->sendLevel->getCurrentValue(), 0.01f);
+    play (0, "90 2D 7F");
+    EXPECT_EQ (mcuController().auxBank, 0);
+    EXPECT_EQ (box (0).assignmentText(), "a1");
 }
