@@ -19,6 +19,7 @@
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_AuxSendFilter.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
 using namespace quorvelle_engine;
 using namespace quorvelle_test;
@@ -788,4 +789,50 @@ TEST_F (MackieDeskTest, AuxModeTurnsTheSendAndShowsItsLevelUntilTheBusNameReturn
     play (0, "90 2D 7F");
     EXPECT_EQ (mcuController().auxBank, 0);
     EXPECT_EQ (box (0).assignmentText(), "a1");
+}
+
+TEST_F (MackieDeskTest, ViewButtonsFitTheEditAndSwitchTheMetersAndTheEngineLight)
+{
+    addTracks (3);
+    startDesk (0);
+    auto& view = edit->getViewState();
+    TestEditWindow::trackAreaHeight = 900;
+
+    // Fit: the tracks fill the track area; with shift the time range is fitted first.
+    struct Case { bool shift; bool fitsTime; };
+
+    for (auto c : { Case { false, false }, Case { true, true } })
+    {
+        view.setVisibleTimeRange (false, 100.0, 101.0);
+        view.scaleTrackHeights (0.5f);
+        const double heightBefore = view.getTrackY (track (2));
+
+        if (c.shift)
+            play (0, "90 46 7F");
+
+        play (0, "90 3E 7F");
+
+        if (c.shift)
+            play (0, "90 46 00");
+
+        EXPECT_NE (view.getTrackY (track (2)), heightBefore) << c.shift;
+        EXPECT_EQ (view.viewLeft.get() != 100.0, c.fitsTime) << c.shift;
+    }
+
+    // The big input meters switch, and their light follows.
+    play (0, "90 4A 7F");
+    EXPECT_TRUE (TestEditWindow::bigInputMetersShown);
+    EXPECT_EQ (box (0).lights[0x4a], 1);
+    play (0, "90 4A 7F");
+    EXPECT_FALSE (TestEditWindow::bigInputMetersShown);
+    EXPECT_EQ (box (0).lights[0x4a], 0);
+
+    // Running the engine while stopped: the edit's switch flips, its light follows at
+    // the next refresh.
+    const bool engineOn = (bool) edit->state.getChildWithName (ModelIds::VIEWSTATE).getProperty (ModelIds::endToEnd, true);
+    play (0, "90 58 7F");
+    EXPECT_NE ((bool) edit->state.getChildWithName (ModelIds::VIEWSTATE).getProperty (ModelIds::endToEnd, true), engineOn);
+    mcu->updateOtherIndicators();
+    settle();
+    EXPECT_EQ (box (0).lights[0x58], engineOn ? 0 : 1);
 }
