@@ -2,6 +2,7 @@
 // store, folders, names and the small helpers over the settings.
 
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_EditWindowCallouts.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 
@@ -10,6 +11,7 @@
 #include "XdgFolders.h"
 #include "QuorvelleApp.h"
 #include "../ui/edit/StripWindow.h"
+#include "../ui/edit/TrackItemHolder.h"
 #include "../ui/mainwindow/EditTab.h"
 #include "../ui/mainwindow/MainWindow.h"
 #include "../ui/mainwindow/MainWindowContent.h"
@@ -532,6 +534,31 @@ void setMiddleCOctave (int octave)
 bool shouldPlayMidiGuideNotes()
 {
     return UserSettings::getInstance().getBool ("playMidiGuideNotes", true);
+}
+
+bool areBigInputLevelMetersShown()
+{
+    return TrackItemHolder::isBigInputMeterShown();
+}
+
+void setBigInputLevelMetersShown (bool shown)
+{
+    TrackItemHolder::setBigInputMeterShown (shown);
+
+    if (auto* app = QuorvelleApp::getApp())
+        for (auto* window : app->getWindowManager().getMainWindows())
+            window->sendLookAndFeelChange();
+}
+
+int getCurrentTrackAreaHeight()
+{
+    if (auto* app = QuorvelleApp::getApp())
+        if (auto* window = app->getWindowManager().getFrontWindow())
+            if (auto* tab = window->getContent().getCurrentEditTab())
+                if (auto* strip = tab->getStripWindow())
+                    return strip->getTrackAreaBounds().getHeight();
+
+    return 0;
 }
 
 //==============================================================================

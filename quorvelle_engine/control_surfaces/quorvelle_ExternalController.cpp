@@ -10,11 +10,14 @@
 #include <quorvelle_engine/model/clips/quorvelle_MarkerClip.h>
 #include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterComponent.h>
+#include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
 #include <quorvelle_engine/playback/devices/quorvelle_MidiOutputDevice.h>
+#include <quorvelle_engine/playback/devices/quorvelle_MidiPortProvider.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VcaFilter.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
@@ -218,6 +221,8 @@ void ExternalController::midiInOutDevicesChanged()
             }
         }
 
+        reportIfInputHasGone();
+
         // Walking backwards lets the first matching device in the list win.
         for (int i = dm->midiOutputs.size(); --i >= 0;)
         {
@@ -235,6 +240,23 @@ void ExternalController::midiInOutDevicesChanged()
     }
 
     initialiseAndPush();
+}
+
+void ExternalController::reportIfInputHasGone()
+{
+    // Asked of the system, not of the device list, which is empty for a moment while
+    // the device layer rebuilds it.
+    const bool missing = midiInputDeviceName.isNotEmpty()
+                          && ! MidiPortProvider::get().getInputPortNames().contains (midiInputDeviceName, true);
+
+    if (missing && ! inputReportedMissing)
+    {
+        writeLogLine ("MIDI External controller disconnected: " + midiInputDeviceName + " (" + surface->surfaceName + ")");
+        showBubbleMessageError (TRANS("The MIDI input of the control surface \"XSRFX\" has gone: ").replace ("XSRFX", surface->surfaceName)
+                                  + midiInputDeviceName);
+    }
+
+    inputReportedMissing = missing;
 }
 
 void ExternalController::initialiseAndPush()
@@ -572,8 +594,14 @@ void ExternalController::updateParameters()
 
     if (shownPlugin != selectedPlugin)
     {
+        if (s.isShowingPluginParameters())
+            repaintParamSource();
+
         shownPlugin = selectedPlugin;
         updateParamList();
+
+        if (s.isShowingPluginParameters())
+            repaintParamSource();
     }
 
     auto* plugin = Selectable::isAlive (shownPlugin) ? dynamic_cast<AudioFilter*> (shownPlugin) : nullptr;
@@ -721,6 +749,42 @@ void ExternalController::updateMarkers()
 
     for (int i = numSent; i < s.numMarkerSlots; ++i)
         s.clearMarkerSlot (i);
+}
+
+void ExternalController::changePluginProgram (int delta)
+{
+    if (shownPlugin == nullptr || ! Selectable::isAlive (shownPlugin))
+        return;
+
+    if (auto* plugin = dynamic_cast<VSTPlugin*> (shownPlugin))
+    {
+        const int numPrograms = plugin->getNumPrograms();
+
+        if (numPrograms > 1)
+            plugin->setCurrentProgram (juce::jlimit (0, numPrograms - 1, plugin->getCurrentProgram() + delta), true);
+    }
+}
+
+void ExternalController::repaintParamSource()
+{
+    if (shownPlugin == nullptr || ! Selectable::isAlive (shownPlugin))
+        return;
+
+    if (auto* plugin = dynamic_cast<AudioFilter*> (shownPlugin))
+        if (auto* tile = AudioFilterComponent::findTileFor (plugin))
+            tile->updateColour();
+}
+
+void ExternalController::redrawTracks()
+{
+    if (surface == nullptr)
+        return;
+
+    auto& manager = surface->manager;
+
+    for (int ch = 0, n = manager.getNumChannelTracks(); ch < n; ++ch)
+        if (auto* t = manager.getChannelTrack (ch))
+            t->changed();
 }
 
 } // namespace quorvelle_engine

@@ -97,6 +97,17 @@ public:
     /** Sends the marker slots. */
     void updateMarkers();
 
+    /** Steps the program of the shown external plug-in by delta, within its programs. */
+    void changePluginProgram (int delta);
+
+    /** Has the plug-in tile that shows the parameter source redraw its marking. */
+    void repaintParamSource();
+
+    /** Sends the change notice of every channel track of the followed edit, so that
+        their marking is drawn again.
+    */
+    void redrawTracks();
+
     /** The first plug-in of a type in the track's list, or null. */
     template <typename FilterType>
     static FilterType* findFirstFilter (const Track& t)
@@ -151,6 +162,10 @@ private:
     juce::String settingKey (const char* prefix) const;
     void initialiseAndPush();
     void detachFromInputs();
+    /** Logs and shows once that the chosen MIDI input is no longer among the system's. */
+    void reportIfInputHasGone();
+
+    bool inputReportedMissing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExternalController)
 };

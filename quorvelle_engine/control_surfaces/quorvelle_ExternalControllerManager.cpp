@@ -2,6 +2,8 @@
 #include "quorvelle_ExternalControllerManager.h"
 
 #include <quorvelle_engine/control_surfaces/quorvelle_CustomControlSurface.h>
+#include <quorvelle_engine/control_surfaces/types/quorvelle_MackieMCU.h>
+#include <quorvelle_engine/control_surfaces/types/quorvelle_MackieXT.h>
 #include <quorvelle_engine/control_surfaces/types/quorvelle_NovationAutomap.h>
 #include <quorvelle_engine/model/automation/quorvelle_TimecodeFormat.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -101,6 +103,18 @@ void ExternalControllerManager::initialise()
 {
     juce::Logger::writeToLog ("Creating Default Controllers...");
 
+    auto mcu = std::make_unique<MackieMCU> (*this);
+    auto& mackie = *mcu;
+    controllers.add (new ExternalController (mcu.release()));
+
+    for (int k = 0; k < getExtenderCountSetting(); ++k)
+        controllers.add (new ExternalController (new MackieXT (*this, mackie, k)));
+
+    refreshXTOrder();
+
+    // The other hardware drivers, in this order: Mackie C4, Frontier Design Group
+    // Tranzport, Frontier Design Group AlphaTrack, Novation ReMOTE SL.
+
     if (auto automap = NovationAutomap::createIfAvailable (*this))
         addController (std::move (automap));
 
@@ -124,6 +138,67 @@ void ExternalControllerManager::initialise()
         controllers.add (new ExternalController (surface.release()));
 
     sendChangeMessage();
+}
+
+int ExternalControllerManager::getExtenderCountSetting()
+{
+    return juce::jlimit (0, maxExtenders, (int) GlobalFunctions::getProperty ("xtCount", 0));
+}
+
+MackieMCU* ExternalControllerManager::getMackieUnit() const
+{
+    return controllers.isEmpty() ? nullptr : dynamic_cast<MackieMCU*> (controllers.getFirst()->surface.get());
+}
+
+void ExternalControllerManager::setXTCount (int count)
+{
+    auto* mcu = getMackieUnit();
+
+    if (mcu == nullptr)
+        return;
+
+    count = juce::jlimit (0, maxExtenders, count);
+    const int old = getExtenderCountSetting();
+
+    for (int k = old; k < count; ++k)
+        controllers.insert (juce::jmin (k + 1, controllers.size()),
+                            new ExternalController (new MackieXT (*this, *mcu, k)));
+
+    for (int i = old; i > count; --i)
+        if (auto* c = controllers[i]; c != nullptr && dynamic_cast<MackieXT*> (c->surface.get()) != nullptr)
+            controllers.remove (i);
+
+    GlobalFunctions::setProperty ("xtCount", count);
+    refreshXTOrder();
+    sendChangeMessage();
+}
+
+void ExternalControllerManager::refreshXTOrder()
+{
+    auto* mcu = getMackieUnit();
+
+    if (mcu == nullptr)
+        return;
+
+    juce::Array<MackieXT*> extenders;
+
+    for (int i = 1; i <= maxExtenders && i < controllers.size(); ++i)
+        if (auto* x = dynamic_cast<MackieXT*> (controllers.getUnchecked (i)->surface.get()))
+            extenders.add (x);
+
+    juce::StringArray tokens;
+    tokens.addTokens (GlobalFunctions::getProperty ("xtIndices", "0 1 2 3").toString(), " \t\r\n", {});
+    tokens.removeEmptyStrings();
+    const int count = getExtenderCountSetting();
+
+    for (int i = tokens.size(); --i >= 0;)
+        if (tokens[i].getIntValue() > count)
+            tokens.remove (i);
+
+    mcu->unitIndex = tokens.indexOf ("0");
+
+    for (int k = 0; k < extenders.size(); ++k)
+        extenders.getUnchecked (k)->unitIndex = tokens.indexOf (juce::String (k + 1));
 }
 
 bool ExternalControllerManager::createCustomController (const juce::String& name)
@@ -504,7 +579,8 @@ void ExternalControllerManager::EditTreeWatcher::valueTreePropertyChanged (juce:
         const juce::ScopedLock sl (pendingLock);
         pendingStates.addIfNotAlreadyThere (v);
     }
-    else if (id == ModelIds::gain && v.getProperty (ModelIds::type).toString() == "auxsend")
+    else if ((id == ModelIds::gain || id == ModelIds::auxSendSliderPos)
+              && v.getProperty (ModelIds::type).toString() == "auxsend")   // the send level is kept in "auxSendSliderPos"
     {
         auxSendsChanged = true;
     }

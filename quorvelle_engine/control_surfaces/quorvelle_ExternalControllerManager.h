@@ -7,6 +7,7 @@ namespace quorvelle_engine
 {
 
 class Edit;
+class MackieMCU;
 class NovationAutomap;
 class SelectionManager;
 
@@ -39,11 +40,28 @@ public:
     static void midiDevicesChanged();
 
     /** Creates the controllers once the device manager exists (application start-up):
-        of the built-in ones only the Automap surface exists on this platform, and only
-        when its library connects; then one user-mapped controller for each child of the
-        user setting "customMidiControllers", in order.
+        the Mackie Control Universal, its extenders (the setting "xtCount", at most 3)
+        placed by "xtIndices", the other hardware drivers, the Automap surface when its
+        library connects; then one user-mapped controller for each child of the user
+        setting "customMidiControllers", in order.
     */
     void initialise();
+
+    /** Sets the number of Mackie extenders (0 to 3): new ones are inserted after the
+        Mackie unit and the earlier extenders, surplus ones deleted from the last; stores
+        "xtCount", re-reads the order and tells the settings screens. Nothing unless the
+        first controller is the Mackie unit.
+    */
+    void setXTCount (int count);
+
+    /** Gives the Mackie unit and its extenders their places on the desk from the setting
+        "xtIndices" (their numbers 0 to 3, left to right; numbers above the extender count
+        are ignored, a unit whose number is missing gets no place, -1).
+    */
+    void refreshXTOrder();
+
+    /** The most extenders one Mackie unit drives. */
+    static constexpr int maxExtenders = 3;
 
     /** Adds a new user-mapped MIDI controller with the default settings, stores the list
         of them and tells the settings screens. Always true.
@@ -177,6 +195,11 @@ private:
     ExternalControllerManager();
 
     class BlinkTimer;
+
+    /** The setting "xtCount", limited to 0 .. maxExtenders. */
+    static int getExtenderCountSetting();
+    /** The Mackie unit when it is the first controller, else null. */
+    MackieMCU* getMackieUnit() const;
 
     void runFullRefresh();
     bool marksTrackChannel (const ExternalController&, int channel) const;

@@ -4,9 +4,11 @@
 
 #include "quorvelle_TestSupport.h"
 #include "quorvelle_TestPluginChooser.h"
+#include "quorvelle_TestEditWindow.h"
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterType.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_EditWindowCallouts.h>
 #include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
@@ -459,6 +461,13 @@ int getMiddleCOctave()            { return testMiddleCOctave; }
 void setMiddleCOctave (int o)     { testMiddleCOctave = o; }
 
 bool shouldPlayMidiGuideNotes()   { return UserSettings::getInstance().getBool ("playMidiGuideNotes", true); }
+
+bool quorvelle_test::TestEditWindow::bigInputMetersShown = false;
+int quorvelle_test::TestEditWindow::trackAreaHeight = 0;
+
+bool areBigInputLevelMetersShown()              { return quorvelle_test::TestEditWindow::bigInputMetersShown; }
+void setBigInputLevelMetersShown (bool shown)   { quorvelle_test::TestEditWindow::bigInputMetersShown = shown; }
+int getCurrentTrackAreaHeight()                 { return quorvelle_test::TestEditWindow::trackAreaHeight; }
 
 // Bubbles have nowhere to go in engine tests.
 void BubbleController::showBubbleMessage (const juce::String&, juce::Component*, juce::Rectangle<int>, int) {}

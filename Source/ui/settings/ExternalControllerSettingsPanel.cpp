@@ -1,6 +1,7 @@
 // The "Control Surfaces" settings page.
 
 #include "ExternalControllerSettingsPanel.h"
+#include "ControlSurfacePanels.h"
 
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalController.h>
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
@@ -33,7 +34,9 @@ namespace
 
 ExternalControllerSettingsPanel::ExternalControllerSettingsPanel()
     : SettingsPanelComponent (trans ("Control Surfaces"))
-{    refreshNames();
+{
+    registerControlSurfacePanelClasses();
+    refreshNames();
 
     deviceList = std::make_unique<juce::ListBox> (trans ("Devices"), this);
     deviceList->setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);

@@ -436,17 +436,19 @@ TEST_F (ControllerStartUpTest, StartUpMakesTheAutomapControllerWhenItsLibraryCon
     EXPECT_GE (created, 0);
     EXPECT_GT (loading, created);
 
-    ASSERT_EQ (manager.getNumControllers(), before + 1);
+    // The Mackie unit comes first, the Automap surface after the hardware drivers.
+    ASSERT_EQ (manager.getNumControllers(), before + 2);
     ASSERT_NE (NovationAutomap::getInstance(), nullptr);
-    EXPECT_EQ (manager.getController (before)->surface.get(), NovationAutomap::getInstance());
-    EXPECT_EQ (manager.getController (before)->surface->surfaceName, "Novation Automap Universal");
+    EXPECT_EQ (manager.getController (before)->surface->surfaceName, "Mackie Control Universal");
+    EXPECT_EQ (manager.getController (before + 1)->surface.get(), NovationAutomap::getInstance());
+    EXPECT_EQ (manager.getController (before + 1)->surface->surfaceName, "Novation Automap Universal");
 
     manager.shutdown();
     EXPECT_EQ (manager.getNumControllers(), 0);
     EXPECT_EQ (NovationAutomap::getInstance(), nullptr);
 }
 
-TEST_F (ControllerStartUpTest, WithoutTheAutomapLibraryStartUpMakesNoController)
+TEST_F (ControllerStartUpTest, WithoutTheAutomapLibraryStartUpMakesNoAutomapController)
 {
     auto& manager = ExternalControllerManager::getInstance();
     const int before = manager.getNumControllers();
@@ -454,6 +456,7 @@ TEST_F (ControllerStartUpTest, WithoutTheAutomapLibraryStartUpMakesNoController)
     const auto lines = initialise();
     EXPECT_GE (lines.indexOf ("Creating Default Controllers..."), 0);
     EXPECT_GE (lines.indexOf ("Loading Custom Controllers..."), 0);
-    EXPECT_EQ (manager.getNumControllers(), before);
+    ASSERT_EQ (manager.getNumControllers(), before + 1);
+    EXPECT_EQ (manager.getController (before)->surface->surfaceName, "Mackie Control Universal");
     EXPECT_EQ (NovationAutomap::getInstance(), nullptr);
 }

@@ -1,0 +1,117 @@
+// The property panels of the control surfaces on the Control Surfaces settings page, and
+// the Mackie Control Universal's unit order dialog.
+#pragma once
+
+#include "../properties/UIPropertySet.h"
+#include "../widgets/StandardButton.h"
+
+/** Registers the panel classes of the control surfaces, once. */
+void registerControlSurfacePanelClasses();
+
+//==============================================================================
+/** The rows every control surface has: its MIDI input and output (or its enable switch
+    when it takes no input), and the marking of the tracks it controls.
+*/
+class ControlSurfaceSelectableClass  : public SelectableClassWithPropertyPanel
+{
+public:
+    UIPropertySet createPropertySet (const quorvelle_engine::SelectableList&) override;
+    void setProperty (const SetPropertyParams&) override;
+    juce::var getProperty (const GetPropertyParams&) override;
+
+    /** Asks, then deletes the first selected controller when it is a user-mapped one. */
+    void deleteSelected (const quorvelle_engine::SelectableList&, bool partOfCut) override;
+};
+
+//==============================================================================
+/** The Mackie Control Universal's rows: the number of extenders and the unit order. */
+class MackieMCUSelectableClass  : public ControlSurfaceSelectableClass
+{
+public:
+    UIPropertySet createPropertySet (const quorvelle_engine::SelectableList&) override;
+    void setProperty (const SetPropertyParams&) override;
+    juce::var getProperty (const GetPropertyParams&) override;
+
+    /** Runs the unit order dialog; whichever way it ends, the MCU then sends its whole
+        state again.
+    */
+    static void runOrderDialog();
+
+    /** The units in desk order as the dialog reads them from "xtIndices": numbers not
+        below 1 + "xtCount" dropped, then the missing ones of 0 to 3 appended.
+    */
+    static juce::Array<int> readUnitOrder();
+
+    class MCUOrderDialog;
+};
+
+//==============================================================================
+/** The dialog in which the MCU and its extenders are dragged into their desk order. */
+class MackieMCUSelectableClass::MCUOrderDialog  : public juce::DialogWindow
+{
+public:
+    MCUOrderDialog();
+    ~MCUOrderDialog() override;
+
+    void closeButtonPressed() override;
+
+    class MCUOrderListBox;
+    class MCUOrderListItem;
+    class MCUOrderContentComp;
+
+    MCUOrderContentComp& getContent() const;
+};
+
+class MackieMCUSelectableClass::MCUOrderDialog::MCUOrderListBox  : public juce::ListBox,
+                                                                   public juce::ListBoxModel,
+                                                                   public juce::DragAndDropContainer
+{
+public:
+    MCUOrderListBox();
+
+    int getNumRows() override;
+    void paintListBoxItem (int, juce::Graphics&, int, int, bool) override {}
+    juce::Component* refreshComponentForRow (int row, bool selected, juce::Component* existing) override;
+
+    /** Moves the unit at one row to another (a target beyond the end is the last place). */
+    void moveUnit (int fromRow, int toRow);
+
+    juce::Array<int> units;
+};
+
+class MackieMCUSelectableClass::MCUOrderDialog::MCUOrderListItem  : public juce::Component,
+                                                                    public juce::DragAndDropTarget
+{
+public:
+    MCUOrderListItem() = default;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDragEnter (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+
+    /** "Mackie Control Universal" for unit 0, else the extender's name. */
+    static juce::String getUnitName (int unit);
+
+    int unit = -1, row = -1;
+    bool selected = false, dragStarted = false, dropHighlight = false;
+};
+
+class MackieMCUSelectableClass::MCUOrderDialog::MCUOrderContentComp  : public juce::Component,
+                                                                       public juce::Button::Listener
+{
+public:
+    MCUOrderContentComp();
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void buttonClicked (juce::Button*) override;
+
+    StandardButton okButton { "OK", 3, {} }, cancelButton { "Cancel", 3, {} };
+    MCUOrderListBox list;
+};

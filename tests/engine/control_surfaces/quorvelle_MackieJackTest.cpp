@@ -1,0 +1,183 @@
+// A Mackie Control Universal box played by a JACK client of the test's own through the
+// private JACK server: its messages reach the driver over a JACK MIDI port, and the
+// driver's replies come back on the output port (the engine sends MIDI out through the
+// system's sequencer only, so the output is the port layer's in-memory one).
+
+#include "../quorvelle_PlaybackContextTestHelpers.h"
+#include "../quorvelle_DeviceTestHelpers.h"
+#include "quorvelle_JackServer.h"
+#include "quorvelle_MackieDeskSimulator.h"
+#include "quorvelle_TestControlSurface.h"
+
+#include <quorvelle_engine/playback/devices/quorvelle_JackLibrary.h>
+#include <quorvelle_engine/playback/devices/quorvelle_JackMidiInput.h>
+#include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+using namespace quorvelle_engine;
+using namespace quorvelle_test;
+
+namespace
+{
+    /** The box's side: a JACK client with one MIDI output; each queued message goes out
+        in the next cycle.
+    */
+    struct JackBox
+    {
+        explicit JackBox (JackLibrary& l) : lib (l)
+        {
+            client = lib.clientOpen ("qvmackie", JackNoStartServer, nullptr);
+
+            if (client == nullptr)
+                return;
+
+            port = lib.portRegister (client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+            lib.setProcessCallback (client, &JackBox::process, this);
+            active = port != nullptr && lib.activate (client) == 0;
+        }
+
+        ~JackBox()
+        {
+            if (client != nullptr)
+            {
+                if (active)
+                    lib.deactivate (client);
+
+                lib.clientClose (client);
+            }
+        }
+
+        void send (std::vector<juce::uint8> bytes)
+        {
+            const juce::SpinLock::ScopedLockType sl (lock);
+            queued.push_back (std::move (bytes));
+        }
+
+        static int process (jack_nframes_t n, void* arg)
+        {
+            auto& self = *static_cast<JackBox*> (arg);
+            auto* buffer = self.lib.portGetBuffer (self.port, n);
+            self.lib.midiClearBuffer (buffer);
+            const juce::SpinLock::ScopedTryLockType sl (self.lock);
+
+            if (sl.isLocked())
+            {
+                for (auto& m : self.queued)
+                    self.lib.midiEventWrite (buffer, 0, m.data(), m.size());
+
+                self.queued.clear();
+            }
+
+            return 0;
+        }
+
+        JackLibrary& lib;
+        jack_client_t* client = nullptr;
+        jack_port_t* port = nullptr;
+        bool active = false;
+        juce::SpinLock lock;
+        std::vector<std::vector<juce::uint8>> queued;
+    };
+
+    /** Inputs from the JACK server, outputs in memory. */
+    struct JackInputsMemoryOutputs  : public FakeMidiPorts
+    {
+        juce::StringArray getInputPortNames() override      { return JackMidiPorts::getSourcePortNames(); }
+
+        std::unique_ptr<MidiInputPort> openInputPort (int index, juce::MidiInputCallback& cb) override
+        {
+            const auto names = JackMidiPorts::getSourcePortNames();
+            return juce::isPositiveAndBelow (index, names.size()) ? JackMidiPorts::openInputPort (names[index], cb) : nullptr;
+        }
+    };
+}
+
+TEST_F (PlaybackTest, AMackieBoxOnAJackPortMovesItsTrackAndTheMotorHoldsTheFader)
+{
+    if (! JackServer::isInstalled())
+        GTEST_SKIP() << "jackd is not installed";
+
+    auto& lib = JackLibrary::get();
+    ASSERT_TRUE (lib.isLoaded());
+
+    JackServer server;
+    ASSERT_TRUE (server.start (44100, 256)) << "the JACK server did not start";
+
+    JackBox jackBox (lib);
+    ASSERT_TRUE (jackBox.active) << "the box's client did not start";
+
+    // The server lists a new client's port in its own time.
+    for (int i = 0; i < 100 && ! JackMidiPorts::getSourcePortNames().contains ("qvmackie:out"); ++i)
+        juce::Thread::sleep (20);
+
+    ASSERT_TRUE (JackMidiPorts::getSourcePortNames().contains ("qvmackie:out"));
+
+    JackInputsMemoryOutputs ports;
+    ports.outputs = { "MCU Out" };
+    startDevices (false, 512);
+
+    MidiInputDevice* jackInput = nullptr;
+
+    for (auto* d : manager->midiInputs)
+        if (d->getName() == "qvmackie:out")
+            jackInput = d;
+
+    ASSERT_NE (jackInput, nullptr) << "the engine does not list the box's JACK port";
+    jackInput->setEnabled (true);
+
+    for (auto* d : manager->midiOutputs)
+        d->setEnabled (true);
+
+    edit = Edit::createNewEdit();
+    auto* track = edit->insertNewAudioTrack ({}, nullptr);
+
+    if (ExternalController::findFirstFilter<VolumeAndPanFilter> (*track) == nullptr)
+        track->getFilterList()->insertFilter (VolumeAndPanFilter::create(), 0);
+
+    auto* volume = ExternalController::findFirstFilter<VolumeAndPanFilter> (*track);
+
+    GlobalFunctions::setProperty ("xtCount", 0);
+    GlobalFunctions::setProperty ("externControlIn_Mackie Control Universal", "qvmackie:out");
+    GlobalFunctions::setProperty ("externControlOut_Mackie Control Universal", "MCU Out");
+    ScopedTestSurfaces surfaces;
+    ScopedTestSurfaces::manager().initialise();
+    ScopedTestSurfaces::manager().setCurrentEdit (&edit->getViewState(), nullptr);
+    ScopedTestSurfaces::manager().updateAllDevices();
+
+    MackieBox box (ports, 0, 0);
+    auto* mcu = dynamic_cast<MackieMCU*> (ScopedTestSurfaces::manager().getController (0)->surface.get());
+    ASSERT_NE (mcu, nullptr);
+    ASSERT_TRUE (mcu->owner->isActive());
+
+    auto waitFor = [] (const std::function<bool()>& condition)
+    {
+        for (int i = 0; i < 500 && ! condition(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        return condition();
+    };
+
+    ASSERT_TRUE (waitFor ([&] { return ! mcu->isInitialising(); }));
+    box.forget();
+
+    // The fader to the top: the track's volume follows and the same bytes come back at once.
+    jackBox.send ({ 0xe0, 0x00, 0x7f });
+    ASSERT_TRUE (waitFor ([&] { return volume->volume.get() == 1.0f; })) << "the fader move did not arrive";
+    // The echo comes before the fader's update from the edit.
+    ASSERT_TRUE (waitFor ([&] { return box.receivedHex().contains ("E0 7F 7F"); }));
+    const auto sent = box.receivedHex();
+    ASSERT_TRUE (sent.contains ("E0 00 7F")) << sent.joinIntoString ("|");
+    EXPECT_LT (sent.indexOf ("E0 00 7F"), sent.indexOf ("E0 7F 7F"));
+
+    // The mute button of strip 0 comes back lit once the edit has muted the track.
+    jackBox.send ({ 0x90, 0x10, 0x7f });
+    ASSERT_TRUE (waitFor ([&] { return track->isMuted (false); }));
+    ScopedTestSurfaces::manager().updateMuteSoloLights (false);
+    box.collect();
+    EXPECT_EQ (box.lights[0x10], 1);
+}
