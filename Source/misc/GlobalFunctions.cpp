@@ -604,3 +604,53 @@ juce::ReferenceCountedObjectPtr<quorvelle_engine::RackFilterType> createNewRackF
 }
 
 // findRackEditorWindowFor lives with the rack editor (ui/plugins/rack/RackEditorWindow.cpp).
+
+//==============================================================================
+// The keys, window fitting and meter switch that control surfaces reach.
+#include "../commands/AcceleratorScriptActions.h"
+#include "../ui/edit/TrackItemHolder.h"
+#include "../ui/mainwindow/WindowManager.h"
+
+bool invokeCommandMappedToKey (const juce::KeyPress& key)
+{
+    auto* app = QuorvelleApp::getApp();
+
+    if (app == nullptr)
+        return false;
+
+    auto& commands = app->getCommandManager();
+
+    if (auto* mappings = commands.getKeyMappings())
+    {
+        if (const auto id = mappings->findCommandForKeyPress (key); id != 0)
+        {
+            commands.invoke (juce::ApplicationCommandTarget::InvocationInfo (id), true);
+            return true;
+        }
+    }
+
+    return false;
+}
+
+void sendKeyToFocusedComponent (const juce::KeyPress& key)
+{
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+        focused->keyPressed (key);
+}
+
+void fitTracksOfCurrentEditToWindow()
+{
+    if (auto* tab = AcceleratorScriptActions::getCurrentEditTab())
+        if (auto* viewState = tab->getViewState())
+            if (auto* window = tab->getStripWindow())
+                viewState->rescaleTracksToFit (window->getTrackAreaBounds().getHeight());
+}
+
+void toggleBigInputLevelMeters()
+{
+    TrackItemHolder::setBigInputMeterShown (! TrackItemHolder::isBigInputMeterShown());
+
+    if (auto* app = QuorvelleApp::getApp())
+        for (auto* window : app->getWindowManager().getMainWindows())
+            window->sendLookAndFeelChange();
+}

@@ -1,6 +1,7 @@
 // One control surface's wrapper: device choice, settings, the incoming queue and the state it pushes.
 #include "quorvelle_ExternalController.h"
 #include "quorvelle_ExternalControllerManager.h"
+#include "types/quorvelle_NovationRemoteSl.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -19,6 +20,7 @@
 #include <quorvelle_engine/plugins/internal/quorvelle_VcaFilter.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_AuxSendFilter.h>
+#include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_LogLine.h>
@@ -196,7 +198,9 @@ void ExternalController::setBackChannelDevice (const juce::String& name)
 
 void ExternalController::midiInOutDevicesChanged()
 {
+    const auto inputBefore = connectedInputName, outputBefore = connectedOutputName;
     backChannelDevice = nullptr;
+    connectedInputName = {};
 
     if (auto* dm = DeviceManager::getInstanceIfExists())
     {
@@ -211,6 +215,7 @@ void ExternalController::midiInOutDevicesChanged()
             {
                 writeLogLine ("MIDI External controller assigned: " + physical->getName());
                 physical->setExternalController (this);
+                connectedInputName = physical->getName();
             }
             else if (physical->getExternalController() == this)
             {
@@ -233,6 +238,16 @@ void ExternalController::midiInOutDevicesChanged()
             }
         }
     }
+
+    connectedOutputName = backChannelDevice != nullptr ? backChannelDevice->getName() : juce::String();
+
+    // A device that went away while chosen (unplugged, or its driver gone) is reported;
+    // the surface is then left without it and the edit goes on as before.
+    if (inputBefore.isNotEmpty() && connectedInputName.isEmpty() && inputBefore.equalsIgnoreCase (midiInputDeviceName))
+        writeLogLine (surface->surfaceName + ": the MIDI input \"" + inputBefore + "\" is no longer there");
+
+    if (outputBefore.isNotEmpty() && connectedOutputName.isEmpty() && outputBefore.equalsIgnoreCase (backChannelDeviceName))
+        writeLogLine (surface->surfaceName + ": the MIDI output \"" + outputBefore + "\" is no longer there");
 
     initialiseAndPush();
 }
@@ -553,7 +568,9 @@ void ExternalController::updateParamList()
     if (plugin == nullptr)
         return;
 
-    constexpr int numNameEntries = 2;
+    // The ReMOTE SL keeps the first page of an external plug-in for its name entries.
+    const int numNameEntries = dynamic_cast<NovationRemoteSl*> (surface.get()) != nullptr
+                                 && dynamic_cast<VSTPlugin*> (plugin) != nullptr ? 6 : 2;
     const auto& pluginParameters = plugin->getAutomatableParameters();
     const int total = numNameEntries + pluginParameters.size();
 
@@ -653,6 +670,41 @@ void ExternalController::updateParameters()
 
     for (int i = parameters.size(); i < s.numParameterSlots; ++i)
         s.clearParameterSlot (i);
+}
+
+void ExternalController::changePluginProgram (int delta)
+{
+    if (shownPlugin == nullptr || ! Selectable::isAlive (shownPlugin))
+        return;
+
+    if (auto* vst = dynamic_cast<VSTPlugin*> (shownPlugin))
+    {
+        const int numPrograms = vst->getNumPrograms();
+
+        if (numPrograms > 1)
+            vst->setCurrentProgram (juce::jlimit (0, numPrograms - 1, vst->getCurrentProgram() + delta), true);
+    }
+}
+
+void ExternalController::repaintParamSource()
+{
+    // Plug-in tiles listen to their plug-in and repaint on its change notice.
+    if (shownPlugin != nullptr && Selectable::isAlive (shownPlugin))
+        if (auto* plugin = dynamic_cast<AudioFilter*> (shownPlugin))
+            plugin->changed();
+}
+
+void ExternalController::redrawTracks()
+{
+    if (surface == nullptr)
+        return;
+
+    auto& manager = surface->manager;
+    const int count = manager.getNumChannelTracks();
+
+    for (int channel = 0; channel < count; ++channel)
+        if (auto* t = manager.getChannelTrack (channel))
+            t->changed();
 }
 
 void ExternalController::updateAuxSends()

@@ -97,6 +97,15 @@ public:
     /** Sends the marker slots. */
     void updateMarkers();
 
+    /** Steps the shown external plug-in's program by delta, within its programs. */
+    void changePluginProgram (int delta);
+
+    /** Asks the user interface to repaint the tile of the shown plug-in. */
+    void repaintParamSource();
+
+    /** Asks every channel track of the followed edit to repaint (its marking may change). */
+    void redrawTracks();
+
     /** The first plug-in of a type in the track's list, or null. */
     template <typename FilterType>
     static FilterType* findFirstFilter (const Track& t)
@@ -148,6 +157,9 @@ public:
     bool flagsOutputDevice = false;
 
 private:
+    /** The devices the last resolve found, to report one that goes away. */
+    juce::String connectedInputName, connectedOutputName;
+
     juce::String settingKey (const char* prefix) const;
     void initialiseAndPush();
     void detachFromInputs();

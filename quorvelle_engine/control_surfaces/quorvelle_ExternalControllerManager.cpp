@@ -1,5 +1,9 @@
 // The control-surface manager: its controllers, the followed edit, channel mapping and event fan-out.
 #include "quorvelle_ExternalControllerManager.h"
+#include "types/quorvelle_AlphaTrack.h"
+#include "types/quorvelle_MackieC4.h"
+#include "types/quorvelle_NovationRemoteSl.h"
+#include "types/quorvelle_Tranzport.h"
 
 #include <quorvelle_engine/control_surfaces/quorvelle_CustomControlSurface.h>
 #include <quorvelle_engine/control_surfaces/types/quorvelle_NovationAutomap.h>
@@ -100,6 +104,11 @@ ExternalControllerManager::~ExternalControllerManager()
 void ExternalControllerManager::initialise()
 {
     juce::Logger::writeToLog ("Creating Default Controllers...");
+
+    // The hardware surfaces, after the Mackie unit and its extenders.
+    for (auto* surface : std::initializer_list<ControlSurface*> { new MackieC4 (*this), new TranzportControlSurface (*this),
+                                                                  new AlphaTrackControlSurface (*this), new NovationRemoteSl (*this) })
+        controllers.add (new ExternalController (surface));
 
     if (auto automap = NovationAutomap::createIfAvailable (*this))
         addController (std::move (automap));

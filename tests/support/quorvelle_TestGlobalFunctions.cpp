@@ -370,6 +370,17 @@ MidiEditorStrip* getMidiStripFor (quorvelle_engine::AudioTrack* track)
     return c.midiStrip;
 }
 
+bool invokeCommandMappedToKey (const juce::KeyPress& key)
+{
+    auto& c = TestCallouts::get();
+    c.surfaceKeysOffered.add (key);
+    return c.mappedSurfaceKeys.contains (key.getKeyCode());
+}
+
+void sendKeyToFocusedComponent (const juce::KeyPress& key)   { TestCallouts::get().keysToFocusedComponent.add (key); }
+void fitTracksOfCurrentEditToWindow()                         { ++TestCallouts::get().trackFits; }
+void toggleBigInputLevelMeters()                              { ++TestCallouts::get().bigMeterToggles; }
+
 bool keyPressedInHostedPluginWindow (const juce::KeyPress& key)
 {
     auto& c = TestCallouts::get();

@@ -436,10 +436,12 @@ TEST_F (ControllerStartUpTest, StartUpMakesTheAutomapControllerWhenItsLibraryCon
     EXPECT_GE (created, 0);
     EXPECT_GT (loading, created);
 
-    ASSERT_EQ (manager.getNumControllers(), before + 1);
+    // The hardware surfaces come first; the Automap surface is the last built-in one.
+    ASSERT_GT (manager.getNumControllers(), before);
     ASSERT_NE (NovationAutomap::getInstance(), nullptr);
-    EXPECT_EQ (manager.getController (before)->surface.get(), NovationAutomap::getInstance());
-    EXPECT_EQ (manager.getController (before)->surface->surfaceName, "Novation Automap Universal");
+    auto* last = manager.getController (manager.getNumControllers() - 1);
+    EXPECT_EQ (last->surface.get(), NovationAutomap::getInstance());
+    EXPECT_EQ (last->surface->surfaceName, "Novation Automap Universal");
 
     manager.shutdown();
     EXPECT_EQ (manager.getNumControllers(), 0);
@@ -454,6 +456,8 @@ TEST_F (ControllerStartUpTest, WithoutTheAutomapLibraryStartUpMakesNoController)
     const auto lines = initialise();
     EXPECT_GE (lines.indexOf ("Creating Default Controllers..."), 0);
     EXPECT_GE (lines.indexOf ("Loading Custom Controllers..."), 0);
-    EXPECT_EQ (manager.getNumControllers(), before);
     EXPECT_EQ (NovationAutomap::getInstance(), nullptr);
+
+    for (int i = before; i < manager.getNumControllers(); ++i)
+        EXPECT_EQ (dynamic_cast<NovationAutomap*> (manager.getController (i)->surface.get()), nullptr);
 }
