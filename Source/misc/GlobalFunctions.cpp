@@ -2,6 +2,8 @@
 // store, folders, names and the small helpers over the settings.
 
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_CommandKeyCallouts.h>
+#include <quorvelle_engine/utilities/quorvelle_EditWindowCallouts.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 
@@ -10,6 +12,7 @@
 #include "XdgFolders.h"
 #include "QuorvelleApp.h"
 #include "../ui/edit/StripWindow.h"
+#include "../ui/edit/TrackItemHolder.h"
 #include "../ui/mainwindow/EditTab.h"
 #include "../ui/mainwindow/MainWindow.h"
 #include "../ui/mainwindow/MainWindowContent.h"
@@ -534,6 +537,31 @@ bool shouldPlayMidiGuideNotes()
     return UserSettings::getInstance().getBool ("playMidiGuideNotes", true);
 }
 
+bool areBigInputLevelMetersShown()
+{
+    return TrackItemHolder::isBigInputMeterShown();
+}
+
+void setBigInputLevelMetersShown (bool shown)
+{
+    TrackItemHolder::setBigInputMeterShown (shown);
+
+    if (auto* app = QuorvelleApp::getApp())
+        for (auto* window : app->getWindowManager().getMainWindows())
+            window->sendLookAndFeelChange();
+}
+
+int getCurrentTrackAreaHeight()
+{
+    if (auto* app = QuorvelleApp::getApp())
+        if (auto* window = app->getWindowManager().getFrontWindow())
+            if (auto* tab = window->getContent().getCurrentEditTab())
+                if (auto* strip = tab->getStripWindow())
+                    return strip->getTrackAreaBounds().getHeight();
+
+    return 0;
+}
+
 //==============================================================================
 namespace
 {
@@ -606,10 +634,7 @@ juce::ReferenceCountedObjectPtr<quorvelle_engine::RackFilterType> createNewRackF
 // findRackEditorWindowFor lives with the rack editor (ui/plugins/rack/RackEditorWindow.cpp).
 
 //==============================================================================
-// The keys, window fitting and meter switch that control surfaces reach.
-#include "../commands/AcceleratorScriptActions.h"
-#include "../ui/edit/TrackItemHolder.h"
-#include "../ui/mainwindow/WindowManager.h"
+// The command mapped to a control surface's own key.
 
 bool invokeCommandMappedToKey (const juce::KeyPress& key)
 {
@@ -630,27 +655,4 @@ bool invokeCommandMappedToKey (const juce::KeyPress& key)
     }
 
     return false;
-}
-
-void sendKeyToFocusedComponent (const juce::KeyPress& key)
-{
-    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
-        focused->keyPressed (key);
-}
-
-void fitTracksOfCurrentEditToWindow()
-{
-    if (auto* tab = AcceleratorScriptActions::getCurrentEditTab())
-        if (auto* viewState = tab->getViewState())
-            if (auto* window = tab->getStripWindow())
-                viewState->rescaleTracksToFit (window->getTrackAreaBounds().getHeight());
-}
-
-void toggleBigInputLevelMeters()
-{
-    TrackItemHolder::setBigInputMeterShown (! TrackItemHolder::isBigInputMeterShown());
-
-    if (auto* app = QuorvelleApp::getApp())
-        for (auto* window : app->getWindowManager().getMainWindows())
-            window->sendLookAndFeelChange();
 }

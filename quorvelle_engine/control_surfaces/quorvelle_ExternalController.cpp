@@ -11,6 +11,8 @@
 #include <quorvelle_engine/model/clips/quorvelle_MarkerClip.h>
 #include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterComponent.h>
+#include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
@@ -20,7 +22,6 @@
 #include <quorvelle_engine/plugins/internal/quorvelle_VcaFilter.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <quorvelle_engine/plugins/internal/routing/quorvelle_AuxSendFilter.h>
-#include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_LogLine.h>
@@ -589,8 +590,14 @@ void ExternalController::updateParameters()
 
     if (shownPlugin != selectedPlugin)
     {
+        if (s.isShowingPluginParameters())
+            repaintParamSource();
+
         shownPlugin = selectedPlugin;
         updateParamList();
+
+        if (s.isShowingPluginParameters())
+            repaintParamSource();
     }
 
     auto* plugin = Selectable::isAlive (shownPlugin) ? dynamic_cast<AudioFilter*> (shownPlugin) : nullptr;
@@ -672,41 +679,6 @@ void ExternalController::updateParameters()
         s.clearParameterSlot (i);
 }
 
-void ExternalController::changePluginProgram (int delta)
-{
-    if (shownPlugin == nullptr || ! Selectable::isAlive (shownPlugin))
-        return;
-
-    if (auto* vst = dynamic_cast<VSTPlugin*> (shownPlugin))
-    {
-        const int numPrograms = vst->getNumPrograms();
-
-        if (numPrograms > 1)
-            vst->setCurrentProgram (juce::jlimit (0, numPrograms - 1, vst->getCurrentProgram() + delta), true);
-    }
-}
-
-void ExternalController::repaintParamSource()
-{
-    // Plug-in tiles listen to their plug-in and repaint on its change notice.
-    if (shownPlugin != nullptr && Selectable::isAlive (shownPlugin))
-        if (auto* plugin = dynamic_cast<AudioFilter*> (shownPlugin))
-            plugin->changed();
-}
-
-void ExternalController::redrawTracks()
-{
-    if (surface == nullptr)
-        return;
-
-    auto& manager = surface->manager;
-    const int count = manager.getNumChannelTracks();
-
-    for (int channel = 0; channel < count; ++channel)
-        if (auto* t = manager.getChannelTrack (channel))
-            t->changed();
-}
-
 void ExternalController::updateAuxSends()
 {
     if (surface == nullptr || surface->editViewState == nullptr)
@@ -773,6 +745,42 @@ void ExternalController::updateMarkers()
 
     for (int i = numSent; i < s.numMarkerSlots; ++i)
         s.clearMarkerSlot (i);
+}
+
+void ExternalController::changePluginProgram (int delta)
+{
+    if (shownPlugin == nullptr || ! Selectable::isAlive (shownPlugin))
+        return;
+
+    if (auto* plugin = dynamic_cast<VSTPlugin*> (shownPlugin))
+    {
+        const int numPrograms = plugin->getNumPrograms();
+
+        if (numPrograms > 1)
+            plugin->setCurrentProgram (juce::jlimit (0, numPrograms - 1, plugin->getCurrentProgram() + delta), true);
+    }
+}
+
+void ExternalController::repaintParamSource()
+{
+    if (shownPlugin == nullptr || ! Selectable::isAlive (shownPlugin))
+        return;
+
+    if (auto* plugin = dynamic_cast<AudioFilter*> (shownPlugin))
+        if (auto* tile = AudioFilterComponent::findTileFor (plugin))
+            tile->updateColour();
+}
+
+void ExternalController::redrawTracks()
+{
+    if (surface == nullptr)
+        return;
+
+    auto& manager = surface->manager;
+
+    for (int ch = 0, n = manager.getNumChannelTracks(); ch < n; ++ch)
+        if (auto* t = manager.getChannelTrack (ch))
+            t->changed();
 }
 
 } // namespace quorvelle_engine

@@ -97,13 +97,15 @@ public:
     /** Sends the marker slots. */
     void updateMarkers();
 
-    /** Steps the shown external plug-in's program by delta, within its programs. */
+    /** Steps the program of the shown external plug-in by delta, within its programs. */
     void changePluginProgram (int delta);
 
-    /** Asks the user interface to repaint the tile of the shown plug-in. */
+    /** Has the plug-in tile that shows the parameter source redraw its marking. */
     void repaintParamSource();
 
-    /** Asks every channel track of the followed edit to repaint (its marking may change). */
+    /** Sends the change notice of every channel track of the followed edit, so that
+        their marking is drawn again.
+    */
     void redrawTracks();
 
     /** The first plug-in of a type in the track's list, or null. */

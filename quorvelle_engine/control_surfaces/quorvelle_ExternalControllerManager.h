@@ -39,10 +39,9 @@ public:
     static void midiDevicesChanged();
 
     /** Creates the controllers once the device manager exists (application start-up):
-        the hardware surfaces (Mackie C4, Tranzport, AlphaTrack, ReMOTE SL, in that order),
-        then the Automap surface, which exists on this platform only when its library
-        connects; then one user-mapped controller for each child of the user setting
-        "customMidiControllers", in order.
+        of the built-in ones only the Automap surface exists on this platform, and only
+        when its library connects; then one user-mapped controller for each child of the
+        user setting "customMidiControllers", in order.
     */
     void initialise();
 

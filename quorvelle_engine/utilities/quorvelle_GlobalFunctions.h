@@ -395,27 +395,6 @@ MidiEditorStrip* getMidiStripFor (quorvelle_engine::AudioTrack*);
 */
 bool keyPressedInHostedPluginWindow (const juce::KeyPress&);
 
-/** A key of a control surface (a key code of its own, no modifiers): the command that the
-    application's key mappings map to it is invoked asynchronously through the command
-    manager; false, and nothing done, when no command is mapped. Message thread.
-*/
-bool invokeCommandMappedToKey (const juce::KeyPress&);
-
-/** Hands the key press to the component that has the keyboard focus; nothing when no
-    component has it. Message thread.
-*/
-void sendKeyToFocusedComponent (const juce::KeyPress&);
-
-/** Fits the track heights of the current edit's window to its track area; nothing
-    without such a window. Message thread.
-*/
-void fitTracksOfCurrentEditToWindow();
-
-/** Flips whether the track rows show big input level meters and redraws every main
-    window. Message thread.
-*/
-void toggleBigInputLevelMeters();
-
 /** A key went down or up in the window of a hosted plug-in: the application's key
     mappings are told; true when they used it. Message thread.
 */

@@ -3,10 +3,14 @@
 // memory, and whatever would be shown to the user is recorded in TestCallouts.
 
 #include "quorvelle_TestSupport.h"
+#include <quorvelle_engine/utilities/quorvelle_CommandKeyCallouts.h>
+#include "quorvelle_TestCommandKeys.h"
 #include "quorvelle_TestPluginChooser.h"
+#include "quorvelle_TestEditWindow.h"
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterType.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_EditWindowCallouts.h>
 #include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
@@ -370,16 +374,15 @@ MidiEditorStrip* getMidiStripFor (quorvelle_engine::AudioTrack* track)
     return c.midiStrip;
 }
 
+juce::Array<juce::KeyPress> quorvelle_test::TestCommandKeys::offered;
+juce::Array<int> quorvelle_test::TestCommandKeys::mapped;
+
 bool invokeCommandMappedToKey (const juce::KeyPress& key)
 {
-    auto& c = TestCallouts::get();
-    c.surfaceKeysOffered.add (key);
-    return c.mappedSurfaceKeys.contains (key.getKeyCode());
+    quorvelle_test::TestCommandKeys::offered.add (key);
+    return quorvelle_test::TestCommandKeys::mapped.contains (key.getKeyCode());
 }
 
-void sendKeyToFocusedComponent (const juce::KeyPress& key)   { TestCallouts::get().keysToFocusedComponent.add (key); }
-void fitTracksOfCurrentEditToWindow()                         { ++TestCallouts::get().trackFits; }
-void toggleBigInputLevelMeters()                              { ++TestCallouts::get().bigMeterToggles; }
 
 bool keyPressedInHostedPluginWindow (const juce::KeyPress& key)
 {
@@ -470,6 +473,13 @@ int getMiddleCOctave()            { return testMiddleCOctave; }
 void setMiddleCOctave (int o)     { testMiddleCOctave = o; }
 
 bool shouldPlayMidiGuideNotes()   { return UserSettings::getInstance().getBool ("playMidiGuideNotes", true); }
+
+bool quorvelle_test::TestEditWindow::bigInputMetersShown = false;
+int quorvelle_test::TestEditWindow::trackAreaHeight = 0;
+
+bool areBigInputLevelMetersShown()              { return quorvelle_test::TestEditWindow::bigInputMetersShown; }
+void setBigInputLevelMetersShown (bool shown)   { quorvelle_test::TestEditWindow::bigInputMetersShown = shown; }
+int getCurrentTrackAreaHeight()                 { return quorvelle_test::TestEditWindow::trackAreaHeight; }
 
 // Bubbles have nowhere to go in engine tests.
 void BubbleController::showBubbleMessage (const juce::String&, juce::Component*, juce::Rectangle<int>, int) {}

@@ -120,11 +120,6 @@ void TestCallouts::reset()
     hostedWindowKeyStates.clear();
     hostedWindowKeyStateAnswer = false;
     editsShowing.clear();
-    surfaceKeysOffered.clear();
-    mappedSurfaceKeys.clear();
-    keysToFocusedComponent.clear();
-    trackFits = 0;
-    bigMeterToggles = 0;
     safeRecordDialogFor = nullptr;
     safeRecordDialogsShown = 0;
     previewVolumeFilterMaker = nullptr;

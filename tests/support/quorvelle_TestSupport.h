@@ -132,11 +132,6 @@ struct TestCallouts
     bool hostedWindowKeyAnswer = false;             // and its answer
     juce::Array<bool> hostedWindowKeyStates;        // flags given to keyStateChangedInHostedPluginWindow
     bool hostedWindowKeyStateAnswer = false;
-    juce::Array<juce::KeyPress> surfaceKeysOffered; // keys given to invokeCommandMappedToKey
-    juce::Array<int> mappedSurfaceKeys;             // key codes it answers true for
-    juce::Array<juce::KeyPress> keysToFocusedComponent;   // keys given to sendKeyToFocusedComponent
-    int trackFits = 0;                              // calls of fitTracksOfCurrentEditToWindow
-    int bigMeterToggles = 0;                        // calls of toggleBigInputLevelMeters
     juce::Array<int> editsShowing;                  // instance numbers isEditShowingOnScreen answers true for
     const quorvelle_engine::TransportControl* safeRecordDialogFor = nullptr;   // the transport whose safe-record window shows
     int safeRecordDialogsShown = 0;                 // windows opened by GlobalFunctions::SafeRecordDialog::show

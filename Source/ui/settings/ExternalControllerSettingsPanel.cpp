@@ -1,9 +1,14 @@
 // The "Control Surfaces" settings page.
 
 #include "ExternalControllerSettingsPanel.h"
+#include "ControlSurfacePanels.h"
 
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalController.h>
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
+#include <quorvelle_engine/control_surfaces/types/quorvelle_AlphaTrack.h>
+#include <quorvelle_engine/control_surfaces/types/quorvelle_MackieC4.h>
+#include <quorvelle_engine/control_surfaces/types/quorvelle_NovationRemoteSl.h>
+#include <quorvelle_engine/control_surfaces/types/quorvelle_Tranzport.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 #include "../ColourScheme.h"
@@ -15,6 +20,12 @@ using namespace quorvelle_engine;
 namespace
 {
     juce::String trans (const char* text)   { return juce::translate (text); }
+
+    // The panels of the hardware surfaces the page lists.
+    const SelectableClass::ClassInstance<ControlSurfaceSelectableClass, MackieC4> c4Registration;
+    const SelectableClass::ClassInstance<ControlSurfaceSelectableClass, NovationRemoteSl> remoteSlRegistration;
+    const SelectableClass::ClassInstance<ControlSurfaceSelectableClass, AlphaTrackControlSurface> alphaTrackRegistration;
+    const SelectableClass::ClassInstance<ControlSurfaceSelectableClass, TranzportControlSurface> tranzportRegistration;
 
     ExternalController* controllerAt (int row)
     {

@@ -14,6 +14,7 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include <quorvelle_engine/utilities/quorvelle_EditWindowCallouts.h>
 #include <quorvelle_engine/utilities/quorvelle_EngineActions.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_LogLine.h>
@@ -1011,9 +1012,9 @@ void MackieC4::runFunction (int pot)
         case 0:  EngineActions::showProjectScreen(); break;
         case 1:  EngineActions::showSettingsScreen(); break;
         case 2:  break;
-        case 3:  if (edit != nullptr) fitTracksOfCurrentEditToWindow(); break;
+        case 3:  if (view != nullptr && getCurrentTrackAreaHeight() > 0) view->rescaleTracksToFit (getCurrentTrackAreaHeight()); break;
         case 4:  if (view != nullptr) view->zoomToFitHorizontally(); break;
-        case 5:  toggleBigInputLevelMeters(); break;
+        case 5:  setBigInputLevelMetersShown (! areBigInputLevelMetersShown()); break;
         case 6:  EngineActions::toggleInputsPanel(); break;
         case 7:  EngineActions::togglePluginsPanel(); break;
         case 8:  if (view != nullptr) view->setLoopPlayback (! view->loopPlayback.get()); break;

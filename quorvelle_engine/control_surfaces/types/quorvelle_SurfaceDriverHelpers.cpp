@@ -126,6 +126,12 @@ juce::String getGainText (float decibels)
     return (decibels >= 0.0f ? "+" : "") + juce::String (decibels, 1) + " dB";
 }
 
+void sendKeyToFocusedComponent (const juce::KeyPress& key)
+{
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+        focused->keyPressed (key);
+}
+
 juce::String cleanTrackName (const juce::String& name, int firstChannel)
 {
     auto text = name;

@@ -60,6 +60,9 @@ namespace SurfaceDriverHelpers
     */
     juce::String getGainText (float decibels);
 
+    /** Hands a key press to the component with the keyboard focus; nothing without one. */
+    void sendKeyToFocusedComponent (const juce::KeyPress&);
+
     /** Keeps the letters, digits, space and the printable ASCII punctuation the small
         displays show; a name that is only the number firstChannel + 1 becomes "Track N".
     */

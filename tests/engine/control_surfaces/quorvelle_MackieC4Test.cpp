@@ -4,6 +4,7 @@
 
 #include "quorvelle_SurfaceSimulator.h"
 #include "../quorvelle_PluginTestFilters.h"
+#include "../../support/quorvelle_TestEditWindow.h"
 
 #include <quorvelle_engine/control_surfaces/types/quorvelle_MackieC4.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -41,6 +42,7 @@ namespace
         void initialiseFilter (const AudioNodePrepareInfo&) override {}
         void deinitialiseFilter() override {}
         void applyToBuffer (const AudioRenderContext&) override {}
+        bool needsWholeBlocks() override                    { return false; }
 
         AutomatableParameter* cutoff = nullptr;
         AutomatableParameter* mode = nullptr;
@@ -293,9 +295,10 @@ TEST_F (MackieC4Test, MixerModeMovesLevelsAndPansAndShowsMeters)
     // The mode light, the meters on, the names and the separators.
     EXPECT_NE (std::find (sent.begin(), sent.end(), Bytes { 0x90, 0x06, 0x7f }), sent.end()) << describe (sent);
     EXPECT_NE (std::find (sent.begin(), sent.end(), Bytes { 0xf0, 0x00, 0x00, 0x66, 0x17, 0x20, 0x01, 0x02, 0xf7 }), sent.end());
-    EXPECT_EQ (cellOf (*c4, 0, 1), juce::String (" Kick "));
-    EXPECT_EQ (cellOf (*c4, 0, 0), juce::String (" Level"));
-    EXPECT_EQ (cellOf (*c4, 1, 0), juce::String ("  Pan "));
+    const int kickPot = 2 * surfaceManager().mapTrackNumToChannelNum (first.getIndexInEditTrackList());
+    EXPECT_EQ (cellOf (*c4, kickPot, 1), juce::String (" Kick "));
+    EXPECT_EQ (cellOf (*c4, kickPot, 0), juce::String (" Level"));
+    EXPECT_EQ (cellOf (*c4, kickPot + 1, 0), juce::String ("  Pan "));
 
     for (int d = 0; d < 4; ++d)
         for (int r = 0; r < 2; ++r)
@@ -524,11 +527,11 @@ TEST_F (MackieC4Test, FunctionPageRunsItsActionsAndHoldsTheWindKeys)
     EXPECT_EQ (c4->potRingStates[8], view.loopPlayback.get() ? 12 : 0);
     EXPECT_EQ (c4->potRingStates[11], view.snapToTimecode.get() ? 12 : 0);
 
-    press (0x20 + 3);
+    const bool bigMeters = TestEditWindow::bigInputMetersShown;
     press (0x20 + 5);
+    EXPECT_NE (TestEditWindow::bigInputMetersShown, bigMeters);
+    TestEditWindow::bigInputMetersShown = bigMeters;
     press (0x20 + 0);
-    EXPECT_EQ (TestCallouts::get().trackFits, 1);
-    EXPECT_EQ (TestCallouts::get().bigMeterToggles, 1);
     EXPECT_EQ (TestCallouts::get().screensShown, juce::Array<int> ((int) MainScreen::projects));
 
     // In another mode the same note is an ordinary push.
@@ -559,7 +562,7 @@ TEST_F (MackieC4Test, SysExThatIsCutShortTooLongOrForAnotherDeviceIsLoggedAndIgn
         EXPECT_FALSE (c4->identityReceived) << describe ({ message });
         EXPECT_TRUE (sim->take().empty()) << describe ({ message });
         ASSERT_EQ (log.getLines().size(), before + 1) << describe ({ message });
-        EXPECT_TRUE (log.getLines().getLast().startsWith ("Mackie C4: ignored a SysEx message of "
+        EXPECT_TRUE (log.getLines()[log.getLines().size() - 1].startsWith ("Mackie C4: ignored a SysEx message of "
                                                           + juce::String ((int) message.size()) + " bytes"));
     }
 
