@@ -7,6 +7,7 @@
 
 #include <ui/settings/ControlSurfacePanels.h>
 #include <ui/settings/ExternalControllerSettingsPanel.h>
+#include <ui/LookAndFeelInstances.h>
 
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
 #include <quorvelle_engine/control_surfaces/types/quorvelle_AlphaTrack.h>
@@ -77,7 +78,8 @@ TEST_F (ControlSurfacePanelsTest, EveryHardwareSurfaceHasPortAndColourRows)
     for (auto* s : surfaces)
     {
         SCOPED_TRACE (s->surfaceName.toStdString());
-        SelectableList selection (s);
+        SelectableList selection;
+        selection.add (s);
         auto* panelClass = SelectableClassWithPropertyPanel::findPanelClassFor (selection);
         ASSERT_NE (dynamic_cast<ControlSurfaceSelectableClass*> (panelClass), nullptr);
 
@@ -90,7 +92,8 @@ TEST_F (ControlSurfacePanelsTest, RowsReadAndWriteTheControllersSettings)
 {
     auto& c4 = add<MackieC4>();
     auto& controller = *c4.owner;
-    SelectableList selection (&c4);
+    SelectableList selection;
+    selection.add (&c4);
     ControlSurfaceSelectableClass panel;
 
     auto get = [&] (const char* id) { return panel.getProperty (SelectableClassWithPropertyPanel::makeParams (selection, PropertyID (id), nullptr)); };
@@ -139,4 +142,30 @@ TEST_F (ControlSurfacePanelsTest, SelectingTheRowShowsTheSurfacesPanel)
         return page->getDetailComponentHolder()->getNumChildComponents() > 0
                 && findDescendantNamed (*page->getDetailComponentHolder(), "Input Device") != nullptr;
     }, 5000));
+
+    // Its rows are laid out inside the holder, one under the other.
+    auto& holder = *page->getDetailComponentHolder();
+    auto* input = findDescendantNamed (holder, "Input Device");
+    auto* output = findDescendantNamed (holder, "Output Device");
+    ASSERT_NE (output, nullptr);
+    const auto inputArea = holder.getLocalArea (input, input->getLocalBounds());
+    const auto outputArea = holder.getLocalArea (output, output->getLocalBounds());
+    EXPECT_FALSE (inputArea.isEmpty());
+    EXPECT_TRUE (holder.getLocalBounds().contains (inputArea)) << inputArea.toString();
+    EXPECT_GE (outputArea.getY(), inputArea.getBottom());
+
+    // The page as drawn in both schemes, for a look when QV_SHOT_DIR names a folder.
+    if (auto folder = juce::SystemStats::getEnvironmentVariable ("QV_SHOT_DIR", {}); folder.isNotEmpty())
+    {
+        for (bool light : { false, true })
+        {
+            LookAndFeelInstances::getInstance()->setLightColourScheme (light);
+            page->sendLookAndFeelChange();
+            const auto shot = page->createComponentSnapshot (page->getLocalBounds());
+            juce::File file (juce::File (folder).getChildFile (light ? "control-surface-panel-light.png" : "control-surface-panel.png"));
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            juce::PNGImageFormat().writeImageToStream (shot, out);
+        }
+    }
 }
