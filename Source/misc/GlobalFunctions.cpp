@@ -2,6 +2,7 @@
 // store, folders, names and the small helpers over the settings.
 
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_CommandKeyCallouts.h>
 #include <quorvelle_engine/utilities/quorvelle_EditWindowCallouts.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_SafeXmlParser.h>
@@ -631,3 +632,27 @@ juce::ReferenceCountedObjectPtr<quorvelle_engine::RackFilterType> createNewRackF
 }
 
 // findRackEditorWindowFor lives with the rack editor (ui/plugins/rack/RackEditorWindow.cpp).
+
+//==============================================================================
+// The command mapped to a control surface's own key.
+
+bool invokeCommandMappedToKey (const juce::KeyPress& key)
+{
+    auto* app = QuorvelleApp::getApp();
+
+    if (app == nullptr)
+        return false;
+
+    auto& commands = app->getCommandManager();
+
+    if (auto* mappings = commands.getKeyMappings())
+    {
+        if (const auto id = mappings->findCommandForKeyPress (key); id != 0)
+        {
+            commands.invoke (juce::ApplicationCommandTarget::InvocationInfo (id), true);
+            return true;
+        }
+    }
+
+    return false;
+}

@@ -1,6 +1,7 @@
 // One control surface's wrapper: device choice, settings, the incoming queue and the state it pushes.
 #include "quorvelle_ExternalController.h"
 #include "quorvelle_ExternalControllerManager.h"
+#include "types/quorvelle_NovationRemoteSl.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -199,7 +200,9 @@ void ExternalController::setBackChannelDevice (const juce::String& name)
 
 void ExternalController::midiInOutDevicesChanged()
 {
+    const auto inputBefore = connectedInputName, outputBefore = connectedOutputName;
     backChannelDevice = nullptr;
+    connectedInputName = {};
 
     if (auto* dm = DeviceManager::getInstanceIfExists())
     {
@@ -214,6 +217,7 @@ void ExternalController::midiInOutDevicesChanged()
             {
                 writeLogLine ("MIDI External controller assigned: " + physical->getName());
                 physical->setExternalController (this);
+                connectedInputName = physical->getName();
             }
             else if (physical->getExternalController() == this)
             {
@@ -238,6 +242,16 @@ void ExternalController::midiInOutDevicesChanged()
             }
         }
     }
+
+    connectedOutputName = backChannelDevice != nullptr ? backChannelDevice->getName() : juce::String();
+
+    // A device that went away while chosen (unplugged, or its driver gone) is reported;
+    // the surface is then left without it and the edit goes on as before.
+    if (inputBefore.isNotEmpty() && connectedInputName.isEmpty() && inputBefore.equalsIgnoreCase (midiInputDeviceName))
+        writeLogLine (surface->surfaceName + ": the MIDI input \"" + inputBefore + "\" is no longer there");
+
+    if (outputBefore.isNotEmpty() && connectedOutputName.isEmpty() && outputBefore.equalsIgnoreCase (backChannelDeviceName))
+        writeLogLine (surface->surfaceName + ": the MIDI output \"" + outputBefore + "\" is no longer there");
 
     initialiseAndPush();
 }
@@ -575,7 +589,9 @@ void ExternalController::updateParamList()
     if (plugin == nullptr)
         return;
 
-    constexpr int numNameEntries = 2;
+    // The ReMOTE SL keeps the first page of an external plug-in for its name entries.
+    const int numNameEntries = dynamic_cast<NovationRemoteSl*> (surface.get()) != nullptr
+                                 && dynamic_cast<VSTPlugin*> (plugin) != nullptr ? 6 : 2;
     const auto& pluginParameters = plugin->getAutomatableParameters();
     const int total = numNameEntries + pluginParameters.size();
 

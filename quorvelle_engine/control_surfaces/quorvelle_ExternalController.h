@@ -159,6 +159,9 @@ public:
     bool flagsOutputDevice = false;
 
 private:
+    /** The devices the last resolve found, to report one that goes away. */
+    juce::String connectedInputName, connectedOutputName;
+
     juce::String settingKey (const char* prefix) const;
     void initialiseAndPush();
     void detachFromInputs();

@@ -1,5 +1,9 @@
 // The control-surface manager: its controllers, the followed edit, channel mapping and event fan-out.
 #include "quorvelle_ExternalControllerManager.h"
+#include "types/quorvelle_AlphaTrack.h"
+#include "types/quorvelle_MackieC4.h"
+#include "types/quorvelle_NovationRemoteSl.h"
+#include "types/quorvelle_Tranzport.h"
 
 #include <quorvelle_engine/control_surfaces/quorvelle_CustomControlSurface.h>
 #include <quorvelle_engine/control_surfaces/types/quorvelle_MackieMCU.h>
@@ -112,8 +116,10 @@ void ExternalControllerManager::initialise()
 
     refreshXTOrder();
 
-    // The other hardware drivers, in this order: Mackie C4, Frontier Design Group
-    // Tranzport, Frontier Design Group AlphaTrack, Novation ReMOTE SL.
+    // The other hardware surfaces, after the Mackie unit and its extenders.
+    for (auto* surface : std::initializer_list<ControlSurface*> { new MackieC4 (*this), new TranzportControlSurface (*this),
+                                                                  new AlphaTrackControlSurface (*this), new NovationRemoteSl (*this) })
+        controllers.add (new ExternalController (surface));
 
     if (auto automap = NovationAutomap::createIfAvailable (*this))
         addController (std::move (automap));

@@ -3,6 +3,8 @@
 // memory, and whatever would be shown to the user is recorded in TestCallouts.
 
 #include "quorvelle_TestSupport.h"
+#include <quorvelle_engine/utilities/quorvelle_CommandKeyCallouts.h>
+#include "quorvelle_TestCommandKeys.h"
 #include "quorvelle_TestPluginChooser.h"
 #include "quorvelle_TestEditWindow.h"
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
@@ -371,6 +373,16 @@ MidiEditorStrip* getMidiStripFor (quorvelle_engine::AudioTrack* track)
     c.midiStripTracksAsked.add (track);
     return c.midiStrip;
 }
+
+juce::Array<juce::KeyPress> quorvelle_test::TestCommandKeys::offered;
+juce::Array<int> quorvelle_test::TestCommandKeys::mapped;
+
+bool invokeCommandMappedToKey (const juce::KeyPress& key)
+{
+    quorvelle_test::TestCommandKeys::offered.add (key);
+    return quorvelle_test::TestCommandKeys::mapped.contains (key.getKeyCode());
+}
+
 
 bool keyPressedInHostedPluginWindow (const juce::KeyPress& key)
 {

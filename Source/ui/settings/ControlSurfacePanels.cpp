@@ -8,8 +8,12 @@
 #include <quorvelle_engine/control_surfaces/quorvelle_CustomControlSurface.h>
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalController.h>
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
+#include <quorvelle_engine/control_surfaces/types/quorvelle_AlphaTrack.h>
+#include <quorvelle_engine/control_surfaces/types/quorvelle_MackieC4.h>
 #include <quorvelle_engine/control_surfaces/types/quorvelle_MackieMCU.h>
 #include <quorvelle_engine/control_surfaces/types/quorvelle_MackieXT.h>
+#include <quorvelle_engine/control_surfaces/types/quorvelle_NovationRemoteSl.h>
+#include <quorvelle_engine/control_surfaces/types/quorvelle_Tranzport.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_engine;
@@ -63,6 +67,10 @@ void registerControlSurfacePanelClasses()
 {
     static const SelectableClass::ClassInstance<MackieMCUSelectableClass, MackieMCU> mcu;
     static const SelectableClass::ClassInstance<ControlSurfaceSelectableClass, MackieXT> extender;
+    static const SelectableClass::ClassInstance<ControlSurfaceSelectableClass, MackieC4> c4;
+    static const SelectableClass::ClassInstance<ControlSurfaceSelectableClass, NovationRemoteSl> remoteSl;
+    static const SelectableClass::ClassInstance<ControlSurfaceSelectableClass, AlphaTrackControlSurface> alphaTrack;
+    static const SelectableClass::ClassInstance<ControlSurfaceSelectableClass, TranzportControlSurface> tranzport;
 }
 
 //==============================================================================

@@ -436,12 +436,14 @@ TEST_F (ControllerStartUpTest, StartUpMakesTheAutomapControllerWhenItsLibraryCon
     EXPECT_GE (created, 0);
     EXPECT_GT (loading, created);
 
-    // The Mackie unit comes first, the Automap surface after the hardware drivers.
-    ASSERT_EQ (manager.getNumControllers(), before + 2);
+    // The Mackie unit comes first, then the other hardware surfaces; the Automap surface is
+    // the last built-in one.
+    ASSERT_EQ (manager.getNumControllers(), before + 6);
     ASSERT_NE (NovationAutomap::getInstance(), nullptr);
     EXPECT_EQ (manager.getController (before)->surface->surfaceName, "Mackie Control Universal");
-    EXPECT_EQ (manager.getController (before + 1)->surface.get(), NovationAutomap::getInstance());
-    EXPECT_EQ (manager.getController (before + 1)->surface->surfaceName, "Novation Automap Universal");
+    auto* last = manager.getController (manager.getNumControllers() - 1);
+    EXPECT_EQ (last->surface.get(), NovationAutomap::getInstance());
+    EXPECT_EQ (last->surface->surfaceName, "Novation Automap Universal");
 
     manager.shutdown();
     EXPECT_EQ (manager.getNumControllers(), 0);
@@ -456,7 +458,10 @@ TEST_F (ControllerStartUpTest, WithoutTheAutomapLibraryStartUpMakesNoAutomapCont
     const auto lines = initialise();
     EXPECT_GE (lines.indexOf ("Creating Default Controllers..."), 0);
     EXPECT_GE (lines.indexOf ("Loading Custom Controllers..."), 0);
-    ASSERT_EQ (manager.getNumControllers(), before + 1);
+    ASSERT_EQ (manager.getNumControllers(), before + 5);
     EXPECT_EQ (manager.getController (before)->surface->surfaceName, "Mackie Control Universal");
     EXPECT_EQ (NovationAutomap::getInstance(), nullptr);
+
+    for (int i = before; i < manager.getNumControllers(); ++i)
+        EXPECT_EQ (dynamic_cast<NovationAutomap*> (manager.getController (i)->surface.get()), nullptr);
 }
