@@ -6,6 +6,8 @@
 #include "../PredefinedGraphics.h"
 #include "../QuorvelleLookAndFeelMethods.h"
 #include "../browser/BrowserPanel.h"
+#include "sidebar/GlobalNotifications.h"
+#include "sidebar/NotificationPanel.h"
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -188,7 +190,12 @@ EditSidePanel::EditSidePanel (StripWindow& w)
     setVisible (true);
 
     for (auto& name : getPaneNames())
-        addPane (name, name == "Files" ? new BrowserPanel (window.edit) : nullptr);
+        addPane (name, name == "Files" ? (Panel*) new BrowserPanel (window.edit)
+                     : name == "Notifications" ? (Panel*) new NotificationPanel()
+                     : nullptr);
+
+    // From the first side panel on, arriving notifications are announced.
+    GlobalNotifications::getInstance();
 }
 
 EditSidePanel::~EditSidePanel()
