@@ -325,6 +325,7 @@ juce::String DemoSongDialog::DownloadSongJob::downloadAndInstall()
     juce::int64 written = 0;
 
     {
+        archiveFile.getParentDirectory().createDirectory();
         juce::FileOutputStream out (archiveFile, 32768);
 
         if (! out.openedOk())

@@ -175,7 +175,22 @@ void GlobalNotifications::NotificationDisplay::addNotification (const juce::Valu
         startTimer (500);
     }
 
-    juce::Desktop::getInstance().getAnimator().animateComponent (this, getBounds (1), 1.0f, 750, false, 0.5, 0.5);
+    slideTo (getBounds (1), 1.0f, false);
+}
+
+void GlobalNotifications::NotificationDisplay::slideTo (juce::Rectangle<int> target, float alpha, bool useProxy)
+{
+    // Off the desktop (no display) there is nothing to animate, and no display for a
+    // proxy to be drawn on.
+    if (isOnDesktop())
+    {
+        juce::Desktop::getInstance().getAnimator().animateComponent (this, target, alpha, 750, useProxy, 0.5, 0.5);
+    }
+    else
+    {
+        setBounds (target);
+        setAlpha (alpha);
+    }
 }
 
 juce::Rectangle<int> GlobalNotifications::NotificationDisplay::getBounds (int placement) const
@@ -212,7 +227,7 @@ juce::Rectangle<int> GlobalNotifications::NotificationDisplay::getBounds (int pl
 
 void GlobalNotifications::NotificationDisplay::hide()
 {
-    juce::Desktop::getInstance().getAnimator().animateComponent (this, getBounds (2), 0.0f, 750, true, 0.5, 0.5);
+    slideTo (getBounds (2), 0.0f, true);
     owner.attemptToDelete (this);
 }
 

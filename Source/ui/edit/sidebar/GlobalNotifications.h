@@ -99,6 +99,7 @@ public:
         std::unique_ptr<Deleter> deleter;
 
     private:
+        void slideTo (juce::Rectangle<int> target, float alpha, bool useProxy);
         void buttonClicked (juce::Button*) override;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NotificationDisplay)

@@ -106,10 +106,12 @@ TEST_F (EditSidePanelTest, PanesThatAreNotBuiltAreDisabledAndANameWithoutAPaneSh
     for (int i = 0; i < p.paneButtons.size(); ++i)
     {
         SCOPED_TRACE (EditSidePanel::getPaneNames()[i]);
+        const bool built = i == paneButton ("Files") || i == paneButton ("Notifications");
         EXPECT_FALSE (p.paneButtons[i]->getToggleState());
-        EXPECT_EQ (p.paneButtons[i]->isEnabled(), i == paneButton ("Files"));
+        EXPECT_EQ (p.paneButtons[i]->isEnabled(), built);
+        EXPECT_EQ (p.panes[i] != nullptr, built);
 
-        if (i != paneButton ("Files"))
+        if (! built)
             EXPECT_TRUE (p.paneButtons[i]->getTooltip().isNotEmpty());
 
         if (p.panes[i] != nullptr)
@@ -120,6 +122,12 @@ TEST_F (EditSidePanelTest, PanesThatAreNotBuiltAreDisabledAndANameWithoutAPaneSh
     p.paneButtons[paneButton ("Files")]->triggerClick();
     EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return view().currentSidePanel.get() == "Files"; }, 2000));
     EXPECT_TRUE (p.panes[paneButton ("Files")]->isVisible());
+
+    // The notifications pane is one of them.
+    p.paneButtons[paneButton ("Notifications")]->triggerClick();
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return view().currentSidePanel.get() == "Notifications"; }, 2000));
+    EXPECT_TRUE (p.panes[paneButton ("Notifications")]->isVisible());
+    EXPECT_FALSE (p.panes[paneButton ("Files")]->isVisible());
 }
 
 TEST_F (EditSidePanelTest, TheTallAndTheCompactHeaderLayOutAsWorkedOut)
