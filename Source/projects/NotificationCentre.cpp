@@ -38,9 +38,7 @@ NotificationCentre::~NotificationCentre()
 
 NotificationCentre* NotificationCentre::getInstance()
 {
-    if (instance != nullptr)
-        return instance;
-
+    // Download jobs ask from their pool threads: the pointer is read under the lock.
     const juce::ScopedLock sl (getSingletonLock());
 
     if (instance == nullptr && ! instanceDeleted && ! creating)

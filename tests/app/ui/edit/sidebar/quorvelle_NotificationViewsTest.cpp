@@ -271,3 +271,31 @@ TEST_F (NotificationViewsTest, ThePaneRefreshesOncePerBurstAndClearAllEmptiesIt)
 
     EXPECT_GT (ink, 30);
 }
+
+TEST (MarketplaceAssetKindTest, ExtensionsAndFileReferencesGiveTheirKinds)
+{
+    using K = MarketplaceAssetKind;
+    const struct { const char* extension; K kind; } extensions[] =
+    {
+        { "zip", K::zip }, { ".zip", K::zip }, { "gzip", K::zip }, { "aif", K::audioFile }, { "rex", K::audioFile },
+        { "mp", K::audioFile }, { ".wav", K::audioFile }, { "component", K::plugin }, { ".vst3", K::plugin },
+        { "mpkg", K::pluginInstaller }, { "txt", K::unsupported }, { "WAV", K::unsupported }, { "", K::unsupported },
+    };
+
+    for (auto& c : extensions)
+        EXPECT_EQ (getMarketplaceAssetKind (c.extension), c.kind) << c.extension;
+
+    const struct { const char* reference; K kind; } references[] =
+    {
+        { "/plugins/Synth.vst3", K::plugin }, { "/plugins/NoExtension", K::unsupported }, { "~/Loops/kick.wav", K::audioFile },
+        { "AudioUnit:Synths/x", K::plugin }, { "VST3-Thing-1234", K::plugin }, { "QuorvelleInternal:Reverb", K::unsupported },
+    };
+
+    for (auto& c : references)
+        EXPECT_EQ (getAssetKindForFileReference (c.reference), c.kind) << c.reference;
+
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ (getAssetKindForTypeText (getAssetKindTypeText ((K) i)), (K) i);
+
+    EXPECT_EQ (getAssetKindTypeText (K::unsupported), "");
+}
