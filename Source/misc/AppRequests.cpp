@@ -138,16 +138,17 @@ namespace AppRequests
     {
         juce::String text, error;
 
+        // Logged as a plain line: a computer without a network is no fault of the program.
         if (! loadTextReply (url, usePost, text, error))
         {
-            juce::Logger::writeToLog ("*** ERROR: The reply of " + url.getDomain() + " was refused: " + error);
+            juce::Logger::writeToLog ("The reply of " + url.getDomain() + " was refused: " + error);
             return {};
         }
 
         auto parsed = quorvelle_engine::SafeXmlParser::parseText (text);
 
         if (parsed.xml == nullptr)
-            juce::Logger::writeToLog ("*** ERROR: The reply of " + url.getDomain() + " is not XML: " + parsed.error);
+            juce::Logger::writeToLog ("The reply of " + url.getDomain() + " was refused: it is not XML: " + parsed.error);
 
         return std::move (parsed.xml);
     }

@@ -61,7 +61,7 @@ namespace AppRequests
     bool loadTextReply (const juce::URL&, bool usePost, juce::String& text, juce::String& error);
 
     /** Loads the reply and parses it; null when loadTextReply fails, or the text is not
-        XML. A refused reply is logged with "*** ERROR: " and its reason. Blocks: never
+        XML. A refused reply is logged with its reason. Blocks: never
         call it on the message thread.
     */
     std::unique_ptr<juce::XmlElement> loadXmlReply (const juce::URL&, bool usePost);

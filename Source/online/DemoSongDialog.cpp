@@ -271,7 +271,7 @@ juce::ThreadPoolJob::JobStatus DemoSongDialog::GetSongListJob::runJob()
     juce::String text, error;
 
     if (! AppRequests::loadTextReply (AppRequests::createRequestURL ("getDemoSongs"), false, text, error))
-        juce::Logger::writeToLog ("*** ERROR: The demo song list was refused: " + error);
+        juce::Logger::writeToLog ("The demo song list was refused: " + error);
 
     if (! shouldExit())
         callBlocking ([this, text]

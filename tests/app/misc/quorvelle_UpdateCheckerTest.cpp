@@ -267,7 +267,7 @@ TEST_F (UpdateCheckerTest, RepliesThatCannotBeTrustedAreRefusedAsAFailedConnecti
         ASSERT_EQ (responder.boxes.size(), 1u) << c.name;
         EXPECT_EQ (responder.boxes[0].title, "Couldn't Reach 127.0.0.1") << c.name;
         EXPECT_TRUE (launched.isEmpty()) << c.name;
-        EXPECT_TRUE (log->getLines().joinIntoString ("\n").contains ("*** ERROR: The reply of 127.0.0.1")) << c.name;
+        EXPECT_TRUE (log->getLines().joinIntoString ("\n").contains ("The reply of 127.0.0.1 was refused: ")) << c.name;
     }
 }
 
