@@ -4,6 +4,9 @@
 
 pkg_check_modules (QV_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisfile vorbisenc ogg)
 pkg_check_modules (QV_SYSLIBS REQUIRED IMPORTED_TARGET zlib libpng libjpeg alsa jack freetype2 fontconfig)
+# JUCE's network code (juce::URL) runs over Debian's libcurl, which checks the server
+# certificates of https addresses against the system's certificate store.
+pkg_check_modules (QV_CURL REQUIRED IMPORTED_TARGET libcurl)
 
 add_library (quorvelle_juce STATIC)
 set_target_properties (quorvelle_juce PROPERTIES UNITY_BUILD OFF)
@@ -28,6 +31,7 @@ target_link_libraries (quorvelle_juce
         juce::juce_recommended_config_flags
         PkgConfig::QV_CODECS
         PkgConfig::QV_SYSLIBS
+        $<LINK_ONLY:PkgConfig::QV_CURL>
         Threads::Threads
         ${CMAKE_DL_LIBS}
         rt)
@@ -64,6 +68,18 @@ target_compile_definitions (quorvelle_juce
 target_include_directories (quorvelle_juce
     INTERFACE
         $<TARGET_PROPERTY:quorvelle_juce,INCLUDE_DIRECTORIES>)
+
+# Only juce_core.cpp reads JUCE_USE_CURL (no header does), so curl is switched on for that
+# one source, whose own options come after the target's definitions on its command line;
+# the "0" of the list above stays in the flags of every other object, which keeps them
+# (and the objects that the shared cache holds for them) as they are.
+get_target_property (QV_JUCE_CORE_SOURCES juce::juce_core INTERFACE_SOURCES)
+foreach (source ${QV_JUCE_CORE_SOURCES})
+    if (source MATCHES "juce_core\\.cpp$")
+        set_source_files_properties ("${source}" TARGET_DIRECTORY quorvelle_juce PROPERTIES
+                                     COMPILE_OPTIONS "-UJUCE_USE_CURL;-DJUCE_USE_CURL=1")
+    endif()
+endforeach()
 
 # JUCE's own sources are third-party code: keep their warnings out of our build logs.
 target_compile_options (quorvelle_juce PRIVATE -w)

@@ -5,6 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config ccache git
+  libcurl4-gnutls-dev ca-certificates libssl-dev openssl
   juce-modules-source
   libboost-dev libboost-date-time-dev
   libflac-dev libogg-dev libvorbis-dev zlib1g-dev libpng-dev libjpeg-dev

@@ -22,6 +22,11 @@ namespace AppRequests
     */
     juce::String getBaseURL();
 
+    /** Whether an address that a reply hands out may be downloaded from: https to any
+        host, plain http only to this computer (127.0.0.1 or localhost).
+    */
+    bool isAllowedDownloadAddress (const juce::URL&);
+
     /** The host name of the address in use ("www.quorvelle.com"). */
     juce::String getHostName();
 
@@ -30,12 +35,34 @@ namespace AppRequests
     */
     juce::URL createRequestURL (const juce::String& requestValue);
 
-    /** How long a connection may take to open. */
-    constexpr int connectionTimeoutMs = 15000;
+    /** The application property holding how long, in milliseconds, a request may wait
+        for its connection, and then for its next bytes, before it is given up; its
+        value when the property is absent or not positive.
+    */
+    constexpr const char* timeoutProperty = "webRequestTimeoutMs";
+    constexpr int defaultTimeoutMs = 15000;
 
-    /** Loads the reply and parses it; null when the connection fails or times out, the
-        server answers nothing or the text is not XML. Blocks: never call it on the
-        message thread.
+    /** The time-out in use (see timeoutProperty). */
+    int getTimeoutMs();
+
+    /** Replies longer than this are refused: no answer of the web interface comes near. */
+    constexpr int maxReplyBytes = 4 * 1024 * 1024;
+
+    /** The options every request of the application opens its stream with: the
+        parameters in the query string or in a POST body, and the time-out in use.
+    */
+    juce::URL::InputStreamOptions createStreamOptions (bool usePost);
+
+    /** Loads the whole reply as text. False, with the reason in `error`, when the
+        connection fails or times out (an https address whose certificate does not check
+        out among them), the server answers with another status than 200, or the reply
+        is longer than maxReplyBytes. Blocks: never call it on the message thread.
+    */
+    bool loadTextReply (const juce::URL&, bool usePost, juce::String& text, juce::String& error);
+
+    /** Loads the reply and parses it; null when loadTextReply fails, or the text is not
+        XML. A refused reply is logged with its reason. Blocks: never
+        call it on the message thread.
     */
     std::unique_ptr<juce::XmlElement> loadXmlReply (const juce::URL&, bool usePost);
 }

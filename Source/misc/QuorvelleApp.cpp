@@ -15,6 +15,7 @@
 #include "TemporaryEditFolders.h"
 #include "UIInteraction.h"
 #include "UpdateChecker.h"
+#include "../projects/NotificationCentre.h"
 #include "XdgFolders.h"
 #include "../ui/ColourScheme.h"
 #include "../ui/LookAndFeelInstances.h"
@@ -396,6 +397,7 @@ void QuorvelleApp::shutdown()
 
     PreviewVolume::deleteInstance();
     PluginThumbClasses::PluginThumbCache::deleteInstance();
+    NotificationCentre::deleteInstance();   // saves the notifications file
     GlobalFunctions::saveSettings();
     GlobalFunctions::PropsFileHolder::deleteInstance();
 

@@ -7,6 +7,8 @@
 #include "../QuorvelleLookAndFeelMethods.h"
 #include "../browser/BrowserPanel.h"
 #include "sidebar/ClipboardPanel.h"
+#include "sidebar/GlobalNotifications.h"
+#include "sidebar/NotificationPanel.h"
 #include "sidebar/SearchPanel.h"
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -192,8 +194,12 @@ EditSidePanel::EditSidePanel (StripWindow& w)
     for (auto& name : getPaneNames())
         addPane (name, name == "Files" ? (Panel*) new BrowserPanel (window.edit)
                      : name == "Search" ? (Panel*) new SearchPanel (window.viewState, window.filePreviewSet)
+                     : name == "Notifications" ? (Panel*) new NotificationPanel()
                      : name == "Clipboard" ? (Panel*) new ClipboardPanel()
                      : nullptr);
+
+    // From the first side panel on, arriving notifications are announced.
+    GlobalNotifications::getInstance();
 }
 
 EditSidePanel::~EditSidePanel()

@@ -1,6 +1,10 @@
 // The projects tab of a main window.
 
 #include "ProjectTab.h"
+#include "../projects/FirstRunComponent.h"
+#include "../widgets/StandardButton.h"
+#include "../../misc/SetupTasks.h"
+#include "../../online/DemoSongDialog.h"
 #include "../projects/ProjectListComponent.h"
 #include "../projects/FirstProjectPanel.h"
 #include "../propertypanels/DetailComponentHolder.h"
@@ -38,6 +42,8 @@ ProjectTab::~ProjectTab()
     listRoot.removeListener (this);
     selectionManager.deselectAll();
     detailHolder = nullptr;
+    demoSongsButton = nullptr;
+    firstRunPanel = nullptr;
     firstProjectPanel = nullptr;
     mediaList = nullptr;
     projectList = nullptr;
@@ -52,6 +58,8 @@ void ProjectTab::createComponents()
 {
     selectionManager.deselectAll();
     detailHolder = nullptr;
+    demoSongsButton = nullptr;
+    firstRunPanel = nullptr;
     firstProjectPanel = nullptr;
     mediaList = nullptr;
     projectList = nullptr;
@@ -64,6 +72,15 @@ void ProjectTab::createComponents()
 
     firstProjectPanel = std::make_unique<FirstProjectPanel>();
     addChildComponent (*firstProjectPanel);
+
+    firstRunPanel = std::make_unique<FirstRunComponent>();
+    addAndMakeVisible (*firstRunPanel);
+
+    demoSongsButton = std::make_unique<StandardButton> (TRANS("Download demo songs"), 3,
+                                                        TRANS("Download example projects from the Quorvelle website"));
+    demoSongsButton->onClick = [] { DemoSongDialog::show(); };
+    addAndMakeVisible (*demoSongsButton);
+    SetupTaskManager::getInstance()->attachTaskComponent (6, demoSongsButton.get());
 
     detailHolder = std::make_unique<DetailComponentHolder> (selectionManager);
     addAndMakeVisible (*detailHolder);
@@ -149,6 +166,19 @@ void ProjectTab::resized()
 
     auto left = area.removeFromLeft (getTreeColumnWidth (area.getWidth()));
     area.removeFromLeft (gap);
+
+    // Under the tree: the first-run tasks (at most half the column) and the demo songs.
+    if (demoSongsButton != nullptr)
+    {
+        demoSongsButton->setBounds (left.removeFromBottom (24));
+        left.removeFromBottom (gap);
+    }
+
+    if (firstRunPanel != nullptr)
+    {
+        firstRunPanel->setBounds (left.removeFromBottom (juce::jmin (FirstRunComponent::getPreferredHeight(), left.getHeight() / 2)));
+        left.removeFromBottom (gap);
+    }
 
     if (projectList != nullptr)
         projectList->setBounds (left);

@@ -9,6 +9,8 @@
 
 class ProjectListComponent;
 class FirstProjectPanel;
+class FirstRunComponent;
+class StandardButton;
 class DetailComponentHolder;
 
 //==============================================================================
@@ -42,6 +44,14 @@ public:
 
     /** The panel that offers to make a project while the list holds none. */
     FirstProjectPanel* getFirstProjectPanel() const noexcept    { return firstProjectPanel.get(); }
+
+    /** The first-run tasks under the projects tree. */
+    FirstRunComponent* getFirstRunPanel() const noexcept        { return firstRunPanel.get(); }
+
+    /** The "Download demo songs" button under the first-run tasks (it opens the demo
+        song dialog and stands for the demo-song task).
+    */
+    StandardButton* getDemoSongsButton() const noexcept         { return demoSongsButton.get(); }
 
     /** Hands the project (or none) to the media list, which then shows its items. */
     void showProjectInMediaList (quorvelle_engine::Project::Ptr);
@@ -90,6 +100,8 @@ private:
     std::unique_ptr<ProjectListComponent> projectList;
     std::unique_ptr<juce::Component> mediaList;
     std::unique_ptr<FirstProjectPanel> firstProjectPanel;
+    std::unique_ptr<FirstRunComponent> firstRunPanel;
+    std::unique_ptr<StandardButton> demoSongsButton;
     std::unique_ptr<DetailComponentHolder> detailHolder;
     quorvelle_engine::Project::Ptr shownProject;
     juce::Array<FoundItems> addedItems;

@@ -10,7 +10,9 @@
 #include "../../commands/MacrosManager.h"
 #include "../../commands/QuorvelleCommandManager.h"
 #include "../../misc/QuorvelleApp.h"
+#include "../../misc/SetupTasks.h"
 #include "../../misc/UpdateChecker.h"
+#include "../../online/DemoSongDialog.h"
 
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 
@@ -81,6 +83,8 @@ void TabWithMenu::showHelpMenu (const juce::String& commandName)
         showMacrosMenu();
     else if (isCommand (commandName, "Clipboard"))
         createEditOpsMenu();
+    else if (isCommand (commandName, "Get Demo Songs..."))
+        DemoSongDialog::show();
 }
 
 void TabWithMenu::showTabHelpMenu()
@@ -92,11 +96,17 @@ void TabWithMenu::showTabHelpMenu()
     if (menu.getNumItems() > 0)
         menu.addSeparator();
 
+    menu.addItem (quickStartGuideItem, TRANS("Show the quick start guide"));
     menu.addItem (checkForUpdatesItem, TRANS("Check for updates"));
+    menu.addItem (demoSongsItem, TRANS("Get Demo Songs"));
     const int result = showMenuAtButtonUnderMouse (menu);
 
-    if (result == checkForUpdatesItem)
+    if (result == quickStartGuideItem)
+        showQuickStartGuide();
+    else if (result == checkForUpdatesItem)
         UpdateChecker::startUpdateCheck (true);
+    else if (result == demoSongsItem)
+        DemoSongDialog::show();
     else if (result != 0 && window != nullptr)
         window->menuItemSelected (result, 0);
 }

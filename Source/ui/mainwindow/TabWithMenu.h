@@ -61,7 +61,7 @@ public:
     void createEditOpsMenu();
 
     /** The help menu's own item, after the window's items. */
-    static constexpr int checkForUpdatesItem = 100;
+    static constexpr int checkForUpdatesItem = 100, quickStartGuideItem = 101, demoSongsItem = 102;
 
     /** The items of the edit-operations menu. */
     enum EditOpsMenuItem { cutItem = 1, copyItem, pasteItem, deleteItem, deselectAllItem };

@@ -1,8 +1,10 @@
-// The update check against a web server of the test's own on this computer: the
-// request it sends, what it shows for each reply, silencing a version and opening the
-// download page; and the address rules of the web interface.
+// The update check against a web server of the test's own on this computer (https
+// with a certificate the test makes): the request it sends, what it shows for each
+// reply, refused replies, silencing a version and opening the download page; and the
+// address rules of the web interface.
 
 #include "../quorvelle_AppTestSupport.h"
+#include "../quorvelle_LocalHttpsServer.h"
 
 #include <misc/AppRequests.h>
 #include <misc/Launcher.h>
@@ -17,95 +19,13 @@ using namespace quorvelle_app_test;
 
 namespace
 {
-    /** An HTTP server on 127.0.0.1 that answers every request with one reply text. It
-        serves at most a few requests, gives up on a silent client after a while, and
-        stops when the object goes.
-    */
-    struct LocalWebServer
+    /** A web server of the test's own that answers every request with one reply text. */
+    struct LocalWebServer  : public LocalHttpsServer
     {
-        explicit LocalWebServer (juce::String replyBody) : body (std::move (replyBody))
+        explicit LocalWebServer (juce::String replyBody, Certificate certificate = Certificate::trusted)
+            : LocalHttpsServer ([replyBody] (const HttpRequest&) { return HttpReply::text (replyBody); }, certificate)
         {
-            for (int p = 18700; p < 18800 && port == 0; ++p)
-                if (listener.createListener (p, "127.0.0.1"))
-                    port = p;
-
-            if (port != 0)
-                thread = std::thread ([this] { serve(); });
         }
-
-        ~LocalWebServer()
-        {
-            stop = true;
-            listener.close();
-
-            if (thread.joinable())
-                thread.join();
-        }
-
-        juce::String getBaseURL() const     { return "http://127.0.0.1:" + juce::String (port); }
-
-        juce::StringArray getRequests()
-        {
-            std::lock_guard<std::mutex> l (mutex);
-            return requests;
-        }
-
-        void serve()
-        {
-            for (int served = 0; served < 4 && ! stop; ++served)
-            {
-                std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
-
-                if (client == nullptr || stop)
-                    return;
-
-                juce::String request;
-                char buffer[4096];
-                const auto end = juce::Time::getMillisecondCounter() + 5000;
-
-                // The headers, then as much body as they announce.
-                while (juce::Time::getMillisecondCounter() < end)
-                {
-                    if (client->waitUntilReady (true, 100) != 1)
-                        continue;
-
-                    const int n = client->read (buffer, (int) sizeof (buffer), false);
-
-                    if (n <= 0)
-                        break;
-
-                    request += juce::String::fromUTF8 (buffer, n);
-                    const int headerEnd = request.indexOf ("\r\n\r\n");
-
-                    if (headerEnd >= 0)
-                    {
-                        const auto headers = request.substring (0, headerEnd).toLowerCase();
-                        const int length = headers.fromFirstOccurrenceOf ("content-length:", false, false).trim().getIntValue();
-
-                        if (request.length() - (headerEnd + 4) >= length)
-                            break;
-                    }
-                }
-
-                {
-                    std::lock_guard<std::mutex> l (mutex);
-                    requests.add (request);
-                }
-
-                const auto utf8 = body.toStdString();
-                const auto reply = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: "
-                                     + std::to_string (utf8.size()) + "\r\nConnection: close\r\n\r\n" + utf8;
-                client->write (reply.data(), (int) reply.size());
-            }
-        }
-
-        juce::String body;
-        juce::StreamingSocket listener;
-        int port = 0;
-        std::atomic<bool> stop { false };
-        std::thread thread;
-        std::mutex mutex;
-        juce::StringArray requests;
     };
 
     /** A responder that also ticks (or not) the box of a question with one. */
@@ -247,7 +167,7 @@ TEST_F (UpdateCheckerTest, TheRequestIsAPostOfTheMajorVersionAndEachReplyGetsIts
     for (auto& c : cases)
     {
         LocalWebServer server (c.reply);
-        ASSERT_NE (server.port, 0);
+        ASSERT_TRUE (server.isRunning());
         GlobalFunctions::setProperty (AppRequests::baseURLProperty, server.getBaseURL());
 
         if (c.silencedVersion != 0)
@@ -263,8 +183,10 @@ TEST_F (UpdateCheckerTest, TheRequestIsAPostOfTheMajorVersionAndEachReplyGetsIts
 
         const auto requests = server.getRequests();
         ASSERT_EQ (requests.size(), 1) << c.reply;
-        EXPECT_TRUE (requests[0].startsWith ("POST /api/apprequests.php ")) << requests[0];
-        EXPECT_TRUE (requests[0].endsWith ("request=versionQ7")) << requests[0];
+        EXPECT_EQ (requests[0].method, "POST");
+        EXPECT_EQ (requests[0].path, "/api/apprequests.php");
+        EXPECT_EQ (requests[0].query, "");
+        EXPECT_EQ (requests[0].body, "request=versionQ7");
 
         juce::StringArray titles;
 
@@ -280,6 +202,72 @@ TEST_F (UpdateCheckerTest, TheRequestIsAPostOfTheMajorVersionAndEachReplyGetsIts
             EXPECT_EQ (responder.boxes[0].buttons, juce::StringArray ({ "Later", "Download" }));
             EXPECT_TRUE (responder.boxes[0].message.contains ("download v7.")) << responder.boxes[0].message;
         }
+    }
+}
+
+TEST_F (UpdateCheckerTest, RepliesThatCannotBeTrustedAreRefusedAsAFailedConnection)
+{
+    using Certificate = LocalHttpsServer::Certificate;
+    const juce::String newer = "<QUORVELLE_VERSION version=\"9.0\" url=\"https://get.example.org/9.0\"/>";
+
+    // Each reply would announce a newer version if it were taken.
+    const struct { const char* name; Certificate certificate; std::function<HttpReply()> reply; } cases[] =
+    {
+        { "bad certificate", Certificate::untrusted, [&] { return HttpReply::text (newer); } },
+        { "server error", Certificate::trusted, [&] { return HttpReply::text (newer, 500); } },
+        { "cut short", Certificate::trusted, [&]
+          {
+              HttpReply r;
+              r.announcedLength = 4096;
+              r.writeBody = [newer] (BodyWriter& w) { w.write (newer.toRawUTF8(), newer.getNumBytesAsUTF8()); };
+              return r;
+          } },
+        { "1 GB", Certificate::trusted, [&]
+          {
+              HttpReply r;
+              r.announcedLength = (juce::int64) 1 << 30;
+              r.writeBody = [newer] (BodyWriter& w)
+              {
+                  // The version first, then spaces that would still parse, made as they go.
+                  if (! w.write (newer.toRawUTF8(), newer.getNumBytesAsUTF8()))
+                      return;
+
+                  const std::vector<char> spaces (65536, ' ');
+
+                  for (juce::int64 sent = 0; sent < ((juce::int64) 1 << 30); sent += (juce::int64) spaces.size())
+                      if (! w.write (spaces.data(), spaces.size()))
+                          return;
+              };
+              return r;
+          } },
+        { "silent for 60 s", Certificate::trusted, [&]
+          {
+              auto r = HttpReply::text (newer);
+              r.delayBeforeHeadersMs = 60000;
+              return r;
+          } },
+    };
+
+    // The time-out is a setting; lowered here so that the silent server is given up soon.
+    GlobalFunctions::setProperty (AppRequests::timeoutProperty, 1000);
+
+    for (auto& c : cases)
+    {
+        LocalHttpsServer server ([&c] (const HttpRequest&) { return c.reply(); }, c.certificate);
+        ASSERT_TRUE (server.isRunning());
+        GlobalFunctions::setProperty (AppRequests::baseURLProperty, server.getBaseURL());
+        responder.boxes.clear();
+        log.reset();
+        log = std::make_unique<CapturingLogger>();
+        const auto started = juce::Time::getMillisecondCounter();
+
+        ASSERT_TRUE (runCheck (true)) << c.name;
+
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 15000u) << c.name;
+        ASSERT_EQ (responder.boxes.size(), 1u) << c.name;
+        EXPECT_EQ (responder.boxes[0].title, "Couldn't Reach 127.0.0.1") << c.name;
+        EXPECT_TRUE (launched.isEmpty()) << c.name;
+        EXPECT_TRUE (log->getLines().joinIntoString ("\n").contains ("The reply of 127.0.0.1 was refused: ")) << c.name;
     }
 }
 

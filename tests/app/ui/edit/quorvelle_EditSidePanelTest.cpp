@@ -103,7 +103,7 @@ TEST_F (EditSidePanelTest, PanesThatAreNotBuiltAreDisabledAndANameWithoutAPaneSh
 
     EXPECT_EQ (p.getCurrentPane(), nullptr);
 
-    const juce::StringArray built { "Files", "Search", "Clipboard" };
+    const juce::StringArray built { "Files", "Search", "Notifications", "Clipboard" };
 
     for (int i = 0; i < p.paneButtons.size(); ++i)
     {
@@ -126,6 +126,12 @@ TEST_F (EditSidePanelTest, PanesThatAreNotBuiltAreDisabledAndANameWithoutAPaneSh
     p.paneButtons[paneButton ("Files")]->triggerClick();
     EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return view().currentSidePanel.get() == "Files"; }, 2000));
     EXPECT_TRUE (p.panes[paneButton ("Files")]->isVisible());
+
+    // The notifications pane is one of them.
+    p.paneButtons[paneButton ("Notifications")]->triggerClick();
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return view().currentSidePanel.get() == "Notifications"; }, 2000));
+    EXPECT_TRUE (p.panes[paneButton ("Notifications")]->isVisible());
+    EXPECT_FALSE (p.panes[paneButton ("Files")]->isVisible());
 }
 
 TEST_F (EditSidePanelTest, TheTallAndTheCompactHeaderLayOutAsWorkedOut)

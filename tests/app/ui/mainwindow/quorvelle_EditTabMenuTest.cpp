@@ -264,7 +264,7 @@ TEST_F (EditTabMenuTest, TheTabsOwnCommandsComeFirstAndTheRestGoToTheTabBase)
 
 TEST_F (EditTabMenuTest, TheHelpMenuChecksForUpdatesWhenAsked)
 {
-    // Outside a window the menu has only its own item. Nothing listens on port 1 of
+    // Outside a window the menu has only its own items. Nothing listens on port 1 of
     // this computer, so the check the user asked for reports that it could not connect.
     GlobalFunctions::setProperty (AppRequests::baseURLProperty, "http://127.0.0.1:1");
     responder.menuAnswers.push_back (TabWithMenu::checkForUpdatesItem);
@@ -276,7 +276,7 @@ TEST_F (EditTabMenuTest, TheHelpMenuChecksForUpdatesWhenAsked)
         pumpMessages (20);
 
     ASSERT_EQ (responder.menusShown.size(), 1u);
-    EXPECT_EQ (responder.menusShown[0], juce::StringArray ({ "Check for updates" }));
+    EXPECT_EQ (responder.menusShown[0], juce::StringArray ({ "Show the quick start guide", "Check for updates", "Get Demo Songs" }));
     ASSERT_EQ (responder.boxes.size(), 1u);
     EXPECT_EQ (responder.boxes[0].title, "Couldn't Reach 127.0.0.1");
 
