@@ -53,15 +53,15 @@ namespace DroppedFileImport
             return TRANS("it holds no audio");
 
         // Headers can claim more samples than the file holds: a file cut short in copying
-        // still opens. Its last frames must be there.
+        // still opens (its readers deliver only the frames that are there). All the frames
+        // its header claims must be there.
         if (auto* format = formats->findReadableFormatForFile (f))
         {
-            if (auto mapped = AudioFileChecks::createMappedReader (*format, f))
-            {
-                if (! mapped->mapEntireFile()
-                     || mapped->getMappedSection().getEnd() < mapped->lengthInSamples)
+            juce::int64 framesClaimed = 0;
+
+            if (auto checked = AudioFileChecks::createReader (*format, f, nullptr, &framesClaimed))
+                if (framesClaimed > checked->lengthInSamples)
                     return TRANS("it is truncated");
-            }
         }
 
         return {};

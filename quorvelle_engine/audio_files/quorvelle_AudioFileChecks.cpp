@@ -65,7 +65,18 @@ namespace
         return tag == 0x674f || tag == 0x6750 || tag == 0x6751 || tag == 0x676f || tag == 0x6770 || tag == 0x6771;
     }
 
-    juce::String findWavProblem (juce::InputStream& in, juce::int64 total, bool& holdsVorbis)
+    /** What the walk of a file's chunks found besides its problems. */
+    struct Layout
+    {
+        bool littleEndianSamples = true;
+
+        /** Where the framework's reader takes the first frame to start (its last "data"
+            or "SSND" chunk), or -1 when the file has none.
+        */
+        juce::int64 soundStart = -1;
+    };
+
+    juce::String findWavProblem (juce::InputStream& in, juce::int64 total, bool& holdsVorbis, Layout& layout)
     {
         juce::BufferedInputStream s (&in, 4096, false);
         const auto base = s.getPosition();
@@ -94,6 +105,9 @@ namespace
 
             if (id == littleEndianName ("fmt ") && length >= 2 && isVorbisFormatTag ((juce::uint16) s.readShort()))
                 holdsVorbis = true;
+
+            if (id == littleEndianName ("data"))
+                layout.soundStart = pos + 8;
 
             pos = end + (length & 1);
         }
@@ -147,8 +161,9 @@ namespace
         it would use unset) or a description of frames without sound data (whose position
         it would use unset). Sets the byte order of the samples of a file without problems.
     */
-    juce::String findAiffProblem (juce::InputStream& in, juce::int64 total, bool& littleEndianSamples)
+    juce::String findAiffProblem (juce::InputStream& in, juce::int64 total, Layout& layout)
     {
+        auto& littleEndianSamples = layout.littleEndianSamples;
         juce::BufferedInputStream s (&in, 4096, false);
         const auto base = s.getPosition();
 
@@ -197,9 +212,12 @@ namespace
                 if (length < 8 || body + 8 > total)
                     return "its \"SSND\" chunk is cut short";
 
-                if (s.readIntBigEndian() < 0)
+                const int offset = s.readIntBigEndian();
+
+                if (offset < 0)
                     return "its sound data would start before its \"SSND\" chunk";
 
+                layout.soundStart = body + 8 + offset;
                 hasData = true;
             }
             else if (id == bigEndianName ("FVER"))
@@ -348,9 +366,11 @@ namespace
         */
         AlignedMappedReader (const juce::MemoryMappedAudioFormatReader& layout, bool littleEndianSamples, bool unsignedBytes)
             : MemoryMappedAudioFormatReader (layout.getFile(), layout, MappedLayout::dataStart (layout),
-                                             MappedLayout::dataBytes (layout), MappedLayout::frameSize (layout)),
+                                             heldBytes (layout), MappedLayout::frameSize (layout)),
               littleEndian (littleEndianSamples), unsigned8 (unsignedBytes)
         {
+            // A header may claim more frames than the file holds: the rest is not there.
+            lengthInSamples = std::min (lengthInSamples, dataLength / bytesPerFrame);
         }
 
         bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
@@ -402,6 +422,13 @@ namespace
         }
 
     private:
+        /** The bytes of sound data that the layout claims and the file holds. */
+        static juce::int64 heldBytes (const juce::MemoryMappedAudioFormatReader& layout)
+        {
+            const auto start = MappedLayout::dataStart (layout);
+            return std::min (MappedLayout::dataBytes (layout), std::max ((juce::int64) 0, layout.getFile().getSize() - start));
+        }
+
         // Checked readers have at most 64 channels of 4 bytes: a copy holds 16 frames or more.
         static constexpr int copySize = 4096;
         const bool littleEndian, unsigned8;
@@ -489,54 +516,80 @@ juce::String AudioFileChecks::findMappedReaderProblem (const juce::MemoryMappedA
     return {};
 }
 
+namespace
+{
+    juce::String findLayoutProblemOf (const juce::AudioFormat& format, juce::InputStream& in, Layout& layout)
+    {
+        CRASH_TRACER;
+        const auto start = in.getPosition();
+        const auto total = in.getTotalLength();
+        juce::String problem;
+
+        if (total >= 0)
+        {
+            if (dynamic_cast<const juce::WavAudioFormat*> (&format) != nullptr)
+            {
+                bool holdsVorbis = false;
+                problem = findWavProblem (in, total, holdsVorbis, layout);
+
+                // The Ogg reader then reads the file from its start.
+                if (problem.isEmpty() && holdsVorbis)
+                {
+                    in.setPosition (start);
+                    problem = findOggProblem (in);
+                }
+            }
+            else if (dynamic_cast<const juce::AiffAudioFormat*> (&format) != nullptr)
+                problem = findAiffProblem (in, total, layout);
+            else if (dynamic_cast<const juce::OggVorbisAudioFormat*> (&format) != nullptr)
+                problem = findOggProblem (in);
+        }
+
+        in.setPosition (start);
+        return problem;
+    }
+
+    /** The most whole frames of the reader's samples that the file's bytes from the
+        given position on can hold.
+    */
+    juce::int64 framesHeld (const juce::AudioFormatReader& r, juce::int64 fileBytes, juce::int64 soundStart) noexcept
+    {
+        const auto frameBytes = (juce::int64) r.numChannels * (juce::int64) ((r.bitsPerSample + 7) / 8);
+        return frameBytes > 0 ? std::max ((juce::int64) 0, fileBytes - soundStart) / frameBytes : 0;
+    }
+}
+
 juce::String AudioFileChecks::findLayoutProblem (const juce::AudioFormat& format, juce::InputStream& in)
 {
-    bool littleEndianSamples = true;
-    return findLayoutProblem (format, in, littleEndianSamples);
+    Layout layout;
+    return findLayoutProblemOf (format, in, layout);
 }
 
 juce::String AudioFileChecks::findLayoutProblem (const juce::AudioFormat& format, juce::InputStream& in,
                                                  bool& littleEndianSamples)
 {
-    CRASH_TRACER;
-    const auto start = in.getPosition();
-    const auto total = in.getTotalLength();
-    juce::String problem;
+    Layout layout;
+    layout.littleEndianSamples = littleEndianSamples;
+    auto problem = findLayoutProblemOf (format, in, layout);
 
-    if (total >= 0)
-    {
-        if (dynamic_cast<const juce::WavAudioFormat*> (&format) != nullptr)
-        {
-            bool holdsVorbis = false;
-            problem = findWavProblem (in, total, holdsVorbis);
+    if (problem.isEmpty())
+        littleEndianSamples = layout.littleEndianSamples;
 
-            // The Ogg reader then reads the file from its start.
-            if (problem.isEmpty() && holdsVorbis)
-            {
-                in.setPosition (start);
-                problem = findOggProblem (in);
-            }
-        }
-        else if (dynamic_cast<const juce::AiffAudioFormat*> (&format) != nullptr)
-            problem = findAiffProblem (in, total, littleEndianSamples);
-        else if (dynamic_cast<const juce::OggVorbisAudioFormat*> (&format) != nullptr)
-            problem = findOggProblem (in);
-    }
-
-    in.setPosition (start);
     return problem;
 }
 
 std::unique_ptr<juce::AudioFormatReader> AudioFileChecks::createReader (juce::AudioFormat& format,
                                                                         std::unique_ptr<juce::InputStream> in,
-                                                                        juce::String* problem)
+                                                                        juce::String* problem, juce::int64* framesClaimed)
 {
     CRASH_TRACER;
 
     if (in == nullptr)
         return {};
 
-    auto reason = findLayoutProblem (format, *in);
+    Layout layout;
+    const auto fileBytes = in->getTotalLength();
+    auto reason = findLayoutProblemOf (format, *in, layout);
     std::unique_ptr<juce::AudioFormatReader> reader;
 
     if (reason.isEmpty())
@@ -557,18 +610,27 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileChecks::createReader (juce::Au
         return {};
     }
 
+    if (framesClaimed != nullptr)
+        *framesClaimed = reader->lengthInSamples;
+
+    // A header may claim far more frames than follow it (a data chunk of 4 GB in a file
+    // of 48 bytes): the reader would deliver them all as silence, and whoever reads the
+    // whole file (an encoder, a render, a proxy) would work through every one.
+    if (layout.soundStart >= 0 && isRawSampleReader (*reader))
+        reader->lengthInSamples = std::min (reader->lengthInSamples, framesHeld (*reader, fileBytes, layout.soundStart));
+
     return reader;
 }
 
 std::unique_ptr<juce::AudioFormatReader> AudioFileChecks::createReader (juce::AudioFormat& format, const juce::File& file,
-                                                                        juce::String* problem)
+                                                                        juce::String* problem, juce::int64* framesClaimed)
 {
     auto in = std::make_unique<juce::FileInputStream> (file);
 
     if (in->failedToOpen())
         return {};
 
-    return createReader (format, std::move (in), problem);
+    return createReader (format, std::move (in), problem, framesClaimed);
 }
 
 std::unique_ptr<juce::MemoryMappedAudioFormatReader> AudioFileChecks::createMappedReader (juce::AudioFormat& format,
@@ -577,7 +639,7 @@ std::unique_ptr<juce::MemoryMappedAudioFormatReader> AudioFileChecks::createMapp
 {
     CRASH_TRACER;
     juce::String reason;
-    bool littleEndianSamples = true;
+    Layout layout;
 
     {
         juce::FileInputStream in (file);
@@ -585,7 +647,7 @@ std::unique_ptr<juce::MemoryMappedAudioFormatReader> AudioFileChecks::createMapp
         if (in.failedToOpen())
             return {};
 
-        reason = findLayoutProblem (format, in, littleEndianSamples);
+        reason = findLayoutProblemOf (format, in, layout);
     }
 
     std::unique_ptr<juce::MemoryMappedAudioFormatReader> reader;
@@ -602,11 +664,11 @@ std::unique_ptr<juce::MemoryMappedAudioFormatReader> AudioFileChecks::createMapp
 
     // The framework's mapped WAV and AIFF readers convert samples where they lie in the
     // map, which may be at any byte offset: the engine reads the same layout through a
-    // reader that converts aligned copies.
+    // reader that converts aligned copies, and no further than the file's bytes go.
     const bool isWav = dynamic_cast<const juce::WavAudioFormat*> (&format) != nullptr;
 
     if (reason.isEmpty() && (isWav || dynamic_cast<const juce::AiffAudioFormat*> (&format) != nullptr))
-        reader = std::make_unique<AlignedMappedReader> (*reader, isWav || littleEndianSamples, isWav);
+        reader = std::make_unique<AlignedMappedReader> (*reader, isWav || layout.littleEndianSamples, isWav);
 
     if (reason.isNotEmpty())
     {

@@ -60,19 +60,24 @@ public:
     /** The format's reader of the file when the file and the reader pass every check
         above, else null. When the format knew the file but a check failed, problem
         (when given) is set to the reason; it stays empty when the format simply does not
-        read the file.
+        read the file. A WAV or AIFF reader's length is bounded by the whole frames that
+        the file's bytes after the start of its sound data hold; framesClaimed (when
+        given) receives the length its header claimed, so that a caller can tell a file
+        whose header claims more than it holds.
     */
     static std::unique_ptr<juce::AudioFormatReader> createReader (juce::AudioFormat&, const juce::File&,
-                                                                  juce::String* problem = nullptr);
+                                                                  juce::String* problem = nullptr,
+                                                                  juce::int64* framesClaimed = nullptr);
 
     /** The same for a stream, which the reader owns (and which is deleted when there is none). */
     static std::unique_ptr<juce::AudioFormatReader> createReader (juce::AudioFormat&, std::unique_ptr<juce::InputStream>,
-                                                                  juce::String* problem = nullptr);
+                                                                  juce::String* problem = nullptr,
+                                                                  juce::int64* framesClaimed = nullptr);
 
     /** The format's memory-mapped reader of the file under the same checks (nothing is
         mapped yet); null for formats that cannot map. WAV and AIFF files get a reader of
         the engine's own over the layout the framework found, which reads samples at any
-        byte offset of the map.
+        byte offset of the map and whose length is bounded by the file's bytes as above.
     */
     static std::unique_ptr<juce::MemoryMappedAudioFormatReader> createMappedReader (juce::AudioFormat&, const juce::File&,
                                                                                     juce::String* problem = nullptr);

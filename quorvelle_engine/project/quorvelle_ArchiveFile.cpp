@@ -207,9 +207,9 @@ namespace
 
     /** A reader of the audio file when its samples may be encoded: its header passes the
         engine's checks, it has 1 to maxEncodedChannels channels, a rate the codecs take,
-        and no more frames than the file's size can hold (a damaged header that claims
-        gigabytes would otherwise be encoded as gigabytes of silence). Null otherwise, and
-        the file is then stored as its bytes.
+        and it claims no more frames than the file holds (the reader delivers only those,
+        so encoding would not give the file back). Null otherwise, and the file is then
+        stored as its bytes.
     */
     std::unique_ptr<juce::AudioFormatReader> createReaderToEncode (const juce::File& source, const juce::String& storedName)
     {
@@ -218,16 +218,12 @@ namespace
         if (format == nullptr)
             return {};
 
-        auto reader = AudioFileChecks::createReader (*format, source);
+        juce::int64 framesClaimed = 0;
+        auto reader = AudioFileChecks::createReader (*format, source, nullptr, &framesClaimed);
 
         if (reader == nullptr || reader->numChannels < 1 || reader->numChannels > maxEncodedChannels
              || ! (reader->sampleRate >= 1.0 && reader->sampleRate <= 655350.0)
-             || reader->bitsPerSample < 8 || reader->lengthInSamples < 0)
-            return {};
-
-        const auto bytesPerFrame = (juce::int64) reader->numChannels * (juce::int64) (reader->bitsPerSample / 8);
-
-        if (reader->lengthInSamples > source.getSize() / bytesPerFrame)
+             || reader->bitsPerSample < 8 || reader->lengthInSamples < 0 || framesClaimed != reader->lengthInSamples)
             return {};
 
         return reader;

@@ -23,7 +23,7 @@ namespace quorvelle_engine
 
 namespace
 {
-    struct TrackChildComparator
+    struct TrackChildOrder
     {
         static int rank (const juce::ValueTree& v)
         {
@@ -35,19 +35,6 @@ namespace
             if (t == ModelIds::OUTPUTDEVICES)    return 3;
             if (t == ModelIds::LFOS)             return 4;
             return -1;
-        }
-
-        int compareElements (const juce::ValueTree& a, const juce::ValueTree& b) const
-        {
-            const int ra = rank (a), rb = rank (b);
-
-            if (ra != rb)
-                return ra - rb;
-
-            if (ra == 1)
-                return (double) a.getProperty (ModelIds::start) < (double) b.getProperty (ModelIds::start) ? -1 : 1;
-
-            return 0;
         }
 
         /** True when a stable sort would leave the children where they are: no child
@@ -111,10 +98,39 @@ ClipTrack::~ClipTrack()
 void ClipTrack::sortTrackState()
 {
     CRASH_TRACER;
-    TrackChildComparator comparator;
 
-    if (! TrackChildComparator::isInOrder (state))
-        state.sort (comparator, &edit.getUndoManager(), true);
+    if (TrackChildOrder::isInOrder (state))
+        return;
+
+    // Children by kind (rank), clips by start, each kind's and start's ties kept in their
+    // order, with every child's kind and start read once:
+    // a stored start is text, and reading it twice for each of a crowded track's
+    // millions of comparisons was most of the sort.
+    struct Key { int rank; double start; juce::ValueTree child; };
+    std::vector<Key> order;
+    order.reserve ((size_t) state.getNumChildren());
+
+    for (const auto& child : state)
+    {
+        const int r = TrackChildOrder::rank (child);
+        order.push_back ({ r, r == 1 ? (double) child.getProperty (ModelIds::start) : 0.0, child });
+    }
+
+    std::stable_sort (order.begin(), order.end(), [] (const Key& a, const Key& b)
+    {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+
+        return a.rank == 1 && a.start < b.start;
+    });
+
+    // Moved into place as juce::ValueTree::sort moves them: one undoable move for each
+    // child that is not where it belongs yet.
+    auto* um = &edit.getUndoManager();
+
+    for (int i = 0; i < (int) order.size(); ++i)
+        if (state.getChild (i) != order[(size_t) i].child)
+            state.moveChild (state.indexOf (order[(size_t) i].child), i, um);
 }
 
 int ClipTrack::getNumClipStates() const

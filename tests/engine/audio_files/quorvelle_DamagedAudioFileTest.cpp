@@ -5,6 +5,7 @@
 #include "../support/quorvelle_TestSupport.h"
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileChecks.h>
 #include <quorvelle_engine/playback/audionodes/quorvelle_ClickNode.h>
 #include <future>
 
@@ -619,4 +620,84 @@ TEST_F (DamagedAudioFileTest, TheKeptDamagedFilesAreRefusedOrReadWithinWhatTheyH
     }
 
     EXPECT_LE (r->getLengthInSamples(), 1);
+}
+
+TEST_F (DamagedAudioFileTest, HeadersClaimingMoreFramesThanTheFileHoldsReadOnlyWhatItHolds)
+{
+    // A data chunk whose length field is set by hand, with the bytes that really follow.
+    auto wavClaiming = [] (int channels, int bits, juce::uint32 claimedBytes, int heldBytes, const juce::MemoryBlock& after = {})
+    {
+        auto f = wav (channels, bits, heldBytes, after);
+        const auto dataLength = juce::ByteOrder::swapIfBigEndian (claimedBytes);
+        std::memcpy (static_cast<char*> (f.getData()) + 40, &dataLength, 4);   // after "RIFF", "WAVE", the format chunk and "data"
+        return f;
+    };
+
+    // A sound chunk that claims claimedBytes of samples after its offset field's extra bytes.
+    auto aiffClaiming = [] (juce::uint32 describedFrames, juce::uint32 claimedBytes, int offset, int heldBytes)
+    {
+        Bytes sound;
+        sound.text ("SSND").be32 (8 + claimedBytes).be32 ((juce::uint32) offset).be32 (0).zeros (offset);
+
+        for (int i = 0; i < heldBytes; ++i)
+            sound.u8 (1 + i * 37);
+
+        return aiff ({ aiffComm (2, describedFrames, 16), sound.data });
+    };
+
+    Bytes trailingList;
+    trailingList.text ("LIST").le32 (12).text ("INFO").text ("ISFT").le32 (0);
+
+    struct Case { const char* name; juce::MemoryBlock bytes; juce::int64 framesHeld; };
+    const Case cases[] = {
+        { "claims_4gb_holds_10.wav",        wavClaiming (2, 16, 0xffffffffu, 40), 10 },
+        { "claims_1000_holds_100_and_a_byte.wav", wavClaiming (2, 16, 1000, 401), 100 },
+        { "claims_2gb_holds_none.wav",      wavClaiming (1, 24, 0x7fffffffu, 0), 0 },
+        { "claims_4gb_holds_3_24bit.wav",   wavClaiming (2, 24, 0xfffffff0u, 18), 3 },
+        { "claims_a_million_holds_10.aif",  aiffClaiming (1000000, 0xfffffff0u, 0, 40), 10 },
+        { "offset_4_holds_10.aif",          aiffClaiming (1000000, 4000000, 4, 40), 10 },
+        // Whole files keep their length, with a chunk after the samples too.
+        { "whole_then_list.wav",            wav (2, 16, 400, trailingList.data), 100 },
+        { "whole.aif",                      aiffClaiming (100, 400, 0, 400), 100 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto f = write (c.name, c.bytes);
+
+        auto r = formats.createReaderFor (f);
+        ASSERT_NE (r, nullptr);
+        EXPECT_EQ (r->lengthInSamples, c.framesHeld);
+        EXPECT_EQ (AudioFileInfo::readFrom (AudioFile (f)).lengthInSamples, c.framesHeld);
+
+        auto* format = juce::String (c.name).endsWith (".wav") ? formats.formatWav.get() : formats.formatAiff.get();
+        auto mapped = AudioFileChecks::createMappedReader (*format, f);
+        ASSERT_NE (mapped, nullptr);
+        EXPECT_EQ (mapped->lengthInSamples, c.framesHeld);
+
+        // Every held frame reads as it was stored, the same through the map.
+        if (c.framesHeld > 0)
+        {
+            const int n = (int) c.framesHeld;
+            juce::AudioBuffer<float> streamed (2, n), viaMap (2, n);
+            ASSERT_TRUE (r->read (&streamed, 0, n, 0, true, true));
+            ASSERT_TRUE (mapped->mapEntireFile());
+            ASSERT_TRUE (mapped->read (&viaMap, 0, n, 0, true, true));
+            EXPECT_GT (streamed.getMagnitude (0, n - 1, 1), 0.0f) << "the last held frame holds sound";
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (viaMap.getSample (ch, i), streamed.getSample (ch, i)) << ch << " " << i;
+        }
+    }
+
+    // Kept as found: 48 bytes whose data chunk claims 4 GB and holds one stereo frame.
+    const auto kept = temp.folder.getChildFile ("data_size_4294967295_of_4.wav");
+    ASSERT_TRUE (quorvelle_test::getTestDataFile ("faults/data_size_4294967295_of_4.wav").copyFileTo (kept));
+    juce::int64 claimed = 0;
+    auto r = AudioFileChecks::createReader (*formats.formatWav, kept, nullptr, &claimed);
+    ASSERT_NE (r, nullptr);
+    EXPECT_EQ (claimed, 0xffffffffLL / 4);
+    EXPECT_EQ (r->lengthInSamples, 1);
 }

@@ -412,6 +412,45 @@ TEST_F (TrackTest, ClipChildrenAreKeptInStartOrder)
     EXPECT_EQ (t->state.indexOf (lastClip), 2);
 }
 
+TEST_F (TrackTest, TheReSortAfterAClipMoveIsUndoneAndRedoneWithTheMove)
+{
+    auto edit = loadEdit (R"(<EDIT><TRACK mediaId="0/1">
+        <CLIP mediaId="0/a" start="0" length="0.25"/><CLIP mediaId="0/b" start="1" length="0.25"/>
+        <CLIP mediaId="0/c" start="2" length="0.25"/></TRACK></EDIT>)");
+
+    auto* t = dynamic_cast<AudioTrack*> (edit->findTrackForID (ProjectItemID (0, 1)));
+    ASSERT_NE (t, nullptr);
+    auto& undo = edit->getUndoManager();
+    auto clipOrder = [&]
+    {
+        juce::StringArray order;
+
+        for (const auto& c : t->state)
+            if (c.hasType (ModelIds::CLIP))
+                order.add (c.getProperty (ModelIds::mediaId).toString());
+
+        return order.joinIntoString (",");
+    };
+
+    ASSERT_EQ (clipOrder(), "0/a,0/b,0/c");
+    auto moved = t->state.getChildWithProperty (ModelIds::mediaId, "0/c");
+    undo.clearUndoHistory();
+    undo.beginNewTransaction();
+    moved.setProperty (ModelIds::start, 0.5, &undo);
+    quorvelle_test::pumpUntil ([&] { return clipOrder() == "0/a,0/c,0/b"; }, 1000);
+    ASSERT_EQ (clipOrder(), "0/a,0/c,0/b");
+
+    // The children's moves belong to the clip's move: undo and redo give the order back at
+    // once, before any re-sort could run.
+    ASSERT_TRUE (undo.undo());
+    EXPECT_EQ ((double) moved.getProperty (ModelIds::start), 2.0);
+    EXPECT_EQ (clipOrder(), "0/a,0/b,0/c");
+
+    ASSERT_TRUE (undo.redo());
+    EXPECT_EQ ((double) moved.getProperty (ModelIds::start), 0.5);
+    EXPECT_EQ (clipOrder(), "0/a,0/c,0/b");
+}
+
 TEST_F (TrackTest, AudioAndFolderTracksKeepTheirImageUndoablyAndOtherKindsIgnoreIt)
 {
     auto edit = loadEdit (folderEdit);
