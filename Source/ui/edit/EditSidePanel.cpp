@@ -6,6 +6,9 @@
 #include "../PredefinedGraphics.h"
 #include "../QuorvelleLookAndFeelMethods.h"
 #include "../browser/BrowserPanel.h"
+#include "sidebar/MarkerPanel.h"
+#include "trackitems/TracksPanel.h"
+#include "../LookAndFeelInstances.h"
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -103,7 +106,8 @@ EditSidePanel::PanelButton::PanelButton (const juce::String& name)
 
 void EditSidePanel::PanelButton::lookAndFeelChanged()
 {
-    font = juce::Font (15.0f);
+    auto* instances = LookAndFeelInstances::getInstanceWithoutCreating();
+    font = juce::Font (instances != nullptr && instances->isUsingDefaultTypeface() ? 17.25f : 15.0f);
 }
 
 void EditSidePanel::PanelButton::paintButton (juce::Graphics& g, bool mouseOver, bool)
@@ -187,8 +191,14 @@ EditSidePanel::EditSidePanel (StripWindow& w)
 
     setVisible (true);
 
-    for (auto& name : getPaneNames())
-        addPane (name, name == "Files" ? new BrowserPanel (window.edit) : nullptr);
+    // The panes, one line each, in the order of getPaneNames(); a pane this window
+    // cannot build yet is added as null and gets a disabled button.
+    addPane ("Files",           new BrowserPanel (window.edit));
+    addPane ("Tracks",          new TracksPanel (window.viewState));
+    addPane ("Search",          nullptr);
+    addPane ("Notifications",   nullptr);
+    addPane ("Markers",         new MarkerPanel (window.viewState, window.transport, window.selectionManager));
+    addPane ("Clipboard",       nullptr);
 }
 
 EditSidePanel::~EditSidePanel()
@@ -202,6 +212,7 @@ EditSidePanel::~EditSidePanel()
 
 void EditSidePanel::addPane (const juce::String& name, Panel* pane)
 {
+    jassert (name == getPaneNames()[panes.size()]);
     panes.add (pane);
 
     if (pane != nullptr)
@@ -242,6 +253,12 @@ Panel* EditSidePanel::getCurrentPane() const
     if (name.isEmpty())
         name = getPaneNames()[0];
 
+    const int i = getPaneNames().indexOf (name);
+    return i >= 0 ? panes[i] : nullptr;
+}
+
+Panel* EditSidePanel::findPane (const juce::String& name) const
+{
     const int i = getPaneNames().indexOf (name);
     return i >= 0 ? panes[i] : nullptr;
 }

@@ -44,6 +44,8 @@ namespace
 
         int paneButton (const char* name)           { return EditSidePanel::getPaneNames().indexOf (name); }
 
+        juce::String readEntry (int index)          { return EditSidePanel::readPaneList (view().currentSidePanel.get())[index]; }
+
         std::unique_ptr<EditWindowFixture> fixture;
         int position = UserSettings::left;
     };
@@ -98,28 +100,84 @@ TEST_F (EditSidePanelTest, AnEmptyPaneListShowsTheFilesPaneAndThenNamesIt)
 
 TEST_F (EditSidePanelTest, PanesThatAreNotBuiltAreDisabledAndANameWithoutAPaneShowsNothing)
 {
-    view().currentSidePanel = "Markers";
+    // A name no pane has, and (while some pane of the six is not built) that pane's name.
+    juce::StringArray names { "Mixer" };
+    auto& probe = add();
+
+    for (int i = 0; i < EditSidePanel::getPaneNames().size(); ++i)
+        if (probe.panes[i] == nullptr)
+            names.add (EditSidePanel::getPaneNames()[i]);
+
+    for (auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        view().currentSidePanel = juce::StringArray (name, name, name, name, name, name, name, name).joinIntoString (",");
+        auto& p = add();
+
+        EXPECT_EQ (p.getCurrentPane(), nullptr);
+
+        for (int i = 0; i < p.paneButtons.size(); ++i)
+        {
+            SCOPED_TRACE (EditSidePanel::getPaneNames()[i]);
+            EXPECT_FALSE (p.paneButtons[i]->getToggleState());
+            EXPECT_EQ (p.paneButtons[i]->isEnabled(), p.panes[i] != nullptr);
+
+            if (p.panes[i] == nullptr)
+                EXPECT_TRUE (p.paneButtons[i]->getTooltip().isNotEmpty());
+            else
+                EXPECT_FALSE (p.panes[i]->isVisible());
+        }
+
+        // A click on the Files button repairs the entry.
+        const int files = paneButton ("Files");
+        p.paneButtons[files]->triggerClick();
+        EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return readEntry (window().indexOfSidePanel (&p)) == "Files"; }, 2000));
+        EXPECT_TRUE (p.panes[files]->isVisible());
+    }
+}
+
+TEST_F (EditSidePanelTest, EverySidePanelHoldsTheBuiltPanesUnderTheirNames)
+{
     auto& p = add();
 
-    EXPECT_EQ (p.getCurrentPane(), nullptr);
-
-    for (int i = 0; i < p.paneButtons.size(); ++i)
+    for (auto& name : { "Files", "Tracks", "Markers" })
     {
-        SCOPED_TRACE (EditSidePanel::getPaneNames()[i]);
-        EXPECT_FALSE (p.paneButtons[i]->getToggleState());
-        EXPECT_EQ (p.paneButtons[i]->isEnabled(), i == paneButton ("Files"));
-
-        if (i != paneButton ("Files"))
-            EXPECT_TRUE (p.paneButtons[i]->getTooltip().isNotEmpty());
-
-        if (p.panes[i] != nullptr)
-            EXPECT_FALSE (p.panes[i]->isVisible());
+        SCOPED_TRACE (name);
+        auto* pane = p.findPane (name);
+        ASSERT_NE (pane, nullptr);
+        EXPECT_EQ (pane->getName(), juce::String (name));
+        EXPECT_EQ (pane->getParentComponent(), &p);
     }
 
-    // A click on the Files button repairs the entry.
-    p.paneButtons[paneButton ("Files")]->triggerClick();
-    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return view().currentSidePanel.get() == "Files"; }, 2000));
-    EXPECT_TRUE (p.panes[paneButton ("Files")]->isVisible());
+    EXPECT_EQ (p.findPane ("files"), nullptr) << "pane names compare exactly";
+}
+
+TEST_F (EditSidePanelTest, ShowingAPaneByNameShowsTheSidePanelsAndRecordsTheName)
+{
+    add();
+    add();
+    view().currentSidePanel = "Files,Files";
+    view().sidePanelsShown = false;
+
+    auto* markers = window().showSidePanelPane (1, "Markers");
+    ASSERT_NE (markers, nullptr);
+    EXPECT_TRUE (view().sidePanelsShown.get());
+    EXPECT_EQ (view().currentSidePanel.get(), juce::String ("Files,Markers"));
+    EXPECT_EQ (panel (1).getCurrentPane(), markers);
+    EXPECT_TRUE (markers->isVisible());
+    EXPECT_FALSE (panel (1).findPane ("Files")->isVisible());
+
+    EXPECT_EQ (window().showBrowserPanel (0), panel (0).findPane ("Files"));
+
+    // A name without a pane only shows the side panels.
+    view().sidePanelsShown = false;
+    EXPECT_EQ (window().showSidePanelPane (0, "Presets"), nullptr);
+    EXPECT_TRUE (view().sidePanelsShown.get());
+    EXPECT_EQ (view().currentSidePanel.get(), juce::String ("Files,Markers"));
+
+    // The files selected in the current panes, side panel by side panel: the markers
+    // pane has none.
+    EXPECT_TRUE (window().getSelectedFilesInSidePanels().isEmpty());
 }
 
 TEST_F (EditSidePanelTest, TheTallAndTheCompactHeaderLayOutAsWorkedOut)
