@@ -5,6 +5,7 @@
 // both colour schemes.
 
 #include "../../quorvelle_XTestSupport.h"
+#include <csignal>
 #include "../../quorvelle_ScreenTestEdits.h"
 
 #include <ui/edit/StripWindow.h>
@@ -19,41 +20,47 @@ using namespace quorvelle_app_test;
 
 namespace
 {
-    /** The runs of pixels unlike the background down a column, 10 pixels or longer: the
-        track headers of the rows the track view shows.
+    /** The clips crossed by a column: the runs of clip red down it, 20 pixels or longer,
+        across single pixels of another colour (a grid line drawn over a clip).
     */
-    int countRows (const juce::Image& shot, int x, int y0, int y1, juce::Colour background)
+    int countClips (const juce::Image& shot, int x, int y0, int y1)
     {
-        int rows = 0, start = -1;
+        int clips = 0, start = -1, gap = 0;
 
         for (int y = y0; y <= y1; ++y)
         {
-            const bool header = y < y1 && ! coloursMatch (shot.getPixelAt (x, y), background, 6);
+            const bool red = y < y1 && isClipRed (shot.getPixelAt (x, y));
 
-            if (header && start < 0)
-                start = y;
-            else if (! header && start >= 0)
+            if (red)
             {
-                if (y - start >= 10 && y < y1)
-                    ++rows;
+                if (start < 0)
+                    start = y;
+
+                gap = 0;
+            }
+            else if (start >= 0 && ++gap > 1)
+            {
+                if (y - gap - start >= 20)
+                    ++clips;
 
                 start = -1;
+                gap = 0;
             }
         }
 
-        return rows;
+        return clips;
     }
 
     class SidePanelScreenTest  : public AppTest
     {
     protected:
-        juce::File createEdit()
+        juce::File createEdit (const juce::File& folder)
         {
             quorvelle_test::TestEditSetup setup;
             setup.numTracks = 4;
             setup.clipFile = [] (int track) { return quorvelle_test::getGeneratedWaveFile (track % 4, { 44100.0, 16, 4.0 }); };
 
-            return writeProjectEdit (temp.folder, setup, [] (quorvelle_engine::Edit& edit)
+            return writeProjectEdit (folder, setup, [] (quorvelle_engine::Edit& edit)
             {
                 auto& view = edit.getViewState();
                 view.viewLeft = 0.0;
@@ -77,8 +84,6 @@ TEST_F (SidePanelScreenTest, TheSidePanelButtonShowsThePanesAndTheTracksPaneHide
     if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
         GTEST_SKIP() << missing;
 
-    const auto editFile = createEdit();
-
     JackScreenSession session;
     ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
     auto& server = session.server;
@@ -86,11 +91,18 @@ TEST_F (SidePanelScreenTest, TheSidePanelButtonShowsThePanesAndTheTracksPaneHide
     const auto& d = server.displayName;
     const juce::Point<int> size (1280, 800);
 
-    for (auto* scheme : { "Default", "Light Scheme" })
+    // The first start on a fresh display may leave the window undrawn (as the other
+    // screen tests see); that start only warms the display up.
+    for (int run = 0; run < 3; ++run)
     {
+        const bool warmUp = run == 0;
+        const char* scheme = run == 2 ? "Light Scheme" : "Default";
         SCOPED_TRACE (scheme);
-        const juce::String name = juce::String ("side panel ") + scheme;
+        const juce::String name = juce::String ("side panel ") + scheme + (warmUp ? " first start" : "");
         const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
+
+        // Each start opens an edit of its own: the one before was left changed.
+        const auto editFile = createEdit (home.home.getParentDirectory().getChildFile ("songs"));
         ASSERT_TRUE (prepareJackHome (home, false, editFile));
 
         // No pop-up help: its bubble would cover what the test reads.
@@ -107,6 +119,24 @@ TEST_F (SidePanelScreenTest, TheSidePanelButtonShowsThePanesAndTheTracksPaneHide
         unsigned long window = 0;
         ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
                                              home.getEnvironment (d, session.jack.getServerName()), output, window));
+        // The changed edit asks to be saved on closing: the process is ended after a while.
+        const auto close = [&]
+        {
+            x.requestClose (window);
+
+            if (! child.waitForExit (5000))
+                kill (child.pid, SIGKILL);
+
+            waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
+        };
+
+        if (warmUp)
+        {
+            resizeUntilItHolds (x, window, size);
+            close();
+            continue;
+        }
+
         ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
 
         // The edit window, 4 pixels in from the tab's sides below the menu and tab bars;
@@ -116,23 +146,22 @@ TEST_F (SidePanelScreenTest, TheSidePanelButtonShowsThePanesAndTheTracksPaneHide
         const int tabHeight = size.y - tabTop;
         const int stripHeight = tabHeight - juce::jlimit (100, 250, juce::roundToInt (tabHeight * 0.25));
         const int panelWidth = StripWindow::getSidePanelExtent (stripWidth, stripHeight, 0.2f, 0, true);
-        const auto background = getSchemeColour (scheme, "background");
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+            const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
 
         // With the side panels hidden the track rows start at the window's left; loaded,
-        // the edit shows its four rows.
+        // the edit shows the clips of its first four tracks down the clip lanes' start.
         const int trackTop = tabTop + 39, trackBottom = tabTop + stripHeight - 16;
-        const auto rowsAt = [&] (int column) { return countRows (grab(), column, trackTop, trackBottom, background); };
-        EXPECT_TRUE (waitFor ([&] { return rowsAt (stripX + 3 + 20) == 4; }, 30000))
-            << rowsAt (stripX + 3 + 20) << " rows\n" << home.getLogFile().loadFileAsString();
+        const int hiddenColumn = stripX + 3 + 120, shownColumn = stripX + panelWidth + 3 + 120;
+        const auto clipsAt = [&] (int column) { return countClips (grab(), column, trackTop, trackBottom); };
+        EXPECT_TRUE (waitFor ([&] { return clipsAt (hiddenColumn) == 4; }, 30000))
+            << clipsAt (hiddenColumn) << " clips\n" << home.getLogFile().loadFileAsString();
         saveScreenshot (grab(), name + " hidden");
 
         // The collapsed side panel's button, at its top-left, slides the panels in: the
-        // rows then start right of them.
+        // clips then show right of them.
         const juce::Point<int> showButton (stripX + 6 + 7, tabTop + 8 + 11);
         ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (showButton.x), std::to_string (showButton.y), "click", "1" }));
-        const int shownColumn = stripX + panelWidth + 3 + 20;
-        EXPECT_TRUE (waitFor ([&] { return rowsAt (shownColumn) == 4 && rowsAt (stripX + 3 + 20) != 4; }, 5000))
+        EXPECT_TRUE (waitFor ([&] { return clipsAt (shownColumn) == 4 && clipsAt (hiddenColumn) == 0; }, 5000))
             << "the side panels did not slide in";
         ASSERT_TRUE (runXdotool (d, { "mousemove", "600", "5" }));
         juce::Thread::sleep (200);
@@ -154,13 +183,13 @@ TEST_F (SidePanelScreenTest, TheSidePanelButtonShowsThePanesAndTheTracksPaneHide
         juce::Thread::sleep (200);
         saveScreenshot (grab(), name + " tracks pane");
 
-        // "Hide" at the right end of the first row hides the first track: three rows are
-        // left in the track view.
+        // "Hide" at the right end of the first row hides the first track: the rows below
+        // move up, and the clips of the three other tracks are left at the lanes' start.
         const int rowRight = stripX + 10 + (panelWidth - 12 - 8);
         const juce::Point<int> hideButton (rowRight - 6 - 24, tabTop + 38 + 10 + 10);
         ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (hideButton.x), std::to_string (hideButton.y), "click", "1" }));
-        EXPECT_TRUE (waitFor ([&] { return rowsAt (shownColumn) == 3; }, 5000))
-            << rowsAt (shownColumn) << " rows after the hide button";
+        EXPECT_TRUE (waitFor ([&] { return clipsAt (shownColumn) == 3; }, 5000))
+            << clipsAt (shownColumn) << " clips after the hide button";
         ASSERT_TRUE (runXdotool (d, { "mousemove", "600", "5" }));
         juce::Thread::sleep (200);
         saveScreenshot (grab(), name + " first track hidden");
@@ -168,7 +197,6 @@ TEST_F (SidePanelScreenTest, TheSidePanelButtonShowsThePanesAndTheTracksPaneHide
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
             << home.getLogFile().loadFileAsString();
 
-        x.requestClose (window);
-        child.waitForExit (10000);
+        close();
     }
 }
