@@ -492,7 +492,9 @@ void EditSidePanel::buttonClicked (juce::Button* b)
 
 void EditSidePanel::comboBoxChanged (juce::ComboBox* c)
 {
-    if (c != &paneCombo)
+    // A side panel that was closed may still get the change message of its last
+    // showPane: its entry is no longer its own.
+    if (c != &paneCombo || window.indexOfSidePanel (this) < 0)
         return;
 
     const int i = paneCombo.getSelectedItemIndex();

@@ -276,7 +276,12 @@ TEST_F (EditSidePanelTest, AddCopiesThePaneAndCloseRemovesTheEntryButNeverTheLas
     EXPECT_EQ (view().currentSidePanel.get(), juce::String ("Files,Search"));
     EXPECT_EQ (view().sidePanelsCount.get(), 2);
     EXPECT_EQ (second.sidePanelIndex, 1);
-    EXPECT_EQ (second.getCurrentPane(), nullptr);   // "Search" is not built: nothing shows
+    EXPECT_EQ (second.getCurrentPane(), second.findPane ("Search"));
+
+    // The closed side panel's pending combo message (it showed "Markers") leaves the
+    // list alone.
+    quorvelle_test::pumpMessageLoop (50);
+    EXPECT_EQ (view().currentSidePanel.get(), juce::String ("Files,Search"));
 
     second.closeButton.triggerClick();
     EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return window().getNumSidePanels() == 1; }, 2000));
