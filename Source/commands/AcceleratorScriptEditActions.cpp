@@ -865,25 +865,45 @@ namespace
             reportNotAvailable (TRANS("the MIDI controller mappings window"));
     }
 
-    /** The side panel's panes by identifier. */
+    /** The side panel's panes by identifier, shown in the first side panel. */
     void showSidePanel (const juce::String& pane)
     {
-        static const juce::StringArray panes { "files", "presets", "tracks", "search", "notifications", "markers", "clipboard" };
+        // Identifier and pane name; the side panel has no presets pane, so "presets" only
+        // shows the side panels.
+        static const std::pair<const char*, const char*> panes[] =
+        {
+            { "files", "Files" }, { "presets", "" }, { "tracks", "Tracks" }, { "search", "Search" },
+            { "notifications", "Notifications" }, { "markers", "Markers" }, { "clipboard", "Clipboard" }
+        };
+
         auto* tab = getFrontEditTab();
 
         if (tab == nullptr || tab->getViewState() == nullptr)
             return;
 
-        if (! panes.contains (pane))
+        const auto* found = std::find_if (std::begin (panes), std::end (panes),
+                                          [&] (const auto& p) { return pane == p.first; });
+
+        if (found == std::end (panes))
         {
             showError ("Unknown panel identifier");
             return;
         }
 
-        if (! tab->getViewState()->sidePanelsShown.get())
-            tab->getViewState()->sidePanelsShown = true;
+        auto* window = tab->getStripWindow();
+        const juce::String name (found->second);
 
-        reportNotAvailable (TRANS("the side panel's panes"));
+        if (window == nullptr || window->getNumSidePanels() == 0)
+        {
+            if (! tab->getViewState()->sidePanelsShown.get())
+                tab->getViewState()->sidePanelsShown = true;
+
+            return;
+        }
+
+        // A pane of the six that this window does not build yet says so.
+        if (window->showSidePanelPane (0, name) == nullptr && name.isNotEmpty())
+            reportNotAvailable (TRANS("the XYZ pane of the side panel").replace ("XYZ", TRANS(name)));
     }
 
     /** The search panes of the front edit window's side panels. */

@@ -536,6 +536,8 @@ PredefinedGraphics::PredefinedGraphics()
     vst3Plugin = makeFormatBadge ("VST3");
     audioUnitPlugin = makeFormatBadge ("AU");
     instrumentMarker = pianoKeys;
+    absoluteMarkerIcon = clock;
+    barsAndBeatsMarkerIcon = notes;
     textPluginBadge = makeTextBadge();
 
     // The cursor: the glass filled black, edged in white.

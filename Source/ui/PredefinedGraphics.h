@@ -59,6 +59,10 @@ public:
     juce::Path camera;                  // a camera, unit square, even-odd
     juce::Path crossingArrows;          // two arrows crossing, unit square
 
+    // The kinds of marker in the markers pane: absolute time (the clock) and bars and
+    // beats (the notes).
+    juce::Path absoluteMarkerIcon, barsAndBeatsMarkerIcon;
+
     // Plug-in kinds in the plug-in chooser, unit square: a built-in plug-in (a jack
     // plug), a rack (three stacked units), the format badges of external plug-ins
     // (a rounded badge with the format's letters cut out) and the instrument marker.

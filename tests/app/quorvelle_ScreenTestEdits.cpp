@@ -32,6 +32,10 @@ juce::File writeProjectEdit (const juce::File& folder, quorvelle_test::TestEditS
                                                                   quorvelle_engine::ProjectItem::imported, false))
                         wave->state.setProperty (ModelIds::source, sourceItem->getID().toString(), nullptr);
 
+    // The side panels are shown where a test asks for them; elsewhere the edit window's
+    // track area starts at its left edge, beside only the collapsed side panel's button.
+    edit->getViewState().sidePanelsShown = false;
+
     if (change)
         change (*edit);
 

@@ -12,8 +12,9 @@ namespace quorvelle_app_test
 {
 
 /** Makes a listed project "Songs" in the folder with one new edit, builds the edit from the
-    setup (its item id filled in), lets the function change it and writes it; the project
-    list is read again after, as the application will read it. The edit file.
+    setup (its item id filled in), with its side panels hidden, lets the function change it
+    and writes it; the project list is read again after, as the application will read it.
+    The edit file.
 */
 juce::File writeProjectEdit (const juce::File& folder, quorvelle_test::TestEditSetup setup,
                              const std::function<void (quorvelle_engine::Edit&)>& change = {});

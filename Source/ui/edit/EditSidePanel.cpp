@@ -8,8 +8,11 @@
 #include "../browser/BrowserPanel.h"
 #include "sidebar/ClipboardPanel.h"
 #include "sidebar/GlobalNotifications.h"
+#include "sidebar/MarkerPanel.h"
 #include "sidebar/NotificationPanel.h"
 #include "sidebar/SearchPanel.h"
+#include "trackitems/TracksPanel.h"
+#include "../LookAndFeelInstances.h"
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -107,7 +110,8 @@ EditSidePanel::PanelButton::PanelButton (const juce::String& name)
 
 void EditSidePanel::PanelButton::lookAndFeelChanged()
 {
-    font = juce::Font (15.0f);
+    auto* instances = LookAndFeelInstances::getInstanceWithoutCreating();
+    font = juce::Font (instances != nullptr && instances->isUsingDefaultTypeface() ? 17.25f : 15.0f);
 }
 
 void EditSidePanel::PanelButton::paintButton (juce::Graphics& g, bool mouseOver, bool)
@@ -191,12 +195,13 @@ EditSidePanel::EditSidePanel (StripWindow& w)
 
     setVisible (true);
 
-    for (auto& name : getPaneNames())
-        addPane (name, name == "Files" ? (Panel*) new BrowserPanel (window.edit)
-                     : name == "Search" ? (Panel*) new SearchPanel (window.viewState, window.filePreviewSet)
-                     : name == "Notifications" ? (Panel*) new NotificationPanel()
-                     : name == "Clipboard" ? (Panel*) new ClipboardPanel()
-                     : nullptr);
+    // The panes, one line each, in the order of getPaneNames().
+    addPane ("Files",           new BrowserPanel (window.edit));
+    addPane ("Tracks",          new TracksPanel (window.viewState));
+    addPane ("Search",          new SearchPanel (window.viewState, window.filePreviewSet));
+    addPane ("Notifications",   new NotificationPanel());
+    addPane ("Markers",         new MarkerPanel (window.viewState, window.transport, window.selectionManager));
+    addPane ("Clipboard",       new ClipboardPanel());
 
     // From the first side panel on, arriving notifications are announced.
     GlobalNotifications::getInstance();
@@ -213,6 +218,7 @@ EditSidePanel::~EditSidePanel()
 
 void EditSidePanel::addPane (const juce::String& name, Panel* pane)
 {
+    jassert (name == getPaneNames()[panes.size()]);
     panes.add (pane);
 
     if (pane != nullptr)
@@ -253,6 +259,12 @@ Panel* EditSidePanel::getCurrentPane() const
     if (name.isEmpty())
         name = getPaneNames()[0];
 
+    const int i = getPaneNames().indexOf (name);
+    return i >= 0 ? panes[i] : nullptr;
+}
+
+Panel* EditSidePanel::findPane (const juce::String& name) const
+{
     const int i = getPaneNames().indexOf (name);
     return i >= 0 ? panes[i] : nullptr;
 }
@@ -486,7 +498,9 @@ void EditSidePanel::buttonClicked (juce::Button* b)
 
 void EditSidePanel::comboBoxChanged (juce::ComboBox* c)
 {
-    if (c != &paneCombo)
+    // A side panel that was closed may still get the change message of its last
+    // showPane: its entry is no longer its own.
+    if (c != &paneCombo || window.indexOfSidePanel (this) < 0)
         return;
 
     const int i = paneCombo.getSelectedItemIndex();

@@ -68,7 +68,10 @@ public:
     /** The pane the view state names for this side panel (empty entry: the first), or
         null when that pane is not built.
     */
-    Panel* getCurrentPane() const;
+    Panel* getCurrentPane() const override;
+
+    Panel* findPane (const juce::String& paneName) const override;
+    int getSidePanelIndex() const override              { return sidePanelIndex; }
 
     /** Brings the panel in line with the view state for its index. */
     void showPane (int index) override;

@@ -5,6 +5,8 @@
 #include "../transport/TransportComponent.h"
 #include "TrackComponentHolder.h"
 #include "AdvancedComponentAnimator.h"
+#include "EditSidePanel.h"
+#include "../browser/BrowserPanel.h"
 #include "../ColourScheme.h"
 #include "../QuorvelleLookAndFeelMethods.h"
 #include "../mainwindow/EditTab.h"
@@ -251,6 +253,44 @@ void StripWindow::closeSidePanel (SidePanel* panel)
     closingPanels.add (sidePanels.removeAndReturn (i));
     panel->setVisible (false);
     itemVisibilityPanel->updateButtonStates();
+}
+
+Panel* StripWindow::showSidePanelPane (int index, const juce::String& paneName)
+{
+    CRASH_TRACER;
+
+    if (! viewState.sidePanelsShown.get())
+        viewState.sidePanelsShown = true;
+
+    auto* panel = sidePanels[index];
+    auto* pane = panel != nullptr ? panel->findPane (paneName) : nullptr;
+
+    if (pane != nullptr)
+    {
+        EditSidePanel::setCurrentPaneName (viewState, panel->getSidePanelIndex(), paneName);
+        panel->showPane (panel->getSidePanelIndex());
+    }
+
+    return pane;
+}
+
+BrowserPanel* StripWindow::showBrowserPanel (int index)
+{
+    return dynamic_cast<BrowserPanel*> (showSidePanelPane (index, "Files"));
+}
+
+void StripWindow::showNotificationPanel()     { showSidePanelPane (0, "Notifications"); }
+void StripWindow::showClipboardPanel()        { showSidePanelPane (0, "Clipboard"); }
+
+juce::Array<juce::File> StripWindow::getSelectedFilesInSidePanels() const
+{
+    juce::Array<juce::File> files;
+
+    for (auto* panel : sidePanels)
+        if (auto* pane = panel->getCurrentPane())
+            files.addArray (pane->getSelectedFiles());
+
+    return files;
 }
 
 float StripWindow::getCurrentShownFraction() const
@@ -587,6 +627,15 @@ juce::StringArray StripWindow::repairViewState (EditViewState& vs)
             report (name, v, now);
             *value = now;
         }
+    }
+
+    // Every side panel holds its own panes and file listing: a damaged count could make
+    // the window build thousands of them.
+    if (const int n = vs.sidePanelsCount.get(); n < 1 || n > maxSidePanels)
+    {
+        const int now = juce::jlimit (1, maxSidePanels, n);
+        report ("sidePanelsCount", n, now);
+        vs.sidePanelsCount = now;
     }
 
     return problems;

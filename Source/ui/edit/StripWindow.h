@@ -11,6 +11,8 @@
 namespace quorvelle_engine { class Edit; class EditViewState; class SelectionManager; class TransportControl; }
 class StandardButton;
 class PluginSelector;
+class Panel;
+class BrowserPanel;
 
 //==============================================================================
 /** The window that shows one open edit inside its tab.
@@ -49,6 +51,15 @@ public:
         /** The collapsed state, in which only the panel's show/hide button shows. */
         virtual void setCollapsed (bool) = 0;
         virtual bool isCollapsed() const = 0;
+
+        /** The pane the view state names for this side panel, or null. */
+        virtual Panel* getCurrentPane() const = 0;
+
+        /** The pane of that name this side panel holds, or null when it has none. */
+        virtual Panel* findPane (const juce::String& paneName) const = 0;
+
+        /** The side panel's position in its window's list, as showPane last gave it. */
+        virtual int getSidePanelIndex() const = 0;
     };
 
     /** The strip of new-item tiles and show/hide buttons at the right of the time bar. */
@@ -158,6 +169,9 @@ public:
     /** The latest time the view may show (48 hours), and its default length. */
     static constexpr double maxViewTime = 172800.0, defaultViewLength = 37.0;
 
+    /** The most side panels a window opens with. */
+    static constexpr int maxSidePanels = 8;
+
     /** Places the cursor and mark lines from the view state, hiding those out of view. */
     void updateVerticalLines();
 
@@ -217,6 +231,22 @@ public:
     int getNumSidePanels() const noexcept                    { return sidePanels.size(); }
     SidePanel* getSidePanel (int index) const noexcept       { return sidePanels[index]; }
     juce::Component& getSidePanelContainer() noexcept         { return sidePanelContainer; }
+
+    /** Shows the side panels and makes the pane of that name the one side panel index
+        shows (recorded in "currentSidePanel"). Returns the pane, or null when that side
+        panel has no such pane: then only the side panels are shown.
+    */
+    Panel* showSidePanelPane (int sidePanelIndex, const juce::String& paneName);
+
+    /** showSidePanelPane for the file browser of the side panel. */
+    BrowserPanel* showBrowserPanel (int sidePanelIndex);
+
+    /** showSidePanelPane in the first side panel for the notifications and the clipboard. */
+    void showNotificationPanel();
+    void showClipboardPanel();
+
+    /** The files selected in the current pane of each side panel, in side-panel order. */
+    juce::Array<juce::File> getSelectedFilesInSidePanels() const;
 
     //==============================================================================
     /** Shows the plug-in selector over the track area (making it, from a fresh type tree,

@@ -8,6 +8,7 @@
 #include "MainWindowContent.h"
 #include "../edit/AdvancedComponentAnimator.h"
 #include "../edit/StripWindow.h"
+#include "../edit/EditSidePanel.h"
 #include "../edit/TrackComponentHolder.h"
 #include "../edit/TrackViewHelpers.h"
 #include "../propertypanels/DetailComponentHolder.h"
@@ -633,6 +634,10 @@ void EditTab::createStripWindow()
     auto* tracks = list.get();
     tracks->setEditWindow (stripWindow.get());
     stripWindow->setTrackList (std::move (list), [tracks] { return juce::Range<int> (tracks->getClipLeft(), tracks->getClipRight()); });
+
+    // The side panels, each told its index as it joins the window.
+    for (int i = 0; i < viewState->sidePanelsCount.get(); ++i)
+        stripWindow->addSidePanel (std::make_unique<EditSidePanel> (*stripWindow));
 
     addAndMakeVisible (*stripWindow);
     stripWindow->toBack();

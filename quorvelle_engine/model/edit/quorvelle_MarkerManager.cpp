@@ -300,8 +300,23 @@ void MarkerManager::changedIfOnMarkerTrack (const juce::ValueTree& v)
 }
 
 void MarkerManager::valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier&)     { changedIfOnMarkerTrack (v); }
-void MarkerManager::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&)             { changedIfOnMarkerTrack (parent); }
-void MarkerManager::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int)      { changedIfOnMarkerTrack (parent); }
+// A whole marker track coming or going (with its markers, as undo does) changes the
+// markers too.
+void MarkerManager::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    if (child.hasType (ModelIds::MARKERTRACK))
+        sendChangeMessage();
+    else
+        changedIfOnMarkerTrack (parent);
+}
+
+void MarkerManager::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    if (child.hasType (ModelIds::MARKERTRACK))
+        sendChangeMessage();
+    else
+        changedIfOnMarkerTrack (parent);
+}
 void MarkerManager::valueTreeParentChanged (juce::ValueTree& v)                                { changedIfOnMarkerTrack (v); }
 
 } // namespace quorvelle_engine

@@ -8,6 +8,7 @@
 #include <commands/AcceleratorScriptActions.h>
 #include <misc/Launcher.h>
 #include <ui/edit/StripWindow.h>
+#include <ui/edit/trackitems/WarningComponent.h>
 #include <ui/mainwindow/EditTab.h>
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
@@ -226,6 +227,30 @@ TEST_F (DefaultKeyScriptsTest, EveryBuiltInKeyRunsWithoutErrorAndDoesWhatItsDesc
         return [&, start] { EXPECT_TRUE (lastBubble().startsWith (start)) << lastBubble(); };
     };
 
+    // The key shows the side panels with the named pane in front in the first one; a
+    // pane this window does not build yet is reported instead.
+    auto paneShown = [&] (const char* name) -> std::function<void()>
+    {
+        return [&, name]
+        {
+            EXPECT_TRUE (view().sidePanelsShown.get());
+            ASSERT_NE (tab->getStripWindow(), nullptr);
+            auto* panel = tab->getStripWindow()->getSidePanel (0);
+            ASSERT_NE (panel, nullptr);
+
+            if (auto* pane = panel->findPane (name))
+            {
+                EXPECT_EQ (panel->getCurrentPane(), pane);
+                EXPECT_EQ (view().currentSidePanel.get().upToFirstOccurrenceOf (",", false, false), juce::String (name));
+                EXPECT_TRUE (pane->isVisible());
+            }
+            else
+            {
+                EXPECT_TRUE (lastBubble().startsWith ("This is not available yet")) << lastBubble();
+            }
+        };
+    };
+
     auto twoClipsSelected = [&] { a = &clip (0, 1.0, 2.0); b = &clip (0, 5.0, 2.0); select (*a); select (*b, true); };
 
     std::map<juce::String, KeyCase> cases {
@@ -408,12 +433,10 @@ TEST_F (DefaultKeyScriptsTest, EveryBuiltInKeyRunsWithoutErrorAndDoesWhatItsDesc
         { "importAudioFile",    { [&] { count = (int) responder.fileRequests.size(); },
                                   [&] { EXPECT_EQ ((int) responder.fileRequests.size(), count + 1); } } },
         { "launchExternalEditor", { [&] { select (clip (0, 1.0, 1.0)); }, bubbleSays ("No audio clips were selected") } },
-        { "showClipboard",      { [&] { view().sidePanelsShown = false; },
-                                  [&] { EXPECT_TRUE (view().sidePanelsShown.get()); EXPECT_TRUE (lastBubble().startsWith ("This is not available yet")); } } },
+        { "showClipboard",      { [&] { view().sidePanelsShown = false; view().currentSidePanel = "Files"; }, paneShown ("Clipboard") } },
         { "midiControllerMappingWindow", { {}, bubbleSays ("This is not available yet") } },
         { "showHideVideo",      flips ([&] { return view().videoActive.get(); }) },
-        { "showSearchSidePane", { [&] { view().sidePanelsShown = false; },
-                                  [&] { EXPECT_TRUE (view().sidePanelsShown.get()); EXPECT_TRUE (lastBubble().startsWith ("This is not available yet")); } } },
+        { "showSearchSidePane", { [&] { view().sidePanelsShown = false; view().currentSidePanel = "Files"; }, paneShown ("Search") } },
         { "toggleAutoLock",     flips ([&] { return (bool) viewTree().getProperty (ModelIds::automationLocked); }) },
         { "renameSelectedTrack", { {}, bubbleSays ("No track selected") } },
         { "markIn",             { [&] { view().setMarkedRegion (2.0, 6.0); transport().setCurrentPosition (4.0, false, false); },
@@ -507,4 +530,60 @@ TEST_F (DefaultKeyScriptsTest, ResettingOverloadsClearsAMeterShownInTheWindow)
     EXPECT_EQ (getMacros().runScript ((*action)["script"].toString(), juce::ApplicationCommandTarget::InvocationInfo (0)), "");
     meter.updateLevels();
     EXPECT_FALSE (meter.isOverloadShown (0));
+}
+
+TEST_F (DefaultKeyScriptsTest, ShowSidePanelBringsThePaneOfItsIdentifierToTheFrontOfTheFirstSidePanel)
+{
+    struct Case { const char* identifier; const char* pane; };
+    const Case cases[] =
+    {
+        { "files", "Files" }, { "tracks", "Tracks" }, { "search", "Search" }, { "notifications", "Notifications" },
+        { "markers", "Markers" }, { "clipboard", "Clipboard" },
+    };
+
+    auto* window = tab->getStripWindow();
+    ASSERT_NE (window, nullptr);
+    ASSERT_GE (window->getNumSidePanels(), 1);
+    auto* panel = window->getSidePanel (0);
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.identifier);
+        reset();
+        view().sidePanelsShown = false;
+        view().currentSidePanel = juce::String (c.pane) == "Clipboard" ? "Files" : "Clipboard";
+        const auto before = view().currentSidePanel.get();
+
+        EXPECT_EQ (getMacros().runScript ("Quorvelle.showSidePanel ('" + juce::String (c.identifier) + "');",
+                                          juce::ApplicationCommandTarget::InvocationInfo (0)), "");
+        pumpMessagesFor (20);
+        EXPECT_TRUE (view().sidePanelsShown.get());
+
+        if (auto* pane = panel->findPane (c.pane))
+        {
+            EXPECT_EQ (view().currentSidePanel.get(), juce::String (c.pane));
+            EXPECT_EQ (panel->getCurrentPane(), pane);
+            EXPECT_TRUE (pane->isVisible());
+        }
+        else
+        {
+            EXPECT_EQ (view().currentSidePanel.get(), before);
+            EXPECT_TRUE (lastBubble().startsWith ("This is not available yet")) << lastBubble();
+        }
+    }
+
+    // No presets pane: the side panels are shown and nothing else changes. An unknown
+    // identifier changes nothing and says so.
+    reset();
+    view().sidePanelsShown = false;
+    view().currentSidePanel = "Files";
+    EXPECT_EQ (getMacros().runScript ("Quorvelle.showSidePanel ('presets');", juce::ApplicationCommandTarget::InvocationInfo (0)), "");
+    EXPECT_TRUE (view().sidePanelsShown.get());
+    EXPECT_EQ (view().currentSidePanel.get(), juce::String ("Files"));
+    EXPECT_TRUE (lastBubble().isEmpty()) << lastBubble();
+
+    view().sidePanelsShown = false;
+    EXPECT_EQ (getMacros().runScript ("Quorvelle.showSidePanel ('Files');", juce::ApplicationCommandTarget::InvocationInfo (0)), "");
+    EXPECT_FALSE (view().sidePanelsShown.get());
+    EXPECT_TRUE (lastBubble().startsWith ("Unknown panel identifier")) << lastBubble();
 }

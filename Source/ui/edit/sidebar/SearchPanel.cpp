@@ -253,8 +253,7 @@ void SearchPanel::changeListenerCallback (juce::ChangeBroadcaster* source)
     {
         if (tagManager.tagsDirty)
         {
-            tagComponent->content->updateTags();
-            tagComponent->content->setSize (tagComponent->getWidth(), tagComponent->content->getFlowHeight (tagComponent->getWidth()));
+            tagComponent->sourceChanged();
             resized();
             tagComponent->repaint();
         }

@@ -1,15 +1,31 @@
-// The rows of the side panel's tracks pane: each shows a track's colour, picture and
-// name, with "Hide" and "Disable" buttons that act on every selected row at once.
+// The "Tracks" pane of the edit window's side panel: the edit's audio and folder tracks
+// as a tree whose rows show a track's colour, picture and name, with "Hide" and
+// "Disable" buttons that act on every selected row at once; below it the tags of the
+// edit's tracks and the tag filter switch.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "WarningComponent.h"
+#include "../../MiscComponents.h"
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <map>
 
 class StandardButton;
+class TreeViewWhichIgnoresFileDrag;
+namespace quorvelle_engine { class EditViewState; class TrackManager; }
 
-namespace TracksPanel
+/** Mirrors the edit's TRACK and FOLDERTRACK trees, nesting included, as tree items kept
+    in step with the edit's state tree (undo included). Below the tree: the tags of the
+    edit's tracks, whose enabled ones "Show Only Tagged Tracks" lets the track view filter
+    by. The tree itself always lists every audio and folder track. Message thread only.
+*/
+class TracksPanel  : public Panel,
+                     public juce::Button::Listener,
+                     public juce::ChangeListener,
+                     public juce::ValueTree::Listener
 {
+public:
     class TrackTreeViewItem;
 
     //==============================================================================
@@ -41,6 +57,9 @@ namespace TracksPanel
         juce::WeakReference<TrackTreeViewItem> item;
 
         quorvelle_engine::Track* getTrack() const;
+
+    public:
+        /** Lights the buttons from the track's hidden and process flags. */
         void updateHighlights();
     };
 
@@ -64,4 +83,52 @@ namespace TracksPanel
     private:
         JUCE_DECLARE_WEAK_REFERENCEABLE (TrackTreeViewItem)
     };
-}
+
+    //==============================================================================
+    explicit TracksPanel (quorvelle_engine::EditViewState&);
+    ~TracksPanel() override;
+
+    /** Adds an item for a TRACK or FOLDERTRACK tree (and its sub-tracks) under the parent
+        item, at the position of the tree among its track siblings. A tree without its id
+        yet gets its item when the id is set.
+    */
+    void addTrackItem (juce::TreeViewItem& parent, const juce::ValueTree& trackTree);
+
+    /** Every row component the tree view shows now. */
+    juce::Array<TrackTreeViewItemComponent*> findItemComponents() const;
+
+    /** The item of the track, or null. */
+    TrackTreeViewItem* getItemForTrack (quorvelle_engine::ProjectItemID) const;
+
+    void lookAndFeelChanged() override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void buttonClicked (juce::Button*) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int) override;
+    void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
+    void valueTreeParentChanged (juce::ValueTree&) override  {}
+
+    quorvelle_engine::Edit& edit;
+    quorvelle_engine::EditViewState& viewState;
+    quorvelle_engine::TrackManager& trackManager;
+    TagComponent<quorvelle_engine::TrackManager> tagComponent;
+    std::unique_ptr<TreeViewWhichIgnoresFileDrag> treeView;
+    std::unique_ptr<StandardButton> showOnlyTaggedButton;
+    std::map<quorvelle_engine::ProjectItemID, TrackTreeViewItem*> itemsByTrackID;
+
+private:
+    std::unique_ptr<TrackTreeViewItem> rootItem;
+    juce::ValueTree editState;
+
+    static bool isTrackTree (const juce::ValueTree&);
+    static quorvelle_engine::ProjectItemID getID (const juce::ValueTree&);
+    static int getInsertIndex (const juce::ValueTree& trackTree);
+    void collectDescendantItems (juce::TreeViewItem&, juce::Array<TrackTreeViewItem*>&) const;
+    void addItemFor (juce::ValueTree& parent, juce::ValueTree& child);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TracksPanel)
+};

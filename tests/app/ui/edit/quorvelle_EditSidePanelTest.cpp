@@ -44,6 +44,8 @@ namespace
 
         int paneButton (const char* name)           { return EditSidePanel::getPaneNames().indexOf (name); }
 
+        juce::String readEntry (int index)          { return EditSidePanel::readPaneList (view().currentSidePanel.get())[index]; }
+
         std::unique_ptr<EditWindowFixture> fixture;
         int position = UserSettings::left;
     };
@@ -98,40 +100,84 @@ TEST_F (EditSidePanelTest, AnEmptyPaneListShowsTheFilesPaneAndThenNamesIt)
 
 TEST_F (EditSidePanelTest, PanesThatAreNotBuiltAreDisabledAndANameWithoutAPaneShowsNothing)
 {
-    view().currentSidePanel = "Markers";
+    // A name no pane has, and (while some pane of the six is not built) that pane's name.
+    juce::StringArray names { "Mixer" };
+    auto& probe = add();
+
+    for (int i = 0; i < EditSidePanel::getPaneNames().size(); ++i)
+        if (probe.panes[i] == nullptr)
+            names.add (EditSidePanel::getPaneNames()[i]);
+
+    for (auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        view().currentSidePanel = juce::StringArray (name, name, name, name, name, name, name, name).joinIntoString (",");
+        auto& p = add();
+
+        EXPECT_EQ (p.getCurrentPane(), nullptr);
+
+        for (int i = 0; i < p.paneButtons.size(); ++i)
+        {
+            SCOPED_TRACE (EditSidePanel::getPaneNames()[i]);
+            EXPECT_FALSE (p.paneButtons[i]->getToggleState());
+            EXPECT_EQ (p.paneButtons[i]->isEnabled(), p.panes[i] != nullptr);
+
+            if (p.panes[i] == nullptr)
+                EXPECT_TRUE (p.paneButtons[i]->getTooltip().isNotEmpty());
+            else
+                EXPECT_FALSE (p.panes[i]->isVisible());
+        }
+
+        // A click on the Files button repairs the entry.
+        const int files = paneButton ("Files");
+        p.paneButtons[files]->triggerClick();
+        EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return readEntry (window().indexOfSidePanel (&p)) == "Files"; }, 2000));
+        EXPECT_TRUE (p.panes[files]->isVisible());
+    }
+}
+
+TEST_F (EditSidePanelTest, EverySidePanelHoldsTheBuiltPanesUnderTheirNames)
+{
     auto& p = add();
 
-    EXPECT_EQ (p.getCurrentPane(), nullptr);
-
-    const juce::StringArray built { "Files", "Search", "Notifications", "Clipboard" };
-
-    for (int i = 0; i < p.paneButtons.size(); ++i)
+    for (auto& name : EditSidePanel::getPaneNames())
     {
-        const auto name = EditSidePanel::getPaneNames()[i];
         SCOPED_TRACE (name);
-        EXPECT_FALSE (p.paneButtons[i]->getToggleState());
-        EXPECT_EQ (p.paneButtons[i]->isEnabled(), built.contains (name));
-        EXPECT_EQ (p.panes[i] != nullptr, built.contains (name));
-
-        if (! built.contains (name))
-            EXPECT_TRUE (p.paneButtons[i]->getTooltip().isNotEmpty());
-        else
-            EXPECT_EQ (p.panes[i]->getName(), name);
-
-        if (p.panes[i] != nullptr)
-            EXPECT_FALSE (p.panes[i]->isVisible());
+        auto* pane = p.findPane (name);
+        ASSERT_NE (pane, nullptr);
+        EXPECT_EQ (pane->getName(), name);
+        EXPECT_EQ (pane->getParentComponent(), &p);
     }
 
-    // A click on the Files button repairs the entry.
-    p.paneButtons[paneButton ("Files")]->triggerClick();
-    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return view().currentSidePanel.get() == "Files"; }, 2000));
-    EXPECT_TRUE (p.panes[paneButton ("Files")]->isVisible());
+    EXPECT_EQ (p.findPane ("files"), nullptr) << "pane names compare exactly";
+}
 
-    // The notifications pane is one of them.
-    p.paneButtons[paneButton ("Notifications")]->triggerClick();
-    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return view().currentSidePanel.get() == "Notifications"; }, 2000));
-    EXPECT_TRUE (p.panes[paneButton ("Notifications")]->isVisible());
-    EXPECT_FALSE (p.panes[paneButton ("Files")]->isVisible());
+TEST_F (EditSidePanelTest, ShowingAPaneByNameShowsTheSidePanelsAndRecordsTheName)
+{
+    add();
+    add();
+    view().currentSidePanel = "Files,Files";
+    view().sidePanelsShown = false;
+
+    auto* markers = window().showSidePanelPane (1, "Markers");
+    ASSERT_NE (markers, nullptr);
+    EXPECT_TRUE (view().sidePanelsShown.get());
+    EXPECT_EQ (view().currentSidePanel.get(), juce::String ("Files,Markers"));
+    EXPECT_EQ (panel (1).getCurrentPane(), markers);
+    EXPECT_TRUE (markers->isVisible());
+    EXPECT_FALSE (panel (1).findPane ("Files")->isVisible());
+
+    EXPECT_EQ (window().showBrowserPanel (0), panel (0).findPane ("Files"));
+
+    // A name without a pane only shows the side panels.
+    view().sidePanelsShown = false;
+    EXPECT_EQ (window().showSidePanelPane (0, "Presets"), nullptr);
+    EXPECT_TRUE (view().sidePanelsShown.get());
+    EXPECT_EQ (view().currentSidePanel.get(), juce::String ("Files,Markers"));
+
+    // The files selected in the current panes, side panel by side panel: the markers
+    // pane has none.
+    EXPECT_TRUE (window().getSelectedFilesInSidePanels().isEmpty());
 }
 
 TEST_F (EditSidePanelTest, TheTallAndTheCompactHeaderLayOutAsWorkedOut)
@@ -231,7 +277,12 @@ TEST_F (EditSidePanelTest, AddCopiesThePaneAndCloseRemovesTheEntryButNeverTheLas
     EXPECT_EQ (view().sidePanelsCount.get(), 2);
     EXPECT_EQ (second.sidePanelIndex, 1);
     ASSERT_NE (second.getCurrentPane(), nullptr);   // the search pane shows there
-    EXPECT_EQ (second.getCurrentPane()->getName(), juce::String ("Search"));
+    EXPECT_EQ (second.getCurrentPane(), second.findPane ("Search"));
+
+    // The closed side panel's pending combo message (it showed "Markers") leaves the
+    // list alone.
+    quorvelle_test::pumpMessageLoop (50);
+    EXPECT_EQ (view().currentSidePanel.get(), juce::String ("Files,Search"));
 
     second.closeButton.triggerClick();
     EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return window().getNumSidePanels() == 1; }, 2000));

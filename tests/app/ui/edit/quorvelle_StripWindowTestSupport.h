@@ -20,6 +20,9 @@ namespace quorvelle_app_test
         void showPane (int index) override          { lastIndex = index; ++numShowPane; }
         void setCollapsed (bool b) override         { collapsed = b; }
         bool isCollapsed() const override           { return collapsed; }
+        Panel* getCurrentPane() const override      { return nullptr; }
+        Panel* findPane (const juce::String&) const override  { return nullptr; }
+        int getSidePanelIndex() const override      { return lastIndex; }
 
         int lastIndex = -1, numShowPane = 0;
         bool collapsed = false;

@@ -62,6 +62,8 @@ namespace
                     clip->getSequence().addNote (n.pitch, n.beat, n.length, 100, 0, nullptr);
 
             auto& view = edit->getViewState();
+
+            view.sidePanelsShown = false;   // the side panels are not what this test reads
             view.viewLeft = 0.0;
             view.viewRight = 40.0;
 

@@ -40,6 +40,8 @@ namespace
             auto edit = quorvelle_test::createTestEdit (setup);
 
             auto& view = edit->getViewState();
+
+            view.sidePanelsShown = false;   // the side panels are not what this test reads
             view.viewLeft = 0.0;
             view.viewRight = 40.0;
             view.filtersVisible = true;

@@ -38,6 +38,7 @@ namespace
             setup.clipFile = [] (int) { return juce::File(); };
             auto edit = quorvelle_test::createTestEdit (setup);
             edit->getViewState().setVisibleTimeRange (false, 0.0, 40.0);
+            edit->getViewState().sidePanelsShown = false;   // the side panels are not what this test reads
             const auto firstTrack = edit->getTracksOfType<quorvelle_engine::AudioTrack>()[0]->itemID.toString();
 
             const auto file = item->getSourceFile();

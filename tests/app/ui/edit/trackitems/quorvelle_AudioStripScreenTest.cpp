@@ -70,6 +70,8 @@ namespace
             clip->setFadeIn (2.0);
 
             auto& view = edit->getViewState();
+
+            view.sidePanelsShown = false;   // the side panels are not what this test reads
             view.viewLeft = 0.0;
             view.viewRight = 40.0;
 

@@ -75,6 +75,8 @@ namespace
             }
 
             auto& view = edit->getViewState();
+
+            view.sidePanelsShown = false;   // the side panels are not what this test reads
             view.viewLeft = 0.0;
             view.viewRight = viewEnd;
 

@@ -23,7 +23,7 @@
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
-using Panel = StepClipChannelSelectableClass;
+using ChannelClass = StepClipChannelSelectableClass;
 using Channel = StepClip::Channel;
 
 namespace
@@ -52,7 +52,7 @@ namespace
         void TearDown() override
         {
             // Test notes end after a second; none may outlive the edit.
-            EXPECT_TRUE (quorvelle_test::pumpUntil ([] { return Panel::NoteTester::getPendingTesters().isEmpty(); }, 5000));
+            EXPECT_TRUE (quorvelle_test::pumpUntil ([] { return ChannelClass::NoteTester::getPendingTesters().isEmpty(); }, 5000));
 
             if (node != nullptr)
                 node->releaseAudioNodeResources();
@@ -123,7 +123,7 @@ TEST_F (StepChannelPanelTest, RowsOfOneAndOfSeveralChannels)
 {
     auto one = selectionOf ({ channel (0) });
     auto& panel = panelOf (one);
-    ASSERT_NE (dynamic_cast<Panel*> (&panel), nullptr);
+    ASSERT_NE (dynamic_cast<ChannelClass*> (&panel), nullptr);
 
     auto set = panel.createPropertySet (one);
     ASSERT_NE (rowOf (set, "Note"), nullptr);
@@ -153,7 +153,7 @@ TEST_F (StepChannelPanelTest, NoteRowReadsNamesAndTakesTypedNames)
                            { "abc", 0 }, { "  Bb3 ", 58 }, { "G9", 127 }, { "-3x", -3 } };
 
     for (auto& c : cases)
-        EXPECT_DOUBLE_EQ (Panel::noteTextToNumber (c.typed), c.note) << c.typed;
+        EXPECT_DOUBLE_EQ (ChannelClass::noteTextToNumber (c.typed), c.note) << c.typed;
 
     // A write goes to every selected channel, once each, with undo.
     channel (1)->note = 40;
@@ -308,7 +308,7 @@ TEST_F (StepChannelPanelTest, UpAndDownSelectNeighboursAndStopAtTheEnds)
 TEST_F (StepChannelPanelTest, TogglerAndShifterStripsSendTheirValues)
 {
     const auto s = selectionOf ({ channel (0) });
-    Panel::NoteTogglerPropertyComponent toggler (s, panelOf (s));
+    ChannelClass::NoteTogglerPropertyComponent toggler (s, panelOf (s));
     auto& strip = toggler.getTogglers();
     strip.setBounds (0, 0, 200, 20);
     ASSERT_EQ (strip.buttons.size(), 10);
@@ -324,7 +324,7 @@ TEST_F (StepChannelPanelTest, TogglerAndShifterStripsSendTheirValues)
     strip.buttons[3]->triggerClick();           // every 4th
     EXPECT_TRUE (quorvelle_test::pumpUntil ([this] { return stepsOn (0) == std::vector<int> { 0, 4, 8, 12 }; }));
 
-    Panel::ShiftNotesPropertyComponent shifter (s, panelOf (s));
+    ChannelClass::ShiftNotesPropertyComponent shifter (s, panelOf (s));
     auto& arrows = shifter.getShifters();
     arrows.setBounds (0, 0, 100, 20);
     EXPECT_EQ (arrows.left.getBounds(), juce::Rectangle<int> (1, 1, 48, 18));
@@ -346,10 +346,10 @@ TEST_F (StepChannelPanelTest, TestNoteSendsTheChannelsNoteToTheTrackAndEndsItAft
 
     set (selectionOf ({ c }), "Test Note", "Test Note");
     EXPECT_EQ (renderMidi(), (std::vector<std::array<int, 3>> { { 0x92, 64, 90 } }));
-    ASSERT_EQ (Panel::NoteTester::getPendingTesters().size(), 1);
-    EXPECT_EQ (Panel::NoteTester::getPendingTesters()[0]->midiChannel, 3);
+    ASSERT_EQ (ChannelClass::NoteTester::getPendingTesters().size(), 1);
+    EXPECT_EQ (ChannelClass::NoteTester::getPendingTesters()[0]->midiChannel, 3);
 
-    ASSERT_TRUE (quorvelle_test::pumpUntil ([] { return Panel::NoteTester::getPendingTesters().isEmpty(); }, 3000));
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([] { return ChannelClass::NoteTester::getPendingTesters().isEmpty(); }, 3000));
     const auto off = renderMidi();
     ASSERT_EQ (off.size(), 1u);
     EXPECT_EQ (off[0][0] & 0xf0, 0x80);
@@ -364,7 +364,7 @@ TEST_F (StepChannelPanelTest, KeyboardRowPicksNotesAndVelocities)
     a->channel = 2;
     b->channel = 5;
     const auto s = selectionOf ({ a, b });
-    Panel::KeySelectorComponent row (s);
+    ChannelClass::KeySelectorComponent row (s);
     row.setBounds (0, 0, 600, 60);              // too narrow for every key: it scrolls
     EXPECT_EQ (row.keyboard.getY(), 15);
     EXPECT_EQ (row.keyboard.getLowestVisibleKey(), 12);
@@ -376,15 +376,15 @@ TEST_F (StepChannelPanelTest, KeyboardRowPicksNotesAndVelocities)
     EXPECT_EQ (b->velocity.get(), 64);
     EXPECT_EQ (a->note.get(), 62);
     EXPECT_EQ (b->note.get(), 62);
-    ASSERT_EQ (Panel::NoteTester::getPendingTesters().size(), 2);
-    EXPECT_EQ (Panel::NoteTester::getPendingTesters()[0]->midiChannel, 2);
-    EXPECT_EQ (Panel::NoteTester::getPendingTesters()[1]->midiChannel, 5);
+    ASSERT_EQ (ChannelClass::NoteTester::getPendingTesters().size(), 2);
+    EXPECT_EQ (ChannelClass::NoteTester::getPendingTesters()[0]->midiChannel, 2);
+    EXPECT_EQ (ChannelClass::NoteTester::getPendingTesters()[1]->midiChannel, 5);
     row.keyboardState.allNotesOff (1);
 
     // The strip above the keys: 64 twice sounds once; 64, 65, 64 three times.
-    ASSERT_TRUE (quorvelle_test::pumpUntil ([] { return Panel::NoteTester::getPendingTesters().isEmpty(); }, 3000));
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([] { return ChannelClass::NoteTester::getPendingTesters().isEmpty(); }, 3000));
     const auto single = selectionOf ({ a });
-    Panel::KeySelectorComponent strip (single);
+    ChannelClass::KeySelectorComponent strip (single);
     strip.setBounds (0, 0, 1300, 60);           // wider than the keys (1200 pixels)
     const auto& keys = strip.keyboard;
 
@@ -400,7 +400,7 @@ TEST_F (StepChannelPanelTest, KeyboardRowPicksNotesAndVelocities)
     {
         strip.mouseDown (makeMouseEvent (strip, { st.x, 5.0f }));
         EXPECT_EQ (a->note.get(), st.note) << st.x;
-        EXPECT_EQ (Panel::NoteTester::getPendingTesters().size(), st.testers) << st.x;
+        EXPECT_EQ (ChannelClass::NoteTester::getPendingTesters().size(), st.testers) << st.x;
     }
 }
 
@@ -409,7 +409,7 @@ TEST_F (StepChannelPanelTest, KeyboardArrowMarksTheFirstChannelsNote)
     auto* a = channel (0);
     a->note = 64;
     const auto s = selectionOf ({ a });
-    Panel::KeySelectorComponent row (s);
+    ChannelClass::KeySelectorComponent row (s);
     row.setBounds (0, 0, 1200, 60);
     const float x = row.getMarkerX (64);
     const auto image = paintComponent (row, juce::Colours::black);
@@ -503,13 +503,13 @@ TEST_F (StepChannelPanelTest, ClearOfOthersMovesDownThenRight)
     auto b = cache.createNewFilter (MidiModifierFilter::xmlTypeName, {});
     rack->addFilter (a, { 0.5f, 0.5f }, false);
     rack->addFilter (b, { 0.52f, 0.48f }, false);
-    Panel::placeFilterClearOfOthers (*rack, *b);
+    ChannelClass::placeFilterClearOfOthers (*rack, *b);
     EXPECT_NEAR (rack->getFilterPosition (b.get()).x, 0.52f, 1.0e-6f);
     EXPECT_NEAR (rack->getFilterPosition (b.get()).y, 0.58f, 1.0e-6f);
 
     rack->setFilterPosition (0, { 0.3f, 0.95f });
     rack->setFilterPosition (1, { 0.3f, 0.95f });
-    Panel::placeFilterClearOfOthers (*rack, *b);
+    ChannelClass::placeFilterClearOfOthers (*rack, *b);
     EXPECT_NEAR (rack->getFilterPosition (b.get()).x, 0.4f, 1.0e-6f);
     EXPECT_NEAR (rack->getFilterPosition (b.get()).y, 0.95f, 1.0e-6f);
 }
