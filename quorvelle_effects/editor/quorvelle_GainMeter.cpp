@@ -151,6 +151,12 @@ GainMarks::GainMarks (const GainMeter* meter)
     }
 }
 
+GainMarks::GainMarks (const GainMeter* meter, const juce::Array<float>& l)
+    : GainMarks (meter)
+{
+    levels = l;
+}
+
 void GainMarks::paint (juce::Graphics& g)
 {
     g.setColour (findColour (PluginLookAndFeel::scaleMarkColourId));

@@ -58,6 +58,9 @@ class GainMarks  : public juce::Component
 public:
     explicit GainMarks (const GainMeter* meter);
 
+    /** Marks at the given levels beside the meter. */
+    GainMarks (const GainMeter* meter, const juce::Array<float>& levels);
+
     void paint (juce::Graphics&) override;
 
     juce::Array<float> levels;
