@@ -14,6 +14,7 @@ namespace
         d.numBands = CrossoverAudioProcessor::numBands;
         d.globalPopupWidth = 200;
         d.globalSections = { CrossoverAudioProcessor::outputGainIndex, CrossoverAudioProcessor::analyserModeIndex };
+        d.globalColumns = 2;
         d.scopesAboveFrequencyLabels = false;
         d.switchDisables = true;
         return d;

@@ -14,6 +14,7 @@ namespace
         d.globalPopupWidth = 288;
         d.globalSections = { EqualiserAudioProcessor::outputGainIndex, EqualiserAudioProcessor::soloBandIndex,
                              EqualiserAudioProcessor::soloGainIndex, EqualiserAudioProcessor::analyserModeIndex };
+        d.globalColumns = 3;
         d.scopesAboveFrequencyLabels = true;
         d.switchDisables = false;
         return d;

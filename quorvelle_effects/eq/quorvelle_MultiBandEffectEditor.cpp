@@ -114,9 +114,17 @@ void MultiBandEffectEditor::BandEnableButton::paint (juce::Graphics& g)
 void MultiBandEffectEditor::GlobalButton::paintButton (juce::Graphics& g, bool, bool)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
-    g.setColour (findColour (PluginLookAndFeel::mainTextColourId));
+    const auto fill = findColour (PluginLookAndFeel::mainTextColourId);
+    g.setColour (fill);
     g.fillEllipse (2.0f, 2.0f, juce::jmax (w - 4.0f, 0.0f), juce::jmax (h - 4.0f, 0.0f));
-    g.setColour (findColour (PluginLookAndFeel::popupBackgroundColourId));
+
+    // The light scheme's dark text and dark panel colour would hide the icon on the button.
+    auto icon = findColour (PluginLookAndFeel::popupBackgroundColourId);
+
+    if (std::abs (icon.getPerceivedBrightness() - fill.getPerceivedBrightness()) < 0.3f)
+        icon = findColour (PluginLookAndFeel::backgroundBottomColourId);
+
+    g.setColour (icon);
     g.fillPath (fitted (graphics().globalSettings, juce::jmax (w - 10.0f, 0.0f), juce::jmax (h - 10.0f, 0.0f), { w / 2.0f, h / 2.0f }));
 }
 
@@ -211,7 +219,7 @@ void MultiBandEffectEditor::GlobalPopup::paint (juce::Graphics& g)
 
 void MultiBandEffectEditor::GlobalPopup::resized()
 {
-    editor.layoutPopupControls (*this, editor.design.globalSections, editor.design.globalSections.size());
+    editor.layoutPopupControls (*this, editor.design.globalSections, editor.design.globalColumns);
 }
 
 //==============================================================================

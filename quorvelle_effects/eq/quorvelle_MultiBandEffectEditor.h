@@ -30,7 +30,8 @@ public:
     {
         int numBands = 0;
         int globalPopupWidth = 0;
-        juce::Array<int> globalSections;    ///< parameter indices shown in the global panel
+        juce::Array<int> globalSections;    ///< the global panel's sections, the last the analyser mode
+        int globalColumns = 0;              ///< columns of the global panel
         bool scopesAboveFrequencyLabels = false;
         bool switchDisables = false;        ///< a band switch toggles on/disabled (else on/removed)
     };

@@ -268,6 +268,9 @@ DarkPluginLookAndFeel::DarkPluginLookAndFeel()
 
     setDerivedColours();
     setColour (juce::TooltipWindow::textColourId, juce::Colour (0xff008000));
+
+    // The boxes' light text needs a dark ground.
+    setColour (juce::ComboBox::backgroundColourId, findColour (popupBackgroundColourId));
 }
 
 LightPluginLookAndFeel::LightPluginLookAndFeel()
