@@ -23,8 +23,12 @@ ResizableAudioProcessorEditor::ResizableAudioProcessorEditor (QuorvelleAudioProc
         state.setProperty (EffectIds::uiHeight, h, nullptr);
     };
 
+    // A stored size comes with the plug-in's state from outside: it is held within the
+    // limits the grip has, so that a damaged state cannot open an editor too small to use.
     if (state.hasProperty (EffectIds::uiWidth) && state.hasProperty (EffectIds::uiHeight))
-        setBounds (getX(), getY(), (int) state[EffectIds::uiWidth], (int) state[EffectIds::uiHeight]);
+        setBounds (getX(), getY(),
+                   juce::jlimit (constrainer.getMinimumWidth(), constrainer.getMaximumWidth(), (int) state[EffectIds::uiWidth]),
+                   juce::jlimit (constrainer.getMinimumHeight(), constrainer.getMaximumHeight(), (int) state[EffectIds::uiHeight]));
     else
         setBounds (getX(), getY(), initialContentWidth, initialContentHeight);
 }

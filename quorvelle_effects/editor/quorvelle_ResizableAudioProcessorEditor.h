@@ -9,8 +9,8 @@ namespace quorvelle
 
 /** Owns an effect editor as its only content, adds a corner grip limited to 670 x 270 ..
     1200 x 800, and writes its size into the processor's state tree ("uiWidth",
-    "uiHeight", without undo) after every layout; it opens at the stored size when both
-    properties are there, else at the content's size.
+    "uiHeight", without undo) after every layout; it opens at the stored size (held within
+    the limits) when both properties are there, else at the content's size.
 */
 class ResizableAudioProcessorEditor  : public QuorvelleAudioProcessorEditor
 {

@@ -5,6 +5,7 @@
 #include "quorvelle_EqualiserBandEditorTest.h"
 #include <quorvelle_effects/editor/quorvelle_ResizableAudioProcessorEditor.h>
 #include <quorvelle_effects/lookandfeel/quorvelle_PluginLookAndFeel.h>
+#include <thread>
 
 using namespace quorvelle;
 using namespace quorvelle_test;
@@ -64,11 +65,12 @@ TEST_F (EqualiserEditorTest, ItOpensInAResizableFrameThatKeepsItsSizeInTheState)
         EXPECT_EQ (eq.undoManager.getNumActionsInCurrentTransaction(), 0) << "the size is kept without undo";
     }
 
-    // Reopened, it takes the stored size; a stored size out of the limits as it is; half
-    // a stored size is ignored.
+    // Reopened, it takes the stored size; one out of the limits (a damaged state) held
+    // within them; half a stored size is ignored.
     struct Reopen { juce::var w, h; int expectedW, expectedH; };
 
-    for (auto c : { Reopen { 900, 500, 900, 500 }, Reopen { 400, 200, 400, 200 }, Reopen { 1000, {}, 700, 300 } })
+    for (auto c : { Reopen { 900, 500, 900, 500 }, Reopen { 400, 200, 670, 270 }, Reopen { -5, 100000, 670, 800 },
+                    Reopen { "wide", 500, 670, 500 }, Reopen { 1000, {}, 700, 300 } })
     {
         state.setProperty (EffectIds::uiWidth, c.w, nullptr);
 
@@ -413,4 +415,23 @@ TEST_F (EqualiserEditorTest, ItPaintsItsCurvesHandlesAndButtonsInBothSchemes)
 
         eq.setColourScheme (0);
     }
+}
+
+TEST_F (EqualiserEditorTest, ThePreparedSampleRateReachesTheCurvesOnTheMessageThread)
+{
+    auto& e = open();
+    EXPECT_EQ (e.displayFilters->getSampleRate(), 44100.0);
+
+    eq.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (e.displayFilters->getSampleRate(), 48000.0);
+
+    // Prepared on another thread, the change is posted.
+    std::thread preparer ([&] { eq.prepareToPlay (96000.0, 512); });
+    preparer.join();
+    ASSERT_TRUE (pumpUntil ([&] { return e.displayFilters->getSampleRate() == 96000.0; }));
+
+    // After the editor is gone the processor prepares without it.
+    editor.reset();
+    eq.prepareToPlay (44100.0, 512);
+    pumpMessageLoop (50);
 }

@@ -158,14 +158,18 @@ TEST_F (EqualiserWindowScreenTest, TheEqualisersEditorOpensFromItsTileAndABandIs
         ASSERT_TRUE (waitFor ([&] { area = x.getScreenBounds (editorWindow); return area.getWidth() >= 700 && area.getHeight() >= 300; }, 10000))
             << area.toString();
 
-        // The band's handle, in its colour, once the editor has painted it.
+        // The band's handle, in its colour, once the editor has painted it: in the graph,
+        // below the window's title, the editor's title bar and the row of band switches
+        // (the first of which has the band's colour too).
+        const auto graphArea = area.withTrimmedTop (110).withTrimmedBottom (30);
         std::pair<juce::Point<int>, int> handle;
-        ASSERT_TRUE (waitFor ([&] { handle = findColour (grab(), area, bandColour, 30); return handle.second > 40; }, 10000))
+        ASSERT_TRUE (waitFor ([&] { handle = findColour (grab(), graphArea, bandColour, 30); return handle.second > 40; }, 10000))
             << handle.second;
         juce::Thread::sleep (300);
         const auto before = grab();
         saveScreenshot (before, name);
-        handle = findColour (before, area, bandColour, 30);
+        handle = findColour (before, graphArea, bandColour, 30);
+        ASSERT_LT (handle.second, 200) << "only the handle has the band's colour there";
         const auto start = handle.first;
 
         // Dragged 80 px right and 60 px up with the mouse.
@@ -199,6 +203,13 @@ TEST_F (EqualiserWindowScreenTest, TheEqualisersEditorOpensFromItsTileAndABandIs
         EXPECT_GT (meanPixelDifference (before, after, { end.x - 40, end.y - 5, 80, start.y - end.y + 10 }), 3.0);
 
         x.requestClose (editorWindow);
-        EXPECT_TRUE (waitFor ([&] { return x.listViewableWindows().size() == windowsBefore; }, 10000)) << "the editor did not close";
+        EXPECT_TRUE (waitFor ([&]
+        {
+            for (auto& w : x.listViewableWindows())
+                if (w.first == editorWindow)
+                    return false;
+
+            return true;
+        }, 10000)) << "the editor did not close";
     }
 }
