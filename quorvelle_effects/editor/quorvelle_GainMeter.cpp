@@ -151,16 +151,31 @@ GainMarks::GainMarks (const GainMeter* meter)
     }
 }
 
+GainMarks::GainMarks (const GainMeter* meter, const juce::Array<float>& l)
+    : GainMarks (meter)
+{
+    levels = l;
+    alignedMeter = const_cast<GainMeter*> (meter);
+}
+
 void GainMarks::paint (juce::Graphics& g)
 {
     g.setColour (findColour (PluginLookAndFeel::scaleMarkColourId));
     g.setFont (10.0f);
 
+    int top = 0, height = getHeight();
+
+    if (alignedMeter != nullptr && alignedMeter->getParentComponent() == getParentComponent())
+    {
+        top = alignedMeter->getY() - getY();
+        height = alignedMeter->getHeight();
+    }
+
     for (auto l : levels)
     {
         // Where the bar ends for that level: the same place for rising and hanging bars.
         const auto p = GainMeter::positionOf (l, range);
-        const int y = juce::roundToInt ((1.0f - p) * (float) getHeight());
+        const int y = top + juce::roundToInt ((1.0f - p) * (float) height);
         g.drawText (juce::String (juce::roundToInt (l)), 0, juce::jlimit (0, juce::jmax (0, getHeight() - 10), y - 5),
                     getWidth(), 10, juce::Justification::centred);
     }

@@ -58,6 +58,11 @@ class GainMarks  : public juce::Component
 public:
     explicit GainMarks (const GainMeter* meter);
 
+    /** Marks at the given levels, placed along the height the meter spans (when the two
+        share a parent), so that several sets can stand in one column beside several meters.
+    */
+    GainMarks (const GainMeter* meter, const juce::Array<float>& levels);
+
     void paint (juce::Graphics&) override;
 
     juce::Array<float> levels;
@@ -65,6 +70,7 @@ public:
 private:
     juce::NormalisableRange<float> range { -60.0f, 0.0f };
     int mode = 0;
+    juce::Component::SafePointer<juce::Component> alignedMeter;
 };
 
 } // namespace quorvelle

@@ -65,8 +65,13 @@ void QuorvelleAudioProcessorEditor::resized()
 
 void QuorvelleAudioProcessorEditor::addControl (int section, juce::Component* control, bool withLabel, bool attachLabel)
 {
+    addControl (*this, section, control, withLabel, attachLabel);
+}
+
+void QuorvelleAudioProcessorEditor::addControl (juce::Component& parent, int section, juce::Component* control, bool withLabel, bool attachLabel)
+{
     ownedControls.add (control);
-    addAndMakeVisible (control);
+    parent.addAndMakeVisible (control);
     sections[section].add (control);
 
     if (withLabel)
@@ -74,7 +79,7 @@ void QuorvelleAudioProcessorEditor::addControl (int section, juce::Component* co
         auto* parameter = processor.getParameters()[section];
         auto* label = new ParamLabel ({}, parameter != nullptr ? parameter->getName (100) : juce::String());
         ownedControls.add (label);
-        addAndMakeVisible (label);
+        parent.addAndMakeVisible (label);
         labels[control] = label;
 
         if (attachLabel)
@@ -85,18 +90,34 @@ void QuorvelleAudioProcessorEditor::addControl (int section, juce::Component* co
 void QuorvelleAudioProcessorEditor::addSlider (int section, std::unique_ptr<juce::Slider> slider,
                                                std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment)
 {
-    addControl (section, slider.release(), true, false);
+    addSlider (*this, section, std::move (slider), std::move (attachment));
+}
+
+void QuorvelleAudioProcessorEditor::addSlider (juce::Component& parent, int section, std::unique_ptr<juce::Slider> slider,
+                                               std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment)
+{
+    addControl (parent, section, slider.release(), true, false);
     attachments.add (attachment.release());
 }
 
 void QuorvelleAudioProcessorEditor::addReadout (ParamReadout* readout, juce::Component* control)
 {
+    addReadout (*this, readout, control);
+}
+
+void QuorvelleAudioProcessorEditor::addReadout (juce::Component& parent, ParamReadout* readout, juce::Component* control)
+{
     ownedControls.add (readout);
-    addAndMakeVisible (readout);
+    parent.addAndMakeVisible (readout);
     readouts[control] = readout;
 }
 
 juce::Slider* QuorvelleAudioProcessorEditor::addParameterSlider (int index)
+{
+    return addParameterSlider (*this, index);
+}
+
+juce::Slider* QuorvelleAudioProcessorEditor::addParameterSlider (juce::Component& parent, int index)
 {
     auto [slider, attachment] = createParameterSlider (processor, index);
 
@@ -106,12 +127,12 @@ juce::Slider* QuorvelleAudioProcessorEditor::addParameterSlider (int index)
     auto* s = slider.get();
     s->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     s->setTextBoxStyle (juce::Slider::NoTextBox, false, 60, 18);
-    addSlider (index, std::move (slider), std::move (attachment));
+    addSlider (parent, index, std::move (slider), std::move (attachment));
 
     if (auto* label = getLabelFor (s))
         label->setJustificationType (juce::Justification::centred);
 
-    addReadout (new ParamReadout (processor, index, juce::Justification::centred), s);
+    addReadout (parent, new ParamReadout (processor, index, juce::Justification::centred), s);
     return s;
 }
 

@@ -32,14 +32,25 @@ public:
     */
     void addControl (int section, juce::Component* control, bool withLabel, bool attachLabel);
 
+    /** The same, with the control and its label made children of parent (a panel of the
+        editor) instead of the editor.
+    */
+    void addControl (juce::Component& parent, int section, juce::Component* control, bool withLabel, bool attachLabel);
+
     /** Adds a slider and keeps its attachment. */
     void addSlider (int section, std::unique_ptr<juce::Slider>, std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>);
+    void addSlider (juce::Component& parent, int section, std::unique_ptr<juce::Slider>,
+                    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>);
 
     /** Takes ownership of a readout that belongs to a control. */
     void addReadout (ParamReadout*, juce::Component* control);
+    void addReadout (juce::Component& parent, ParamReadout*, juce::Component* control);
 
     /** The knob of parameter index: rotary, no text box, name label and readout centred. */
     juce::Slider* addParameterSlider (int parameterIndex);
+
+    /** The same knob with its label and readout as children of parent. */
+    juce::Slider* addParameterSlider (juce::Component& parent, int parameterIndex);
 
     /** The controls registered under a section, in order. */
     juce::Array<juce::Component*> getSectionComponents (int section);

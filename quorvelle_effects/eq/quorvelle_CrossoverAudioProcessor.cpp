@@ -230,12 +230,7 @@ void CrossoverAudioProcessor::processEffect (EffectProcessContext& c)
 
 bool CrossoverAudioProcessor::hasEditor() const
 {
-    return false;
-}
-
-juce::AudioProcessorEditor* CrossoverAudioProcessor::createEditor()
-{
-    return nullptr;
+    return true;
 }
 
 } // namespace quorvelle

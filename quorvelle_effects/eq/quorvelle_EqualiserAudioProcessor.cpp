@@ -230,12 +230,7 @@ void EqualiserAudioProcessor::processEffect (EffectProcessContext& c)
 
 bool EqualiserAudioProcessor::hasEditor() const
 {
-    return false;
-}
-
-juce::AudioProcessorEditor* EqualiserAudioProcessor::createEditor()
-{
-    return nullptr;
+    return true;
 }
 
 } // namespace quorvelle

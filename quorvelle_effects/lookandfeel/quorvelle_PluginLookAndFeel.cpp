@@ -119,6 +119,23 @@ PluginGraphics::PluginGraphics()
     foldCurve = wavePath ([loud] (float t) { const float s = loud (t); return s > 1.0f ? 2.0f - s : (s < -1.0f ? -2.0f - s : s); });
     wrapCurve = wavePath ([loud] (float t) { const float s = loud (t); return s > 1.0f ? s - 2.0f : (s < -1.0f ? s + 2.0f : s); });
 
+    for (int i = 0; i < 3; ++i)
+    {
+        const float y = 4.0f + 6.0f * (float) i, knobX = i == 1 ? 12.0f : (i == 0 ? 6.0f : 9.0f);
+        globalSettings.addRoundedRectangle (2.0f, y - 0.75f, 16.0f, 1.5f, 0.75f);
+        globalSettings.addEllipse (knobX - 2.5f, y - 2.5f, 5.0f, 5.0f);
+    }
+
+    {
+        juce::Path ring;
+        ring.addCentredArc (10.0f, 11.0f, 7.0f, 7.0f, 0.0f, 0.7f, juce::MathConstants<float>::twoPi - 0.7f, true);
+        juce::PathStrokeType (2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (bandOn, ring);
+        bandOn.addRoundedRectangle (8.75f, 1.0f, 2.5f, 10.0f, 1.25f);
+    }
+
+    bandOff.addRoundedRectangle (8.75f, 2.0f, 2.5f, 16.0f, 1.25f);
+    bandOff.addRoundedRectangle (2.0f, 8.75f, 16.0f, 2.5f, 1.25f);
+
     darkKnob = makeKnob (juce::Colour (0xff2a3045), juce::Colour (0x664dc3ff), juce::Colour (0xcc4dc3ff));
     lightKnob = makeKnob (juce::Colour (0xfff2f3f4), juce::Colour (0x7a000000), juce::Colour (0xcc4dc3ff));
     darkThumb = makeThumb (juce::Colour (0xfff39c12));
@@ -243,6 +260,7 @@ DarkPluginLookAndFeel::DarkPluginLookAndFeel()
         { mainTextColourId, 0xccffffff }, { inactiveColourId, 0x19ffffff }, { scaleMarkColourId, 0x66ffffff },
         { curveFillColourId, 0x664dc3ff }, { waveformColourId, 0xcc4dc3ff }, { secondaryAccentColourId, 0xfff39c12 },
         { tealColourId, 0xff16a085 }, { blueColourId, 0xff2980b9 }, { redColourId, 0xffc0392b },
+        { gridBackgroundColourId, 0x00000000 }, { gridLineColourId, 0x194dc3ff }, { gridTextColourId, 0x80ffffff },
     };
 
     for (auto& [id, argb] : table)
@@ -250,6 +268,9 @@ DarkPluginLookAndFeel::DarkPluginLookAndFeel()
 
     setDerivedColours();
     setColour (juce::TooltipWindow::textColourId, juce::Colour (0xff008000));
+
+    // The boxes' light text needs a dark ground.
+    setColour (juce::ComboBox::backgroundColourId, findColour (popupBackgroundColourId));
 }
 
 LightPluginLookAndFeel::LightPluginLookAndFeel()
@@ -262,6 +283,7 @@ LightPluginLookAndFeel::LightPluginLookAndFeel()
         { mainTextColourId, 0xcc000000 }, { inactiveColourId, 0x33000000 }, { scaleMarkColourId, 0x66000000 },
         { curveFillColourId, 0x664dc3ff }, { waveformColourId, 0xcc4dc3ff }, { secondaryAccentColourId, 0xfff39c12 },
         { tealColourId, 0xff16a085 }, { blueColourId, 0xff2980b9 }, { redColourId, 0xffc0392b },
+        { gridBackgroundColourId, 0x00000000 }, { gridLineColourId, 0x26000000 }, { gridTextColourId, 0x99000000 },
     };
 
     for (auto& [id, argb] : table)

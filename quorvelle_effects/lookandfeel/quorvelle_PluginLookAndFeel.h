@@ -18,6 +18,11 @@ struct PluginGraphics
     /** Stroked wave icons of the modulation and crusher editors' buttons, in 20 x 20. */
     juce::Path sineWave, triangleWave, clipCurve, foldCurve, wrapCurve;
 
+    /** The band editors' icons, in 20 x 20: the global settings (sliders), a band switched
+        on (the power sign) and a band switched off or not in use (a plus).
+    */
+    juce::Path globalSettings, bandOn, bandOff;
+
     std::unique_ptr<juce::Drawable> darkKnob, lightKnob, darkThumb, lightThumb, darkLogo, lightLogo;
 
     JUCE_DECLARE_NON_COPYABLE (PluginGraphics)
@@ -50,6 +55,11 @@ public:
         tealColourId                     = 0x2000102,
         blueColourId                     = 0x2000103,
         redColourId                      = 0x2000104,
+
+        // The frequency and gain grid's background, lines and labels.
+        gridBackgroundColourId           = 0x4000010,
+        gridLineColourId                 = 0x4000011,
+        gridTextColourId                 = 0x4000012,
 
         // The names the editor base and the title bar use for the same numbers.
         backgroundTopColourId            = backgroundGradientStartColourId,
