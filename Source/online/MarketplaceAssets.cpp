@@ -24,6 +24,15 @@ juce::String getMarketplaceAssetTypeText (MarketplaceAssetKind kind)
     return {};
 }
 
+MarketplaceAssetKind getAssetKindForTypeText (const juce::String& text)
+{
+    for (int i = 0; i < (int) MarketplaceAssetKind::unsupported; ++i)
+        if (text == getMarketplaceAssetTypeText ((MarketplaceAssetKind) i))
+            return (MarketplaceAssetKind) i;
+
+    return MarketplaceAssetKind::unsupported;
+}
+
 MarketplaceAssetKind getMarketplaceAssetKind (const juce::String& extension)
 {
     if (extension.isEmpty())

@@ -19,6 +19,9 @@ enum class MarketplaceAssetKind
 /** The type text of a kind ("zip", "audioFile", …), empty for unsupported. */
 juce::String getMarketplaceAssetTypeText (MarketplaceAssetKind);
 
+/** The kind a type text names; unsupported for any other text. */
+MarketplaceAssetKind getAssetKindForTypeText (const juce::String&);
+
 /** The kind of an extension, with or without its leading ".". The test is a substring
     test of the extension in each kind's list, case-sensitive: "av" and ".wav" are audio,
     "WAV" is not; anything containing "zip" is an archive.

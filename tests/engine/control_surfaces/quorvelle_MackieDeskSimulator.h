@@ -38,7 +38,7 @@ inline juce::String toHex (const std::vector<juce::uint8>& bytes)
     return parts.joinIntoString (" ");
 }
 
-inline std::vector<juce::uint8> bytesOf (const juce::MidiMessage& m)
+inline std::vector<juce::uint8> rawBytesOf (const juce::MidiMessage& m)
 {
     return { m.getRawData(), m.getRawData() + m.getRawDataSize() };
 }
@@ -80,7 +80,7 @@ struct MackieBox
 
         for (size_t i = numTaken; i < all.size(); ++i)
         {
-            fresh.push_back (bytesOf (all[i]));
+            fresh.push_back (rawBytesOf (all[i]));
             apply (fresh.back());
         }
 

@@ -4,7 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "../../../online/MarketplaceAssetKind.h"
+#include "../../../online/MarketplaceAssets.h"
 
 //==============================================================================
 /** The root item of a notification list; one NotificationItemTree per record of the

@@ -295,7 +295,7 @@ TEST (MarketplaceAssetKindTest, ExtensionsAndFileReferencesGiveTheirKinds)
         EXPECT_EQ (getAssetKindForFileReference (c.reference), c.kind) << c.reference;
 
     for (int i = 0; i < 7; ++i)
-        EXPECT_EQ (getAssetKindForTypeText (getAssetKindTypeText ((K) i)), (K) i);
+        EXPECT_EQ (getAssetKindForTypeText (getMarketplaceAssetTypeText ((K) i)), (K) i);
 
-    EXPECT_EQ (getAssetKindTypeText (K::unsupported), "");
+    EXPECT_EQ (getMarketplaceAssetTypeText (K::unsupported), "");
 }
