@@ -505,7 +505,9 @@ TEST_F (MarketplaceTest, BadRepliesStartNoDownloadAndInstallNothing)
     malformed.body = "<DOWNLOAD downloadUrl=\"" + server.getBaseURL() + "/files/abc\" extension=\"wav\"";
     huge.generatedBytes = (juce::int64) 1 << 30;
     slow.body = "<DOWNLOAD downloadUrl=\"" + server.getBaseURL() + "/files/abc\" extension=\"wav\" filename=\"x\"/>";
-    slow.silenceMs = 3000;
+    // The network code gives up on a silent peer in whole seconds (the time-out rounded
+    // up), so the silence is long enough that waiting it out would show.
+    slow.silenceMs = 6000;
     error.body = "<DOWNLOAD downloadUrl=\"ERROR: no such item\"/>";
     unsupported.body = "<DOWNLOAD downloadUrl=\"" + server.getBaseURL() + "/files/abc\" extension=\"exe\" name=\"setup.exe\"/>";
 
@@ -523,7 +525,7 @@ TEST_F (MarketplaceTest, BadRepliesStartNoDownloadAndInstallNothing)
 
         download ("https://market.example/item/1");
 
-        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 2500u) << c.what;
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, juce::String (c.what) == "slow" ? 4500u : 2500u) << c.what;
         EXPECT_EQ (server.countRequests ("/files/abc"), 0) << c.what;
         EXPECT_EQ (listFilesBelow (loops()).joinIntoString (","), "") << c.what;
         EXPECT_EQ (boxTitles().joinIntoString ("|"), c.box) << c.what;

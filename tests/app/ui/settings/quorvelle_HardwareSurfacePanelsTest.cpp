@@ -38,6 +38,12 @@ namespace
     class HardwareSurfacePanelsTest  : public DefaultSchemeAppTest
     {
     protected:
+        void SetUp() override
+        {
+            DefaultSchemeAppTest::SetUp();
+            registerControlSurfacePanelClasses();
+        }
+
         void TearDown() override
         {
             page.reset();
