@@ -223,7 +223,9 @@ TEST_F (EditWindowScreenTest, TheApplicationShowsTheEditWindowAndMovesItsViewWit
             };
             int x0 = geometry.timeBar.getX() + 60, x1 = geometry.timeBar.getRight() - 260;
             const auto cursorLines = [&] (const juce::Image& im) { return findLines (im, row, x0, x1, cursorColour, 60); };
-            const auto markLines = [&] (const juce::Image& im) { return findLines (im, row, x0, x1, markColour, 60); };
+            // The marks are drawn in the glow colour itself; a looser match would take in the
+            // green automation buttons at the lanes' right end.
+            const auto markLines = [&] (const juce::Image& im) { return findLines (im, row, x0, x1, markColour, 30); };
             juce::Image shot;
 
             // The edit loads in the background: the window is there once the track rows

@@ -918,7 +918,8 @@ TEST_F (WindowManagerEditTabTest, TheEditTabShowsItsMenuPanelAndPropertiesPanelA
     list->findButton ("Help<p>")->triggerClick();
     pumpMessages (100);
     ASSERT_EQ (responder.menusShown.size(), 1u);
-    EXPECT_EQ (responder.menusShown[0], juce::StringArray ({ "Turn off pop-up help", "Use longer delay before popup help appears", "", "Check for updates" }));
+    EXPECT_EQ (responder.menusShown[0], juce::StringArray ({ "Turn off pop-up help", "Use longer delay before popup help appears", "",
+                                                           "Show the quick start guide", "Check for updates", "Get Demo Songs" }));
     EXPECT_FALSE (help.isPopupHelpEnabled());
 
     // "Run Script" shows the macros menu of the window's command manager.
