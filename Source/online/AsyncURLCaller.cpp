@@ -24,6 +24,17 @@ void AsyncURLCaller::start (const juce::URL& url, bool usePost, void* context, R
     jobs->getThreadPool().addJob (job, true);
 }
 
+void AsyncURLCaller::start (const juce::URL& url, bool usePost, ReplyFunction function)
+{
+    auto* jobs = quorvelle_engine::BackgroundJobManager::getInstance();
+    auto* job = new AsyncURLCaller (url, usePost, nullptr, nullptr);
+    job->replyFunction = std::move (function);
+    job->manager = jobs;
+    jobs->addJob (job);
+    jobs->triggerAsyncUpdate();
+    jobs->getThreadPool().addJob (job, true);
+}
+
 void AsyncURLCaller::loadURL()
 {
     reply = AppRequests::loadXmlReply (url, usePost);
@@ -44,7 +55,9 @@ juce::ThreadPoolJob::JobStatus AsyncURLCaller::runJob()
 
 void AsyncURLCaller::CallbackCaller::performCallback()
 {
-    if (caller.callback != nullptr)
+    if (caller.replyFunction != nullptr)
+        caller.replyFunction (std::move (caller.reply));
+    else if (caller.callback != nullptr)
         caller.callback (caller.context, std::move (caller.reply));
     else
         caller.reply.reset();

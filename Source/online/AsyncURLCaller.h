@@ -29,6 +29,12 @@ public:
     */
     static void start (const juce::URL&, bool usePost, void* context, ReplyCallback);
 
+    /** The same with a function the job owns, called with the reply on the message thread
+        (never when the pool stops the job first).
+    */
+    using ReplyFunction = std::function<void (std::unique_ptr<juce::XmlElement>)>;
+    static void start (const juce::URL&, bool usePost, ReplyFunction);
+
     JobStatus runJob() override;
     float getCurrentTaskProgress() override     { return 1.0f; }
 
@@ -50,6 +56,7 @@ public:
     const bool usePost;
     void* const context;
     const ReplyCallback callback;
+    ReplyFunction replyFunction;
 
 private:
     std::unique_ptr<juce::XmlElement> reply;

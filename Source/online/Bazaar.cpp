@@ -2,6 +2,7 @@
 // marketplace screens need, asked once per run.
 
 #include "Bazaar.h"
+#include "AsyncURLCaller.h"
 #include "MarketplaceAssets.h"
 
 #include <misc/AppRequests.h>
@@ -12,42 +13,9 @@
 
 namespace
 {
-    /** One app request on the background-job pool; the reply is handed over on the
-        message thread while the job waits.
-    */
-    class AppRequestJob  : public quorvelle_engine::ThreadPoolJobWithProgress
-    {
-    public:
-        AppRequestJob (const juce::URL& u, Bazaar::ReplyHandler h)
-            : ThreadPoolJobWithProgress (TRANS("URL Load")), url (u), handler (std::move (h))
-        {
-        }
-
-        JobStatus runJob() override
-        {
-            auto reply = AppRequests::loadXmlReply (url, false);
-
-            if (! shouldExit())
-                quorvelle_engine::callBlocking ([this, &reply] { handler (std::move (reply)); });
-
-            return jobHasFinished;
-        }
-
-        float getCurrentTaskProgress() override     { return 1.0f; }
-
-    private:
-        const juce::URL url;
-        Bazaar::ReplyHandler handler;
-    };
-
     void startOnPool (const juce::URL& url, Bazaar::ReplyHandler handler)
     {
-        auto* jobs = quorvelle_engine::BackgroundJobManager::getInstance();
-        auto* job = new AppRequestJob (url, std::move (handler));
-        job->manager = jobs;
-        jobs->addJob (job);
-        jobs->triggerAsyncUpdate();
-        jobs->getThreadPool().addJob (job, true);
+        AsyncURLCaller::start (url, false, std::move (handler));
     }
 
     Bazaar::RequestStarter& getStarter()
