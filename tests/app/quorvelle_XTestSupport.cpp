@@ -646,7 +646,13 @@ void prepareChildDisplay (const juce::String& displayName, bool lightScheme)
         if (id == window)
             title = name;
 
-    const bool held = waitFor ([&]
+    // A window that had no title yet is the main window, the one that is resized.
+    if (title.isEmpty())
+        title = "Quorvelle";
+
+    const auto wanted = juce::Rectangle<int> (0, 0, size.x, size.y);
+
+    const auto holdsSize = [&]
     {
         // A window the application has made anew in its first moments (its peer
         // recreated) is followed under its title.
@@ -654,18 +660,8 @@ void prepareChildDisplay (const juce::String& displayName, bool lightScheme)
             if (const auto again = x.findViewableWindow (title); again != 0)
                 window = again;
 
-        const auto b = x.getScreenBounds (window);
-
-        if (b == juce::Rectangle<int> (0, 0, size.x, size.y))
-            return true;
-
-        x.moveAndResize (window, { 0, 0, size.x, size.y });
-        juce::Thread::sleep (1000);
-        return false;
-    }, 20000);
-
-    if (! held)
-        return ::testing::AssertionFailure() << describeWindows (x, window);
+        return x.getScreenBounds (window) == wanted;
+    };
 
     // The server may hold the new size before the application has read it and drawn
     // itself at that size (the window's newly uncovered part then still shows what lay
@@ -674,16 +670,39 @@ void prepareChildDisplay (const juce::String& displayName, bool lightScheme)
     const auto row = juce::Rectangle<int> (0, 1, size.x, 1);
     juce::Image top;
 
-    if (waitFor ([&]
-                 {
-                     top = x.grabScreen (row);
-                     // An undrawn part shows the screen's black: the right end must match
-                     // the middle, and neither may be that black.
-                     const auto middle = top.getPixelAt (size.x / 2, 0);
-                     return top.isValid() && top.getPixelAt (size.x - 2, 0) == middle
-                             && middle != juce::Colours::black;
-                 }, 20000))
+    const auto topRowDrawn = [&]
+    {
+        top = x.grabScreen (row);
+        // An undrawn part shows the screen's black: the right end must match the middle,
+        // and neither may be that black.
+        const auto middle = top.getPixelAt (size.x / 2, 0);
+        return top.isValid() && top.getPixelAt (size.x - 2, 0) == middle
+                && middle != juce::Colours::black;
+    };
+
+    // A loaded machine can bring the application's own placing of its window (the layout
+    // it restores as it starts) after the resize: the size is asked for again whenever
+    // the window has lost it, until it holds and is drawn at it.
+    bool held = false;
+
+    const bool drawn = waitFor ([&]
+    {
+        if (! holdsSize())
+        {
+            x.moveAndResize (window, wanted);
+            juce::Thread::sleep (1000);
+            return false;
+        }
+
+        held = true;
+        return topRowDrawn() && holdsSize();
+    }, 40000);
+
+    if (drawn)
         return ::testing::AssertionSuccess();
+
+    if (! held)
+        return ::testing::AssertionFailure() << describeWindows (x, window);
 
     return ::testing::AssertionFailure() << "the window holds its size but its top row is not drawn across it (left "
                                          << (top.isValid() ? top.getPixelAt (2, 0).toDisplayString (false) : juce::String ("?"))
@@ -780,6 +799,54 @@ bool runXdotool (const std::string& displayName, std::vector<std::string> args)
     const bool ended = p.waitForExit (10000);
     out.deleteFile();
     return ended && p.status == 0;
+}
+
+unsigned long waitForMenuWindow (XClient& x, const std::vector<std::pair<unsigned long, juce::String>>& windowsBefore, int timeoutMs)
+{
+    unsigned long menu = 0;
+
+    waitFor ([&]
+    {
+        for (auto& [window, name] : x.listViewableWindows())
+            if (std::none_of (windowsBefore.begin(), windowsBefore.end(), [w = window] (auto& b) { return b.first == w; })
+                 && x.getScreenBounds (window).getHeight() >= 30)
+                menu = window;
+
+        return menu != 0;
+    }, timeoutMs);
+
+    return menu;
+}
+
+bool chooseFromMenuWithKeys (XClient& x, const std::string& displayName, juce::Point<int> opener,
+                             const std::vector<std::string>& keys)
+{
+    const auto before = x.listViewableWindows();
+    runXdotool (displayName, { "mousemove", std::to_string (opener.x), std::to_string (opener.y) });
+    runXdotool (displayName, { "click", "1" });
+    const auto menu = waitForMenuWindow (x, before, 5000);
+
+    if (menu == 0)
+        return false;
+
+    const auto menuGone = [&]
+    {
+        const auto windows = x.listViewableWindows();
+        return std::none_of (windows.begin(), windows.end(), [menu] (auto& w) { return w.first == menu; });
+    };
+
+    // A menu ignores what comes in its first moments.
+    juce::Thread::sleep (400);
+    std::vector<std::string> args { "key" };
+    args.insert (args.end(), keys.begin(), keys.end());
+    runXdotool (displayName, args);
+
+    if (waitFor (menuGone, 3000))
+        return true;
+
+    runXdotool (displayName, { "key", "Escape" });
+    waitFor (menuGone, 3000);
+    return false;
 }
 
 bool storeUserSettings (const AppHome& home, const juce::StringPairArray& values)

@@ -248,6 +248,20 @@ juce::Colour getSchemeColour (const juce::String& schemeName, const char* entryN
 */
 bool runXdotool (const std::string& displayName, std::vector<std::string> args);
 
+/** The menu window that a click has just opened: a viewable window not among those
+    listed before the click, taller than a line of text (a tooltip is not); 0 when
+    none showed within the time.
+*/
+unsigned long waitForMenuWindow (XClient&, const std::vector<std::pair<unsigned long, juce::String>>& windowsBefore, int timeoutMs);
+
+/** Clicks at a point and, once the menu that the click opens shows, presses the keys
+    given in it. Keys are sent only to a menu that shows: sent before it, they would reach
+    whatever has the focus (the edit, with a clip selected). Whether the menu showed and
+    went away with the keys; a menu that stayed is closed.
+*/
+bool chooseFromMenuWithKeys (XClient&, const std::string& displayName, juce::Point<int> opener,
+                             const std::vector<std::string>& keys);
+
 /** Writes the user settings file of a home with these settings (names to values), in
     the form the application stores them; it replaces any earlier file.
 */

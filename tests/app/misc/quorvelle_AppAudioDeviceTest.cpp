@@ -88,6 +88,12 @@ namespace
         EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Quorvelle start-up") == 0; }, 5000));
         juce::Thread::sleep (500);
 
+        // A window made anew in its first moments (its peer recreated) is closed under its
+        // title.
+        if (x.getScreenBounds (window).isEmpty())
+            if (const auto again = x.findViewableWindow ("Quorvelle"); again != 0)
+                window = again;
+
         x.requestClose (window);
         ASSERT_TRUE (app.waitForExit (20000)) << log.loadFileAsString();
         EXPECT_TRUE (WIFEXITED (app.status) && WEXITSTATUS (app.status) == 0)

@@ -291,7 +291,7 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         ASSERT_NE (dialog, 0u) << home.getLogFile().loadFileAsString();
         juce::Rectangle<int> dialogArea;
         ASSERT_TRUE (waitFor ([&] { dialogArea = x.getScreenBounds (dialog); return dialogArea.getWidth() > 300; }, 10000));
-        ASSERT_TRUE (chooseFlac (server.displayName, dialogArea, flac)) << home.getLogFile().loadFileAsString();
+        ASSERT_TRUE (chooseFlac (x, server.displayName, dialogArea, flac, name)) << home.getLogFile().loadFileAsString();
         juce::Thread::sleep (1000);
         saveScreenshot (x.grabScreen (dialogArea), name + " render dialog");
         clickAt (server.displayName, renderDialogRenderButton (dialogArea));

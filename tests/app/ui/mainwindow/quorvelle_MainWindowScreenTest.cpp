@@ -209,10 +209,20 @@ TEST (MainWindowScreenTest, ShowsTheSchemeItWasToldAndRestoresItsLayoutAtTheNext
         EXPECT_TRUE (waitFor ([&] { return (window = x.findViewableWindow ("Quorvelle")) != 0 || second.waitForExit (0); }, 30000));
         ASSERT_FALSE (second.exited) << temp.folder.getChildFile ("second.txt").loadFileAsString();
         ASSERT_NE (window, 0u) << log.loadFileAsString();
-        juce::Thread::sleep (700);
 
-        const auto area = x.getScreenBounds (window);
-        EXPECT_EQ (area, movedTo);
+        // The window can be made anew in its first moments (its peer recreated): it is
+        // followed under its title until it stands where it was left.
+        juce::Rectangle<int> area;
+        EXPECT_TRUE (waitFor ([&]
+        {
+            if (x.getScreenBounds (window).isEmpty())
+                if (const auto again = x.findViewableWindow ("Quorvelle"); again != 0)
+                    window = again;
+
+            area = x.getScreenBounds (window);
+            return area == movedTo;
+        }, 10000)) << "the window is at " << area.toString() << ", not at " << movedTo.toString();
+        juce::Thread::sleep (700);
 
         const auto shot = x.grabScreen (area);
         saveScreenshot (shot, "app second start Light Scheme");

@@ -32,16 +32,11 @@ namespace quorvelle_app_test
     */
     inline unsigned long openRenderDialog (XClient& x, const std::string& display, juce::Rectangle<int> exportButton)
     {
-        runXdotool (display, { "mousemove", std::to_string (exportButton.getCentreX()), std::to_string (exportButton.getCentreY()) });
         unsigned long dialog = 0;
 
-        for (int attempt = 0; attempt < 3 && dialog == 0; ++attempt)
-        {
-            runXdotool (display, { "click", "1" });
-            juce::Thread::sleep (1500);
-            runXdotool (display, { "key", "Down", "Return" });
-            waitFor ([&] { return (dialog = x.findViewableWindow ("Render")) != 0; }, 10000);
-        }
+        for (int attempt = 0; attempt < 4 && dialog == 0; ++attempt)
+            if (chooseFromMenuWithKeys (x, display, exportButton.getCentre(), { "Down", "Return" }))
+                waitFor ([&] { return (dialog = x.findViewableWindow ("Render")) != 0; }, 10000);
 
         return dialog;
     }
@@ -61,20 +56,19 @@ namespace quorvelle_app_test
     }
 
     /** Chooses FLAC (the format row's third choice) until the live preview has written the
-        file; tried again when the menu was slow to show. Whether it was written.
+        file. The keys are sent only once the format menu shows (keys sent before reach the
+        dialog instead), and a menu left open by a try that failed is closed before the next.
+        Whether it was written; when not, a picture of the dialog is kept under the name given.
     */
-    inline bool chooseFlac (const std::string& display, juce::Rectangle<int> dialogArea, const juce::File& flac)
+    inline bool chooseFlac (XClient& x, const std::string& display, juce::Rectangle<int> dialogArea, const juce::File& flac,
+                            const juce::String& pictureName)
     {
-        for (int attempt = 0; attempt < 3; ++attempt)
-        {
-            clickAt (display, renderDialogCell (dialogArea, 4, 1));
-            juce::Thread::sleep (1500);
-            runXdotool (display, { "key", "Down", "Down", "Down", "Return" });
-
-            if (waitFor ([&] { return flac.existsAsFile() && flac.getSize() > 10000; }, 15000))
+        for (int attempt = 0; attempt < 4; ++attempt)
+            if (chooseFromMenuWithKeys (x, display, renderDialogCell (dialogArea, 4, 1), { "Down", "Down", "Down", "Return" })
+                 && waitFor ([&] { return flac.existsAsFile() && flac.getSize() > 10000; }, 15000))
                 return true;
-        }
 
+        saveScreenshot (x.grabScreen (dialogArea), pictureName + " format not chosen");
         return false;
     }
 

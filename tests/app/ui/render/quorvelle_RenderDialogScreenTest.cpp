@@ -117,7 +117,7 @@ TEST_F (RenderDialogScreenTest, TheExportMenuRendersTheEditToFlacAndACancelledRe
 
         // A loaded machine can be slow to pop the menu up: the choice is tried again
         // until the file appears.
-        const bool written = chooseFlac (d, area, flac);
+        const bool written = chooseFlac (x, d, area, flac, juce::String ("render dialog ") + scheme);
 
         ASSERT_TRUE (written) << home.getLogFile().loadFileAsString();
         juce::Thread::sleep (1000);
@@ -183,9 +183,12 @@ TEST_F (RenderDialogScreenTest, TheExportMenuRendersTheEditToFlacAndACancelledRe
         // nothing: the edit file is written again.
         const auto saveButton = findCommandListButton (screenArea, 0, 2);
         const auto savedBefore = editFile.getLastModificationTime();
-        click (saveButton.getCentre());
-        juce::Thread::sleep (700);
-        ASSERT_TRUE (runXdotool (d, { "key", "Down", "Return" }));
+        bool saved = false;
+
+        for (int attempt = 0; attempt < 3 && ! saved; ++attempt)
+            saved = chooseFromMenuWithKeys (x, d, saveButton.getCentre(), { "Down", "Return" });
+
+        ASSERT_TRUE (saved) << "the Save menu did not show";
         EXPECT_TRUE (waitFor ([&] { return editFile.getLastModificationTime() != savedBefore; }, 10000));
 
         x.requestClose (window);

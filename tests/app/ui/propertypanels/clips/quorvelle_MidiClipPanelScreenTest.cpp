@@ -168,12 +168,12 @@ TEST_F (MidiClipPanelScreenTest, AClickedMidiClipShowsItsPanelAndItsRowsChangeTh
         // The quantise chooser (16, 0, 8 wide) opens its menu; the second entry after
         // "None" and the separator is "1/64 beat".
         const auto quantise = rowCentre (16, 0, 8);
-        ASSERT_TRUE (xdo ({ "mousemove", str (quantise.x + 40), str (quantise.y), "click", "1" }));
-        juce::Thread::sleep (600);
-        saveScreenshot (grab(), name + " quantise menu");
-        ASSERT_TRUE (xdo ({ "key", "Down" }));
-        ASSERT_TRUE (xdo ({ "key", "Down" }));
-        ASSERT_TRUE (xdo ({ "key", "Return" }));
+        bool chosen = false;
+
+        for (int attempt = 0; attempt < 3 && ! chosen; ++attempt)
+            chosen = chooseFromMenuWithKeys (x, server.displayName, { quantise.x + 40, quantise.y }, { "Down", "Down", "Return" });
+
+        ASSERT_TRUE (chosen) << "the quantise menu did not show";
         const juce::Rectangle<int> quantiseArea (quantise.x - 20, quantise.y - 6, 120, 12);
         EXPECT_TRUE (waitFor ([&] { return difference (grab(), clipPanel, quantiseArea) > 2.0; }, 5000))
             << "the quantise row does not show the new type";
