@@ -156,7 +156,7 @@ int DemoSongDialog::getNumRows()
     return getVisibleSongs().size();
 }
 
-juce::String DemoSongDialog::getRowText (int row)
+juce::String DemoSongDialog::getItemName (int row)
 {
     if (auto* s = getVisibleSongs()[row])
         return s->title + " (" + juce::File::descriptionOfSizeInBytes (s->size) + ")";
@@ -164,13 +164,13 @@ juce::String DemoSongDialog::getRowText (int row)
     return {};
 }
 
-bool DemoSongDialog::getRowState (int row)
+bool DemoSongDialog::isItemToggled (int row)
 {
     auto* s = getVisibleSongs()[row];
     return s != nullptr && s->selected;
 }
 
-void DemoSongDialog::rowClicked (int row)
+void DemoSongDialog::toggleItem (int row)
 {
     if (auto* s = getVisibleSongs()[row])
         const_cast<SongInfo*> (s)->selected = ! s->selected;

@@ -57,9 +57,9 @@ public:
     void closeButtonPressed() override;
 
     int getNumRows() override;
-    juce::String getRowText (int row) override;
-    bool getRowState (int row) override;
-    void rowClicked (int row) override;
+    juce::String getItemName (int row) override;
+    void toggleItem (int row) override;
+    bool isItemToggled (int row) override;
 
     /** The history property's name, as the application has always stored it. */
     static constexpr const char* historyProperty = "demoDownloadHisory";

@@ -545,7 +545,7 @@ void GeneralExporter::rebuildRows()
 
     if (! closeWhenRendered)
     {
-        createPropertyComponents (viewState, *request->options, set, 0, 0, 24, r - 3);
+        createPropertyComponents (viewState, *request->options, set, selection, 0, 0, 24, r - 3);
         set.addProperty (new ErrorPropertyComp (PropertyID (errorsCaption), {}, selection), 0, r - 2, 24, 2);
         set.addProperty (new PreparingPropertyComp (PropertyID (preparingCaption), TRANS("Live Render Preview"), selection),
                          0, r - 2, 24, 2);

@@ -77,10 +77,13 @@ public:
         format and its settings, the level switches, the track and speed switches, the
         tag switch for Ogg-Vorbis and MP3, and for clip, track and note renders where the
         result goes. The options are moved onto a rate, depth and quality the format offers.
-        Edit clip options (type 0) get no rows here.
+        Edit clip options (type 0) get the edit clip's rows (rate, size, level switches and
+        the tracks to render, the options' values left as they are) when the first of the
+        objects is an edit clip, and no rows otherwise.
     */
     static void createPropertyComponents (quorvelle_engine::EditViewState&, quorvelle_engine::RenderOptions&,
-                                          UIPropertySet&, int x0, int y0, int W, int H);
+                                          UIPropertySet&, const quorvelle_engine::SelectableList& objects,
+                                          int x0, int y0, int W, int H);
 
     /** Whether the view's marked region is longer than 0.05 s. */
     static bool isMarkedRegionUsable (quorvelle_engine::EditViewState&);

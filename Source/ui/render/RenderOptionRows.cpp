@@ -2,7 +2,9 @@
 // dialog's grid by the options' render type and format.
 
 #include "GeneralExporter.h"
+#include "TrackSelectionComponent.h"
 
+#include <quorvelle_engine/model/clips/quorvelle_EditClip.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 
 using namespace quorvelle_engine;
@@ -19,6 +21,28 @@ namespace
         set.addToggleButtonProperty (id (caption), tooltip, rowButtonStyle, x, y, w);
     }
 
+    /** The format's sample rates as decimal texts. */
+    juce::StringArray getSampleRateChoices (juce::AudioFormat& format)
+    {
+        juce::StringArray rates;
+
+        for (auto r : format.getPossibleSampleRates())
+            rates.add (juce::String (r));
+
+        return rates;
+    }
+
+    /** The format's bit depths as the "Sample Size" row shows them ("24-bit"). */
+    juce::StringArray getSampleSizeChoices (juce::AudioFormat& format)
+    {
+        juce::StringArray sizes;
+
+        for (auto d : format.getPossibleBitDepths())
+            sizes.add (TRANS("32-bit").replace ("32", juce::String (d)));
+
+        return sizes;
+    }
+
     /** "Sample Rate" and "Sample Size" choices, with the options moved onto values the
         format offers (44100 and 16 first, else the first offered).
     */
@@ -29,11 +53,7 @@ namespace
         if (format == nullptr)
             return;
 
-        juce::StringArray rates;
-
-        for (auto r : format->getPossibleSampleRates())
-            rates.add (juce::String (r));
-
+        const auto rates = getSampleRateChoices (*format);
         int rate = options.sampleRate.get();
 
         if (! rates.contains (juce::String (rate)))
@@ -43,14 +63,10 @@ namespace
         GeneralExporter::setRenderOptionsProperty (options, TRANS("Sample Rate"), juce::String (rate));
         set.addChoiceProperty (id ("Sample Rate"), rates, {}, x, y, w / 4);
 
-        juce::StringArray sizes;
         juce::Array<int> depths;
 
         for (auto d : format->getPossibleBitDepths())
-        {
             depths.add (d);
-            sizes.add (TRANS("32-bit").replace ("32", juce::String (d)));
-        }
 
         int depth = options.bitDepth.get();
 
@@ -59,7 +75,7 @@ namespace
 
         options.bitDepth = depth;
         GeneralExporter::setRenderOptionsProperty (options, TRANS("Sample Size"), juce::String (depth));
-        set.addChoiceProperty (id ("Sample Size"), sizes, {}, x + w / 4, y, w / 4);
+        set.addChoiceProperty (id ("Sample Size"), getSampleSizeChoices (*format), {}, x + w / 4, y, w / 4);
     }
 
     void addQualityRow (RenderOptions& options, UIPropertySet& set, int x, int y, int width)
@@ -134,14 +150,66 @@ bool GeneralExporter::isMarkedRegionUsable (EditViewState& view)
     return end - start > 0.05;
 }
 
+namespace
+{
+    /** The rows of an edit clip's own render: rate, size, dithering and speed in the first
+        third; stereo, the level switches and plug-ins in the second; the source edit's
+        tracks in the last, the whole height. The options' values stay as they are.
+    */
+    void addEditClipRows (RenderOptions& options, UIPropertySet& set, const SelectableList& objects,
+                          int x0, int y0, int W, int H)
+    {
+        const int c = W / 3;
+
+        if (auto* format = options.getAudioFormat())
+        {
+            set.addChoiceProperty (id ("Sample Rate"), getSampleRateChoices (*format), {}, x0, y0, c);
+            set.addChoiceProperty (id ("Sample Size"), getSampleSizeChoices (*format), {}, x0, y0 + 1, c);
+        }
+
+        addToggle (set, "Dithering Enabled", TRANS("Allows the output to be dithered if it is less than 32 bits"), x0, y0 + 2, c);
+        addToggle (set, "Render at 1x Play-Speed",
+                   TRANS("Slows down rendering (in case some plugins have problems with rendering quickly)"), x0, y0 + 3, c);
+
+        int m = 0;
+
+        if (canDoMonoAndStereo (options.getAudioFormat()))
+        {
+            addToggle (set, "Stereo", {}, x0 + c, y0, c);
+            m = 1;
+        }
+
+        addToggle (set, "Normalise", TRANS("Allows the output level to be scaled based on its peak level"), x0 + c, y0 + m, c);
+        addToggle (set, "Adjust Level Based on RMS", TRANS("Allows the output level to be scaled based on its average level"),
+                   x0 + c, y0 + m + 1, c);
+
+        const bool levelRow = options.adjustBasedOnRMS.get() || options.normalise.get();
+        addLevelRow (options, set, x0 + c, y0 + m + 2, c, 4.0f);
+        addToggle (set, "Pass Through Plugins",
+                   "(" + TRANS("Note that many plugins will swallow any MIDI data that passes into them") + ")",
+                   x0 + c, y0 + m + (levelRow ? 3 : 2), c);
+
+        set.addProperty (new TrackSelectionComponent (id ("Tracks to Render"), TRANS("Tracks to include"), objects),
+                         x0 + 2 * c, y0, c, H);
+    }
+}
+
 void GeneralExporter::createPropertyComponents (EditViewState& view, RenderOptions& options, UIPropertySet& set,
-                                                int x0, int y0, int W, int H)
+                                                const SelectableList& objects, int x0, int y0, int W, int H)
 {
     const int h = W / 2, q4 = W / 4;
     const int type = options.type.get();
     const bool isMidi = options.format.get() == RenderOptions::midi;
     const bool marked = isMarkedRegionUsable (view);
     const auto formats = options.getFormatNames();
+
+    if (type == RenderOptions::editClip)
+    {
+        if (dynamic_cast<EditClip*> (objects.getFirst()) != nullptr)
+            addEditClipRows (options, set, objects, x0, y0, W, H);
+
+        return;
+    }
 
     set.addFileProperty (id ("File"), {}, y0, W, true, 3.0f);
 

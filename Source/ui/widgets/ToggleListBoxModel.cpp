@@ -1,46 +1,56 @@
-// A list of rows that each carry an on/off tick, for dialogs that let the user pick
-// several entries.
+// A list of rows that each carry an on/off tick, for the rows and dialogs that let the user
+// pick several entries.
 
 #include "ToggleListBoxModel.h"
 
 ToggleListBoxModel::ToggleListBoxComponent::ToggleListBoxComponent (ToggleListBoxModel& m, const juce::String& empty)
-    : juce::ListBox ({}, nullptr), model (m), textWhenEmpty (empty)
+    : juce::ListBox ({}, nullptr), model (m), emptyText (empty)
 {
     setModel (this);
-    setRowHeight (22);
+    setOutlineThickness (1);
+    getViewport()->setScrollBarThickness (10);
 }
 
 void ToggleListBoxModel::ToggleListBoxComponent::paint (juce::Graphics& g)
 {
     juce::ListBox::paint (g);
 
-    if (model.getNumRows() == 0)
-    {
-        g.setColour (findColour (juce::ListBox::textColourId).withMultipliedAlpha (0.6f));
-        g.setFont (15.0f);
-        g.drawText (textWhenEmpty, getLocalBounds(), juce::Justification::centred, true);
-    }
+    if (model.getNumRows() > 0)
+        return;
+
+    g.setColour (findColour (juce::ListBox::textColourId));
+    g.setFont (13.0f);
+    g.drawText (emptyText, 0, 0, getWidth(), getHeight() / 2, juce::Justification::centred, true);
 }
 
-void ToggleListBoxModel::ToggleListBoxComponent::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool)
+void ToggleListBoxModel::ToggleListBoxComponent::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
 {
+    if (row >= model.getNumRows())
+        return;
+
+    const auto r = (float) getRowHeight();
+    const auto h = (float) height;
+    const auto name = model.getItemName (row);
+    const bool ticked = model.isItemToggled (row);
+
+    getLookAndFeel().drawTickBox (g, *this, r + 5.0f - 0.75f * h, 0.125f * h, 0.75f * h, 0.75f * h,
+                                  ticked, true, true, false);
+
     const auto text = findColour (juce::ListBox::textColourId);
-    const auto box = juce::Rectangle<float> (4.0f, (height - 14) * 0.5f, 14.0f, 14.0f);
+    const auto alpha = juce::jmin (255, juce::roundToInt (text.getAlpha() * (ticked ? 1.0f : 0.6f)));
+    g.setColour (text.withAlpha ((juce::uint8) alpha));
+    g.setFont (0.6f * h);
+    g.drawText (name, getRowHeight() + 5, 0, width - getRowHeight() - 7 - model.extraRightWidth, height,
+                juce::Justification::centredLeft, true);
 
-    g.setColour (text.withMultipliedAlpha (0.7f));
-    g.drawRoundedRectangle (box, 2.0f, 1.0f);
-
-    if (model.getRowState (row))
-        g.fillRoundedRectangle (box.reduced (3.0f), 1.5f);
-
-    g.setColour (text);
-    g.setFont ((float) height * 0.65f);
-    g.drawText (model.getRowText (row), 24, 0, width - 28, height, juce::Justification::centredLeft, true);
+    model.paintItemExtras (row, g, width, height, selected);
 }
 
-void ToggleListBoxModel::ToggleListBoxComponent::listBoxItemClicked (int row, const juce::MouseEvent&)
+void ToggleListBoxModel::ToggleListBoxComponent::listBoxItemClicked (int row, const juce::MouseEvent& e)
 {
-    model.rowClicked (row);
-    updateContent();
-    repaint();
+    if (e.x < getTickAreaWidth())
+    {
+        model.toggleItem (row);
+        repaint();
+    }
 }

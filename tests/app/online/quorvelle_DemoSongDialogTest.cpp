@@ -112,16 +112,16 @@ TEST_F (DemoSongDialogTest, TheListIsSortedByTitleShowsSizesAndHidesDownloadedSo
 
     // Alpha was downloaded before: hidden while new songs only are shown.
     ASSERT_EQ (dialog.getNumRows(), 2);
-    EXPECT_EQ (dialog.getRowText (0), "alpha (2.0 KB)");
-    EXPECT_EQ (dialog.getRowText (1), "beta (1.5 KB)");
-    EXPECT_EQ (dialog.getRowText (2), "");
+    EXPECT_EQ (dialog.getItemName (0), "alpha (2.0 KB)");
+    EXPECT_EQ (dialog.getItemName (1), "beta (1.5 KB)");
+    EXPECT_EQ (dialog.getItemName (2), "");
 
-    dialog.rowClicked (0);
-    EXPECT_TRUE (dialog.getRowState (0));
+    dialog.toggleItem (0);
+    EXPECT_TRUE (dialog.isItemToggled (0));
     dialog.setProperty ("Show new songs only", false);
     EXPECT_EQ (dialog.getNumRows(), 3);
-    EXPECT_FALSE (dialog.getRowState (0));   // Alpha
-    EXPECT_TRUE (dialog.getRowState (1));    // alpha, still ticked
+    EXPECT_FALSE (dialog.isItemToggled (0));   // Alpha
+    EXPECT_TRUE (dialog.isItemToggled (1));    // alpha, still ticked
 
     // A reply that is not XML leaves the list as it was.
     EXPECT_FALSE (dialog.setSongList ("<SONGS><DEMOSONG"));
@@ -260,7 +260,7 @@ TEST_F (DemoSongDialogTest, DownloadWithNothingTickedOrNoFolderKeepsTheDialogOpe
     file.replaceWithText ("x");
     dialog.setProperty ("Project folder", file.getChildFile ("songs").getFullPathName());
     EXPECT_EQ (dialog.getProperty ("Project folder").toString(), file.getChildFile ("songs").getFullPathName());
-    dialog.rowClicked (0);
+    dialog.toggleItem (0);
     dialog.okPressed();
     EXPECT_EQ (responder.boxes.back().message, "Can not access project folder");
     EXPECT_FALSE (dialog.downloadsStarted);

@@ -72,6 +72,14 @@ UIPropertySet EditClipSelectableClass::createPropertySet (const SelectableList& 
     set.addButtonProperty (PropertyID ("Open Source Edit"), TRANS("Opens the source Edit in a new tab"), 3, 0, 4, 8);
     set.addToggleButtonProperty (PropertyID ("Enable Render"), TRANS("Disables edit rendering"), 3, 8, 4, 8);
     set.addFileProperty (PropertyID ("Source Edit"), TRANS("Source Edit file"), 5, 24, false, 8.0f);
+
+    // The clip's own render: rate, size, level and the source edit's tracks, in the
+    // columns right of the buttons.
+    auto& clip = *dynamic_cast<EditClip*> (list.getFirst());
+
+    if (auto* options = clip.getRenderOptions())
+        GeneralExporter::createPropertyComponents (clip.edit.getViewState(), *options, set, list, 8, 0, 24, 6);
+
     set.addProperty (new ThumbnailProgressComp (PropertyID ("Render Progress"), TRANS("Shows the progress of the edit render"), list),
                      0, 6, 32, 2);
     return set;
