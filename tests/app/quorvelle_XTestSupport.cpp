@@ -824,7 +824,7 @@ bool chooseFromMenuWithKeys (XClient& x, const std::string& displayName, juce::P
     const auto before = x.listViewableWindows();
     runXdotool (displayName, { "mousemove", std::to_string (opener.x), std::to_string (opener.y) });
     runXdotool (displayName, { "click", "1" });
-    const auto menu = waitForMenuWindow (x, before, 5000);
+    const auto menu = waitForMenuWindow (x, before, 10000);
 
     if (menu == 0)
         return false;
@@ -841,10 +841,15 @@ bool chooseFromMenuWithKeys (XClient& x, const std::string& displayName, juce::P
     args.insert (args.end(), keys.begin(), keys.end());
     runXdotool (displayName, args);
 
-    if (waitFor (menuGone, 3000))
+    // A loaded machine can take its time over the keys. Escape closes a menu that stayed,
+    // but sent after the menu went it would reach the window beneath (and cancel a dialog):
+    // only a menu still showing after a long wait gets it.
+    if (waitFor (menuGone, 10000))
         return true;
 
-    runXdotool (displayName, { "key", "Escape" });
+    if (! menuGone())
+        runXdotool (displayName, { "key", "Escape" });
+
     waitFor (menuGone, 3000);
     return false;
 }
