@@ -190,11 +190,20 @@ GeneralExporter::~GeneralExporter()
     {
         if (options.addRenderToLibrary.get())
         {
+            // The files of the rendered items, and the files this dialog rendered: a render
+            // made before "Add to Library" was ticked made no project item for its file.
+            juce::Array<juce::File> files;
+
             for (auto* item : request->renderedItems)
+                files.addIfNotAlreadyThere (item->getSourceFile());
+
+            for (auto& f : getRenderedFiles())
+                files.addIfNotAlreadyThere (f);
+
+            for (auto file : files)
             {
                 // The library stays loaded while the dialog for this file is open.
                 juce::SharedResourcePointer<LoopLibrary> library;
-                auto file = item->getSourceFile();
                 AddToLibraryDialogue::run (file, nullptr);
             }
         }
