@@ -112,6 +112,8 @@ protected:
         for (auto entry : manager().pluginLibrary->state)
             entry.removeProperty (ModelIds::tags, nullptr);
 
+        numPlugins = manager().pluginLibrary->state.getNumChildren();
+
         loopFolder = temp.folder.getChildFile ("loops");
         userLoopFolder = temp.folder.getChildFile ("user loops");
         loopFolder.createDirectory();
@@ -123,6 +125,13 @@ protected:
     {
         // A scan a test started ends before the next test's libraries exist.
         EXPECT_TRUE (waitUntilNoLoopScan());
+
+        // The plug-in library outlives the test: the items a test added go.
+        auto& plugins = manager().pluginLibrary->state;
+
+        while (plugins.getNumChildren() > numPlugins)
+            plugins.removeChild (plugins.getNumChildren() - 1, nullptr);
+
         libraries.reset();
         LibraryTest::TearDown();
     }
@@ -180,6 +189,7 @@ protected:
 
     std::unique_ptr<juce::SharedResourcePointer<LibraryManager>> libraries;
     juce::File loopFolder, userLoopFolder;
+    int numPlugins = 0;
 };
 
 } // namespace quorvelle_app_test
