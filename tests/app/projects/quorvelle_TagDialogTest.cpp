@@ -275,6 +275,11 @@ TEST_F (TagDialogTest, LoopsOutsideTheLoopFoldersAreImportedOrTheirFoldersAddedA
             // The scan adds the copy; the loop that was copied keeps its entry.
             EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return findEntry (copy); }, 20000));
             EXPECT_TRUE (findEntry (file));
+
+            // The scan's tree keeps the tags written while it ran.
+            ASSERT_TRUE (waitUntilNoLoopScan());
+            EXPECT_EQ (tagsOf (manager().loopLibrary->state.getChildWithProperty (ModelIds::path, file.getFullPathName())),
+                       "Bass|Mine");
         }
         else if (c.pathAdded)
         {
