@@ -238,10 +238,16 @@ TEST_F (LibraryDialogsAppScreenTest, SetTagsOnALoopOfTheSearchPaneTagsItInTheLib
         EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), beforeMenu, menuArea) > 10.0; }, 5000))
             << "no menu appeared";
         saveScreenshot (grab(), name + " menu");
-        // The menu takes a click on an item only once the mouse has been over it a moment.
-        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (rowPoint.x + 50), std::to_string (rowPoint.y + 14) }));
-        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (rowPoint.x + 52), std::to_string (rowPoint.y + 14),
-                                      "sleep", "0.4", "click", "1" }));
+        // The menu takes a click on an item once it has shown the item under the mouse
+        // highlighted.
+        const juce::Point<int> firstItem (rowPoint.x + 52, rowPoint.y + 14);
+        const juce::Rectangle<int> itemArea (firstItem.x - 40, firstItem.y - 6, 120, 12);
+        const auto menuShown = grab();
+        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (firstItem.x - 2), std::to_string (firstItem.y) }));
+        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (firstItem.x), std::to_string (firstItem.y) }));
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), menuShown, itemArea) > 10.0; }, 5000))
+            << "the first item was not highlighted";
+        ASSERT_TRUE (runXdotool (d, { "click", "1" }));
 
         // The "Tags" dialog: the loop's "Bass" among the offered tags, then "Add Tag".
         unsigned long dialogWindow = 0;
@@ -251,8 +257,14 @@ TEST_F (LibraryDialogsAppScreenTest, SetTagsOnALoopOfTheSearchPaneTagsItInTheLib
         const auto box = x.getScreenBounds (dialogWindow);
         EXPECT_EQ (box.getWidth(), 24 * 25 + 12);
         EXPECT_EQ (box.getHeight(), 16 * 24 + 58);
-        juce::Thread::sleep (300);
-        const auto opened = x.grabScreen ({ 0, 0, 1920, 1200 });
+        // Drawn: the loop's "Bass" button shows at the start of the first row of tags.
+        const auto screen = [&] { return x.grabScreen ({ 0, 0, 1920, 1200 }); };
+        const juce::Rectangle<int> tagArea (box.getX() + 110, box.getY() + 4, box.getWidth() - 120, 24);
+        const juce::Rectangle<int> firstTag (box.getX() + 112, box.getY() + 8, 40, 14);
+        const auto fieldColour = [&] { return screen().getPixelAt (box.getX() + 300, box.getY() + 150); };
+        EXPECT_TRUE (waitFor ([&] { return countPixelsUnlike (screen(), firstTag, fieldColour(), 40) > 60; }, 5000))
+            << "the dialog shows no tag button";
+        const auto opened = screen();
         saveScreenshot (x.grabScreen (box), name + " dialog opened");
 
         const juce::Point<int> addTagField (box.getX() + 6 + 350, box.getY() + 4 + 13 * 24 + 12);
@@ -261,11 +273,8 @@ TEST_F (LibraryDialogsAppScreenTest, SetTagsOnALoopOfTheSearchPaneTagsItInTheLib
         ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
 
         // The new tag's button joins the first row of buttons.
-        const juce::Rectangle<int> tagArea (box.getX() + 110, box.getY() + 4, box.getWidth() - 120, 24);
-        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (x.grabScreen ({ 0, 0, 1920, 1200 }), opened, tagArea) > 2.0; }, 5000))
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (screen(), opened, tagArea) > 2.0; }, 5000))
             << "no button for the typed tag";
-        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (box.getX() + 300), std::to_string (box.getY() + 200) }));
-        juce::Thread::sleep (300);
         saveScreenshot (x.grabScreen (box), name + " dialog with the new tag");
 
         // OK, the right half of the button row, closes the dialog and tags the loop; the
