@@ -267,7 +267,12 @@ juce::StringArray getTagsFromWav (const juce::File& file)
 
     if (auto reader = createReaderForFile (file))
     {
-        const auto text = reader->metadataValues.getValue ("quorvelle loop info", {});
+        // The loop information is kept in the framework's WAV loop-information entry,
+        // the one key of this kind that its WAV writer stores and its reader gives back.
+        auto text = reader->metadataValues.getValue (juce::WavAudioFormat::tracktionLoopInfo, {});
+
+        if (text.isEmpty())
+            text = reader->metadataValues.getValue ("quorvelle loop info", {});
 
         if (text.isNotEmpty())
             if (auto xml = juce::XmlDocument::parse (text))

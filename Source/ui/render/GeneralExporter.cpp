@@ -11,6 +11,7 @@
 #include "../propertypanels/DetailComponentHolder.h"
 #include "../../misc/QuorvelleApp.h"
 #include "../../misc/UIInteraction.h"
+#include "../../projects/AddToLibraryDialog.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -185,9 +186,29 @@ GeneralExporter::~GeneralExporter()
 {
     auto& options = *request->options;
 
-    // Files kept by "Render" go to the loop library only when it exists; until then the
-    // "Add to Library" choice is stored and has no effect here.
-    if (! renderAccepted)
+    if (renderAccepted)
+    {
+        if (options.addRenderToLibrary.get())
+        {
+            // The files of the rendered items, and the files this dialog rendered: a render
+            // made before "Add to Library" was ticked made no project item for its file.
+            juce::Array<juce::File> files;
+
+            for (auto* item : request->renderedItems)
+                files.addIfNotAlreadyThere (item->getSourceFile());
+
+            for (auto& f : getRenderedFiles())
+                files.addIfNotAlreadyThere (f);
+
+            for (auto file : files)
+            {
+                // The library stays loaded while the dialog for this file is open.
+                juce::SharedResourcePointer<LoopLibrary> library;
+                AddToLibraryDialogue::run (file, nullptr);
+            }
+        }
+    }
+    else
     {
         cancelCurrentJob();
         deleteRenderedFiles();

@@ -15,6 +15,7 @@
 #include "../../../misc/UIInteraction.h"
 #include "../../../projects/PresetLibrary.h"
 #include "../../../projects/PresetOperations.h"
+#include "../../../projects/TagDialog.h"
 
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
@@ -380,8 +381,7 @@ void SearchPanelModel::showItemMenu (const juce::Array<juce::ValueTree>& items)
                           && juce::File (path).exists();
 
     juce::PopupMenu m;
-    // The tag dialog is not part of this window yet, so its item is offered disabled.
-    addItemWithShortcut (m, TRANS("Set Tags") + "...", 1, 0, nullptr, false);
+    addItemWithShortcut (m, TRANS("Set Tags") + "...", 1, 0, nullptr);
 
     if (hasFile)
         addItemWithShortcut (m, TRANS("Open the folder containing this file") + "...", 2, 0, nullptr);
@@ -396,6 +396,18 @@ void SearchPanelModel::showItemMenu (const juce::Array<juce::ValueTree>& items)
 
     switch (showMenuAtButtonUnderMouse (m))
     {
+        case 1:
+        {
+            // Handles that share the items' data, so the dialog's changes reach the libraries.
+            juce::OwnedArray<juce::ValueTree> edited;
+
+            for (auto& item : items)
+                edited.add (new juce::ValueTree (item));
+
+            showTagDialogue (edited);
+            break;
+        }
+
         case 2:
             // The folder is opened without a shell (a path must never become a command).
             Launcher::showFolderOf (juce::File (path));

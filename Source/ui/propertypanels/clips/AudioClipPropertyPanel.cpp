@@ -14,6 +14,7 @@
 #include "../../widgets/MenuHelpers.h"
 #include "../../widgets/TextHelpers.h"
 #include "../../../misc/UIInteraction.h"
+#include "../../../projects/AddToLibraryDialog.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
@@ -454,10 +455,8 @@ UIPropertySet AudioClipBaseSelectableClass::createPropertySet (const SelectableL
                                3, 8, 6 + w, 8);
         set.addButtonProperty (PropertyID ("Beat Points<p>"), TRANS("Searches the source file for beat points") + "$loopbeatpoints$",
                                3, 16, 6 + w, 8);
-        // The loop library is not part of this build.
-        set.addButtonProperty (PropertyID ("Add to Library"), TRANS("Adds the current file to the loop library") + "$loopaddtolibrary$"
-                                 + " (" + TRANS("not available in this version") + ")", 3, 24, 6 + w, 8);
-        disableLast (set);
+        set.addButtonProperty (PropertyID ("Add to Library"), TRANS("Adds the current file to the loop library") + "$loopaddtolibrary$",
+                               3, 24, 6 + w, 8);
     }
 
     return set;
@@ -795,6 +794,17 @@ void AudioClipBaseSelectableClass::setProperty (const SetPropertyParams& params)
               || is (id, "Beat Points<p>") || is (id, "Adjust Markers<p>"))
     {
         runSourceAction (params, *first, w);
+    }
+    else if (is (id, "Add to Library"))
+    {
+        // The library stays loaded while the clips are added one after another.
+        juce::SharedResourcePointer<LoopLibrary> library;
+
+        if (w != nullptr)
+            w->deselectAll();
+
+        for (auto& c : clips)
+            showAddToLibraryDialog (*c);
     }
     else if (is (id, "Fade In") || is (id, "Fade Out"))
     {

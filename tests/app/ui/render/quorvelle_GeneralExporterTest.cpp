@@ -13,6 +13,8 @@
 #include <ui/render/GeneralExporter.h>
 #include <ui/render/RenderDialogRows.h>
 #include <ui/render/ID3Dialog.h>
+#include <projects/AddToLibraryDialog.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditProjectServices.h>
 #include <ui/LookAndFeelInstances.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -607,4 +609,38 @@ TEST_F (GeneralExporterTest, TheTagDialogsValuesReachTheOggFileAndCancelKeepsThe
 
     set (dialog, "Edit", "Edit");
     EXPECT_EQ (getEditMetadata (edit).title, "First Light");
+}
+
+TEST_F (GeneralExporterTest, WithAddToLibraryOnAKeptRenderIsOfferedToTheLoopLibrary)
+{
+    const auto userLoops = temp.folder.getChildFile ("user loops");
+    GlobalFunctions::setProperty ("userLoopPaths", userLoops.getFullPathName());
+    openEdit (1);
+    auto& dialog = open();
+    set (dialog, "Add to Library", true);
+    ASSERT_TRUE (waitUntilIdle (dialog));
+    const juce::File target (dialog.getProperty ("File").toString());
+
+    // The add-to-library dialog for the rendered file: named and confirmed.
+    responder.dialogAnswers.push_back ([] (juce::Component& c)
+    {
+        auto& loopDialog = dynamic_cast<AddToLibraryDialogue&> (c);
+        EXPECT_EQ (loopDialog.clip, nullptr);
+        loopDialog.setProperty (TRANS("Name"), "Rendered Loop");
+        loopDialog.dialogButtonPressed (1);
+        return 0;
+    });
+
+    dialog.okPressed();
+    ASSERT_TRUE (waitFor ([] { return GeneralExporter::getCurrentExporter() == nullptr; }));
+    ASSERT_FALSE (responder.dialogsRun.empty());
+    EXPECT_EQ (responder.dialogsRun.back(), "Add to Library");
+
+    const auto loop = userLoops.getChildFile ("Rendered Loop.wav");
+    ASSERT_TRUE (loop.existsAsFile());
+    EXPECT_NEAR (readBack (loop).seconds, readBack (target).seconds, 0.001) << "the whole render became the loop";
+    EXPECT_TRUE (target.existsAsFile()) << "the render itself is kept";
+
+    juce::SharedResourcePointer<LoopLibrary> library;
+    EXPECT_TRUE (library->state.getChildWithProperty (ModelIds::path, loop.getFullPathName()).isValid());
 }

@@ -1,0 +1,304 @@
+// The tag dialog on a display: the "Loop Library" question about loops outside the loop
+// folders (its remembered choice, "Add path", "Import" and "Cancel"), and the real
+// application driven with xdotool: the search pane's "Set Tags..." on a loop opens the
+// dialog, a typed tag and OK reach the loop library's file; in both colour schemes.
+
+#include "../quorvelle_InProcessDisplay.h"
+#include "../quorvelle_ScreenTestEdits.h"
+#include "quorvelle_LibraryDialogTestSupport.h"
+
+#include <projects/TagDialog.h>
+#include <ui/edit/StripWindow.h>
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_TestEdits.h>
+
+#include <csignal>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+
+namespace
+{
+    class LibraryDialogsScreenTest  : public LibraryDialogTest
+    {
+    protected:
+        void SetUp() override
+        {
+            // The display comes first: the framework reads the screens once.
+            haveXvfb = findProgram ("Xvfb").existsAsFile();
+            haveDisplay = haveXvfb && ! getDisplayForThisProcess().empty();
+            LibraryDialogTest::SetUp();
+        }
+
+        /** The answer to the "Loop Library" question: ticks "Remember my choice" when asked
+            and presses the button with that result (1 "Import", 2 "Add path", 3 "Cancel").
+        */
+        void answerQuestion (int result, bool remember)
+        {
+            responder.dialogAnswers.push_back ([this, result, remember] (juce::Component& c)
+            {
+                auto* box = dynamic_cast<juce::AlertWindow*> (&c);
+                EXPECT_NE (box, nullptr);
+
+                if (box == nullptr)
+                    return 0;
+
+                juce::StringArray buttons;
+
+                for (auto* child : box->getChildren())
+                    if (auto* b = dynamic_cast<juce::TextButton*> (child))
+                        buttons.add (b->getButtonText());
+
+                shownButtons = buttons;
+
+                for (auto* child : box->getChildren())
+                    if (auto* toggle = dynamic_cast<juce::ToggleButton*> (child); toggle != nullptr && toggle->getButtonText() == "Remember my choice")
+                        toggle->setToggleState (remember, juce::dontSendNotification);
+
+                return result;
+            });
+        }
+
+        /** Opens the dialog over the loop and presses OK. */
+        void tagAndConfirm (juce::ValueTree loop)
+        {
+            juce::OwnedArray<juce::ValueTree> items;
+            items.add (new juce::ValueTree (loop));
+            pressDialogButton (*new TagDialogueBox (items), 1);
+        }
+
+        bool haveXvfb = false, haveDisplay = false;
+        juce::StringArray shownButtons;
+    };
+}
+
+TEST_F (LibraryDialogsScreenTest, TheLoopLibraryQuestionAddsThePathAndRemembersTheChoice)
+{
+    if (! haveXvfb)
+        GTEST_SKIP() << "Xvfb is not installed";
+
+    ASSERT_TRUE (haveDisplay) << "Xvfb would not start";
+    ASSERT_TRUE (UIInteraction::canShowWindows());
+
+    const auto folderA = temp.folder.getChildFile ("elsewhere A"), folderB = temp.folder.getChildFile ("elsewhere B");
+    auto first = addItem (*manager().loopLibrary, ModelIds::LOOP, "Bass", writeWave (folderA.getChildFile ("a.wav"), 1000).getFullPathName());
+    auto second = addItem (*manager().loopLibrary, ModelIds::LOOP, "Bass", writeWave (folderB.getChildFile ("b.wav"), 1000).getFullPathName());
+    auto third = addItem (*manager().loopLibrary, ModelIds::LOOP, {}, writeWave (temp.folder.getChildFile ("elsewhere C/c.wav"), 1000).getFullPathName());
+
+    // "Cancel": nothing added, nothing remembered, no scan; the tags are still written.
+    answerQuestion (3, true);
+    tagAndConfirm (third);
+    ASSERT_EQ (responder.dialogsRun.size(), 1u);
+    EXPECT_EQ (responder.dialogsRun[0], "Loop Library");
+    EXPECT_EQ (shownButtons, juce::StringArray ({ "Import", "Add path", "Cancel" }));
+    EXPECT_EQ (GlobalFunctions::getProperty ("loopPaths").toString(), loopFolder.getFullPathName());
+    EXPECT_EQ (UserSettings::getInstance().getString ("newLoopMode", "unset"), "unset");
+    EXPECT_FALSE (isLoopScanQueued());
+
+    // "Import" without remembering: the copy, and the question comes again next time.
+    answerQuestion (1, false);
+    tagAndConfirm (third);
+    EXPECT_TRUE (userLoopFolder.getChildFile ("c.wav").existsAsFile());
+    EXPECT_EQ (UserSettings::getInstance().getString ("newLoopMode", "unset"), "unset");
+    ASSERT_TRUE (waitUntilNoLoopScan());
+
+    // "Add path", remembered: the loop's folder joins the loop folders, the choice is kept.
+    answerQuestion (2, true);
+    tagAndConfirm (first);
+    EXPECT_EQ (responder.dialogsRun.size(), 3u);
+    EXPECT_EQ (GlobalFunctions::getProperty ("loopPaths").toString(), loopFolder.getFullPathName() + ";" + folderA.getFullPathName());
+    EXPECT_EQ (UserSettings::getInstance().getInt ("newLoopMode", 2), 1);
+    ASSERT_TRUE (waitUntilNoLoopScan());
+
+    // The next loop outside: nothing is asked, its folder is added.
+    tagAndConfirm (second);
+    EXPECT_EQ (responder.dialogsRun.size(), 3u) << "the remembered choice is not asked again";
+    EXPECT_EQ (GlobalFunctions::getProperty ("loopPaths").toString(),
+               loopFolder.getFullPathName() + ";" + folderA.getFullPathName() + ";" + folderB.getFullPathName());
+    EXPECT_EQ (first[ModelIds::tags].toString(), "Bass");
+}
+
+//==============================================================================
+namespace
+{
+    juce::File createSearchEdit (const juce::File& folder)
+    {
+        quorvelle_test::TestEditSetup setup;
+        setup.numTracks = 1;
+
+        return writeProjectEdit (folder, setup, [] (Edit& edit)
+        {
+            auto& view = edit.getViewState();
+            view.sidePanelsShown = true;
+            view.currentSidePanel = "Search";
+            view.searchPanelTagHeight = -1.0f;
+        });
+    }
+
+    /** A loop library file with one loop, "Bass Loop", tagged "Bass". */
+    void writeLoopLibrary (const juce::File& prefs, const juce::File& loop)
+    {
+        juce::ValueTree loops (ModelIds::LOOPS);
+        juce::ValueTree entry (ModelIds::LOOP);
+        entry.setProperty (ModelIds::path, loop.getFullPathName(), nullptr);
+        entry.setProperty (ModelIds::tags, "Bass", nullptr);
+        loops.appendChild (entry, nullptr);
+        prefs.createDirectory();
+        prefs.getChildFile ("LoopLibrary.xml").replaceWithText (loops.toXmlString());
+    }
+
+    class LibraryDialogsAppScreenTest  : public AppTest {};
+}
+
+TEST_F (LibraryDialogsAppScreenTest, SetTagsOnALoopOfTheSearchPaneTagsItInTheLibraryFile)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
+    auto& x = *session.x;
+    const auto& d = session.server.displayName;
+    const juce::Point<int> size (1280, 800);
+
+    for (int run = 0; run < 3; ++run)
+    {
+        const bool warmUp = run == 0;
+        const char* scheme = run == 2 ? "Light Scheme" : "Default";
+        SCOPED_TRACE (scheme);
+        const juce::String name = juce::String ("tag dialog ") + scheme + (warmUp ? " first start" : "");
+        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
+
+        const auto editFile = createSearchEdit (home.home.getParentDirectory().getChildFile ("songs"));
+        ASSERT_TRUE (prepareJackHome (home, false, editFile));
+
+        const auto loops = home.home.getChildFile ("Loops");
+        const auto loop = loops.getChildFile ("Bass Loop.wav");
+        loops.createDirectory();
+        ASSERT_TRUE (quorvelle_test::getGeneratedWaveFile (3, { 44100.0, 16, 2.0 }).copyFileTo (loop));
+        const auto prefs = home.getPropertiesFile().getParentDirectory();
+        writeLoopLibrary (prefs, loop);
+
+        juce::StringPairArray properties;
+        properties.set ("loopPaths", loops.getFullPathName());
+        properties.set ("userLoopPaths", loops.getChildFile ("User").getFullPathName());
+        storeApplicationProperties (home.getPropertiesFile(), properties);
+
+        juce::StringPairArray settings;
+        settings.set ("popupHelpEnabled", "0");
+
+        if (juce::String (scheme) != "Default")
+            settings.set ("lowContrastUI", "1");
+
+        ASSERT_TRUE (storeUserSettings (home, settings));
+
+        ChildProcess child;
+        const auto output = home.home.getChildFile ("output.txt");
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (d, session.jack.getServerName()), output, window));
+        const auto close = [&]
+        {
+            x.requestClose (window);
+
+            if (! child.waitForExit (5000))
+                kill (child.pid, SIGKILL);
+
+            waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
+        };
+
+        if (warmUp)
+        {
+            resizeUntilItHolds (x, window, size);
+            close();
+            continue;
+        }
+
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+
+        // The search pane at the left lists the "Loops" group and then the loop, whose
+        // name shows on the second row.
+        const juce::Rectangle<int> loopRow (38, 169, 80, 14);
+        const auto paneBackground = grab().getPixelAt (200, 300);
+        EXPECT_TRUE (waitFor ([&] { return countPixelsUnlike (grab(), loopRow, paneBackground, 40) > 40; }, 30000))
+            << "the search pane shows no loop\n" << home.getLogFile().loadFileAsString();
+        saveScreenshot (grab(), name + " search pane");
+
+        // A right-click on the loop's row offers its menu at the mouse; "Set Tags..." is
+        // its first item.
+        const juce::Point<int> rowPoint (80, 176);
+        const auto beforeMenu = grab();
+        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (rowPoint.x), std::to_string (rowPoint.y), "click", "3" }));
+        const juce::Rectangle<int> menuArea (rowPoint.x + 4, rowPoint.y + 4, 80, 16);
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), beforeMenu, menuArea) > 10.0; }, 5000))
+            << "no menu appeared";
+        saveScreenshot (grab(), name + " menu");
+        // The menu takes a click on an item once it has shown the item under the mouse
+        // highlighted.
+        const juce::Point<int> firstItem (rowPoint.x + 52, rowPoint.y + 14);
+        const juce::Rectangle<int> itemArea (firstItem.x - 40, firstItem.y - 6, 120, 12);
+        const auto menuShown = grab();
+        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (firstItem.x - 2), std::to_string (firstItem.y) }));
+        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (firstItem.x), std::to_string (firstItem.y) }));
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), menuShown, itemArea) > 10.0; }, 5000))
+            << "the first item was not highlighted";
+        ASSERT_TRUE (runXdotool (d, { "click", "1" }));
+
+        // The "Tags" dialog: the loop's "Bass" among the offered tags, then "Add Tag".
+        unsigned long dialogWindow = 0;
+        EXPECT_TRUE (waitFor ([&] { dialogWindow = x.findViewableWindow ("Tags"); return dialogWindow != 0; }, 10000))
+            << describeWindows (x, window);
+        ASSERT_NE (dialogWindow, 0u);
+        const auto box = x.getScreenBounds (dialogWindow);
+        EXPECT_EQ (box.getWidth(), 24 * 25 + 12);
+        EXPECT_EQ (box.getHeight(), 16 * 24 + 58);
+        // Drawn: the loop's "Bass" button shows at the start of the first row of tags.
+        const auto screen = [&] { return x.grabScreen ({ 0, 0, 1920, 1200 }); };
+        const juce::Rectangle<int> tagArea (box.getX() + 110, box.getY() + 4, box.getWidth() - 120, 24);
+        const juce::Rectangle<int> firstTag (box.getX() + 112, box.getY() + 8, 40, 14);
+        const auto fieldColour = [&] { return screen().getPixelAt (box.getX() + 300, box.getY() + 150); };
+        EXPECT_TRUE (waitFor ([&] { return countPixelsUnlike (screen(), firstTag, fieldColour(), 40) > 60; }, 5000))
+            << "the dialog shows no tag button";
+        const auto opened = screen();
+        saveScreenshot (x.grabScreen (box), name + " dialog opened");
+
+        const juce::Point<int> addTagField (box.getX() + 6 + 350, box.getY() + 4 + 13 * 24 + 12);
+        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (addTagField.x), std::to_string (addTagField.y), "click", "1" }));
+        ASSERT_TRUE (runXdotool (d, { "type", "--delay", "20", "Deep House" }));
+        ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
+
+        // The new tag's button joins the first row of buttons.
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (screen(), opened, tagArea) > 2.0; }, 5000))
+            << "no button for the typed tag";
+        saveScreenshot (x.grabScreen (box), name + " dialog with the new tag");
+
+        // OK, the right half of the button row, closes the dialog and tags the loop; the
+        // library writes its file a moment later.
+        const juce::Point<int> okButton (box.getX() + box.getWidth() * 3 / 4, box.getBottom() - 15);
+        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (okButton.x), std::to_string (okButton.y), "click", "1" }));
+        EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Tags") == 0; }, 5000)) << "the dialog stayed";
+
+        const auto libraryFile = prefs.getChildFile ("LoopLibrary.xml");
+        const auto storedTags = [&]
+        {
+            if (auto xml = juce::parseXML (libraryFile))
+                if (auto* entry = xml->getChildByName ("LOOP"))
+                    return entry->getStringAttribute ("tags");
+
+            return juce::String();
+        };
+
+        EXPECT_TRUE (waitFor ([&] { return storedTags() == "Bass|Deep_House"; }, 10000)) << storedTags();
+        saveScreenshot (grab(), name + " after OK");
+
+        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
+            << home.getLogFile().loadFileAsString();
+
+        close();
+    }
+}
