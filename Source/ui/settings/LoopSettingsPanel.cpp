@@ -79,10 +79,18 @@ void LoopSettingsPanel::createProperties (UIPropertySet& set)
 }
 
 //==============================================================================
+juce::File LoopSettingsPanel::getDefaultLoopFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Quorvelle Loops");
+}
+
 juce::File LoopSettingsPanel::getUserLoopFolder (bool create)
 {
+    // Until the user chooses one, the loops the user makes go to a folder of the home
+    // folder, inside the default loop folder, so that they are found with the others.
     const juce::File folder (GlobalFunctions::getProperty ("userLoopPaths",
-                                                           "/Library/Audio/Apple Loops/User Loops/SingleFiles").toString());
+                                                           getDefaultLoopFolder().getChildFile ("User Loops").getFullPathName())
+                                 .toString());
 
     if (create && ! folder.isDirectory())
         folder.createDirectory();
@@ -92,11 +100,7 @@ juce::File LoopSettingsPanel::getUserLoopFolder (bool create)
 
 juce::String LoopSettingsPanel::getLoopFolders()
 {
-    const auto user = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                          .getChildFile ("Library/Audio/Apple Loops").getFullPathName();
-    const juce::FileSearchPath defaults ("/Library/Audio/Apple Loops/;" + user);
-
-    return GlobalFunctions::getProperty ("loopPaths", defaults.toString()).toString();
+    return GlobalFunctions::getProperty ("loopPaths", getDefaultLoopFolder().getFullPathName()).toString();
 }
 
 juce::StringArray LoopSettingsPanel::getLibraryOrder()

@@ -35,6 +35,11 @@ public:
     */
     static juce::File getUserLoopFolder (bool create);
 
+    /** The loop folder searched until the user sets the loop folders: "Quorvelle Loops" in
+        the user's music folder. The user loop folder defaults to its "User Loops".
+    */
+    static juce::File getDefaultLoopFolder();
+
     /** The application property "loopPaths", a search path text; by default the
         system's and the user's loop folders.
     */

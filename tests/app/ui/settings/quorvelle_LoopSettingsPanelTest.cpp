@@ -87,24 +87,35 @@ TEST_F (LoopSettingsPanelTest, UserLoopFolderIsChosenThroughTheFolderChooser)
     const auto chosen = temp.folder.getChildFile ("My Loops");
     chosen.createDirectory();
 
+    // By default the user's loops go to a folder of the home folder, inside the loop
+    // folder that is searched by default.
+    const auto defaultFolder = LoopSettingsPanel::getUserLoopFolder (false);
+    EXPECT_TRUE (defaultFolder.isAChildOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory)))
+        << defaultFolder.getFullPathName();
+    EXPECT_TRUE (defaultFolder.isAChildOf (juce::File (LoopSettingsPanel::getLoopFolders())));
+
     // A typed text is no browse request and changes nothing.
     page.setProperty ("User Loops Path", "/somewhere/else");
     EXPECT_TRUE (responder.fileRequests.empty());
-    EXPECT_EQ (page.getProperty ("User Loops Path").toString(), "/Library/Audio/Apple Loops/User Loops/SingleFiles");
+    EXPECT_EQ (page.getProperty ("User Loops Path").toString(), defaultFolder.getFullPathName());
 
-    // Cancelled: nothing stored.
+    // Cancelled: nothing stored, nothing made.
     page.setProperty ("User Loops Path", "$BROWSE");
     ASSERT_EQ (responder.fileRequests.size(), 1u);
     EXPECT_EQ (responder.fileRequests[0].mode, UIResponder::FileChooserRequest::Mode::chooseFolder);
-    EXPECT_EQ (responder.fileRequests[0].initialLocation.getFullPathName(), "/Library/Audio/Apple Loops/User Loops/SingleFiles");
-    EXPECT_FALSE (juce::File ("/Library/Audio/Apple Loops/User Loops/SingleFiles").exists());
+    EXPECT_EQ (responder.fileRequests[0].initialLocation, defaultFolder);
+    EXPECT_FALSE (defaultFolder.exists());
     EXPECT_EQ (GlobalFunctions::getProperty ("userLoopPaths", "none").toString(), "none");
+
+    // Asked to make it, it is made where it was said to be.
+    EXPECT_TRUE (LoopSettingsPanel::getUserLoopFolder (true).isDirectory());
+    EXPECT_TRUE (defaultFolder.isDirectory());
 
     responder.fileAnswers = { { chosen } };
     page.setProperty ("User Loops Path", "$browse");
     EXPECT_EQ (GlobalFunctions::getProperty ("userLoopPaths").toString(), chosen.getFullPathName());
     EXPECT_EQ (page.getProperty ("User Loops Path").toString(), chosen.getFullPathName());
-    EXPECT_EQ (responder.fileRequests[1].initialLocation, juce::File ("/Library/Audio/Apple Loops/User Loops/SingleFiles"));
+    EXPECT_EQ (responder.fileRequests[1].initialLocation, defaultFolder);
 
     // The loop folders are stored as the text the path editor sends.
     page.setProperty ("Loop Directories", "/a;/b c");
