@@ -1,0 +1,258 @@
+// The real application on an X display of the test's own, opened on an edit with an edit
+// clip that plays another edit of the project: a click on the clip shows its own page with
+// the render rows, the source edit's tracks listed with their ticks; a click on a track's
+// tick takes it out of the clip's render, and the edit saved with ctrl+S holds the choice.
+// In both colour schemes, with screenshots.
+
+#include "../../../quorvelle_XTestSupport.h"
+#include "../../../quorvelle_ScreenTestEdits.h"
+
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <ui/properties/UIPropertyPanel.h>
+#include <ui/propertypanels/DetailComponentHolder.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/export/quorvelle_RenderOptions.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/project/quorvelle_Project.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+
+#include <csignal>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+
+namespace
+{
+    double pixelDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        double sum = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
+            }
+
+        return sum / juce::jmax (1, area.getWidth() * area.getHeight());
+    }
+
+    class EditClipPanelScreenTest  : public AppTest
+    {
+    protected:
+        /** One track 120 pixels high holding, from 10 s to 30 s, an edit clip of a second
+            edit of the project with three audio tracks; the view from 0 to 40 s.
+        */
+        juce::File createEdit()
+        {
+            quorvelle_test::TestEditSetup setup;
+            setup.numTracks = 1;
+
+            return writeProjectEdit (temp.folder.getChildFile (juce::Uuid().toString()), setup, [&] (Edit& edit)
+            {
+                auto project = edit.getProject();
+                EXPECT_NE (project, nullptr);
+
+                if (project == nullptr)
+                    return;
+
+                auto source = project->createNewEdit();
+                juce::String text;
+                text << "<EDIT mediaId=\"" << source->getID().toString() << "\">";
+                trackIds.clear();
+
+                for (auto* name : { "Drums", "Bass", "Voice" })
+                {
+                    trackIds.add (ProjectItemID (project->getProjectId(), 100 + trackIds.size()).toString());
+                    text << "<TRACK mediaId=\"" << trackIds[trackIds.size() - 1] << "\" name=\"" << name << "\"/>";
+                }
+
+                text << "</EDIT>";
+                EXPECT_TRUE (source->getSourceFile().replaceWithText (text));
+                source->setLength (20.0);
+
+                auto& track = *edit.getTracksOfType<AudioTrack>().getFirst();
+                juce::ValueTree v (ModelIds::CLIP);
+                v.setProperty (ModelIds::type, "edit", nullptr);
+                v.setProperty (ModelIds::name, "Nested", nullptr);
+                v.setProperty (ModelIds::start, 10.0, nullptr);
+                v.setProperty (ModelIds::length, 20.0, nullptr);
+                v.setProperty (ModelIds::source, source->getID().toString(), nullptr);
+                v.setProperty (ModelIds::renderTracks, trackIds.joinIntoString ("|"), nullptr);
+                track.state.appendChild (v, nullptr);
+
+                edit.getViewState().viewLeft = 0.0;
+                edit.getViewState().viewRight = 40.0;
+                rowTop = setAudioTrackRowHeights (edit, 120.0).getFirst();
+            });
+        }
+
+        /** The edit clip's chosen tracks in the saved edit. */
+        static juce::StringArray savedRenderTracks (const juce::File& editFile)
+        {
+            std::function<juce::String (const juce::XmlElement&)> find = [&] (const juce::XmlElement& e) -> juce::String
+            {
+                if (e.hasTagName ("CLIP") && e.getStringAttribute ("type") == "edit")
+                    return e.getStringAttribute ("renderTracks", "-");
+
+                for (auto* child : e.getChildIterator())
+                    if (auto v = find (*child); v.isNotEmpty())
+                        return v;
+
+                return {};
+            };
+
+            if (auto xml = juce::parseXML (editFile))
+                return juce::StringArray::fromTokens (find (*xml), "|", {});
+
+            return {};
+        }
+
+        juce::StringArray trackIds;
+        int rowTop = 0;
+    };
+}
+
+TEST_F (EditClipPanelScreenTest, TheEditClipsTrackListTakesATrackOutOfTheRenderAndTheSavedEditHoldsIt)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
+    const juce::Point<int> size (1920, 1080);
+
+    // A first start on a fresh display is a warm-up (see the track list's screen test).
+    for (int run = 0; run < 3; ++run)
+    {
+        const bool warmUp = run == 0;
+        const char* scheme = run == 2 ? "Light Scheme" : "Default";
+        SCOPED_TRACE (scheme);
+        const auto editFile = createEdit();
+        ASSERT_EQ (trackIds.size(), 3);
+        const juce::String name = juce::String ("edit clip panel ") + scheme + (warmUp ? " first start" : "");
+        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
+        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "900" }));
+
+        ChildProcess child;
+        const auto output = home.home.getChildFile ("output.txt");
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+
+        const auto close = [&]
+        {
+            x.requestClose (window);
+
+            if (! child.waitForExit (10000))
+                kill (child.pid, SIGKILL);
+
+            waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
+        };
+
+        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+        const int listTop = tabTop + 39, listLeft = 4;
+        const int rowY = listTop + rowTop;
+        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+
+        // The properties panel in the middle of the edit tab's bottom quarter, its rows on
+        // a grid of 32 columns (as the clip panel screen test finds it).
+        const int tabW = size.x, tabH = size.y - tabTop;
+        const int bottom = juce::jlimit (100, 250, juce::roundToInt (tabH * 0.25));
+        const int edge = juce::roundToInt (tabW * 0.2);
+        const juce::Rectangle<int> holder (edge + 2, tabTop + tabH - bottom + 4, tabW - 2 * edge - 4, bottom - 8);
+        const juce::Rectangle<int> panel (holder.getX() + 4, holder.getY() + 6, holder.getWidth() - 8, holder.getHeight() - 12);
+
+        const auto rowBounds = [&] (int gx, int gy, int gw, int gh)
+        {
+            struct Row  : public PropertyComp { Row() : PropertyComp (PropertyID ("r"), {}, {}) {} } row;
+            row.gridX = gx; row.gridY = gy; row.gridWidth = gw; row.gridHeight = gh;
+            return UIPropertyPanel::getRowBounds (row, panel.getWidth(), panel.getHeight(), DetailComponentHolder::numGridColumns,
+                                                  DetailComponentHolder::minGridRows, 1) + panel.getPosition();
+        };
+
+        // The clip's strip: from 10 s to 30 s of the 40 s view.
+        int e0 = -1, e1 = -1;
+        const bool found = waitFor ([&]
+        {
+            const auto run = findLongestRun (grab(), rowY + 60, listLeft + 110, size.x - 20, isStripColoured);
+            e0 = run.getStart();
+            e1 = run.getEnd();
+            return run.getLength() >= 300;
+        }, warmUp ? 15000 : 30000);
+
+        if (warmUp)
+        {
+            close();
+            continue;
+        }
+
+        ASSERT_TRUE (found) << home.getLogFile().loadFileAsString();
+        juce::Thread::sleep (300);
+        const auto unselected = grab();
+
+        // A click on the clip shows its panel; the last of its three page tabs (right of
+        // the lock button, sharing the holder's width) is its own page, with the tracks
+        // of its source ticked.
+        const int midX = (e0 + e1) / 2;
+        const auto trackRows = rowBounds (24, 0, 8, 6);
+        int clicks = 0;
+        EXPECT_TRUE (waitFor ([&]
+        {
+            if (clicks++ % 20 == 0)
+                runXdotool (server.displayName, { "mousemove", std::to_string (midX), std::to_string (rowY + 60), "click", "1" });
+
+            return pixelDifference (grab(), unselected, panel) > 2.0;
+        }, 10000)) << "no clip panel appeared";
+
+        juce::Thread::sleep (300);
+        const auto firstPage = grab();
+        const int tabWidth = holder.getWidth() / 3;
+        const juce::Point<int> editPageTab (holder.getX() + 30 + 2 * tabWidth + tabWidth / 2, holder.getY() + 11);
+        clicks = 0;
+        EXPECT_TRUE (waitFor ([&]
+        {
+            if (clicks++ % 20 == 0)
+                runXdotool (server.displayName, { "mousemove", std::to_string (editPageTab.x), std::to_string (editPageTab.y), "click", "1" });
+
+            return pixelDifference (grab(), firstPage, trackRows) > 4.0;
+        }, 10000)) << "the edit clip's page did not show";
+
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "900" }));
+        juce::Thread::sleep (500);
+        const auto shown = grab();
+        saveScreenshot (shown, name + " clip selected");
+        saveScreenshot (x.grabScreen (trackRows), name + " tracks to render");
+
+        // The second track's tick box: below the all/none switch (18 pixels), in the
+        // list's rows of 18, left of the names.
+        const juce::Point<int> bassTick (trackRows.getX() + 1 + 16, trackRows.getY() + 18 + 1 + 18 + 9);
+        const juce::Rectangle<int> bassRow (trackRows.getX(), trackRows.getY() + 19 + 18, trackRows.getWidth(), 18);
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (bassTick.x), std::to_string (bassTick.y), "click", "1" }));
+        EXPECT_TRUE (waitFor ([&] { return pixelDifference (grab(), shown, bassRow) > 2.0; }, 5000)) << "the tick did not change";
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "900" }));
+        juce::Thread::sleep (300);
+        saveScreenshot (x.grabScreen (trackRows), name + " tracks to render without the bass");
+
+        // ctrl+S saves the edit: the clip renders the first and the third track.
+        int presses = 0;
+        EXPECT_TRUE (waitFor ([&]
+        {
+            if (presses++ % 40 == 0)
+                runXdotool (server.displayName, { "key", "ctrl+s" });
+
+            return savedRenderTracks (editFile) == juce::StringArray (trackIds[0], trackIds[2]);
+        }, 10000)) << "saved: " << savedRenderTracks (editFile).joinIntoString ("|");
+
+        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
+            << home.getLogFile().loadFileAsString();
+
+        close();
+    }
+}
