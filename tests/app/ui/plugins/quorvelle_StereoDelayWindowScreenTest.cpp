@@ -88,7 +88,7 @@ namespace
         {
             std::function<const juce::XmlElement* (const juce::XmlElement&)> find = [&] (const juce::XmlElement& e) -> const juce::XmlElement*
             {
-                if (e.hasTagName ("PLUGIN") && e.getStringAttribute ("name").contains ("Stereo Delay") && e.hasAttribute ("state"))
+                if (e.hasTagName ("FILTER") && e.getStringAttribute ("name").contains ("Stereo Delay") && e.hasAttribute ("state"))
                     return &e;
 
                 for (auto* child : e.getChildIterator())
@@ -125,25 +125,25 @@ namespace
             delay.prepareToPlay (rate, block);
             juce::AudioBuffer<float> buffer (2, block);
             juce::MidiBuffer midi;
-            float best = 0.0f;
             int bestAt = -1;
+
+            // The click comes in the third block: the first crossfades the lines' sources
+            // in from silence.
+            const int clickAt = 2 * block;
 
             for (int start = 0; start < total; start += block)
             {
                 buffer.clear();
 
-                if (start == 0)
+                if (start == clickAt)
                     buffer.setSample (0, 0, 1.0f);
 
                 delay.processBlock (buffer, midi);
 
-                // The first sample is the dry click itself.
-                for (int i = start == 0 ? 64 : 0; i < block; ++i)
-                    if (std::abs (buffer.getSample (0, i)) > best + 0.05f && bestAt < 0)
-                    {
-                        best = std::abs (buffer.getSample (0, i));
-                        bestAt = start + i;
-                    }
+                // Past the dry click itself.
+                for (int i = 0; i < block; ++i)
+                    if (start + i > clickAt + 64 && bestAt < 0 && std::abs (buffer.getSample (0, i)) > 0.05f)
+                        bestAt = start + i - clickAt;
             }
 
             return bestAt < 0 ? -1.0 : bestAt * 1000.0 / rate;
@@ -217,8 +217,8 @@ TEST_F (StereoDelayWindowScreenTest, TheDelaysEditorOpensFromItsTileAndItsKnobLe
         ASSERT_TRUE (waitFor ([&] { area = x.getScreenBounds (editorWindow); return area.getWidth() >= 606 && area.getHeight() >= 600; }, 10000))
             << area.toString();
 
-        // The editor fills the window's content, 9 pixels in from its sides and bottom.
-        const juce::Point<int> editor (area.getX() + 9, area.getBottom() - 9 - 600);
+        // The editor fills the window's content, 5 pixels in from its sides and bottom.
+        const juce::Point<int> editor (area.getX() + 5, area.getBottom() - 5 - 600);
 
         // The left line's delay knob, the readout under it and the divider beside it.
         const juce::Point<int> knob = editor + juce::Point<int> (66 + 45 + 44, 66 + 41 + 44);
@@ -233,8 +233,26 @@ TEST_F (StereoDelayWindowScreenTest, TheDelaysEditorOpensFromItsTileAndItsKnobLe
         juce::Thread::sleep (300);
         before = grab();
         saveScreenshot (before, name);
-        EXPECT_FALSE (coloursMatch (before.getPixelAt (editor.x + 254, editor.y + 495), before.getPixelAt (editor.x + 257, editor.y + 495), 2))
-            << "the divider between the lines is where the editor's layout puts it";
+        // The divider between the two lines, at 254 in the editor, a pixel either way: the
+        // column that stands out most from the columns two pixels beside it.
+        int divider = -1, contrast = -1;
+
+        for (int dx = 248; dx <= 260; ++dx)
+        {
+            const auto at = [&] (int ex) { return before.getPixelAt (editor.x + ex, editor.y + 350); };
+            const auto difference = [] (juce::Colour a, juce::Colour b)
+            {
+                return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+            };
+
+            if (const int c = juce::jmin (difference (at (dx), at (dx - 2)), difference (at (dx), at (dx + 2))); c > contrast)
+            {
+                contrast = c;
+                divider = dx;
+            }
+        }
+
+        EXPECT_NEAR (divider, 254, 1) << "the editor stands where its window puts it";
 
         // Dragged 60 px up with the mouse.
         std::vector<std::string> gesture { "mousemove", std::to_string (knob.x), std::to_string (knob.y), "mousedown", "1" };
@@ -269,18 +287,22 @@ TEST_F (StereoDelayWindowScreenTest, TheDelaysEditorOpensFromItsTileAndItsKnobLe
             return true;
         }, 10000)) << "the editor did not close";
 
+        // The main window takes the keys back: focused, and a click on the empty part of
+        // its track list.
+        ASSERT_TRUE (runXdotool (server.displayName, { "windowfocus", "--sync", std::to_string (window) }));
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "900", "700", "click", "1" }));
         SD saved;
+        const auto unsaved = edit.getLastModificationTime();
         int presses = 0;
         EXPECT_TRUE (waitFor ([&]
         {
             if (presses++ % 40 == 0)
-            {
-                runXdotool (server.displayName, { "windowfocus", std::to_string (window) });
                 runXdotool (server.displayName, { "key", "ctrl+s" });
-            }
 
             return loadSavedDelay (edit, saved) && saved.getParameterValueInUnits (SD::lDelayMsIndex) > startMs + 200.0f;
-        }, 15000)) << "saved left delay " << saved.getParameterValueInUnits (SD::lDelayMsIndex) << " after " << startMs;
+        }, 15000)) << "saved left delay " << saved.getParameterValueInUnits (SD::lDelayMsIndex) << " after " << startMs
+                   << (edit.getLastModificationTime() != unsaved ? " (the edit was saved)" : " (the edit was never saved)");
+        saveScreenshot (grab(), name + " saved");
 
         const float ms = saved.getParameterValueInUnits (SD::lDelayMsIndex);
         EXPECT_EQ (saved.getParameterValueInUnits (SD::rDelayMsIndex), 500.0f) << "the right line is untouched";
