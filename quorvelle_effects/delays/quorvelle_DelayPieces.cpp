@@ -43,18 +43,94 @@ void DelayCutFilters::process (float* samples, int n) noexcept
 
 void readTempo (juce::AudioPlayHead* head, int& numerator, double& bpm)
 {
-    bpm = 120.0;
-    numerator = 4;
+    const auto position = readPosition (head);
+    numerator = position.timeSigNumerator;
+    bpm = position.bpm;
+}
+
+juce::AudioPlayHead::CurrentPositionInfo readPosition (juce::AudioPlayHead* head)
+{
+    juce::AudioPlayHead::CurrentPositionInfo info;
 
     if (head != nullptr)
         if (auto position = head->getPosition())
         {
-            if (auto b = position->getBpm(); b.hasValue() && *b > 0.0)
-                bpm = *b;
+            if (auto b = position->getBpm())
+                info.bpm = *b;
 
-            if (auto t = position->getTimeSignature(); t.hasValue() && t->numerator > 0)
-                numerator = t->numerator;
+            if (auto t = position->getTimeSignature())
+            {
+                info.timeSigNumerator = t->numerator;
+                info.timeSigDenominator = t->denominator;
+            }
+
+            if (auto samples = position->getTimeInSamples())
+                info.timeInSamples = *samples;
+
+            if (auto seconds = position->getTimeInSeconds())
+                info.timeInSeconds = *seconds;
+
+            if (auto ppq = position->getPpqPosition())
+                info.ppqPosition = *ppq;
+
+            if (auto bar = position->getPpqPositionOfLastBarStart())
+                info.ppqPositionOfLastBarStart = *bar;
+
+            info.isPlaying = position->getIsPlaying();
+            info.isRecording = position->getIsRecording();
+            info.isLooping = position->getIsLooping();
         }
+
+    if (! (info.bpm > 0.0) || ! std::isfinite (info.bpm))
+        info.bpm = 120.0;
+
+    if (info.timeSigNumerator <= 0)
+        info.timeSigNumerator = 4;
+
+    if (info.timeSigDenominator <= 0)
+        info.timeSigDenominator = 4;
+
+    return info;
+}
+
+//==============================================================================
+DelayEditorFeeds::DelayEditorFeeds()
+{
+    lastPositionInfo.bpm = 120.0;
+    lastPositionInfo.timeSigNumerator = 4;
+    lastPositionInfo.timeSigDenominator = 4;
+}
+
+void DelayEditorFeeds::serveLiveAudio (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const juce::SpinLock::ScopedLockType sl (liveAudioLock);
+
+    if (liveAudioCallback)
+        liveAudioCallback (buffer);
+}
+
+void DelayEditorFeeds::storePosition (const juce::AudioPlayHead::CurrentPositionInfo& info) noexcept
+{
+    const juce::ScopedTryLock sl (positionLock);
+
+    if (sl.isLocked())
+        lastPositionInfo = info;
+}
+
+juce::AudioPlayHead::CurrentPositionInfo DelayEditorFeeds::getLastPosition() const
+{
+    const juce::ScopedLock sl (positionLock);
+    return lastPositionInfo;
+}
+
+void DelayEditorFeeds::setLiveAudioCallback (std::function<void (const juce::AudioBuffer<float>&)> callback)
+{
+    {
+        const juce::SpinLock::ScopedLockType sl (liveAudioLock);
+        std::swap (liveAudioCallback, callback);
+    }
+
+    // The replaced callback is destroyed outside the lock.
 }
 
 void mixDryAndWet (float* left, float* right, const float* echoLeft, const float* echoRight, int n,

@@ -130,6 +130,45 @@ struct DelayCutFilters
 */
 void readTempo (juce::AudioPlayHead*, int& numerator, double& bpm);
 
+/** The host's position, all zero where the play head says nothing (or there is none),
+    with a tempo of 120 and a 4/4 metre in place of a tempo or metre that is not above 0.
+*/
+juce::AudioPlayHead::CurrentPositionInfo readPosition (juce::AudioPlayHead*);
+
+//==============================================================================
+/** What a delay hands from the audio thread to its open editor: every processed block,
+    through the callback the editor installs, and the position the block used (the tempo
+    and metre its delay knobs compute note lengths from).
+*/
+class DelayEditorFeeds
+{
+public:
+    DelayEditorFeeds();
+
+    /** Audio thread, once a block holds its final samples: passes it to the callback
+        under the lock. Allocates nothing.
+    */
+    void serveLiveAudio (const juce::AudioBuffer<float>&) noexcept;
+
+    /** Audio thread: keeps the position the block used. When the editor is copying it at
+        that moment the block's position is skipped rather than waited for.
+    */
+    void storePosition (const juce::AudioPlayHead::CurrentPositionInfo&) noexcept;
+
+    /** A copy of the last stored position (120 bpm in 4/4 before the first block). */
+    juce::AudioPlayHead::CurrentPositionInfo getLastPosition() const;
+
+    /** Installs the callback (an empty one removes it) under the lock; after it returns
+        the audio thread no longer calls the callback it replaced.
+    */
+    void setLiveAudioCallback (std::function<void (const juce::AudioBuffer<float>&)>);
+
+    juce::SpinLock liveAudioLock;
+    std::function<void (const juce::AudioBuffer<float>&)> liveAudioCallback;
+    juce::CriticalSection positionLock;
+    juce::AudioPlayHead::CurrentPositionInfo lastPositionInfo;
+};
+
 /** out = dry x in + wet x echo, sample by sample, on both channels. */
 void mixDryAndWet (float* left, float* right, const float* echoLeft, const float* echoRight, int n,
                    LinearRampedValue& dry, LinearRampedValue& wet) noexcept;

@@ -1,5 +1,6 @@
 // The stereo delay's parameters, program and signal path.
 #include "quorvelle_StereoDelayAudioProcessor.h"
+#include "quorvelle_StereoDelayAudioProcessorEditor.h"
 #include "../framework/quorvelle_ParameterControls.h"
 
 namespace quorvelle
@@ -166,10 +167,8 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
     for (int ch = 0; ch < juce::jmin (2, c.numInputChannels); ++ch)
         levelMeasurers[ch].addLevel (finitePeakDecibels (buffer, ch, n));
 
-    double bpm;
-    int numerator;
-    readTempo (getPlayHead(), numerator, bpm);
-    refreshParameters (numerator, bpm);
+    const auto position = readPosition (getPlayHead());
+    refreshParameters (position.timeSigNumerator, position.bpm);
 
     auto* inL = buffer.getWritePointer (0);
     auto* inR = buffer.getWritePointer (1);
@@ -213,6 +212,14 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
 
     for (int ch = 0; ch < 2; ++ch)
         levelMeasurers[2 + ch].addLevel (finitePeakDecibels (buffer, ch, n));
+
+    storePosition (position);
+    serveLiveAudio (buffer);
+}
+
+juce::AudioProcessorEditor* StereoDelayAudioProcessor::createEditor()
+{
+    return new StereoDelayAudioProcessorEditor (*this);
 }
 
 } // namespace quorvelle

@@ -14,7 +14,8 @@ namespace quorvelle
     (off, left, right, L + R, L - R), with feedback, cross-feed from the other line and a pan;
     the wet signal is band-limited per side and mixed with the dry input.
 */
-class StereoDelayAudioProcessor  : public QuorvelleAudioProcessor
+class StereoDelayAudioProcessor  : public QuorvelleAudioProcessor,
+                                 public DelayEditorFeeds
 {
 public:
     StereoDelayAudioProcessor();
@@ -38,8 +39,10 @@ public:
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     using QuorvelleAudioProcessor::processBlockBypassed;
 
-    bool hasEditor() const override                          { return false; }
-    juce::AudioProcessorEditor* createEditor() override      { return nullptr; }
+    bool hasEditor() const override                          { return true; }
+
+    /** The effect's own editor, at its fixed size. */
+    juce::AudioProcessorEditor* createEditor() override;
 
     /** Brings every target up to date for a bar of the numerator's beats at the tempo. */
     void refreshParameters (int numerator, double bpm);

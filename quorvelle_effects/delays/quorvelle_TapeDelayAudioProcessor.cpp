@@ -1,5 +1,6 @@
 // The tape delay's parameters, program and signal path.
 #include "quorvelle_TapeDelayAudioProcessor.h"
+#include "quorvelle_TapeDelayAudioProcessorEditor.h"
 #include "../framework/quorvelle_ParameterControls.h"
 
 namespace quorvelle
@@ -143,10 +144,8 @@ void TapeDelayAudioProcessor::processEffect (EffectProcessContext& c)
     for (int ch = 0; ch < juce::jmin (2, c.numInputChannels); ++ch)
         levelMeasurers[ch].addLevel (finitePeakDecibels (buffer, ch, n));
 
-    double bpm;
-    int numerator;
-    readTempo (getPlayHead(), numerator, bpm);
-    refreshParameters (numerator, bpm);
+    const auto position = readPosition (getPlayHead());
+    refreshParameters (position.timeSigNumerator, position.bpm);
 
     auto* inL = buffer.getWritePointer (0);
     auto* inR = buffer.getWritePointer (1);
@@ -207,6 +206,14 @@ void TapeDelayAudioProcessor::processEffect (EffectProcessContext& c)
 
     for (int ch = 0; ch < 2; ++ch)
         levelMeasurers[2 + ch].addLevel (finitePeakDecibels (buffer, ch, n));
+
+    storePosition (position);
+    serveLiveAudio (buffer);
+}
+
+juce::AudioProcessorEditor* TapeDelayAudioProcessor::createEditor()
+{
+    return new TapeDelayAudioProcessorEditor (*this);
 }
 
 } // namespace quorvelle

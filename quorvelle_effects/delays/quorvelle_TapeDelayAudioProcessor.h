@@ -13,7 +13,8 @@ namespace quorvelle
 /** "#QTape Delay": each line's echo feeds the other line, so a one-sided input's echoes
     alternate between the sides; a slow and a fast sine move both read positions.
 */
-class TapeDelayAudioProcessor  : public QuorvelleAudioProcessor
+class TapeDelayAudioProcessor  : public QuorvelleAudioProcessor,
+                               public DelayEditorFeeds
 {
 public:
     TapeDelayAudioProcessor();
@@ -36,8 +37,10 @@ public:
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     using QuorvelleAudioProcessor::processBlockBypassed;
 
-    bool hasEditor() const override                          { return false; }
-    juce::AudioProcessorEditor* createEditor() override      { return nullptr; }
+    bool hasEditor() const override                          { return true; }
+
+    /** The effect's own editor, at its fixed size. */
+    juce::AudioProcessorEditor* createEditor() override;
 
     /** Brings every target up to date for a bar of the numerator's beats at the tempo. */
     void refreshParameters (int numerator, double bpm);

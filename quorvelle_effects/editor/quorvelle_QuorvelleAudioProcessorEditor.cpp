@@ -173,6 +173,41 @@ juce::Rectangle<int> QuorvelleAudioProcessorEditor::layoutSliderWithLabels (juce
     return { columnX + (c - k) / 2, area.getY() + (h - k) / 2, k, k };
 }
 
+juce::Rectangle<int> QuorvelleAudioProcessorEditor::layoutSliderInRow (juce::Component* control, int F, juce::Rectangle<int>& area)
+{
+    const auto row = area.removeFromTop (juce::jmin (F, area.getHeight()));
+    const int x = row.getX(), y = row.getY(), w = row.getWidth();
+    const int l = juce::jmin (20, (int) ((float) F * 0.18181817f));
+    const int g = juce::jmax (0, juce::jmin ((int) (0.8 * w), 70, F - 2 * l));
+
+    if (auto* label = getLabelFor (control))
+        label->setBounds (x, y + F / 2 - l - g / 2, w, l);
+
+    if (auto* readout = getReadoutFor (control))
+        readout->setBounds (x, y + F / 2 + g / 2, w, l);
+
+    return { x + (w - g) / 2, y + (F - g) / 2, g, g };
+}
+
+void QuorvelleAudioProcessorEditor::layoutLinearSlider (juce::Component* control, int columnWidth, juce::Rectangle<int>& area)
+{
+    if (control == nullptr)
+        return;
+
+    const auto column = area.removeFromLeft (juce::jmin (columnWidth, area.getWidth()));
+    const int x = column.getX(), y = column.getY(), w = column.getWidth(), h = column.getHeight();
+    const juce::Rectangle<int> slider (x + 3, y + h - h / 2 + 3, juce::jmax (0, w - 6), juce::jmax (0, h / 2 - 6));
+    control->setBounds (slider);
+
+    const int half = juce::jmax (0, slider.getWidth() / 2 - 5);
+
+    if (auto* label = getLabelFor (control))
+        label->setBounds (x + 5, slider.getY() - 25, half, 20);
+
+    if (auto* readout = getReadoutFor (control))
+        readout->setBounds (slider.getCentreX(), slider.getY() - 25, half, 20);
+}
+
 void QuorvelleAudioProcessorEditor::layoutControl (juce::Component* control, int w, juce::Rectangle<int>& area)
 {
     if (control == nullptr)

@@ -63,6 +63,17 @@ public:
     */
     juce::Rectangle<int> layoutSliderWithLabels (juce::Component*, int columnWidth, juce::Rectangle<int>& area);
 
+    /** Takes a row of rowHeight (at most the area's height) from the area's top, places
+        the control's label above and its readout below a knob square centred in the row,
+        and returns that square without placing the control.
+    */
+    juce::Rectangle<int> layoutSliderInRow (juce::Component*, int rowHeight, juce::Rectangle<int>& area);
+
+    /** Places a linear slider in the lower half of a column taken from the area's left,
+        inset by 3, with its label and readout side by side 25 pixels above it.
+    */
+    void layoutLinearSlider (juce::Component*, int columnWidth, juce::Rectangle<int>& area);
+
     /** Places a control in a column taken from the area's left. */
     void layoutControl (juce::Component*, int columnWidth, juce::Rectangle<int>& area);
 

@@ -136,6 +136,32 @@ PluginGraphics::PluginGraphics()
     bandOff.addRoundedRectangle (8.75f, 2.0f, 2.5f, 16.0f, 1.25f);
     bandOff.addRoundedRectangle (2.0f, 8.75f, 16.0f, 2.5f, 1.25f);
 
+    {
+        const auto tilt = juce::AffineTransform::rotation (-0.4f, 7.5f, 15.5f);
+        juce::Path head, stem, flag;
+        head.addEllipse (3.5f, 12.8f, 8.0f, 5.4f);
+        head.applyTransform (tilt);
+        stem.addRectangle (10.3f, 2.0f, 1.5f, 13.0f);
+
+        juce::Path ring;
+        juce::PathStrokeType (1.5f).createStrokedPath (ring, head);
+        halfNote = ring;
+        halfNote.addPath (stem);
+
+        quarterNote = head;
+        quarterNote.addPath (stem);
+
+        juce::Path curve;
+        curve.startNewSubPath (11.0f, 2.5f);
+        curve.cubicTo (12.0f, 5.5f, 17.0f, 6.0f, 15.0f, 10.5f);
+        juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (flag, curve);
+
+        eighthNote = quarterNote;
+        eighthNote.addPath (flag);
+        sixteenthNote = eighthNote;
+        sixteenthNote.addPath (flag, juce::AffineTransform::translation (0.0f, 3.5f));
+    }
+
     darkKnob = makeKnob (juce::Colour (0xff2a3045), juce::Colour (0x664dc3ff), juce::Colour (0xcc4dc3ff));
     lightKnob = makeKnob (juce::Colour (0xfff2f3f4), juce::Colour (0x7a000000), juce::Colour (0xcc4dc3ff));
     darkThumb = makeThumb (juce::Colour (0xfff39c12));

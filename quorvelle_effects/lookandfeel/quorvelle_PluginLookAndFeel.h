@@ -23,6 +23,12 @@ struct PluginGraphics
     */
     juce::Path globalSettings, bandOn, bandOff;
 
+    /** The note lengths of the delay-time knob and the delays' tempo-sync buttons (the
+        quarter note), in 20 x 20: a head low on the left and a stem; the half note's head
+        is hollow, the eighth has one flag and the sixteenth two.
+    */
+    juce::Path halfNote, quarterNote, eighthNote, sixteenthNote;
+
     std::unique_ptr<juce::Drawable> darkKnob, lightKnob, darkThumb, lightThumb, darkLogo, lightLogo;
 
     JUCE_DECLARE_NON_COPYABLE (PluginGraphics)

@@ -798,3 +798,41 @@ TEST_F (EffectRenderAllocationTest, TheEffectSuitesEffectsAllocateNothingWhilePl
         f->baseClassDeinitialise();
     }
 }
+
+TEST_F (EffectRenderAllocationTest, TheDelaysAllocateNothingWhileTheirEditorsShowTheirOutput)
+{
+    auto* manager = FilterManager::getInstance();
+    manager->initialise();
+    quorvelle::installEffectSuite (*manager);
+    auto edit = Edit::createNewEdit();
+
+    for (auto* type : quorvelle::PluginTypeBase::getAllTypes())
+    {
+        const auto description = type->getPluginDescription();
+
+        if (description.name != "#QStereo Delay" && description.name != "#QTape Delay")
+            continue;
+
+        auto state = VSTPlugin::create (description);
+        AudioFilter::Ptr f (new VSTPlugin (AudioFilterCreationInfo (*edit, state, true)));
+        f->initialiseFully();
+        auto* plugin = dynamic_cast<VSTPlugin*> (f.get());
+        ASSERT_NE (plugin->getAudioPluginInstance(), nullptr) << description.name;
+
+        AudioNodePrepareInfo info;
+        info.sampleRate = 44100.0;
+        info.blockSizeSamples = 512;
+        f->baseClassInitialise (info);
+
+        // The open editor takes every block into its waveform and the tempo for its knobs.
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->getAudioPluginInstance()->createEditor());
+        ASSERT_NE (editor, nullptr) << description.name;
+
+        const auto played = playBlocksCountingAllocations (*f, 2, false, {}, {});
+        EXPECT_EQ (played.allocations, 0) << description.name;
+        EXPECT_GT (played.loudest, 0.01f) << description.name;
+
+        editor.reset();
+        f->baseClassDeinitialise();
+    }
+}
