@@ -15,6 +15,7 @@
 
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditMidiSync.h>
+#include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
 #include <quorvelle_engine/model/edit/quorvelle_UndoTransactionTimer.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
@@ -84,6 +85,7 @@ protected:
         clip->setWarpTime (true);
 
         clip->loopInfo.setDouble (ModelIds::numBeats, beats);
+        EXPECT_NE (clip->getWarpTimeManager(), nullptr);
         newTransaction();
         return *clip;
     }
@@ -179,21 +181,24 @@ TEST_F (WarpTimeComponentTest, AClickMakesAMarkerADragMovesItAndUndoTakesEachGes
 
 TEST_F (WarpTimeComponentTest, ADraggedMarkerSnapsToTheSourcesBeatGridUnlessCtrlIsHeld)
 {
-    // Four beats in 4 s: the editor's grid is that of 60 bpm, whose lines all fall on
-    // quarter seconds (at 120 bpm the grid would have eighths too).
+    // Four beats in 4 s: the editor's grid is that of 60 bpm.
     auto& clip = addWarpedClip (writeWarpStep (temp.folder.getChildFile ("step.wav")), 4.0);
     auto& m = markersOf (clip);
     auto& w = openEditor (clip);
+    ASSERT_NE (w.privateEdit->getTempoSequence().getTempo (0), nullptr);
+    EXPECT_DOUBLE_EQ (w.privateEdit->getTempoSequence().getTempo (0)->getBpm(), 60.0);
     m.insertMarker (1, { 2.0, 2.0 });
 
+    // Dragged to 2.63 s, the marker lands on a line of the grid (all of them on
+    // thirty-seconds at 60 bpm), next to the mouse.
     press (w, { 200.0f, laneY });
     dragTo (w, { 200.0f, laneY }, { 263.0f, laneY });
     const double snapped = m.getMarker (1)->warpTime;
     release (w, { 200.0f, laneY }, { 263.0f, laneY });
 
+    EXPECT_NEAR (std::remainder (snapped, 0.125), 0.0, 1e-9) << snapped;
     EXPECT_NE (snapped, 2.63);
-    EXPECT_NEAR (std::remainder (snapped, 0.25), 0.0, 1e-9) << snapped;
-    EXPECT_LE (std::abs (snapped - 2.63), 0.5) << snapped;
+    EXPECT_LE (std::abs (snapped - 2.63), 0.125) << snapped;
 
     // With ctrl the marker follows the mouse exactly.
     press (w, { (float) w.timeToX (snapped), laneY });
@@ -443,13 +448,33 @@ TEST_F (WarpTimeComponentTest, ADragPastTheEdgeScrollsThePreviewAndTheViewIsClam
     w.viewRangeChanged();
     m.insertMarker (1, { 1.0, 1.0 });
 
-    // The middle marker (x 200) dragged with ctrl to x 260 (2.6 s) moves the view on.
+    // The middle marker (x 200) dragged with ctrl past the right edge to x 460 (2.3 s)
+    // takes the view along, keeping its length.
     press (w, { 200.0f, laneY });
-    dragTo (w, { 200.0f, laneY }, { 260.0f, laneY }, ctrl);
-    EXPECT_NEAR (m.getMarker (1)->warpTime, 2.6, 1e-9);
-    EXPECT_NEAR (vs.viewRight.get(), 2.6, 1e-9);
+    dragTo (w, { 200.0f, laneY }, { 460.0f, laneY }, ctrl);
+    EXPECT_NEAR (m.getMarker (1)->warpTime, 2.3, 1e-9);
+    EXPECT_NEAR (vs.viewRight.get(), 2.3, 1e-9);
     EXPECT_NEAR (vs.viewRight.get() - vs.viewLeft.get(), 2.0, 1e-9);
-    release (w, { 200.0f, laneY }, { 260.0f, laneY }, ctrl);
+    release (w, { 200.0f, laneY }, { 460.0f, laneY }, ctrl);
+
+    // Dragged left of the view's start, the view follows it back.
+    vs.setVisibleTimeRange (false, 1.0, 3.0);
+    w.viewRangeChanged();
+    press (w, { 260.0f, laneY });
+    dragTo (w, { 260.0f, laneY }, { -100.0f, laneY }, ctrl);
+    EXPECT_NEAR (m.getMarker (1)->warpTime, 0.5, 1e-9);
+    EXPECT_NEAR (vs.viewLeft.get(), 0.5, 1e-9);
+    EXPECT_NEAR (vs.viewRight.get(), 2.5, 1e-9);
+    release (w, { 260.0f, laneY }, { -100.0f, laneY }, ctrl);
+
+    // After a gesture the view starts no earlier than the first marker (and 0).
+    vs.setVisibleTimeRange (false, -2.0, 2.0);
+    w.viewRangeChanged();
+    press (w, { 250.0f, laneY });
+    release (w, { 250.0f, laneY }, { 250.0f, laneY });
+    EXPECT_EQ (m.getNumMarkers(), 3);
+    EXPECT_DOUBLE_EQ (vs.viewLeft.get(), 0.0);
+    EXPECT_DOUBLE_EQ (vs.viewRight.get(), 2.0);
 }
 
 TEST_F (WarpTimeComponentTest, TheViewAndTimeDisplayAreSavedInTheClipAndRestoredByTheNextEditor)
@@ -499,7 +524,11 @@ protected:
     /** The editor painted once its waveform has loaded. */
     juce::Image paintLoaded (WarpTimeComponent& w)
     {
-        EXPECT_TRUE (pumpUntil ([&] { return w.thumbnail != nullptr && w.thumbnail->isFullyLoaded(); }, 10000));
+        EXPECT_TRUE (pumpUntil ([&]
+        {
+            return w.thumbnail != nullptr && ! w.thumbnail->needsToReload()
+                     && w.thumbnail->getNumSamplesFinished() > 0 && w.thumbnail->isFullyLoaded();
+        }, 10000));
         return paintComponent (w, juce::Colours::transparentBlack);
     }
 
@@ -548,22 +577,30 @@ TEST_P (WarpTimePaintingTest, MarkerGlyphsSitInTheHeaderAndGrowUnderTheMouse)
     auto& clip = addWarpedClip (writeWarpStep (temp.folder.getChildFile ("step.wav")));
     auto& m = markersOf (clip);
     auto& w = openEditor (clip);
+    const auto contrast = schemeColours.contrastOnContainerColour.withAlpha ((juce::uint8) 0xcc);
+    const auto without = paintLoaded (w);
+
+    // The glyph of a marker at 2 s: 10 pixels wide from y 16 to 28, centred on x 200,
+    // over the ruler.
     m.insertMarker (1, { 2.0, 2.0 });
-    const auto contrast = schemeColours.contrastOnContainerColour;
+    auto image = paintComponent (w, juce::Colours::transparentBlack);
+    saveScreenshot (image, juce::String ("warp editor marker ") + (GetParam() ? "light" : "dark"));
+    const auto glyphAt = [&] (const juce::Image& i, int x, int y)
+    {
+        return coloursMatch (i.getPixelAt (x, y), without.getPixelAt (x, y).overlaidWith (contrast), 3);
+    };
 
-    // The glyph of marker 1: 10 pixels wide from y 16 to 28, centred on x 200.
-    auto image = paintLoaded (w);
-    const auto expected = image.getPixelAt (150, 20).overlaidWith (contrast.withAlpha ((juce::uint8) 0xcc));
-    EXPECT_COLOUR_NEAR (image.getPixelAt (200, 20), expected);
-    EXPECT_COLOUR_NEAR (image.getPixelAt (197, 18), expected);
-    EXPECT_FALSE (coloursMatch (image.getPixelAt (206, 20), expected, 30));
-    EXPECT_FALSE (coloursMatch (image.getPixelAt (200, 12), expected, 30));
+    for (auto [x, y] : { std::pair (200, 20), std::pair (197, 18), std::pair (203, 24), std::pair (200, 25) })
+        EXPECT_TRUE (glyphAt (image, x, y)) << x << ", " << y << ": " << describe (image.getPixelAt (x, y));
 
-    // Under the mouse it is 1.3 times as wide, in the same colour (not pressed).
+    for (auto [x, y] : { std::pair (207, 20), std::pair (193, 20), std::pair (200, 13) })
+        EXPECT_FALSE (glyphAt (image, x, y)) << x << ", " << y;
+
+    // Under the mouse it is 1.3 times as wide, in the same colour (no button is down).
     w.mouseMove (mouseEventOn (w, { 200.0f, laneY }));
     image = paintComponent (w, juce::Colours::transparentBlack);
-    EXPECT_COLOUR_NEAR (image.getPixelAt (205, 20), expected);
-    EXPECT_FALSE (coloursMatch (image.getPixelAt (207, 20), expected, 30));
+    EXPECT_TRUE (glyphAt (image, 205, 20)) << describe (image.getPixelAt (205, 20));
+    EXPECT_FALSE (glyphAt (image, 208, 20));
 }
 
 TEST_P (WarpTimePaintingTest, FlatLinesMarkWarpTimeWithoutSourceAndTheZeroLineIsDrawn)
@@ -581,10 +618,9 @@ TEST_P (WarpTimePaintingTest, FlatLinesMarkWarpTimeWithoutSourceAndTheZeroLineIs
     EXPECT_GT (offBackground (image, 50, 96), 20.0);
     EXPECT_LT (offBackground (image, 50, 60), 2.0);
 
-    // The line at warp time 0, black at 0x4c, from the band down.
-    const auto zero = image.getPixelAt (100, 60);
-    EXPECT_LT (warpBrightness (zero), warpBrightness (schemeColours.background) - 5.0) << describe (zero);
-    EXPECT_LT (offBackground (image, 100, 10), offBackground (image, 100, 60));
+    // The line at warp time 0, black at 0x4c, half on each of the pixels 99 and 100.
+    const auto zero = image.getPixelAt (100, 60), beside = image.getPixelAt (110, 60);
+    EXPECT_LT (warpBrightness (zero), warpBrightness (beside) - 1.5) << describe (zero) << " " << describe (beside);
 
     // The left channel alone: one lane at half height (y 73).
     clip.channels = "l";
@@ -625,7 +661,8 @@ TEST_P (WarpTimePaintingTest, TransientsAreFaintLinesInTheWaveArea)
 
     // Half a pixel wide at 0x4c: a faint line below the band, none in it.
     const auto image = paintLoaded (w);
-    const auto line = image.getPixelAt (x, 100), beside = image.getPixelAt (x - 4, 100);
+    // (y 28 lies above the bursts' own waveform in the upper lane.)
+    const auto line = image.getPixelAt (x, 28), beside = image.getPixelAt (x - 4, 28);
     EXPECT_GT (std::abs (warpBrightness (line) - warpBrightness (beside)), 3.0) << describe (line) << " " << describe (beside);
     EXPECT_LT (std::abs (warpBrightness (line) - warpBrightness (beside)), 60.0);
 }
