@@ -502,6 +502,21 @@ TEST_F (WarpTimeComponentTest, TheViewAndTimeDisplayAreSavedInTheClipAndRestored
                "Click in time bar to create markers; Shift click to remove; Hold ctrl to disable snapping.");
 }
 
+TEST_F (WarpTimeComponentTest, ThePrivateEditOfAnOpenEditorLeavesThePropertyPanelsAlone)
+{
+    // A properties panel rebuilds its rows, and with them this editor and its private
+    // edit, whenever the panels are refreshed: the private edit must not refresh them.
+    auto& clip = addWarpedClip (writeWarpStep (temp.folder.getChildFile ("step.wav")));
+    auto& w = openEditor (clip);
+    const int before = selection->getChangeCount();
+    w.privateEdit->updateTrackStatuses();
+    EXPECT_EQ (selection->getChangeCount(), before);
+
+    // The user's edit does.
+    edit->updateTrackStatuses();
+    EXPECT_GT (selection->getChangeCount(), before);
+}
+
 //==============================================================================
 // Painting, in both schemes.
 
