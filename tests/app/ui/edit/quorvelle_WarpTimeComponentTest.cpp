@@ -680,6 +680,33 @@ TEST_P (WarpTimePaintingTest, TransientsAreFaintLinesInTheWaveArea)
     const auto line = image.getPixelAt (x, 28), beside = image.getPixelAt (x - 4, 28);
     EXPECT_GT (std::abs (warpBrightness (line) - warpBrightness (beside)), 3.0) << describe (line) << " " << describe (beside);
     EXPECT_LT (std::abs (warpBrightness (line) - warpBrightness (beside)), 60.0);
+
+    // Hovering near it in the marker lane outlines where a click would put a marker, an
+    // enlarged glyph 13 pixels wide on the transient; holding ctrl takes the outline away.
+    const int tx = juce::roundToInt (w.timeToX (m.getTransientTimes()[0]));
+    const juce::Rectangle<int> around (tx - 8, 12, 17, 18);
+    const auto changedIn = [&] (const juce::Image& a)
+    {
+        int n = 0;
+
+        for (int y = around.getY(); y < around.getBottom(); ++y)
+            for (int x = around.getX(); x < around.getRight(); ++x)
+                n += coloursMatch (a.getPixelAt (x, y), image.getPixelAt (x, y), 3) ? 0 : 1;
+
+        return n;
+    };
+
+    w.mouseMove (mouseEventOn (w, { (float) tx + 3.0f, laneY }));
+    ASSERT_EQ (w.hoveredTransient, 0);
+    const auto outlined = paintComponent (w, juce::Colours::transparentBlack);
+    EXPECT_GT (changedIn (outlined), 20);
+    EXPECT_FALSE (coloursMatch (outlined.getPixelAt (tx - 7, 20), image.getPixelAt (tx - 7, 20), 3)
+                   && coloursMatch (outlined.getPixelAt (tx - 6, 20), image.getPixelAt (tx - 6, 20), 3));
+    EXPECT_TRUE (coloursMatch (outlined.getPixelAt (tx, 20), image.getPixelAt (tx, 20), 3));   // an outline, not filled
+
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
+    EXPECT_EQ (changedIn (paintComponent (w, juce::Colours::transparentBlack)), 0);
+    juce::ModifierKeys::currentModifiers = {};
 }
 
 INSTANTIATE_TEST_SUITE_P (Schemes, WarpTimePaintingTest, ::testing::Values (false, true),
