@@ -2,6 +2,7 @@
 
 #include "ClipEffectsEditor.h"
 #include "StripWindow.h"
+#include "WarpTimeEditor.h"
 #include "trackitems/StripComponent.h"
 #include "trackitems/WarningComponent.h"
 #include "trackitems/AudioStripFadeDragger.h"
@@ -253,8 +254,6 @@ std::unique_ptr<ClipEffectEditor> ClipEffectsEditor::createEditorFor (ClipEffect
         case invert:
             return std::make_unique<ClipEffectEditor> (e);
 
-        // The warp-time row shows the plain frame for now: its waveform, label and
-        // buttons work for every kind.
         case stepVolume:
             if (auto* sv = dynamic_cast<StepVolumeEffect*> (&e))
                 return std::make_unique<StepVolumeEditor> (*sv);
@@ -279,7 +278,9 @@ std::unique_ptr<ClipEffectEditor> ClipEffectsEditor::createEditorFor (ClipEffect
             break;
 
         case warpTime:
-            return std::make_unique<ClipEffectEditor> (e);
+            if (auto* w = dynamic_cast<WarpTimeEffect*> (&e))
+                return std::make_unique<WarpTimeEditor> (*w);
+            break;
 
         case none:
         default:

@@ -84,6 +84,16 @@ public:
     */
     double getWarpEndMarkerTime() const;
 
+    /** True when the manager has a warp end marker of its own ("warpEndMarkerTime"): a
+        clip's manager has one, a warp-time effect's manager ends at its source's end.
+    */
+    bool isWarpEndMarkerEnabled() const noexcept        { return useWarpEndMarker; }
+
+    /** The audio the markers pin: the clip's file as it plays before clip effects and
+        warping, or the manager's own file when it has no clip.
+    */
+    AudioFile getSourceFile() const;
+
     int getNumMarkers() const;
 
     /** The marker at an index, in ascending warp time; null when there is none. */
@@ -184,7 +194,6 @@ private:
     juce::Array<double> transientTimes;
     std::unique_ptr<juce::Timer> loadCallback;
 
-    AudioFile getSourceFile() const;
     void addDefaultMarkers();
     void takeTransientsFrom (RenderManager::Job&);
     void releaseTransientJob();

@@ -944,8 +944,12 @@ void Edit::updateTrackStatuses()
     sanityCheckTrackNames();
     updateMuteSoloStatuses();
 
-    // Views of the selection refresh themselves.
-    SelectionManager::refreshAllPropertyPanels();
+    // Views of the selection refresh themselves. No view shows the objects of an edit
+    // that is not the user's: refreshing them for it would rebuild every panel for
+    // nothing, and a panel that makes such an edit (the warp editor's private one)
+    // would rebuild itself without end.
+    if ((role & roleNotLiveEdit) == 0)
+        SelectionManager::refreshAllPropertyPanels();
 }
 
 void Edit::scheduleTrackStatusUpdate()

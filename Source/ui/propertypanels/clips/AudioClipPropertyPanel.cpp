@@ -4,6 +4,7 @@
 #include "AudioClipPropertyPanel.h"
 #include "ClipPanelRows.h"
 #include "../../edit/TrackViewHelpers.h"
+#include "../../edit/WarpTimePreviewComponent.h"
 #include "../../PredefinedGraphics.h"
 #include "../../properties/ButtonPropertyComp.h"
 #include "../../properties/ChoicePropertyComp.h"
@@ -447,9 +448,13 @@ UIPropertySet AudioClipBaseSelectableClass::createPropertySet (const SelectableL
     if (pro)
         set.addProperty (createStretchOptionsButton (list), 7, r + 5, 1);
 
-    const bool warpPreview = ownMedia && ! melodyne && clip->warpTime.get();
+    const bool warpPreview = ownMedia && ! melodyne && clip->warpTime.get() && clip->getWarpTimeManager() != nullptr;
 
-    if (! warpPreview)
+    if (warpPreview)
+    {
+        set.addProperty (new WarpTimePreviewComponent (*clip, list), 8, 0, 24, 8);
+    }
+    else
     {
         set.addButtonProperty (PropertyID ("Loop Start/End<p>"), TRANS("Automatically sets the loop start and end points"),
                                3, 8, 6 + w, 8);

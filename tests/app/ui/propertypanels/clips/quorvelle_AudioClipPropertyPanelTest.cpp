@@ -6,6 +6,7 @@
 #include "quorvelle_ClipPanelTestSupport.h"
 #include "../../edit/trackitems/quorvelle_AudioStripTestSupport.h"
 
+#include <ui/edit/WarpTimePreviewComponent.h>
 #include <ui/properties/ChoicePropertyComp.h>
 #include <ui/properties/NumberPropertyComp.h>
 #include <ui/propertypanels/clips/AudioClipPropertyPanel.h>
@@ -96,6 +97,38 @@ TEST_F (AudioClipPanelTest, OneWaveClipGetsBothPagesAndItsChannelChooserWhenSter
     // A mono file: no channel chooser.
     auto* b = wave (1, 0.0, 2.0, monoFile());
     EXPECT_FALSE (describeRows (rowsFor (selectionOf ({ b }))).contains ("@8,2,8"));
+}
+
+TEST_F (AudioClipPanelTest, AWarpedWaveClipShowsItsWarpMarkerEditorInPlaceOfTheLoopButtons)
+{
+    auto* a = wave (0, 0.0, 2.0, stereoFile());
+
+    // Warp time off: the loop buttons, no warp editor.
+    auto rows = describeRows (rowsFor (selectionOf ({ a })));
+    EXPECT_TRUE (rows.contains ("Beat Points<p>@16,7,8/p1"));
+    EXPECT_FALSE (rows.contains ("WarpEditor@8,0,24/p1"));
+
+    // On: the editor of the clip's own markers over eight grid rows of the loop page.
+    a->setWarpTime (true);
+    const auto set = rowsFor (selectionOf ({ a }));
+    rows = describeRows (set);
+    EXPECT_TRUE (rows.contains ("WarpEditor@8,0,24/p1")) << rows.joinIntoString (" ");
+    EXPECT_FALSE (rows.contains ("Beat Points<p>@16,7,8/p1"));
+
+    WarpTimePreviewComponent* preview = nullptr;
+
+    for (auto* row : set.rows)
+        if (auto* p = dynamic_cast<WarpTimePreviewComponent*> (row))
+            preview = p;
+
+    ASSERT_NE (preview, nullptr);
+    EXPECT_EQ (preview->gridHeight, 8);
+    EXPECT_EQ (&preview->warpComponent.warpTimeManager, a->getWarpTimeManager());
+    EXPECT_TRUE (preview->getTooltip().endsWith ("Hold ctrl to disable snapping."));
+
+    // Melodyne stretching has no warp time, so no editor.
+    a->elastiqueMode = AudioClipBase::modeMelodyne;
+    EXPECT_FALSE (describeRows (rowsFor (selectionOf ({ a }))).contains ("WarpEditor@8,0,24/p1"));
 }
 
 TEST_F (AudioClipPanelTest, SeveralClipsGetOnePageAndMixedKindsOnlyTheCommonRows)

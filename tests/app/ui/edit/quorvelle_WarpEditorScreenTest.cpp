@@ -1,0 +1,286 @@
+// The real application on an X display of the test's own, opened on an edit with one
+// audio clip of a sine: a click on the clip shows its panel, the "Loop Properties" page's
+// "Warp Time" toggle opens the warp-marker editor in the panel, a click in its header
+// makes a marker, a drag moves it, and the edit saved with ctrl+S holds the moved marker;
+// in both colour schemes, with screenshots.
+
+#include "../../quorvelle_XTestSupport.h"
+#include "../../quorvelle_ScreenTestEdits.h"
+
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <ui/properties/UIPropertyPanel.h>
+#include <ui/propertypanels/DetailComponentHolder.h>
+#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+
+#include <csignal>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+
+namespace
+{
+    double warpDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        double sum = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
+            }
+
+        return sum / juce::jmax (1, area.getWidth() * area.getHeight());
+    }
+
+    std::string warpStr (int v)     { return std::to_string (v); }
+
+    class WarpEditorScreenTest  : public AppTest
+    {
+    protected:
+        /** One track 120 pixels high with a clip from 10 s to 30 s of a 20 s sine; the
+            view from 0 to 40 s.
+        */
+        juce::File createEdit()
+        {
+            const auto wave = temp.folder.getChildFile ("sine.wav");
+            {
+                juce::WavAudioFormat format;
+                std::unique_ptr<juce::AudioFormatWriter> w (format.createWriterFor (new juce::FileOutputStream (wave), 44100.0, 1, 16, {}, 0));
+                juce::AudioBuffer<float> b (1, 44100 * 20);
+
+                for (int i = 0; i < b.getNumSamples(); ++i)
+                    b.setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 * i / 44100.0));
+
+                w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
+            }
+
+            quorvelle_test::TestEditSetup setup;
+            setup.numTracks = 1;
+
+            return writeProjectEdit (temp.folder.getChildFile (juce::Uuid().toString()), setup, [&] (Edit& edit)
+            {
+                auto& track = *edit.getTracksOfType<AudioTrack>().getFirst();
+                juce::ValueTree v (ModelIds::CLIP);
+                v.setProperty (ModelIds::type, "wave", nullptr);
+                v.setProperty (ModelIds::name, "Sine", nullptr);
+                v.setProperty (ModelIds::start, 10.0, nullptr);
+                v.setProperty (ModelIds::length, 20.0, nullptr);
+                track.state.appendChild (v, nullptr);
+
+                if (auto* clip = dynamic_cast<WaveAudioClip*> (track.getClips().getLast()))
+                    clip->setSourceFile (wave, true);
+
+                edit.getViewState().viewLeft = 0.0;
+                edit.getViewState().viewRight = 40.0;
+                rowTop = setAudioTrackRowHeights (edit, 120.0).getFirst();
+            });
+        }
+
+        /** The (sourceTime, warpTime) of each saved warp marker of the clip. */
+        static std::vector<std::pair<double, double>> savedMarkers (const juce::File& editFile)
+        {
+            std::vector<std::pair<double, double>> markers;
+            std::function<void (const juce::XmlElement&)> find = [&] (const juce::XmlElement& e)
+            {
+                if (e.hasTagName ("WARPMARKER"))
+                    markers.push_back ({ e.getDoubleAttribute ("sourceTime"), e.getDoubleAttribute ("warpTime") });
+
+                for (auto* child : e.getChildIterator())
+                    find (*child);
+            };
+
+            if (auto xml = juce::parseXML (editFile))
+                find (*xml);
+
+            return markers;
+        }
+
+        int rowTop = 0;
+    };
+}
+
+TEST_F (WarpEditorScreenTest, TheWarpToggleOpensTheMarkerEditorWhoseDraggedMarkerIsSaved)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
+    const juce::Point<int> size (1920, 1080);
+    const auto xdo = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, args); };
+
+    // A first start on a fresh display is a warm-up (see the track list's screen test).
+    for (int run = 0; run < 3; ++run)
+    {
+        const bool warmUp = run == 0;
+        const char* scheme = run == 2 ? "Light Scheme" : "Default";
+        SCOPED_TRACE (scheme);
+        const auto editFile = createEdit();
+        const juce::String name = juce::String ("warp editor ") + scheme + (warmUp ? " first start" : "");
+        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
+        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
+        ASSERT_TRUE (xdo ({ "mousemove", "1000", "900" }));
+
+        ChildProcess child;
+        const auto output = home.home.getChildFile ("output.txt");
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+
+        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+        const int listTop = tabTop + 39, listLeft = 4;
+        const int rowY = listTop + rowTop;
+        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+
+        // The properties panel in the middle of the edit tab's bottom quarter, its rows on
+        // a grid of 32 columns, one grid row left free at the top for the tab buttons.
+        const int tabW = size.x, tabH = size.y - tabTop;
+        const int bottom = juce::jlimit (100, 250, juce::roundToInt (tabH * 0.25));
+        const int edge = juce::roundToInt (tabW * 0.2);
+        const juce::Rectangle<int> holder (edge + 2, tabTop + tabH - bottom + 4, tabW - 2 * edge - 4, bottom - 8);
+        const juce::Rectangle<int> panel (holder.getX() + 4, holder.getY() + 6, holder.getWidth() - 8, holder.getHeight() - 12);
+
+        const auto rowBounds = [&] (int gx, int gy, int gw, int gh)
+        {
+            struct Row  : public PropertyComp { Row() : PropertyComp (PropertyID ("r"), {}, {}) {} } row;
+            row.gridX = gx; row.gridY = gy; row.gridWidth = gw; row.gridHeight = gh;
+            return UIPropertyPanel::getRowBounds (row, panel.getWidth(), panel.getHeight(), DetailComponentHolder::numGridColumns,
+                                                  DetailComponentHolder::minGridRows, 1) + panel.getPosition();
+        };
+
+        int e0 = -1, e1 = -1;
+        const bool found = waitFor ([&]
+        {
+            const auto run = findLongestRun (grab(), rowY + 22, listLeft + 110, size.x - 20, isClipRed);
+            e0 = run.getStart();
+            e1 = run.getEnd();
+            return run.getLength() >= 400;
+        }, warmUp ? 15000 : 30000);
+
+        const auto close = [&]
+        {
+            x.requestClose (window);
+
+            if (! child.waitForExit (10000))
+                kill (child.pid, SIGKILL);
+
+            waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
+        };
+
+        if (warmUp)
+        {
+            close();
+            continue;
+        }
+
+        ASSERT_TRUE (found) << home.getLogFile().loadFileAsString();
+        auto before = grab();
+
+        // 1. A click on the clip shows its panel.
+        int clicks = 0;
+        ASSERT_TRUE (waitFor ([&]
+        {
+            if (clicks++ % 20 == 0)
+                xdo ({ "mousemove", warpStr ((e0 + e1) / 2), warpStr (rowY + 90), "click", "1" });
+
+            return warpDifference (grab(), before, panel) > 2.0;
+        }, 10000)) << "no clip panel appeared";
+
+        // 2. Its second tab, "Loop Properties" (right of the 30-pixel lock area, half of
+        // the rest), then the "Warp Time" toggle (grid 0, 1, 8).
+        ASSERT_TRUE (xdo ({ "mousemove", "1000", "900" }));
+        ASSERT_TRUE (waitFor ([&] { before = grab(); return warpDifference (grab(), before, panel) < 0.5; }, 5000));
+        const int each = holder.getWidth() / 2;
+        const juce::Point<int> loopTab (holder.getX() + 30 + each + (holder.getWidth() - 30 - each) / 2, holder.getY() + 11);
+        const auto warpToggle = rowBounds (0, 1, 8, 1).getCentre();
+        const auto warpRow = rowBounds (8, 0, 24, 8);
+        clicks = 0;
+        ASSERT_TRUE (waitFor ([&]
+        {
+            if (clicks++ % 20 == 0)
+                xdo ({ "mousemove", warpStr (loopTab.x), warpStr (loopTab.y), "click", "1" });
+
+            return warpDifference (grab(), before, rowBounds (0, 1, 8, 1)) > 2.0;
+        }, 10000)) << "the loop page did not show";
+
+        ASSERT_TRUE (waitFor ([&] { before = grab(); return warpDifference (grab(), before, panel) < 0.5; }, 5000));
+        clicks = 0;
+        ASSERT_TRUE (waitFor ([&]
+        {
+            if (clicks++ % 20 == 0)
+                xdo ({ "mousemove", warpStr (warpToggle.x), warpStr (warpToggle.y), "click", "1" });
+
+            return warpDifference (grab(), before, warpRow.withTrimmedTop (30)) > 2.0;
+        }, 10000)) << "no warp editor appeared";
+
+        ASSERT_TRUE (xdo ({ "mousemove", "1000", "900" }));
+        ASSERT_TRUE (waitFor ([&] { before = grab(); return warpDifference (grab(), before, panel) < 0.5; }, 5000));
+        saveScreenshot (before, name + " warp editor open");
+
+        // 3. The editor shows the clip's 20 s of source over its width: a click in the
+        // lower half of its 26-pixel header at the middle makes a marker at 10 s, and a
+        // drag takes it a tenth of the width to the right.
+        const int markerY = warpRow.getY() + 20;
+        const int mid = warpRow.getCentreX(), dragTo = mid + warpRow.getWidth() / 10;
+        ASSERT_TRUE (xdo ({ "mousemove", warpStr (mid), warpStr (markerY), "click", "1" }));
+        const bool made = waitFor ([&] { return warpDifference (grab(), before, { mid - 8, warpRow.getY(), 16, 30 }) > 5.0; }, 5000);
+        const auto withMarker = grab();
+        saveScreenshot (withMarker, name + " marker made");
+        ASSERT_TRUE (made) << "no marker appeared";
+
+        ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+
+        for (int step = 1; step <= 10; ++step)
+            ASSERT_TRUE (xdo ({ "mousemove", warpStr (mid + (dragTo - mid) * step / 10), warpStr (markerY) }));
+
+        ASSERT_TRUE (waitFor ([&] { return warpDifference (grab(), withMarker, { dragTo - 8, warpRow.getY(), 16, 30 }) > 5.0; }, 5000))
+            << "the marker did not follow the drag";
+        saveScreenshot (grab(), name + " marker dragged");
+        ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+        ASSERT_TRUE (xdo ({ "mousemove", "1000", "900" }));
+
+        // 4. ctrl+S saves the edit with three markers, the middle one pinning the source's
+        // 10 s at a warp time about 2 s later (on the editor's grid).
+        std::vector<std::pair<double, double>> markers;
+        int presses = 0;
+        EXPECT_TRUE (waitFor ([&]
+        {
+            if (presses++ % 40 == 0)
+                xdo ({ "key", "ctrl+s" });
+
+            markers = savedMarkers (editFile);
+            return markers.size() == 3 && markers[1].second > markers[1].first + 1.0;
+        }, 10000)) << "saved markers: " << markers.size();
+
+        if (markers.size() == 3)
+        {
+            EXPECT_NEAR (markers[1].first, 10.0, 0.2);
+            EXPECT_NEAR (markers[1].second, 12.0, 0.6);
+            EXPECT_DOUBLE_EQ (markers[0].second, 0.0);
+            EXPECT_NEAR (markers[2].second, 20.0, 1e-6);
+        }
+
+        // Warping the clip renders it anew; the playback graph built meanwhile tries the
+        // clip's render file (and a proxy of it) before the render has written it, and
+        // logs that it cannot read them. That is the render's own race, not the editor's:
+        // those two lines are let pass, every other error fails the test.
+        juce::StringArray errors;
+
+        for (auto& line : getUnexpectedErrorLines (home.getLogFile().loadFileAsString()))
+            if (! (line.contains ("*** ERROR: Unable to read the audio file ")
+                     && (line.contains ("/render_") || line.contains ("/proxy_"))))
+                errors.add (line);
+
+        EXPECT_TRUE (errors.isEmpty()) << home.getLogFile().loadFileAsString();
+
+        close();
+    }
+}
