@@ -18,7 +18,8 @@ namespace
     // bar: the tabs, the page list's "Keyboard Shortcuts" row (its fifth), and on that page
     // the "Show Script Editor" button and, in the script editor, "Add a new macro" and the
     // code area.
-    const juce::Point<int> editTabCentre (170, 40), settingsTabCentre (108, 40), shortcutsRowCentre (100, 24 + 30 + 6 + 4 * 30 + 15);
+    const juce::Point<int> editTabCentre (190, 40), runScriptCentre (189, 779), settingsTabCentre (108, 40), shortcutsRowCentre (100, 24 + 30 + 6 + 4 * 30 + 15),
+                           showScriptEditorCentre (810, 779), addMacroCentre (955, 638), codeAreaCentre (600, 700);
 
     /** The clearest change between two pictures of one size: how many pixels differ. */
     int countDiffering (const juce::Image& a, const juce::Image& b)
@@ -89,15 +90,91 @@ TEST_F (ScriptEditorScreenTest, AMacroTypedInTheScriptEditorRunsFromTheRunScript
         ASSERT_TRUE (waitFor ([&] { return home.getLogFile().loadFileAsString().contains ("Main window shown"); }, 20000));
         settles();
 
+        // The first track's name in its header, as the edit tab shows it at the start.
+        const juce::Rectangle<int> firstName (8, 178, 90, 16);
+        ASSERT_TRUE (click (editTabCentre));
+        settles();
+        const auto namesBefore = x.grabScreen (firstName + origin);
+
         // Settings, the Keyboard Shortcuts page, its script editor.
         ASSERT_TRUE (click (settingsTabCentre));
         settles();
         ASSERT_TRUE (click (shortcutsRowCentre));
         settles();
-        const auto page = grab();
-        saveScreenshot (page, shot ("page"));
+        saveScreenshot (grab(), shot ("page"));
+        ASSERT_TRUE (click (showScriptEditorCentre));
+        settles();
+        const auto withEditor = grab();
+        saveScreenshot (withEditor, shot ("shown"));
+        EXPECT_GT (countPixelsUnlike (withEditor, { 212, 630, 790, 125 }, withEditor.getPixelAt (600, 720), 40), 500)
+            << "no script editor";
+
+        // A new macro, named as the name label opens for typing, and its script typed.
+        ASSERT_TRUE (click (addMacroCentre));
+        settles();
+        ASSERT_TRUE (keys ({ "key", "ctrl+a", "type", "--delay", "20", "Rename the tracks" }));
+        ASSERT_TRUE (keys ({ "key", "Return" }));
+        settles();
+        ASSERT_TRUE (click (codeAreaCentre));
+        const juce::String script ("var t = Quorvelle.getEditElements ('track'); Quorvelle.setName (t, 'Scripted');");
+        ASSERT_TRUE (keys ({ "type", "--delay", "20", script.toStdString() }));
+        settles();
+        saveScreenshot (grab(), shot ("typed"));
+
+        // The script ran its test and went into the library, which is written soon after.
+        EXPECT_TRUE (waitFor ([&]
+        {
+            for (auto& f : home.home.findChildFiles (juce::File::findFiles, true, "ScriptLibrary.xml"))
+                if (f.loadFileAsString().contains ("Scripted") && f.loadFileAsString().contains ("Rename the tracks"))
+                    return true;
+
+            return false;
+        }, 5000)) << "the script did not reach the library";
+
+        // The edit tab's Run Script menu: its "User Macros" sub-menu lists the new macro
+        // after the first one; chosen with the keys, it renames the tracks.
+        ASSERT_TRUE (click (editTabCentre));
+        settles();
+        ASSERT_TRUE (click (runScriptCentre));
+        unsigned long menu = 0;
+        ASSERT_TRUE (waitFor ([&]
+        {
+            for (auto& w : x.listViewableWindows())
+                if (w.first != window)
+                    menu = w.first;
+
+            return menu != 0;
+        }, 5000));
+        juce::Thread::sleep (300);
+        ASSERT_TRUE (runXdotool (d, { "key", "Down", "Down", "Down", "Down", "Right" }));
+        juce::Thread::sleep (500);
+        saveScreenshot (x.grabScreen ({ 0, 0, 1600, 1000 }), shot ("menu"));
+        ASSERT_TRUE (runXdotool (d, { "key", "Down", "Return" }));
+        ASSERT_TRUE (waitFor ([&] { return countDiffering (namesBefore, x.grabScreen (firstName + origin)) > 30; }, 5000))
+            << "the macro did not rename the first track";
+        settles();
+        const auto renamed = x.grabScreen (firstName + origin);
+        saveScreenshot (grab(), shot ("ran"));
+
+        // Undo and redo, with the keys, over the empty properties panel.
+        const auto pointer = origin + juce::Point<int> (600, 700);
+        ASSERT_TRUE (runXdotool (d, { "mousemove", str (pointer.x), str (pointer.y), "click", "1" }));
+        settles();
+        ASSERT_TRUE (keys ({ "key", "ctrl+z" }));
+        EXPECT_TRUE (waitFor ([&] { return countDiffering (namesBefore, x.grabScreen (firstName + origin)) == 0; }, 5000))
+            << "undo did not give the name back";
+        ASSERT_TRUE (keys ({ "key", "ctrl+shift+z" }));
+        EXPECT_TRUE (waitFor ([&] { return countDiffering (renamed, x.grabScreen (firstName + origin)) == 0; }, 5000))
+            << "redo did not rename it again";
+
+        // Saved, the edit holds the names the script gave.
+        ASSERT_TRUE (keys ({ "key", "ctrl+s" }));
+        EXPECT_TRUE (waitFor ([&] { return editFile.loadFileAsString().contains ("name=\"Scripted\""); }, 5000))
+            << "the saved edit has not the new names";
 
         x.requestClose (window);
-        child.waitForExit (15000);
+
+        if (! child.waitForExit (15000))
+            ADD_FAILURE() << "the application did not quit";
     }
 }
