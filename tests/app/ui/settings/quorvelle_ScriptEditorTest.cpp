@@ -73,7 +73,7 @@ namespace
         {
             editor->document.replaceAllContent (text);
             ASSERT_TRUE (editor->isPending());
-            ASSERT_TRUE (quorvelle_test::pumpUntil ([this] { return ! editor->isPending(); }, 3000));
+            ASSERT_TRUE (quorvelle_test::pumpUntil ([this] { return ! editor->isPending(); }, 8000));
         }
 
         juce::String storedScript (juce::CommandID id)   { return getMacros().getMacro (id)["script"].toString(); }
@@ -144,6 +144,7 @@ TEST_F (ScriptEditorTest, ATypedScriptIsStoredOnlyWhenItsTestRunSucceeds)
         { "a syntax error",      "var x = (;" },
         { "an unknown function", "Quorvelle.noSuchFunction();" },
         { "a thrown error",      "throw 'stop';" },
+        { "an endless loop",     "while (true) {}" },   // stopped at the engine's time limit
     };
 
     for (auto& c : failing)
