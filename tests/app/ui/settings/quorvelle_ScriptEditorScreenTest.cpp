@@ -1,7 +1,8 @@
 // The script editor in the real application on an X display of the test's own: the user
 // opens Settings, the Keyboard Shortcuts page and its script editor, adds a macro, types
-// its script with the keyboard, runs it from the edit tab's Run Script menu, and the
-// saved edit shows what the script did. In both colour schemes.
+// its script with the keyboard, runs it from the edit tab's Run Script menu, undoes and
+// redoes it, and the saved edit shows what the script did; then the macro's row is dragged
+// onto the custom menu tree. In both colour schemes.
 
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
@@ -19,7 +20,9 @@ namespace
     // the "Show Script Editor" button and, in the script editor, "Add a new macro" and the
     // code area.
     const juce::Point<int> editTabCentre (190, 40), runScriptCentre (189, 779), settingsTabCentre (108, 40), shortcutsRowCentre (100, 24 + 30 + 6 + 4 * 30 + 15),
-                           showScriptEditorCentre (810, 779), addMacroCentre (955, 638), codeAreaCentre (600, 700);
+                           showScriptEditorCentre (810, 779), addMacroCentre (955, 638), codeAreaCentre (600, 700),
+                           showScriptTreeCentre (945, 779), macroRowCentre (300, 610), treeDropPoint (1150, 120);
+    const juce::Rectangle<int> treeRowsArea (1000, 92, 260, 20);   // the tree's first row
 
     /** The clearest change between two pictures of one size: how many pixels differ. */
     int countDiffering (const juce::Image& a, const juce::Image& b)
@@ -171,6 +174,33 @@ TEST_F (ScriptEditorScreenTest, AMacroTypedInTheScriptEditorRunsFromTheRunScript
         ASSERT_TRUE (keys ({ "key", "ctrl+s" }));
         EXPECT_TRUE (waitFor ([&] { return editFile.loadFileAsString().contains ("name=\"Scripted\""); }, 5000))
             << "the saved edit has not the new names";
+
+        // Back on the page, the custom menu tree: the macro's row dragged onto it.
+        ASSERT_TRUE (click (settingsTabCentre));
+        settles();
+        ASSERT_TRUE (click (showScriptTreeCentre));
+        settles();
+        const auto withTree = grab();
+        saveScreenshot (withTree, shot ("tree"));
+        const auto row = origin + macroRowCentre, drop = origin + treeDropPoint;
+        ASSERT_TRUE (runXdotool (d, { "mousemove", str (row.x), str (row.y), "mousedown", "1" }));
+
+        for (int step = 1; step <= 10; ++step)
+        {
+            const auto p = row + (drop - row) * step / 10;
+            ASSERT_TRUE (runXdotool (d, { "mousemove", str (p.x), str (p.y) }));
+            juce::Thread::sleep (40);
+        }
+
+        ASSERT_TRUE (runXdotool (d, { "mouseup", "1" }));
+        settles();
+        ASSERT_TRUE (runXdotool (d, { "mousemove", str (origin.x + 1100), str (origin.y + 400) }));
+        juce::Thread::sleep (500);
+        settles();
+        const auto dropped = grab();
+        saveScreenshot (dropped, shot ("tree with the macro"));
+        EXPECT_GT (countDiffering (withTree.getClippedImage (treeRowsArea), dropped.getClippedImage (treeRowsArea)), 100)
+            << "the tree shows no new row";
 
         x.requestClose (window);
 
