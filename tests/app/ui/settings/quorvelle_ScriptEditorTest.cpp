@@ -417,6 +417,17 @@ TEST_F (ScriptEditorTest, RestingTheMouseOnACallShowsItsSignatureWithoutTheValue
     restOn (1, 5);
     EXPECT_EQ (code.lastHelpText, "");
 
+    // A key press that reaches the code editor asks again once the keys have paused,
+    // for the word under the mouse.
+    restOn (1, 5);
+    pointer.position = code.localPointToGlobal (code.getCharacterBounds ({ editor->document, 0, 13 }).getCentre()).toFloat();
+    responder.bubbles.clear();
+    const auto pressed = juce::Time::getMillisecondCounter();
+    EXPECT_FALSE (code.getHelpProcesser().keyPressed (juce::KeyPress ('x'), &code));   // not consumed
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return ! responder.bubbles.empty(); }, 4000));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - pressed, 1400u);
+    EXPECT_EQ (responder.bubbles.back().text, "void selectItem (string identifier)");
+
     // Over another component nothing is asked.
     pointer.underMouse = editor.get();
     responder.bubbles.clear();
