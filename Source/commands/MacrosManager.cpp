@@ -91,11 +91,21 @@ MacrosManager::MacrosManager()
 
         if (! userMacros.hasType (MACROS))
         {
-            // The library is the user's work: keep the unreadable file beside the new one.
+            // The library is the user's work: keep the unreadable file beside the new one,
+            // or, when it cannot be moved, leave it where it is and never write over it.
             const auto aside = file.getSiblingFile (file.getFileName() + ".corrupt").getNonexistentSibling();
             const bool kept = file.moveFileTo (aside);
+            keepUnreadableLibrary = ! kept;
             juce::Logger::writeToLog ("*** ERROR: The macro library " + file.getFullPathName() + " could not be read"
-                                      + (kept ? "; it was kept as " + aside.getFullPathName() : juce::String()));
+                                      + (kept ? "; it was kept as " + aside.getFullPathName() : juce::String ("; it is left untouched")));
+
+            auto message = TRANS("The macro library \"XYZ\" is damaged and could not be read, so the macros start empty.")
+                              .replace ("XYZ", file.getFullPathName());
+
+            message << "\n\n" << (kept ? TRANS("The damaged file has been kept as \"XYZ\".").replace ("XYZ", aside.getFullPathName())
+                                          : TRANS("The damaged file could not be moved aside; it is left as it is and will not be written over."));
+
+            juce::MessageManager::callAsync ([message] { UIInteraction::showWarningBox (TRANS("Macro Library"), message); });
         }
     }
 
@@ -215,6 +225,16 @@ juce::String MacrosManager::runScript (const juce::String& script, const juce::A
         setInvocationProperties (*scriptObject, invocation);
 
     return engine.execute (script).getErrorMessage();
+}
+
+juce::String MacrosManager::checkScript (const juce::String& script)
+{
+    const juce::ScopedValueSetter<bool> checking (isCheckingScript, true);
+
+    juce::JavascriptEngine checkEngine;
+    checkEngine.maximumExecutionTime = engine.maximumExecutionTime;
+    checkEngine.registerNativeObject ("Quorvelle", new MacroClass (*this));
+    return checkEngine.execute (script).getErrorMessage();
 }
 
 void MacrosManager::setInvocationProperties (MacroClass& object, const juce::ApplicationCommandTarget::InvocationInfo& invocation)
@@ -450,6 +470,9 @@ void MacrosManager::saveUserMacros()
         return;
 
     UserSettings::getInstance().setSettingElement ("userMacros", *xml);
+
+    if (keepUnreadableLibrary)
+        return;
 
     const auto file = getLibraryFile();
     juce::TemporaryFile temp (file);

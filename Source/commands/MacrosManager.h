@@ -101,6 +101,14 @@ public:
     */
     bool isCheckingScript = false;
 
+    /** Test-runs a script as the script editor does before it stores it: with
+        isCheckingScript set, so that no native function acts, and in an engine of its
+        own, so that the run neither sees nor leaves globals of the scripts that act.
+        A run is stopped after the engine's time limit. The error text, empty when the
+        script ran.
+    */
+    juce::String checkScript (const juce::String& script);
+
     class MacroClass;
 
     /** Writes how the script about to run was started onto the script object:
@@ -127,6 +135,10 @@ private:
     // Every process of the application (plug-in scanners too) has a manager; one that
     // never changed the library must not write its old copy over a newer file.
     bool libraryChanged = false;
+
+    // Set when an unreadable library file could not be put aside: it is then never
+    // written over, so that nothing of it is lost.
+    bool keepUnreadableLibrary = false;
 
     JUCE_DECLARE_NON_COPYABLE (MacrosManager)
 };

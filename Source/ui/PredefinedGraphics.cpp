@@ -452,6 +452,16 @@ PredefinedGraphics::PredefinedGraphics()
     folderOutline = stroked (folder, 0.06f);
     stackedPages = makePages();
 
+    {
+        Path page;
+        page.addRoundedRectangle (0.18f, 0.08f, 0.64f, 0.84f, 0.08f);
+        macro.addPath (stroked (page, 0.07f));
+
+        for (auto [x1, x2, y] : { std::tuple<float, float, float> { 0.3f, 0.7f, 0.3f }, { 0.38f, 0.7f, 0.45f },
+                                  { 0.38f, 0.62f, 0.6f }, { 0.3f, 0.55f, 0.75f } })
+            macro.addPath (stroked (line (x1, y, x2, y), 0.07f));
+    }
+
     notificationArrow.addArrow ({ 0.0f, 0.5f, 1.0f, 0.5f }, 0.3f, 1.0f, 0.5f);
 
     searchGlass = makeSearchGlass();

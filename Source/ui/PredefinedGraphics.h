@@ -44,6 +44,7 @@ public:
     juce::Path information;             // a circled "i"
     juce::Path snowflake;               // freeze
     juce::Path eye, folder, folderOutline, stackedPages;
+    juce::Path macro;                   // a script page with lines of code, unit square
     juce::Path notificationArrow;       // an arrow along the unit square's middle
     juce::Path searchGlass;             // a magnifying glass
     juce::Path searchBoxGlass;          // the glass in the unit square with a small menu triangle

@@ -284,6 +284,7 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster*) override
     {
         const auto openness = getOpennessState();
+        const auto selected = owner.getSelectedCommand();
         clearSubItems();
         auto& commands = owner.getMappings().getCommandManager();
 
@@ -301,6 +302,13 @@ public:
 
         if (openness != nullptr)
             restoreOpennessState (*openness);
+
+        // The row that was selected stays selected in the new tree (a renamed macro,
+        // a key added), so what acts on the selection still finds it.
+        for (int c = 0; selected != 0 && c < getNumSubItems(); ++c)
+            for (int i = 0; i < getSubItem (c)->getNumSubItems(); ++i)
+                if (auto* row = getSubItem (c)->getSubItem (i); getCommandOfItem (row) == selected)
+                    row->setSelected (true, true, juce::dontSendNotification);
     }
 
     void buttonClicked (juce::Button*) override
@@ -362,8 +370,13 @@ juce::String MacroKeyMappingEditorComponent::getDescriptionForKeyPress (const ju
 
 juce::CommandID MacroKeyMappingEditorComponent::getSelectedCommand() const
 {
-    if (auto* item = dynamic_cast<MappingItem*> (tree.getSelectedItem (0)))
-        return item->commandID;
+    return getCommandOfItem (tree.getSelectedItem (0));
+}
+
+juce::CommandID MacroKeyMappingEditorComponent::getCommandOfItem (const juce::TreeViewItem* item)
+{
+    if (auto* mapping = dynamic_cast<const MappingItem*> (item))
+        return mapping->commandID;
 
     return 0;
 }

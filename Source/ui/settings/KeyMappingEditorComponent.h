@@ -39,6 +39,9 @@ public:
     /** The command of the selected mapping row, or 0. */
     juce::CommandID getSelectedCommand() const;
 
+    /** The command of an item when it is a mapping row, else 0. */
+    static juce::CommandID getCommandOfItem (const juce::TreeViewItem*);
+
     /** Puts a key on the command: at the key index (replacing the key there), or added at
         the end for index -1. A key another command uses is taken from it only when
         forced, else the user is asked first. False when nothing changed.

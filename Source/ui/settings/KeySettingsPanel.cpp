@@ -2,6 +2,10 @@
 // the printable list of keys, and saving and loading ".quorvellekeys" files.
 
 #include "KeySettingsPanel.h"
+#include "ArrangeableTreeView.h"
+#include "ScriptEditor.h"
+#include "ScriptTreeItem.h"
+#include "../../commands/MacrosManager.h"
 #include "../ColourScheme.h"
 #include "../QuorvelleLookAndFeelMethods.h"
 #include "../widgets/MenuHelpers.h"
@@ -49,17 +53,25 @@ KeySettingsPanel::KeySettingsPanel()
     keyMappingEditor = std::make_unique<QuorvelleKeyMappingEditorComponent> (*getCommandManager().getKeyMappings());
     addAndMakeVisible (*keyMappingEditor);
 
+    auto& settings = UserSettings::getInstance();
+    const bool editorVisible = settings.getBool ("scriptEditorVisible", false);
+    scriptEditor = std::make_unique<ScriptEditor> (*keyMappingEditor);
+    addChildComponent (*scriptEditor);
+    scriptEditor->setVisible (editorVisible);
+
+    editorResizer = std::make_unique<SearchPanel::Resizer> ([this] (float v) { editorResized (v); },
+                                                            [this] { return getResizerRange(); }, false);
+    addChildComponent (*editorResizer);
+    editorResizer->setVisible (editorVisible);
+
     resetButton = std::make_unique<StandardButton> (TRANS("Reset to Defaults") + "<p>", 3, TRANS("Restores all the default key-mappings"));
     viewAsHtmlButton = std::make_unique<StandardButton> (TRANS("View as HTML") + "...", 3, TRANS("Shows a HTML version of this list (for printing)"));
     saveButton = std::make_unique<StandardButton> (TRANS("Save Key-Mappings") + "...", 3, TRANS("Saves the key-mappings to a file"));
     loadButton = std::make_unique<StandardButton> (TRANS("Load Key-Mappings") + "...", 3, TRANS("Reloads some previously-saved key-mappings from a file"));
-
-    // The macro script editor and the custom menu tree are not part of this version:
-    // their buttons stay disabled and say so.
     showScriptEditorButton = std::make_unique<StandardButton> (TRANS("Show Script Editor"), 1,
-                                                               TRANS("The macro script editor is not available yet"));
+                                                               TRANS("Shows or hides the macro script editor"));
     showScriptTreeButton = std::make_unique<StandardButton> (TRANS("Show Script Tree Editor"), 1,
-                                                             TRANS("The custom script menu editor is not available yet"));
+                                                             TRANS("Shows or hides the custom script menu editor"));
 
     for (auto* b : { resetButton.get(), viewAsHtmlButton.get(), saveButton.get(), loadButton.get(),
                      showScriptEditorButton.get(), showScriptTreeButton.get() })
@@ -68,8 +80,28 @@ KeySettingsPanel::KeySettingsPanel()
         b->addListener (this);
     }
 
-    showScriptEditorButton->setEnabled (false);
-    showScriptTreeButton->setEnabled (false);
+    showScriptEditorButton->setActive (editorVisible);
+    showScriptTreeButton->setActive (settings.getBool ("scriptTreeEditorVisible", false));
+
+    ArrangeableTreeView::Options options;
+    options.title = TRANS("Custom Script Menu Tree");
+    options.emptyText = TRANS("Script List Empty") + "\r\n" + TRANS("Drag scripts here to begin") + "...";
+    options.settingName = "customScriptTree";
+    options.opennessSettingName = "customScriptTreeOpenness";
+    options.createRootItem = [] (const juce::ValueTree& tree, juce::UndoManager& um) -> juce::TreeViewItem*
+    {
+        return new ScriptTreeItem (tree, um);
+    };
+
+    addChildComponent (scriptTreeFrame);
+    scriptTree = std::make_unique<ArrangeableTreeView> (std::move (options));
+    scriptTreeFrame.setContentComponent (scriptTree.get(), 6, 0);
+    scriptTreeFrame.setVisible (settings.getBool ("scriptTreeEditorVisible", false));
+    scriptTree->treeView.setColour (juce::TreeView::selectedItemBackgroundColourId, juce::Colours::transparentBlack);
+
+    // The macros menu's "Custom Menu" shows the tree arranged here, and keeps it after the page closes.
+    juce::SharedResourcePointer<MacrosManager>()->setCustomMenu (scriptTree->tree);
+
     lookAndFeelChanged();
 }
 
@@ -96,8 +128,9 @@ void KeySettingsPanel::paint (juce::Graphics& g)
 
 void KeySettingsPanel::resized()
 {
+    const bool treeShown = scriptTreeFrame.isVisible();
     const int avail = juce::jmax (0, getHeight() - 12);
-    const int width = juce::jmin (juce::jmax (0, getWidth() - 12), 800);
+    int width = juce::jmin (juce::jmax (0, getWidth() - 12), treeShown ? 1100 : 800);
 
     const int rowH = juce::jmin (avail, 30);
     const int buttonH = juce::jmax (0, rowH - 8);
@@ -117,7 +150,58 @@ void KeySettingsPanel::resized()
     }
 
     const int gap = juce::jmin (content, 4);
-    keyMappingEditor->setBounds (6, 6, width, content - gap);
+    int free = content - gap;
+
+    if (treeShown)
+    {
+        const int treeW = juce::jmin (width, 300);
+        scriptTreeFrame.setBounds (width + 10 - treeW, 6, juce::jmax (0, treeW - 4), free);
+        width -= treeW;
+    }
+
+    if (scriptEditor->isVisible())
+    {
+        const auto share = juce::jlimit (0.1f, 0.8f, UserSettings::getInstance().getString ("scriptEditorHeight", "0.2").getFloatValue());
+        const int editorH = juce::jmin (juce::roundToInt ((float) free * share), free);
+        scriptEditor->setBounds (6, free + 10 - editorH, width, juce::jmax (0, editorH - 4));
+        editorResizer->setBounds (6, scriptEditor->getY() - 5, width, juce::jmin (scriptEditor->getHeight(), 5));
+        free -= editorH;
+    }
+
+    keyMappingEditor->setBounds (6, 6, width, free);
+}
+
+juce::Range<int> KeySettingsPanel::getResizerRange() const
+{
+    const int avail = juce::jmax (0, getHeight() - 12);
+    return { 6, 6 + juce::jmax (1, avail - juce::jmin (avail, 30)) };
+}
+
+void KeySettingsPanel::editorResized (float share)
+{
+    UserSettings::getInstance().setString ("scriptEditorHeight", juce::String (juce::jlimit (0.1f, 0.8f, share)));
+    resized();
+}
+
+void KeySettingsPanel::toggleScriptEditor()
+{
+    auto& settings = UserSettings::getInstance();
+    const bool wasVisible = settings.getBool ("scriptEditorVisible", false);
+    settings.setString ("scriptEditorVisible", wasVisible ? "0" : "1");
+    scriptEditor->setVisible (! wasVisible);
+    editorResizer->setVisible (! wasVisible);
+    showScriptEditorButton->setActive (! wasVisible);
+    resized();
+}
+
+void KeySettingsPanel::toggleScriptTree()
+{
+    auto& settings = UserSettings::getInstance();
+    const bool wasVisible = settings.getBool ("scriptTreeEditorVisible", false);
+    settings.setString ("scriptTreeEditorVisible", wasVisible ? "0" : "1");
+    scriptTreeFrame.setVisible (! wasVisible);
+    showScriptTreeButton->setActive (! wasVisible);
+    resized();
 }
 
 void KeySettingsPanel::lookAndFeelChanged()
@@ -134,6 +218,8 @@ void KeySettingsPanel::buttonClicked (juce::Button* b)
     else if (b == viewAsHtmlButton.get()) viewAsHtml();
     else if (b == saveButton.get())      chooseFileToSave();
     else if (b == loadButton.get())      chooseFileToLoad();
+    else if (b == showScriptEditorButton.get()) toggleScriptEditor();
+    else if (b == showScriptTreeButton.get())   toggleScriptTree();
 }
 
 void KeySettingsPanel::showPresetMenu()

@@ -1,10 +1,16 @@
-// The "Keyboard Shortcuts" settings page: the key-mapping tree, the key-mapping presets,
-// the printable list of keys, and saving and loading ".quorvellekeys" files.
+// The "Keyboard Shortcuts" settings page: the key-mapping tree, the macro script editor,
+// the custom macro menu tree, the key-mapping presets, the printable list of keys, and
+// saving and loading ".quorvellekeys" files.
 #pragma once
 
 #include "SettingsPanelComponent.h"
 #include "KeyMappingEditorComponent.h"
+#include "../widgets/SmallWidgets.h"
 #include "../widgets/StandardButton.h"
+#include "../edit/sidebar/SearchPanel.h"
+
+class ScriptEditor;
+class ArrangeableTreeView;
 
 /** The page edits the application command manager's key mappings in place; they are
     saved when the page is destroyed.
@@ -45,6 +51,16 @@ public:
     StandardButton& getLoadButton() noexcept                   { return *loadButton; }
     StandardButton& getShowScriptEditorButton() noexcept       { return *showScriptEditorButton; }
     StandardButton& getShowScriptTreeButton() noexcept         { return *showScriptTreeButton; }
+    ScriptEditor& getScriptEditor() noexcept                   { return *scriptEditor; }
+    SearchPanel::Resizer& getEditorResizer() noexcept          { return *editorResizer; }
+    ArrangeableTreeView& getScriptTree() noexcept              { return *scriptTree; }
+    FramedComponent& getScriptTreeFrame() noexcept             { return scriptTreeFrame; }
+
+    /** Shows or hides the script editor (and its resizer), or the script tree, keeping
+        the choice in the user settings.
+    */
+    void toggleScriptEditor();
+    void toggleScriptTree();
 
 private:
     void buttonClicked (juce::Button*) override;
@@ -53,9 +69,16 @@ private:
     void chooseFileToSave();
     void chooseFileToLoad();
 
+    void editorResized (float share);
+    juce::Range<int> getResizerRange() const;
+
     std::unique_ptr<QuorvelleKeyMappingEditorComponent> keyMappingEditor;
+    std::unique_ptr<ScriptEditor> scriptEditor;
+    std::unique_ptr<SearchPanel::Resizer> editorResizer;
     std::unique_ptr<StandardButton> resetButton, viewAsHtmlButton, saveButton, loadButton,
                                     showScriptEditorButton, showScriptTreeButton;
+    std::unique_ptr<ArrangeableTreeView> scriptTree;
+    FramedComponent scriptTreeFrame;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeySettingsPanel)
 };

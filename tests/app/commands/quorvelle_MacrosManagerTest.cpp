@@ -134,6 +134,14 @@ TEST_F (MacrosManagerTest, AnUnreadableLibraryIsKeptAsideAndLogged)
 
         EXPECT_TRUE (kept);
         EXPECT_TRUE (juce::parseXML (file) != nullptr);
+
+        // The user is told, with the names of the damaged file and of the copy kept.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        ASSERT_FALSE (responder.boxes.empty());
+        EXPECT_EQ (responder.boxes.back().title, "Macro Library");
+        EXPECT_TRUE (responder.boxes.back().message.contains (file.getFullPathName()));
+        EXPECT_TRUE (responder.boxes.back().message.contains (".corrupt"));
+        responder.boxes.clear();
     }
 }
 

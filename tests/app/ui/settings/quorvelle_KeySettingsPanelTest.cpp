@@ -5,6 +5,8 @@
 #include "../../quorvelle_XTestSupport.h"
 
 #include <ui/settings/KeySettingsPanel.h>
+#include <ui/settings/ArrangeableTreeView.h>
+#include <ui/settings/ScriptEditor.h>
 #include <ui/settings/SettingsPanel.h>
 #include <ui/LookAndFeelInstances.h>
 
@@ -75,11 +77,69 @@ TEST_F (KeySettingsPanelTest, TheButtonRowSharesEightHundredPixelsAndNothingGoes
         EXPECT_LE (page.getEditor().getWidth(), 800);
     }
 
-    // The script editor and the script tree have no window here yet: their buttons are
-    // disabled and their tooltips say so.
-    EXPECT_FALSE (page.getShowScriptEditorButton().isEnabled());
-    EXPECT_TRUE (page.getShowScriptEditorButton().getTooltip().contains ("not available"));
-    EXPECT_FALSE (page.getShowScriptTreeButton().isEnabled());
+    EXPECT_TRUE (page.getShowScriptEditorButton().isEnabled());
+    EXPECT_TRUE (page.getShowScriptTreeButton().isEnabled());
+}
+
+TEST_F (KeySettingsPanelTest, TheScriptEditorAndTheScriptTreeShowAndHideAndShareTheSpace)
+{
+    KeySettingsPanel page;
+    page.setSize (1300, 700);
+    EXPECT_FALSE (page.getScriptEditor().isVisible());
+    EXPECT_FALSE (page.getScriptTreeFrame().isVisible());
+    EXPECT_EQ (page.getEditor().getWidth(), 800);
+
+    page.getShowScriptEditorButton().triggerClick();
+    page.getShowScriptTreeButton().triggerClick();
+    pumpMessagesFor (30);
+
+    auto& settings = UserSettings::getInstance();
+    EXPECT_EQ (settings.getString ("scriptEditorVisible"), "1");
+    EXPECT_EQ (settings.getString ("scriptTreeEditorVisible"), "1");
+    EXPECT_TRUE (page.getScriptEditor().isVisible());
+    EXPECT_TRUE (page.getEditorResizer().isVisible());
+
+    // 1100 wide with the tree: 300 for its frame (296 drawn), 800 for the editors; the
+    // script editor takes 0.2 of the free height below the key tree.
+    const int free = (700 - 12 - 30) - 4;
+    const int editorH = juce::roundToInt (free * 0.2f);
+    EXPECT_EQ (page.getScriptTreeFrame().getBounds(), juce::Rectangle<int> (810, 6, 296, free));
+    EXPECT_EQ (page.getScriptEditor().getBounds(), juce::Rectangle<int> (6, free + 10 - editorH, 800, editorH - 4));
+    EXPECT_EQ (page.getEditor().getBounds(), juce::Rectangle<int> (6, 6, 800, free - editorH));
+    EXPECT_EQ (page.getEditorResizer().getBottom(), page.getScriptEditor().getY());
+
+    // Stored shares out of range, or no number at all, are clamped.
+    for (auto [text, share] : { std::pair<const char*, float> { "0.95", 0.8f }, { "abc", 0.1f } })
+    {
+        settings.setString ("scriptEditorHeight", text);
+        page.resized();
+        EXPECT_EQ (page.getScriptEditor().getHeight(), juce::roundToInt (free * share) - 4) << text;
+    }
+
+    // The macros menu's "Custom Menu" shows the tree arranged on the page.
+    juce::ValueTree entry ("MACRO");
+    entry.setProperty ("commandID", startStopPlay, nullptr);
+    page.getScriptTree().tree.appendChild (entry, nullptr);
+    juce::PopupMenu menu;
+    getMacros().addMacrosToMenu (menu);
+    bool found = false;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu, false); it.next();)
+        if (it.getItem().text == "Custom Menu" && it.getItem().subMenu != nullptr)
+            for (juce::PopupMenu::MenuItemIterator sub (*it.getItem().subMenu); sub.next();)
+                found = found || sub.getItem().text == "Start/stop playing";
+
+    EXPECT_TRUE (found);
+
+    // Two more clicks put everything back.
+    page.getShowScriptEditorButton().triggerClick();
+    page.getShowScriptTreeButton().triggerClick();
+    pumpMessagesFor (30);
+    EXPECT_FALSE (page.getScriptEditor().isVisible());
+    EXPECT_FALSE (page.getEditorResizer().isVisible());
+    EXPECT_FALSE (page.getScriptTreeFrame().isVisible());
+    EXPECT_EQ (settings.getString ("scriptEditorVisible"), "0");
+    EXPECT_EQ (page.getEditor().getBounds(), juce::Rectangle<int> (6, 6, 800, free));
 }
 
 TEST_F (KeySettingsPanelTest, TheResetMenuAppliesAPresetOnlyAfterTheQuestion)

@@ -1,0 +1,210 @@
+// The script editor in the real application on an X display of the test's own: the user
+// opens Settings, the Keyboard Shortcuts page and its script editor, adds a macro, types
+// its script with the keyboard, runs it from the edit tab's Run Script menu, undoes and
+// redoes it, and the saved edit shows what the script did; then the macro's row is dragged
+// onto the custom menu tree. In both colour schemes.
+
+#include "../../quorvelle_XTestSupport.h"
+#include "../../quorvelle_ScreenTestEdits.h"
+
+#include <quorvelle_TestEdits.h>
+
+using namespace quorvelle_app_test;
+
+namespace
+{
+    class ScriptEditorScreenTest  : public AppTest {};
+
+    // Window coordinates at 1280 × 800, below the 24-pixel menu bar and the 30-pixel tab
+    // bar: the tabs, the page list's "Keyboard Shortcuts" row (its fifth), and on that page
+    // the "Show Script Editor" button and, in the script editor, "Add a new macro" and the
+    // code area.
+    const juce::Point<int> editTabCentre (190, 40), runScriptCentre (189, 779), settingsTabCentre (108, 40), shortcutsRowCentre (100, 24 + 30 + 6 + 4 * 30 + 15),
+                           showScriptEditorCentre (810, 779), addMacroCentre (955, 638), codeAreaCentre (600, 700),
+                           showScriptTreeCentre (945, 779), macroRowCentre (300, 610), treeDropPoint (1150, 120);
+    const juce::Rectangle<int> treeRowsArea (1000, 92, 260, 20);   // the tree's first row
+
+    /** The clearest change between two pictures of one size: how many pixels differ. */
+    int countDiffering (const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+
+        for (int y = 0; y < juce::jmin (a.getHeight(), b.getHeight()); ++y)
+            for (int x = 0; x < juce::jmin (a.getWidth(), b.getWidth()); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    ++n;
+
+        return n;
+    }
+}
+
+TEST_F (ScriptEditorScreenTest, AMacroTypedInTheScriptEditorRunsFromTheRunScriptMenu)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
+    const auto d = server.displayName;
+    const auto str = [] (int v) { return std::to_string (v); };
+
+    for (auto* scheme : { "Default", "Light Scheme" })
+    {
+        SCOPED_TRACE (scheme);
+        const auto shot = [&] (const char* what) { return juce::String ("script editor app ") + what + " " + scheme; };
+        const auto folder = temp.folder.getChildFile (juce::String (scheme).removeCharacters (" "));
+
+        quorvelle_test::TestEditSetup setup;
+        setup.numTracks = 2;
+        const auto editFile = writeProjectEdit (folder, setup);
+
+        const AppHome home (folder);
+        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
+
+        ChildProcess child;
+        const auto output = home.home.getChildFile ("output.txt");
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (d, session.jack.getServerName()), output, window));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, { 1280, 800 })) << output.loadFileAsString();
+
+        const auto area = x.getScreenBounds (window);
+        const auto origin = area.getPosition();
+        const auto grab = [&] { return x.grabScreen (area); };
+        const auto click = [&] (juce::Point<int> p, const char* button = "1")
+        {
+            const auto s = origin + p;
+            return runXdotool (d, { "mousemove", str (s.x), str (s.y), "click", button });
+        };
+        const auto keys = [&] (std::vector<std::string> args)
+        {
+            args.insert (args.begin(), { "windowfocus", "--sync", str ((int) window) });
+            return runXdotool (d, args);
+        };
+        const auto settles = [&]
+        {
+            // Two pictures a moment apart that agree: the screen has done what it was asked.
+            auto before = grab();
+            return waitFor ([&] { juce::Thread::sleep (150); auto now = grab(); const bool same = countDiffering (before, now) == 0; before = now; return same; }, 5000);
+        };
+
+        ASSERT_TRUE (waitFor ([&] { return home.getLogFile().loadFileAsString().contains ("Main window shown"); }, 20000));
+        settles();
+
+        // The first track's name in its header, as the edit tab shows it at the start.
+        const juce::Rectangle<int> firstName (8, 178, 90, 16);
+        ASSERT_TRUE (click (editTabCentre));
+        settles();
+        const auto namesBefore = x.grabScreen (firstName + origin);
+
+        // Settings, the Keyboard Shortcuts page, its script editor.
+        ASSERT_TRUE (click (settingsTabCentre));
+        settles();
+        ASSERT_TRUE (click (shortcutsRowCentre));
+        settles();
+        saveScreenshot (grab(), shot ("page"));
+        ASSERT_TRUE (click (showScriptEditorCentre));
+        settles();
+        const auto withEditor = grab();
+        saveScreenshot (withEditor, shot ("shown"));
+        EXPECT_GT (countPixelsUnlike (withEditor, { 212, 630, 790, 125 }, withEditor.getPixelAt (600, 720), 40), 500)
+            << "no script editor";
+
+        // A new macro, named as the name label opens for typing, and its script typed.
+        ASSERT_TRUE (click (addMacroCentre));
+        settles();
+        ASSERT_TRUE (keys ({ "key", "ctrl+a", "type", "--delay", "20", "Rename the tracks" }));
+        ASSERT_TRUE (keys ({ "key", "Return" }));
+        settles();
+        ASSERT_TRUE (click (codeAreaCentre));
+        const juce::String script ("var t = Quorvelle.getEditElements ('track'); Quorvelle.setName (t, 'Scripted');");
+        ASSERT_TRUE (keys ({ "type", "--delay", "20", script.toStdString() }));
+        settles();
+        saveScreenshot (grab(), shot ("typed"));
+
+        // The script ran its test and went into the library, which is written soon after.
+        EXPECT_TRUE (waitFor ([&]
+        {
+            for (auto& f : home.home.findChildFiles (juce::File::findFiles, true, "ScriptLibrary.xml"))
+                if (f.loadFileAsString().contains ("Scripted") && f.loadFileAsString().contains ("Rename the tracks"))
+                    return true;
+
+            return false;
+        }, 5000)) << "the script did not reach the library";
+
+        // The edit tab's Run Script menu: its "User Macros" sub-menu lists the new macro
+        // after the first one; chosen with the keys, it renames the tracks.
+        ASSERT_TRUE (click (editTabCentre));
+        settles();
+        ASSERT_TRUE (click (runScriptCentre));
+        unsigned long menu = 0;
+        ASSERT_TRUE (waitFor ([&]
+        {
+            for (auto& w : x.listViewableWindows())
+                if (w.first != window)
+                    menu = w.first;
+
+            return menu != 0;
+        }, 5000));
+        juce::Thread::sleep (300);
+        ASSERT_TRUE (runXdotool (d, { "key", "Down", "Down", "Down", "Down", "Right" }));
+        juce::Thread::sleep (500);
+        saveScreenshot (x.grabScreen ({ 0, 0, 1600, 1000 }), shot ("menu"));
+        ASSERT_TRUE (runXdotool (d, { "key", "Down", "Return" }));
+        ASSERT_TRUE (waitFor ([&] { return countDiffering (namesBefore, x.grabScreen (firstName + origin)) > 30; }, 5000))
+            << "the macro did not rename the first track";
+        settles();
+        const auto renamed = x.grabScreen (firstName + origin);
+        saveScreenshot (grab(), shot ("ran"));
+
+        // Undo and redo, with the keys, over the empty properties panel.
+        const auto pointer = origin + juce::Point<int> (600, 700);
+        ASSERT_TRUE (runXdotool (d, { "mousemove", str (pointer.x), str (pointer.y), "click", "1" }));
+        settles();
+        ASSERT_TRUE (keys ({ "key", "ctrl+z" }));
+        EXPECT_TRUE (waitFor ([&] { return countDiffering (namesBefore, x.grabScreen (firstName + origin)) == 0; }, 5000))
+            << "undo did not give the name back";
+        ASSERT_TRUE (keys ({ "key", "ctrl+shift+z" }));
+        EXPECT_TRUE (waitFor ([&] { return countDiffering (renamed, x.grabScreen (firstName + origin)) == 0; }, 5000))
+            << "redo did not rename it again";
+
+        // Saved, the edit holds the names the script gave.
+        ASSERT_TRUE (keys ({ "key", "ctrl+s" }));
+        EXPECT_TRUE (waitFor ([&] { return editFile.loadFileAsString().contains ("name=\"Scripted\""); }, 5000))
+            << "the saved edit has not the new names";
+
+        // Back on the page, the custom menu tree: the macro's row dragged onto it.
+        ASSERT_TRUE (click (settingsTabCentre));
+        settles();
+        ASSERT_TRUE (click (showScriptTreeCentre));
+        settles();
+        const auto withTree = grab();
+        saveScreenshot (withTree, shot ("tree"));
+        const auto row = origin + macroRowCentre, drop = origin + treeDropPoint;
+        ASSERT_TRUE (runXdotool (d, { "mousemove", str (row.x), str (row.y), "mousedown", "1" }));
+
+        for (int step = 1; step <= 10; ++step)
+        {
+            const auto p = row + (drop - row) * step / 10;
+            ASSERT_TRUE (runXdotool (d, { "mousemove", str (p.x), str (p.y) }));
+            juce::Thread::sleep (40);
+        }
+
+        ASSERT_TRUE (runXdotool (d, { "mouseup", "1" }));
+        settles();
+        ASSERT_TRUE (runXdotool (d, { "mousemove", str (origin.x + 1100), str (origin.y + 400) }));
+        juce::Thread::sleep (500);
+        settles();
+        const auto dropped = grab();
+        saveScreenshot (dropped, shot ("tree with the macro"));
+        EXPECT_GT (countDiffering (withTree.getClippedImage (treeRowsArea), dropped.getClippedImage (treeRowsArea)), 100)
+            << "the tree shows no new row";
+
+        x.requestClose (window);
+
+        if (! child.waitForExit (15000))
+            ADD_FAILURE() << "the application did not quit";
+    }
+}
