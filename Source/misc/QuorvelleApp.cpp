@@ -264,16 +264,19 @@ void QuorvelleApp::initialise (const juce::String& commandLine)
     // The first start of this version asks the user to accept the licence agreement;
     // one who declines it ends the application here, with nothing recorded. The
     // start-up screen would stand in front of the dialog meanwhile.
-    startUpScreen->setVisible (false);
-
-    if (! SetupWindow::runIfNeeded())
+    if (SetupWindow::isSetupNeeded())
     {
-        setupDeclined = true;
-        quit();
-        return;
-    }
+        startUpScreen->setVisible (false);
 
-    startUpScreen->setVisible (true);
+        if (! SetupWindow::runIfNeeded())
+        {
+            setupDeclined = true;
+            quit();
+            return;
+        }
+
+        startUpScreen->setVisible (true);
+    }
 
     quorvelle_engine::BackgroundJobManager::getInstance();
 
