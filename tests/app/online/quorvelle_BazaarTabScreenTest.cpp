@@ -1,8 +1,8 @@
 // The Marketplace tab in the real application under Xvfb, opened as a new user opens it:
 // the first-run panel's "Visit the marketplace" entry brings the tab forward, whose web
 // view shows the marketplace page of a local web server; a download link clicked there
-// asks the download-info service about the item, and the view does not follow it.
-// In both colour schemes.
+// asks the download-info service about the item, and the view does not follow it; the
+// settings screen's Marketplace page opens the account page there. In both colour schemes.
 
 #include "../quorvelle_XTestSupport.h"
 #include "../quorvelle_LocalHttpsServer.h"
@@ -19,7 +19,13 @@ using namespace quorvelle_app_test;
 
 namespace
 {
-    const juce::Colour pageColour (0xff1e90ff);
+    const juce::Colour pageColour (0xff1e90ff), accountPageColour (0xff20c040);
+
+    // Window coordinates, below the 24-pixel menu bar and the 30-pixel tab bar: the
+    // "Settings" tab button, the settings screen's eighth page ("Marketplace": the list
+    // of 30-pixel rows starts 6 pixels in) and that page's account button.
+    const juce::Point<int> settingsTabCentre (108, 40), marketplacePageRowCentre (100, 24 + 30 + 6 + 7 * 30 + 15),
+                           accountButtonCentre (700, 24 + 30 + 20);
     constexpr int numSetupTasks = 9, marketplaceTaskRow = 6;
 
     class BazaarTabScreenTest  : public ::testing::Test
@@ -101,6 +107,9 @@ TEST_F (BazaarTabScreenTest, TheFirstRunEntryOpensTheMarketplacePageAndItsDownlo
                                   "<a href=\"/market/other.html\">Another page</a></body></html>");
 
             // The service knows no such item.
+            if (request.path == "/market/account.html")
+                return htmlReply ("<html><body style=\"margin: 0; height: 100%; background: #20c040\">Your account</body></html>");
+
             if (request.path == MarketplaceDownloads::downloadInfoPath)
                 return HttpReply::text ("<DOWNLOAD downloadUrl=\"ERROR: no such item\"/>");
 
@@ -187,6 +196,25 @@ TEST_F (BazaarTabScreenTest, TheFirstRunEntryOpensTheMarketplacePageAndItsDownlo
             x.sendKey (box, 0xff0d);   // Return
             EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Marketplace Download Failed") == 0; }, 10000));
         }
+
+        // The settings screen's Marketplace page: its account button shows the account
+        // page in the Marketplace tab.
+        ASSERT_TRUE (click (settingsTabCentre));
+        juce::Thread::sleep (500);
+        ASSERT_TRUE (click (marketplacePageRowCentre));
+        juce::Thread::sleep (700);
+        saveScreenshot (x.grabScreen (screenArea), juce::String ("marketplace settings page ") + scheme);
+        ASSERT_TRUE (click (accountButtonCentre));
+        ASSERT_TRUE (waitFor ([&] { return ! requestsFor ("/market/account.html").isEmpty(); }, 15000))
+            << home.getLogFile().loadFileAsString();
+        EXPECT_TRUE (requestsFor ("/market/account.html")[0].headers["user-agent"].contains ("WebKit"));
+
+        EXPECT_TRUE (waitFor ([&]
+        {
+            shot = x.grabScreen (screenArea);
+            return coloursMatch (shot.getPixelAt (page.getCentreX(), page.getCentreY()), accountPageColour, 6);
+        }, 20000));
+        saveScreenshot (shot, juce::String ("marketplace account page ") + scheme);
 
         x.requestClose (window);
         ASSERT_TRUE (app.waitForExit (30000)) << home.getLogFile().loadFileAsString();
