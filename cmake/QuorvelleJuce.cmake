@@ -81,6 +81,31 @@ foreach (source ${QV_JUCE_CORE_SOURCES})
     endif()
 endforeach()
 
+# The embedded web view (juce::WebBrowserComponent) runs WebKitGTK in a child process
+# that JUCE starts from the application's own executable with the argument
+# "--juce-gtkwebkitfork-child"; JUCE loads libwebkit2gtk-4.0 and libgtk-3 when the first
+# view is made, so only their headers are needed here. As with curl, the web view is
+# switched on only in the sources that read the setting: juce_gui_extra.cpp (the view and
+# the child's main), juce_events.cpp (the start-up that hands that argument to the child's
+# main) and our own MarketplaceWebView.cpp (Source/CMakeLists.txt). No header's class
+# layout depends on it: the headers only declare or leave out the view's class.
+pkg_check_modules (QV_WEBKIT REQUIRED webkit2gtk-4.0 gtk+-x11-3.0)
+set (QV_WEB_BROWSER_OPTIONS "-UJUCE_WEB_BROWSER" "-DJUCE_WEB_BROWSER=1")
+foreach (dir ${QV_WEBKIT_INCLUDE_DIRS})
+    list (APPEND QV_WEB_BROWSER_OPTIONS "-isystem" "${dir}")
+endforeach()
+set (QV_WEB_BROWSER_OPTIONS "${QV_WEB_BROWSER_OPTIONS}" CACHE INTERNAL "")
+
+foreach (module juce_gui_extra juce_events)
+    get_target_property (QV_MODULE_SOURCES juce::${module} INTERFACE_SOURCES)
+    foreach (source ${QV_MODULE_SOURCES})
+        if (source MATCHES "${module}\\.cpp$")
+            set_source_files_properties ("${source}" TARGET_DIRECTORY quorvelle_juce PROPERTIES
+                                         COMPILE_OPTIONS "${QV_WEB_BROWSER_OPTIONS}")
+        endif()
+    endforeach()
+endforeach()
+
 # JUCE's own sources are third-party code: keep their warnings out of our build logs.
 target_compile_options (quorvelle_juce PRIVATE -w)
 

@@ -15,6 +15,7 @@ PACKAGES=(
   libasound2-dev libjack-jackd2-dev jackd2
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
   libfreetype-dev libfontconfig1-dev libgl-dev
+  libwebkit2gtk-4.0-dev
   xvfb xauth xdotool
   fonts-open-sans fonts-font-awesome fonts-noto-cjk fonts-liberation2 fonts-dejavu
   clang libclang-rt-14-dev

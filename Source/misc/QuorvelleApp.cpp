@@ -4,6 +4,7 @@
 #include "InstanceHandover.h"
 #include "LanguageManager.h"
 #include "Launcher.h"
+#include "SetupWindow.h"
 #include "StartUpScreen.h"
 #include <ui/edit/ControlSurfaceMidiLearnManager.h>
 #include <ui/widgets/ImageLibrary.h>
@@ -260,6 +261,23 @@ void QuorvelleApp::initialise (const juce::String& commandLine)
     GlobalFunctions::PropsFileHolder::getInstance();
     checkDeadMansPedal();
 
+    // The first start of this version asks the user to accept the licence agreement;
+    // one who declines it ends the application here, with nothing recorded. The
+    // start-up screen would stand in front of the dialog meanwhile.
+    if (SetupWindow::isSetupNeeded())
+    {
+        startUpScreen->setVisible (false);
+
+        if (! SetupWindow::runIfNeeded())
+        {
+            setupDeclined = true;
+            quit();
+            return;
+        }
+
+        startUpScreen->setVisible (true);
+    }
+
     quorvelle_engine::BackgroundJobManager::getInstance();
 
     quorvelle_engine::AudioFileFormatManager::getInstance();
@@ -347,6 +365,18 @@ void QuorvelleApp::shutdown()
 
     if (! startedAsApplication)
         return;
+
+    // Nothing but the settings stores and the start-up screen had been made.
+    if (setupDeclined)
+    {
+        startUpScreen.reset();
+        GlobalFunctions::PropsFileHolder::deleteInstance();
+        instanceHandover.reset();
+        instanceLock.reset();
+        juce::Logger::writeToLog ("Shut down");
+        stopLogging();
+        return;
+    }
 
     if (auto* jobs = quorvelle_engine::BackgroundJobManager::getInstanceWithoutCreating())
         jobs->setApplicationIsQuitting (true);

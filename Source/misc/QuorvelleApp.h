@@ -133,6 +133,7 @@ private:
     std::unique_ptr<juce::SharedResourcePointer<LoopLibrary>> loopLibrary;
     std::unique_ptr<juce::SharedResourcePointer<PluginLibrary>> pluginLibrary;
     bool startedAsApplication = false;
+    bool setupDeclined = false;      // the user declined the first-run setup
     bool audioDeviceOpened = false;
 
     JUCE_DECLARE_NON_COPYABLE (QuorvelleApp)

@@ -10,6 +10,8 @@
 #include "../ui/mainwindow/MainWindow.h"
 #include "../ui/mainwindow/MainWindowContent.h"
 #include "../ui/widgets/StandardButton.h"
+#include "../online/BazaarTab.h"
+#include "../online/MarketplaceWebView.h"
 
 #include <BinaryData.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
@@ -109,8 +111,14 @@ namespace
         juce::String getName() const override       { return "Visit the marketplace"; }
         juce::String getDescription() const override { return "Need more effects and instruments? Check out what's available on marketplace."; }
 
-        // The marketplace tab is not part of this build yet.
-        bool isAvailable() const override           { return false; }
+        // The tab shows the marketplace's pages: only where a web view can be made.
+        bool isAvailable() const override           { return MarketplaceWebView::isAvailable(); }
+
+        void perform() override
+        {
+            findBazaarTab();
+            manager->setTaskCompleted (getID());
+        }
     };
 
     //==============================================================================

@@ -3,6 +3,14 @@
 
 #include "MarketplaceWebView.h"
 
+#include <csignal>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#if JUCE_WEB_BROWSER
+namespace juce { extern int juce_gtkWebkitMain (int argc, const char* argv[]); }
+#endif
+
 namespace
 {
     MarketplaceWebView::Factory& getFactory()
@@ -12,7 +20,9 @@ namespace
     }
 
    #if JUCE_WEB_BROWSER
-    /** The view of the platform's browser engine (WebKitGTK here). */
+    /** The view of the platform's browser engine: WebKitGTK, which JUCE runs in a child
+        process and embeds in the window.
+    */
     class EngineWebView  : public MarketplaceWebView
     {
     public:
@@ -34,6 +44,7 @@ namespace
             explicit View (EngineWebView& o) : owner (o) {}
 
             bool pageAboutToLoad (const juce::String& url) override     { return owner.client.pageAboutToLoad (url); }
+            void pageFinishedLoading (const juce::String& url) override { owner.client.pageFinishedLoading (url); }
             void newWindowAttemptingToLoad (const juce::String& url) override { owner.client.newWindowAttemptingToLoad (url); }
 
             EngineWebView& owner;
@@ -41,6 +52,22 @@ namespace
 
         View view;
     };
+
+    /** The engine is there when there is an X display to embed its window in and its
+        libraries load (the names JUCE opens). They stay loaded: unloading WebKit would
+        pull the code from under the threads it starts when it is loaded, and the first
+        view loads it again anyway.
+    */
+    bool canRunEngine()
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            return false;
+
+        static const bool librariesLoad = dlopen ("libgtk-3.so", RTLD_LAZY) != nullptr
+                                           && dlopen ("libwebkit2gtk-4.0.so", RTLD_LAZY) != nullptr;
+
+        return librariesLoad;
+    }
    #endif
 }
 
@@ -50,7 +77,10 @@ std::unique_ptr<MarketplaceWebView> MarketplaceWebView::create (Client& client)
         return factory (client);
 
    #if JUCE_WEB_BROWSER
-    return std::make_unique<EngineWebView> (client);
+    if (canRunEngine())
+        return std::make_unique<EngineWebView> (client);
+
+    return {};
    #else
     return {};
    #endif
@@ -58,14 +88,37 @@ std::unique_ptr<MarketplaceWebView> MarketplaceWebView::create (Client& client)
 
 bool MarketplaceWebView::isAvailable()
 {
+    if (getFactory() != nullptr)
+        return true;
+
    #if JUCE_WEB_BROWSER
-    return true;
+    return canRunEngine();
    #else
-    return getFactory() != nullptr;
+    return false;
    #endif
 }
 
 void MarketplaceWebView::setFactory (Factory f)
 {
     getFactory() = std::move (f);
+}
+
+bool MarketplaceWebView::runEngineChildIfRequested (int argc, char* argv[], int& exitCode)
+{
+   #if JUCE_WEB_BROWSER
+    if (argc > 1 && juce::String (argv[1]) == "--juce-gtkwebkitfork-child")
+    {
+        // When the engine does not quit at once, the framework terminates it and waits
+        // until it has exited; a process ended by the signal itself never counts as
+        // exited there, and the parent would wait for ever.
+        std::signal (SIGTERM, [] (int) { _exit (0); });
+        exitCode = juce::juce_gtkWebkitMain (argc, (const char**) argv);
+        return true;
+    }
+   #else
+    juce::ignoreUnused (argc, argv);
+   #endif
+
+    exitCode = 0;
+    return false;
 }

@@ -1,5 +1,7 @@
 #include "quorvelle_XTestSupport.h"
 
+#include <misc/SetupWindow.h>
+#include <misc/UpdateChecker.h>
 #include <ui/ColourScheme.h>
 
 #include <X11/Xlib.h>
@@ -417,12 +419,19 @@ void saveScreenshot (const juce::Image& image, const juce::String& name)
 }
 
 //==============================================================================
-AppHome::AppHome (const juce::File& testFolder)
+AppHome::AppHome (const juce::File& testFolder, Start start)
     : home (testFolder.getChildFile ("home")),
       runtime (testFolder.getChildFile ("runtime"))
 {
     runtime.createDirectory();
     runtime.setExecutePermission (true);
+
+    if (start == Start::setUpAlready)
+    {
+        juce::StringPairArray installed;
+        installed.set (SetupWindow::installedVersionProperty, juce::String (UpdateChecker::runningVersionNumber));
+        storeApplicationProperties (getPropertiesFile(), installed);
+    }
 }
 
 std::vector<std::string> AppHome::getEnvironment (const std::string& displayName, const juce::String& jackServerName) const

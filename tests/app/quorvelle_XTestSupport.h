@@ -150,7 +150,13 @@ protected:
 */
 struct AppHome
 {
-    explicit AppHome (const juce::File& testFolder);
+    /** Unless the test asks for a first start, the home is one where this version has
+        been set up already (its properties file records the installed version), so that
+        the application starts without its first-run setup dialog.
+    */
+    enum class Start { setUpAlready, firstStart };
+
+    explicit AppHome (const juce::File& testFolder, Start = Start::setUpAlready);
 
     /** The environment to start the application with: these folders, the display and,
         when a JACK server name is given, that server as the one the application's JACK

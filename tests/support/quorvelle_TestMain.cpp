@@ -9,6 +9,7 @@
 
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -25,8 +26,20 @@ namespace
     }
 }
 
+namespace juce { extern int juce_gtkWebkitMain (int argc, const char* argv[]); }
+
 int main (int argc, char** argv)
 {
+    // The web view's engine runs in a child started from this binary, as the
+    // application starts itself (see quorvelle_WebViewTestSupport.h).
+    // It ends with exit code 0 when terminated, as the application's does, since the
+    // framework waits for an exit.
+    if (argc > 1 && juce::String (argv[1]) == "--juce-gtkwebkitfork-child")
+    {
+        std::signal (SIGTERM, [] (int) { _exit (0); });
+        return juce::juce_gtkWebkitMain (argc, (const char**) argv);
+    }
+
     // The plug-in scanner and plug-in host tests start this binary as their child, as
     // the application starts itself.
     const auto isMode = [&] (const char* mode) { return argc > 1 && juce::String (argv[1]).startsWith (juce::String ("--") + mode + ":"); };

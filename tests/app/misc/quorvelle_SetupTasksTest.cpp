@@ -2,9 +2,11 @@
 // attached to a task, the quick start guide, and the projects tab's demo-song button.
 
 #include "../quorvelle_AppTestSupport.h"
+#include "../online/quorvelle_FakeWebView.h"
 
 #include <misc/Launcher.h>
 #include <misc/SetupTasks.h>
+#include <online/MarketplaceWebView.h>
 #include <ui/mainwindow/ProjectTab.h>
 #include <ui/projects/FirstRunComponent.h>
 #include <ui/widgets/StandardButton.h>
@@ -174,6 +176,16 @@ TEST_F (SetupTasksTest, TheProjectsTabsDemoSongButtonStandsForTheDemoSongTask)
     EXPECT_EQ (static_cast<StandardButton*> (button)->getFlashPeriod(), 250);
     task->stopHighlighting();
 
-    // The marketplace is not in this build: its task is shown but cannot be started.
-    EXPECT_FALSE (SetupTaskManager::getInstance()->getTask (7)->isAvailable());
+    // The marketplace's task can be started only where its pages can be shown.
+    auto* marketplace = SetupTaskManager::getInstance()->getTask (7);
+    EXPECT_EQ (marketplace->isAvailable(), MarketplaceWebView::isAvailable());
+
+    {
+        FakeWebView::ScopedFactory views;
+        EXPECT_TRUE (marketplace->isAvailable());
+
+        // Without a main window there is no tab to bring forward; the visit still counts.
+        SetupTaskManager::getInstance()->startTask (7);
+        EXPECT_TRUE (SetupTaskManager::getInstance()->completedTasks.contains (7));
+    }
 }

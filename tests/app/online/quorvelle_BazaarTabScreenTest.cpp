@@ -1,0 +1,224 @@
+// The Marketplace tab in the real application under Xvfb, opened as a new user opens it:
+// the first-run panel's "Visit the marketplace" entry brings the tab forward, whose web
+// view shows the marketplace page of a local web server; a download link clicked there
+// asks the download-info service about the item, and the view does not follow it; the
+// settings screen's Marketplace page opens the account page there. In both colour schemes.
+
+#include "../quorvelle_XTestSupport.h"
+#include "../quorvelle_LocalHttpsServer.h"
+
+#include <misc/AppRequests.h>
+#include <online/BazaarBrowser.h>
+#include <online/MarketplaceDownloads.h>
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <ui/mainwindow/ProjectTab.h>
+#include <ui/projects/FirstRunComponent.h>
+
+using namespace quorvelle_app_test;
+
+namespace
+{
+    const juce::Colour pageColour (0xff1e90ff), accountPageColour (0xff20c040);
+
+    // Window coordinates, below the 24-pixel menu bar and the 30-pixel tab bar: the
+    // "Settings" tab button, the settings screen's eighth page ("Marketplace": the list
+    // of 30-pixel rows starts 6 pixels in) and that page's account button.
+    const juce::Point<int> settingsTabCentre (108, 40), marketplacePageRowCentre (100, 24 + 30 + 6 + 7 * 30 + 15),
+                           accountButtonCentre (700, 24 + 30 + 20);
+    constexpr int numSetupTasks = 9, marketplaceTaskRow = 6;
+
+    class BazaarTabScreenTest  : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+                GTEST_SKIP() << missing;
+
+            ASSERT_TRUE (session.start (temp.folder, "1400x1000x24"));
+        }
+
+        TempFolder temp;
+        JackScreenSession session;
+    };
+
+    /** The first-run panel's row of a task in a window of that size (window coordinates),
+        worked out from the projects tab's layout rules: the panel stands under the
+        project tree, above the demo-song button.
+    */
+    juce::Rectangle<int> getSetupTaskRow (int windowWidth, int windowHeight, int row)
+    {
+        const int top = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+        auto area = juce::Rectangle<int> (0, top, windowWidth, windowHeight - top).reduced (ProjectTab::margin);
+        area.removeFromBottom (ProjectTab::getPropertiesHeight (area.getHeight()));
+        area.removeFromBottom (ProjectTab::gap);
+        auto left = area.removeFromLeft (ProjectTab::getTreeColumnWidth (area.getWidth()));
+        left.removeFromBottom (24 + ProjectTab::gap);
+
+        const int preferred = FirstRunComponent::headingHeight + FirstRunComponent::rowHeight * numSetupTasks + 4;
+        const auto panel = left.removeFromBottom (std::min (preferred, left.getHeight() / 2));
+        return { panel.getX(), panel.getY() + FirstRunComponent::headingHeight + row * FirstRunComponent::rowHeight,
+                 panel.getWidth(), FirstRunComponent::rowHeight };
+    }
+
+    /** The marketplace page in the tab of a window of that size: the tab's area below
+        the tab bar, 4 pixels in.
+    */
+    juce::Rectangle<int> getPageArea (int windowWidth, int windowHeight)
+    {
+        const int top = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+        return juce::Rectangle<int> (0, top, windowWidth, windowHeight - top).reduced (4);
+    }
+
+    HttpReply htmlReply (const juce::String& html)
+    {
+        auto reply = HttpReply::text (html);
+        reply.contentType = "text/html";
+        return reply;
+    }
+}
+
+TEST_F (BazaarTabScreenTest, TheFirstRunEntryOpensTheMarketplacePageAndItsDownloadLinkAsksForTheItem)
+{
+    auto& x = *session.x;
+    const auto d = session.server.displayName;
+
+    for (auto* scheme : { "Default", "Light Scheme" })
+    {
+        SCOPED_TRACE (scheme);
+        std::unique_ptr<LocalHttpsServer> server;
+        server = std::make_unique<LocalHttpsServer> ([&server] (const HttpRequest& request)
+        {
+            const auto base = server->getBaseURL();
+
+            // Every question of the marketplace gets its answer from the one element.
+            if (request.path == AppRequests::endpointPath)
+                return HttpReply::text ("<MARKETPLACE url=\"" + base + "/market/index.html\" downloadString=\"getfile=\""
+                                          " settingsUrl=\"" + base + "/market/account.html\"/>");
+
+            if (request.path == "/probe")
+                return HttpReply::text ("reachable");
+
+            if (request.path == "/market/index.html")
+                return htmlReply ("<!DOCTYPE html><html><head><style>html, body { margin: 0; height: 100%; background: #1e90ff; }"
+                                  "a { display: block; height: 50%; color: white; font: 28px sans-serif; }</style></head><body>"
+                                  "<a href=\"/market/item.html?getfile=7\">Download the loop pack</a>"
+                                  "<a href=\"/market/other.html\">Another page</a></body></html>");
+
+            // The service knows no such item.
+            if (request.path == "/market/account.html")
+                return htmlReply ("<html><body style=\"margin: 0; height: 100%; background: #20c040\">Your account</body></html>");
+
+            if (request.path == MarketplaceDownloads::downloadInfoPath)
+                return HttpReply::text ("<DOWNLOAD downloadUrl=\"ERROR: no such item\"/>");
+
+            return HttpReply::text ("not here", 404);
+        }, LocalHttpsServer::Certificate::plainHttp, 200);
+        ASSERT_TRUE (server->isRunning());
+
+        auto requestsFor = [&] (const juce::String& path)
+        {
+            juce::Array<HttpRequest> found;
+
+            for (auto& r : server->getRequests())
+                if (r.path == path)
+                    found.add (r);
+
+            return found;
+        };
+
+        const AppHome home (temp.folder.getChildFile (juce::String (scheme).removeCharacters (" ")));
+        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", home.home.getChildFile ("none.quorvelleedit")));
+        juce::StringPairArray properties;
+        properties.set (AppRequests::baseURLProperty, server->getBaseURL());
+        properties.set (BazaarBrowser::probeAddressesProperty, server->getBaseURL() + "/probe");
+        storeApplicationProperties (home.getPropertiesFile(), properties);
+
+        ChildProcess app;
+        const auto output = home.home.getChildFile ("output.txt");
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (app, x, {}, home.getEnvironment (d, session.jack.getServerName()), output, window));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, { 1200, 800 }));
+        juce::Thread::sleep (500);
+
+        const auto screenArea = x.getScreenBounds (window);
+        const auto origin = screenArea.getPosition();
+
+        auto click = [&] (juce::Point<int> p)
+        {
+            return runXdotool (d, { "mousemove", std::to_string (origin.x + p.x), std::to_string (origin.y + p.y) })
+                && runXdotool (d, { "click", "1" });
+        };
+
+        // "Visit the marketplace" in the first-run panel.
+        const auto row = getSetupTaskRow (screenArea.getWidth(), screenArea.getHeight(), marketplaceTaskRow);
+        saveScreenshot (x.grabScreen (screenArea), juce::String ("marketplace before ") + scheme);
+        ASSERT_TRUE (click ({ row.getX() + 60, row.getCentreY() }));
+
+        // The tab asks its questions, probes, and loads the marketplace page.
+        ASSERT_TRUE (waitFor ([&] { return ! requestsFor ("/market/index.html").isEmpty(); }, 30000))
+            << home.getLogFile().loadFileAsString();
+        EXPECT_FALSE (requestsFor ("/probe").isEmpty());
+
+        const auto page = getPageArea (screenArea.getWidth(), screenArea.getHeight());
+        juce::Image shot;
+        EXPECT_TRUE (waitFor ([&]
+        {
+            shot = x.grabScreen (screenArea);
+            return coloursMatch (shot.getPixelAt (page.getCentreX(), page.getBottom() - 10), pageColour, 6)
+                    && coloursMatch (shot.getPixelAt (page.getRight() - 10, page.getY() + 10), pageColour, 6);
+        }, 20000));
+        saveScreenshot (shot, juce::String ("marketplace tab ") + scheme);
+
+        // Outside the page the window keeps its scheme: the menu bar's and tab bar's
+        // colours are not the page's.
+        EXPECT_FALSE (coloursMatch (shot.getPixelAt (screenArea.getWidth() - 4, MainWindow::menuBarHeight + 4), pageColour, 30));
+        EXPECT_TRUE (coloursMatch (shot.getPixelAt (page.getX() + 2, page.getBottom() - 2), pageColour, 6));
+
+        // The download link (it carries the marketplace's download marker): the
+        // download-info service is asked about the item, and the view does not go there.
+        ASSERT_TRUE (click ({ page.getCentreX(), page.getY() + page.getHeight() / 4 }));
+        ASSERT_TRUE (waitFor ([&] { return ! requestsFor (MarketplaceDownloads::downloadInfoPath).isEmpty(); }, 15000))
+            << home.getLogFile().loadFileAsString();
+        EXPECT_EQ (requestsFor (MarketplaceDownloads::downloadInfoPath)[0].getField ("url"), server->getBaseURL() + "/market/item.html?getfile=7");
+        EXPECT_TRUE (requestsFor ("/market/item.html").isEmpty());
+
+        // The service's error reaches the user.
+        unsigned long box = 0;
+        EXPECT_TRUE (waitFor ([&] { return (box = x.findViewableWindow ("Marketplace Download Failed")) != 0; }, 15000))
+            << home.getLogFile().loadFileAsString();
+
+        if (box != 0)
+        {
+            juce::Thread::sleep (300);
+            saveScreenshot (x.grabScreen (screenArea.getUnion (x.getScreenBounds (box))), juce::String ("marketplace download failed ") + scheme);
+            x.sendKey (box, 0xff0d);   // Return
+            EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Marketplace Download Failed") == 0; }, 10000));
+        }
+
+        // The settings screen's Marketplace page: its account button shows the account
+        // page in the Marketplace tab.
+        ASSERT_TRUE (click (settingsTabCentre));
+        juce::Thread::sleep (500);
+        ASSERT_TRUE (click (marketplacePageRowCentre));
+        juce::Thread::sleep (700);
+        saveScreenshot (x.grabScreen (screenArea), juce::String ("marketplace settings page ") + scheme);
+        ASSERT_TRUE (click (accountButtonCentre));
+        ASSERT_TRUE (waitFor ([&] { return ! requestsFor ("/market/account.html").isEmpty(); }, 15000))
+            << home.getLogFile().loadFileAsString();
+        EXPECT_TRUE (requestsFor ("/market/account.html")[0].headers["user-agent"].contains ("WebKit"));
+
+        EXPECT_TRUE (waitFor ([&]
+        {
+            shot = x.grabScreen (screenArea);
+            return coloursMatch (shot.getPixelAt (page.getCentreX(), page.getCentreY()), accountPageColour, 6);
+        }, 20000));
+        saveScreenshot (shot, juce::String ("marketplace account page ") + scheme);
+
+        x.requestClose (window);
+        ASSERT_TRUE (app.waitForExit (30000)) << home.getLogFile().loadFileAsString();
+        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
+            << home.getLogFile().loadFileAsString();
+    }
+}
