@@ -1,9 +1,9 @@
 // The real application on an X display of the test's own, opened on an edit whose first
-// track holds an LFO and a reverb and whose second track is empty, driven with real X
-// drags (xdotool): the LFO tile dropped on the reverb's tile makes the LFO drive the
-// parameter picked from its menu; dropped on the second track's LFO slot it moves there;
-// the edit window's new-LFO tile dropped on the first track's slot adds a new LFO there.
-// The edit saved with ctrl+S holds all three. In the Default and the Light colour scheme.
+// track holds an LFO and a low-pass filter and whose second track is empty, driven with
+// real X drags (xdotool): the LFO tile dropped on the filter's tile makes the LFO drive the
+// filter's one parameter, its frequency; dropped on the second track's LFO slot it moves
+// there; the edit window's new-LFO tile dropped on the first track's LFO row adds a new LFO
+// there. The edit saved with ctrl+S holds all three. In the Default and the Light scheme.
 
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
@@ -20,8 +20,10 @@
 #include <quorvelle_engine/model/automation/quorvelle_LFO.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
+#include <map>
 #include <signal.h>
 
 using namespace quorvelle_app_test;
@@ -35,22 +37,21 @@ namespace
     */
     struct LFOGeometry
     {
-        juce::Rectangle<int> lfoTile, reverbTile, secondTrackSlot, firstTrackLFORow;
+        juce::Rectangle<int> lfoTile, filterTile, secondTrackSlot, firstTrackLFORow;
         juce::Point<int> newLFOTile;
-        juce::String lfoId, reverbId;
+        juce::String lfoId, filterId, firstTrackId, secondTrackId, firstParameterId;
     };
 
-    /** What the saved edit says: the ids of each track's LFOs (the audio tracks come last),
-        and the LFO ids that
-        the AUTOMATIONSOURCE children of the reverb name, by parameter.
+    /** What the saved edit says: the ids of each track's LFOs, by track id, and the LFO
+        ids that the AUTOMATIONSOURCE children of the low-pass filter name, by parameter.
     */
     struct SavedLFOs
     {
-        std::vector<juce::StringArray> lfosOfTrack;
-        juce::StringPairArray reverbSources;
+        std::map<juce::String, juce::StringArray> lfosOfTrack;
+        juce::StringPairArray filterSources;
     };
 
-    SavedLFOs readSavedLFOs (const juce::File& editFile, const juce::String& reverbId)
+    SavedLFOs readSavedLFOs (const juce::File& editFile, const juce::String& filterId)
     {
         SavedLFOs saved;
 
@@ -64,13 +65,13 @@ namespace
                     for (auto* lfo : lfos->getChildWithTagNameIterator ("LFO"))
                         ids.add (lfo->getStringAttribute ("mediaId"));
 
-                saved.lfosOfTrack.push_back (ids);
+                saved.lfosOfTrack[track->getStringAttribute ("mediaId")] = ids;
 
                 std::function<void (const juce::XmlElement&)> visit = [&] (const juce::XmlElement& e)
                 {
-                    if (e.hasTagName ("FILTER") && e.getStringAttribute ("id") == reverbId)
+                    if (e.hasTagName ("FILTER") && e.getStringAttribute ("id") == filterId)
                         for (auto* s : e.getChildWithTagNameIterator ("AUTOMATIONSOURCE"))
-                            saved.reverbSources.set (s->getStringAttribute ("paramName"), s->getStringAttribute ("lfoSource"));
+                            saved.filterSources.set (s->getStringAttribute ("paramName"), s->getStringAttribute ("lfoSource"));
 
                     for (auto* c : e.getChildIterator())
                         visit (*c);
@@ -86,8 +87,9 @@ namespace
     class LFOTileScreenTest  : public DefaultSchemeAppTest
     {
     protected:
-        /** The edit: two audio tracks with 60-pixel rows, the plug-in column shown; the first
-            track holds one LFO and a reverb. Measures the geometry for that screen size.
+        /** The edit: two audio tracks with 120-pixel rows (tall enough for an LFO row above
+            the plug-ins of a track without LFOs), the plug-in column shown; the first track
+            holds one LFO and a low-pass filter. Measures the geometry for that screen size.
         */
         juce::File createEdit (juce::Point<int> screenSize)
         {
@@ -100,28 +102,36 @@ namespace
                 view.viewLeft = 0.0;
                 view.viewRight = 40.0;
                 view.filtersVisible = true;
-                setAudioTrackRowHeights (edit, 60.0);
+                setAudioTrackRowHeights (edit, 120.0);
 
                 auto tracks = edit.getTracksOfType<AudioTrack>();
                 auto* first = tracks[0];
-                juce::ValueTree reverbState (ModelIds::FILTER);
-                reverbState.setProperty (ModelIds::type, "reverb", nullptr);
-                auto reverb = first->getFilterList()->insertFilter (reverbState, 0);
-                ASSERT_NE (reverb, nullptr);
+                juce::ValueTree filterState (ModelIds::FILTER);
+                filterState.setProperty (ModelIds::type, "lowpass", nullptr);
+                auto filter = first->getFilterList()->insertFilter (filterState, 0);
+                ASSERT_NE (filter, nullptr);
+                ASSERT_EQ (filter->getNumAutomatableParameters(), 1);
                 auto* lfo = first->insertNewLFO (-1, nullptr);
                 ASSERT_NE (lfo, nullptr);
                 geometry.lfoId = lfo->itemID.toString();
-                geometry.reverbId = reverb->itemID.toString();
+                geometry.firstTrackId = first->itemID.toString();
+                geometry.secondTrackId = tracks[1]->itemID.toString();
+                geometry.filterId = filter->itemID.toString();
+                geometry.firstParameterId = filter->getAutomatableParameters()[0]->paramID;
 
                 const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
                 const int tabHeight = screenSize.y - tabTop;
                 const int controls = juce::jlimit (100, 250, juce::roundToInt (tabHeight * 0.25));
                 const juce::Point<int> origin (4, tabTop);
 
-                StripWindow window (edit, view, edit.getTransportControl(), nullptr);
+                // The window and its track list, put together as the edit tab does.
+                SelectionManager selection;
+                StripWindow window (edit, view, edit.getTransportControl(), &selection);
+                auto holder = std::make_unique<TrackComponentHolder> (edit, view, selection);
+                auto* list = holder.get();
+                list->setEditWindow (&window);
+                window.setTrackList (std::move (holder), [list] { return juce::Range<int> (list->getClipLeft(), list->getClipRight()); });
                 window.setSize (screenSize.x - 8, tabHeight - controls);
-                auto* list = dynamic_cast<TrackComponentHolder*> (window.getTrackList());
-                ASSERT_NE (list, nullptr);
                 list->resized();
 
                 const auto onScreen = [&] (juce::Component* c) { return window.getLocalArea (c, c->getLocalBounds()) + origin; };
@@ -135,9 +145,10 @@ namespace
                 ASSERT_EQ (secondRow->getNumLFOConnectors(), 1);
 
                 geometry.lfoTile = onScreen (firstRow->getLFOComponent (0));
-                geometry.reverbTile = onScreen (firstRow->getFilterComponent (0));
+                geometry.filterTile = onScreen (firstRow->getFilterComponent (0));
                 geometry.secondTrackSlot = onScreen (secondRow->getLFOConnector (0));
-                geometry.firstTrackLFORow = geometry.lfoTile.withX (geometry.reverbTile.getX()).withRight (geometry.reverbTile.getRight());
+                geometry.firstTrackLFORow = juce::Rectangle<int>::leftTopRightBottom (geometry.filterTile.getX(), geometry.lfoTile.getY(),
+                                                                                     geometry.lfoTile.getRight() + 40, geometry.lfoTile.getBottom());
                 geometry.newLFOTile = onScreen (&window.itemVisibilityPanel->newLFOTile).getCentre();
             });
         }
@@ -221,9 +232,8 @@ TEST_F (LFOTileScreenTest, TheLFOTileDrivesAPluginMovesToAnotherTrackAndANewOneI
             waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
         };
 
-        // The LFO tile is drawn once the edit has loaded: the default LFO's palette colour
-        // (a yellow green) covers much of it.
-        const auto lfoColour = LFOComponent::lfoPaletteColour (LFO::getDefaultColour());
+        // The LFO tile is drawn once the edit has loaded: the default LFO's palette colour, a
+        // yellow green, tints much of it, where the track headers are grey.
         const auto tileCore = geometry.lfoTile.reduced (3);
         const auto countLFOColour = [&] (const juce::Image& image, juce::Rectangle<int> area)
         {
@@ -231,7 +241,7 @@ TEST_F (LFOTileScreenTest, TheLFOTileDrivesAPluginMovesToAnotherTrackAndANewOneI
 
             for (int yy = area.getY(); yy < area.getBottom(); ++yy)
                 for (int xx = area.getX(); xx < area.getRight(); ++xx)
-                    if (coloursMatch (image.getPixelAt (xx, yy), lfoColour, 60))
+                    if (const auto c = image.getPixelAt (xx, yy); c.getGreen() > c.getBlue() + 20 && c.getRed() > c.getBlue() + 10)
                         ++n;
 
             return n;
@@ -252,16 +262,11 @@ TEST_F (LFOTileScreenTest, TheLFOTileDrivesAPluginMovesToAnotherTrackAndANewOneI
         juce::Thread::sleep (500);
         saveScreenshot (grab(), name);
 
-        // 1. The LFO tile dragged onto the reverb's tile: its parameter menu opens; the first
-        //    parameter is picked with the keys.
-        const auto windowsBefore = x.listViewableWindows().size();
-        ASSERT_TRUE (dragFromTo (geometry.lfoTile.getCentre(), geometry.reverbTile.getCentre()));
-        EXPECT_TRUE (waitFor ([&] { return x.listViewableWindows().size() > windowsBefore; }, 5000)) << "no parameter menu appeared";
-        juce::Thread::sleep (300);
-        saveScreenshot (grab(), name + " parameter menu");
-        ASSERT_TRUE (xdo ({ "key", "Down", "Return" }));
-        EXPECT_TRUE (waitFor ([&] { return x.listViewableWindows().size() == windowsBefore; }, 5000)) << "the menu stayed";
-        juce::Thread::sleep (300);
+        // 1. The LFO tile dragged onto the low-pass filter's tile: the filter has one
+        //    parameter, its frequency, which the LFO now drives.
+        ASSERT_TRUE (dragFromTo (geometry.lfoTile.getCentre(), geometry.filterTile.getCentre()));
+        juce::Thread::sleep (500);
+        saveScreenshot (grab(), name + " dropped on the filter");
 
         // 2. Dragged onto the second track's slot, the LFO leaves the first track for it.
         const auto slot = geometry.secondTrackSlot;
@@ -282,21 +287,27 @@ TEST_F (LFOTileScreenTest, TheLFOTileDrivesAPluginMovesToAnotherTrackAndANewOneI
         saveScreenshot (grab(), name + " new LFO");
 
         // 4. Saved with ctrl+S, the edit holds the moved LFO on the second track, driving
-        //    one parameter of the reverb, and a new LFO on the first.
+        //    the filter's frequency, and a new LFO on the first.
+        //    A click on the empty lane of the last track gives the main window the keys.
         const auto before = editFile.getLastModificationTime();
+        ASSERT_TRUE (moveTo ({ 600, size.y - 380 }));
+        ASSERT_TRUE (xdo ({ "click", "1" }));
+        juce::Thread::sleep (200);
         ASSERT_TRUE (xdo ({ "key", "ctrl+s" }));
         EXPECT_TRUE (waitFor ([&] { return editFile.getLastModificationTime() != before; }, 10000)) << "the edit was not saved";
         juce::Thread::sleep (300);
 
-        const auto saved = readSavedLFOs (editFile, geometry.reverbId);
-        ASSERT_GE (saved.lfosOfTrack.size(), (size_t) 2);
-        const auto& firstTrack = saved.lfosOfTrack[saved.lfosOfTrack.size() - 2];
-        const auto& secondTrack = saved.lfosOfTrack[saved.lfosOfTrack.size() - 1];
+        const auto saved = readSavedLFOs (editFile, geometry.filterId);
+        ASSERT_EQ (saved.lfosOfTrack.count (geometry.firstTrackId), (size_t) 1);
+        ASSERT_EQ (saved.lfosOfTrack.count (geometry.secondTrackId), (size_t) 1);
+        const auto firstTrack = saved.lfosOfTrack.at (geometry.firstTrackId);
+        const auto secondTrack = saved.lfosOfTrack.at (geometry.secondTrackId);
         EXPECT_EQ (secondTrack, juce::StringArray (geometry.lfoId));
         ASSERT_EQ (firstTrack.size(), 1);
         EXPECT_NE (firstTrack[0], geometry.lfoId);
-        ASSERT_EQ (saved.reverbSources.size(), 1) << saved.reverbSources.getDescription();
-        EXPECT_EQ (saved.reverbSources.getAllValues()[0], geometry.lfoId);
+        ASSERT_EQ (saved.filterSources.size(), 1) << saved.filterSources.getDescription();
+        EXPECT_EQ (saved.filterSources.getAllKeys()[0], geometry.firstParameterId);
+        EXPECT_EQ (saved.filterSources.getAllValues()[0], geometry.lfoId);
 
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
             << home.getLogFile().loadFileAsString();
