@@ -309,7 +309,9 @@ void TrackComponent::updateLFOs()
     auto* list = track->getLFOList();
     const auto lfos = list != nullptr ? list->getLFOs() : juce::ReferenceCountedArray<LFO>();
 
-    bool same = lfos.size() == lfoComponents.size() && ! lfoComponents.isEmpty();
+    // A track without LFOs keeps its one slot too, so that a drag resting on it keeps its
+    // highlight through the row's refreshes.
+    bool same = lfos.size() == lfoComponents.size() && lfoConnectors.size() == lfos.size() + 1;
 
     for (int i = 0; same && i < lfos.size(); ++i)
         same = lfoComponents.getUnchecked (i)->getLFO() == lfos.getObjectPointerUnchecked (i);

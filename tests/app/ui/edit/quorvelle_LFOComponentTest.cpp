@@ -654,10 +654,19 @@ TEST_F (LFOComponentTest, ARowShowsItsLFOsAsSquareTilesAboveThePluginsWithASlotO
     EXPECT_EQ (emptyRow.getLFOConnector (0)->getX(), columnLeft);
     EXPECT_EQ (emptyRow.getLFOConnector (0)->getRight(), columnRight);
 
-    // The tiles are rebuilt only when the list changed.
+    // The tiles and slots are rebuilt only when the list changed.
     auto* firstTile = row.getLFOComponent (0);
+    auto* emptySlot = emptyRow.getLFOConnector (0);
     row.updateLFOs();
+    emptyRow.updateLFOs();
     EXPECT_EQ (row.getLFOComponent (0), firstTile);
+    EXPECT_EQ (emptyRow.getLFOConnector (0), emptySlot);
+
+    auto& added = addLFO (*audioTracks()[1]);
+    emptyRow.updateLFOs();
+    ASSERT_EQ (emptyRow.getNumLFOComponents(), 1);
+    EXPECT_EQ (emptyRow.getLFOComponent (0)->getLFO(), &added);
+    EXPECT_EQ (emptyRow.getNumLFOConnectors(), 2);
 }
 
 TEST_F (LFOComponentTest, DroppingAnLFOTileOnASlotMovesTheLFOThereWithUndo)
