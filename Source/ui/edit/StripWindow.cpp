@@ -1359,7 +1359,7 @@ StripWindow::ItemVisibilityPanel::ItemVisibilityPanel (StripWindow& o)
       newClipTile (TRANS("New clip or marker: dropping it on a track is not available yet")),
       newPluginTile (TRANS("Drag this onto the outputs of the track where you want to create a new plugin. Right click to show the plugin selector")
                        + "$newfiltergenerator"),
-      newLFOTile (TRANS("New LFO: dropping it on a track is not available yet"))
+      newLFOTile (TRANS("Drag this onto a track to create a new LFO"))
 {
     const auto make = [] (const char* label, juce::Path* shape, const juce::String& tooltip) -> std::unique_ptr<StandardButton>
     {
@@ -1380,13 +1380,10 @@ StripWindow::ItemVisibilityPanel::ItemVisibilityPanel (StripWindow& o)
     addAndMakeVisible (newPluginTile);
     addAndMakeVisible (newLFOTile);
 
-    // No track lane takes a new-clip or new-LFO drop yet: those two tiles show dimmed and
-    // start no drag until one does.
-    for (auto* tile : { static_cast<juce::Component*> (&newClipTile), static_cast<juce::Component*> (&newLFOTile) })
-    {
-        tile->setEnabled (false);
-        tile->setAlpha (0.4f);
-    }
+    // No track lane takes a new-clip drop yet: that tile shows dimmed and starts no drag
+    // until one does. New LFOs land on the LFO slots of the track rows.
+    newClipTile.setEnabled (false);
+    newClipTile.setAlpha (0.4f);
 
     for (auto* b : { inputsButton.get(), filtersButton.get(), controlsButton.get(),
                      tempoButton.get(), markerButton.get(), sidePanelButton.get() })

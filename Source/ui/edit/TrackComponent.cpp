@@ -3,6 +3,8 @@
 #include "TrackComponentHolder.h"
 #include "TrackItemHolder.h"
 #include "InputDeviceComponent.h"
+#include "LFOComponent.h"
+#include "LFOConnectorComponent.h"
 #include "MuteSoloComponent.h"
 #include "RenameItemCallback.h"
 #include "TrackViewHelpers.h"
@@ -17,6 +19,7 @@
 #include "../../misc/Mods.h"
 #include "../midi/MidiEditingStrip.h"
 
+#include <quorvelle_engine/model/automation/quorvelle_LFO.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditRegionCommands.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -202,6 +205,7 @@ TrackComponent::TrackComponent (EditViewState& vs, SelectionManager& sm, Track& 
 
     frozenCover->setVisible (t.isFrozen (Track::anyFreeze));
     updateFilters();
+    updateLFOs();
 }
 
 TrackComponent::~TrackComponent()
@@ -219,6 +223,8 @@ TrackComponent::~TrackComponent()
     inputComponents.clear();
     filterConnectors.clear();
     filterComponents.clear();
+    lfoConnectors.clear();
+    lfoComponents.clear();
 }
 
 juce::Component* TrackComponent::getTrackImage() const noexcept   { return trackImage.get(); }
@@ -298,6 +304,36 @@ void TrackComponent::updateFilters()
     resized();
 }
 
+void TrackComponent::updateLFOs()
+{
+    auto* list = track->getLFOList();
+    const auto lfos = list != nullptr ? list->getLFOs() : juce::ReferenceCountedArray<LFO>();
+
+    // A track without LFOs keeps its one slot too, so that a drag resting on it keeps its
+    // highlight through the row's refreshes.
+    bool same = lfos.size() == lfoComponents.size() && lfoConnectors.size() == lfos.size() + 1;
+
+    for (int i = 0; same && i < lfos.size(); ++i)
+        same = lfoComponents.getUnchecked (i)->getLFO() == lfos.getObjectPointerUnchecked (i);
+
+    if (same)
+        return;
+
+    lfoConnectors.clear();
+    lfoComponents.clear();
+
+    // A slot before each tile and one after the last; the slots lie over the tiles' edges
+    // and take the mouse only during an LFO or parameter drag.
+    for (int i = 0; i < lfos.size(); ++i)
+    {
+        addAndMakeVisible (lfoComponents.add (new LFOComponent (*lfos.getObjectPointerUnchecked (i), selectionManager)));
+        addAndMakeVisible (lfoConnectors.add (new LFOConnectorComponent (track->edit, *track, i)));
+    }
+
+    addAndMakeVisible (lfoConnectors.add (new LFOConnectorComponent (track->edit, *track, lfos.size())));
+    resized();
+}
+
 void TrackComponent::updateClipPositions (bool full)
 {
     CRASH_TRACER;
@@ -314,6 +350,7 @@ void TrackComponent::updateClipPositions (bool full)
         }
 
         updateFilters();
+        updateLFOs();
     }
 }
 
@@ -981,6 +1018,12 @@ void TrackComponent::layoutPluginColumn (int clipRight, int pluginColumnWidth)
         for (auto* c : filterConnectors)
             c->setVisible (false);
 
+        for (auto* l : lfoComponents)
+            l->setVisible (false);
+
+        for (auto* c : lfoConnectors)
+            c->setVisible (false);
+
         if (muteSoloComponent != nullptr)
             muteSoloComponent->setVisible (false);
 
@@ -989,6 +1032,48 @@ void TrackComponent::layoutPluginColumn (int clipRight, int pluginColumnWidth)
 
     const int S = filterComponents.size();
     int K = 0;
+
+    // The LFO row sits just above the plug-in row; LFO tiles push a plug-in row that
+    // leaves no room above it down, and without them the row only takes what is free.
+    int lfoRowY = 0, L = 0;
+
+    const auto placeLFORow = [&]
+    {
+        L = juce::jmin (H / 3, 20);
+        lfoRowY = pluginRowY - L;
+
+        if (pluginRowY < L)
+        {
+            lfoRowY = 0;
+
+            if (! lfoComponents.isEmpty())
+            {
+                const int push = juce::jmin (L - pluginRowY, pluginRowHeight);
+                pluginRowY += push;
+                pluginRowHeight -= push;
+            }
+            else
+            {
+                L = juce::jmax (pluginRowY, 0);
+            }
+        }
+    };
+
+    if (muteSoloComponent != nullptr || S > 0)
+    {
+        placeLFORow();
+    }
+    else if (pluginRowHeight < 25)
+    {
+        lfoRowY = pluginRowY;
+        L = pluginRowHeight;
+    }
+    else
+    {
+        const int m = (pluginRowHeight - 24) / 2;
+        L = pluginRowHeight - 2 * m;
+        lfoRowY = pluginRowY + m;
+    }
 
     if (S == 0)
     {
@@ -1009,6 +1094,7 @@ void TrackComponent::layoutPluginColumn (int clipRight, int pluginColumnWidth)
             twoRows = true;
             pluginRowHeight = juce::jmin (H - 1, 100);
             pluginRowY = (H - pluginRowHeight) / 2;
+            placeLFORow();
             const int b = pluginRowHeight / 2;
             rowY = pluginRowY + pluginRowHeight - b;
             rowH = b;
@@ -1048,6 +1134,53 @@ void TrackComponent::layoutPluginColumn (int clipRight, int pluginColumnWidth)
         muteSoloComponent->setVisible (pluginColumnWidth > 3);
 
     layoutFilterConnectors (x0, juce::jmax (0, P - K));
+    layoutLFOs (x0, P, lfoRowY, L);
+}
+
+void TrackComponent::layoutLFOs (int columnX, int columnWidth, int rowY, int rowHeight)
+{
+    const int n = lfoComponents.size();
+
+    if (n > 0)
+    {
+        // Square tiles at most, 4 pixels apart, centred in the column when they leave room.
+        int a = juce::jmax (0, columnWidth), start = columnX;
+        const int w = juce::jmin (a / n, rowHeight);
+        const int total = n * (w + 4) - 4;
+
+        if (total < a)
+        {
+            const int margin = (a - total) / 2;
+            start += margin;
+            a -= 2 * margin;
+        }
+
+        for (int i = n; --i >= 0;)
+        {
+            auto* tile = lfoComponents.getUnchecked (i);
+            const int width = juce::jmin (w, a);
+            tile->setBounds (start + a - width, rowY, width, rowHeight);
+            tile->setVisible (true);
+            a -= width;
+            a -= juce::jmin (4, a);
+        }
+    }
+
+    // Each slot is as big as a tile and centred on a tile's left edge; the last one on the
+    // last tile's right edge. Without tiles the one slot covers the row.
+    for (int i = 0; i < lfoConnectors.size(); ++i)
+    {
+        auto* c = lfoConnectors.getUnchecked (i);
+
+        if (n == 0)
+            c->setBounds (columnX, rowY, juce::jmax (0, columnWidth), rowHeight);
+        else if (auto* tile = lfoComponents[i])
+            c->setBounds (tile->getX() - tile->getWidth() / 2, tile->getY(), tile->getWidth(), tile->getHeight());
+        else if (auto* last = lfoComponents.getLast())
+            c->setBounds (last->getX() + last->getWidth() / 2, last->getY(), last->getWidth(), last->getHeight());
+
+        c->setVisible (true);
+    }
 }
 
 void TrackComponent::layoutFilterConnectors (int columnX, int columnWidth)

@@ -1,5 +1,6 @@
 // One row of the track list: the track's header (indent, expand box, name, inputs,
-// picture), its clip lane and its plug-in column with the mute and solo block.
+// picture), its clip lane and its plug-in column with the LFO tiles and the mute and
+// solo block.
 #pragma once
 
 #include "../SelectableComponent.h"
@@ -13,6 +14,8 @@ class InputDeviceComponent;
 class MuteSoloComponent;
 class FilterComponent;
 class FilterConnectorComponent;
+class LFOComponent;
+class LFOConnectorComponent;
 namespace quorvelle_engine { class EditViewState; class ClipTrack; }
 
 //==============================================================================
@@ -85,7 +88,14 @@ public:
     */
     void updateFilters();
 
-    /** Repositions the clips; with full also refreshes the warning and the tiles. */
+    /** Rebuilds the LFO tiles and the drop slots around them when the track's LFO list
+        differs from what is shown.
+    */
+    void updateLFOs();
+
+    /** Repositions the clips; with full also refreshes the warning, the plug-in tiles and
+        the LFO tiles.
+    */
     void updateClipPositions (bool full);
 
     /** For the row of an audio track: repaints the rows of the folder tracks that
@@ -127,6 +137,10 @@ public:
     FilterComponent* getFilterComponent (int i) const noexcept      { return filterComponents[i]; }
     int getNumFilterConnectors() const noexcept                     { return filterConnectors.size(); }
     FilterConnectorComponent* getFilterConnector (int i) const noexcept  { return filterConnectors[i]; }
+    int getNumLFOComponents() const noexcept                        { return lfoComponents.size(); }
+    LFOComponent* getLFOComponent (int i) const noexcept            { return lfoComponents[i]; }
+    int getNumLFOConnectors() const noexcept                        { return lfoConnectors.size(); }
+    LFOConnectorComponent* getLFOConnector (int i) const noexcept   { return lfoConnectors[i]; }
     juce::Button* getPlusButton() const noexcept                    { return plusButton.get(); }
     juce::Component* getTrackImage() const noexcept;
     juce::Component* getFrozenCover() const noexcept;
@@ -192,6 +206,8 @@ private:
     std::unique_ptr<TrackImage> trackImage;
     juce::OwnedArray<FilterComponent> filterComponents;
     juce::OwnedArray<FilterConnectorComponent> filterConnectors;
+    juce::OwnedArray<LFOComponent> lfoComponents;
+    juce::OwnedArray<LFOConnectorComponent> lfoConnectors;
     std::unique_ptr<MuteSoloComponent> muteSoloComponent;
     int pluginRowY = 0, pluginRowHeight = 0;
     bool isDraggingTracks = false, selectionChangedOnMouseDown = false;
@@ -208,6 +224,7 @@ private:
     void layoutInputComponents (juce::Rectangle<int> area);
     void layoutPluginColumn (int clipRight, int pluginColumnWidth);
     void layoutFilterConnectors (int columnX, int columnWidth);
+    void layoutLFOs (int columnX, int columnWidth, int rowY, int rowHeight);
     void startDraggingTracks();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackComponent)

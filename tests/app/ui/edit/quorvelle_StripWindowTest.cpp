@@ -152,12 +152,14 @@ TEST_F (StripWindowTest, WithoutSidePanelsTheMainAreaIsTheWholeWindow)
     EXPECT_FALSE (window().itemVisibilityPanel->sidePanelButton->isEnabled());
     EXPECT_TRUE (window().itemVisibilityPanel->sidePanelButton->getTooltip().isNotEmpty());
 
-    // No lane takes a new clip or LFO yet: those tiles take no mouse and say so; the
-    // plug-in tile, which the plug-in rows take, stays live.
+    // No lane takes a new clip yet: that tile takes no mouse and says so; the plug-in
+    // tile, which the plug-in rows take, and the LFO tile, which the rows' LFO slots
+    // take, stay live.
     auto& panel = *window().itemVisibilityPanel;
     EXPECT_FALSE (panel.newClipTile.isEnabled());
-    EXPECT_FALSE (panel.newLFOTile.isEnabled());
+    EXPECT_TRUE (panel.newLFOTile.isEnabled());
     EXPECT_TRUE (panel.newClipTile.getTooltip().contains ("not available"));
+    EXPECT_EQ (panel.newLFOTile.getTooltip(), TRANS("Drag this onto a track to create a new LFO"));
     EXPECT_TRUE (panel.newPluginTile.isEnabled());
 }
 

@@ -1,0 +1,317 @@
+// The real application on an X display of the test's own, opened on an edit whose first
+// track holds an LFO and a low-pass filter and whose second track is empty, driven with
+// real X drags (xdotool): the LFO tile dropped on the filter's tile makes the LFO drive the
+// filter's one parameter, its frequency; dropped on the second track's LFO slot it moves
+// there; the edit window's new-LFO tile dropped on the first track's LFO row adds a new LFO
+// there. The edit saved with ctrl+S holds all three. In the Default and the Light scheme.
+
+#include "../../quorvelle_XTestSupport.h"
+#include "../../quorvelle_ScreenTestEdits.h"
+#include "quorvelle_StripWindowTestSupport.h"
+
+#include <ui/edit/LFOComponent.h>
+#include <ui/edit/LFOConnectorComponent.h>
+#include <ui/edit/TrackComponent.h>
+#include <ui/edit/TrackComponentHolder.h>
+#include <ui/edit/plugins/FilterComponent.h>
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+
+#include <quorvelle_engine/model/automation/quorvelle_LFO.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+
+#include <map>
+#include <signal.h>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+
+namespace
+{
+    /** Where the parts the test uses lie on the screen, for a main window of that size at
+        the screen's top-left corner, measured on an edit window of the edit made in this
+        process, which lays itself out as the application's does.
+    */
+    struct LFOGeometry
+    {
+        juce::Rectangle<int> lfoTile, filterTile, secondTrackSlot, firstTrackLFORow;
+        juce::Point<int> newLFOTile;
+        juce::String lfoId, filterId, firstTrackId, secondTrackId, firstParameterId;
+    };
+
+    /** What the saved edit says: the ids of each track's LFOs, by track id, and the LFO
+        ids that the AUTOMATIONSOURCE children of the low-pass filter name, by parameter.
+    */
+    struct SavedLFOs
+    {
+        std::map<juce::String, juce::StringArray> lfosOfTrack;
+        juce::StringPairArray filterSources;
+    };
+
+    SavedLFOs readSavedLFOs (const juce::File& editFile, const juce::String& filterId)
+    {
+        SavedLFOs saved;
+
+        if (auto xml = juce::parseXML (editFile))
+        {
+            for (auto* track : xml->getChildWithTagNameIterator ("TRACK"))
+            {
+                juce::StringArray ids;
+
+                if (auto* lfos = track->getChildByName ("LFOS"))
+                    for (auto* lfo : lfos->getChildWithTagNameIterator ("LFO"))
+                        ids.add (lfo->getStringAttribute ("mediaId"));
+
+                saved.lfosOfTrack[track->getStringAttribute ("mediaId")] = ids;
+
+                std::function<void (const juce::XmlElement&)> visit = [&] (const juce::XmlElement& e)
+                {
+                    if (e.hasTagName ("FILTER") && e.getStringAttribute ("id") == filterId)
+                        for (auto* s : e.getChildWithTagNameIterator ("AUTOMATIONSOURCE"))
+                            saved.filterSources.set (s->getStringAttribute ("paramName"), s->getStringAttribute ("lfoSource"));
+
+                    for (auto* c : e.getChildIterator())
+                        visit (*c);
+                };
+
+                visit (*track);
+            }
+        }
+
+        return saved;
+    }
+
+    class LFOTileScreenTest  : public DefaultSchemeAppTest
+    {
+    protected:
+        /** The edit: two audio tracks with 120-pixel rows (tall enough for an LFO row above
+            the plug-ins of a track without LFOs), the plug-in column shown; the first track
+            holds one LFO and a low-pass filter. Measures the geometry for that screen size.
+        */
+        juce::File createEdit (juce::Point<int> screenSize)
+        {
+            quorvelle_test::TestEditSetup setup;
+            setup.numTracks = 2;
+
+            return writeProjectEdit (temp.folder, setup, [&] (Edit& edit)
+            {
+                auto& view = edit.getViewState();
+                view.viewLeft = 0.0;
+                view.viewRight = 40.0;
+                view.filtersVisible = true;
+                setAudioTrackRowHeights (edit, 120.0);
+
+                auto tracks = edit.getTracksOfType<AudioTrack>();
+                auto* first = tracks[0];
+                juce::ValueTree filterState (ModelIds::FILTER);
+                filterState.setProperty (ModelIds::type, "lowpass", nullptr);
+                auto filter = first->getFilterList()->insertFilter (filterState, 0);
+                ASSERT_NE (filter, nullptr);
+                ASSERT_EQ (filter->getNumAutomatableParameters(), 1);
+                auto* lfo = first->insertNewLFO (-1, nullptr);
+                ASSERT_NE (lfo, nullptr);
+                geometry.lfoId = lfo->itemID.toString();
+                geometry.firstTrackId = first->itemID.toString();
+                geometry.secondTrackId = tracks[1]->itemID.toString();
+                geometry.filterId = filter->itemID.toString();
+                geometry.firstParameterId = filter->getAutomatableParameters()[0]->paramID;
+
+                const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+                const int tabHeight = screenSize.y - tabTop;
+                const int controls = juce::jlimit (100, 250, juce::roundToInt (tabHeight * 0.25));
+                const juce::Point<int> origin (4, tabTop);
+
+                // The window and its track list, put together as the edit tab does.
+                SelectionManager selection;
+                StripWindow window (edit, view, edit.getTransportControl(), &selection);
+                auto holder = std::make_unique<TrackComponentHolder> (edit, view, selection);
+                auto* list = holder.get();
+                list->setEditWindow (&window);
+                window.setTrackList (std::move (holder), [list] { return juce::Range<int> (list->getClipLeft(), list->getClipRight()); });
+                window.setSize (screenSize.x - 8, tabHeight - controls);
+                list->resized();
+
+                const auto onScreen = [&] (juce::Component* c) { return window.getLocalArea (c, c->getLocalBounds()) + origin; };
+                auto* firstRow = list->getRowFor (first);
+                auto* secondRow = list->getRowFor (tracks[1]);
+                ASSERT_TRUE (firstRow != nullptr && secondRow != nullptr);
+                firstRow->updateFilters();
+                firstRow->updateLFOs();
+                ASSERT_EQ (firstRow->getNumLFOComponents(), 1);
+                ASSERT_GT (firstRow->getNumFilterComponents(), 0);
+                ASSERT_EQ (secondRow->getNumLFOConnectors(), 1);
+
+                geometry.lfoTile = onScreen (firstRow->getLFOComponent (0));
+                geometry.filterTile = onScreen (firstRow->getFilterComponent (0));
+                geometry.secondTrackSlot = onScreen (secondRow->getLFOConnector (0));
+                geometry.firstTrackLFORow = juce::Rectangle<int>::leftTopRightBottom (geometry.filterTile.getX(), geometry.lfoTile.getY(),
+                                                                                     geometry.lfoTile.getRight() + 40, geometry.lfoTile.getBottom());
+                geometry.newLFOTile = onScreen (&window.itemVisibilityPanel->newLFOTile).getCentre();
+            });
+        }
+
+        LFOGeometry geometry;
+    };
+}
+
+TEST_F (LFOTileScreenTest, TheLFOTileDrivesAPluginMovesToAnotherTrackAndANewOneIsDropped)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    const juce::Point<int> size (1600, 1000);
+    const auto editFile = createEdit (size);
+    ASSERT_FALSE (geometry.lfoTile.isEmpty());
+    ASSERT_FALSE (geometry.secondTrackSlot.isEmpty());
+    juce::MemoryBlock original;
+    ASSERT_TRUE (editFile.loadFileAsData (original));
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
+
+    const auto xdo = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, std::move (args)); };
+    const auto str = [] (int v) { return std::to_string (v); };
+    const auto moveTo = [&] (juce::Point<int> p) { return xdo ({ "mousemove", str (p.x), str (p.y) }); };
+
+    // A real drag: press, a first small move that starts it, then steps to the target.
+    const auto dragFromTo = [&] (juce::Point<int> from, juce::Point<int> to)
+    {
+        if (! (moveTo (from) && xdo ({ "mousedown", "1" }) && moveTo (from + juce::Point<int> (8, 0))))
+            return false;
+
+        juce::Thread::sleep (200);
+
+        for (int step = 1; step <= 6; ++step)
+        {
+            if (! moveTo (from + (to - from) * step / 6))
+                return false;
+
+            juce::Thread::sleep (60);
+        }
+
+        juce::Thread::sleep (300);
+        return xdo ({ "mouseup", "1" });
+    };
+
+    // A fresh display's first start is kept apart, as in the other screen tests.
+    for (int run = 0; run < 3; ++run)
+    {
+        const bool warmUp = run == 0;
+        const char* scheme = run == 2 ? "Light Scheme" : "Default";
+        const bool light = juce::String (scheme) != "Default";
+        SCOPED_TRACE (scheme);
+        const juce::String name = juce::String ("LFO tile ") + scheme + (warmUp ? " first start" : "");
+        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
+        ASSERT_TRUE (editFile.replaceWithData (original.getData(), original.getSize()));
+        ASSERT_TRUE (prepareJackHome (home, light, editFile));
+        juce::StringPairArray settings;
+        settings.set ("popupHelpEnabled", "0");
+        settings.set ("lowContrastUI", light ? "1" : "0");
+        ASSERT_TRUE (storeUserSettings (home, settings));
+
+        ChildProcess child;
+        const auto output = home.home.getChildFile ("output.txt");
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+
+        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+        const auto close = [&]
+        {
+            x.requestClose (window);
+
+            if (! child.waitForExit (20000))
+                kill (child.pid, SIGKILL);
+
+            waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
+        };
+
+        // The LFO tile is drawn once the edit has loaded: the default LFO's palette colour, a
+        // yellow green, tints much of it, where the track headers are grey.
+        const auto tileCore = geometry.lfoTile.reduced (3);
+        const auto countLFOColour = [&] (const juce::Image& image, juce::Rectangle<int> area)
+        {
+            int n = 0;
+
+            for (int yy = area.getY(); yy < area.getBottom(); ++yy)
+                for (int xx = area.getX(); xx < area.getRight(); ++xx)
+                    if (const auto c = image.getPixelAt (xx, yy); c.getGreen() > c.getBlue() + 20 && c.getRed() > c.getBlue() + 10)
+                        ++n;
+
+            return n;
+        };
+
+        juce::Image shot;
+        const bool tileShown = waitFor ([&] { shot = grab(); return countLFOColour (shot, tileCore) > tileCore.getWidth() * tileCore.getHeight() / 4; },
+                                        warmUp ? 15000 : 30000);
+
+        if (warmUp)
+        {
+            saveScreenshot (grab(), name);
+            close();
+            continue;
+        }
+
+        ASSERT_TRUE (tileShown) << "no LFO tile on the first track";
+        juce::Thread::sleep (500);
+        saveScreenshot (grab(), name);
+
+        // 1. The LFO tile dragged onto the low-pass filter's tile: the filter has one
+        //    parameter, its frequency, which the LFO now drives.
+        ASSERT_TRUE (dragFromTo (geometry.lfoTile.getCentre(), geometry.filterTile.getCentre()));
+        juce::Thread::sleep (500);
+        saveScreenshot (grab(), name + " dropped on the filter");
+
+        // 2. Dragged onto the second track's slot, the LFO leaves the first track for it.
+        const auto slot = geometry.secondTrackSlot;
+        const auto slotCore = juce::Rectangle<int> (slot.getCentreX() - 30, slot.getY() + 2, 60, juce::jmax (1, slot.getHeight() - 4));
+        ASSERT_TRUE (dragFromTo (geometry.lfoTile.getCentre(), slot.getCentre()));
+        EXPECT_TRUE (waitFor ([&] { shot = grab(); return countLFOColour (shot, slotCore) > 40 && countLFOColour (shot, tileCore) < 10; }, 5000))
+            << "the LFO did not move to the second track";
+        ASSERT_TRUE (moveTo ({ size.x - 300, slot.getBottom() + 200 }));
+        juce::Thread::sleep (300);
+        saveScreenshot (grab(), name + " moved");
+
+        // 3. The edit window's new-LFO tile dropped on the first track's LFO row adds an LFO there.
+        ASSERT_TRUE (dragFromTo (geometry.newLFOTile, geometry.firstTrackLFORow.getCentre()));
+        ASSERT_TRUE (moveTo ({ size.x - 300, slot.getBottom() + 200 }));
+        EXPECT_TRUE (waitFor ([&] { shot = grab(); return countLFOColour (shot, geometry.firstTrackLFORow) > 40; }, 5000))
+            << "no new LFO on the first track";
+        juce::Thread::sleep (300);
+        saveScreenshot (grab(), name + " new LFO");
+
+        // 4. Saved with ctrl+S, the edit holds the moved LFO on the second track, driving
+        //    the filter's frequency, and a new LFO on the first.
+        //    A click on the empty lane of the last track gives the main window the keys.
+        const auto before = editFile.getLastModificationTime();
+        ASSERT_TRUE (moveTo ({ 600, size.y - 380 }));
+        ASSERT_TRUE (xdo ({ "click", "1" }));
+        juce::Thread::sleep (200);
+        ASSERT_TRUE (xdo ({ "key", "ctrl+s" }));
+        EXPECT_TRUE (waitFor ([&] { return editFile.getLastModificationTime() != before; }, 10000)) << "the edit was not saved";
+        juce::Thread::sleep (300);
+
+        const auto saved = readSavedLFOs (editFile, geometry.filterId);
+        ASSERT_EQ (saved.lfosOfTrack.count (geometry.firstTrackId), (size_t) 1);
+        ASSERT_EQ (saved.lfosOfTrack.count (geometry.secondTrackId), (size_t) 1);
+        const auto firstTrack = saved.lfosOfTrack.at (geometry.firstTrackId);
+        const auto secondTrack = saved.lfosOfTrack.at (geometry.secondTrackId);
+        EXPECT_EQ (secondTrack, juce::StringArray (geometry.lfoId));
+        ASSERT_EQ (firstTrack.size(), 1);
+        EXPECT_NE (firstTrack[0], geometry.lfoId);
+        ASSERT_EQ (saved.filterSources.size(), 1) << saved.filterSources.getDescription();
+        EXPECT_EQ (saved.filterSources.getAllKeys()[0], geometry.firstParameterId);
+        EXPECT_EQ (saved.filterSources.getAllValues()[0], geometry.lfoId);
+
+        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
+            << home.getLogFile().loadFileAsString();
+
+        close();
+    }
+}
