@@ -38,7 +38,7 @@ namespace
     };
 
     /** A mono 16-bit WAV of a 440 Hz sine at the amplitude. */
-    juce::File writeSine (const juce::File& f, double seconds, float amplitude)
+    juce::File writeMonoSine (const juce::File& f, double seconds, float amplitude)
     {
         f.deleteFile();
         juce::WavAudioFormat wav;
@@ -104,8 +104,8 @@ namespace
 
 TEST_F (PreviewPlaybackTest, APreviewSoundsAtThePreviewVolumeAndStopsWhenAnotherStarts)
 {
-    const auto first = writeSine (temp.folder.getChildFile ("first.wav"), 20.0, 0.5f);
-    const auto second = writeSine (temp.folder.getChildFile ("second.wav"), 20.0, 0.5f);
+    const auto first = writeMonoSine (temp.folder.getChildFile ("first.wav"), 20.0, 0.5f);
+    const auto second = writeMonoSine (temp.folder.getChildFile ("second.wav"), 20.0, 0.5f);
 
     // Silence before anything plays.
     EXPECT_LT (sink->measure (200), 0.01f);
@@ -153,7 +153,7 @@ TEST_F (PreviewPlaybackTest, APreviewSoundsAtThePreviewVolumeAndStopsWhenAnother
 
 TEST_F (PreviewPlaybackTest, LoopingPreviewsMayPlayTogetherButAOneShotStopsThem)
 {
-    const auto file = writeSine (temp.folder.getChildFile ("loop.wav"), 1.0, 0.25f);
+    const auto file = writeMonoSine (temp.folder.getChildFile ("loop.wav"), 1.0, 0.25f);
     FilePreviewPlayer a, b, c;
 
     a.loadFile (file, true, nullptr, 0);
@@ -205,7 +205,7 @@ TEST_F (PreviewPlaybackTest, AFileThatMakesNoPreviewLeavesThePlayerIdleAndSilent
 
 TEST_F (PreviewPlaybackTest, TheThumbnailPlayerPlaysToTheEndAndRewinds)
 {
-    const auto file = writeSine (temp.folder.getChildFile ("short.wav"), 0.6, 0.5f);
+    const auto file = writeMonoSine (temp.folder.getChildFile ("short.wav"), 0.6, 0.5f);
     AudioFileThumbnailPlayer strip (file);
     strip.setBounds (0, 0, 300, 24);
 

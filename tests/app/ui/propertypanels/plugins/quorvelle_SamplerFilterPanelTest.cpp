@@ -24,7 +24,7 @@ using namespace quorvelle_engine;
 namespace
 {
     /** A mono 16-bit WAV of a 441 Hz sine at half scale. */
-    juce::File writeSine (const juce::File& f, double seconds)
+    juce::File writeHalfScaleSine (const juce::File& f, double seconds)
     {
         juce::WavAudioFormat format;
         f.deleteFile();
@@ -63,7 +63,7 @@ namespace
 
 TEST_F (SamplerPanelTest, AnImportedFileBecomesASoundCoveringTheWholeFile)
 {
-    const auto wave = writeSine (folder.getChildFile ("tone.wav"), 1.0);
+    const auto wave = writeHalfScaleSine (folder.getChildFile ("tone.wav"), 1.0);
     ASSERT_TRUE (importFileIntoSampler (*sampler, wave, &feedback));
     ASSERT_EQ (sampler->getNumSounds(), 1);
 
@@ -77,7 +77,7 @@ TEST_F (SamplerPanelTest, AnImportedFileBecomesASoundCoveringTheWholeFile)
 
 TEST_F (SamplerPanelTest, BadFilesAreRefusedAndTheSamplerKeepsItsSounds)
 {
-    ASSERT_TRUE (importFileIntoSampler (*sampler, writeSine (folder.getChildFile ("kept.wav"), 0.5), &feedback));
+    ASSERT_TRUE (importFileIntoSampler (*sampler, writeHalfScaleSine (folder.getChildFile ("kept.wav"), 0.5), &feedback));
     const auto before = sampler->getSoundName (0);
 
     // Missing, a folder: refused without a word.
@@ -95,7 +95,7 @@ TEST_F (SamplerPanelTest, BadFilesAreRefusedAndTheSamplerKeepsItsSounds)
 
     // 2 GB: a real header over a sparse file of that size; refused before it is read.
     const auto huge = folder.getChildFile ("huge.wav");
-    writeSine (huge, 0.1);
+    writeHalfScaleSine (huge, 0.1);
     ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), (off_t) maxSamplerFileBytes + 1024), 0);
     EXPECT_FALSE (importFileIntoSampler (*sampler, huge, &feedback));
     ASSERT_EQ (responder.boxes.size(), 2u);
@@ -112,7 +112,7 @@ TEST_F (SamplerPanelTest, AFullSamplerRefusesWithABubble)
     for (int i = 0; i < SamplerFilter::maxNumSounds; ++i)
         ASSERT_TRUE (sampler->addSound ({}, "s" + juce::String (i), 0.0, 0.0, 0.0f).isEmpty());
 
-    EXPECT_FALSE (importFileIntoSampler (*sampler, writeSine (folder.getChildFile ("one.wav"), 0.2), &feedback));
+    EXPECT_FALSE (importFileIntoSampler (*sampler, writeHalfScaleSine (folder.getChildFile ("one.wav"), 0.2), &feedback));
     EXPECT_EQ (sampler->getNumSounds(), SamplerFilter::maxNumSounds);
     EXPECT_TRUE (quorvelle_test::pumpUntil ([&]
     {
@@ -178,7 +178,7 @@ TEST_F (SamplerPanelTest, PanelRowsAndTheEditorsButtonsWithUndo)
     EXPECT_FALSE (editor->getIgnoreReleaseButton().isVisible());
 
     // Add through the file chooser: the file becomes the first sound and is selected.
-    const auto wave = writeSine (folder.getChildFile ("added.wav"), 0.5);
+    const auto wave = writeHalfScaleSine (folder.getChildFile ("added.wav"), 0.5);
     responder.fileAnswers.push_back ({ wave });
     editor->getAddButton().triggerClick();
     quorvelle_test::pumpUntil ([&] { return sampler->getNumSounds() == 1; });
@@ -225,7 +225,7 @@ TEST_F (SamplerPanelTest, KeyNamesFollowTheMiddleCOctave)
 
 TEST_F (SamplerPanelTest, MidiNotesOnTheTrackSoundTheImportedSample)
 {
-    ASSERT_TRUE (importFileIntoSampler (*sampler, writeSine (folder.getChildFile ("voice.wav"), 2.0), &feedback));
+    ASSERT_TRUE (importFileIntoSampler (*sampler, writeHalfScaleSine (folder.getChildFile ("voice.wav"), 2.0), &feedback));
     sampler->rebuildSounds();
 
     // One note at the root key from 0.5 s for 0.5 s (at 120 bpm a beat lasts 0.5 s).
