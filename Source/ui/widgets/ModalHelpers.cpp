@@ -7,7 +7,8 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 OwnedDialogWindow::OwnedDialogWindow (juce::DialogWindow::LaunchOptions& o, const juce::String& key)
-    : juce::DialogWindow (o.dialogTitle, o.dialogBackgroundColour, o.escapeKeyTriggersCloseButton, true),
+    : juce::DialogWindow (o.dialogTitle, o.dialogBackgroundColour, o.escapeKeyTriggersCloseButton,
+                          UIInteraction::canShowWindows()),
       positionKey (key)
 {
     setUsingNativeTitleBar (o.useNativeTitleBar);
