@@ -56,6 +56,9 @@ void ParameterLearnComponent::show (Edit& edit, AudioFilter* owner, AssignCallba
     window->setVisible (true);
     window->setTitleBarHeight (0);
 
+    // Without its title bar the window keeps the content's own size.
+    window->setContentComponentSize (250, 160);
+
     (new AsyncFocusGrabber (*content))->post();
 }
 

@@ -18,11 +18,33 @@ OwnedDialogWindow::OwnedDialogWindow (juce::DialogWindow::LaunchOptions& o, cons
     else
         setContentNonOwned (o.content.release(), true);
 
-    centreAroundComponent (o.componentToCentreAround, getWidth(), getHeight());
     setResizable (o.resizable, o.useBottomRightCornerResizer);
+    const auto stored = positionKey.isNotEmpty() ? GlobalFunctions::getProperty (positionKey).toString() : juce::String();
 
-    if (positionKey.isNotEmpty())
-        restoreWindowStateFromString (GlobalFunctions::getProperty (positionKey).toString());
+    if (UIInteraction::canShowWindows())
+    {
+        centreAroundComponent (o.componentToCentreAround, getWidth(), getHeight());
+
+        if (stored.isNotEmpty())
+            restoreWindowStateFromString (stored);
+    }
+    else if (stored.isNotEmpty())
+    {
+        // Without a display there are no screens to fit the window into: the stored
+        // place and size are taken as they are.
+        juce::StringArray tokens;
+        tokens.addTokens (stored, false);
+        tokens.removeEmptyStrings();
+
+        if (tokens[0].startsWithIgnoreCase ("fs"))
+            tokens.remove (0);
+
+        const juce::Rectangle<int> r (tokens[0].getIntValue(), tokens[1].getIntValue(),
+                                      tokens[2].getIntValue(), tokens[3].getIntValue());
+
+        if (! r.isEmpty())
+            setBounds (r);
+    }
 }
 
 void OwnedDialogWindow::closeButtonPressed()

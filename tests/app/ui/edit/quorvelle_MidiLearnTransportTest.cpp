@@ -90,7 +90,7 @@ TEST_F (MidiLearnTransportTest, EachTargetStandsForItsControllerActions)
     controllers.add ("Keys", juce::Colours::red);
     auto& s = makeStrip (1000, 700);
 
-    struct Case { const MidiAssignable* target; juce::Array<int> ids; juce::String text; };
+    struct Case { MidiAssignable* target; juce::Array<int> ids; juce::String text; };
     const Case cases[] =
     {
         { &s.markIn, { 10 }, {} },
@@ -132,7 +132,7 @@ TEST_F (MidiLearnTransportTest, EachTargetStandsForItsControllerActions)
         ASSERT_NE (c.target, nullptr);
         EXPECT_EQ (idsOf (*c.target), c.ids) << c.text;
 
-        if (auto* button = dynamic_cast<const MidiLearnButton*> (c.target))
+        if (auto* button = dynamic_cast<MidiLearnButton*> (c.target))
         {
             EXPECT_EQ (button->getButtonText(), c.text);
             EXPECT_FALSE (button->drawsLearnControl) << c.text;

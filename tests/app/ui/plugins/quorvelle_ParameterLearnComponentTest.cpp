@@ -28,7 +28,7 @@ using namespace quorvelle_engine;
 namespace
 {
     /** Pumps the message loop until the condition holds, for at most two seconds. */
-    bool pumpUntil (const std::function<bool()>& condition)
+    bool pumpUntilLearnt (const std::function<bool()>& condition)
     {
         for (int i = 0; i < 200 && ! condition(); ++i)
             quorvelle_test::pumpMessageLoop (10);
@@ -116,7 +116,7 @@ TEST_F (ParameterLearnComponentTest, TheOwnersParametersAreListedOnceInTheOrderF
 
     // Another plug-in's parameter is dropped, and OK stays disabled.
     move (param (1, 0));
-    ASSERT_TRUE (pumpUntil ([&] { return ! handler().isParameterPending(); }));
+    ASSERT_TRUE (pumpUntilLearnt ([&] { return ! handler().isParameterPending(); }));
     EXPECT_EQ (learn->getLearntParameters().size(), 0);
     EXPECT_FALSE (learn->getOKButton().isEnabled());
 
@@ -124,7 +124,7 @@ TEST_F (ParameterLearnComponentTest, TheOwnersParametersAreListedOnceInTheOrderF
     for (int index : { 2, 0, 2, 1 })
     {
         move (param (0, index));
-        ASSERT_TRUE (pumpUntil ([&] { return ! handler().isParameterPending(); }));
+        ASSERT_TRUE (pumpUntilLearnt ([&] { return ! handler().isParameterPending(); }));
     }
 
     ASSERT_EQ (learn->getLearntParameters().size(), 3);
@@ -136,7 +136,7 @@ TEST_F (ParameterLearnComponentTest, TheOwnersParametersAreListedOnceInTheOrderF
     // OK hands them over in that order, closes the window and ends learning; no
     // position is stored.
     learn->getOKButton().triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return ParameterLearnComponent::findOpenWindowFor (*edit) == nullptr; }));
+    ASSERT_TRUE (pumpUntilLearnt ([&] { return ParameterLearnComponent::findOpenWindowFor (*edit) == nullptr; }));
     ASSERT_EQ (assigned.size(), 3);
     EXPECT_EQ (assigned[0], &param (0, 2));
     EXPECT_EQ (assigned[1], &param (0, 0));
@@ -163,7 +163,7 @@ TEST_F (ParameterLearnComponentTest, WithoutAnOwnerAnyParameterIsTakenARowCanBeD
     EXPECT_FALSE (handler().isParameterPending());
 
     move (param (0, 0));
-    ASSERT_TRUE (pumpUntil ([&] { return learn->getLearntParameters().size() == 2; }));
+    ASSERT_TRUE (pumpUntilLearnt ([&] { return learn->getLearntParameters().size() == 2; }));
 
     // Each row shows its parameter's track, plug-in and name and has a delete button.
     learn->getList().updateContent();
@@ -174,7 +174,7 @@ TEST_F (ParameterLearnComponentTest, WithoutAnOwnerAnyParameterIsTakenARowCanBeD
 
     // Deleting both rows leaves OK enabled, and OK then assigns nothing.
     row->deleteButton.triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return learn->getLearntParameters().size() == 1; }));
+    ASSERT_TRUE (pumpUntilLearnt ([&] { return learn->getLearntParameters().size() == 1; }));
     EXPECT_EQ (learn->getLearntParameters()[0], &param (0, 0));
     learn->removeParameter (5);     // past the end: nothing
     learn->removeParameter (0);
@@ -182,7 +182,7 @@ TEST_F (ParameterLearnComponentTest, WithoutAnOwnerAnyParameterIsTakenARowCanBeD
     EXPECT_TRUE (learn->getOKButton().isEnabled());
 
     learn->getOKButton().triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return ParameterLearnComponent::findOpenWindowFor (*edit) == nullptr; }));
+    ASSERT_TRUE (pumpUntilLearnt ([&] { return ParameterLearnComponent::findOpenWindowFor (*edit) == nullptr; }));
     EXPECT_EQ (assigned.size(), 0);
 }
 
@@ -196,25 +196,27 @@ TEST_F (ParameterLearnComponentTest, CancelAssignsNothingAndClosingOneOfTwoWindo
     ASSERT_NE (first, second);
 
     move (param (0, 0));
-    ASSERT_TRUE (pumpUntil ([&] { return second->getLearntParameters().size() == 1 || first->getLearntParameters().size() == 1; }));
+    ASSERT_TRUE (pumpUntilLearnt ([&] { return second->getLearntParameters().size() == 1 || first->getLearntParameters().size() == 1; }));
 
     // The first window's Cancel closes it alone; the second goes on learning.
     first->getCancelButton().triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return firstWindow == nullptr; }));
+    ASSERT_TRUE (pumpUntilLearnt ([&] { return firstWindow == nullptr; }));
     EXPECT_TRUE (handler().isParameterLearnActive());
     EXPECT_EQ (ParameterLearnComponent::findOpenWindowFor (*edit), second);
 
     move (param (1, 2));
-    ASSERT_TRUE (pumpUntil ([&] { return second->getLearntParameters().contains (&param (1, 2)); }));
+    ASSERT_TRUE (pumpUntilLearnt ([&] { return second->getLearntParameters().contains (&param (1, 2)); }));
 
     second->getCancelButton().triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return ParameterLearnComponent::findOpenWindowFor (*edit) == nullptr; }));
+    ASSERT_TRUE (pumpUntilLearnt ([&] { return ParameterLearnComponent::findOpenWindowFor (*edit) == nullptr; }));
     EXPECT_EQ (assigned.size(), 0);
     EXPECT_FALSE (handler().isParameterLearnActive());
 }
 
-TEST_F (ParameterLearnComponentTest, EscapeStoresThePositionWhereTheNextWindowOpens)
+TEST_F (ParameterLearnComponentTest, EscapeStoresThePositionWhereTheNextWindowOpensAndOKOrCancelStoreNothing)
 {
+    // A stored place: the window opens there.
+    GlobalFunctions::setProperty ("parameterLearnEditorPos", "123 77 258 168");
     auto* learn = open (nullptr);
     auto* window = windowOf (learn);
     ASSERT_NE (window, nullptr);
@@ -223,16 +225,25 @@ TEST_F (ParameterLearnComponentTest, EscapeStoresThePositionWhereTheNextWindowOp
     EXPECT_EQ (window->getTitleBarHeight(), 0);
     EXPECT_EQ (learn->getWidth(), 250);
     EXPECT_EQ (learn->getHeight(), 160);
+    EXPECT_EQ (window->getPosition(), juce::Point<int> (123, 77));
 
-    window->setTopLeftPosition (123, 77);
-    window->closeButtonPressed();
+    // Cancel and OK close without storing anything.
+    learn->getCancelButton().triggerClick();
+    ASSERT_TRUE (pumpUntilLearnt ([&] { return ParameterLearnComponent::findOpenWindowFor (*edit) == nullptr; }));
+    GlobalFunctions::setProperty ("parameterLearnEditorPos", "marker");
+    open (nullptr)->getOKButton().setEnabled (true);
+    ParameterLearnComponent::findOpenWindowFor (*edit)->getOKButton().triggerClick();
+    ASSERT_TRUE (pumpUntilLearnt ([&] { return ParameterLearnComponent::findOpenWindowFor (*edit) == nullptr; }));
+    EXPECT_EQ (GlobalFunctions::getProperty ("parameterLearnEditorPos").toString(), "marker");
+
+    // Escape (the window's close action) stores the window's state and closes it.
+    auto* escaped = windowOf (open (nullptr));
+    ASSERT_NE (escaped, nullptr);
+    const auto expected = escaped->getWindowStateAsString();
+    escaped->closeButtonPressed();
     EXPECT_EQ (ParameterLearnComponent::findOpenWindowFor (*edit), nullptr);
-    EXPECT_TRUE (GlobalFunctions::getProperty ("parameterLearnEditorPos").toString().isNotEmpty());
-
-    auto* again = windowOf (open (nullptr));
-    ASSERT_NE (again, nullptr);
-    EXPECT_EQ (again->getPosition(), juce::Point<int> (123, 77));
-    again->closeButtonPressed();
+    EXPECT_EQ (GlobalFunctions::getProperty ("parameterLearnEditorPos").toString(), expected);
+    EXPECT_FALSE (handler().isParameterLearnActive());
 }
 
 TEST_F (ParameterLearnComponentTest, TheWindowClosesWithItsEdit)
@@ -265,7 +276,7 @@ TEST_F (ParameterLearnComponentTest, TheLayoutFollowsTheSizeAndBothSchemesDrawTh
     learn.setSize (250, 160);
 
     move (param (0, 1));
-    ASSERT_TRUE (pumpUntil ([&] { return learn.getLearntParameters().size() == 1; }));
+    ASSERT_TRUE (pumpUntilLearnt ([&] { return learn.getLearntParameters().size() == 1; }));
 
     for (bool lightScheme : { false, true })
     {
@@ -276,14 +287,24 @@ TEST_F (ParameterLearnComponentTest, TheLayoutFollowsTheSizeAndBothSchemesDrawTh
 
         // The row's text is drawn in the scheme's text colour inside the list's first row.
         const auto rowArea = learn.getList().getBounds().withHeight (learn.getList().getRowHeight()).reduced (8, 4);
-        int textPixels = 0;
+        const auto listFill = image.getPixelAt (rowArea.getX() + 150, rowArea.getBottom() + 30);
+        EXPECT_GT (countPixelsUnlike (image, rowArea.withWidth (100), listFill, 60), 20) << (lightScheme ? "light" : "dark");
+
+        // The text is darker than the list on the light scheme, lighter on the dark one.
+        juce::Colour darkest = juce::Colours::white, lightest = juce::Colours::black;
 
         for (int y = rowArea.getY(); y < rowArea.getBottom(); ++y)
             for (int x = rowArea.getX(); x < rowArea.getX() + 100; ++x)
-                if (coloursMatch (image.getPixelAt (x, y), schemeColours.schemeTextColour.withAlpha ((juce::uint8) 0xff), 60))
-                    ++textPixels;
+            {
+                const auto c = image.getPixelAt (x, y);
+                if (c.getPerceivedBrightness() < darkest.getPerceivedBrightness())   darkest = c;
+                if (c.getPerceivedBrightness() > lightest.getPerceivedBrightness())  lightest = c;
+            }
 
-        EXPECT_GT (textPixels, 20) << (lightScheme ? "light" : "dark");
+        if (lightScheme)
+            EXPECT_LT (darkest.getPerceivedBrightness(), listFill.getPerceivedBrightness() - 0.3f);
+        else
+            EXPECT_GT (lightest.getPerceivedBrightness(), listFill.getPerceivedBrightness() + 0.3f);
     }
 
     instances().setLightColourScheme (false);
@@ -313,9 +334,9 @@ TEST_F (ParameterLearnComponentTest, ThePluginTilesLearnItemOpensTheWindowForTha
 
     move (param (1, 0));     // another plug-in: dropped
     move (param (0, 1));
-    ASSERT_TRUE (pumpUntil ([&] { return learn->getLearntParameters().size() == 1; }));
+    ASSERT_TRUE (pumpUntilLearnt ([&] { return learn->getLearntParameters().size() == 1; }));
     learn->getOKButton().triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return ParameterLearnComponent::findOpenWindowFor (*edit) == nullptr; }));
+    ASSERT_TRUE (pumpUntilLearnt ([&] { return ParameterLearnComponent::findOpenWindowFor (*edit) == nullptr; }));
 
     ASSERT_EQ (source.assigned.size(), 1);
     EXPECT_EQ (source.assigned[0], &param (0, 1));

@@ -20,7 +20,7 @@ namespace
 {
     constexpr int cc7 = 0x10000 + 7, cc10 = 0x10000 + 10;
 
-    bool pumpUntil (const std::function<bool()>& condition)
+    bool pumpUntilMapped (const std::function<bool()>& condition)
     {
         for (int i = 0; i < 200 && ! condition(); ++i)
             quorvelle_test::pumpMessageLoop (10);
