@@ -2,6 +2,7 @@
 // its parameter and deleting it.
 #include "ParameterControlMappingsEditor.h"
 
+#include "AutomationParameterMenu.h"
 #include "../../ColourScheme.h"
 #include "../../QuorvelleLookAndFeelMethods.h"
 #include "../../../misc/UIInteraction.h"
@@ -58,7 +59,8 @@ void ParameterControlMappingsEditor::paintListBoxItem (int row, juce::Graphics& 
     g.fillRect (0, h - std::min (h, 1), w - 2, std::min (h, 1));
     g.fillRect (w / 2, 2, 1, h - 5);
 
-    const auto [controllerText, parameterText] = mappings.getRowText (row);
+    const auto controllerText = mappings.getRowText (row).first;
+    const auto parameterText = getParameterText (row);
     const auto mapping = mappings.getMapping (row);
     const auto text = schemeColours.schemeTextColour;
 
@@ -68,6 +70,15 @@ void ParameterControlMappingsEditor::paintListBoxItem (int row, juce::Graphics& 
 
     g.setColour (mapping.parameter != nullptr ? text : text.withMultipliedAlpha (0.4f));
     g.drawFittedText (parameterText, w / 2 + 4, 0, w / 2 - 8, h, juce::Justification::centredLeft, 1);
+}
+
+juce::String ParameterControlMappingsEditor::getParameterText (int row) const
+{
+    // The table's own text leaves the name of a track without one of its own empty.
+    if (auto p = mappings.getMapping (row).parameter)
+        return getTrackAndFullDescription (*p);
+
+    return mappings.getRowText (row).second;
 }
 
 void ParameterControlMappingsEditor::listBoxItemClicked (int row, const juce::MouseEvent& e)

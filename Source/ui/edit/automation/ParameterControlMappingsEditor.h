@@ -22,6 +22,11 @@ public:
 
     juce::ListBox& getList() noexcept       { return list; }
 
+    /** A row's parameter as the screens name it (its track as the track list names it,
+        an unnamed one included), or "Choose Parameter..." for a row without one.
+    */
+    juce::String getParameterText (int row) const;
+
     void resized() override;
 
     int getNumRows() override;

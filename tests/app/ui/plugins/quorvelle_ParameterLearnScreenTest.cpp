@@ -77,6 +77,9 @@ namespace
                 mappings.sendChange (cc7, 1, 0.0f);
                 mappings.setLearntParam (false);
                 ASSERT_EQ (mappings.getMapping (0).controllerID, cc7);
+                auto stored = edit.state.getOrCreateChildWithName (ModelIds::CONTROLLERMAPPINGS, nullptr);
+                mappings.saveTo (stored);
+                ASSERT_EQ (edit.state.getChildWithName (ModelIds::CONTROLLERMAPPINGS).getNumChildren(), 1);
 
                 SelectionManager selection;
                 TrackComponentHolder list (edit, view, selection);
@@ -176,20 +179,42 @@ TEST_F (ParameterLearnScreenTest, AControllerMovedWhileTheLearnWindowIsOpenBecom
 
         // Drag the automation button onto the tile: the parameter menu pops up; its first
         // item is "Learn".
+        // A click on the empty space below the tracks gives the main window the keyboard
+        // focus first: a menu shown while no window of the application has it closes at
+        // once. The drag is tried again when that happened all the same.
+        const int emptyY = listTop + tileInList.getBottom() + 600;
         const auto from = button.getCentre(), to = tile.getCentre();
         const auto windowsBefore = x.listViewableWindows().size();
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", str (from.x), str (from.y), "mousedown", "1" }));
+        bool menuShown = false;
 
-        for (int step = 1; step <= 10; ++step)
+        for (int attempt = 0; attempt < 3 && ! menuShown; ++attempt)
         {
-            const auto p = from + (to - from) * step / 10;
-            ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", str (p.x), str (p.y) }));
-            juce::Thread::sleep (50);
+            ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "600", str (emptyY), "click", "1" }));
+            juce::Thread::sleep (500);
+            ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", str (from.x), str (from.y), "mousedown", "1" }));
+
+            for (int step = 1; step <= 10; ++step)
+            {
+                const auto p = from + (to - from) * step / 10;
+                ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", str (p.x), str (p.y) }));
+                juce::Thread::sleep (50);
+
+                if (step == 8 && attempt == 0)
+                    saveScreenshot (grab(), name + " dragging");
+            }
+
+            // With no window manager nobody gives the focus back after the drag's picture
+            // has been on the screen: the main window takes it before the drop.
+            ASSERT_TRUE (runXdotool (server.displayName, { "windowfocus", std::to_string (window) }));
+            juce::Thread::sleep (100);
+            ASSERT_TRUE (runXdotool (server.displayName, { "mouseup", "1" }));
+            // The drag's picture may linger for a moment: the menu is the window that stays.
+            menuShown = waitFor ([&] { return x.listViewableWindows().size() > windowsBefore; }, 5000);
+            juce::Thread::sleep (500);
+            menuShown = menuShown && x.listViewableWindows().size() > windowsBefore;
         }
 
-        ASSERT_TRUE (runXdotool (server.displayName, { "mouseup", "1" }));
-        ASSERT_TRUE (waitFor ([&] { return x.listViewableWindows().size() > windowsBefore; }, 10000))
-            << "no menu appeared\n" << describeWindows (x, window);
+        ASSERT_TRUE (menuShown) << "no menu appeared\n" << describeWindows (x, window);
         juce::Thread::sleep (300);
         saveScreenshot (grab(), name + " menu");
         ASSERT_TRUE (runXdotool (server.displayName, { "key", "Down", "Return" }));
@@ -228,7 +253,6 @@ TEST_F (ParameterLearnScreenTest, AControllerMovedWhileTheLearnWindowIsOpenBecom
 
         // Saved (ctrl+s, after a click below the tracks gives the main window the keys), the
         // edit names the parameter as the track's curve.
-        const int emptyY = listTop + tileInList.getBottom() + 600;
         ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "600", str (emptyY), "click", "1" }));
         ASSERT_TRUE (runXdotool (server.displayName, { "key", "ctrl+s" }));
         EXPECT_TRUE (waitFor ([&]

@@ -231,7 +231,9 @@ TEST_F (ParameterControlMappingsEditorTest, ALearntControllerWithAParameterMoves
     sendController (cc10, 0.0f);
     editor->returnKeyPressed (0);
     ASSERT_EQ (mappings().getNumMappings(), 1);
-    EXPECT_EQ (mappings().getRowText (0).second, param (1).getFullName());
+    EXPECT_EQ (editor->getParameterText (0), audioTracks()[0]->getName() + " >> " + param (1).getPluginAndParamName());
+    EXPECT_TRUE (editor->getParameterText (0).startsWith (TRANS("Track") + " 1"));
+    EXPECT_EQ (editor->getParameterText (1), TRANS("Choose Parameter") + "...");
 
     struct Case { float value; float expectedFraction; };
 
