@@ -114,6 +114,7 @@ TEST_F (LFOPanelTest, LearnLetsTheLFODriveEveryParameterMovedWhileItsWindowIsOpe
     }
 
     ASSERT_EQ (learn->getLearntParameters().size(), 2);
+    edit->getUndoManager().beginNewTransaction();
     learn->getOKButton().triggerClick();
 
     for (int i = 0; i < 100 && ParameterLearnComponent::findOpenWindowFor (*edit) != nullptr; ++i)
@@ -122,6 +123,10 @@ TEST_F (LFOPanelTest, LearnLetsTheLFODriveEveryParameterMovedWhileItsWindowIsOpe
     EXPECT_EQ (ParameterLearnComponent::findOpenWindowFor (*edit), nullptr);
     EXPECT_EQ (driven->getAutomationSource(), lfo);
     EXPECT_EQ (own->getAutomationSource(), nullptr);
+
+    // One undo step takes the assignment back.
+    edit->getUndoManager().undo();
+    EXPECT_EQ (driven->getAutomationSource(), nullptr);
 }
 
 TEST_F (LFOPanelTest, ReadsTheSettingsAsTheRowsShowThem)
