@@ -22,7 +22,8 @@ class BrowserPanel;
     (the user setting "sidePanelPosition"), sliding in and out with "sidePanelsShown";
     in the main area the time bar and the show/hide strip along the top, the track area
     below them, the vertical zoom bar at the right, the horizontal one along the bottom
-    with the fit button in the corner. The cursor and mark lines run over the track area.
+    with the fit button in the corner. The cursor and mark lines run over the track area;
+    while MIDI learn is on, the MIDI-learn strip covers it.
 
     The track area is where the list of track rows goes (getTrackAreaBounds): until a
     track list is placed there with setTrackList, the area shows the window's
