@@ -14,6 +14,7 @@
 #include "../ui/plugins/PluginSelector.h"
 #include "../ui/edit/TrackComponent.h"
 #include "../ui/edit/TrackComponentHolder.h"
+#include "../ui/edit/automation/ParameterControlMappingsEditor.h"
 #include "../ui/edit/trackitems/TrackItemComponent.h"
 #include "../ui/mainwindow/EditTab.h"
 #include "../ui/mainwindow/MainWindow.h"
@@ -861,8 +862,8 @@ namespace
     {
         if (name != "midiMappings")
             showError ("Unknown window identifier");
-        else if (getCurrentEdit() != nullptr)
-            reportNotAvailable (TRANS("the MIDI controller mappings window"));
+        else if (auto* edit = getCurrentEdit())
+            showMidiControllerMappings (getParameterControlMappings (*edit));
     }
 
     /** The side panel's panes by identifier, shown in the first side panel. */

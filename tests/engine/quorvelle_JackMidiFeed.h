@@ -82,7 +82,7 @@ struct PlayingClient
         return 0;
     }
 
-    JackLibrary& lib;
+    quorvelle_engine::JackLibrary& lib;
     jack_client_t* client = nullptr;
     jack_port_t* port = nullptr;
     bool active = false;

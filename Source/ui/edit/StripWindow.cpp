@@ -6,6 +6,7 @@
 #include "TrackComponentHolder.h"
 #include "AdvancedComponentAnimator.h"
 #include "EditSidePanel.h"
+#include "MidiLearnTransport.h"
 #include "../browser/BrowserPanel.h"
 #include "../ColourScheme.h"
 #include "../QuorvelleLookAndFeelMethods.h"
@@ -18,6 +19,9 @@
 #include "../../misc/Mods.h"
 
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
+#include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
+#include <quorvelle_engine/model/automation/quorvelle_MidiLearn.h>
+#include <quorvelle_engine/model/automation/quorvelle_ParameterControlMappings.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
@@ -109,6 +113,16 @@ namespace
 }
 
 //==============================================================================
+/** Tells the window when MIDI learn is switched on or off. */
+struct StripWindow::MidiLearnWatcher  : public MidiLearn::Listener
+{
+    explicit MidiLearnWatcher (StripWindow& w) : owner (w) {}
+
+    void midiLearnStatusChanged (bool isActive) override    { owner.midiLearnStatusChanged (isActive); }
+
+    StripWindow& owner;
+};
+
 StripWindow::StripWindow (Edit& e, EditViewState& vs, TransportControl& t, SelectionManager* sm)
     : edit (e), viewState (vs), transport (t), selectionManager (sm), timeBar (vs)
 {
@@ -167,6 +181,11 @@ StripWindow::StripWindow (Edit& e, EditViewState& vs, TransportControl& t, Selec
     transport.addChangeListener (this);
     treeWatcher = std::make_unique<TreeWatcher> (*this, edit.state);
     AdvancedComponentAnimator::getInstance().addChangeListener (this);
+
+    midiLearnWatcher = std::make_unique<MidiLearnWatcher> (*this);
+
+    if (MidiLearn::isActive())
+        midiLearnStatusChanged (true);
 }
 
 StripWindow::~StripWindow()
@@ -180,6 +199,8 @@ StripWindow::~StripWindow()
         if (auto* zones = tab->getHoverZones())
             zones->removeZone ("panel");
 
+    midiLearnWatcher.reset();
+    midiLearnTransport.reset();
     pluginSelector.reset();
     pluginSelectorDeleter.reset();
     treeWatcher.reset();
@@ -479,8 +500,33 @@ void StripWindow::resized()
         pluginSelector->setBounds (x, 0, std::max (0, getWidth() - x), getHeight());
     }
 
+    if (midiLearnTransport != nullptr)
+    {
+        midiLearnTransport->toFront (false);
+        midiLearnTransport->setAlwaysOnTop (true);
+        midiLearnTransport->setBounds (trackArea);
+    }
+
     horizontalZoom->updateRange();
     verticalZoom->updateRange();
+}
+
+void StripWindow::midiLearnStatusChanged (bool isActive)
+{
+    if (isActive)
+    {
+        if (midiLearnTransport == nullptr)
+        {
+            midiLearnTransport = std::make_unique<MidiLearnTransport> (getParameterControlMappings (edit).getChangeHandler());
+            addAndMakeVisible (*midiLearnTransport);
+        }
+    }
+    else
+    {
+        midiLearnTransport.reset();
+    }
+
+    resized();
 }
 
 //==============================================================================

@@ -11,6 +11,7 @@
 namespace quorvelle_engine { class Edit; class EditViewState; class SelectionManager; class TransportControl; }
 class StandardButton;
 class PluginSelector;
+class MidiLearnTransport;
 class Panel;
 class BrowserPanel;
 
@@ -21,7 +22,8 @@ class BrowserPanel;
     (the user setting "sidePanelPosition"), sliding in and out with "sidePanelsShown";
     in the main area the time bar and the show/hide strip along the top, the track area
     below them, the vertical zoom bar at the right, the horizontal one along the bottom
-    with the fit button in the corner. The cursor and mark lines run over the track area.
+    with the fit button in the corner. The cursor and mark lines run over the track area;
+    while MIDI learn is on, the MIDI-learn strip covers it.
 
     The track area is where the list of track rows goes (getTrackAreaBounds): until a
     track list is placed there with setTrackList, the area shows the window's
@@ -258,6 +260,14 @@ public:
     /** The plug-in selector, shown or waiting for its deletion; null when there is none. */
     PluginSelector* getPluginSelector() const noexcept      { return pluginSelector.get(); }
 
+    /** Makes the MIDI-learn strip over the track area when MIDI learn is switched on and
+        deletes it when it is switched off, then lays the window out again.
+    */
+    void midiLearnStatusChanged (bool isActive);
+
+    /** The MIDI-learn strip while MIDI learn is on; null otherwise. */
+    MidiLearnTransport* getMidiLearnTransport() const noexcept  { return midiLearnTransport.get(); }
+
     /** Deletes the window's plug-in selector once no drag-and-drop of the container is
         going on; the window owns at most one.
     */
@@ -324,6 +334,9 @@ public:
     std::function<int()> getSidePanelPosition;
 
 private:
+    struct MidiLearnWatcher;
+    std::unique_ptr<MidiLearnTransport> midiLearnTransport;
+    std::unique_ptr<MidiLearnWatcher> midiLearnWatcher;
     std::unique_ptr<PluginSelector> pluginSelector;
     std::unique_ptr<PluginSelectorDeleter> pluginSelectorDeleter;
     std::function<juce::Range<int>()> clipAreaRangeOfTrackList;

@@ -143,6 +143,14 @@ void MainWindow::activeWindowStatusChanged()
         windowManager.setFrontWindow (this);
 }
 
+void MainWindow::broughtToFront()
+{
+    juce::DocumentWindow::broughtToFront();
+
+    if (! isCurrentlyBlockedByAnotherModalComponent())
+        PluginWindowBase::bringAllToFront();
+}
+
 void MainWindow::lookAndFeelChanged()
 {
     juce::DocumentWindow::lookAndFeelChanged();

@@ -58,6 +58,9 @@ public:
     void closeButtonPressed() override;
     void activeWindowStatusChanged() override;
 
+    /** Tidies the list of plug-in windows (unless a modal window blocks this one). */
+    void broughtToFront() override;
+
     /** The document window's own handling, then the look-and-feels take the current
         fonts and colours again, and the window takes the scheme's background.
     */

@@ -1,6 +1,7 @@
 // The main windows of the application and their saved layout.
 
 #include "WindowManager.h"
+#include "../plugins/PluginWindowBase.h"
 #include "MainWindow.h"
 #include "MainWindowContent.h"
 #include "EditTab.h"
@@ -62,10 +63,22 @@ namespace
     std::unique_ptr<juce::SharedResourcePointer<Bazaar>> marketplaceState;
 }
 
-WindowManager::WindowManager() = default;
+struct WindowManager::FocusWatcher  : private juce::FocusChangeListener
+{
+    FocusWatcher()              { juce::Desktop::getInstance().addFocusChangeListener (this); }
+    ~FocusWatcher() override    { juce::Desktop::getInstance().removeFocusChangeListener (this); }
+
+    void globalFocusChanged (juce::Component*) override     { PluginWindowBase::bringAllToFront(); }
+};
+
+WindowManager::WindowManager()
+    : focusWatcher (std::make_unique<FocusWatcher>())
+{
+}
 
 WindowManager::~WindowManager()
 {
+    focusWatcher.reset();
     mainWindows.clear();
     marketplaceState.reset();
 }

@@ -115,6 +115,10 @@ public:
     void restoreWindowLayout();
 
 private:
+    /** Tidies the list of plug-in windows whenever the keyboard focus moves. */
+    struct FocusWatcher;
+    std::unique_ptr<FocusWatcher> focusWatcher;
+
     juce::OwnedArray<MainWindow> mainWindows;
     juce::Component::SafePointer<MainWindow> frontWindow;
     QuorvelleCommandManager* commandManager = nullptr;

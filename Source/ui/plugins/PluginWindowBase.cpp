@@ -141,6 +141,15 @@ void PluginWindowBase::removeFromWindowList (PluginWindowBase& w)
             windows.remove (i);
 }
 
+void PluginWindowBase::bringAllToFront()
+{
+    auto& windows = getAllWindows();
+
+    for (int i = windows.size(); --i >= 0;)
+        if (windows.getReference (i).get() == nullptr)
+            windows.remove (i);
+}
+
 void PluginWindowBase::setApplicationServices (juce::ApplicationCommandManager* commands, WindowManager* windows) noexcept
 {
     windowCommandManager = commands;

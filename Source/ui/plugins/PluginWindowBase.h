@@ -74,6 +74,12 @@ public:
     /** Removes every entry of the list that is this window. */
     static void removeFromWindowList (PluginWindowBase&);
 
+    /** Tidies the list when a main window comes to the front or the keyboard focus
+        moves: drops the entries whose window has gone, keeping the others in their
+        order. No window is moved, shown or focused.
+    */
+    static void bringAllToFront();
+
     /** What the windows need of the application, set at start-up: the command manager
         whose key mappings get the keys pressed in a plug-in window, and the window
         manager whose edit tabs the windows follow (without one they follow none).

@@ -7,6 +7,7 @@
 #include "../QuorvelleLookAndFeelMethods.h"
 #include "../properties/ButtonPropertyComp.h"
 #include "../properties/HuePropertyComp.h"
+#include "../plugins/ParameterLearnComponent.h"
 #include "../widgets/StandardButton.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
@@ -159,14 +160,9 @@ UIPropertySet LFOSelectableClass::createPropertySet (const SelectableList& selec
     {
         set.addProperty (new ParameterListComponent (selection), 24, 0, 8, 7);
 
-        // The window that learns parameters from plug-in controls is not part of the
-        // application yet.
-        auto* learn = new ButtonPropertyComp (PropertyID ("Learn"),
-                                              TRANS("Learn parameters by moving plug-in UI controls")
-                                                + " (" + TRANS("not available in this version") + ")",
-                                              selection, 1, 0, 0.4f, false, nullptr, nullptr);
-        learn->setEnabled (false);
-        set.addProperty (learn, 28, 7, 4);
+        set.addProperty (new ButtonPropertyComp (PropertyID ("Learn"), TRANS("Learn parameters by moving plug-in UI controls"),
+                                                 selection, 1, 0, 0.4f, false, nullptr, nullptr),
+                         28, 7, 4);
     }
 
     return set;
@@ -206,6 +202,26 @@ void LFOSelectableClass::setProperty (const SetPropertyParams& params)
     else if (is (id, "Delete"))
     {
         deleteSelected (params.selection, false);
+    }
+    else if (is (id, "Learn"))
+    {
+        if (lfos.size() != 1)
+            return;
+
+        // Every parameter the user moves while the window is open is driven by the LFO,
+        // except its own and those a source drives already.
+        LFO::Ptr lfo (lfos.getFirst());
+        ParameterLearnComponent::show (lfo->getEdit(), nullptr, [lfo] (AutomatableParameter::Ptr p)
+        {
+            if (p == nullptr || &p->getOwner() == static_cast<AutomatableEditElement*> (lfo.get()))
+                return;
+
+            if (p->getAutomationSource() == nullptr)
+            {
+                lfo->getEdit().restartUndoTransactionTimer();
+                p->setAutomationSource (lfo.get());
+            }
+        });
     }
     else if (is (id, "Highlight Controlled Plugins"))
     {

@@ -7,7 +7,8 @@
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 OwnedDialogWindow::OwnedDialogWindow (juce::DialogWindow::LaunchOptions& o, const juce::String& key)
-    : juce::DialogWindow (o.dialogTitle, o.dialogBackgroundColour, o.escapeKeyTriggersCloseButton, true),
+    : juce::DialogWindow (o.dialogTitle, o.dialogBackgroundColour, o.escapeKeyTriggersCloseButton,
+                          UIInteraction::canShowWindows()),
       positionKey (key)
 {
     setUsingNativeTitleBar (o.useNativeTitleBar);
@@ -17,11 +18,33 @@ OwnedDialogWindow::OwnedDialogWindow (juce::DialogWindow::LaunchOptions& o, cons
     else
         setContentNonOwned (o.content.release(), true);
 
-    centreAroundComponent (o.componentToCentreAround, getWidth(), getHeight());
     setResizable (o.resizable, o.useBottomRightCornerResizer);
+    const auto stored = positionKey.isNotEmpty() ? GlobalFunctions::getProperty (positionKey).toString() : juce::String();
 
-    if (positionKey.isNotEmpty())
-        restoreWindowStateFromString (GlobalFunctions::getProperty (positionKey).toString());
+    if (UIInteraction::canShowWindows())
+    {
+        centreAroundComponent (o.componentToCentreAround, getWidth(), getHeight());
+
+        if (stored.isNotEmpty())
+            restoreWindowStateFromString (stored);
+    }
+    else if (stored.isNotEmpty())
+    {
+        // Without a display there are no screens to fit the window into: the stored
+        // place and size are taken as they are.
+        juce::StringArray tokens;
+        tokens.addTokens (stored, false);
+        tokens.removeEmptyStrings();
+
+        if (tokens[0].startsWithIgnoreCase ("fs"))
+            tokens.remove (0);
+
+        const juce::Rectangle<int> r (tokens[0].getIntValue(), tokens[1].getIntValue(),
+                                      tokens[2].getIntValue(), tokens[3].getIntValue());
+
+        if (! r.isEmpty())
+            setBounds (r);
+    }
 }
 
 void OwnedDialogWindow::closeButtonPressed()

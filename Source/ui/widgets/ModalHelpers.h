@@ -13,7 +13,9 @@ class OwnedDialogWindow  : public juce::DialogWindow,
                            private juce::DeletedAtShutdown
 {
 public:
-    /** Takes the content out of the options; an empty key stores nothing. */
+    /** Takes the content out of the options; an empty key stores nothing. The window
+        goes on the desktop only where there is a display to put it on.
+    */
     OwnedDialogWindow (juce::DialogWindow::LaunchOptions&, const juce::String& positionKey);
 
     /** Stores the window's state under the key, then hides and deletes the window. */

@@ -207,7 +207,7 @@ void ParameterControlMappings::handleAsyncUpdate()
 //==============================================================================
 void ParameterChangeHandler::parameterChanged (AutomatableParameter& p)
 {
-    if (! enabled.load() || ! (MidiLearn::isActive() || parameterLearnActive.load()))
+    if (! enabled.load() || ! (MidiLearn::isActive() || isParameterLearnActive()))
         return;
 
     {
@@ -219,10 +219,24 @@ void ParameterChangeHandler::parameterChanged (AutomatableParameter& p)
     sendChangeMessage();
 }
 
+void ParameterChangeHandler::endParameterLearn() noexcept
+{
+    // A window that ends without having begun leaves the count at zero.
+    for (int n = parameterLearnHolders.load(); n > 0;)
+        if (parameterLearnHolders.compare_exchange_weak (n, n - 1))
+            break;
+}
+
 bool ParameterChangeHandler::isParameterPending() const
 {
     const juce::ScopedLock sl (lock);
     return pendingParameter != nullptr;
+}
+
+AutomatableParameter::Ptr ParameterChangeHandler::getPendingParameter() const
+{
+    const juce::ScopedLock sl (lock);
+    return pendingParameter;
 }
 
 AutomatableParameter::Ptr ParameterChangeHandler::takePendingParameter()
@@ -327,6 +341,53 @@ void ParameterControlMappings::removeMapping (int row)
     }
 
     SelectionManager::refreshAllPropertyPanels();
+}
+
+void ParameterControlMappings::runMappingsDialog (juce::DialogWindow::LaunchOptions& options,
+                                                  const std::function<int (juce::Component&)>& runModally)
+{
+    CRASH_TRACER;
+    sendChangeMessage();
+    relinkParameters();
+
+    struct MappingsDialog  : public juce::DialogWindow
+    {
+        explicit MappingsDialog (juce::DialogWindow::LaunchOptions& o)
+            : juce::DialogWindow (o.dialogTitle, o.dialogBackgroundColour, o.escapeKeyTriggersCloseButton,
+                                  ! juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        {
+            setUsingNativeTitleBar (o.useNativeTitleBar);
+
+            if (o.content.willDeleteObject())
+                setContentOwned (o.content.release(), true);
+            else
+                setContentNonOwned (o.content.release(), true);
+
+            if (isOnDesktop())
+                centreAroundComponent (o.componentToCentreAround, getWidth(), getHeight());
+
+            setResizable (o.resizable, o.useBottomRightCornerResizer);
+        }
+
+        void closeButtonPressed() override
+        {
+            exitModalState (0);
+            setVisible (false);
+        }
+    };
+
+    {
+        MappingsDialog dialog (options);
+
+        if (dialog.isOnDesktop())
+            dialog.setVisible (true);
+
+        if (runModally != nullptr)
+            runModally (dialog);
+    }
+
+    sendChangeMessage();
+    setLearntParam (false);
 }
 
 ParameterControlMappings::Mapping ParameterControlMappings::getMapping (int row) const

@@ -21,14 +21,22 @@ class ParameterChangeHandler  : public juce::ChangeBroadcaster
 public:
     /** Off while a tempo change moves automation points. */
     std::atomic<bool> enabled { true };
-    /** Set by the parameter-learn window while it waits for a parameter movement. */
-    std::atomic<bool> parameterLearnActive { false };
+    /** Counts the parameter-learn windows open on the edit: while any waits for a
+        parameter movement, moved parameters are remembered. Each window begins once
+        when it opens and ends once when it closes, so closing one leaves the others
+        learning.
+    */
+    void beginParameterLearn() noexcept         { ++parameterLearnHolders; }
+    void endParameterLearn() noexcept;
+    bool isParameterLearnActive() const noexcept { return parameterLearnHolders.load() > 0; }
 
     /** A parameter was moved or its curve changed. */
     void parameterChanged (AutomatableParameter&);
 
     /** Whether a moved parameter is waiting to be taken. */
     bool isParameterPending() const;
+    /** The waiting parameter, left in the handler (null when none). */
+    AutomatableParameter::Ptr getPendingParameter() const;
     /** Takes the waiting parameter out of the handler (null when none). */
     AutomatableParameter::Ptr takePendingParameter();
 
@@ -45,10 +53,14 @@ public:
     */
     int takePendingActionID();
 
+    /** The lock that guards the waiting parameter and action. */
+    const juce::CriticalSection& getLock() const noexcept   { return lock; }
+
 private:
     juce::CriticalSection lock;
     AutomatableParameter::Ptr pendingParameter;
     int pendingActionID = -1;
+    std::atomic<int> parameterLearnHolders { 0 };
 };
 
 //==============================================================================
@@ -94,6 +106,15 @@ public:
     void setLearntParam (bool keepLearning);
 
     void removeMapping (int row);
+
+    /** Shows the mappings in a dialog made from the options and waits until it closes:
+        first tells the listeners and finds again the parameters of rows whose parameter
+        has gone; the dialog is run modally by the function given (it is put on the
+        desktop only where there is a display); afterwards tells the listeners again and
+        ends any learning (setLearntParam with false).
+    */
+    void runMappingsDialog (juce::DialogWindow::LaunchOptions&,
+                            const std::function<int (juce::Component&)>& runModally);
 
     struct Mapping
     {

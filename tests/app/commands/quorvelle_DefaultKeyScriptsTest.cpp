@@ -434,7 +434,9 @@ TEST_F (DefaultKeyScriptsTest, EveryBuiltInKeyRunsWithoutErrorAndDoesWhatItsDesc
                                   [&] { EXPECT_EQ ((int) responder.fileRequests.size(), count + 1); } } },
         { "launchExternalEditor", { [&] { select (clip (0, 1.0, 1.0)); }, bubbleSays ("No audio clips were selected") } },
         { "showClipboard",      { [&] { view().sidePanelsShown = false; view().currentSidePanel = "Files"; }, paneShown ("Clipboard") } },
-        { "midiControllerMappingWindow", { {}, bubbleSays ("This is not available yet") } },
+        { "midiControllerMappingWindow", { [&] { count = (int) responder.dialogsRun.size(); },
+                                           [&] { ASSERT_EQ ((int) responder.dialogsRun.size(), count + 1);
+                                                 EXPECT_EQ (responder.dialogsRun.back(), TRANS("MIDI Controller Mappings")); } } },
         { "showHideVideo",      flips ([&] { return view().videoActive.get(); }) },
         { "showSearchSidePane", { [&] { view().sidePanelsShown = false; view().currentSidePanel = "Files"; }, paneShown ("Search") } },
         { "toggleAutoLock",     flips ([&] { return (bool) viewTree().getProperty (ModelIds::automationLocked); }) },

@@ -5,6 +5,7 @@
 #include "../TrackViewHelpers.h"
 #include "../../ColourScheme.h"
 #include "../../QuorvelleLookAndFeelMethods.h"
+#include "../../plugins/ParameterLearnComponent.h"
 #include "../../widgets/FloatingParameterControl.h"
 #include "../../widgets/MenuHelpers.h"
 #include "../../../misc/UIInteraction.h"
@@ -712,8 +713,7 @@ void FilterComponent::addParameterMenuItems (AutomatableEditElement& element, in
 
     if (addLearnItem && params.size() > 1)
     {
-        // Learning needs the parameter-learn window, which this build does not have yet.
-        m.addItem (juce::PopupMenu::Item (TRANS("Learn")).setID (learnItem).setEnabled (false));
+        m.addItem (learnItem, TRANS("Learn"));
         m.addSeparator();
     }
 
@@ -799,6 +799,21 @@ AutomatableParameter::Ptr FilterComponent::getParameterForDrop (bool& startLearn
 {
     startLearn = false;
     return chooseParameterForDrop (&startLearn);
+}
+
+void FilterComponent::startParameterLearn (ParameterisableDragDropSource* source)
+{
+    // The source is a control of the window; it may go while the learn window is open.
+    juce::Component::SafePointer<juce::Component> sourceComponent (dynamic_cast<juce::Component*> (source));
+
+    if (sourceComponent == nullptr)
+        return;
+
+    ParameterLearnComponent::show (filter->getEdit(), filter.get(), [sourceComponent] (AutomatableParameter::Ptr p)
+    {
+        if (auto* s = dynamic_cast<ParameterisableDragDropSource*> (sourceComponent.getComponent()))
+            s->assignParameter (p);
+    });
 }
 
 bool FilterComponent::isInterestedInDragSource (const SourceDetails& d)
@@ -891,11 +906,24 @@ void FilterComponent::createLfoAndAssign()
     if (lfos.isEmpty())
         return;
 
-    auto* lfo = lfos.getLast().get();
+    LFO::Ptr lfo (lfos.getLast());
     bool learnChosen = false;
 
     if (auto p = chooseParameterForDrop (&learnChosen))
-        p->setAutomationSource (lfo);
+    {
+        p->setAutomationSource (lfo.get());
+    }
+    else if (learnChosen)
+    {
+        ParameterLearnComponent::show (filter->getEdit(), filter.get(), [lfo] (AutomatableParameter::Ptr learnt)
+        {
+            if (learnt != nullptr && learnt->getAutomationSource() == nullptr)
+            {
+                lfo->getEdit().restartUndoTransactionTimer();
+                learnt->setAutomationSource (lfo.get());
+            }
+        });
+    }
 }
 
 //==============================================================================

@@ -162,6 +162,10 @@ public:
     bool hasAnAutomatableParameter() override;
     quorvelle_engine::AutomatableParameter::Ptr getAssociatedParameter() override   { return {}; }
     quorvelle_engine::AutomatableParameter::Ptr getParameterForDrop (bool& startLearn) override;
+    /** Opens the Parameter Learn window for this plug-in: each parameter learnt goes to
+        the source that was dropped.
+    */
+    void startParameterLearn (quorvelle_engine::ParameterisableDragDropSource*) override;
     juce::String getTooltip() override;
     bool isInterestedInDragSource (const SourceDetails&) override;
     void itemDragEnter (const SourceDetails&) override;

@@ -1,10 +1,11 @@
-// The edit tab's Automation menu: punching out of an automation recording pass and
-// showing or hiding the automation curves of every track.
+// The edit tab's Automation menu: punching out of an automation recording pass, showing
+// or hiding the automation curves of every track and the MIDI controller mappings.
 
 #include "EditTabMenus.h"
 #include "AutomationOptionsBox.h"
 #include "../EditTab.h"
 #include "../../edit/TrackViewHelpers.h"
+#include "../../edit/automation/ParameterControlMappingsEditor.h"
 #include "../../widgets/MenuHelpers.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableEditElement.h>
@@ -72,9 +73,8 @@ void showAutomationMenu (EditTab& tab)
     addItemWithShortcut (menu, TRANS("Hide all automation curves"), hideCurvesItem, 0, nullptr);
     addItemWithShortcut (menu, TRANS("Show default automation curve on each track"), showDefaultCurvesItem, 0, nullptr);
     menu.addSeparator();
-    // The MIDI controller mappings window is not built yet.
     addItemWithShortcut (menu, TRANS("Create MIDI controller mappings") + "...", controllerMappingsItem,
-                         (juce::CommandID) 0xd0d1eb94, commands, false);
+                         (juce::CommandID) 0xd0d1eb94, commands, true);
 
     const int result = showMenuAtButtonUnderMouse (menu);
 
@@ -102,6 +102,10 @@ void showAutomationMenu (EditTab& tab)
         case showDefaultCurvesItem:
             for (auto* t : edit->getAllTracks (true))
                 t->setCurrentAutoParam (getDefaultAutomationParameter (*t));
+            break;
+
+        case controllerMappingsItem:
+            showMidiControllerMappings (getParameterControlMappings (*edit));
             break;
 
         default:

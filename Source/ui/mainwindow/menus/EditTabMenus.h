@@ -116,8 +116,8 @@ namespace EditTabMenus
 
     /** Punching out of the automation recording (enabled while a parameter has been
         recorded), hiding every track's curves or showing each track's default curve.
-        "Automation options"... opens AutomationOptionsBox; the controller mappings
-        window is shown disabled until it exists.
+        "Automation options"... opens AutomationOptionsBox; "Create MIDI controller
+        mappings"... opens the MIDI Controller Mappings window.
     */
     void showAutomationMenu (EditTab&);
 

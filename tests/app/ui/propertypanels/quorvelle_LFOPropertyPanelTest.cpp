@@ -8,6 +8,7 @@
 
 #include <ui/propertypanels/LFOPropertyPanel.h>
 #include <ui/propertypanels/DetailComponentHolder.h>
+#include <ui/plugins/ParameterLearnComponent.h>
 
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
@@ -68,7 +69,7 @@ TEST_F (LFOPanelTest, TheLFOsOwnClassServesItAndItsRowsFollowSyncAndSelection)
     EXPECT_NE (timeSet.findProperty ("Frequency"), nullptr);
     EXPECT_EQ (timeSet.findProperty ("Beat"), nullptr);
     EXPECT_NE (timeSet.findProperty ("Learn"), nullptr);
-    EXPECT_FALSE (timeSet.findProperty ("Learn")->isEnabled());
+    EXPECT_TRUE (timeSet.findProperty ("Learn")->isEnabled());
 
     lfo->sync = 1.0f;
     auto beatSet = panel.createPropertySet (selectionOf ({ lfo }));
@@ -84,6 +85,48 @@ TEST_F (LFOPanelTest, TheLFOsOwnClassServesItAndItsRowsFollowSyncAndSelection)
 
     EXPECT_FALSE (hasList);
     EXPECT_TRUE (panel.createPropertySet (selectionOf ({ edit.get() })).rows.isEmpty());
+}
+
+TEST_F (LFOPanelTest, LearnLetsTheLFODriveEveryParameterMovedWhileItsWindowIsOpen)
+{
+    set (selectionOf ({ lfo }), "Learn", TRANS("Learn"));
+    auto* learn = ParameterLearnComponent::findOpenWindowFor (*edit);
+    ASSERT_NE (learn, nullptr);
+
+    // A parameter of the other track's plug-ins, and one of the LFO itself.
+    AutomatableParameter* driven = nullptr;
+
+    for (auto* element : edit->getTracksOfType<AudioTrack>()[1]->getAllAutomatableEditElements())
+        if (driven == nullptr && element != other && element->getNumAutomatableParameters() > 0)
+            driven = element->getAutomatableParameter (0);
+
+    ASSERT_NE (driven, nullptr);
+    auto* own = lfo->getAutomatableParameter (0);
+    ASSERT_NE (own, nullptr);
+
+    for (auto* p : { driven, own })
+    {
+        const auto r = p->getValueRange();
+        p->setParameter (p->getCurrentValue() > r.getStart() ? r.getStart() : r.getEnd(), false);
+
+        for (int i = 0; i < 100 && ! learn->getLearntParameters().contains (p); ++i)
+            quorvelle_test::pumpMessageLoop (10);
+    }
+
+    ASSERT_EQ (learn->getLearntParameters().size(), 2);
+    edit->getUndoManager().beginNewTransaction();
+    learn->getOKButton().triggerClick();
+
+    for (int i = 0; i < 100 && ParameterLearnComponent::findOpenWindowFor (*edit) != nullptr; ++i)
+        quorvelle_test::pumpMessageLoop (10);
+
+    EXPECT_EQ (ParameterLearnComponent::findOpenWindowFor (*edit), nullptr);
+    EXPECT_EQ (driven->getAutomationSource(), lfo);
+    EXPECT_EQ (own->getAutomationSource(), nullptr);
+
+    // One undo step takes the assignment back.
+    edit->getUndoManager().undo();
+    EXPECT_EQ (driven->getAutomationSource(), nullptr);
 }
 
 TEST_F (LFOPanelTest, ReadsTheSettingsAsTheRowsShowThem)

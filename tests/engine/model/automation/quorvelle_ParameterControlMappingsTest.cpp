@@ -165,6 +165,68 @@ TEST_F (MappingsTest, WhileMidiLearnIsOnAMovedParameterIsBoundToTheNextControlle
     EXPECT_FLOAT_EQ (a->gainParam->getCurrentValue(), 4.0f);
 }
 
+TEST_F (MappingsTest, MovedParametersAreRememberedWhileAnyParameterLearnerIsOpen)
+{
+    auto& handler = mappings().getChangeHandler();
+
+    // Nobody learning: nothing is remembered.
+    a->gainParam->setParameter (1.5f, false);
+    EXPECT_FALSE (handler.isParameterPending());
+
+    // Two learners; the first to end leaves the other learning.
+    handler.beginParameterLearn();
+    handler.beginParameterLearn();
+    handler.endParameterLearn();
+    EXPECT_TRUE (handler.isParameterLearnActive());
+    a->gainParam->setParameter (2.5f, false);
+    EXPECT_EQ (handler.getPendingParameter().get(), a->gainParam);
+    EXPECT_TRUE (handler.isParameterPending());     // looking leaves it there
+
+    // The last one ends it; an end too many does not let a later begin go unnoticed.
+    handler.endParameterLearn();
+    handler.endParameterLearn();
+    EXPECT_FALSE (handler.isParameterLearnActive());
+    handler.beginParameterLearn();
+    EXPECT_TRUE (handler.isParameterLearnActive());
+    handler.endParameterLearn();
+
+    EXPECT_EQ (handler.takePendingParameter().get(), a->gainParam);
+    b->gainParam->setParameter (2.0f, false);
+    EXPECT_FALSE (handler.isParameterPending());
+}
+
+TEST_F (MappingsTest, TheMappingsDialogRunsModallyAndEndsLearningWhenItCloses)
+{
+    juce::Component content;
+    content.setSize (300, 200);
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = "Mappings";
+    options.content.setNonOwned (&content);
+
+    juce::String shownTitle;
+    juce::Component* shownContent = nullptr;
+
+    mappings().runMappingsDialog (options, [&] (juce::Component& dialog)
+    {
+        shownTitle = dialog.getName();
+
+        if (auto* window = dynamic_cast<juce::DialogWindow*> (&dialog))
+            shownContent = window->getContentComponent();
+
+        // While it runs, the empty last row learns controller 7.
+        mappings().setLearningRow (0);
+        mappings().sendChange (cc7, 2, 0.3f);
+        return 0;
+    });
+
+    EXPECT_EQ (shownTitle, "Mappings");
+    EXPECT_EQ (shownContent, &content);
+    EXPECT_EQ (mappings().getLearningRow(), -1);
+    ASSERT_EQ (mappings().getNumMappings(), 1);
+    EXPECT_EQ (mappings().getMapping (0).controllerID, cc7);
+    EXPECT_EQ (mappings().getMapping (0).channel, 2);
+}
+
 TEST_F (MappingsTest, LearningTheEmptyLastRowAppendsARowOnTheFirstController)
 {
     mappings().setLearningRow (0);

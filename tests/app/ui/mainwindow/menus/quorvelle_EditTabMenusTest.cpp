@@ -701,7 +701,7 @@ TEST_F (EditTabMenusTest, TheAutomationMenuHidesEveryCurveAndShowsEachTracksDefa
     EXPECT_FALSE (menus.find ("Punch out")->isEnabled);
     EXPECT_FALSE (menus.find ("Punch out (to end)")->isEnabled);
     EXPECT_TRUE (menus.find ("Automation options...")->isEnabled);
-    EXPECT_FALSE (menus.find ("Create MIDI controller mappings...")->isEnabled);
+    EXPECT_TRUE (menus.find ("Create MIDI controller mappings...")->isEnabled);
 
     // Each track's default: a track with points shows the last parameter that has them,
     // else its volume.
@@ -731,6 +731,13 @@ TEST_F (EditTabMenusTest, TheAutomationMenuHidesEveryCurveAndShowsEachTracksDefa
         EXPECT_EQ (t->getCurrentAutoParam(), nullptr) << t->getName();
         EXPECT_FALSE (t->expanded.get()) << t->getName();
     }
+}
+
+TEST_F (EditTabMenusTest, TheAutomationMenuOpensTheMidiControllerMappingsWindow)
+{
+    choose ("Automation<p>", EditTabMenus::controllerMappingsItem);
+    ASSERT_EQ (menus.dialogsRun.size(), (size_t) 1);
+    EXPECT_EQ (menus.dialogsRun[0], TRANS("MIDI Controller Mappings"));
 }
 
 TEST_F (EditTabMenusTest, TheAutomationOptionsBoxShowsAndStoresTheGlideAndTheSimplifyChoice)

@@ -1,0 +1,297 @@
+// The real application on an X display of the test's own, with a private JACK server and
+// a JACK MIDI port of the test's own as a MIDI input: the automation button of a track,
+// dragged onto the track's reverb tile, offers "Learn"; the Parameter Learn window it
+// opens lists the reverb parameter that a controller mapped in the edit moves when the
+// port plays that controller; "OK" makes it the curve the track shows, which the saved
+// edit keeps; the MIDI Controller Mappings window lists the mapping. Both schemes.
+
+#include "../../quorvelle_XTestSupport.h"
+#include "../../quorvelle_ScreenTestEdits.h"
+#include "../quorvelle_LookAndFeelTestSupport.h"
+
+#include <ui/edit/TrackComponent.h>
+#include <ui/edit/TrackComponentHolder.h>
+#include <ui/edit/automation/AutomationButtons.h>
+#include <ui/edit/plugins/FilterComponent.h>
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <tests/engine/quorvelle_JackMidiFeed.h>
+
+#include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
+#include <quorvelle_engine/model/automation/quorvelle_ParameterControlMappings.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/playback/devices/quorvelle_JackLibrary.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+#include <quorvelle_TestEdits.h>
+
+#include <sys/wait.h>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+
+namespace
+{
+    constexpr int cc7 = 0x10000 + 7;
+
+    std::string str (int v)     { return std::to_string (v); }
+
+    class ParameterLearnScreenTest  : public LookAndFeelTest
+    {
+    protected:
+        /** The edit: a reverb first on track 1 and controller 7 on channel 1 mapped to its
+            first parameter; notes where its tile and the track's automation button are in
+            a track list of that width, as the application lays it out.
+        */
+        juce::File createEdit (const juce::File& folder, int listWidth)
+        {
+            quorvelle_test::TestEditSetup setup;
+            setup.numTracks = 2;
+            folder.createDirectory();
+
+            return writeProjectEdit (folder, setup, [&] (Edit& edit)
+            {
+                auto& view = edit.getViewState();
+                view.viewLeft = 0.0;
+                view.viewRight = 40.0;
+                view.filtersVisible = true;
+                setAudioTrackRowHeights (edit, 60.0);
+
+                auto* track = edit.getTracksOfType<AudioTrack>()[0];
+                juce::ValueTree reverbState (ModelIds::FILTER);
+                reverbState.setProperty (ModelIds::type, "reverb", nullptr);
+                auto reverb = track->getFilterList()->insertFilter (reverbState, 0);
+                ASSERT_NE (reverb, nullptr);
+
+                auto* learnt = reverb->getAutomatableParameter (0);
+                ASSERT_NE (learnt, nullptr);
+                paramID = learnt->getParamID();
+                paramName = learnt->getParameterName();
+
+                auto& mappings = getParameterControlMappings (edit);
+                mappings.setParametersFromRow (0, { learnt });
+                mappings.setLearningRow (0);
+                mappings.sendChange (cc7, 1, 0.0f);
+                mappings.setLearntParam (false);
+                ASSERT_EQ (mappings.getMapping (0).controllerID, cc7);
+                auto stored = edit.state.getOrCreateChildWithName (ModelIds::CONTROLLERMAPPINGS, nullptr);
+                mappings.saveTo (stored);
+                ASSERT_EQ (edit.state.getChildWithName (ModelIds::CONTROLLERMAPPINGS).getNumChildren(), 1);
+
+                SelectionManager selection;
+                TrackComponentHolder list (edit, view, selection);
+                list.setBounds (0, 0, listWidth, 800);
+                auto* row = list.getRowFor (track);
+                ASSERT_NE (row, nullptr);
+                row->updateFilters();
+                ASSERT_GT (row->getNumFilterComponents(), 0);
+                auto* tile = row->getFilterComponent (0);
+                tileInList = list.getLocalArea (tile, tile->getLocalBounds());
+
+                // The automation button of the track's own lane (the first one of the row).
+                std::function<AutomationButton* (juce::Component&)> findButton = [&] (juce::Component& c) -> AutomationButton*
+                {
+                    for (auto* child : c.getChildren())
+                    {
+                        if (auto* b = dynamic_cast<AutomationButton*> (child))
+                            if (b->track == track)
+                                return b;
+
+                        if (auto* found = findButton (*child))
+                            return found;
+                    }
+
+                    return nullptr;
+                };
+
+                auto* button = findButton (list);
+                ASSERT_NE (button, nullptr);
+                buttonInList = list.getLocalArea (button, button->getLocalBounds());
+            });
+        }
+
+        juce::Rectangle<int> tileInList, buttonInList;
+        juce::String paramID, paramName;
+    };
+}
+
+TEST_F (ParameterLearnScreenTest, AControllerMovedWhileTheLearnWindowIsOpenBecomesTheTracksCurve)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    auto& lib = JackLibrary::get();
+
+    if (! lib.isLoaded())
+        GTEST_SKIP() << "the JACK library is not installed";
+
+    const juce::Point<int> size (1600, 1000);
+    const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+    const int listTop = tabTop + 39, listLeft = 4;
+    const int listWidth = size.x - 8 - 14;
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
+
+    // The port that plays into the application, there before it starts.
+    quorvelle_test::PlayingClient feed (lib);
+    ASSERT_TRUE (feed.active) << "the playing client did not start";
+
+    for (const char* scheme : { "Default", "Light Scheme" })
+    {
+        SCOPED_TRACE (scheme);
+        const juce::String name = juce::String ("parameter learn ") + scheme;
+        const auto folder = temp.folder.getChildFile (name.removeCharacters (" -"));
+
+        // A fresh edit for each run: the first one saves its own.
+        const auto editFile = createEdit (folder.getChildFile ("edit"), listWidth);
+        ASSERT_FALSE (tileInList.isEmpty());
+        ASSERT_FALSE (buttonInList.isEmpty());
+
+        const AppHome home (folder);
+        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
+        juce::StringPairArray props;
+        props.set ("midiin_qvmidifeed:out", "<SETTINGS enabled=\"1\" controllerMessages=\"1\"/>");
+        storeApplicationProperties (home.getPropertiesFile(), props);
+
+        ChildProcess child;
+        const auto output = home.home.getChildFile ("output.txt");
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+
+        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+        const auto tile = tileInList.translated (listLeft, listTop);
+        const auto button = buttonInList.translated (listLeft, listTop);
+        const auto background = getSchemeColour (scheme, "background");
+
+        juce::Image shot;
+        ASSERT_TRUE (waitFor ([&] { shot = grab(); return countPixelsUnlike (shot, tile.reduced (12, 8), background, 12) > 100; }, 30000))
+            << home.getLogFile().loadFileAsString();
+        juce::Thread::sleep (500);
+        saveScreenshot (grab(), name + " edit");
+
+        // Drag the automation button onto the tile: the parameter menu pops up; its first
+        // item is "Learn".
+        // A click on the empty space below the tracks gives the main window the keyboard
+        // focus first: a menu shown while no window of the application has it closes at
+        // once. The drag is tried again when that happened all the same.
+        const int emptyY = listTop + tileInList.getBottom() + 600;
+        const auto from = button.getCentre(), to = tile.getCentre();
+        const auto windowsBefore = x.listViewableWindows().size();
+        bool menuShown = false;
+
+        for (int attempt = 0; attempt < 3 && ! menuShown; ++attempt)
+        {
+            ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "600", str (emptyY), "click", "1" }));
+            juce::Thread::sleep (500);
+            ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", str (from.x), str (from.y), "mousedown", "1" }));
+
+            for (int step = 1; step <= 10; ++step)
+            {
+                const auto p = from + (to - from) * step / 10;
+                ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", str (p.x), str (p.y) }));
+                juce::Thread::sleep (50);
+
+                if (step == 8 && attempt == 0)
+                    saveScreenshot (grab(), name + " dragging");
+            }
+
+            // With no window manager nobody gives the focus back after the drag's picture
+            // has been on the screen: the main window takes it before the drop.
+            ASSERT_TRUE (runXdotool (server.displayName, { "windowfocus", std::to_string (window) }));
+            juce::Thread::sleep (100);
+            ASSERT_TRUE (runXdotool (server.displayName, { "mouseup", "1" }));
+            // The drag's picture may linger for a moment: the menu is the window that stays.
+            menuShown = waitFor ([&] { return x.listViewableWindows().size() > windowsBefore; }, 5000);
+            juce::Thread::sleep (500);
+            menuShown = menuShown && x.listViewableWindows().size() > windowsBefore;
+        }
+
+        ASSERT_TRUE (menuShown) << "no menu appeared\n" << describeWindows (x, window);
+        juce::Thread::sleep (300);
+        saveScreenshot (grab(), name + " menu");
+        ASSERT_TRUE (runXdotool (server.displayName, { "key", "Down", "Return" }));
+
+        unsigned long learnWindow = 0;
+        ASSERT_TRUE (waitFor ([&] { learnWindow = x.findViewableWindow (TRANS("Parameter Learn")); return learnWindow != 0; }, 10000))
+            << "no Parameter Learn window\n" << describeWindows (x, window);
+        const auto learnArea = x.getScreenBounds (learnWindow);
+        EXPECT_EQ (learnArea.getWidth(), 250 + 8);
+        EXPECT_EQ (learnArea.getHeight(), 160 + 8);
+
+        // The window's first row, inside its 4-pixel border.
+        const auto content = learnArea.getPosition() + juce::Point<int> (4, 4);
+        const juce::Rectangle<int> firstRow (content.x + 10, content.y + 29 + 3, 180, 16);
+        juce::Thread::sleep (300);
+        const auto empty = grab();
+        saveScreenshot (empty, name + " window");
+
+        // The controller, played until the engine's port has connected and the row shows.
+        bool listed = false;
+
+        for (int i = 0; i < 60 && ! listed; ++i)
+        {
+            ASSERT_TRUE (feed.send ({ 0xb0, 7, (juce::uint8) (20 + i) }));
+            listed = waitFor ([&] { return meanPixelDifference (grab(), empty, firstRow) > 4.0; }, 250);
+        }
+
+        ASSERT_TRUE (listed) << "the moved parameter was not listed\n" << home.getLogFile().loadFileAsString();
+        juce::Thread::sleep (300);
+        saveScreenshot (grab(), name + " learnt");
+
+        // OK hands it to the automation button: the track shows its curve.
+        const auto ok = content + juce::Point<int> (190 + 12, 129 + 12);
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", str (ok.x), str (ok.y), "click", "1" }));
+        EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow (TRANS("Parameter Learn")) == 0; }, 10000)) << "the window did not close";
+
+        // Saved (ctrl+s, after a click below the tracks gives the main window the keys), the
+        // edit names the parameter as the track's curve.
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "600", str (emptyY), "click", "1" }));
+        ASSERT_TRUE (runXdotool (server.displayName, { "key", "ctrl+s" }));
+        EXPECT_TRUE (waitFor ([&]
+        {
+            auto xml = juce::parseXML (editFile);
+
+            if (xml == nullptr)
+                return false;
+
+            for (auto* track = xml->getChildByName ("TRACK"); track != nullptr; track = track->getNextElementWithTagName ("TRACK"))
+                if (track->getStringAttribute ("currentAutoParamTag") == paramID)
+                    return true;
+
+            return false;
+        }, 10000)) << "the saved edit does not show " << paramID << "\n" << home.getLogFile().loadFileAsString();
+        saveScreenshot (grab(), name + " curve");
+
+        // The mappings window (its key, "ctrl + shift + M", is Alt+Shift+M here) lists
+        // controller 7 and the parameter.
+        ASSERT_TRUE (runXdotool (server.displayName, { "key", "alt+shift+m" }));
+        unsigned long mappingsWindow = 0;
+        EXPECT_TRUE (waitFor ([&] { mappingsWindow = x.findViewableWindow (TRANS("MIDI Controller Mappings")); return mappingsWindow != 0; }, 10000))
+            << describeWindows (x, window);
+
+        if (mappingsWindow != 0)
+        {
+            juce::Thread::sleep (500);
+            const auto area = x.getScreenBounds (mappingsWindow);
+            const auto mappingsShot = x.grabScreen (area);
+            saveScreenshot (mappingsShot, name + " mappings");
+            const auto fill = mappingsShot.getPixelAt (area.getWidth() / 2 + 40, area.getHeight() - 20);
+            const int rowTop = area.getHeight() - 600 + 4;
+            EXPECT_GT (countPixelsUnlike (mappingsShot, { 10, rowTop, 300, 18 }, fill, 40), 30) << "no controller text";
+            EXPECT_GT (countPixelsUnlike (mappingsShot, { area.getWidth() / 2 + 10, rowTop, 300, 18 }, fill, 40), 30) << "no parameter text";
+            ASSERT_TRUE (runXdotool (server.displayName, { "key", "Escape" }));
+            EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow (TRANS("MIDI Controller Mappings")) == 0; }, 10000));
+        }
+
+        const auto errors = getUnexpectedErrorLines (home.getLogFile().loadFileAsString());
+        EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+    }
+}
