@@ -53,20 +53,26 @@ namespace
         return {};
     }
 
-    /** Writes a preset library holding one reverb preset into the home's preferences. */
-    bool writeLibraryWithReverbPreset (const AppHome& home)
+    /** Writes a preset library holding two reverb presets into the home's preferences:
+        "Small Room", then "Cathedral" (which the menu lists first).
+    */
+    bool writeLibraryWithReverbPresets (const AppHome& home)
     {
         juce::ValueTree presets (ModelIds::PRESETS);
-        juce::ValueTree preset (ModelIds::PRESET);
-        preset.setProperty (ModelIds::name, "Cathedral", nullptr);
-        preset.setProperty (ModelIds::tags, "Plugin", nullptr);
-        juce::ValueTree filter (ModelIds::FILTER);
-        filter.setProperty (ModelIds::type, "reverb", nullptr);
-        filter.setProperty (ModelIds::id, "777", nullptr);
-        filter.setProperty ("roomSize", 0.95f, nullptr);
-        filter.setProperty ("damp", 0.05f, nullptr);
-        preset.appendChild (filter, nullptr);
-        presets.appendChild (preset, nullptr);
+
+        for (auto [name, room, damp] : { std::tuple { "Small Room", 0.1f, 0.9f }, { "Cathedral", 0.95f, 0.05f } })
+        {
+            juce::ValueTree preset (ModelIds::PRESET);
+            preset.setProperty (ModelIds::name, name, nullptr);
+            preset.setProperty (ModelIds::tags, "Plugin", nullptr);
+            juce::ValueTree filter (ModelIds::FILTER);
+            filter.setProperty (ModelIds::type, "reverb", nullptr);
+            filter.setProperty (ModelIds::id, "777", nullptr);
+            filter.setProperty ("roomSize", room, nullptr);
+            filter.setProperty ("damp", damp, nullptr);
+            preset.appendChild (filter, nullptr);
+            presets.appendChild (preset, nullptr);
+        }
 
         const auto file = home.home.getChildFile (".config/Quorvelle/Presets.qvlpresets");
         file.getParentDirectory().createDirectory();
@@ -174,7 +180,7 @@ TEST_F (FilterPresetScreenTest, ChoosingAPresetFromTheRowChangesTheReverbAndUndo
         const juce::String name = juce::String ("preset row ") + scheme;
         const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
         ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
-        ASSERT_TRUE (writeLibraryWithReverbPreset (home));
+        ASSERT_TRUE (writeLibraryWithReverbPresets (home));
         ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "300" }));
 
         ChildProcess child;
@@ -225,9 +231,26 @@ TEST_F (FilterPresetScreenTest, ChoosingAPresetFromTheRowChangesTheReverbAndUndo
         EXPECT_GT (countPixelsUnlike (selected, loadButton.reduced (3), selected.getPixelAt (presetRow.getX() + 3, presetRow.getCentreY()), 10),
                    loadButton.getWidth());
 
-        // Load opens the menu of reverb presets; Down and Return choose "Cathedral".
-        ASSERT_TRUE (chooseFromMenuWithKeys (x, server.displayName, loadButton.getCentre(), { "Down", "Return" }))
-            << "the Load menu did not show or did not close";
+        // Load opens the menu of reverb presets below the button.
+        const auto windowsBefore = x.listViewableWindows();
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (loadButton.getCentreX()),
+                                                       std::to_string (loadButton.getCentreY()), "click", "1" }));
+        const auto menu = waitForMenuWindow (x, windowsBefore, 5000);
+        ASSERT_NE (menu, 0u) << "the Load menu did not show";
+        const auto menuArea = x.getScreenBounds (menu);
+        EXPECT_GE (menuArea.getHeight(), 40);
+        juce::Thread::sleep (400);
+        saveScreenshot (grab(), name + " load menu");
+
+        // Down and Return choose the first entry, "Cathedral"; the menu goes.
+        ASSERT_TRUE (runXdotool (server.displayName, { "key", "Down", "Return" }));
+        const auto menuGone = [&]
+        {
+            const auto windows = x.listViewableWindows();
+            return std::none_of (windows.begin(), windows.end(), [menu] (auto& w) { return w.first == menu; });
+        };
+
+        EXPECT_TRUE (waitFor (menuGone, 3000)) << "the Load menu stayed";
         ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "300" }));
 
         // The room size and damping sliders move.
