@@ -3,6 +3,7 @@
 
 #include "RackTypePropertyPanel.h"
 #include "RackChannelDialogs.h"
+#include "plugins/FilterPresetComponent.h"
 
 #include "../ColourScheme.h"
 #include "../QuorvelleLookAndFeelMethods.h"
@@ -109,6 +110,10 @@ UIPropertySet RackFilterTypeSelectableClass::createPropertySet (const Selectable
 
     set.addProperty (new StringPropertyComp (PropertyID ("Name"), TRANS("The name of this rack plugin"), selection, false, false, 3.0f),
                      0, 0, 16);
+
+    if (selection.size() == 1 && first != nullptr)
+        set.addProperty (new FilterPresetComponent (selection, "rack"), 0, 7, 8, 1);
+
     set.addButtonProperty (PropertyID ("New Input Channel"), TRANS("Creates a new input channel for this rack"), 3, 0, 2, 8);
     set.addButtonProperty (PropertyID ("Rename Input Channel<p>"), TRANS("Renames one of the input channels"), 3, 0, 3, 8);
     set.addButtonProperty (PropertyID ("Delete Input Channel<p>"), TRANS("Deletes one of the input channels"), 2, 0, 4, 8);

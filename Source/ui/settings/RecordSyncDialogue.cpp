@@ -13,7 +13,7 @@ RecordSyncDialogue::RecordSyncDialogue (quorvelle_engine::DeviceManager& manager
 {
     stopAllTransports (false);
 
-    tester = std::make_unique<LatencyTester> (*this, deviceManager.deviceManager);
+    tester = std::make_unique<LatencyTester> (deviceManager.deviceManager, [this] (int d) { showResult (d); });
     deviceManager.deviceManager.addAudioCallback (tester.get());
 
     message = TRANS("Make sure your audio system is setup to loop the output from the device below into the input device.")
@@ -156,9 +156,17 @@ void RecordSyncDialogue::applyResult()
 }
 
 //==============================================================================
-RecordSyncDialogue::LatencyTester::LatencyTester (RecordSyncDialogue& o, juce::AudioDeviceManager& manager)
-    : owner (o), audioDeviceManager (manager)
+RecordSyncDialogue::LatencyTester::LatencyTester (juce::AudioDeviceManager& manager, RunFinished onFinished)
+    : audioDeviceManager (manager), runFinished (std::move (onFinished))
 {
+}
+
+void RecordSyncDialogue::LatencyTester::setChannels (const juce::BigInteger& outputs, const juce::BigInteger& inputs)
+{
+    const juce::ScopedLock sl (lock);
+    outputChannels = outputs;
+    inputChannels = inputs;
+    allChannels = false;
 }
 
 RecordSyncDialogue::LatencyTester::~LatencyTester()
@@ -274,7 +282,7 @@ void RecordSyncDialogue::LatencyTester::audioDeviceIOCallbackWithContext (const 
             float sum = 0.0f;
 
             for (int c = 0; c < numInputs; ++c)
-                if (inputs[c] != nullptr)
+                if (inputs[c] != nullptr && (allChannels || inputChannels[c]))
                     sum += inputs[c][i];
 
             recorded[recordPosition + i] = sum;
@@ -284,7 +292,7 @@ void RecordSyncDialogue::LatencyTester::audioDeviceIOCallbackWithContext (const 
 
         for (int c = 0; c < numOutputs; ++c)
             if (outputs[c] != nullptr)
-                outputs[c][i] = t;
+                outputs[c][i] = (allChannels || outputChannels[c]) ? t : 0.0f;
     }
 
     // Past their ends the positions stop growing: nothing is read there, and a run the
@@ -322,32 +330,38 @@ void RecordSyncDialogue::LatencyTester::timerCallback()
 
     juce::Logger::writeToLog ("Rec sync result = " + juce::String (d));
 
-    if (d == failedSearch)
+    if (runFinished)
+        runFinished (d);
+}
+
+void RecordSyncDialogue::showResult (int d)
+{
+    if (d == LatencyTester::failedSearch)
     {
-        owner.result = noResult;
-        owner.message = TRANS("Couldn't detect the test signal.")
+        result = noResult;
+        message = TRANS("Couldn't detect the test signal.")
                           + "\n\n"
                           + TRANS("This might be because the output isn't being correctly looped back, or because the signal is too quiet or noisy (if you're using a microphone or other indirect audio path).")
                           + "\n\n"
                           + TRANS("Click 'run test' to try again.");
-        owner.updateContent();
+        updateContent();
         return;
     }
 
     int latency = 0;
     double rate = 44100.0;
 
-    if (auto* device = audioDeviceManager.getCurrentAudioDevice())
+    if (auto* device = deviceManager.deviceManager.getCurrentAudioDevice())
     {
         latency = device->getOutputLatencyInSamples() + device->getInputLatencyInSamples();
         rate = device->getCurrentSampleRate();
     }
 
-    owner.result = std::round ((d - latency) / rate * 10000.0) * 0.1;
-    owner.message = TRANS("A delay of 123 milliseconds was detected.").replace ("123", juce::String (owner.result))
-                      + "\n\n"
-                      + TRANS("Click 'apply' to set the input device's recording offset to this value.");
-    owner.updateContent();
+    result = std::round ((d - latency) / rate * 10000.0) * 0.1;
+    message = TRANS("A delay of 123 milliseconds was detected.").replace ("123", juce::String (result))
+                + "\n\n"
+                + TRANS("Click 'apply' to set the input device's recording offset to this value.");
+    updateContent();
 
     stopAllTransports (true);
 }

@@ -70,9 +70,9 @@ public:
     static constexpr const char* helpLabel = "Help";
 
     //==============================================================================
-    /** Plays the test signal on every output and records the sum of every input while a
-        measurement runs; a timer on the message thread analyses the recording once it is
-        full and hands the result to the dialogue.
+    /** Plays the test signal on every output (or on chosen ones) and records the sum of
+        every input (or of chosen ones) while a measurement runs; a timer on the message
+        thread finds the delay once the recording is full and hands it to its owner.
 
         The audio callback holds the lock for its block only and never allocates: the
         buffers are built on the message thread and swapped in under the lock.
@@ -81,7 +81,18 @@ public:
                            public juce::Timer
     {
     public:
-        LatencyTester (RecordSyncDialogue&, juce::AudioDeviceManager&);
+        /** Called on the message thread when a run has ended: the delay in samples
+            from the signal played to the signal recorded, or failedSearch.
+        */
+        using RunFinished = std::function<void (int delaySamples)>;
+
+        LatencyTester (juce::AudioDeviceManager&, RunFinished);
+
+        /** Plays on those output channels only, and records the sum of those input
+            channels only (message thread; other outputs are silent while a run lasts).
+            Without a call every output plays and every input is recorded.
+        */
+        void setChannels (const juce::BigInteger& outputs, const juce::BigInteger& inputs);
 
         /** Leaves the device manager's audio callbacks. */
         ~LatencyTester() override;
@@ -98,8 +109,8 @@ public:
                                                float* const* outputChannelData, int numOutputChannels,
                                                int numSamples, const juce::AudioIODeviceCallbackContext&) override;
 
-        /** Once the recording is full: finds the pattern, and writes the result and the
-            message into the dialogue.
+        /** Once the recording is full: finds the pattern, logs the delay and hands it
+            to the owner.
         */
         void timerCallback() override;
 
@@ -129,8 +140,10 @@ public:
         juce::Array<int> getClickPositions() const;
 
     private:
-        RecordSyncDialogue& owner;
         juce::AudioDeviceManager& audioDeviceManager;
+        RunFinished runFinished;
+        juce::BigInteger outputChannels, inputChannels;
+        bool allChannels = true;
 
         juce::CriticalSection lock;
         juce::AudioBuffer<float> testSignal { 1, 1 }, recording { 1, 1 };
@@ -145,11 +158,14 @@ public:
     /** The tester, an audio callback for as long as the dialogue exists. */
     std::unique_ptr<LatencyTester> tester;
 
+    /** Stops every open edit's transport. */
+    static void stopAllTransports (bool clearDevices);
+
 private:
     quorvelle_engine::DeviceManager& deviceManager;
 
-    /** Stops every open edit's transport. */
-    static void stopAllTransports (bool clearDevices);
+    /** Shows the result of a run, or the failure. */
+    void showResult (int delaySamples);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RecordSyncDialogue)
 };

@@ -4,6 +4,7 @@
 #include "AudioFilterBaseSelectableClass.h"
 #include "MappedParamPropertyComp.h"
 #include "../../ColourScheme.h"
+#include "../../../projects/PresetOperations.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
 #include <quorvelle_engine/model/automation/quorvelle_ParameterControlMappings.h>
@@ -296,6 +297,17 @@ void AudioFilterBaseSelectableClass::setProperty (const SetPropertyParams& param
         for (auto* f : getFilters (params.selection))
             f->setEnabled ((bool) params.value);
     }
+    else if (is (id, "Save As Preset"))
+    {
+        // The preset holds the plug-ins from the last selected to the first.
+        juce::Array<AudioFilter*> filters;
+
+        for (int i = params.selection.size(); --i >= 0;)
+            if (auto* f = dynamic_cast<AudioFilter*> (params.selection[i]))
+                filters.addIfNotAlreadyThere (f);
+
+        savePluginsAsPreset (filters);
+    }
     else if (is (id, "Remap on Tempo Change"))
     {
         const bool on = (bool) params.value;
@@ -330,10 +342,7 @@ UIPropertySet AudioFilterBaseSelectableClass::addStandardFilterProperties (const
 
     if (list.size() > 1)
     {
-        // Storing presets needs the preset library, which this build does not have yet:
-        // the row is shown, disabled, so that the panel keeps its layout.
-        set.addButtonProperty (PropertyID ("Save As Preset"), TRANS("Saving presets is not available in this version"), 3, 24, 5, 8);
-        set.rows.getLast()->setEnabled (false);
+        set.addButtonProperty (PropertyID ("Save As Preset"), TRANS("Save the selected plugins as a preset"), 3, 24, 5, 8);
     }
 
     return set;

@@ -1,6 +1,7 @@
 // The compressor's panel and transfer-curve display.
 
 #include "CompressorFilterPanel.h"
+#include "FilterPresetComponent.h"
 #include "../../ColourScheme.h"
 #include "../../QuorvelleLookAndFeel.h"
 #include "../../properties/SliderPropertyComp.h"
@@ -61,7 +62,10 @@ UIPropertySet CompressorFilterSelectableClass::createPropertySet (const Selectab
     }
 
     if (list.size() == 1)
+    {
+        set.addProperty (new FilterPresetComponent (list, TRANS("Quorvelle Compressor")), 24, 5, 8, 1);
         set.addProperty (new CompressorComp (*first, list), 15, 0, 8, 8);
+    }
 
     addMidiMappingProperties (set, list);
     return set;

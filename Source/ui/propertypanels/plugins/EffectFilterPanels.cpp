@@ -1,6 +1,7 @@
 // The panels of the built-in reverb, phaser, low-pass / high-pass, delay and chorus.
 
 #include "EffectFilterPanels.h"
+#include "FilterPresetComponent.h"
 #include "../../properties/SliderPropertyComp.h"
 #include "../../widgets/MenuHelpers.h"
 
@@ -35,6 +36,13 @@ namespace
     {
         set.addProperty (new SliderPropertyComp (nullptr, PropertyID (id), tip, set.selection, p, minimum, maximum, 1.0f),
                          x, y, 14, 1);
+    }
+
+    /** The preset row of a single selected plug-in, in the cell the effects share. */
+    void addPresetRow (UIPropertySet& set, const SelectableList& list, const juce::String& typeName)
+    {
+        if (list.size() == 1)
+            set.addProperty (new FilterPresetComponent (list, typeName), 24, 5, 8, 1);
     }
 
     juce::var valueWithParameterText (AutomatableParameter& p)
@@ -142,6 +150,7 @@ UIPropertySet ReverbFilterSelectableClass::createPropertySet (const SelectableLi
             addSlider (set, id, {}, (r->*member).get(), 0.0f, 1.0f, 0, y++);
     }
 
+    addPresetRow (set, list, TRANS("Quorvelle Reverb"));
     addMidiMappingProperties (set, list);
     return set;
 }
@@ -195,6 +204,7 @@ UIPropertySet PhaserFilterSelectableClass::createPropertySet (const SelectableLi
     addSlider (set, "Feedback", {}, nullptr, 0.0f, 0.99f, 0, 2);
     set.addButtonProperty (PropertyID ("Tempo<p>"), TRANS("Sets the phaser rate based on the current tempo") + "$setphaserfromtempo",
                            3, 14, 0, 4);
+    addPresetRow (set, list, TRANS("Quorvelle Phaser"));
     addMidiMappingProperties (set, list);
     return set;
 }
@@ -330,6 +340,7 @@ UIPropertySet DelayFilterSelectableClass::createPropertySet (const SelectableLis
     set.addButtonProperty (PropertyID ("Tempo<p>"), TRANS("Sets the delay speed based on the edit's tempo") + "$setdelayspeedfromtempo",
                            3, 14, 0, 4);
     addSlider (set, "Amount", TRANS("Wet/Dry mix"), single != nullptr ? single->mixParameter.get() : nullptr, 0.0f, 1.0f, 0, 2);
+    addPresetRow (set, list, TRANS("Quorvelle Delay"));
     addMidiMappingProperties (set, list);
     return set;
 }
@@ -416,6 +427,7 @@ UIPropertySet ChorusFilterSelectableClass::createPropertySet (const SelectableLi
     addSlider (set, "Speed", TRANS("Chorus oscillator speed"), nullptr, 0.1f, 10.0f, 0, 1);
     addSlider (set, "Width", TRANS("Stereo width of the chorus"), nullptr, 0.0f, 1.0f, 0, 2);
     addSlider (set, "Amount", TRANS("Wet/Dry mix"), nullptr, 0.0f, 1.0f, 0, 3);
+    addPresetRow (set, list, TRANS("Quorvelle Chorus"));
     addMidiMappingProperties (set, list);
     return set;
 }

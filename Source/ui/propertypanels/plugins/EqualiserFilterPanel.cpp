@@ -1,6 +1,7 @@
 // The equaliser's panel and its curve editor.
 
 #include "EqualiserFilterPanel.h"
+#include "FilterPresetComponent.h"
 #include "../../ColourScheme.h"
 #include "../../QuorvelleLookAndFeel.h"
 #include "../../widgets/MenuHelpers.h"
@@ -61,6 +62,7 @@ UIPropertySet EqualiserFilterSelectableClass::createPropertySet (const Selectabl
     set.addButtonProperty (PropertyID ("Delete"), TRANS("Deletes the selected plugins"), 2, 25, 7, 7);
     set.addToggleButtonProperty (PropertyID ("Phase Invert"), TRANS("Inverts the phase of the output signal"), 3, 8, 7, 8);
     set.addButtonProperty (PropertyID ("Reset"), TRANS("Resets the equaliser to a flat response"), 3, 0, 7, 8);
+    set.addProperty (new FilterPresetComponent (list, TRANS("Quorvelle EQ Plugin")), 16, 7, 8, 1);
     addMidiMappingProperties (set, list);
     return set;
 }

@@ -1,6 +1,7 @@
 // The insert plug-in's panel.
 
 #include "InsertFilterPanel.h"
+#include "InsertLatencyTest.h"
 #include "../../ColourScheme.h"
 #include "../../PredefinedGraphics.h"
 #include "../../../misc/UIInteraction.h"
@@ -62,14 +63,13 @@ UIPropertySet InsertFilterSelectableClass::createPropertySet (const SelectableLi
                            0, 6, 10, -300.0, 300.0, 0.05, 4.0f, 1.0, false);
 
     auto* first = dynamic_cast<InsertFilter*> (list.getFirst());
-    const bool audioReturn = first != nullptr && first->getReturnDeviceType() == InsertFilter::DeviceType::audio;
 
-    // Measuring the round trip needs the device latency test, which this build does not
-    // have yet; for other returns the button explains why nothing can be measured.
-    set.addButtonProperty (PropertyID ("Auto-Detect..."),
-                           audioReturn ? TRANS("Measuring the round-trip latency is not available in this version")
-                                       : TRANS("Measure the best time adjustment for this device"), 3, 10, 6, 6);
-    set.rows.getLast()->setEnabled (! audioReturn);
+    set.addButtonProperty (PropertyID ("Auto-Detect..."), TRANS("Measure the best time adjustment for this device"), 3, 10, 6, 6);
+
+    // The test measures audio sends only: a MIDI send into an audio return cannot be timed.
+    if (first != nullptr && first->getSendDeviceType() == InsertFilter::DeviceType::midi
+         && first->getReturnDeviceType() == InsertFilter::DeviceType::audio)
+        set.rows.getLast()->setEnabled (false);
 
     if (first != nullptr && first->getSendDeviceType() == InsertFilter::DeviceType::none)
     {
@@ -165,9 +165,17 @@ void InsertFilterSelectableClass::setProperty (const SetPropertyParams& params)
     }
     else if (is (id, "Auto-Detect..."))
     {
-        if (! inserts.isEmpty() && inserts.getFirst()->getReturnDeviceType() != InsertFilter::DeviceType::audio)
-            UIInteraction::showWarningBox (TRANS("Unable to Auto-Detect"),
-                                           TRANS("Round-trip latency can only be detected for audio return signals"));
+        if (! inserts.isEmpty())
+        {
+            if (inserts.getFirst()->getReturnDeviceType() == InsertFilter::DeviceType::audio)
+            {
+                if (inserts.getFirst()->getSendDeviceType() != InsertFilter::DeviceType::midi)
+                    AutoLatencyTester::show (*inserts.getFirst());
+            }
+            else
+                UIInteraction::showWarningBox (TRANS("Unable to Auto-Detect"),
+                                               TRANS("Round-trip latency can only be detected for audio return signals"));
+        }
     }
     else
     {

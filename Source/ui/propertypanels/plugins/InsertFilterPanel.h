@@ -12,6 +12,9 @@ public:
     void setProperty (const SetPropertyParams&) override;
     juce::var getProperty (const GetPropertyParams&) override;
 
+    /** The dialog that measures the round trip of an insert's send and return devices. */
+    class AutoLatencyTester;
+
     /** "+12.50 ms (Late)", "-3.00 ms (Early)", "0.00 ms". */
     static juce::String getTimeAdjustText (double ms);
 

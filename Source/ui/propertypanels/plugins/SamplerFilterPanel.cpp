@@ -1,6 +1,7 @@
 // The sampler's panel, its editor of sounds, pasting clips and importing audio files.
 
 #include "SamplerFilterPanel.h"
+#include "FilterPresetComponent.h"
 #include "../../ColourScheme.h"
 #include "../../../import/Import.h"
 #include "../../../misc/UIInteraction.h"
@@ -86,6 +87,7 @@ UIPropertySet SamplerFilterSelectableClass::createPropertySet (const SelectableL
     set.addButtonProperty (PropertyID ("Delete"), TRANS("Deletes the selected plugins"), 2, 25, 7, 7);
     set.addToggleButtonProperty (PropertyID ("Enabled"),
                                  TRANS("Bypasses the selected plugins") + " %%enable/disable selected plugins%%", 3, 18, 7, 7);
+    set.addProperty (new FilterPresetComponent (list, TRANS("Quorvelle Sampler")), 10, 7, 8, 1);
     return set;
 }
 

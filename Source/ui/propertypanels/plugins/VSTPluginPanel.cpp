@@ -1,6 +1,7 @@
 // The panel of external plug-ins and the rows only it builds.
 
 #include "VSTPluginPanel.h"
+#include "FilterPresetComponent.h"
 #include "../../ColourScheme.h"
 #include "../../PredefinedGraphics.h"
 #include "../../../misc/UIInteraction.h"
@@ -64,7 +65,8 @@ UIPropertySet VSTPluginSelectableClass::createPropertySet (const SelectableList&
     if (hasPrograms)
         set.addProperty (new VSTProgramHolder (*p, list), 0, 0, 16, 1);
 
-    // The preset row needs the preset library, which this build does not have yet.
+    set.addProperty (new FilterPresetComponent (list, "PLUGIN_ID_" + p->description.createIdentifierString()),
+                     0, hasPrograms ? 1 : 0, 8, 1);
 
     if (! clipEffect)
         set.addProperty (new MasterPluginDropTarget (*p), 0, 6, 8, 2);

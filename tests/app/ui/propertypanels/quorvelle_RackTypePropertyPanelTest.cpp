@@ -80,7 +80,7 @@ TEST_F (RackTypePropertyPanelTest, TheRowsAreTheNameChannelsDragAreaAndDelete)
     for (auto* row : set.rows)
         ids.add (row->propertyID.text);
 
-    EXPECT_EQ (ids, juce::StringArray ({ "Name", "New Input Channel", "Rename Input Channel<p>", "Delete Input Channel<p>",
+    EXPECT_EQ (ids, juce::StringArray ({ "Name", "Preset", "New Input Channel", "Rename Input Channel<p>", "Delete Input Channel<p>",
                                          "New Output Channel", "Rename Output Channel<p>", "Delete Output Channel<p>",
                                          "New Plugin", "Delete Rack" }));
     EXPECT_EQ (panelClass().getProperty (readRequest (selectionOf ({ rack.get() }), "Name", edit.get())).toString(), "Splitter");

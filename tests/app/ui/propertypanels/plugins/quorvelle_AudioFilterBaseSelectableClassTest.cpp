@@ -97,9 +97,11 @@ TEST_F (FilterPanelBaseTest, StandardRowsDependOnTheSelection)
         EXPECT_EQ (rows.contains ("Remap on Tempo Change@24,4,8"), c.remapRow);
         EXPECT_EQ (rows.contains ("Save As Preset@24,5,8"), c.presetRow);
 
-        // Saving a preset needs the preset library: the row is there but cannot be pressed.
         if (auto* row = findRow (set, "Save As Preset"))
-            EXPECT_FALSE (row->isEnabled());
+        {
+            EXPECT_TRUE (row->isEnabled());
+            EXPECT_EQ (row->tooltip, "Save the selected plugins as a preset");
+        }
     }
 
     // Neither the chorus nor the text plug-in has automatable parameters.

@@ -165,7 +165,7 @@ TEST_F (SamplerPanelTest, PanelRowsAndTheEditorsButtonsWithUndo)
     for (auto* r : rows.rows)
         cells.add (r->propertyID.text + "@" + juce::String (r->gridX) + "," + juce::String (r->gridY) + "," + juce::String (r->gridWidth));
 
-    EXPECT_EQ (cells.joinIntoString (" "), "Quorvelle Sampler@0,0,32 Delete@25,7,7 Enabled@18,7,7");
+    EXPECT_EQ (cells.joinIntoString (" "), "Quorvelle Sampler@0,0,32 Delete@25,7,7 Enabled@18,7,7 Preset@10,7,8");
     EXPECT_TRUE (rows.pageNames.isEmpty());
 
     auto* editor = dynamic_cast<SamplerComponent*> (rows.rows[0].get());

@@ -1,0 +1,198 @@
+// The insert plug-in's device latency test.
+
+#include "InsertLatencyTest.h"
+#include "../../ColourScheme.h"
+#include "../../../misc/UIInteraction.h"
+
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
+#include <quorvelle_engine/playback/devices/quorvelle_WaveOutputDevice.h>
+#include <quorvelle_engine/plugins/internal/routing/quorvelle_InsertFilter.h>
+
+using namespace quorvelle_engine;
+
+namespace
+{
+    const char* const helpLabel = "Help";
+
+    juce::BigInteger channelBits (juce::Point<int> pair)
+    {
+        juce::BigInteger bits;
+
+        for (int c : { pair.x, pair.y })
+            if (c >= 0)
+                bits.setBit (c);
+
+        return bits;
+    }
+}
+
+InsertFilterSelectableClass::AutoLatencyTester::AutoLatencyTester (InsertFilter& f, DeviceManager& dm)
+    : StandardDialogueBox (TRANS("Device Latency Test"), 12, 7, 50), insert (&f), deviceManager (dm)
+{
+    if (f.getSendDeviceType() == InsertFilter::DeviceType::audio)
+        for (auto* out : dm.waveOutputs)
+            if (out->getName() == f.outputDevice.get())
+                sendChannels = { out->getLeftChannel(), out->getRightChannel() };
+
+    if (f.getReturnDeviceType() == InsertFilter::DeviceType::audio)
+        for (auto* in : dm.waveInputs)
+            if (in->getName() == f.inputDevice.get())
+                returnChannels = { in->getLeftChannel(), in->getRightChannel() };
+
+    RecordSyncDialogue::stopAllTransports (false);
+
+    tester = std::make_unique<LatencyTester> (dm.deviceManager, [this] (int d) { showResult (d); });
+    tester->setChannels (channelBits (sendChannels), channelBits (returnChannels));
+    dm.deviceManager.addAudioCallback (tester.get());
+
+    message = TRANS("Make sure your device is connected correctly.")
+                + "\n\n"
+                + TRANS("Then click the button below, which will play a test signal several times and measure the time it takes to loop back in.");
+
+    refreshContent();
+}
+
+InsertFilterSelectableClass::AutoLatencyTester::~AutoLatencyTester()
+{
+    // The tester leaves the audio callbacks before anything it reports to goes.
+    tester.reset();
+}
+
+InsertFilterSelectableClass::AutoLatencyTester* InsertFilterSelectableClass::AutoLatencyTester::show (InsertFilter& f)
+{
+    auto* dm = DeviceManager::getInstance();
+
+    if (dm == nullptr)
+        return nullptr;
+
+    auto* dialog = new AutoLatencyTester (f, *dm);
+
+    if (dialog->getContentComponent() == nullptr)
+        dialog->createButtons();
+
+    if (UIInteraction::canShowWindows())
+        dialog->centreWithSize (dialog->getWidth(), dialog->getHeight());
+
+    dialog->toFront (true);
+    dialog->enterModalState (true, nullptr, false);
+    return dialog;
+}
+
+bool InsertFilterSelectableClass::AutoLatencyTester::hasAudioDevice() const
+{
+    return deviceManager.deviceManager.getCurrentAudioDevice() != nullptr;
+}
+
+void InsertFilterSelectableClass::AutoLatencyTester::refreshContent()
+{
+    auto& set = *internalSelectable->propertySet;
+    set.clear();
+    set.pageNames.clear();
+    set.currentPage = 0;
+    set.addTextProperty (PropertyID (helpLabel), {}, 0, 0, 12, 0.0f, 7,
+                         schemeColours.containerBackground, schemeColours.contrastOnContainerColour);
+
+    if (! hasAudioDevice())
+        message = TRANS("This process requires at least one active audio output device");
+
+    createButtons();
+}
+
+juce::StringArray InsertFilterSelectableClass::AutoLatencyTester::getButtonNames()
+{
+    juce::StringArray names (TRANS("Cancel"));
+
+    if (hasAudioDevice())
+        names.add (TRANS("Run Test"));
+
+    if (result > noResult)
+        names.add (TRANS("Apply"));
+
+    return names;
+}
+
+void InsertFilterSelectableClass::AutoLatencyTester::dialogButtonPressed (int index)
+{
+    // The buttons shown are the ones to go by: the device may have gone since they were made.
+    juce::String name;
+
+    if (auto* pane = dynamic_cast<DialogueContentPane*> (getContentComponent()))
+    {
+        if (auto* button = pane->buttonHolder.buttons[index])
+            name = button->getName();
+    }
+    else
+    {
+        name = getButtonNames()[index];
+    }
+
+    if (name == TRANS("Run Test"))
+    {
+        if (hasAudioDevice())
+            tester->startTest();
+        else
+            refreshContent();
+
+        return;
+    }
+
+    if (name == TRANS("Apply"))
+        applyResult();
+
+    delete this;
+}
+
+void InsertFilterSelectableClass::AutoLatencyTester::closeButtonPressed()
+{
+    delete this;
+}
+
+juce::var InsertFilterSelectableClass::AutoLatencyTester::getProperty (const juce::String& caption)
+{
+    if (caption == translateLabel (PropertyID (helpLabel)))
+        return message;
+
+    return {};
+}
+
+void InsertFilterSelectableClass::AutoLatencyTester::applyResult()
+{
+    if (result <= noResult || ! Selectable::isAlive (insert))
+        return;
+
+    if (insert->manualAdjustMs.get() != result)
+        insert->manualAdjustMs = result;
+}
+
+void InsertFilterSelectableClass::AutoLatencyTester::showResult (int d)
+{
+    if (d == LatencyTester::failedSearch)
+    {
+        result = noResult;
+        message = TRANS("Couldn't detect the test signal.")
+                    + "\n\n"
+                    + TRANS("This might be because the output isn't being correctly looped back, or because the signal is too quiet or noisy (if you're using a microphone or other indirect audio path).")
+                    + "\n\n"
+                    + TRANS("Click 'run test' to try again.");
+        refreshContent();
+        return;
+    }
+
+    double rate = 44100.0, blockMs = 16000.0 / 44100.0;
+
+    if (auto* device = deviceManager.deviceManager.getCurrentAudioDevice())
+    {
+        rate = device->getCurrentSampleRate();
+        blockMs = device->getCurrentBufferSizeSamples() * 1000.0 / rate;
+    }
+
+    // The insert's path is heard one block after it is sent.
+    result = std::round (d / rate * 10000.0) * 0.1 + blockMs;
+    message = TRANS("A delay of 123 milliseconds was detected.").replace ("123", juce::String (result, 0))
+                + "\n\n"
+                + TRANS("Click 'apply' to set the time adjust to this value.");
+    refreshContent();
+
+    RecordSyncDialogue::stopAllTransports (true);
+}

@@ -1,0 +1,66 @@
+// The "Device Latency Test" of an insert plug-in: a test signal played through the send
+// device comes back on the return device, and the delay found can become the insert's
+// time adjustment.
+#pragma once
+
+#include "InsertFilterPanel.h"
+#include "../../settings/RecordSyncDialogue.h"
+
+namespace quorvelle_engine { class InsertFilter; }
+
+/** A dialog with one "Help" row showing its message and the buttons "Cancel", "Run Test"
+    (while an audio device is open) and "Apply" (once a delay was measured). It plays the
+    test signal on the send device's channels only and records its return channels only;
+    it deletes itself when it is finished.
+*/
+class InsertFilterSelectableClass::AutoLatencyTester  : public StandardDialogueBox
+{
+public:
+    /** The measuring object: the recording synchronisation test's tester, confined to
+        the insert's channels.
+    */
+    using LatencyTester = RecordSyncDialogue::LatencyTester;
+
+    /** Copies the insert's devices and their channels, stops every transport and adds
+        the tester to the device manager's audio callbacks.
+    */
+    AutoLatencyTester (quorvelle_engine::InsertFilter&, quorvelle_engine::DeviceManager&);
+    ~AutoLatencyTester() override;
+
+    /** Opens the dialog for the insert, centred, in front and modal without waiting; the
+        pointer is valid until the dialog deletes itself.
+    */
+    static AutoLatencyTester* show (quorvelle_engine::InsertFilter&);
+
+    /** Rebuilds the row and the buttons; without an open audio device the message says
+        that one is needed.
+    */
+    void refreshContent();
+
+    juce::StringArray getButtonNames() override;
+    void dialogButtonPressed (int buttonIndex) override;
+    void closeButtonPressed() override;
+    void setProperty (const juce::String&, const juce::var&) override {}
+    juce::var getProperty (const juce::String& caption) override;
+
+    /** Sets the insert's time adjustment to the result, when there is one and the insert
+        still exists.
+    */
+    void applyResult();
+
+    static constexpr double noResult = RecordSyncDialogue::noResult;
+
+    double result = noResult;
+    juce::String message;
+    juce::Point<int> sendChannels { -1, -1 }, returnChannels { -1, -1 };
+    std::unique_ptr<LatencyTester> tester;
+
+private:
+    void showResult (int delaySamples);
+    bool hasAudioDevice() const;
+
+    quorvelle_engine::InsertFilter* insert;
+    quorvelle_engine::DeviceManager& deviceManager;
+
+    JUCE_DECLARE_NON_COPYABLE (AutoLatencyTester)
+};
