@@ -4,6 +4,7 @@
 // makes a marker, a drag moves it, and the edit saved with ctrl+S holds the moved marker;
 // in both colour schemes, with screenshots.
 
+#include "../propertypanels/quorvelle_PanelScreenGeometry.h"
 #include "../../quorvelle_XTestSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
 
@@ -142,19 +143,10 @@ TEST_F (WarpEditorScreenTest, TheWarpToggleOpensTheMarkerEditorWhoseDraggedMarke
 
         // The properties panel in the middle of the edit tab's bottom quarter, its rows on
         // a grid of 32 columns, one grid row left free at the top for the tab buttons.
-        const int tabW = size.x, tabH = size.y - tabTop;
-        const int bottom = juce::jlimit (100, 250, juce::roundToInt (tabH * 0.25));
-        const int edge = juce::roundToInt (tabW * 0.2);
-        const juce::Rectangle<int> holder (edge + 2, tabTop + tabH - bottom + 4, tabW - 2 * edge - 4, bottom - 8);
-        const juce::Rectangle<int> panel (holder.getX() + 4, holder.getY() + 6, holder.getWidth() - 8, holder.getHeight() - 12);
+        const PanelScreenGeometry geometry (size);
+        const auto holder = geometry.holder, panel = geometry.panel;
 
-        const auto rowBounds = [&] (int gx, int gy, int gw, int gh)
-        {
-            struct Row  : public PropertyComp { Row() : PropertyComp (PropertyID ("r"), {}, {}) {} } row;
-            row.gridX = gx; row.gridY = gy; row.gridWidth = gw; row.gridHeight = gh;
-            return UIPropertyPanel::getRowBounds (row, panel.getWidth(), panel.getHeight(), DetailComponentHolder::numGridColumns,
-                                                  DetailComponentHolder::minGridRows, 1) + panel.getPosition();
-        };
+        const auto rowBounds = [&] (int gx, int gy, int gw, int gh) { return geometry.rowBounds (gx, gy, gw, gh); };
 
         int e0 = -1, e1 = -1;
         const bool found = waitFor ([&]
@@ -269,17 +261,10 @@ TEST_F (WarpEditorScreenTest, TheWarpToggleOpensTheMarkerEditorWhoseDraggedMarke
         }
 
         // Warping the clip renders it anew; the playback graph built meanwhile tries the
-        // clip's render file (and a proxy of it) before the render has written it, and
-        // logs that it cannot read them. That is the render's own race, not the editor's:
-        // those two lines are let pass, every other error fails the test.
-        juce::StringArray errors;
-
-        for (auto& line : getUnexpectedErrorLines (home.getLogFile().loadFileAsString()))
-            if (! (line.contains ("*** ERROR: Unable to read the audio file ")
-                     && (line.contains ("/render_") || line.contains ("/proxy_"))))
-                errors.add (line);
-
-        EXPECT_TRUE (errors.isEmpty()) << home.getLogFile().loadFileAsString();
+        // clip's render file (and a proxy of it) before the render has written it. That
+        // is the render's own race, not the editor's: those lines are let pass.
+        EXPECT_TRUE (getUnexpectedErrorLinesPastPendingRenders (home.getLogFile().loadFileAsString()).isEmpty())
+            << home.getLogFile().loadFileAsString();
 
         close();
     }

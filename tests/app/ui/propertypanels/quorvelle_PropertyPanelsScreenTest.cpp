@@ -3,6 +3,7 @@
 // header lights up), and a click on the tempo track's time signature shows its panel,
 // where a typed signature changes the edit; in both colour schemes, with screenshots.
 
+#include "quorvelle_PanelScreenGeometry.h"
 #include "../../quorvelle_XTestSupport.h"
 
 #include <ui/mainwindow/MainWindow.h>
@@ -106,20 +107,10 @@ TEST_F (PropertyPanelsScreenTest, ClickedTracksAndTimeSignaturesShowTheirPanelsA
         // sits in the middle of its bottom quarter, and its rows on a grid of 32 columns
         // and 8 rows under a free top row (as the edit tab and the panel holder lay them out).
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-        const int tabW = size.x, tabH = size.y - tabTop;
-        const int bottom = juce::jlimit (100, 250, juce::roundToInt (tabH * 0.25));
-        const int edge = juce::roundToInt (tabW * 0.2);
-        const juce::Rectangle<int> holder (edge + 2, tabTop + tabH - bottom + 4, tabW - 2 * edge - 4, bottom - 8);
-        const juce::Rectangle<int> panel (holder.getX() + 4, holder.getY() + 6, holder.getWidth() - 8, holder.getHeight() - 12);
+        const PanelScreenGeometry geometry (size);
+        const auto holder = geometry.holder, panel = geometry.panel;
 
-        const auto rowCentre = [&] (int gx, int gy, int gw)
-        {
-            struct Row  : public PropertyComp { Row() : PropertyComp (PropertyID ("r"), {}, {}) {} } row;
-            row.gridX = gx; row.gridY = gy; row.gridWidth = gw; row.gridHeight = 1;
-            return panel.getPosition() + UIPropertyPanel::getRowBounds (row, panel.getWidth(), panel.getHeight(),
-                                                                         DetailComponentHolder::numGridColumns,
-                                                                         DetailComponentHolder::minGridRows, 1).getCentre();
-        };
+        const auto rowCentre = [&] (int gx, int gy, int gw) { return geometry.rowCentre (gx, gy, gw); };
 
         const auto click = [&] (juce::Point<int> p)
         {

@@ -4,6 +4,7 @@
 // the edit saved with ctrl+S holds the muted clip; in both colour schemes, with
 // screenshots.
 
+#include "../quorvelle_PanelScreenGeometry.h"
 #include "../../../quorvelle_XTestSupport.h"
 #include "../../../quorvelle_ScreenTestEdits.h"
 
@@ -143,20 +144,10 @@ TEST_F (ClipPanelsScreenTest, AClickedAudioClipShowsItsPanelAndItsMuteButtonMute
 
         // The properties panel sits in the middle of the edit tab's bottom quarter, its
         // rows on a grid of 32 columns (as the edit tab and the panel holder lay them out).
-        const int tabW = size.x, tabH = size.y - tabTop;
-        const int bottom = juce::jlimit (100, 250, juce::roundToInt (tabH * 0.25));
-        const int edge = juce::roundToInt (tabW * 0.2);
-        const juce::Rectangle<int> holder (edge + 2, tabTop + tabH - bottom + 4, tabW - 2 * edge - 4, bottom - 8);
-        const juce::Rectangle<int> panel (holder.getX() + 4, holder.getY() + 6, holder.getWidth() - 8, holder.getHeight() - 12);
+        const PanelScreenGeometry geometry (size);
+        const auto holder = geometry.holder, panel = geometry.panel;
 
-        const auto rowCentre = [&] (int gx, int gy, int gw)
-        {
-            struct Row  : public PropertyComp { Row() : PropertyComp (PropertyID ("r"), {}, {}) {} } row;
-            row.gridX = gx; row.gridY = gy; row.gridWidth = gw; row.gridHeight = 1;
-            return panel.getPosition() + UIPropertyPanel::getRowBounds (row, panel.getWidth(), panel.getHeight(),
-                                                                         DetailComponentHolder::numGridColumns,
-                                                                         DetailComponentHolder::minGridRows, 1).getCentre();
-        };
+        const auto rowCentre = [&] (int gx, int gy, int gw) { return geometry.rowCentre (gx, gy, gw); };
 
         // The clip: below the strip's top bar, the longest run of its red.
         int e0 = -1, e1 = -1;

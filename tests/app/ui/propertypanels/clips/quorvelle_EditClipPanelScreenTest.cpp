@@ -4,6 +4,7 @@
 // tick takes it out of the clip's render, and the edit saved with ctrl+S holds the choice.
 // In both colour schemes, with screenshots.
 
+#include "../quorvelle_PanelScreenGeometry.h"
 #include "../../../quorvelle_XTestSupport.h"
 #include "../../../quorvelle_ScreenTestEdits.h"
 
@@ -163,19 +164,10 @@ TEST_F (EditClipPanelScreenTest, TheEditClipsTrackListTakesATrackOutOfTheRenderA
 
         // The properties panel in the middle of the edit tab's bottom quarter, its rows on
         // a grid of 32 columns (as the clip panel screen test finds it).
-        const int tabW = size.x, tabH = size.y - tabTop;
-        const int bottom = juce::jlimit (100, 250, juce::roundToInt (tabH * 0.25));
-        const int edge = juce::roundToInt (tabW * 0.2);
-        const juce::Rectangle<int> holder (edge + 2, tabTop + tabH - bottom + 4, tabW - 2 * edge - 4, bottom - 8);
-        const juce::Rectangle<int> panel (holder.getX() + 4, holder.getY() + 6, holder.getWidth() - 8, holder.getHeight() - 12);
+        const PanelScreenGeometry geometry (size);
+        const auto holder = geometry.holder, panel = geometry.panel;
 
-        const auto rowBounds = [&] (int gx, int gy, int gw, int gh)
-        {
-            struct Row  : public PropertyComp { Row() : PropertyComp (PropertyID ("r"), {}, {}) {} } row;
-            row.gridX = gx; row.gridY = gy; row.gridWidth = gw; row.gridHeight = gh;
-            return UIPropertyPanel::getRowBounds (row, panel.getWidth(), panel.getHeight(), DetailComponentHolder::numGridColumns,
-                                                  DetailComponentHolder::minGridRows, 1) + panel.getPosition();
-        };
+        const auto rowBounds = [&] (int gx, int gy, int gw, int gh) { return geometry.rowBounds (gx, gy, gw, gh); };
 
         // The clip's strip: from 10 s to 30 s of the 40 s view.
         int e0 = -1, e1 = -1;
@@ -213,8 +205,7 @@ TEST_F (EditClipPanelScreenTest, TheEditClipsTrackListTakesATrackOutOfTheRenderA
 
         juce::Thread::sleep (300);
         const auto firstPage = grab();
-        const int tabWidth = holder.getWidth() / 3;
-        const juce::Point<int> editPageTab (holder.getX() + 30 + 2 * tabWidth + tabWidth / 2, holder.getY() + 11);
+        const auto editPageTab = geometry.tabCentre (2, 3);
         clicks = 0;
         EXPECT_TRUE (waitFor ([&]
         {
@@ -250,7 +241,9 @@ TEST_F (EditClipPanelScreenTest, TheEditClipsTrackListTakesATrackOutOfTheRenderA
             return savedRenderTracks (editFile) == juce::StringArray (trackIds[0], trackIds[2]);
         }, 10000)) << "saved: " << savedRenderTracks (editFile).joinIntoString ("|");
 
-        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
+        // A changed choice of tracks renders the clip anew, and the playback graph built
+        // meanwhile tries the new file before the render has written it: those lines pass.
+        EXPECT_TRUE (getUnexpectedErrorLinesPastPendingRenders (home.getLogFile().loadFileAsString()).isEmpty())
             << home.getLogFile().loadFileAsString();
 
         close();

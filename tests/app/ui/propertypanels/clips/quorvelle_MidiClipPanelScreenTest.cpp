@@ -4,6 +4,7 @@
 // saved with ctrl+S holds both. In the Default and the Light colour scheme, with
 // screenshots.
 
+#include "../quorvelle_PanelScreenGeometry.h"
 #include "../../../quorvelle_XTestSupport.h"
 #include "../../../quorvelle_ScreenTestEdits.h"
 
@@ -126,19 +127,9 @@ TEST_F (MidiClipPanelScreenTest, AClickedMidiClipShowsItsPanelAndItsRowsChangeTh
         // The properties panel sits in the middle of the edit tab's bottom quarter, its
         // rows on a grid of 32 columns and 8 rows under a free top row.
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
-        const int tabW = size.x, tabH = size.y - tabTop;
-        const int bottom = juce::jlimit (100, 250, juce::roundToInt (tabH * 0.25));
-        const int edge = juce::roundToInt (tabW * 0.2);
-        const juce::Rectangle<int> holder (edge + 2, tabTop + tabH - bottom + 4, tabW - 2 * edge - 4, bottom - 8);
-        const juce::Rectangle<int> panel (holder.getX() + 4, holder.getY() + 6, holder.getWidth() - 8, holder.getHeight() - 12);
-        const auto rowCentre = [&] (int gx, int gy, int gw)
-        {
-            struct Row  : public PropertyComp { Row() : PropertyComp (PropertyID ("r"), {}, {}) {} } row;
-            row.gridX = gx; row.gridY = gy; row.gridWidth = gw; row.gridHeight = 1;
-            return panel.getPosition() + UIPropertyPanel::getRowBounds (row, panel.getWidth(), panel.getHeight(),
-                                                                         DetailComponentHolder::numGridColumns,
-                                                                         DetailComponentHolder::minGridRows, 1).getCentre();
-        };
+        const PanelScreenGeometry geometry (size);
+        const auto panel = geometry.panel;
+        const auto rowCentre = [&] (int gx, int gy, int gw) { return geometry.rowCentre (gx, gy, gw); };
 
         const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
         const int listTop = tabTop + 39;

@@ -4,6 +4,7 @@
 // the edit saved with ctrl+S holds an equaliser that boosts a sine at that band as the
 // panel showed; in both colour schemes, with screenshots.
 
+#include "../quorvelle_PanelScreenGeometry.h"
 #include "../../../quorvelle_XTestSupport.h"
 #include "../../../quorvelle_ScreenTestEdits.h"
 #include "../../quorvelle_LookAndFeelTestSupport.h"
@@ -142,18 +143,9 @@ TEST_F (EqualiserPanelScreenTest, DraggingABandOnTheCurveChangesTheSavedEqualise
 
     // The properties panel sits in the middle of the edit tab's bottom quarter, its rows on
     // a grid of 32 columns (as the edit tab and the panel holder lay them out).
-    const int tabW = size.x, tabH = size.y - tabTop;
-    const int bottom = juce::jlimit (100, 250, juce::roundToInt (tabH * 0.25));
-    const int edge = juce::roundToInt (tabW * 0.2);
-    const juce::Rectangle<int> holder (edge + 2, tabTop + tabH - bottom + 4, tabW - 2 * edge - 4, bottom - 8);
-    const juce::Rectangle<int> panel (holder.getX() + 4, holder.getY() + 6, holder.getWidth() - 8, holder.getHeight() - 12);
-
-    struct Row  : public PropertyComp { Row() : PropertyComp (PropertyID ("r"), {}, {}) {} } row;
-    row.gridX = 0; row.gridY = 0; row.gridWidth = 32; row.gridHeight = 7;
-    const auto editorArea = UIPropertyPanel::getRowBounds (row, panel.getWidth(), panel.getHeight(),
-                                                           DetailComponentHolder::numGridColumns,
-                                                           DetailComponentHolder::minGridRows, 1)
-                              .translated (panel.getX(), panel.getY());
+    const PanelScreenGeometry geometry (size);
+    const auto panel = geometry.panel;
+    const auto editorArea = geometry.rowBounds (0, 0, 32, 7);
     ASSERT_GT (editorArea.getHeight(), 60);
 
     // Where the first mid band's point sits at its default 3 kHz and 0 dB, and how far a
