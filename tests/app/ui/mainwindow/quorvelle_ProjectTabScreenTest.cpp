@@ -1,6 +1,6 @@
 // The real application from a clean home folder, driven as a new user drives it: the
-// Projects tab offers to make a project, the user makes one, then a new edit in it, which
-// opens in a tab of its own; in both colour schemes.
+// Projects tab offers to make a project, the user makes one in the "New Project" dialog,
+// then a new edit in it, which opens in a tab of its own; in both colour schemes.
 
 #include "../../quorvelle_XTestSupport.h"
 
@@ -113,21 +113,40 @@ TEST_F (ProjectTabScreenTest, AFirstStartOffersAProjectAndANewEditInItOpensInIts
                 && runXdotool (d, { "click", "1" });
         };
 
-        // The button asks for the project's name.
+        // The button opens the "New Project" dialog: name, location and template rows
+        // above "Cancel" and "Create Project".
         ASSERT_TRUE (click (geometry.createButton.getCentre()));
         unsigned long question = 0;
         ASSERT_TRUE (waitFor ([&] { return (question = x.findViewableWindow ("New Project")) != 0; }, 10000))
             << home.getLogFile().loadFileAsString();
         juce::Thread::sleep (300);
-        saveScreenshot (x.grabScreen (x.getScreenBounds (question)), juce::String ("projects new project question ") + scheme);
-        // The name field runs along the box above its buttons: a click gives it the keys.
         const auto box = x.getScreenBounds (question);
-        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (box.getCentreX()), std::to_string (box.getBottom() - 68) }));
+        const auto dialogShot = x.grabScreen (box);
+        saveScreenshot (dialogShot, juce::String ("projects new project dialog ") + scheme);
+
+        // The dialog's grid: 8 columns of 60 pixels, 4 rows of 24, 6 pixels in and 4 down;
+        // the rows' labels take one and a half columns.
+        const auto dialogBackground = juce::Colours::white.overlaidWith (getSchemeColour (scheme, "containerBackground"));
+        const auto gridRow = [] (int column, int row, int width) { return juce::Rectangle<int> (6 + column * 60, 4 + row * 24, width * 60, 24); };
+        EXPECT_GT (countInk (dialogShot, gridRow (0, 0, 8).withWidth (90).reduced (2), dialogBackground), 20) << "no \"Name\" label";
+        EXPECT_GT (countInk (dialogShot, gridRow (0, 1, 8).withWidth (90).reduced (2), dialogBackground), 20) << "no \"Location\" label";
+        EXPECT_GT (countInk (dialogShot, gridRow (4, 3, 4).reduced (3), dialogBackground), 100) << "no \"Delete Template\" button";
+        EXPECT_LT (countInk (dialogShot, gridRow (0, 3, 4).reduced (3), dialogBackground), 10) << "the fourth row's left half is not empty";
+        const juce::Rectangle<int> createProject (box.getWidth() / 2 + 1, box.getHeight() - 29, box.getWidth() / 2 - 1, 29);
+        EXPECT_GT (countInk (dialogShot, createProject.reduced (4), dialogBackground), 100) << "no \"Create Project\" button";
+
+        // A click in the name field gives it the keys; "Create Project" makes the project
+        // with the name typed.
+        const auto nameField = gridRow (0, 0, 8).withTrimmedLeft (100).getCentre() + box.getPosition();
+        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (nameField.x), std::to_string (nameField.y) }));
         ASSERT_TRUE (runXdotool (d, { "click", "1" }));
         juce::Thread::sleep (200);
         ASSERT_TRUE (runXdotool (d, { "type", "--delay", "30", "First Song" }));
         juce::Thread::sleep (200);
-        ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
+        saveScreenshot (x.grabScreen (box), juce::String ("projects new project named ") + scheme);
+        const auto createAt = createProject.getCentre() + box.getPosition();
+        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (createAt.x), std::to_string (createAt.y) }));
+        ASSERT_TRUE (runXdotool (d, { "click", "1" }));
 
         // The project is made in the documents folder, with its first edit.
         const auto projectFile = home.home.getChildFile ("Documents/Quorvelle Projects/First Song/First Song.quorvelle");

@@ -1,0 +1,138 @@
+// The real application under Xvfb: the projects screen's "Create a new project..." opens
+// the "New Project" dialog, the template row's menu picks a template with the keys, and
+// "Create Project" makes the project from it.
+
+#include "../../quorvelle_XTestSupport.h"
+
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <ui/mainwindow/ProjectTab.h>
+
+#include <quorvelle_engine/project/quorvelle_ArchiveFile.h>
+#include <quorvelle_engine/project/quorvelle_Project.h>
+
+using namespace quorvelle_app_test;
+
+namespace
+{
+    class NewProjectDialogScreenTest  : public AppTest
+    {
+    protected:
+        void SetUp() override
+        {
+            AppTest::SetUp();
+
+            if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+                GTEST_SKIP() << missing;
+
+            ASSERT_TRUE (session.start (temp.folder, "1400x1000x24"));
+        }
+
+        /** A template archive of a project with a recording in it, in the home's
+            templates folder.
+        */
+        void writeTemplate (const AppHome& home, const juce::String& name)
+        {
+            const auto source = temp.folder.getChildFile ("template/" + name);
+            const auto projectFile = source.getChildFile (name + ".quorvelle");
+            ASSERT_TRUE (source.createDirectory());
+            ASSERT_TRUE (projectFile.create());
+
+            {
+                quorvelle_engine::Project::Ptr p (new quorvelle_engine::Project (projectFile));
+                p->createNewProjectId();
+                p->setProjectProperty ("name", name);
+                ASSERT_TRUE (p->save());
+            }
+
+            ASSERT_TRUE (source.getChildFile ("Recorded/take.txt").create());
+            ASSERT_TRUE (source.getChildFile ("Recorded/take.txt").replaceWithText ("from " + name));
+
+            const auto templates = home.home.getChildFile (".config/Quorvelle/Templates");
+            ASSERT_TRUE (templates.createDirectory());
+            quorvelle_engine::ArchiveFile archive (templates.getChildFile (name + ".qvlarch"));
+
+            for (auto& f : source.findChildFiles (juce::File::findFiles, true))
+                ASSERT_TRUE (archive.addFile (f, f.getRelativePathFrom (source), 1));
+        }
+
+        JackScreenSession session;
+    };
+
+    int inkIn (const juce::Image& shot, juce::Rectangle<int> area, juce::Colour background)
+    {
+        return countPixelsUnlike (shot, area, background, 40);
+    }
+}
+
+TEST_F (NewProjectDialogScreenTest, AProjectIsMadeFromATemplatePickedInTheDialog)
+{
+    auto& x = *session.x;
+    const auto d = session.server.displayName;
+    const AppHome home (temp.folder.getChildFile ("Home"));
+    ASSERT_TRUE (prepareJackHome (home, false, home.home.getChildFile ("none.quorvelleedit")));
+    writeTemplate (home, "Band");
+
+    ChildProcess child;
+    unsigned long window = 0;
+    ASSERT_TRUE (startApplicationWindow (child, x, {}, home.getEnvironment (d, session.jack.getServerName()),
+                                         home.home.getChildFile ("output.txt"), window));
+    ASSERT_TRUE (resizeUntilItHolds (x, window, { 1200, 800 }));
+    juce::Thread::sleep (500);
+
+    const auto screenArea = x.getScreenBounds (window);
+    auto clickAt = [&] (juce::Point<int> p)
+    {
+        return runXdotool (d, { "mousemove", std::to_string (p.x), std::to_string (p.y) })
+            && runXdotool (d, { "click", "1" });
+    };
+
+    // The first-project offer's button, as the Projects tab lays it out.
+    const int top = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+    auto area = juce::Rectangle<int> (0, top, screenArea.getWidth(), screenArea.getHeight() - top).reduced (ProjectTab::margin);
+    area.removeFromBottom (ProjectTab::getPropertiesHeight (area.getHeight()) + ProjectTab::gap);
+    area.removeFromLeft (ProjectTab::getTreeColumnWidth (area.getWidth()) + ProjectTab::gap);
+    const int band = std::min (110, area.getHeight() - 40);
+    const juce::Rectangle<int> createButton (area.getX() + (area.getWidth() - 240) / 2, area.getY() + 20 + band + 10, 240, 28);
+
+    ASSERT_TRUE (clickAt (createButton.getCentre() + screenArea.getPosition()));
+    unsigned long dialog = 0;
+    ASSERT_TRUE (waitFor ([&] { return (dialog = x.findViewableWindow ("New Project")) != 0; }, 10000))
+        << home.getLogFile().loadFileAsString();
+    juce::Thread::sleep (300);
+    const auto box = x.getScreenBounds (dialog);
+    const auto gridRow = [&] (int row) { return juce::Rectangle<int> (6, 4 + row * 24, 480, 24) + box.getPosition(); };
+
+    // The template row's menu offers "<none>" and the template; the keys pick the second.
+    ASSERT_TRUE (clickAt (gridRow (2).getCentre()));
+    juce::Thread::sleep (600);
+    saveScreenshot (x.grabScreen (box.withHeight (box.getHeight() + 80)), "new project template menu");
+    ASSERT_TRUE (runXdotool (d, { "key", "Down" }));
+    ASSERT_TRUE (runXdotool (d, { "key", "Down" }));
+    ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
+    juce::Thread::sleep (400);
+
+    ASSERT_TRUE (clickAt (gridRow (0).withTrimmedLeft (100).getCentre()));
+    juce::Thread::sleep (200);
+    ASSERT_TRUE (runXdotool (d, { "type", "--delay", "30", "Gig Night" }));
+    juce::Thread::sleep (300);
+    const auto filled = x.grabScreen (box);
+    saveScreenshot (filled, "new project from template");
+
+    // The delete button is live while there is a template to delete.
+    const auto background = juce::Colours::white.overlaidWith (getSchemeColour ("Default", "containerBackground"));
+    EXPECT_GT (inkIn (filled, juce::Rectangle<int> (6 + 240, 4 + 72, 240, 24).reduced (3), background), 100);
+
+    ASSERT_TRUE (clickAt ({ box.getX() + box.getWidth() * 3 / 4, box.getBottom() - 15 }));
+
+    const auto projectFolder = home.home.getChildFile ("Documents/Quorvelle Projects/Gig Night");
+    ASSERT_TRUE (waitFor ([&] { return projectFolder.getChildFile ("Recorded/take.txt").existsAsFile(); }, 10000))
+        << home.getLogFile().loadFileAsString();
+    EXPECT_EQ (projectFolder.getChildFile ("Recorded/take.txt").loadFileAsString(), "from Band");
+    EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("New Project") == 0; }, 5000));
+    EXPECT_TRUE (home.home.getChildFile (".config/Quorvelle/Templates/Band.qvlarch").existsAsFile());
+
+    x.requestClose (window);
+    ASSERT_TRUE (child.waitForExit (20000)) << home.getLogFile().loadFileAsString();
+    EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty()) << home.getLogFile().loadFileAsString();
+}
