@@ -4,6 +4,7 @@
 #include "../../ColourScheme.h"
 #include "../../../import/Import.h"
 #include "../../../misc/UIInteraction.h"
+#include "../../projects/import/AudioFilePreviewComponent.h"
 #include "../../widgets/SmallWidgets.h"
 
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
@@ -369,6 +370,8 @@ void SamplerComponent::buttonClicked (juce::Button* b)
         request.title = TRANS("Load audio files into the sampler");
         request.initialLocation = getLastUsedPath ("lastSamplerDir");
         request.filePatterns = "*.wav;*.aiff;*.aif;*.ogg;*.mp3;*.flac;*.au;*.voc;*.caf;*.w64;*.rx2;*.rcy;*.rex";
+        AudioFilePreviewComponent preview;
+        request.preview = &preview;
 
         for (auto& f : UIInteraction::chooseFiles (request))
         {

@@ -335,6 +335,7 @@ TEST_F (SamplerWaveformTest, AMissingFileIsShownAndCanBeFoundAgain)
     view.getFindButton().triggerClick();
     ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return responder.fileRequests.size() == 1; }));
     EXPECT_EQ (responder.fileRequests.back().title, "Select the new file that this sample should use");
+    EXPECT_NE (responder.fileRequests.back().preview, nullptr);
     const auto lostId = sampler->state.getChild (0).getProperty (ModelIds::mediaId).toString();
     EXPECT_EQ (lostId, ProjectItemID (4242, 17).toString());
     EXPECT_TRUE (responder.bubbles.empty());
