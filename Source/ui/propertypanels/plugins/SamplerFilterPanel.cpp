@@ -5,6 +5,7 @@
 #include "../../ColourScheme.h"
 #include "../../../import/Import.h"
 #include "../../../misc/UIInteraction.h"
+#include "../../projects/import/AudioFilePreviewComponent.h"
 #include "../../widgets/SmallWidgets.h"
 
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
@@ -144,6 +145,9 @@ SamplerComponent::SamplerComponent (const PropertyID& id, const juce::String& ti
       addButton (TRANS("Add") + "...", 3, TRANS("Adds a new sample to the list") + "$sampleraddbutton"),
       removeButton (TRANS("Remove"), 2, TRANS("Removes the selected sample from the list") + "$samplerremovebutton"),
       renameButton (TRANS("Rename"), 3, TRANS("Renames the selected sample")),
+      volumeKnob ("vol", -24.0f, 24.0f, TRANS("Extra attenuation to apply to the currently selected sample (double-click to reset)") + "$samplergain"),
+      panKnob ("Pan", -1.0f, 1.0f, TRANS("Panning to apply to the currently selected sample (double-click to reset)") + "$samplerpan"),
+      waveform (dynamic_cast<SamplerFilter*> (selection.getFirst())),
       ignoreReleaseButton (TRANS("Ignore release"), 3, TRANS("Whether this sample will respond to MIDI key-up events") + "$sampleropenended")
 {
     sampler = dynamic_cast<SamplerFilter*> (selection.getFirst());
@@ -160,12 +164,22 @@ SamplerComponent::SamplerComponent (const PropertyID& id, const juce::String& ti
         b->addListener (this);
     }
 
+    for (auto* knob : { (CircularKnob*) &volumeKnob, (CircularKnob*) &panKnob })
+    {
+        addChildComponent (*knob);
+        knob->addChangeListener (this);
+    }
+
+    addAndMakeVisible (waveform);
+
     removeButton.setEnabled (false);
     renameButton.setEnabled (false);
 }
 
 SamplerComponent::~SamplerComponent()
 {
+    volumeKnob.removeChangeListener (this);
+    panKnob.removeChangeListener (this);
     list.setModel (nullptr);
 }
 
@@ -243,10 +257,16 @@ void SamplerComponent::resized()
     removeButton.setBounds (addButton.getRight(), buttonTop, b, 22);
     renameButton.setBounds (frame->getWidth() - b, buttonTop, b, 22);
 
-    // The knobs of the full editor stand right of this button; it keeps its place.
+    const int keyboardX = juce::roundToInt (0.31f * w), keyboardWidth = juce::roundToInt (0.69f * w);
+    waveform.setBounds (keyboardX, juce::roundToInt (0.6857143f * (float) h),
+                        keyboardWidth, juce::roundToInt (0.17142857f * (float) h));
+
     const int k = juce::roundToInt (0.2314286f * (float) h);
-    const int panX = getWidth() - 2 * k;
-    const int panBottom = juce::roundToInt (0.29999998f * (float) h);
+    volumeKnob.setBounds (getWidth() - k, 0, k, juce::roundToInt (0.29999998f * (float) h));
+    panKnob.setBounds (volumeKnob.getX() - k, 0, k, volumeKnob.getHeight());
+
+    const int panX = panKnob.getX();
+    const int panBottom = panKnob.getBottom();
     ignoreReleaseButton.setBounds (panX - juce::roundToInt (0.13f * w), panBottom - juce::roundToInt (0.17142857f * (float) h),
                                    juce::roundToInt (0.12f * w), juce::roundToInt (0.09428571f * (float) h));
 
@@ -264,13 +284,22 @@ void SamplerComponent::updateControls()
         return;    // selectedRowsChanged comes back here with row 0
     }
 
+    volumeKnob.setVisible (valid);
+    panKnob.setVisible (valid);
     ignoreReleaseButton.setVisible (valid);
 
     if (valid)
+    {
+        // A gain outside the knob's range is written back at the nearer limit through
+        // the knob's change message.
+        volumeKnob.setValue (sampler->getSoundGainDb (row));
+        panKnob.setValue (sampler->getSoundPan (row));
         ignoreReleaseButton.setHighlighted (sampler->isSoundOpenEnded (row));
+    }
 
     removeButton.setEnabled (valid);
     renameButton.setEnabled (valid);
+    waveform.setSoundIndex (row);
     repaint();
 }
 
@@ -282,19 +311,12 @@ juce::String SamplerComponent::getInfoText() const
         return TRANS("To add samples to this sampler, you can:\n\n - Click the 'add' button on the left;\n - Copy-and-paste sections of clips from the edit or project;\n - Drag-and-drop audio files from your computer");
 
     // The sound's file, through its project item; a missing or unreadable one shows nothing.
-    juce::Array<ProjectItemID> ids;
-    juce::Array<double> starts, lengths;
-    sampler->collectReferencedItems (ids, starts, lengths);
-    juce::File file;
+    const auto file = SamplerWaveformComp::getSoundFile (*sampler, row);
 
-    if (auto* pm = ProjectManager::getInstance())
-        if (auto item = pm->getProjectItem (ids[row]))
-            file = item->getSourceFile();
-
-    if (file == juce::File() || ! isReadableAudio (file))
+    if (! file.isValid())
         return {};
 
-    return file.getFullPathName() + "\n"
+    return file.file.getFullPathName() + "\n"
          + TRANS("Key range") + ":  " + getKeyName (sampler->getMinKey (row)) + " " + TRANS("to") + " " + getKeyName (sampler->getMaxKey (row)) + "\n"
          + TRANS("Root note") + ":  " + getKeyName (sampler->getKeyNote (row));
 }
@@ -306,7 +328,7 @@ void SamplerComponent::paint (juce::Graphics& g)
     font.setHorizontalScale (0.9f);
 
     auto text = getInfoText();
-    const int maxWidth = ignoreReleaseButton.getX() - listRight - 12;
+    const int maxWidth = panKnob.getX() - listRight - 12;
 
     // A long path is shortened from its start, a folder at a time, down to the bare name.
     if (text.startsWithChar ('/'))
@@ -350,6 +372,8 @@ void SamplerComponent::buttonClicked (juce::Button* b)
         request.title = TRANS("Load audio files into the sampler");
         request.initialLocation = getLastUsedPath ("lastSamplerDir");
         request.filePatterns = "*.wav;*.aiff;*.aif;*.ogg;*.mp3;*.flac;*.au;*.voc;*.caf;*.w64;*.rx2;*.rcy;*.rex";
+        AudioFilePreviewComponent preview;
+        request.preview = &preview;
 
         for (auto& f : UIInteraction::chooseFiles (request))
         {
@@ -380,6 +404,19 @@ void SamplerComponent::buttonClicked (juce::Button* b)
         if (row >= 0)
             sampler->setSoundOpenEnded (row, ! sampler->isSoundOpenEnded (row));
     }
+}
+
+void SamplerComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    const int row = getSelectedRow();
+
+    if (sampler == nullptr || row < 0)
+        return;
+
+    if (source == &volumeKnob)
+        sampler->setSoundGains (row, volumeKnob.getValue(), sampler->getSoundPan (row));
+    else if (source == &panKnob)
+        sampler->setSoundGains (row, sampler->getSoundGainDb (row), panKnob.getValue());
 }
 
 void SamplerComponent::filesDropped (const juce::StringArray& files, int, int)

@@ -4,6 +4,9 @@
 
 #include "AudioFilterBaseSelectableClass.h"
 
+#include "CircularKnob.h"
+#include "SamplerWaveformComp.h"
+
 #include <ui/widgets/StandardButton.h>
 
 namespace quorvelle_engine { class SamplerFilter; }
@@ -41,12 +44,13 @@ public:
 
 //==============================================================================
 /** The sampler editor: the list of sounds with "Add", "Remove" and "Rename", the
-    "Ignore release" switch of the selected sound and an information text; audio files
-    dropped on it become new sounds.
+    selected sound's waveform, gain and pan knobs and "Ignore release" switch, and an
+    information text; audio files dropped on it become new sounds.
 */
 class SamplerComponent  : public PropertyComp,
                           public juce::ListBoxModel,
                           public juce::Button::Listener,
+                          public juce::ChangeListener,
                           public juce::FileDragAndDropTarget
 {
 public:
@@ -59,6 +63,7 @@ public:
     void deleteKeyPressed (int lastRowSelected) override;
 
     void buttonClicked (juce::Button*) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
     bool isInterestedInFileDrag (const juce::StringArray&) override     { return true; }
     void filesDropped (const juce::StringArray&, int x, int y) override;
 
@@ -77,6 +82,9 @@ public:
     StandardButton& getRemoveButton() noexcept      { return removeButton; }
     StandardButton& getRenameButton() noexcept      { return renameButton; }
     StandardButton& getIgnoreReleaseButton() noexcept { return ignoreReleaseButton; }
+    VolKnob& getVolumeKnob() noexcept               { return volumeKnob; }
+    PanKnob& getPanKnob() noexcept                  { return panKnob; }
+    SamplerWaveformComp& getWaveform() noexcept     { return waveform; }
 
     /** The name of a key with its octave (C4 for 60 at the usual middle-C octave); empty
         outside 0 .. 127.
@@ -89,7 +97,11 @@ private:
     quorvelle_engine::SamplerFilter* sampler = nullptr;
     juce::ListBox list { "lb", this };
     std::unique_ptr<FramedComponent> frame;
-    StandardButton addButton, removeButton, renameButton, ignoreReleaseButton;
+    StandardButton addButton, removeButton, renameButton;
+    VolKnob volumeKnob;
+    PanKnob panKnob;
+    SamplerWaveformComp waveform;
+    StandardButton ignoreReleaseButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplerComponent)
 };

@@ -189,6 +189,7 @@ TEST_F (SamplerPanelTest, PanelRowsAndTheEditorsButtonsWithUndo)
     EXPECT_TRUE (editor->getInfoText().contains ("added.wav"));
     EXPECT_TRUE (editor->getInfoText().contains ("Key range:  " + SamplerComponent::getKeyName (48) + " to " + SamplerComponent::getKeyName (96)));
     EXPECT_EQ (responder.fileRequests.back().title, "Load audio files into the sampler");
+    EXPECT_NE (responder.fileRequests.back().preview, nullptr);     // the chooser plays what it points at
 
     // Ignore release flips the sound's key-up behaviour, undoably.
     newTransaction();
