@@ -861,11 +861,24 @@ bool chooseFromMenuWithKeys (XClient& x, const std::string& displayName, juce::P
         return std::none_of (windows.begin(), windows.end(), [menu] (auto& w) { return w.first == menu; });
     };
 
-    // A menu ignores what comes in its first moments.
+    // A menu ignores what comes in its first moments. A menu can also close of itself (a
+    // focus change on a display without a window manager): the last key, which chooses,
+    // goes only to a menu that still shows, never to the window beneath (where Return
+    // would press its default button).
     juce::Thread::sleep (400);
-    std::vector<std::string> args { "key" };
-    args.insert (args.end(), keys.begin(), keys.end());
-    runXdotool (displayName, args);
+
+    if (keys.size() > 1)
+    {
+        std::vector<std::string> args { "key" };
+        args.insert (args.end(), keys.begin(), keys.end() - 1);
+        runXdotool (displayName, args);
+        juce::Thread::sleep (200);
+    }
+
+    if (menuGone())
+        return false;
+
+    runXdotool (displayName, { "key", keys.back() });
 
     // A loaded machine can take its time over the keys. Escape closes a menu that stayed,
     // but sent after the menu went it would reach the window beneath (and cancel a dialog):
