@@ -71,10 +71,7 @@ struct WindowManager::FocusWatcher  : private juce::FocusChangeListener
     void globalFocusChanged (juce::Component*) override     { PluginWindowBase::bringAllToFront(); }
 };
 
-WindowManager::WindowManager()
-    : focusWatcher (std::make_unique<FocusWatcher>())
-{
-}
+WindowManager::WindowManager() = default;
 
 WindowManager::~WindowManager()
 {
@@ -90,6 +87,11 @@ MainWindow* WindowManager::createNewWindow (const juce::XmlElement* savedWindow)
 
     if (marketplaceState == nullptr && QuorvelleApp::getApp() != nullptr)
         marketplaceState = std::make_unique<juce::SharedResourcePointer<Bazaar>>();
+
+    // The focus is watched from the first window on: a manager made before there is a
+    // display must not make the desktop, which reads its displays once, when it is made.
+    if (focusWatcher == nullptr)
+        focusWatcher = std::make_unique<FocusWatcher>();
 
     auto* window = mainWindows.add (new MainWindow (*this));
 
