@@ -91,17 +91,7 @@ void RecordSyncDialogue::dialogButtonPressed (int index)
 {
     // The buttons on the screen are the ones to go by: the device may have gone since
     // they were made, which would shift the indices of the current list.
-    juce::String name;
-
-    if (auto* pane = dynamic_cast<DialogueContentPane*> (getContentComponent()))
-    {
-        if (auto* button = pane->buttonHolder.buttons[index])
-            name = button->getName();
-    }
-    else
-    {
-        name = getButtonNames()[index];
-    }
+    const auto name = getShownButtonName (index);
 
     if (name == TRANS("Run Test"))
     {

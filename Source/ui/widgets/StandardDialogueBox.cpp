@@ -90,6 +90,19 @@ void StandardDialogueBox::dialogButtonPressed (int index)
         closeButtonPressed();
 }
 
+juce::String StandardDialogueBox::getShownButtonName (int index)
+{
+    if (auto* pane = dynamic_cast<DialogueContentPane*> (getContentComponent()))
+    {
+        if (auto* button = pane->buttonHolder.buttons[index])
+            return button->getName();
+
+        return {};
+    }
+
+    return getButtonNames()[index];
+}
+
 void StandardDialogueBox::createButtons()
 {
     auto* pane = new DialogueContentPane (*internalSelectable->propertySet, numColumns, numRows, getButtonNames());

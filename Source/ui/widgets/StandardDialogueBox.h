@@ -22,6 +22,11 @@ public:
     /** A button was pressed; index 0 closes by default. */
     virtual void dialogButtonPressed (int buttonIndex);
 
+    /** The name of the button at this index as the content shows it (the list may have
+        changed since the buttons were made); from getButtonNames without content.
+    */
+    juce::String getShownButtonName (int buttonIndex);
+
     virtual void setProperty (const juce::String& caption, const juce::var& value) = 0;
     virtual juce::var getProperty (const juce::String& caption) = 0;
 

@@ -115,17 +115,7 @@ juce::StringArray InsertFilterSelectableClass::AutoLatencyTester::getButtonNames
 void InsertFilterSelectableClass::AutoLatencyTester::dialogButtonPressed (int index)
 {
     // The buttons shown are the ones to go by: the device may have gone since they were made.
-    juce::String name;
-
-    if (auto* pane = dynamic_cast<DialogueContentPane*> (getContentComponent()))
-    {
-        if (auto* button = pane->buttonHolder.buttons[index])
-            name = button->getName();
-    }
-    else
-    {
-        name = getButtonNames()[index];
-    }
+    const auto name = getShownButtonName (index);
 
     if (name == TRANS("Run Test"))
     {
