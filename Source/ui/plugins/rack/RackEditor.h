@@ -6,6 +6,7 @@
 
 #include "../PluginWindowBase.h"
 #include "../../SelectableComponent.h"
+#include "../../SparseCachedImage.h"
 #include "../../edit/plugins/FilterComponent.h"
 
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilter.h>
@@ -181,9 +182,6 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void parentSizeChanged() override                       { updateEndPositions (true); }
-
-    /** The largest wire (width × height in pixels) that keeps a picture of itself. */
-    static constexpr int maxBufferedArea = 300 * 300;
 
     /** The paths, in the wire's coordinates. */
     juce::Path wireOutline, shadowOutline, hitOutline, arrow, arrowOutline;

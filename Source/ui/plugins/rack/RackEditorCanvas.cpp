@@ -103,7 +103,7 @@ FilterComp::FilterComp (const juce::ValueTree& instance, RackFilterType& r, Audi
     pinRoom = 4 + 6 * std::max ({ 0, inputNames.size() - 3, outputNames.size() - 3 });
 
     tile = createFilterComponent (filter, sm);
-    tile->setBufferedToImage (true);
+    SparseCachedImage::setFor (*tile, true);
     addAndMakeVisible (*tile);
     tile->mouseDragListener = this;
 

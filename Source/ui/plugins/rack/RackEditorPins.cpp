@@ -146,7 +146,7 @@ ConnectionNodule::ConnectionNodule (ProjectItemID id, RackFilterType& type, juce
     setRepaintsOnMouseActivity (true);
 
     // Hundreds of pins repaint from a small picture each until they change.
-    setBufferedToImage (true);
+    SparseCachedImage::setFor (*this, true);
 }
 
 ConnectionNodule::~ConnectionNodule()

@@ -80,10 +80,10 @@ void ConnectorCompBase::updateEndPositions (bool fromPins)
 
     setBounds (std::min (a.x, b.x) - 4, std::min (a.y, b.y) - 4, std::abs (b.x - a.x) + 8, std::abs (b.y - a.y) + 8);
 
-    // A canvas full of wires repaints from their pictures; filling the stroked curves
-    // again at every paint costs most of the canvas's time. A wire across a large area
-    // is drawn directly rather than kept as a large picture.
-    setBufferedToImage (! isNewWire && getWidth() * getHeight() <= maxBufferedArea);
+    // A canvas full of wires repaints from their pictures: filling the stroked curves
+    // again at every paint costs most of the canvas's time (a long flat curve is the
+    // costliest thing to fill). The picture keeps only the strip along the curve.
+    SparseCachedImage::setFor (*this, ! isNewWire);
     resized();
     repaint();
 }
