@@ -2,6 +2,7 @@
 // faders and jog wheel do.
 #include "quorvelle_MackieMCU.h"
 #include "quorvelle_MackieXT.h"
+#include "quorvelle_SurfaceDriverHelpers.h"
 
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalController.h>
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
@@ -1689,8 +1690,7 @@ void MackieMCU::handleGlobalButton (int note, bool pressed)
 
         case 0x66:
         case 0x67:
-            if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
-                focused->keyPressed (juce::KeyPress (note == 0x66 ? 0x123001 : 0x123002));
+            SurfaceDriverHelpers::sendKeyToFocusedComponent (juce::KeyPress (note == 0x66 ? 0x123001 : 0x123002));
 
             break;
 
