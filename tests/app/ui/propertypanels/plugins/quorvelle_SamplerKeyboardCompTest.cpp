@@ -328,8 +328,7 @@ TEST_F (SamplerKeyboardTest, TheKeyboardAndMarkersAreDrawnInBothSchemes)
         EXPECT_GE (greyed, 1);
         EXPECT_COLOUR_NEAR (keys.getPixelAt ((int) dEdge + 4, whiteY), whiteKey);
 
-        // Octave labels in black from C-1 on (middle C 60 is C4): ink at the left of each
-        // octave near the bottom.
+        // Each octave's label in black at its left, near the bottom (here the one of C4).
         int labelInk = 0;
 
         for (int y = h / 2 + 10; y < h; ++y)
@@ -371,6 +370,9 @@ TEST_F (SamplerKeyboardTest, TheKeyboardAndMarkersAreDrawnInBothSchemes)
 
         EXPECT_COLOUR_NEAR (im.getPixelAt (markerX (20), 118), faint);
         EXPECT_COLOUR_NEAR (im.getPixelAt (markerX (40), 118), background);
+
+        // The selected sound's range is the marker's alone: no faint copy under it.
+        EXPECT_COLOUR_NEAR (im.getPixelAt (markerX (60), 118), background);
     }
 
     instances().setLightColourScheme (false);
