@@ -142,21 +142,26 @@ bool SamplerFilterSelectableClass::pasteClipboard (const SelectableList& list, E
 //==============================================================================
 SamplerComponent::SamplerComponent (const PropertyID& id, const juce::String& tip, const SelectableList& selection)
     : PropertyComp (id, tip, selection),
+      sampler (dynamic_cast<SamplerFilter*> (selection.getFirst())),
+      keyboard (sampler),
+      rangeMarker (sampler, keyboard),
+      rootMarker (sampler, keyboard),
       addButton (TRANS("Add") + "...", 3, TRANS("Adds a new sample to the list") + "$sampleraddbutton"),
       removeButton (TRANS("Remove"), 2, TRANS("Removes the selected sample from the list") + "$samplerremovebutton"),
       renameButton (TRANS("Rename"), 3, TRANS("Renames the selected sample")),
       volumeKnob ("vol", -24.0f, 24.0f, TRANS("Extra attenuation to apply to the currently selected sample (double-click to reset)") + "$samplergain"),
       panKnob ("Pan", -1.0f, 1.0f, TRANS("Panning to apply to the currently selected sample (double-click to reset)") + "$samplerpan"),
-      waveform (dynamic_cast<SamplerFilter*> (selection.getFirst())),
+      waveform (sampler),
       ignoreReleaseButton (TRANS("Ignore release"), 3, TRANS("Whether this sample will respond to MIDI key-up events") + "$sampleropenended")
 {
-    sampler = dynamic_cast<SamplerFilter*> (selection.getFirst());
-
     list.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
     list.setRowHeight (16);
     frame = std::make_unique<FramedComponent>();
     frame->setContentComponent (&list, 2, 0);
     addAndMakeVisible (*frame);
+    addAndMakeVisible (keyboard);
+    addAndMakeVisible (rangeMarker);
+    addAndMakeVisible (rootMarker);
 
     for (auto* b : { &addButton, &removeButton, &renameButton, &ignoreReleaseButton })
     {
@@ -257,9 +262,10 @@ void SamplerComponent::resized()
     removeButton.setBounds (addButton.getRight(), buttonTop, b, 22);
     renameButton.setBounds (frame->getWidth() - b, buttonTop, b, 22);
 
-    const int keyboardX = juce::roundToInt (0.31f * w), keyboardWidth = juce::roundToInt (0.69f * w);
-    waveform.setBounds (keyboardX, juce::roundToInt (0.6857143f * (float) h),
-                        keyboardWidth, juce::roundToInt (0.17142857f * (float) h));
+    keyboard.setBounds (juce::roundToInt (0.31f * w), juce::roundToInt (0.42857143f * (float) h),
+                        juce::roundToInt (0.69f * w), juce::roundToInt (0.24f * (float) h));
+    waveform.setBounds (keyboard.getX(), juce::roundToInt (0.6857143f * (float) h),
+                        keyboard.getWidth(), juce::roundToInt (0.17142857f * (float) h));
 
     const int k = juce::roundToInt (0.2314286f * (float) h);
     volumeKnob.setBounds (getWidth() - k, 0, k, juce::roundToInt (0.29999998f * (float) h));
@@ -273,10 +279,36 @@ void SamplerComponent::resized()
     updateControls();
 }
 
+SamplerComponent::SoundKeys SamplerComponent::getSoundKeys (const SamplerFilter& s, int index)
+{
+    const int a = juce::jlimit (0, 127, s.getMinKey (index)), b = juce::jlimit (0, 127, s.getMaxKey (index));
+    return { std::min (a, b), std::max (a, b), juce::jlimit (0, 127, s.getKeyNote (index)) };
+}
+
+int SamplerComponent::getKeyPosition (int key) const
+{
+    return keyboard.getX() + keyboard.getWidth() / 256 + (key * keyboard.getWidth()) / 128 + 1;
+}
+
 void SamplerComponent::updateControls()
 {
     int row = getSelectedRow();
     bool valid = row >= 0 && row < getNumRows();
+
+    // The markers stand over the selected sound's keys (over key 0 while none is
+    // selected: an index without a sound reads as key 0).
+    if (sampler != nullptr)
+    {
+        const auto keys = getSoundKeys (*sampler, row);
+        const int lo = getKeyPosition (keys.low), hi = getKeyPosition (keys.high), root = getKeyPosition (keys.root);
+        const int keyboardY = keyboard.getY(), top = (2 * keyboardY) / 3;
+        rangeMarker.setEndPositions (lo, hi);
+        rangeMarker.setBounds (lo - 32, top, hi - lo + 64, keyboardY - top + 6);
+
+        const int mw = juce::roundToInt (0.1 * getHeight()), mh = juce::roundToInt (0.12 * getHeight());
+        rootMarker.setRootPosition (root);
+        rootMarker.setBounds (root - mw / 2, keyboardY + 3 - mh, mw, mh);
+    }
 
     if (! valid && getNumRows() > 0)
     {
@@ -356,6 +388,28 @@ void SamplerComponent::paint (juce::Graphics& g)
     as.setJustification (juce::Justification::topLeft);
     as.setWordWrap (juce::AttributedString::byWord);
     as.draw (g, juce::Rectangle<int> (listRight + 12, 1, getWidth() - listRight, getHeight()).toFloat());
+
+    // The other sounds' ranges, faintly; the selected one's is the range marker.
+    if (sampler == nullptr)
+        return;
+
+    const int selected = getSelectedRow();
+    const int keyboardY = keyboard.getY();
+    const float y0 = 0.8f * (float) keyboardY;
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x3f));
+
+    for (int i = getNumRows(); --i >= 0;)
+    {
+        if (i == selected)
+            continue;
+
+        const auto keys = getSoundKeys (*sampler, i);
+        const auto lo = (float) getKeyPosition (keys.low);
+        const auto hi = (float) getKeyPosition (keys.high);
+        g.drawArrow ({ lo, y0 - 0.5f, lo, (float) keyboardY + 1.0f }, 4.0f, 12.0f, 12.0f);
+        g.drawArrow ({ hi, y0 - 0.5f, hi, (float) keyboardY + 1.0f }, 4.0f, 12.0f, 12.0f);
+        g.drawLine (lo - 2.0f, y0 - 2.0f, hi + 2.0f, y0 - 2.0f, 4.0f);
+    }
 }
 
 void SamplerComponent::buttonClicked (juce::Button* b)

@@ -5,6 +5,9 @@
 #include "AudioFilterBaseSelectableClass.h"
 
 #include "CircularKnob.h"
+#include "RangeSelectionComp.h"
+#include "RootNoteComp.h"
+#include "SamplerKeyboardComp.h"
 #include "SamplerWaveformComp.h"
 
 #include <ui/widgets/StandardButton.h>
@@ -43,9 +46,11 @@ public:
 };
 
 //==============================================================================
-/** The sampler editor: the list of sounds with "Add", "Remove" and "Rename", the
-    selected sound's waveform, gain and pan knobs and "Ignore release" switch, and an
-    information text; audio files dropped on it become new sounds.
+/** The sampler editor: the list of sounds with "Add", "Remove" and "Rename", a keyboard
+    with markers of the selected sound's key range and root key (the other sounds'
+    ranges drawn faintly above it), the selected sound's waveform, gain and pan knobs
+    and "Ignore release" switch, and an information text; audio files dropped on it
+    become new sounds.
 */
 class SamplerComponent  : public PropertyComp,
                           public juce::ListBoxModel,
@@ -74,6 +79,19 @@ public:
     /** Selects a row, follows the selected sound in the controls. */
     void updateControls();
 
+    /** The list's selected row: the sound the markers, knobs and waveform work on. */
+    int getSelectedSoundIndex() const               { return getSelectedRow(); }
+
+    /** The x of the centre of a key's 1/128 slot of the keyboard, in this editor's space. */
+    int getKeyPosition (int key) const;
+
+    /** A sound's keys as the sampler plays them: each limited to 0 .. 127 and the range
+        in order, also for keys that a damaged edit stored otherwise. An index without a
+        sound reads as key 0.
+    */
+    struct SoundKeys { int low = 0, high = 0, root = 0; };
+    static SoundKeys getSoundKeys (const quorvelle_engine::SamplerFilter&, int index);
+
     /** The information text for the selected row (the help text for an empty sampler). */
     juce::String getInfoText() const;
 
@@ -85,6 +103,9 @@ public:
     VolKnob& getVolumeKnob() noexcept               { return volumeKnob; }
     PanKnob& getPanKnob() noexcept                  { return panKnob; }
     SamplerWaveformComp& getWaveform() noexcept     { return waveform; }
+    SamplerKeyboardComp& getKeyboard() noexcept     { return keyboard; }
+    RangeSelectionComp& getRangeMarker() noexcept   { return rangeMarker; }
+    RootNoteComp& getRootMarker() noexcept          { return rootMarker; }
 
     /** The name of a key with its octave (C4 for 60 at the usual middle-C octave); empty
         outside 0 .. 127.
@@ -94,9 +115,12 @@ public:
 private:
     int getSelectedRow() const;
 
-    quorvelle_engine::SamplerFilter* sampler = nullptr;
     juce::ListBox list { "lb", this };
     std::unique_ptr<FramedComponent> frame;
+    quorvelle_engine::SamplerFilter* const sampler;
+    SamplerKeyboardComp keyboard;
+    RangeSelectionComp rangeMarker;
+    RootNoteComp rootMarker;
     StandardButton addButton, removeButton, renameButton;
     VolKnob volumeKnob;
     PanKnob panKnob;
