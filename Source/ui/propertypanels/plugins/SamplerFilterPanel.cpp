@@ -384,7 +384,7 @@ void SamplerComponent::paint (juce::Graphics& g)
     juce::AttributedString as;
     as.setText (text);
     as.setFont (font);
-    as.setColour (juce::Colours::white);
+    as.setColour (schemeColours.schemeTextColour);
     as.setJustification (juce::Justification::topLeft);
     as.setWordWrap (juce::AttributedString::byWord);
     as.draw (g, juce::Rectangle<int> (listRight + 12, 1, getWidth() - listRight, getHeight()).toFloat());
@@ -396,7 +396,7 @@ void SamplerComponent::paint (juce::Graphics& g)
     const int selected = getSelectedRow();
     const int keyboardY = keyboard.getY();
     const float y0 = 0.8f * (float) keyboardY;
-    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x3f));
+    g.setColour (schemeColours.schemeTextColour.withAlpha ((juce::uint8) 0x3f));
 
     for (int i = getNumRows(); --i >= 0;)
     {

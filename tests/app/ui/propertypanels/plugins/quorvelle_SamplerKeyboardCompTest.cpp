@@ -363,7 +363,7 @@ TEST_F (SamplerKeyboardTest, TheKeyboardAndMarkersAreDrawnInBothSchemes)
         EXPECT_COLOUR_NEAR (im.getPixelAt (markerX (72), 126), background.overlaidWith (glow));
         EXPECT_COLOUR_NEAR (im.getPixelAt (rootArea.getX() + 2, rootArea.getBottom() - 8), background);
 
-        const auto faint = background.overlaidWith (juce::Colours::white.withAlpha ((juce::uint8) 0x3f));
+        const auto faint = background.overlaidWith (schemeColours.schemeTextColour.withAlpha ((juce::uint8) 0x3f));
 
         for (int key : { 12, 30 })
             EXPECT_COLOUR_NEAR (im.getPixelAt (markerX (key), 135), faint) << key;
