@@ -291,7 +291,8 @@ namespace
         juce::SharedResourcePointer<MacrosManager> macros;
 
         juce::PopupMenu menu;
-        macros->addMacrosToMenu (menu);
+        MacrosManager::MenuItems items;
+        macros->addMacrosToMenu (menu, items);
 
         auto options = juce::PopupMenu::Options().withTargetScreenArea (
                            juce::Rectangle<int> (1, 1).withPosition (juce::Desktop::getMousePosition()));
@@ -307,12 +308,12 @@ namespace
         }
 
         // The menu opens once the script has ended; the chosen macro then runs as a run of its own.
-        juce::MessageManager::callAsync ([menu, options]
+        juce::MessageManager::callAsync ([menu, items, options]
         {
             if (const int result = UIInteraction::showPopupMenu (menu, options); result != 0)
             {
                 juce::SharedResourcePointer<MacrosManager> manager;
-                manager->runMacroForMenuItem (result);
+                manager->runMacroForMenuItem (items, result);
             }
         });
     }

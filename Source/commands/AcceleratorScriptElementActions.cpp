@@ -1,10 +1,13 @@
 // The native script functions that take element objects (tracks, clips and plug-ins a
-// script holds) and answer questions about them.
+// script holds) and answer questions about them, and those that take presets from the
+// preset library and save plug-ins into it.
 
 #include "AcceleratorScriptActions.h"
 #include "../ui/edit/StripWindow.h"
 #include "../ui/edit/TrackComponentHolder.h"
 #include "../ui/mainwindow/EditTab.h"
+#include "../projects/PresetLibrary.h"
+#include "../projects/PresetOperations.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomationCurve.h>
@@ -16,6 +19,8 @@
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
+#include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -255,6 +260,80 @@ namespace
     }
 
     //==============================================================================
+    juce::var getPresetFromLibrary (const juce::var& value)
+    {
+        juce::SharedResourcePointer<PresetLibrary> library;
+        const auto name = value.toString();
+        juce::ValueTree found;
+
+        for (auto preset : library->state)
+        {
+            if (preset[ModelIds::name].toString() == name)
+            {
+                found = preset;
+                break;
+            }
+        }
+
+        // The plug-in or rack the preset carries, copied into a preset of its own, so that
+        // what the script changes never reaches the library.
+        auto content = getPluginTreeFromPreset (found, true);
+
+        if (content.hasType (ModelIds::PRESET))
+            content = content.getChild (0);
+
+        juce::ValueTree copy;
+
+        if (auto plugin = createPresetTree (content); plugin.isValid())
+        {
+            copy = juce::ValueTree (ModelIds::PRESET);
+            copy.appendChild (plugin, nullptr);
+        }
+        else
+        {
+            showBubbleMessageError (TRANS("Unable to find preset") + ": " + name);
+        }
+
+        return Element::createElementObject (copy);
+    }
+
+    void saveObjectsAsPreset (const juce::var& value)
+    {
+        auto* edit = getCurrentEdit();
+
+        if (edit == nullptr)
+            return;
+
+        // Counted references: the plug-ins must outlive the dialog that names the preset.
+        juce::ReferenceCountedArray<AudioFilter> found;
+
+        if (auto* array = value.getArray(); array != nullptr && edit->getFilterCache() != nullptr)
+            for (auto& element : *array)
+                if (const auto state = Element::getElementState (element); state.isValid())
+                    if (auto filter = edit->getFilterCache()->findFilterForState (state))
+                        found.addIfNotAlreadyThere (filter.get());
+
+        bool added = false;
+
+        if (found.size() == 1)
+            if (auto* rack = dynamic_cast<RackFilter*> (found.getFirst().get()))
+                if (auto* type = rack->getRackType())
+                    added = saveRackAsPreset (*type, type->rackName.get());
+
+        if (! added && ! found.isEmpty())
+        {
+            juce::Array<AudioFilter*> filters;
+
+            for (auto* f : found)
+                filters.add (f);
+
+            added = savePluginsAsPreset (filters);
+        }
+
+        showBubbleMessageError (added ? TRANS("New preset added") : TRANS("No items to save"));
+    }
+
+    //==============================================================================
     void setTrackHeight (const juce::var& tracks, const juce::var& height)
     {
         auto* tab = getCurrentTab();
@@ -353,27 +432,25 @@ namespace
 //==============================================================================
 void AcceleratorScriptActions::addElementFunctions (ScriptFunctionMaps& maps)
 {
-    // The preset library and the plug-in maker these need are not part of this version:
-    // a script that calls them is told so, and goes on.
-    auto notAvailable = [] (const juce::String& what)
+    // The plug-in maker this needs is not part of this version: a script that calls it
+    // is told so, and goes on.
+    maps.varVarArrayFunctions.emplace ("insertPlugin", [] (const juce::var&)
     {
-        showBubbleMessageError (TRANS("This is not available yet") + ": " + what);
+        showBubbleMessageError (TRANS("This is not available yet") + ": " + TRANS("inserting plug-ins by name"));
         return juce::var::undefined();
-    };
-
-    maps.varVarFunctions.emplace ("getPresetFromLibrary", [notAvailable] (const juce::var&) { return notAvailable (TRANS("the preset library")); });
-    maps.varVarArrayFunctions.emplace ("insertPlugin", [notAvailable] (const juce::var&) { return notAvailable (TRANS("inserting plug-ins by name")); });
-    maps.voidVarFunctions.emplace ("saveObjectsAsPreset", [notAvailable] (const juce::var&) { notAvailable (TRANS("the preset library")); });
+    });
 
     maps.varVarFunctions.emplace ("isSolo", [] (const juce::var& v) { return isSoloOrIsolate (v, false); });
     maps.varVarFunctions.emplace ("isSoloIsolate", [] (const juce::var& v) { return isSoloOrIsolate (v, true); });
     maps.varVarFunctions.emplace ("isMute", isMute);
+    maps.varVarFunctions.emplace ("getPresetFromLibrary", getPresetFromLibrary);
     maps.varVarFunctions.emplace ("getClipsFromTracks", getClipsFromTracks);
     maps.varVarFunctions.emplace ("getName", getName);
 
     maps.voidVarFunctions.emplace ("scrollToShowTrack", scrollToShowTrack);
     maps.voidVarFunctions.emplace ("setPluginPreset", setPluginPreset);
     maps.voidVarFunctions.emplace ("insertPluginPreset", insertPluginPreset);
+    maps.voidVarFunctions.emplace ("saveObjectsAsPreset", saveObjectsAsPreset);
     maps.voidVarFunctions.emplace ("setPosition", setPosition);
     maps.voidVarFunctions.emplace ("addObjectsToSelection", addObjectsToSelection);
     maps.voidVarFunctions.emplace ("hideAutomationOnTracks", hideAutomationOnTracks);

@@ -258,7 +258,7 @@ void MacrosManager::setInvocationProperties (MacroClass& object, const juce::App
 }
 
 //==============================================================================
-void MacrosManager::addTreeItemsToMenu (const juce::ValueTree& tree, juce::PopupMenu& menu) const
+void MacrosManager::addTreeItemsToMenu (const juce::ValueTree& tree, juce::PopupMenu& menu, MenuItems& items) const
 {
     for (auto child : tree)
     {
@@ -267,7 +267,7 @@ void MacrosManager::addTreeItemsToMenu (const juce::ValueTree& tree, juce::Popup
         if (child.getNumChildren() > 0)
         {
             juce::PopupMenu sub;
-            addTreeItemsToMenu (child, sub);
+            addTreeItemsToMenu (child, sub, items);
             menu.addSubMenu (name, sub);
             continue;
         }
@@ -281,19 +281,19 @@ void MacrosManager::addTreeItemsToMenu (const juce::ValueTree& tree, juce::Popup
             continue;
 
         juce::PopupMenu::Item item (name);
-        item.itemID = hashCommandName (name);
+        item.itemID = items.add (child);
         item.shortcutKeyDescription = commandManager != nullptr ? commandManager->getShortcutTextForMenu (id) : juce::String();
         menu.addItem (item);
     }
 }
 
-void MacrosManager::addMacrosToMenu (juce::PopupMenu& menu) const
+void MacrosManager::addMacrosToMenu (juce::PopupMenu& menu, MenuItems& items) const
 {
-    addTreeItemsToMenu (actions, menu);
+    addTreeItemsToMenu (actions, menu, items);
 
     juce::PopupMenu user, custom;
-    addTreeItemsToMenu (userMacros, user);
-    addTreeItemsToMenu (customMenu, custom);
+    addTreeItemsToMenu (userMacros, user, items);
+    addTreeItemsToMenu (customMenu, custom, items);
 
     bool endsWithSeparator = false;
 
@@ -307,19 +307,27 @@ void MacrosManager::addMacrosToMenu (juce::PopupMenu& menu) const
     menu.addSubMenu (TRANS("Custom Menu"), custom, custom.getNumItems() > 0);
 }
 
-juce::ValueTree MacrosManager::findActionForMenuItem (int menuItemID) const
+juce::ValueTree MacrosManager::findActionForMenuItem (const MenuItems& items, int menuItemID) const
 {
-    const auto matches = [menuItemID] (const juce::ValueTree& n) { return hashCommandName (n[nameId].toString()) == menuItemID; };
+    const auto node = items.getNode (menuItemID);
 
-    if (auto found = findDepthFirst (actions, matches); found.isValid())
-        return found;
+    if (! node.isValid())
+        return {};
 
-    return findDepthFirst (userMacros, matches);
+    // An entry of the custom menu names a command by its id: it runs whatever that
+    // command is now, and nothing once the command has gone.
+    if (customMenu.isValid() && node.isAChildOf (customMenu))
+        return getMacro ((int) node[commandIDId]);
+
+    if (node.isAChildOf (actions) || node.isAChildOf (userMacros))
+        return node;
+
+    return {};
 }
 
-void MacrosManager::runMacroForMenuItem (int menuItemID)
+void MacrosManager::runMacroForMenuItem (const MenuItems& items, int menuItemID)
 {
-    const auto node = findActionForMenuItem (menuItemID);
+    const auto node = findActionForMenuItem (items, menuItemID);
     const auto error = node.isValid() ? runScript (node[scriptId].toString(), juce::ApplicationCommandTarget::InvocationInfo (0))
                                       : TRANS("Empty or invalid script");
 

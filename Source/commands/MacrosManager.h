@@ -46,23 +46,48 @@ public:
     /** Runs a script text in the engine; the error text, empty on success. */
     juce::String runScript (const juce::String& script, const juce::ApplicationCommandTarget::InvocationInfo&);
 
-    /** The macros menu: a sub-menu for each group of default actions, then "User
-        Macros" and "Custom Menu". Each item's id is the hash of its text.
+    /** The nodes behind the items of one macros menu. Each item of the menu gets an id
+        of its own, an index into this table, so that a choice runs the node it was made
+        from: not another node of the same name, and the same node after macros were
+        added, removed, renamed or moved meanwhile.
     */
-    void addMacrosToMenu (juce::PopupMenu&) const;
+    class MenuItems
+    {
+    public:
+        /** Ids of the menu's items start here, clear of the framework's editing items. */
+        static constexpr int firstItemID = 0x10000;
+
+        /** Records the node and returns its item id. */
+        int add (const juce::ValueTree& node)                 { nodes.add (node); return firstItemID + nodes.size() - 1; }
+
+        /** The node of an item id; invalid for an id this menu did not give. */
+        juce::ValueTree getNode (int itemID) const            { return nodes[itemID - firstItemID]; }
+
+        int size() const noexcept                             { return nodes.size(); }
+
+    private:
+        juce::Array<juce::ValueTree> nodes;
+    };
+
+    /** The macros menu: a sub-menu for each group of default actions, then "User
+        Macros" and "Custom Menu". The items' nodes are recorded in the table.
+    */
+    void addMacrosToMenu (juce::PopupMenu&, MenuItems&) const;
 
     /** Adds the tree's children to the menu: a child with children as a sub-menu,
         any other as an item with its command's keys as the shortcut text.
     */
-    void addTreeItemsToMenu (const juce::ValueTree&, juce::PopupMenu&) const;
+    void addTreeItemsToMenu (const juce::ValueTree&, juce::PopupMenu&, MenuItems&) const;
 
-    /** The first default action, else the first library macro, whose name hashes to
-        the menu item id.
+    /** The action or macro that a menu item stands for: the item's node itself, or for
+        an entry of the custom menu the command it names. Invalid when the menu did not
+        give that id, or when the node has left the library, the default actions or the
+        custom menu since the menu was made.
     */
-    juce::ValueTree findActionForMenuItem (int menuItemID) const;
+    juce::ValueTree findActionForMenuItem (const MenuItems&, int menuItemID) const;
 
     /** Runs the script of the menu item's action directly; an error is shown as a bubble. */
-    void runMacroForMenuItem (int menuItemID);
+    void runMacroForMenuItem (const MenuItems&, int menuItemID);
 
     /** The tree of the custom macro menu, shared with the page that edits it. */
     void setCustomMenu (const juce::ValueTree& tree)                   { customMenu = tree; }

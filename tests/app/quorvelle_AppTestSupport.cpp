@@ -68,7 +68,19 @@ int TestResponder::showPopupMenu (const juce::PopupMenu& menu, const juce::Popup
     menusShown.push_back (texts);
 
     if (menuAnswers.empty())
+    {
+        if (menuTextAnswers.empty())
+            return 0;
+
+        const auto text = menuTextAnswers.front();
+        menuTextAnswers.pop_front();
+
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+            if (it.getItem().text == text && it.getItem().subMenu == nullptr && it.getItem().itemID != 0)
+                return it.getItem().itemID;
+
         return 0;
+    }
 
     const int answer = menuAnswers.front();
     menuAnswers.pop_front();

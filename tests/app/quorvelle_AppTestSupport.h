@@ -57,6 +57,11 @@ public:
     std::deque<juce::Array<juce::File>> fileAnswers;
     std::deque<int> menuAnswers;
 
+    /** Menu answers by the text of an item (the first item with that text, sub-menus
+        included; dismissed when none has it), taken when menuAnswers is empty.
+    */
+    std::deque<juce::String> menuTextAnswers;
+
     /** Answers to modal dialogs: each acts on the dialog (presses its buttons, say)
         and gives the result the modal run returns; without one the run returns 0, as
         Escape would.

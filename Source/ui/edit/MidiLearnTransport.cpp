@@ -310,9 +310,12 @@ void MidiLearnTransport::resized()
 
     skip (gap);
 
-    // The middle cell of a 3 × 3 grid over an area.
+    // The middle cell of a 3 × 3 grid over a half of a row, inside the row's margins:
+    // the cells below the grid's bottom row ("Select Clip", "Select Plugin") then still
+    // end inside the board.
     auto middleCell = [m] (juce::Rectangle<int> area)
     {
+        area = area.reduced (0, std::min (m, area.getHeight() / 2));
         const int cw = juce::roundToInt (area.getWidth() / 3.0), ch = juce::roundToInt (area.getHeight() / 3.0);
         return juce::Rectangle<int> (area.getX() + cw + m, area.getY() + ch + m,
                                      std::max (0, cw - 2 * m), std::max (0, ch - 2 * m));

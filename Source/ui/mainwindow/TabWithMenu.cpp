@@ -125,10 +125,11 @@ void TabWithMenu::showMacrosMenu()
 
     auto& macros = commands->getMacrosManager();
     juce::PopupMenu menu;
-    macros.addMacrosToMenu (menu);
+    MacrosManager::MenuItems items;
+    macros.addMacrosToMenu (menu, items);
 
     if (const int result = showMenuAtButtonUnderMouse (menu); result != 0)
-        macros.runMacroForMenuItem (result);
+        macros.runMacroForMenuItem (items, result);
 }
 
 void TabWithMenu::createEditOpsMenu()

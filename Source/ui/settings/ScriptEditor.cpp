@@ -259,17 +259,18 @@ void ScriptEditor::MacroCodeEditorComponent::addPopupMenuItems (juce::PopupMenu&
 
     menu.addSeparator();
     menu.addSectionHeader (TRANS("Actions"));
-    macrosManager->addMacrosToMenu (menu);
+    menuActions = {};
+    macrosManager->addMacrosToMenu (menu, menuActions);
 
-    const auto choices = getArgumentChoices (callInfo.action, callInfo.argumentIndex);
+    menuArguments = getArgumentChoices (callInfo.action, callInfo.argumentIndex);
 
-    if (choices.isEmpty())
+    if (menuArguments.isEmpty())
         return;
 
     juce::PopupMenu arguments;
 
-    for (auto& choice : choices)
-        arguments.addItem (hashCommandName (choice), choice);
+    for (int i = 0; i < menuArguments.size(); ++i)
+        arguments.addItem (firstArgumentItemID + i, menuArguments[i]);
 
     menu.addSeparator();
     menu.addSubMenu (TRANS("Arguments"), arguments);
@@ -277,12 +278,9 @@ void ScriptEditor::MacroCodeEditorComponent::addPopupMenuItems (juce::PopupMenu&
 
 void ScriptEditor::MacroCodeEditorComponent::performPopupMenuAction (int menuItemID)
 {
-    for (auto& choice : getArgumentChoices (callInfo.action, callInfo.argumentIndex))
+    if (const int index = menuItemID - firstArgumentItemID; juce::isPositiveAndBelow (index, menuArguments.size()))
     {
-        if (hashCommandName (choice) != menuItemID)
-            continue;
-
-        const auto value = choice.unquoted();
+        const auto value = menuArguments[index].unquoted();
 
         if (value.isNotEmpty())
         {
@@ -297,7 +295,7 @@ void ScriptEditor::MacroCodeEditorComponent::performPopupMenuAction (int menuIte
         }
     }
 
-    if (auto action = macrosManager->findActionForMenuItem (menuItemID); action.isValid())
+    if (auto action = macrosManager->findActionForMenuItem (menuActions, menuItemID); action.isValid())
     {
         insertTextAtCaret (action[scriptEditorIds::scriptId].toString() + "\r\n");
         return;

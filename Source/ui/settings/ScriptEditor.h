@@ -4,8 +4,8 @@
 #pragma once
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include "../../commands/MacrosManager.h"
 
-class MacrosManager;
 class MacroKeyMappingEditorComponent;
 class EmptyShapeButton;
 class SpinningWaitComponent;
@@ -87,6 +87,12 @@ public:
 
         juce::SharedResourcePointer<MacrosManager> macrosManager;
         CallInfo callInfo;
+
+        // What the items of the context menu last shown stand for: the actions by their
+        // nodes, the argument choices by their index from firstArgumentItemID.
+        static constexpr int firstArgumentItemID = 0x8000;
+        MacrosManager::MenuItems menuActions;
+        juce::StringArray menuArguments;
         std::unique_ptr<HelpProcesser> helpProcesser;
     };
 

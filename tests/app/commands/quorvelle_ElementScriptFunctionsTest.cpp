@@ -1,5 +1,6 @@
 // The script functions that take and answer element objects, run as scripts on the
-// application's current edit: names, mute and solo, clips of tracks, automation shown.
+// application's current edit: names, mute and solo, clips of tracks, automation shown,
+// presets taken from the preset library and plug-ins saved into it.
 
 #include "quorvelle_ScriptTestSupport.h"
 
@@ -7,6 +8,12 @@
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
+#include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilter.h>
+#include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterTypeList.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+#include <projects/PresetDetailsDialog.h>
+#include <projects/PresetLibrary.h>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -121,18 +128,243 @@ TEST_F (ElementScriptFunctionsTest, WithoutACurrentEditNothingIsAnsweredOrChange
     EXPECT_FALSE (first->isMuted (false));
 }
 
-TEST_F (ElementScriptFunctionsTest, FunctionsWhoseLibraryIsNotBuiltSaySoAndTheScriptGoesOn)
+TEST_F (ElementScriptFunctionsTest, InsertingPluginsByNameSaysItIsNotBuiltAndTheScriptGoesOn)
 {
-    for (auto* call : { "Quorvelle.getPresetFromLibrary ('Master Mix Preset');",
-                        "Quorvelle.insertPlugin (Quorvelle.getEditElements ('track')[0], 'Reverb', 0, '');",
-                        "Quorvelle.saveObjectsAsPreset ([]);" })
+    responder.bubbles.clear();
+    EXPECT_EQ (getMacros().runScript ("Quorvelle.insertPlugin (Quorvelle.getEditElements ('track')[0], 'Reverb', 0, '');"
+                                      " Quorvelle.showMessage ('after');",
+                                      juce::ApplicationCommandTarget::InvocationInfo (0)), "");
+    pumpMessagesFor (20);
+    ASSERT_EQ (responder.bubbles.size(), 2u);
+    EXPECT_TRUE (responder.bubbles[0].text.startsWith ("This is not available yet"));
+    EXPECT_EQ (responder.bubbles[1].text, "after");
+}
+
+namespace
+{
+    /** With the preset library loaded: a volume preset, two presets of one name, a track
+        preset; and two plug-ins (volume 0.25, reverb) and a rack on the first track.
+    */
+    class PresetScriptFunctionsTest  : public ElementScriptFunctionsTest
     {
-        responder.bubbles.clear();
-        EXPECT_EQ (getMacros().runScript (juce::String (call) + " Quorvelle.showMessage ('after');",
-                                          juce::ApplicationCommandTarget::InvocationInfo (0)), "") << call;
-        pumpMessagesFor (20);
-        ASSERT_EQ (responder.bubbles.size(), 2u) << call;
-        EXPECT_TRUE (responder.bubbles[0].text.startsWith ("This is not available yet")) << call;
-        EXPECT_EQ (responder.bubbles[1].text, "after");
+    protected:
+        void SetUp() override
+        {
+            ElementScriptFunctionsTest::SetUp();
+            ASSERT_TRUE (quorvelle_test::pumpUntil ([this] { return library->state.isValid(); }, 10000));
+
+            library->addPreset (makePreset ("Quiet", { plugin ("volume", 0.125) }));
+            library->addPreset (makePreset ("Same", { plugin ("reverb", 0.5) }));
+            library->addPreset (makePreset ("Same", { plugin ("volume", 0.5) }));
+
+            juce::ValueTree track (ModelIds::TRACK);
+            track.appendChild (plugin ("volume", 0.75), nullptr);
+            track.appendChild (plugin ("reverb", 0.0), nullptr);
+            library->addPreset (makePreset ("Whole Track", { track }));
+            presetsBefore = library->state.getNumChildren();
+
+            first->getFilterList()->removeAllFilters();
+
+            ASSERT_NE (first->getFilterList()->insertFilter (plugin ("volume", 0.25), 0), nullptr);
+            ASSERT_NE (first->getFilterList()->insertFilter (plugin ("reverb", 0.0), 1), nullptr);
+            auto rack = getRackList (*edit)->addNewRackType();
+            rack->rackName = "Strip Rack";
+            ASSERT_NE (second->getFilterList()->insertFilter (RackFilter::create (*rack), 0), nullptr);
+        }
+
+        static juce::ValueTree plugin (const char* type, double volume)
+        {
+            juce::ValueTree f (ModelIds::FILTER);
+            f.setProperty (ModelIds::type, type, nullptr);
+            f.setProperty ("testLevel", volume, nullptr);
+            return f;
+        }
+
+        static juce::ValueTree makePreset (const char* name, std::initializer_list<juce::ValueTree> content)
+        {
+            juce::ValueTree p (ModelIds::PRESET);
+            p.setProperty (ModelIds::name, name, nullptr);
+
+            for (auto& c : content)
+                p.appendChild (c, nullptr);
+
+            return p;
+        }
+
+        /** Answers the next preset details dialog: names the preset and presses OK (1) or
+            Cancel (2); records the name the dialog proposed.
+        */
+        void answerDetails (int button, const char* name = "Saved")
+        {
+            responder.dialogAnswers.push_back ([this, button, name] (juce::Component& c)
+            {
+                auto& d = dynamic_cast<PresetDetailsDialog&> (c);
+                proposedNames.add (d.nameEditor.getText());
+                d.nameEditor.setText (name);
+                return button;
+            });
+        }
+
+        juce::StringArray bubbleTexts() const
+        {
+            juce::StringArray texts;
+
+            for (auto& b : responder.bubbles)
+                texts.add (b.text);
+
+            return texts;
+        }
+
+        // Script lines that pick the plug-ins by type: vol, rev (first track) and rack.
+        static juce::String pickPlugins()
+        {
+            return "var ps = Quorvelle.getEditElements ('plugin'); var vol, rev, rack;\n"
+                   "for (var i = 0; i < ps.length; ++i) {\n"
+                   "  var ty = ps[i].getProperty ('type');\n"
+                   "  if (ty == 'volume' && ps[i].getProperty ('testLevel') == 0.25) vol = ps[i];\n"
+                   "  if (ty == 'reverb' && ps[i].getProperty ('testLevel') == 0.0) rev = ps[i];\n"
+                   "  if (ty == 'rack') rack = ps[i]; }\n";
+        }
+
+        juce::SharedResourcePointer<PresetLibrary> library;
+        int presetsBefore = 0;
+        juce::StringArray proposedNames;
+    };
+
+    /** The types and levels of a track's plug-ins from the start, as "type level" texts. */
+    juce::StringArray describePlugins (Track& track, int count)
+    {
+        juce::StringArray texts;
+
+        for (int i = 0; i < count && i < track.getFilterList()->size(); ++i)
+        {
+            auto state = track.getFilterList()->getFilters()[i]->state;
+            texts.add (state[ModelIds::type].toString() + " " + state["testLevel"].toString());
+        }
+
+        return texts;
     }
+}
+
+TEST_F (PresetScriptFunctionsTest, APresetFromTheLibraryIsACopyOfItsPluginThatScriptsCanInsert)
+{
+    struct Case { const char* lines; const char* result; const char* bubble; juce::StringArray firstPlugins; };
+    const Case cases[] =
+    {
+        // Its plug-in goes to the front of the track's chain, the chain's own stay behind it.
+        { "Quorvelle.insertPluginPreset (first, Quorvelle.getPresetFromLibrary ('Quiet')); var result = 'done';",
+          "done", nullptr, { "volume 0.125", "volume 0.25", "reverb 0.0" } },
+        // The first of two presets of one name.
+        { "var result = Quorvelle.getPresetFromLibrary ('Same').state ? 'ok' : 'none';"
+          "Quorvelle.insertPluginPreset (first, Quorvelle.getPresetFromLibrary ('Same'));",
+          "ok", nullptr, { "reverb 0.5", "volume 0.25", "reverb 0.0" } },
+        // A track preset gives the first plug-in of its track.
+        { "Quorvelle.insertPluginPreset (first, Quorvelle.getPresetFromLibrary ('Whole Track')); var result = 'done';",
+          "done", nullptr, { "volume 0.75", "volume 0.25", "reverb 0.0" } },
+        // Names are compared exactly: no preset, an element object on nothing.
+        { "var p = Quorvelle.getPresetFromLibrary ('quiet'); Quorvelle.insertPluginPreset (first, p);"
+          "var result = typeof p + ' ' + typeof p.getProperty ('name');",
+          "object void", "Unable to find preset: quiet", { "volume 0.25", "reverb 0.0" } },
+        // Two calls give two copies: what a script writes into one reaches neither the
+        // other nor the library.
+        { "var a = Quorvelle.getPresetFromLibrary ('Quiet'), b = Quorvelle.getPresetFromLibrary ('Quiet');"
+          "a.setProperty ('mark', 'x'); var result = '' + a.getProperty ('mark') + ' ' + typeof b.getProperty ('mark');",
+          "x void", nullptr, { "volume 0.25", "reverb 0.0" } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.lines);
+
+        // Back to the two plug-ins of the fixture.
+        while (first->getFilterList()->size() > 2)
+            first->getFilterList()->getFilters().getFirst()->removeFilter();
+
+        EXPECT_EQ (run (c.lines).toString(), c.result);
+        EXPECT_EQ (error, "");
+        const auto bubbles = bubbleTexts();
+
+        if (c.bubble != nullptr)
+            EXPECT_TRUE (bubbles.contains (c.bubble)) << bubbles.joinIntoString (" | ");
+        else
+            EXPECT_EQ (bubbles.size(), 1) << bubbles.joinIntoString (" | ");   // the result only
+
+        EXPECT_EQ (describePlugins (*first, 3).joinIntoString (", "), c.firstPlugins.joinIntoString (", "));
+        EXPECT_EQ (library->state.getNumChildren(), presetsBefore);
+    }
+
+    for (auto preset : library->state)
+        EXPECT_FALSE (preset.hasProperty ("mark"));
+
+    // Without an edit it still answers.
+    (*app)->currentEdit = nullptr;
+    EXPECT_EQ (run ("var result = Quorvelle.getPresetFromLibrary ('Quiet').state ? 'found' : 'none';").toString(), "found");
+}
+
+TEST_F (PresetScriptFunctionsTest, SavingPluginsAsAPresetAddsWhatTheUserNamesAndSaysSo)
+{
+    struct Case
+    {
+        const char* call;
+        std::vector<int> answers;               // the details dialogs' buttons, in order
+        const char* bubble;
+        juce::StringArray proposed;             // the names the dialogs proposed
+        juce::StringArray savedContent;         // the types of the new preset's plug-ins; none: nothing saved
+    };
+
+    const Case cases[] =
+    {
+        { "Quorvelle.saveObjectsAsPreset ([rev, vol]);", { 1 }, "New preset added",
+          { "Plugins: " }, { "volume", "reverb" } },                                          // in chain order
+        { "Quorvelle.saveObjectsAsPreset ([vol, vol]);", { 1 }, "New preset added",
+          { "Volume & Pan Plugin: " }, { "volume" } },                                     // once each
+        { "Quorvelle.saveObjectsAsPreset ([vol]);",      { 2 }, "No items to save", { "Volume & Pan Plugin: " }, {} },
+        { "Quorvelle.saveObjectsAsPreset (vol);",        {},    "No items to save", {}, {} },   // not in an array
+        { "Quorvelle.saveObjectsAsPreset ('vol');",      {},    "No items to save", {}, {} },
+        { "Quorvelle.saveObjectsAsPreset ([first, 3]);", {},    "No items to save", {}, {} },   // no plug-ins
+        { "Quorvelle.saveObjectsAsPreset ([rack]);",     { 1 }, "New preset added", { "Strip Rack" }, { "RACKFILTER" } },
+        // The rack refused as a rack preset is offered as a plug-in preset.
+        { "Quorvelle.saveObjectsAsPreset ([rack]);",     { 2, 1 }, "New preset added",
+          { "Strip Rack", "Strip Rack: " }, { "rack" } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.call);
+        proposedNames.clear();
+        responder.dialogAnswers.clear();
+
+        for (auto a : c.answers)
+            answerDetails (a);
+
+        const int before = library->state.getNumChildren();
+        run (pickPlugins() + c.call + "\nvar result = 0;");
+        EXPECT_EQ (error, "");
+        EXPECT_TRUE (responder.dialogAnswers.empty()) << "fewer dialogs than expected";
+        EXPECT_EQ (proposedNames.joinIntoString ("|"), c.proposed.joinIntoString ("|"));
+        EXPECT_TRUE (bubbleTexts().contains (c.bubble)) << bubbleTexts().joinIntoString (" | ");
+
+        if (c.savedContent.isEmpty())
+        {
+            EXPECT_EQ (library->state.getNumChildren(), before);
+            continue;
+        }
+
+        ASSERT_EQ (library->state.getNumChildren(), before + 1);
+        const auto saved = library->state.getChild (before);
+        EXPECT_EQ (saved[ModelIds::name].toString(), "Saved");
+        juce::StringArray content;
+
+        for (auto child : saved)
+            content.add (child.hasType (ModelIds::FILTER) ? child[ModelIds::type].toString() : child.getType().toString());
+
+        EXPECT_EQ (content.joinIntoString (", "), c.savedContent.joinIntoString (", "));
+    }
+
+    // Without an edit nothing is saved and nothing said.
+    (*app)->currentEdit = nullptr;
+    responder.bubbles.clear();
+    getMacros().runScript ("Quorvelle.saveObjectsAsPreset ('x');", juce::ApplicationCommandTarget::InvocationInfo (0));
+    pumpMessagesFor (20);
+    EXPECT_TRUE (responder.bubbles.empty());
 }

@@ -3,6 +3,8 @@
 #include <commands/MacrosManager.h>
 #include <commands/QuorvelleCommandManager.h>
 
+#include <set>
+
 using namespace quorvelle_app_test;
 
 namespace
@@ -282,7 +284,8 @@ TEST_F (MacrosManagerTest, TheMacrosMenuOffersTheActionsAndMacrosAndRunsTheChose
     };
 
     juce::PopupMenu menu;
-    macros.addMacrosToMenu (menu);
+    MacrosManager::MenuItems items;
+    macros.addMacrosToMenu (menu, items);
     auto top = entriesOf (menu);
     ASSERT_GE (top.size(), 4u);
     EXPECT_EQ (top[0].text, "Standard Shortcuts");
@@ -294,7 +297,7 @@ TEST_F (MacrosManagerTest, TheMacrosMenuOffersTheActionsAndMacrosAndRunsTheChose
     const auto userItems = entriesOf (*top[top.size() - 2].sub);
     ASSERT_EQ (userItems.size(), 1u);
     EXPECT_EQ (userItems[0].text, "Mark it");
-    EXPECT_EQ (userItems[0].id, hashCommandName ("Mark it"));
+    EXPECT_EQ (macros.findActionForMenuItem (items, userItems[0].id), first);
     EXPECT_EQ (userItems[0].shortcut, "[F14]");
 
     // A group of the default actions, with the keys of its commands.
@@ -306,19 +309,133 @@ TEST_F (MacrosManagerTest, TheMacrosMenuOffersTheActionsAndMacrosAndRunsTheChose
     // The custom menu names commands by id only; folders add nothing of their own.
     macros.setCustomMenu (juce::ValueTree::fromXml ("<MENU><MACRO commandID=\"16384\"/><FOLDER name=\"Empty\"/></MENU>"));
     juce::PopupMenu withCustom;
-    macros.addMacrosToMenu (withCustom);
+    MacrosManager::MenuItems customItems;
+    macros.addMacrosToMenu (withCustom, customItems);
     const auto custom = entriesOf (withCustom).back();
     ASSERT_TRUE (custom.enabled);
     ASSERT_EQ (entriesOf (*custom.sub).size(), 1u);
     EXPECT_EQ (entriesOf (*custom.sub)[0].text, "Mark it");
 
-    macros.runMacroForMenuItem (hashCommandName ("Mark it"));
+    // The custom entry runs the macro it names.
+    macros.runMacroForMenuItem (customItems, entriesOf (*custom.sub)[0].id);
     EXPECT_EQ (macros.runScript ("if (marked != 1) notMarked();", juce::ApplicationCommandTarget::InvocationInfo (0)), "");
 
-    macros.runMacroForMenuItem (hashCommandName ("Gone since the menu opened"));
+    // An id that the menu did not give.
+    macros.runMacroForMenuItem (customItems, customItems.size() + MacrosManager::MenuItems::firstItemID);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     ASSERT_EQ (responder.bubbles.size(), 1u);
     EXPECT_EQ (responder.bubbles[0].text, "Empty or invalid script");
+}
+
+TEST_F (MacrosManagerTest, AMenuChoiceRunsTheMacroItWasMadeFromWhateverChangedSince)
+{
+    QuorvelleCommandManager manager;
+    auto& macros = manager.getMacrosManager();
+    auto& library = macros.getUserMacros();
+
+    // Four macros: two of one name, one named like a default action.
+    const auto makeLibrary = [&]
+    {
+        library.removeAllChildren (nullptr);
+
+        for (auto [name, tag] : { std::pair<const char*, const char*> { "Alpha", "A" }, { "Twin", "B1" }, { "Twin", "B2" },
+                                  { "Save the current edit", "S" } })
+        {
+            const auto id = macros.createNewMacro();
+            auto macro = macros.getMacro (id);
+            macro.setProperty ("name", name, nullptr);
+            macro.setProperty ("script", juce::String ("ran = '") + tag + "';", nullptr);
+        }
+    };
+
+    /** The ids of the "User Macros" items, in menu order. */
+    const auto userItemIDs = [] (const juce::PopupMenu& menu)
+    {
+        std::vector<int> ids;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().text == "User Macros" && it.getItem().subMenu != nullptr)
+                for (juce::PopupMenu::MenuItemIterator sub (*it.getItem().subMenu); sub.next();)
+                    ids.push_back (sub.getItem().itemID);
+
+        return ids;
+    };
+
+    struct Case
+    {
+        const char* change;
+        std::function<void()> apply;
+        std::vector<juce::String> expected;   // what each item runs, in the order of the menu; "" for none
+    };
+
+    const Case cases[] =
+    {
+        { "nothing",            [] {},                                                                   { "A", "B1", "B2", "S" } },
+        { "a macro added first", [&] { library.addChild (juce::ValueTree ("MACRO").setProperty ("commandID", 0x5000, nullptr)
+                                                                                       .setProperty ("name", "Alpha", nullptr)
+                                                                                       .setProperty ("script", "ran = 'new';", nullptr), 0, nullptr); },
+                                                                                                         { "A", "B1", "B2", "S" } },
+        { "the first twin gone", [&] { library.removeChild (1, nullptr); },                              { "A", "", "B2", "S" } },
+        { "moved to the front",  [&] { library.moveChild (3, 0, nullptr); },                             { "A", "B1", "B2", "S" } },
+        { "renamed",             [&] { library.getChild (0).setProperty ("name", "Twin", nullptr); },    { "A", "B1", "B2", "S" } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.change);
+        makeLibrary();
+        juce::PopupMenu menu;
+        MacrosManager::MenuItems items;
+        macros.addMacrosToMenu (menu, items);
+        const auto ids = userItemIDs (menu);
+        ASSERT_EQ (ids.size(), 4u);
+        EXPECT_EQ (std::set<int> (ids.begin(), ids.end()).size(), 4u) << "two items share an id";
+
+        c.apply();
+
+        for (size_t i = 0; i < ids.size(); ++i)
+        {
+            responder.bubbles.clear();
+            macros.runScript ("ran = '';", juce::ApplicationCommandTarget::InvocationInfo (0));
+            macros.runMacroForMenuItem (items, ids[i]);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            const auto& expected = c.expected[i];
+
+            // The removed twin's item and nothing else says that its macro is gone.
+            if (c.change == juce::String ("the first twin gone") && i == 1)
+            {
+                ASSERT_EQ (responder.bubbles.size(), 1u) << "item " << i;
+                EXPECT_EQ (responder.bubbles[0].text, "Empty or invalid script");
+                continue;
+            }
+
+            if (expected.isEmpty())
+                continue;
+
+            EXPECT_TRUE (responder.bubbles.empty()) << "item " << i;
+            macros.runScript ("Quorvelle.showMessage ('ran ' + ran);", juce::ApplicationCommandTarget::InvocationInfo (0));
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            ASSERT_FALSE (responder.bubbles.empty());
+            EXPECT_EQ (responder.bubbles.back().text, "ran " + expected) << "item " << i;
+        }
+    }
+
+    // A default action's item stands for the action itself, not for the macro of its name.
+    makeLibrary();
+    juce::PopupMenu menu;
+    MacrosManager::MenuItems items;
+    macros.addMacrosToMenu (menu, items);
+    int saveItem = 0;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next() && saveItem == 0;)
+        if (it.getItem().text == "Save the current edit")
+            saveItem = it.getItem().itemID;
+
+    ASSERT_NE (saveItem, 0);
+    const auto action = macros.findActionForMenuItem (items, saveItem);
+    EXPECT_TRUE (action.isAChildOf (macros.getActions()));
+    EXPECT_EQ (action["name"].toString(), "Save the current edit");
+    EXPECT_EQ (macros.findActionForMenuItem (items, userItemIDs (menu).back()), library.getChild (3));
 }
 
 TEST_F (MacrosManagerTest, AManagerThatNeverChangedTheLibraryLeavesANewerFileAlone)

@@ -180,6 +180,19 @@ TEST_F (MidiLearnTransportTest, TheBoardKeepsItsProportionsAndShrinksToFit)
                     << c.w << "x" << c.h << " " << child->getName();
     }
 
+    // Every control lies wholly on the board, at sizes where the board is large, at its
+    // least width and scaled down.
+    for (auto [w, h] : { std::pair<int, int> { 1000, 700 }, { 1600, 900 }, { 600, 490 }, { 500, 500 }, { 1578, 640 }, { 700, 300 } })
+    {
+        auto& s = makeStrip (w, h);
+
+        for (auto* child : s.board.getChildren())
+            if (child->isVisible() && ! child->getBounds().isEmpty())
+                EXPECT_TRUE (s.board.getLocalBounds().contains (child->getBounds()))
+                    << w << "x" << h << " " << child->getName() << " " << child->getBounds().toString()
+                    << " on " << s.board.getLocalBounds().toString();
+    }
+
     // At the first size: the four rows from the top, the crosses around their centres.
     auto& s = makeStrip (1000, 700);
     const int u = 50, g = 20, m = 7;

@@ -924,7 +924,8 @@ TEST_F (WindowManagerEditTabTest, TheEditTabShowsItsMenuPanelAndPropertiesPanelA
 
     // "Run Script" shows the macros menu of the window's command manager.
     juce::PopupMenu macros;
-    commands.getMacrosManager().addMacrosToMenu (macros);
+    MacrosManager::MenuItems macroItems;
+    commands.getMacrosManager().addMacrosToMenu (macros, macroItems);
     list->findButton ("Run Script<p>")->triggerClick();
     pumpMessages (100);
     ASSERT_EQ (responder.menusShown.size(), 2u);
@@ -1209,7 +1210,7 @@ TEST_F (WindowManagerScriptTest, TheMacrosMenuOpensAfterTheScriptAndRunsOnlyWhat
     EXPECT_TRUE (responder.menusShown.back().contains ("User Macros"));
     EXPECT_EQ (run ("if (typeof menuRuns != 'undefined') ranWhenDismissed();"), "");
 
-    responder.menuAnswers.push_back (hashCommandName ("Mark the run"));
+    responder.menuTextAnswers.push_back ("Mark the run");
     EXPECT_EQ (run ("Quorvelle.showScriptMenu();"), "");
     pumpMessages (100);
     EXPECT_EQ (run ("if (menuRuns != 1) notRunOnce();"), "");

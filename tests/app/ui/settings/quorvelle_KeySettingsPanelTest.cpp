@@ -121,7 +121,8 @@ TEST_F (KeySettingsPanelTest, TheScriptEditorAndTheScriptTreeShowAndHideAndShare
     entry.setProperty ("commandID", startStopPlay, nullptr);
     page.getScriptTree().tree.appendChild (entry, nullptr);
     juce::PopupMenu menu;
-    getMacros().addMacrosToMenu (menu);
+    MacrosManager::MenuItems items;
+    getMacros().addMacrosToMenu (menu, items);
     bool found = false;
 
     for (juce::PopupMenu::MenuItemIterator it (menu, false); it.next();)

@@ -358,7 +358,7 @@ TEST_F (ScriptEditorTest, TheContextMenuOffersTheArgumentsOfTheCallAndTheActions
 
     // On the quoted argument: the eight choices of the signature, quotes kept; one of
     // them replaces the argument.
-    responder.menuAnswers.push_back (hashCommandName ("'left'"));
+    responder.menuTextAnswers.push_back ("'left'");
     rightClickAt (23);
     ASSERT_EQ (responder.menusShown.size(), 1u);
     const auto& shown = responder.menusShown[0];
@@ -372,7 +372,7 @@ TEST_F (ScriptEditorTest, TheContextMenuOffersTheArgumentsOfTheCallAndTheActions
 
     // An action chosen from the menu inserts its script at the caret.
     code.loadContent ("");
-    responder.menuAnswers.push_back (hashCommandName ("Start/stop playing"));
+    responder.menuTextAnswers.push_back ("Start/stop playing");
     rightClickAt (0);
     EXPECT_EQ (editor->document.getAllContent(), storedScript (startStopPlay) + "\r\n");
 
