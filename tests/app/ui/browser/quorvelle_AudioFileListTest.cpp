@@ -382,3 +382,45 @@ TEST_F (AudioFileListTest, TheEndWatchAndTheOptionsFollowTheLoadedPreview)
     list->handleOptionsMenuResult (AudioFileList::autoPlayItem);
     EXPECT_EQ (list->player->edit, nullptr);
 }
+
+TEST_F (AudioFileListTest, TheRowRingFillsClockwiseWithItsGapAtSixAndTakesClicksOnlyAtTheRowsEnd)
+{
+    const auto wave = writeWave ("ring/Loop.wav");
+    list->setFiles ({ wave });
+    select ({ 0 });
+    list->player->loadFile (wave, false, nullptr, 0);
+    ASSERT_NE (list->player->edit, nullptr);
+    const double end = list->player->getPreviewEnd();
+    ASSERT_GT (end, 0.0);
+
+    // A row 60 by 18: the ring's square is the last 18 pixels but one, centred at (49, 9).
+    auto& ring = *list->previewTransport;
+    ring.setSize (60, 18);
+
+    struct HitCase { int x; bool takesClick; };
+    for (auto c : { HitCase { 0, false }, HitCase { 41, false }, HitCase { 42, false }, HitCase { 43, true }, HitCase { 59, true } })
+        EXPECT_EQ (ring.hitTest (c.x, 9), c.takesClick) << c.x;
+
+    // The ring starts at 216 degrees and runs clockwise through nine o'clock (270); six
+    // o'clock lies in the gap and is never drawn.
+    const auto inkAt = [&] (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getAlpha() > 40; };
+
+    struct PaintCase { double progress; bool atNine, atSix; };
+    const PaintCase cases[] =
+    {
+        { 0.0,  false, false },
+        { 0.1,  false, false },
+        { 0.25, true,  false },
+        { 1.0,  true,  false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.progress);
+        list->player->viewState->cursorPosition = c.progress * end;
+        const auto image = paintComponent (ring);
+        EXPECT_EQ (inkAt (image, 42, 9), c.atNine);
+        EXPECT_EQ (inkAt (image, 49, 16), c.atSix);
+        EXPECT_TRUE (inkAt (image, 47, 9));     // the play sign in the middle
+    }
+}

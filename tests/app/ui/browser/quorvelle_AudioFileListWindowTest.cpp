@@ -165,6 +165,13 @@ TEST_F (AudioFileListWindowChild, TheRowMenuOffersTagsTheFolderAndBrowsingOnlyFo
     // A file that has gone: no menu at all.
     ASSERT_TRUE (wave.moveFileTo (folder.getChildFile ("moved.wav")));
     EXPECT_TRUE (rightClick (*pane, wave).isEmpty());
+
+    // Nor does a double-click on it play anything or open anything.
+    selectOnly (*pane, wave);
+    pane->fileList.listBoxItemDoubleClicked (rowOf (*pane, wave), rightClickOn (pane->fileList.listBox));
+    pump (200);
+    EXPECT_EQ (pane->fileList.player->edit, nullptr);
+    EXPECT_EQ (pane->getCurrentFolder(), folder.getFullPathName());
     ASSERT_TRUE (folder.getChildFile ("moved.wav").moveFileTo (wave));
 
     // The pane shows the file's folder already, so browsing there is off.
