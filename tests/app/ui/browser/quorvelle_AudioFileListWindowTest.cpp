@@ -18,6 +18,7 @@
 #include <ui/mainwindow/MainWindowContent.h>
 #include <ui/mainwindow/WindowManager.h>
 #include <ui/PreviewManager.h>
+#include <ui/properties/ButtonPropertyComp.h>
 #include <quorvelle_FakeAudioDevice.h>
 #include <quorvelle_TestEdits.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
@@ -322,12 +323,44 @@ TEST_F (AudioFileListWindowChild, ThePreviewSetPlaysTheShowingListsAndShiftDrags
     auto* selection = tab->getSelectionManager();
     EXPECT_TRUE (selection->isSelected (&window().filePreviewSet));
 
-    // Re-trigger on: starting one restarts the other from its start, with a new preview.
-    UserSettings::getInstance().setString ("retriggerPreview", "1");
-    auto* before = b.player->edit.get();
+    // The properties area then shows the set's rows; its "Stop All" stops both.
+    const auto findRow = [&] (const juce::String& label) -> PropertyComp*
+    {
+        std::function<PropertyComp* (juce::Component&)> search = [&] (juce::Component& c) -> PropertyComp*
+        {
+            if (auto* row = dynamic_cast<PropertyComp*> (&c); row != nullptr && row->propertyID.text == label && row->isShowing())
+                return row;
+
+            for (auto* child : c.getChildren())
+                if (auto* found = search (*child))
+                    return found;
+
+            return nullptr;
+        };
+
+        return search (*tab);
+    };
+
+    ASSERT_TRUE (pumpUntil ([&] { return findRow ("Stop All") != nullptr; }, 3000));
+    EXPECT_NE (findRow ("Play All"), nullptr);
+    auto* stopRow = dynamic_cast<ButtonPropertyComp*> (findRow ("Stop All"));
+    ASSERT_NE (stopRow, nullptr);
+    ASSERT_NE (stopRow->getEditor(), nullptr);
+    stopRow->getEditor()->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return a.player->edit == nullptr && b.player->edit == nullptr; }, 2000));
+    window().filePreviewSet.playAll();
+
+    // Re-trigger off: starting one leaves the other where it is; on, the other starts
+    // again from its start.
     ASSERT_TRUE (b.isPreviewPlaying());
+    b.player->viewState->cursorPosition = 1.0;
     a.startPlaying();
-    EXPECT_NE (b.player->edit.get(), before);
+    EXPECT_NEAR (b.player->viewState->cursorPosition.get(), 1.0, 1.0e-9);
+
+    UserSettings::getInstance().setString ("retriggerPreview", "1");
+    a.startPlaying();
+    ASSERT_NE (b.player->viewState, nullptr);
+    EXPECT_NEAR (b.player->viewState->cursorPosition.get(), 0.0, 1.0e-6);
     EXPECT_TRUE (b.isPreviewPlaying());
     UserSettings::getInstance().setString ("retriggerPreview", "0");
 
