@@ -524,11 +524,10 @@ namespace
     }
 }
 
-bool AudioFileList::isFolderShownInOwnPane (const juce::File& folder) const
+bool AudioFileList::isFolderShownInOwnPane (const juce::File& folder)
 {
-    auto& self = const_cast<AudioFileList&> (*this);
-    const int index = findSidePanelIndex (self);
-    auto* window = findCurrentStripWindow (self);
+    const int index = findSidePanelIndex (*this);
+    auto* window = findCurrentStripWindow (*this);
 
     if (index < 0 || window == nullptr || ! window->viewState.sidePanelsShown.get())
         return false;

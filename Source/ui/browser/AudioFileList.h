@@ -101,7 +101,7 @@ public:
     /** Whether the browser pane of this list's side panel shows the folder already (then
         "Browse to folder" has nothing to do).
     */
-    bool isFolderShownInOwnPane (const juce::File& folder) const;
+    bool isFolderShownInOwnPane (const juce::File& folder);
 
     /** "Set tags": the selected files that lie in a loop folder and are not in the loop
         library yet are added to it, then the tag dialog edits the selected files'
