@@ -61,11 +61,16 @@ juce::Array<juce::File> TestResponder::chooseFiles (const FileChooserRequest& re
 int TestResponder::showPopupMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options&)
 {
     juce::StringArray texts;
+    juce::Array<bool> enabled;
 
     for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+    {
         texts.add (it.getItem().text);
+        enabled.add (it.getItem().isEnabled);
+    }
 
     menusShown.push_back (texts);
+    menuItemsEnabled.push_back (enabled);
 
     if (menuAnswers.empty())
     {

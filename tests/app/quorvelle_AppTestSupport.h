@@ -77,6 +77,7 @@ public:
     std::vector<Box> boxes;
     std::vector<FileChooserRequest> fileRequests;
     std::vector<juce::StringArray> menusShown;   // the item texts of each menu
+    std::vector<juce::Array<bool>> menuItemsEnabled;   // whether each of those items was enabled
     std::vector<ShownBubble> bubbles;
     int numBubbleHides = 0;
     std::vector<Task> tasks;

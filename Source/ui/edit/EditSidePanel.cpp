@@ -196,7 +196,7 @@ EditSidePanel::EditSidePanel (StripWindow& w)
     setVisible (true);
 
     // The panes, one line each, in the order of getPaneNames().
-    addPane ("Files",           new BrowserPanel (window.edit));
+    addPane ("Files",           new BrowserPanel (window.edit, window.filePreviewSet));
     addPane ("Tracks",          new TracksPanel (window.viewState));
     addPane ("Search",          new SearchPanel (window.viewState, window.filePreviewSet));
     addPane ("Notifications",   new NotificationPanel());

@@ -1,4 +1,4 @@
-// The registrations of the track, LFO, parameter and tempo-track item panel classes.
+// The registrations of the track, LFO, parameter, tempo-track item and preview-set panel classes.
 
 #include "PropertyPanelRegistrations.h"
 #include "AudioTrackPropertyPanel.h"
@@ -15,6 +15,8 @@
 #include "clips/MidiEventsPropertyPanel.h"
 #include "clips/StepChannelPropertyPanel.h"
 #include "clips/StepClipPropertyPanel.h"
+#include "../edit/sidebar/FilePreviewSet.h"
+#include "../edit/sidebar/FilePreviewSetPanel.h"
 
 #include <quorvelle_engine/midi/quorvelle_SelectedMidiEvents.h>
 // Clip panels
@@ -75,6 +77,9 @@ void registerPropertyPanelClasses()
 
     // Points of automation curves picked on a track's lane.
     static const SelectableClass::ClassInstance<AutomationCurveEditorPointSelectableClass, AutomationCurveEditorPoint> automationPoint;
+
+    // The previews of an edit window's side panels.
+    static const SelectableClass::ClassInstance<FilePreviewSetSelectableClass, FilePreviewSet> filePreviews;
 
     // Plug-ins.
     registerPluginPanelClasses();

@@ -89,7 +89,8 @@ TEST_F (BrowserPanelTest, AFolderListsItsFoldersThenItsMediaFilesByNameWithoutHi
 TEST_F (BrowserPanelTest, TheDrivesViewStartsWithTheDocumentsFolderAndNamesItself)
 {
     makeEdit (1);
-    BrowserPanel panel (*edit);
+    FilePreviewSet previews (*edit);
+    BrowserPanel panel (*edit, previews);
     panel.setBounds (0, 0, 300, 400);
     ASSERT_TRUE (listed (panel));
 
@@ -118,7 +119,8 @@ TEST_F (BrowserPanelTest, AHugeFolderListsInTheBackgroundAndALinkLoopDoesNotHang
     }
 
     makeEdit (1);
-    BrowserPanel panel (*edit);
+    FilePreviewSet previews (*edit);
+    BrowserPanel panel (*edit, previews);
     ASSERT_TRUE (listed (panel));
 
     panel.changeFolder (huge.getFullPathName());
@@ -185,7 +187,8 @@ TEST_F (BrowserPanelTest, ADraggedRowMakesTheClipOnTheTrackAndUndoRemovesIt)
 
     makeEdit (2);
     edit->getViewState().snapToTimecode = false;
-    BrowserPanel panel (*edit);
+    FilePreviewSet previews (*edit);
+    BrowserPanel panel (*edit, previews);
     panel.setBounds (0, 0, 300, 400);
     panel.changeFolder (folder.getFullPathName());
     ASSERT_TRUE (listed (panel));
@@ -227,7 +230,8 @@ TEST_F (BrowserPanelTest, TheSelectedAudioRowPreviewsAndItsRowCarriesTheRing)
     folder.getChildFile ("Sub").createDirectory();
 
     makeEdit (1);
-    BrowserPanel panel (*edit);
+    FilePreviewSet previews (*edit);
+    BrowserPanel panel (*edit, previews);
     panel.setBounds (0, 0, 300, 400);
     panel.changeFolder (folder.getFullPathName());
     ASSERT_TRUE (listed (panel));
@@ -239,7 +243,13 @@ TEST_F (BrowserPanelTest, TheSelectedAudioRowPreviewsAndItsRowCarriesTheRing)
 
     list.listBox.selectRow (1);
     EXPECT_TRUE (list.playButton.isEnabled());
+
+    // Off screen (no main window here) the play button leaves the list idle; loaded
+    // through its player, the preview shows in the row.
     list.playButton.triggerClick();
+    quorvelle_test::pumpMessageLoop (20);
+    EXPECT_EQ (list.player->edit, nullptr);
+    list.player->loadFile (wave, false, edit.get(), 0);
     ASSERT_TRUE (pumpUntil ([&] { return list.player->edit != nullptr; }, 5000));
     EXPECT_EQ (list.player->file, wave);
     EXPECT_TRUE (PreviewManager::getInstance().players.contains (list.player.get()));
