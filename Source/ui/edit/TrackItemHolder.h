@@ -108,12 +108,9 @@ public:
     BigTrackMeterComp* getBigMeterCover() const noexcept        { return bigMeterCover.get(); }
     TrackDragTarget& getDragTarget() noexcept                   { return *dragTarget; }
 
-    /** The curve over the lane: the automation curve of an audio, folder or automation
-        track, the tempo curve of the tempo track; null for other tracks.
+    /** The automation curve over the lane of an audio, folder or automation track (null
+        for other tracks).
     */
-    quorvelle_engine::CurveEditor* getLaneCurveEditor() const noexcept  { return curveEditor.get(); }
-
-    /** The automation curve editor of the lane, or null. */
     AutomationCurveEditor* getCurveEditor() const noexcept;
 
     /** The tempo curve editor of the tempo track's lane, or null. */
