@@ -11,8 +11,9 @@ namespace quorvelle_engine
     It keeps no copy of the point's data; subclasses supply the description (and, for
     tempo, the setting itself).
 
-    The index is fixed at construction; it is not updated when points are inserted or
-    removed.
+    The index is set at construction; it is not updated when points are inserted or
+    removed. A point that outlives its selection (a tempo point) has its index and
+    editor set again by the editor that selects it.
 */
 class CurveEditorPoint  : public Selectable
 {
@@ -53,7 +54,7 @@ public:
     */
     static juce::Range<double> getTimeRange (const SelectableList&);
 
-    const int index;
+    int index;
     juce::WeakReference<juce::Component> editor;
 
 private:

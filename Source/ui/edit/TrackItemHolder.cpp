@@ -1,6 +1,7 @@
 // The clip lane of a track row.
 #include "TrackItemHolder.h"
 #include "automation/AutomationCurveEditor.h"
+#include "automation/TempoCurveEditor.h"
 #include "TrackComponentHolder.h"
 #include "TrackViewHelpers.h"
 #include "trackitems/TrackItemComponent.h"
@@ -123,12 +124,16 @@ TrackItemHolder::TrackItemHolder (EditViewState& vs, Track& t, SelectionManager&
     setOpaque (true);
 
     if (t.type == Track::audioTrack || t.type == Track::folderTrack || t.type == Track::automationTrack)
-    {
         curveEditor = std::make_unique<AutomationCurveEditor> (vs, sm, &t);
+    else if (t.type == Track::tempoTrack)
+        curveEditor = std::make_unique<TempoCurveEditor> (vs, sm, t);
+
+    if (curveEditor != nullptr)
+    {
         curveEditor->startTime = startTime;
         curveEditor->endTime = endTime;
         addAndMakeVisible (*curveEditor);
-        curveEditor->updateCurveSource();
+        curveEditor->updateFromModel();
     }
 }
 
@@ -163,7 +168,17 @@ void TrackItemHolder::setTimeRange (double start, double end)
 void TrackItemHolder::updateAutomationCurve()
 {
     if (curveEditor != nullptr)
-        curveEditor->updateCurveSource();
+        curveEditor->updateFromModel();
+}
+
+AutomationCurveEditor* TrackItemHolder::getCurveEditor() const noexcept
+{
+    return dynamic_cast<AutomationCurveEditor*> (curveEditor.get());
+}
+
+TempoCurveEditor* TrackItemHolder::getTempoCurveEditor() const noexcept
+{
+    return dynamic_cast<TempoCurveEditor*> (curveEditor.get());
 }
 
 double TrackItemHolder::xToTime (double x) const noexcept

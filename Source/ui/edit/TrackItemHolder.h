@@ -11,9 +11,10 @@
 
 class TrackComponentHolder;
 class AutomationCurveEditor;
+class TempoCurveEditor;
 class HorizontalLevelMeterComp;
 class BigHorizontalLevelMeterHolder;
-namespace quorvelle_engine { class EditViewState; class SelectionManager; class InputDeviceInstance; }
+namespace quorvelle_engine { class EditViewState; class SelectionManager; class InputDeviceInstance; class CurveEditor; }
 
 //==============================================================================
 /** The stand-in item behind the strip of a recording in progress: it covers the
@@ -110,7 +111,10 @@ public:
     /** The automation curve over the lane of an audio, folder or automation track (null
         for other tracks).
     */
-    AutomationCurveEditor* getCurveEditor() const noexcept      { return curveEditor.get(); }
+    AutomationCurveEditor* getCurveEditor() const noexcept;
+
+    /** The tempo curve editor of the tempo track's lane, or null. */
+    TempoCurveEditor* getTempoCurveEditor() const noexcept;
 
     /** Lets the curve editor show the parameter the track shows now. */
     void updateAutomationCurve();
@@ -174,7 +178,7 @@ private:
     int numItemsInView = 0, numItemsDrawnByLane = 0;
     juce::OwnedArray<PendingDrop> pendingFileDrops;
     std::unique_ptr<BigTrackMeterComp> bigMeterCover;
-    std::unique_ptr<AutomationCurveEditor> curveEditor;
+    std::unique_ptr<quorvelle_engine::CurveEditor> curveEditor;
 
     TrackComponentHolder* findTrackList() const;
     double getVisibleLength() const noexcept    { return endTime - startTime; }

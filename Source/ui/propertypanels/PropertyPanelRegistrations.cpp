@@ -7,6 +7,7 @@
 #include "../edit/automation/AutomationCurveEditor.h"
 #include "LFOPropertyPanel.h"
 #include "TempoTrackItemPanels.h"
+#include "TempoSequencePropertyPanel.h"
 #include "plugins/PluginPanelRegistrations.h"
 #include "RackTypePropertyPanel.h"
 #include "RackInstancePropertyPanel.h"
@@ -44,6 +45,7 @@ void registerPropertyPanelClasses()
     // Made on the first call, in this order, and kept to the end of the program. The
     // object types do not derive from one another, so the order decides nothing.
     static const SelectableClass::ClassInstance<TempoSettingSelectableClass, TempoSetting> tempoSetting;
+    static const SelectableClass::ClassInstance<TempoSequenceSelectableClass, TempoSequence> tempoSequence;
     static const SelectableClass::ClassInstance<TimeSigSettingSelectableClass, TimeSigSetting> timeSig;
     static const SelectableClass::ClassInstance<PitchSettingSelectableClass, PitchSetting> pitch;
     static const SelectableClass::ClassInstance<AudioTrackSelectableClass, AudioTrack> audioTrack;

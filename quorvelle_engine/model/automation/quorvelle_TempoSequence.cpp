@@ -39,7 +39,7 @@ namespace
 
 //==============================================================================
 TempoSetting::TempoSetting (TempoSequence& ts, const juce::ValueTree& v)
-    : ownerSequence (ts), state (v)
+    : CurveEditorPoint (0, nullptr), ownerSequence (ts), state (v)
 {
     auto* um = &ts.getEdit().getUndoManager();
     startBeat.referTo (state, ModelIds::startBeat, um, 0);

@@ -4,6 +4,7 @@
 #include <quorvelle_engine/model/automation/quorvelle_TempoSections.h>
 #include <quorvelle_engine/model/clips/quorvelle_TrackItem.h>
 #include <quorvelle_engine/selection/quorvelle_Selectable.h>
+#include <quorvelle_engine/utilities/quorvelle_CurveEditorPoint.h>
 #include <quorvelle_engine/utilities/quorvelle_ValueTreeObjectList.h>
 
 #include <atomic>
@@ -18,9 +19,12 @@ class Track;
 class TempoSequence;
 
 //==============================================================================
-/** One tempo point: a TEMPO child of the edit's TEMPOSEQUENCE tree. */
+/** One tempo point: a TEMPO child of the edit's TEMPOSEQUENCE tree. Selected on the
+    tempo curve, it is that curve's point: the tempo curve editor sets its index and
+    editor when it selects it.
+*/
 class TempoSetting  : public juce::ReferenceCountedObject,
-                      public Selectable
+                      public CurveEditorPoint
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<TempoSetting>;

@@ -1,0 +1,218 @@
+// The real application on an X display of the test's own, opened on an edit whose tempo
+// track shows a flat 120 bpm curve with a second tempo point at 8 s: xdotool drags that
+// point up, the screenshot shows the curve raised after it, and the edit saved with
+// ctrl+S holds the faster tempo at the same beat. In the Default and the Light scheme.
+
+#include "../../../quorvelle_XTestSupport.h"
+#include "../../../quorvelle_ScreenTestEdits.h"
+#include "../trackitems/quorvelle_AudioStripTestSupport.h"
+
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TempoTrack.h>
+#include <quorvelle_TestEdits.h>
+
+#include <csignal>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+
+namespace
+{
+    int colourDistance (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+    }
+
+    class TempoCurveScreenTest  : public AppTest
+    {
+    protected:
+        /** A tempo track 120 pixels high with 120 bpm steps at beats 0 and 16 (8 s), above
+            one audio track whose 12 s clip gives the lane's scale; the view from 0 to 20 s,
+            no snapping.
+        */
+        juce::File createEdit()
+        {
+            tone = writeSine (temp.folder.getChildFile ("tone.wav"), { 0.5f, 0.5f }, 12.0);
+            quorvelle_test::TestEditSetup setup;
+            setup.numTracks = 1;
+            setup.clipFile = [this] (int) { return tone; };
+
+            return writeProjectEdit (temp.folder, setup, [this] (Edit& edit)
+            {
+                itemID = edit.getProjectItemID();
+                auto& tempo = edit.getTempoSequence();
+                tempo.getTempo (0)->set (0, 120.0, 1.0f, false);
+                auto tempoState = tempo.getState();
+                tempoState.appendChild (TempoSequence::createTempoTree (16, 120.0, 1.0f), nullptr);
+                tempo.flushPendingUpdates();
+
+                auto* tempoTrack = edit.getTempoTrack();
+                ASSERT_NE (tempoTrack, nullptr);
+                tempoTrack->height = 120.0;
+
+                auto& view = edit.getViewState();
+                view.viewLeft = 0.0;
+                view.viewRight = 20.0;
+                view.snapToTimecode = false;
+                view.tempoTrackVisible = true;
+                audioRowTop = setAudioTrackRowHeights (edit, 120.0)[0];
+            });
+        }
+
+        int audioRowTop = 0;
+        ProjectItemID itemID;
+        juce::File tone;
+    };
+}
+
+TEST_F (TempoCurveScreenTest, APointDraggedWithTheMouseRaisesTheTempoShownAndSaved)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
+    const juce::Point<int> size (1920, 1080);
+    const auto xdo = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, std::move (args)); };
+    const auto str = [] (int v) { return std::to_string (v); };
+
+    for (int run = 0; run < 3; ++run)
+    {
+        const bool warmUp = run == 0;
+        const char* scheme = run == 2 ? "Light Scheme" : "Default";
+        SCOPED_TRACE (scheme);
+        const auto editFile = createEdit();
+        const juce::String name = juce::String ("tempo curve ") + scheme + (warmUp ? " first start" : "");
+        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
+        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
+        ASSERT_TRUE (xdo ({ "mousemove", "1000", "1000" }));
+
+        ChildProcess child;
+        const auto output = home.home.getChildFile ("output.txt");
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+
+        const auto close = [&]
+        {
+            x.requestClose (window);
+
+            if (! child.waitForExit (10000))
+                kill (child.pid, SIGKILL);
+
+            waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
+        };
+
+        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+        const int listTop = tabTop + 39;
+        const int audioRowY = listTop + audioRowTop;
+        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+
+        // The clip's strip (0 to 12 s) gives the lanes' left edge and scale; it must be
+        // found at the same place twice running while the window settles.
+        juce::Image shot;
+        juce::Range<int> strip, last;
+        const bool found = waitFor ([&]
+        {
+            last = strip;
+            shot = grab();
+            strip = findLongestRun (shot, audioRowY + 40, 100, size.x - 450, isClipRed);
+            return strip.getLength() > 600 && strip == last;
+        }, warmUp ? 15000 : 30000);
+
+        if (warmUp)
+        {
+            saveScreenshot (grab(), name);
+            close();
+            continue;
+        }
+
+        saveScreenshot (shot, name + " opened");
+        ASSERT_TRUE (found) << "no clip strip on the track\n" << home.getLogFile().loadFileAsString();
+
+        const double pixelsPerSecond = strip.getLength() / 12.0;
+        const auto xAt = [&] (double t) { return juce::roundToInt (strip.getStart() + t * pixelsPerSecond); };
+
+        // The tempo curve in the rows above the audio track: the pixel of the column that
+        // stands out most from the lane just above the audio row.
+        const auto curveYAt = [&] (const juce::Image& image, double t)
+        {
+            const int px = xAt (t);
+            const auto lane = image.getPixelAt (px, audioRowY - 6);
+            int best = -1, bestDifference = 60;
+
+            for (int py = listTop + 2; py < audioRowY - 8; ++py)
+                if (const int d = colourDistance (image.getPixelAt (px, py), lane); d > bestDifference)
+                {
+                    best = py;
+                    bestDifference = d;
+                }
+
+            return best;
+        };
+
+        const int flatY = curveYAt (shot, 15.0);
+        ASSERT_GT (flatY, listTop) << "the tempo curve is not drawn across the tempo lane";
+        EXPECT_NEAR (curveYAt (shot, 4.0), flatY, 1) << "the curve is flat before the point";
+
+        // The point at 8 s dragged 30 pixels up, in steps.
+        const int px = xAt (8.0);
+        xdo ({ "mousemove", str (px), str (flatY + 30) });
+        juce::Thread::sleep (150);
+        xdo ({ "mousemove", str (px), str (flatY) });
+        juce::Thread::sleep (300);
+        xdo ({ "mousedown", "1" });
+
+        for (int step = 1; step <= 6; ++step)
+        {
+            xdo ({ "mousemove", str (px), str (flatY - 30 * step / 6) });
+            juce::Thread::sleep (60);
+        }
+
+        juce::Thread::sleep (200);
+        xdo ({ "mouseup", "1" });
+        juce::Thread::sleep (300);
+
+        // Away from the lane, the screenshot shows the curve raised after the point only.
+        xdo ({ "mousemove", str (size.x - 300), str (1000) });
+        juce::Thread::sleep (500);
+        shot = grab();
+        saveScreenshot (shot, name + " dragged");
+        EXPECT_NEAR (curveYAt (shot, 15.0), flatY - 30, 2) << "after the point";
+        EXPECT_NEAR (curveYAt (shot, 4.0), flatY, 1) << "before the point";
+
+        // ctrl+S saves the edit.
+        const auto unsaved = editFile.getLastModificationTime();
+        int presses = 0;
+        EXPECT_TRUE (waitFor ([&]
+        {
+            if (presses++ % 40 == 0)
+                xdo ({ "key", "ctrl+s" });
+
+            return editFile.getLastModificationTime() != unsaved;
+        }, 10000));
+
+        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
+            << home.getLogFile().loadFileAsString();
+        close();
+
+        // Saved: the second point still on beat 16, 30 pixels' worth of tempo faster (the
+        // 120-pixel row spans 20 to 300 bpm over 118 pixels), the first unchanged.
+        Edit saved (itemID, Edit::roleNotLiveEdit, nullptr, 10, editFile);
+        auto& tempo = saved.getTempoSequence();
+        tempo.flushPendingUpdates();
+        ASSERT_EQ (tempo.getNumTempos(), 2);
+        EXPECT_EQ (tempo.getTempo (1)->getStartBeat(), 16);
+        EXPECT_NEAR (tempo.getTempo (1)->getBpm(), 120.0 + 30.0 * 280.0 / 118.0, 3.0);
+        EXPECT_DOUBLE_EQ (tempo.getTempo (0)->getBpm(), 120.0);
+        EXPECT_NEAR (tempo.getBpmAt (10.0), tempo.getTempo (1)->getBpm(), 1.0e-6) << "playback takes the new tempo";
+    }
+}
