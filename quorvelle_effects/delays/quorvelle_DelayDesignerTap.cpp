@@ -79,7 +79,7 @@ float TapDelayLine::read (float seconds, int offset) const noexcept
 
 void TapDelayLine::write (float x) noexcept
 {
-    samples[(size_t) writePosition] = std::isfinite (x) ? x : 0.0f;
+    samples[(size_t) writePosition] = std::isfinite (x) ? juce::jlimit (-maxSample, maxSample, x) : 0.0f;
 
     if (++writePosition >= length)
         writePosition = 0;

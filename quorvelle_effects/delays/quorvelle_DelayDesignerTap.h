@@ -21,10 +21,14 @@ struct TapDelayLine
     */
     float read (float seconds, int offset = 0) const noexcept;
 
-    /** Stores a sample (0 for one that is not finite, so nothing in the feedback loop
-        can stay infinite) and advances.
+    /** Stores a sample and advances. A sample that is not finite is stored as 0 and one
+        beyond +-maxSample as that limit, so that a feedback loop above unity levels off
+        60 dB above full scale instead of running into infinities, and the filters it
+        passes through ring down from there within a second or two.
     */
     void write (float x) noexcept;
+
+    static constexpr float maxSample = 1000.0f;
 
     int length = 45;
     float sampleRate = 44100.0f;
