@@ -4,6 +4,7 @@
 
 #include "quorvelle_DelayDesignerAudioProcessor.h"
 #include "../filters/quorvelle_BiquadFilter.h"
+#include <memory>
 #include <vector>
 
 namespace quorvelle
@@ -147,13 +148,15 @@ struct DelayDesignerAudioProcessor::TapState
     /** Low-pass left and right (corner: high cut), then high-pass left and right (low cut). */
     BiquadFilter filters[4];
 
-    /** Oldest first, newest last. */
-    juce::OwnedArray<ReadHead> readHeads;
+    /** Oldest first, newest last. A vector, since it keeps its storage when heads are
+        removed (a juce::Array would shrink and grow it again on the audio thread).
+    */
+    std::vector<std::unique_ptr<ReadHead>> readHeads;
 
     /** Faded heads kept for the next delay change, so that a delay being automated does
         not allocate on the audio thread.
     */
-    juce::OwnedArray<ReadHead> spareHeads;
+    std::vector<std::unique_ptr<ReadHead>> spareHeads;
 
 private:
     void runStage (int stage, float* channel, int n, LinearRampedValue& mix) noexcept;

@@ -752,7 +752,7 @@ TEST_F (DelayDesignerTest, AMovedDelayCrossfadesItsReadHeads)
         juce::FloatVectorOperations::fill (dc.getWritePointer (ch), 0.5f, dc.getNumSamples());
 
     run (fx, dc);
-    EXPECT_EQ (tap.readHeads.size(), 1);
+    EXPECT_EQ (tap.readHeads.size(), 1u);
 
     setTap (fx, 0, DD::delayMsField, 250.0f);
     juce::AudioBuffer<float> block (2, 512);
@@ -760,7 +760,7 @@ TEST_F (DelayDesignerTest, AMovedDelayCrossfadesItsReadHeads)
     block.copyFrom (1, 0, dc, 1, 0, 512);
     juce::MidiBuffer midi;
     fx.processBlock (block, midi);
-    EXPECT_EQ (tap.readHeads.size(), 2);
+    EXPECT_EQ (tap.readHeads.size(), 2u);
 
     for (int i = 0; i < 512; ++i)
         ASSERT_NEAR (block.getSample (0, i), 0.5f, 1.0e-5f) << i;
@@ -768,8 +768,8 @@ TEST_F (DelayDesignerTest, AMovedDelayCrossfadesItsReadHeads)
     block.copyFrom (0, 0, dc, 0, 0, 512);
     block.copyFrom (1, 0, dc, 1, 0, 512);
     fx.processBlock (block, midi);
-    EXPECT_EQ (tap.readHeads.size(), 1);
-    EXPECT_FLOAT_EQ (tap.readHeads.getLast()->delaySeconds, 0.25f);
+    EXPECT_EQ (tap.readHeads.size(), 1u);
+    EXPECT_FLOAT_EQ (tap.readHeads.back()->delaySeconds, 0.25f);
 
     // An impulse through a change: during the 441 samples of the fade both delays are
     // heard, the old one fading out and the new one in, with no glide in between.
@@ -822,7 +822,7 @@ TEST_F (DelayDesignerTest, AMovedDelayCrossfadesItsReadHeads)
         setTap (moved, 0, DD::delayMsField, 30.0f + (float) blockIndex * 0.5f);
         b.clear();
         moved.processBlock (b, midi);
-        most = std::max (most, moved.getTap (0).readHeads.size());
+        most = std::max (most, (int) moved.getTap (0).readHeads.size());
     }
 
     EXPECT_LE (most, 441 / 64 + 2);
@@ -892,7 +892,7 @@ TEST_F (DelayDesignerTest, ANewTapStartsSilentAndSmall)
     EXPECT_EQ (tap.tapIndex, 0);
     EXPECT_EQ (tap.sampleRate, 44100.0f);
     EXPECT_FALSE (tap.flip);
-    EXPECT_TRUE (tap.readHeads.isEmpty());
+    EXPECT_TRUE (tap.readHeads.empty());
 
     for (auto* ramp : { &tap.enable, &tap.feedbackGain, &tap.level, &tap.filterMixes[0], &tap.filterMixes[1],
                         &tap.filterMixes[2], &tap.filterMixes[3], &tap.pan, &tap.spread, &tap.transposeMixes[0],
