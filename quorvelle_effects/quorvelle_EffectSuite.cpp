@@ -16,6 +16,7 @@
 #include "dynamics/quorvelle_DuckerAudioProcessor.h"
 #include "delays/quorvelle_StereoDelayAudioProcessor.h"
 #include "delays/quorvelle_TapeDelayAudioProcessor.h"
+#include "delays/quorvelle_DelayDesignerAudioProcessor.h"
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 
 namespace quorvelle
@@ -44,6 +45,7 @@ void registerEffectTypes()
     // The delay effects.
     static PluginType<StereoDelayAudioProcessor> stereoDelay;
     static PluginType<TapeDelayAudioProcessor> tapeDelay;
+    static PluginType<DelayDesignerAudioProcessor> delayDesigner;
 }
 
 void installEffectSuite (quorvelle_engine::FilterManager& manager)

@@ -46,6 +46,24 @@ public:
     float getTargetValue() const noexcept     { return target; }
     bool isRamping() const noexcept           { return countdown > 0; }
 
+    /** The value reached: the target once the ramp is over. */
+    float getCurrentValue() const noexcept    { return countdown > 0 ? current : target; }
+
+    /** The value the next getNextValue returns, without advancing. */
+    float peekNextValue() const noexcept      { return countdown > 0 ? current + step : target; }
+
+    /** Steps left in the running ramp, and the change per step. */
+    int getRemainingSteps() const noexcept    { return countdown; }
+    float getStep() const noexcept            { return step; }
+
+    /** Advances by up to n steps at once. */
+    void skip (int n) noexcept
+    {
+        const int k = juce::jmin (juce::jmax (0, n), countdown);
+        countdown -= k;
+        current += (float) k * step;
+    }
+
     /** Scales the first n samples of every channel: the ramp while it runs, then the
         constant value (1 leaves the samples alone, 0 clears them). A buffer marked clear
         is left alone.
