@@ -342,8 +342,10 @@ void TapSelectorFrame::valueChanged (juce::Value& v)
         return;
     }
 
+    // The box only mirrors the selection here: a notification of its own would come back
+    // later as a choice and could put back a tap that was selected before.
     const int tap = editor->getSelectedTapIndex();
-    tapBox.setSelectedItemIndex (tap, juce::sendNotificationAsync);
+    tapBox.setSelectedItemIndex (tap, juce::dontSendNotification);
     delayLabel.setText (juce::String::formatted ("%d ms", (int) (getTapDelaySeconds (tap, processor, processor.getLastPosition()) * 1000.0f)),
                         juce::dontSendNotification);
     overview.repaint();

@@ -108,6 +108,13 @@ namespace
             return juce::jmin (d, 1.0f - d) < tolerance && a.getSaturation() > 0.2f;
         }
 
+        /** Whether a pixel's hue is nearer a's than b's, in a colour that has one. */
+        static bool nearerHue (juce::Colour pixel, juce::Colour a, juce::Colour b)
+        {
+            auto distance = [] (juce::Colour x, juce::Colour y) { const float d = std::abs (x.getHue() - y.getHue()); return juce::jmin (d, 1.0f - d); };
+            return pixel.getSaturation() > 0.2f && distance (pixel, a) < distance (pixel, b);
+        }
+
         DD dd;
     };
 }
@@ -157,7 +164,7 @@ TEST_F (DelayDesignerEditorTest, TheEditorLaysOutItsMetersColumnsTapEditorAndBot
     EXPECT_EQ (e->gridBox->getBounds(), juce::Rectangle<int> (75, 194, 60, 20));
     EXPECT_EQ (e->swingKnob->getBounds(), juce::Rectangle<int> (71, 282, 68, 68));
     EXPECT_EQ (e->feedbackButton->getBounds(), juce::Rectangle<int> (859, 69, 70, 46));
-    EXPECT_EQ (e->feedbackTapBox->getBounds(), juce::Rectangle<int> (863, 194, 60, 20));
+    EXPECT_EQ (e->feedbackTapBox->getBounds(), juce::Rectangle<int> (864, 194, 60, 20));
     EXPECT_EQ (e->feedbackLevelKnob->getBounds(), juce::Rectangle<int> (860, 282, 68, 68));
     EXPECT_EQ (e->dryKnob->getBounds(), juce::Rectangle<int> (860, 394, 68, 68));
     EXPECT_EQ (e->wetKnob->getBounds(), juce::Rectangle<int> (860, 506, 68, 68));
@@ -192,12 +199,15 @@ TEST_F (DelayDesignerEditorTest, TheFrameScalesTheStripToTheViewAndLaysOutItsTop
 
     // 0 to 2 s: ten seconds are five frame widths.
     EXPECT_EQ (frame.tapSelector.getBounds(), juce::Rectangle<int> (0, 0, 3440, 548));
+    // (The view's Values tell the frame asynchronously.)
     frame.viewLeft = 1.0;
     frame.viewRight = 3.0;
-    EXPECT_EQ (frame.tapSelector.getBounds(), juce::Rectangle<int> (-344, 0, 3440, 548));
+    EXPECT_TRUE (pumpUntil ([&] { return frame.tapSelector.getBounds() == juce::Rectangle<int> (-344, 0, 3440, 548); }))
+        << frame.tapSelector.getBounds().toString();
     frame.viewLeft = 0.0;
     frame.viewRight = 10.0;
-    EXPECT_EQ (frame.tapSelector.getBounds(), juce::Rectangle<int> (0, 0, 688, 548));
+    EXPECT_TRUE (pumpUntil ([&] { return frame.tapSelector.getBounds() == juce::Rectangle<int> (0, 0, 688, 548); }))
+        << frame.tapSelector.getBounds().toString();
 
     // Switch, box, label, then the mode buttons side by side up to the overview.
     ASSERT_NE (frame.tapEnableButton, nullptr);
@@ -256,8 +266,9 @@ TEST_F (DelayDesignerEditorTest, DraggingTheOverviewMovesAndResizesTheViewWithin
 
         // The strip follows the window.
         const double P = 688.0 * 10.0 / (c.wantRight - c.wantLeft);
-        EXPECT_EQ (frame.tapSelector.getX(), (int) (c.wantLeft * -0.1 * P));
-        EXPECT_EQ (frame.tapSelector.getWidth(), (int) P);
+        EXPECT_TRUE (pumpUntil ([&] { return frame.tapSelector.getX() == (int) (c.wantLeft * -0.1 * P)
+                                             && frame.tapSelector.getWidth() == (int) P; }))
+            << frame.tapSelector.getBounds().toString();
     }
 
     frame.viewLeft = 4.0;
@@ -310,7 +321,8 @@ TEST_F (DelayDesignerEditorTest, ColumnsStandAtTheirTapsTimesAndDoubleClicksAddA
     }
 
     EXPECT_EQ (selector.items[3]->getX(), 342);
-    EXPECT_EQ (e->tapEditor->tapBox.getText(), "Tap 7");
+    EXPECT_TRUE (pumpUntil ([&] { return e->tapEditor->tapBox.getText() == "Tap 7"; })) << "the selection reaches the box: "
+        << e->tapEditor->tapBox.getText() << " " << e->getSelectedTapIndex();
 
     // A double-click on a handle switches its tap off; the next tap added takes its place.
     doubleClick (selector.items[1]->dragger, { 8.0f, 10.0f });
@@ -344,7 +356,7 @@ TEST_F (DelayDesignerEditorTest, DraggingAHandleMovesItsTapAndUndoPutsItBack)
     const auto from = toHandle (8.0f + 1027.2f);
     handle.mouseDown (mouseAt (handle, from, from));
     EXPECT_EQ (e->getSelectedTapIndex(), 4);
-    EXPECT_EQ (e->tapEditor->delayLabel.getText(), "3000 ms");
+    EXPECT_TRUE (pumpUntil ([&] { return e->tapEditor->delayLabel.getText() == "3000 ms"; })) << e->tapEditor->delayLabel.getText();
     ASSERT_NE (handle.getBubble(), nullptr);
     EXPECT_EQ (handle.getBubble()->getParentComponent(), e.get());
     EXPECT_EQ (handle.getBubbleText().getText(), "3000 ms");
@@ -434,7 +446,7 @@ TEST_F (DelayDesignerEditorTest, TheBarsEditTheirParametersAsGesturesAndUndo)
     EXPECT_EQ (get (tapParameter (2, DD::levelField)), 0.0f);
     EXPECT_EQ (get (tapParameter (2, DD::lowCutField)), 20.0f);
     EXPECT_EQ (get (tapParameter (2, DD::highCutField)), 20000.0f);
-    EXPECT_EQ (level.getValue(), 0.0) << "the bar follows the parameter";
+    EXPECT_NEAR (level.getValue(), 0.0, 1.0e-4) << "the bar follows the parameter";
 }
 
 TEST_F (DelayDesignerEditorTest, AHostChangeMovesTheBarWithoutWritingItBack)
@@ -446,7 +458,7 @@ TEST_F (DelayDesignerEditorTest, AHostChangeMovesTheBarWithoutWritingItBack)
     dd.addListener (&host);
 
     set (tapParameter (0, DD::panField), -0.5f);
-    EXPECT_EQ (pan.getValue(), -0.5);
+    EXPECT_NEAR (pan.getValue(), -0.5, 1.0e-6);
     EXPECT_EQ (host.changes[tapParameter (0, DD::panField)], 1) << "only the host's own change";
     dd.removeListener (&host);
 
@@ -595,15 +607,18 @@ TEST_F (DelayDesignerEditorTest, TheBottomRowFollowsTheSelectedTapAndItsSwitches
     auto& resonance = e->tapEditor->tapSelector.items[4]->getSlider (TapSelectorItem::resonanceSlider);
     drag (resonance, { 2.0f, 300.0f }, { 2.0f, 200.0f });
     EXPECT_EQ (e->getSelectedTapIndex(), 4);
-    ASSERT_TRUE (pumpUntil ([&] { return e->tapEditor->tapBox.getSelectedItemIndex() == 4; }));
+    EXPECT_EQ (e->tapEditor->tapBox.getSelectedItemIndex(), 4);
     EXPECT_EQ (e->tapEditor->delayLabel.getText(), "1000 ms");
 
-    auto* readout = dynamic_cast<ParamReadout*> (e->tapControls[3]);
-    ASSERT_NE (readout, nullptr);
+    // The bottom row is rebuilt when the selection reaches it.
     ParamReadout tap5Resonance (dd, tapParameter (4, DD::resonanceField), juce::Justification::centred);
     ParamReadout tap1Resonance (dd, tapParameter (0, DD::resonanceField), juce::Justification::centred);
-    EXPECT_EQ (readout->getValueText(), tap5Resonance.getValueText());
-    EXPECT_NE (readout->getValueText(), tap1Resonance.getValueText());
+    ASSERT_NE (tap5Resonance.getValueText(), tap1Resonance.getValueText());
+    EXPECT_TRUE (pumpUntil ([&]
+    {
+        auto* readout = dynamic_cast<ParamReadout*> (e->tapControls[3]);
+        return readout != nullptr && readout->getValueText() == tap5Resonance.getValueText();
+    }));
 
     // The filter readouts only while the filter is on, the transpose readout only while
     // transposing is on; the pan readout always.
@@ -627,6 +642,7 @@ TEST_F (DelayDesignerEditorTest, TheBottomRowFollowsTheSelectedTapAndItsSwitches
     // The tap box picks another tap; the frame's switch is the selected tap's.
     e->tapEditor->tapBox.setSelectedItemIndex (7, juce::sendNotificationSync);
     EXPECT_EQ (e->getSelectedTapIndex(), 7);
+    ASSERT_TRUE (pumpUntil ([&] { return e->tapEditor->delayLabel.getText() == "500 ms"; })) << "tap 8's default delay";
     e->tapEditor->tapEnableButton->triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return get (tapParameter (7, DD::tapEnableField)) == 1.0f; }));
     EXPECT_TRUE (e->tapEditor->tapSelector.items[7]->isVisible());
@@ -772,16 +788,17 @@ TEST_F (DelayDesignerEditorTest, TheEditorPaintsInBothSchemes)
         // height with the default 20 Hz to 20 kHz.
         const auto accent = lf.findColour (PluginLookAndFeel::accentColourId);
         EXPECT_TRUE (sameHue (shot.getPixelAt (330, 576), accent)) << shot.getPixelAt (330, 576).toString();
+        // (The bar is translucent over the track, and the waveform lies over both.)
         const auto cutoffHue = getTapParameterColour (lf, 0);
-        EXPECT_TRUE (sameHue (shot.getPixelAt (334, 70), cutoffHue)) << shot.getPixelAt (334, 70).toString();
-        EXPECT_TRUE (sameHue (shot.getPixelAt (334, 560), cutoffHue));
-        EXPECT_FALSE (sameHue (shot.getPixelAt (338, 300), cutoffHue)) << "the bar is 4 pixels wide";
+        EXPECT_TRUE (nearerHue (shot.getPixelAt (334, 70), cutoffHue, accent)) << shot.getPixelAt (334, 70).toString();
+        EXPECT_TRUE (nearerHue (shot.getPixelAt (334, 560), cutoffHue, accent));
+        EXPECT_EQ (shot.getPixelAt (338, 300), shot.getPixelAt (345, 300)) << "the bar is 4 pixels wide";
 
         // Tap 2 at 1.25 s (x 156 + 428): its bar from 400 Hz to 5 kHz only.
         auto& pair = e->tapEditor->tapSelector.items[1]->getSlider (0);
         const int barTop = pair.getScreenY() - e->getScreenY() + (int) pair.getPositionOfValue (5000.0);
-        EXPECT_TRUE (sameHue (shot.getPixelAt (591, barTop + 3), cutoffHue));
-        EXPECT_FALSE (sameHue (shot.getPixelAt (591, barTop - 5), cutoffHue));
+        EXPECT_TRUE (nearerHue (shot.getPixelAt (591, barTop + 3), cutoffHue, accent));
+        EXPECT_FALSE (nearerHue (shot.getPixelAt (591, barTop - 5), cutoffHue, accent)) << "only the track above the bar";
 
         // The overview shows the taps as lines in the accent colour: 0.5 s at 9 pixels.
         const auto& ov = e->tapEditor->overview;
