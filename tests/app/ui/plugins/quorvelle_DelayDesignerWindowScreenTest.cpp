@@ -169,7 +169,7 @@ TEST_F (DelayDesignerWindowScreenTest, TheDesignersEditorOpensFromItsTileAndDrag
     {
         DD before;
         ASSERT_TRUE (loadSavedDelay (editFile, before));
-        ASSERT_EQ (before.getParameterValueInUnits (tapDelay), 500.0f);
+        ASSERT_NEAR (before.getParameterValueInUnits (tapDelay), 500.0f, 0.01f);
         ASSERT_NEAR (renderEchoDelay (before), 500.0, 1.0) << "the echo before the tap moves";
     }
 
@@ -232,7 +232,8 @@ TEST_F (DelayDesignerWindowScreenTest, TheDesignersEditorOpensFromItsTileAndDrag
         ASSERT_TRUE (waitFor ([&]
         {
             before = grab();
-            return meanPixelDifference (before, handleArea, handleArea.translated (100, 0)) > 10.0;
+            const auto empty = before.getPixelAt (handleArea.getX() + 100, handleArea.getY());
+            return countPixelsUnlike (before, handleArea.reduced (2), empty, 30) > 100;
         }, 10000)) << "the handle was never drawn";
         juce::Thread::sleep (300);
         before = grab();
@@ -271,8 +272,10 @@ TEST_F (DelayDesignerWindowScreenTest, TheDesignersEditorOpensFromItsTileAndDrag
             return true;
         }, 10000)) << "the editor did not close";
 
+        // The main window takes the keys back: focused, and a click on the empty part of its
+        // track list, right of where the editor's window stood.
         ASSERT_TRUE (runXdotool (server.displayName, { "windowfocus", "--sync", std::to_string (window) }));
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "900", "700", "click", "1" }));
+        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1300", "700", "click", "1" }));
         DD saved;
         const auto unsaved = edit.getLastModificationTime();
         int presses = 0;
