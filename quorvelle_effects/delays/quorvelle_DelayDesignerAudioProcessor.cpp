@@ -320,6 +320,14 @@ void DelayDesignerAudioProcessor::processEffect (EffectProcessContext& c)
     inputEntry.isFree = true;
     wetEntry.isFree = true;
 
+    // A feedback loop above unity grows until the floats overflow: what overflowed goes
+    // out as silence rather than as infinities.
+    if (! buffer.hasBeenCleared())
+    {
+        flushNonFinite (buffer.getWritePointer (0), n);
+        flushNonFinite (buffer.getWritePointer (1), n);
+    }
+
     for (int ch = 0; ch < juce::jmin (2, c.numOutputChannels); ++ch)
         levelMeasurers[2 + ch].addLevel (buffer.hasBeenCleared() ? -100.0f : finitePeakDecibels (buffer, ch, n));
 

@@ -79,7 +79,7 @@ float TapDelayLine::read (float seconds, int offset) const noexcept
 
 void TapDelayLine::write (float x) noexcept
 {
-    samples[(size_t) writePosition] = std::isfinite (x) ? x : 0.0f;
+    samples[(size_t) writePosition] = std::isfinite (x) ? juce::jlimit (-maxSample, maxSample, x) : 0.0f;
 
     if (++writePosition >= length)
         writePosition = 0;
@@ -239,16 +239,16 @@ void DelayDesignerAudioProcessor::TapState::prepare (double r)
     for (auto& shifter : pitchShifters)
         shifter.prepare ((float) r);
 
-    for (auto* head : readHeads)
+    for (auto& head : readHeads)
         head->gain.reset (r, 0.01);
 
     // Room for the heads of a delay automated in small blocks, made here rather than on
     // the audio thread.
-    readHeads.ensureStorageAllocated (2 * maxSpareHeads);
-    spareHeads.ensureStorageAllocated (2 * maxSpareHeads);
+    readHeads.reserve (2 * maxSpareHeads);
+    spareHeads.reserve (2 * maxSpareHeads);
 
-    while (spareHeads.size() < maxSpareHeads)
-        spareHeads.add (new ReadHead());
+    while ((int) spareHeads.size() < maxSpareHeads)
+        spareHeads.push_back (std::make_unique<ReadHead>());
 }
 
 void DelayDesignerAudioProcessor::TapState::updateParameters (const DelayDesignerAudioProcessor& p,
@@ -265,30 +265,40 @@ void DelayDesignerAudioProcessor::TapState::updateParameters (const DelayDesigne
 
     const float d = getTapDelaySeconds (tapIndex, p, position);
 
-    if (readHeads.isEmpty() || std::abs (d - readHeads.getLast()->delaySeconds) >= 0.00001f)
+    if (readHeads.empty() || std::abs (d - readHeads.back()->delaySeconds) >= 0.00001f)
     {
-        for (auto* head : readHeads)
+        for (auto& head : readHeads)
             if (head->gain.getTargetValue() != 0.0f)
                 head->gain.setTargetValue (0.0f);
 
-        auto* head = spareHeads.isEmpty() ? new ReadHead() : spareHeads.removeAndReturn (spareHeads.size() - 1);
+        std::unique_ptr<ReadHead> head;
+
+        if (spareHeads.empty())
+        {
+            head = std::make_unique<ReadHead>();
+        }
+        else
+        {
+            head = std::move (spareHeads.back());
+            spareHeads.pop_back();
+        }
+
         head->delaySeconds = d;
         head->gain = LinearRampedValue();
         head->gain.reset (sampleRate, 0.01);
         head->gain.setTargetValue (1.0f);
-        readHeads.add (head);
+        readHeads.push_back (std::move (head));
     }
 
-    for (int i = readHeads.size() - 2; i >= 0; --i)
+    for (int i = (int) readHeads.size() - 2; i >= 0; --i)
     {
-        if (std::abs (readHeads.getUnchecked (i)->gain.peekNextValue()) < 0.00001f)
+        if (std::abs (readHeads[(size_t) i]->gain.peekNextValue()) < 0.00001f)
         {
-            auto* head = readHeads.removeAndReturn (i);
+            auto head = std::move (readHeads[(size_t) i]);
+            readHeads.erase (readHeads.begin() + i);
 
-            if (spareHeads.size() < maxSpareHeads)
-                spareHeads.add (head);
-            else
-                delete head;
+            if ((int) spareHeads.size() < maxSpareHeads)
+                spareHeads.push_back (std::move (head));
         }
     }
 
@@ -322,7 +332,7 @@ int DelayDesignerAudioProcessor::TapState::getChunkLength (int numSamples) const
 {
     float m = 10.0f;
 
-    for (auto* head : readHeads)
+    for (auto& head : readHeads)
         m = juce::jmin (m, head->delaySeconds);
 
     // A chunk reads all its delayed samples before it writes its own input, so none of
@@ -405,7 +415,7 @@ void DelayDesignerAudioProcessor::TapState::processChunk (const juce::AudioBuffe
     juce::FloatVectorOperations::clear (right, n);
 
     // 1. Read every head back, each with its own fade.
-    for (auto* head : readHeads)
+    for (auto& head : readHeads)
     {
         auto& lineL = lines[0];
         auto& lineR = lines[1];

@@ -4,6 +4,7 @@
 
 #include "quorvelle_DelayDesignerAudioProcessor.h"
 #include "../filters/quorvelle_BiquadFilter.h"
+#include <memory>
 #include <vector>
 
 namespace quorvelle
@@ -21,10 +22,14 @@ struct TapDelayLine
     */
     float read (float seconds, int offset = 0) const noexcept;
 
-    /** Stores a sample (0 for one that is not finite, so nothing in the feedback loop
-        can stay infinite) and advances.
+    /** Stores a sample and advances. A sample that is not finite is stored as 0 and one
+        beyond +-maxSample as that limit, so that a feedback loop above unity levels off
+        60 dB above full scale instead of running into infinities, and the filters it
+        passes through ring down from there within a second or two.
     */
     void write (float x) noexcept;
+
+    static constexpr float maxSample = 1000.0f;
 
     int length = 45;
     float sampleRate = 44100.0f;
@@ -143,13 +148,15 @@ struct DelayDesignerAudioProcessor::TapState
     /** Low-pass left and right (corner: high cut), then high-pass left and right (low cut). */
     BiquadFilter filters[4];
 
-    /** Oldest first, newest last. */
-    juce::OwnedArray<ReadHead> readHeads;
+    /** Oldest first, newest last. A vector, since it keeps its storage when heads are
+        removed (a juce::Array would shrink and grow it again on the audio thread).
+    */
+    std::vector<std::unique_ptr<ReadHead>> readHeads;
 
     /** Faded heads kept for the next delay change, so that a delay being automated does
         not allocate on the audio thread.
     */
-    juce::OwnedArray<ReadHead> spareHeads;
+    std::vector<std::unique_ptr<ReadHead>> spareHeads;
 
 private:
     void runStage (int stage, float* channel, int n, LinearRampedValue& mix) noexcept;

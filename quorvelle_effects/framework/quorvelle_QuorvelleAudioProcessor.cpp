@@ -114,8 +114,15 @@ void QuorvelleAudioProcessor::addParameter (const juce::String& name, const juce
     if (textToValue)
         attributes = attributes.withValueFromStringFunction (fromText);
 
-    parameterState.createAndAddParameter (std::make_unique<juce::AudioProcessorValueTreeState::Parameter> (
+    auto* parameter = parameterState.createAndAddParameter (std::make_unique<juce::AudioProcessorValueTreeState::Parameter> (
         juce::ParameterID (id, 1), name, range, defaultValue, attributes));
+
+    // The state's parameter passes a value set without notifying on only when it differs
+    // from the last value it passed, which starts as -1: a host's first change of a
+    // parameter to exactly -1 (a pan fully left) would never reach the raw value or the
+    // saved state. Passing the default once makes that comparison start from the default.
+    if (parameter != nullptr)
+        parameter->setValue (parameter->getValue());
 }
 
 bool QuorvelleAudioProcessor::hasValueToText (int index) const

@@ -191,7 +191,7 @@ TEST (FilterDesignTest, ParameterDescriptorsConvertAsTheirMappingSays)
     FilterDesign<Butterworth::Design::BandPass<10>, 1, DirectFormII> band;
     EXPECT_EQ (band.numParameters(), 4);
     EXPECT_EQ (band.displayName(), "Butterworth Band Pass");
-    EXPECT_EQ (band.kind(), bandPass);
+    EXPECT_EQ (band.kind(), quorvelle::Dsp::bandPass);
 
     ParameterDescriptor rate, order, fc, bw;
     band.parameterDescriptor (0, rate);
