@@ -191,6 +191,22 @@ TEST_F (DelayDesignerEditorTest, TheEditorLaysOutItsMetersColumnsTapEditorAndBot
     EXPECT_EQ (e->minorSeparators[2], juce::Rectangle<int> (846, 600, 1, 50));
 }
 
+TEST_F (DelayDesignerEditorTest, AMonoInputGetsOneMeterAndAWiderCentre)
+{
+    auto layout = dd.getBusesLayout();
+    layout.inputBuses.getReference (0) = juce::AudioChannelSet::mono();
+    ASSERT_TRUE (dd.setBusesLayout (layout));
+    ASSERT_EQ (dd.getMainBusNumInputChannels(), 1);
+
+    auto e = open();
+    ASSERT_EQ (e->inputMeters.size(), 1);
+    ASSERT_EQ (e->outputMeters.size(), 2);
+    EXPECT_EQ (e->inputMeters[0]->getBounds(), juce::Rectangle<int> (7, 46, 10, 594));
+    EXPECT_EQ (e->marks[0]->getBounds(), juce::Rectangle<int> (19, 36, 25, 614));
+    EXPECT_EQ (e->centreArea, juce::Rectangle<int> (49, 36, 888, 614)) << "14 pixels further left and wider";
+    EXPECT_EQ (e->tapEditor->getBounds(), juce::Rectangle<int> (142, 44, 702, 548));
+}
+
 TEST_F (DelayDesignerEditorTest, TheFrameScalesTheStripToTheViewAndLaysOutItsTopRow)
 {
     auto e = open();
