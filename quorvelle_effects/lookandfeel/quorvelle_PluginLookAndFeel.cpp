@@ -133,6 +133,13 @@ PluginGraphics::PluginGraphics()
         bandOn.addRoundedRectangle (8.75f, 1.0f, 2.5f, 10.0f, 1.25f);
     }
 
+    {
+        juce::Path ring;
+        ring.addCentredArc (10.0f, 10.0f, 7.0f, 7.0f, 0.0f, 0.9f, juce::MathConstants<float>::twoPi, true);
+        juce::PathStrokeType (2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (loopArrow, ring);
+        loopArrow.addTriangle (10.0f, -0.5f, 15.0f, 3.0f, 10.0f, 6.5f);
+    }
+
     bandOff.addRoundedRectangle (8.75f, 2.0f, 2.5f, 16.0f, 1.25f);
     bandOff.addRoundedRectangle (2.0f, 8.75f, 16.0f, 2.5f, 1.25f);
 
@@ -255,6 +262,14 @@ void PluginLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
                         .scaled (inner.getWidth() / 100.0f)
                         .translated (inner.getX(), inner.getY()));
     }
+}
+
+int PluginLookAndFeel::getSliderThumbRadius (juce::Slider& slider)
+{
+    if (auto* size = slider.getProperties().getVarPointer ("thumbSize"))
+        return juce::jmax (0, (int) *size);
+
+    return LookAndFeel_V3::getSliderThumbRadius (slider);
 }
 
 void PluginLookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int x, int y, int width, int height, float position,

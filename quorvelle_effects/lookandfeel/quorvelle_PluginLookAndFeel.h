@@ -29,6 +29,11 @@ struct PluginGraphics
     */
     juce::Path halfNote, quarterNote, eighthNote, sixteenthNote;
 
+    /** The feedback switch of the multi-tap delay, in 20 x 20: a ring open at the top
+        right, ending in an arrow head that points back along it.
+    */
+    juce::Path loopArrow;
+
     std::unique_ptr<juce::Drawable> darkKnob, lightKnob, darkThumb, lightThumb, darkLogo, lightLogo;
 
     JUCE_DECLARE_NON_COPYABLE (PluginGraphics)
@@ -90,6 +95,11 @@ public:
                            float startAngle, float endAngle, juce::Slider&) override;
     void drawLinearSliderThumb (juce::Graphics&, int x, int y, int width, int height, float position,
                                 float minPos, float maxPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    /** A slider's "thumbSize" property, when it has one, as its thumb radius (the bars of
+        the tap editor set 0, so that their whole height is the drag range); the framework's
+        radius otherwise.
+    */
+    int getSliderThumbRadius (juce::Slider&) override;
     juce::Font getPopupMenuFont() override               { return getTextFont (15.0f); }
     juce::Font getLabelFont (juce::Label& l) override    { return getTextFont (l.getFont().getHeight()); }
 
