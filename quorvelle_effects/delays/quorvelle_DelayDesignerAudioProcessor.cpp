@@ -6,12 +6,7 @@
 #include "../framework/quorvelle_BlockLevels.h"
 #include "../framework/quorvelle_EffectLevels.h"
 
-#if __has_include ("quorvelle_DelayDesignerAudioProcessorEditor.h")
- #include "quorvelle_DelayDesignerAudioProcessorEditor.h"
- #define QUORVELLE_DELAY_DESIGNER_EDITOR 1
-#else
- #define QUORVELLE_DELAY_DESIGNER_EDITOR 0
-#endif
+#include "quorvelle_DelayDesignerAudioProcessorEditor.h"
 
 namespace quorvelle
 {
@@ -159,16 +154,12 @@ const char* DelayDesignerAudioProcessor::getParameterIdentifier (int index) cons
 
 bool DelayDesignerAudioProcessor::hasEditor() const
 {
-    return QUORVELLE_DELAY_DESIGNER_EDITOR != 0;
+    return true;
 }
 
 juce::AudioProcessorEditor* DelayDesignerAudioProcessor::createEditor()
 {
-   #if QUORVELLE_DELAY_DESIGNER_EDITOR
     return new DelayDesignerAudioProcessorEditor (*this);
-   #else
-    return nullptr;
-   #endif
 }
 
 //==============================================================================

@@ -805,13 +805,17 @@ TEST_F (EffectRenderAllocationTest, TheDelaysAllocateNothingWhileTheirEditorsSho
     manager->initialise();
     quorvelle::installEffectSuite (*manager);
     auto edit = Edit::createNewEdit();
+    const juce::StringArray delays { "#QStereo Delay", "#QTape Delay", "#QEcho Workbench" };
+    juce::StringArray tried;
 
     for (auto* type : quorvelle::PluginTypeBase::getAllTypes())
     {
         const auto description = type->getPluginDescription();
 
-        if (description.name != "#QStereo Delay" && description.name != "#QTape Delay")
+        if (! delays.contains (description.name))
             continue;
+
+        tried.add (description.name);
 
         auto state = VSTPlugin::create (description);
         AudioFilter::Ptr f (new VSTPlugin (AudioFilterCreationInfo (*edit, state, true)));
@@ -835,4 +839,9 @@ TEST_F (EffectRenderAllocationTest, TheDelaysAllocateNothingWhileTheirEditorsSho
         editor.reset();
         f->baseClassDeinitialise();
     }
+
+    tried.sort (false);
+    auto expected = delays;
+    expected.sort (false);
+    EXPECT_EQ (tried, expected);
 }
