@@ -8,9 +8,12 @@
 #include "../mainwindow/WindowManager.h"
 #include "../../misc/QuorvelleApp.h"
 #include "../../misc/UIInteraction.h"
+#include "../properties/UIPropertyPanel.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/export/quorvelle_ExportJob.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/utilities/quorvelle_FileUtilities.h>
 #include <quorvelle_engine/project/quorvelle_ArchiveFile.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
@@ -21,8 +24,6 @@
 
 using namespace quorvelle_engine;
 
-namespace ExportDialogue
-{
 namespace
 {
     void warn (const juce::String& title, const juce::String& message)
@@ -159,7 +160,7 @@ namespace
     }
 }
 
-int getCompressionCode (int choice) noexcept
+int ExportDialogue::getCompressionCode (int choice) noexcept
 {
     switch (choice)
     {
@@ -172,7 +173,7 @@ int getCompressionCode (int choice) noexcept
     }
 }
 
-Project::Ptr openProjectForExport (const juce::File& file, bool makeNewId)
+Project::Ptr ExportDialogue::openProjectForExport (const juce::File& file, bool makeNewId)
 {
     auto* manager = ProjectManager::getInstance();
 
@@ -193,7 +194,7 @@ Project::Ptr openProjectForExport (const juce::File& file, bool makeNewId)
     return manager->getProjectForFile (file);
 }
 
-bool performExport (Edit* edit, ProjectItem::Ptr item, Project::Ptr project, bool wholeProject, bool asArchive,
+bool ExportDialogue::performExport (Edit* edit, ProjectItem::Ptr item, Project::Ptr project, bool wholeProject, bool asArchive,
                     const juce::File& dest, double handles, bool complete, int compressionChoice,
                     bool includeLibrary, bool keepAllClips, bool includeClips)
 {
@@ -326,4 +327,239 @@ bool performExport (Edit* edit, ProjectItem::Ptr item, Project::Ptr project, boo
     archive.reset();
     return completed;
 }
+
+//==============================================================================
+namespace
+{
+    const char* const exportTypeRow = "Export Type";
+    const char* const destinationRow = "Destination";
+    const char* const handleSizeRow = "Handle Size";
+    const char* const compressionRow = "Compression";
+    const char* const libraryFilesRow = "Include Files from Library Projects";
+
+    bool isRow (const juce::String& caption, const char* label)   { return caption == TRANS(label); }
+
+    juce::StringArray translated (std::initializer_list<const char*> texts)
+    {
+        juce::StringArray result;
+
+        for (auto* t : texts)
+            result.add (TRANS(t));
+
+        return result;
+    }
+}
+
+ExportDialogue::ExportDialogue (ProjectItem::Ptr item, Project::Ptr p, bool whole)
+    : OkCancelDialogBox (TRANS("Create Archive"), 12, 8, 50, TRANS("Cancel"), TRANS("Create Archive")),
+      exportTypes (translated ({ "Export as a single Quorvelle Archive file", "Export as files in a directory" })),
+      handleSizes (translated ({ "Export complete media files", "Export shortest possible media files (no handles)",
+                                 "Use handles of 1/2 second", "Use handles of 1 second", "Use handles of 2 seconds",
+                                 "Use handles of 5 seconds" })),
+      compressionTypes (translated ({ "Lossless (approx 2:1)", "High quality (approx 4:1)", "Medium quality (approx 8:1)",
+                                      "Lowest quality (approx 16:1)", "No compression (1:1)" })),
+      projectItem (item), project (p), wholeProject (whole)
+{
+    setName (TRANS("Create Archive"));
+
+    for (auto* transport : TransportControl::getAllActiveTransports())
+        transport->stop (false, true, true, false);
+
+    destinationFolder = project->getDirectoryForMedia (ProjectItem::archived);
+
+    const auto baseName = (projectItem != nullptr ? projectItem->getName() : project->getName()) + " " + TRANS("Archive 1");
+    const juce::File lastFolder (GlobalFunctions::getProperty ("lastExportFolder", {}).toString());
+
+    if (lastFolder != juce::File() && lastFolder.isDirectory())
+        destinationFolder = lastFolder;
+
+    archiveFile = findUniqueFileWithNumberSuffix (destinationFolder.getChildFile (juce::File::createLegalFileName (baseName))
+                                                      .withFileExtension (".qvlarch"));
+    rebuildRows();
+}
+
+ExportDialogue::~ExportDialogue()
+{
+    if (isCurrentlyModal())
+        exitModalState (0);
+
+    setVisible (false);
+}
+
+void ExportDialogue::showExportDialogueForEdit (ProjectItem::Ptr item)
+{
+    auto* manager = ProjectManager::getInstance();
+
+    if (item == nullptr || ! item->isEdit() || manager == nullptr)
+        return;
+
+    Project::Ptr owner;
+
+    {
+        const juce::ScopedLock sl (manager->lock);
+        owner = manager->findProjectWithId (item->getID().getProjectID());
+    }
+
+    if (owner == nullptr)
+        return;
+
+    ExportDialogue dialogue (item, owner, false);
+
+    if (dialogue.runModal() == 1)
+        dialogue.exportAsChosen();
+}
+
+double ExportDialogue::getHandleLength (int choice) noexcept
+{
+    const double lengths[] = { 0.0, 0.01, 0.5, 1.0, 2.0, 5.0 };
+    return juce::isPositiveAndBelow (choice, 6) ? lengths[choice] : 1.0;
+}
+
+void ExportDialogue::rebuildRows()
+{
+    auto& set = *internalSelectable->propertySet;
+    set.clear();
+
+    set.addChoiceProperty (PropertyID (exportTypeRow), exportTypes, {}, 0, 0, 12);
+    set.addFileProperty (PropertyID (destinationRow), {}, 1, 12, true, 2.0f);
+    int row = 2;
+
+    if (! wholeProject)
+        set.addChoiceProperty (PropertyID (handleSizeRow), handleSizes,
+                               TRANS("The amount of extra space to leave at the ends of trimmed audio files"), 0, row++, 12);
+
+    if (selectedExportType == 0)
+        set.addChoiceProperty (PropertyID (compressionRow), compressionTypes, {}, 0, row++, 12);
+
+    if (! wholeProject)
+        set.addToggleButtonProperty (PropertyID (libraryFilesRow),
+                                     TRANS("Whether to include audio from files that are in library projects"), 0, 0, row, 6);
+
+    // The row that asked for this may still be running: the old content is only taken
+    // out of the window here and deleted once the message loop is idle.
+    std::unique_ptr<juce::Component> oldContent;
+
+    if (auto* content = getContentComponent())
+    {
+        setContentNonOwned (content, true);
+        oldContent.reset (content);
+    }
+
+    createButtons();
+    UIPropertyPanel::deleteWhenIdle (std::move (oldContent));
+    refreshDialogPropertyComps (getContentComponent());
+}
+
+void ExportDialogue::setProperty (const juce::String& caption, const juce::var& value)
+{
+    if (isRow (caption, exportTypeRow))
+    {
+        const int type = exportTypes.indexOf (value.toString());
+
+        if (type != selectedExportType && type >= 0)
+        {
+            selectedExportType = type;
+            rebuildRows();
+        }
+
+        return;
+    }
+
+    if (isRow (caption, destinationRow))
+    {
+        const auto text = value.toString();
+        juce::File chosen;
+
+        if (text.startsWith ("$"))
+        {
+            UIResponder::FileChooserRequest request;
+            const bool folderMode = selectedExportType != 0;
+            request.mode = folderMode ? UIResponder::FileChooserRequest::Mode::chooseFolder
+                                      : UIResponder::FileChooserRequest::Mode::saveFile;
+            request.title = folderMode ? TRANS("Select destination directory") : TRANS("Select destination file");
+            request.initialLocation = folderMode ? destinationFolder : archiveFile;
+            request.filePatterns = folderMode ? "*" : "*.qvlarch";
+            request.warnAboutOverwriting = false;   // the export asks before it overwrites
+
+            const auto files = UIInteraction::chooseFiles (request);
+
+            if (! files.isEmpty())
+                chosen = files.getFirst();
+        }
+        else if (juce::File::isAbsolutePath (juce::File::createLegalPathName (text.trim())))
+        {
+            chosen = juce::File (juce::File::createLegalPathName (text.trim()));
+        }
+        else if (text.trim().isNotEmpty())
+        {
+            UIInteraction::showWarningBox (TRANS("Create Archive"), TRANS("The destination must be a full path"));
+        }
+
+        if (chosen != juce::File())
+        {
+            if (selectedExportType != 0)
+            {
+                destinationFolder = chosen;
+                archiveFile = destinationFolder.getChildFile (archiveFile.getFileName());
+            }
+            else
+            {
+                archiveFile = chosen.withFileExtension (".qvlarch");
+                destinationFolder = archiveFile.getParentDirectory();
+            }
+        }
+
+        if (destinationFolder.isDirectory())
+        {
+            GlobalFunctions::setProperty ("lastExportFolder", destinationFolder.getFullPathName());
+            GlobalFunctions::saveSettings();
+        }
+    }
+    else if (isRow (caption, handleSizeRow))
+    {
+        selectedHandleSize = handleSizes.indexOf (value.toString());
+    }
+    else if (isRow (caption, compressionRow))
+    {
+        selectedCompression = compressionTypes.indexOf (value.toString());
+    }
+    else if (isRow (caption, libraryFilesRow))
+    {
+        includeLibraryFiles = (bool) value;
+    }
+
+    refreshDialogPropertyComps (getContentComponent());
+}
+
+juce::var ExportDialogue::getProperty (const juce::String& caption)
+{
+    if (isRow (caption, exportTypeRow))    return exportTypes[selectedExportType];
+    if (isRow (caption, handleSizeRow))    return handleSizes[selectedHandleSize];
+    if (isRow (caption, compressionRow))   return compressionTypes[selectedCompression];
+    if (isRow (caption, libraryFilesRow))  return includeLibraryFiles;
+
+    if (isRow (caption, destinationRow))
+        return (selectedExportType != 0 ? destinationFolder : archiveFile).getFullPathName();
+
+    return {};
+}
+
+bool ExportDialogue::exportAsChosen()
+{
+    const bool asArchive = selectedExportType == 0;
+    return performExport (nullptr, projectItem, project, wholeProject, asArchive,
+                          asArchive ? archiveFile : destinationFolder, getHandleLength (selectedHandleSize),
+                          selectedHandleSize == 0, selectedCompression, includeLibraryFiles, true);
+}
+
+void ExportDialogue::okPressed()
+{
+    exitModalState (1);
+    setVisible (false);
+}
+
+void ExportDialogue::closeButtonPressed()
+{
+    exitModalState (0);
+    setVisible (false);
 }

@@ -362,13 +362,21 @@ void showExportMenu (EditTab& tab)
 
     juce::PopupMenu menu;
     addItem (menu, TRANS("Render to a file") + "...", renderItem, 0);
-    // The archive export is not built yet.
-    addItem (menu, TRANS("Create an archive of this edit") + "...", archiveItem, 0, false);
+    addItem (menu, TRANS("Create an archive of this edit") + "...", archiveItem, 0);
 
-    if (showMenuAtButtonUnderMouse (menu) == renderItem)
+    const int result = showMenuAtButtonUnderMouse (menu);
+
+    if (result == renderItem)
     {
         hideAllPluginWindows();
         GeneralExporter::showExporter (*viewState, true);
+    }
+    else if (result == archiveItem)
+    {
+        hideAllPluginWindows();
+
+        if (auto item = findItemOfEdit (*tab.getEdit()))
+            ExportDialogue::showExportDialogueForEdit (item);
     }
 }
 

@@ -66,8 +66,8 @@ namespace EditTabMenus
     enum ExportItem { renderItem = 1, archiveItem = 2 };
 
     /** "Render to a file"... (hides the plug-in windows and runs the Render dialog for
-        the tab's view) and "Create an archive of this edit"... (disabled until the
-        archive export exists).
+        the tab's view) and "Create an archive of this edit"... (hides them and runs the
+        "Create Archive" dialog for the edit's item).
     */
     void showExportMenu (EditTab&);
 
