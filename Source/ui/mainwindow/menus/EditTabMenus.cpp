@@ -3,6 +3,7 @@
 
 #include "EditTabMenus.h"
 #include "ClickDialog.h"
+#include "TemplateDialog.h"
 #include "../../midi/GrooveTemplateEditor.h"
 #include "../EditTab.h"
 #include "../MainWindowContent.h"
@@ -177,28 +178,10 @@ bool saveEditAsTemplate (EditTab& tab)
 
     auto item = findItemOfEdit (*edit);
 
-    std::unique_ptr<juce::AlertWindow> box (juce::LookAndFeel::getDefaultLookAndFeel()
-        .createAlertWindow (TRANS("New project template"), TRANS("Create a new project template"),
-                            {}, {}, {}, juce::MessageBoxIconType::QuestionIcon, 0, nullptr));
-    box->setName (TRANS("New project template"));
-    box->addTextEditor (templateNameField, item != nullptr ? item->getName() : juce::String(), TRANS("Name") + ":");
-
-    juce::ToggleButton includeClips (TRANS("Include clips"));
-    includeClips.setSize (200, 20);
-    box->addCustomComponent (&includeClips);
-    box->addButton (TRANS("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
-    box->addButton (TRANS("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
-
-    if (UIInteraction::canShowWindows())
-        box->centreAroundComponent (nullptr, box->getWidth(), box->getHeight());
-
-    const int result = UIInteraction::runModalDialog (*box);
-    const auto typed = box->getTextEditorContents (templateNameField);
-    const bool withClips = includeClips.getToggleState();
-
-    // The tick box goes before the box does.
-    box->removeCustomComponent (0);
-    box.reset();
+    TemplateDialog dialog (item != nullptr ? item->getName() : juce::String());
+    const int result = UIInteraction::runModalDialogWindow (dialog);
+    const auto typed = dialog.getNameField().getText();
+    const bool withClips = dialog.getIncludeClipsButton().getToggleState();
 
     if (result != 1 || item == nullptr)
         return false;

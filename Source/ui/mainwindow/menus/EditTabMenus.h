@@ -18,9 +18,6 @@ namespace EditTabMenus
     */
     void showSaveMenu (EditTab&);
 
-    /** The name of the template dialog's text field. */
-    constexpr const char* templateNameField = "templateName";
-
     /** Asks for a template's name (preset to the edit item's name) and whether its clips
         go with it, then archives the edit into the templates folder as "<name>.qvlarch",
         which the New Project dialog lists. A name that is empty, "." or "..", or holds a
