@@ -12,7 +12,9 @@ TemplateDialog::TemplateDialog (const juce::String& initialName)
     : title (TRANS("New project template")), message (TRANS("Create a new project template"))
 {
     setName (title);
-    setWantsKeyboardFocus (true);
+
+    // The box passes the focus to the name field, whose Return and Escape answer it.
+    setWantsKeyboardFocus (false);
 
     nameLabel.setText (TRANS("Name") + ":", juce::dontSendNotification);
     nameLabel.setJustificationType (juce::Justification::centredRight);
@@ -45,6 +47,15 @@ void TemplateDialog::finish (int result)
 {
     if (isCurrentlyModal())
         exitModalState (result);
+}
+
+void TemplateDialog::visibilityChanged()
+{
+    if (isShowing())
+    {
+        nameField.grabKeyboardFocus();
+        nameField.selectAll();
+    }
 }
 
 void TemplateDialog::lookAndFeelChanged()

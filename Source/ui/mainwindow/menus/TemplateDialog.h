@@ -30,6 +30,9 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void lookAndFeelChanged() override;
 
+    /** On showing, the name field takes the keyboard focus with its text selected. */
+    void visibilityChanged() override;
+
 private:
     juce::Label nameLabel;
     juce::TextEditor nameField;

@@ -87,7 +87,7 @@ TEST_F (EditTabMenusScreenTest, SaveAsTemplateFromTheSaveMenuWritesTheTypedTempl
         juce::Rectangle<int> area;
         ASSERT_TRUE (waitFor ([&] { area = x.getScreenBounds (box); return area.getWidth() > 300; }, 10000));
         juce::Thread::sleep (500);
-        saveScreenshot (x.grabScreen (area), juce::String ("template box ") + scheme);
+        saveScreenshot (x.grabScreen (area), juce::String ("template box in the application ") + scheme);
 
         // Its ink: the title, the message and the preset name on the box's fill.
         const auto shot = x.grabScreen (area);
@@ -99,7 +99,15 @@ TEST_F (EditTabMenusScreenTest, SaveAsTemplateFromTheSaveMenuWritesTheTypedTempl
         ASSERT_TRUE (runXdotool (d, { "type", "--delay", "30", "Screen Band" }));
         ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
 
-        ASSERT_TRUE (waitFor ([&] { return templateFile.existsAsFile() && x.findViewableWindow ("New project template") == 0; }, 20000))
+        // The box closes first; the archive is complete once its index reads.
+        const auto archiveReads = [&]
+        {
+            quorvelle_engine::ArchiveFile a (templateFile);
+            a.readIndex();
+            return a.isValid();
+        };
+
+        ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("New project template") == 0 && archiveReads(); }, 20000))
             << templates.findChildFiles (juce::File::findFiles, false).size() << " files\n"
             << home.getLogFile().loadFileAsString().getLastCharacters (2000);
 
