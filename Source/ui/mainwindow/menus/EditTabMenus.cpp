@@ -1,5 +1,6 @@
-// The pop-up menus behind the edit tab's Save, Import, Snapping, Tracks, Export and
-// Click Track buttons, and the click volume slider inside the Click Track menu.
+// The pop-up menus behind the edit tab's Save, Import, Snapping, Tracks, Export, Timecode
+// and Click Track buttons, the template and MIDI timecode offset questions they ask, and
+// the click volume slider inside the Click Track menu.
 
 #include "EditTabMenus.h"
 #include "ClickDialog.h"

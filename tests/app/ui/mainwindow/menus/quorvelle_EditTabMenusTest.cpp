@@ -1359,3 +1359,38 @@ TEST_F (EditTabMenusTest, AnArchiveDestinationThatCannotBeWrittenIsRefusedWithAM
     EXPECT_TRUE (readOnly.findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty());
     EXPECT_EQ (temp.folder.findChildFiles (juce::File::findDirectories, false, "quorvelle_archive_temp*").size(), 0);
 }
+
+TEST_F (EditTabMenusTest, AnExportIntoAFolderCopiesTheEditAndItsMediaAndAsksBeforeUsingAFullFolder)
+{
+    ASSERT_NE (addWaveClip ("Groove"), nullptr);
+    auto exportTo = [&] (const juce::File& dest, bool whole)
+    {
+        return ExportDialogue::performExport (whole ? nullptr : &edit(), item, projects.project, whole, false, dest,
+                                              ExportDialogue::getHandleLength (0), true, 0, true, true);
+    };
+
+    // A new folder: the edit, its new project and the media copied, nothing asked.
+    const auto fresh = temp.folder.getChildFile ("exported");
+    ASSERT_TRUE (exportTo (fresh, false));
+    EXPECT_TRUE (menus.boxes.empty()) << menus.boxes.back().message;
+    EXPECT_TRUE (fresh.getChildFile (edit().getEditFile().getFileName()).existsAsFile());
+    EXPECT_EQ (fresh.findChildFiles (juce::File::findFiles, false, "*.quorvelle").size(), 1);
+    EXPECT_EQ (fresh.findChildFiles (juce::File::findFiles, true, "Groove*.wav").size(), 1);
+    EXPECT_EQ (projects.manager->getTempProjectsNode().getNumChildren(), 0) << "taken off the list again";
+
+    // A folder holding files is used only when the user agrees.
+    const auto full = temp.folder.getChildFile ("full");
+    ASSERT_TRUE (full.createDirectory());
+    ASSERT_TRUE (full.getChildFile ("keep.txt").replaceWithText ("mine"));
+    menus.okCancelAnswers.push_back (false);
+    EXPECT_FALSE (exportTo (full, false));
+    ASSERT_FALSE (menus.boxes.empty());
+    EXPECT_EQ (menus.boxes.back().title, "Export");
+    EXPECT_EQ (full.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1);
+
+    // A whole project cannot go into its own folder.
+    const auto boxes = menus.boxes.size();
+    EXPECT_FALSE (exportTo (projects.project->getProjectFolder(), true));
+    ASSERT_EQ (menus.boxes.size(), boxes + 1);
+    EXPECT_EQ (menus.boxes.back().message, "The destination directory to export a project to must be different from its source directory");
+}
