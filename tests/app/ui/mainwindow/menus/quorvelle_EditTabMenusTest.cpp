@@ -88,6 +88,12 @@ protected:
     void SetUp() override
     {
         DefaultSchemeAppTest::SetUp();
+
+        // An export stores the project list (and its temporary project among the recent
+        // ones): both are put back at the end, so that the next test starts as this did.
+        for (auto* key : storedLists)
+            listsBefore.set (key, GlobalFunctions::getProperty (key).toString());
+
         projects.setUp (temp.folder.getChildFile ("projects"));
         item = createEditItem (*projects.project, "menus");
         ASSERT_NE (item, nullptr);
@@ -108,6 +114,10 @@ protected:
         devices.reset();
         midiPorts.reset();
         item = nullptr;
+
+        for (auto* key : storedLists)
+            GlobalFunctions::setProperty (key, listsBefore[key]);
+
         projects.tearDown();
         DefaultSchemeAppTest::TearDown();
     }
@@ -249,6 +259,8 @@ protected:
 
     static juce::String readFile (const juce::File& f)   { return f.loadFileAsString(); }
 
+    static constexpr const char* storedLists[] = { "projectList", "recentProjects" };
+    juce::StringPairArray listsBefore;
     MenuKeepingResponder menus;   // installed over the fixture's own responder
     std::shared_ptr<quorvelle_test::FakeAudioDeviceSetup> audioSetup = std::make_shared<quorvelle_test::FakeAudioDeviceSetup>();
     std::unique_ptr<quorvelle_test::FakeMidiPorts> midiPorts;
