@@ -32,6 +32,25 @@ void BazaarTab::restoreState (const juce::XmlElement& marketplaceElement)
         browser->pendingState = std::make_unique<juce::XmlElement> (marketplaceElement);
 }
 
+void BazaarTab::tearDownBeforeMove()
+{
+    if (auto* pimpl = browser->pimpl.get())
+        if (auto* view = pimpl->browser.get(); view != nullptr && view->getParentComponent() == pimpl)
+            pimpl->removeChildComponent (view);
+
+    browser->repaint();
+}
+
+void BazaarTab::recreateAfterMove()
+{
+    if (auto* pimpl = browser->pimpl.get())
+    {
+        pimpl->recreater.reset();
+        pimpl->browser.reset();
+        pimpl->createBrowser();
+    }
+}
+
 void BazaarTab::resized()
 {
     browser->setBounds (4, 4, std::max (0, getWidth() - 8), std::max (0, getHeight() - 8));

@@ -23,6 +23,16 @@ public:
     /** Reopens the page of a saved MARKETPLACE element (now, or once the browser is up). */
     void restoreState (const juce::XmlElement& marketplaceElement);
 
+    /** Takes the web view out of the browser (the view object stays with it), so that
+        nothing of it is left in the old window.
+    */
+    void tearDownBeforeMove() override;
+
+    /** Drops a pending remake of the view, then has the browser make a fresh view that
+        loads the page last shown (or the start page).
+    */
+    void recreateAfterMove() override;
+
     void resized() override;
     void visibilityChanged() override;
 

@@ -4,6 +4,8 @@
 
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
+#include <sys/stat.h>
+
 using namespace quorvelle_engine;
 
 juce::File LibraryManager::getTemplatesFolder()
@@ -13,8 +15,9 @@ juce::File LibraryManager::getTemplatesFolder()
     if (! folder.isDirectory())
         folder.createDirectory();
 
-    if (folder.exists())
-        folder.setReadOnly (false);
+    // The user's own: others can neither add templates nor change them.
+    if (folder.isDirectory())
+        ::chmod (folder.getFullPathName().toRawUTF8(), S_IRWXU);
 
     return folder;
 }

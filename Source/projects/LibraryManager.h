@@ -20,7 +20,9 @@ public:
     juce::SharedResourcePointer<PresetLibrary> presetLibrary;
     juce::SharedResourcePointer<PluginLibrary> pluginLibrary;
 
-    /** The templates folder, created when missing and made writable. */
+    /** The templates folder, created when missing; only its owner may read, write or
+        enter it.
+    */
     static juce::File getTemplatesFolder();
 
     /** The templates' names (file names without ".qvlarch"), in folder order, after

@@ -1,6 +1,7 @@
 // The tab that holds one open edit: loading it on a background job and binding it.
 
 #include "EditTab.h"
+#include "../../online/MarketplaceMenu.h"
 #include "../transport/TransportComponent.h"
 #include "AutoSaveTimer.h"
 #include "HoverZones.h"
@@ -556,6 +557,12 @@ void EditTab::performTabAction (int actionNumber)
             break;
 
         case 30:  Clipboard::getInstance()->clear(); break;
+
+        case 31:
+            if (auto* clip = MarketplaceMenu::getSingleSelectedAudioClip (&selectionManager))
+                MarketplaceMenu::sellClip (*clip, *this);
+            break;
+
         default:  TabWithMenu::performTabAction (actionNumber); break;
     }
 }

@@ -106,7 +106,8 @@ public:
 
     /** Numbered actions on the bound edit: 10 pastes the clipboard at the insert point,
         11 the same after the selection, 12 inserts space and pastes, 17 moves the first
-        selected wave clip to its file's time reference, 30 clears the clipboard. Every
+        selected wave clip to its file's time reference, 30 clears the clipboard, 31
+        opens the marketplace listing of the one selected audio clip. Every
         action first restarts the edit's undo-transaction timer. Without an edit nothing
         happens; other numbers go to the base tab.
     */

@@ -325,7 +325,11 @@ MainWindowContent::TabDragInfo* MainWindowContent::getTabDragInfo (const juce::v
 
 bool MainWindowContent::startTabDrag (int tabIndex)
 {
-    auto* tab = dynamic_cast<EditTab*> (tabs[tabIndex]);
+    auto* tab = tabs[tabIndex];
+
+    if (dynamic_cast<EditTab*> (tab) == nullptr && dynamic_cast<BazaarTab*> (tab) == nullptr)
+        tab = nullptr;
+
     auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
 
     if (tab == nullptr || container == nullptr)
@@ -352,6 +356,8 @@ bool MainWindowContent::endDragForWindow (const TabDragInfo& info)
     if (index < 0)
         return false;
 
+    // What cannot follow a change of window is taken down first and made again here.
+    tab->tearDownBeforeMove();
     auto moved = source->takeTab (index);
     auto* editTab = dynamic_cast<EditTab*> (moved.get());
 
@@ -360,6 +366,7 @@ bool MainWindowContent::endDragForWindow (const TabDragInfo& info)
 
     addTab (moved.release());
     showTab (tab);
+    tab->recreateAfterMove();
     return true;
 }
 

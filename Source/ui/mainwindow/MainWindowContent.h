@@ -142,8 +142,8 @@ public:
 
     //==============================================================================
     /** What a dragged tab button carries: the content it was dragged from and its tab.
-        Only edit tabs can be dragged; the projects and settings tabs belong to their
-        window.
+        Only edit tabs and the Marketplace tab can be dragged; the projects and settings
+        tabs belong to their window.
     */
     struct TabDragInfo  : public juce::ReferenceCountedObject
     {
@@ -154,15 +154,16 @@ public:
     /** The drag's TabDragInfo, or null when the description is something else. */
     static TabDragInfo* getTabDragInfo (const juce::var& description);
 
-    /** Starts dragging the button of the edit tab at the index (through the enclosing
-        drag container, so that it can be dropped on another main window). False when
-        the index is no edit tab or there is no drag container.
+    /** Starts dragging the button of the edit or Marketplace tab at the index (through
+        the enclosing drag container, so that it can be dropped on another main window).
+        False when the index is neither or there is no drag container.
     */
     bool startTabDrag (int tabIndex);
 
     /** Finishes a tab drag dropped on this content: a tab of another main window moves
-        here, keeping its edit, and is selected. False when nothing moved (the tab is
-        already here, or gone).
+        here, keeping its edit, and is selected; the tab takes down what cannot follow
+        the move before it and makes it again after it. False when nothing moved (the
+        tab is already here, or gone).
     */
     bool endDragForWindow (const TabDragInfo&);
 

@@ -39,6 +39,17 @@ public:
     */
     virtual void saveTabState (juce::XmlElement& windowElement);
 
+    /** Called before the tab moves to another window: a tab holding a component that
+        cannot follow a change of window (an embedded web view) takes it down here. A
+        tab without one does nothing.
+    */
+    virtual void tearDownBeforeMove()   {}
+
+    /** Called once the tab is in its new window, to make again what tearDownBeforeMove
+        took down.
+    */
+    virtual void recreateAfterMove()    {}
+
     /** The colour its button in the tab bar is drawn with: the scheme's background,
         the colour the tab itself is filled with.
     */

@@ -13,6 +13,7 @@
 #include "../../misc/SetupTasks.h"
 #include "../../misc/UpdateChecker.h"
 #include "../../online/DemoSongDialog.h"
+#include "../../online/MarketplaceMenu.h"
 
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 
@@ -53,11 +54,14 @@ void TabWithMenu::addTabBaseButtons (CommandListComponent& list)
     list.addButton ("Help<p>", 3, TRANS("Show the help pages"), 0, 7, 4);
     list.addButton ("Run Script<p>", 0, TRANS("Run a script"), 4, 7, 4);
 
-    // The marketplace's options menu is not part of this build: the button stays in its
-    // place, disabled, and says so.
-    if (auto* marketplace = list.addButton ("Marketplace<p>", 3, TRANS("Shows the Quorvelle Marketplace options menu")
-                                              + " (" + TRANS("not available in this version") + ")", 4, 6, 4))
-        marketplace->setEnabled (false);
+    // Where no web view can be made there is no Marketplace tab, and the menu would have
+    // nothing to open: the button stays in its place, disabled, and says so.
+    const bool marketplace = MarketplaceMenu::isAvailable();
+
+    if (auto* button = list.addButton ("Marketplace<p>", 3, TRANS("Shows the Quorvelle Marketplace options menu")
+                                         + (marketplace ? juce::String() : " (" + TRANS("not available on this computer") + ")"),
+                                       4, 6, 4))
+        button->setEnabled (marketplace);
 }
 
 void TabWithMenu::performTabAction (int)
@@ -85,6 +89,8 @@ void TabWithMenu::showHelpMenu (const juce::String& commandName)
         createEditOpsMenu();
     else if (isCommand (commandName, "Get Demo Songs..."))
         DemoSongDialog::show();
+    else if (isCommand (commandName, "Marketplace"))
+        MarketplaceMenu::show (*this);
 }
 
 void TabWithMenu::showTabHelpMenu()

@@ -34,7 +34,8 @@ public:
     void createComponents() override;
 
     /** Adds the buttons of the commands the tab base owns: "Help<p>" at the left of the
-        last row and "Run Script<p>" at its right.
+        last row, "Run Script<p>" at its right and "Marketplace<p>" above it (disabled
+        where the marketplace cannot be shown).
     */
     static void addTabBaseButtons (CommandListComponent&);
 
@@ -48,8 +49,9 @@ public:
 
     /** Handles the name of a clicked command-list button. The base tab owns "Help<p>"
         (the help menu: the window's pop-up help items, then "Check for updates"),
-        "Run Script<p>" (the macros menu) and "Clipboard<p>" (the edit operations on the
-        selection); other names do nothing here. Names are compared with and without
+        "Run Script<p>" (the macros menu), "Clipboard<p>" (the edit operations on the
+        selection), "Get Demo Songs..." and "Marketplace<p>" (its options menu); other
+        names do nothing here. Names are compared with and without
         their "<p>" mark, untranslated or translated.
     */
     virtual void showHelpMenu (const juce::String& commandName);

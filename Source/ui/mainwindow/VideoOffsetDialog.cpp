@@ -1,4 +1,5 @@
-// The box that asks for the edit time at which an edit's movie starts playing.
+// The box that asks for a time offset of an edit: the time at which its movie starts
+// playing, or the offset added to incoming MIDI timecode.
 
 #include "VideoOffsetDialog.h"
 #include "../transport/CurrentTimeDisplay.h"
@@ -19,9 +20,16 @@ namespace
 }
 
 VideoOffsetDialog::VideoOffsetDialog (Edit& edit, double currentOffset)
-    : title (TRANS("Change video timecode offset")),
-      message (TRANS("Please set the new time at which the video playback should begin") + ":"),
-      timeField ("Offset", edit, false, false, true, CurrentTimeDisplay::getEditFormatType (edit))
+    : VideoOffsetDialog (edit, currentOffset, TRANS("Change video timecode offset"),
+                         TRANS("Please set the new time at which the video playback should begin") + ":",
+                         CurrentTimeDisplay::getEditFormatType (edit))
+{
+}
+
+VideoOffsetDialog::VideoOffsetDialog (Edit& edit, double currentOffset, const juce::String& titleText,
+                                      const juce::String& messageText, int displayType)
+    : title (titleText), message (messageText),
+      timeField ("Offset", edit, false, false, true, displayType)
 {
     setName (title);
     setWantsKeyboardFocus (true);

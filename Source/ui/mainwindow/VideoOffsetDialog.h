@@ -1,4 +1,5 @@
-// The box that asks for the edit time at which an edit's movie starts playing.
+// The box that asks for a time offset of an edit: the time at which its movie starts
+// playing, or the offset added to incoming MIDI timecode.
 #pragma once
 
 #include "../transport/TimeCodeComponent.h"
@@ -13,8 +14,15 @@ namespace quorvelle_engine { class Edit; }
 class VideoOffsetDialog  : public juce::Component
 {
 public:
-    /** Shows the offset in seconds in a field for the edit's time format. */
+    /** Shows the video offset in seconds in a field for the edit's time format. */
     VideoOffsetDialog (quorvelle_engine::Edit&, double currentOffset);
+
+    /** Shows an offset in seconds under the given title and message, in a field of the
+        given display type (0 seconds and milliseconds, 1 bars and beats, 2 to 4 seconds
+        and frames at 24, 25 and 30 fps).
+    */
+    VideoOffsetDialog (quorvelle_engine::Edit&, double currentOffset, const juce::String& title,
+                       const juce::String& message, int displayType);
     ~VideoOffsetDialog() override;
 
     /** The time the field holds, with any digits still being typed applied first. */

@@ -1,6 +1,7 @@
 // The marketplace browser headless with a recording web view: waiting for the shared
 // state, the error state, the logging-in request, what each kind of link does, unloading
-// a hidden view, and the new-listing page built from the listing's properties.
+// a hidden view, the new-listing page built from the listing's properties, and the tab
+// moved to another window.
 
 #include "../quorvelle_AppTestSupport.h"
 #include "../ui/quorvelle_LookAndFeelTestSupport.h"
@@ -12,6 +13,7 @@
 #include <online/BazaarTab.h>
 #include <online/MarketplaceListing.h>
 #include <online/MarketplaceDownloads.h>
+#include <ui/mainwindow/MainWindowContent.h>
 #include <ui/ColourScheme.h>
 #include <ui/LookAndFeelInstances.h>
 #include <ui/widgets/SmallWidgets.h>
@@ -392,4 +394,56 @@ TEST_F (BazaarBrowserTest, TheTabSavesThePageOnShowAndInsetsItsBrowser)
 
     tab.setVisible (false);
     EXPECT_FALSE (tab.getBrowser().isVisible());
+}
+
+TEST_F (BazaarBrowserTest, AMovedTabTakesItsViewDownAndShowsThePageAgainInAFreshOne)
+{
+    answerStart();
+    MainWindowContent from, to;
+    from.setSize (600, 400);
+    to.setSize (600, 400);
+    from.setVisible (true);
+    to.setVisible (true);
+
+    auto* tab = from.createMarketplaceTab();
+    ASSERT_NE (tab, nullptr);
+    from.showTab (tab);
+    ASSERT_TRUE (tab->getBrowser().tryToCreateBrowser());
+    auto* firstView = viewOf (tab->getBrowser());
+    ASSERT_NE (firstView, nullptr);
+    ASSERT_TRUE (firstView->click (startPage + "/item/12"));
+    ASSERT_EQ (tab->getBrowser().pimpl->currentUrl, startPage + "/item/12");
+
+    // Taken down: the view is no child any more, but the browser keeps it.
+    tab->tearDownBeforeMove();
+    EXPECT_EQ (firstView->getParentComponent(), nullptr);
+    EXPECT_EQ (viewOf (tab->getBrowser()), firstView);
+    const auto viewsMade = FakeWebView::made().size();
+    tab->recreateAfterMove();
+    auto* again = viewOf (tab->getBrowser());
+    ASSERT_NE (again, nullptr);
+    EXPECT_EQ (FakeWebView::made().size(), viewsMade + 1) << "a fresh view";
+    EXPECT_EQ (FakeWebView::made().back(), again);
+    EXPECT_EQ (again->getParentComponent(), tab->getBrowser().pimpl.get());
+    EXPECT_EQ (again->lastURL(), startPage + "/item/12");
+
+    // Dragged to another window: the same page there, in a view of its own.
+    MainWindowContent::TabDragInfo info;
+    info.source = &from;
+    info.tab = tab;
+    ASSERT_TRUE (to.endDragForWindow (info));
+    EXPECT_EQ (from.getMarketplaceTab(), nullptr);
+    ASSERT_EQ (to.getMarketplaceTab(), tab);
+    EXPECT_EQ (to.getCurrentTab(), tab);
+    auto* moved = viewOf (tab->getBrowser());
+    ASSERT_NE (moved, nullptr);
+    EXPECT_EQ (FakeWebView::made().size(), viewsMade + 2);
+    EXPECT_EQ (FakeWebView::made().back(), moved);
+    EXPECT_EQ (moved->lastURL(), startPage + "/item/12");
+
+    // A tab whose browser was never made survives the calls.
+    BazaarTab waiting;
+    waiting.tearDownBeforeMove();
+    waiting.recreateAfterMove();
+    EXPECT_EQ (waiting.getBrowser().pimpl, nullptr);
 }

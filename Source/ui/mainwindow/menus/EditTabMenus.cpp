@@ -1,11 +1,14 @@
-// The pop-up menus behind the edit tab's Save, Import, Snapping, Tracks, Export and
-// Click Track buttons, and the click volume slider inside the Click Track menu.
+// The pop-up menus behind the edit tab's Save, Import, Snapping, Tracks, Export, Timecode
+// and Click Track buttons, the template and MIDI timecode offset questions they ask, and
+// the click volume slider inside the Click Track menu.
 
 #include "EditTabMenus.h"
 #include "ClickDialog.h"
+#include "TemplateDialog.h"
 #include "../../midi/GrooveTemplateEditor.h"
 #include "../EditTab.h"
 #include "../MainWindowContent.h"
+#include "../VideoOffsetDialog.h"
 #include "../../edit/StripWindow.h"
 #include "../../edit/TrackViewHelpers.h"
 #include "../../plugins/PluginWindowBase.h"
@@ -16,18 +19,23 @@
 #include "../../../import/RADAR.h"
 #include "../../../misc/Launcher.h"
 #include "../../../misc/UIInteraction.h"
+#include "../../../projects/LibraryManager.h"
+#include "../../projects/ExportDialogue.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditMidiSync.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilter.h>
 #include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+#include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
 #include <quorvelle_engine/playback/devices/quorvelle_MidiOutputDevice.h>
 #include <quorvelle_engine/playback/devices/quorvelle_WaveOutputDevice.h>
 #include <quorvelle_engine/project/quorvelle_Project.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_engine;
@@ -81,6 +89,14 @@ namespace
         click.setProperty (flag, ! (bool) click[flag], nullptr);
     }
 
+    /** A device's alias when it has one, else its name. */
+    template <typename Device>
+    juce::String deviceMenuText (const Device& d)
+    {
+        const auto alias = d.getAlias().trim();
+        return alias.isNotEmpty() ? alias : d.getName();
+    }
+
     void flipUserSetting (const char* name, bool currentlyOn)
     {
         UserSettings::getInstance().setString (name, currentlyOn ? "0" : "1");
@@ -100,8 +116,7 @@ void showSaveMenu (EditTab& tab)
     juce::PopupMenu menu;
     addItem (menu, TRANS("Save edit"), saveItem, saveEditCommandID);
     addItem (menu, TRANS("Save edit as") + "...", saveAsItem, 0);
-    // The template is an archive of the edit, and the archive export is not built yet.
-    addItem (menu, TRANS("Save edit as template") + "...", saveAsTemplateItem, 0, false);
+    addItem (menu, TRANS("Save edit as template") + "...", saveAsTemplateItem, 0);
     addItem (menu, TRANS("Revert to saved state") + "...", revertItem, 0);
     menu.addSeparator();
     addItem (menu, TRANS("Open the directory containing XNMX").replace ("XNMX", "\"" + editFile.getFileName() + "\""),
@@ -124,6 +139,10 @@ void showSaveMenu (EditTab& tab)
             }
             break;
 
+        case saveAsTemplateItem:
+            saveEditAsTemplate (tab);
+            break;
+
         case revertItem:
             revertToSavedState (tab);
             break;
@@ -135,6 +154,52 @@ void showSaveMenu (EditTab& tab)
         default:
             break;
     }
+}
+
+juce::File getTemplateFileForName (const juce::String& typedName)
+{
+    const auto name = typedName.trim();
+
+    // Only a plain file name: nothing that the file system would read as a path.
+    if (name.isEmpty() || name == "." || name == ".." || juce::File::createLegalFileName (name) != name)
+        return {};
+
+    const auto folder = LibraryManager::getTemplatesFolder();
+    const auto file = folder.getChildFile (name).withFileExtension (".qvlarch");
+    return file.getParentDirectory() == folder ? file : juce::File();
+}
+
+bool saveEditAsTemplate (EditTab& tab)
+{
+    CRASH_TRACER;
+    auto* edit = tab.getEdit();
+
+    if (edit == nullptr)
+        return false;
+
+    auto item = findItemOfEdit (*edit);
+
+    TemplateDialog dialog (item != nullptr ? item->getName() : juce::String());
+    const int result = UIInteraction::runModalDialogWindow (dialog);
+    const auto typed = dialog.getNameField().getText();
+    const bool withClips = dialog.getIncludeClipsButton().getToggleState();
+
+    if (result != 1 || item == nullptr)
+        return false;
+
+    const auto target = getTemplateFileForName (typed);
+
+    if (target == juce::File())
+    {
+        UIInteraction::showWarningBox (TRANS("New project template"),
+                                       TRANS("\"XNMX\" can't be used as the name of a template: give a name without any of these characters: / \\ : * ? \" < > |")
+                                           .replace ("XNMX", typed.trim()));
+        return false;
+    }
+
+    hideAllPluginWindows();
+    return ExportDialogue::performExport (edit, item, edit->getProject(), false, true, target, 0.01, true, 0,
+                                          true, true, withClips);
 }
 
 void revertToSavedState (EditTab& tab)
@@ -281,13 +346,21 @@ void showExportMenu (EditTab& tab)
 
     juce::PopupMenu menu;
     addItem (menu, TRANS("Render to a file") + "...", renderItem, 0);
-    // The archive export is not built yet.
-    addItem (menu, TRANS("Create an archive of this edit") + "...", archiveItem, 0, false);
+    addItem (menu, TRANS("Create an archive of this edit") + "...", archiveItem, 0);
 
-    if (showMenuAtButtonUnderMouse (menu) == renderItem)
+    const int result = showMenuAtButtonUnderMouse (menu);
+
+    if (result == renderItem)
     {
         hideAllPluginWindows();
         GeneralExporter::showExporter (*viewState, true);
+    }
+    else if (result == archiveItem)
+    {
+        hideAllPluginWindows();
+
+        if (auto item = findItemOfEdit (*tab.getEdit()))
+            ExportDialogue::showExportDialogueForEdit (item);
     }
 }
 
@@ -436,39 +509,25 @@ void showClickTrackMenu (EditTab& tab)
 }
 
 //==============================================================================
-int getDisplayType (const Edit& edit)
+bool changeMidiTimecodeOffset (Edit& edit)
 {
-    const auto format = edit.state[ModelIds::timecodeFormat].toString();
+    // Bars and beats would move with the tempo: the offset is edited in seconds then.
+    const int type = EditMidiSync::getTimecodeFormat (edit);
+    const auto current = EditMidiSync::getMidiTimecodeOffset (edit);
+    VideoOffsetDialog dialog (edit, current, TRANS("Change MIDI timecode offset"),
+                              TRANS("Please set the new timecode offset below") + ":", type == 1 ? 0 : type);
 
-    if (format == "millisecs")
-        return 0;
+    if (UIInteraction::runModalDialogWindow (dialog) != 1)
+        return false;
 
-    if (format == "frames")
-    {
-        switch ((int) edit.state[ModelIds::fps])
-        {
-            case 24:    return 2;
-            case 25:    return 3;
-            case 30:    return 4;
-            default:    break;
-        }
-    }
+    const auto entered = dialog.getEnteredTime();
 
-    return 1;
-}
+    if (entered == current)
+        return false;
 
-void setDisplayType (Edit& edit, int type)
-{
-    if (type == getDisplayType (edit) || type < 0 || type > 4)
-        return;
-
-    auto* um = &edit.getUndoManager();
-    const int rates[] = { 0, 0, 24, 25, 30 };
-
-    if (type >= 2)
-        edit.state.setProperty (ModelIds::fps, rates[type], um);
-
-    edit.state.setProperty (ModelIds::timecodeFormat, type == 0 ? "millisecs" : (type == 1 ? "beats" : "frames"), um);
+    edit.getUndoManager().beginNewTransaction (TRANS("Change MIDI timecode offset"));
+    EditMidiSync::setMidiTimecodeOffset (edit, entered);
+    return true;
 }
 
 void showTimecodeMenu (EditTab& tab, bool showTimecodeGroup, bool showZoomGroup)
@@ -478,7 +537,7 @@ void showTimecodeMenu (EditTab& tab, bool showTimecodeGroup, bool showZoomGroup)
     if (edit == nullptr)
         return;
 
-    const int type = getDisplayType (*edit);
+    const int type = EditMidiSync::getTimecodeFormat (*edit);
     // Display type of each of the five items, in menu order.
     const int itemTypes[] = { 1, 0, 2, 3, 4 };
 
@@ -498,19 +557,65 @@ void showTimecodeMenu (EditTab& tab, bool showTimecodeGroup, bool showZoomGroup)
         { remapPluginAutomationItem, "Remap plugin automation", "remapPluginAutomationOnTempo", remapPluginAutomationOnTempo },
     };
 
+    // The MIDI devices as the menu lists them. A choice is looked up again by name once
+    // the menu has closed: the device lists may have changed meanwhile.
+    juce::Array<MidiInputDevice*> inputs;
+    juce::Array<MidiOutputDevice*> outputs;
+    juce::StringArray inputNames, outputNames;
+
+    if (auto* dm = DeviceManager::getInstanceIfExists())
+    {
+        for (auto* d : dm->midiInputs)   { inputs.add (d); inputNames.add (d->getName()); }
+        for (auto* d : dm->midiOutputs)  { outputs.add (d); outputNames.add (d->getName()); }
+    }
+
     if (showTimecodeGroup)
     {
         loadRemapOnTempoSettings();
         menu.addSeparator();
 
-        // The edit does not yet hand its MIDI timecode settings to the devices, so the
-        // items that set them are shown disabled.
-        menu.addItem (ignoreHoursItem, TRANS("Ignore hours from incoming timecode"), false,
+        menu.addItem (ignoreHoursItem, TRANS("Ignore hours from incoming timecode"), true,
                       (bool) edit->state.getChildWithName (ModelIds::VIEWSTATE)[ModelIds::midiTimecodeIgnoringHours]);
-        menu.addItem (timecodeOffsetItem, TRANS("Change timecode offset") + "...", false);
-        menu.addSubMenu (TRANS("MIDI timecode input device"), {}, false);
-        menu.addSubMenu (TRANS("Respond to MIDI machine control from device"), {}, false);
-        menu.addSubMenu (TRANS("Send MIDI machine control to device"), {}, false);
+        menu.addItem (timecodeOffsetItem, TRANS("Change timecode offset") + "...");
+
+        const auto noInputs = "<" + TRANS("No MIDI inputs found") + ">";
+        const auto noneText = "<" + TRANS("None") + ">";
+        auto* timecodeSource = EditMidiSync::findMidiTimecodeSourceDevice (*edit);
+        auto* mmcSource = EditMidiSync::findMidiMachineControlSourceDevice (*edit);
+        auto* mmcDest = EditMidiSync::findMidiMachineControlDestDevice (*edit);
+
+        juce::PopupMenu timecodeMenu, mmcSourceMenu, mmcDestMenu;
+        mmcSourceMenu.addItem (noMmcSourceItem, noneText, true, mmcSource == nullptr);
+        mmcSourceMenu.addSeparator();
+        mmcDestMenu.addItem (noMmcDestItem, noneText, true, mmcDest == nullptr);
+        mmcDestMenu.addSeparator();
+
+        if (inputs.isEmpty())
+        {
+            timecodeMenu.addItem (-1, noInputs, false);
+            mmcSourceMenu.addItem (-1, noInputs, false);
+        }
+
+        for (int i = 0; i < inputs.size(); ++i)
+        {
+            const auto name = deviceMenuText (*inputs[i]);
+
+            // Past this many the ids would run into the remapping items.
+            if (i < maxTimecodeSourceItems)
+                timecodeMenu.addItem (firstTimecodeSourceItem + i, name, true, inputs[i] == timecodeSource);
+
+            mmcSourceMenu.addItem (firstMmcSourceItem + i, name, true, inputs[i] == mmcSource);
+        }
+
+        if (outputs.isEmpty())
+            mmcDestMenu.addItem (-1, "<" + TRANS("No MIDI outputs found") + ">", false);
+
+        for (int i = 0; i < outputs.size(); ++i)
+            mmcDestMenu.addItem (firstMmcDestItem + i, deviceMenuText (*outputs[i]), true, outputs[i] == mmcDest);
+
+        menu.addSubMenu (TRANS("MIDI timecode input device"), timecodeMenu);
+        menu.addSubMenu (TRANS("Respond to MIDI machine control from device"), mmcSourceMenu);
+        menu.addSubMenu (TRANS("Send MIDI machine control to device"), mmcDestMenu);
         menu.addSeparator();
         addItem (menu, TRANS("Insert tempo change at cursor"), insertTempoItem, (juce::CommandID) 0xe2ffdbb5);
 
@@ -533,9 +638,34 @@ void showTimecodeMenu (EditTab& tab, bool showTimecodeGroup, bool showZoomGroup)
 
     const int result = showMenuAtButtonUnderMouse (menu);
 
+    // The device that was listed at the index, if it still exists; else none.
+    auto inputAt = [&] (int index) -> MidiInputDevice*
+    {
+        if (auto* dm = DeviceManager::getInstanceIfExists(); dm != nullptr && juce::isPositiveAndBelow (index, inputNames.size()))
+            for (auto* d : dm->midiInputs)
+                if (d->getName() == inputNames[index])
+                    return d;
+
+        return nullptr;
+    };
+
+    auto outputAt = [&] (int index) -> MidiOutputDevice*
+    {
+        if (auto* dm = DeviceManager::getInstanceIfExists(); dm != nullptr && juce::isPositiveAndBelow (index, outputNames.size()))
+            for (auto* d : dm->midiOutputs)
+                if (d->getName() == outputNames[index])
+                    return d;
+
+        return nullptr;
+    };
+
     if (result >= barsBeatsItem && result <= frames30Item)
     {
-        setDisplayType (*edit, itemTypes[result - barsBeatsItem]);
+        EditMidiSync::setTimecodeFormat (*edit, itemTypes[result - barsBeatsItem]);
+
+        // Worked out again for the format, even when it did not change.
+        if (auto* viewState = tab.getViewState())
+            viewState->bestSnapTypeValid = false;
 
         // Property panels that show times are rebuilt for the new format, except the
         // panels of external plug-ins and racks, which would lose their editor.
@@ -548,6 +678,39 @@ void showTimecodeMenu (EditTab& tab, bool showTimecodeGroup, bool showZoomGroup)
             if (! keepPanels)
                 sm->notifySelectionContentChanged();
         }
+
+        EditMidiSync::applyMidiSyncSettingsToDevices (*edit);
+    }
+    else if (result == ignoreHoursItem)
+    {
+        EditMidiSync::setMidiTimecodeIgnoringHours (*edit, ! (bool) edit->state.getChildWithName (ModelIds::VIEWSTATE)[ModelIds::midiTimecodeIgnoringHours]);
+    }
+    else if (result == timecodeOffsetItem)
+    {
+        changeMidiTimecodeOffset (*edit);
+    }
+    else if (result >= remapAudioItem && result <= remapPluginAutomationItem)
+    {
+        for (auto& r : remaps)
+        {
+            if (result == r.item)
+            {
+                r.flag = ! r.flag.load();
+                GlobalFunctions::setProperty (r.key, r.flag.load());
+            }
+        }
+    }
+    else if (result >= firstTimecodeSourceItem - 1 && result < noMmcSourceItem)
+    {
+        EditMidiSync::setMidiTimecodeSourceDevice (*edit, inputAt (result - firstTimecodeSourceItem));
+    }
+    else if (result >= noMmcSourceItem && result < noMmcDestItem)
+    {
+        EditMidiSync::setMidiMachineControlSourceDevice (*edit, inputAt (result - firstMmcSourceItem));
+    }
+    else if (result >= noMmcDestItem && result < noMmcDestItem + 999)
+    {
+        EditMidiSync::setMidiMachineControlDestDevice (*edit, outputAt (result - firstMmcDestItem));
     }
     else if (result == insertTempoItem)
     {
@@ -558,17 +721,6 @@ void showTimecodeMenu (EditTab& tab, bool showTimecodeGroup, bool showZoomGroup)
         const juce::CommandID zoomCommands[] = { (juce::CommandID) 0x3f10080f, (juce::CommandID) 0xc0f58084,
                                                  (juce::CommandID) 0xfca9a2cd, (juce::CommandID) 0x80abb0b8 };
         TrackViewHelpers::invokeCommand (zoomCommands[result - zoomToFitItem]);
-    }
-    else
-    {
-        for (auto& r : remaps)
-        {
-            if (result == r.item)
-            {
-                r.flag = ! r.flag.load();
-                GlobalFunctions::setProperty (r.key, r.flag.load());
-            }
-        }
     }
 }
 

@@ -12,11 +12,24 @@ namespace EditTabMenus
     /** Item ids of the Save menu. */
     enum SaveItem { saveItem = 1, saveAsItem = 2, revertItem = 3, openFolderItem = 4, saveAsTemplateItem = 5 };
 
-    /** "Save edit", "Save edit as"..., "Save edit as template"... (shown disabled until
-        the archive export exists), "Revert to saved state"... and the item that opens the
-        edit file's folder. The chosen item is carried out before this returns.
+    /** "Save edit", "Save edit as"..., "Save edit as template"..., "Revert to saved
+        state"... and the item that opens the edit file's folder. The chosen item is
+        carried out before this returns.
     */
     void showSaveMenu (EditTab&);
+
+    /** Asks for a template's name (preset to the edit item's name) and whether its clips
+        go with it, then archives the edit into the templates folder as "<name>.qvlarch",
+        which the New Project dialog lists. A name that is empty, "." or "..", or holds a
+        character a file name cannot hold, is refused with a message. True when the
+        template was written.
+    */
+    bool saveEditAsTemplate (EditTab&);
+
+    /** The template file for a typed name; none for a name that saveEditAsTemplate
+        refuses.
+    */
+    juce::File getTemplateFileForName (const juce::String& typedName);
 
     /** Asks "Revert" and, when confirmed, throws the unsaved changes away: the temporary
         copy goes, every tab of the edit's item is closed without asking and the item is
@@ -50,8 +63,8 @@ namespace EditTabMenus
     enum ExportItem { renderItem = 1, archiveItem = 2 };
 
     /** "Render to a file"... (hides the plug-in windows and runs the Render dialog for
-        the tab's view) and "Create an archive of this edit"... (disabled until the
-        archive export exists).
+        the tab's view) and "Create an archive of this edit"... (hides them and runs the
+        "Create Archive" dialog for the edit's item).
     */
     void showExportMenu (EditTab&);
 
@@ -78,29 +91,32 @@ namespace EditTabMenus
     */
     void showClickTrackMenu (EditTab&);
 
-    /** Item ids of the Timecode menu. */
+    /** Item ids of the Timecode menu. The MIDI devices of the timecode submenus take
+        their index in the device manager's list added to the first id of their kind.
+    */
     enum TimecodeItem { barsBeatsItem = 1, millisecsItem = 2, frames24Item = 3, frames25Item = 4, frames30Item = 5,
                         zoomToFitItem = 31, zoomToFewSecsItem = 32, zoomToRegionItem = 33, zoomToSelectionItem = 34,
                         insertTempoItem = 35, timecodeOffsetItem = 98, ignoreHoursItem = 99,
-                        remapAudioItem = 200, remapAutoTempoItem = 201, remapMidiItem = 202, remapPluginAutomationItem = 203 };
+                        firstTimecodeSourceItem = 101,
+                        remapAudioItem = 200, remapAutoTempoItem = 201, remapMidiItem = 202, remapPluginAutomationItem = 203,
+                        noMmcSourceItem = 1000, firstMmcSourceItem = 1001, noMmcDestItem = 2000, firstMmcDestItem = 2001 };
 
-    /** The edit's time display type: 0 seconds and milliseconds, 1 bars and beats, 2, 3
-        and 4 seconds and frames at 24, 25 and 30 frames a second. "frames" at any other
-        rate, and every format but "millisecs", read as bars and beats.
-    */
-    int getDisplayType (const quorvelle_engine::Edit&);
-
-    /** Stores the display type as the edit's "timecodeFormat" (and "fps" for frames),
-        through its undo manager; nothing when it is the current type.
-    */
-    void setDisplayType (quorvelle_engine::Edit&, int type);
+    /** The most MIDI inputs the timecode source submenu lists (ids 101 to 199). */
+    constexpr int maxTimecodeSourceItems = remapAudioItem - firstTimecodeSourceItem;
 
     /** How times are shown (five display types), the MIDI timecode group when asked for
-        (its device and offset items are disabled until the edit applies timecode
-        settings to its devices) and the default remapping options, and the zoom group
-        when asked for. The chosen item is carried out before this returns.
+        (ignoring hours, the offset, the timecode input and the machine-control source
+        and destination) and the default remapping options, and the zoom group when
+        asked for. The chosen item is carried out before this returns; a device choice
+        goes to the devices at once.
     */
     void showTimecodeMenu (EditTab&, bool showTimecodeGroup, bool showZoomGroup);
+
+    /** Asks for the offset added to incoming MIDI timecode, in the edit's display type
+        (seconds and milliseconds when the edit shows bars and beats), and stores a
+        changed answer as one undo step. True when the offset changed.
+    */
+    bool changeMidiTimecodeOffset (quorvelle_engine::Edit&);
 
     /** The Options menu: scrolling, clip view options, the audio engine when stopped,
         audible trimming, cursor return, the MIDI editor's default range, new clip size,

@@ -673,7 +673,8 @@ TEST_F (EditTabTest, AnEditTabDroppedOnAnotherWindowMovesThereWithItsEdit)
     auto* edit = tab->getEdit();
     ASSERT_NE (edit, nullptr);
 
-    // Only edit tabs are dragged, and only through a drag container (a main window).
+    // Only edit and Marketplace tabs are dragged, and only through a drag container (a
+    // main window).
     EXPECT_FALSE (from.startTabDrag (0));
     EXPECT_FALSE (from.startTabDrag (2));
 

@@ -1,9 +1,24 @@
 // The edit tab's Save, Import, Snapping, Tracks, Export, Timecode, Options, Automation
 // and Click Track menus: each
 // answered through the dialog seam, then the edit, its files and the settings checked.
+// The timecode group runs over MIDI ports that exist only in memory; templates and
+// archives are read back from the files written.
 
 #include "../../../quorvelle_EditTabTestSupport.h"
 #include "../../edit/trackitems/quorvelle_AudioStripTestSupport.h"
+#include "../../../../engine/quorvelle_DeviceTestHelpers.h"
+
+#include <quorvelle_FakeAudioDevice.h>
+#include <projects/LibraryManager.h>
+#include <ui/mainwindow/VideoOffsetDialog.h>
+#include <ui/projects/ExportDialogue.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditMidiSync.h>
+#include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/playback/devices/quorvelle_MidiInputDevice.h>
+#include <quorvelle_engine/playback/devices/quorvelle_MidiOutputDevice.h>
+#include <quorvelle_engine/project/quorvelle_ArchiveFile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <misc/Launcher.h>
 #include <misc/LanguageManager.h>
@@ -14,6 +29,7 @@
 #include <ui/midi/GrooveTemplateEditor.h>
 #include <ui/midi/MidiToolStatus.h>
 #include <ui/mainwindow/menus/EditTabMenus.h>
+#include <ui/mainwindow/menus/TemplateDialog.h>
 #include <ui/render/GeneralExporter.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableEditElement.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
@@ -72,6 +88,12 @@ protected:
     void SetUp() override
     {
         DefaultSchemeAppTest::SetUp();
+
+        // An export stores the project list (and its temporary project among the recent
+        // ones): both are put back at the end, so that the next test starts as this did.
+        for (auto* key : storedLists)
+            listsBefore.set (key, GlobalFunctions::getProperty (key).toString());
+
         projects.setUp (temp.folder.getChildFile ("projects"));
         item = createEditItem (*projects.project, "menus");
         ASSERT_NE (item, nullptr);
@@ -89,9 +111,130 @@ protected:
         Launcher::setProgramStarter ({});
         menus.menus.clear();   // their custom items refer to the edit
         content.reset();
+        devices.reset();
+        midiPorts.reset();
         item = nullptr;
+
+        for (auto* key : storedLists)
+            GlobalFunctions::setProperty (key, listsBefore[key]);
+
         projects.tearDown();
         DefaultSchemeAppTest::TearDown();
+    }
+
+    /** Empties the templates folder, which the tests of this process share. */
+    static void clearTemplates()
+    {
+        for (auto& f : LibraryManager::getTemplatesFolder().findChildFiles (juce::File::findFilesAndDirectories, false))
+            f.deleteRecursively();
+    }
+
+    /** A device manager over in-memory MIDI ports with these names. */
+    void startMidiDevices (const juce::StringArray& inputs, const juce::StringArray& outputs)
+    {
+        ASSERT_EQ (DeviceManager::getInstanceIfExists(), nullptr);
+        midiPorts = std::make_unique<quorvelle_test::FakeMidiPorts>();
+        midiPorts->inputs = inputs;
+        midiPorts->outputs = outputs;
+        devices = std::make_unique<DeviceManager>();
+        devices->deviceManager.addAudioDeviceType (std::make_unique<quorvelle_test::FakeAudioIODeviceType> (audioSetup));
+        devices->initialise();
+        ASSERT_EQ (DeviceManager::getInstanceIfExists(), devices.get());
+    }
+
+    juce::var view (const juce::Identifier& property) const
+    {
+        return edit().state.getChildWithName (ModelIds::VIEWSTATE)[property];
+    }
+
+    /** The texts of a submenu of the last menu shown, with each item's enabled and ticked
+        flags as "+" / "-" and "*".
+    */
+    juce::StringArray submenuItems (const juce::String& submenu) const
+    {
+        juce::StringArray result;
+
+        for (juce::PopupMenu::MenuItemIterator it (menus.menus.back()); it.next();)
+            if (it.getItem().text == submenu && it.getItem().subMenu != nullptr)
+                for (juce::PopupMenu::MenuItemIterator sub (*it.getItem().subMenu); sub.next();)
+                    if (! sub.getItem().isSeparator)
+                        result.add ((sub.getItem().isEnabled ? "+" : "-") + sub.getItem().text
+                                     + (sub.getItem().isTicked ? "*" : ""));
+
+        return result;
+    }
+
+    /** A wave file in the project, an item for it, and a clip of it on the first track. */
+    ProjectItem::Ptr addWaveClip (const juce::String& name)
+    {
+        const auto target = projects.project->getProjectFolder().getChildFile ("Audio/" + name + ".wav");
+        EXPECT_TRUE (target.getParentDirectory().createDirectory());
+        const auto file = writeWave (target, 1, 1.0, [] (int, int i) { return sine441 (i) * 0.5f; });
+
+        if (! file.existsAsFile())
+            return {};
+
+        auto wave = projects.project->createNewItem (file, "wave", name, {}, ProjectItem::recorded, true);
+
+        if (wave == nullptr)
+            return {};
+
+        juce::ValueTree clip (ModelIds::CLIP);
+        clip.setProperty (ModelIds::type, "wave", nullptr);
+        clip.setProperty (ModelIds::name, name, nullptr);
+        clip.setProperty (ModelIds::start, 1.0, nullptr);
+        clip.setProperty (ModelIds::length, 0.5, nullptr);
+        clip.setProperty (ModelIds::source, wave->getID().toString(), nullptr);
+        edit().getTracksOfType<AudioTrack>().getFirst()->state.appendChild (clip, nullptr);
+        return wave;
+    }
+
+    /** What an archive holds: its stored names, and the clips of the edit it carries. */
+    struct ArchiveContents
+    {
+        juce::StringArray names;
+        int numClips = -1;
+    };
+
+    ArchiveContents readArchive (const juce::File& file)
+    {
+        ArchiveContents result;
+        ArchiveFile archive (file);
+        archive.readIndex();
+
+        if (! archive.isValid())
+            return result;
+
+        for (int i = 0; i < archive.getNumFiles(); ++i)
+            result.names.add (archive.getEntry (i)->storedName);
+
+        const auto unpacked = temp.folder.getChildFile ("unpacked").getNonexistentSibling();
+        juce::Array<juce::File> written;
+
+        if (! archive.extractAll (unpacked, written).wasOk())
+            return result;
+
+        for (auto& f : written)
+        {
+            if (f.hasFileExtension (".quorvelleedit"))
+            {
+                if (auto xml = juce::parseXML (f))
+                {
+                    result.numClips = 0;
+                    std::function<void (const juce::XmlElement&)> count = [&] (const juce::XmlElement& e)
+                    {
+                        for (auto* c : e.getChildIterator())
+                        {
+                            result.numClips += c->hasTagName ("CLIP") ? 1 : 0;
+                            count (*c);
+                        }
+                    };
+                    count (*xml);
+                }
+            }
+        }
+
+        return result;
     }
 
     /** Presses the button as the user would, answering its menu with the item id. */
@@ -116,7 +259,12 @@ protected:
 
     static juce::String readFile (const juce::File& f)   { return f.loadFileAsString(); }
 
+    static constexpr const char* storedLists[] = { "projectList", "recentProjects" };
+    juce::StringPairArray listsBefore;
     MenuKeepingResponder menus;   // installed over the fixture's own responder
+    std::shared_ptr<quorvelle_test::FakeAudioDeviceSetup> audioSetup = std::make_shared<quorvelle_test::FakeAudioDeviceSetup>();
+    std::unique_ptr<quorvelle_test::FakeMidiPorts> midiPorts;
+    std::unique_ptr<DeviceManager> devices;
     EditTabProjects projects;
     ProjectItem::Ptr item;
     std::unique_ptr<MainWindowContent> content;
@@ -243,9 +391,8 @@ TEST_F (EditTabMenusTest, TheFolderItemNamesTheFileAndOpensItsFolderWithoutAShel
     EXPECT_TRUE (menus.menusShown.back().contains ("Open the directory containing \"" + file.getFileName() + "\""));
     EXPECT_EQ (started, juce::StringArray (juce::String ("xdg-open"), file.getParentDirectory().getFullPathName()));
 
-    // The template item waits for the archive export and is shown disabled.
     ASSERT_NE (menus.find ("Save edit as template..."), nullptr);
-    EXPECT_FALSE (menus.find ("Save edit as template...")->isEnabled);
+    EXPECT_TRUE (menus.find ("Save edit as template...")->isEnabled);
 
     // A folder that has gone opens nothing.
     started.clear();
@@ -354,7 +501,7 @@ TEST_F (EditTabMenusTest, TheTracksMenuTextsFollowTheNumberOfAudioTracksAndADism
     EXPECT_DOUBLE_EQ (track->height.get(), track->defaultHeight);
 }
 
-TEST_F (EditTabMenusTest, TheExportMenuRunsTheRenderDialogForTheTabsEditAndShowsTheArchiveDisabled)
+TEST_F (EditTabMenusTest, TheExportMenuRunsTheRenderDialogForTheTabsEdit)
 {
     juce::Component::SafePointer<GeneralExporter> shown;
 
@@ -375,7 +522,7 @@ TEST_F (EditTabMenusTest, TheExportMenuRunsTheRenderDialogForTheTabsEditAndShows
 
     choose ("Export<p>", EditTabMenus::renderItem);
     EXPECT_TRUE (menus.find ("Render to a file...")->isEnabled);
-    EXPECT_FALSE (menus.find ("Create an archive of this edit...")->isEnabled);
+    EXPECT_TRUE (menus.find ("Create an archive of this edit...")->isEnabled);
     ASSERT_EQ (menus.dialogsRun.size(), 1u);
     EXPECT_TRUE (menus.dialogAnswers.empty());
 
@@ -575,9 +722,7 @@ TEST_F (EditTabMenusTest, TheRemappingOptionsFlipTheirFlagsAndStoreThem)
         EXPECT_EQ (menus.find (c.text)->isTicked, ! before) << c.text;
     }
 
-    // The MIDI timecode items wait for the device side and are disabled; the tempo
-    // change runs its command.
-    EXPECT_FALSE (menus.find ("Change timecode offset...")->isEnabled);
+    EXPECT_TRUE (menus.find ("Change timecode offset...")->isEnabled);
     EXPECT_TRUE (menus.find ("Insert tempo change at cursor")->isEnabled);
 }
 
@@ -835,4 +980,429 @@ TEST_F (EditTabMenusTest, TheClickSettingsDialogShowsAndStoresTheNotesAndSounds)
 
     dialog->dialogButtonPressed (0);
     EXPECT_EQ (dialog.getComponent(), nullptr);
+}
+
+//==============================================================================
+TEST_F (EditTabMenusTest, TheTimecodeDeviceSubmenusListTheMidiDevicesAndTickTheOnesTheEditUses)
+{
+    startMidiDevices ({ "Sync In", "Keys In" }, { "Deck Out" });
+    const char* const timecodeMenu = "MIDI timecode input device";
+    const char* const sourceMenu = "Respond to MIDI machine control from device";
+    const char* const destMenu = "Send MIDI machine control to device";
+
+    // Nothing stored: the first input is the timecode source, no machine control.
+    choose ("Timecode<p>", 0);
+    EXPECT_EQ (submenuItems (timecodeMenu), juce::StringArray ({ "+Sync In*", "+Keys In" }));
+    EXPECT_EQ (submenuItems (sourceMenu), juce::StringArray ({ "+<None>*", "+Sync In", "+Keys In" }));
+    EXPECT_EQ (submenuItems (destMenu), juce::StringArray ({ "+<None>*", "+Deck Out" }));
+    EXPECT_TRUE (menus.find ("Change timecode offset...")->isEnabled);
+    EXPECT_TRUE (menus.find ("Ignore hours from incoming timecode")->isEnabled);
+
+    // Each choice is stored in the edit and reaches the devices at once.
+    choose ("Timecode<p>", EditTabMenus::firstTimecodeSourceItem + 1);
+    EXPECT_EQ (view (ModelIds::midiTimecodeSourceDevice).toString(), "Keys In");
+    choose ("Timecode<p>", EditTabMenus::firstMmcSourceItem + 1);
+    EXPECT_EQ (view (ModelIds::midiMachineControlSourceDevice).toString(), "Keys In");
+    choose ("Timecode<p>", EditTabMenus::firstMmcDestItem);
+    EXPECT_EQ (view (ModelIds::midiMachineControlDestDevice).toString(), "Deck Out");
+
+    auto* keys = dynamic_cast<PhysicalMidiInputDevice*> (devices->midiInputs[1]);
+    auto* sync = dynamic_cast<PhysicalMidiInputDevice*> (devices->midiInputs[0]);
+    ASSERT_NE (keys, nullptr);
+    ASSERT_NE (sync, nullptr);
+    EXPECT_TRUE (keys->acceptsMMC.load());
+    EXPECT_FALSE (sync->acceptsMMC.load());
+    EXPECT_TRUE (devices->midiOutputs[0]->isSendingMMC());
+
+    choose ("Timecode<p>", 0);
+    EXPECT_EQ (submenuItems (timecodeMenu), juce::StringArray ({ "+Sync In", "+Keys In*" }));
+    EXPECT_EQ (submenuItems (sourceMenu), juce::StringArray ({ "+<None>", "+Sync In", "+Keys In*" }));
+    EXPECT_EQ (submenuItems (destMenu), juce::StringArray ({ "+<None>", "+Deck Out*" }));
+
+    // The none items, and ids past the lists, take the devices away again.
+    const struct { int item; juce::Identifier property; } nones[] =
+    {
+        { EditTabMenus::noMmcSourceItem, ModelIds::midiMachineControlSourceDevice },
+        { EditTabMenus::noMmcDestItem, ModelIds::midiMachineControlDestDevice },
+    };
+
+    for (auto& c : nones)
+    {
+        choose ("Timecode<p>", c.item);
+        EXPECT_EQ (view (c.property).toString(), "") << c.property.toString();
+    }
+
+    EXPECT_FALSE (keys->acceptsMMC.load());
+    EXPECT_FALSE (devices->midiOutputs[0]->isSendingMMC());
+
+    choose ("Timecode<p>", EditTabMenus::firstMmcDestItem);
+    choose ("Timecode<p>", EditTabMenus::firstMmcDestItem + 5);
+    EXPECT_EQ (view (ModelIds::midiMachineControlDestDevice).toString(), "");
+
+    // A stored source that has gone reads as the first input.
+    edit().state.getChildWithName (ModelIds::VIEWSTATE).setProperty (ModelIds::midiTimecodeSourceDevice, "Unplugged", nullptr);
+    choose ("Timecode<p>", 0);
+    EXPECT_EQ (submenuItems (timecodeMenu), juce::StringArray ({ "+Sync In*", "+Keys In" }));
+}
+
+TEST_F (EditTabMenusTest, WithoutMidiDevicesTheTimecodeSubmenusSaySoAndKeepTheirNoneItems)
+{
+    startMidiDevices ({}, {});
+    choose ("Timecode<p>", 0);
+    EXPECT_EQ (submenuItems ("MIDI timecode input device"), juce::StringArray ({ "-<No MIDI inputs found>" }));
+    EXPECT_EQ (submenuItems ("Respond to MIDI machine control from device"),
+               juce::StringArray ({ "+<None>*", "-<No MIDI inputs found>" }));
+    EXPECT_EQ (submenuItems ("Send MIDI machine control to device"),
+               juce::StringArray ({ "+<None>*", "-<No MIDI outputs found>" }));
+
+    // A timecode choice with no inputs names none.
+    choose ("Timecode<p>", EditTabMenus::firstTimecodeSourceItem);
+    EXPECT_EQ (view (ModelIds::midiTimecodeSourceDevice).toString(), "");
+}
+
+TEST_F (EditTabMenusTest, IgnoreHoursFlipsTheEditsSettingAndShowsItsTick)
+{
+    startMidiDevices ({ "Sync In" }, {});
+    auto* sync = dynamic_cast<PhysicalMidiInputDevice*> (devices->midiInputs[0]);
+    ASSERT_NE (sync, nullptr);
+
+    for (bool expected : { true, false })
+    {
+        choose ("Timecode<p>", EditTabMenus::ignoreHoursItem);
+        EXPECT_EQ ((bool) view (ModelIds::midiTimecodeIgnoringHours), expected);
+        EXPECT_EQ (sync->ignoreTimecodeHours.load(), expected);
+        choose ("Timecode<p>", 0);
+        EXPECT_EQ (menus.find ("Ignore hours from incoming timecode")->isTicked, expected);
+    }
+}
+
+TEST_F (EditTabMenusTest, TheTimecodeOffsetIsAskedInSecondsForBarsAndBeatsAndStoredAsOneUndoStep)
+{
+    // The field's type for each edit format: bars and beats become seconds.
+    const struct { const char* format; int fps; int fieldType; } cases[] =
+    {
+        { "beats", 0, 0 }, { "millisecs", 0, 0 }, { "frames", 25, 3 },
+    };
+
+    for (auto& c : cases)
+    {
+        edit().state.setProperty (ModelIds::timecodeFormat, c.format, nullptr);
+        edit().state.setProperty (ModelIds::fps, c.fps, nullptr);
+        int shownType = -1;
+        juce::String title;
+
+        menus.dialogAnswers.push_back ([&] (juce::Component& d)
+        {
+            auto* box = dynamic_cast<VideoOffsetDialog*> (&d);
+            EXPECT_NE (box, nullptr);
+
+            if (box != nullptr)
+            {
+                shownType = box->getTimeField().getFormatType();
+                title = box->title;
+            }
+
+            return 0;
+        });
+
+        choose ("Timecode<p>", EditTabMenus::timecodeOffsetItem);
+        EXPECT_EQ (shownType, c.fieldType) << c.format;
+        EXPECT_EQ (title, "Change MIDI timecode offset");
+    }
+
+    // Cancel stores nothing; OK stores the time typed, undone in one step.
+    edit().getUndoManager().clearUndoHistory();
+    EXPECT_FALSE (edit().getUndoManager().canUndo());
+
+    const struct { int result; double entered; double stored; bool undoable; } answers[] =
+    {
+        { 0, 12.5, 0.0, false },    // cancelled
+        { 1, 12.5, 12.5, true },
+        { 1, 12.5, 12.5, false },   // the same offset again writes nothing
+    };
+
+    for (auto& a : answers)
+    {
+        edit().getUndoManager().clearUndoHistory();
+        menus.dialogAnswers.push_back ([&] (juce::Component& d)
+        {
+            if (auto* box = dynamic_cast<VideoOffsetDialog*> (&d))
+                box->getTimeField().setTime (a.entered, false);
+
+            return a.result;
+        });
+
+        choose ("Timecode<p>", EditTabMenus::timecodeOffsetItem);
+        EXPECT_DOUBLE_EQ (EditMidiSync::getMidiTimecodeOffset (edit()), a.stored);
+        EXPECT_EQ (edit().getUndoManager().canUndo(), a.undoable);
+    }
+
+    menus.dialogAnswers.push_back ([] (juce::Component& d)
+    {
+        if (auto* box = dynamic_cast<VideoOffsetDialog*> (&d))
+            box->getTimeField().setTime (3.0, false);
+
+        return 1;
+    });
+
+    choose ("Timecode<p>", EditTabMenus::timecodeOffsetItem);
+    EXPECT_DOUBLE_EQ (EditMidiSync::getMidiTimecodeOffset (edit()), 3.0);
+    edit().getUndoManager().undo();
+    EXPECT_DOUBLE_EQ (EditMidiSync::getMidiTimecodeOffset (edit()), 12.5);
+}
+
+//==============================================================================
+namespace
+{
+    /** Answers the template dialog with a name and the include-clips choice. */
+    std::function<int (juce::Component&)> answerTemplateBox (const juce::String& name, bool includeClips,
+                                                              juce::String* presetName = nullptr)
+    {
+        return [=] (juce::Component& c)
+        {
+            auto* box = dynamic_cast<TemplateDialog*> (&c);
+            EXPECT_NE (box, nullptr);
+
+            if (box == nullptr)
+                return 0;
+
+            EXPECT_EQ (box->getName(), "New project template");
+            EXPECT_EQ (box->getNameField().getName(), "templateName");
+            EXPECT_FALSE (box->getIncludeClipsButton().getToggleState()) << "off at first";
+
+            if (presetName != nullptr)
+                *presetName = box->getNameField().getText();
+
+            box->getNameField().setText (name);
+            box->getIncludeClipsButton().setToggleState (includeClips, juce::dontSendNotification);
+            return 1;
+        };
+    }
+}
+
+TEST_F (EditTabMenusTest, SaveAsTemplateArchivesTheEditIntoTheTemplatesFolderWithOrWithoutItsClips)
+{
+    clearTemplates();
+    ASSERT_NE (addWaveClip ("Groove"), nullptr);
+    ASSERT_NE (addWaveClip ("Fill"), nullptr);
+
+    const struct { const char* name; bool withClips; int clips; } cases[] =
+    {
+        { "Band setup", false, 0 },
+        { "Band with takes", true, 2 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::String preset;
+        menus.dialogAnswers.push_back (answerTemplateBox (c.name, c.withClips, &preset));
+        choose ("Save<p>", EditTabMenus::saveAsTemplateItem);
+        EXPECT_EQ (preset, item->getName());
+
+        const auto file = LibraryManager::getTemplatesFolder().getChildFile (juce::String (c.name) + ".qvlarch");
+        ASSERT_TRUE (file.existsAsFile());
+        EXPECT_TRUE (LibraryManager::getTemplateNames (false).contains (c.name)) << "listed by the New Project dialog";
+
+        const auto contents = readArchive (file);
+        EXPECT_EQ (contents.numClips, c.clips) << contents.names.joinIntoString (", ");
+        EXPECT_EQ (contents.names.joinIntoString ("|").contains ("Groove"), c.withClips) << contents.names.joinIntoString (", ");
+        EXPECT_EQ (contents.names.joinIntoString ("|").contains ("Fill"), c.withClips) << contents.names.joinIntoString (", ");
+        EXPECT_TRUE (menus.boxes.empty()) << menus.boxes.back().title << ": " << menus.boxes.back().message;
+    }
+
+    // Nothing is left beside the templates but the templates.
+    EXPECT_EQ (LibraryManager::getTemplatesFolder().findChildFiles (juce::File::findFilesAndDirectories, false).size(), 2);
+
+    // The folder is the user's own.
+    struct stat info;
+    ASSERT_EQ (::stat (LibraryManager::getTemplatesFolder().getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0700u);
+
+    // The edit itself keeps its clips.
+    int clips = 0;
+
+    for (auto* t : edit().getTracksOfType<AudioTrack>())
+        clips += t->getClips().size();
+
+    EXPECT_EQ (clips, 2);
+}
+
+TEST_F (EditTabMenusTest, ATemplateNameThatIsNoPlainFileNameIsRefusedAndNothingIsWritten)
+{
+    clearTemplates();
+    const char* const names[] = { "", "   ", ".", "..", "../escape", "sub/name", "a\\b", "what?", "x:y" };
+
+    for (auto* name : names)
+    {
+        const auto boxesBefore = menus.boxes.size();
+        menus.dialogAnswers.push_back (answerTemplateBox (name, false));
+        choose ("Save<p>", EditTabMenus::saveAsTemplateItem);
+
+        ASSERT_EQ (menus.boxes.size(), boxesBefore + 1) << "[" << name << "]";
+        EXPECT_EQ (menus.boxes.back().title, "New project template");
+        EXPECT_TRUE (menus.boxes.back().message.contains ("can't be used as the name of a template")) << menus.boxes.back().message;
+    }
+
+    EXPECT_TRUE (LibraryManager::getTemplatesFolder().findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty());
+    EXPECT_FALSE (LibraryManager::getTemplatesFolder().getParentDirectory().getChildFile ("escape.qvlarch").exists());
+
+    // Cancel writes nothing and says nothing.
+    const auto boxesBefore = menus.boxes.size();
+    menus.dialogAnswers.push_back ([] (juce::Component&) { return 0; });
+    choose ("Save<p>", EditTabMenus::saveAsTemplateItem);
+    EXPECT_EQ (menus.boxes.size(), boxesBefore);
+    EXPECT_TRUE (LibraryManager::getTemplatesFolder().findChildFiles (juce::File::findFiles, true).isEmpty());
+}
+
+TEST_F (EditTabMenusTest, AnExistingTemplateIsReplacedOnlyWhenTheUserAgrees)
+{
+    clearTemplates();
+    const auto file = LibraryManager::getTemplatesFolder().getChildFile ("Mine.qvlarch");
+    ASSERT_TRUE (file.replaceWithText ("an older template"));
+
+    menus.okCancelAnswers.push_back (false);
+    menus.dialogAnswers.push_back (answerTemplateBox ("Mine", false));
+    choose ("Save<p>", EditTabMenus::saveAsTemplateItem);
+    ASSERT_FALSE (menus.boxes.empty());
+    EXPECT_EQ (menus.boxes.back().title, "Create archive");
+    EXPECT_TRUE (menus.boxes.back().message.contains (file.getFullPathName()));
+    EXPECT_EQ (file.loadFileAsString(), "an older template");
+
+    menus.okCancelAnswers.push_back (true);
+    menus.dialogAnswers.push_back (answerTemplateBox ("Mine", false));
+    choose ("Save<p>", EditTabMenus::saveAsTemplateItem);
+    EXPECT_EQ (readArchive (file).numClips, 0) << "now an archive of the edit";
+}
+
+//==============================================================================
+TEST_F (EditTabMenusTest, CreateAnArchiveProposesANumberedFileAndWritesTheEditWithItsMedia)
+{
+    ASSERT_NE (addWaveClip ("Groove"), nullptr);
+    ASSERT_TRUE (edit().save (false, true, false, false));
+
+    const auto folder = projects.project->getDirectoryForMedia (ProjectItem::archived);
+    const auto first = folder.getChildFile (item->getName() + " Archive 1.qvlarch");
+    ASSERT_TRUE (first.replaceWithText ("taken"));
+
+    juce::File proposed;
+    juce::StringArray rowsShown;
+
+    menus.dialogAnswers.push_back ([&] (juce::Component& c)
+    {
+        auto* dialogue = dynamic_cast<ExportDialogue*> (&c);
+        EXPECT_NE (dialogue, nullptr);
+
+        if (dialogue == nullptr)
+            return 0;
+
+        proposed = juce::File (dialogue->getProperty (TRANS("Destination")).toString());
+        EXPECT_EQ (dialogue->getProperty (TRANS("Compression")).toString(), "Lossless (approx 2:1)");
+
+        // Files in a folder have no compression; back to the archive.
+        dialogue->setProperty (TRANS("Export Type"), "Export as files in a directory");
+        EXPECT_EQ (dialogue->getProperty (TRANS("Destination")).toString(), folder.getFullPathName());
+        EXPECT_EQ (dialogue->getProperty (TRANS("Compression")).toString(), "Lossless (approx 2:1)");
+
+        for (auto* row : dialogue->getContentComponent() != nullptr ? dialogue->getContentComponent()->getChildren()
+                                                                    : juce::Array<juce::Component*>())
+            rowsShown.add (row->getName());
+
+        dialogue->setProperty (TRANS("Export Type"), "Export as a single Quorvelle Archive file");
+        EXPECT_EQ (juce::File (dialogue->getProperty (TRANS("Destination")).toString()), proposed);
+        dialogue->okPressed();
+        return 1;
+    });
+
+    choose ("Export<p>", EditTabMenus::archiveItem);
+    ASSERT_EQ (menus.dialogsRun.size(), 1u);
+    EXPECT_EQ (menus.dialogsRun[0], "Create Archive");
+    EXPECT_EQ (proposed, folder.getChildFile (item->getName() + " Archive 2.qvlarch"));
+    EXPECT_EQ (first.loadFileAsString(), "taken");
+
+    ASSERT_TRUE (proposed.existsAsFile());
+    EXPECT_TRUE (menus.boxes.empty()) << menus.boxes.back().title << ": " << menus.boxes.back().message;
+    const auto contents = readArchive (proposed);
+    EXPECT_EQ (contents.numClips, 1);
+    EXPECT_TRUE (contents.names.joinIntoString ("|").contains ("Groove")) << contents.names.joinIntoString (", ");
+
+    // No working folder is left beside it, and the temporary project is off the list.
+    EXPECT_EQ (folder.findChildFiles (juce::File::findDirectories, false).size(), 0);
+    EXPECT_EQ (projects.manager->getTempProjectsNode().getNumChildren(), 0);
+}
+
+TEST_F (EditTabMenusTest, AnArchiveDestinationThatCannotBeWrittenIsRefusedWithAMessage)
+{
+    auto exportTo = [&] (const juce::File& dest)
+    {
+        return ExportDialogue::performExport (&edit(), item, projects.project, false, true, dest, 0.01, true, 0, true, true);
+    };
+
+    const auto folder = temp.folder.getChildFile ("a folder.qvlarch");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto plainFile = temp.folder.getChildFile ("plain.txt");
+    ASSERT_TRUE (plainFile.replaceWithText ("not a folder"));
+    const auto readOnly = temp.folder.getChildFile ("locked");
+    ASSERT_TRUE (readOnly.createDirectory());
+    ASSERT_TRUE (readOnly.setReadOnly (true));
+
+    struct Case { juce::File dest; const char* message; };
+    std::vector<Case> cases =
+    {
+        { folder, "the file you chose was a directory" },
+        { plainFile.getChildFile ("x.qvlarch"), "Couldn't create the parent directory for this file." },
+    };
+
+    // Write permission means nothing to the superuser.
+    if (::geteuid() != 0)
+        cases.push_back ({ readOnly.getChildFile ("x.qvlarch"), "Can't write to the destination file" });
+
+    for (auto& c : cases)
+    {
+        EXPECT_FALSE (exportTo (c.dest)) << c.dest.getFullPathName();
+        ASSERT_FALSE (menus.boxes.empty());
+        EXPECT_EQ (menus.boxes.back().title, "Couldn't create archive");
+        EXPECT_TRUE (menus.boxes.back().message.contains (c.message)) << menus.boxes.back().message;
+    }
+
+    EXPECT_TRUE (folder.findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty());
+    EXPECT_EQ (plainFile.loadFileAsString(), "not a folder");
+    readOnly.setReadOnly (false);
+    EXPECT_TRUE (readOnly.findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty());
+    EXPECT_EQ (temp.folder.findChildFiles (juce::File::findDirectories, false, "quorvelle_archive_temp*").size(), 0);
+}
+
+TEST_F (EditTabMenusTest, AnExportIntoAFolderCopiesTheEditAndItsMediaAndAsksBeforeUsingAFullFolder)
+{
+    ASSERT_NE (addWaveClip ("Groove"), nullptr);
+    auto exportTo = [&] (const juce::File& dest, bool whole)
+    {
+        return ExportDialogue::performExport (whole ? nullptr : &edit(), item, projects.project, whole, false, dest,
+                                              ExportDialogue::getHandleLength (0), true, 0, true, true);
+    };
+
+    // A new folder: the edit, its new project and the media copied, nothing asked.
+    const auto fresh = temp.folder.getChildFile ("exported");
+    ASSERT_TRUE (exportTo (fresh, false));
+    EXPECT_TRUE (menus.boxes.empty()) << menus.boxes.back().message;
+    EXPECT_TRUE (fresh.getChildFile (edit().getEditFile().getFileName()).existsAsFile());
+    EXPECT_EQ (fresh.findChildFiles (juce::File::findFiles, false, "*.quorvelle").size(), 1);
+    EXPECT_EQ (fresh.findChildFiles (juce::File::findFiles, true, "Groove*.wav").size(), 1);
+    EXPECT_EQ (projects.manager->getTempProjectsNode().getNumChildren(), 0) << "taken off the list again";
+
+    // A folder holding files is used only when the user agrees.
+    const auto full = temp.folder.getChildFile ("full");
+    ASSERT_TRUE (full.createDirectory());
+    ASSERT_TRUE (full.getChildFile ("keep.txt").replaceWithText ("mine"));
+    menus.okCancelAnswers.push_back (false);
+    EXPECT_FALSE (exportTo (full, false));
+    ASSERT_FALSE (menus.boxes.empty());
+    EXPECT_EQ (menus.boxes.back().title, "Export");
+    EXPECT_EQ (full.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1);
+
+    // A whole project cannot go into its own folder.
+    const auto boxes = menus.boxes.size();
+    EXPECT_FALSE (exportTo (projects.project->getProjectFolder(), true));
+    ASSERT_EQ (menus.boxes.size(), boxes + 1);
+    EXPECT_EQ (menus.boxes.back().message, "The destination directory to export a project to must be different from its source directory");
 }

@@ -1,0 +1,135 @@
+// The box that asks for the name of a new project template and whether its clips go too.
+
+#include "TemplateDialog.h"
+
+namespace
+{
+    constexpr int boxWidth = 420, margin = 20, iconSize = 40, titleHeight = 30, messageHeight = 30,
+                  rowHeight = 24, labelWidth = 60, buttonHeight = 28, buttonWidth = 90;
+}
+
+TemplateDialog::TemplateDialog (const juce::String& initialName)
+    : title (TRANS("New project template")), message (TRANS("Create a new project template"))
+{
+    setName (title);
+
+    // The box passes the focus to the name field, whose Return and Escape answer it.
+    setWantsKeyboardFocus (false);
+
+    nameLabel.setText (TRANS("Name") + ":", juce::dontSendNotification);
+    nameLabel.setJustificationType (juce::Justification::centredRight);
+    addAndMakeVisible (nameLabel);
+
+    nameField.setName ("templateName");
+    nameField.setText (initialName, false);
+    nameField.onReturnKey = [this] { finish (1); };
+    nameField.onEscapeKey = [this] { finish (0); };
+    addAndMakeVisible (nameField);
+
+    includeClips.setButtonText (TRANS("Include clips"));
+    includeClips.setSize (200, 20);
+    addAndMakeVisible (includeClips);
+
+    okButton.setButtonText (TRANS("OK"));
+    cancelButton.setButtonText (TRANS("Cancel"));
+    okButton.onClick = [this] { finish (1); };
+    cancelButton.onClick = [this] { finish (0); };
+    addAndMakeVisible (okButton);
+    addAndMakeVisible (cancelButton);
+
+    lookAndFeelChanged();
+    setSize (boxWidth, titleHeight + messageHeight + rowHeight * 2 + buttonHeight + margin * 3);
+}
+
+TemplateDialog::~TemplateDialog() = default;
+
+void TemplateDialog::finish (int result)
+{
+    if (isCurrentlyModal())
+        exitModalState (result);
+}
+
+void TemplateDialog::visibilityChanged()
+{
+    if (isShowing())
+    {
+        nameField.grabKeyboardFocus();
+        nameField.selectAll();
+    }
+}
+
+void TemplateDialog::lookAndFeelChanged()
+{
+    const auto text = findColour (juce::AlertWindow::textColourId);
+    nameLabel.setColour (juce::Label::textColourId, text);
+    includeClips.setColour (juce::ToggleButton::textColourId, text);
+    includeClips.setColour (juce::ToggleButton::tickColourId, text);
+    includeClips.setColour (juce::ToggleButton::tickDisabledColourId, text.withMultipliedAlpha (0.6f));
+}
+
+juce::Rectangle<int> TemplateDialog::getIconArea() const
+{
+    return { margin, titleHeight, iconSize, iconSize };
+}
+
+void TemplateDialog::paint (juce::Graphics& g)
+{
+    g.fillAll (findColour (juce::AlertWindow::backgroundColourId));
+    const auto text = findColour (juce::AlertWindow::textColourId);
+
+    // The question icon: a mark in a ring.
+    const auto icon = getIconArea().toFloat();
+    g.setColour (text.withMultipliedAlpha (0.8f));
+    g.drawEllipse (icon.reduced (2.0f), 3.0f);
+    g.setFont (juce::Font (26.0f, juce::Font::bold));
+    g.drawText ("?", icon, juce::Justification::centred, false);
+
+    g.setColour (text);
+    g.setFont (juce::Font (17.0f, juce::Font::bold));
+    g.drawFittedText (title, getLocalBounds().withHeight (titleHeight).reduced (margin, 0).withTrimmedTop (6),
+                      juce::Justification::centred, 1);
+
+    g.setFont (juce::Font (14.0f));
+    g.drawFittedText (message, juce::Rectangle<int> (margin + iconSize + 10, titleHeight, getWidth() - margin * 2 - iconSize - 10, messageHeight),
+                      juce::Justification::centredLeft, 2);
+
+    g.setColour (findColour (juce::AlertWindow::outlineColourId));
+    g.drawRect (getLocalBounds());
+}
+
+void TemplateDialog::resized()
+{
+    auto area = getLocalBounds().reduced (margin, 0).withTrimmedTop (titleHeight + messageHeight + margin / 2);
+    area.removeFromLeft (iconSize + 10);
+
+    auto nameRow = area.removeFromTop (rowHeight);
+    nameLabel.setBounds (nameRow.removeFromLeft (labelWidth));
+    nameField.setBounds (nameRow);
+
+    auto toggleRow = area.removeFromTop (rowHeight);
+    toggleRow.removeFromLeft (labelWidth);
+    includeClips.setBounds (toggleRow.getX(), toggleRow.getY() + 2, 200, 20);
+
+    area.removeFromTop (margin / 2);
+    auto buttons = getLocalBounds().withTop (area.getY()).withHeight (buttonHeight)
+                     .withSizeKeepingCentre (buttonWidth * 2 + margin / 2, buttonHeight);
+    okButton.setBounds (buttons.removeFromLeft (buttonWidth));
+    cancelButton.setBounds (buttons.removeFromRight (buttonWidth));
+}
+
+bool TemplateDialog::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::returnKey)
+    {
+        finish (1);
+        return true;
+    }
+
+    if (key == juce::KeyPress::escapeKey)
+    {
+        finish (0);
+        return true;
+    }
+
+    return false;
+}

@@ -1,0 +1,129 @@
+// The real application under Xvfb: the Save button's menu, chosen with the keys, opens
+// the template box; a name typed into it and Return write the template into the
+// preferences folder's "Templates", where it is an archive of the edit; in both schemes.
+
+#include "../../../quorvelle_XTestSupport.h"
+#include "../../render/quorvelle_RenderDialogDriver.h"
+
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <ui/transport/CommandListComponent.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/project/quorvelle_ArchiveFile.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_TestEdits.h>
+
+using namespace quorvelle_app_test;
+
+namespace
+{
+    class EditTabMenusScreenTest  : public AppTest
+    {
+    protected:
+        /** A project "Songs" with an edit of two empty tracks. */
+        juce::File createEdit()
+        {
+            auto* manager = quorvelle_engine::ProjectManager::getInstance();
+            manager->loadList();
+            auto project = createListedProject (*manager, temp.folder, "Songs");
+            auto item = project->createNewEdit();
+
+            quorvelle_test::TestEditSetup setup;
+            setup.numTracks = 2;
+            setup.itemID = item->getID();
+            auto edit = quorvelle_test::createTestEdit (setup);
+
+            const auto file = item->getSourceFile();
+            EXPECT_TRUE (edit->writeToFile (file));
+            EXPECT_TRUE (project->save());
+            edit.reset();
+            manager->loadList();
+            return file;
+        }
+    };
+}
+
+TEST_F (EditTabMenusScreenTest, SaveAsTemplateFromTheSaveMenuWritesTheTypedTemplate)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    const auto editFile = createEdit();
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
+    auto& x = *session.x;
+    const auto d = session.server.displayName;
+
+    for (auto* scheme : { "Default", "Light Scheme" })
+    {
+        SCOPED_TRACE (scheme);
+        const AppHome home (temp.folder.getChildFile (juce::String (scheme).removeCharacters (" ")));
+        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
+        const auto templates = home.home.getChildFile (".config/Quorvelle/Templates");
+        const auto templateFile = templates.getChildFile ("Screen Band.qvlarch");
+
+        ChildProcess child;
+        const auto output = home.home.getChildFile ("output.txt");
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (d, session.jack.getServerName()), output, window));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, { 1280, 800 }));
+        const auto screenArea = x.getScreenBounds (window);
+
+        const auto saveButton = findCommandListButton (screenArea, 0, 2);
+        const auto container = getSchemeColour (scheme, "containerBackground");
+        ASSERT_TRUE (waitFor ([&] { return countPixelsUnlike (x.grabScreen (saveButton), saveButton.withZeroOrigin(), container, 40) > 30; }, 30000))
+            << home.getLogFile().loadFileAsString();
+
+        // The third item of the Save menu: "Save edit as template...".
+        unsigned long box = 0;
+
+        for (int attempt = 0; attempt < 3 && box == 0; ++attempt)
+            if (chooseFromMenuWithKeys (x, d, saveButton.getCentre(), { "Down", "Down", "Down", "Return" }))
+                waitFor ([&] { return (box = x.findViewableWindow ("New project template")) != 0; }, 10000);
+
+        ASSERT_NE (box, 0u) << home.getLogFile().loadFileAsString();
+        juce::Rectangle<int> area;
+        ASSERT_TRUE (waitFor ([&] { area = x.getScreenBounds (box); return area.getWidth() > 300; }, 10000));
+        juce::Thread::sleep (500);
+        saveScreenshot (x.grabScreen (area), juce::String ("template box in the application ") + scheme);
+
+        // Its ink: the title, the message and the preset name on the box's fill.
+        const auto shot = x.grabScreen (area);
+        const auto fill = shot.getPixelAt (area.getWidth() - 6, area.getHeight() / 2);
+        EXPECT_GT (countPixelsUnlike (shot, { 0, 0, area.getWidth(), 60 }, fill, 60), 100) << "no title or message";
+
+        // The name field has the focus with the item's name: replaced by the typed one.
+        ASSERT_TRUE (runXdotool (d, { "key", "ctrl+a" }));
+        ASSERT_TRUE (runXdotool (d, { "type", "--delay", "30", "Screen Band" }));
+        ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
+
+        // The box closes first; the archive is complete once its index reads.
+        const auto archiveReads = [&]
+        {
+            quorvelle_engine::ArchiveFile a (templateFile);
+            a.readIndex();
+            return a.isValid();
+        };
+
+        ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("New project template") == 0 && archiveReads(); }, 20000))
+            << templates.findChildFiles (juce::File::findFiles, false).size() << " files\n"
+            << home.getLogFile().loadFileAsString().getLastCharacters (2000);
+
+        quorvelle_engine::ArchiveFile archive (templateFile);
+        archive.readIndex();
+        ASSERT_TRUE (archive.isValid());
+        juce::StringArray names;
+
+        for (int i = 0; i < archive.getNumFiles(); ++i)
+            names.add (archive.getEntry (i)->storedName);
+
+        EXPECT_TRUE (names.joinIntoString ("|").contains (editFile.getFileName())) << names.joinIntoString (", ");
+        EXPECT_TRUE (names.joinIntoString ("|").contains (".quorvelle")) << names.joinIntoString (", ");
+        EXPECT_EQ (templates.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1) << "nothing left beside it";
+
+        x.requestClose (window);
+        EXPECT_TRUE (child.waitForExit (15000)) << "the application did not quit";
+    }
+}
