@@ -4,7 +4,7 @@
 // with the mouse lengthens the tap's delay, which the saved edit holds and a render of the
 // saved state plays as a later echo, in both colour schemes.
 
-#include "../../quorvelle_XTestSupport.h"
+#include "quorvelle_SuiteEffectScreenSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
 #include "../quorvelle_LookAndFeelTestSupport.h"
 
@@ -41,112 +41,16 @@ namespace
         */
         juce::File createEdit (int listWidth)
         {
-            quorvelle::installEffectSuite (*FilterManager::getInstance());
-            quorvelle_test::TestEditSetup setup;
-            setup.numTracks = 2;
-
             DD delay;
             set (delay, tapDelay, 500.0f);
             set (delay, DD::getTapParameterIndex (0, DD::tapEnableField), 1.0f);
-            juce::MemoryBlock block;
-            delay.getStateInformation (block);
-
-            return writeProjectEdit (temp.folder, setup, [&] (Edit& edit)
-            {
-                auto& view = edit.getViewState();
-                view.viewLeft = 0.0;
-                view.viewRight = 40.0;
-                view.filtersVisible = true;
-                setAudioTrackRowHeights (edit, 60.0);
-
-                auto state = VSTPlugin::create (quorvelle::createPluginDescription (DD::getEffectInfo()));
-                state.setProperty (ModelIds::state, block.toBase64Encoding(), nullptr);
-                auto* track = edit.getTracksOfType<AudioTrack>()[0];
-                ASSERT_NE (track->getFilterList()->insertFilter (state, 0), nullptr);
-
-                SelectionManager selection;
-                TrackComponentHolder list (edit, view, selection);
-                list.setBounds (0, 0, listWidth, 800);
-                auto* row = list.getRowFor (track);
-                ASSERT_NE (row, nullptr);
-                row->updateFilters();
-                ASSERT_GT (row->getNumFilterComponents(), 0);
-                auto* tile = row->getFilterComponent (0);
-                tileInList = list.getLocalArea (tile, tile->getLocalBounds());
-            });
+            return writeEditWithSuiteEffect (temp.folder, delay, DD::getEffectInfo(), listWidth, tileInList);
         }
 
         static void set (DD& p, int index, float v)
         {
             auto* parameter = p.getRangedParameter (index);
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (v));
-        }
-
-        /** The multi-tap delay's saved state in the edit file, restored into a processor;
-            false when the file holds none.
-        */
-        static bool loadSavedDelay (const juce::File& editFile, DD& delay)
-        {
-            std::function<const juce::XmlElement* (const juce::XmlElement&)> find = [&] (const juce::XmlElement& e) -> const juce::XmlElement*
-            {
-                if (e.hasTagName ("FILTER") && e.getStringAttribute ("name").contains ("Echo Workbench") && e.hasAttribute ("state"))
-                    return &e;
-
-                for (auto* child : e.getChildIterator())
-                    if (auto* found = find (*child))
-                        return found;
-
-                return nullptr;
-            };
-
-            const auto xml = juce::parseXML (editFile);
-
-            if (xml == nullptr)
-                return false;
-
-            auto* plugin = find (*xml);
-
-            if (plugin == nullptr)
-                return false;
-
-            juce::MemoryBlock block;
-
-            if (! block.fromBase64Encoding (plugin->getStringAttribute ("state")))
-                return false;
-
-            delay.setStateInformation (block.getData(), (int) block.getSize());
-            return true;
-        }
-
-        /** The delay of the first echo of a click, in milliseconds. */
-        static double renderEchoDelay (DD& delay)
-        {
-            const double rate = 44100.0;
-            const int block = 512, total = (int) (rate * 6.0) / block * block;
-            delay.prepareToPlay (rate, block);
-            juce::AudioBuffer<float> buffer (2, block);
-            juce::MidiBuffer midi;
-            int bestAt = -1;
-
-            // The click comes in the third block, once the taps' fades are over.
-            const int clickAt = 2 * block;
-
-            for (int start = 0; start < total; start += block)
-            {
-                buffer.clear();
-
-                if (start == clickAt)
-                    buffer.setSample (0, 0, 1.0f);
-
-                delay.processBlock (buffer, midi);
-
-                // Past the dry click itself.
-                for (int i = 0; i < block; ++i)
-                    if (start + i > clickAt + 64 && bestAt < 0 && std::abs (buffer.getSample (0, i)) > 0.05f)
-                        bestAt = start + i - clickAt;
-            }
-
-            return bestAt < 0 ? -1.0 : bestAt * 1000.0 / rate;
         }
 
         static constexpr int tapDelay = DD::getTapParameterIndex (0, DD::delayMsField);
@@ -168,9 +72,9 @@ TEST_F (DelayDesignerWindowScreenTest, TheDesignersEditorOpensFromItsTileAndDrag
 
     {
         DD before;
-        ASSERT_TRUE (loadSavedDelay (editFile, before));
+        ASSERT_TRUE (loadSavedSuiteEffect (editFile, "Echo Workbench", before));
         ASSERT_NEAR (before.getParameterValueInUnits (tapDelay), 500.0f, 0.01f);
-        ASSERT_NEAR (renderEchoDelay (before), 500.0, 1.0) << "the echo before the tap moves";
+        ASSERT_NEAR (renderFirstEchoMs (before), 500.0, 1.0) << "the echo before the tap moves";
     }
 
     JackScreenSession session;
@@ -185,7 +89,7 @@ TEST_F (DelayDesignerWindowScreenTest, TheDesignersEditorOpensFromItsTileAndDrag
         const AppHome home (temp.folder.getChildFile (name.removeCharacters (" -")));
         const auto& edit = editFile;
         DD atStart;
-        ASSERT_TRUE (loadSavedDelay (edit, atStart));
+        ASSERT_TRUE (loadSavedSuiteEffect (edit, "Echo Workbench", atStart));
         const float startMs = atStart.getParameterValueInUnits (tapDelay);
         ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", edit));
 
@@ -203,20 +107,9 @@ TEST_F (DelayDesignerWindowScreenTest, TheDesignersEditorOpensFromItsTileAndDrag
             << home.getLogFile().loadFileAsString();
 
         // A click on the tile opens the plug-in window with the delay's own editor.
-        const auto windowsBefore = x.listViewableWindows().size();
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (tile.getCentreX()), std::to_string (tile.getCentreY()), "click", "1" }));
-        ASSERT_TRUE (waitFor ([&] { return x.listViewableWindows().size() > windowsBefore; }, 20000)) << "no editor window appeared";
-
-        unsigned long editorWindow = 0;
-
-        for (auto& w : x.listViewableWindows())
-            if (w.first != window && w.second.contains ("#QEcho Workbench"))
-                editorWindow = w.first;
-
-        ASSERT_NE (editorWindow, 0u) << describeWindows (x, window);
         juce::Rectangle<int> area;
-        ASSERT_TRUE (waitFor ([&] { area = x.getScreenBounds (editorWindow); return area.getWidth() >= 1000 && area.getHeight() >= 650; }, 10000))
-            << area.toString();
+        const auto editorWindow = openEditorWindowFromTile (x, server.displayName, window, tile, "#QEcho Workbench", { 1000, 650 }, area);
+        ASSERT_NE (editorWindow, 0u);
 
         // The editor fills the window's content, 5 pixels in from its sides and bottom.
         const juce::Point<int> editor (area.getX() + 5, area.getBottom() - 5 - 650);
@@ -284,7 +177,7 @@ TEST_F (DelayDesignerWindowScreenTest, TheDesignersEditorOpensFromItsTileAndDrag
             if (presses++ % 40 == 0)
                 runXdotool (server.displayName, { "key", "ctrl+s" });
 
-            return loadSavedDelay (edit, saved) && saved.getParameterValueInUnits (tapDelay) > startMs + 300.0f;
+            return loadSavedSuiteEffect (edit, "Echo Workbench", saved) && saved.getParameterValueInUnits (tapDelay) > startMs + 300.0f;
         }, 15000)) << "saved delay " << saved.getParameterValueInUnits (tapDelay) << " after " << startMs
                    << (edit.getLastModificationTime() != unsaved ? " (the edit was saved)" : " (the edit was never saved)");
         saveScreenshot (grab(), name + " saved");
@@ -293,7 +186,7 @@ TEST_F (DelayDesignerWindowScreenTest, TheDesignersEditorOpensFromItsTileAndDrag
         const float ms = saved.getParameterValueInUnits (tapDelay);
         EXPECT_NEAR (ms, startMs + 499.4f, 6.0f);
         EXPECT_EQ (saved.getParameterValueInUnits (DD::getTapParameterIndex (1, DD::tapEnableField)), 0.0f) << "no other tap came on";
-        EXPECT_NEAR (renderEchoDelay (saved), ms, 1.0) << "the echo follows the tap";
+        EXPECT_NEAR (renderFirstEchoMs (saved), ms, 1.0) << "the echo follows the tap";
 
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
             << home.getLogFile().loadFileAsString();

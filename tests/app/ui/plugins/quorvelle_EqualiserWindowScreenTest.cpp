@@ -3,7 +3,7 @@
 // equaliser's tile opens its own editor in the plug-in window; dragging the band's handle
 // with the mouse moves it, and the response curve under it rises, in both colour schemes.
 
-#include "../../quorvelle_XTestSupport.h"
+#include "quorvelle_SuiteEffectScreenSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
 #include "../quorvelle_LookAndFeelTestSupport.h"
 
@@ -39,10 +39,6 @@ namespace
         */
         juce::File createEdit (int listWidth)
         {
-            quorvelle::installEffectSuite (*FilterManager::getInstance());
-            quorvelle_test::TestEditSetup setup;
-            setup.numTracks = 2;
-
             // The equaliser's saved state, with band 1 on.
             quorvelle::EqualiserAudioProcessor eq;
 
@@ -52,32 +48,7 @@ namespace
                 p->setValueNotifyingHost (p->convertTo0to1 (value));
             }
 
-            juce::MemoryBlock block;
-            eq.getStateInformation (block);
-
-            return writeProjectEdit (temp.folder, setup, [&] (Edit& edit)
-            {
-                auto& view = edit.getViewState();
-                view.viewLeft = 0.0;
-                view.viewRight = 40.0;
-                view.filtersVisible = true;
-                setAudioTrackRowHeights (edit, 60.0);
-
-                auto state = VSTPlugin::create (quorvelle::createPluginDescription (quorvelle::EqualiserAudioProcessor::getEffectInfo()));
-                state.setProperty (ModelIds::state, block.toBase64Encoding(), nullptr);
-                auto* track = edit.getTracksOfType<AudioTrack>()[0];
-                ASSERT_NE (track->getFilterList()->insertFilter (state, 0), nullptr);
-
-                SelectionManager selection;
-                TrackComponentHolder list (edit, view, selection);
-                list.setBounds (0, 0, listWidth, 800);
-                auto* row = list.getRowFor (track);
-                ASSERT_NE (row, nullptr);
-                row->updateFilters();
-                ASSERT_GT (row->getNumFilterComponents(), 0);
-                auto* tile = row->getFilterComponent (0);
-                tileInList = list.getLocalArea (tile, tile->getLocalBounds());
-            });
+            return writeEditWithSuiteEffect (temp.folder, eq, quorvelle::EqualiserAudioProcessor::getEffectInfo(), listWidth, tileInList);
         }
 
         /** The centre of the pixels of the colour (within the tolerance) in the area, and
@@ -143,20 +114,9 @@ TEST_F (EqualiserWindowScreenTest, TheEqualisersEditorOpensFromItsTileAndABandIs
             << home.getLogFile().loadFileAsString();
 
         // A click on the tile opens the plug-in window with the equaliser's own editor.
-        const auto windowsBefore = x.listViewableWindows().size();
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (tile.getCentreX()), std::to_string (tile.getCentreY()), "click", "1" }));
-        ASSERT_TRUE (waitFor ([&] { return x.listViewableWindows().size() > windowsBefore; }, 20000)) << "no editor window appeared";
-
-        unsigned long editorWindow = 0;
-
-        for (auto& w : x.listViewableWindows())
-            if (w.first != window && w.second.contains ("#QEqualiser"))
-                editorWindow = w.first;
-
-        ASSERT_NE (editorWindow, 0u) << describeWindows (x, window);
         juce::Rectangle<int> area;
-        ASSERT_TRUE (waitFor ([&] { area = x.getScreenBounds (editorWindow); return area.getWidth() >= 700 && area.getHeight() >= 300; }, 10000))
-            << area.toString();
+        const auto editorWindow = openEditorWindowFromTile (x, server.displayName, window, tile, "#QEqualiser", { 700, 300 }, area);
+        ASSERT_NE (editorWindow, 0u);
 
         // The band's handle, in its colour, once the editor has painted it: in the graph,
         // below the window's title, the editor's title bar and the row of band switches

@@ -4,7 +4,7 @@
 // the mouse lengthens the left delay, which the saved edit holds and a render of the saved
 // state plays as a later echo, in both colour schemes.
 
-#include "../../quorvelle_XTestSupport.h"
+#include "quorvelle_SuiteEffectScreenSupport.h"
 #include "../../quorvelle_ScreenTestEdits.h"
 #include "../quorvelle_LookAndFeelTestSupport.h"
 
@@ -41,112 +41,15 @@ namespace
         */
         juce::File createEdit (int listWidth)
         {
-            quorvelle::installEffectSuite (*FilterManager::getInstance());
-            quorvelle_test::TestEditSetup setup;
-            setup.numTracks = 2;
-
             SD delay;
             set (delay, SD::delaySyncIndex, 0.0f);
-            juce::MemoryBlock block;
-            delay.getStateInformation (block);
-
-            return writeProjectEdit (temp.folder, setup, [&] (Edit& edit)
-            {
-                auto& view = edit.getViewState();
-                view.viewLeft = 0.0;
-                view.viewRight = 40.0;
-                view.filtersVisible = true;
-                setAudioTrackRowHeights (edit, 60.0);
-
-                auto state = VSTPlugin::create (quorvelle::createPluginDescription (SD::getEffectInfo()));
-                state.setProperty (ModelIds::state, block.toBase64Encoding(), nullptr);
-                auto* track = edit.getTracksOfType<AudioTrack>()[0];
-                ASSERT_NE (track->getFilterList()->insertFilter (state, 0), nullptr);
-
-                SelectionManager selection;
-                TrackComponentHolder list (edit, view, selection);
-                list.setBounds (0, 0, listWidth, 800);
-                auto* row = list.getRowFor (track);
-                ASSERT_NE (row, nullptr);
-                row->updateFilters();
-                ASSERT_GT (row->getNumFilterComponents(), 0);
-                auto* tile = row->getFilterComponent (0);
-                tileInList = list.getLocalArea (tile, tile->getLocalBounds());
-            });
+            return writeEditWithSuiteEffect (temp.folder, delay, SD::getEffectInfo(), listWidth, tileInList);
         }
 
         static void set (SD& p, int index, float v)
         {
             auto* parameter = p.getRangedParameter (index);
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (v));
-        }
-
-        /** The stereo delay's saved state in the edit file, restored into a processor;
-            false when the file holds none.
-        */
-        static bool loadSavedDelay (const juce::File& editFile, SD& delay)
-        {
-            std::function<const juce::XmlElement* (const juce::XmlElement&)> find = [&] (const juce::XmlElement& e) -> const juce::XmlElement*
-            {
-                if (e.hasTagName ("FILTER") && e.getStringAttribute ("name").contains ("Stereo Delay") && e.hasAttribute ("state"))
-                    return &e;
-
-                for (auto* child : e.getChildIterator())
-                    if (auto* found = find (*child))
-                        return found;
-
-                return nullptr;
-            };
-
-            const auto xml = juce::parseXML (editFile);
-
-            if (xml == nullptr)
-                return false;
-
-            auto* plugin = find (*xml);
-
-            if (plugin == nullptr)
-                return false;
-
-            juce::MemoryBlock block;
-
-            if (! block.fromBase64Encoding (plugin->getStringAttribute ("state")))
-                return false;
-
-            delay.setStateInformation (block.getData(), (int) block.getSize());
-            return true;
-        }
-
-        /** The delay of the first echo of a click through the left line, in milliseconds. */
-        static double renderEchoDelay (SD& delay)
-        {
-            const double rate = 44100.0;
-            const int block = 512, total = (int) (rate * 6.0) / block * block;
-            delay.prepareToPlay (rate, block);
-            juce::AudioBuffer<float> buffer (2, block);
-            juce::MidiBuffer midi;
-            int bestAt = -1;
-
-            // The click comes in the third block: the first crossfades the lines' sources
-            // in from silence.
-            const int clickAt = 2 * block;
-
-            for (int start = 0; start < total; start += block)
-            {
-                buffer.clear();
-
-                if (start == clickAt)
-                    buffer.setSample (0, 0, 1.0f);
-
-                delay.processBlock (buffer, midi);
-
-                // Past the dry click itself.
-                for (int i = 0; i < block; ++i)
-                    if (start + i > clickAt + 64 && bestAt < 0 && std::abs (buffer.getSample (0, i)) > 0.05f)
-                        bestAt = start + i - clickAt;
-            }
-
-            return bestAt < 0 ? -1.0 : bestAt * 1000.0 / rate;
         }
 
         juce::Rectangle<int> tileInList;
@@ -167,9 +70,9 @@ TEST_F (StereoDelayWindowScreenTest, TheDelaysEditorOpensFromItsTileAndItsKnobLe
 
     {
         SD before;
-        ASSERT_TRUE (loadSavedDelay (editFile, before));
+        ASSERT_TRUE (loadSavedSuiteEffect (editFile, "Stereo Delay", before));
         ASSERT_EQ (before.getParameterValueInUnits (SD::lDelayMsIndex), 500.0f);
-        ASSERT_NEAR (renderEchoDelay (before), 500.0, 1.0) << "the echo before the knob turns";
+        ASSERT_NEAR (renderFirstEchoMs (before), 500.0, 1.0) << "the echo before the knob turns";
     }
 
     JackScreenSession session;
@@ -184,7 +87,7 @@ TEST_F (StereoDelayWindowScreenTest, TheDelaysEditorOpensFromItsTileAndItsKnobLe
         const AppHome home (temp.folder.getChildFile (name.removeCharacters (" -")));
         const auto& edit = editFile;
         SD atStart;
-        ASSERT_TRUE (loadSavedDelay (edit, atStart));
+        ASSERT_TRUE (loadSavedSuiteEffect (edit, "Stereo Delay", atStart));
         const float startMs = atStart.getParameterValueInUnits (SD::lDelayMsIndex);
         ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", edit));
 
@@ -202,20 +105,9 @@ TEST_F (StereoDelayWindowScreenTest, TheDelaysEditorOpensFromItsTileAndItsKnobLe
             << home.getLogFile().loadFileAsString();
 
         // A click on the tile opens the plug-in window with the delay's own editor.
-        const auto windowsBefore = x.listViewableWindows().size();
-        ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", std::to_string (tile.getCentreX()), std::to_string (tile.getCentreY()), "click", "1" }));
-        ASSERT_TRUE (waitFor ([&] { return x.listViewableWindows().size() > windowsBefore; }, 20000)) << "no editor window appeared";
-
-        unsigned long editorWindow = 0;
-
-        for (auto& w : x.listViewableWindows())
-            if (w.first != window && w.second.contains ("#QStereo Delay"))
-                editorWindow = w.first;
-
-        ASSERT_NE (editorWindow, 0u) << describeWindows (x, window);
         juce::Rectangle<int> area;
-        ASSERT_TRUE (waitFor ([&] { area = x.getScreenBounds (editorWindow); return area.getWidth() >= 606 && area.getHeight() >= 600; }, 10000))
-            << area.toString();
+        const auto editorWindow = openEditorWindowFromTile (x, server.displayName, window, tile, "#QStereo Delay", { 606, 600 }, area);
+        ASSERT_NE (editorWindow, 0u);
 
         // The editor fills the window's content, 5 pixels in from its sides and bottom.
         const juce::Point<int> editor (area.getX() + 5, area.getBottom() - 5 - 600);
@@ -299,14 +191,14 @@ TEST_F (StereoDelayWindowScreenTest, TheDelaysEditorOpensFromItsTileAndItsKnobLe
             if (presses++ % 40 == 0)
                 runXdotool (server.displayName, { "key", "ctrl+s" });
 
-            return loadSavedDelay (edit, saved) && saved.getParameterValueInUnits (SD::lDelayMsIndex) > startMs + 200.0f;
+            return loadSavedSuiteEffect (edit, "Stereo Delay", saved) && saved.getParameterValueInUnits (SD::lDelayMsIndex) > startMs + 200.0f;
         }, 15000)) << "saved left delay " << saved.getParameterValueInUnits (SD::lDelayMsIndex) << " after " << startMs
                    << (edit.getLastModificationTime() != unsaved ? " (the edit was saved)" : " (the edit was never saved)");
         saveScreenshot (grab(), name + " saved");
 
         const float ms = saved.getParameterValueInUnits (SD::lDelayMsIndex);
         EXPECT_EQ (saved.getParameterValueInUnits (SD::rDelayMsIndex), 500.0f) << "the right line is untouched";
-        EXPECT_NEAR (renderEchoDelay (saved), ms, 1.0) << "the echo follows the knob";
+        EXPECT_NEAR (renderFirstEchoMs (saved), ms, 1.0) << "the echo follows the knob";
 
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
             << home.getLogFile().loadFileAsString();

@@ -1,0 +1,41 @@
+#pragma once
+
+// What the screen tests of the suite's effect windows share: an edit holding the effect
+// on its first track, the effect's state read back from a saved edit, the first echo of a
+// click through it, and its editor's window opened from its tile in the application.
+
+#include "../../quorvelle_XTestSupport.h"
+
+#include <quorvelle_effects/framework/quorvelle_EffectInfo.h>
+
+namespace quorvelle_app_test
+{
+    /** An edit in a new project in the folder, two tracks, whose first track holds the
+        suite's effect first, in the state the processor holds; its view shows 40 s with
+        the plug-ins visible and 60-pixel audio rows. tileInList is set to where the
+        effect's tile stands in a track list of that width.
+    */
+    juce::File writeEditWithSuiteEffect (const juce::File& folder, juce::AudioProcessor& effect,
+                                         const quorvelle::EffectInfo&, int listWidth,
+                                         juce::Rectangle<int>& tileInList);
+
+    /** Restores into the processor the saved state of the edit file's first plug-in whose
+        name holds the text; false when the file holds none.
+    */
+    bool loadSavedSuiteEffect (const juce::File& editFile, const juce::String& nameFragment,
+                               juce::AudioProcessor& effect);
+
+    /** The delay, in milliseconds, of the first echo of a click in the left channel (past
+        the click itself), rendered at 44.1 kHz in 512-sample blocks; the click comes in the
+        third block, once the effect's fades from silence are over. -1 without an echo.
+    */
+    double renderFirstEchoMs (juce::AudioProcessor& effect);
+
+    /** Clicks the effect's tile on the display and waits for a window other than the main
+        one, whose title holds the text, to reach at least that size. Its id, with its
+        screen area in area; 0 when none came (the failure is reported).
+    */
+    unsigned long openEditorWindowFromTile (XClient&, const std::string& display, unsigned long mainWindow,
+                                            juce::Rectangle<int> tile, const juce::String& title,
+                                            juce::Point<int> leastSize, juce::Rectangle<int>& area);
+}
