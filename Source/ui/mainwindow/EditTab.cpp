@@ -3,6 +3,7 @@
 #include "EditTab.h"
 #include "../transport/TransportComponent.h"
 #include "AutoSaveTimer.h"
+#include "EditPreviewRenderJob.h"
 #include "HoverZones.h"
 #include "MainWindow.h"
 #include "MainWindowContent.h"
@@ -283,6 +284,9 @@ EditTab::~EditTab()
 
         edit->storeInputDeviceAssignments();
         edit->updateProjectItemLength();
+
+        // A missing or stale preview is rendered from the edit, which the render then owns.
+        EditPreviewRenderJob::startIfNeeded (edit);
     }
 
     unbindSelectionManager();
