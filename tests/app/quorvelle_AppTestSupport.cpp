@@ -1,6 +1,7 @@
 #include "quorvelle_AppTestSupport.h"
 
 #include <ui/LookAndFeelInstances.h>
+#include <ui/mainwindow/EditPreviewRenderJob.h>
 #include <ui/properties/PanelClassRegistrations.h>
 
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -145,6 +146,10 @@ void AppTest::SetUp()
 
 void AppTest::TearDown()
 {
+    // A preview that a test's closed edit tab started renders no further into the next
+    // test (nor past the end of the program): it is stopped while its engine is there.
+    EditPreviewRenderJob::stopAllRenders();
+
     GlobalFunctions::PropsFileHolder::deleteInstance();
     UserSettings::getInstance().setFile (temp.folder.getChildFile ("unused.qvlsettings"));
     UserSettings::getInstance().setNeedsSaving (false);

@@ -14,6 +14,9 @@
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
+#include <utility>
+#include <vector>
+
 using namespace quorvelle_engine;
 
 namespace
@@ -24,6 +27,9 @@ namespace
     constexpr int previewQualityIndex = 8;
     constexpr int blockSizeWithoutDevice = 16;
 
+    /** How long the message thread waits for a stopped render to let go of its file. */
+    constexpr int renderStopTimeoutMs = 30000;
+
     int getCurrentBlockSize()
     {
         if (auto* dm = DeviceManager::getInstanceIfExists())
@@ -31,6 +37,17 @@ namespace
                 return std::max (1, device->getCurrentBufferSizeSamples());
 
         return blockSizeWithoutDevice;
+    }
+
+    /** Returns once the pool has let the render go. A render that was told to stop says
+        so at once, while its thread may still be ending the block it writes, or moving a
+        result it has just finished into place.
+    */
+    void waitUntilRenderHasStopped (RenderManager::Job& render)
+    {
+        if (auto* jobs = BackgroundJobManager::getInstanceWithoutCreating())
+            if (! jobs->getThreadPool().removeJob (&render, true, renderStopTimeoutMs))
+                juce::Logger::writeToLog ("*** ERROR: The edit preview's render did not stop: " + render.getJobName());
     }
 }
 
@@ -58,6 +75,107 @@ struct EditPreviewRenderJob::CompletionRelay  : public RenderManager::Job::Liste
     juce::CriticalSection lock;
     EditPreviewRenderJob* owner;
 };
+
+struct EditPreviewRenderJob::Leftover
+{
+    CompletionRelay* relay = nullptr;
+    EditRenderJob::Ptr render;
+    std::unique_ptr<juce::TemporaryFile> file;
+};
+
+struct EditPreviewRenderJob::Registry
+{
+    juce::CriticalSection lock;
+    juce::Array<EditPreviewRenderJob*> jobs;
+    std::vector<std::unique_ptr<Leftover>> leftovers;
+};
+
+EditPreviewRenderJob::Registry& EditPreviewRenderJob::getRegistry()
+{
+    static Registry registry;
+    return registry;
+}
+
+void EditPreviewRenderJob::finishLeftovers()
+{
+    CRASH_TRACER;
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    std::vector<std::unique_ptr<Leftover>> taken;
+
+    {
+        auto& registry = getRegistry();
+        const juce::ScopedLock sl (registry.lock);
+        std::swap (taken, registry.leftovers);
+    }
+
+    for (auto& l : taken)
+    {
+        if (l->render != nullptr)
+        {
+            l->render->removeListener (l->relay);
+
+            // A job the pool deleted unrun (its drain at shutdown) never asked it to stop.
+            l->render->cancel();
+            waitUntilRenderHasStopped (*l->render);
+        }
+
+        delete l->relay;
+
+        // The last reference deletes the render, and the edit it owns, here; then a file
+        // the render moved into place as it was stopped goes too.
+        l->render = nullptr;
+        l->file.reset();
+    }
+}
+
+void EditPreviewRenderJob::stopAllRenders()
+{
+    CRASH_TRACER;
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    finishLeftovers();
+
+    juce::Array<EditRenderJob::Ptr> renders;
+
+    {
+        // Held throughout, so that no job listed here is deleted meanwhile.
+        auto& registry = getRegistry();
+        const juce::ScopedLock sl (registry.lock);
+
+        for (auto* job : registry.jobs)
+        {
+            const juce::ScopedLock rl (job->renderLock);
+
+            if (job->renderJob != nullptr)
+                renders.addIfNotAlreadyThere (job->renderJob);
+        }
+
+        // All are told first, so that they stop side by side.
+        for (auto& r : renders)
+            r->cancel();
+
+        for (auto& r : renders)
+            waitUntilRenderHasStopped (*r);
+
+        // Each job hears of the end of its render as from the render itself, and lets go.
+        for (auto* job : registry.jobs)
+        {
+            EditRenderJob::Ptr render;
+
+            {
+                const juce::ScopedLock rl (job->renderLock);
+                render = job->renderJob;
+            }
+
+            if (render != nullptr)
+                job->renderJobFinished (*render, render->hasCompletedOk());
+        }
+    }
+
+    // The last references: the renders and the edits they own are deleted here.
+    renders.clear();
+}
 
 //==============================================================================
 bool EditPreviewRenderJob::isPreviewUpToDate (Edit& edit, const juce::File& previewFile)
@@ -147,13 +265,22 @@ EditPreviewRenderJob::EditPreviewRenderJob (ProjectItem::Ptr item, const juce::F
       projectItem (std::move (item)),
       tempFile (std::make_unique<juce::TemporaryFile> (previewFile, getTemporaryFileFor (previewFile)))
 {
+    auto& registry = getRegistry();
+    const juce::ScopedLock sl (registry.lock);
+    registry.jobs.add (this);
 }
 
 EditPreviewRenderJob::~EditPreviewRenderJob()
 {
     CRASH_TRACER;
 
-    // First the relay lets go of this job: a completion being handled on the message
+    {
+        auto& registry = getRegistry();
+        const juce::ScopedLock sl (registry.lock);
+        registry.jobs.removeFirstMatchingValue (this);
+    }
+
+    // Then the relay lets go of this job: a completion being handled on the message
     // thread ends before the rest goes.
     if (relay != nullptr)
         relay->detach();
@@ -165,27 +292,34 @@ EditPreviewRenderJob::~EditPreviewRenderJob()
         std::swap (render, renderJob);
     }
 
-    if (relay != nullptr)
+    if (render != nullptr)
     {
-        // The render lists the relay; it is taken off that list on the message thread,
-        // where the render calls its listeners.
-        auto unlist = [r = relay, render]
+        // Ended before its render reported (cancelled, or drained at shutdown): the render
+        // is stopped, and the relay it lists, the render and its file are let go of on
+        // the message thread, where the render calls its listeners.
+        render->cancel();
+
+        auto leftover = std::make_unique<Leftover>();
+        leftover->relay = std::exchange (relay, nullptr);
+        leftover->render = std::move (render);
+        leftover->file = std::move (tempFile);
+
         {
-            if (render != nullptr)
-                render->removeListener (r);
-
-            delete r;
-        };
-
-        relay = nullptr;
+            auto& registry = getRegistry();
+            const juce::ScopedLock sl (registry.lock);
+            registry.leftovers.push_back (std::move (leftover));
+        }
 
         if (juce::MessageManager::existsAndIsCurrentThread())
-            unlist();
+            finishLeftovers();
         else
-            juce::MessageManager::callAsync (std::move (unlist));
+            juce::MessageManager::callAsync ([] { finishLeftovers(); });
     }
-
-    render = nullptr;
+    else
+    {
+        // The render has reported, which took the relay off its list (or there was none).
+        delete std::exchange (relay, nullptr);
+    }
 
     if (projectItem != nullptr)
     {
@@ -208,7 +342,7 @@ EditPreviewRenderJob::~EditPreviewRenderJob()
     if (manager != nullptr)
         manager->removeRecordsFor (*this);
 
-    // A render that was stopped leaves its file here.
+    // A failed render's file goes with the job (a stopped one's with its leftover).
     tempFile.reset();
     projectItem = nullptr;
 }
@@ -277,6 +411,8 @@ void EditPreviewRenderJob::renderJobFinished (RenderManager::Job& job, bool comp
 
         finished = renderJob;
     }
+
+    waitUntilRenderHasStopped (*finished);
 
     if (completedOk && tempFile != nullptr && tempFile->getFile().existsAsFile())
         if (! tempFile->overwriteTargetFileWithTemporary())

@@ -55,6 +55,15 @@ public:
     /** The job's name in the task list. */
     static juce::String getJobNameFor (const quorvelle_engine::ProjectItem*);
 
+    /** Stops every preview render that has not finished, and returns once each render has
+        let go of its file: what a stopped render wrote is deleted, the preview files that
+        were there stay as they were, and the edits the renders owned are deleted here.
+        The preview jobs then end on the pool by themselves. Called when the application
+        quits, before the temporary folder that holds the previews is cleaned, and while
+        the engine the edits need is still there. Message thread.
+    */
+    static void stopAllRenders();
+
 private:
     EditPreviewRenderJob (quorvelle_engine::ProjectItem::Ptr, const juce::File& previewFile);
 
@@ -63,6 +72,18 @@ private:
         never calls into a job that the pool has already deleted.
     */
     struct CompletionRelay;
+
+    /** What a job that ended before its render reported leaves behind: the relay still
+        listed with the render, the render, and the render's file. It is let go of on the
+        message thread, the file only after the render has stopped writing it.
+    */
+    struct Leftover;
+
+    /** The live jobs and the leftovers, shared by every job. */
+    struct Registry;
+    static Registry& getRegistry();
+
+    static void finishLeftovers();
 
     void followRender (quorvelle_engine::EditRenderJob::Ptr);
 
