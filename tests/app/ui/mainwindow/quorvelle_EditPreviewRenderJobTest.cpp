@@ -1,7 +1,8 @@
 // Closing an edit tab renders the edit's preview file in the background when it is
 // missing or stale: the rendered Ogg file read back (also by ffprobe), the setting that
 // turns it off, an up-to-date preview left alone, a failed render and a cancelled one
-// leaving no file of their own, and a second close joining the render still running.
+// leaving no file of their own, a second close joining the render still running, and a
+// quit that stops a running render quietly but installs one that has just finished.
 
 #include "../../quorvelle_EditTabTestSupport.h"
 #include "../edit/trackitems/quorvelle_AudioStripTestSupport.h"
@@ -17,6 +18,8 @@
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
+#include <thread>
+
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
 
@@ -29,6 +32,20 @@ namespace preview_render_test
 
         while (! condition() && juce::Time::getMillisecondCounter() < end)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        return condition();
+    }
+
+    /** Waits for what other threads bring about without running the message loop, as
+        after the application's last message, when it quits.
+    */
+    template <typename Condition>
+    bool waitWithoutMessages (Condition&& condition, int timeoutMs = 60000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! condition() && juce::Time::getMillisecondCounter() < end)
+            std::this_thread::yield();
 
         return condition();
     }
@@ -124,6 +141,28 @@ protected:
 
         names.sort (false);
         return names;
+    }
+
+    /** Waits until the preview job's render has written part of its file. */
+    static bool waitUntilTheRenderIsUnderWay()
+    {
+        return waitForCondition ([]
+        {
+            const juce::ScopedLock sl (BackgroundJobManager::getInstance()->getLock());
+            const auto jobs = previewJobs();
+            return jobs.size() == 1 && jobs[0]->getCurrentTaskProgress() > 0.0f;
+        });
+    }
+
+    juce::StringArray errorLines() const
+    {
+        juce::StringArray errors;
+
+        for (auto& line : log->getLines())
+            if (line.contains ("*** ERROR"))
+                errors.add (line);
+
+        return errors;
     }
 
     EditTabProjects projects;
@@ -283,4 +322,65 @@ TEST_F (EditPreviewRenderJobTest, ASecondCloseWhileThePreviewRendersJoinsThatRen
     const auto audio = readRenderedAudio (previewFile());
     EXPECT_NEAR (audio.seconds, previewToneSeconds, 0.05);
     EXPECT_EQ (filesOfThePreview(), juce::StringArray (previewFile().getFileName()));
+}
+
+TEST_F (EditPreviewRenderJobTest, QuittingWhileThePreviewRendersStopsTheRenderAtOnceAndQuietly)
+{
+    openTab();
+    addTone (120.0);
+    ASSERT_TRUE (previewFile().replaceWithText ("the older preview"));
+    closeTab();
+    ASSERT_TRUE (waitUntilTheRenderIsUnderWay());
+
+    const auto hasPartialFile = [this]
+    {
+        for (auto& name : filesOfThePreview())
+            if (name != previewFile().getFileName())
+                return true;
+
+        return false;
+    };
+
+    ASSERT_TRUE (hasPartialFile()) << "the render writes beside the preview";
+    auto* renders = RenderManager::getInstance();
+    ASSERT_EQ (renders->getNumRunningJobs(), 1);
+
+    // What the application does when it quits, with no message handled in between.
+    EditPreviewRenderJob::stopAllRenders();
+
+    EXPECT_EQ (filesOfThePreview(), juce::StringArray (previewFile().getFileName())) << "the render's partial file is gone";
+    EXPECT_EQ (previewFile().loadFileAsString(), "the older preview");
+    EXPECT_EQ (renders->getNumRunningJobs() + renders->getNumFinishedJobs(), 0) << "the render, and the edit it owned, are gone";
+
+    // Then the quit cleans the temporary folder, and the job ends on its own.
+    ASSERT_TRUE (previewFile().getParentDirectory().deleteRecursively());
+    ASSERT_TRUE (waitUntilNoPreviewJob());
+    EXPECT_TRUE (errorLines().isEmpty()) << errorLines().joinIntoString ("\n");
+}
+
+TEST_F (EditPreviewRenderJobTest, APreviewWhoseRenderEndedJustBeforeTheQuitIsInstalledReadable)
+{
+    openTab();
+    addTone (120.0);
+    closeTab();
+    ASSERT_TRUE (waitUntilTheRenderIsUnderWay());
+
+    // The render ends on its thread; its completion waits for a message loop that does
+    // not run again.
+    auto* renders = RenderManager::getInstance();
+    ASSERT_TRUE (waitWithoutMessages ([renders] { return renders->getNumRunningJobs() == 0; }));
+    ASSERT_FALSE (previewFile().exists());
+
+    EditPreviewRenderJob::stopAllRenders();
+
+    ASSERT_TRUE (previewFile().existsAsFile()) << "a finished render is not thrown away";
+    EXPECT_EQ (filesOfThePreview(), juce::StringArray (previewFile().getFileName()));
+    const auto audio = readRenderedAudio (previewFile());
+    EXPECT_NEAR (audio.seconds, 120.0, 0.05);
+    EXPECT_EQ (audio.channels, 2);
+    EXPECT_NEAR (audio.peaks[0], previewTonePeak * juce::Decibels::decibelsToGain (-3.0f), 0.02f);
+    EXPECT_EQ (renders->getNumRunningJobs() + renders->getNumFinishedJobs(), 0);
+
+    ASSERT_TRUE (waitUntilNoPreviewJob());
+    EXPECT_TRUE (errorLines().isEmpty()) << errorLines().joinIntoString ("\n");
 }
