@@ -138,6 +138,9 @@ void TestResponder::showModelessWindow (juce::Component& window)
 //==============================================================================
 void AppTest::SetUp()
 {
+    // A preview that an earlier fixture started as its members went, after its TearDown.
+    EditPreviewRenderJob::stopAllRenders();
+
     registerPanelClasses();
     log = std::make_unique<CapturingLogger>();
     GlobalFunctions::PropsFileHolder::getInstance().setFile (getPropertiesFile());
