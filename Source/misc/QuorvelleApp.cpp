@@ -23,6 +23,7 @@
 #include "../ui/plugins/VSTWindow.h"
 #include "../ui/plugins/PluginThumbnailCache.h"
 #include "../ui/plugins/PluginThumbnailScanner.h"
+#include "../ui/mainwindow/EditPreviewRenderJob.h"
 #include "../ui/mainwindow/MainWindow.h"
 #include "../ui/mainwindow/MainWindowContent.h"
 #include "../ui/projects/ProjectFolderActions.h"
@@ -387,6 +388,10 @@ void QuorvelleApp::shutdown()
     // Quitting can no longer be refused here: the edits keep their temporary copies.
     windowManager.closeAllWindows (false);
     startUpScreen.reset();
+
+    // The previews are in the temporary folder, which is cleaned below: a closed edit's
+    // preview still rendering is stopped now, while the engine its edit needs is there.
+    EditPreviewRenderJob::stopAllRenders();
 
     if (auto* help = PopupHelp::getInstanceWithoutCreating())
         help->setCommandManager (nullptr);

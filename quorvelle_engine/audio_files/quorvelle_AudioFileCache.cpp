@@ -425,6 +425,13 @@ public:
         if (mapFailed && msNow() - mapFailTime < (juce::uint32) (4000 + mapRetryRandom().nextInt (3000)))
             return false;
 
+        // A file still to come (a render or proxy not written yet, or one a render is
+        // writing where it lies) is not tried: nothing fails, nothing is reported, and it
+        // is mapped as soon as it is complete. A file that was there and has gone is
+        // tried, and reported.
+        if (owner.isFileBeingWritten (file) || (! wasMapped && ! file.file.existsAsFile()))
+            return false;
+
         if (auto r = createMappedReader())
         {
             const bool int24 = dynamic_cast<juce::WavAudioFormat*> (mapFormat) != nullptr
@@ -435,6 +442,7 @@ public:
             mappedReader = std::move (r);
             ++mapNumber;
             isMapped = true;
+            wasMapped = true;
             mappedReadersLock.exitWrite();
         }
         else
@@ -551,6 +559,7 @@ public:
     bool decodesInt24Directly = false;        // mappedReader holds little-endian 24-bit integers
     std::atomic<juce::uint32> mapNumber { 0 };  // counts the maps made, so that the refresher knows a new one
     std::atomic<bool> isMapped { false };
+    bool wasMapped = false;   // the file has been mapped once (set and read under mappingLock)
     juce::ReferenceCountedArray<Reader> readers;
 
     juce::CriticalSection mappingLock;
@@ -778,6 +787,30 @@ void AudioFileCache::clearMapFailures (const AudioFile& f)
             e->mapFailed = false;
         }
     }
+}
+
+void AudioFileCache::beginWritingFile (const AudioFile& f)
+{
+    if (f.hash == 0)
+        return;
+
+    const juce::ScopedLock sl (writingLock);
+    ++filesBeingWritten[f.hash];
+}
+
+void AudioFileCache::endWritingFile (const AudioFile& f)
+{
+    const juce::ScopedLock sl (writingLock);
+    auto it = filesBeingWritten.find (f.hash);
+
+    if (it != filesBeingWritten.end() && --it->second <= 0)
+        filesBeingWritten.erase (it);
+}
+
+bool AudioFileCache::isFileBeingWritten (const AudioFile& f) const
+{
+    const juce::ScopedLock sl (writingLock);
+    return filesBeingWritten.find (f.hash) != filesBeingWritten.end();
 }
 
 void AudioFileCache::removeUnusedReaders()
@@ -1056,6 +1089,12 @@ bool AudioFileCache::Reader::readSamples (int num, juce::AudioBuffer<float>& buf
 
     if (num <= 0 || startOffset < 0 || buffer.getNumChannels() == 0)
         return num <= 0;
+
+    // A read that may map on this thread maps first: a file that was not there when the
+    // reader was made has its channels known only then.
+    if (timeoutMs < 0)
+        if (auto* e = entry.load(); e != nullptr && ! e->isMapped)
+            e->updateMapping();
 
     const int fileChannels = getNumChannels();
     float* L = nullptr;

@@ -50,6 +50,19 @@ public:
     /** Clears the map-failed state of the file's entries, so they are mapped again at once. */
     void clearMapFailures (const AudioFile&);
 
+    /** Marks a file that a render writes where it lies, from before it starts until it
+        has finished: while marked, the file is not mapped (what is there may be a part of
+        it) and its readers wait as for a file that is not there yet. Marks of one file
+        nest. Any thread.
+    */
+    void beginWritingFile (const AudioFile&);
+
+    /** Takes one mark of beginWritingFile off; the file is mapped when next wanted. */
+    void endWritingFile (const AudioFile&);
+
+    /** Whether the file is marked as being written. */
+    bool isFileBeingWritten (const AudioFile&) const;
+
     /** Stops and deletes the mapper and refresher threads. */
     void stopThreads();
 
@@ -100,6 +113,9 @@ private:
     std::unique_ptr<RefresherThread> refresherThread;
     juce::TimeSliceThread previewBufferThread { "Preview Buffer" };
     juce::CriticalSection previewThreadLock;
+
+    juce::CriticalSection writingLock;
+    std::map<juce::int64, int> filesBeingWritten;   // hash -> marks
 
     FileEntry* findEntry (juce::int64 hash) const;
     void releaseAllFilesWithoutLock();

@@ -1,6 +1,7 @@
 #include "quorvelle_AppTestSupport.h"
 
 #include <ui/LookAndFeelInstances.h>
+#include <ui/mainwindow/EditPreviewRenderJob.h>
 #include <ui/properties/PanelClassRegistrations.h>
 
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -154,6 +155,9 @@ void TestResponder::showModelessWindow (juce::Component& window)
 //==============================================================================
 void AppTest::SetUp()
 {
+    // A preview that an earlier fixture started as its members went, after its TearDown.
+    EditPreviewRenderJob::stopAllRenders();
+
     registerPanelClasses();
     log = std::make_unique<CapturingLogger>();
     GlobalFunctions::PropsFileHolder::getInstance().setFile (getPropertiesFile());
@@ -162,6 +166,10 @@ void AppTest::SetUp()
 
 void AppTest::TearDown()
 {
+    // A preview that a test's closed edit tab started renders no further into the next
+    // test (nor past the end of the program): it is stopped while its engine is there.
+    EditPreviewRenderJob::stopAllRenders();
+
     GlobalFunctions::PropsFileHolder::deleteInstance();
     UserSettings::getInstance().setFile (temp.folder.getChildFile ("unused.qvlsettings"));
     UserSettings::getInstance().setNeedsSaving (false);

@@ -785,23 +785,6 @@ juce::StringArray getUnexpectedErrorLines (const juce::String& log)
     return errors;
 }
 
-juce::StringArray getUnexpectedErrorLinesPastPendingRenders (const juce::String& log)
-{
-    juce::StringArray errors;
-
-    for (auto& line : getUnexpectedErrorLines (log))
-    {
-        const auto name = line.fromFirstOccurrenceOf ("*** ERROR: Unable to read the audio file ", false, false)
-                              .upToFirstOccurrenceOf (":", false, false)
-                              .fromLastOccurrenceOf ("/", false, false);
-
-        if (! (name.startsWith ("render_") || name.startsWith ("proxy_") || name.startsWith ("clip_")))
-            errors.add (line);
-    }
-
-    return errors;
-}
-
 //==============================================================================
 juce::Colour getSchemeColour (const juce::String& schemeName, const char* entryName)
 {

@@ -338,11 +338,4 @@ struct JackScreenSession
 */
 juce::StringArray getUnexpectedErrorLines (const juce::String& log);
 
-/** The same, letting pass the lines that say a file of the engine's renders (a clip's
-    "render_", "proxy_" or "clip_" file) could not be read: after a change that renders a
-    clip anew, the playback graph built meanwhile tries the new file before the render has
-    written it.
-*/
-juce::StringArray getUnexpectedErrorLinesPastPendingRenders (const juce::String& log);
-
 } // namespace quorvelle_app_test

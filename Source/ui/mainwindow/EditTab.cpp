@@ -4,6 +4,7 @@
 #include "../../online/MarketplaceMenu.h"
 #include "../transport/TransportComponent.h"
 #include "AutoSaveTimer.h"
+#include "EditPreviewRenderJob.h"
 #include "HoverZones.h"
 #include "MainWindow.h"
 #include "MainWindowContent.h"
@@ -284,6 +285,9 @@ EditTab::~EditTab()
 
         edit->storeInputDeviceAssignments();
         edit->updateProjectItemLength();
+
+        // A missing or stale preview is rendered from the edit, which the render then owns.
+        EditPreviewRenderJob::startIfNeeded (edit);
     }
 
     unbindSelectionManager();

@@ -4,6 +4,8 @@
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 
+#include <utility>
+
 namespace quorvelle_engine
 {
 
@@ -106,11 +108,24 @@ RenderManager::Job::Job (const AudioFile& dest, const juce::String& jobName, boo
         rm->runningJobs.add (this);
     }
 
+    // Until it is complete, a file written where it lies is not read by anyone: players
+    // of it wait for it as for a file not there yet.
+    if (! writesBesideDestination && destination.isValid())
+    {
+        if (auto* afm = AudioFileManager::getInstance())
+        {
+            afm->cache.beginWritingFile (destination);
+            marksDestination = true;
+        }
+    }
+
     postMessage (new JobMessage (startMessage));
 }
 
 RenderManager::Job::~Job()
 {
+    endMarkOfDestination();
+
     if (auto* rm = RenderManager::getInstanceWithoutCreating())
     {
         const juce::ScopedLock sl (rm->lock);
@@ -242,6 +257,13 @@ void RenderManager::Job::cancel()
     sendCompletionMessages (false);
 }
 
+void RenderManager::Job::endMarkOfDestination()
+{
+    if (std::exchange (marksDestination, false))
+        if (auto* afm = AudioFileManager::getInstanceWithoutCreating())
+            afm->cache.endWritingFile (destination);
+}
+
 void RenderManager::Job::sendCompletionMessages (bool ok)
 {
     const juce::ScopedLock sl (jobLock);
@@ -256,6 +278,7 @@ void RenderManager::Job::sendCompletionMessages (bool ok)
     if (! ok && ! writesBesideDestination)
         destination.deleteFile();
 
+    endMarkOfDestination();
     completedOk = ok;
 
     if (ok)

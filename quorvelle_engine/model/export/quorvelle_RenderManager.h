@@ -65,7 +65,9 @@ private:
     the manager's pool. On the pool thread the job deletes the old destination, calls
     setUpRender once and renderNextBlock until it reports the end, then completeRender.
     The completion reaches the listeners on the message thread, once; a job that did not
-    complete (failed or stopped) deletes its destination file before it says so. An
+    complete (failed or stopped) deletes its destination file before it says so. Until
+    then the file cache does not map a destination written where it lies (players of it
+    wait as for a file not there yet). An
     edit's render (EditRenderJob) writes beside its destination instead and moves only a
     complete file over it, so its destination is neither deleted at the start nor after
     a failure or a stop.
@@ -171,7 +173,10 @@ private:
     bool isSetUp = false;
     std::atomic<bool> finished { false }, completedOk { false };
     bool completionSent = false;
+    bool marksDestination = false;   // the file cache knows the destination as being written
     juce::Array<Listener*> listeners;
+
+    void endMarkOfDestination();
 
     enum MessageType { startMessage = 1, completionMessage = 2 };
     void handleMessage (const juce::Message&) override;

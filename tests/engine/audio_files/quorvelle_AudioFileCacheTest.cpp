@@ -1,5 +1,6 @@
 // The reader cache: sizes, shared entries, positioned, looped and channel-mapped reads,
-// broken files, purging, and many readers of many files on several threads at once.
+// broken files, files still to come, purging, and many readers of many files on several
+// threads at once.
 
 #include "../support/quorvelle_TestSupport.h"
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
@@ -389,6 +390,60 @@ TEST_F (AudioFileCacheTest, ADeletedFileIsReportedOnlyWhileSomethingStillReadsIt
         else
             EXPECT_FALSE (quorvelle_test::pumpUntil ([&] { return log.contains (line); }, 1000));
 
+        r = nullptr;
+    }
+}
+
+TEST_F (AudioFileCacheTest, AFileStillToComeIsWaitedForQuietlyAndReadOnceComplete)
+{
+    // A player of a render that is not written yet: the file is missing, or a render
+    // writes it where it lies and the first half is there.
+    enum Pending { notThereYet, halfWrittenInPlace };
+    const int frames = 20000;
+
+    for (auto pending : { notThereYet, halfWrittenInPlace })
+    {
+        SCOPED_TRACE (pending == notThereYet ? "not there yet" : "half written in place");
+        quorvelle_test::CapturingLogger log;
+
+        // The complete file's bytes, made aside.
+        const auto complete = makeFile ("complete" + juce::String ((int) pending) + ".wav", 2, frames, 3);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (complete.file.loadFileAsData (bytes));
+
+        const AudioFile f (temp.folder.getChildFile ("render_" + juce::String ((int) pending) + ".wav"));
+
+        if (pending == halfWrittenInPlace)
+        {
+            cache.beginWritingFile (f);
+            ASSERT_TRUE (f.file.replaceWithData (bytes.getData(), bytes.getSize() / 2));
+        }
+
+        auto r = cache.createReader (f);
+        ASSERT_NE (r, nullptr);
+
+        // Even a read that maps on its own thread does not try the file yet.
+        juce::AudioBuffer<float> b (2, 512);
+        b.setSample (0, 0, 1.0f);
+        EXPECT_FALSE (r->readSamples (512, b, 0, true, true, -1));
+        EXPECT_EQ (b.getMagnitude (0, 512), 0.0f);
+        EXPECT_FALSE (cache.isFileMapped (f));
+
+        // Complete now: read whole, the second half included.
+        ASSERT_TRUE (f.file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        if (pending == halfWrittenInPlace)
+            cache.endWritingFile (f);
+
+        juce::AudioBuffer<float> all (2, frames);
+        r->readPosition = 0;
+        ASSERT_TRUE (r->readSamples (frames, all, 0, true, true, -1));
+        EXPECT_EQ (r->getLengthInSamples(), frames);
+
+        for (const auto frame : { 0, frames / 2 + 1, frames - 1 })
+            EXPECT_EQ (all.getSample (1, frame), value (3, 1, frame)) << frame;
+
+        EXPECT_FALSE (log.contains ("Unable to read the audio file")) << log.getLines().joinIntoString ("\n");
         r = nullptr;
     }
 }

@@ -260,10 +260,9 @@ TEST_F (WarpEditorScreenTest, TheWarpToggleOpensTheMarkerEditorWhoseDraggedMarke
             EXPECT_NEAR (markers[2].second, 20.0, 1e-6);
         }
 
-        // Warping the clip renders it anew; the playback graph built meanwhile tries the
-        // clip's render file (and a proxy of it) before the render has written it. That
-        // is the render's own race, not the editor's: those lines are let pass.
-        EXPECT_TRUE (getUnexpectedErrorLinesPastPendingRenders (home.getLogFile().loadFileAsString()).isEmpty())
+        // The clip rendered anew meanwhile: its graph waits for the new file and never
+        // tries it before the render has written it.
+        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
             << home.getLogFile().loadFileAsString();
 
         close();

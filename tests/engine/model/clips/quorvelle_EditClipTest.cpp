@@ -614,6 +614,12 @@ TEST_F (EditClipTest, APendingRenderFileIsNotReadUntilItExists)
         EXPECT_FALSE (node->isReadyToRender());
         quorvelle_test::pumpMessageLoop (300);
         EXPECT_FALSE (node->isReadyToRender());
+
+        // Not even a read that maps on its own thread tries the file.
+        auto probe = AudioFileManager::getInstance()->cache.createReader (held->getProxyFileForClip());
+        ASSERT_NE (probe, nullptr);
+        juce::AudioBuffer<float> block (2, 512);
+        EXPECT_FALSE (probe->readSamples (512, block, 0, true, true, -1));
     }
 
     EXPECT_EQ (unreadRenders(), "");

@@ -561,6 +561,61 @@ TEST_F (WarpRenderTest, MovingAMarkerOfAWarpedClipRendersItAnew)
     ASSERT_TRUE (pumpUntil ([&] { return renderedFile() && clip->getAudioFile().file == first; }, 60000));
 }
 
+TEST_F (WarpRenderTest, AfterAWarpChangeTheGraphWaitsQuietlyForTheNewRenderAndThenPlaysIt)
+{
+    CapturingLogger log;
+    juce::Array<int> clicks;
+    auto* clip = addWarpedGridClip (clicks);
+    ASSERT_NE (clip, nullptr);
+    auto renderedFile = [&] { return playsFinishedRender (*clip); };
+    ASSERT_TRUE (pumpUntil (renderedFile, 60000));
+    const auto first = clip->getAudioFile().file;
+
+    auto* manager = clip->getWarpTimeManager();
+    ASSERT_NE (manager, nullptr);
+    edit->getUndoManager().beginNewTransaction();
+    manager->moveMarker (1, 1.25);
+
+    // The clip takes its new render file (as its file timer does), whose render is
+    // queued but has not run.
+    clip->updateSourceFile();
+    ASSERT_NE (clip->getAudioFile().file, first);
+
+    // The graph rebuilt for the change, before the new render has written anything:
+    // silent and not ready, and the file it plays is not tried, not even by a read that
+    // maps on its own thread.
+    const auto pending = clip->getProxyFileForClip();
+    ASSERT_FALSE (pending.file.existsAsFile());
+    auto waiting = clip->createAudioNode();
+    ASSERT_NE (waiting, nullptr);
+    EXPECT_EQ (renderChain (*waiting, 0.0, 4096, 512, 2, clickRate, false).getMagnitude (0, 4096), 0.0f);
+    EXPECT_FALSE (waiting->isReadyToRender());
+
+    auto probe = AudioFileManager::getInstance()->cache.createReader (pending);
+    ASSERT_NE (probe, nullptr);
+    juce::AudioBuffer<float> block (2, 512);
+    EXPECT_FALSE (probe->readSamples (512, block, 0, true, true, -1));
+    probe = nullptr;
+
+    // Once the render is written, the graph rebuilt for it plays the clicks where the
+    // moved marker puts them.
+    ASSERT_TRUE (pumpUntil ([&] { return renderedFile() && clip->getAudioFile().file != first; }, 60000));
+    waiting = nullptr;
+    auto playing = clip->createAudioNode();
+    ASSERT_NE (playing, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return playing->isReadyToRender(); }, 10000));
+    expectClicksAt (renderChain (*playing, 0.0, (int) (2.5 * clickRate), 512, 2, clickRate),
+                    clicks, [] (double t) { return t <= 1.0 ? t * 1.25 : 1.25 + (t - 1.0) * 1.25; });
+
+    juce::StringArray unread;
+
+    for (auto& line : log.getLines())
+        if (line.contains ("Unable to read the audio file"))
+            unread.add (line);
+
+    EXPECT_TRUE (unread.isEmpty()) << unread.joinIntoString ("\n");
+}
+
 TEST_F (WarpRenderTest, TheWarpEffectBendsTheAudioThatReachesItAndHashesItsMarkers)
 {
     juce::Array<int> clicks;

@@ -1,4 +1,5 @@
-// Tests of render jobs: their life on the background pool, completion, cancelling and sharing.
+// Tests of render jobs: their life on the background pool, completion, cancelling and sharing,
+// and players of a file that a job writes in place.
 #include "quorvelle_AudioClipTestHelpers.h"
 #include <quorvelle_engine/model/export/quorvelle_RenderManager.h>
 #include <quorvelle_engine/model/export/quorvelle_EditRenderJob.h>
@@ -251,6 +252,69 @@ TEST_F (RenderJobTest, TheLastReferenceDroppedOnAnotherThreadDeletesTheJobOnTheM
 
     ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return numFakeJobsDeleted == deletedBefore + 1; }));
     EXPECT_FALSE (dest.exists());
+}
+
+TEST_F (RenderJobTest, APlayerOfAFileThatAJobWritesInPlaceWaitsForItsEndAndThenReadsItWhole)
+{
+    using quorvelle_test::generatedSample;
+    const int frames = 30000;
+    const auto made = quorvelle_test::writeGeneratedFile (temp.folder.getChildFile ("made.wav"), 2, frames);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (made.loadFileAsData (bytes));
+
+    /** Writes the first half of the file's bytes, waits for the test, then the whole. */
+    struct InPlaceJob  : public RenderManager::Job
+    {
+        InPlaceJob (const juce::File& f, const juce::MemoryBlock& b) : Job (AudioFile (f)), bytes (b) {}
+
+        bool setUpRender() override
+        {
+            halfWritten = getDestination().file.replaceWithData (bytes.getData(), bytes.getSize() / 2);
+            return halfWritten;
+        }
+
+        bool renderNextBlock() override     { return gate.wait (5) || shouldExit(); }
+        bool completeRender() override      { return getDestination().file.replaceWithData (bytes.getData(), bytes.getSize()); }
+
+        const juce::MemoryBlock bytes;
+        std::atomic<bool> halfWritten { false };
+        juce::WaitableEvent gate;
+    };
+
+    quorvelle_test::CapturingLogger log;
+    const auto dest = temp.folder.getChildFile ("render_inplace.wav");
+    auto* inPlace = new InPlaceJob (dest, bytes);
+    RenderManager::Job::Ptr job (inPlace);
+    RecordingListener listener;
+    job->addListener (&listener);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return inPlace->halfWritten.load(); }));
+
+    // A player made now, as a playback graph rebuilt while the job runs: it neither maps
+    // the half file nor reports it unreadable, and plays silence.
+    auto& cache = AudioFileManager::getInstance()->cache;
+    auto reader = cache.createReader (AudioFile (dest));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> block (2, 512);
+    EXPECT_FALSE (reader->readSamples (512, block, 0, true, true, -1));
+    EXPECT_EQ (block.getMagnitude (0, 512), 0.0f);
+    EXPECT_FALSE (cache.isFileMapped (AudioFile (dest)));
+
+    inPlace->gate.signal();
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return listener.numFinished > 0; }));
+    EXPECT_TRUE (listener.lastOk);
+
+    // Once the job has reported, the same player reads the whole file.
+    juce::AudioBuffer<float> all (2, frames);
+    reader->readPosition = 0;
+    ASSERT_TRUE (reader->readSamples (frames, all, 0, true, true, -1));
+    EXPECT_EQ (reader->getLengthInSamples(), frames);
+
+    for (const auto frame : { 0, frames / 2 + 7, frames - 1 })
+        EXPECT_EQ (all.getSample (0, frame), generatedSample (0, frame)) << frame;
+
+    EXPECT_FALSE (log.contains ("Unable to read the audio file")) << log.getLines().joinIntoString ("\n");
+    job->removeListener (&listener);
+    reader = nullptr;
 }
 
 //==============================================================================

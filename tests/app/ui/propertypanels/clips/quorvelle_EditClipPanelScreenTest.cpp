@@ -241,9 +241,9 @@ TEST_F (EditClipPanelScreenTest, TheEditClipsTrackListTakesATrackOutOfTheRenderA
             return savedRenderTracks (editFile) == juce::StringArray (trackIds[0], trackIds[2]);
         }, 10000)) << "saved: " << savedRenderTracks (editFile).joinIntoString ("|");
 
-        // A changed choice of tracks renders the clip anew, and the playback graph built
-        // meanwhile tries the new file before the render has written it: those lines pass.
-        EXPECT_TRUE (getUnexpectedErrorLinesPastPendingRenders (home.getLogFile().loadFileAsString()).isEmpty())
+        // A changed choice of tracks renders the clip anew: the playback graph built
+        // meanwhile waits for the new file and never tries it before it is written.
+        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
             << home.getLogFile().loadFileAsString();
 
         close();
