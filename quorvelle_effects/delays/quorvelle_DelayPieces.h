@@ -81,10 +81,15 @@ struct InterpolatingDelayLine
         const float d = juce::jmax (1.0f, (rate - 1.0f) * t);
         const int k = (int) std::floor (d);
         const float f = d - (float) k;
-        int r = (writePosition - k) % length;
+        int r = writePosition - k;
 
         if (r < 0)
+        {
             r += length;
+
+            if (r < 0)
+                r = ((r % length) + length) % length;
+        }
 
         const int r1 = r == 0 ? length - 1 : r - 1;
         return (1.0f - f) * samples[(size_t) r] + f * samples[(size_t) r1];

@@ -220,7 +220,8 @@ namespace Butterworth::Design
 
 //==============================================================================
 /** The per-channel memory: one section state per stage and the alternating offset that
-    keeps the output off exact zeros.
+    keeps the output off exact zeros. A section's state only ever holds values rounded to
+    double, so the arithmetic runs in double: the same operations in the same order.
 */
 template <int MaxStages, typename StateType>
 struct ChannelState
@@ -237,16 +238,64 @@ struct ChannelState
         {
             const auto& s = c.stages[i];
             auto& st = stages[(size_t) i];
-            const double w = (double) ((long double) y - (long double) s.a1 * st.s1 - (long double) s.a2 * st.s2);
-            const double out = (double) ((long double) s.b0 * w + (long double) s.b1 * st.s1 + (long double) s.b2 * st.s2);
-            st.s2 = st.s1;
+            const double s1 = (double) st.s1, s2 = (double) st.s2;
+            const double w = y - s.a1 * s1 - s.a2 * s2;
+            y = s.b0 * w + s.b1 * s1 + s.b2 * s2;
+            st.s2 = s1;
             st.s1 = w;
-            y = out;
         }
 
         y -= offset;
         offset = -offset;
         return (Sample) y;
+    }
+
+    /** The same as processSample over n samples in place: pieces of the block go through
+        one stage after another with the stage's state held in registers.
+    */
+    template <typename Sample>
+    void processBlock (const BiquadCascade& c, Sample* data, int n) noexcept
+    {
+        constexpr int pieceLength = 64;
+        double y[pieceLength];
+
+        for (int start = 0; start < n; start += pieceLength)
+        {
+            const int m = juce::jmin (pieceLength, n - start);
+            Sample* d = data + start;
+
+            for (int i = 0; i < m; ++i)
+                y[i] = (double) d[i];
+
+            for (int k = 0; k < c.numStages; ++k)
+            {
+                const auto& s = c.stages[k];
+                auto& st = stages[(size_t) k];
+                const double a1 = s.a1, a2 = s.a2, b0 = s.b0, b1 = s.b1, b2 = s.b2;
+                double s1 = (double) st.s1, s2 = (double) st.s2;
+
+                for (int i = 0; i < m; ++i)
+                {
+                    const double w = y[i] - a1 * s1 - a2 * s2;
+                    y[i] = b0 * w + b1 * s1 + b2 * s2;
+                    s2 = s1;
+                    s1 = w;
+                }
+
+                st.s1 = s1;
+                st.s2 = s2;
+            }
+
+            double o = offset;
+
+            for (int i = 0; i < m; ++i)
+            {
+                d[i] = (Sample) (y[i] - o);
+                o = -o;
+            }
+
+            offset = o;
+        }
     }
 
     void clear() noexcept    { for (auto& s : stages) s = {}; }
@@ -281,8 +330,7 @@ protected:
     void processBlock (int n, Sample* const* data) noexcept
     {
         for (int ch = 0; ch < Channels; ++ch)
-            for (int i = 0; i < n; ++i)
-                data[ch][i] = channels[(size_t) ch].processSample (design.cascade, data[ch][i]);
+            channels[(size_t) ch].processBlock (design.cascade, data[ch], n);
     }
 
     static FilterKind kindOf();
@@ -374,8 +422,7 @@ private:
         }
 
         for (int ch = 0; ch < Channels; ++ch)
-            for (int i = g; i < n; ++i)
-                data[ch][i] = this->channels[(size_t) ch].processSample (this->design.cascade, data[ch][i]);
+            this->channels[(size_t) ch].processBlock (this->design.cascade, data[ch] + g, n - g);
     }
 
     ParameterSet transition {};

@@ -59,7 +59,9 @@ void CrossfadeDelay::process (float* samples, int n) noexcept
     {
         for (int i = 0; i < n; ++i)
         {
-            writePosition = (writePosition + 1) % size;
+            if (++writePosition >= size)
+                writePosition = 0;
+
             buffer[(size_t) writePosition] = samples[i];
             samples[i] = read (delay);
         }
@@ -71,7 +73,9 @@ void CrossfadeDelay::process (float* samples, int n) noexcept
 
         for (int i = 0; i < n; ++i)
         {
-            writePosition = (writePosition + 1) % size;
+            if (++writePosition >= size)
+                writePosition = 0;
+
             buffer[(size_t) writePosition] = samples[i];
             samples[i] = read (previousDelay) * oldWeight + read (delay) * newWeight;
             oldWeight -= step;

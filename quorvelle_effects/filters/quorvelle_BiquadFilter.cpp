@@ -14,6 +14,66 @@ namespace
         s2 = b2 * x - a2 * y;
         return y;
     }
+
+    /** The coefficients and state of a filter of each of up to two channels. */
+    struct SeriesSection
+    {
+        float b0[2], b1[2], b2[2], a1[2], a2[2];
+        float s1[2], s2[2];
+    };
+
+    /** N sections in series over one or two channels, sample by sample, with every
+        state in a local.
+    */
+    template <int N, int Channels>
+    void runSeries (SeriesSection* sections, float* const* channels, int count) noexcept
+    {
+        float b0[Channels][N], b1[Channels][N], b2[Channels][N], a1[Channels][N], a2[Channels][N];
+        float s1[Channels][N], s2[Channels][N];
+
+        for (int k = 0; k < N; ++k)
+            for (int ch = 0; ch < Channels; ++ch)
+            {
+                b0[ch][k] = sections[k].b0[ch]; b1[ch][k] = sections[k].b1[ch]; b2[ch][k] = sections[k].b2[ch];
+                a1[ch][k] = sections[k].a1[ch]; a2[ch][k] = sections[k].a2[ch];
+                s1[ch][k] = sections[k].s1[ch];
+                s2[ch][k] = sections[k].s2[ch];
+            }
+
+        for (int i = 0; i < count; ++i)
+        {
+            for (int ch = 0; ch < Channels; ++ch)
+            {
+                float x = channels[ch][i];
+
+                for (int k = 0; k < N; ++k)
+                    x = filterSample (x, b0[ch][k], b1[ch][k], b2[ch][k], a1[ch][k], a2[ch][k], s1[ch][k], s2[ch][k]);
+
+                channels[ch][i] = x;
+            }
+        }
+
+        for (int k = 0; k < N; ++k)
+            for (int ch = 0; ch < Channels; ++ch)
+            {
+                sections[k].s1[ch] = s1[ch][k];
+                sections[k].s2[ch] = s2[ch][k];
+            }
+    }
+
+    template <int Channels>
+    void runSeries (SeriesSection* sections, int n, float* const* channels, int count) noexcept
+    {
+        switch (n)
+        {
+            case 1: runSeries<1, Channels> (sections, channels, count); break;
+            case 2: runSeries<2, Channels> (sections, channels, count); break;
+            case 3: runSeries<3, Channels> (sections, channels, count); break;
+            case 4: runSeries<4, Channels> (sections, channels, count); break;
+            case 5: runSeries<5, Channels> (sections, channels, count); break;
+            default: break;
+        }
+    }
 }
 
 BiquadFilter::Coefficients BiquadFilter::calculateCoefficients (double sampleRate, double frequency, double q,
@@ -177,6 +237,72 @@ void BiquadFilter::processWithRamp (float* samples, int count)
 
     if (count > n)
         process (samples + n, count - n);
+}
+
+void BiquadFilter::processSeries (BiquadFilter* const* leftFilters, BiquadFilter* const* rightFilters,
+                                  int numFilters, float* left, float* right, int count)
+{
+    constexpr int maxInOnePass = 5;
+
+    if (count <= 0 || numFilters <= 0)
+        return;
+
+    const int channels = right != nullptr && rightFilters != nullptr ? 2 : 1;
+    bool gliding = false;
+
+    for (int k = 0; k < numFilters; ++k)
+        for (int ch = 0; ch < channels; ++ch)
+            gliding = gliding || (ch == 0 ? leftFilters : rightFilters)[k]->rampSamplesRemaining > 0;
+
+    if (gliding)
+    {
+        for (int k = 0; k < numFilters; ++k)
+        {
+            leftFilters[k]->processWithRamp (left, count);
+
+            if (channels == 2)
+                rightFilters[k]->processWithRamp (right, count);
+        }
+
+        return;
+    }
+
+    // More filters than one pass holds go in several passes.
+    for (int first = 0; first < numFilters; first += maxInOnePass)
+    {
+        const int n = juce::jmin (maxInOnePass, numFilters - first);
+        SeriesSection sections[maxInOnePass];
+
+        for (int k = 0; k < n; ++k)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                auto* f = (ch == 0 ? leftFilters : rightFilters)[first + k];
+                f->lock.enter();
+                auto& s = sections[k];
+                s.s1[ch] = f->z1;
+                s.s2[ch] = f->z2;
+                s.b0[ch] = f->target.b0; s.b1[ch] = f->target.b1; s.b2[ch] = f->target.b2;
+                s.a1[ch] = f->target.a1; s.a2[ch] = f->target.a2;
+            }
+        }
+
+        float* data[] = { left, right };
+
+        if (channels == 2)
+            runSeries<2> (sections, n, data, count);
+        else
+            runSeries<1> (sections, n, data, count);
+
+        for (int k = n; --k >= 0;)
+            for (int ch = channels; --ch >= 0;)
+            {
+                auto* f = (ch == 0 ? leftFilters : rightFilters)[first + k];
+                f->z1 = sections[k].s1[ch];
+                f->z2 = sections[k].s2[ch];
+                f->lock.exit();
+            }
+    }
 }
 
 std::complex<double> BiquadFilter::getResponse (double f)

@@ -1,0 +1,157 @@
+// The designs' block processing against a plain per-sample cascade in extended precision:
+// low-, high- and band-pass of several orders and corners, blocks of uneven lengths, and a
+// glide of the smoothed design started in the middle of a block.
+
+#include <quorvelle_effects/dsp/quorvelle_FilterDesign.h>
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace quorvelle::Dsp;
+
+namespace filter_design_blocks
+{
+    constexpr double fs = 48000.0;
+
+    /** The cascade run sample by sample in direct form II with extended precision. */
+    struct ReferenceCascade
+    {
+        long double s1[10] {}, s2[10] {};
+        double offset = 1.0e-10;
+
+        double process (const BiquadCascade& c, double y)
+        {
+            for (int i = 0; i < c.numStages; ++i)
+            {
+                const auto& s = c.stages[i];
+                const double w = (double) ((long double) y - (long double) s.a1 * s1[i] - (long double) s.a2 * s2[i]);
+                const double out = (double) ((long double) s.b0 * w + (long double) s.b1 * s1[i] + (long double) s.b2 * s2[i]);
+                s2[i] = s1[i];
+                s1[i] = w;
+                y = out;
+            }
+
+            y -= offset;
+            offset = -offset;
+            return y;
+        }
+    };
+
+    std::vector<float> testSignal (int n)
+    {
+        std::mt19937 random (7);
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+        std::vector<float> x ((size_t) n);
+
+        for (int i = 0; i < n; ++i)
+            x[(size_t) i] = noise (random) + 0.4f * (float) std::sin (2.0 * 3.141592653589793 * 997.0 * i / fs);
+
+        return x;
+    }
+
+    /** Runs the filter over the signal in blocks of the given lengths in turn. */
+    template <typename FilterType>
+    std::vector<float> runInBlocks (FilterType& f, std::vector<float> x, std::initializer_list<int> lengths)
+    {
+        int start = 0;
+
+        for (auto it = lengths.begin(); start < (int) x.size(); ++it)
+        {
+            if (it == lengths.end())
+                it = lengths.begin();
+
+            const int n = std::min (*it, (int) x.size() - start);
+            float* channel[] = { x.data() + start };
+            f.process (n, channel);
+            start += n;
+        }
+
+        return x;
+    }
+
+    template <typename Design>
+    void expectPlainDesignMatches (const ParameterSet& p, const char* what)
+    {
+        FilterDesign<Design, 1, DirectFormII> filter;
+        filter.setParameters (p);
+        const auto x = testSignal (6000);
+        const auto y = runInBlocks (filter, x, { 512, 1, 77, 1000, 3 });
+
+        Design reference;
+        reference.design (p);
+        ReferenceCascade state;
+
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const float expected = (float) state.process (reference.cascade, (double) x[i]);
+            ASSERT_NEAR (y[i], expected, 1.0e-6f * std::max (1.0f, std::abs (expected))) << what << " at sample " << i;
+        }
+    }
+
+    template <typename Design>
+    void expectSmoothedDesignMatches (const ParameterSet& first, const ParameterSet& second, const char* what)
+    {
+        constexpr int glide = 1024, changeAt = 700;
+        SmoothedFilterDesign<Design, 1, DirectFormII> filter (glide);
+        filter.setParameters (first);
+        auto x = testSignal (4000);
+        auto y = x;
+
+        float* head[] = { y.data() };
+        filter.process (changeAt, head);
+        filter.setParameters (second);
+        float* rest[] = { y.data() + changeAt };
+        filter.process (300, rest);
+        float* more[] = { y.data() + changeAt + 300 };
+        filter.process ((int) x.size() - changeAt - 300, more);
+
+        Design reference;
+        ReferenceCascade state;
+        ParameterSet transition = first;
+        double step[8] {};
+
+        for (size_t k = 0; k < 8; ++k)
+            step[k] = (second[k] - first[k]) / glide;
+
+        for (int i = 0; i < (int) x.size(); ++i)
+        {
+            if (i >= changeAt && i < changeAt + glide)
+                for (size_t k = 0; k < 4; ++k)
+                    transition[k] += step[k];
+
+            reference.design (i < changeAt + glide ? transition : second);
+            const float expected = (float) state.process (reference.cascade, (double) x[(size_t) i]);
+            ASSERT_NEAR (y[(size_t) i], expected, 1.0e-6f * std::max (1.0f, std::abs (expected))) << what << " at sample " << i;
+        }
+    }
+}
+
+
+TEST (FilterDesignBlockTest, BlocksOfAnyLengthFilterAsTheCascadeDoesSampleBySample)
+{
+    using namespace Butterworth::Design;
+
+    struct Case { int kind; double order, frequency, width; };
+    const Case cases[] = { { 0, 2, 20000, 0 }, { 0, 4, 300, 0 }, { 0, 1, 5000, 0 }, { 0, 3, 40, 0 },
+                           { 1, 2, 20, 0 }, { 1, 4, 8000, 0 }, { 1, 1, 150, 0 },
+                           { 2, 2, 1000, 300 }, { 2, 10, 4000, 2500 }, { 2, 5, 200, 50 } };
+
+    for (auto& c : cases)
+    {
+        const ParameterSet p { filter_design_blocks::fs, c.order, c.frequency, c.width, 0, 0, 0, 0 };
+        const auto what = "kind " + std::to_string (c.kind) + " order " + std::to_string (c.order)
+                            + " at " + std::to_string (c.frequency);
+
+        if (c.kind == 0)       filter_design_blocks::expectPlainDesignMatches<LowPass<4>> (p, what.c_str());
+        else if (c.kind == 1)  filter_design_blocks::expectPlainDesignMatches<HighPass<4>> (p, what.c_str());
+        else                   filter_design_blocks::expectPlainDesignMatches<BandPass<10>> (p, what.c_str());
+    }
+}
+
+TEST (FilterDesignBlockTest, AGlideStartedInsideABlockFollowsTheCascadeRedesignedEverySample)
+{
+    using namespace Butterworth::Design;
+
+    filter_design_blocks::expectSmoothedDesignMatches<LowPass<4>> ({ filter_design_blocks::fs, 2, 18000, 0, 0, 0, 0, 0 }, { filter_design_blocks::fs, 2, 400, 0, 0, 0, 0, 0 }, "low-pass falling");
+    filter_design_blocks::expectSmoothedDesignMatches<HighPass<4>> ({ filter_design_blocks::fs, 2, 20, 0, 0, 0, 0, 0 }, { filter_design_blocks::fs, 4, 3000, 0, 0, 0, 0, 0 }, "high-pass rising with its order");
+    filter_design_blocks::expectSmoothedDesignMatches<BandPass<10>> ({ filter_design_blocks::fs, 4, 500, 200, 0, 0, 0, 0 }, { filter_design_blocks::fs, 4, 6000, 3000, 0, 0, 0, 0 }, "band-pass");
+}
