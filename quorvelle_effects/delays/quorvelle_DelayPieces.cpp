@@ -31,8 +31,7 @@ void DelayCutFilters::set (double rate, double lowCut, double highCut)
 void DelayCutFilters::process (float* samples, int n) noexcept
 {
     float* channel[] = { samples };
-    lowPass.process (n, channel);
-    highPass.process (n, channel);
+    lowPass.processThen (highPass, n, channel);
 
     if (flushNonFinite (samples, n))
     {

@@ -221,7 +221,8 @@ namespace Butterworth::Design
 //==============================================================================
 /** The per-channel memory: one section state per stage and the alternating offset that
     keeps the output off exact zeros. A section's state only ever holds values rounded to
-    double, so the arithmetic runs in double: the same operations in the same order.
+    double, so the arithmetic runs in double; the older state enters the recursion first,
+    so that a sample waits on the one before it for one product and one difference only.
 */
 template <int MaxStages, typename StateType>
 struct ChannelState
@@ -239,7 +240,7 @@ struct ChannelState
             const auto& s = c.stages[i];
             auto& st = stages[(size_t) i];
             const double s1 = (double) st.s1, s2 = (double) st.s2;
-            const double w = y - s.a1 * s1 - s.a2 * s2;
+            const double w = (y - s.a2 * s2) - s.a1 * s1;
             y = s.b0 * w + s.b1 * s1 + s.b2 * s2;
             st.s2 = s1;
             st.s1 = w;
@@ -276,7 +277,7 @@ struct ChannelState
 
                 for (int i = 0; i < m; ++i)
                 {
-                    const double w = y[i] - a1 * s1 - a2 * s2;
+                    const double w = (y[i] - a2 * s2) - a1 * s1;
                     y[i] = b0 * w + b1 * s1 + b2 * s2;
                     s2 = s1;
                     s1 = w;
@@ -296,6 +297,51 @@ struct ChannelState
 
             offset = o;
         }
+    }
+
+    /** processBlock with this cascade and then with next's, the samples rounded in
+        between as two calls would round them. Single sections take each sample through
+        both in turn, so the two recursions overlap.
+    */
+    template <typename Sample, int NextStages>
+    void processBlockThen (const BiquadCascade& c, ChannelState<NextStages, StateType>& next,
+                           const BiquadCascade& nc, Sample* data, int n) noexcept
+    {
+        if (c.numStages != 1 || nc.numStages != 1)
+        {
+            processBlock (c, data, n);
+            next.processBlock (nc, data, n);
+            return;
+        }
+
+        const auto& s = c.stages[0];
+        const auto& t = nc.stages[0];
+        auto& st = stages[0];
+        auto& nt = next.stages[0];
+        double s1 = (double) st.s1, s2 = (double) st.s2, t1 = (double) nt.s1, t2 = (double) nt.s2;
+        double o = offset, p = next.offset;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const double w = ((double) data[i] - s.a2 * s2) - s.a1 * s1;
+            const auto between = (Sample) ((s.b0 * w + s.b1 * s1 + s.b2 * s2) - o);
+            s2 = s1;
+            s1 = w;
+            o = -o;
+
+            const double v = ((double) between - t.a2 * t2) - t.a1 * t1;
+            data[i] = (Sample) ((t.b0 * v + t.b1 * t1 + t.b2 * t2) - p);
+            t2 = t1;
+            t1 = v;
+            p = -p;
+        }
+
+        st.s1 = s1;
+        st.s2 = s2;
+        nt.s1 = t1;
+        nt.s2 = t2;
+        offset = o;
+        next.offset = p;
     }
 
     void clear() noexcept    { for (auto& s : stages) s = {}; }
@@ -371,6 +417,24 @@ public:
     void process (int n, float* const* data) override  { processSmoothed (n, data); }
     void process (int n, double* const* data) override { processSmoothed (n, data); }
 
+    /** Filters through this design and then through next, as a call of process on each
+        in turn would; when neither glides, both go over the samples in one pass.
+    */
+    template <typename NextDesign>
+    void processThen (SmoothedFilterDesign<NextDesign, Channels, StateType>& next, int n, float* const* data) noexcept
+    {
+        if (remainingSamples > 0 || next.remainingSamples > 0)
+        {
+            process (n, data);
+            next.process (n, data);
+            return;
+        }
+
+        for (int ch = 0; ch < Channels; ++ch)
+            this->channels[(size_t) ch].processBlockThen (this->design.cascade, next.channels[(size_t) ch],
+                                                          next.design.cascade, data[ch], n);
+    }
+
     /** Samples left in the current glide; -1 before the first set. */
     int getRemainingSamples() const noexcept           { return remainingSamples; }
 
@@ -391,6 +455,8 @@ protected:
     }
 
 private:
+    template <typename, int, typename> friend class SmoothedFilterDesign;
+
     template <typename Sample>
     void processSmoothed (int n, Sample* const* data) noexcept
     {

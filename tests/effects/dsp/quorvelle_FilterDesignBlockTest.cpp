@@ -155,3 +155,67 @@ TEST (FilterDesignBlockTest, AGlideStartedInsideABlockFollowsTheCascadeRedesigne
     filter_design_blocks::expectSmoothedDesignMatches<HighPass<4>> ({ filter_design_blocks::fs, 2, 20, 0, 0, 0, 0, 0 }, { filter_design_blocks::fs, 4, 3000, 0, 0, 0, 0, 0 }, "high-pass rising with its order");
     filter_design_blocks::expectSmoothedDesignMatches<BandPass<10>> ({ filter_design_blocks::fs, 4, 500, 200, 0, 0, 0, 0 }, { filter_design_blocks::fs, 4, 6000, 3000, 0, 0, 0, 0 }, "band-pass");
 }
+
+TEST (FilterDesignBlockTest, TwoDesignsInOnePassFilterAsOneAfterTheOtherWithOrWithoutAGlide)
+{
+    using namespace Butterworth::Design;
+    using filter_design_blocks::fs;
+
+    struct Case { double lowOrder, highCorner, highOrder, lowCorner; bool glide; };
+    const Case cases[] = { { 2, 20000, 2, 20, false }, { 2, 3000, 2, 500, false }, { 4, 6000, 1, 100, false },
+                           { 2, 9000, 2, 40, true } };
+
+    for (auto& c : cases)
+    {
+        constexpr int glide = 1024, changeAt = 1500;
+        SmoothedFilterDesign<LowPass<4>, 1, DirectFormII> low (glide);
+        SmoothedFilterDesign<HighPass<4>, 1, DirectFormII> high (glide);
+        const ParameterSet lowSet { fs, c.lowOrder, c.highCorner, 0, 0, 0, 0, 0 }, highSet { fs, c.highOrder, c.lowCorner, 0, 0, 0, 0, 0 };
+        const ParameterSet movedLowSet { fs, c.lowOrder, c.highCorner * 0.5, 0, 0, 0, 0, 0 };
+        low.setParameters (lowSet);
+        high.setParameters (highSet);
+
+        const auto x = filter_design_blocks::testSignal (5000);
+        auto y = x;
+        const int lengths[] = { 512, 3, 300 };
+
+        for (int start = 0, b = 0; start < (int) y.size(); ++b)
+        {
+            const int n = std::min (lengths[b % 3], (int) y.size() - start);
+
+            if (c.glide && start <= changeAt && changeAt < start + n)
+            {
+                float* head[] = { y.data() + start };
+                low.processThen (high, changeAt - start, head);
+                low.setParameters (movedLowSet);
+                float* tail[] = { y.data() + changeAt };
+                low.processThen (high, start + n - changeAt, tail);
+            }
+            else
+            {
+                float* channel[] = { y.data() + start };
+                low.processThen (high, n, channel);
+            }
+
+            start += n;
+        }
+
+        LowPass<4> lowReference;
+        HighPass<4> highReference;
+        highReference.design (highSet);
+        filter_design_blocks::ReferenceCascade lowState, highState;
+        ParameterSet transition = lowSet;
+
+        for (int i = 0; i < (int) x.size(); ++i)
+        {
+            if (c.glide && i >= changeAt && i < changeAt + glide)
+                transition[2] += (movedLowSet[2] - lowSet[2]) / glide;
+
+            lowReference.design (c.glide && i >= changeAt + glide ? movedLowSet : transition);
+            const auto between = (float) lowState.process (lowReference.cascade, (double) x[(size_t) i]);
+            const auto expected = (float) highState.process (highReference.cascade, (double) between);
+            ASSERT_NEAR (y[(size_t) i], expected, 1.0e-6f * std::max (1.0f, std::abs (expected)))
+                << "orders " << c.lowOrder << "/" << c.highOrder << " at sample " << i;
+        }
+    }
+}
