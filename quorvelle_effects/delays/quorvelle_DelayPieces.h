@@ -73,14 +73,32 @@ struct InterpolatingDelayLine
         writePosition = 0;
     }
 
-    /** The sample d = max(1, (rate - 1) x t) samples ago, interpolated between the two
-        written samples around it.
+    /** Where a delay of t seconds reads: k whole samples back and the fraction f of the
+        sample before that.
     */
-    float read (float t) const noexcept
+    struct Tap
+    {
+        int k = 1;
+        float f = 0;
+    };
+
+    Tap tapFor (float t) const noexcept
     {
         const float d = juce::jmax (1.0f, (rate - 1.0f) * t);
         const int k = (int) std::floor (d);
-        const float f = d - (float) k;
+        return { k, d - (float) k };
+    }
+
+    /** The sample d = max(1, (rate - 1) x t) samples ago, interpolated between the two
+        written samples around it.
+    */
+    float read (float t) const noexcept    { return read (tapFor (t)); }
+
+    /** The same for a tap worked out once for a delay that holds over a block. */
+    float read (Tap tap) const noexcept
+    {
+        const int k = tap.k;
+        const float f = tap.f;
         int r = writePosition - k;
 
         if (r < 0)
