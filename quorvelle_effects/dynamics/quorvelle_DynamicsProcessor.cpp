@@ -57,13 +57,22 @@ void CrossfadeDelay::process (float* samples, int n) noexcept
 
     if (delay == previousDelay)
     {
+        // The delay holds over the block: read (delay) at a fixed distance behind.
+        const int whole = (int) delay;
+        float* line = buffer.data();
+
         for (int i = 0; i < n; ++i)
         {
             if (++writePosition >= size)
                 writePosition = 0;
 
-            buffer[(size_t) writePosition] = samples[i];
-            samples[i] = read (delay);
+            line[writePosition] = samples[i];
+            int index = writePosition;
+
+            if (whole > 0 && (index -= whole) < 0)
+                index += size;
+
+            samples[i] = line[index];
         }
     }
     else
