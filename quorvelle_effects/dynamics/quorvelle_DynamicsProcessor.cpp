@@ -61,6 +61,30 @@ void CrossfadeDelay::process (float* samples, int n) noexcept
         const int whole = (int) delay;
         float* line = buffer.data();
 
+        if (whole <= 0)
+        {
+            // Each sample reads back as written: the line only keeps the history, for a
+            // later delay to read.
+            for (int done = 0; done < n;)
+            {
+                const int m = juce::jmin (n - done, size - 1 - writePosition);
+
+                if (m <= 0)
+                {
+                    writePosition = 0;
+                    line[0] = samples[done++];
+                    continue;
+                }
+
+                std::copy (samples + done, samples + done + m, line + writePosition + 1);
+                writePosition += m;
+                done += m;
+            }
+
+            previousDelay = delay;
+            return;
+        }
+
         for (int i = 0; i < n; ++i)
         {
             if (++writePosition >= size)
