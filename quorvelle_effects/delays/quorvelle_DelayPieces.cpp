@@ -40,6 +40,20 @@ void DelayCutFilters::process (float* samples, int n) noexcept
     }
 }
 
+void DelayCutFilters::process (DelayCutFilters& left, float* l, DelayCutFilters& right, float* r, int n) noexcept
+{
+    float* leftChannel[] = { l };
+    float* rightChannel[] = { r };
+    left.lowPass.processThenBeside (left.highPass, right.lowPass, right.highPass, n, leftChannel, rightChannel);
+
+    for (auto* side : { &left, &right })
+        if (flushNonFinite (side == &left ? l : r, n))
+        {
+            side->lowPass.clearState();
+            side->highPass.clearState();
+        }
+}
+
 void readTempo (juce::AudioPlayHead* head, int& numerator, double& bpm)
 {
     const auto position = readPosition (head);

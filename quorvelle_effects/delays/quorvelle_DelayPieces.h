@@ -144,6 +144,9 @@ struct DelayCutFilters
     */
     void process (float* samples, int n) noexcept;
 
+    /** The same as left.process (leftSamples) and right.process (rightSamples). */
+    static void process (DelayCutFilters& left, float* leftSamples, DelayCutFilters& right, float* rightSamples, int n) noexcept;
+
     Dsp::SmoothedFilterDesign<Dsp::Butterworth::Design::LowPass<4>, 1, Dsp::DirectFormII> lowPass { 1024 };
     Dsp::SmoothedFilterDesign<Dsp::Butterworth::Design::HighPass<4>, 1, Dsp::DirectFormII> highPass { 1024 };
 };

@@ -231,8 +231,7 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
     }
 
     // The cuts shape the echoes only, outside the feedback loops.
-    leftCuts.process (wetL, n);
-    rightCuts.process (wetR, n);
+    DelayCutFilters::process (leftCuts, wetL, rightCuts, wetR, n);
     mixDryAndWet (inL, inR, wetL, wetR, n, dry, wet);
 
     for (int ch = 0; ch < 2; ++ch)

@@ -219,3 +219,56 @@ TEST (FilterDesignBlockTest, TwoDesignsInOnePassFilterAsOneAfterTheOtherWithOrWi
         }
     }
 }
+
+TEST (FilterDesignBlockTest, TwoPairsOfDesignsSideBySideFilterAsEachPairOnItsOwn)
+{
+    using namespace Butterworth::Design;
+    using filter_design_blocks::fs;
+    using Low = SmoothedFilterDesign<LowPass<4>, 1, DirectFormII>;
+    using High = SmoothedFilterDesign<HighPass<4>, 1, DirectFormII>;
+
+    // Corners of the left pair and the right pair; the last moves the right low-pass
+    // part-way, and one pair of a higher order takes the way of two calls.
+    struct Case { double leftHigh, leftLow, rightHigh, rightLow, rightOrder; bool glide; };
+    const Case cases[] = { { 20000, 20, 20000, 20, 2, false }, { 3000, 100, 12000, 800, 2, false },
+                           { 5000, 40, 7000, 60, 4, false }, { 9000, 30, 2500, 200, 2, true } };
+
+    for (auto& c : cases)
+    {
+        Low low (1024), otherLow (1024), lowAlone (1024), otherLowAlone (1024);
+        High high (1024), otherHigh (1024), highAlone (1024), otherHighAlone (1024);
+        const ParameterSet l { fs, 2, c.leftHigh, 0, 0, 0, 0, 0 }, h { fs, 2, c.leftLow, 0, 0, 0, 0, 0 };
+        const ParameterSet rl { fs, c.rightOrder, c.rightHigh, 0, 0, 0, 0, 0 }, rh { fs, 2, c.rightLow, 0, 0, 0, 0, 0 };
+
+        for (auto* f : { &low, &lowAlone })            f->setParameters (l);
+        for (auto* f : { &high, &highAlone })          f->setParameters (h);
+        for (auto* f : { &otherLow, &otherLowAlone })  f->setParameters (rl);
+        for (auto* f : { &otherHigh, &otherHighAlone }) f->setParameters (rh);
+
+        auto left = filter_design_blocks::testSignal (4096), right = left;
+        std::reverse (right.begin(), right.end());
+        auto leftAlone = left, rightAlone = right;
+
+        for (int start = 0, block = 0; start < 4096; start += 512, ++block)
+        {
+            if (c.glide && block == 2)
+                for (auto* f : { &otherLow, &otherLowAlone })
+                    f->setParameters ({ fs, 2, c.rightHigh * 0.3, 0, 0, 0, 0, 0 });
+
+            float* a[] = { left.data() + start };
+            float* b[] = { right.data() + start };
+            low.processThenBeside (high, otherLow, otherHigh, 512, a, b);
+
+            float* a1[] = { leftAlone.data() + start };
+            float* b1[] = { rightAlone.data() + start };
+            lowAlone.processThen (highAlone, 512, a1);
+            otherLowAlone.processThen (otherHighAlone, 512, b1);
+        }
+
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            ASSERT_EQ (left[i], leftAlone[i]) << "left, case " << c.rightHigh << ", sample " << i;
+            ASSERT_EQ (right[i], rightAlone[i]) << "right, case " << c.rightHigh << ", sample " << i;
+        }
+    }
+}
