@@ -31,14 +31,27 @@ void DelayCutFilters::set (double rate, double lowCut, double highCut)
 void DelayCutFilters::process (float* samples, int n) noexcept
 {
     float* channel[] = { samples };
-    lowPass.process (n, channel);
-    highPass.process (n, channel);
+    lowPass.processThen (highPass, n, channel);
 
     if (flushNonFinite (samples, n))
     {
         lowPass.clearState();
         highPass.clearState();
     }
+}
+
+void DelayCutFilters::process (DelayCutFilters& left, float* l, DelayCutFilters& right, float* r, int n) noexcept
+{
+    float* leftChannel[] = { l };
+    float* rightChannel[] = { r };
+    left.lowPass.processThenBeside (left.highPass, right.lowPass, right.highPass, n, leftChannel, rightChannel);
+
+    for (auto* side : { &left, &right })
+        if (flushNonFinite (side == &left ? l : r, n))
+        {
+            side->lowPass.clearState();
+            side->highPass.clearState();
+        }
 }
 
 void readTempo (juce::AudioPlayHead* head, int& numerator, double& bpm)

@@ -73,18 +73,41 @@ struct InterpolatingDelayLine
         writePosition = 0;
     }
 
-    /** The sample d = max(1, (rate - 1) x t) samples ago, interpolated between the two
-        written samples around it.
+    /** Where a delay of t seconds reads: k whole samples back and the fraction f of the
+        sample before that.
     */
-    float read (float t) const noexcept
+    struct Tap
+    {
+        int k = 1;
+        float f = 0;
+    };
+
+    Tap tapFor (float t) const noexcept
     {
         const float d = juce::jmax (1.0f, (rate - 1.0f) * t);
         const int k = (int) std::floor (d);
-        const float f = d - (float) k;
-        int r = (writePosition - k) % length;
+        return { k, d - (float) k };
+    }
+
+    /** The sample d = max(1, (rate - 1) x t) samples ago, interpolated between the two
+        written samples around it.
+    */
+    float read (float t) const noexcept    { return read (tapFor (t)); }
+
+    /** The same for a tap worked out once for a delay that holds over a block. */
+    float read (Tap tap) const noexcept
+    {
+        const int k = tap.k;
+        const float f = tap.f;
+        int r = writePosition - k;
 
         if (r < 0)
+        {
             r += length;
+
+            if (r < 0)
+                r = ((r % length) + length) % length;
+        }
 
         const int r1 = r == 0 ? length - 1 : r - 1;
         return (1.0f - f) * samples[(size_t) r] + f * samples[(size_t) r1];
@@ -120,6 +143,9 @@ struct DelayCutFilters
         and leave the filters at rest rather than stuck.
     */
     void process (float* samples, int n) noexcept;
+
+    /** The same as left.process (leftSamples) and right.process (rightSamples). */
+    static void process (DelayCutFilters& left, float* leftSamples, DelayCutFilters& right, float* rightSamples, int n) noexcept;
 
     Dsp::SmoothedFilterDesign<Dsp::Butterworth::Design::LowPass<4>, 1, Dsp::DirectFormII> lowPass { 1024 };
     Dsp::SmoothedFilterDesign<Dsp::Butterworth::Design::HighPass<4>, 1, Dsp::DirectFormII> highPass { 1024 };

@@ -190,7 +190,32 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
         inputGain.applyGain (lines, n);
     }
 
-    for (int i = 0; i < n; ++i)
+    const bool steady = ! (leftFeedback.isRamping() || leftCrossFeedback.isRamping() || rightFeedback.isRamping()
+                           || rightCrossFeedback.isRamping() || leftDelayTime.isRamping() || rightDelayTime.isRamping()
+                           || leftPan.isRamping() || rightPan.isRamping());
+
+    if (steady)
+    {
+        // Nothing glides: the gains and the taps hold over the block.
+        const float fbL = leftFeedback.getTargetValue(), xfL = leftCrossFeedback.getTargetValue();
+        const float fbR = rightFeedback.getTargetValue(), xfR = rightCrossFeedback.getTargetValue();
+        const float pL = leftPan.getTargetValue(), pR = rightPan.getTargetValue();
+        const float llGain = leftGain (pL), lrGain = leftGain (pR), rlGain = rightGain (pL), rrGain = rightGain (pR);
+        const auto tapL = leftLine.tapFor (leftDelayTime.getTargetValue());
+        const auto tapR = rightLine.tapFor (rightDelayTime.getTargetValue());
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float dL = leftLine.read (tapL), dR = rightLine.read (tapR);
+
+            leftLine.write (fbL * dL + wetL[i] + xfL * dR);
+            rightLine.write (fbR * dR + xfR * dL + wetR[i]);
+
+            wetL[i] = llGain * dL + lrGain * dR;
+            wetR[i] = rlGain * dL + rrGain * dR;
+        }
+    }
+    else for (int i = 0; i < n; ++i)
     {
         const float fbL = leftFeedback.getNextValue(), xfL = leftCrossFeedback.getNextValue();
         const float fbR = rightFeedback.getNextValue(), xfR = rightCrossFeedback.getNextValue();
@@ -206,8 +231,7 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
     }
 
     // The cuts shape the echoes only, outside the feedback loops.
-    leftCuts.process (wetL, n);
-    rightCuts.process (wetR, n);
+    DelayCutFilters::process (leftCuts, wetL, rightCuts, wetR, n);
     mixDryAndWet (inL, inR, wetL, wetR, n, dry, wet);
 
     for (int ch = 0; ch < 2; ++ch)

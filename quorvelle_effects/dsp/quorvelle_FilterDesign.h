@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace quorvelle::Dsp
 {
 
@@ -220,7 +224,9 @@ namespace Butterworth::Design
 
 //==============================================================================
 /** The per-channel memory: one section state per stage and the alternating offset that
-    keeps the output off exact zeros.
+    keeps the output off exact zeros. A section's state only ever holds values rounded to
+    double, so the arithmetic runs in double; the older state enters the recursion first,
+    so that a sample waits on the one before it for one product and one difference only.
 */
 template <int MaxStages, typename StateType>
 struct ChannelState
@@ -237,17 +243,164 @@ struct ChannelState
         {
             const auto& s = c.stages[i];
             auto& st = stages[(size_t) i];
-            const double w = (double) ((long double) y - (long double) s.a1 * st.s1 - (long double) s.a2 * st.s2);
-            const double out = (double) ((long double) s.b0 * w + (long double) s.b1 * st.s1 + (long double) s.b2 * st.s2);
-            st.s2 = st.s1;
+            const double s1 = (double) st.s1, s2 = (double) st.s2;
+            const double w = (y - s.a2 * s2) - s.a1 * s1;
+            y = s.b0 * w + s.b1 * s1 + s.b2 * s2;
+            st.s2 = s1;
             st.s1 = w;
-            y = out;
         }
 
         y -= offset;
         offset = -offset;
         return (Sample) y;
     }
+
+    /** The same as processSample over n samples in place: pieces of the block go through
+        one stage after another with the stage's state held in registers.
+    */
+    template <typename Sample>
+    void processBlock (const BiquadCascade& c, Sample* data, int n) noexcept
+    {
+        constexpr int pieceLength = 64;
+        double y[pieceLength];
+
+        for (int start = 0; start < n; start += pieceLength)
+        {
+            const int m = juce::jmin (pieceLength, n - start);
+            Sample* d = data + start;
+
+            for (int i = 0; i < m; ++i)
+                y[i] = (double) d[i];
+
+            for (int k = 0; k < c.numStages; ++k)
+            {
+                const auto& s = c.stages[k];
+                auto& st = stages[(size_t) k];
+                const double a1 = s.a1, a2 = s.a2, b0 = s.b0, b1 = s.b1, b2 = s.b2;
+                double s1 = (double) st.s1, s2 = (double) st.s2;
+
+                for (int i = 0; i < m; ++i)
+                {
+                    const double w = (y[i] - a2 * s2) - a1 * s1;
+                    y[i] = b0 * w + b1 * s1 + b2 * s2;
+                    s2 = s1;
+                    s1 = w;
+                }
+
+                st.s1 = s1;
+                st.s2 = s2;
+            }
+
+            double o = offset;
+
+            for (int i = 0; i < m; ++i)
+            {
+                d[i] = (Sample) (y[i] - o);
+                o = -o;
+            }
+
+            offset = o;
+        }
+    }
+
+    /** processBlock with this cascade and then with next's, the samples rounded in
+        between as two calls would round them. Single sections take each sample through
+        both in turn, so the two recursions overlap.
+    */
+    template <typename Sample, int NextStages>
+    void processBlockThen (const BiquadCascade& c, ChannelState<NextStages, StateType>& next,
+                           const BiquadCascade& nc, Sample* data, int n) noexcept
+    {
+        if (c.numStages != 1 || nc.numStages != 1)
+        {
+            processBlock (c, data, n);
+            next.processBlock (nc, data, n);
+            return;
+        }
+
+        const auto& s = c.stages[0];
+        const auto& t = nc.stages[0];
+        auto& st = stages[0];
+        auto& nt = next.stages[0];
+        double s1 = (double) st.s1, s2 = (double) st.s2, t1 = (double) nt.s1, t2 = (double) nt.s2;
+        double o = offset, p = next.offset;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const double w = ((double) data[i] - s.a2 * s2) - s.a1 * s1;
+            const auto between = (Sample) ((s.b0 * w + s.b1 * s1 + s.b2 * s2) - o);
+            s2 = s1;
+            s1 = w;
+            o = -o;
+
+            const double v = ((double) between - t.a2 * t2) - t.a1 * t1;
+            data[i] = (Sample) ((t.b0 * v + t.b1 * t1 + t.b2 * t2) - p);
+            t2 = t1;
+            t1 = v;
+            p = -p;
+        }
+
+        st.s1 = s1;
+        st.s2 = s2;
+        nt.s1 = t1;
+        nt.s2 = t2;
+        offset = o;
+        next.offset = p;
+    }
+
+   #if defined (__SSE2__)
+    /** processBlockThen on two channels at once, each in one lane of a register with the
+        same operations in the same order; single sections only.
+    */
+    template <int NextStages>
+    static void processBlockThenSideBySide (ChannelState& left, const BiquadCascade& c, ChannelState<NextStages, StateType>& leftNext,
+                                            const BiquadCascade& nc, ChannelState& right, const BiquadCascade& rc,
+                                            ChannelState<NextStages, StateType>& rightNext, const BiquadCascade& rnc,
+                                            float* l, float* r, int n) noexcept
+    {
+        auto pair = [] (double a, double b) { return _mm_setr_pd (a, b); };
+        const auto &s = c.stages[0], &t = nc.stages[0], &rs = rc.stages[0], &rt = rnc.stages[0];
+        const __m128d a1 = pair (s.a1, rs.a1), a2 = pair (s.a2, rs.a2), b0 = pair (s.b0, rs.b0),
+                      b1 = pair (s.b1, rs.b1), b2 = pair (s.b2, rs.b2);
+        const __m128d c1 = pair (t.a1, rt.a1), c2 = pair (t.a2, rt.a2), d0 = pair (t.b0, rt.b0),
+                      d1 = pair (t.b1, rt.b1), d2 = pair (t.b2, rt.b2);
+        __m128d s1 = pair ((double) left.stages[0].s1, (double) right.stages[0].s1);
+        __m128d s2 = pair ((double) left.stages[0].s2, (double) right.stages[0].s2);
+        __m128d t1 = pair ((double) leftNext.stages[0].s1, (double) rightNext.stages[0].s1);
+        __m128d t2 = pair ((double) leftNext.stages[0].s2, (double) rightNext.stages[0].s2);
+        __m128d o = pair (left.offset, right.offset), p = pair (leftNext.offset, rightNext.offset);
+        const __m128d sign = _mm_set1_pd (-0.0);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128d x = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (l + i), _mm_load_ss (r + i)));
+            const __m128d w = _mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (a2, s2)), _mm_mul_pd (a1, s1));
+            const __m128d y = _mm_sub_pd (_mm_add_pd (_mm_add_pd (_mm_mul_pd (b0, w), _mm_mul_pd (b1, s1)), _mm_mul_pd (b2, s2)), o);
+            const __m128d between = _mm_cvtps_pd (_mm_cvtpd_ps (y));
+            s2 = s1;
+            s1 = w;
+            o = _mm_xor_pd (o, sign);
+
+            const __m128d v = _mm_sub_pd (_mm_sub_pd (between, _mm_mul_pd (c2, t2)), _mm_mul_pd (c1, t1));
+            const __m128 out = _mm_cvtpd_ps (_mm_sub_pd (_mm_add_pd (_mm_add_pd (_mm_mul_pd (d0, v), _mm_mul_pd (d1, t1)), _mm_mul_pd (d2, t2)), p));
+            t2 = t1;
+            t1 = v;
+            p = _mm_xor_pd (p, sign);
+
+            _mm_store_ss (l + i, out);
+            _mm_store_ss (r + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
+        }
+
+        alignas (16) double lanes[2];
+        auto unpack = [&lanes] (__m128d v, auto& a, auto& b) { _mm_store_pd (lanes, v); a = lanes[0]; b = lanes[1]; };
+        unpack (s1, left.stages[0].s1, right.stages[0].s1);
+        unpack (s2, left.stages[0].s2, right.stages[0].s2);
+        unpack (t1, leftNext.stages[0].s1, rightNext.stages[0].s1);
+        unpack (t2, leftNext.stages[0].s2, rightNext.stages[0].s2);
+        unpack (o, left.offset, right.offset);
+        unpack (p, leftNext.offset, rightNext.offset);
+    }
+   #endif
 
     void clear() noexcept    { for (auto& s : stages) s = {}; }
 };
@@ -281,8 +434,7 @@ protected:
     void processBlock (int n, Sample* const* data) noexcept
     {
         for (int ch = 0; ch < Channels; ++ch)
-            for (int i = 0; i < n; ++i)
-                data[ch][i] = channels[(size_t) ch].processSample (design.cascade, data[ch][i]);
+            channels[(size_t) ch].processBlock (design.cascade, data[ch], n);
     }
 
     static FilterKind kindOf();
@@ -323,6 +475,53 @@ public:
     void process (int n, float* const* data) override  { processSmoothed (n, data); }
     void process (int n, double* const* data) override { processSmoothed (n, data); }
 
+    /** Filters through this design and then through next, as a call of process on each
+        in turn would; when neither glides, both go over the samples in one pass.
+    */
+    template <typename NextDesign>
+    void processThen (SmoothedFilterDesign<NextDesign, Channels, StateType>& next, int n, float* const* data) noexcept
+    {
+        if (remainingSamples > 0 || next.remainingSamples > 0)
+        {
+            process (n, data);
+            next.process (n, data);
+            return;
+        }
+
+        for (int ch = 0; ch < Channels; ++ch)
+            this->channels[(size_t) ch].processBlockThen (this->design.cascade, next.channels[(size_t) ch],
+                                                          next.design.cascade, data[ch], n);
+    }
+
+    /** processThen on this design's channel and another pair's, data and otherData, both
+        over n samples; when none of the four glides and each is a single section, the two
+        pairs go side by side.
+    */
+    template <typename NextDesign>
+    void processThenBeside (SmoothedFilterDesign<NextDesign, Channels, StateType>& next, SmoothedFilterDesign& other,
+                            SmoothedFilterDesign<NextDesign, Channels, StateType>& otherNext, int n,
+                            float* const* data, float* const* otherData) noexcept
+    {
+       #if defined (__SSE2__)
+        const bool steady = remainingSamples <= 0 && next.remainingSamples <= 0 && other.remainingSamples <= 0
+                              && otherNext.remainingSamples <= 0;
+        const bool single = this->design.cascade.numStages == 1 && next.design.cascade.numStages == 1
+                              && other.design.cascade.numStages == 1 && otherNext.design.cascade.numStages == 1;
+
+        if (steady && single && Channels == 1)
+        {
+            ChannelState<Design::maxStages, StateType>::processBlockThenSideBySide (
+                this->channels[0], this->design.cascade, next.channels[0], next.design.cascade,
+                other.channels[0], other.design.cascade, otherNext.channels[0], otherNext.design.cascade,
+                data[0], otherData[0], n);
+            return;
+        }
+       #endif
+
+        processThen (next, n, data);
+        other.processThen (otherNext, n, otherData);
+    }
+
     /** Samples left in the current glide; -1 before the first set. */
     int getRemainingSamples() const noexcept           { return remainingSamples; }
 
@@ -343,6 +542,8 @@ protected:
     }
 
 private:
+    template <typename, int, typename> friend class SmoothedFilterDesign;
+
     template <typename Sample>
     void processSmoothed (int n, Sample* const* data) noexcept
     {
@@ -374,8 +575,7 @@ private:
         }
 
         for (int ch = 0; ch < Channels; ++ch)
-            for (int i = g; i < n; ++i)
-                data[ch][i] = this->channels[(size_t) ch].processSample (this->design.cascade, data[ch][i]);
+            this->channels[(size_t) ch].processBlock (this->design.cascade, data[ch] + g, n - g);
     }
 
     ParameterSet transition {};

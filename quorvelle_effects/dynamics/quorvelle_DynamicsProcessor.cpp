@@ -57,11 +57,46 @@ void CrossfadeDelay::process (float* samples, int n) noexcept
 
     if (delay == previousDelay)
     {
+        // The delay holds over the block: read (delay) at a fixed distance behind.
+        const int whole = (int) delay;
+        float* line = buffer.data();
+
+        if (whole <= 0)
+        {
+            // Each sample reads back as written: the line only keeps the history, for a
+            // later delay to read.
+            for (int done = 0; done < n;)
+            {
+                const int m = juce::jmin (n - done, size - 1 - writePosition);
+
+                if (m <= 0)
+                {
+                    writePosition = 0;
+                    line[0] = samples[done++];
+                    continue;
+                }
+
+                std::copy (samples + done, samples + done + m, line + writePosition + 1);
+                writePosition += m;
+                done += m;
+            }
+
+            previousDelay = delay;
+            return;
+        }
+
         for (int i = 0; i < n; ++i)
         {
-            writePosition = (writePosition + 1) % size;
-            buffer[(size_t) writePosition] = samples[i];
-            samples[i] = read (delay);
+            if (++writePosition >= size)
+                writePosition = 0;
+
+            line[writePosition] = samples[i];
+            int index = writePosition;
+
+            if (whole > 0 && (index -= whole) < 0)
+                index += size;
+
+            samples[i] = line[index];
         }
     }
     else
@@ -71,7 +106,9 @@ void CrossfadeDelay::process (float* samples, int n) noexcept
 
         for (int i = 0; i < n; ++i)
         {
-            writePosition = (writePosition + 1) % size;
+            if (++writePosition >= size)
+                writePosition = 0;
+
             buffer[(size_t) writePosition] = samples[i];
             samples[i] = read (previousDelay) * oldWeight + read (delay) * newWeight;
             oldWeight -= step;

@@ -164,17 +164,23 @@ void EqualiserAudioProcessor::processEffect (EffectProcessContext& c)
 
     if (solo == -1)
     {
-        for (auto& band : bands)
-        {
-            if (band.settings.state != 1)
-                continue;
+        BiquadFilter* leftFilters[numBands];
+        BiquadFilter* rightFilters[numBands];
+        int numOn = 0;
 
-            for (int ch = 0; ch < k; ++ch)
+        for (auto& band : bands)
+            if (band.settings.state == 1)
             {
-                band.filters[ch].processWithRamp (buffer.getWritePointer (ch), m);
-                band.filters[ch].resetStateIfNotFinite();
+                leftFilters[numOn] = &band.filters[0];
+                rightFilters[numOn++] = &band.filters[1];
             }
-        }
+
+        BiquadFilter::processSeries (leftFilters, rightFilters, numOn, buffer.getWritePointer (0),
+                                     k == 2 ? buffer.getWritePointer (1) : nullptr, m);
+
+        for (int b = 0; b < numOn; ++b)
+            for (auto* f : { leftFilters[b], rightFilters[b] })
+                f->resetStateIfNotFinite();
     }
     else
     {

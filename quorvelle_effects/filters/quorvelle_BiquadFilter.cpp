@@ -1,6 +1,10 @@
 // Design, glide and response of the biquad band filter.
 #include "quorvelle_BiquadFilter.h"
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace quorvelle
 {
 
@@ -13,6 +17,138 @@ namespace
         s1 = b1 * x + s2 - a1 * y;
         s2 = b2 * x - a2 * y;
         return y;
+    }
+
+    /** The coefficients and state of a filter of each of up to two channels. */
+    struct SeriesSection
+    {
+        float b0[2], b1[2], b2[2], a1[2], a2[2];
+        float s1[2], s2[2];
+    };
+
+    /** N sections in series over one or two channels, sample by sample, with every
+        state in a local.
+    */
+    template <int N, int Channels>
+    void runSeries (SeriesSection* sections, float* const* channels, int count) noexcept
+    {
+        float b0[Channels][N], b1[Channels][N], b2[Channels][N], a1[Channels][N], a2[Channels][N];
+        float s1[Channels][N], s2[Channels][N];
+
+        for (int k = 0; k < N; ++k)
+            for (int ch = 0; ch < Channels; ++ch)
+            {
+                b0[ch][k] = sections[k].b0[ch]; b1[ch][k] = sections[k].b1[ch]; b2[ch][k] = sections[k].b2[ch];
+                a1[ch][k] = sections[k].a1[ch]; a2[ch][k] = sections[k].a2[ch];
+                s1[ch][k] = sections[k].s1[ch];
+                s2[ch][k] = sections[k].s2[ch];
+            }
+
+        // Unrolled in full, so that every state stays in a register.
+        for (int i = 0; i < count; ++i)
+        {
+           #pragma GCC unroll 2
+            for (int ch = 0; ch < Channels; ++ch)
+            {
+                float x = channels[ch][i];
+
+               #pragma GCC unroll 5
+                for (int k = 0; k < N; ++k)
+                    x = filterSample (x, b0[ch][k], b1[ch][k], b2[ch][k], a1[ch][k], a2[ch][k], s1[ch][k], s2[ch][k]);
+
+                channels[ch][i] = x;
+            }
+        }
+
+        for (int k = 0; k < N; ++k)
+            for (int ch = 0; ch < Channels; ++ch)
+            {
+                sections[k].s1[ch] = s1[ch][k];
+                sections[k].s2[ch] = s2[ch][k];
+            }
+    }
+
+   #if defined (__SSE2__)
+    /** Two channels side by side in the lanes of one register, each lane running the
+        same operations in the same order as filterSample.
+    */
+    template <int N>
+    void runSeriesSideBySide (SeriesSection* sections, float* const* channels, int count) noexcept
+    {
+        __m128 b0[N], b1[N], b2[N], a1[N], a2[N], s1[N], s2[N];
+
+        for (int k = 0; k < N; ++k)
+        {
+            const auto& s = sections[k];
+            b0[k] = _mm_setr_ps (s.b0[0], s.b0[1], 0.0f, 0.0f);
+            b1[k] = _mm_setr_ps (s.b1[0], s.b1[1], 0.0f, 0.0f);
+            b2[k] = _mm_setr_ps (s.b2[0], s.b2[1], 0.0f, 0.0f);
+            a1[k] = _mm_setr_ps (s.a1[0], s.a1[1], 0.0f, 0.0f);
+            a2[k] = _mm_setr_ps (s.a2[0], s.a2[1], 0.0f, 0.0f);
+            s1[k] = _mm_setr_ps (s.s1[0], s.s1[1], 0.0f, 0.0f);
+            s2[k] = _mm_setr_ps (s.s2[0], s.s2[1], 0.0f, 0.0f);
+        }
+
+        float* left = channels[0];
+        float* right = channels[1];
+
+        for (int i = 0; i < count; ++i)
+        {
+            __m128 x = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
+
+           #pragma GCC unroll 5
+            for (int k = 0; k < N; ++k)
+            {
+                const __m128 y = _mm_add_ps (_mm_mul_ps (b0[k], x), s1[k]);
+                s1[k] = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (b1[k], x), s2[k]), _mm_mul_ps (a1[k], y));
+                s2[k] = _mm_sub_ps (_mm_mul_ps (b2[k], x), _mm_mul_ps (a2[k], y));
+                x = y;
+            }
+
+            _mm_store_ss (left + i, x);
+            _mm_store_ss (right + i, _mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1)));
+        }
+
+        for (int k = 0; k < N; ++k)
+        {
+            alignas (16) float a[4], b[4];
+            _mm_store_ps (a, s1[k]);
+            _mm_store_ps (b, s2[k]);
+            sections[k].s1[0] = a[0]; sections[k].s1[1] = a[1];
+            sections[k].s2[0] = b[0]; sections[k].s2[1] = b[1];
+        }
+    }
+   #endif
+
+    template <int Channels>
+    void runSeries (SeriesSection* sections, int n, float* const* channels, int count) noexcept
+    {
+       #if defined (__SSE2__)
+        if constexpr (Channels == 2)
+        {
+            switch (n)
+            {
+                case 1: runSeriesSideBySide<1> (sections, channels, count); break;
+                case 2: runSeriesSideBySide<2> (sections, channels, count); break;
+                case 3: runSeriesSideBySide<3> (sections, channels, count); break;
+                case 4: runSeriesSideBySide<4> (sections, channels, count); break;
+                case 5: runSeriesSideBySide<5> (sections, channels, count); break;
+                default: break;
+            }
+
+            return;
+        }
+       #endif
+
+        switch (n)
+        {
+            case 1: runSeries<1, Channels> (sections, channels, count); break;
+            case 2: runSeries<2, Channels> (sections, channels, count); break;
+            case 3: runSeries<3, Channels> (sections, channels, count); break;
+            case 4: runSeries<4, Channels> (sections, channels, count); break;
+            case 5: runSeries<5, Channels> (sections, channels, count); break;
+            default: break;
+        }
     }
 }
 
@@ -177,6 +313,72 @@ void BiquadFilter::processWithRamp (float* samples, int count)
 
     if (count > n)
         process (samples + n, count - n);
+}
+
+void BiquadFilter::processSeries (BiquadFilter* const* leftFilters, BiquadFilter* const* rightFilters,
+                                  int numFilters, float* left, float* right, int count)
+{
+    constexpr int maxInOnePass = 5;
+
+    if (count <= 0 || numFilters <= 0)
+        return;
+
+    const int channels = right != nullptr && rightFilters != nullptr ? 2 : 1;
+    bool gliding = false;
+
+    for (int k = 0; k < numFilters; ++k)
+        for (int ch = 0; ch < channels; ++ch)
+            gliding = gliding || (ch == 0 ? leftFilters : rightFilters)[k]->rampSamplesRemaining > 0;
+
+    if (gliding)
+    {
+        for (int k = 0; k < numFilters; ++k)
+        {
+            leftFilters[k]->processWithRamp (left, count);
+
+            if (channels == 2)
+                rightFilters[k]->processWithRamp (right, count);
+        }
+
+        return;
+    }
+
+    // More filters than one pass holds go in several passes.
+    for (int first = 0; first < numFilters; first += maxInOnePass)
+    {
+        const int n = juce::jmin (maxInOnePass, numFilters - first);
+        SeriesSection sections[maxInOnePass];
+
+        for (int k = 0; k < n; ++k)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                auto* f = (ch == 0 ? leftFilters : rightFilters)[first + k];
+                f->lock.enter();
+                auto& s = sections[k];
+                s.s1[ch] = f->z1;
+                s.s2[ch] = f->z2;
+                s.b0[ch] = f->target.b0; s.b1[ch] = f->target.b1; s.b2[ch] = f->target.b2;
+                s.a1[ch] = f->target.a1; s.a2[ch] = f->target.a2;
+            }
+        }
+
+        float* data[] = { left, right };
+
+        if (channels == 2)
+            runSeries<2> (sections, n, data, count);
+        else
+            runSeries<1> (sections, n, data, count);
+
+        for (int k = n; --k >= 0;)
+            for (int ch = channels; --ch >= 0;)
+            {
+                auto* f = (ch == 0 ? leftFilters : rightFilters)[first + k];
+                f->z1 = sections[k].s1[ch];
+                f->z2 = sections[k].s2[ch];
+                f->lock.exit();
+            }
+    }
 }
 
 std::complex<double> BiquadFilter::getResponse (double f)

@@ -53,6 +53,14 @@ public:
     Coefficients getTarget() const      { const juce::ScopedLock sl (lock); return target; }
     Coefficients getCurrent() const     { const juce::ScopedLock sl (lock); return current; }
 
+    /** Runs one channel (or two, when right is given) through filters in series, as
+        processWithRamp on each filter in turn would, with each filter's counterpart for
+        the right channel in rightFilters. Without a glide left in any of them, the
+        filters take each sample in turn, so that their recursions overlap.
+    */
+    static void processSeries (BiquadFilter* const* leftFilters, BiquadFilter* const* rightFilters,
+                               int numFilters, float* left, float* right, int count);
+
     /** Clears z1 and z2 when a sample that was not finite got into them. */
     void resetStateIfNotFinite() noexcept;
 

@@ -1,7 +1,7 @@
 // Keeps samples that are not numbers, and infinities, out of an effect's signal path.
 #pragma once
 
-#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+#include "quorvelle_BlockLevels.h"
 
 namespace quorvelle
 {
@@ -16,13 +16,7 @@ inline void replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer, int numCh
         return;
 
     for (int ch = 0; ch < juce::jmin (numChannels, buffer.getNumChannels()); ++ch)
-    {
-        auto* d = buffer.getWritePointer (ch);
-
-        for (int i = 0; i < n; ++i)
-            if (! std::isfinite (d[i]))
-                d[i] = 0.0f;
-    }
+        flushNonFinite (buffer.getWritePointer (ch), n);
 }
 
 } // namespace quorvelle

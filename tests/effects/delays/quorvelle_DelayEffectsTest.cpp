@@ -484,3 +484,64 @@ TEST_F (DelayEffectsTest, BadInputAndExtremeSettingsLeaveNoNaN)
         }
     }
 }
+
+TEST_F (DelayEffectsTest, TheStereoDelayGivesTheSameEchoesWhetherOrNotAGlideRunsElsewhere)
+{
+    // One side's line stays silent (its source off, nothing fed across into it) while its
+    // delay time glides: that glide changes no sample, so the block that holds its settings
+    // and the block that takes them sample by sample must agree to the bit.
+    struct Case { const char* silentSide; float feedback, pan, lowCut, highCut, delayMs; };
+    const Case cases[] = { { "r", 60.0f, -1.0f, 20.0f, 20000.0f, 3.0f }, { "r", -40.0f, 0.3f, 200.0f, 3000.0f, 11.7f },
+                           { "l", 80.0f, 1.0f, 20.0f, 20000.0f, 7.3f }, { "l", 25.0f, -0.5f, 500.0f, 9000.0f, 2.05f } };
+
+    for (auto& c : cases)
+    {
+        const juce::String silent (c.silentSide), sounding (c.silentSide[0] == 'r' ? "l" : "r");
+        StereoDelayAudioProcessor held, gliding;
+
+        for (auto* fx : { &held, &gliding })
+        {
+            set (*fx, "delaysync", 0.0f);
+            set (*fx, (silent + "source").toRawUTF8(), 0.0f);
+            set (*fx, (silent + "crossfeedback").toRawUTF8(), 0.0f);
+            set (*fx, (sounding + "source").toRawUTF8(), 3.0f);
+            set (*fx, (sounding + "feedback").toRawUTF8(), c.feedback);
+            set (*fx, (sounding + "crossfeedback").toRawUTF8(), 50.0f);
+            set (*fx, (sounding + "pan").toRawUTF8(), c.pan);
+            set (*fx, (sounding + "lowcut").toRawUTF8(), c.lowCut);
+            set (*fx, (sounding + "highcut").toRawUTF8(), c.highCut);
+            set (*fx, (sounding + "delayms").toRawUTF8(), c.delayMs);
+            fx->prepareToPlay (48000.0, 512);
+        }
+
+        juce::MidiBuffer midi;
+        juce::Random random (11);
+        juce::AudioBuffer<float> a (2, 512), b (2, 512);
+        float echoes = 0.0f;
+
+        for (int block = 0; block < 12; ++block)
+        {
+            if (block == 1)
+                set (gliding, (silent + "delayms").toRawUTF8(), 900.0f);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    a.setSample (ch, i, block < 3 ? random.nextFloat() - 0.5f : 0.0f);
+
+            b.makeCopyOf (a);
+            held.processBlock (a, midi);
+            gliding.processBlock (b, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "silent " << c.silentSide << ", block " << block
+                                                                          << ", channel " << ch << ", sample " << i;
+
+            // The first block after the input stops holds echoes only.
+            if (block == 3)
+                echoes = a.getMagnitude (0, 512) + a.getMagnitude (1, 512);
+        }
+
+        EXPECT_GT (echoes, 1.0e-3f) << "silent " << c.silentSide;
+    }
+}

@@ -246,3 +246,59 @@ TEST (DynamicsProcessorTest, RatioTextsHaveTwoDecimalsAndReadBack)
     for (auto& c : cases)
         EXPECT_FLOAT_EQ (fromText (c.text), c.value) << c.text;
 }
+
+TEST (DynamicsProcessorTest, CrossfadeDelayAgreesWithItsWholeHistoryOverManyWrapsAndChanges)
+{
+    // Each step: the delay set before a block and the block's length. The line is short,
+    // so blocks wrap it many times; delays of 0 keep the history a later delay reads.
+    struct Step { float delay; int length; };
+    const Step steps[] = { { 0, 5 }, { 0, 13 }, { 0, 1 }, { 3, 9 }, { 3, 17 }, { 0, 4 }, { 0, 30 },
+                           { 10.7f, 6 }, { 10.7f, 11 }, { 11, 3 }, { 0, 2 }, { 1, 19 }, { 0, 23 }, { 0, 7 } };
+
+    for (int size : { 1, 2, 11, 12 })
+    {
+        CrossfadeDelay line;
+        line.setSize (size);
+        std::vector<float> history;
+        float previous = 0.0f;
+
+        // The sample written `whole` steps before the newest, 0 before the first; a line of
+        // size samples holds no older sample than size - 1 steps back, and a delay of its
+        // whole size comes round to the newest.
+        auto at = [&] (float d, int newest)
+        {
+            const int whole = (int) juce::jlimit (0.0f, (float) size, d) % size;
+            const int index = newest - whole;
+            return index >= 0 && index < (int) history.size() ? history[(size_t) index] : 0.0f;
+        };
+
+        for (auto& step : steps)
+        {
+            line.setDelay (step.delay);
+            const float current = juce::jlimit (0.0f, (float) size, step.delay);
+            std::vector<float> block ((size_t) step.length);
+
+            for (int i = 0; i < step.length; ++i)
+                block[(size_t) i] = (float) (history.size() + (size_t) i + 1);
+
+            auto out = block;
+            line.process (out.data(), step.length);
+            const float stepWeight = 1.0f / (float) step.length;
+            float oldWeight = 1.0f, newWeight = 0.0f;
+
+            for (int i = 0; i < step.length; ++i)
+            {
+                history.push_back (block[(size_t) i]);
+                const int newest = (int) history.size() - 1;
+                const float expected = current == previous ? at (current, newest)
+                                                           : at (previous, newest) * oldWeight + at (current, newest) * newWeight;
+                oldWeight -= stepWeight;
+                newWeight += stepWeight;
+                ASSERT_NEAR (out[(size_t) i], expected, 1.0e-4f) << "size " << size << ", delay " << step.delay
+                                                                 << ", sample " << newest;
+            }
+
+            previous = current;
+        }
+    }
+}
