@@ -1,6 +1,6 @@
 // Starts the real application on a virtual X display of its own: it shows its main
-// window, hands a second instance's command line over, and on a close request saves
-// its settings and exits cleanly.
+// window, takes a second instance's command line over (and says in a box that the file
+// it names does not exist), and on a close request saves its settings and exits cleanly.
 
 #include "quorvelle_XTestSupport.h"
 #include "quorvelle_JackServer.h"
@@ -68,6 +68,14 @@ TEST (AppSmokeTest, StartsShowsItsWindowAndQuitsCleanlyWhenClosed)
     EXPECT_TRUE (waitFor ([&] { return log.loadFileAsString().contains ("Another instance was started with the command line: /music/Second.quorvelle"); },
                           10000)) << log.loadFileAsString();
     EXPECT_FALSE (first.waitForExit (0));
+
+    // The handed-over file does not exist: the first instance says so in a box, which
+    // holds the application in its modal loop until it is answered.
+    unsigned long box = 0;
+    ASSERT_TRUE (waitFor ([&] { return (box = x.findViewableWindow ("Can't open the file")) != 0; }, 15000))
+        << describeWindows (x, window);
+    ASSERT_TRUE (runXdotool (displayName, { "windowfocus", "--sync", std::to_string (box), "key", "Return" }));
+    EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Can't open the file") == 0; }, 10000)) << "the box stayed";
 
     // Closing the window ends the application.
     x.requestClose (window);
