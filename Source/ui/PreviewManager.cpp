@@ -179,6 +179,17 @@ double FilePreviewPlayer::getPreviewEnd() const
     return std::max (viewState->markIn.get(), viewState->markOut.get());
 }
 
+bool FilePreviewPlayer::hasPlayedToItsEnd() const
+{
+    const double end = getPreviewEnd();
+
+    if (end <= 0.0 || looping)
+        return false;
+
+    const double position = transport != nullptr ? viewState->cursorPosition.get() : 0.0;
+    return juce::jlimit (0.0, 1.0, position / end) >= 0.999;
+}
+
 void FilePreviewPlayer::stopOtherPlayers()
 {
     // Loops may play together (a set of synced loop previews); a one-shot preview

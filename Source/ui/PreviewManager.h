@@ -51,6 +51,11 @@ public:
     /** Whether the loaded preview loops. */
     bool isLooping() const noexcept                         { return looping; }
 
+    /** True when a loaded preview that does not loop has reached its end (the cursor
+        within a thousandth of its length of it); a preview's list then unloads it.
+    */
+    bool hasPlayedToItsEnd() const;
+
     std::unique_ptr<quorvelle_engine::Edit> edit;
     quorvelle_engine::EditViewState* viewState = nullptr;
     quorvelle_engine::TransportControl* transport = nullptr;

@@ -371,17 +371,7 @@ void AudioFileList::updateFileInfo()
 
 void AudioFileList::checkForEnd()
 {
-    if (player->edit == nullptr || player->viewState == nullptr)
-        return;
-
-    const double length = player->getPreviewEnd();
-
-    if (length <= 0.0)
-        return;
-
-    const double position = player->transport != nullptr ? player->viewState->cursorPosition.get() : 0.0;
-
-    if (juce::jlimit (0.0, 1.0, position / length) >= 0.999 && ! player->isLooping())
+    if (player->edit != nullptr && player->hasPlayedToItsEnd())
     {
         playButton.setVisible (true);
         stopButton.setVisible (false);

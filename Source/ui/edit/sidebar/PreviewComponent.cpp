@@ -356,17 +356,7 @@ void PreviewComponent::AudioPreview::handleOptionsMenuResult (int result)
 
 void PreviewComponent::AudioPreview::checkForEnd()
 {
-    if (player->viewState == nullptr)
-        return;
-
-    const double end = player->getPreviewEnd();
-
-    if (end <= 0.0)
-        return;
-
-    const double position = player->transport != nullptr ? player->viewState->cursorPosition.get() : 0.0;
-
-    if (juce::jlimit (0.0, 1.0, position / end) >= 0.999 && ! player->isLooping())
+    if (player->hasPlayedToItsEnd())
     {
         playButton.setVisible (true);
         stopButton.setVisible (false);
