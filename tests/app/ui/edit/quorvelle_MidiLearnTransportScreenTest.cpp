@@ -230,22 +230,27 @@ TEST_F (MidiLearnTransportScreenTest, TheStripLearnsAControllerFromTheMidiPortTh
         // Saved (ctrl + s) now and after the controller moved once more: one marker more.
         const auto save = [&] (int expectedMarkers)
         {
-            // A new marker is selected and its name editor takes the keys: a click on the
-            // strip's bare corner gives them back to the window.
+            // A new marker is selected and its name editor takes the keys, also when it
+            // comes after the click: a click on the strip's bare corner gives them back to
+            // the window, and both are sent again every two seconds until the file changes.
             const auto modified = editFile.getLastModificationTime();
-            runXdotool (server.displayName, { "windowfocus", std::to_string (window) });
-            click ({ where.strip.getX() + 20, where.strip.getBottom() - 20 });
-            juce::Thread::sleep (300);
-            runXdotool (server.displayName, { "key", "ctrl+s" });
-            int found = -1;
+            int found = -1, polls = 0;
             const bool saved = waitFor ([&]
             {
+                if (polls++ % 40 == 0)
+                {
+                    runXdotool (server.displayName, { "windowfocus", std::to_string (window) });
+                    click ({ where.strip.getX() + 20, where.strip.getBottom() - 20 });
+                    juce::Thread::sleep (300);
+                    runXdotool (server.displayName, { "key", "ctrl+s" });
+                }
+
                 if (editFile.getLastModificationTime() == modified)
                     return false;
 
                 found = countSavedMarkers (editFile);
                 return expectedMarkers < 0 ? found >= 0 : found == expectedMarkers;
-            }, 10000);
+            }, 15000);
 
             if (! saved)
                 ADD_FAILURE() << "the edit was not saved with " << expectedMarkers << " markers (" << found << " found)";
