@@ -53,6 +53,39 @@ namespace
         View view;
     };
 
+    /** Whether the engine's libraries (the names JUCE opens) lie in one of the folders
+        the dynamic loader searches, found without loading them: loading GTK and WebKit
+        starts their threads in the process, and a process that only asks (every tab's
+        menu panel does) must not change because it asked. An X display is needed too.
+    */
+    bool canFindEngine()
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            return false;
+
+        static const bool found = []
+        {
+            juce::StringArray folders;
+            folders.addTokens (juce::SystemStats::getEnvironmentVariable ("LD_LIBRARY_PATH", {}), ":", {});
+            folders.addArray ({ "/usr/local/lib", "/usr/lib/x86_64-linux-gnu", "/lib/x86_64-linux-gnu",
+                                "/usr/lib/aarch64-linux-gnu", "/usr/lib64", "/usr/lib" });
+            folders.removeEmptyStrings();
+
+            const auto inSomeFolder = [&] (const char* name)
+            {
+                for (auto& folder : folders)
+                    if (juce::File::isAbsolutePath (folder) && juce::File (folder).getChildFile (name).exists())
+                        return true;
+
+                return false;
+            };
+
+            return inSomeFolder ("libgtk-3.so") && inSomeFolder ("libwebkit2gtk-4.0.so");
+        }();
+
+        return found;
+    }
+
     /** The engine is there when there is an X display to embed its window in and its
         libraries load (the names JUCE opens). They stay loaded: unloading WebKit would
         pull the code from under the threads it starts when it is loaded, and the first
@@ -92,7 +125,7 @@ bool MarketplaceWebView::isAvailable()
         return true;
 
    #if JUCE_WEB_BROWSER
-    return canRunEngine();
+    return canFindEngine();
    #else
     return false;
    #endif

@@ -11,6 +11,9 @@
 #include <online/BazaarBrowser.h>
 #include <online/BazaarTab.h>
 #include <online/MarketplaceMenu.h>
+#include <online/MarketplaceWebView.h>
+
+#include <dlfcn.h>
 #include <ui/mainwindow/EditTab.h>
 #include <ui/mainwindow/MainWindowContent.h>
 #include <ui/mainwindow/SettingsTab.h>
@@ -274,4 +277,24 @@ TEST_F (MarketplaceMenuTest, MarketplaceSettingsShowsTheSettingsTabAtTheMarketpl
     ASSERT_NE (panel, nullptr);
     ASSERT_NE (panel->getCurrentPage(), nullptr);
     EXPECT_EQ (panel->getCurrentPage()->getName(), "Marketplace");
+}
+
+TEST_F (MarketplaceMenuTest, AskingWhetherTheMarketplaceCanShowLoadsNoWebEngine)
+{
+    // Every tab's menu panel asks. Loading GTK and WebKit to answer started their threads
+    // in the process, and a hosted plug-in's child then outlived its last instance.
+    MarketplaceWebView::setFactory ({});
+    const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    setenv ("DISPLAY", display.isNotEmpty() ? display.toRawUTF8() : ":98", 1);
+
+    const bool available = MarketplaceMenu::isAvailable();
+    EXPECT_EQ (available, juce::File ("/usr/lib/x86_64-linux-gnu/libwebkit2gtk-4.0.so").exists()
+                            || juce::File ("/usr/lib/libwebkit2gtk-4.0.so").exists());
+    EXPECT_EQ (dlopen ("libwebkit2gtk-4.0.so", RTLD_LAZY | RTLD_NOLOAD), nullptr);
+    EXPECT_EQ (dlopen ("libgtk-3.so", RTLD_LAZY | RTLD_NOLOAD), nullptr);
+
+    if (display.isEmpty())
+        unsetenv ("DISPLAY");
+    else
+        setenv ("DISPLAY", display.toRawUTF8(), 1);
 }
