@@ -77,9 +77,18 @@ TEST (AppSmokeTest, StartsShowsItsWindowAndQuitsCleanlyWhenClosed)
     ASSERT_TRUE (runXdotool (displayName, { "windowfocus", "--sync", std::to_string (box), "key", "Return" }));
     EXPECT_TRUE (waitFor ([&] { return x.findViewableWindow ("Can't open the file") == 0; }, 10000)) << "the box stayed";
 
-    // Closing the window ends the application.
-    x.requestClose (window);
-    ASSERT_TRUE (first.waitForExit (20000)) << log.loadFileAsString();
+    // Closing the window ends the application. A close that comes while the box's modal
+    // loop is still unwinding is refused, as a click on the close button would be: the
+    // request is made again every three seconds.
+    bool exited = false;
+
+    for (int attempt = 0; attempt < 7 && ! exited; ++attempt)
+    {
+        x.requestClose (window);
+        exited = first.waitForExit (3000);
+    }
+
+    ASSERT_TRUE (exited) << log.loadFileAsString();
     EXPECT_TRUE (WIFEXITED (first.status)) << "ended by signal " << (WIFSIGNALED (first.status) ? WTERMSIG (first.status) : 0);
     EXPECT_EQ (WEXITSTATUS (first.status), 0);
 
