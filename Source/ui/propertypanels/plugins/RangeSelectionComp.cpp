@@ -47,14 +47,10 @@ void RangeSelectionComp::mouseDrag (const juce::MouseEvent& e)
     if (editor == nullptr || sampler == nullptr)
         return;
 
-    const int key = keyboard.getKeyAtParentX (e.x + getX());
+    const int key = keyboard.highlightKeyAtParentX (e.x + getX());
 
     if (key < 0)
         return;
-
-    juce::BigInteger highlighted;
-    highlighted.setBit (key);
-    keyboard.setHighlightedKeys (highlighted);
 
     // The engine keeps the smaller key as the lowest, so an end dragged past the other
     // swaps them.

@@ -34,14 +34,10 @@ void RootNoteComp::mouseDrag (const juce::MouseEvent& e)
     if (editor == nullptr || sampler == nullptr)
         return;
 
-    const int key = keyboard.getKeyAtParentX (e.x + getX());
+    const int key = keyboard.highlightKeyAtParentX (e.x + getX());
 
     if (key < 0)
         return;
-
-    juce::BigInteger highlighted;
-    highlighted.setBit (key);
-    keyboard.setHighlightedKeys (highlighted);
 
     const int row = editor->getSelectedSoundIndex();
     sampler->getEdit().getUndoManager().beginNewTransaction();

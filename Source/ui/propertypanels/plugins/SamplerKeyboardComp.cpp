@@ -297,3 +297,17 @@ void SamplerKeyboardComp::endDrop()
     anchorKey = hoverKey = -1;
     setHighlightedKeys ({});
 }
+
+int SamplerKeyboardComp::highlightKeyAtParentX (int x)
+{
+    const int key = getKeyAtParentX (x);
+
+    if (key >= 0)
+    {
+        juce::BigInteger highlighted;
+        highlighted.setBit (key);
+        setHighlightedKeys (highlighted);
+    }
+
+    return key;
+}

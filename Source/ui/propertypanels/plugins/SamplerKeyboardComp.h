@@ -40,6 +40,11 @@ public:
         to, or the key a marker is being dragged to. Repaints when they change.
     */
     void setHighlightedKeys (const juce::BigInteger&);
+
+    /** Highlights only the key under a point at x in the parent's coordinates (as a
+        marker drag does) and gives it; -1, changing nothing, when no key is there.
+    */
+    int highlightKeyAtParentX (int x);
     const juce::BigInteger& getHighlightedKeys() const noexcept     { return highlightedKeys; }
 
     /** The key being auditioned, -1 when none. */
