@@ -166,27 +166,29 @@ bool FilterPresetComponent::applyPreset (const juce::ValueTree& preset)
 }
 
 //==============================================================================
+/** The presets of the key in the menu, or a disabled "No presets" item when there are
+    none; the number of items the menu then holds plus one.
+*/
+static int addPresetsOrNoneToMenu (PresetLibrary& library, juce::PopupMenu& menu, const juce::String& key, bool forLoading)
+{
+    const int count = key.isNotEmpty() && library.state.isValid() ? addPresetsToMenu (library, menu, key, forLoading) : 0;
+
+    if (count > 0)
+        return count + 1;
+
+    menu.addItem (FilterPresetComponent::noPresetsItem, TRANS("No presets"), false);
+    return 1;
+}
+
+//==============================================================================
 void FilterPresetComponent::loadPreset()
 {
     CRASH_TRACER;
     PropertyComp::Ptr keepAlive (this);
     juce::SharedResourcePointer<PresetLibrary> library;
     juce::PopupMenu menu;
-    int count = 0;
     const auto key = getPresetKey();
-
-    if (key.isNotEmpty() && library->state.isValid())
-        count = addPresetsToMenu (*library, menu, key, true);
-
-    if (count == 0)
-    {
-        menu.addItem (noPresetsItem, TRANS("No presets"), false);
-        count = 1;
-    }
-    else
-    {
-        ++count;
-    }
+    int count = addPresetsOrNoneToMenu (*library, menu, key, true);
 
     // The rack-file entry counts, so that a rack without stored presets can still import.
     if (rackType != nullptr)
@@ -224,21 +226,8 @@ void FilterPresetComponent::savePreset()
     PropertyComp::Ptr keepAlive (this);
     juce::SharedResourcePointer<PresetLibrary> library;
     juce::PopupMenu menu;
-    int count = 0;
     const auto key = getPresetKey();
-
-    if (key.isNotEmpty() && library->state.isValid())
-        count = addPresetsToMenu (*library, menu, key, false);
-
-    if (count == 0)
-    {
-        menu.addItem (noPresetsItem, TRANS("No presets"), false);
-        count = 1;
-    }
-    else
-    {
-        ++count;
-    }
+    int count = addPresetsOrNoneToMenu (*library, menu, key, false);
 
     menu.addSeparator();
     menu.addItem (createNewPresetItem, TRANS("Create new preset") + "...");
