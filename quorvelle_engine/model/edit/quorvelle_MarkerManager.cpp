@@ -129,6 +129,12 @@ MarkerClip* MarkerManager::createMarker (EditViewState& viewState, int number, i
     if (number >= 0)
         marker->setMarkerID (number);
 
+    // With one marker track shown (marker mode 0) that track holds every marker: one left
+    // on the track of its kind would not be seen. Its sync keeps the kind, so a later
+    // switch to separate tracks still sorts it onto the right one.
+    if (viewState.markerMode.get() == 0 && edit.getMarkerTrack (Track::markerTrack) != nullptr)
+        marker->setSyncType (markerType == 1 ? Clip::syncAbsolute : Clip::syncBarsBeats, 0);
+
     return marker;
 }
 

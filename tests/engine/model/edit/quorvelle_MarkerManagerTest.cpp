@@ -159,22 +159,27 @@ TEST_F (MarkerManagerTest, UniqueNumbersAndDuplicates)
     EXPECT_NE (manager->getMarkerByID (7), nullptr);   // the old 4 took the next free number
 }
 
-TEST_F (MarkerManagerTest, CreateMarkerPlacesItOnTheTrackOfItsType)
+TEST_F (MarkerManagerTest, CreateMarkerPlacesItOnTheTrackOfItsTypeOrTheOneShownTrack)
 {
-    struct Case { int type, number; double time, length; int kind; double start, expectedLength; };
+    struct Case { int mode, type, number; double time, length; int kind; Clip::SyncType sync; double start, expectedLength; };
 
     const Case cases[] = {
-        { 0, 7,  -5, 0,      Track::barsBeatsMarkerTrack, 0,  2 },   // one bar at 120 bpm
-        { 1, -1, 12, 3,      Track::timecodeMarkerTrack,  12, 3 },
+        { 1, 0, 7,  -5, 0,      Track::barsBeatsMarkerTrack, Clip::syncBarsBeats, 0,  2 },   // one bar at 120 bpm
+        { 1, 1, -1, 12, 3,      Track::timecodeMarkerTrack,  Clip::syncAbsolute,  12, 3 },
         // a bar-long marker cannot start later than one bar before the latest time
-        { 1, 2,  Clip::maximumLength - 1, 10, Track::timecodeMarkerTrack, Clip::maximumLength - 2, 2 },
+        { 1, 1, 2,  Clip::maximumLength - 1, 10, Track::timecodeMarkerTrack, Clip::syncAbsolute, Clip::maximumLength - 2, 2 },
+        // With one marker track shown, every new marker goes there and its sync keeps its kind.
+        { 0, 0, -1, 20, 0,      Track::markerTrack,          Clip::syncBarsBeats, 20, 2 },
+        { 0, 1, 9,  30, 4,      Track::markerTrack,          Clip::syncAbsolute,  30, 4 },
     };
 
     for (auto& c : cases)
     {
+        edit->getViewState().markerMode = c.mode;
         auto* m = manager->createMarker (edit->getViewState(), c.number, c.type, &selection, c.time, c.length);
         ASSERT_NE (m, nullptr) << c.time;
         EXPECT_EQ (m->getClipTrack(), &markerTrack (c.kind)) << c.time;
+        EXPECT_EQ (m->syncType.get(), c.sync) << c.time;
         EXPECT_DOUBLE_EQ (m->getStartTime(), c.start) << c.time;
         EXPECT_NEAR (m->getLength(), c.expectedLength, 1e-9) << c.time;
         EXPECT_TRUE (selection.isSelected (m)) << c.time;
@@ -184,11 +189,18 @@ TEST_F (MarkerManagerTest, CreateMarkerPlacesItOnTheTrackOfItsType)
             EXPECT_EQ (m->getMarkerID(), c.number) << c.time;
         }
     }
+
+    // Showing the two kinds apart puts the markers made in mode 0 on the tracks of their kinds.
+    setMarkerMode (edit->getViewState(), 1);
+    ASSERT_NE (manager->getMarkerByID (9), nullptr);
+    EXPECT_EQ (manager->getMarkerByID (9)->getClipTrack(), &markerTrack (Track::timecodeMarkerTrack));
+    EXPECT_TRUE (markerTrack (Track::markerTrack).getClips().isEmpty());
 }
 
 TEST_F (MarkerManagerTest, MarkerKeysJumpCreateAndMeasure)
 {
     auto& vs = edit->getViewState();
+    vs.markerMode = 1;   // the two kinds on tracks of their own
     auto* seven = addMarker (1, 8, 7);
     ASSERT_NE (seven, nullptr);
     vs.cursorPosition = 3.0;
