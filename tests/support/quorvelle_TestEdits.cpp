@@ -173,7 +173,7 @@ std::unique_ptr<Edit> createTestEdit (const TestEditSetup& setup)
         if (file != juce::File())
         {
             juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+            auto reader = quorvelle_test::createReaderFor (wav, file);
 
             if (reader == nullptr)
                 throw std::runtime_error ("cannot read " + file.getFullPathName().toStdString());

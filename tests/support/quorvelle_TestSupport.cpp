@@ -11,6 +11,16 @@ void pumpMessageLoop (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+std::unique_ptr<juce::AudioFormatReader> createReaderFor (juce::AudioFormat& format, const juce::File& file)
+{
+    auto in = file.createInputStream();
+
+    if (in == nullptr)
+        return {};
+
+    return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (in.release(), true));
+}
+
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;

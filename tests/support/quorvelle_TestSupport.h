@@ -23,6 +23,11 @@ void pumpMessageLoop (int milliseconds);
 */
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 5000);
 
+/** A reader of the file in the given format, or null when the file cannot be opened or
+    is not of that format (a missing file fails the test's checks instead of crashing it).
+*/
+std::unique_ptr<juce::AudioFormatReader> createReaderFor (juce::AudioFormat&, const juce::File&);
+
 /** Installs itself as the current logger while it exists (restoring the one before it
     afterwards) and keeps every line; lines may arrive from any thread.
 */

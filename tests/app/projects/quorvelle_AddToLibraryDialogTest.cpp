@@ -89,7 +89,7 @@ namespace
         static std::unique_ptr<juce::AudioFormatReader> read (const juce::File& f)
         {
             juce::WavAudioFormat wav;
-            return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (f.createInputStream().release(), true));
+            return quorvelle_test::createReaderFor (wav, f);
         }
 
         juce::ValueTree entryFor (const juce::File& f)

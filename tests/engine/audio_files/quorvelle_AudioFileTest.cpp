@@ -344,7 +344,7 @@ TEST_F (AudioFileTest, AWriterFlushesItsFileEvery288000Samples)
 
     auto lengthOnDisk = [&]
     {
-        std::unique_ptr<juce::AudioFormatReader> r (wav.createReaderFor (f.createInputStream().release(), true));
+        auto r = quorvelle_test::createReaderFor (wav, f);
         return r != nullptr ? r->lengthInSamples : (juce::int64) 0;
     };
 

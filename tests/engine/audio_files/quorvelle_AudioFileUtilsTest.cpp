@@ -439,7 +439,7 @@ namespace
         static std::vector<int> readSteps (const juce::File& f)
         {
             juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatReader> r (wav.createReaderFor (f.createInputStream().release(), true));
+            auto r = quorvelle_test::createReaderFor (wav, f);
 
             if (r == nullptr)
                 return {};
@@ -498,7 +498,7 @@ TEST_F (AudioFileSectionTest, TheTimeReferenceIsPatchedInPlaceWhenTheFileHasABex
     AudioFileUtils::setBWAVTimeReference (plain, 12345);
 
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> r (wav.createReaderFor (withBext.createInputStream().release(), true));
+    auto r = quorvelle_test::createReaderFor (wav, withBext);
     ASSERT_NE (r, nullptr);
     EXPECT_EQ (r->metadataValues[juce::WavAudioFormat::bwavTimeReference], juce::String (((juce::int64) 1 << 32) + 5));
     EXPECT_EQ (readSteps (withBext).size(), 100u);

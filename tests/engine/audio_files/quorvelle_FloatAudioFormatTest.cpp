@@ -70,7 +70,7 @@ namespace
     std::unique_ptr<juce::AudioFormatReader> streamReaderFor (const juce::File& f)
     {
         FloatAudioFormat format;
-        return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (f.createInputStream().release(), true));
+        return quorvelle_test::createReaderFor (format, f);
     }
 
     std::unique_ptr<juce::MemoryMappedAudioFormatReader> mappedReaderFor (const juce::File& f)

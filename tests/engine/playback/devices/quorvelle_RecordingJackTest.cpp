@@ -181,7 +181,7 @@ TEST_F (PlaybackTest, ARecordingThroughJackHoldsWhatWasSentAfterTheReportedLaten
     EXPECT_DOUBLE_EQ (track.getClips()[0]->getStartTime(), transport().playRangeStart);
 
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    auto reader = quorvelle_test::createReaderFor (wav, file);
     ASSERT_NE (reader, nullptr);
     ASSERT_GT (reader->lengthInSamples, (juce::int64) rate);   // more than a second of 1.5
 

@@ -143,7 +143,7 @@ TEST_F (WaveInputInstanceTest, AnInputWithoutItsSecondChannelMonitorsAndRecordsO
 
     instance.closeRecordingFile();
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    auto reader = quorvelle_test::createReaderFor (wav, file);
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->numChannels, 1u);
     EXPECT_EQ (reader->lengthInSamples, 8 * blockSize);
@@ -338,7 +338,7 @@ TEST_F (WaveInputInstanceTest, ClosingAFileWhoseAudioCannotBeWrittenReturnsAndSa
     EXPECT_TRUE (log.contains ("its last " + juce::String (blockSize) + " samples were dropped")) << log.getLines().joinIntoString ("|");
 
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    auto reader = quorvelle_test::createReaderFor (wav, file);
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->lengthInSamples, 0);
 }

@@ -521,7 +521,7 @@ TEST_F (RecordingTest, RetrospectiveRecordPlacesWhatWasHeardWhileStopped)
 
         // The file says where in the edit it begins.
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (item->getSourceFile().createInputStream().release(), true));
+        auto reader = quorvelle_test::createReaderFor (wav, item->getSourceFile());
         ASSERT_NE (reader, nullptr);
         EXPECT_EQ (reader->metadataValues[juce::WavAudioFormat::bwavTimeReference],
                    juce::String ((juce::int64) ((clip->getStartTime() - clip->getOffset()) * sampleRate)));

@@ -280,7 +280,7 @@ TEST_F (RackEditorScreenTest, ARackOpensFromItsTileAndWiresDraggedInItSwapTheRen
 
             const auto wav = home.home.getChildFile ("render.wav");
             quorvelle_test::renderEditToWav (*edit, wav, { 0.0, 1.0 }, 44100.0, 32, 512);
-            std::unique_ptr<juce::AudioFormatReader> reader (AudioFileFormatManager::getInstance()->formatWav->createReaderFor (wav.createInputStream().release(), true));
+            auto reader = quorvelle_test::createReaderFor (*AudioFileFormatManager::getInstance()->formatWav, wav);
             ASSERT_NE (reader, nullptr);
             const int n = (int) reader->lengthInSamples;
             juce::AudioBuffer<float> rendered (2, n);

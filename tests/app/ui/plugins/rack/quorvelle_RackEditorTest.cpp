@@ -753,7 +753,7 @@ TEST_F (RackEditorTest, ARackWiredInTheEditorToSwapTheChannelsSwapsThemInTheRend
     const auto file = temp.folder.getChildFile ("swapped.wav");
     quorvelle_test::renderEditToWav (*edit, file, { 0.0, 0.4 }, 44100.0, 32, 512);
 
-    std::unique_ptr<juce::AudioFormatReader> reader (AudioFileFormatManager::getInstance()->formatWav->createReaderFor (file.createInputStream().release(), true));
+    auto reader = quorvelle_test::createReaderFor (*AudioFileFormatManager::getInstance()->formatWav, file);
     ASSERT_NE (reader, nullptr);
     ASSERT_EQ (reader->numChannels, 2u);
     const int n = (int) reader->lengthInSamples;
