@@ -222,12 +222,15 @@ void DelayDesignerAudioProcessor::processEffect (EffectProcessContext& c)
          || position.timeSigDenominator != lastPositionInfo.timeSigDenominator
          || position.bpm != lastPositionInfo.bpm)
     {
-        {
-            const juce::ScopedTryLock sl (positionLock);
-            lastPositionInfo = position;
-        }
+        // The editor copies the position under the lock; while it does, the change is
+        // taken at the next block.
+        const juce::ScopedTryLock sl (positionLock);
 
-        sendChangeMessage();
+        if (sl.isLocked())
+        {
+            lastPositionInfo = position;
+            sendChangeMessage();
+        }
     }
 
     updateParameters (position);

@@ -378,7 +378,13 @@ void DelayDesignerAudioProcessorEditor::valueChanged (juce::Value& v)
 
 void DelayDesignerAudioProcessorEditor::changeTimingMode (int index, float value)
 {
-    const auto& position = designer.lastPositionInfo;
+    juce::AudioPlayHead::CurrentPositionInfo position;
+
+    {
+        const juce::ScopedLock sl (designer.positionLock);
+        position = designer.lastPositionInfo;
+    }
+
     float seconds[DD::numTaps];
 
     for (int t = 0; t < DD::numTaps; ++t)
