@@ -1,12 +1,17 @@
 #include "quorvelle_ScreenTestEdits.h"
 #include "quorvelle_AppTestSupport.h"
 
+#include <ui/edit/TrackComponent.h>
+#include <ui/edit/TrackComponentHolder.h>
+#include <ui/edit/plugins/FilterComponent.h>
+
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 
 namespace quorvelle_app_test
 {
@@ -62,6 +67,25 @@ juce::Array<int> setAudioTrackRowHeights (quorvelle_engine::Edit& edit, double h
         tops.add ((int) ys[all.indexOf (t)]);
 
     return tops;
+}
+
+juce::Rectangle<int> findFirstFilterTileInList (quorvelle_engine::Edit& edit, quorvelle_engine::AudioTrack& track, int listWidth)
+{
+    quorvelle_engine::SelectionManager selection;
+    TrackComponentHolder list (edit, edit.getViewState(), selection);
+    list.setBounds (0, 0, listWidth, 800);
+    auto* row = list.getRowFor (&track);
+
+    if (row == nullptr)
+        return {};
+
+    row->updateFilters();
+
+    if (row->getNumFilterComponents() == 0)
+        return {};
+
+    auto* tile = row->getFilterComponent (0);
+    return list.getLocalArea (tile, tile->getLocalBounds());
 }
 
 std::vector<SavedClip> readSavedClips (const juce::File& editFile)

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-namespace quorvelle_engine { class Edit; }
+namespace quorvelle_engine { class AudioTrack; class Edit; }
 
 namespace quorvelle_app_test
 {
@@ -23,6 +23,11 @@ juce::File writeProjectEdit (const juce::File& folder, quorvelle_test::TestEditS
     rows in the track list, in track order.
 */
 juce::Array<int> setAudioTrackRowHeights (quorvelle_engine::Edit&, double height);
+
+/** Where the track's first plug-in tile stands in a track list of that width (the edit's
+    own view), laid out as the application lays it out; empty when the track shows none.
+*/
+juce::Rectangle<int> findFirstFilterTileInList (quorvelle_engine::Edit&, quorvelle_engine::AudioTrack&, int listWidth);
 
 /** A clip as the saved edit file holds it, with the index of its track among the file's tracks. */
 struct SavedClip

@@ -762,6 +762,59 @@ std::string findMissingScreenTestTools()
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult ApplicationOnScreen::start (const AppHome& home, const std::vector<std::string>& arguments,
+                                                   juce::Point<int> windowSize)
+{
+    size = windowSize;
+    output = home.home.getChildFile ("output.txt");
+
+    if (auto started = startApplicationWindow (child, *session.x, arguments,
+                                               home.getEnvironment (session.server.displayName, session.jack.getServerName()),
+                                               output, window); ! started)
+        return started;
+
+    if (auto sized = resizeUntilItHolds (*session.x, window, size); ! sized)
+        return sized << "\n" << output.loadFileAsString();
+
+    return ::testing::AssertionSuccess();
+}
+
+juce::Image ApplicationOnScreen::grab() const
+{
+    return session.x->grabScreen ({ 0, 0, size.x, size.y });
+}
+
+bool ApplicationOnScreen::clickUntilAreaChanges (juce::Point<int> p, const juce::Image& reference,
+                                                 juce::Rectangle<int> area, int timeoutMs)
+{
+    auto lastClick = juce::Time::getMillisecondCounter() - 2000;
+
+    return waitFor ([&]
+    {
+        if (juce::Time::getMillisecondCounter() - lastClick >= 2000)
+        {
+            lastClick = juce::Time::getMillisecondCounter();
+            runXdotool (session.server.displayName, { "mousemove", std::to_string (p.x), std::to_string (p.y), "click", "1" });
+        }
+
+        return meanPixelDifference (grab(), reference, area) > 2.0;
+    }, timeoutMs);
+}
+
+void ApplicationOnScreen::close()
+{
+    if (window == 0 || session.x == nullptr)
+        return;
+
+    session.x->requestClose (window);
+
+    if (! child.waitForExit (10000))
+        kill (child.pid, SIGKILL);
+
+    waitFor ([this] { return session.x->findViewableWindows ("Quorvelle").empty(); }, 10000);
+    window = 0;
+}
+
 ::testing::AssertionResult prepareJackHome (const AppHome& home, bool lightScheme, const juce::File& editFile)
 {
     if (auto stored = storeJackDeviceSetup (home.getPropertiesFile()); ! stored)

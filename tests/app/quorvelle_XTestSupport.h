@@ -327,6 +327,39 @@ struct JackScreenSession
     std::unique_ptr<XClient> x;
 };
 
+/** The application started on a session's display, in a home of its own, with its main
+    window at the screen's top left at a size. close() (or its end) asks the window to close,
+    kills the application when it has not ended 10 s later, and waits until no window of it
+    shows.
+*/
+struct ApplicationOnScreen
+{
+    explicit ApplicationOnScreen (JackScreenSession& s) : session (s) {}
+    ApplicationOnScreen (const ApplicationOnScreen&) = delete;
+    ~ApplicationOnScreen()  { close(); }
+
+    /** Starts it with the arguments and the home's environment for the session's servers,
+        its output in "output.txt" of the home, and waits until its window holds the size.
+    */
+    ::testing::AssertionResult start (const AppHome&, const std::vector<std::string>& arguments, juce::Point<int> size);
+
+    /** The screen area of the window's size. */
+    juce::Image grab() const;
+
+    /** Clicks the point, again every two seconds, until the area of the screen differs from
+        the reference picture (a mean difference above 2); false when it never did in time.
+    */
+    bool clickUntilAreaChanges (juce::Point<int>, const juce::Image& reference, juce::Rectangle<int> area, int timeoutMs = 10000);
+
+    void close();
+
+    JackScreenSession& session;
+    ChildProcess child;
+    juce::File output;
+    unsigned long window = 0;
+    juce::Point<int> size;
+};
+
 /** Readies a home for a start of the application on the edit: the first JACK device as
     its saved audio setup, the light colour scheme when asked for, and no recovery file of
     an earlier run beside the edit.

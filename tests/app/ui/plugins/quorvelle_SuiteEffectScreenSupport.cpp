@@ -47,15 +47,7 @@ juce::File writeEditWithSuiteEffect (const juce::File& folder, juce::AudioProces
         auto* track = edit.getTracksOfType<AudioTrack>()[0];
         ASSERT_NE (track->getFilterList()->insertFilter (state, 0), nullptr);
 
-        SelectionManager selection;
-        TrackComponentHolder list (edit, view, selection);
-        list.setBounds (0, 0, listWidth, 800);
-        auto* row = list.getRowFor (track);
-        ASSERT_NE (row, nullptr);
-        row->updateFilters();
-        ASSERT_GT (row->getNumFilterComponents(), 0);
-        auto* tile = row->getFilterComponent (0);
-        tileInList = list.getLocalArea (tile, tile->getLocalBounds());
+        tileInList = findFirstFilterTileInList (edit, *track, listWidth);
     });
 }
 

@@ -49,16 +49,7 @@ namespace
                 auto* track = edit.getTracksOfType<AudioTrack>()[0];
                 ASSERT_NE (track->getFilterList()->insertFilter (VSTPlugin::create (eq), 0), nullptr);
 
-                SelectionManager selection;
-                TrackComponentHolder list (edit, view, selection);
-                list.setBounds (0, 0, listWidth, 800);
-                auto* row = list.getRowFor (track);
-                ASSERT_NE (row, nullptr);
-                row->updateFilters();
-                ASSERT_GT (row->getNumFilterComponents(), 0);
-                auto* tile = row->getFilterComponent (0);
-                ASSERT_NE (dynamic_cast<VSTPlugin*> (&tile->getFilter()), nullptr);
-                tileInList = list.getLocalArea (tile, tile->getLocalBounds());
+                tileInList = findFirstFilterTileInList (edit, *track, listWidth);
             });
         }
 

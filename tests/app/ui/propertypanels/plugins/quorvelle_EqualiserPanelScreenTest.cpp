@@ -28,7 +28,6 @@
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_EqualiserFilter.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 
-#include <csignal>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -114,16 +113,7 @@ namespace
                 v.setProperty (ModelIds::type, "4bandEq", nullptr);
                 ASSERT_NE (track->getFilterList()->insertFilter (v, 0), nullptr);
 
-                SelectionManager selection;
-                TrackComponentHolder list (edit, view, selection);
-                list.setBounds (0, 0, listWidth, 800);
-                auto* row = list.getRowFor (track);
-                ASSERT_NE (row, nullptr);
-                row->updateFilters();
-                ASSERT_GT (row->getNumFilterComponents(), 0);
-                auto* tile = row->getFilterComponent (0);
-                ASSERT_NE (dynamic_cast<EqualiserFilter*> (&tile->getFilter()), nullptr);
-                tileInList = list.getLocalArea (tile, tile->getLocalBounds());
+                tileInList = findFirstFilterTileInList (edit, *track, listWidth);
             });
         }
 
@@ -175,7 +165,6 @@ TEST_F (EqualiserPanelScreenTest, DraggingABandOnTheCurveChangesTheSavedEqualise
     JackScreenSession session;
     ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
     auto& server = session.server;
-    auto& x = *session.x;
 
     for (const char* scheme : { "Default", "Light Scheme" })
     {
@@ -187,23 +176,9 @@ TEST_F (EqualiserPanelScreenTest, DraggingABandOnTheCurveChangesTheSavedEqualise
         ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
         ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "300" }));
 
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
-
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
-        const auto close = [&]
-        {
-            x.requestClose (window);
-
-            if (! child.waitForExit (10000))
-                kill (child.pid, SIGKILL);
-
-            waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
-        };
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
+        const auto grab = [&] { return app.grab(); };
 
         const auto tile = tileInList.translated (listLeft, listTop);
         const auto tileCore = tile.reduced (12, 8);
@@ -218,14 +193,7 @@ TEST_F (EqualiserPanelScreenTest, DraggingABandOnTheCurveChangesTheSavedEqualise
 
         // A click on the tile selects the equaliser: its panel with the curve appears.
         const auto click = tile.getCentre();
-        int clicks = 0;
-        EXPECT_TRUE (waitFor ([&]
-        {
-            if (clicks++ % 20 == 0)
-                runXdotool (server.displayName, { "mousemove", std::to_string (click.x), std::to_string (click.y), "click", "1" });
-
-            return meanPixelDifference (grab(), unselected, panel) > 2.0;
-        }, 10000)) << "no equaliser panel appeared";
+        EXPECT_TRUE (app.clickUntilAreaChanges (click, unselected, panel)) << "no equaliser panel appeared";
 
         ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "300" }));
         juce::Thread::sleep (500);
@@ -276,7 +244,7 @@ TEST_F (EqualiserPanelScreenTest, DraggingABandOnTheCurveChangesTheSavedEqualise
             return saved.isValid() && (float) saved.getProperty ("midGain1", 0.0f) > 1.0f;
         }, 10000)) << "saved gain: " << saved.getProperty ("midGain1").toString();
 
-        close();
+        app.close();
 
         ASSERT_TRUE (saved.isValid());
         const float gain = (float) saved.getProperty ("midGain1");

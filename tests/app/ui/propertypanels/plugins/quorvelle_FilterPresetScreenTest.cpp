@@ -5,6 +5,7 @@
 // saved with ctrl+S holds the preset's values, and ctrl+Z then ctrl+S give the old values
 // back; in both colour schemes, with screenshots.
 
+#include "../quorvelle_PanelScreenGeometry.h"
 #include "../../../quorvelle_XTestSupport.h"
 #include "../../../quorvelle_ScreenTestEdits.h"
 #include "../../quorvelle_LookAndFeelTestSupport.h"
@@ -25,7 +26,6 @@
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_ReverbFilter.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 
-#include <csignal>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -113,16 +113,7 @@ namespace
                 v.setProperty ("damp", 0.5f, nullptr);
                 ASSERT_NE (track->getFilterList()->insertFilter (v, 0), nullptr);
 
-                SelectionManager selection;
-                TrackComponentHolder list (edit, view, selection);
-                list.setBounds (0, 0, listWidth, 800);
-                auto* row = list.getRowFor (track);
-                ASSERT_NE (row, nullptr);
-                row->updateFilters();
-                ASSERT_GT (row->getNumFilterComponents(), 0);
-                auto* tile = row->getFilterComponent (0);
-                ASSERT_NE (dynamic_cast<ReverbFilter*> (&tile->getFilter()), nullptr);
-                tileInList = list.getLocalArea (tile, tile->getLocalBounds());
+                tileInList = findFirstFilterTileInList (edit, *track, listWidth);
             });
         }
 
@@ -142,21 +133,10 @@ TEST_F (FilterPresetScreenTest, ChoosingAPresetFromTheRowChangesTheReverbAndUndo
 
     // The properties panel sits in the middle of the edit tab's bottom quarter, its rows on
     // a grid of 32 columns (as the edit tab and the panel holder lay them out).
-    const int tabW = size.x, tabH = size.y - tabTop;
-    const int bottom = juce::jlimit (100, 250, juce::roundToInt (tabH * 0.25));
-    const int edge = juce::roundToInt (tabW * 0.2);
-    const juce::Rectangle<int> holder (edge + 2, tabTop + tabH - bottom + 4, tabW - 2 * edge - 4, bottom - 8);
-    const juce::Rectangle<int> panel (holder.getX() + 4, holder.getY() + 6, holder.getWidth() - 8, holder.getHeight() - 12);
+    const PanelScreenGeometry geometry (size);
+    const auto panel = geometry.panel;
 
-    const auto cellOnScreen = [&] (int gx, int gy, int gw, int gh)
-    {
-        struct Row  : public PropertyComp { Row() : PropertyComp (PropertyID ("r"), {}, {}) {} } row;
-        row.gridX = gx; row.gridY = gy; row.gridWidth = gw; row.gridHeight = gh;
-        return UIPropertyPanel::getRowBounds (row, panel.getWidth(), panel.getHeight(),
-                                              DetailComponentHolder::numGridColumns,
-                                              DetailComponentHolder::minGridRows, 1)
-                 .translated (panel.getX(), panel.getY());
-    };
+    const auto cellOnScreen = [&] (int gx, int gy, int gw, int gh) { return geometry.rowBounds (gx, gy, gw, gh); };
 
     // The preset row's Load button, as the row lays its buttons out, and the sliders of
     // room size and damping.
@@ -183,23 +163,9 @@ TEST_F (FilterPresetScreenTest, ChoosingAPresetFromTheRowChangesTheReverbAndUndo
         ASSERT_TRUE (writeLibraryWithReverbPresets (home));
         ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "300" }));
 
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
-
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
-        const auto close = [&]
-        {
-            x.requestClose (window);
-
-            if (! child.waitForExit (10000))
-                kill (child.pid, SIGKILL);
-
-            waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
-        };
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
+        const auto grab = [&] { return app.grab(); };
 
         const auto tile = tileInList.translated (listLeft, listTop);
         const auto tileCore = tile.reduced (12, 8);
@@ -213,14 +179,7 @@ TEST_F (FilterPresetScreenTest, ChoosingAPresetFromTheRowChangesTheReverbAndUndo
 
         // A click on the tile selects the reverb: its panel with the preset row appears.
         const auto click = tile.getCentre();
-        int clicks = 0;
-        EXPECT_TRUE (waitFor ([&]
-        {
-            if (clicks++ % 20 == 0)
-                runXdotool (server.displayName, { "mousemove", std::to_string (click.x), std::to_string (click.y), "click", "1" });
-
-            return meanPixelDifference (grab(), unselected, panel) > 2.0;
-        }, 10000)) << "no reverb panel appeared";
+        EXPECT_TRUE (app.clickUntilAreaChanges (click, unselected, panel)) << "no reverb panel appeared";
 
         ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "300" }));
         juce::Thread::sleep (500);
@@ -290,7 +249,7 @@ TEST_F (FilterPresetScreenTest, ChoosingAPresetFromTheRowChangesTheReverbAndUndo
         EXPECT_NEAR ((float) afterUndo.getProperty ("damp", 0.5f), 0.5f, 0.001f);
         saveScreenshot (grab(), name + " preset undone");
 
-        close();
+        app.close();
 
         EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
             << home.getLogFile().loadFileAsString();

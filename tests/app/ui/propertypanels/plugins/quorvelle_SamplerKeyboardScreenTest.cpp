@@ -4,6 +4,7 @@
 // the sound's range, ctrl+S saves it, and the edit opened again shows the marker there;
 // in both colour schemes, with screenshots.
 
+#include "../quorvelle_PanelScreenGeometry.h"
 #include "../../../quorvelle_XTestSupport.h"
 #include "../../../quorvelle_ScreenTestEdits.h"
 #include "../../quorvelle_LookAndFeelTestSupport.h"
@@ -26,7 +27,6 @@
 #include <quorvelle_engine/project/quorvelle_ProjectItem.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 
-#include <csignal>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -103,16 +103,7 @@ namespace
                 ASSERT_TRUE (sampler->addSound (item->getID(), "tone", 0.0, 0.0, 0.0f).isEmpty());
                 sampler->setSoundParams (0, 72, 48, 96);
 
-                SelectionManager selection;
-                TrackComponentHolder list (edit, view, selection);
-                list.setBounds (0, 0, listWidth, 800);
-                auto* row = list.getRowFor (track);
-                ASSERT_NE (row, nullptr);
-                row->updateFilters();
-                ASSERT_GT (row->getNumFilterComponents(), 0);
-                auto* tile = row->getFilterComponent (0);
-                ASSERT_NE (dynamic_cast<SamplerFilter*> (&tile->getFilter()), nullptr);
-                tileInList = list.getLocalArea (tile, tile->getLocalBounds());
+                tileInList = findFirstFilterTileInList (edit, *track, listWidth);
             });
         }
 
@@ -132,18 +123,10 @@ TEST_F (SamplerKeyboardScreenTest, DraggingTheRangeMarkerNarrowsTheSavedSoundAnd
 
     // The properties panel sits in the middle of the edit tab's bottom quarter; the
     // sampler's editor takes the top 8 rows of its grid of 32 columns.
-    const int tabW = size.x, tabH = size.y - tabTop;
-    const int bottom = juce::jlimit (100, 250, juce::roundToInt (tabH * 0.25));
-    const int edge = juce::roundToInt (tabW * 0.2);
-    const juce::Rectangle<int> holder (edge + 2, tabTop + tabH - bottom + 4, tabW - 2 * edge - 4, bottom - 8);
-    const juce::Rectangle<int> panel (holder.getX() + 4, holder.getY() + 6, holder.getWidth() - 8, holder.getHeight() - 12);
+    const PanelScreenGeometry geometry (size);
+    const auto panel = geometry.panel;
 
-    struct Row  : public PropertyComp { Row() : PropertyComp (PropertyID ("r"), {}, {}) {} } row;
-    row.gridX = 0; row.gridY = 0; row.gridWidth = 32; row.gridHeight = 8;
-    const auto editorArea = UIPropertyPanel::getRowBounds (row, panel.getWidth(), panel.getHeight(),
-                                                           DetailComponentHolder::numGridColumns,
-                                                           DetailComponentHolder::minGridRows, 1)
-                              .translated (panel.getX(), panel.getY());
+    const auto editorArea = geometry.rowBounds (0, 0, 32, 8);
     ASSERT_GT (editorArea.getHeight(), 60);
 
     // Where the keys and the range marker are on the screen, from an editor of that size
@@ -182,7 +165,6 @@ TEST_F (SamplerKeyboardScreenTest, DraggingTheRangeMarkerNarrowsTheSavedSoundAnd
     JackScreenSession session;
     ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
     auto& server = session.server;
-    auto& x = *session.x;
     const auto editFile = createEdit (listWidth);
     ASSERT_FALSE (tileInList.isEmpty());
 
@@ -202,23 +184,9 @@ TEST_F (SamplerKeyboardScreenTest, DraggingTheRangeMarkerNarrowsTheSavedSoundAnd
         ASSERT_TRUE (prepareJackHome (home, ! reopening, editFile));
         ASSERT_TRUE (move ({ 1000, 300 }));
 
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
-
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
-        const auto close = [&]
-        {
-            x.requestClose (window);
-
-            if (! child.waitForExit (10000))
-                kill (child.pid, SIGKILL);
-
-            waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
-        };
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
+        const auto grab = [&] { return app.grab(); };
 
         const auto tile = tileInList.translated (listLeft, listTop);
         const auto tileCore = tile.reduced (12, 8);
@@ -257,7 +225,7 @@ TEST_F (SamplerKeyboardScreenTest, DraggingTheRangeMarkerNarrowsTheSavedSoundAnd
             EXPECT_TRUE (arrowAt (shot, 48));
             EXPECT_TRUE (arrowAt (shot, 84));
             EXPECT_FALSE (arrowAt (shot, 96));
-            close();
+            app.close();
             break;
         }
 
@@ -293,7 +261,7 @@ TEST_F (SamplerKeyboardScreenTest, DraggingTheRangeMarkerNarrowsTheSavedSoundAnd
             return sound.isValid() && (int) sound.getProperty ("maxNote", 0) != 96;
         }, 10000)) << "saved: " << sound.getProperty ("maxNote").toString();
 
-        close();
+        app.close();
 
         ASSERT_TRUE (sound.isValid());
         EXPECT_EQ ((int) sound.getProperty ("minNote"), 48);

@@ -3,6 +3,7 @@
 // with the sound's waveform, a drag of the gain knob with xdotool turns it up, and the
 // edit saved with ctrl+S holds the raised gain; in both colour schemes, with screenshots.
 
+#include "../quorvelle_PanelScreenGeometry.h"
 #include "../../../quorvelle_XTestSupport.h"
 #include "../../../quorvelle_ScreenTestEdits.h"
 #include "../../quorvelle_LookAndFeelTestSupport.h"
@@ -25,7 +26,6 @@
 #include <quorvelle_engine/project/quorvelle_ProjectItem.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 
-#include <csignal>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -102,16 +102,7 @@ namespace
                 ASSERT_NE (sampler, nullptr);
                 ASSERT_TRUE (sampler->addSound (item->getID(), "tone", 0.0, 0.0, 0.0f).isEmpty());
 
-                SelectionManager selection;
-                TrackComponentHolder list (edit, view, selection);
-                list.setBounds (0, 0, listWidth, 800);
-                auto* row = list.getRowFor (track);
-                ASSERT_NE (row, nullptr);
-                row->updateFilters();
-                ASSERT_GT (row->getNumFilterComponents(), 0);
-                auto* tile = row->getFilterComponent (0);
-                ASSERT_NE (dynamic_cast<SamplerFilter*> (&tile->getFilter()), nullptr);
-                tileInList = list.getLocalArea (tile, tile->getLocalBounds());
+                tileInList = findFirstFilterTileInList (edit, *track, listWidth);
             });
         }
 
@@ -131,18 +122,10 @@ TEST_F (SamplerPanelScreenTest, DraggingTheGainKnobRaisesTheSavedSoundsGain)
 
     // The properties panel sits in the middle of the edit tab's bottom quarter, its rows on
     // a grid of 32 columns; the sampler's editor takes the top 8 rows of it.
-    const int tabW = size.x, tabH = size.y - tabTop;
-    const int bottom = juce::jlimit (100, 250, juce::roundToInt (tabH * 0.25));
-    const int edge = juce::roundToInt (tabW * 0.2);
-    const juce::Rectangle<int> holder (edge + 2, tabTop + tabH - bottom + 4, tabW - 2 * edge - 4, bottom - 8);
-    const juce::Rectangle<int> panel (holder.getX() + 4, holder.getY() + 6, holder.getWidth() - 8, holder.getHeight() - 12);
+    const PanelScreenGeometry geometry (size);
+    const auto panel = geometry.panel;
 
-    struct Row  : public PropertyComp { Row() : PropertyComp (PropertyID ("r"), {}, {}) {} } row;
-    row.gridX = 0; row.gridY = 0; row.gridWidth = 32; row.gridHeight = 8;
-    const auto editorArea = UIPropertyPanel::getRowBounds (row, panel.getWidth(), panel.getHeight(),
-                                                           DetailComponentHolder::numGridColumns,
-                                                           DetailComponentHolder::minGridRows, 1)
-                              .translated (panel.getX(), panel.getY());
+    const auto editorArea = geometry.rowBounds (0, 0, 32, 8);
     ASSERT_GT (editorArea.getHeight(), 60);
 
     // Where the gain knob's centre is and how large it is, from an editor of that size.
@@ -170,7 +153,6 @@ TEST_F (SamplerPanelScreenTest, DraggingTheGainKnobRaisesTheSavedSoundsGain)
     JackScreenSession session;
     ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
     auto& server = session.server;
-    auto& x = *session.x;
 
     for (const char* scheme : { "Default", "Light Scheme" })
     {
@@ -182,23 +164,9 @@ TEST_F (SamplerPanelScreenTest, DraggingTheGainKnobRaisesTheSavedSoundsGain)
         ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
         ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "300" }));
 
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
-
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
-        const auto close = [&]
-        {
-            x.requestClose (window);
-
-            if (! child.waitForExit (10000))
-                kill (child.pid, SIGKILL);
-
-            waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
-        };
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
+        const auto grab = [&] { return app.grab(); };
 
         const auto tile = tileInList.translated (listLeft, listTop);
         const auto tileCore = tile.reduced (12, 8);
@@ -212,14 +180,7 @@ TEST_F (SamplerPanelScreenTest, DraggingTheGainKnobRaisesTheSavedSoundsGain)
 
         // A click on the tile selects the sampler: its editor appears.
         const auto click = tile.getCentre();
-        int clicks = 0;
-        EXPECT_TRUE (waitFor ([&]
-        {
-            if (clicks++ % 20 == 0)
-                runXdotool (server.displayName, { "mousemove", std::to_string (click.x), std::to_string (click.y), "click", "1" });
-
-            return meanPixelDifference (grab(), unselected, panel) > 2.0;
-        }, 10000)) << "no sampler panel appeared";
+        EXPECT_TRUE (app.clickUntilAreaChanges (click, unselected, panel)) << "no sampler panel appeared";
 
         ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "300" }));
 
@@ -272,7 +233,7 @@ TEST_F (SamplerPanelScreenTest, DraggingTheGainKnobRaisesTheSavedSoundsGain)
             return sound.isValid() && (float) sound.getProperty (ModelIds::gainDb, 0.0f) > 10.0f;
         }, 10000)) << "saved gain: " << sound.getProperty (ModelIds::gainDb).toString();
 
-        close();
+        app.close();
 
         ASSERT_TRUE (sound.isValid());
         EXPECT_NEAR ((float) sound.getProperty (ModelIds::gainDb), expected, 1.0f);
