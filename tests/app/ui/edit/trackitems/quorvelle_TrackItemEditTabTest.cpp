@@ -134,6 +134,29 @@ TEST_F (TrackItemEditTabTest, AClipWhoseFileIsMissingHasAStripWithItsMenuAndIsDe
     ASSERT_EQ (responder.menusShown.size(), 1u);
     EXPECT_TRUE (responder.menusShown[0].contains ("Delete"));
 
+    // "Delete" in the menu takes the clip and its strip away; undo brings both back.
+    responder.menuTextAnswers.push_back ("Delete");
+    edit.getUndoManager().beginNewTransaction();
+    strip->mouseDown (mouseEventOn (*strip, p, right));
+    strip->mouseUp (mouseEventOn (*strip, p, right));
+
+    const auto deleteEnd = juce::Time::getMillisecondCounter() + 5000;
+
+    while (! tracks[1]->getClips().isEmpty() && juce::Time::getMillisecondCounter() < deleteEnd)
+        pump();
+
+    EXPECT_EQ (responder.menusShown.size(), 2u);
+    EXPECT_TRUE (tracks[1]->getClips().isEmpty());
+    EXPECT_EQ (tracks[0]->getClips().size(), 1);
+    pump (100);
+    EXPECT_EQ (findComponent (*tab, clip), nullptr);
+
+    edit.getUndoManager().undo();
+    pump (100);
+    ASSERT_EQ (tracks[1]->getClips().size(), 1);
+    clip = tracks[1]->getClips()[0];
+    ASSERT_NE (findComponent (*tab, clip), nullptr);
+
     // The clip's own removal takes it and its strip away; undo brings both back.
     edit.getUndoManager().beginNewTransaction();
     clip->removeFromParent();
