@@ -5,6 +5,7 @@
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -37,8 +38,102 @@ PreviewManager::~PreviewManager()
 
 void PreviewManager::stopAll()
 {
+    stripPreview.reset();
+
     for (auto* p : juce::Array<FilePreviewPlayer*> (players))
         p->unloadFile();
+}
+
+StripPreview& PreviewManager::addStripPreview (juce::Component& strip, Clip& clip)
+{
+    if (stripPreview == nullptr || ! stripPreview->belongsTo (strip))
+    {
+        stripPreview.reset();
+        stripPreview = std::make_unique<StripPreview> (strip, clip);
+    }
+
+    return *stripPreview;
+}
+
+void PreviewManager::endStripPreviewOf (const juce::Component& strip)
+{
+    if (stripPreview != nullptr && stripPreview->belongsTo (strip))
+        stripPreview.reset();
+}
+
+//==============================================================================
+StripPreview::StripPreview (juce::Component& s, Clip& clip)
+    : strip (&s), edit (Edit::createEditForPreviewingClip (clip)),
+      clipStart (clip.getStartTime()), clipEnd (clip.getEndTime())
+{
+}
+
+StripPreview::~StripPreview()
+{
+    stopTimer();
+    auto& transport = getTransport();
+    transport.stop (false, false, false, false);
+    transport.releasePlaybackContext();
+}
+
+TransportControl& StripPreview::getTransport() const
+{
+    return edit->getTransportControl();
+}
+
+bool StripPreview::stopsWithin (double t) const
+{
+    return t >= clipStart && t <= clipEnd + 0.01;
+}
+
+void StripPreview::setPosition (double editTime)
+{
+    auto& transport = getTransport();
+
+    if (! stopsWithin (editTime))
+    {
+        transport.stop (false, false, false, false);
+        transport.releasePlaybackContext();
+        return;
+    }
+
+    transport.ensureContextAllocated (false);
+    transport.setCurrentPosition (editTime, false, false);
+
+    if (! transport.playing)
+        transport.play (false);
+
+    transport.setUserDragging (true);
+}
+
+void StripPreview::letPlay()
+{
+    getTransport().setUserDragging (false);
+    startTimer (41);
+}
+
+bool StripPreview::isPlaying() const
+{
+    return getTransport().playing;
+}
+
+void StripPreview::timerCallback()
+{
+    auto& transport = getTransport();
+
+    if (! transport.playing)
+    {
+        stopTimer();
+        return;
+    }
+
+    // Past the clip there is nothing to hear: the audition ends there, as does one whose
+    // strip has gone.
+    if (strip == nullptr || edit->getViewState().cursorPosition.get() > clipEnd + 0.01)
+    {
+        stopTimer();
+        transport.stop (false, false, false, false);
+    }
 }
 
 //==============================================================================

@@ -4,7 +4,7 @@
 
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 
-namespace quorvelle_engine { class Edit; class EditViewState; class TransportControl; }
+namespace quorvelle_engine { class Clip; class Edit; class EditViewState; class TransportControl; }
 
 //==============================================================================
 /** Previews one file without touching the user's edit: loading builds a temporary
@@ -70,6 +70,48 @@ private:
 };
 
 //==============================================================================
+/** The audition of one audio strip: a copy of its clip in a temporary edit of its own,
+    played through that edit's transport from the time the mouse points at, so that the
+    user's edit and its transport are never touched. Made by the preview manager for a
+    strip; the strip ends it by having the manager delete it. Message thread only.
+*/
+class StripPreview  : private juce::Timer
+{
+public:
+    StripPreview (juce::Component& strip, quorvelle_engine::Clip&);
+    ~StripPreview() override;
+
+    /** True for the strip this previews. */
+    bool belongsTo (const juce::Component& s) const noexcept         { return strip.getComponent() == &s; }
+
+    /** Within the clip (its start to its end + 0.01 s): moves the preview there, starts it
+        when it is not playing and marks its playhead as dragged by the user. Elsewhere:
+        stops the preview and drops its playback.
+    */
+    void setPosition (double editTime);
+
+    /** The preview edit's transport. */
+    quorvelle_engine::TransportControl& getTransport() const;
+
+    /** Marks the playhead as no longer dragged and starts the housekeeping timer (41 ms),
+        which stops the preview once it has played past the clip's end.
+    */
+    void letPlay();
+
+    bool isPlaying() const;
+
+private:
+    juce::Component::SafePointer<juce::Component> strip;
+    std::unique_ptr<quorvelle_engine::Edit> edit;
+    double clipStart = 0.0, clipEnd = 0.0;
+
+    bool stopsWithin (double) const;
+    void timerCallback() override;
+
+    JUCE_DECLARE_NON_COPYABLE (StripPreview)
+};
+
+//==============================================================================
 /** The one preview manager of the process: every file preview player registers here,
     so that stopAll (the stop action, a press on a clip strip, the start of recording)
     can silence every preview. Created on first use, deleted at shutdown.
@@ -82,8 +124,19 @@ public:
 
     ~PreviewManager();
 
-    /** Unloads every registered player. */
+    /** Unloads every registered player and ends the strip preview. */
     void stopAll();
+
+    /** Makes the strip preview the strip's, unless it already is: the current one ends,
+        and a new one for the clip is made.
+    */
+    StripPreview& addStripPreview (juce::Component& strip, quorvelle_engine::Clip&);
+
+    /** The current strip preview, or null. */
+    StripPreview* getStripPreview() const noexcept                   { return stripPreview.get(); }
+
+    /** Ends the strip preview when it is the strip's. */
+    void endStripPreviewOf (const juce::Component& strip);
 
     /** Every player that exists, in construction order. */
     juce::Array<FilePreviewPlayer*> players;
@@ -94,6 +147,8 @@ public:
 private:
     PreviewManager() = default;
     friend class FilePreviewPlayer;
+
+    std::unique_ptr<StripPreview> stripPreview;
 
     JUCE_DECLARE_NON_COPYABLE (PreviewManager)
 };

@@ -6,7 +6,9 @@
 #include "StripWindow.h"
 #include "TrackItemHolder.h"
 #include "TrackComponentHolder.h"
+#include "trackitems/AudioStripBase.h"
 #include "trackitems/TrackItemComponent.h"
+#include "../PreviewManager.h"
 #include "../../misc/Mods.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
@@ -96,6 +98,12 @@ DragClipsOperation::DragClipsOperation (juce::Component& itemComponent, TrackIte
 
     if (selectionManager != nullptr && ! selectionManager->isSelected (&item))
         selectionManager->select (&item, Mods::isCommand (e.mods));
+
+    // Audible trimming: the clicked audio clip's strip plays from where each step puts
+    // the edge it moves.
+    if (! stretch && UserSettings::getInstance().getBool ("audibleTrim", false))
+        if (auto* audio = dynamic_cast<AudioClipBase*> (&item); audio != nullptr && dynamic_cast<AudioStripBase*> (&itemComponent) != nullptr)
+            PreviewManager::getInstance().addStripPreview (itemComponent, *audio);
 
     isStretching = stretch;
     dragType = type;
@@ -207,6 +215,9 @@ DragClipsOperation::DragClipsOperation (juce::Component& itemComponent, TrackIte
 DragClipsOperation::~DragClipsOperation()
 {
     CRASH_TRACER;
+
+    if (auto* previews = PreviewManager::getInstanceIfExists(); previews != nullptr && component != nullptr)
+        previews->endStripPreviewOf (*component);
 
     if (keyTarget != nullptr)
     {
@@ -590,6 +601,13 @@ juce::String DragClipsOperation::drag (juce::Point<int> pos, bool undoPreviousSt
 }
 
 //==============================================================================
+void DragClipsOperation::previewAt (double editTime)
+{
+    if (auto* previews = PreviewManager::getInstanceIfExists())
+        if (auto* preview = previews->getStripPreview())
+            preview->setPosition (editTime);
+}
+
 double DragClipsOperation::dragStarts (const Step& st)
 {
     const auto& P = *primaryItem;
@@ -633,6 +651,7 @@ double DragClipsOperation::dragStarts (const Step& st)
         }
     }
 
+    previewAt (withContents ? viewState.cursorPosition.get() : clickedItem->getStartTime());
     return B;
 }
 
@@ -684,6 +703,7 @@ double DragClipsOperation::dragEnds (const Step& st)
         }
     }
 
+    previewAt (contentsWithEnd ? viewState.cursorPosition.get() : clickedItem->getEndTime());
     return B;
 }
 
@@ -738,6 +758,7 @@ double DragClipsOperation::dragEdges (const Step& st)
         }
     }
 
+    previewAt (clickedItem->getStartTime());
     return B;
 }
 
@@ -771,6 +792,7 @@ double DragClipsOperation::dragContents (const Step& st)
         }
     }
 
+    previewAt (viewState.cursorPosition.get());
     return B;
 }
 
@@ -954,6 +976,7 @@ double DragClipsOperation::dragEntireTrackItems (const Step& st)
     if (! sections.empty())
         moveAutomation (sections.data(), (int) sections.size(), isCopying, shift);
 
+    previewAt (viewState.cursorPosition.get());
     return B;
 }
 

@@ -151,6 +151,8 @@ private:
     double toBeats (double) const;
     double toTime (double) const;
 
+    /** Hands the time to the current strip preview (audible trimming), if there is one. */
+    void previewAt (double editTime);
     double dragStarts (const Step&);
     double dragEnds (const Step&);
     double dragEdges (const Step&);

@@ -158,6 +158,10 @@ std::unique_ptr<Edit> Edit::createEditForPreviewingClip (Clip& source)
         copy->setPosition (source.getStartTime(), source.getLength(), source.getOffset());
         copy->setLoopRange (source.getLoopStart(), source.getLoopLength());
 
+        // A clip whose file is no item of a project is found through its file alone.
+        if (copy->currentSourceFile != source.currentSourceFile && source.currentSourceFile.existsAsFile())
+            copy->setSourceFile (source.currentSourceFile, false);
+
         if (copy->isMidi())
             track->getOutput().setOutputToDefaultDevice (true);
     }

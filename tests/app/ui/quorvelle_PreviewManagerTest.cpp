@@ -1,10 +1,13 @@
 // File previews played through the tests' private JACK server: the sound reaches the
 // engine's output port at the preview volume, a new one-shot preview stops the one
 // before, stopAll silences every player, and the media list's thumbnail player plays,
-// ends and rewinds by itself.
+// ends and rewinds by itself. A strip's audition plays its clip from a time inside it,
+// never moves the user's edit, and ends past the clip.
 
 #include "../quorvelle_AppTestSupport.h"
 #include "../quorvelle_JackTestSupport.h"
+
+#include <quorvelle_TestEdits.h>
 
 #include <ui/PreviewManager.h>
 #include <ui/PreviewVolume.h>
@@ -12,6 +15,8 @@
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
@@ -251,4 +256,54 @@ TEST_F (PreviewPlaybackTest, AnEditsOggPreviewRenderPlays)
     ASSERT_NE (p.edit, nullptr) << "no preview edit for the Ogg file";
     EXPECT_NEAR (p.getPreviewEnd(), 1.0, 0.01);
     EXPECT_TRUE (pumpUntil ([&] { return sink->measure (100) > 0.3f; }, 5000)) << "the Ogg preview made no sound";
+}
+
+TEST_F (PreviewPlaybackTest, AStripsAuditionPlaysItsClipFromInsideItAndEndsPastItsEnd)
+{
+    const auto file = writeMonoSine (temp.folder.getChildFile ("clip.wav"), 2.0, 0.5f);
+    quorvelle_test::TestEditSetup setup;
+    setup.clipFile = [&] (int) { return file; };
+    auto edit = quorvelle_test::createTestEdit (setup);
+    auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
+    ASSERT_NE (track, nullptr);
+    ASSERT_EQ (track->getClips().size(), 1);
+    auto* clip = track->getClips().getFirst();
+    clip->setPosition (10.0, 1.0, 0.5);
+
+    juce::Component strip, otherStrip;
+    auto& manager = PreviewManager::getInstance();
+    auto& preview = manager.addStripPreview (strip, *clip);
+    EXPECT_EQ (&manager.addStripPreview (strip, *clip), &preview) << "the same strip made a second audition";
+    EXPECT_TRUE (preview.belongsTo (strip));
+
+    // Before the clip: nothing plays.
+    preview.setPosition (9.0);
+    EXPECT_FALSE (preview.isPlaying());
+    EXPECT_LT (sink->measure (200), 0.01f);
+
+    // Inside it: the clip sounds from there, and the user's edit stays where it was.
+    preview.setPosition (10.2);
+    preview.letPlay();
+    EXPECT_TRUE (preview.isPlaying());
+    ASSERT_TRUE (pumpUntil ([&] { return sink->measure (100) > 0.3f; }, 5000)) << "the audition made no sound";
+    EXPECT_FALSE (edit->getTransportControl().playing);
+    EXPECT_DOUBLE_EQ (edit->getViewState().cursorPosition.get(), 0.0);
+
+    // Past the clip's end it stops by itself and falls silent.
+    ASSERT_TRUE (pumpUntil ([&] { return ! preview.isPlaying(); }, 5000)) << "the audition ran on past the clip";
+    ASSERT_TRUE (pumpUntil ([&] { return sink->measure (100) < 0.01f; }, 3000));
+
+    // Another strip's audition replaces it; ending a strip's audition leaves others alone.
+    auto& other = manager.addStripPreview (otherStrip, *clip);
+    EXPECT_TRUE (other.belongsTo (otherStrip));
+    EXPECT_EQ (manager.getStripPreview(), &other);
+    manager.endStripPreviewOf (strip);
+    EXPECT_EQ (manager.getStripPreview(), &other);
+
+    other.setPosition (10.5);
+    other.letPlay();
+    ASSERT_TRUE (pumpUntil ([&] { return sink->measure (100) > 0.3f; }, 5000));
+    manager.stopAll();
+    EXPECT_EQ (manager.getStripPreview(), nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return sink->measure (100) < 0.01f; }, 3000)) << "stopAll left the audition playing";
 }

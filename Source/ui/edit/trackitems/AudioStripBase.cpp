@@ -18,6 +18,7 @@
 #include "../../ColourScheme.h"
 #include "../../DrawingHelpers.h"
 #include "../../PredefinedGraphics.h"
+#include "../../PreviewManager.h"
 #include "../../QuorvelleLookAndFeel.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
@@ -73,6 +74,9 @@ AudioStripBase::AudioStripBase (AudioClipBase& c, SelectionManager& sm)
 
 AudioStripBase::~AudioStripBase()
 {
+    if (auto* previews = PreviewManager::getInstanceIfExists())
+        previews->endStripPreviewOf (*this);
+
     releaseClip();
     repainter.reset();
 }
@@ -623,12 +627,31 @@ void AudioStripBase::mouseDown (const juce::MouseEvent& e)
 
     draggedLoopLine = getWidth() >= 17 ? getLoopLineIndexAt (e.x) : -1;
 
+    auto* previews = PreviewManager::getInstanceIfExists();
+    const bool auditioning = previews != nullptr && previews->getStripPreview() != nullptr
+                               && previews->getStripPreview()->belongsTo (*this);
+
     if (e.getNumberOfClicks() < 2 && draggedLoopLine >= 0)
     {
         previewing = false;
+
+        if (previews != nullptr)
+            previews->endStripPreviewOf (*this);
+
         audioClip->edit.restartUndoTransactionTimer();
         loopDragStartTime = (rightEdgeTime - leftEdgeTime) * e.x / juce::jmax (1, getWidth()) + (leftEdgeTime - itemStart);
         loopDragChangesLength = ! (e.mods.isShiftDown() || e.mods.isAltDown() || e.mods.isCommandDown());
+        return;
+    }
+
+    // A double-click auditions the clip from the time under the mouse, as does any press
+    // while its audition plays.
+    if ((e.getNumberOfClicks() >= 2 && ! e.mouseWasDraggedSinceMouseDown()) || auditioning)
+    {
+        previewing = true;
+        auto& preview = PreviewManager::getInstance().addStripPreview (*this, *audioClip);
+        preview.setPosition (getEditTimeAt (e.x));
+        preview.letPlay();
         return;
     }
 
@@ -636,10 +659,32 @@ void AudioStripBase::mouseDown (const juce::MouseEvent& e)
     StripComponent::mouseDown (e);
 }
 
+double AudioStripBase::getEditTimeAt (int x) const
+{
+    return leftEdgeTime + (rightEdgeTime - leftEdgeTime) * x / juce::jmax (1, getWidth());
+}
+
 void AudioStripBase::mouseDrag (const juce::MouseEvent& e)
 {
     if (audioClip == nullptr)
         return;
+
+    if (draggedLoopLine < 0 && previewing)
+    {
+        // The audition follows the mouse while it stays on the strip, and the edit's
+        // playhead follows too.
+        const double t = getEditTimeAt (e.x);
+
+        if (getLocalBounds().contains (e.getPosition()))
+            PreviewManager::getInstance().addStripPreview (*this, *audioClip).setPosition (t);
+        else if (auto* previews = PreviewManager::getInstanceIfExists())
+            previews->endStripPreviewOf (*this);
+
+        if (auto* transport = getTransport())
+            transport->setCurrentPosition (t, false, false);
+
+        return;
+    }
 
     if (draggedLoopLine < 0)
     {
@@ -664,7 +709,15 @@ void AudioStripBase::mouseUp (const juce::MouseEvent& e)
         return;
     }
 
-    StripComponent::mouseUp (e);
+    if (! previewing)
+    {
+        StripComponent::mouseUp (e);
+        return;
+    }
+
+    if (auto* previews = PreviewManager::getInstanceIfExists())
+        if (auto* preview = previews->getStripPreview(); preview != nullptr && preview->belongsTo (*this))
+            preview->letPlay();
 }
 
 //==============================================================================

@@ -33,6 +33,9 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+
+    /** The edit time at a position across the strip. */
+    double getEditTimeAt (int x) const;
     juce::MouseCursor getMouseCursor() override;
     void paint (juce::Graphics&) override;
     void resized() override;

@@ -1,5 +1,6 @@
 // The strip buttons bar: layout, icons, painting, clicks, menus and the drags it starts.
 #include "StripComponentButtons.h"
+#include "../../PreviewManager.h"
 #include "TrackItemComponent.h"
 
 #include "../DragClipsOperation.h"
@@ -107,6 +108,9 @@ StripComponentButtons::StripComponentButtons (TrackItem& i, TrackItemComponent& 
 
 StripComponentButtons::~StripComponentButtons()
 {
+    if (auto* previews = PreviewManager::getInstanceIfExists())
+        previews->endStripPreviewOf (owner);
+
     buttons.clear();
     dragOperation.reset();
 }

@@ -8,6 +8,7 @@
 #include "../TrackViewHelpers.h"
 #include "../../mainwindow/EditTab.h"
 #include "../../mainwindow/WindowManager.h"
+#include "../../PreviewManager.h"
 #include "../../widgets/MousePointer.h"
 #include "../../../misc/Mods.h"
 #include "../../../misc/QuorvelleApp.h"
@@ -381,6 +382,10 @@ void TrackItemComponent::endLasso()
 
 void TrackItemComponent::mouseDown (const juce::MouseEvent& e)
 {
+    // A press on an item silences every preview.
+    if (auto* previews = PreviewManager::getInstanceIfExists())
+        previews->stopAll();
+
     clickHandledHere = e.mods.isShiftDown() || Mods::isCommand (e) || ! isSelected();
     lassoGesture = e.mods.isAltDown();
 

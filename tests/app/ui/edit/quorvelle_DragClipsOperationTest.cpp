@@ -6,7 +6,9 @@
 #include "quorvelle_StripWindowTestSupport.h"
 
 #include <ui/edit/DragClipsOperation.h>
+#include <ui/edit/trackitems/AudioStripBase.h>
 #include <ui/edit/trackitems/StripComponentButtons.h>
+#include <ui/PreviewManager.h>
 #include <ui/edit/trackitems/TrackItemComponent.h>
 
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
@@ -816,4 +818,58 @@ TEST_F (DragClipsTest, TheStripsBarAndButtonsDriveTheDragAndTheReleaseCommitsIt)
     EXPECT_NEAR (a->getLength(), 4.0, 1.0e-9);
     EXPECT_NEAR (a->getStartTime(), 4.0, 1.0e-9);
     EXPECT_FALSE (um.canUndo());
+}
+
+TEST_F (DragClipsTest, AudibleTrimmingAuditionsTheDraggedStripWhileTheDragLastsExceptWhenStretching)
+{
+    makeWindow (1);
+    auto& track = *audioTracks()[0];
+    auto* clip = addClip (track, 4.0, 4.0, 1.0);
+    ASSERT_NE (clip, nullptr);
+    ASSERT_NE (barOf (*clip), nullptr);
+
+    AudioStripBase* strip = nullptr;
+
+    for (auto* child : laneOf (track).getChildren())
+        if (auto* s = dynamic_cast<AudioStripBase*> (child); s != nullptr && s->getItemPointer() == clip)
+            strip = s;
+
+    ASSERT_NE (strip, nullptr);
+    auto& lane = laneOf (track);
+
+    const auto startOn = [&] (DraggerButtonType type, bool stretch)
+    {
+        const auto local = strip->getLocalPoint (&lane, juce::Point<int> (juce::roundToInt (4.5 / secondsPerPixel), lane.getHeight() / 2)).toFloat();
+        op = std::make_unique<DragClipsOperation> (*strip, *clip, *window, makeMouseEvent (*strip, local, juce::ModifierKeys::leftButtonModifier), type, stretch);
+    };
+
+    const auto auditioned = [&]
+    {
+        auto* previews = PreviewManager::getInstanceIfExists();
+        return previews != nullptr && previews->getStripPreview() != nullptr && previews->getStripPreview()->belongsTo (*strip);
+    };
+
+    struct Case { bool setting; DraggerButtonType type; bool stretch; bool expected; };
+    const Case cases[] = {
+        { false, trimStart, false, false },
+        { true,  trimStart, false, true },
+        { true,  trimEnd,   false, true },
+        { true,  trimStart, true,  false },   // stretching plays nothing
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ((int) c.type) + (c.setting ? " on" : " off") + (c.stretch ? " stretch" : ""));
+        UserSettings::getInstance().setValue ("audibleTrim", c.setting);
+        startOn (c.type, c.stretch);
+        dragTo (track, 5.0);
+        EXPECT_EQ (auditioned(), c.expected);
+
+        // The audition ends with the drag.
+        op.reset();
+        EXPECT_FALSE (auditioned());
+        edit->getUndoManager().undo();
+    }
+
+    UserSettings::getInstance().setValue ("audibleTrim", false);
 }

@@ -1,12 +1,14 @@
 // Track items inside a real edit tab: a clip whose file is missing has its strip, whose
 // pop-up click opens the tab's edit operations, and goes with its strip when deleted
 // (undo brings both back); the marker's sync toggle; the double-click on a strip's bar
-// that grows its track.
+// that grows its track; the audition a double-click starts, and what ends it.
 #include "quorvelle_TrackItemTestSupport.h"
 #include "../../../quorvelle_EditTabTestSupport.h"
 
 #include <ui/edit/StripWindow.h>
+#include <ui/edit/trackitems/AudioStripBase.h>
 #include <ui/edit/trackitems/MarkerStrip.h>
+#include <ui/PreviewManager.h>
 #include <ui/mainwindow/MainWindowContent.h>
 
 #include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
@@ -230,4 +232,55 @@ TEST_F (TrackItemEditTabTest, ADoubleClickOnAStripsBarGrowsItsTrackAndASecondShr
 
     bar->mouseDoubleClick (mouseEventOn (*bar, { 60.0f, 5.0f }, {}, 2));
     EXPECT_DOUBLE_EQ (track->height.get(), before);
+}
+
+TEST_F (TrackItemEditTabTest, ADoubleClickAuditionsTheStripsClipUntilAPressOnAnotherItemOrTheStripGoes)
+{
+    ASSERT_NE (openEdit(), nullptr);
+    auto& edit = *tab->getEdit();
+    auto tracks = edit.getTracksOfType<AudioTrack>();
+    auto* clip = tracks[0]->getClips()[0];
+    auto* strip = dynamic_cast<AudioStripBase*> (findComponent (*tab, clip));
+    ASSERT_NE (strip, nullptr);
+    auto* markerStrip = findComponent (*tab, edit.getMarkerTrack (Track::markerTrack)->getClips()[0]);
+    ASSERT_NE (markerStrip, nullptr);
+
+    const auto left = juce::ModifierKeys::leftButtonModifier;
+    const juce::Point<float> p ((float) strip->getWidth() / 2.0f, (float) strip->getHeight() / 2.0f);
+
+    // A single press selects and auditions nothing.
+    strip->mouseDown (mouseEventOn (*strip, p, left));
+    strip->mouseUp (mouseEventOn (*strip, p, left));
+    auto* previews = PreviewManager::getInstanceIfExists();
+    EXPECT_TRUE (previews == nullptr || previews->getStripPreview() == nullptr);
+
+    // A double-click auditions this strip's clip; the user's cursor stays.
+    const double cursor = edit.getViewState().cursorPosition.get();
+    strip->mouseDown (mouseEventOn (*strip, p, left, 2));
+    strip->mouseUp (mouseEventOn (*strip, p, left, 2));
+    previews = PreviewManager::getInstanceIfExists();
+    ASSERT_NE (previews, nullptr);
+    ASSERT_NE (previews->getStripPreview(), nullptr);
+    EXPECT_TRUE (previews->getStripPreview()->belongsTo (*strip));
+    EXPECT_DOUBLE_EQ (edit.getViewState().cursorPosition.get(), cursor);
+
+    // A press on another item ends it.
+    markerStrip->mouseDown (mouseEventOn (*markerStrip, { 5.0f, 5.0f }, left));
+    markerStrip->mouseUp (mouseEventOn (*markerStrip, { 5.0f, 5.0f }, left));
+    EXPECT_EQ (previews->getStripPreview(), nullptr);
+
+    // An audition whose strip goes (the clip deleted) goes with it.
+    strip = dynamic_cast<AudioStripBase*> (findComponent (*tab, clip));
+    ASSERT_NE (strip, nullptr);
+    strip->mouseDown (mouseEventOn (*strip, p, left, 2));
+    strip->mouseUp (mouseEventOn (*strip, p, left, 2));
+    ASSERT_NE (previews->getStripPreview(), nullptr);
+    clip->removeFromParent();
+    pump (200);
+    EXPECT_EQ (findComponent (*tab, clip), nullptr);
+
+    if (auto* m = TrackItemComponentManager::getInstanceWithoutCreating())
+        m->timerCallback();   // the components of items that left their lanes are deleted
+
+    EXPECT_EQ (previews->getStripPreview(), nullptr);
 }
