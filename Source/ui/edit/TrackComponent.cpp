@@ -16,9 +16,12 @@
 #include "../widgets/ImageChooser.h"
 #include "../widgets/ImageLibrary.h"
 #include "../widgets/MenuHelpers.h"
+#include "../LookAndFeelInstances.h"
+#include "trackitems/TrackItemComponent.h"
 #include "../../misc/Mods.h"
 #include "../midi/MidiEditingStrip.h"
 
+#include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/model/automation/quorvelle_LFO.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditRegionCommands.h>
@@ -171,6 +174,164 @@ void TrackComponent::DragDestinationIndicator::paint (juce::Graphics& g)
 }
 
 //==============================================================================
+TrackComponent::AutomationReadout::AutomationReadout (Track& t)
+    : track (&t)
+{
+    setInterceptsMouseClicks (false, false);
+    lookAndFeelChanged();
+    startTimer (100);
+}
+
+TrackComponent::AutomationReadout::~AutomationReadout()
+{
+    setParameter (nullptr);
+}
+
+void TrackComponent::AutomationReadout::setParameter (AutomatableParameter* p)
+{
+    if (p == parameter.get())
+        return;
+
+    if (parameter != nullptr)
+        parameter->removeSelectableListener (this);
+
+    parameter = p;
+
+    if (parameter != nullptr)
+        parameter->addSelectableListener (this);
+
+    updateText();
+}
+
+void TrackComponent::AutomationReadout::updateText()
+{
+    juce::String newText;
+
+    if (parameter != nullptr)
+    {
+        newText = parameter->getLabelForValue (parameter->getCurrentValue());
+
+        if (newText.isEmpty())
+            newText = parameter->getCurrentValueAsString() + " " + parameter->getLabel();
+    }
+
+    if (newText != text)
+    {
+        text = newText;
+        repaint();
+    }
+}
+
+void TrackComponent::AutomationReadout::lookAndFeelChanged()
+{
+    const auto c = schemeColours.defaultTrackColour;
+    const float r = c.getFloatRed(), g = c.getFloatGreen(), b = c.getFloatBlue();
+    const float brightness = std::sqrt (0.241f * r * r + 0.691f * g * g + 0.068f * b * b);
+    textColour = brightness >= 0.6f ? juce::Colours::black : juce::Colours::white;
+    repaint();
+}
+
+void TrackComponent::AutomationReadout::paint (juce::Graphics& g)
+{
+    if (parameter == nullptr)
+        return;
+
+    float height = juce::jmin ((float) getHeight() - 2.0f, 12.0f);
+
+    if (auto* instances = LookAndFeelInstances::getInstanceWithoutCreating(); instances != nullptr && instances->isUsingDefaultTypeface())
+        height *= 1.2f;
+
+    g.setColour (textColour);
+    g.setFont (juce::jmax (0.1f, height));
+    g.drawFittedText (text, getLocalBounds(), juce::Justification::centred, 1);
+}
+
+void TrackComponent::AutomationReadout::selectableObjectChanged (Selectable* s)
+{
+    if (s == parameter.get())
+        repaint();
+}
+
+void TrackComponent::AutomationReadout::selectableObjectDeleted (Selectable* s)
+{
+    if (s != parameter.get())
+        return;
+
+    parameter->removeSelectableListener (this);
+    parameter = nullptr;
+    updateText();
+    repaint();
+}
+
+//==============================================================================
+TrackComponent::GhostTrackContainer::GhostTrackContainer (EditViewState& vs)
+    : viewState (vs)
+{
+    setInterceptsMouseClicks (false, false);
+    setAlpha (51.0f / 255.0f);
+}
+
+TrackComponent::GhostTrackContainer::~GhostTrackContainer()
+{
+    setGhostTracks ({});
+}
+
+void TrackComponent::GhostTrackContainer::setGhostTracks (const juce::Array<Track*>& tracks)
+{
+    for (auto* t : ghostTracks)
+        t->removeSelectableListener (this);
+
+    ghostTracks = tracks;
+
+    for (auto* t : ghostTracks)
+        t->addSelectableListener (this);
+}
+
+void TrackComponent::GhostTrackContainer::paint (juce::Graphics& g)
+{
+    if (getHeight() < 10 || findParentComponentOfClass<TrackComponentHolder>() == nullptr)
+        return;
+
+    auto* manager = TrackItemComponentManager::getInstanceWithoutCreating();
+
+    if (manager == nullptr)
+        return;
+
+    const double start = viewState.viewLeft.get();
+    const juce::Range<double> visible (start, juce::jmax (start, viewState.viewRight.get()));
+
+    for (auto* t : ghostTracks)
+    {
+        auto* clipTrack = dynamic_cast<ClipTrack*> (t);
+
+        if (clipTrack == nullptr)
+            continue;
+
+        const auto& clips = clipTrack->getClips();
+
+        for (int i = clips.size(); --i >= 0;)
+        {
+            manager->startTimer (1000);   // the components stay alive while they are drawn
+
+            if (auto* comp = manager->findComponentFor (clips.getUnchecked (i)))
+            {
+                const auto range = comp->getTimeRange();
+
+                if (range.getStart() < visible.getEnd() && range.getEnd() > visible.getStart() && comp->getWidth() >= 1)
+                    comp->paintGhost (g, { comp->getX(), 0, comp->getWidth(), getHeight() });
+            }
+        }
+    }
+}
+
+void TrackComponent::GhostTrackContainer::selectableObjectDeleted (Selectable* s)
+{
+    for (int i = ghostTracks.size(); --i >= 0;)
+        if (ghostTracks.getUnchecked (i) == s)
+            ghostTracks.remove (i);
+}
+
+//==============================================================================
 TrackComponent::TrackComponent (EditViewState& vs, SelectionManager& sm, Track& t)
     : SelectableComponent (&t, sm), track (&t), editViewState (vs), selectionManager (sm)
 {
@@ -206,6 +367,8 @@ TrackComponent::TrackComponent (EditViewState& vs, SelectionManager& sm, Track& 
     frozenCover->setVisible (t.isFrozen (Track::anyFreeze));
     updateFilters();
     updateLFOs();
+    updateGhostTracks();
+    updateAutomationReadout();
 }
 
 TrackComponent::~TrackComponent()
@@ -215,6 +378,8 @@ TrackComponent::~TrackComponent()
 
     dragIndicator.reset();
     muteSoloComponent.reset();
+    ghostTrackContainer.reset();
+    automationReadout.reset();
     trackImage.reset();
     trackItemHolder.reset();
     frozenCover.reset();
@@ -234,6 +399,72 @@ juce::Component* TrackComponent::getDragIndicator() const noexcept { return drag
 TrackComponentHolder* TrackComponent::findTrackList() const
 {
     return findParentComponentOfClass<TrackComponentHolder>();
+}
+
+void TrackComponent::updateGhostTracks()
+{
+    auto* audioTrack = dynamic_cast<AudioTrack*> (track.get());
+
+    if (audioTrack == nullptr)
+        return;
+
+    juce::Array<Track*> ghosts;
+
+    // A deleted track stays alive for its undo, but is no ghost any more.
+    for (auto& g : audioTrack->ghostTrackList)
+        if (auto* t = g.get(); t != nullptr && t != track.get() && track->edit.containsTrack (t))
+            ghosts.addIfNotAlreadyThere (t);
+
+    if (ghosts.isEmpty())
+    {
+        ghostTrackContainer.reset();
+        return;
+    }
+
+    if (ghostTrackContainer == nullptr)
+    {
+        // Over the lane, faint and deaf to the mouse: behind it, the lane's opaque
+        // background would hide it.
+        ghostTrackContainer = std::make_unique<GhostTrackContainer> (editViewState);
+        addAndMakeVisible (*ghostTrackContainer);
+        ghostTrackContainer->setBounds (trackItemHolder->getBounds());
+    }
+
+    ghostTrackContainer->setGhostTracks (ghosts);
+    ghostTrackContainer->repaint();
+}
+
+void TrackComponent::updateAutomationReadout()
+{
+    if (track->type != Track::automationTrack)
+        return;
+
+    if (automationReadout == nullptr)
+    {
+        automationReadout = std::make_unique<AutomationReadout> (*track);
+        addAndMakeVisible (*automationReadout);
+    }
+
+    automationReadout->setParameter (track->getCurrentAutoParam());
+}
+
+void TrackComponent::repaintGhostTrackOwners()
+{
+    if (track == nullptr || track->type != Track::audioTrack)
+        return;
+
+    if (auto* list = findTrackList())
+        for (auto* t : track->edit.getTracksOfType<AudioTrack>())
+            for (auto& g : t->ghostTrackList)
+                if (g.get() == track.get())
+                    if (auto* row = list->getRowFor (t))
+                    {
+                        if (auto* ghosts = row->getGhostTrackContainer())
+                            ghosts->repaint();
+
+                        row->repaint();
+                        break;
+                    }
 }
 
 void TrackComponent::repaintContainingFolderRows()
@@ -401,6 +632,8 @@ void TrackComponent::updateInputComponents()
 //==============================================================================
 void TrackComponent::selectableChanged()
 {
+    updateGhostTracks();
+    updateAutomationReadout();
     trackItemHolder->updateAutomationCurve();
     updateClipPositions (false);
     trackItemHolder->repaint();
@@ -991,6 +1224,9 @@ void TrackComponent::resized()
     const juce::Rectangle<int> lane (clipLeft, 0, clipRight - clipLeft, H);
     trackItemHolder->setBounds (lane);
 
+    if (ghostTrackContainer != nullptr)
+        ghostTrackContainer->setBounds (lane);
+
     const int s = juce::jmin (H - 2, 16);
     const int e = H - s - 6;
     warningComponent->setBounds (clipLeft + 3, e > 0 ? juce::jmin (e, 16) : 1, s, s);
@@ -1006,6 +1242,13 @@ void TrackComponent::layoutPluginColumn (int clipRight, int pluginColumnWidth)
     const bool shown = H >= 13 && ! track->isFrozen (Track::groupFreeze);
     const int P = pluginColumnWidth - 3;
     const int x0 = clipRight + 3;
+
+    if (automationReadout != nullptr)
+    {
+        const int W = getWidth();
+        const int m = juce::jmin (P, W);
+        automationReadout->setBounds (W - m, 0, m, H);
+    }
 
     pluginRowHeight = juce::jmin (H - 1, 60);
     pluginRowY = (H - pluginRowHeight) / 2;

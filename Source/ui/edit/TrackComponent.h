@@ -191,6 +191,24 @@ public:
     class TrackImage;
     class FrozenTrackCover;
     class DragDestinationIndicator;
+    class AutomationReadout;
+    class GhostTrackContainer;
+
+    /** For an audio track: shows the faint clips of the tracks its ghost list names
+        behind its lane, or removes that view when the list is empty.
+    */
+    void updateGhostTracks();
+
+    /** For an automation track: makes the value readout once and points it at the
+        track's current automation parameter.
+    */
+    void updateAutomationReadout();
+
+    /** Repaints the rows of the audio tracks that show this track as a ghost. */
+    void repaintGhostTrackOwners();
+
+    GhostTrackContainer* getGhostTrackContainer() const noexcept    { return ghostTrackContainer.get(); }
+    AutomationReadout* getAutomationReadout() const noexcept        { return automationReadout.get(); }
 
     static constexpr int selectActionID = 1400;
 
@@ -209,6 +227,8 @@ private:
     juce::OwnedArray<LFOComponent> lfoComponents;
     juce::OwnedArray<LFOConnectorComponent> lfoConnectors;
     std::unique_ptr<MuteSoloComponent> muteSoloComponent;
+    std::unique_ptr<GhostTrackContainer> ghostTrackContainer;
+    std::unique_ptr<AutomationReadout> automationReadout;
     int pluginRowY = 0, pluginRowHeight = 0;
     bool isDraggingTracks = false, selectionChangedOnMouseDown = false;
     juce::Rectangle<int> nameBounds;
@@ -256,6 +276,63 @@ class TrackComponent::FrozenTrackCover  : public juce::Component
 public:
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
+};
+
+/** The value of an automation track's parameter, at the right of its row, read every
+    100 ms: the label of the value when the parameter names its values, else the value
+    and its unit.
+*/
+class TrackComponent::AutomationReadout  : public juce::Component,
+                                          public quorvelle_engine::SelectableListener,
+                                          private juce::Timer
+{
+public:
+    explicit AutomationReadout (quorvelle_engine::Track&);
+    ~AutomationReadout() override;
+
+    /** Shows this parameter (or none) from now on. */
+    void setParameter (quorvelle_engine::AutomatableParameter*);
+    quorvelle_engine::AutomatableParameter* getParameter() const noexcept    { return parameter.get(); }
+    const juce::String& getText() const noexcept                             { return text; }
+
+    /** Reads the text again; repaints when it changed. */
+    void updateText();
+
+    void lookAndFeelChanged() override;
+    void paint (juce::Graphics&) override;
+    void selectableObjectChanged (quorvelle_engine::Selectable*) override;
+    void selectableObjectDeleted (quorvelle_engine::Selectable*) override;
+
+private:
+    quorvelle_engine::Track::Ptr track;
+    juce::ReferenceCountedObjectPtr<quorvelle_engine::AutomatableParameter> parameter;
+    juce::Colour textColour { juce::Colours::white };
+    juce::String text;
+
+    void timerCallback() override       { updateText(); }
+};
+
+/** The clips of other tracks (an audio track's ghost list), drawn faintly over its lane
+    from their live clip components; it takes no mouse clicks.
+*/
+class TrackComponent::GhostTrackContainer  : public juce::Component,
+                                            public quorvelle_engine::SelectableListener
+{
+public:
+    explicit GhostTrackContainer (quorvelle_engine::EditViewState&);
+    ~GhostTrackContainer() override;
+
+    /** Draws these tracks from now on, listening to them instead of the old ones. */
+    void setGhostTracks (const juce::Array<quorvelle_engine::Track*>&);
+    const juce::Array<quorvelle_engine::Track*>& getGhostTracks() const noexcept    { return ghostTracks; }
+
+    void paint (juce::Graphics&) override;
+    void selectableObjectChanged (quorvelle_engine::Selectable*) override   {}
+    void selectableObjectDeleted (quorvelle_engine::Selectable*) override;
+
+private:
+    quorvelle_engine::EditViewState& viewState;
+    juce::Array<quorvelle_engine::Track*> ghostTracks;
 };
 
 /** Where dragged tracks would land: a band over the row (mode 1) or a line between rows. */

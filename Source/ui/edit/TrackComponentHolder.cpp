@@ -216,6 +216,7 @@ void TrackComponentHolder::updateTracks()
     {
         r->updateClipPositions (true);
         r->updateNameAndIndent();
+        r->updateGhostTracks();
     }
 
     auto* lastFixed = getLastFixedTrack();

@@ -338,7 +338,10 @@ void TrackItemComponent::changeToSelectable()
         repaintGroupClip();
 
         if (auto* row = findParentComponentOfClass<TrackComponent>())
+        {
             row->repaintContainingFolderRows();
+            row->repaintGhostTrackOwners();
+        }
     }
 
     repaint();
