@@ -431,6 +431,7 @@ void NovationAutomapSelectableClass::setProperty (const SetPropertyParams& param
 CustomControlSurfaceMappingsEditor::CustomControlSurfaceMappingsEditor (CustomControlSurface& s)
     : surface (s), list ("Mappings", this)
 {
+    list.updateContent();    // a list box does not count its model's rows until told to
     addAndMakeVisible (list);
     surface.addChangeListener (this);
 }

@@ -427,6 +427,11 @@ TEST_F (CustomControlSurfacePanelTest, MappingRowsDrawUnsetMessagesFaintAndTheLe
         CustomControlSurfaceMappingsEditor editor (desk);
         editor.setSize (700, 600);
 
+        // The list counts its rows from the start: one more than the mappings.
+        editor.list.selectRow (2);
+        EXPECT_EQ (editor.list.getSelectedRow(), 2);
+        editor.list.deselectAllRows();
+
         const int w = 700, h = 24;
         const auto text = schemeColours.schemeTextColour;
 
@@ -463,6 +468,19 @@ TEST_F (CustomControlSurfacePanelTest, MappingRowsDrawUnsetMessagesFaintAndTheLe
         // The row being learnt is drawn in full, whatever it holds.
         desk.listenOnRow (1);
         EXPECT_GT (strongestMessageInk (1), 0.7f);
+
+        // The editor as drawn, for a look when QV_SHOT_DIR names a folder.
+        if (auto folder = juce::SystemStats::getEnvironmentVariable ("QV_SHOT_DIR", {}); folder.isNotEmpty())
+        {
+            editor.list.selectRow (0);
+            dispatchUntil ([] { return false; }, 50);
+            const auto shot = paintComponent (editor, schemeColours.containerBackground);
+            juce::File file (juce::File (folder).getChildFile (juce::String ("surface-mappings ") + scheme + ".png"));
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            juce::PNGImageFormat().writeImageToStream (shot, out);
+        }
+
         desk.setLearntMapping (false);
     }
 }
