@@ -531,4 +531,18 @@ TEST_F (CustomControlSurfacePanelTest, OnThePageEveryRowOfTheUserMappedPanelTake
             juce::PNGImageFormat().writeImageToStream (shot, out);
         }
     }
+
+    // Deleting it from its panel takes it off the page's list and the panel away.
+    panel = page.getDetailComponentHolder()->getPanel();
+    ASSERT_NE (panel, nullptr);
+    ASSERT_NE (panel->getPropertySet().findProperty ("Delete"), nullptr);
+    const auto shownSelection = panel->getPropertySet().selection;
+    responder.okCancelAnswers.push_back (true);
+    panelFor (*manager().getController (0)->surface)
+        .setProperty (SelectableClassWithPropertyPanel::makeParams (shownSelection, PropertyID ("Delete"), nullptr, "Delete"));
+    EXPECT_TRUE (dispatchUntil ([&]
+    {
+        auto* shown = page.getDetailComponentHolder()->getPanel();
+        return page.getControllerNames().isEmpty() && (shown == nullptr || shown->getPropertySet().rows.isEmpty());
+    }, 5000));
 }
