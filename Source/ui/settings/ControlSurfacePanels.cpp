@@ -1,4 +1,5 @@
-// The property panels of the control surfaces, and the Mackie unit order dialog.
+// The property panels of the control surfaces, the user-mapped controller's mappings
+// editor, and the Mackie unit order dialog.
 #include "ControlSurfacePanels.h"
 
 #include "../ColourScheme.h"
@@ -26,11 +27,11 @@ namespace
                      hideInputID ("Hide MIDI Input Device"), colourSelectionID ("Colour Selection"),
                      colourID ("Colour"), deleteID ("Delete");
 
-    PropertyID surfaceChannelsID()         { return PropertyID (TRANS("Channels")); }
-    PropertyID surfaceParametersID()       { return PropertyID (TRANS("Parameters")); }
-    PropertyID editSurfaceMappingsID()     { return PropertyID (TRANS("Edit Control Mappings") + "..."); }
-    PropertyID importSurfaceID()           { return PropertyID (TRANS("Import Settings") + "..."); }
-    PropertyID exportSurfaceID()           { return PropertyID (TRANS("Export Settings") + "..."); }
+    PropertyID surfaceChannelsID()      { return PropertyID (TRANS("Channels")); }
+    PropertyID surfaceParametersID()    { return PropertyID (TRANS("Parameters")); }
+    PropertyID editSurfaceMappingsID()  { return PropertyID (TRANS("Edit Control Mappings") + "..."); }
+    PropertyID importSurfaceID()        { return PropertyID (TRANS("Import Settings") + "..."); }
+    PropertyID exportSurfaceID()        { return PropertyID (TRANS("Export Settings") + "..."); }
     PropertyID automapNativeID()        { return PropertyID (TRANS("Map native plugins")); }
     PropertyID automapVstID()           { return PropertyID (TRANS("Map VST plugins")); }
 

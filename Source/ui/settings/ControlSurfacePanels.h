@@ -1,9 +1,12 @@
-// The property panels of the control surfaces on the Control Surfaces settings page, and
-// the Mackie Control Universal's unit order dialog.
+// The property panels of the control surfaces on the Control Surfaces settings page, the
+// user-mapped controller's mappings editor, and the Mackie Control Universal's unit order
+// dialog.
 #pragma once
 
 #include "../properties/UIPropertySet.h"
 #include "../widgets/StandardButton.h"
+
+namespace quorvelle_engine { class CustomControlSurface; }
 
 /** Registers the panel classes of the control surfaces, once. */
 void registerControlSurfacePanelClasses();
@@ -22,8 +25,6 @@ public:
     /** Asks, then deletes the first selected controller when it is a user-mapped one. */
     void deleteSelected (const quorvelle_engine::SelectableList&, bool partOfCut) override;
 };
-
-namespace quorvelle_engine { class CustomControlSurface; }
 
 //==============================================================================
 /** A user-mapped controller's rows: its channel and parameter counts, its mappings, the
