@@ -553,11 +553,12 @@ void setBigInputLevelMetersShown (bool shown)
 
 int getCurrentTrackAreaHeight()
 {
+    // The current edit's own tab: the front window may be showing another page, or
+    // another edit's tab, whose area is not the one the current edit's tracks fill.
     if (auto* app = QuorvelleApp::getApp())
-        if (auto* window = app->getWindowManager().getFrontWindow())
-            if (auto* tab = window->getContent().getCurrentEditTab())
-                if (auto* strip = tab->getStripWindow())
-                    return strip->getTrackAreaBounds().getHeight();
+        if (auto* tab = app->getWindowManager().findEditTabForEdit (app->currentEdit))
+            if (auto* strip = tab->getStripWindow())
+                return strip->getTrackAreaBounds().getHeight();
 
     return 0;
 }

@@ -562,6 +562,18 @@ void CustomControlSurface::assignMenuResult (int row, int menuItemID)
 
 void CustomControlSurface::showMappingsEditor (juce::DialogWindow::LaunchOptions& options)
 {
+    showMappingsEditor ([&options]
+    {
+       #if JUCE_MODAL_LOOPS_PERMITTED
+        options.runModal();
+       #else
+        juce::ignoreUnused (options);
+       #endif
+    });
+}
+
+void CustomControlSurface::showMappingsEditor (const std::function<void()>& runDialog)
+{
     if (owner == nullptr || owner->getMidiInputDevice().isEmpty())
     {
         showWarningMessageBox (TRANS("Error"), TRANS("You must set a MIDI input device!"));
@@ -571,11 +583,8 @@ void CustomControlSurface::showMappingsEditor (juce::DialogWindow::LaunchOptions
     resetLearnState();
     sendChangeMessage();
 
-   #if JUCE_MODAL_LOOPS_PERMITTED
-    options.runModal();
-   #else
-    juce::ignoreUnused (options);
-   #endif
+    if (runDialog != nullptr)
+        runDialog();
 
     // Closing the dialog commits the row being learnt, as a click on another row would.
     setLearntMapping (false);

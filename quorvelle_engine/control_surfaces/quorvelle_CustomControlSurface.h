@@ -4,6 +4,7 @@
 #include "quorvelle_ControlSurface.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -220,6 +221,11 @@ public:
         without a present MIDI input it only warns.
     */
     void showMappingsEditor (juce::DialogWindow::LaunchOptions&);
+
+    /** The same with the caller's way of running the dialog: runDialog returns when the
+        dialog has closed, and is not called without a present MIDI input.
+    */
+    void showMappingsEditor (const std::function<void()>& runDialog);
 
     /** The controller text and the action name that the dialog shows for a row. */
     std::pair<juce::String, juce::String> getTextForRow (int row) const;

@@ -10,7 +10,7 @@
 bool areBigInputLevelMetersShown();
 void setBigInputLevelMetersShown (bool);
 
-/** The height of the track area of the front main window's edit tab; 0 when no edit
-    window is showing. Message thread.
+/** The height of the track area of the current edit's tab; 0 when no tab shows the
+    current edit. Message thread.
 */
 int getCurrentTrackAreaHeight();

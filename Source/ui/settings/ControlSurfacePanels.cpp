@@ -1,7 +1,9 @@
-// The property panels of the control surfaces, and the Mackie unit order dialog.
+// The property panels of the control surfaces, the user-mapped controller's mappings
+// editor, and the Mackie unit order dialog.
 #include "ControlSurfacePanels.h"
 
 #include "../ColourScheme.h"
+#include "../QuorvelleLookAndFeelMethods.h"
 #include "../properties/HuePropertyComp.h"
 #include "../../misc/UIInteraction.h"
 
@@ -12,6 +14,7 @@
 #include <quorvelle_engine/control_surfaces/types/quorvelle_MackieC4.h>
 #include <quorvelle_engine/control_surfaces/types/quorvelle_MackieMCU.h>
 #include <quorvelle_engine/control_surfaces/types/quorvelle_MackieXT.h>
+#include <quorvelle_engine/control_surfaces/types/quorvelle_NovationAutomap.h>
 #include <quorvelle_engine/control_surfaces/types/quorvelle_NovationRemoteSl.h>
 #include <quorvelle_engine/control_surfaces/types/quorvelle_Tranzport.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -21,7 +24,18 @@ using namespace quorvelle_engine;
 namespace
 {
     const PropertyID inputID ("Input Device"), outputID ("Output Device"), enableID ("Enable"),
-                     colourSelectionID ("Colour Selection"), colourID ("Colour");
+                     hideInputID ("Hide MIDI Input Device"), colourSelectionID ("Colour Selection"),
+                     colourID ("Colour"), deleteID ("Delete");
+
+    PropertyID surfaceChannelsID()      { return PropertyID (TRANS("Channels")); }
+    PropertyID surfaceParametersID()    { return PropertyID (TRANS("Parameters")); }
+    PropertyID editSurfaceMappingsID()  { return PropertyID (TRANS("Edit Control Mappings") + "..."); }
+    PropertyID importSurfaceID()        { return PropertyID (TRANS("Import Settings") + "..."); }
+    PropertyID exportSurfaceID()        { return PropertyID (TRANS("Export Settings") + "..."); }
+    PropertyID automapNativeID()        { return PropertyID (TRANS("Map native plugins")); }
+    PropertyID automapVstID()           { return PropertyID (TRANS("Map VST plugins")); }
+
+    const char* const controllerFileKey = "importControllerFile";
 
     PropertyID extendersID()        { return PropertyID (TRANS("Extenders")); }
     PropertyID extenderOrderID()    { return PropertyID (TRANS("Set extender order") + "..."); }
@@ -71,6 +85,8 @@ void registerControlSurfacePanelClasses()
     static const SelectableClass::ClassInstance<ControlSurfaceSelectableClass, NovationRemoteSl> remoteSl;
     static const SelectableClass::ClassInstance<ControlSurfaceSelectableClass, AlphaTrackControlSurface> alphaTrack;
     static const SelectableClass::ClassInstance<ControlSurfaceSelectableClass, TranzportControlSurface> tranzport;
+    static const SelectableClass::ClassInstance<CustomControlSurfaceSelectableClass, CustomControlSurface> custom;
+    static const SelectableClass::ClassInstance<NovationAutomapSelectableClass, NovationAutomap> automap;
 }
 
 //==============================================================================
@@ -102,6 +118,9 @@ UIPropertySet ControlSurfaceSelectableClass::createPropertySet (const Selectable
         ++row;
     }
 
+    if (surface->canChangeConsumesAllMessages())
+        set.addToggleButtonProperty (hideInputID, TRANS("Hide the MIDI input used by the control surface"), toggleStyle, 0, row++, 8);
+
     return set;
 }
 
@@ -128,6 +147,7 @@ juce::var ControlSurfaceSelectableClass::getProperty (const GetPropertyParams& p
     }
 
     if (id == enableID)             return c.needsMidiInput ? c.getMidiInputDevice().isNotEmpty() : c.enabled;
+    if (id == hideInputID)          return surface->consumesAllMessages();
     if (id == colourID)             return juce::String::toHexString ((juce::int64) c.selectionColour.getARGB());
     if (id == colourSelectionID)    return c.showSelection;
     return {};
@@ -166,6 +186,11 @@ void ControlSurfaceSelectableClass::setProperty (const SetPropertyParams& params
         c.setEnabled ((bool) params.value);
         repaintAllWindows();
     }
+    else if (id == hideInputID)
+    {
+        if (surface->canChangeConsumesAllMessages())
+            surface->setConsumesAllMessages ((bool) params.value);
+    }
     else if (id == colourID)
     {
         c.setSelectionColour (juce::Colour (parseColourText (params.value.toString())));
@@ -187,6 +212,305 @@ void ControlSurfaceSelectableClass::deleteSelected (const SelectableList& list, 
                                         TRANS("Are you sure you want to delete this controller?"),
                                         TRANS("Delete"), TRANS("Cancel")))
         ExternalControllerManager::getInstance().deleteController (surface->owner);
+}
+
+//==============================================================================
+namespace
+{
+    CustomControlSurface* firstCustomSurface (const SelectableList& list)
+    {
+        return dynamic_cast<CustomControlSurface*> (firstSurface (list));
+    }
+
+    /** The window the mappings editor runs in; its close button and Escape end it. */
+    struct MappingsDialog  : public juce::DialogWindow
+    {
+        explicit MappingsDialog (juce::Component& editor)
+            : juce::DialogWindow (TRANS("Custom control surface mappings"), dialogBackground(), true, false)
+        {
+            setUsingNativeTitleBar (true);
+            setResizable (true, false);
+            setContentNonOwned (&editor, true);
+        }
+
+        void closeButtonPressed() override
+        {
+            exitModalState (0);
+            setVisible (false);
+        }
+    };
+}
+
+UIPropertySet CustomControlSurfaceSelectableClass::createPropertySet (const SelectableList& list)
+{
+    auto set = ControlSurfaceSelectableClass::createPropertySet (list);
+
+    if (firstCustomSurface (list) == nullptr)
+        return set;
+
+    set.addNumberProperty (surfaceChannelsID(), TRANS("Set the number of channels (e.g. faders) on your control surface"),
+                           16, 0, 12, 0.0, 32.0, 1.0, 4.0f, 1.0, false);
+    set.addNumberProperty (surfaceParametersID(), TRANS("Set the number of plugin parameters adjustable by your control surface"),
+                           16, 1, 12, 0.0, 32.0, 1.0, 4.0f, 1.0, false);
+    set.addButtonProperty (editSurfaceMappingsID(), TRANS("Setup which controls are adjustable from your control surface"), actionStyle, 16, 2, 8);
+    set.addButtonProperty (importSurfaceID(), TRANS("Import control surface settings from a file"), actionStyle, 16, 3, 8);
+    set.addButtonProperty (exportSurfaceID(), TRANS("Export your control surface settings for backup and sharing"), actionStyle, 16, 4, 8);
+    set.addButtonProperty (deleteID, TRANS("Deletes this custom controller"), 2, 26, 8, 6);
+    return set;
+}
+
+juce::var CustomControlSurfaceSelectableClass::getProperty (const GetPropertyParams& params)
+{
+    if (auto* surface = firstCustomSurface (params.selection))
+    {
+        const auto& id = params.propertyID;
+
+        if (id.text == surfaceChannelsID().text)       return surface->numChannels;
+        if (id.text == surfaceParametersID().text)     return surface->numParameterSlots;
+        if (id == deleteID)                     return TRANS("Delete");
+    }
+
+    return ControlSurfaceSelectableClass::getProperty (params);
+}
+
+void CustomControlSurfaceSelectableClass::setProperty (const SetPropertyParams& params)
+{
+    auto* surface = firstCustomSurface (params.selection);
+
+    if (surface == nullptr)
+    {
+        ControlSurfaceSelectableClass::setProperty (params);
+        return;
+    }
+
+    const auto& id = params.propertyID;
+
+    if (id.text == surfaceChannelsID().text || id.text == surfaceParametersID().text)
+    {
+        const int count = juce::jlimit (0, 32, (int) params.value);
+        (id.text == surfaceChannelsID().text ? surface->numChannels : surface->numParameterSlots) = count;
+        surface->loadFunctions();
+        CustomControlSurface::saveAllSettings();
+    }
+    else if (id.text == editSurfaceMappingsID().text)
+    {
+        showMappingsEditor (*surface);
+    }
+    else if (id.text == importSurfaceID().text)
+    {
+        importSettings (*surface);
+    }
+    else if (id.text == exportSurfaceID().text)
+    {
+        exportSettings (*surface);
+    }
+    else if (id == deleteID)
+    {
+        deleteSelected (params.selection, false);
+    }
+    else
+    {
+        ControlSurfaceSelectableClass::setProperty (params);
+    }
+}
+
+void CustomControlSurfaceSelectableClass::showMappingsEditor (CustomControlSurface& surface)
+{
+    CustomControlSurfaceMappingsEditor editor (surface);
+    editor.list.setOutlineThickness (4);
+    editor.list.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+    editor.list.setColour (juce::ListBox::outlineColourId, juce::Colours::transparentBlack);
+    editor.setSize (700, 600);
+
+    surface.showMappingsEditor ([&editor]
+    {
+        MappingsDialog dialog (editor);
+
+        if (UIInteraction::canShowWindows())
+        {
+            dialog.addToDesktop();
+            dialog.centreAroundComponent (juce::TopLevelWindow::getActiveTopLevelWindow(), dialog.getWidth(), dialog.getHeight());
+            dialog.setVisible (true);
+            dialog.toFront (true);
+        }
+
+        UIInteraction::runModalDialog (dialog);
+    });
+}
+
+void CustomControlSurfaceSelectableClass::importSettings (CustomControlSurface& surface)
+{
+    UIResponder::FileChooserRequest request;
+    request.mode = UIResponder::FileChooserRequest::Mode::openFile;
+    request.title = TRANS("Select a file to import");
+    request.initialLocation = getLastUsedPath (controllerFileKey);
+    request.filePatterns = juce::String ("*") + CustomControlSurface::fileExtension;
+
+    const auto chosen = UIInteraction::chooseFiles (request);
+
+    if (chosen.isEmpty())
+        return;
+
+    surface.importSettings (chosen.getFirst());
+    setLastUsedPath (controllerFileKey, chosen.getFirst());
+}
+
+void CustomControlSurfaceSelectableClass::exportSettings (CustomControlSurface& surface)
+{
+    UIResponder::FileChooserRequest request;
+    request.mode = UIResponder::FileChooserRequest::Mode::saveFile;
+    request.title = TRANS("Select a file to export");
+    request.initialLocation = getLastUsedPath (controllerFileKey);
+    request.filePatterns = juce::String ("*") + CustomControlSurface::fileExtension;
+    request.warnAboutOverwriting = false;   // asked below, about the file actually written
+
+    const auto chosen = UIInteraction::chooseFiles (request);
+
+    if (chosen.isEmpty())
+        return;
+
+    // The settings always go to a file with the controller extension, so that is the
+    // file whose replacement is asked about, whatever the name typed.
+    const auto target = chosen.getFirst().withFileExtension (CustomControlSurface::fileExtension);
+
+    if (target.exists()
+         && ! UIInteraction::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, TRANS("Save the controller settings"),
+                                              TRANS("A file already exists with this name. Do you want to overwrite it?"),
+                                              TRANS("Overwrite"), TRANS("Cancel")))
+        return;
+
+    surface.exportSettings (target);
+    setLastUsedPath (controllerFileKey, chosen.getFirst());
+}
+
+//==============================================================================
+UIPropertySet NovationAutomapSelectableClass::createPropertySet (const SelectableList& list)
+{
+    auto set = ControlSurfaceSelectableClass::createPropertySet (list);
+
+    if (dynamic_cast<NovationAutomap*> (firstSurface (list)) != nullptr)
+    {
+        set.addToggleButtonProperty (automapNativeID(), {}, toggleStyle, 16, 0, 8);
+        set.addToggleButtonProperty (automapVstID(), {}, toggleStyle, 16, 1, 8);
+    }
+
+    return set;
+}
+
+juce::var NovationAutomapSelectableClass::getProperty (const GetPropertyParams& params)
+{
+    if (auto* automap = dynamic_cast<NovationAutomap*> (firstSurface (params.selection)))
+    {
+        if (params.propertyID.text == automapNativeID().text)   return automap->mapNativePlugins;
+        if (params.propertyID.text == automapVstID().text)      return automap->mapVstPlugins;
+    }
+
+    return ControlSurfaceSelectableClass::getProperty (params);
+}
+
+void NovationAutomapSelectableClass::setProperty (const SetPropertyParams& params)
+{
+    if (auto* automap = dynamic_cast<NovationAutomap*> (firstSurface (params.selection)))
+    {
+        if (params.propertyID.text == automapNativeID().text)
+        {
+            automap->mapNativePlugins = (bool) params.value;
+            return;
+        }
+
+        if (params.propertyID.text == automapVstID().text)
+        {
+            automap->mapVstPlugins = (bool) params.value;
+            return;
+        }
+    }
+
+    ControlSurfaceSelectableClass::setProperty (params);
+}
+
+//==============================================================================
+CustomControlSurfaceMappingsEditor::CustomControlSurfaceMappingsEditor (CustomControlSurface& s)
+    : surface (s), list ("Mappings", this)
+{
+    list.updateContent();    // a list box does not count its model's rows until told to
+    addAndMakeVisible (list);
+    surface.addChangeListener (this);
+}
+
+CustomControlSurfaceMappingsEditor::~CustomControlSurfaceMappingsEditor()
+{
+    surface.removeChangeListener (this);
+}
+
+void CustomControlSurfaceMappingsEditor::resized()
+{
+    list.setBounds (getLocalBounds());
+}
+
+int CustomControlSurfaceMappingsEditor::getNumRows()
+{
+    return surface.mappings.size() + 1;
+}
+
+void CustomControlSurfaceMappingsEditor::paintListBoxItem (int row, juce::Graphics& g, int w, int h, bool selected)
+{
+    if (selected)
+    {
+        const auto fill = schemeColours.warning.withAlpha ((juce::uint8) 0x66);
+        g.setColour (fill);
+        g.fillRect (0, 0, w, h - 1);
+
+        if (auto* methods = dynamic_cast<QuorvelleLookAndFeelMethods*> (&getLookAndFeel()))
+            methods->drawColouredPanel (g, { 0, 0, w, h - 1 }, fill);
+    }
+
+    g.setColour (schemeColours.glow.withAlpha ((juce::uint8) 0x19));
+    g.fillRect (0, h - 1, w - 2, 1);
+    g.fillRect (w / 2, 2, 1, h - 5);
+
+    const auto [messageText, actionText] = surface.getTextForRow (row);
+    const bool learning = row == surface.listeningOnRow.load();
+    const auto* mapping = surface.mappings[row];
+    const bool unset = mapping == nullptr || (mapping->id == 0 && mapping->note == -1);
+
+    g.setFont ((float) h * 0.6f);
+    g.setColour (schemeColours.schemeTextColour.withMultipliedAlpha (! learning && unset ? 0.4f : 1.0f));
+    g.drawText (messageText, 4, 0, w / 2 - 8, h, juce::Justification::centredLeft, true);
+    g.setColour (schemeColours.schemeTextColour);
+    g.drawText (actionText, w / 2 + 4, 0, w / 2 - 8, h, juce::Justification::centredLeft, true);
+}
+
+void CustomControlSurfaceMappingsEditor::listBoxItemClicked (int row, const juce::MouseEvent& e)
+{
+    surface.setLearntMapping (false);
+
+    if (e.getEventRelativeTo (&list).x > list.getWidth() / 2)
+        surface.showFunctionSelection (row);
+    else
+        surface.listenOnRow (row);
+}
+
+void CustomControlSurfaceMappingsEditor::selectedRowsChanged (int)
+{
+    surface.setLearntMapping (false);
+}
+
+void CustomControlSurfaceMappingsEditor::deleteKeyPressed (int)
+{
+    surface.setLearntMapping (false);
+    surface.deleteRow (list.getSelectedRow());
+    list.updateContent();
+}
+
+void CustomControlSurfaceMappingsEditor::returnKeyPressed (int)
+{
+    surface.setLearntMapping (false);
+}
+
+void CustomControlSurfaceMappingsEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    list.updateContent();
+    list.repaint();
 }
 
 //==============================================================================

@@ -1,9 +1,12 @@
-// The property panels of the control surfaces on the Control Surfaces settings page, and
-// the Mackie Control Universal's unit order dialog.
+// The property panels of the control surfaces on the Control Surfaces settings page, the
+// user-mapped controller's mappings editor, and the Mackie Control Universal's unit order
+// dialog.
 #pragma once
 
 #include "../properties/UIPropertySet.h"
 #include "../widgets/StandardButton.h"
+
+namespace quorvelle_engine { class CustomControlSurface; }
 
 /** Registers the panel classes of the control surfaces, once. */
 void registerControlSurfacePanelClasses();
@@ -21,6 +24,68 @@ public:
 
     /** Asks, then deletes the first selected controller when it is a user-mapped one. */
     void deleteSelected (const quorvelle_engine::SelectableList&, bool partOfCut) override;
+};
+
+//==============================================================================
+/** A user-mapped controller's rows: its channel and parameter counts, its mappings, the
+    import and export of its settings file, and deleting it.
+*/
+class CustomControlSurfaceSelectableClass  : public ControlSurfaceSelectableClass
+{
+public:
+    UIPropertySet createPropertySet (const quorvelle_engine::SelectableList&) override;
+    void setProperty (const SetPropertyParams&) override;
+    juce::var getProperty (const GetPropertyParams&) override;
+
+    /** Runs the mappings dialog of the controller (a warning instead without a MIDI input). */
+    static void showMappingsEditor (quorvelle_engine::CustomControlSurface&);
+
+    /** Asks for a controller file and reads it into the controller. */
+    static void importSettings (quorvelle_engine::CustomControlSurface&);
+
+    /** Asks for a file name and writes the controller's settings there, with the
+        controller file extension; asks before replacing a file.
+    */
+    static void exportSettings (quorvelle_engine::CustomControlSurface&);
+};
+
+//==============================================================================
+/** The Automap surface's rows: which kinds of plug-in get mappings. */
+class NovationAutomapSelectableClass  : public ControlSurfaceSelectableClass
+{
+public:
+    UIPropertySet createPropertySet (const quorvelle_engine::SelectableList&) override;
+    void setProperty (const SetPropertyParams&) override;
+    juce::var getProperty (const GetPropertyParams&) override;
+};
+
+//==============================================================================
+/** The list of a user-mapped controller's mappings: the controller message on the left
+    (a click there learns the next message moved), the action on the right (a click
+    there chooses it from the controller's menu), and one empty row more at the end
+    where a new mapping is made.
+*/
+class CustomControlSurfaceMappingsEditor  : public juce::Component,
+                                            public juce::ListBoxModel,
+                                            public juce::ChangeListener
+{
+public:
+    explicit CustomControlSurfaceMappingsEditor (quorvelle_engine::CustomControlSurface&);
+    ~CustomControlSurfaceMappingsEditor() override;
+
+    void resized() override;
+
+    int getNumRows() override;
+    void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+    void selectedRowsChanged (int lastRowSelected) override;
+    void deleteKeyPressed (int lastRowSelected) override;
+    void returnKeyPressed (int lastRowSelected) override;
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    quorvelle_engine::CustomControlSurface& surface;
+    juce::ListBox list;
 };
 
 //==============================================================================

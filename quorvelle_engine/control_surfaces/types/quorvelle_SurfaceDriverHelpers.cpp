@@ -128,7 +128,18 @@ juce::String getGainText (float decibels)
 
 void sendKeyToFocusedComponent (const juce::KeyPress& key)
 {
-    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (focused == nullptr)
+        return;
+
+    // The press goes where a key typed on the computer would: the focused component,
+    // then its parents and their key listeners, which hold the application's key
+    // mappings. Given to the focused component alone, a surface key mapped to a command
+    // could never reach its command.
+    if (auto* peer = focused->getPeer())
+        peer->handleKeyPress (key);
+    else
         focused->keyPressed (key);
 }
 

@@ -60,7 +60,10 @@ namespace SurfaceDriverHelpers
     */
     juce::String getGainText (float decibels);
 
-    /** Hands a key press to the component with the keyboard focus; nothing without one. */
+    /** Hands a key press to the component with the keyboard focus as its window hands a
+        typed key: that component, then its parents with their key listeners (the key
+        mappings), until one uses it. Nothing without a focused component.
+    */
     void sendKeyToFocusedComponent (const juce::KeyPress&);
 
     /** Keeps the letters, digits, space and the printable ASCII punctuation the small

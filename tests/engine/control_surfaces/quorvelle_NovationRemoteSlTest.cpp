@@ -4,6 +4,7 @@
 
 #include "quorvelle_SurfaceSimulator.h"
 #include "../quorvelle_PluginTestFilters.h"
+#include "../plugins/quorvelle_ExternalPluginTestHelpers.h"
 
 #include <quorvelle_engine/control_surfaces/types/quorvelle_NovationRemoteSl.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
@@ -391,4 +392,53 @@ TEST_F (NovationRemoteSlTest, SysExOtherThanTheOnlineReportIsLoggedAndIgnored)
         ASSERT_EQ (log.getLines().size(), before + 1);
         EXPECT_TRUE (log.getLines()[log.getLines().size() - 1].startsWith ("Novation ReMOTE SL: ignored a SysEx message of "));
     }
+}
+
+TEST_F (NovationRemoteSlTest, AnExternalPluginKeepsItsFirstSixSlotsForNames)
+{
+    const auto description = scanIntoKnownList ("VST3", testGainBundle().getFullPathName());
+    ASSERT_TRUE (description.name.isNotEmpty()) << "the test plug-in was not found";
+
+    auto& track = addTrack ("Keys");
+    auto plugin = track.getFilterList()->insertFilter (VSTPlugin::create (description), -1);
+    auto* external = dynamic_cast<VSTPlugin*> (plugin.get());
+    ASSERT_NE (external, nullptr);
+    ASSERT_NE (external->getAudioPluginInstance(), nullptr) << external->getLoadError();
+    const auto& pluginParameters = external->getAutomatableParameters();
+    ASSERT_FALSE (pluginParameters.isEmpty());
+    follow();
+
+    // The track, then the plug-in, with the select buttons.
+    press (0x18 + surfaceManager().mapTrackNumToChannelNum (track.getIndexInEditTrackList()));
+    ASSERT_EQ (sl->leftMode, NovationRemoteSl::LeftMode::plugins);
+    const int index = track.getFilterList()->getFilters().indexOf (external);
+    ASSERT_TRUE (juce::isPositiveAndBelow (index, 8));
+    press (0x18 + index);
+    ASSERT_TRUE (pumpUntil ([&] { return sim->controller->shownPlugin == external; }, 3000));
+
+    // Six name entries, then the plug-in's parameters in its order.
+    auto& slots = sim->controller->parameters;
+    ASSERT_EQ (slots.size(), juce::jmin (sl->numParameterSlots, 6 + pluginParameters.size()));
+
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (slots[i], nullptr) << "slot " << i;
+
+    if (slots.size() > 6)
+        EXPECT_EQ (slots[6].get(), pluginParameters[0].get());
+
+    // The first shows the track's name, the second the plug-in's, the other four stay blank.
+    sim->controller->updateParameters();
+    EXPECT_EQ (juce::String (sl->parameterSlots[0].label), "Keys");
+    EXPECT_EQ (juce::String (sl->parameterSlots[1].label), "QrvllTst");   // "QuorvelleTestGain", shortened
+
+    for (int i = 2; i < 6; ++i)
+        EXPECT_EQ (juce::String (sl->parameterSlots[i].label), "") << "slot " << i;
+
+    // A built-in plug-in keeps two: its first parameter comes third.
+    auto builtIn = track.getFilterList()->insertFilter (AudioFilterList::createDefaultFilterState (SlTwelveFilter::getTypeName()), -1);
+    sim->controller->selectedPlugin = builtIn.get();
+    sim->controller->updateParameters();
+    ASSERT_GE (slots.size(), 3);
+    EXPECT_EQ (slots[1], nullptr);
+    EXPECT_NE (slots[2], nullptr);
 }
