@@ -5,7 +5,10 @@
 #include "MasterLevelProperties.h"
 #include "MasterVolume.h"
 #include "../DrawingHelpers.h"
+#include "../widgets/BigHorizontalLevelMeterHolder.h"
 #include "../widgets/MenuHelpers.h"
+#include "../ColourScheme.h"
+#include "../propertypanels/clips/ClipPropertyPanelBase.h"
 #include "../../misc/UIInteraction.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_AutomationCurve.h>
@@ -13,6 +16,9 @@
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/export/quorvelle_Renderer.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
+#include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_VolAutomatableParameter.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <quorvelle_engine/utilities/quorvelle_AudioUtilities.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -80,7 +86,49 @@ juce::StringArray MasterVolumeHolderSelectableClass::getPanLawChoices()
 
 UIPropertySet MasterVolumeHolderSelectableClass::createPropertySet (const SelectableList& selection)
 {
-    return UIPropertySet (selection);
+    UIPropertySet set (selection);
+    auto* holder = holderOf (selection);
+
+    if (holder == nullptr)
+        return set;
+
+    auto& edit = holder->edit;
+    auto& filter = holder->getMasterFilter();
+    const auto headingText = schemeColours.containerBackground.contrasting (1.0f);
+
+    set.addTextProperty (PropertyID ("Master Levels"), {}, 0, 0, 10, 0.0f, 1, juce::Colours::transparentBlack, headingText);
+    set.addNumberProperty (PropertyID ("Volume"), TRANS("Master volume"), 0, 1, 18, -96.0, 6.0, 0.01, 3.0f, 4.0, false,
+                           filter.volumeParameter);
+    set.addButtonProperty (PropertyID ("Reset Volume to 0 dB"), TRANS("Reset the volume to 0 dB"), 3, 18, 1, 5);
+    set.addNumberProperty (PropertyID ("Pan"), TRANS("Master pan"), 0, 2, 18, -1.0, 1.0, 0.005, 3.0f, 1.0, false,
+                           filter.panParameter);
+    set.addButtonProperty (PropertyID ("Centre Panning"), TRANS("Centres the panning"), 3, 18, 2, 5);
+    set.addChoiceProperty (PropertyID ("Pan Law"), getPanLawChoices(), TRANS("Change the pan law"), 0, 3, 9);
+
+    const auto laws = getPanLawDescription (false);
+    const int defaultLaw = PanLaw::resolve (PanLaw::useDefault);
+    const auto defaultName = juce::isPositiveAndBelow (defaultLaw, laws.size()) ? laws[defaultLaw] : juce::String();
+    set.addButtonProperty (PropertyID ("Set All to the Default Pan Law"),
+                           TRANS("Set all of the Edit's volume & pan plugins to the default pan law") + " (" + defaultName + ")",
+                           2, 9, 3, 9);
+
+    set.addToggleButtonProperty (PropertyID ("Apply to MIDI Velocities"),
+                                 TRANS("Whether to apply the volume change to the velocity of MIDI notes"), 3, 0, 4, 9);
+    set.addButtonProperty (PropertyID ("Find Normalised Level<p>"),
+                           TRANS("Sets the master level by analysing the Edit's levels") + "$autosetmasterlevel", 3, 0, 5, 9);
+
+    // The big meter shows only while the edit plays through a context of its own.
+    if (auto* context = edit.getTransportControl().playbackContext.get())
+    {
+        auto* meter = new HorizontalLevelMeterComp (context->levelMeasurer, TRANS("Master output levels") + "$biglevelmeter",
+                                                    true, true);
+        meter->backgroundColour = schemeColours.meterBackgroundColour;
+        set.addProperty (new BigHorizontalLevelMeterHolder (meter, true), 0, 6, 32, 2);
+    }
+
+    set.addTextProperty (PropertyID ("Master Fade In/Out"), {}, 24, 0, 8, 0.0f, 1, juce::Colours::transparentBlack, headingText);
+    ClipSelectableClass::addFadeProperties (edit, set, 24, 1);
+    return set;
 }
 
 void MasterVolumeHolderSelectableClass::setProperty (const SetPropertyParams& params)

@@ -14,9 +14,10 @@ namespace quorvelle_engine { class Edit; }
 class MasterVolumeHolderSelectableClass  : public SelectableClassWithPropertyPanel
 {
 public:
-    /** The rows of the master level page. The row kinds this page is made of (number,
-        button, choice, meter and fade rows) are not part of this build yet: the set
-        stays empty until they are, while setProperty and getProperty serve every id.
+    /** The rows of the master level page: volume and pan with their reset buttons, the
+        pan law, MIDI velocities, the normalise button, the big master meter while the
+        edit plays through a context, and the master fades. Empty for anything but a
+        master volume holder.
     */
     UIPropertySet createPropertySet (const quorvelle_engine::SelectableList&) override;
     void setProperty (const SetPropertyParams&) override;

@@ -1,9 +1,13 @@
-// Tests of the master level properties: the values the page reads and writes on the
-// edit's master volume plug-in and master fades, and the normalising procedure with its
-// menu, level dialog and refusals.
+// Tests of the master level properties: the rows of the page and where they sit, the
+// values the page reads and writes on the edit's master volume plug-in and master fades
+// (also through a click on its row in a real panel), and the normalising procedure with
+// its menu, level dialog and refusals.
 
 #include "../../quorvelle_AppTestSupport.h"
 
+#include <ui/properties/ButtonPropertyComp.h>
+#include <ui/properties/UIPropertyPanel.h>
+#include <ui/propertypanels/DetailComponentHolder.h>
 #include <ui/transport/MasterLevelProperties.h>
 #include <ui/transport/MasterVolume.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomationCurve.h>
@@ -13,6 +17,7 @@
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/selection/quorvelle_SelectableClass.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 
 using namespace quorvelle_engine;
 
@@ -264,5 +269,72 @@ namespace quorvelle_app_test
             const double gain = std::pow (10.0, std::log (p) + 0.3) * 1.25;
             EXPECT_NEAR (curve.getPointValue (i), positionOfGain (gain), 1.0e-5) << i;
         }
+    }
+
+    TEST_F (MasterLevelPropertiesTest, ThePageHasItsRowsInTheirCellsAndNoneForAnythingElse)
+    {
+        const auto set = pageClass().createPropertySet (selection);
+
+        struct Row { const char* id; int x, y, w; };
+        const Row rows[] = {
+            { "Master Levels", 0, 0, 10 },
+            { "Volume", 0, 1, 18 },
+            { "Reset Volume to 0 dB", 18, 1, 5 },
+            { "Pan", 0, 2, 18 },
+            { "Centre Panning", 18, 2, 5 },
+            { "Pan Law", 0, 3, 9 },
+            { "Set All to the Default Pan Law", 9, 3, 9 },
+            { "Apply to MIDI Velocities", 0, 4, 9 },
+            { "Find Normalised Level<p>", 0, 5, 9 },
+            { "Master Fade In/Out", 24, 0, 8 },
+        };
+
+        for (auto& r : rows)
+        {
+            auto* row = set.findProperty (r.id);
+            ASSERT_NE (row, nullptr) << r.id;
+            EXPECT_EQ (juce::Rectangle<int> (row->gridX, row->gridY, row->gridWidth, 1),
+                       juce::Rectangle<int> (r.x, r.y, r.w, 1)) << r.id;
+        }
+
+        // The fade rows start at column 24 under their heading; no meter without playback.
+        auto* fadeIn = set.findProperty ("Fade In");
+        ASSERT_NE (fadeIn, nullptr);
+        EXPECT_EQ (fadeIn->gridX, 24);
+        EXPECT_EQ (fadeIn->gridY, 1);
+
+        for (auto* row : set.rows)
+            EXPECT_LT (row->gridY, 6) << row->getName() << ": the meter row shows only while the edit plays";
+
+        EXPECT_TRUE (set.findProperty ("Set All to the Default Pan Law")->getTooltip().endsWith (")"));
+
+        // Anything else gets an empty page.
+        auto* track = edit->getTracksOfType<AudioTrack>().getFirst();
+        ASSERT_NE (track, nullptr);
+        SelectableList other;
+        other.add (track);
+        EXPECT_TRUE (pageClass().createPropertySet (other).rows.isEmpty());
+    }
+
+    TEST_F (MasterLevelPropertiesTest, AClickOnTheResetRowOfTheShownPageSetsTheMasterToZeroDecibels)
+    {
+        SelectionManager manager;
+        manager.edit = edit.get();
+        manager.editViewState = &edit->getViewState();
+        DetailComponentHolder panels (manager);
+        panels.setBounds (0, 0, 1200, 220);
+
+        master().volumeParameter->setParameter (0.2f, false);
+        manager.select (holder.get(), false);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        ASSERT_NE (panels.getPanel(), nullptr);
+        auto* row = dynamic_cast<ButtonPropertyComp*> (panels.getPanel()->getPropertySet().findProperty ("Reset Volume to 0 dB"));
+        ASSERT_NE (row, nullptr);
+        EXPECT_TRUE (row->isShowing() || row->getWidth() > 0);
+
+        row->getEditor()->triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        EXPECT_EQ (volume(), MasterVolumeHolder::zeroDbPosition);
+        manager.deselectAll();
     }
 }
