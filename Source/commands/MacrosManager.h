@@ -40,10 +40,18 @@ public:
     */
     void getCommandInfo (const QuorvelleCommandManager&, juce::CommandID, juce::ApplicationCommandInfo&) const;
 
-    /** Runs the script of the invocation's command; true when it ran without error. */
+    /** Runs the script of the invocation's command; true when it ran without error. A
+        script stopped by the time limit, or refused for its nesting, is reported in a
+        bubble; other errors are left to the caller.
+    */
     bool perform (const juce::ApplicationCommandTarget::InvocationInfo&);
 
-    /** Runs a script text in the engine; the error text, empty on success. */
+    /** The deepest nesting of brackets a script may have to be run. */
+    static constexpr int maxScriptNestingDepth = 200;
+
+    /** Runs a script text in the engine; the error text, empty on success. A script whose
+        brackets nest deeper than maxScriptNestingDepth is not run.
+    */
     juce::String runScript (const juce::String& script, const juce::ApplicationCommandTarget::InvocationInfo&);
 
     /** The nodes behind the items of one macros menu. Each item of the menu gets an id

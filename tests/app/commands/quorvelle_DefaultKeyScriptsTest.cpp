@@ -25,6 +25,7 @@
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/clips/quorvelle_CollectionClip.h>
+#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_StepClip.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditMidiSync.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -127,6 +128,27 @@ namespace
         }
 
         juce::Array<Clip*> clipsOn (int trackIndex)    { return track (trackIndex).getClips(); }
+
+        /** A MIDI clip on the first track from 1 s to 3 s with that many more takes of one
+            note each, the first one playing.
+        */
+        Clip& clipWithTakes (int numTakes)
+        {
+            auto* midi = dynamic_cast<MidiClip*> (&clip (0, 1.0, 2.0));
+            jassert (midi != nullptr);
+
+            for (int take = 0; take < numTakes; ++take)
+            {
+                juce::MidiMessageSequence s;
+                s.addEvent (juce::MidiMessage::noteOn (1, 60 + take, (juce::uint8) 100), 0.0);
+                s.addEvent (juce::MidiMessage::noteOff (1, 60 + take), 960.0);
+                s.updateMatchedPairs();
+                midi->addTake (s, false);
+            }
+
+            midi->setCurrentTake (0);
+            return *midi;
+        }
 
         int countClips()
         {
@@ -416,8 +438,13 @@ TEST_F (DefaultKeyScriptsTest, EveryBuiltInKeyRunsWithoutErrorAndDoesWhatItsDesc
                                   [&] { EXPECT_EQ (edit().state.toXmlString(), text); } } },
         { "prevPluginPreset",   { [&] { select (*track (0).getFilterList()->getFilters().getLast()); text = edit().state.toXmlString(); },
                                   [&] { EXPECT_EQ (edit().state.toXmlString(), text); } } },
-        { "prevTake",           { [&] { select (clip (0, 1.0, 1.0)); text = edit().state.toXmlString(); }, [&] { EXPECT_EQ (edit().state.toXmlString(), text); } } },
-        { "nextTake",           { [&] { select (clip (0, 1.0, 1.0)); text = edit().state.toXmlString(); }, [&] { EXPECT_EQ (edit().state.toXmlString(), text); } } },
+        // A clip of three takes, the first playing: the previous take wraps round to the
+        // last, the next is the second; a clip without takes beside it is left alone.
+        { "prevTake",           { [&] { a = &clipWithTakes (3); b = &clip (0, 5.0, 1.0); select (*a); select (*b, true);
+                                        count = a->getTakeDescriptions().size(); ASSERT_GE (count, 3); },
+                                  [&] { EXPECT_EQ (a->getCurrentTake(), count - 1); EXPECT_EQ (b->getCurrentTake(), 0); } } },
+        { "nextTake",           { [&] { a = &clipWithTakes (3); select (*a); },
+                                  [&] { EXPECT_EQ (a->getCurrentTake(), 1); } } },
         { "resetOverloads",     { {}, {} } },   // checked with a meter below
         { "lockProperties",     flips ([&] { return tab->getDetailComponentHolder()->isLocked(); }) },
         { "insertMidiClip",     { [&] { select (track (1)); }, [&] { ASSERT_EQ (clipsOn (1).size(), 1); EXPECT_EQ (clipsOn (1)[0]->type, Type::midi); } } },
