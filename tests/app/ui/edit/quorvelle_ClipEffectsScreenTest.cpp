@@ -225,6 +225,54 @@ TEST_F (ClipEffectsScreenTest, TheEffectsButtonShowsTheRowsWhoseButtonRemovesAnE
             return last;
         };
 
+        // Clicks the opener and, once its menu has drawn, the menu's first item: a menu
+        // that opens at the pointer has its first item highlighted already, so keys would
+        // not pick the same item every time. Whether the menu showed and went.
+        const auto chooseFirstItem = [&] (juce::Point<int> opener, const juce::String& shotName)
+        {
+            const auto windowsBefore = x.listViewableWindows();
+            const auto beneath = grab();
+            xdo ({ "mousemove", str (opener.x), str (opener.y), "click", "1" });
+            // A menu of one item is no taller than a tooltip: any new window near the
+            // opener is taken.
+            unsigned long menu = 0;
+            waitFor ([&]
+            {
+                for (auto& [id, title] : x.listViewableWindows())
+                    if (std::none_of (windowsBefore.begin(), windowsBefore.end(), [id = id] (auto& w) { return w.first == id; })
+                         && x.getScreenBounds (id).expanded (300).contains (opener))
+                        menu = id;
+
+                return menu != 0;
+            }, 5000);
+
+            if (menu == 0)
+            {
+                saveScreenshot (grab(), name + " " + shotName + " missing");
+                return false;
+            }
+
+            const auto area = x.getScreenBounds (menu);
+            const juce::Point<int> item (area.getX() + std::min (60, area.getWidth() / 2), area.getY() + 12);
+            const auto menuShows = [&] { return effectsDifference (grab(), beneath, area.withHeight (24)) > 5.0; };
+
+            if (! waitFor (menuShows, 5000))
+            {
+                saveScreenshot (grab(), name + " " + shotName + " not drawn");
+                return false;
+            }
+
+            saveScreenshot (grab(), name + " " + shotName);
+            xdo ({ "mousemove", str (item.x), str (item.y) });
+            xdo ({ "click", "1" });
+
+            return waitFor ([&]
+            {
+                const auto windows = x.listViewableWindows();
+                return std::none_of (windows.begin(), windows.end(), [menu] (auto& w) { return w.first == menu; });
+            }, 5000);
+        };
+
         const juce::Rectangle<int> editorArea (e0 + 10, rowY + 20, (e1 - e0) - 20, 90);
         auto before = settled (editorArea);
         saveScreenshot (before, name + " effects hidden");
@@ -243,7 +291,7 @@ TEST_F (ClipEffectsScreenTest, TheEffectsButtonShowsTheRowsWhoseButtonRemovesAnE
             hoverAt (effectsButton.x, effectsButton.y);
 
             if (waitFor ([&] { return effectsDifference (grab(), before, bar) > 1.0; }, 3000))
-                chosen = chooseFromMenuWithKeys (x, server.displayName, effectsButton, { "Down", "Return" });
+                chosen = chooseFirstItem (effectsButton, "effects menu");
         }
 
         ASSERT_TRUE (chosen) << "the effects button opened no menu";
@@ -273,12 +321,13 @@ TEST_F (ClipEffectsScreenTest, TheEffectsButtonShowsTheRowsWhoseButtonRemovesAnE
         saveScreenshot (withButtons, name + " row buttons");
         ASSERT_TRUE (buttonsUp) << "the row's buttons did not show";
 
-        // 3. Its remove button's menu: "Remove effect".
-        const juce::Point<int> removeButton (e1 + 10, secondRow + 50);
+        // 3. Its remove button's menu: "Remove effect". The button (40 to 60 pixels down the
+        // column) reaches over the track's lower edge, whose height dragger takes the mouse
+        // there: it is pressed in its upper part.
+        const juce::Point<int> removeButton (e1 + 10, secondRow + 44);
         ASSERT_TRUE (xdo ({ "mousemove", str (removeButton.x - 15), str (removeButton.y) }));
         ASSERT_TRUE (xdo ({ "mousemove", str (removeButton.x), str (removeButton.y) }));
-        ASSERT_TRUE (chooseFromMenuWithKeys (x, server.displayName, removeButton, { "Down", "Return" }))
-            << "the remove button opened no menu";
+        ASSERT_TRUE (chooseFirstItem (removeButton, "remove menu")) << "the remove button opened no menu";
         ASSERT_TRUE (xdo ({ "mousemove", "1000", "1000" }));
         EXPECT_TRUE (waitFor ([&] { return effectsDifference (grab(), shown, editorArea) > 4.0; }, 10000))
             << "the rows did not change";
