@@ -41,6 +41,8 @@
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
+#include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/utilities/quorvelle_EngineActions.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_FakeAudioDevice.h>
@@ -94,6 +96,9 @@ namespace
         {
             Launcher::setProgramStarter ({});
 
+            if (auto* manager = FilterManager::getInstance())
+                manager->knownPluginList.clear();
+
             if (tab != nullptr && tab->getEdit() != nullptr)
                 tab->getEdit()->getTransportControl().stop (false, false, false, false);
 
@@ -128,6 +133,31 @@ namespace
         }
 
         juce::Array<Clip*> clipsOn (int trackIndex)    { return track (trackIndex).getClips(); }
+
+        /** The scanned test gain plug-in, loaded at the end of the first track's chain
+            with the given program.
+        */
+        VSTPlugin& gainPlugin (int program)
+        {
+            auto* manager = FilterManager::getInstance();
+            manager->initialise();
+            const auto bundle = juce::File (juce::String (QUORVELLE_TEST_GAIN_VST3_MODULE))
+                                    .getParentDirectory().getParentDirectory().getParentDirectory();
+            juce::OwnedArray<juce::PluginDescription> found;
+
+            for (auto* f : manager->pluginFormatManager.getFormats())
+                if (f->getName() == "VST3")
+                    f->findAllTypesForFile (found, bundle.getFullPathName());
+
+            jassert (! found.isEmpty());
+            manager->knownPluginList.addType (*found.getFirst());
+            auto filter = track (0).getFilterList()->insertFilter (VSTPlugin::create (*found.getFirst()), -1);
+            auto* vst = dynamic_cast<VSTPlugin*> (filter.get());
+            jassert (vst != nullptr);
+            quorvelle_test::pumpUntil ([vst] { return vst->getAudioPluginInstance() != nullptr; }, 10000);
+            vst->setCurrentProgram (program, true);
+            return *vst;
+        }
 
         /** A MIDI clip on the first track from 1 s to 3 s with that many more takes of one
             note each, the first one playing.
@@ -226,6 +256,7 @@ TEST_F (DefaultKeyScriptsTest, EveryBuiltInKeyRunsWithoutErrorAndDoesWhatItsDesc
     auto& tempos = edit().getTempoSequence();
     Clip* a = nullptr;
     Clip* b = nullptr;
+    VSTPlugin* gain = nullptr;
     bool flag = false;
     int count = 0;
     double number = 0.0;
@@ -434,10 +465,11 @@ TEST_F (DefaultKeyScriptsTest, EveryBuiltInKeyRunsWithoutErrorAndDoesWhatItsDesc
                                     [&] { EXPECT_NEAR (b->getStartTime(), 7.0, 1.0e-6); } } },
         { "enablePlugin",       { [&] { auto* f = track (0).getFilterList()->getFilters().getLast(); ASSERT_NE (f, nullptr); select (*f); flag = f->isEnabled(); },
                                   [&] { auto* f = track (0).getFilterList()->getFilters().getLast(); EXPECT_TRUE (f->isEnabled() != flag || ! f->canBeDisabled()); } } },
-        { "nextPluginPreset",   { [&] { select (*track (0).getFilterList()->getFilters().getLast()); text = edit().state.toXmlString(); },
-                                  [&] { EXPECT_EQ (edit().state.toXmlString(), text); } } },
-        { "prevPluginPreset",   { [&] { select (*track (0).getFilterList()->getFilters().getLast()); text = edit().state.toXmlString(); },
-                                  [&] { EXPECT_EQ (edit().state.toXmlString(), text); } } },
+        // The test gain plug-in's programs: "Unity", "Half", "Quarter".
+        { "nextPluginPreset",   { [&] { gain = &gainPlugin (0); select (*gain); },
+                                  [&] { EXPECT_EQ (gain->getCurrentProgram(), 1); } } },
+        { "prevPluginPreset",   { [&] { gain = &gainPlugin (2); select (*gain); },
+                                  [&] { EXPECT_EQ (gain->getCurrentProgram(), 1); } } },
         // A clip of three takes, the first playing: the previous take wraps round to the
         // last, the next is the second; a clip without takes beside it is left alone.
         { "prevTake",           { [&] { a = &clipWithTakes (3); b = &clip (0, 5.0, 1.0); select (*a); select (*b, true);
