@@ -14,6 +14,7 @@
 #include <ui/mainwindow/MainWindowContent.h>
 #include <ui/mainwindow/ProjectTab.h>
 #include <ui/mainwindow/SettingsTab.h>
+#include <ui/midi/MidiEditingStrip.h>
 #include <ui/midi/MidiToolStatus.h>
 #include <ui/propertypanels/DetailComponentHolder.h>
 #include <ui/widgets/LevelMeterComponent.h>
@@ -133,6 +134,26 @@ namespace
         }
 
         juce::Array<Clip*> clipsOn (int trackIndex)    { return track (trackIndex).getClips(); }
+
+        /** The MIDI strip of the clip in the tab, or null. */
+        MidiEditingStrip* findMidiStrip (Clip& c)
+        {
+            std::function<MidiEditingStrip* (juce::Component&)> find = [&] (juce::Component& parent) -> MidiEditingStrip*
+            {
+                for (auto* child : parent.getChildren())
+                {
+                    if (auto* strip = dynamic_cast<MidiEditingStrip*> (child); strip != nullptr && &strip->getMidiClip() == &c)
+                        return strip;
+
+                    if (auto* found = find (*child))
+                        return found;
+                }
+
+                return nullptr;
+            };
+
+            return tab != nullptr ? find (*tab) : nullptr;
+        }
 
         /** The scanned test gain plug-in, loaded at the end of the first track's chain
             with the given program.
@@ -518,7 +539,29 @@ TEST_F (DefaultKeyScriptsTest, EveryBuiltInKeyRunsWithoutErrorAndDoesWhatItsDesc
         { "midiControllers",    flips ([&] { return tools.showControllers; }) },
         { "midiMute",           flips ([&] { return tools.playGuideNotes; }) },
         { "midiStepEntryEnable", flips ([&] { return tools.stepEntryEnabled; }) },
-        { "midiStepEntryRest",  { {}, {} } },    // without a step-entry clip there is nothing to insert into
+        // A clip's note editor last pressed, step entry on, half-beat notes: the rest moves
+        // the cursor on by half a beat (120 bpm).
+        { "midiStepEntryRest",  { [&]
+                                  {
+                                      number = track (0).height.get();
+                                      track (0).height = 200.0;
+                                      a = &clip (0, 0.0, 8.0);
+                                      MidiEditingStrip* strip = nullptr;
+                                      ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { strip = findMidiStrip (*a);
+                                                                                    return strip != nullptr && strip->isShowingEditors(); }, 5000));
+                                      strip->noteEditingMouseDown();
+                                      count = tools.defaultNoteLength;
+                                      tools.defaultNoteLength = MidiToolStatus::ticksPerBeat / 2;
+                                      tools.stepEntryEnabled = true;
+                                      view().setCursorPosition (1.0, false);
+                                  },
+                                  [&]
+                                  {
+                                      EXPECT_NEAR (view().cursorPosition.get(), 1.25, 1.0e-6);
+                                      tools.stepEntryEnabled = false;
+                                      tools.defaultNoteLength = count;
+                                      track (0).height = number;
+                                  } } },
         { "midiAutoShowToolbar", flips ([&] { return settings.getBool ("autoShowMidiToolbar", true); }) },
     };
 
