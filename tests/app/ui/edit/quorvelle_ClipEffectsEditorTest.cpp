@@ -813,6 +813,52 @@ TEST_F (ClipEffectsEditorTest, TheTempoWarningShowsWhenATempoChangeFallsWithinTh
     EXPECT_GT (drawn, 20);
 }
 
+TEST_F (ClipEffectsEditorTest, ARowsButtonColumnStacksItsFourButtonsAndShowsPropertiesOnlyForEffectsThatHaveThem)
+{
+    struct Case { const char* type; bool hasProperties; };
+    const Case cases[] =
+    {
+        { "normalise", true }, { "makeMono", true }, { "stepVolume", true },
+        { "invert", false }, { "reverse", false }, { "fadeInOut", false },
+    };
+
+    auto& clip = addClipWithEffects (0.0, 4.0, { "normalise", "makeMono", "stepVolume", "invert", "reverse", "fadeInOut" });
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    ASSERT_EQ (strip->clipEffectsEditor->editors.size(), (int) std::size (cases));
+
+    for (int i = 0; i < (int) std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.type);
+        auto* row = strip->clipEffectsEditor->editors[i];
+        ASSERT_EQ (row->effect.state[ModelIds::type].toString(), c.type);
+
+        ClipEffectEditor::EditorButtons buttons (*row);
+        buttons.setSize (20, 80);
+        EXPECT_EQ (buttons.addButton.getBounds(), juce::Rectangle<int> (0, 0, 20, 20));
+        EXPECT_EQ (buttons.moveButton.getBounds(), juce::Rectangle<int> (0, 20, 20, 20));
+        EXPECT_EQ (buttons.removeButton.getBounds(), juce::Rectangle<int> (0, 40, 20, 20));
+        EXPECT_EQ (buttons.propertiesButton.getBounds(), juce::Rectangle<int> (0, 60, 20, 20));
+        EXPECT_EQ (buttons.propertiesButton.isVisible(), c.hasProperties);
+
+        // A short column keeps the add button square and cuts the others off at its end.
+        buttons.setSize (20, 50);
+        EXPECT_EQ (buttons.removeButton.getHeight(), 10);
+        EXPECT_EQ (buttons.propertiesButton.getHeight(), 0);
+
+        // The properties button selects what the panel shows: the effect itself.
+        if (c.hasProperties)
+        {
+            selection->deselectAll();
+            buttons.buttonClicked (&buttons.propertiesButton);
+            auto* asSelectable = dynamic_cast<Selectable*> (&row->effect);
+            ASSERT_NE (asSelectable, nullptr);
+            EXPECT_TRUE (selection->isSelected (asSelectable));
+        }
+    }
+}
+
 TEST (ClipEffectEditorLabel, TheHoverLabelSitsAtTheBottomRightAndFitsTheRow)
 {
     struct Case { int w, h, textWidth; juce::Rectangle<int> want; };
