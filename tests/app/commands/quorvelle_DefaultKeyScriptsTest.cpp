@@ -338,8 +338,32 @@ TEST_F (DefaultKeyScriptsTest, EveryBuiltInKeyRunsWithoutErrorAndDoesWhatItsDesc
         { "showHelp",           { [&] { launched.clear(); },
                                   [&] { ASSERT_EQ (launched.size(), 1); EXPECT_TRUE (launched[0].startsWith ("xdg-open https://")); } } },
         { "togglePopupHelp",    flips ([] { return PopupHelp::getInstance().isPopupHelpEnabled(); }) },
-        { "showPopupHelpAtMousePos", { [] { delete PopupHelp::getInstanceWithoutCreating(); },
-                                       [] { EXPECT_NE (PopupHelp::getInstanceWithoutCreating(), nullptr); } } },
+        // The mouse rests on a clip's strip: its help ("clip") shows in a bubble at once.
+        { "showPopupHelpAtMousePos", { [&]
+                                       {
+                                           delete PopupHelp::getInstanceWithoutCreating();
+                                           a = &clip (0, 1.0, 4.0);
+                                           juce::Component* strip = nullptr;
+                                           ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { strip = dynamic_cast<juce::Component*> (findMidiStrip (*a));
+                                                                                         return strip != nullptr && strip->isShowing(); }, 5000));
+                                           auto* peer = window->getPeer();
+                                           ASSERT_NE (peer, nullptr);
+                                           const auto centre = peer->getComponent().getLocalPoint (strip, strip->getLocalBounds().getCentre());
+                                           peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, centre.toFloat(), {},
+                                                                   juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                                                   juce::Time::currentTimeMillis());
+                                           ASSERT_TRUE (strip->isParentOf (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse())
+                                                         || juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() == strip);
+                                       },
+                                       [&]
+                                       {
+                                           auto* help = PopupHelp::getInstanceWithoutCreating();
+                                           ASSERT_NE (help, nullptr);
+                                           EXPECT_TRUE (quorvelle_test::pumpUntil ([help] { return help->getBubble() != nullptr; }, 2000))
+                                               << help->getPendingText();
+                                           EXPECT_EQ (help->getPendingText(), PopupHelp::getHelpTextForKey ("clip"));
+                                           EXPECT_TRUE (help->getPendingText().isNotEmpty());
+                                       } } },
 
         { "startStopPlay",      flips ([&] { return transport().playing; }) },
         { "startPlaying",       { {}, [&] { EXPECT_TRUE (transport().playing); } } },

@@ -321,9 +321,9 @@ TEST_F (ClipEffectsScreenTest, TheEffectsButtonShowsTheRowsWhoseButtonRemovesAnE
         saveScreenshot (withButtons, name + " row buttons");
         ASSERT_TRUE (buttonsUp) << "the row's buttons did not show";
 
-        // 3. Its remove button's menu: "Remove effect". The button (40 to 60 pixels down the
-        // column) reaches over the track's lower edge, whose height dragger takes the mouse
-        // there: it is pressed in its upper part.
+        // 3. Its remove button's menu: "Remove effect". The button lies 40 to 60 pixels down
+        // the column; the pointer reaches it through the row, since leaving the row for
+        // anywhere but the column takes the buttons away.
         const juce::Point<int> removeButton (e1 + 10, secondRow + 44);
         ASSERT_TRUE (xdo ({ "mousemove", str (removeButton.x - 15), str (removeButton.y) }));
         ASSERT_TRUE (xdo ({ "mousemove", str (removeButton.x), str (removeButton.y) }));
