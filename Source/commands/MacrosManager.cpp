@@ -135,13 +135,15 @@ namespace
         nested expressions by recursion on the message thread's stack, so a script nesting
         thousands deep would end the program; no macro needs more than a few levels.
     */
+    juce::String getNestingErrorText()
+    {
+        return TRANS("The script nests more than 123 levels deep, so it was not run")
+                 .replace ("123", juce::String (MacrosManager::maxScriptNestingDepth));
+    }
+
     juce::String findScriptNestingError (const juce::String& script)
     {
-        if (getScriptNestingDepth (script) > MacrosManager::maxScriptNestingDepth)
-            return TRANS("The script nests more than 123 levels deep, so it was not run")
-                     .replace ("123", juce::String (MacrosManager::maxScriptNestingDepth));
-
-        return {};
+        return getScriptNestingDepth (script) > MacrosManager::maxScriptNestingDepth ? getNestingErrorText() : juce::String();
     }
 
     /** Whether an error stopped the script for its size or its running time rather than a
@@ -150,7 +152,7 @@ namespace
     */
     bool isStoppedScriptError (const juce::String& error)
     {
-        return error.contains ("Execution timed-out") || error.contains (TRANS("so it was not run"));
+        return error.contains ("Execution timed-out") || error == getNestingErrorText();
     }
 }
 
