@@ -135,6 +135,30 @@ namespace
 
         juce::Array<Clip*> clipsOn (int trackIndex)    { return track (trackIndex).getClips(); }
 
+        /** Arms every input and records, safely or not. */
+        void startRecording (bool safe)
+        {
+            UserSettings::getInstance().setString ("safeRecord", safe ? "1" : "0");
+
+            if (armedInputs().contains ("0"))
+                EngineActions::armOrDisarmAllInputs();
+
+            ASSERT_EQ (getMacros().runScript ("Quorvelle.record();", juce::ApplicationCommandTarget::InvocationInfo (0)), "");
+            ASSERT_TRUE (transport().recording);
+        }
+
+        /** Stops what is recording, keeping nothing, and disarms the inputs again. */
+        void stopRecording()
+        {
+            if (transport().recording)
+                getMacros().runScript ("Quorvelle.stopRecordingAndDiscard();", juce::ApplicationCommandTarget::InvocationInfo (0));
+
+            UserSettings::getInstance().setString ("safeRecord", "0");
+
+            if (! armedInputs().contains ("0"))
+                EngineActions::armOrDisarmAllInputs();
+        }
+
         /** The MIDI strip of the clip in the tab, or null. */
         MidiEditingStrip* findMidiStrip (Clip& c)
         {
@@ -376,13 +400,17 @@ TEST_F (DefaultKeyScriptsTest, EveryBuiltInKeyRunsWithoutErrorAndDoesWhatItsDesc
         { "record",             { {}, bubbleSays ("Recording is only possible") } },
         { "stopRecordingAndDiscard", { [&] { transport().play (false); },
                                        [&] { EXPECT_FALSE (transport().playing); EXPECT_TRUE (lastBubble().startsWith ("Can only abort a recording")); } } },
-        { "stopRecordingAndRestart", { [&] { transport().play (false); }, [&] { EXPECT_TRUE (transport().playing); EXPECT_FALSE (transport().recording); } } },
+        // A recording on the armed inputs is thrown away and starts again.
+        { "stopRecordingAndRestart", { [&] { startRecording (false); },
+                                       [&] { EXPECT_TRUE (transport().recording); EXPECT_TRUE (clipsOn (0).isEmpty()); stopRecording(); } } },
         // The new edit's two tracks have the fake device's inputs, disarmed: all get armed.
         { "armOrDisarmAllInputs", { [&] { ASSERT_EQ (armedInputs(), juce::StringArray ({ "0", "0" })); },
                                     [&] { EXPECT_EQ (armedInputs(), juce::StringArray ({ "1", "1" }));
                                           EngineActions::armOrDisarmAllInputs(); } } },
         { "toggleSafeRecord",   flips ([&] { return settings.getBool ("safeRecord", false); }) },
-        { "stopSafeRecord",     { [&] { transport().play (false); }, [&] { EXPECT_TRUE (transport().playing); } } },
+        // A safe recording ends.
+        { "stopSafeRecord",     { [&] { startRecording (true); ASSERT_TRUE (transport().safeRecording); },
+                                  [&] { EXPECT_FALSE (transport().recording); EXPECT_FALSE (transport().safeRecording); stopRecording(); } } },
         { "panic",              { [&] { transport().play (false); },
                                   [&] { EXPECT_FALSE (transport().playing); EXPECT_NE (transport().playbackContext, nullptr); } } },
 
