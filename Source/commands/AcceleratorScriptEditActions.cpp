@@ -7,6 +7,7 @@
 #include "../misc/Launcher.h"
 #include "../misc/Mods.h"
 #include "../misc/QuorvelleApp.h"
+#include "../ui/edit/trackitems/StripEditorUpdater.h"
 #include "../ui/PreviewManager.h"
 #include "../ui/edit/StripWindow.h"
 #include "../ui/edit/EditSidePanel.h"
@@ -813,7 +814,7 @@ namespace
         }
         else if (panel == "bigMeters")         reportNotAvailable (TRANS("the big level meters over the tracks"));
         else if (panel == "video")             EngineActions::toggleVideoPanel();
-        else if (panel == "stepClipVelocity")  reportNotAvailable (TRANS("the velocity lane of step clips"));
+        else if (panel == "stepClipVelocity")  StripEditorUpdater::toggleVelocityVisible();
         else                                   showError ("Unknown panel identifier");
     }
 

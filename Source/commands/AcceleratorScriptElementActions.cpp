@@ -8,6 +8,8 @@
 #include "../ui/mainwindow/EditTab.h"
 #include "../projects/PresetLibrary.h"
 #include "../projects/PresetOperations.h"
+#include "../ui/plugins/FilterType.h"
+#include "../ui/plugins/PluginChooser.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomationCurve.h>
@@ -22,6 +24,7 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
@@ -334,6 +337,72 @@ namespace
     }
 
     //==============================================================================
+    /** The description a script's plug-in name and format stand for: a built-in type
+        first, then the known plug-ins from the last listed; an empty description when
+        none has that name (exactly) and, unless the format is empty, that format.
+    */
+    juce::PluginDescription findPluginDescription (const juce::String& name, const juce::String& format)
+    {
+        auto matches = [&] (const juce::PluginDescription& d)
+        {
+            return d.name == name && (format.isEmpty() || d.pluginFormatName.toUpperCase() == format);
+        };
+
+        for (auto& d : getBuiltInFilterTypes())
+            if (matches (d))
+                return d;
+
+        if (auto* manager = FilterManager::getInstance())
+        {
+            const auto known = manager->knownPluginList.getTypes();
+
+            for (int i = known.size(); --i >= 0;)
+                if (matches (known.getReference (i)))
+                    return known.getReference (i);
+        }
+
+        return {};
+    }
+
+    /** [track, plug-in name, index, format]: makes the plug-in and puts it into the
+        track's list at the index; its element object, or undefined.
+    */
+    juce::var insertPlugin (const juce::var& value)
+    {
+        auto* edit = getCurrentEdit();
+        auto* array = value.getArray();
+
+        if (edit == nullptr || array == nullptr)
+            return juce::var::undefined();
+
+        const auto name = array->size() > 1 ? (*array)[1].toString() : juce::String();
+        const int index = array->size() > 2 ? (int) (*array)[2] : 0;
+        const auto format = array->size() > 3 ? (*array)[3].toString().toUpperCase() : juce::String();
+        auto* track = findTrack (*edit, firstOf (array->isEmpty() ? juce::var() : array->getFirst()));
+
+        if (track == nullptr)
+            return juce::var::undefined();
+
+        const auto description = findPluginDescription (name, format);
+        const auto identifier = description.pluginFormatName == "QuorvelleInternal" && description.uniqueId == 0
+                                  ? description.fileOrIdentifier
+                                  : description.createIdentifierString();
+
+        NewPluginDragSource source (identifier);
+
+        if (auto filter = source.createFilter (*edit, 0, true))
+        {
+            if (auto* list = track->getFilterList())
+                list->insertFilter (filter->state, index);
+
+            return Element::createElementObject (filter->state);
+        }
+
+        showBubbleMessageError (TRANS("Unable to create plugin") + ": " + name);
+        return juce::var::undefined();
+    }
+
+    //==============================================================================
     void setTrackHeight (const juce::var& tracks, const juce::var& height)
     {
         auto* tab = getCurrentTab();
@@ -432,13 +501,7 @@ namespace
 //==============================================================================
 void AcceleratorScriptActions::addElementFunctions (ScriptFunctionMaps& maps)
 {
-    // The plug-in maker this needs is not part of this version: a script that calls it
-    // is told so, and goes on.
-    maps.varVarArrayFunctions.emplace ("insertPlugin", [] (const juce::var&)
-    {
-        showBubbleMessageError (TRANS("This is not available yet") + ": " + TRANS("inserting plug-ins by name"));
-        return juce::var::undefined();
-    });
+    maps.varVarArrayFunctions.emplace ("insertPlugin", insertPlugin);
 
     maps.varVarFunctions.emplace ("isSolo", [] (const juce::var& v) { return isSoloOrIsolate (v, false); });
     maps.varVarFunctions.emplace ("isSoloIsolate", [] (const juce::var& v) { return isSoloOrIsolate (v, true); });

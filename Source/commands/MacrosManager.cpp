@@ -51,6 +51,111 @@ juce::CommandID commandIDFromHexText (const juce::String& text)
     return (juce::CommandID) (juce::uint32) (text.startsWith ("0x") ? text.substring (2) : text).getHexValue32();
 }
 
+namespace
+{
+    /** How deep a script nests, outside its strings and comments: its open brackets,
+        braces and parentheses, plus, within one statement, its prefix operators, its
+        "?"s and its assignments, each of which the script engine parses by recursion.
+    */
+    int getScriptNestingDepth (const juce::String& script)
+    {
+        int depth = 0, chain = 0, deepest = 0;
+        juce::juce_wchar last = 0;   // the last character outside white space, strings and comments
+        auto isPrefixPosition = [&] { return last == 0 || juce::String ("([{,;=?:!~+-*/%&|^<>").containsChar (last); };
+
+        for (auto p = script.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+
+            if (juce::CharacterFunctions::isWhitespace (c))
+                continue;
+
+            if (c == '"' || c == '\'' || c == '`')
+            {
+                while (! p.isEmpty())
+                {
+                    const auto d = p.getAndAdvance();
+
+                    if (d == '\\' && ! p.isEmpty())
+                        p.getAndAdvance();
+                    else if (d == c)
+                        break;
+                }
+            }
+            else if (c == '/' && *p == '/')
+            {
+                while (! p.isEmpty() && *p != '\n')
+                    ++p;
+
+                continue;
+            }
+            else if (c == '/' && *p == '*')
+            {
+                ++p;
+
+                while (! p.isEmpty() && ! (p.getAndAdvance() == '*' && *p == '/')) {}
+
+                if (! p.isEmpty())
+                    ++p;
+
+                continue;
+            }
+            else if (c == '(' || c == '[' || c == '{')
+            {
+                ++depth;
+
+                if (c == '{')
+                    chain = 0;
+            }
+            else if (c == ')' || c == ']' || c == '}')
+            {
+                depth = std::max (0, depth - 1);
+
+                if (c == '}')
+                    chain = 0;
+            }
+            else if (c == ';')
+            {
+                chain = 0;
+            }
+            else if (c == '?' || ((c == '!' || c == '~' || c == '-' || c == '+') && isPrefixPosition())
+                      || (c == '=' && *p != '=' && ! juce::String ("=!<>+-*/%&|^").containsChar (last)))
+            {
+                ++chain;
+            }
+
+            deepest = std::max (deepest, depth + chain);
+            last = c;
+        }
+
+        return deepest;
+    }
+
+    /** Why a script cannot be run at all, or empty. The script engine parses and runs
+        nested expressions by recursion on the message thread's stack, so a script nesting
+        thousands deep would end the program; no macro needs more than a few levels.
+    */
+    juce::String getNestingErrorText()
+    {
+        return TRANS("The script nests more than 123 levels deep, so it was not run")
+                 .replace ("123", juce::String (MacrosManager::maxScriptNestingDepth));
+    }
+
+    juce::String findScriptNestingError (const juce::String& script)
+    {
+        return getScriptNestingDepth (script) > MacrosManager::maxScriptNestingDepth ? getNestingErrorText() : juce::String();
+    }
+
+    /** Whether an error stopped the script for its size or its running time rather than a
+        fault in what it says: the user is told of these however the script was started,
+        since it may have held the program up for seconds.
+    */
+    bool isStoppedScriptError (const juce::String& error)
+    {
+        return error.contains ("Execution timed-out") || error == getNestingErrorText();
+    }
+}
+
 juce::ValueTree createDefaultActionsTree()
 {
     int size = 0;
@@ -215,7 +320,15 @@ bool MacrosManager::perform (const juce::ApplicationCommandTarget::InvocationInf
     if (! node.isValid())
         return false;
 
-    return runScript (node[scriptId].toString(), invocation).isEmpty();
+    const auto error = runScript (node[scriptId].toString(), invocation);
+
+    if (error.isEmpty())
+        return true;
+
+    if (isStoppedScriptError (error))
+        showBubbleMessageError (error);
+
+    return false;
 }
 
 juce::String MacrosManager::runScript (const juce::String& script, const juce::ApplicationCommandTarget::InvocationInfo& invocation)
@@ -224,11 +337,17 @@ juce::String MacrosManager::runScript (const juce::String& script, const juce::A
     if (engine.getRootObjectProperties()["Quorvelle"].getObject() == scriptObject.get())
         setInvocationProperties (*scriptObject, invocation);
 
+    if (const auto error = findScriptNestingError (script); error.isNotEmpty())
+        return error;
+
     return engine.execute (script).getErrorMessage();
 }
 
 juce::String MacrosManager::checkScript (const juce::String& script)
 {
+    if (const auto error = findScriptNestingError (script); error.isNotEmpty())
+        return error;
+
     const juce::ScopedValueSetter<bool> checking (isCheckingScript, true);
 
     juce::JavascriptEngine checkEngine;

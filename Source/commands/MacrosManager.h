@@ -40,10 +40,20 @@ public:
     */
     void getCommandInfo (const QuorvelleCommandManager&, juce::CommandID, juce::ApplicationCommandInfo&) const;
 
-    /** Runs the script of the invocation's command; true when it ran without error. */
+    /** Runs the script of the invocation's command; true when it ran without error. A
+        script stopped by the time limit, or refused for its nesting, is reported in a
+        bubble, since it may have held the program up; other errors are left to the caller.
+    */
     bool perform (const juce::ApplicationCommandTarget::InvocationInfo&);
 
-    /** Runs a script text in the engine; the error text, empty on success. */
+    /** The deepest nesting a script may have to be run: its open brackets, plus, within
+        a statement, its prefix operators, "?"s and assignments.
+    */
+    static constexpr int maxScriptNestingDepth = 200;
+
+    /** Runs a script text in the engine; the error text, empty on success. A script that
+        nests deeper than maxScriptNestingDepth is not run.
+    */
     juce::String runScript (const juce::String& script, const juce::ApplicationCommandTarget::InvocationInfo&);
 
     /** The nodes behind the items of one macros menu. Each item of the menu gets an id

@@ -35,8 +35,9 @@ void AsyncFunctionCaller::handleAsyncUpdate()
         {
             e.pending = false;
 
-            if (e.function)
-                e.function();
+            // A copy, so that a function may replace its own entry while it runs.
+            if (auto f = e.function)
+                f();
         }
     }
 }

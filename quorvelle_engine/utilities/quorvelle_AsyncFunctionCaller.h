@@ -28,7 +28,10 @@ public:
     /** Marks the id pending and asks for a run; an id without a function does nothing. */
     void triggerFunction (int id);
 
-    /** Runs every pending function, clearing its mark first, in ascending id order. */
+    /** Runs every pending function, clearing its mark first, in ascending id order. A
+        function may trigger ids (a later one runs in this pass, an earlier or its own in
+        the next) or replace its own entry while it runs.
+    */
     void handleAsyncUpdate() override;
 
 private:

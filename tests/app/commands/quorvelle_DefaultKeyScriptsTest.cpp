@@ -14,6 +14,7 @@
 #include <ui/mainwindow/MainWindowContent.h>
 #include <ui/mainwindow/ProjectTab.h>
 #include <ui/mainwindow/SettingsTab.h>
+#include <ui/midi/MidiEditingStrip.h>
 #include <ui/midi/MidiToolStatus.h>
 #include <ui/propertypanels/DetailComponentHolder.h>
 #include <ui/widgets/LevelMeterComponent.h>
@@ -25,6 +26,7 @@
 #include <quorvelle_engine/model/clips/quorvelle_AudioClipBase.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
 #include <quorvelle_engine/model/clips/quorvelle_CollectionClip.h>
+#include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
 #include <quorvelle_engine/model/clips/quorvelle_StepClip.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditMidiSync.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
@@ -40,6 +42,8 @@
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilter.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
+#include <quorvelle_engine/plugins/vst/quorvelle_VSTPlugin.h>
 #include <quorvelle_engine/utilities/quorvelle_EngineActions.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_FakeAudioDevice.h>
@@ -93,6 +97,9 @@ namespace
         {
             Launcher::setProgramStarter ({});
 
+            if (auto* manager = FilterManager::getInstance())
+                manager->knownPluginList.clear();
+
             if (tab != nullptr && tab->getEdit() != nullptr)
                 tab->getEdit()->getTransportControl().stop (false, false, false, false);
 
@@ -127,6 +134,96 @@ namespace
         }
 
         juce::Array<Clip*> clipsOn (int trackIndex)    { return track (trackIndex).getClips(); }
+
+        /** Arms every input and records, safely or not. */
+        void startRecording (bool safe)
+        {
+            UserSettings::getInstance().setString ("safeRecord", safe ? "1" : "0");
+
+            if (armedInputs().contains ("0"))
+                EngineActions::armOrDisarmAllInputs();
+
+            ASSERT_EQ (getMacros().runScript ("Quorvelle.record();", juce::ApplicationCommandTarget::InvocationInfo (0)), "");
+            ASSERT_TRUE (transport().recording);
+        }
+
+        /** Stops what is recording, keeping nothing, and disarms the inputs again. */
+        void stopRecording()
+        {
+            if (transport().recording)
+                getMacros().runScript ("Quorvelle.stopRecordingAndDiscard();", juce::ApplicationCommandTarget::InvocationInfo (0));
+
+            UserSettings::getInstance().setString ("safeRecord", "0");
+
+            if (! armedInputs().contains ("0"))
+                EngineActions::armOrDisarmAllInputs();
+        }
+
+        /** The MIDI strip of the clip in the tab, or null. */
+        MidiEditingStrip* findMidiStrip (Clip& c)
+        {
+            std::function<MidiEditingStrip* (juce::Component&)> find = [&] (juce::Component& parent) -> MidiEditingStrip*
+            {
+                for (auto* child : parent.getChildren())
+                {
+                    if (auto* strip = dynamic_cast<MidiEditingStrip*> (child); strip != nullptr && &strip->getMidiClip() == &c)
+                        return strip;
+
+                    if (auto* found = find (*child))
+                        return found;
+                }
+
+                return nullptr;
+            };
+
+            return tab != nullptr ? find (*tab) : nullptr;
+        }
+
+        /** The scanned test gain plug-in, loaded at the end of the first track's chain
+            with the given program.
+        */
+        VSTPlugin& gainPlugin (int program)
+        {
+            auto* manager = FilterManager::getInstance();
+            manager->initialise();
+            const auto bundle = juce::File (juce::String (QUORVELLE_TEST_GAIN_VST3_MODULE))
+                                    .getParentDirectory().getParentDirectory().getParentDirectory();
+            juce::OwnedArray<juce::PluginDescription> found;
+
+            for (auto* f : manager->pluginFormatManager.getFormats())
+                if (f->getName() == "VST3")
+                    f->findAllTypesForFile (found, bundle.getFullPathName());
+
+            jassert (! found.isEmpty());
+            manager->knownPluginList.addType (*found.getFirst());
+            auto filter = track (0).getFilterList()->insertFilter (VSTPlugin::create (*found.getFirst()), -1);
+            auto* vst = dynamic_cast<VSTPlugin*> (filter.get());
+            jassert (vst != nullptr);
+            quorvelle_test::pumpUntil ([vst] { return vst->getAudioPluginInstance() != nullptr; }, 10000);
+            vst->setCurrentProgram (program, true);
+            return *vst;
+        }
+
+        /** A MIDI clip on the first track from 1 s to 3 s with that many more takes of one
+            note each, the first one playing.
+        */
+        Clip& clipWithTakes (int numTakes)
+        {
+            auto* midi = dynamic_cast<MidiClip*> (&clip (0, 1.0, 2.0));
+            jassert (midi != nullptr);
+
+            for (int take = 0; take < numTakes; ++take)
+            {
+                juce::MidiMessageSequence s;
+                s.addEvent (juce::MidiMessage::noteOn (1, 60 + take, (juce::uint8) 100), 0.0);
+                s.addEvent (juce::MidiMessage::noteOff (1, 60 + take), 960.0);
+                s.updateMatchedPairs();
+                midi->addTake (s, false);
+            }
+
+            midi->setCurrentTake (0);
+            return *midi;
+        }
 
         int countClips()
         {
@@ -204,6 +301,7 @@ TEST_F (DefaultKeyScriptsTest, EveryBuiltInKeyRunsWithoutErrorAndDoesWhatItsDesc
     auto& tempos = edit().getTempoSequence();
     Clip* a = nullptr;
     Clip* b = nullptr;
+    VSTPlugin* gain = nullptr;
     bool flag = false;
     int count = 0;
     double number = 0.0;
@@ -264,8 +362,32 @@ TEST_F (DefaultKeyScriptsTest, EveryBuiltInKeyRunsWithoutErrorAndDoesWhatItsDesc
         { "showHelp",           { [&] { launched.clear(); },
                                   [&] { ASSERT_EQ (launched.size(), 1); EXPECT_TRUE (launched[0].startsWith ("xdg-open https://")); } } },
         { "togglePopupHelp",    flips ([] { return PopupHelp::getInstance().isPopupHelpEnabled(); }) },
-        { "showPopupHelpAtMousePos", { [] { delete PopupHelp::getInstanceWithoutCreating(); },
-                                       [] { EXPECT_NE (PopupHelp::getInstanceWithoutCreating(), nullptr); } } },
+        // The mouse rests on a clip's strip: its help ("clip") shows in a bubble at once.
+        { "showPopupHelpAtMousePos", { [&]
+                                       {
+                                           delete PopupHelp::getInstanceWithoutCreating();
+                                           a = &clip (0, 1.0, 4.0);
+                                           juce::Component* strip = nullptr;
+                                           ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { strip = dynamic_cast<juce::Component*> (findMidiStrip (*a));
+                                                                                         return strip != nullptr && strip->isShowing(); }, 5000));
+                                           auto* peer = window->getPeer();
+                                           ASSERT_NE (peer, nullptr);
+                                           const auto centre = peer->getComponent().getLocalPoint (strip, strip->getLocalBounds().getCentre());
+                                           peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, centre.toFloat(), {},
+                                                                   juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                                                   juce::Time::currentTimeMillis());
+                                           ASSERT_TRUE (strip->isParentOf (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse())
+                                                         || juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() == strip);
+                                       },
+                                       [&]
+                                       {
+                                           auto* help = PopupHelp::getInstanceWithoutCreating();
+                                           ASSERT_NE (help, nullptr);
+                                           EXPECT_TRUE (quorvelle_test::pumpUntil ([help] { return help->getBubble() != nullptr; }, 2000))
+                                               << help->getPendingText();
+                                           EXPECT_EQ (help->getPendingText(), PopupHelp::getHelpTextForKey ("clip"));
+                                           EXPECT_TRUE (help->getPendingText().isNotEmpty());
+                                       } } },
 
         { "startStopPlay",      flips ([&] { return transport().playing; }) },
         { "startPlaying",       { {}, [&] { EXPECT_TRUE (transport().playing); } } },
@@ -278,13 +400,17 @@ TEST_F (DefaultKeyScriptsTest, EveryBuiltInKeyRunsWithoutErrorAndDoesWhatItsDesc
         { "record",             { {}, bubbleSays ("Recording is only possible") } },
         { "stopRecordingAndDiscard", { [&] { transport().play (false); },
                                        [&] { EXPECT_FALSE (transport().playing); EXPECT_TRUE (lastBubble().startsWith ("Can only abort a recording")); } } },
-        { "stopRecordingAndRestart", { [&] { transport().play (false); }, [&] { EXPECT_TRUE (transport().playing); EXPECT_FALSE (transport().recording); } } },
+        // A recording on the armed inputs is thrown away and starts again.
+        { "stopRecordingAndRestart", { [&] { startRecording (false); },
+                                       [&] { EXPECT_TRUE (transport().recording); EXPECT_TRUE (clipsOn (0).isEmpty()); stopRecording(); } } },
         // The new edit's two tracks have the fake device's inputs, disarmed: all get armed.
         { "armOrDisarmAllInputs", { [&] { ASSERT_EQ (armedInputs(), juce::StringArray ({ "0", "0" })); },
                                     [&] { EXPECT_EQ (armedInputs(), juce::StringArray ({ "1", "1" }));
                                           EngineActions::armOrDisarmAllInputs(); } } },
         { "toggleSafeRecord",   flips ([&] { return settings.getBool ("safeRecord", false); }) },
-        { "stopSafeRecord",     { [&] { transport().play (false); }, [&] { EXPECT_TRUE (transport().playing); } } },
+        // A safe recording ends.
+        { "stopSafeRecord",     { [&] { startRecording (true); ASSERT_TRUE (transport().safeRecording); },
+                                  [&] { EXPECT_FALSE (transport().recording); EXPECT_FALSE (transport().safeRecording); stopRecording(); } } },
         { "panic",              { [&] { transport().play (false); },
                                   [&] { EXPECT_FALSE (transport().playing); EXPECT_NE (transport().playbackContext, nullptr); } } },
 
@@ -412,12 +538,18 @@ TEST_F (DefaultKeyScriptsTest, EveryBuiltInKeyRunsWithoutErrorAndDoesWhatItsDesc
                                     [&] { EXPECT_NEAR (b->getStartTime(), 7.0, 1.0e-6); } } },
         { "enablePlugin",       { [&] { auto* f = track (0).getFilterList()->getFilters().getLast(); ASSERT_NE (f, nullptr); select (*f); flag = f->isEnabled(); },
                                   [&] { auto* f = track (0).getFilterList()->getFilters().getLast(); EXPECT_TRUE (f->isEnabled() != flag || ! f->canBeDisabled()); } } },
-        { "nextPluginPreset",   { [&] { select (*track (0).getFilterList()->getFilters().getLast()); text = edit().state.toXmlString(); },
-                                  [&] { EXPECT_EQ (edit().state.toXmlString(), text); } } },
-        { "prevPluginPreset",   { [&] { select (*track (0).getFilterList()->getFilters().getLast()); text = edit().state.toXmlString(); },
-                                  [&] { EXPECT_EQ (edit().state.toXmlString(), text); } } },
-        { "prevTake",           { [&] { select (clip (0, 1.0, 1.0)); text = edit().state.toXmlString(); }, [&] { EXPECT_EQ (edit().state.toXmlString(), text); } } },
-        { "nextTake",           { [&] { select (clip (0, 1.0, 1.0)); text = edit().state.toXmlString(); }, [&] { EXPECT_EQ (edit().state.toXmlString(), text); } } },
+        // The test gain plug-in's programs: "Unity", "Half", "Quarter".
+        { "nextPluginPreset",   { [&] { gain = &gainPlugin (0); select (*gain); },
+                                  [&] { EXPECT_EQ (gain->getCurrentProgram(), 1); } } },
+        { "prevPluginPreset",   { [&] { gain = &gainPlugin (2); select (*gain); },
+                                  [&] { EXPECT_EQ (gain->getCurrentProgram(), 1); } } },
+        // A clip of three takes, the first playing: the previous take wraps round to the
+        // last, the next is the second; a clip without takes beside it is left alone.
+        { "prevTake",           { [&] { a = &clipWithTakes (3); b = &clip (0, 5.0, 1.0); select (*a); select (*b, true);
+                                        count = a->getTakeDescriptions().size(); ASSERT_GE (count, 3); },
+                                  [&] { EXPECT_EQ (a->getCurrentTake(), count - 1); EXPECT_EQ (b->getCurrentTake(), 0); } } },
+        { "nextTake",           { [&] { a = &clipWithTakes (3); select (*a); },
+                                  [&] { EXPECT_EQ (a->getCurrentTake(), 1); } } },
         { "resetOverloads",     { {}, {} } },   // checked with a meter below
         { "lockProperties",     flips ([&] { return tab->getDetailComponentHolder()->isLocked(); }) },
         { "insertMidiClip",     { [&] { select (track (1)); }, [&] { ASSERT_EQ (clipsOn (1).size(), 1); EXPECT_EQ (clipsOn (1)[0]->type, Type::midi); } } },
@@ -459,7 +591,29 @@ TEST_F (DefaultKeyScriptsTest, EveryBuiltInKeyRunsWithoutErrorAndDoesWhatItsDesc
         { "midiControllers",    flips ([&] { return tools.showControllers; }) },
         { "midiMute",           flips ([&] { return tools.playGuideNotes; }) },
         { "midiStepEntryEnable", flips ([&] { return tools.stepEntryEnabled; }) },
-        { "midiStepEntryRest",  { {}, {} } },    // without a step-entry clip there is nothing to insert into
+        // A clip's note editor last pressed, step entry on, half-beat notes: the rest moves
+        // the cursor on by half a beat (120 bpm).
+        { "midiStepEntryRest",  { [&]
+                                  {
+                                      number = track (0).height.get();
+                                      track (0).height = 200.0;
+                                      a = &clip (0, 0.0, 8.0);
+                                      MidiEditingStrip* strip = nullptr;
+                                      ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { strip = findMidiStrip (*a);
+                                                                                    return strip != nullptr && strip->isShowingEditors(); }, 5000));
+                                      strip->noteEditingMouseDown();
+                                      count = tools.defaultNoteLength;
+                                      tools.defaultNoteLength = MidiToolStatus::ticksPerBeat / 2;
+                                      tools.stepEntryEnabled = true;
+                                      view().setCursorPosition (1.0, false);
+                                  },
+                                  [&]
+                                  {
+                                      EXPECT_NEAR (view().cursorPosition.get(), 1.25, 1.0e-6);
+                                      tools.stepEntryEnabled = false;
+                                      tools.defaultNoteLength = count;
+                                      track (0).height = number;
+                                  } } },
         { "midiAutoShowToolbar", flips ([&] { return settings.getBool ("autoShowMidiToolbar", true); }) },
     };
 

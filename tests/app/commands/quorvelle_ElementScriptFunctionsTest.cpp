@@ -9,6 +9,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilter.h>
 #include <quorvelle_engine/plugins/internal/racks/quorvelle_RackFilterTypeList.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
@@ -128,16 +129,158 @@ TEST_F (ElementScriptFunctionsTest, WithoutACurrentEditNothingIsAnsweredOrChange
     EXPECT_FALSE (first->isMuted (false));
 }
 
-TEST_F (ElementScriptFunctionsTest, InsertingPluginsByNameSaysItIsNotBuiltAndTheScriptGoesOn)
+namespace
 {
-    responder.bubbles.clear();
-    EXPECT_EQ (getMacros().runScript ("Quorvelle.insertPlugin (Quorvelle.getEditElements ('track')[0], 'Reverb', 0, '');"
-                                      " Quorvelle.showMessage ('after');",
-                                      juce::ApplicationCommandTarget::InvocationInfo (0)), "");
-    pumpMessagesFor (20);
-    ASSERT_EQ (responder.bubbles.size(), 2u);
-    EXPECT_TRUE (responder.bubbles[0].text.startsWith ("This is not available yet"));
-    EXPECT_EQ (responder.bubbles[1].text, "after");
+    /** The known plug-in list holds, from its last entry to its first, a made-up "Reverb"
+        (VST3), the scanned test gain plug-in, and a made-up entry of the test gain's name
+        whose file does not exist. The first track holds one volume plug-in.
+    */
+    class InsertPluginScriptTest  : public ElementScriptFunctionsTest
+    {
+    protected:
+        void SetUp() override
+        {
+            ElementScriptFunctionsTest::SetUp();
+            manager().knownPluginList.clear();
+
+            auto bundle = juce::File (juce::String (QUORVELLE_TEST_GAIN_VST3_MODULE))
+                              .getParentDirectory().getParentDirectory().getParentDirectory();
+            juce::OwnedArray<juce::PluginDescription> found;
+
+            for (auto* f : manager().pluginFormatManager.getFormats())
+                if (f->getName() == "VST3")
+                    f->findAllTypesForFile (found, bundle.getFullPathName());
+
+            ASSERT_FALSE (found.isEmpty());
+            gain = *found.getFirst();
+
+            // Each new entry goes to the front of the list.
+            manager().knownPluginList.addType (madeUp ("Reverb", 1));
+            manager().knownPluginList.addType (gain);
+            manager().knownPluginList.addType (madeUp (gain.name, 2));
+            ASSERT_EQ (manager().knownPluginList.getTypes().getLast().name, "Reverb");
+
+            first->getFilterList()->removeAllFilters();
+            juce::ValueTree volume (ModelIds::FILTER);
+            volume.setProperty (ModelIds::type, "volume", nullptr);
+            ASSERT_NE (first->getFilterList()->insertFilter (volume, 0), nullptr);
+            secondCount = second->getFilterList()->size();
+        }
+
+        void TearDown() override
+        {
+            manager().knownPluginList.clear();
+            ElementScriptFunctionsTest::TearDown();
+        }
+
+        static quorvelle_engine::FilterManager& manager()
+        {
+            auto* m = quorvelle_engine::FilterManager::getInstance();
+            m->initialise();
+            return *m;
+        }
+
+        /** A VST3 entry whose file does not exist, so no plug-in can be made from it. */
+        static juce::PluginDescription madeUp (const juce::String& name, int id)
+        {
+            juce::PluginDescription d;
+            d.name = name;
+            d.pluginFormatName = "VST3";
+            d.fileOrIdentifier = "/nonexistent/" + name + ".vst3";
+            d.uniqueId = id;
+            return d;
+        }
+
+        juce::StringArray typesOn (Track& track)
+        {
+            juce::StringArray types;
+
+            for (auto* f : track.getFilterList()->getFilters())
+                types.add (f->state[ModelIds::type].toString());
+
+            return types;
+        }
+
+        juce::PluginDescription gain;
+        int secondCount = 0;
+    };
+}
+
+TEST_F (InsertPluginScriptTest, APluginNamedByAScriptIsMadeAndPutIntoTheTrackAtTheIndex)
+{
+    struct Case
+    {
+        juce::String call;                  // the arguments of insertPlugin
+        const char* result;                 // the new plug-in's "type", or "undefined"
+        const char* bubble;                 // null: no message
+        juce::StringArray firstTypes;       // the first track's plug-ins afterwards
+    };
+
+    const auto gainName = gain.name;
+    const Case cases[] =
+    {
+        // A built-in type by its display name, made from its type name; it wins over the
+        // known "Reverb".
+        { "first, 'Reverb', 0",               "reverb",    nullptr, { "reverb", "volume" } },
+        { "first, 'Reverb', 7",               "reverb",    nullptr, { "volume", "reverb" } },   // past the end: appended
+        { "first, 'Reverb', -1",              "reverb",    nullptr, { "volume", "reverb" } },
+        { "[first, second], 'Reverb', 0",     "reverb",    nullptr, { "reverb", "volume" } },   // the first track only
+        // Formats match whatever their case; of two known entries of one name the one
+        // listed last wins, here the real plug-in.
+        { "first, '" + gainName + "', 1, 'vst3'", "vst",   nullptr, { "volume", "vst" } },
+        { "first, '" + gainName + "', 0",     "vst",       nullptr, { "vst", "volume" } },
+        // The known "Reverb" asked for by its format: its file is missing, so it comes in
+        // as the engine keeps every plug-in it cannot load, and the user is told.
+        { "first, 'Reverb', 0, 'VST3'",       "vst",       "The plugin \"Reverb\" could not be loaded", { "vst", "volume" } },
+        // Names match exactly, so nothing is found and the empty description makes nothing.
+        { "first, 'reverb', 0",               "undefined", "Unable to create plugin: reverb", { "volume" } },
+        { "first",                            "undefined", "Unable to create plugin: ", { "volume" } },
+        // No track: nothing is said.
+        { "42, 'Reverb', 0",                  "undefined", nullptr, { "volume" } },
+        { "",                                 "undefined", nullptr, { "volume" } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.call.toStdString());
+
+        while (first->getFilterList()->size() > 1)
+            for (auto* f : first->getFilterList()->getFilters())
+                if (f->state[ModelIds::type].toString() != "volume")
+                    { f->removeFilter(); break; }
+
+        const auto result = run ("var p = Quorvelle.insertPlugin (" + c.call + ");\n"
+                                 "var result = p === undefined ? 'undefined' : p.getProperty ('type');").toString();
+        EXPECT_EQ (error, "");
+        EXPECT_EQ (result, c.result);
+        EXPECT_EQ (typesOn (*first).joinIntoString (" "), c.firstTypes.joinIntoString (" "));
+        EXPECT_EQ (second->getFilterList()->size(), secondCount);
+
+        juce::StringArray bubbles;
+
+        for (auto& b : responder.bubbles)
+            bubbles.add (b.text);
+
+        bubbles.removeString (result);   // the result the script shows
+
+        if (c.bubble != nullptr)
+            EXPECT_TRUE (bubbles.size() == 1 && bubbles[0].startsWith (c.bubble)) << bubbles.joinIntoString (" | ");
+        else
+            EXPECT_TRUE (bubbles.isEmpty()) << bubbles.joinIntoString (" | ");
+    }
+
+    // The object handed back is the plug-in in the track.
+    edit->getUndoManager().beginNewTransaction();
+    const auto id = run ("var p = Quorvelle.insertPlugin (first, 'Reverb', 0); var result = p.getProperty ('id');").toString();
+    auto* reverb = first->getFilterList()->getFilters().getFirst();
+    ASSERT_NE (reverb, nullptr);
+    EXPECT_EQ (reverb->state[ModelIds::type].toString(), "reverb");
+    EXPECT_EQ (id, reverb->state[ModelIds::id].toString());
+    EXPECT_TRUE (id.isNotEmpty());
+
+    // One undo takes the insertion back.
+    edit->getUndoManager().undo();
+    EXPECT_EQ (typesOn (*first).joinIntoString (" "), "volume");
 }
 
 namespace

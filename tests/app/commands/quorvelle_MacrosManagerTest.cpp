@@ -467,3 +467,70 @@ TEST_F (MacrosManagerTest, AManagerThatNeverChangedTheLibraryLeavesANewerFileAlo
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("name"), "Renamed");
 }
+
+TEST_F (MacrosManagerTest, AMacroThatNestsTooDeepOrNeverEndsIsStoppedWithAMessageAndLosesNothing)
+{
+    QuorvelleCommandManager manager;
+    auto& macros = manager.getMacrosManager();
+    auto pump = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); };
+    const auto before = macros.getUserMacros().createCopy();
+
+    // A script file whose elements nest 10^4 deep is refused as it comes in.
+    const auto deepFile = temp.folder.getChildFile ("Deep.quorvellescript");
+    ASSERT_TRUE (deepFile.replaceWithText ("<MACRO name=\"Deep\" script=\"var d = 1;\">"
+                                           + juce::String::repeatedString ("<MACRO>", 10000)
+                                           + juce::String::repeatedString ("</MACRO>", 10000) + "</MACRO>"));
+    macros.importMacroFiles ({ deepFile });
+    pump();
+    ASSERT_FALSE (responder.boxes.empty());
+    EXPECT_EQ (responder.boxes.back().title, "Unable to Import Script");
+    EXPECT_TRUE (macros.getUserMacros().isEquivalentTo (before));
+    responder.boxes.clear();
+
+    // Scripts of a macro that nest 10^4 deep, or run on for ever, end with the reason,
+    // told to the user whatever ran them; the next script runs as usual.
+    struct Case { const char* name; juce::String script; const char* reason; };
+    const Case cases[] =
+    {
+        { "brackets", "var n = " + juce::String::repeatedString ("(", 10000) + "1" + juce::String::repeatedString (")", 10000) + ";",
+          "nest" },
+        { "blocks",   juce::String::repeatedString ("{", 10000) + "var b = 1;" + juce::String::repeatedString ("}", 10000),
+          "nest" },
+        { "arrays",   "var a = " + juce::String::repeatedString ("[", 10000) + juce::String::repeatedString ("]", 10000) + ";",
+          "nest" },
+        { "negations", "var m = " + juce::String::repeatedString ("- ", 100000) + "1;", "nest" },
+        { "choices",  "var q = " + juce::String::repeatedString ("1 ? ", 10000) + "1" + juce::String::repeatedString (" : 0", 10000) + ";",
+          "nest" },
+        { "endless",  "while (true) {}", "timed-out" },
+    };
+
+    const auto id = macros.getUserMacros().getChild (0)["commandID"];
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        macros.getUserMacros().getChild (0).setProperty ("script", c.script, nullptr);
+        responder.bubbles.clear();
+
+        const auto started = juce::Time::getMillisecondCounter();
+        juce::ApplicationCommandTarget::InvocationInfo info ((juce::CommandID) (int) id);
+        info.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::fromKeyPress;
+        EXPECT_FALSE (macros.perform (info));
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 8000u);
+        pump();
+
+        ASSERT_EQ (responder.bubbles.size(), 1u);
+        EXPECT_TRUE (responder.bubbles[0].text.contains (c.reason)) << responder.bubbles[0].text;
+        EXPECT_TRUE (macros.checkScript (c.script).contains (c.reason));
+
+        // The macro itself is kept as the user wrote it.
+        EXPECT_EQ (macros.getUserMacros().getChild (0)["script"].toString(), c.script);
+        EXPECT_EQ (macros.runScript ("var after = 2;", invocationOf (0)), "");
+    }
+
+    // What macros do is not refused: a loop, nested calls, a chain of choices and signs.
+    for (auto* script : { "for (var i = 0; i < 3; ++i) { if (! (i == 1)) { var x = -(-i); } }",
+                          "var s = 'a((((((((b' + \"{{{{\"; // ((((((((\n/* [[[[[[ */ var y = (1 > 0 ? -1 : -2) >= 0;",
+                          "var a = [[1, [2, [3]]], { k: { v: [4] } }]; a[0][1][1][0] = 5;" })
+        EXPECT_EQ (macros.runScript (script, invocationOf (0)), "") << script;
+}

@@ -8,6 +8,7 @@
 
 #include <ui/edit/ClipEffectsEditor.h>
 #include <ui/edit/trackitems/AudioStripBase.h>
+#include <ui/edit/trackitems/WarningComponent.h>
 #include <misc/UIInteraction.h>
 #include "../../../support/quorvelle_CurveEditorGestures.h"
 
@@ -736,6 +737,126 @@ TEST_F (ClipEffectsEditorTest, RemovingAnEffectWithItsRowsButtonRendersTheShorte
 
     // The inverted sine: the source's first peak (at a quarter of the 441 Hz period) is negative.
     EXPECT_LT (plain[25], -0.45f);
+}
+
+TEST_F (ClipEffectsEditorTest, TheTempoWarningShowsWhenATempoChangeFallsWithinTheAudioOfAClipThatFollowsTempo)
+{
+    // A 4 s source played from 1 s on; its audio ends 4 s after the clip's start, less
+    // the offset.
+    auto& clip = addClipWithEffects (1.0, 3.0, { "normalise" });
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    auto* fx = strip->clipEffectsEditor.get();
+    ASSERT_NE (fx, nullptr);
+    auto& tempos = edit->getTempoSequence();
+
+    struct Case { bool autoTempo; double offset; std::vector<double> changes; bool shown; };
+    const Case cases[] =
+    {
+        { false, 0.0, { 2.0 },      false },   // the clip does not follow tempo
+        { true,  0.0, {},           false },   // one tempo only
+        { true,  0.0, { 2.0 },      true },
+        { true,  0.0, { 5.0 },      true },    // exactly where the audio ends
+        { true,  0.0, { 6.0 },      false },   // after the audio
+        { true,  1.0, { 4.5 },      false },   // the offset ends the audio at 4 s
+        { true,  0.0, { 0.5 },      false },   // before the clip: one tempo over all of it
+        { true,  0.0, { 0.5, 3.0 }, true },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.autoTempo ? "auto tempo" : "fixed") + ", offset " + juce::String (c.offset)
+                        + ", " + juce::String ((int) c.changes.size()) + " changes");
+
+        while (tempos.getNumTempos() > 1)
+            tempos.removeTempo (tempos.getNumTempos() - 1, false);
+
+        for (auto t : c.changes)
+            tempos.insertTempo (t, nullptr);
+
+        // The tempos' times are worked out again after the change.
+        ASSERT_TRUE (pumpUntil ([&]
+        {
+            if (tempos.getNumTempos() != 1 + (int) c.changes.size())
+                return false;
+
+            for (size_t i = 0; i < c.changes.size(); ++i)
+                if (std::abs (tempos.getTempo ((int) i + 1)->getStartTime() - c.changes[i]) > 1.0e-6)
+                    return false;
+
+            return true;
+        }, 2000));
+
+        clip.autoTempo = c.autoTempo;
+        clip.offset = c.offset;
+        juce::Range<double> range (0.0, 3.0);
+        fx->setDisplayTime (range);
+
+        ASSERT_NE (fx->warning, nullptr);
+        EXPECT_EQ (fx->warning->isVisible(), c.shown);
+        EXPECT_EQ (fx->warning->getParentComponent(), fx);
+    }
+
+    // The icon sits 1 pixel from the left, 16 above the bottom, and draws there.
+    EXPECT_EQ (fx->warning->getBounds(), juce::Rectangle<int> (1, fx->getHeight() - 30, 14, 14));
+    juce::Image image (juce::Image::ARGB, 14, 14, true);
+    {
+        juce::Graphics g (image);
+        fx->warning->paintEntireComponent (g, false);
+    }
+    int drawn = 0;
+
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 14; ++x)
+            drawn += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+
+    EXPECT_GT (drawn, 20);
+}
+
+TEST_F (ClipEffectsEditorTest, ARowsButtonColumnStacksItsFourButtonsAndShowsPropertiesOnlyForEffectsThatHaveThem)
+{
+    struct Case { const char* type; bool hasProperties; };
+    const Case cases[] =
+    {
+        { "normalise", true }, { "makeMono", true }, { "stepVolume", true },
+        { "invert", false }, { "reverse", false }, { "fadeInOut", false },
+    };
+
+    auto& clip = addClipWithEffects (0.0, 4.0, { "normalise", "makeMono", "stepVolume", "invert", "reverse", "fadeInOut" });
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    ASSERT_EQ (strip->clipEffectsEditor->editors.size(), (int) std::size (cases));
+
+    for (int i = 0; i < (int) std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.type);
+        auto* row = strip->clipEffectsEditor->editors[i];
+        ASSERT_EQ (row->effect.state[ModelIds::type].toString(), c.type);
+
+        ClipEffectEditor::EditorButtons buttons (*row);
+        buttons.setSize (20, 80);
+        EXPECT_EQ (buttons.addButton.getBounds(), juce::Rectangle<int> (0, 0, 20, 20));
+        EXPECT_EQ (buttons.moveButton.getBounds(), juce::Rectangle<int> (0, 20, 20, 20));
+        EXPECT_EQ (buttons.removeButton.getBounds(), juce::Rectangle<int> (0, 40, 20, 20));
+        EXPECT_EQ (buttons.propertiesButton.getBounds(), juce::Rectangle<int> (0, 60, 20, 20));
+        EXPECT_EQ (buttons.propertiesButton.isVisible(), c.hasProperties);
+
+        // A short column keeps the add button square and cuts the others off at its end.
+        buttons.setSize (20, 50);
+        EXPECT_EQ (buttons.removeButton.getHeight(), 10);
+        EXPECT_EQ (buttons.propertiesButton.getHeight(), 0);
+
+        // The properties button selects what the panel shows: the effect itself.
+        if (c.hasProperties)
+        {
+            selection->deselectAll();
+            buttons.buttonClicked (&buttons.propertiesButton);
+            auto* asSelectable = dynamic_cast<Selectable*> (&row->effect);
+            ASSERT_NE (asSelectable, nullptr);
+            EXPECT_TRUE (selection->isSelected (asSelectable));
+        }
+    }
 }
 
 TEST (ClipEffectEditorLabel, TheHoverLabelSitsAtTheBottomRightAndFitsTheRow)

@@ -110,6 +110,53 @@ TEST_F (CollectionClipStripTest, MembersAreBarsOnTheRowsOfTheirSubTracks)
     EXPECT_TRUE (strip->getTooltip().endsWith ("$collectionclip$"));
 }
 
+TEST_F (CollectionClipStripTest, AGroupInsideTheFolderIsOneBarOverTheGroupsWholeSpan)
+{
+    makeFolder();
+    auto* a = addClip (*subTracks[0], 2.0, 3.0);
+    auto* b = addClip (*subTracks[0], 5.0, 6.0);
+    auto* loose = addClip (*subTracks[1], 4.0, 8.0);
+    const auto groupId = edit->createNewItemID();
+    a->groupId = groupId;
+    b->groupId = groupId;
+    ASSERT_NE (a->getGroupClip(), nullptr);
+    ASSERT_EQ (a->getGroupClip(), b->getGroupClip());
+
+    auto* strip = folderStrip();
+    ASSERT_NE (strip, nullptr);
+    strip->setSize (strip->getWidth(), 60);
+    const auto image = paint (*strip);
+    const double pixelsPerSecond = strip->getWidth() / (strip->rightEdgeTime - strip->leftEdgeTime);
+    const auto xOf = [&] (double t) { return juce::roundToInt ((t - strip->leftEdgeTime) * pixelsPerSecond); };
+
+    // The group's bar runs from its first member's start to its last member's end, gap
+    // included, and is drawn once: a second fill would show as a stronger alpha.
+    struct Probe { double time; int y; const Clip* clip; };
+    const Probe probes[] = {
+        { 2.5, 10, a }, { 4.0, 10, a }, { 5.5, 10, a },
+        { 1.5, 10, nullptr }, { 6.5, 10, nullptr },
+        { 4.5, 30, loose }, { 3.0, 30, nullptr }, { 4.5, 50, nullptr },
+    };
+
+    for (auto& p : probes)
+    {
+        const auto pixel = image.getPixelAt (xOf (p.time), p.y);
+        SCOPED_TRACE (juce::String (p.time) + " s, y " + juce::String (p.y) + ": " + pixel.toString());
+
+        if (p.clip == nullptr)
+            EXPECT_EQ (pixel.getAlpha(), 0);
+        else
+            EXPECT_TRUE (coloursMatch (pixel, CollectionClipStrip::getBarColour (*p.clip), 6));
+    }
+
+    // A group whose members have all gone is not drawn.
+    a->removeFromParent();
+    b->removeFromParent();
+    const auto after = paint (*strip);
+    EXPECT_EQ (after.getPixelAt (xOf (4.0), 10).getAlpha(), 0);
+    EXPECT_GT (after.getPixelAt (xOf (4.5), 30).getAlpha(), 0);
+}
+
 TEST_F (CollectionClipStripTest, OffAFolderTheStripShowsOnlyItsGroupLabelAndDragsBetweenTracks)
 {
     makeEdit (2, 1200, 600);

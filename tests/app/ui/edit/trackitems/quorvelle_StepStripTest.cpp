@@ -5,6 +5,7 @@
 #include "quorvelle_TrackItemTestSupport.h"
 
 #include <ui/edit/trackitems/StepStrip.h>
+#include <commands/AcceleratorScriptActions.h>
 #include <ui/ColourScheme.h>
 
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
@@ -630,6 +631,32 @@ TEST_F (StepStripViewStateTest, TheStateIsReadFromTheSettingInAnyLetterCaseAndSt
     juce::SharedResourcePointer<StripEditorUpdater> fresh;
     EXPECT_FALSE (fresh->stepVelocityVisible.get());
     EXPECT_FLOAT_EQ (fresh->stepVelocityHeight.get(), 0.5f);
+}
+
+TEST_F (StepStripTest, TheVisibilityCommandOpensAndClosesTheVelocityAreaOfEveryStripOnScreen)
+{
+    auto& first = addStepClip (0.0, 4.0);
+    auto& second = addStepClip (6.0, 10.0);
+    state().stepVelocityVisible = false;
+    auto* a = stripFor (first);
+    auto* b = stripFor (second);
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (b, nullptr);
+    ASSERT_EQ (a->getVelocityAreaHeight(), 0);
+
+    const auto maps = AcceleratorScriptActions::createFunctionMaps();
+    const auto& toggle = maps.voidStringFunctions.at ("toggleVisibility");
+
+    toggle ("stepClipVelocity");
+    EXPECT_TRUE (state().stepVelocityVisible.get());
+    EXPECT_GT (a->getVelocityAreaHeight(), 0);
+    EXPECT_EQ (b->getVelocityAreaHeight(), a->getVelocityAreaHeight());
+    EXPECT_FALSE (edit->getUndoManager().canUndo());   // a view setting, not an edit change
+
+    toggle ("stepClipVelocity");
+    EXPECT_FALSE (state().stepVelocityVisible.get());
+    EXPECT_EQ (a->getVelocityAreaHeight(), 0);
+    EXPECT_EQ (b->getVelocityAreaHeight(), 0);
 }
 
 TEST_F (StepStripTest, AStripThatOutlivesItsEditDropsWhatReadsTheClip)
