@@ -17,11 +17,13 @@
 #include <ui/mainwindow/WindowManager.h>
 #include <ui/properties/NumberPropertyComp.h>
 #include <ui/propertypanels/TempoSequencePropertyPanel.h>
+#include <ui/propertypanels/TempoTrackItemPanels.h>
 
 #include <quorvelle_engine/model/automation/quorvelle_TempoCurveClipboard.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
 using namespace quorvelle_app_test;
@@ -457,4 +459,117 @@ TEST_F (TempoSequencePanelScreenTest, DisplacingAndScalingTheCurveThroughItsEdit
     editor = nullptr;
     drag ("Displace Curve", { 10.0 });
     EXPECT_EQ (describeTempos (tempo()), startPoints);
+}
+
+TEST_F (TempoSequencePanelScreenTest, DisplacingAndScalingNeighbouringPointsMovesOnlyThemWithUndo)
+{
+    const juce::StringArray points { "0:120.0:1.00", "8:250.0:1.00", "16:100.0:1.00", "24:90.0:1.00" };
+
+    struct Case { const char* name; const char* row; std::initializer_list<double> offsets; const char* after; };
+    const Case cases[] =
+    {
+        { "displacing moves both points by the drag's distance, the others stay",
+          "Displace Curve", { 0.56, 2.8, 5.6 }, "0:120.0:1.00 8:255.6:1.00 16:105.6:1.00 24:90.0:1.00" },
+        { "displacing down is held at 20 bpm",
+          "Displace Curve", { -50.0, -90.0 }, "0:120.0:1.00 8:160.0:1.00 16:20.0:1.00 24:90.0:1.00" },
+        { "scaling by -1 multiplies by nothing, held at 20 bpm",
+          "Scale Curve", { -0.5, -1.0 }, "0:120.0:1.00 8:20.0:1.00 16:20.0:1.00 24:90.0:1.00" },
+        { "scaling by 0.1 multiplies by 10 to the 0.1, held at 300 bpm",
+          "Scale Curve", { 0.05, 0.1 }, "0:120.0:1.00 8:300.0:1.00 16:125.9:1.00 24:90.0:1.00" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        start (points);
+        auto* first = tempo().getTempo (1);
+        auto* second = tempo().getTempo (2);
+        const auto selection = selectionOf ({ second, first });
+        auto* panel = dynamic_cast<TempoSettingSelectableClass*> (SelectableClassWithPropertyPanel::findPanelClassFor (selection));
+        ASSERT_NE (panel, nullptr);
+        ASSERT_NE (panel->createPropertySet (selection).findProperty (c.row), nullptr);
+
+        int n = 0;
+
+        for (double v : c.offsets)
+        {
+            const bool last = ++n == (int) c.offsets.size();
+            const juce::var value = last ? juce::var (juce::String (v) + "\"release\"") : juce::var (juce::String (v));
+            panel->setProperty (writeRequest (selection, c.row, value, edit));
+
+            if (! last)
+            {
+                EXPECT_TRUE (editor->isInValueGesture());
+                EXPECT_EQ (describeTempos (tempo()), startPoints) << "nothing is written during the drag";
+            }
+        }
+
+        EXPECT_FALSE (editor->isInValueGesture()) << "the release ends the gesture";
+        EXPECT_EQ (describeTempos (tempo()), c.after);
+        ASSERT_TRUE (edit->getUndoManager().undo());
+        EXPECT_EQ (describeTempos (tempo()), startPoints) << "the drag is one undo step";
+    }
+}
+
+TEST_F (TempoSequencePanelScreenTest, TempoPointsSelectTheirNeighboursAndComeIntoView)
+{
+    start ({ "0:120.0:1.00", "8:130.0:1.00", "16:140.0:1.00", "24:150.0:1.00", "400:160.0:1.00" });
+    auto* manager = tab->getSelectionManager();
+    ASSERT_NE (manager, nullptr);
+
+    auto indicesSelected = [&]
+    {
+        juce::StringArray s;
+
+        for (int i = 0; i < tempo().getNumTempos(); ++i)
+            if (manager->isSelected (tempo().getTempo (i)))
+                s.add (juce::String (i));
+
+        return s.joinIntoString (",");
+    };
+
+    struct Case { const char* name; int from; int direction; bool keep; const char* selected; };
+    const Case cases[] =
+    {
+        { "left",                           2, 2, false, "1" },
+        { "right",                          2, 3, false, "3" },
+        { "left of the first point",        0, 2, false, "0" },
+        { "top of the first point",         0, 4, true,  "0" },
+        { "top, keeping",                   2, 4, true,  "0,1,2" },
+        { "bottom, keeping",                2, 5, true,  "2,3,4" },
+        { "all without keeping ends last",  1, 6, false, "4" },
+        { "all, keeping",                   1, 6, true,  "0,1,2,3,4" },
+        { "up does nothing",                1, 0, true,  "1" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        manager->deselectAll();
+        editor->selectPoint (c.from, false);
+        ASSERT_EQ (indicesSelected(), juce::String (c.from));
+
+        auto items = manager->getSelectedObjects();
+        auto* panel = dynamic_cast<TempoSettingSelectableClass*> (SelectableClass::findClassFor (items.getFirst()));
+        ASSERT_NE (panel, nullptr);
+
+        SelectableClass::SelectOtherParams params;
+        params.selectionManager = manager;
+        params.items = items;
+        params.direction = c.direction;
+        params.keepOldSelection = c.keep;
+        panel->selectOtherObjects (params);
+        EXPECT_EQ (indicesSelected(), c.selected);
+    }
+
+    // A point far right of the view is scrolled into it.
+    auto& view = edit->getViewState();
+    view.setVisibleTimeRange (false, 0.0, 20.0);
+    auto* far = tempo().getTempo (4);
+    ASSERT_GT (far->getStartTime(), 100.0);
+    auto* panel = dynamic_cast<TempoSettingSelectableClass*> (SelectableClass::findClassFor (far));
+    ASSERT_NE (panel, nullptr);
+    panel->keepSelectedObjectOnScreen (selectionOf ({ far }));
+    EXPECT_LE (view.viewLeft.get(), far->getStartTime());
+    EXPECT_GE (view.viewRight.get(), far->getStartTime());
 }
