@@ -338,6 +338,12 @@ bool MainWindowContent::startTabDrag (int tabIndex)
     auto info = new TabDragInfo();
     info->source = this;
     info->tab = tab;
+
+    if (auto* editTab = dynamic_cast<EditTab*> (tab))
+    {
+        info->newClipDrag = new NewClipDrag();
+        info->newClipDrag->itemIDs.add (editTab->getProjectItemID());
+    }
     container->startDragging (juce::var (info), tabBar->getTabButton (tabIndex), juce::ScaledImage(), true);
     return true;
 }

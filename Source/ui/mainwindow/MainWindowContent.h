@@ -2,6 +2,7 @@
 
 #include "TabBase.h"
 #include "StatusDisplays.h"
+#include "../edit/NewItemGenerators.h"
 
 #include <quorvelle_engine/project/quorvelle_ProjectItem.h>
 
@@ -149,6 +150,11 @@ public:
     {
         juce::Component::SafePointer<MainWindowContent> source;
         juce::Component::SafePointer<TabBase> tab;
+
+        /** For an edit tab, its edit as a new-clip drag, so that dropping the tab on a
+            track makes an edit clip of it.
+        */
+        juce::ReferenceCountedObjectPtr<NewClipDrag> newClipDrag;
     };
 
     /** The drag's TabDragInfo, or null when the description is something else. */
