@@ -166,6 +166,9 @@ public:
     */
     bool startTabDrag (int tabIndex);
 
+    /** What a drag of the tab at the index carries; null for a tab that cannot be dragged. */
+    juce::ReferenceCountedObjectPtr<TabDragInfo> createTabDragInfo (int tabIndex);
+
     /** Finishes a tab drag dropped on this content: a tab of another main window moves
         here, keeping its edit, and is selected; the tab takes down what cannot follow
         the move before it and makes it again after it. False when nothing moved (the

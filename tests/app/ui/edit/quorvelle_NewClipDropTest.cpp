@@ -304,3 +304,199 @@ TEST_F (NewClipDropTest, EditsOfAnotherProjectEmptyEditsAndTheEditItselfAreRefus
     late.messageCallback();
     EXPECT_EQ (late.track.get(), nullptr);
 }
+
+//==============================================================================
+// With the application's windows: the source edit open in a tab of its own window.
+#include "../../quorvelle_InProcessAppSupport.h"
+#include <ui/edit/StripWindow.h>
+#include <ui/mainwindow/ProjectTab.h>
+#include <ui/edit/TrackComponentHolder.h>
+#include <quorvelle_engine/model/export/quorvelle_RenderOptions.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
+
+namespace
+{
+    class NewClipDropScreenTest  : public AppTest
+    {
+    protected:
+        void SetUp() override
+        {
+            AppTest::SetUp();
+
+            if (! findProgram ("Xvfb").existsAsFile())
+                GTEST_SKIP() << "Xvfb is not installed";
+
+            inProcess.setUp (temp.folder);
+
+            if (HasFatalFailure())
+                return;
+
+            auto& project = *inProcess.projects.project;
+            auto targetItem = createEditItem (project, "target");
+            sourceItem = createEditItem (project, "source");
+            ASSERT_NE (targetItem, nullptr);
+            ASSERT_NE (sourceItem, nullptr);
+
+            target = inProcess.openEditInNewWindow (targetItem, { 20, 20, 1000, 700 });
+            source = inProcess.openEditInNewWindow (sourceItem, { 200, 200, 1000, 700 });
+            ASSERT_NE (target, nullptr);
+            ASSERT_NE (source, nullptr);
+            target->getEdit()->getViewState().snapToTimecode = false;
+            source->getEdit()->ensureNumberOfAudioTracks (3);
+        }
+
+        void TearDown() override
+        {
+            inProcess.tearDown();
+            AppTest::TearDown();
+        }
+
+        AudioTrack* targetTrack() const     { return target->getEdit()->getTracksOfType<AudioTrack>().getFirst(); }
+
+        /** A callback for one edit clip of the source from 1 s to 9 s on the target's first track. */
+        std::unique_ptr<NewClipsCallback> makeCallback()
+        {
+            auto callback = std::make_unique<NewClipsCallback> (*targetTrack());
+            auto* info = callback->clips.add (new NewClipInfo());
+            info->type = (int) TrackItem::Type::edit;
+            info->name = NewClipInfo::getNameForType (info->type);
+            info->source = sourceItem->getID();
+            info->startTime = 1.0;
+            info->endTime = 9.0;
+            return callback;
+        }
+
+        InProcessApp inProcess;
+        ProjectItem::Ptr sourceItem;
+        juce::Component::SafePointer<EditTab> target, source;
+    };
+}
+
+TEST_F (NewClipDropScreenTest, TheSourcesSelectedTracksAreOfferedAndTheClipPlaysOnlyThoseWhenAsked)
+{
+    auto* sm = source->getSelectionManager();
+    ASSERT_NE (sm, nullptr);
+    const auto sourceTracks = source->getEdit()->getTracksOfType<AudioTrack>();
+    ASSERT_GE (sourceTracks.size(), 3);
+    sm->select (sourceTracks[2], false);
+    sm->select (sourceTracks[0], true);
+
+    struct Case { const char* name; int menuAnswer; bool made; bool onlySelected; };
+    const Case cases[] =
+    {
+        { "dismissed",                    0, false, false },
+        { "all tracks",                   1, true,  false },
+        { "only the selected tracks",     2, true,  true  },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        for (auto* clip : juce::Array<Clip*> (targetTrack()->getClips()))
+            clip->removeFromParent();
+
+        responder.menusShown.clear();
+        responder.menuAnswers.push_back (c.menuAnswer);
+        responder.okCancelAnswers.push_back (false);    // "Save Source Edit?" when asked: not now
+        auto callback = makeCallback();
+        callback->messageCallback();
+        responder.okCancelAnswers.clear();
+
+        ASSERT_EQ (responder.menusShown.size(), 1u);
+        EXPECT_EQ (responder.menusShown[0], juce::StringArray ({ "Enable all tracks", "Enable only selected tracks" }));
+
+        // The record took the source tab's selected audio tracks, in selection order.
+        ASSERT_EQ (callback->clips[0]->selectedTracks.size(), 2);
+        EXPECT_EQ (callback->clips[0]->selectedTracks[0], sourceTracks[2]->itemID);
+        EXPECT_EQ (callback->clips[0]->selectedTracks[1], sourceTracks[0]->itemID);
+
+        ASSERT_EQ (targetTrack()->getClips().size(), c.made ? 1 : 0);
+
+        if (! c.made)
+            continue;
+
+        auto* clip = dynamic_cast<EditClip*> (targetTrack()->getClips()[0]);
+        ASSERT_NE (clip, nullptr);
+        EXPECT_NEAR (clip->getStartTime(), 1.0, 1.0e-9);
+        ASSERT_NE (clip->getRenderOptions(), nullptr);
+        const auto tracksText = clip->getRenderOptions()->tracksText.get();
+
+        if (c.onlySelected)
+        {
+            EXPECT_TRUE (tracksText.contains (sourceTracks[0]->itemID.toString())) << tracksText;
+            EXPECT_TRUE (tracksText.contains (sourceTracks[2]->itemID.toString())) << tracksText;
+            EXPECT_FALSE (tracksText.contains (sourceTracks[1]->itemID.toString())) << tracksText;
+        }
+        else
+        {
+            EXPECT_FALSE (tracksText.contains (sourceTracks[1]->itemID.toString())
+                           && ! tracksText.contains (sourceTracks[0]->itemID.toString()))
+                << "all tracks stay enabled: " << tracksText;
+        }
+    }
+}
+
+TEST_F (NewClipDropScreenTest, ASourceWithoutASavedRecordIsOfferedASaveThatNeverStopsTheClip)
+{
+    // The source has changes and its record holds no length yet: the callback asks.
+    auto* record = source->getEdit()->getXmlEdit();
+    ASSERT_NE (record, nullptr);
+    record->length = 0.0;
+    const auto file = sourceItem->getSourceFile();
+    const auto before = file.getLastModificationTime();
+    juce::Thread::sleep (1100);     // file times are kept to the second
+
+    for (bool save : { false, true })
+    {
+        SCOPED_TRACE (save ? "saved" : "not saved");
+
+        for (auto* clip : juce::Array<Clip*> (targetTrack()->getClips()))
+            clip->removeFromParent();
+
+        responder.okCancelAnswers.push_back (save);
+        auto callback = makeCallback();
+        callback->messageCallback();
+
+        EXPECT_TRUE (responder.okCancelAnswers.empty()) << "the save question was not asked";
+        EXPECT_EQ (targetTrack()->getClips().size(), 1);
+        EXPECT_EQ (file.getLastModificationTime() != before, save);
+        record->length = 0.0;
+    }
+}
+
+TEST_F (NewClipDropScreenTest, ADraggedEditTabCarriesItsEditForTheTracksOfAnotherWindow)
+{
+    auto& content = source->getContent();
+    const int index = content.getTabs().indexOf (source.getComponent());
+    ASSERT_GE (index, 0);
+    const juce::var description (content.createTabDragInfo (index).get());
+    auto* drag = getNewClipDrag (description);
+    ASSERT_NE (drag, nullptr);
+    ASSERT_EQ (drag->itemIDs.size(), 1);
+    EXPECT_EQ (drag->itemIDs[0], sourceItem->getID());
+
+    // The projects tab belongs to its window and is not dragged.
+    int projectTabs = 0;
+
+    for (int i = 0; i < content.getTabs().size(); ++i)
+        if (dynamic_cast<ProjectTab*> (content.getTabs()[i]) != nullptr)
+        {
+            ++projectTabs;
+            EXPECT_EQ (content.createTabDragInfo (i), nullptr);
+        }
+
+    EXPECT_EQ (projectTabs, 1);
+
+    // The other window's lanes take it.
+    auto* list = dynamic_cast<TrackComponentHolder*> (target->getStripWindow()->getTrackList());
+    ASSERT_NE (list, nullptr);
+    auto* row = list->getRowFor (targetTrack());
+    ASSERT_NE (row, nullptr);
+    juce::DragAndDropTarget::SourceDetails d (description, nullptr, { 100, 5 });
+    EXPECT_TRUE (row->getTrackItemHolder().isInterestedInDragSource (d));
+    row->getTrackItemHolder().itemDragEnter (d);
+    ASSERT_EQ (row->getTrackItemHolder().getDragTarget().getDropPreviewItems().size(), 1);
+    EXPECT_EQ (row->getTrackItemHolder().getDragTarget().getDropPreviewItems()[0]->type, (int) TrackItem::Type::edit);
+    row->getTrackItemHolder().itemDragExit (d);
+}

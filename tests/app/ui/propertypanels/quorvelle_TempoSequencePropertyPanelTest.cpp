@@ -5,7 +5,7 @@
 
 #include "../../quorvelle_AppTestSupport.h"
 #include "../../quorvelle_EditTabTestSupport.h"
-#include "../../quorvelle_InProcessDisplay.h"
+#include "../../quorvelle_InProcessAppSupport.h"
 #include "../../quorvelle_XTestSupport.h"
 #include "quorvelle_PanelTestSupport.h"
 #include "../quorvelle_LookAndFeelTestSupport.h"
@@ -329,31 +329,15 @@ namespace
             if (! findProgram ("Xvfb").existsAsFile())
                 GTEST_SKIP() << "Xvfb is not installed";
 
-            ASSERT_FALSE (getDisplayForThisProcess().empty()) << "Xvfb would not start";
+            inProcess.setUp (temp.folder);
 
-            // The desktop reads its displays once: a test before this one in the same
-            // process that made it without the display leaves it without a screen.
-            ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
-                << "no screen: run this test in a process of its own, as ctest does";
+            if (HasFatalFailure())
+                return;
 
-            auto* instances = LookAndFeelInstances::getInstance();
-            instances->createLookAndFeels();
-            instances->setLightColourScheme (false);
-
-            projects.setUp (temp.folder);
-            auto item = createEditItem (*projects.project, "tempo");
+            auto item = createEditItem (*inProcess.projects.project, "tempo");
             ASSERT_NE (item, nullptr);
-
-            previousFactory = juce::JUCEApplicationBase::createInstance;
-            juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
-            app = std::make_unique<QuorvelleApp>();
-            app->getWindowManager().onLastWindowClosed = nullptr;
-
-            auto* window = app->getWindowManager().createNewWindow();
-            window->setBounds (50, 50, 1200, 800);
-            tab = window->getContent().showEdit (item);
-            ASSERT_TRUE (waitUntilLoaded (tab));
-            ASSERT_NE (tab->getEdit(), nullptr);
+            tab = inProcess.openEditInNewWindow (item);
+            ASSERT_NE (tab, nullptr);
             edit = tab->getEdit();
             edit->getViewState().tempoTrackVisible = true;
 
@@ -367,19 +351,7 @@ namespace
             editor = nullptr;
             edit = nullptr;
 
-            if (app != nullptr)
-            {
-                app->getWindowManager().closeAllWindows();
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-                app.reset();
-                juce::JUCEApplicationBase::createInstance = previousFactory;
-            }
-
-            projects.tearDown();
-
-            if (LookAndFeelInstances::getInstanceWithoutCreating() != nullptr)
-                LookAndFeelInstances::getInstance()->setLightColourScheme (false);
-
+            inProcess.tearDown();
             AppTest::TearDown();
         }
 
@@ -411,9 +383,7 @@ namespace
             edit->getUndoManager().clearUndoHistory();
         }
 
-        EditTabProjects projects;
-        std::unique_ptr<QuorvelleApp> app;
-        juce::JUCEApplicationBase::CreateInstanceFunction previousFactory = nullptr;
+        InProcessApp inProcess;
         juce::Component::SafePointer<EditTab> tab;
         Edit* edit = nullptr;
         TempoCurveEditor* editor = nullptr;
