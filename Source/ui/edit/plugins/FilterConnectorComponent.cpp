@@ -1,14 +1,18 @@
 // The drop places between plug-in tiles.
 #include "FilterConnectorComponent.h"
 
+#include "FilterComponent.h"
 #include "../NewItemGenerators.h"
 #include "../../ColourScheme.h"
 #include "../../../projects/PresetOperations.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_FreezePointFilter.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_ReferenceCountedValueTree.h>
 
@@ -99,12 +103,56 @@ TrackFilterConnectorComponent::TrackFilterConnectorComponent (Track& t, int i)
 {
 }
 
+bool TrackFilterConnectorComponent::canAcceptFilter (AudioFilter& f)
+{
+    return track.acceptsFilter (f);
+}
+
+bool TrackFilterConnectorComponent::isInterestedInDragSource (const SourceDetails& d)
+{
+    if (! FilterConnectorComponent::isInterestedInDragSource (d))
+        return false;
+
+    auto* audio = dynamic_cast<AudioTrack*> (&track);
+    auto* source = dynamic_cast<FilterDragSource*> (d.description.getObject());
+
+    // A freeze point dragged from its tile: a copy only onto a track that has none yet.
+    if (auto* tileDrag = dynamic_cast<FilterComponent::DragSource*> (source))
+        if (dynamic_cast<FreezePointFilter*> (tileDrag->filter.get()) != nullptr)
+            return ! source->createsNewFilter() || audio == nullptr || ! audio->containsFreezePoint();
+
+    if (auto* list = track.getFilterList())
+        if (auto* next = list->getFilters()[index])
+        {
+            const bool freezePointOfAudioTrack = audio != nullptr && dynamic_cast<FreezePointFilter*> (next) != nullptr;
+
+            if (freezePointOfAudioTrack ? audio->isFrozen (Track::anyFreeze) : next->frozen.get())
+                return false;
+        }
+
+    return track.type == Track::audioTrack || track.type == Track::folderTrack;
+}
+
 void TrackFilterConnectorComponent::filterDroppedOnConnector (AudioFilter::Ptr f, bool selectIt)
 {
     auto* list = track.getFilterList();
 
     if (list == nullptr || f == nullptr)
         return;
+
+    // A freeze point moves on a track that is unfrozen meanwhile and frozen again after.
+    const auto unfreezer = dynamic_cast<AudioTrack*> (&track) != nullptr ? FreezePointFilter::createTrackUnfreezer (f.get()) : nullptr;
+
+    // A full list takes nothing, not even a move within it; a folder is asked about a
+    // plug-in from elsewhere.
+    auto* folder = dynamic_cast<FolderTrack*> (&track);
+
+    if (list->size() >= list->getMaximumNumFilters()
+         || (folder != nullptr && ! list->contains (f.get()) && ! folder->acceptFilter (*f)))
+    {
+        BubbleController::showBubbleMessage (TRANS("Can't insert that type of filter here!"), this, getLocalBounds());
+        return;
+    }
 
     const juce::Component::SafePointer<juce::Component> self (this);
     auto* sm = SelectionManager::findSelectionManager (this);
