@@ -25,10 +25,34 @@ FilterConnectorComponent::FilterConnectorComponent (Edit& e, int m)
     setPaintingIsUnclipped (true);
 }
 
+bool FilterConnectorComponent::isPluginDrag (const juce::var& description, juce::Component* sourceComponent)
+{
+    return dynamic_cast<FilterDragSource*> (description.getObject()) != nullptr
+            || isDraggedPresetOfType ({ description, sourceComponent, {} }, pluginPreset);
+}
+
 bool FilterConnectorComponent::isInterestedInDragSource (const SourceDetails& d)
 {
-    return dynamic_cast<FilterDragSource*> (d.description.getObject()) != nullptr
-            || isDraggedPresetOfType (d, pluginPreset);
+    return isPluginDrag (d.description, d.sourceComponent.get());
+}
+
+bool FilterConnectorComponent::hitTest (int, int)
+{
+    if (dragOver)
+        return true;
+
+    // A drag in progress has a mouse button down over some component of the container
+    // that runs it.
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumMouseSources(); --i >= 0;)
+        if (auto* source = desktop.getMouseSource (i); source != nullptr && source->isDragging())
+            if (auto* under = source->getComponentUnderMouse())
+                if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor (under))
+                    if (container->isDragAndDropActive() && isPluginDrag (container->getCurrentDragDescription(), nullptr))
+                        return true;
+
+    return false;
 }
 
 void FilterConnectorComponent::itemDragEnter (const SourceDetails&)    { dragOver = true; repaint(); }

@@ -25,6 +25,14 @@ public:
     /** Whether the place takes the plug-in. */
     virtual bool canAcceptFilter (quorvelle_engine::AudioFilter&) = 0;
 
+    /** Outside a plug-in drag the place lets the mouse through to what lies below. */
+    bool hitTest (int x, int y) override;
+
+    /** Whether a drag of this description is one the places take: a plug-in or a
+        plug-in preset.
+    */
+    static bool isPluginDrag (const juce::var& description, juce::Component* sourceComponent);
+
     bool isInterestedInDragSource (const SourceDetails&) override;
     void itemDragEnter (const SourceDetails&) override;
     void itemDragExit (const SourceDetails&) override;

@@ -785,3 +785,28 @@ TEST_F (FilterComponentTest, TrackConnectorsRefuseAFullListTheFrozenPartOfAChain
     TrackFilterConnectorComponent onTempo (*edit->getTempoTrack(), 0);
     EXPECT_FALSE (onTempo.isInterestedInDragSource (dragOf (new FilterComponent::DragSource (tileA), &tileA)));
 }
+
+TEST_F (FilterComponentTest, TrackConnectorsLetClicksThroughOutsideAPluginDrag)
+{
+    list->setBounds (0, 0, 1200, 400);
+    auto* a = insert (0, "reverb", 0);
+    auto& row = rowOf (*audioTracks()[0]);
+    row.updateFilters();
+    auto* connector = row.getFilterConnector (1);
+    ASSERT_NE (connector, nullptr);
+    ASSERT_GT (connector->getWidth(), 0);
+    const auto centre = connector->getBounds().getCentre();
+
+    // Without a drag a click there reaches what lies under the place.
+    EXPECT_FALSE (connector->hitTest (connector->getWidth() / 2, connector->getHeight() / 2));
+    EXPECT_NE (row.getComponentAt (centre), connector);
+
+    // While a plug-in drag is over it, it takes the mouse.
+    auto& tile = tileFor (*a, audioTracks()[0]);
+    auto drag = dragOf (new FilterComponent::DragSource (tile), &tile);
+    connector->itemDragEnter (drag);
+    EXPECT_TRUE (connector->hitTest (connector->getWidth() / 2, connector->getHeight() / 2));
+    EXPECT_EQ (row.getComponentAt (centre), connector);
+    connector->itemDragExit (drag);
+    EXPECT_FALSE (connector->hitTest (connector->getWidth() / 2, connector->getHeight() / 2));
+}
