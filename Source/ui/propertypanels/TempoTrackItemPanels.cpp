@@ -67,6 +67,16 @@ namespace
         return -1;
     }
 
+    /** Scrolls the view of the first edit tab showing the edit so that start .. end is in view. */
+    void keepTimeRangeOnScreen (Edit& edit, double start, double end)
+    {
+        if (auto* app = QuorvelleApp::getApp())
+            if (auto* tab = app->getWindowManager().findEditTabForEdit (&edit))
+                if (auto* viewState = tab->getViewState())
+                    if (auto* strip = tab->getStripWindow())
+                        viewState->keepOnScreen (-1, -1, strip->getTrackAreaBounds().getHeight(), start, end);
+    }
+
     juce::String beatText (double beats)    { return juce::String (beats, 20); }
 
     /** Selects neighbours of the first and last selected item among the edit's items of
@@ -209,19 +219,13 @@ void TempoSettingSelectableClass::selectOtherObjects (const SelectOtherParams& p
 void TempoSettingSelectableClass::keepSelectedObjectOnScreen (const SelectableList& selection)
 {
     const auto points = getSelectedTempoSettings (selection);
-    auto* app = QuorvelleApp::getApp();
 
-    if (points.isEmpty() || app == nullptr)
+    if (points.isEmpty())
         return;
 
     auto& edit = points.getFirst()->getEdit();
-    const double start = points.getFirst()->getStartTime();
-    const double end = juce::jmax (points.getLast()->getStartTime() + 1.0, edit.getLength());
-
-    if (auto* tab = app->getWindowManager().findEditTabForEdit (&edit))
-        if (auto* viewState = tab->getViewState())
-            if (auto* strip = tab->getStripWindow())
-                viewState->keepOnScreen (-1, -1, strip->getTrackAreaBounds().getHeight(), start, end);
+    keepTimeRangeOnScreen (edit, points.getFirst()->getStartTime(),
+                           juce::jmax (points.getLast()->getStartTime() + 1.0, edit.getLength()));
 }
 
 UIPropertySet TempoSettingSelectableClass::createPropertySet (const SelectableList& selection)
@@ -418,6 +422,18 @@ void TimeSigSettingSelectableClass::selectOtherObjects (const SelectOtherParams&
     selectNeighbours (params, sigs, all);
 }
 
+void TimeSigSettingSelectableClass::keepSelectedObjectOnScreen (const SelectableList& selection)
+{
+    const auto sigs = sortedByTime (getSelectedTimeSigs (selection));
+
+    if (sigs.isEmpty())
+        return;
+
+    auto& edit = sigs.getFirst()->ownerSequence.getEdit();
+    keepTimeRangeOnScreen (edit, sigs.getFirst()->getStartTime(),
+                           juce::jmax (sigs.getLast()->getStartTime() + 1.0, edit.getLength()));
+}
+
 UIPropertySet TimeSigSettingSelectableClass::createPropertySet (const SelectableList& selection)
 {
     UIPropertySet set (selection);
@@ -598,6 +614,19 @@ void PitchSettingSelectableClass::selectOtherObjects (const SelectOtherParams& p
         all.add (sequence.getPitch (i));
 
     selectNeighbours (params, pitches, all);
+}
+
+void PitchSettingSelectableClass::keepSelectedObjectOnScreen (const SelectableList& selection)
+{
+    const auto pitches = sortedByTime (getSelectedPitchSettings (selection));
+
+    if (pitches.isEmpty())
+        return;
+
+    auto& edit = pitches.getFirst()->sequence.getEdit();
+    auto* last = pitches.getLast();
+    keepTimeRangeOnScreen (edit, pitches.getFirst()->getStartTime(),
+                           juce::jmin (last->getEndTime(), juce::jmax (last->getStartTime() + 1.0, edit.getLength())));
 }
 
 UIPropertySet PitchSettingSelectableClass::createPropertySet (const SelectableList& selection)

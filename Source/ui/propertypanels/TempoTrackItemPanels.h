@@ -64,6 +64,9 @@ public:
         before or after the selection.
     */
     void selectOtherObjects (const SelectOtherParams&) override;
+
+    /** Scrolls the edit's view so that the time signatures (and the edit) are in view. */
+    void keepSelectedObjectOnScreen (const quorvelle_engine::SelectableList&) override;
     UIPropertySet createPropertySet (const quorvelle_engine::SelectableList&) override;
     void setProperty (const SetPropertyParams&) override;
     juce::var getProperty (const GetPropertyParams&) override;
@@ -82,6 +85,9 @@ public:
 
     /** As for time signatures: the neighbouring key changes. */
     void selectOtherObjects (const SelectOtherParams&) override;
+
+    /** Scrolls the edit's view to the key changes, up to the end of the last one. */
+    void keepSelectedObjectOnScreen (const quorvelle_engine::SelectableList&) override;
     UIPropertySet createPropertySet (const quorvelle_engine::SelectableList&) override;
     void setProperty (const SetPropertyParams&) override;
     juce::var getProperty (const GetPropertyParams&) override;

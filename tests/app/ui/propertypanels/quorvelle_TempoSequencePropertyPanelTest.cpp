@@ -481,7 +481,7 @@ TEST_F (TempoSequencePanelScreenTest, DisplacingAndScalingNeighbouringPointsMove
     }
 }
 
-TEST_F (TempoSequencePanelScreenTest, TempoPointsSelectTheirNeighboursAndComeIntoView)
+TEST_F (TempoSequencePanelScreenTest, TempoPointsSelectTheirNeighboursAndTempoTrackItemsComeIntoView)
 {
     start ({ "0:120.0:1.00", "8:130.0:1.00", "16:140.0:1.00", "24:150.0:1.00", "400:160.0:1.00" });
     auto* manager = tab->getSelectionManager();
@@ -542,4 +542,21 @@ TEST_F (TempoSequencePanelScreenTest, TempoPointsSelectTheirNeighboursAndComeInt
     panel->keepSelectedObjectOnScreen (selectionOf ({ far }));
     EXPECT_LE (view.viewLeft.get(), far->getStartTime());
     EXPECT_GE (view.viewRight.get(), far->getStartTime());
+
+    // So are a time signature and a key change far right of it.
+    auto sig = tempo().insertTimeSig (300.0, &edit->getUndoManager());
+    auto key = edit->getPitchSequence().insertPitch (64, 500.0);
+    tempo().flushPendingUpdates();
+
+    for (auto* item : std::initializer_list<TrackItem*> { sig.get(), key.get() })
+    {
+        ASSERT_NE (item, nullptr);
+        view.setVisibleTimeRange (false, 0.0, 20.0);
+        ASSERT_GT (item->getStartTime(), 100.0);
+        auto* itemPanel = SelectableClass::findClassFor (item);
+        ASSERT_NE (itemPanel, nullptr);
+        itemPanel->keepSelectedObjectOnScreen (selectionOf ({ item }));
+        EXPECT_LE (view.viewLeft.get(), item->getStartTime()) << item->getSelectableDescription();
+        EXPECT_GE (view.viewRight.get(), item->getStartTime()) << item->getSelectableDescription();
+    }
 }
