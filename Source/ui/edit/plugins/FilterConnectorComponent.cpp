@@ -55,7 +55,16 @@ bool FilterConnectorComponent::hitTest (int, int)
     return false;
 }
 
-void FilterConnectorComponent::itemDragEnter (const SourceDetails&)    { dragOver = true; repaint(); }
+void FilterConnectorComponent::itemDragEnter (const SourceDetails& d)
+{
+    // A tile dragged here lights the place only when the place would take its plug-in.
+    if (auto* tileDrag = dynamic_cast<FilterComponent::DragSource*> (d.description.getObject()))
+        if (tileDrag->filter != nullptr && ! canAcceptFilter (*tileDrag->filter))
+            return;
+
+    dragOver = true;
+    repaint();
+}
 void FilterConnectorComponent::itemDragExit (const SourceDetails&)     { dragOver = false; repaint(); }
 
 void FilterConnectorComponent::itemDropped (const SourceDetails& d)
@@ -89,8 +98,12 @@ void FilterConnectorComponent::paint (juce::Graphics& g)
 {
     if (dragOver)
     {
-        g.setColour (schemeColours.red.withAlpha ((juce::uint8) 0xcc));
-        g.fillRect (getWidth() / 2 - 2, 0, 4, getHeight());
+        const float w = (float) getWidth();
+        juce::ColourGradient gradient (schemeColours.glow.withAlpha ((juce::uint8) 0), 0.1f * w, 0.0f,
+                                       schemeColours.glow.withAlpha ((juce::uint8) 0), 0.9f * w, 0.0f, false);
+        gradient.addColour (0.5, schemeColours.glow.withAlpha ((juce::uint8) 0xb3));
+        g.setGradientFill (gradient);
+        g.fillAll();
     }
 }
 

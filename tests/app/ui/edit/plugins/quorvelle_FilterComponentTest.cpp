@@ -810,3 +810,45 @@ TEST_F (FilterComponentTest, TrackConnectorsLetClicksThroughOutsideAPluginDrag)
     connector->itemDragExit (drag);
     EXPECT_FALSE (connector->hitTest (connector->getWidth() / 2, connector->getHeight() / 2));
 }
+
+TEST_F (FilterComponentTest, ATrackConnectorLightsOnlyForAPluginItsTrackTakes)
+{
+    list->setBounds (0, 0, 1200, 400);
+    auto* reverb = insert (0, "reverb", 0);
+    auto* point = insert (0, "freezePoint", 1);
+    ASSERT_NE (point, nullptr);
+    auto* folder = edit->insertNewFolderTrack (TrackPlacement(), nullptr, false);
+    ASSERT_NE (folder, nullptr);
+
+    TrackFilterConnectorComponent onFolder (*folder, 0);
+    onFolder.setBounds (0, 0, 20, 30);
+
+    auto glowAt = [&] (int x)
+    {
+        juce::Image image (juce::Image::ARGB, 20, 30, true);
+        {
+            juce::Graphics g (image);
+            onFolder.paintEntireComponent (g, false);
+        }
+        return image.getPixelAt (x, 15);
+    };
+
+    struct Case { const char* name; AudioFilter* plugin; bool lit; };
+    const Case cases[] = { { "a reverb", reverb, true }, { "a freeze point, which folders refuse", point, false } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& tile = tileFor (*c.plugin, audioTracks()[0]);
+        auto drag = dragOf (new FilterComponent::DragSource (tile), &tile);
+        onFolder.itemDragEnter (drag);
+        EXPECT_EQ (onFolder.isDragOver(), c.lit);
+
+        // Lit: the glow fades in to the middle and out to the edges.
+        const auto middle = glowAt (10), edge = glowAt (1);
+        EXPECT_EQ (middle.getAlpha() > 0x80, c.lit) << (int) middle.getAlpha();
+        EXPECT_EQ (edge.getAlpha(), 0) << (int) edge.getAlpha();
+        onFolder.itemDragExit (drag);
+        EXPECT_EQ (glowAt (10).getAlpha(), 0);
+    }
+}
