@@ -2,6 +2,7 @@
 
 #include "NewItemGenerators.h"
 #include "StripWindow.h"
+#include "../mainwindow/MainWindowContent.h"
 #include "../ColourScheme.h"
 #include "../PredefinedGraphics.h"
 #include "../QuorvelleLookAndFeelMethods.h"
@@ -94,6 +95,17 @@ juce::MouseCursor NewItemTile::getMouseCursor()
 }
 
 //==============================================================================
+NewClipDrag* getNewClipDrag (const juce::var& description)
+{
+    if (auto* drag = dynamic_cast<NewClipDrag*> (description.getObject()))
+        return drag;
+
+    if (auto* tabDrag = MainWindowContent::getTabDragInfo (description))
+        return tabDrag->newClipDrag.get();
+
+    return nullptr;
+}
+
 juce::ReferenceCountedObject* NewClipGenerator::createDragDescription()   { return new NewClipDrag(); }
 
 juce::String NewClipGenerator::getClickHint() const

@@ -16,6 +16,11 @@ struct NewClipDrag  : public juce::ReferenceCountedObject
     juce::Array<quorvelle_engine::ProjectItemID> itemIDs;
 };
 
+/** The new-clip drag of a drag description: the description itself, or what a dragged
+    edit tab carries; null for anything else.
+*/
+NewClipDrag* getNewClipDrag (const juce::var& description);
+
 /** A dragged LFO. */
 struct LFODragSource  : public juce::ReferenceCountedObject
 {

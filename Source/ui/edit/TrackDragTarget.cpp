@@ -1,16 +1,23 @@
 // The drop logic shared by the track list and the clip lanes.
 #include "TrackDragTarget.h"
+#include "NewClipsCallback.h"
+#include "NewItemGenerators.h"
+#include "TrackComponent.h"
 #include "TrackViewHelpers.h"
 
 #include "../ColourScheme.h"
 #include "../DrawingHelpers.h"
+#include "../widgets/MenuHelpers.h"
 #include "../../import/DroppedFileImport.h"
 
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipTrack.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_FileDragList.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -24,7 +31,19 @@ TrackDragTarget::~TrackDragTarget() = default;
 
 bool TrackDragTarget::isInterestedInDragSource (const SourceDetails& d)
 {
-    return FileDragList::getFrom (d.description) != nullptr;
+    return FileDragList::getFrom (d.description) != nullptr || getNewClipDrag (d.description) != nullptr;
+}
+
+juce::Range<double> TrackDragTarget::getNewClipTimeRange (EditViewState& vs, int clipType, double t)
+{
+    const bool ctrl = juce::ModifierKeys::getCurrentModifiersRealtime().isCtrlDown();
+
+    if (vs.snapToTimecode.get() != ctrl)
+        t = vs.snapToBestGrid (t);
+
+    const bool fit = UserSettings::getInstance().getBool ("fitClipsToRegion", true);
+    const auto r = getNewClipPosition (vs, (TrackItem::Type) clipType, fit, t);
+    return { t, juce::jmax (t, t + r.getLength()) };
 }
 
 double TrackDragTarget::getDropTime (int x)
@@ -72,6 +91,27 @@ void TrackDragTarget::itemDragEnter (const SourceDetails& d)
         }
     }
 
+    else if (auto* drag = getNewClipDrag (d.description))
+    {
+        dropPreviewItems.clear();
+        auto* item = dropPreviewItems.add (new DropPreviewItem());
+        item->x = d.localPosition.x;
+
+        if (! drag->itemIDs.isEmpty())
+            item->sourceItemId = drag->itemIDs.getFirst();
+
+        auto* pm = ProjectManager::getInstance();
+
+        if (auto projectItem = item->sourceItemId.isValid() && pm != nullptr ? pm->getProjectItem (item->sourceItemId) : nullptr)
+        {
+            item->type = 3;
+            item->length = projectItem->getLengthInSeconds();
+        }
+
+        if (! item->sourceItemId.isValid())
+            item->length = getNewClipTimeRange (viewState, getNewClipType(), xToTime (item->x)).getLength();
+    }
+
     if (auto* c = getComponent())
         c->repaint();
 }
@@ -80,7 +120,9 @@ void TrackDragTarget::itemDragMove (const SourceDetails& d)
 {
     canDrop = isValidDropPosition (d.localPosition);
 
-    if (! canDrop || FileDragList::getFrom (d.description) == nullptr)
+    auto* newClipDrag = getNewClipDrag (d.description);
+
+    if (! canDrop || (FileDragList::getFrom (d.description) == nullptr && newClipDrag == nullptr))
         return;
 
     const double t = getDropTime (d.localPosition.x);
@@ -89,6 +131,9 @@ void TrackDragTarget::itemDragMove (const SourceDetails& d)
     if (auto* first = dropPreviewItems.getFirst())
     {
         first->x = d.localPosition.x;
+
+        if (newClipDrag != nullptr && ! first->sourceItemId.isValid())
+            first->length = getNewClipTimeRange (viewState, getNewClipType(), xToTime (first->x)).getLength();
 
         if (auto* c = getComponent())
             c->repaint();
@@ -152,40 +197,107 @@ void TrackDragTarget::itemDropped (const SourceDetails& d)
 {
     CRASH_TRACER;
 
-    if (canDrop)
+    auto* list = FileDragList::getFrom (d.description);
+    const bool newClips = list == nullptr && getNewClipDrag (d.description) != nullptr;
+
+    if (canDrop && (list != nullptr || newClips))
     {
         canDrop = false;
+        Track* track = getTrack();
 
-        if (auto* list = FileDragList::getFrom (d.description))
+        if (track == nullptr)
         {
-            Track* track = getTrack();
+            auto top = edit.getAllTracks (false);
+            track = edit.insertNewAudioTrack (top.isEmpty() ? TrackPlacement() : Track::getSiblingInsertPosition (*top.getLast()),
+                                              nullptr);
+        }
 
-            if (track == nullptr)
+        if (list != nullptr && dynamic_cast<ClipTrack*> (track) != nullptr)
+        {
+            const auto mods = juce::ModifierKeys::getCurrentModifiersRealtime();
+            const bool sepFlag = list->files.size() > 1 && mods.isCommandDown();
+            const double t = getDropTime (d.localPosition.x);
+
+            if (viewState.insertPointHoldCount <= 0)
             {
-                auto top = edit.getAllTracks (false);
-                track = edit.insertNewAudioTrack (top.isEmpty() ? TrackPlacement() : Track::getSiblingInsertPosition (*top.getLast()),
-                                                  nullptr);
+                viewState.insertPointTime = juce::jmax (0.0, t);
+                viewState.insertPointFollowsSelection = false;
+                viewState.insertPointTrackID = track->itemID;
             }
 
-            if (dynamic_cast<ClipTrack*> (track) != nullptr)
-            {
-                const auto mods = juce::ModifierKeys::getCurrentModifiersRealtime();
-                const bool sepFlag = list->files.size() > 1 && mods.isCommandDown();
-                const double t = getDropTime (d.localPosition.x);
-
-                if (viewState.insertPointHoldCount <= 0)
-                {
-                    viewState.insertPointTime = juce::jmax (0.0, t);
-                    viewState.insertPointFollowsSelection = false;
-                    viewState.insertPointTrackID = track->itemID;
-                }
-
-                ++viewState.insertPointHoldCount;
-                DroppedFileImport::importDroppedFiles (viewState, list->files, ! sepFlag, list->placement, ! mods.isAltDown());
-                --viewState.insertPointHoldCount;
-            }
+            ++viewState.insertPointHoldCount;
+            DroppedFileImport::importDroppedFiles (viewState, list->files, ! sepFlag, list->placement, ! mods.isAltDown());
+            --viewState.insertPointHoldCount;
+        }
+        else if (newClips && track != nullptr)
+        {
+            dropNewClips (d, *track);
         }
     }
 
     cleanUp();
+}
+
+void TrackDragTarget::dropNewClips (const SourceDetails& d, Track& track)
+{
+    auto* clipTrack = dynamic_cast<ClipTrack*> (&track);
+    auto* drag = getNewClipDrag (d.description);
+
+    if (clipTrack == nullptr || drag == nullptr)
+        return;
+
+    if (drag->itemIDs.isEmpty())
+    {
+        // A plain new clip: the kinds this track takes, asked only when there are several.
+        juce::PopupMenu m;
+        TrackComponent::addInsertItemsToMenu (*clipTrack, m);
+        juce::Array<int> ids;
+
+        for (juce::PopupMenu::MenuItemIterator it (m); it.next();)
+            if (it.getItem().itemID != 0)
+                ids.add (it.getItem().itemID);
+
+        if (ids.isEmpty())
+            return;
+
+        const int chosen = ids.size() == 1 ? ids.getFirst() : showMenuAtButtonUnderMouse (m);
+
+        if (chosen < 10000 || chosen > 10005)
+            return;
+
+        static const TrackItem::Type kinds[] = { TrackItem::Type::wave, TrackItem::Type::midi, TrackItem::Type::edit,
+                                                 TrackItem::Type::step, TrackItem::Type::marker, TrackItem::Type::marker };
+        const auto kind = kinds[chosen - 10000];
+        const auto range = getNewClipTimeRange (viewState, (int) kind, xToTime (d.localPosition.x));
+
+        if (auto* clip = insertClipAtNewPosition (*clipTrack, viewState, kind, &selectionManager))
+        {
+            clip->setPosition (range.getStart(), range.getLength(), 0.0);
+
+            if (chosen == 10005)
+                clip->setSyncType (Clip::syncAbsolute);
+        }
+
+        return;
+    }
+
+    // Edits dropped as clips: made once the drop has finished, when questions may be asked.
+    auto* callback = new NewClipsCallback (track);
+    double s = getNewClipTimeRange (viewState, (int) TrackItem::Type::edit, xToTime (d.localPosition.x)).getStart();
+
+    for (auto* item : dropPreviewItems)
+    {
+        if (! item->sourceItemId.isValid())
+            continue;
+
+        auto* info = callback->clips.add (new NewClipInfo());
+        info->name = NewClipInfo::getNameForType (item->type);
+        info->type = item->type;
+        info->source = item->sourceItemId;
+        info->startTime = s;
+        info->endTime = s + item->length;
+        s = info->endTime;
+    }
+
+    callback->post();
 }

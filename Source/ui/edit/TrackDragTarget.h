@@ -1,8 +1,10 @@
 // The drop logic that the track list (below its tracks) and every clip lane share:
-// previews of what a drag of files would place, the drop time bubble, and the drop.
+// previews of what a drag of files or new clips would place, the drop time bubble, and
+// the drop.
 #pragma once
 
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
+#include <quorvelle_engine/project/quorvelle_ProjectItemID.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -32,6 +34,9 @@ public:
 
     virtual bool isValidDropPosition (juce::Point<int>)            { return true; }
 
+    /** The clip type a plain new clip dropped here gets: 0 lets the user pick. */
+    virtual int getNewClipType()                                    { return 0; }
+
     //==============================================================================
     /** Draws the outlines of what would be placed. */
     void paintDropPreview (juce::Graphics&, juce::Rectangle<int> area);
@@ -39,12 +44,19 @@ public:
     /** The time of a drag position: snapped to the view's grid when snapping is on. */
     double getDropTime (int x);
 
+    /** Where a new clip of the type dropped at the time goes: from the time (snapped when
+        snapping is on, which ctrl inverts) for the length a new clip gets there (the
+        marked region's when "fitClipsToRegion" is on).
+    */
+    static juce::Range<double> getNewClipTimeRange (quorvelle_engine::EditViewState&, int clipType, double time);
+
     /** One thing being dropped. */
     struct DropPreviewItem
     {
         quorvelle_engine::AudioFile file;
         quorvelle_engine::AudioFileInfo info;
-        int type = 0;           // 0 unknown, 1 audio file, 2 MIDI file, 3 edit
+        quorvelle_engine::ProjectItemID sourceItemId;      // the edit a new edit clip plays
+        int type = 0;           // 0 plain new clip or unknown, 1 audio file, 2 MIDI file, 3 edit
         double length = 0.0;
         int x = -1;
         bool shownOnThisTarget = true;
@@ -64,6 +76,7 @@ protected:
 
 private:
     void cleanUp();
+    void dropNewClips (const SourceDetails&, quorvelle_engine::Track&);
 
     JUCE_DECLARE_NON_COPYABLE (TrackDragTarget)
 };

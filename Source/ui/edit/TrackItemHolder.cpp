@@ -4,6 +4,7 @@
 #include "automation/TempoCurveEditor.h"
 #include "TrackComponentHolder.h"
 #include "TrackViewHelpers.h"
+#include "NewItemGenerators.h"
 #include "trackitems/TrackItemComponent.h"
 
 #include "../ColourScheme.h"
@@ -109,6 +110,9 @@ struct TrackItemHolder::DragTargetPimpl  : public TrackDragTarget
     int timeToX (double t) override             { return lane.timeToX (t); }
     juce::Component* getComponent() override    { return &lane; }
     Track* getTrack() override                  { return &lane.track; }
+
+    // A plain new clip dropped on a marker track is a marker.
+    int getNewClipType() override               { return lane.track.type < Track::audioTrack ? (int) TrackItem::Type::marker : 0; }
 
     TrackItemHolder& lane;
 };
@@ -303,6 +307,23 @@ void TrackItemHolder::updateClipPositions (bool full)
         numItemsDrawnByLane = drawn;
         repaint();
     }
+
+    if (curveEditor != nullptr)
+    {
+        if (curveEditor->isCurveAvailable())
+            setTimeRange (viewState.viewLeft.get(), viewState.viewRight.get());
+
+        // A curve is not edited on a row too low to aim at its points, over a frozen
+        // track's fixed audio, or under the big input meter that covers the lane.
+        curveEditor->setVisible (H >= minCurveEditorRowHeight && ! track.isFrozen (Track::anyFreeze)
+                                  && bigMeterCover == nullptr);
+    }
+}
+
+void TrackItemHolder::repaintDrawnItems()
+{
+    if (numItemsDrawnByLane > 0)
+        repaint();
 }
 
 void TrackItemHolder::updateBigMeter()
@@ -802,20 +823,37 @@ juce::String TrackItemHolder::getTooltip()
 
 void TrackItemHolder::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    repaint();
+    // Items drawn by the lane, and the highlight it draws over every selected item in
+    // view, follow the selection.
+    if (numItemsInView > 0)
+        repaint();
+
+    if (curveEditor != nullptr)
+        curveEditor->updateFromModel();
 }
 
 //==============================================================================
 bool TrackItemHolder::isInterestedInDragSource (const SourceDetails& d)
 {
-    return FileDragList::getFrom (d.description) != nullptr && track.type == Track::audioTrack;
+    if (FileDragList::getFrom (d.description) != nullptr)
+        return track.type == Track::audioTrack;
+
+    // New clips go on marker and audio tracks.
+    return getNewClipDrag (d.description) != nullptr && track.type < Track::folderTrack;
 }
 
 void TrackItemHolder::itemDragEnter (const SourceDetails& d)    { dragTarget->itemDragEnter (d); }
 void TrackItemHolder::itemDragMove (const SourceDetails& d)     { dragTarget->itemDragMove (d); }
 void TrackItemHolder::itemDragExit (const SourceDetails& d)     { dragTarget->itemDragExit (d); }
 void TrackItemHolder::itemDropped (const SourceDetails& d)      { dragTarget->itemDropped (d); }
-bool TrackItemHolder::shouldDrawDragImageWhenOver()             { return track.type == Track::audioTrack; }
+bool TrackItemHolder::shouldDrawDragImageWhenOver()
+{
+    if (track.type == Track::audioTrack)
+        return true;
+
+    auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
+    return container != nullptr && getNewClipDrag (container->getCurrentDragDescription()) != nullptr;
+}
 
 static bool isProjectOrArchive (const juce::String& path)
 {

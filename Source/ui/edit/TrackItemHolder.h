@@ -79,8 +79,15 @@ public:
         marked placed, refreshed with full, else placed again); components of items
         out of view are taken out (shrunk to nothing while selected or pressed). Rows
         lower than 16 pixels only count the items, which the lane paints itself.
+        The curve editor shows only on rows of at least minCurveEditorRowHeight
+        pixels, of a track that is not frozen, with no big input meter over the lane.
     */
     void updateClipPositions (bool full);
+
+    /** Repaints the lane when it paints items itself (on low rows). */
+    void repaintDrawnItems();
+
+    static constexpr int minCurveEditorRowHeight = 13;
 
     /** Where an item sits in the lane, in lane pixels. */
     juce::Rectangle<float> updateItemBounds (const quorvelle_engine::TrackItem&) const;

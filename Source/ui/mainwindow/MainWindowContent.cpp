@@ -323,22 +323,36 @@ MainWindowContent::TabDragInfo* MainWindowContent::getTabDragInfo (const juce::v
     return dynamic_cast<TabDragInfo*> (description.getObject());
 }
 
-bool MainWindowContent::startTabDrag (int tabIndex)
+juce::ReferenceCountedObjectPtr<MainWindowContent::TabDragInfo> MainWindowContent::createTabDragInfo (int tabIndex)
 {
     auto* tab = tabs[tabIndex];
+    auto* editTab = dynamic_cast<EditTab*> (tab);
 
-    if (dynamic_cast<EditTab*> (tab) == nullptr && dynamic_cast<BazaarTab*> (tab) == nullptr)
-        tab = nullptr;
+    if (editTab == nullptr && dynamic_cast<BazaarTab*> (tab) == nullptr)
+        return {};
 
-    auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
-
-    if (tab == nullptr || container == nullptr)
-        return false;
-
-    auto info = new TabDragInfo();
+    juce::ReferenceCountedObjectPtr<TabDragInfo> info (new TabDragInfo());
     info->source = this;
     info->tab = tab;
-    container->startDragging (juce::var (info), tabBar->getTabButton (tabIndex), juce::ScaledImage(), true);
+
+    if (editTab != nullptr)
+    {
+        info->newClipDrag = new NewClipDrag();
+        info->newClipDrag->itemIDs.add (editTab->getProjectItemID());
+    }
+
+    return info;
+}
+
+bool MainWindowContent::startTabDrag (int tabIndex)
+{
+    auto info = createTabDragInfo (tabIndex);
+    auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
+
+    if (info == nullptr || container == nullptr)
+        return false;
+
+    container->startDragging (juce::var (info.get()), tabBar->getTabButton (tabIndex), juce::ScaledImage(), true);
     return true;
 }
 

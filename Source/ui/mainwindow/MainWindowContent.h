@@ -2,6 +2,7 @@
 
 #include "TabBase.h"
 #include "StatusDisplays.h"
+#include "../edit/NewItemGenerators.h"
 
 #include <quorvelle_engine/project/quorvelle_ProjectItem.h>
 
@@ -149,6 +150,11 @@ public:
     {
         juce::Component::SafePointer<MainWindowContent> source;
         juce::Component::SafePointer<TabBase> tab;
+
+        /** For an edit tab, its edit as a new-clip drag, so that dropping the tab on a
+            track makes an edit clip of it.
+        */
+        juce::ReferenceCountedObjectPtr<NewClipDrag> newClipDrag;
     };
 
     /** The drag's TabDragInfo, or null when the description is something else. */
@@ -159,6 +165,9 @@ public:
         False when the index is neither or there is no drag container.
     */
     bool startTabDrag (int tabIndex);
+
+    /** What a drag of the tab at the index carries; null for a tab that cannot be dragged. */
+    juce::ReferenceCountedObjectPtr<TabDragInfo> createTabDragInfo (int tabIndex);
 
     /** Finishes a tab drag dropped on this content: a tab of another main window moves
         here, keeping its edit, and is selected; the tab takes down what cannot follow

@@ -205,6 +205,23 @@ TempoCurveEditor* TempoSequenceSelectableClass::findTempoCurveEditor (Edit& edit
 
 void TempoSequenceSelectableClass::dragValue (const SetPropertyParams& params, TempoSequence& seq, bool scale)
 {
+    double start = 0.0, end = wholeCurveEnd;
+
+    if (onlyInMarkedRegion)
+    {
+        const auto region = params.editViewState->getMarkedRegion();
+        start = region.getStart();
+        end = region.getEnd();
+    }
+
+    const float v = (float) (double) params.value;
+    applyValueDragStep (seq, params.value, scale ? std::pow (10.0f, v) : 1.0f, scale ? 0.0f : v,
+                        start, end, valueGestureUnderWay);
+}
+
+void TempoSequenceSelectableClass::applyValueDragStep (TempoSequence& seq, const juce::var& value, float factor, float offset,
+                                                       double start, double end, bool& gestureUnderWay)
+{
     if (! Selectable::isAlive (&seq.getEdit()))
         return;
 
@@ -216,19 +233,10 @@ void TempoSequenceSelectableClass::dragValue (const SetPropertyParams& params, T
     // Each step of a drag carries the slider's distance from its press, so every step
     // is taken from the tempos the curve had when the drag began; a gesture left open
     // by an editor since deleted starts again on this one.
-    if (! valueGestureUnderWay || ! editor->isInValueGesture())
+    if (! gestureUnderWay || ! editor->isInValueGesture())
     {
-        valueGestureUnderWay = true;
+        gestureUnderWay = true;
         editor->beginValueGesture();
-    }
-
-    double start = 0.0, end = wholeCurveEnd;
-
-    if (onlyInMarkedRegion)
-    {
-        const auto region = params.editViewState->getMarkedRegion();
-        start = region.getStart();
-        end = region.getEnd();
     }
 
     if (! hasPointBetween (seq, start, end) && juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
@@ -236,18 +244,16 @@ void TempoSequenceSelectableClass::dragValue (const SetPropertyParams& params, T
             BubbleController::showBubbleMessage (TRANS("This region of the curve doesn't contain any points to move"),
                                                  under, under->getLocalBounds());
 
-    const double v = (double) params.value;
-
-    if (scale)
-        editor->scaleValues (std::pow (10.0f, (float) v), start, end);
+    if (factor != 1.0f)
+        editor->scaleValues (factor, start, end);
     else
-        editor->offsetValues ((float) v, start, end);
+        editor->offsetValues (offset, start, end);
 
     editor->repaint();
 
-    if (params.value.toString().contains ("release"))
+    if (value.toString().contains ("release"))
     {
-        valueGestureUnderWay = false;
+        gestureUnderWay = false;
         editor->endValueGesture();
     }
 }

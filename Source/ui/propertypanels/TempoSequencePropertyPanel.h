@@ -38,6 +38,17 @@ public:
     */
     static TempoCurveEditor* findTempoCurveEditor (quorvelle_engine::Edit&);
 
+    /** One step of a panel's displace or scale drag over the tempo points whose time t
+        is start <= t < end: the step's tempos are the ones the points had when the drag
+        began, scaled by the factor when it is not 1, else moved by the offset. The
+        first step opens a value gesture on the tempo curve editor of the edit's tab
+        (nothing happens without one) and the step whose value carries the release
+        marker closes it as one undo step. A step over a range without points, taken
+        while a mouse button is down, says so in a bubble.
+    */
+    static void applyValueDragStep (quorvelle_engine::TempoSequence&, const juce::var& value, float factor, float offset,
+                                    double start, double end, bool& gestureUnderWay);
+
     /** The value of "Only Displace/Scale the Marked Region", shared by every panel of
         this class for the whole run.
     */

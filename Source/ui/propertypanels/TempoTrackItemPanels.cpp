@@ -2,15 +2,24 @@
 
 #include "TempoTrackItemPanels.h"
 #include "TempoSettingPropertyPanel.h"
+#include "TempoSequencePropertyPanel.h"
 #include "TrackPropertyPanelBase.h"
 #include "../edit/TrackViewHelpers.h"
 #include "../properties/ChoicePropertyComp.h"
 #include "../properties/DurationPropertyComp.h"
+#include "../properties/NumberPropertyComp.h"
 #include "../properties/StringPropertyComp.h"
 #include "../widgets/MenuHelpers.h"
 #include "../widgets/TextHelpers.h"
+#include "../mainwindow/EditTab.h"
+#include "../mainwindow/WindowManager.h"
+#include "../../misc/QuorvelleApp.h"
+#include "../edit/StripWindow.h"
 
+#include <quorvelle_engine/model/automation/quorvelle_TempoCurveClipboard.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/utilities/quorvelle_CurveEditor.h>
 #include <quorvelle_engine/model/loops/quorvelle_LoopInfo.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
@@ -47,6 +56,25 @@ namespace
         addItemWithShortcut (m, deleteThis, 1, 0, nullptr);
         addItemWithShortcut (m, deleteAll, 2, 0, nullptr);
         return showMenuAtButtonUnderMouse (m);
+    }
+
+    int indexOfTempo (TempoSequence& seq, const TempoSetting* t)
+    {
+        for (int i = 0; i < seq.getNumTempos(); ++i)
+            if (seq.getTempo (i) == t)
+                return i;
+
+        return -1;
+    }
+
+    /** Scrolls the view of the first edit tab showing the edit so that start .. end is in view. */
+    void keepTimeRangeOnScreen (Edit& edit, double start, double end)
+    {
+        if (auto* app = QuorvelleApp::getApp())
+            if (auto* tab = app->getWindowManager().findEditTabForEdit (&edit))
+                if (auto* viewState = tab->getViewState())
+                    if (auto* strip = tab->getStripWindow())
+                        viewState->keepOnScreen (-1, -1, strip->getTrackAreaBounds().getHeight(), start, end);
     }
 
     juce::String beatText (double beats)    { return juce::String (beats, 20); }
@@ -86,15 +114,118 @@ juce::Array<TempoSetting*> TempoSettingSelectableClass::getSelectedTempoSettings
     return sortedByTime (distinctOfType<TempoSetting> (selection));
 }
 
+bool TempoSettingSelectableClass::valueGestureUnderWay = false;
+
+juce::Range<double> TempoSettingSelectableClass::getTimeRange (const SelectableList& selection)
+{
+    const auto points = getSelectedTempoSettings (selection);
+
+    if (points.isEmpty())
+        return {};
+
+    return { points.getFirst()->getStartTime(), juce::jmax (points.getFirst()->getStartTime(), points.getLast()->getStartTime()) };
+}
+
+bool TempoSettingSelectableClass::arePointsNeighbours (const SelectableList& selection)
+{
+    const auto points = getSelectedTempoSettings (selection);
+
+    if (points.size() < 2)
+        return false;
+
+    auto& seq = points.getFirst()->getSequence();
+    int previous = -1;
+
+    for (auto* t : points)
+    {
+        if (&t->getSequence() != &seq)
+            return false;
+
+        const int index = indexOfTempo (seq, t);
+
+        if (index < 0 || (previous >= 0 && index != previous + 1))
+            return false;
+
+        previous = index;
+    }
+
+    return true;
+}
+
+void TempoSettingSelectableClass::addClipboardEntriesFor (CopyParams& params)
+{
+    auto* first = params.items.isEmpty() ? nullptr : dynamic_cast<TempoSetting*> (params.items.getFirst());
+
+    if (first == nullptr || ! Selectable::isAlive (&first->getEdit()))
+        return;
+
+    const auto range = getTimeRange (params.items);
+
+    if (auto section = copyTempoSection (first->getSequence(), range.getStart(), range.getEnd()))
+        params.list.add (section.release());
+}
+
 void TempoSettingSelectableClass::deleteSelected (const SelectableList& selection, bool)
 {
+    const auto points = getSelectedTempoSettings (selection);
+
+    if (points.isEmpty() || ! Selectable::isAlive (&points.getFirst()->getEdit()))
+        return;
+
     juce::ReferenceCountedArray<TempoSetting> held;
 
-    for (auto* t : getSelectedTempoSettings (selection))
+    for (auto* t : points)
         held.add (t);
+
+    // The removals form one undo step.
+    held.getFirst()->getEdit().restartUndoTransactionTimer();
+
+    for (auto* t : held)
+        for (auto* sm : SelectionManager::getAllSelectionManagers())
+            sm->deselect (t);
 
     for (auto* t : held)
         t->removeFromEdit();
+}
+
+void TempoSettingSelectableClass::selectOtherObjects (const SelectOtherParams& params)
+{
+    const auto points = getSelectedTempoSettings (params.items);
+
+    if (points.isEmpty() || ! Selectable::isAlive (&points.getFirst()->getEdit()))
+        return;
+
+    auto* editor = dynamic_cast<CurveEditor*> (points.getFirst()->editor.get());
+
+    if (editor == nullptr)
+        return;
+
+    auto& seq = points.getFirst()->getSequence();
+    const int first = indexOfTempo (seq, points.getFirst()), last = indexOfTempo (seq, points.getLast());
+    const int lastIndex = seq.getNumTempos() - 1;
+    const bool keep = params.keepOldSelection;
+
+    switch (params.direction)
+    {
+        case 2:  editor->selectPoint (first - 1, keep); break;
+        case 3:  editor->selectPoint (last + 1, keep); break;
+        case 4:  for (int i = first - 1; i >= 0; --i) editor->selectPoint (i, keep); break;
+        case 5:  for (int i = last + 1; i <= lastIndex; ++i) editor->selectPoint (i, keep); break;
+        case 6:  for (int i = 0; i <= lastIndex; ++i) editor->selectPoint (i, keep); break;
+        default: break;
+    }
+}
+
+void TempoSettingSelectableClass::keepSelectedObjectOnScreen (const SelectableList& selection)
+{
+    const auto points = getSelectedTempoSettings (selection);
+
+    if (points.isEmpty())
+        return;
+
+    auto& edit = points.getFirst()->getEdit();
+    keepTimeRangeOnScreen (edit, points.getFirst()->getStartTime(),
+                           juce::jmax (points.getLast()->getStartTime() + 1.0, edit.getLength()));
 }
 
 UIPropertySet TempoSettingSelectableClass::createPropertySet (const SelectableList& selection)
@@ -118,6 +249,18 @@ UIPropertySet TempoSettingSelectableClass::createPropertySet (const SelectableLi
                                  + " %%insert a tempo change at the current cursor position%%$inserttempo", 3, 0, 7, 12);
         set.addButtonProperty (PropertyID ("Delete"), TRANS("Deletes this tempo section from the edit"), 2, 26, 7, 6);
     }
+    else if (arePointsNeighbours (selection))
+    {
+        set.addProperty (new EndlessSliderPropertyComp (PropertyID ("Displace Curve"),
+                                                        TRANS("Adds/subtracts from the values of points in the curve"),
+                                                        selection, true, -280.0, 280.0, 0.56), 0, 0, 14, 1);
+        set.addProperty (new EndlessSliderPropertyComp (PropertyID ("Scale Curve"),
+                                                        TRANS("Scales the values of points in the curve by using a multiplication factor"),
+                                                        selection, true, -1.0, 1.0, 0.003), 0, 1, 14, 1);
+        set.addButtonProperty (PropertyID ("Copy Points to Clipboard"),
+                               TRANS("Copy the selected points on the curve to the clipboard") + " %%copy%%", 1, 22, 0, 10);
+        set.addButtonProperty (PropertyID ("Delete"), TRANS("Deletes all the points from the curve, or just a subset"), 2, 22, 2, 10);
+    }
     else
     {
         set.addButtonProperty (PropertyID ("Delete"), {}, 2, 0, 0, 10);
@@ -133,6 +276,12 @@ void TempoSettingSelectableClass::setProperty (const SetPropertyParams& params)
     if (is (id, "Insert Tempo Change at Cursor"))
     {
         TrackViewHelpers::invokeCommand (TempoTrackSelectableClass::insertTempoChangeCommand);
+        return;
+    }
+
+    if (is (id, "Copy Points to Clipboard"))
+    {
+        TrackViewHelpers::invokeCommand (TempoSequenceSelectableClass::copyCommand);
         return;
     }
 
@@ -156,6 +305,19 @@ void TempoSettingSelectableClass::setProperty (const SetPropertyParams& params)
         else if (r == 2 && params.editViewState != nullptr && params.edit != nullptr)
             params.edit->getTempoSequence().removeTemposBetween (0.0, 172800.0);
     }
+    else if (is (id, "Displace Curve") || is (id, "Scale Curve"))
+    {
+        // A little wider than the points, so that the first and last are moved too.
+        const auto range = getTimeRange (params.selection);
+        const double start = range.getStart() - 0.0001;
+        const double end = juce::jmax (range.getEnd() + 0.0001, start);
+        const float v = (float) (double) params.value;
+        const bool scale = is (id, "Scale Curve");
+        const float factor = ! scale ? 1.0f : (v == -1.0f ? 0.0f : std::pow (10.0f, v));
+
+        TempoSequenceSelectableClass::applyValueDragStep (p->getSequence(), params.value, factor, scale ? 0.0f : v,
+                                                          start, end, valueGestureUnderWay);
+    }
     else if (is (id, "Time"))
     {
         const double beat = p->getSequence().timeToBeats ((double) params.value);
@@ -173,14 +335,19 @@ void TempoSettingSelectableClass::setProperty (const SetPropertyParams& params)
 
 juce::var TempoSettingSelectableClass::getProperty (const GetPropertyParams& params)
 {
-    auto* p = params.selection.isEmpty() ? nullptr : dynamic_cast<TempoSetting*> (params.selection.getFirst());
+    const auto points = getSelectedTempoSettings (params.selection);
 
-    if (p == nullptr)
+    if (points.isEmpty())
         return {};
+
+    auto* p = points.getFirst();
 
     if (is (params.propertyID, "Time"))         return p->getStartTime();
     if (is (params.propertyID, "BPM"))          return p->getBpm();
     if (is (params.propertyID, "Curvature"))    return (double) p->getCurve();
+
+    if (is (params.propertyID, "Delete"))
+        return params.selection.size() == 1 ? TRANS("Delete") + "<p>" : TRANS("Delete Tempo");
 
     return {};
 }
@@ -253,6 +420,18 @@ void TimeSigSettingSelectableClass::selectOtherObjects (const SelectOtherParams&
         all.add (sequence.getTimeSig (i));
 
     selectNeighbours (params, sigs, all);
+}
+
+void TimeSigSettingSelectableClass::keepSelectedObjectOnScreen (const SelectableList& selection)
+{
+    const auto sigs = sortedByTime (getSelectedTimeSigs (selection));
+
+    if (sigs.isEmpty())
+        return;
+
+    auto& edit = sigs.getFirst()->ownerSequence.getEdit();
+    keepTimeRangeOnScreen (edit, sigs.getFirst()->getStartTime(),
+                           juce::jmax (sigs.getLast()->getStartTime() + 1.0, edit.getLength()));
 }
 
 UIPropertySet TimeSigSettingSelectableClass::createPropertySet (const SelectableList& selection)
@@ -435,6 +614,19 @@ void PitchSettingSelectableClass::selectOtherObjects (const SelectOtherParams& p
         all.add (sequence.getPitch (i));
 
     selectNeighbours (params, pitches, all);
+}
+
+void PitchSettingSelectableClass::keepSelectedObjectOnScreen (const SelectableList& selection)
+{
+    const auto pitches = sortedByTime (getSelectedPitchSettings (selection));
+
+    if (pitches.isEmpty())
+        return;
+
+    auto& edit = pitches.getFirst()->sequence.getEdit();
+    auto* last = pitches.getLast();
+    keepTimeRangeOnScreen (edit, pitches.getFirst()->getStartTime(),
+                           juce::jmin (last->getEndTime(), juce::jmax (last->getStartTime() + 1.0, edit.getLength())));
 }
 
 UIPropertySet PitchSettingSelectableClass::createPropertySet (const SelectableList& selection)

@@ -14,13 +14,42 @@
 class TempoSettingSelectableClass  : public SelectableClassWithPropertyPanel
 {
 public:
+    /** Appends the stretch of the tempo curve from the first to the last selected point. */
+    void addClipboardEntriesFor (CopyParams&) override;
+
+    /** Removes the selected points (never the first of the edit) in one undo step,
+        taking them out of every selection first.
+    */
     void deleteSelected (const quorvelle_engine::SelectableList&, bool partOfCut) override;
+
+    /** Through the points' curve editor: left and right select the point before the
+        first or after the last, top and bottom every point before or after them, all
+        every point.
+    */
+    void selectOtherObjects (const SelectOtherParams&) override;
+
+    /** Scrolls the edit's view so that the points (and the edit) are in view. */
+    void keepSelectedObjectOnScreen (const quorvelle_engine::SelectableList&) override;
+
+    /** One point: time, tempo, curvature, tap tempo, insert and delete. Several points
+        that follow each other on the curve: displace, scale, copy and delete. Others:
+        delete.
+    */
     UIPropertySet createPropertySet (const quorvelle_engine::SelectableList&) override;
     void setProperty (const SetPropertyParams&) override;
     juce::var getProperty (const GetPropertyParams&) override;
 
     /** The tempo points of the selection, each once, by start time. */
     static juce::Array<quorvelle_engine::TempoSetting*> getSelectedTempoSettings (const quorvelle_engine::SelectableList&);
+
+    /** From the first to the last selected point's time; empty for no points. */
+    static juce::Range<double> getTimeRange (const quorvelle_engine::SelectableList&);
+
+    /** True for two or more points of one tempo curve with no other point between them. */
+    static bool arePointsNeighbours (const quorvelle_engine::SelectableList&);
+
+private:
+    static bool valueGestureUnderWay;
 };
 
 //==============================================================================
@@ -35,6 +64,9 @@ public:
         before or after the selection.
     */
     void selectOtherObjects (const SelectOtherParams&) override;
+
+    /** Scrolls the edit's view so that the time signatures (and the edit) are in view. */
+    void keepSelectedObjectOnScreen (const quorvelle_engine::SelectableList&) override;
     UIPropertySet createPropertySet (const quorvelle_engine::SelectableList&) override;
     void setProperty (const SetPropertyParams&) override;
     juce::var getProperty (const GetPropertyParams&) override;
@@ -53,6 +85,9 @@ public:
 
     /** As for time signatures: the neighbouring key changes. */
     void selectOtherObjects (const SelectOtherParams&) override;
+
+    /** Scrolls the edit's view to the key changes, up to the end of the last one. */
+    void keepSelectedObjectOnScreen (const quorvelle_engine::SelectableList&) override;
     UIPropertySet createPropertySet (const quorvelle_engine::SelectableList&) override;
     void setProperty (const SetPropertyParams&) override;
     juce::var getProperty (const GetPropertyParams&) override;

@@ -271,18 +271,26 @@ void AudioTrack::freezeIndividually()
             transport->releasePlaybackContext();
 
         juce::String error;
-        Renderer::render (TRANS("Creating track freeze for \"XDVX\"").replace ("XDVX", getName()) + "...", params, &error);
+        bool completed = false;
+        Renderer::render (TRANS("Creating track freeze for \"XDVX\"").replace ("XDVX", getName()) + "...", params,
+                          &error, &completed);
 
         if (error.isNotEmpty())
             juce::Logger::writeToLog ("*** ERROR: Track freeze of \"" + getName() + "\": " + error);
 
         setPluginsFrozen ({ 0, juce::jmax (0, getFirstFreezePointIndex()) });
         setMute (wasMuted);
-        rendered = freezeFile.existsAsFile();
+        rendered = completed && freezeFile.existsAsFile();
 
         if (! rendered)
         {
-            showBubbleMessageError (TRANS("Nothing to freeze"));
+            // A render the user cancelled needs no message: the track just stays as it was.
+            const bool cancelled = ! completed && error.isEmpty();
+
+            if (! cancelled)
+                showBubbleMessageError (TRANS("Nothing to freeze"));
+
+            AudioFile (freezeFile).deleteFile();
             setFrozen (false, individualFreeze);
         }
         else

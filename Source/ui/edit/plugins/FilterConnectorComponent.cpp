@@ -1,14 +1,18 @@
 // The drop places between plug-in tiles.
 #include "FilterConnectorComponent.h"
 
+#include "FilterComponent.h"
 #include "../NewItemGenerators.h"
 #include "../../ColourScheme.h"
 #include "../../../projects/PresetOperations.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_Track.h>
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
+#include <quorvelle_engine/plugins/internal/quorvelle_FreezePointFilter.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_ReferenceCountedValueTree.h>
 
@@ -21,13 +25,46 @@ FilterConnectorComponent::FilterConnectorComponent (Edit& e, int m)
     setPaintingIsUnclipped (true);
 }
 
-bool FilterConnectorComponent::isInterestedInDragSource (const SourceDetails& d)
+bool FilterConnectorComponent::isPluginDrag (const juce::var& description, juce::Component* sourceComponent)
 {
-    return dynamic_cast<FilterDragSource*> (d.description.getObject()) != nullptr
-            || isDraggedPresetOfType (d, pluginPreset);
+    return dynamic_cast<FilterDragSource*> (description.getObject()) != nullptr
+            || isDraggedPresetOfType ({ description, sourceComponent, {} }, pluginPreset);
 }
 
-void FilterConnectorComponent::itemDragEnter (const SourceDetails&)    { dragOver = true; repaint(); }
+bool FilterConnectorComponent::isInterestedInDragSource (const SourceDetails& d)
+{
+    return isPluginDrag (d.description, d.sourceComponent.get());
+}
+
+bool FilterConnectorComponent::hitTest (int, int)
+{
+    if (dragOver)
+        return true;
+
+    // A drag in progress has a mouse button down over some component of the container
+    // that runs it.
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumMouseSources(); --i >= 0;)
+        if (auto* source = desktop.getMouseSource (i); source != nullptr && source->isDragging())
+            if (auto* under = source->getComponentUnderMouse())
+                if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor (under))
+                    if (container->isDragAndDropActive() && isPluginDrag (container->getCurrentDragDescription(), nullptr))
+                        return true;
+
+    return false;
+}
+
+void FilterConnectorComponent::itemDragEnter (const SourceDetails& d)
+{
+    // A tile dragged here lights the place only when the place would take its plug-in.
+    if (auto* tileDrag = dynamic_cast<FilterComponent::DragSource*> (d.description.getObject()))
+        if (tileDrag->filter != nullptr && ! canAcceptFilter (*tileDrag->filter))
+            return;
+
+    dragOver = true;
+    repaint();
+}
 void FilterConnectorComponent::itemDragExit (const SourceDetails&)     { dragOver = false; repaint(); }
 
 void FilterConnectorComponent::itemDropped (const SourceDetails& d)
@@ -61,8 +98,12 @@ void FilterConnectorComponent::paint (juce::Graphics& g)
 {
     if (dragOver)
     {
-        g.setColour (schemeColours.red.withAlpha ((juce::uint8) 0xcc));
-        g.fillRect (getWidth() / 2 - 2, 0, 4, getHeight());
+        const float w = (float) getWidth();
+        juce::ColourGradient gradient (schemeColours.glow.withAlpha ((juce::uint8) 0), 0.1f * w, 0.0f,
+                                       schemeColours.glow.withAlpha ((juce::uint8) 0), 0.9f * w, 0.0f, false);
+        gradient.addColour (0.5, schemeColours.glow.withAlpha ((juce::uint8) 0xb3));
+        g.setGradientFill (gradient);
+        g.fillAll();
     }
 }
 
@@ -99,12 +140,56 @@ TrackFilterConnectorComponent::TrackFilterConnectorComponent (Track& t, int i)
 {
 }
 
+bool TrackFilterConnectorComponent::canAcceptFilter (AudioFilter& f)
+{
+    return track.acceptsFilter (f);
+}
+
+bool TrackFilterConnectorComponent::isInterestedInDragSource (const SourceDetails& d)
+{
+    if (! FilterConnectorComponent::isInterestedInDragSource (d))
+        return false;
+
+    auto* audio = dynamic_cast<AudioTrack*> (&track);
+    auto* source = dynamic_cast<FilterDragSource*> (d.description.getObject());
+
+    // A freeze point dragged from its tile: a copy only onto a track that has none yet.
+    if (auto* tileDrag = dynamic_cast<FilterComponent::DragSource*> (source))
+        if (dynamic_cast<FreezePointFilter*> (tileDrag->filter.get()) != nullptr)
+            return ! source->createsNewFilter() || audio == nullptr || ! audio->containsFreezePoint();
+
+    if (auto* list = track.getFilterList())
+        if (auto* next = list->getFilters()[index])
+        {
+            const bool freezePointOfAudioTrack = audio != nullptr && dynamic_cast<FreezePointFilter*> (next) != nullptr;
+
+            if (freezePointOfAudioTrack ? audio->isFrozen (Track::anyFreeze) : next->frozen.get())
+                return false;
+        }
+
+    return track.type == Track::audioTrack || track.type == Track::folderTrack;
+}
+
 void TrackFilterConnectorComponent::filterDroppedOnConnector (AudioFilter::Ptr f, bool selectIt)
 {
     auto* list = track.getFilterList();
 
     if (list == nullptr || f == nullptr)
         return;
+
+    // A freeze point moves on a track that is unfrozen meanwhile and frozen again after.
+    const auto unfreezer = dynamic_cast<AudioTrack*> (&track) != nullptr ? FreezePointFilter::createTrackUnfreezer (f.get()) : nullptr;
+
+    // A full list takes nothing, not even a move within it; a folder is asked about a
+    // plug-in from elsewhere.
+    auto* folder = dynamic_cast<FolderTrack*> (&track);
+
+    if (list->size() >= list->getMaximumNumFilters()
+         || (folder != nullptr && ! list->contains (f.get()) && ! folder->acceptFilter (*f)))
+    {
+        BubbleController::showBubbleMessage (TRANS("Can't insert that type of filter here!"), this, getLocalBounds());
+        return;
+    }
 
     const juce::Component::SafePointer<juce::Component> self (this);
     auto* sm = SelectionManager::findSelectionManager (this);

@@ -25,6 +25,14 @@ public:
     /** Whether the place takes the plug-in. */
     virtual bool canAcceptFilter (quorvelle_engine::AudioFilter&) = 0;
 
+    /** Outside a plug-in drag the place lets the mouse through to what lies below. */
+    bool hitTest (int x, int y) override;
+
+    /** Whether a drag of this description is one the places take: a plug-in or a
+        plug-in preset.
+    */
+    static bool isPluginDrag (const juce::var& description, juce::Component* sourceComponent);
+
     bool isInterestedInDragSource (const SourceDetails&) override;
     void itemDragEnter (const SourceDetails&) override;
     void itemDragExit (const SourceDetails&) override;
@@ -56,14 +64,21 @@ bool moveFilterIntoList (quorvelle_engine::AudioFilterList&, quorvelle_engine::A
 //==============================================================================
 /** A drop place in a track header's plug-in row, standing for an insert position of the
     track's plug-in list.
+
+    Only audio and folder tracks take plug-ins here, and nothing goes into the frozen
+    part of a chain: the place before a frozen plug-in takes no drops, nor the place
+    before a frozen track's freeze point. A copy of a freeze point goes only to a track
+    without one. A plug-in from elsewhere that the track's full list, or a folder,
+    refuses is named in a bubble and stays where it was.
 */
 class TrackFilterConnectorComponent  : public FilterConnectorComponent
 {
 public:
     TrackFilterConnectorComponent (quorvelle_engine::Track&, int index);
 
+    bool isInterestedInDragSource (const SourceDetails&) override;
     void filterDroppedOnConnector (quorvelle_engine::AudioFilter::Ptr, bool selectIt) override;
-    bool canAcceptFilter (quorvelle_engine::AudioFilter&) override     { return true; }
+    bool canAcceptFilter (quorvelle_engine::AudioFilter&) override;
 
     quorvelle_engine::Track& track;
     const int index;

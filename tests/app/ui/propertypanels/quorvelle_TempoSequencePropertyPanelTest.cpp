@@ -5,7 +5,7 @@
 
 #include "../../quorvelle_AppTestSupport.h"
 #include "../../quorvelle_EditTabTestSupport.h"
-#include "../../quorvelle_InProcessDisplay.h"
+#include "../../quorvelle_InProcessAppSupport.h"
 #include "../../quorvelle_XTestSupport.h"
 #include "quorvelle_PanelTestSupport.h"
 #include "../quorvelle_LookAndFeelTestSupport.h"
@@ -17,11 +17,13 @@
 #include <ui/mainwindow/WindowManager.h>
 #include <ui/properties/NumberPropertyComp.h>
 #include <ui/propertypanels/TempoSequencePropertyPanel.h>
+#include <ui/propertypanels/TempoTrackItemPanels.h>
 
 #include <quorvelle_engine/model/automation/quorvelle_TempoCurveClipboard.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
+#include <quorvelle_engine/selection/quorvelle_SelectionManager.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
 using namespace quorvelle_app_test;
@@ -327,31 +329,15 @@ namespace
             if (! findProgram ("Xvfb").existsAsFile())
                 GTEST_SKIP() << "Xvfb is not installed";
 
-            ASSERT_FALSE (getDisplayForThisProcess().empty()) << "Xvfb would not start";
+            inProcess.setUp (temp.folder);
 
-            // The desktop reads its displays once: a test before this one in the same
-            // process that made it without the display leaves it without a screen.
-            ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
-                << "no screen: run this test in a process of its own, as ctest does";
+            if (HasFatalFailure())
+                return;
 
-            auto* instances = LookAndFeelInstances::getInstance();
-            instances->createLookAndFeels();
-            instances->setLightColourScheme (false);
-
-            projects.setUp (temp.folder);
-            auto item = createEditItem (*projects.project, "tempo");
+            auto item = createEditItem (*inProcess.projects.project, "tempo");
             ASSERT_NE (item, nullptr);
-
-            previousFactory = juce::JUCEApplicationBase::createInstance;
-            juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
-            app = std::make_unique<QuorvelleApp>();
-            app->getWindowManager().onLastWindowClosed = nullptr;
-
-            auto* window = app->getWindowManager().createNewWindow();
-            window->setBounds (50, 50, 1200, 800);
-            tab = window->getContent().showEdit (item);
-            ASSERT_TRUE (waitUntilLoaded (tab));
-            ASSERT_NE (tab->getEdit(), nullptr);
+            tab = inProcess.openEditInNewWindow (item);
+            ASSERT_NE (tab, nullptr);
             edit = tab->getEdit();
             edit->getViewState().tempoTrackVisible = true;
 
@@ -365,19 +351,7 @@ namespace
             editor = nullptr;
             edit = nullptr;
 
-            if (app != nullptr)
-            {
-                app->getWindowManager().closeAllWindows();
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-                app.reset();
-                juce::JUCEApplicationBase::createInstance = previousFactory;
-            }
-
-            projects.tearDown();
-
-            if (LookAndFeelInstances::getInstanceWithoutCreating() != nullptr)
-                LookAndFeelInstances::getInstance()->setLightColourScheme (false);
-
+            inProcess.tearDown();
             AppTest::TearDown();
         }
 
@@ -409,9 +383,7 @@ namespace
             edit->getUndoManager().clearUndoHistory();
         }
 
-        EditTabProjects projects;
-        std::unique_ptr<QuorvelleApp> app;
-        juce::JUCEApplicationBase::CreateInstanceFunction previousFactory = nullptr;
+        InProcessApp inProcess;
         juce::Component::SafePointer<EditTab> tab;
         Edit* edit = nullptr;
         TempoCurveEditor* editor = nullptr;
@@ -457,4 +429,134 @@ TEST_F (TempoSequencePanelScreenTest, DisplacingAndScalingTheCurveThroughItsEdit
     editor = nullptr;
     drag ("Displace Curve", { 10.0 });
     EXPECT_EQ (describeTempos (tempo()), startPoints);
+}
+
+TEST_F (TempoSequencePanelScreenTest, DisplacingAndScalingNeighbouringPointsMovesOnlyThemWithUndo)
+{
+    const juce::StringArray points { "0:120.0:1.00", "8:250.0:1.00", "16:100.0:1.00", "24:90.0:1.00" };
+
+    struct Case { const char* name; const char* row; std::initializer_list<double> offsets; const char* after; };
+    const Case cases[] =
+    {
+        { "displacing moves both points by the drag's distance, the others stay",
+          "Displace Curve", { 0.56, 2.8, 5.6 }, "0:120.0:1.00 8:255.6:1.00 16:105.6:1.00 24:90.0:1.00" },
+        { "displacing down is held at 20 bpm",
+          "Displace Curve", { -50.0, -90.0 }, "0:120.0:1.00 8:160.0:1.00 16:20.0:1.00 24:90.0:1.00" },
+        { "scaling by -1 multiplies by nothing, held at 20 bpm",
+          "Scale Curve", { -0.5, -1.0 }, "0:120.0:1.00 8:20.0:1.00 16:20.0:1.00 24:90.0:1.00" },
+        { "scaling by 0.1 multiplies by 10 to the 0.1, held at 300 bpm",
+          "Scale Curve", { 0.05, 0.1 }, "0:120.0:1.00 8:300.0:1.00 16:125.9:1.00 24:90.0:1.00" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        start (points);
+        auto* first = tempo().getTempo (1);
+        auto* second = tempo().getTempo (2);
+        const auto selection = selectionOf ({ second, first });
+        auto* panel = dynamic_cast<TempoSettingSelectableClass*> (SelectableClassWithPropertyPanel::findPanelClassFor (selection));
+        ASSERT_NE (panel, nullptr);
+        ASSERT_NE (panel->createPropertySet (selection).findProperty (c.row), nullptr);
+
+        int n = 0;
+
+        for (double v : c.offsets)
+        {
+            const bool last = ++n == (int) c.offsets.size();
+            const juce::var value = last ? juce::var (juce::String (v) + "\"release\"") : juce::var (juce::String (v));
+            panel->setProperty (writeRequest (selection, c.row, value, edit));
+
+            if (! last)
+            {
+                EXPECT_TRUE (editor->isInValueGesture());
+                EXPECT_EQ (describeTempos (tempo()), startPoints) << "nothing is written during the drag";
+            }
+        }
+
+        EXPECT_FALSE (editor->isInValueGesture()) << "the release ends the gesture";
+        EXPECT_EQ (describeTempos (tempo()), c.after);
+        ASSERT_TRUE (edit->getUndoManager().undo());
+        EXPECT_EQ (describeTempos (tempo()), startPoints) << "the drag is one undo step";
+    }
+}
+
+TEST_F (TempoSequencePanelScreenTest, TempoPointsSelectTheirNeighboursAndTempoTrackItemsComeIntoView)
+{
+    start ({ "0:120.0:1.00", "8:130.0:1.00", "16:140.0:1.00", "24:150.0:1.00", "400:160.0:1.00" });
+    auto* manager = tab->getSelectionManager();
+    ASSERT_NE (manager, nullptr);
+
+    auto indicesSelected = [&]
+    {
+        juce::StringArray s;
+
+        for (int i = 0; i < tempo().getNumTempos(); ++i)
+            if (manager->isSelected (tempo().getTempo (i)))
+                s.add (juce::String (i));
+
+        return s.joinIntoString (",");
+    };
+
+    struct Case { const char* name; int from; int direction; bool keep; const char* selected; };
+    const Case cases[] =
+    {
+        { "left",                           2, 2, false, "1" },
+        { "right",                          2, 3, false, "3" },
+        { "left of the first point",        0, 2, false, "0" },
+        { "top of the first point",         0, 4, true,  "0" },
+        { "top, keeping",                   2, 4, true,  "0,1,2" },
+        { "bottom, keeping",                2, 5, true,  "2,3,4" },
+        { "all without keeping ends last",  1, 6, false, "4" },
+        { "all, keeping",                   1, 6, true,  "0,1,2,3,4" },
+        { "up does nothing",                1, 0, true,  "1" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        manager->deselectAll();
+        editor->selectPoint (c.from, false);
+        ASSERT_EQ (indicesSelected(), juce::String (c.from));
+
+        auto items = manager->getSelectedObjects();
+        auto* panel = dynamic_cast<TempoSettingSelectableClass*> (SelectableClass::findClassFor (items.getFirst()));
+        ASSERT_NE (panel, nullptr);
+
+        SelectableClass::SelectOtherParams params;
+        params.selectionManager = manager;
+        params.items = items;
+        params.direction = c.direction;
+        params.keepOldSelection = c.keep;
+        panel->selectOtherObjects (params);
+        EXPECT_EQ (indicesSelected(), c.selected);
+    }
+
+    // A point far right of the view is scrolled into it.
+    auto& view = edit->getViewState();
+    view.setVisibleTimeRange (false, 0.0, 20.0);
+    auto* far = tempo().getTempo (4);
+    ASSERT_GT (far->getStartTime(), 100.0);
+    auto* panel = dynamic_cast<TempoSettingSelectableClass*> (SelectableClass::findClassFor (far));
+    ASSERT_NE (panel, nullptr);
+    panel->keepSelectedObjectOnScreen (selectionOf ({ far }));
+    EXPECT_LE (view.viewLeft.get(), far->getStartTime());
+    EXPECT_GE (view.viewRight.get(), far->getStartTime());
+
+    // So are a time signature and a key change far right of it.
+    auto sig = tempo().insertTimeSig (300.0, &edit->getUndoManager());
+    auto key = edit->getPitchSequence().insertPitch (64, 500.0);
+    tempo().flushPendingUpdates();
+
+    for (auto* item : std::initializer_list<TrackItem*> { sig.get(), key.get() })
+    {
+        ASSERT_NE (item, nullptr);
+        view.setVisibleTimeRange (false, 0.0, 20.0);
+        ASSERT_GT (item->getStartTime(), 100.0);
+        auto* itemPanel = SelectableClass::findClassFor (item);
+        ASSERT_NE (itemPanel, nullptr);
+        itemPanel->keepSelectedObjectOnScreen (selectionOf ({ item }));
+        EXPECT_LE (view.viewLeft.get(), item->getStartTime()) << item->getSelectableDescription();
+        EXPECT_GE (view.viewRight.get(), item->getStartTime()) << item->getSelectableDescription();
+    }
 }

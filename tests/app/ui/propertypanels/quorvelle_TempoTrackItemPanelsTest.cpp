@@ -205,22 +205,114 @@ TEST_F (TempoItemPanelsTest, TempoRowsClampTheTempoAndUndoRestoresIt)
     EXPECT_FLOAT_EQ (point->getCurve(), 0.0f);
 }
 
-TEST_F (TempoItemPanelsTest, TempoPanelOfOnePointHasItsRowsAndSeveralOnlyDelete)
+TEST_F (TempoItemPanelsTest, TempoPanelRowsFollowHowManyPointsAreSelectedAndWhetherTheyAreNeighbours)
 {
-    auto second = tempo().insertTempo (4.0, &edit->getUndoManager());
-    ASSERT_NE (second, nullptr);
+    auto* p0 = tempo().getTempo (0);
+    auto p1 = tempo().insertTempo (4.0, &edit->getUndoManager());
+    auto p2 = tempo().insertTempo (8.0, &edit->getUndoManager());
+    auto p3 = tempo().insertTempo (12.0, &edit->getUndoManager());
+    tempo().flushPendingUpdates();
+    ASSERT_EQ (tempo().getNumTempos(), 4);
 
-    auto set1 = panelOf (selectionOf ({ second.get() })).createPropertySet (selectionOf ({ second.get() }));
-    for (auto* name : { "Time", "BPM", "Curvature", "Tap Tempo", "Insert Tempo Change at Cursor", "Delete" })
-        EXPECT_NE (set1.findProperty (name), nullptr) << name;
+    struct Case { const char* name; SelectableList selection; juce::StringArray rows; juce::String deleteCaption; };
+    const Case cases[] =
+    {
+        { "one point", selectionOf ({ p1.get() }),
+          { "Time", "BPM", "Curvature", "Tap Tempo", "Insert Tempo Change at Cursor", "Delete" }, "Delete<p>" },
+        { "two neighbours, selected last first", selectionOf ({ p2.get(), p1.get() }),
+          { "Displace Curve", "Scale Curve", "Copy Points to Clipboard", "Delete" }, "Delete Tempo" },
+        { "three neighbours from the first point, one twice", selectionOf ({ p0, p1.get(), p2.get(), p1.get() }),
+          { "Displace Curve", "Scale Curve", "Copy Points to Clipboard", "Delete" }, "Delete Tempo" },
+        { "two points with one between them", selectionOf ({ p1.get(), p3.get() }), { "Delete" }, "Delete Tempo" },
+    };
 
-    auto set2 = panelOf (selectionOf ({ second.get() })).createPropertySet (selectionOf ({ second.get(), tempo().getTempo (0) }));
-    ASSERT_EQ (set2.rows.size(), 1);
-    EXPECT_EQ (set2.rows[0]->propertyID.text, "Delete");
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto set = panelOf (c.selection).createPropertySet (c.selection);
+        juce::StringArray names;
+
+        for (auto* row : set.rows)
+            names.add (row->propertyID.text);
+
+        EXPECT_EQ (names, c.rows);
+        EXPECT_EQ (get (c.selection, "Delete").toString(), c.deleteCaption);
+    }
+
+    // The range of the neighbours' rows and their copy runs from the first to the last
+    // point by time, whatever the order of selection.
+    const auto range = TempoSettingSelectableClass::getTimeRange (selectionOf ({ p2.get(), p1.get() }));
+    EXPECT_DOUBLE_EQ (range.getStart(), p1->getStartTime());
+    EXPECT_DOUBLE_EQ (range.getEnd(), p2->getStartTime());
 
     responder.menuAnswers.push_back (1);
-    set (selectionOf ({ second.get() }), "Delete");
+    set (selectionOf ({ p3.get() }), "Delete");
+    EXPECT_EQ (tempo().getNumTempos(), 3);
+}
+
+TEST_F (TempoItemPanelsTest, DeletingSeveralTempoPointsIsOneUndoStepAndLeavesTheSelection)
+{
+    auto p1 = tempo().insertTempo (4.0, &edit->getUndoManager());
+    auto p2 = tempo().insertTempo (8.0, &edit->getUndoManager());
+    p1->set (p1->getStartBeat(), 90.0, 0.0f, false);
+    p2->set (p2->getStartBeat(), 150.0, 0.0f, false);
+    tempo().flushPendingUpdates();
+    edit->getUndoManager().clearUndoHistory();
+    newTransaction();
+
+    auto* p0 = tempo().getTempo (0);
+    manager->select (p0, false);
+    manager->select (p1.get(), true);
+    manager->select (p2.get(), true);
+    const auto selection = manager->getSelectedObjects();
+
+    // "Delete" with several points deletes them at once; the edit's first point stays.
+    set (selection, "Delete");
+    tempo().flushPendingUpdates();
     EXPECT_EQ (tempo().getNumTempos(), 1);
+    EXPECT_FALSE (manager->isSelected (p1.get()));
+    EXPECT_FALSE (manager->isSelected (p2.get()));
+
+    // The undo timer closes the transaction on the next turn of the message loop.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (120);
+    ASSERT_TRUE (edit->getUndoManager().undo());
+    tempo().flushPendingUpdates();
+    ASSERT_EQ (tempo().getNumTempos(), 3);
+    EXPECT_DOUBLE_EQ (tempo().getTempo (1)->getBpm(), 90.0);
+    EXPECT_DOUBLE_EQ (tempo().getTempo (2)->getBpm(), 150.0);
+}
+
+TEST_F (TempoItemPanelsTest, TempoPointsCopyTheStretchOfCurveFromTheFirstToTheLast)
+{
+    auto p1 = tempo().insertTempo (4.0, &edit->getUndoManager());
+    auto p2 = tempo().insertTempo (8.0, &edit->getUndoManager());
+    auto p3 = tempo().insertTempo (12.0, &edit->getUndoManager());
+    p1->set (p1->getStartBeat(), 90.0, 0.0f, false);
+    p2->set (p2->getStartBeat(), 150.0, 0.5f, false);
+    p3->set (p3->getStartBeat(), 60.0, 0.0f, false);
+    tempo().flushPendingUpdates();
+
+    SelectableClass::CopyParams p;
+    p.items = selectionOf ({ p2.get(), p1.get() });
+    panelOf (p.items).addClipboardEntriesFor (p);
+    ASSERT_EQ (p.list.size(), 1);
+    auto& e = *p.list[0];
+    EXPECT_EQ (e.getTagName(), "TEMPOCURVESECTION");
+
+    // The section holds the two points, beats from the first; the third is left out.
+    juce::StringArray points;
+
+    for (auto* c : e.getChildIterator())
+        points.add (juce::String (juce::roundToInt (c->getDoubleAttribute ("beat"))) + ":" + juce::String (c->getDoubleAttribute ("bpm"), 1));
+
+    const int span = p2->getStartBeat() - p1->getStartBeat();
+    EXPECT_EQ (points.joinIntoString (" "), "0:90.0 " + juce::String (span) + ":150.0");
+
+    // A selection of other things copies nothing.
+    SelectableClass::CopyParams none;
+    none.items = selectionOf ({ pitches().getPitch (0) });
+    panelOf (selectionOf ({ p1.get() })).addClipboardEntriesFor (none);
+    EXPECT_TRUE (none.list.isEmpty());
 }
 
 TEST_F (TempoItemPanelsTest, PanelOfASelectedTempoPointEmptiesWhenThePointIsDeleted)

@@ -15,6 +15,8 @@
 #include <quorvelle_engine/model/tracks/quorvelle_TrackCompManager.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_engine/model/automation/quorvelle_AutomatableParameter.h>
 #include <quorvelle_engine/model/automation/quorvelle_LFO.h>
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
@@ -539,6 +541,82 @@ TEST_F (TrackPanelBaseTest, FreezingTogetherSwitchesOffAnIndividualFreezeFirstAn
     }
 
     EXPECT_FALSE (edit->isPlaybackSuspended());
+}
+
+TEST_F (TrackPanelBaseTest, FreezingWithAFreezePointRendersAsATaskWithProgressThatCanBeCancelled)
+{
+    // A second of a 441 Hz tone on the first track, from 0.5 s.
+    const auto tone = temp.folder.getChildFile ("tone.wav");
+    {
+        juce::AudioBuffer<float> b (2, 44100);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                b.setSample (ch, i, 0.5f * std::sin (juce::MathConstants<float>::twoPi * 441.0f * (float) i / 44100.0f));
+
+        tone.deleteFile();
+        std::unique_ptr<juce::AudioFormatWriter> w (juce::WavAudioFormat().createWriterFor (new juce::FileOutputStream (tone),
+                                                                                             44100.0, 2, 16, {}, 0));
+        ASSERT_NE (w, nullptr);
+        w->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
+    }
+
+    auto* withClip = audio()[0];
+    auto* empty = audio()[1];
+    juce::ValueTree v (ModelIds::CLIP);
+    v.setProperty (ModelIds::type, "wave", nullptr);
+    v.setProperty (ModelIds::name, "tone", nullptr);
+    v.setProperty (ModelIds::start, 0.5, nullptr);
+    v.setProperty (ModelIds::length, 1.0, nullptr);
+    withClip->state.appendChild (v, nullptr);
+    ASSERT_EQ (withClip->getClips().size(), 1);
+    auto* clip = dynamic_cast<WaveAudioClip*> (withClip->getClips()[0]);
+    ASSERT_NE (clip, nullptr);
+    clip->setSourceItemFile (tone);
+
+    // Bubbles still on their way from before are let through first.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    struct Case { const char* name; AudioTrack* track; bool cancel, frozen; const char* bubble; };
+    const Case cases[] =
+    {
+        { "cancelled", withClip, true, false, nullptr },
+        { "nothing on the track", empty, false, false, "Nothing to freeze" },
+        { "rendered", withClip, false, true, nullptr },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        responder.tasks.clear();
+        responder.bubbles.clear();
+        responder.cancelTasks = c.cancel;
+        responder.menuAnswers.push_back (2);     // "Freeze the track with a freeze point"
+        set (selectionOf ({ c.track }), "Freeze Track", true);
+        responder.cancelTasks = false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        // The render runs as a task with a progress bar and a Cancel button.
+        ASSERT_EQ (responder.tasks.size(), 1u);
+        EXPECT_TRUE (responder.tasks[0].name.startsWith ("Creating track freeze for")) << responder.tasks[0].name;
+        EXPECT_EQ (responder.tasks[0].reportedFinished, ! c.cancel);
+
+        EXPECT_EQ (c.track->isFrozen (Track::individualFreeze), c.frozen);
+        EXPECT_EQ (c.track->getFreezeFile().existsAsFile(), c.frozen);
+        EXPECT_FALSE (edit->isPlaybackSuspended());
+
+        juce::StringArray bubbles;
+
+        for (auto& b : responder.bubbles)
+            bubbles.add (b.text);
+
+        if (c.bubble != nullptr)
+            EXPECT_TRUE (bubbles.contains (c.bubble)) << bubbles.joinIntoString ("|");
+        else
+            EXPECT_TRUE (bubbles.isEmpty()) << bubbles.joinIntoString ("|");
+    }
+
+    edit->getTempDirectory (false).deleteRecursively();
 }
 
 //==============================================================================

@@ -1,11 +1,14 @@
 // The real application on an X display of the test's own, opened on an edit whose tempo
 // track shows a flat 120 bpm curve with a second tempo point at 8 s: xdotool drags that
 // point up, the screenshot shows the curve raised after it, and the edit saved with
-// ctrl+S holds the faster tempo at the same beat. In the Default and the Light scheme.
+// ctrl+S holds the faster tempo at the same beat. Then two neighbouring points selected
+// with a click and a shift-click are raised together by a drag of their panel's
+// "Displace Curve" row, and saved. In the Default and the Light scheme.
 
 #include "../../../quorvelle_XTestSupport.h"
 #include "../../../quorvelle_ScreenTestEdits.h"
 #include "../trackitems/quorvelle_AudioStripTestSupport.h"
+#include "../../propertypanels/quorvelle_PanelScreenGeometry.h"
 
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
@@ -31,7 +34,7 @@ namespace
     class TempoCurveScreenTest  : public AppTest
     {
     protected:
-        /** A tempo track 120 pixels high with 120 bpm steps at beats 0 and 16 (8 s), above
+        /** A tempo track 120 pixels high with 120 bpm steps at beat 0 and pointBeats, above
             one audio track whose 12 s clip gives the lane's scale; the view from 0 to 20 s,
             no snapping.
         */
@@ -48,7 +51,10 @@ namespace
                 auto& tempo = edit.getTempoSequence();
                 tempo.getTempo (0)->set (0, 120.0, 1.0f, false);
                 auto tempoState = tempo.getState();
-                tempoState.appendChild (TempoSequence::createTempoTree (16, 120.0, 1.0f), nullptr);
+
+                for (int beat : pointBeats)
+                    tempoState.appendChild (TempoSequence::createTempoTree (beat, 120.0, 1.0f), nullptr);
+
                 tempo.flushPendingUpdates();
 
                 auto* tempoTrack = edit.getTempoTrack();
@@ -64,6 +70,7 @@ namespace
             });
         }
 
+        juce::Array<int> pointBeats { 16 };     // the points after the first, at 120 bpm
         int audioRowTop = 0;
         ProjectItemID itemID;
         juce::File tone;
@@ -214,5 +221,164 @@ TEST_F (TempoCurveScreenTest, APointDraggedWithTheMouseRaisesTheTempoShownAndSav
         EXPECT_NEAR (tempo.getTempo (1)->getBpm(), 120.0 + 30.0 * 280.0 / 118.0, 3.0);
         EXPECT_DOUBLE_EQ (tempo.getTempo (0)->getBpm(), 120.0);
         EXPECT_NEAR (tempo.getBpmAt (10.0), tempo.getTempo (1)->getBpm(), 1.0e-6) << "playback takes the new tempo";
+    }
+}
+
+TEST_F (TempoCurveScreenTest, NeighbouringPointsSelectedWithShiftAreRaisedByTheirDisplaceRowAndSaved)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
+    auto& server = session.server;
+    auto& x = *session.x;
+    const juce::Point<int> size (1920, 1080);
+    const auto xdo = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, std::move (args)); };
+    const auto str = [] (int v) { return std::to_string (v); };
+    pointBeats = { 8, 16, 24 };     // 4, 8 and 12 s
+
+    for (const char* scheme : { "Default", "Light Scheme" })
+    {
+        SCOPED_TRACE (scheme);
+        const auto editFile = createEdit();
+        const juce::String name = juce::String ("tempo points displaced ") + scheme;
+        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
+        ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
+        ASSERT_TRUE (xdo ({ "mousemove", "1000", "1000" }));
+
+        ChildProcess child;
+        const auto output = home.home.getChildFile ("output.txt");
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+
+        const auto close = [&]
+        {
+            x.requestClose (window);
+
+            if (! child.waitForExit (10000))
+                kill (child.pid, SIGKILL);
+
+            waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
+        };
+
+        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+        const int listTop = tabTop + 39;
+        const int audioRowY = listTop + audioRowTop;
+        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+        const PanelScreenGeometry geometry (size);
+
+        juce::Image shot;
+        juce::Range<int> strip, last;
+        const bool found = waitFor ([&]
+        {
+            last = strip;
+            shot = grab();
+            strip = findLongestRun (shot, audioRowY + 40, 100, size.x - 450, isClipRed);
+            return strip.getLength() > 600 && strip == last;
+        }, 30000);
+
+        saveScreenshot (shot, name + " opened");
+        ASSERT_TRUE (found) << "no clip strip on the track\n" << home.getLogFile().loadFileAsString();
+
+        const double pixelsPerSecond = strip.getLength() / 12.0;
+        const auto xAt = [&] (double t) { return juce::roundToInt (strip.getStart() + t * pixelsPerSecond); };
+
+        // The flat curve's height, from the column that stands out most from the lane.
+        const auto curveYAt = [&] (const juce::Image& image, double t)
+        {
+            const int px = xAt (t);
+            const auto lane = image.getPixelAt (px, audioRowY - 6);
+            int best = -1, bestDifference = 60;
+
+            for (int py = listTop + 2; py < audioRowY - 8; ++py)
+                if (const int d = colourDistance (image.getPixelAt (px, py), lane); d > bestDifference)
+                {
+                    best = py;
+                    bestDifference = d;
+                }
+
+            return best;
+        };
+
+        const int flatY = curveYAt (shot, 2.0);
+        ASSERT_GT (flatY, listTop) << "the tempo curve is not drawn across the tempo lane";
+
+        // A click on the point at 4 s, then a shift-click on the one at 8 s, selects both:
+        // the panel shows the rows for neighbouring points.
+        const auto emptyPanel = grab();
+        ASSERT_TRUE (xdo ({ "mousemove", str (xAt (4.0)), str (flatY) }));
+        juce::Thread::sleep (200);
+        ASSERT_TRUE (xdo ({ "click", "1" }));
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), emptyPanel, geometry.panel) > 2.0; }, 5000))
+            << "no tempo point panel appeared";
+        juce::Thread::sleep (300);
+        const auto onePoint = grab();
+
+        ASSERT_TRUE (xdo ({ "mousemove", str (xAt (8.0)), str (flatY) }));
+        juce::Thread::sleep (200);
+        ASSERT_TRUE (xdo ({ "keydown", "shift" }));
+        ASSERT_TRUE (xdo ({ "click", "1" }));
+        ASSERT_TRUE (xdo ({ "keyup", "shift" }));
+        EXPECT_TRUE (waitFor ([&] { return meanPixelDifference (grab(), onePoint, geometry.panel) > 2.0; }, 5000))
+            << "the panel did not change to the rows of two points";
+        xdo ({ "mousemove", str (size.x - 300), "1000" });
+        juce::Thread::sleep (300);
+        saveScreenshot (grab(), name + " two points selected");
+
+        // "Displace Curve" (grid 0, 0, 14 wide) dragged 50 pixels right adds 50 x 0.56 bpm.
+        const auto row = geometry.rowCentre (0, 0, 14);
+        ASSERT_TRUE (xdo ({ "mousemove", str (row.x), str (row.y) }));
+        juce::Thread::sleep (200);
+        ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+
+        for (int step = 1; step <= 10; ++step)
+        {
+            xdo ({ "mousemove", str (row.x + 5 * step), str (row.y) });
+            juce::Thread::sleep (40);
+        }
+
+        juce::Thread::sleep (200);
+        ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+
+        // The curve between 4 and 12 s rises; before and after it stays.
+        const int raisedBy = juce::roundToInt (28.0 * (118.0 / 280.0));
+        EXPECT_TRUE (waitFor ([&] { return std::abs (curveYAt (grab(), 6.0) - (flatY - raisedBy)) <= 2; }, 5000))
+            << "the curve between the points did not rise";
+        xdo ({ "mousemove", str (size.x - 300), "1000" });
+        juce::Thread::sleep (300);
+        shot = grab();
+        saveScreenshot (shot, name + " displaced");
+        EXPECT_NEAR (curveYAt (shot, 2.0), flatY, 1) << "before the points";
+        EXPECT_NEAR (curveYAt (shot, 14.0), flatY, 1) << "after the points";
+
+        const auto unsaved = editFile.getLastModificationTime();
+        int presses = 0;
+        EXPECT_TRUE (waitFor ([&]
+        {
+            if (presses++ % 40 == 0)
+                xdo ({ "key", "ctrl+s" });
+
+            return editFile.getLastModificationTime() != unsaved;
+        }, 10000));
+
+        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
+            << home.getLogFile().loadFileAsString();
+        close();
+
+        Edit saved (itemID, Edit::roleNotLiveEdit, nullptr, 10, editFile);
+        auto& tempo = saved.getTempoSequence();
+        tempo.flushPendingUpdates();
+        ASSERT_EQ (tempo.getNumTempos(), 4);
+        const double expected[] = { 120.0, 148.0, 148.0, 120.0 };
+        const int beats[] = { 0, 8, 16, 24 };
+
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ (tempo.getTempo (i)->getStartBeat(), beats[i]) << i;
+            EXPECT_NEAR (tempo.getTempo (i)->getBpm(), expected[i], 1.0e-6) << i;
+        }
     }
 }

@@ -13,6 +13,7 @@
 #include <ui/widgets/LevelMeterComponent.h>
 #include <tests/engine/plugins/quorvelle_ExternalPluginTestHelpers.h>
 
+#include <quorvelle_engine/model/tracks/quorvelle_TempoTrack.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterCache.h>
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_EqualiserFilter.h>
@@ -707,4 +708,147 @@ TEST_F (FilterComponentTest, TheEngineFindsTheFirstLiveTileOfAPlugin)
     EXPECT_EQ (AudioFilterComponent::findTileFor (reverb), static_cast<AudioFilterComponent*> (tiles[0]));
     tiles.clear();
     EXPECT_EQ (AudioFilterComponent::findTileFor (reverb), nullptr);
+}
+
+TEST_F (FilterComponentTest, TrackConnectorsRefuseAFullListTheFrozenPartOfAChainAndASecondFreezePoint)
+{
+    list->setBounds (0, 0, 1200, 400);
+    auto* a = insert (0, "reverb", 0);
+    insert (0, "delay", 1);
+
+    while (listOf (1).size() < AudioFilterList::maxNumTrackFilters)
+        insert (1, "delay", 0);
+
+    auto& row0 = rowOf (*audioTracks()[0]);
+    auto& row1 = rowOf (*audioTracks()[1]);
+    row0.updateFilters();
+    row1.updateFilters();
+    auto& tileA = tileFor (*a, audioTracks()[0]);
+
+    // A full list refuses a plug-in from another track with a bubble; both stay as they were.
+    responder.bubbles.clear();
+    row1.getFilterConnector (0)->itemDropped (dragOf (new FilterComponent::DragSource (tileA), &tileA));
+    EXPECT_EQ (listOf (1).size(), AudioFilterList::maxNumTrackFilters);
+    EXPECT_EQ (listOf (0).indexOf (a), 0);
+    EXPECT_TRUE (quorvelle_test::pumpUntil ([&] {
+        for (auto& b : responder.bubbles) if (b.text == "Can't insert that type of filter here!") return true;
+        return false; }, 2000));
+
+    // Nor does a move within the full list change it.
+    auto* fifth = listOf (1).getFilters()[5];
+    auto& fifthTile = tileFor (*fifth, audioTracks()[1]);
+    row1.getFilterConnector (0)->itemDropped (dragOf (new FilterComponent::DragSource (fifthTile), &fifthTile));
+    EXPECT_EQ (listOf (1).indexOf (fifth), 5);
+
+    // With room again the same move is made.
+    listOf (1).getFilters()[0]->removeFilter();
+    row1.updateFilters();
+    fifth = listOf (1).getFilters()[5];
+    auto& movedTile = tileFor (*fifth, audioTracks()[1]);
+    row1.getFilterConnector (0)->itemDropped (dragOf (new FilterComponent::DragSource (movedTile), &movedTile));
+    EXPECT_EQ (listOf (1).indexOf (fifth), 0);
+
+    // The place before a frozen plug-in takes no drops; the one before an unfrozen one does.
+    listOf (0).getFilters()[1]->frozen = true;
+    row0.updateFilters();
+    auto drag = dragOf (new FilterComponent::DragSource (tileA), &tileA);
+    EXPECT_TRUE (row0.getFilterConnector (0)->isInterestedInDragSource (drag));
+    EXPECT_FALSE (row0.getFilterConnector (1)->isInterestedInDragSource (drag));
+    listOf (0).getFilters()[1]->frozen = false;
+
+    // A freeze point is copied (with a modifier) only onto a track without one; moving it is allowed.
+    auto* point = insert (0, "freezePoint", 0);
+    ASSERT_NE (point, nullptr);
+    row0.updateFilters();
+    auto& pointTile = tileFor (*point, audioTracks()[0]);
+
+    struct Case { const char* name; juce::ModifierKeys mods; int track; bool interested; };
+    const Case cases[] =
+    {
+        { "copied onto its own track",      juce::ModifierKeys::shiftModifier, 0, false },
+        { "moved along its own track",      {},                                0, true  },
+        { "copied onto a track without one", juce::ModifierKeys::shiftModifier, 1, true  },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        setModifiers (c.mods);
+        auto& row = c.track == 0 ? row0 : row1;
+        EXPECT_EQ (row.getFilterConnector (row.getNumFilterConnectors() - 1)->isInterestedInDragSource (
+                       dragOf (new FilterComponent::DragSource (pointTile), &pointTile)), c.interested);
+    }
+
+    setModifiers ({});
+
+    // Tracks other than audio and folder tracks take no plug-ins on a connector.
+    TrackFilterConnectorComponent onTempo (*edit->getTempoTrack(), 0);
+    EXPECT_FALSE (onTempo.isInterestedInDragSource (dragOf (new FilterComponent::DragSource (tileA), &tileA)));
+}
+
+TEST_F (FilterComponentTest, TrackConnectorsLetClicksThroughOutsideAPluginDrag)
+{
+    list->setBounds (0, 0, 1200, 400);
+    auto* a = insert (0, "reverb", 0);
+    auto& row = rowOf (*audioTracks()[0]);
+    row.updateFilters();
+    auto* connector = row.getFilterConnector (1);
+    ASSERT_NE (connector, nullptr);
+    ASSERT_GT (connector->getWidth(), 0);
+    const auto centre = connector->getBounds().getCentre();
+
+    // Without a drag a click there reaches what lies under the place.
+    EXPECT_FALSE (connector->hitTest (connector->getWidth() / 2, connector->getHeight() / 2));
+    EXPECT_NE (row.getComponentAt (centre), connector);
+
+    // While a plug-in drag is over it, it takes the mouse.
+    auto& tile = tileFor (*a, audioTracks()[0]);
+    auto drag = dragOf (new FilterComponent::DragSource (tile), &tile);
+    connector->itemDragEnter (drag);
+    EXPECT_TRUE (connector->hitTest (connector->getWidth() / 2, connector->getHeight() / 2));
+    EXPECT_EQ (row.getComponentAt (centre), connector);
+    connector->itemDragExit (drag);
+    EXPECT_FALSE (connector->hitTest (connector->getWidth() / 2, connector->getHeight() / 2));
+}
+
+TEST_F (FilterComponentTest, ATrackConnectorLightsOnlyForAPluginItsTrackTakes)
+{
+    list->setBounds (0, 0, 1200, 400);
+    auto* reverb = insert (0, "reverb", 0);
+    auto* point = insert (0, "freezePoint", 1);
+    ASSERT_NE (point, nullptr);
+    auto* folder = edit->insertNewFolderTrack (TrackPlacement(), nullptr, false);
+    ASSERT_NE (folder, nullptr);
+
+    TrackFilterConnectorComponent onFolder (*folder, 0);
+    onFolder.setBounds (0, 0, 20, 30);
+
+    auto glowAt = [&] (int x)
+    {
+        juce::Image image (juce::Image::ARGB, 20, 30, true);
+        {
+            juce::Graphics g (image);
+            onFolder.paintEntireComponent (g, false);
+        }
+        return image.getPixelAt (x, 15);
+    };
+
+    struct Case { const char* name; AudioFilter* plugin; bool lit; };
+    const Case cases[] = { { "a reverb", reverb, true }, { "a freeze point, which folders refuse", point, false } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& tile = tileFor (*c.plugin, audioTracks()[0]);
+        auto drag = dragOf (new FilterComponent::DragSource (tile), &tile);
+        onFolder.itemDragEnter (drag);
+        EXPECT_EQ (onFolder.isDragOver(), c.lit);
+
+        // Lit: the glow fades in to the middle and out to the edges.
+        const auto middle = glowAt (10), edge = glowAt (1);
+        EXPECT_EQ (middle.getAlpha() > 0x80, c.lit) << (int) middle.getAlpha();
+        EXPECT_EQ (edge.getAlpha(), 0) << (int) edge.getAlpha();
+        onFolder.itemDragExit (drag);
+        EXPECT_EQ (glowAt (10).getAlpha(), 0);
+    }
 }

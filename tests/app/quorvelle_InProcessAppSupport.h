@@ -1,0 +1,76 @@
+#pragma once
+
+// The application made inside a test process, on the process's own X display: its
+// look-and-feels, a listed project "Songs", and main windows that open edits in tabs.
+
+#include "quorvelle_AppTestSupport.h"
+#include "quorvelle_EditTabTestSupport.h"
+#include "quorvelle_InProcessDisplay.h"
+
+#include <misc/QuorvelleApp.h>
+#include <ui/LookAndFeelInstances.h>
+#include <ui/mainwindow/EditTab.h>
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <ui/mainwindow/WindowManager.h>
+
+namespace quorvelle_app_test
+{
+    struct InProcessApp
+    {
+        /** Starts the display (when it can) and the application; the test is to stop
+            (its fatal failures say why) when this fails.
+        */
+        void setUp (const juce::File& folder)
+        {
+            ASSERT_FALSE (getDisplayForThisProcess().empty()) << "Xvfb would not start";
+
+            // The desktop reads its displays once: a test before this one in the same
+            // process that made it without the display leaves it without a screen.
+            ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
+                << "no screen: run this test in a process of its own, as ctest does";
+
+            auto* instances = LookAndFeelInstances::getInstance();
+            instances->createLookAndFeels();
+            instances->setLightColourScheme (false);
+
+            projects.setUp (folder);
+            previousFactory = juce::JUCEApplicationBase::createInstance;
+            juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+            app = std::make_unique<QuorvelleApp>();
+            app->getWindowManager().onLastWindowClosed = nullptr;
+        }
+
+        /** A new main window at the place, showing the item's edit once it has loaded;
+            null (with a failure) when it does not load.
+        */
+        EditTab* openEditInNewWindow (quorvelle_engine::ProjectItem::Ptr item, juce::Rectangle<int> bounds = { 50, 50, 1200, 800 })
+        {
+            auto* window = app->getWindowManager().createNewWindow();
+            window->setBounds (bounds);
+            juce::Component::SafePointer<EditTab> tab (window->getContent().showEdit (item));
+            EXPECT_TRUE (waitUntilLoaded (tab));
+            return tab != nullptr && tab->getEdit() != nullptr ? tab.getComponent() : nullptr;
+        }
+
+        void tearDown()
+        {
+            if (app != nullptr)
+            {
+                app->getWindowManager().closeAllWindows();
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+                app.reset();
+                juce::JUCEApplicationBase::createInstance = previousFactory;
+            }
+
+            projects.tearDown();
+
+            if (LookAndFeelInstances::getInstanceWithoutCreating() != nullptr)
+                LookAndFeelInstances::getInstance()->setLightColourScheme (false);
+        }
+
+        EditTabProjects projects;
+        std::unique_ptr<QuorvelleApp> app;
+        juce::JUCEApplicationBase::CreateInstanceFunction previousFactory = nullptr;
+    };
+}
