@@ -1,7 +1,9 @@
 #pragma once
 
 #include "TabBase.h"
+#include "CPUMeterComponent.h"
 #include "StatusDisplays.h"
+#include "TaskProgressDisplay.h"
 
 #include <quorvelle_engine/project/quorvelle_ProjectItem.h>
 
@@ -36,6 +38,11 @@ public:
     /** The width of the marker-key display, left of the retrospective-record button. */
     static constexpr int markerKeyDisplayWidth = 40;
 
+    /** The squares of the CPU meter (at the right end of the tab bar's row) and of the
+        task progress display (left of it).
+    */
+    static constexpr int gaugeSize = 26;
+
     /** The tabs, in tab order. */
     const juce::OwnedArray<TabBase>& getTabs() const noexcept   { return tabs; }
 
@@ -61,6 +68,8 @@ public:
     RetrospectiveDisplay& getRetrospectiveDisplay() noexcept   { return retrospectiveDisplay; }
     RolloverHelpDisplay& getRolloverHelpDisplay() noexcept     { return rolloverHelpDisplay; }
     MarkerKeyDisplay& getMarkerKeyDisplay() noexcept           { return markerKeyDisplay; }
+    CPUMeterComponent& getCPUMeter() noexcept                  { return cpuMeter; }
+    TaskProgressDisplay& getTaskProgressDisplay() noexcept     { return taskProgressDisplay; }
 
     /** Selects the projects tab, and warns when the drive of the temporary folder is
         almost full.
@@ -216,6 +225,8 @@ private:
     RetrospectiveDisplay retrospectiveDisplay;
     MarkerKeyDisplay markerKeyDisplay;
     RolloverHelpDisplay rolloverHelpDisplay;
+    CPUMeterComponent cpuMeter;
+    TaskProgressDisplay taskProgressDisplay;
 
     void addTab (TabBase*);
     bool closeEditTabsWhere (const std::function<bool (EditTab&)>&, bool askToSave);

@@ -83,7 +83,7 @@ namespace
         EXPECT_GT (differing, 40) << schemeName << ": no tab buttons at the left of the bar";
 
         // The retrospective-record button stands at the right end of the bar's row.
-        const juce::Rectangle<int> retrospective (shot.getWidth() - 27, bar + 4, MainWindowContent::retrospectiveButtonSize,
+        const juce::Rectangle<int> retrospective (shot.getWidth() - 2 * (MainWindowContent::gaugeSize + 4) - 27, bar + 4, MainWindowContent::retrospectiveButtonSize,
                                                   MainWindowContent::retrospectiveButtonSize);
         int icon = 0;
 
