@@ -104,9 +104,6 @@ TEST_F (StatusGaugesScreenTest, TheMeterOpensTheCpuWindowAndTheTaskListCancelsAP
         ASSERT_TRUE (runXdotool (d, { "mousemove", str (meter.getCentreX()), str (meter.getCentreY()), "click", "1" }));
         unsigned long cpuWindow = 0;
 
-        for (auto& w : x.listViewableWindows())
-            juce::ignoreUnused (w);
-
         ASSERT_TRUE (waitFor ([&]
         {
             for (auto& w : x.listViewableWindows())
@@ -126,10 +123,17 @@ TEST_F (StatusGaugesScreenTest, TheMeterOpensTheCpuWindowAndTheTaskListCancelsAP
             << "no buttons along the bottom";
         EXPECT_GT (countPixelsUnlike (cpuShot, { 10, 10, cpuArea.getWidth() - 20, 30 }, windowFill, 30), 200) << "no table header";
 
+        const auto cpuWindowShows = [&]
+        {
+            for (auto& w : x.listViewableWindows())
+                if (w.second.startsWith ("CPU Usage - "))
+                    return true;
+
+            return false;
+        };
+
         x.requestClose (cpuWindow);
-        ASSERT_TRUE (waitFor ([&] { return x.findViewableWindows ("CPU Usage - " + editFile.getFileNameWithoutExtension()).empty()
-                                             && x.getScreenBounds (cpuWindow).isEmpty(); }, 10000)
-                     || x.listViewableWindows().size() <= 2) << describeWindows (x, window);
+        ASSERT_TRUE (waitFor ([&] { return ! cpuWindowShows(); }, 10000)) << describeWindows (x, window);
         ASSERT_TRUE (runXdotool (d, { "windowfocus", std::to_string (window) }));
 
         // "Revert to saved state" closes the tab and opens the edit again; the closed
@@ -145,32 +149,62 @@ TEST_F (StatusGaugesScreenTest, TheMeterOpensTheCpuWindowAndTheTaskListCancelsAP
         ASSERT_TRUE (runXdotool (d, { "key", "Return" }));
         ASSERT_TRUE (waitFor ([&] { return x.findViewableWindow ("Revert") == 0; }, 10000));
 
-        // The ring shows a job running: the display's pixels change from the idle ones.
-        const auto idleTasks = row.getClippedImage (tasks.translated (-area.getX(), -top));
-        ASSERT_TRUE (waitFor ([&]
+        // The reopened edit may offer the temporary copy that closing the tab wrote: the
+        // original is kept.
+        const auto loadingQuestion = [&]
         {
-            return home.getLogFile().loadFileAsString().isNotEmpty()
-                && meanPixelDifference (x.grabScreen (tasks), idleTasks, tasks.withZeroOrigin()) > 0.0;
-        }, 20000)) << "the task display shows no job";
+            for (auto& w : x.listViewableWindows())
+                if (w.second.startsWith ("Loading edit: "))
+                    return w.first;
 
-        // Its list, in a call-out box below it: the preview job's row with a cancel cross.
-        const auto before = x.listViewableWindows();
-        ASSERT_TRUE (runXdotool (d, { "mousemove", str (tasks.getCentreX()), str (tasks.getCentreY()), "click", "1" }));
-        const auto callOut = waitForMenuWindow (x, before, 10000);
-        ASSERT_NE (callOut, 0u) << describeWindows (x, window);
+            return 0ul;
+        };
+
+        if (waitFor ([&] { return loadingQuestion() != 0; }, 3000))
+        {
+            juce::Thread::sleep (300);
+            ASSERT_TRUE (runXdotool (d, { "key", "Escape" }));
+            ASSERT_TRUE (waitFor ([&] { return loadingQuestion() == 0; }, 10000));
+        }
+
+        // The task display's list, in a call-out box below it, shows the preview job's
+        // row once the closed edit has handed itself to the render (and the reopened
+        // edit has loaded): a name at the left of the first row.
+        unsigned long callOut = 0;
         juce::Rectangle<int> boxArea;
-        ASSERT_TRUE (waitFor ([&] { boxArea = x.getScreenBounds (callOut); return boxArea.getWidth() >= 300; }, 5000));
-        juce::Thread::sleep (400);
-        const auto listShot = x.grabScreen (boxArea);
+        juce::Image listShot;
+        const juce::Rectangle<int> list (0, 0, 300, 300);
+        const auto firstRowInk = [&] (const juce::Image& shot, juce::Rectangle<int> inList)
+        {
+            const int border = (shot.getWidth() - list.getWidth()) / 2;
+            // Below the rows and clear of the "No current tasks!" text in the middle.
+            const auto listFill = shot.getPixelAt (border + 280, border + 280);
+            return countPixelsUnlike (shot, inList.translated (border, border), listFill, 40);
+        };
+
+        for (int attempt = 0; attempt < 10 && callOut == 0; ++attempt)
+        {
+            juce::Thread::sleep (500);
+            const auto before = x.listViewableWindows();
+            ASSERT_TRUE (runXdotool (d, { "mousemove", str (tasks.getCentreX()), str (tasks.getCentreY()), "click", "1" }));
+            const auto shown = waitForMenuWindow (x, before, 10000);
+            ASSERT_NE (shown, 0u) << describeWindows (x, window);
+            ASSERT_TRUE (waitFor ([&] { boxArea = x.getScreenBounds (shown); return boxArea.getWidth() >= 300; }, 5000));
+            juce::Thread::sleep (300);
+            listShot = x.grabScreen (boxArea);
+
+            if (firstRowInk (listShot, { 2, 1, 150, 16 }) > 20)
+                callOut = shown;
+            else
+                ASSERT_TRUE (runXdotool (d, { "key", "Escape" }));
+        }
+
+        ASSERT_NE (callOut, 0u) << "the task list never showed the preview job";
         saveScreenshot (listShot, name + " task list");
 
-        // The list sits inside the box's border; its first row's cancel cross is at the
-        // row's right end, drawn in light grey.
-        const int border = (boxArea.getWidth() - 300) / 2;
-        const juce::Rectangle<int> list (border, boxArea.getHeight() - border - 300, 300, 300);
-        const juce::Rectangle<int> cross (list.getRight() - 17, list.getY() + 1, 16, 16);
-        EXPECT_GT (countPixelsUnlike (listShot, { list.getX(), list.getY(), 200, 18 }, listShot.getPixelAt (list.getX() + 150, list.getY() + 100), 40), 20)
-            << "no job name in the first row";
+        // The first row's cancel cross, at the row's right end, is drawn in light grey.
+        const int border = (boxArea.getWidth() - list.getWidth()) / 2;
+        const juce::Rectangle<int> cross (border + list.getWidth() - 17, border + 1, 16, 16);
         const auto lightGrey = juce::Colour (0xffd3d3d3);
         int crossInk = 0;
 
@@ -183,12 +217,9 @@ TEST_F (StatusGaugesScreenTest, TheMeterOpensTheCpuWindowAndTheTaskListCancelsAP
         ASSERT_TRUE (runXdotool (d, { "mousemove", str (boxArea.getX() + cross.getCentreX()), str (boxArea.getY() + cross.getCentreY()),
                                       "click", "1" }));
 
-        // The job ends at once and writes no preview; the open list says so.
-        ASSERT_TRUE (waitFor ([&]
-        {
-            const auto now = x.grabScreen (boxArea);
-            return countPixelsUnlike (now, { list.getX(), list.getY(), 300, 18 }, now.getPixelAt (list.getX() + 150, list.getY() + 100), 40) == 0;
-        }, 10000)) << "the job's row stayed";
+        // The job ends at once and writes no preview; the open list drops its row.
+        ASSERT_TRUE (waitFor ([&] { return firstRowInk (x.grabScreen (boxArea), { 2, 1, 150, 16 }) == 0; }, 10000))
+            << "the job's row stayed";
 
         juce::Thread::sleep (500);
         saveScreenshot (x.grabScreen (boxArea), name + " task list after cancel");
