@@ -406,3 +406,74 @@ TEST_F (CpuUsageViewerEditTabTest, AClickOnTheMeterOpensTheWindowOfTheTabsEditWh
     ASSERT_TRUE (content.closeEditTabsForProjectItem (item->getID()));
     EXPECT_EQ (viewer.getComponent(), nullptr);
 }
+
+TEST_F (CpuUsageViewerTest, APluginRowsMenuFreezesItsTrackUpToThePluginAndUnfreezesIt)
+{
+    auto& v = makeViewer();
+    auto& model = v.getModel();
+    auto& track = *tracks[1];
+    auto* reverb = filterOf (track, "reverb");
+    ASSERT_NE (reverb, nullptr);
+
+    const auto rowOf = [&] (AudioFilter& f)
+    {
+        for (int i = 0; i < model.getPluginRows().size(); ++i)
+            if (model.getPluginRows()[i]->id == f.itemID)
+                return i;
+
+        return -1;
+    };
+
+    // "Freeze track up to this plugin": a freeze point right after it, the track frozen.
+    responder.menuAnswers.push_back (1);
+    model.showPluginMenu (rowOf (*reverb));
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    EXPECT_EQ (responder.menusShown[0], juce::StringArray ({ "Freeze track up to this plugin" }));
+    EXPECT_TRUE (track.isFrozen (Track::individualFreeze));
+
+    auto filters = track.getFilterList()->getFilters();
+    const int reverbIndex = filters.indexOf (reverb);
+    ASSERT_GE (reverbIndex, 0);
+    ASSERT_LT (reverbIndex + 1, filters.size());
+    EXPECT_EQ (filters[reverbIndex + 1]->getPluginType(), "freezePoint");
+
+    // The frozen track's menu also unfreezes it, and its freeze points go.
+    v.refresh();
+    responder.menuAnswers.push_back (2);
+    model.showPluginMenu (rowOf (*reverb));
+    ASSERT_EQ (responder.menusShown.size(), 2u);
+    ASSERT_EQ (responder.menusShown[1].size(), 2);
+    EXPECT_TRUE (responder.menusShown[1][0].startsWith ("Freeze track up to this plugin"));
+    EXPECT_EQ (responder.menusShown[1][1], "Unfreeze track");
+    EXPECT_FALSE (track.isFrozen (Track::anyFreeze));
+    EXPECT_FALSE (track.containsFreezePoint());
+
+    // A dismissed menu changes nothing.
+    model.showPluginMenu (rowOf (*reverb));
+    EXPECT_FALSE (track.isFrozen (Track::anyFreeze));
+}
+
+TEST_F (CpuUsageViewerTest, TheLowLatencyButtonSwitchesTheEditsModeAndShowsIt)
+{
+    auto& v = makeViewer();
+    auto& button = v.getButton (CpuUsageViewer::lowLatencyButton);
+    ASSERT_FALSE (edit->isLowLatencyMonitoring());
+    EXPECT_FALSE (button.isActive());
+
+    for (bool on : { true, false, true })
+    {
+        SCOPED_TRACE (on);
+        button.triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_EQ (edit->isLowLatencyMonitoring(), on);
+        EXPECT_EQ (button.isActive(), on);
+
+        // No track has a live input here: nothing is bypassed.
+        EXPECT_TRUE (edit->getLowLatencyDisabledFilterIDs().isEmpty());
+    }
+
+    // A new viewer of the edit starts lit.
+    CpuUsageViewer second (*edit);
+    EXPECT_TRUE (second.getButton (CpuUsageViewer::lowLatencyButton).isActive());
+    edit->setLowLatencyMonitoring (false, {});
+}
