@@ -789,7 +789,9 @@ bool CpuUsageViewer::keyStateChanged (bool isKeyDown)
 
 void CpuUsageViewer::selectableObjectDeleted (Selectable*)
 {
+    // Gone from the list at once: a new edit at the same address gets a window of its own.
     listening = false;
+    getViewers().removeFirstMatchingValue (this);
     closeWindow();
 }
 
