@@ -4,6 +4,7 @@
 #include "StripWindow.h"
 #include "../transport/TransportComponent.h"
 #include "TrackComponentHolder.h"
+#include "TrackComponent.h"
 #include "AdvancedComponentAnimator.h"
 #include "EditSidePanel.h"
 #include "MidiLearnTransport.h"
@@ -27,6 +28,10 @@
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
+#include <quorvelle_engine/playback/devices/quorvelle_InputDevice.h>
+#include <quorvelle_engine/playback/quorvelle_EditPlaybackContext.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 
 using namespace quorvelle_engine;
 
@@ -123,6 +128,106 @@ struct StripWindow::MidiLearnWatcher  : public MidiLearn::Listener
     StripWindow& owner;
 };
 
+/** Hands the edit's reports of MIDI that nothing plays to the window. */
+struct StripWindow::MidiLossListener  : public Edit::WastedMidiMessagesListener
+{
+    explicit MidiLossListener (StripWindow& w)  : owner (w)    { owner.edit.addWastedMidiMessagesListener (this); }
+    ~MidiLossListener() override                                { owner.edit.removeWastedMidiMessagesListener (this); }
+
+    void warnOfWastedMidiMessages (InputDevice* device, Track* track) override
+    {
+        owner.showMidiLossWarning (device, track);
+    }
+
+    StripWindow& owner;
+};
+
+namespace
+{
+    // One for the whole program: a stream of lost MIDI shows one bubble in any window.
+    juce::int64 lastMidiLossReportTime = 0;
+}
+
+void StripWindow::resetMidiLossReportTime()
+{
+    lastMidiLossReportTime = 0;
+}
+
+void StripWindow::showMidiLossWarning (InputDevice* device, Track* track, juce::int64 now)
+{
+    CRASH_TRACER;
+
+    if (! UserSettings::getInstance().getBool ("showMidiLossWarning", true))
+        return;
+
+    if (now - lastMidiLossReportTime > midiLossQuietMs)
+    {
+        juce::Component* target = nullptr;
+        juce::String message;
+        auto* holder = dynamic_cast<TrackComponentHolder*> (trackComponentHolder.get());
+
+        if (device != nullptr && isShowing())
+        {
+            if (auto* context = transport.playbackContext.get())
+            {
+                for (auto* list : { &context->waveInputs, &context->midiInputs })
+                {
+                    for (auto* instance : *list)
+                    {
+                        if (&instance->owner != device)
+                            continue;
+
+                        auto* targetTrack = instance->getTargetTrack();
+                        auto* row = holder != nullptr && targetTrack != nullptr ? holder->getRowFor (targetTrack) : nullptr;
+
+                        if (row != nullptr)
+                        {
+                            target = row->getInputComponent (instance->getTargetIndex());
+                            message = TRANS("MIDI events from this device aren't being played");
+
+                            if (track == nullptr)
+                                track = targetTrack;
+                        }
+                    }
+                }
+            }
+        }
+        else if (track != nullptr && isShowing() && holder != nullptr)
+        {
+            const auto ys = viewState.getTrackYs();
+            const int k = edit.getAllTracks (true).indexOf (track);
+            const double y = k <= 0 || ys.isEmpty() ? viewState.trackTop.get() : ys[juce::jmin (k, ys.size() - 1)];
+            target = holder->getComponentAt (50, (int) y);
+            message = TRANS("MIDI events in this track aren't being played");
+        }
+
+        if (target != nullptr && message.isNotEmpty())
+        {
+            const bool engineRuns = (bool) viewState.state.getProperty (ModelIds::endToEnd, true) || transport.playing;
+            juce::String text;
+
+            if (engineRuns)
+            {
+                auto* audioTrack = dynamic_cast<AudioTrack*> (track);
+
+                if (audioTrack != nullptr && ! audioTrack->outputsToMidiDeviceOrSynth())
+                    text = message + " " + TRANS("because the track doesn't output to a MIDI device or contain any soft-synthesisers.")
+                             + "\n\n" + TRANS("To make the track output to a MIDI device, select the track and use its destination device list.");
+            }
+            else
+            {
+                text = message + " " + TRANS("because 'Run audio engine when stopped' is disabled.")
+                         + "\n\n" + TRANS("To enable this, make sure this item is ticked in the 'Options' menu (bottom left)");
+            }
+
+            if (text.isNotEmpty())
+                BubbleController::showBubbleMessage (text, target);
+        }
+    }
+
+    lastMidiLossReportTime = now;
+}
+
 StripWindow::StripWindow (Edit& e, EditViewState& vs, TransportControl& t, SelectionManager* sm)
     : edit (e), viewState (vs), transport (t), selectionManager (sm), timeBar (vs)
 {
@@ -132,6 +237,7 @@ StripWindow::StripWindow (Edit& e, EditViewState& vs, TransportControl& t, Selec
 
     setOpaque (true);
     addAndMakeVisible (timeBar);
+    midiLossListener = std::make_unique<MidiLossListener> (*this);
 
     itemVisibilityPanel = std::make_unique<ItemVisibilityPanel> (*this);
     itemVisibilityPanel->setAlwaysOnTop (true);
@@ -191,6 +297,7 @@ StripWindow::StripWindow (Edit& e, EditViewState& vs, TransportControl& t, Selec
 StripWindow::~StripWindow()
 {
     CRASH_TRACER;
+    midiLossListener.reset();
 
     if (auto* animator = AdvancedComponentAnimator::getInstanceWithoutCreating())
         animator->removeChangeListener (this);

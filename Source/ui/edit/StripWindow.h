@@ -8,7 +8,7 @@
 #include "NewItemGenerators.h"
 #include "sidebar/FilePreviewSet.h"
 
-namespace quorvelle_engine { class Edit; class EditViewState; class SelectionManager; class TransportControl; }
+namespace quorvelle_engine { class Edit; class EditViewState; class InputDevice; class SelectionManager; class Track; class TransportControl; }
 class StandardButton;
 class PluginSelector;
 class MidiLearnTransport;
@@ -265,6 +265,21 @@ public:
     */
     void midiLearnStatusChanged (bool isActive);
 
+    /** Tells the user, in a bubble at the input's control or the track's row, why the
+        MIDI of an input device or a track is not heard: the stopped engine, or a track
+        that leads to no MIDI device or synthesiser. Only with the user setting
+        "showMidiLossWarning" on and the window showing; after a report (shown or not)
+        nothing is shown until reports have stopped for more than 10 seconds.
+    */
+    void showMidiLossWarning (quorvelle_engine::InputDevice*, quorvelle_engine::Track*,
+                              juce::int64 nowMs = juce::Time::currentTimeMillis());
+
+    /** How long reports must pause before another one is shown. */
+    static constexpr juce::int64 midiLossQuietMs = 10000;
+
+    /** Forgets the last report (a test starts from a quiet state). */
+    static void resetMidiLossReportTime();
+
     /** The MIDI-learn strip while MIDI learn is on; null otherwise. */
     MidiLearnTransport* getMidiLearnTransport() const noexcept  { return midiLearnTransport.get(); }
 
@@ -335,6 +350,8 @@ public:
 
 private:
     struct MidiLearnWatcher;
+    struct MidiLossListener;
+    std::unique_ptr<MidiLossListener> midiLossListener;
     std::unique_ptr<MidiLearnTransport> midiLearnTransport;
     std::unique_ptr<MidiLearnWatcher> midiLearnWatcher;
     std::unique_ptr<PluginSelector> pluginSelector;

@@ -1,6 +1,7 @@
 // The background render of an edit's preview file, started when its tab closes.
 
 #include "EditPreviewRenderJob.h"
+#include "CpuUsageViewer.h"
 
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
@@ -222,6 +223,8 @@ bool EditPreviewRenderJob::startIfNeeded (std::unique_ptr<Edit>& edit)
 
     if (auto* transport = handedOver->getTransport())
         transport->releasePlaybackContext();
+
+    CpuUsageViewer::closeWindowForEdit (*handedOver);
 
     if (auto* surfaces = ExternalControllerManager::getInstanceIfExists())
         if (auto* shown = surfaces->getCurrentEditViewState(); shown != nullptr && &shown->edit == handedOver.get())

@@ -1,6 +1,7 @@
 // The tab that holds one open edit: loading it on a background job and binding it.
 
 #include "EditTab.h"
+#include "CpuUsageViewer.h"
 #include "../../online/MarketplaceMenu.h"
 #include "../transport/TransportComponent.h"
 #include "AutoSaveTimer.h"
@@ -266,6 +267,9 @@ EditTab::~EditTab()
 
     selectionManager.deselectAll();
     deleteVideoWindow();
+
+    if (edit != nullptr)
+        CpuUsageViewer::closeWindowForEdit (*edit);
 
     // The rows shown act on the edit's objects: they go first.
     if (detailHolder != nullptr)

@@ -178,6 +178,18 @@ MainWindow::ScopedTaskWithProgressBar::~ScopedTaskWithProgressBar()
         --w->tasksWithProgressBar;
 }
 
+bool MainWindow::isAnyRunningTaskWithProgressBar()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* window = dynamic_cast<MainWindow*> (desktop.getComponent (i)))
+            if (window->isRunningTaskWithProgressBar())
+                return true;
+
+    return false;
+}
+
 //==============================================================================
 static bool isMacroFile (const juce::String& path)
 {

@@ -74,6 +74,9 @@ public:
     /** True while a task with a progress bar runs over this window. */
     bool isRunningTaskWithProgressBar() const noexcept   { return tasksWithProgressBar > 0; }
 
+    /** True while a task with a progress bar runs over any main window on the desktop. */
+    static bool isAnyRunningTaskWithProgressBar();
+
     /** Marks a task with a progress bar as running over the window for its lifetime. */
     struct ScopedTaskWithProgressBar
     {

@@ -72,7 +72,8 @@ struct MainWindowContent::TabBar  : public juce::TabbedButtonBar
 
 //==============================================================================
 MainWindowContent::MainWindowContent()
-    : tabBar (std::make_unique<TabBar> (*this))
+    : tabBar (std::make_unique<TabBar> (*this)),
+      taskProgressDisplay (*quorvelle_engine::BackgroundJobManager::getInstance())
 {
     CRASH_TRACER;
     setOpaque (true);
@@ -80,6 +81,11 @@ MainWindowContent::MainWindowContent()
     addAndMakeVisible (rolloverHelpDisplay);
     addAndMakeVisible (retrospectiveDisplay);
     addAndMakeVisible (markerKeyDisplay);
+    addAndMakeVisible (cpuMeter);
+    addAndMakeVisible (taskProgressDisplay);
+    cpuMeter.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    taskProgressDisplay.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    cpuMeter.start();
 
     markerKeyDisplay.getShownView = [this]() -> quorvelle_engine::EditViewState*
     {
@@ -599,8 +605,11 @@ void MainWindowContent::resized()
 
     // The status displays share the tab bar's row at its right end; the tabs keep at
     // least half of it.
-    auto status = topRow.removeFromRight (juce::jmin (rolloverHelpWidth + retrospectiveButtonSize + 10 + markerKeyDisplayWidth + 6,
+    auto status = topRow.removeFromRight (juce::jmin (rolloverHelpWidth + retrospectiveButtonSize + 10 + markerKeyDisplayWidth + 6
+                                                        + 2 * (gaugeSize + 4),
                                                       topRow.getWidth() / 2));
+    cpuMeter.setBounds (status.removeFromRight (gaugeSize + 4).withSizeKeepingCentre (gaugeSize, gaugeSize));
+    taskProgressDisplay.setBounds (status.removeFromRight (gaugeSize + 4).withSizeKeepingCentre (gaugeSize, gaugeSize));
     retrospectiveDisplay.setBounds (status.removeFromRight (retrospectiveButtonSize + 10)
                                           .withSizeKeepingCentre (retrospectiveButtonSize, retrospectiveButtonSize));
     markerKeyDisplay.setBounds (status.removeFromRight (markerKeyDisplayWidth + 6)

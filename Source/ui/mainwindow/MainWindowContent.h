@@ -1,8 +1,10 @@
 #pragma once
 
 #include "TabBase.h"
+#include "CPUMeterComponent.h"
 #include "StatusDisplays.h"
 #include "../edit/NewItemGenerators.h"
+#include "TaskProgressDisplay.h"
 
 #include <quorvelle_engine/project/quorvelle_ProjectItem.h>
 
@@ -37,6 +39,11 @@ public:
     /** The width of the marker-key display, left of the retrospective-record button. */
     static constexpr int markerKeyDisplayWidth = 40;
 
+    /** The squares of the CPU meter (at the right end of the tab bar's row) and of the
+        task progress display (left of it).
+    */
+    static constexpr int gaugeSize = 26;
+
     /** The tabs, in tab order. */
     const juce::OwnedArray<TabBase>& getTabs() const noexcept   { return tabs; }
 
@@ -62,6 +69,8 @@ public:
     RetrospectiveDisplay& getRetrospectiveDisplay() noexcept   { return retrospectiveDisplay; }
     RolloverHelpDisplay& getRolloverHelpDisplay() noexcept     { return rolloverHelpDisplay; }
     MarkerKeyDisplay& getMarkerKeyDisplay() noexcept           { return markerKeyDisplay; }
+    CPUMeterComponent& getCPUMeter() noexcept                  { return cpuMeter; }
+    TaskProgressDisplay& getTaskProgressDisplay() noexcept     { return taskProgressDisplay; }
 
     /** Selects the projects tab, and warns when the drive of the temporary folder is
         almost full.
@@ -225,6 +234,8 @@ private:
     RetrospectiveDisplay retrospectiveDisplay;
     MarkerKeyDisplay markerKeyDisplay;
     RolloverHelpDisplay rolloverHelpDisplay;
+    CPUMeterComponent cpuMeter;
+    TaskProgressDisplay taskProgressDisplay;
 
     void addTab (TabBase*);
     bool closeEditTabsWhere (const std::function<bool (EditTab&)>&, bool askToSave);

@@ -34,6 +34,14 @@ namespace
 }
 
 //==============================================================================
+juce::Rectangle<float> getStatusGaugeSquare (int width, int height)
+{
+    const int w = juce::jmax (0, width - 2), h = juce::jmax (0, height - 2);
+    const int r = juce::jmin (w / 2, h / 2);
+    return juce::Rectangle<int> (w / 2 + 1 - r, h / 2 + 1 - r, 2 * r, 2 * r).toFloat();
+}
+
+//==============================================================================
 RetrospectiveDisplay::RetrospectiveDisplay()
     : juce::ShapeButton ("Retrospective record", juce::Colours::grey, juce::Colours::grey, juce::Colours::grey)
 {

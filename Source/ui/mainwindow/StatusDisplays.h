@@ -6,6 +6,11 @@
 
 namespace quorvelle_engine { class Edit; class EditViewState; }
 
+/** The square of a round status gauge of the given size: as large as fits inside a
+    1-pixel margin, centred.
+*/
+juce::Rectangle<float> getStatusGaugeSquare (int width, int height);
+
 //==============================================================================
 /** The retrospective-record button. A left click turns the audio and MIDI input that
     the live inputs captured in the background into clips of the current edit; a right

@@ -6,6 +6,8 @@
 #include "../widgets/SmallWidgets.h"
 
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
+#include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
+#include <quorvelle_engine/audio_files/quorvelle_SmartThumbnail.h>
 
 using namespace quorvelle_engine;
 
@@ -19,46 +21,172 @@ ThumbnailProgressComp::ThumbnailProgressComp (const PropertyID& id, const juce::
 ThumbnailProgressComp::~ThumbnailProgressComp()
 {
     stopTimer();
+    releaseJob();
+    spinner.reset();
+    thumbnail.reset();
+}
+
+bool ThumbnailProgressComp::isShowingSpinner() const noexcept
+{
+    return spinner != nullptr && spinner->isVisible();
+}
+
+void ThumbnailProgressComp::releaseJob()
+{
+    if (job != nullptr)
+        job->removeListener (this);
+
+    job = nullptr;
 }
 
 void ThumbnailProgressComp::refresh()
 {
-    file = juce::File (getValue().toString());
-    update();
+    const juce::File file (getValue().toString());
+    const auto newPath = getValue().toString().isEmpty() ? juce::String() : file.getFullPathName();
+    const auto hash = newPath.isEmpty() ? (juce::int64) 0 : AudioFile (file).hash;
+
+    RenderManager::Job::Ptr found;
+
+    if (hash != 0)
+        if (auto* manager = RenderManager::getInstanceWithoutCreating())
+            found = manager->findJob (hash);
+
+    if (found != nullptr && ! found->isFinished())
+    {
+        if (found != job)
+        {
+            releaseJob();
+            thumbnail.reset();
+            job = found;
+            job->addListener (this);
+            startTimer (repaintIntervalMs);
+            updateShownState();
+            repaint();
+        }
+
+        return;
+    }
+
+    const auto time = newPath.isEmpty() || ! file.existsAsFile() ? (juce::int64) 0 : file.getLastModificationTime().toMilliseconds();
+
+    if (time == modificationTime && hash == pathHash && thumbnail != nullptr)
+        return;
+
+    // The cached information of a file rewritten since it was read is read again.
+    if (time != modificationTime && time != 0)
+        if (auto* files = AudioFileManager::getInstance())
+            files->checkFileForChanges (AudioFile (file));
+
+    path = newPath;
+    pathHash = hash;
+    modificationTime = time;
+    releaseJob();
+
+    if (hash != 0 && time != 0 && AudioFile (file).getInfo().lengthInSamples > 0)
+    {
+        // A new thumbnail for the file, which reads it afresh.
+        thumbnail = std::make_unique<SmartThumbnail> (AudioFile (file), *this, nullptr);
+    }
+    else
+    {
+        thumbnail.reset();
+    }
+
+    updateShownState();
+    repaint();
+}
+
+void ThumbnailProgressComp::renderJobFinished (RenderManager::Job& finished, bool)
+{
+    if (&finished != job.get())
+        return;
+
+    releaseJob();
+    juce::WeakReference<ThumbnailProgressComp> safeThis (this);
+
+    juce::MessageManager::callAsync ([safeThis]
+    {
+        if (auto* row = safeThis.get())
+        {
+            row->spinner.reset();
+            row->modificationTime = -1;   // the finished file is read afresh
+            row->refresh();
+        }
+    });
+
+    startTimer (pollIntervalMs);
+    repaint();
 }
 
 void ThumbnailProgressComp::timerCallback()
 {
-    update();
+    // A job that starts writing the file later, or a file replaced on disk.
+    if (job == nullptr)
+        refresh();
+
+    updateShownState();
+
+    if (job != nullptr)
+        repaint();
 }
 
-void ThumbnailProgressComp::update()
+void ThumbnailProgressComp::resized()
 {
-    juce::String text;
+    updateShownState();
+}
+
+void ThumbnailProgressComp::updateShownState()
+{
+    juce::String label;
     double progress = -1.0;
+    bool spinning = false;
 
-    if (file != juce::File())
+    if (job != nullptr)
     {
-        RenderManager::Job::Ptr job;
+        const auto p = juce::jlimit (0.0f, 1.0f, job->getCurrentTaskProgress());
+        const int n = (int) (100.0f * p);
+        progress = (double) p;
 
-        if (auto* manager = RenderManager::getInstanceWithoutCreating())
-            job = manager->findJob (AudioFile (file).hash);
-
-        if (job != nullptr && ! job->isFinished())
+        if (n <= 98)
         {
-            progress = juce::jlimit (0.0, 1.0, (double) job->getCurrentTaskProgress());
-            text = TRANS("Exporting") + " " + juce::String (juce::roundToInt (progress * 100.0)) + "%";
+            label = TRANS("Exporting") + ": " + juce::String (n) + "%";
         }
-        else if (file.existsAsFile())
+        else
         {
-            progress = 1.0;
-            text = TRANS("Export Complete") + ": " + file.getFileName();
+            label = TRANS("Completing Export") + "...";
+            spinning = true;
         }
     }
-
-    if (text != shownText || progress != shownProgress)
+    else if (thumbnail != nullptr)
     {
-        shownText = text;
+        if (thumbnail->isFullyLoaded())
+        {
+            label = TRANS("Export Complete");
+            progress = 1.0;
+        }
+    }
+    else if (path.endsWithIgnoreCase (".mid") && modificationTime > 0)
+    {
+        label = TRANS("Export Complete");
+        progress = 1.0;
+    }
+
+    if (spinning && spinner == nullptr)
+    {
+        spinner = std::make_unique<SpinningWaitComponent>();
+        addChildComponent (*spinner);
+    }
+
+    if (spinner != nullptr)
+    {
+        spinner->setVisible (spinning);
+        const int tw = (int) std::ceil (font.getStringWidthFloat (label));
+        spinner->setBounds (tw + 5, getHeight() - 18, 20, 14);
+    }
+
+    if (label != shownText || progress != shownProgress)
+    {
+        shownText = label;
         shownProgress = progress;
         repaint();
     }
@@ -66,21 +194,42 @@ void ThumbnailProgressComp::update()
 
 void ThumbnailProgressComp::paint (juce::Graphics& g)
 {
-    auto area = getLocalBounds().reduced (2);
-    const auto text = findColour (juce::Label::textColourId);
+    const int w = getWidth(), h = getHeight();
+    const auto tile = schemeColours.light.withAlpha ((juce::uint8) 0x7a);
 
-    // The empty part is a tint of the text colour, so that the text reads on it in
-    // every scheme.
-    if (shownProgress >= 0.0)
+    // The tile: its face, then a gloss over its upper part at the end.
+    g.setColour (tile);
+    g.fillRect (0, 0, w, h);
+
+    const auto contrast = schemeColours.background.getPerceivedBrightness() > 0.6f ? juce::Colours::black : juce::Colours::white;
+    g.setColour (contrast.withAlpha ((juce::uint8) 0xcc).overlaidWith (schemeColours.light.withAlpha ((juce::uint8) 0x1e)));
+
+    if (job == nullptr && thumbnail != nullptr)
     {
-        g.setColour (text.withAlpha (0.15f));
-        g.fillRect (area);
-        g.setColour (findColour (juce::ProgressBar::foregroundColourId).withAlpha (0.6f));
-        g.fillRect (area.withWidth (juce::roundToInt (area.getWidth() * shownProgress)));
+        thumbnail->drawChannels (g, { 3, 3, juce::jmax (0, w - 6), juce::jmax (0, h - 6) }, 0.0, thumbnail->getTotalLength(), 1.0f);
+    }
+    else if (shownProgress >= 0.0)
+    {
+        // A job's progress, or the full bar of a finished MIDI file.
+        const int r = juce::roundToInt (h * 0.25);
+        g.fillRect (3, r, juce::roundToInt (juce::jmax (0, w - 6) * shownProgress), juce::jmax (0, h - 2 * r));
     }
 
-    g.setColour (text);
-    g.drawFittedText (shownText, area, juce::Justification::centred, 1);
+    if (shownText.isNotEmpty())
+    {
+        const int tw = (int) std::ceil (font.getStringWidthFloat (shownText));
+        g.setColour (schemeColours.light.withAlpha ((juce::uint8) 0xcc));
+        g.fillRect (5, h - 18, tw + (isShowingSpinner() ? 20 : 4), 14);
+        g.setColour (schemeColours.dark);
+        g.setFont (font);
+        g.drawSingleLineText (shownText, 7, h - 7);
+    }
+
+    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.1f), 0.0f, 0.0f,
+                                             juce::Colours::white.withAlpha (0.0f), 0.0f, (float) h * 0.6f, false));
+    g.fillRect (0, 0, w, h / 2);
+    g.setColour (tile);
+    g.drawRect (0, 0, w, h);
 }
 
 //==============================================================================

@@ -6,14 +6,19 @@
 
 #include <quorvelle_engine/model/export/quorvelle_RenderManager.h>
 
+namespace quorvelle_engine { class SmartThumbnail; }
+
 class SpinningWaitComponent;
 
 //==============================================================================
-/** Shows the render of the file its value names: "Exporting" with the share done while a
-    render job writes it, then "Export Complete" with the file's name and length once the
-    file is there. Polls every 100 ms while it is showing.
+/** Shows the render of the file its value names. While a render job writes that file
+    (found by the hash of its path): "Exporting: n%" over a bar of the job's progress, then
+    a spinner beside "Completing Export..." from 99 %. Once no job writes it: the file's
+    waveform with "Export Complete" when it is fully loaded, or for a MIDI file a full bar
+    with "Export Complete". A file that is missing, empty or unreadable shows nothing.
 */
 class ThumbnailProgressComp  : public PropertyComp,
+                               private quorvelle_engine::RenderManager::Job::Listener,
                                private juce::Timer
 {
 public:
@@ -21,21 +26,42 @@ public:
     ~ThumbnailProgressComp() override;
 
     void paint (juce::Graphics&) override;
+    void resized() override;
     void refresh() override;
 
-    /** What the row shows now: the text, and the bar's share (negative for no bar). */
+    /** The label shown, and the bar's share (negative for no bar; 1 once the export is
+        shown complete).
+    */
     juce::String getShownText() const       { return shownText; }
     double getShownProgress() const         { return shownProgress; }
 
+    /** The render job followed, or null. */
+    quorvelle_engine::RenderManager::Job* getJob() const noexcept     { return job.get(); }
+    bool hasThumbnail() const noexcept      { return thumbnail != nullptr; }
+    bool isShowingSpinner() const noexcept;
+
+    /** How often the row repaints while a job runs. */
+    static constexpr int repaintIntervalMs = 40;
+
+    /** While the row is showing, it looks for a job or a changed file this often. */
     static constexpr int pollIntervalMs = 100;
 
 private:
-    juce::File file;
+    juce::String path;
+    juce::int64 pathHash = 0, modificationTime = 0;
+    std::unique_ptr<quorvelle_engine::SmartThumbnail> thumbnail;
+    std::unique_ptr<SpinningWaitComponent> spinner;
+    quorvelle_engine::RenderManager::Job::Ptr job;
+    juce::Font font { 12.0f };
     juce::String shownText;
     double shownProgress = -1.0;
 
+    void renderJobFinished (quorvelle_engine::RenderManager::Job&, bool completedOk) override;
     void timerCallback() override;
-    void update();
+    void releaseJob();
+    void updateShownState();
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ThumbnailProgressComp)
 };
 
 //==============================================================================

@@ -50,7 +50,8 @@ TEST_F (MainWindowContentTest, TheTabBarRunsAlongTheTopAndTheSelectedTabFillsThe
     // The status displays take the right end of the bar's row.
     EXPECT_EQ (content.getTabBar().getBounds(),
                juce::Rectangle<int> (0, 0, 800 - juce::jmin (400, MainWindowContent::rolloverHelpWidth + MainWindowContent::retrospectiveButtonSize + 10
-                                                                       + MainWindowContent::markerKeyDisplayWidth + 6),
+                                                                       + MainWindowContent::markerKeyDisplayWidth + 6
+                                                                       + 2 * (MainWindowContent::gaugeSize + 4)),
                                      MainWindowContent::tabBarDepth));
 
     // The projects tab is selected at first; only the selected tab is visible.
@@ -91,7 +92,7 @@ TEST_F (MainWindowContentTest, ItIsDrawnInTheColoursOfTheSchemeInUseAndFollowsAS
     // selected tab's surface.
     const Probe probes[] = {
         { 795, 3,   "tabBarBackground", "the tab bar beyond its buttons" },
-        { 795, 15,  "tabBarBackground", "the tab bar's middle" },
+        { 770, 15,  "tabBarBackground", "the tab bar's middle, between the two gauges" },
         { 400, 300, "background",       "the selected tab" },
         { 5,   595, "background",       "the selected tab's corner" },
     };

@@ -60,8 +60,9 @@ namespace
         const int bar = MainWindow::menuBarHeight;
 
         const Probe probes[] = {
-            { shot.getWidth() - 4, bar + 4,                "tabBarBackground", "the tab bar beyond its buttons" },
-            { shot.getWidth() - 4, bar + 15,               "tabBarBackground", "the tab bar's middle" },
+            // Between the task display and the CPU meter at the row's right end.
+            { shot.getWidth() - 30, bar + 4,               "tabBarBackground", "the tab bar beyond its buttons" },
+            { shot.getWidth() - 30, bar + 15,              "tabBarBackground", "the tab bar's middle" },
             // The tab's own surface: its margin, as its middle shows its parts.
             { 2,                   shot.getHeight() / 2,   "background",       "the projects tab" },
             { 4,                   shot.getHeight() - 4,   "background",       "the projects tab's corner" },
@@ -83,7 +84,7 @@ namespace
         EXPECT_GT (differing, 40) << schemeName << ": no tab buttons at the left of the bar";
 
         // The retrospective-record button stands at the right end of the bar's row.
-        const juce::Rectangle<int> retrospective (shot.getWidth() - 27, bar + 4, MainWindowContent::retrospectiveButtonSize,
+        const juce::Rectangle<int> retrospective (shot.getWidth() - 2 * (MainWindowContent::gaugeSize + 4) - 27, bar + 4, MainWindowContent::retrospectiveButtonSize,
                                                   MainWindowContent::retrospectiveButtonSize);
         int icon = 0;
 

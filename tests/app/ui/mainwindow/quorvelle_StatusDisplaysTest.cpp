@@ -415,9 +415,11 @@ TEST_F (StatusDisplaysTest, TheMainWindowContentPutsTheDisplaysAtTheRightOfTheTa
     EXPECT_EQ (markerKeys.getParentComponent(), &content);
     EXPECT_TRUE (markerKeys.isVisible());
 
-    EXPECT_EQ (retro.getBounds(), juce::Rectangle<int> (1000 - 27, 4, 22, 22));
-    EXPECT_EQ (markerKeys.getBounds(), juce::Rectangle<int> (1000 - 32 - 43, 4, MainWindowContent::markerKeyDisplayWidth, 22));
-    EXPECT_EQ (rollover.getRight(), 1000 - 32 - 46);
+    // Right of them: the task progress display and the CPU meter.
+    const int gauges = 2 * (MainWindowContent::gaugeSize + 4);
+    EXPECT_EQ (retro.getBounds(), juce::Rectangle<int> (1000 - gauges - 27, 4, 22, 22));
+    EXPECT_EQ (markerKeys.getBounds(), juce::Rectangle<int> (1000 - gauges - 32 - 43, 4, MainWindowContent::markerKeyDisplayWidth, 22));
+    EXPECT_EQ (rollover.getRight(), 1000 - gauges - 32 - 46);
     EXPECT_EQ (rollover.getWidth(), MainWindowContent::rolloverHelpWidth);
     EXPECT_EQ (rollover.getHeight(), MainWindowContent::tabBarDepth);
     EXPECT_EQ (content.getTabBar().getRight(), rollover.getX());

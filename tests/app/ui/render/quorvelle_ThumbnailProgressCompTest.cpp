@@ -1,0 +1,178 @@
+// The render progress row: what it shows for the file its value names, with no render,
+// while a render job writes that file, and once the job has finished.
+
+#include "../properties/quorvelle_PropertyRowTestSupport.h"
+
+#include <ui/ColourScheme.h>
+#include <ui/render/RenderDialogRows.h>
+#include <quorvelle_engine/model/export/quorvelle_RenderManager.h>
+#include <quorvelle_TestEdits.h>
+
+#include <cmath>
+
+using namespace quorvelle_app_test;
+using namespace quorvelle_engine;
+
+namespace
+{
+    /** A render of the row's file that reports the progress the test gives it and ends,
+        writing a short WAV file, once the test opens its gate.
+    */
+    struct ControlledJob  : public RenderManager::Job
+    {
+        ControlledJob (const juce::File& f, const juce::File& source)  : Job (AudioFile (f), "row test render"), result (source) {}
+        ~ControlledJob() override   { gate.signal(); }
+
+        void setProgress (float p)          { progress = p; }
+
+        bool setUpRender() override         { return true; }
+        bool renderNextBlock() override     { return gate.wait (5) || shouldExit(); }
+        bool completeRender() override      { return result.copyFileTo (destination.file); }
+
+        juce::WaitableEvent gate { true };
+        const juce::File result;
+    };
+
+    bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! condition() && juce::Time::getMillisecondCounter() < end)
+            pump (10);
+
+        return condition();
+    }
+
+    class ThumbnailProgressCompTest  : public PropertyRowTest
+    {
+    protected:
+        std::unique_ptr<ThumbnailProgressComp> makeRow (const juce::String& path)
+        {
+            target.set (PropertyID ("Render Progress"), path);
+            auto row = std::make_unique<ThumbnailProgressComp> (PropertyID ("Render Progress"), juce::String(), listOf (&target));
+            row->setSize (300, 48);
+            row->refresh();
+            return row;
+        }
+
+        juce::File wave() const
+        {
+            return quorvelle_test::getGeneratedWaveFile (4, { 44100.0, 16, 1.0 });
+        }
+
+        /** The pixel where a bar is drawn: the middle of the row. */
+        static juce::Colour middle (ThumbnailProgressComp& row)
+        {
+            return paintComponent (row).getPixelAt (row.getWidth() / 2, row.getHeight() / 2);
+        }
+    };
+}
+
+//==============================================================================
+TEST_F (ThumbnailProgressCompTest, AFileWithoutSoundShowsNeitherPictureNorLabel)
+{
+    const auto emptyWave = temp.folder.getChildFile ("empty.wav");
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (emptyWave.createOutputStream().release(),
+                                                                                 44100.0, 2, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+    }
+
+    const auto garbage = temp.folder.getChildFile ("garbage.wav");
+    ASSERT_TRUE (garbage.replaceWithText ("this is not audio at all, just some text"));
+
+    struct Case { const char* what; juce::String path; };
+    const Case cases[] = {
+        { "no path",           {} },
+        { "a missing file",    temp.folder.getChildFile ("missing.wav").getFullPathName() },
+        { "an empty file",     emptyWave.getFullPathName() },
+        { "an unreadable one", garbage.getFullPathName() },
+        { "a missing MIDI file", temp.folder.getChildFile ("missing.mid").getFullPathName() },
+    };
+
+    const auto blank = [&]
+    {
+        auto row = makeRow ({});
+        return middle (*row);
+    }();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto row = makeRow (c.path);
+        pump (150);
+        EXPECT_FALSE (row->hasThumbnail());
+        EXPECT_EQ (row->getJob(), nullptr);
+        EXPECT_TRUE (row->getShownText().isEmpty()) << row->getShownText();
+        EXPECT_LT (row->getShownProgress(), 0.0);
+        EXPECT_COLOUR_NEAR (middle (*row), blank);
+    }
+}
+
+TEST_F (ThumbnailProgressCompTest, AFinishedMidiFileShowsAFullBarAndAnAudioFileItsWaveformOnceLoaded)
+{
+    const auto blank = [&] { auto row = makeRow ({}); return middle (*row); }();
+
+    const auto midi = temp.folder.getChildFile ("song.mid");
+    ASSERT_TRUE (midi.replaceWithText ("MThd"));
+    auto midiRow = makeRow (midi.getFullPathName());
+    EXPECT_EQ (midiRow->getShownText(), "Export Complete");
+    EXPECT_DOUBLE_EQ (midiRow->getShownProgress(), 1.0);
+    EXPECT_FALSE (coloursMatch (middle (*midiRow), blank, 8)) << "no bar";
+
+    auto waveRow = makeRow (wave().getFullPathName());
+    EXPECT_TRUE (waveRow->hasThumbnail());
+    ASSERT_TRUE (pumpUntil ([&] { return waveRow->getShownText() == "Export Complete"; }))
+        << waveRow->getShownText();
+    EXPECT_DOUBLE_EQ (waveRow->getShownProgress(), 1.0);
+
+    // Replaced on disk by a file without sound: the picture goes at the next look.
+    const auto copy = temp.folder.getChildFile ("copy.wav");
+    ASSERT_TRUE (wave().copyFileTo (copy));
+    auto copyRow = makeRow (copy.getFullPathName());
+    ASSERT_TRUE (copyRow->hasThumbnail());
+    ASSERT_TRUE (copy.replaceWithText ("gone"));
+    copy.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (5));
+    ASSERT_TRUE (pumpUntil ([&] { return ! copyRow->hasThumbnail(); }));
+    EXPECT_TRUE (copyRow->getShownText().isEmpty());
+}
+
+TEST_F (ThumbnailProgressCompTest, ARenderOfTheFileShowsItsProgressThenTheSpinnerThenTheResult)
+{
+    const auto target = temp.folder.getChildFile ("render.wav");
+    auto row = makeRow (target.getFullPathName());
+    EXPECT_EQ (row->getJob(), nullptr);
+
+    RenderManager::Job::Ptr job (new ControlledJob (target, wave()));
+    auto& controlled = dynamic_cast<ControlledJob&> (*job);
+
+    // The row finds the job that writes its file by itself.
+    ASSERT_TRUE (pumpUntil ([&] { return row->getJob() == job.get(); }));
+
+    struct Step { float progress; const char* label; bool spinner; };
+    const Step steps[] = {
+        { 0.0f,   "Exporting: 0%", false },
+        { 0.5f,   "Exporting: 50%", false },
+        { 0.989f, "Exporting: 98%", false },
+        { 0.99f,  "Completing Export...", true },
+        { 1.0f,   "Completing Export...", true },
+    };
+
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.progress);
+        controlled.setProgress (s.progress);
+        ASSERT_TRUE (pumpUntil ([&] { return row->getShownText() == s.label && std::abs (row->getShownProgress() - s.progress) < 1.0e-6; }))
+            << row->getShownText() << " " << row->getShownProgress();
+        EXPECT_EQ (row->isShowingSpinner(), s.spinner);
+    }
+
+    // The finished job is let go; the row then shows the file it wrote.
+    controlled.gate.signal();
+    ASSERT_TRUE (pumpUntil ([&] { return row->getJob() == nullptr; }));
+    job = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { return row->getShownText() == "Export Complete"; }, 10000)) << row->getShownText();
+    EXPECT_TRUE (row->hasThumbnail());
+    EXPECT_FALSE (row->isShowingSpinner());
+}
