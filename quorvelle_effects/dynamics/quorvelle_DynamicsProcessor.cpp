@@ -212,32 +212,45 @@ namespace
         return _mm_or_ps (_mm_and_ps (mask, ifTrue), _mm_andnot_ps (mask, ifFalse));
     }
 
+    /** A curve's constants in four lanes each. */
+    struct CurveLanes
+    {
+        explicit CurveLanes (const DynamicsProcessor::Curve& c) noexcept
+            : kneeCentre (_mm_set1_ps (c.kneeCentre)), kneeFactor (_mm_set1_ps (c.kneeFactor)),
+              kneeTop (_mm_set1_ps (c.kneeTop)), kneeBottom (_mm_set1_ps (c.kneeBottom)),
+              logThreshold (_mm_set1_ps (c.logThreshold)), slope (_mm_set1_ps (c.slope)),
+              silentGain (c.slope < 0.0f ? _mm_setzero_ps() : _mm_set1_ps (1.0f))
+        {
+        }
+
+        __m128 kneeCentre, kneeFactor, kneeTop, kneeBottom, logThreshold, slope, silentGain;
+    };
+
     /** The gains of four envelope values through the curve, in the mode (0 compressor,
         1 expander): one logarithm and one exponential a lane, whichever part of the curve
         the lane is on.
     */
-    forcedinline __m128 curveGains (__m128 e, const DynamicsProcessor::Curve& c, int mode) noexcept
+    forcedinline __m128 curveGains (__m128 e, const CurveLanes& c, int mode) noexcept
     {
         const __m128 one = _mm_set1_ps (1.0f);
         const __m128 logE = fastLog (e);
-        const __m128 d = _mm_sub_ps (logE, _mm_set1_ps (c.kneeCentre));
-        const __m128 kneeArgument = _mm_mul_ps (_mm_mul_ps (d, d), _mm_set1_ps (c.kneeFactor));
-        const __m128 atOrAboveTop = _mm_cmpge_ps (e, _mm_set1_ps (c.kneeTop));
-        const __m128 atOrAboveBottom = _mm_cmpge_ps (e, _mm_set1_ps (c.kneeBottom));
-        const __m128 logThreshold = _mm_set1_ps (c.logThreshold), slope = _mm_set1_ps (c.slope);
+        const __m128 d = _mm_sub_ps (logE, c.kneeCentre);
+        const __m128 kneeArgument = _mm_mul_ps (_mm_mul_ps (d, d), c.kneeFactor);
+        const __m128 atOrAboveTop = _mm_cmpge_ps (e, c.kneeTop);
+        const __m128 atOrAboveBottom = _mm_cmpge_ps (e, c.kneeBottom);
 
         if (mode == 0)
         {
-            const __m128 above = _mm_mul_ps (_mm_sub_ps (logE, logThreshold), slope);
+            const __m128 above = _mm_mul_ps (_mm_sub_ps (logE, c.logThreshold), c.slope);
             const __m128 g = fastExp (selectLanes (atOrAboveTop, above, kneeArgument));
             return selectLanes (_mm_or_ps (atOrAboveTop, atOrAboveBottom), g, one);
         }
 
         // Silence below an expander: no gain at all, except at a ratio of 1, which leaves
         // every level alone (the logarithm of 0 would otherwise make 0 times infinity).
-        const __m128 below = _mm_mul_ps (_mm_sub_ps (logThreshold, logE), slope);
+        const __m128 below = _mm_mul_ps (_mm_sub_ps (c.logThreshold, logE), c.slope);
         __m128 g = fastExp (selectLanes (atOrAboveBottom, kneeArgument, below));
-        g = selectLanes (_mm_cmple_ps (e, _mm_setzero_ps()), c.slope < 0.0f ? _mm_setzero_ps() : one, g);
+        g = selectLanes (_mm_cmple_ps (e, _mm_setzero_ps()), c.silentGain, g);
         return selectLanes (atOrAboveTop, one, g);
     }
    #endif
@@ -246,7 +259,7 @@ namespace
 float DynamicsProcessor::getGain (float e, const Curve& c) const noexcept
 {
    #if defined (__SSE2__)
-    return _mm_cvtss_f32 (curveGains (_mm_set_ss (e), c, mode));
+    return _mm_cvtss_f32 (curveGains (_mm_set_ss (e), CurveLanes (c), mode));
    #else
     if (mode == 0)
     {
@@ -283,17 +296,19 @@ void DynamicsProcessor::getGains (const float* envelopes, float* gains, int n, c
     int i = 0;
 
    #if defined (__SSE2__)
+    const CurveLanes lanes (c);
+
     // Two groups a step, so that the two chains of polynomial steps overlap.
     for (; i + 8 <= n; i += 8)
     {
-        const __m128 g0 = curveGains (_mm_loadu_ps (envelopes + i), c, mode);
-        const __m128 g1 = curveGains (_mm_loadu_ps (envelopes + i + 4), c, mode);
+        const __m128 g0 = curveGains (_mm_loadu_ps (envelopes + i), lanes, mode);
+        const __m128 g1 = curveGains (_mm_loadu_ps (envelopes + i + 4), lanes, mode);
         _mm_storeu_ps (gains + i, g0);
         _mm_storeu_ps (gains + i + 4, g1);
     }
 
     for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps (gains + i, curveGains (_mm_loadu_ps (envelopes + i), c, mode));
+        _mm_storeu_ps (gains + i, curveGains (_mm_loadu_ps (envelopes + i), lanes, mode));
    #endif
 
     for (; i < n; ++i)

@@ -442,9 +442,13 @@ void BiquadFilter::processSeries (BiquadFilter* const* leftFilters, BiquadFilter
         for (int k = 0; k < numFilters; ++k)
         {
             leftFilters[k]->processWithRamp (left, count);
+            leftFilters[k]->resetStateIfNotFinite();
 
             if (channels == 2)
+            {
                 rightFilters[k]->processWithRamp (right, count);
+                rightFilters[k]->resetStateIfNotFinite();
+            }
         }
 
         return;
@@ -483,6 +487,10 @@ void BiquadFilter::processSeries (BiquadFilter* const* leftFilters, BiquadFilter
                 auto* f = (ch == 0 ? leftFilters : rightFilters)[first + k];
                 f->z1 = sections[k].s1[ch];
                 f->z2 = sections[k].s2[ch];
+
+                if (! std::isfinite (f->z1) || ! std::isfinite (f->z2))
+                    f->z1 = f->z2 = 0.0f;
+
                 f->lock.exit();
             }
     }
