@@ -365,8 +365,15 @@ void DynamicsProcessor::updateCurve()
 
 void DynamicsProcessor::setParameters (const Parameters& p)
 {
-    if (p == current && lookahead[0].getDelay() > 0.0f && lookahead[1].getDelay() > 0.0f)
+    // The same settings with the lookahead lines already at their delay change nothing (the
+    // delay in samples follows the rate, so a new rate applies them again).
+    const double lookaheadSamples = juce::jmax (0.0, (double) p.lookaheadMs * 0.001 * (double) sampleRate);
+
+    if (parametersSet && p == current && lookahead[0].getDelay() == (float) lookaheadSamples
+          && lookahead[1].getDelay() == (float) lookaheadSamples)
         return;
+
+    parametersSet = true;
 
     smoothingActive = true;
     threshold.setTargetValue (dynamicsDecibelsToGain (p.thresholdDb));
@@ -386,10 +393,8 @@ void DynamicsProcessor::setParameters (const Parameters& p)
 
     peakDetection = p.peak;
 
-    const double l = juce::jmax (0.0, (double) p.lookaheadMs * 0.001 * (double) sampleRate);
-
     for (auto& d : lookahead)
-        d.setDelay ((float) l);
+        d.setDelay ((float) lookaheadSamples);
 
     if (limitChanged)
     {

@@ -158,6 +158,7 @@ private:
     juce::AudioBuffer<float> detectorCopy;
 
     static constexpr int steadyPieceLength = 64;
+    bool parametersSet = false;
 
     void computeTimes();
     bool anyGlideRunning() const noexcept;
