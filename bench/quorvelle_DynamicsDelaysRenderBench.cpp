@@ -94,13 +94,16 @@ namespace
         }
 
         const double factor = wallSeconds > 0.0 ? renders * seconds / wallSeconds : 0.0;
+        const double cpuFactor = cpuSeconds > 0.0 ? renders * seconds / cpuSeconds : 0.0;
         state.counters["realTimeFactor"] = factor;
-        state.counters["cpuRealTimeFactor"] = cpuSeconds > 0.0 ? renders * seconds / cpuSeconds : 0.0;
+        state.counters["cpuRealTimeFactor"] = cpuFactor;
 
         if (factor < leastRealTimeFactor)
         {
+            // A skipped run shows no counters: the message carries both figures.
             static std::string message;
-            message = "slower than 40 times real time: " + std::to_string (factor);
+            message = "slower than 40 times real time: " + std::to_string (factor) + " (per second of processor time: "
+                        + std::to_string (cpuFactor) + ")";
             state.SkipWithError (message.c_str());
         }
 

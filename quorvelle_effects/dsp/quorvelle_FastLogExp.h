@@ -36,7 +36,6 @@ namespace fast_log_exp_detail
 
 namespace fast_log_exp_detail
 {
-
     inline __m128 select (__m128 mask, __m128 ifTrue, __m128 ifFalse) noexcept
     {
         return _mm_or_ps (_mm_and_ps (mask, ifTrue), _mm_andnot_ps (mask, ifFalse));

@@ -429,3 +429,42 @@ TEST (DynamicsProcessorTest, BlocksGiveTheCurvesGainAtTheEnvelopeForInputsFromDe
             EXPECT_EQ (audio.getSample (1, 100), 0.0f);
         }
 }
+
+TEST (DynamicsProcessorTest, CrossfadeDelayOfManySamplesGivesEachSampleFromItsDelayAgoOverLongBlocks)
+{
+    // Delays longer than the pieces the line copies at once, in blocks longer than the
+    // delay and than the line, over several wraps.
+    struct Step { float delay; int length; };
+    const Step steps[] = { { 300, 10 }, { 300, 1000 }, { 300, 513 }, { 700, 5 }, { 700, 2000 }, { 700, 37 },
+                           { 999, 7 }, { 999, 1500 }, { 257, 3 }, { 257, 4096 }, { 257, 1 } };
+    CrossfadeDelay line;
+    line.setSize (1000);
+    std::vector<float> history;
+    float previous = 0.0f;
+
+    for (auto& step : steps)
+    {
+        line.setDelay (step.delay);
+        std::vector<float> block ((size_t) step.length);
+
+        for (int i = 0; i < step.length; ++i)
+            block[(size_t) i] = (float) (history.size() + (size_t) i + 1);
+
+        auto out = block;
+        line.process (out.data(), step.length);
+
+        for (int i = 0; i < step.length; ++i)
+        {
+            history.push_back (block[(size_t) i]);
+
+            // A changed delay crossfades over the block; the steady ones read exactly.
+            if (step.delay != previous)
+                continue;
+
+            const int index = (int) history.size() - 1 - (int) step.delay;
+            ASSERT_EQ (out[(size_t) i], index >= 0 ? history[(size_t) index] : 0.0f) << "delay " << step.delay << ", sample " << i;
+        }
+
+        previous = step.delay;
+    }
+}
