@@ -223,6 +223,15 @@ namespace
         {
         }
 
+        /** The curves of four samples, lane by lane, from arrays of their constants. */
+        CurveLanes (const float* centres, const float* factors, const float* tops, const float* bottoms,
+                    const float* logThresholds, const float* slopes) noexcept
+            : kneeCentre (_mm_load_ps (centres)), kneeFactor (_mm_load_ps (factors)), kneeTop (_mm_load_ps (tops)),
+              kneeBottom (_mm_load_ps (bottoms)), logThreshold (_mm_load_ps (logThresholds)), slope (_mm_load_ps (slopes)),
+              silentGain (_mm_and_ps (_mm_cmpge_ps (slope, _mm_setzero_ps()), _mm_set1_ps (1.0f)))
+        {
+        }
+
         __m128 kneeCentre, kneeFactor, kneeTop, kneeBottom, logThreshold, slope, silentGain;
     };
 
@@ -436,6 +445,41 @@ namespace
     }
 }
 
+/** The curves of the samples of a piece, one array per constant. */
+struct DynamicsProcessor::CurvePiece
+{
+    alignas (16) float kneeBottom[steadyPieceLength], kneeTop[steadyPieceLength], logThreshold[steadyPieceLength],
+                       kneeCentre[steadyPieceLength], slope[steadyPieceLength], kneeFactor[steadyPieceLength];
+
+    void set (int i, const Curve& c) noexcept
+    {
+        kneeBottom[i] = c.kneeBottom; kneeTop[i] = c.kneeTop; logThreshold[i] = c.logThreshold;
+        kneeCentre[i] = c.kneeCentre; slope[i] = c.slope; kneeFactor[i] = c.kneeFactor;
+    }
+
+    Curve get (int i) const noexcept
+    {
+        return { kneeBottom[i], kneeTop[i], logThreshold[i], kneeCentre[i], slope[i], kneeFactor[i] };
+    }
+};
+
+void DynamicsProcessor::gainsOfCurves (const float* envelopes, const CurvePiece& curves, float* gains, int n) const noexcept
+{
+    int i = 0;
+
+   #if defined (__SSE2__)
+    for (; i + 4 <= n; i += 4)
+    {
+        const CurveLanes lanes (curves.kneeCentre + i, curves.kneeFactor + i, curves.kneeTop + i, curves.kneeBottom + i,
+                                curves.logThreshold + i, curves.slope + i);
+        _mm_storeu_ps (gains + i, curveGains (_mm_loadu_ps (envelopes + i), lanes, mode));
+    }
+   #endif
+
+    for (; i < n; ++i)
+        gains[i] = getGain (envelopes[i], curves.get (i));
+}
+
 void DynamicsProcessor::detectorLevels (const float* d0, const float* d1, float* levels, int n) const noexcept
 {
     int i = 0;
@@ -613,70 +657,91 @@ void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, co
 
     int i = 0;
 
-    // While the glides run, the curve and gains change at every sample.
-    for (; i < n && smoothingActive; ++i)
+    // While the glides run, the curve and gains change at every sample: in pieces, the
+    // glides and the envelope go sample by sample, keeping each sample's curve, then the
+    // curve gains of four samples, each through its own curve, are worked out at once.
+    while (i < n && smoothingActive)
     {
-        if (anyGlideRunning())
+        alignas (16) float levels[steadyPieceLength], gains[steadyPieceLength];
+        alignas (16) float inGains[steadyPieceLength], outGains[steadyPieceLength], clips[steadyPieceLength];
+        CurvePiece curves;
+        const int start = i;
+        int m = 0;
+
+        for (; i < n && smoothingActive && m < steadyPieceLength; ++i, ++m)
         {
-            updateCurve();
-            gIn = inputGain.getNextValue();
-            gOut = outputGain.getNextValue();
-            c = clipLevel.getNextValue();
-        }
-        else
-        {
-            // The glides have ended (or had no length): the audio curve takes the
-            // final settings once.
-            updateCurve();
-            gIn = inputGain.getTargetValue();
-            gOut = outputGain.getTargetValue();
-            c = clipLevel.getTargetValue();
-            smoothingActive = false;
-        }
+            if (anyGlideRunning())
+            {
+                updateCurve();
+                gIn = inputGain.getNextValue();
+                gOut = outputGain.getNextValue();
+                c = clipLevel.getNextValue();
+            }
+            else
+            {
+                // The glides have ended (or had no length): the audio curve takes the
+                // final settings once.
+                updateCurve();
+                gIn = inputGain.getTargetValue();
+                gOut = outputGain.getTargetValue();
+                c = clipLevel.getTargetValue();
+                smoothingActive = false;
+            }
 
-        float l = left[i] * gIn;
-        float r = right != nullptr ? right[i] * gIn : 0.0f;
+            // A sample that is not a number, or infinite, is dropped: it would otherwise
+            // stay in the envelope, the mean square and the output for good.
+            float a = std::abs (d0[i]);
+            float b = d1 != nullptr ? std::abs (d1[i]) : 0.0f;
 
-        // A sample that is not a number, or infinite, is dropped: it would otherwise stay in
-        // the envelope, the mean square and the output for good.
-        if (! std::isfinite (l))  l = 0.0f;
-        if (! std::isfinite (r))  r = 0.0f;
+            if (! std::isfinite (a))  a = 0.0f;
+            if (! std::isfinite (b))  b = 0.0f;
 
-        float a = std::abs (d0[i]);
-        float b = d1 != nullptr ? std::abs (d1[i]) : 0.0f;
-
-        if (! std::isfinite (a))  a = 0.0f;
-        if (! std::isfinite (b))  b = 0.0f;
-
-        const float x = current.sum ? (d1 != nullptr ? (a + b) * 0.5f : a) : juce::jmax (a, b);
-        followEnvelope (x);
-
-        float gain = getGain (envelope, audioCurve) * gOut;
-
-        if (! std::isfinite (gain))
-            gain = 0.0f;
-
-        l *= gain;
-        r *= gain;
-
-        if (! std::isfinite (l))  l = 0.0f;
-        if (! std::isfinite (r))  r = 0.0f;
-
-        if (current.softClip)
-        {
-            l = juce::jlimit (-1.0f, 1.0f, l) * c + std::tanh (l) * (1.0f - c);
-            r = juce::jlimit (-1.0f, 1.0f, r) * c + std::tanh (r) * (1.0f - c);
+            followEnvelope (current.sum ? (d1 != nullptr ? (a + b) * 0.5f : a) : juce::jmax (a, b));
+            levels[m] = envelope;
+            curves.set (m, audioCurve);
+            inGains[m] = gIn;
+            outGains[m] = gOut;
+            clips[m] = c;
         }
 
-        if (! audioClear)
+        gainsOfCurves (levels, curves, gains, m);
+
+        for (int j = 0; j < m; ++j)
         {
-            left[i] = l;
+            const int k = start + j;
+            float l = left[k] * inGains[j];
+            float r = right != nullptr ? right[k] * inGains[j] : 0.0f;
 
-            if (right != nullptr)
-                right[i] = r;
+            if (! std::isfinite (l))  l = 0.0f;
+            if (! std::isfinite (r))  r = 0.0f;
+
+            float gain = gains[j] * outGains[j];
+
+            if (! std::isfinite (gain))
+                gain = 0.0f;
+
+            l *= gain;
+            r *= gain;
+
+            if (! std::isfinite (l))  l = 0.0f;
+            if (! std::isfinite (r))  r = 0.0f;
+
+            if (current.softClip)
+            {
+                l = juce::jlimit (-1.0f, 1.0f, l) * clips[j] + std::tanh (l) * (1.0f - clips[j]);
+                r = juce::jlimit (-1.0f, 1.0f, r) * clips[j] + std::tanh (r) * (1.0f - clips[j]);
+            }
+
+            if (! audioClear)
+            {
+                left[k] = l;
+
+                if (right != nullptr)
+                    right[k] = r;
+            }
+
+            maxGain = juce::jmax (maxGain, gain);
         }
-
-        maxGain = juce::jmax (maxGain, gain);
     }
 
     // The rest of the block with settings that hold: the same steps, in pieces, the

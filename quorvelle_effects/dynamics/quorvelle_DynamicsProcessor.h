@@ -169,6 +169,11 @@ private:
     */
     void detectorLevels (const float* d0, const float* d1, float* levels, int n) const noexcept;
 
+    struct CurvePiece;
+
+    /** The gains of envelope values, each through its own curve of the piece. */
+    void gainsOfCurves (const float* envelopes, const CurvePiece& curves, float* gains, int n) const noexcept;
+
     /** Takes a level into the mean square (RMS detection) and the envelope. */
     void followEnvelope (float level) noexcept;
 

@@ -468,3 +468,62 @@ TEST (DynamicsProcessorTest, CrossfadeDelayOfManySamplesGivesEachSampleFromItsDe
         previous = step.delay;
     }
 }
+
+TEST (DynamicsProcessorTest, ABlockWhileSettingsGlideGivesWhatOneSampleBlocksGive)
+{
+    // The threshold, ratio, knee and gains glide while the level lies within the wide knee:
+    // each sample has its own curve. A block of 1000 samples takes them in pieces, four
+    // curves at a time; blocks of one sample take each on its own. Both must agree.
+    for (const int mode : { 0, 1 })
+    {
+        DynamicsProcessor whole, single;
+        DynamicsProcessor::Parameters p;
+        p.thresholdDb = -10.0f;
+        p.ratio = 2.0f;
+        p.kneeDb = 24.0f;
+        p.peak = true;
+
+        for (auto* d : { &whole, &single })
+        {
+            d->sampleRate = 48000.0f;
+            d->setSampleRate();
+            d->setMode (mode);
+            d->setParameters (p);
+        }
+
+        juce::AudioBuffer<float> a (2, 1000), b (2, 1000);
+        juce::Random random (3);
+
+        for (int i = 0; i < 1000; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                a.setSample (ch, i, (random.nextFloat() - 0.5f) * (i < 500 ? 1.6f : 0.2f));
+
+        b.makeCopyOf (a);
+        p.thresholdDb = -25.0f;
+        p.ratio = 8.0f;
+        p.kneeDb = 30.0f;
+        p.inputGainDb = 3.0f;
+        p.outputGainDb = -2.0f;
+
+        for (auto* d : { &whole, &single })
+            d->setParameters (p);
+
+        ASSERT_TRUE (whole.smoothingActive);
+        const juce::AudioBuffer<float> wholeDetector (a);
+        whole.processWithDetector (a, wholeDetector);
+
+        for (int i = 0; i < 1000; ++i)
+        {
+            float* pointers[] = { b.getWritePointer (0, i), b.getWritePointer (1, i) };
+            juce::AudioBuffer<float> one (pointers, 2, 1);
+            const juce::AudioBuffer<float> detector (one);
+            single.processWithDetector (one, detector);
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 1000; ++i)
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "mode " << mode << ", channel " << ch << ", sample " << i;
+
+        EXPECT_FALSE (whole.smoothingActive);
+    }
+}
