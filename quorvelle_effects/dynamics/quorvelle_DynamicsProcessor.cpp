@@ -604,30 +604,59 @@ float DynamicsProcessor::applyGains (float* left, float* right, float* gains, in
     return maxGain;
 }
 
-void DynamicsProcessor::followEnvelope (float x) noexcept
+namespace
 {
-    if (! peakDetection)
+    /** The state the envelope carries from sample to sample, in locals while a piece runs. */
+    struct EnvelopeState
     {
-        rmsState += (x * x - rmsState) * rmsCoefficient;
+        float rms, envelope;
+        int hold;
+    };
 
-        if (! std::isfinite (rmsState))
-            rmsState = 1.0f;
+    forcedinline void stepEnvelope (EnvelopeState& s, float x, bool peak, float rmsCoefficient, float attack,
+                                    float release, int holdSamples) noexcept
+    {
+        if (! peak)
+        {
+            s.rms += (x * x - s.rms) * rmsCoefficient;
 
-        x = std::sqrt (rmsState);
+            if (! std::isfinite (s.rms))
+                s.rms = 1.0f;
+
+            x = std::sqrt (s.rms);
+        }
+
+        // Attack above the envelope, else hold, else release; chosen without a branch, as
+        // the level crosses the envelope at random.
+        const bool rising = x > s.envelope;
+        const bool holding = ! rising && s.hold > 0;
+        const float next = x + (s.envelope - x) * (rising ? attack : release);
+        float e = holding ? s.envelope : next;
+        s.hold = rising ? holdSamples : juce::jmax (0, s.hold - 1);
+
+        if (e > -1.0e-8f && e < 1.0e-8f)
+            e = 0.0f;
+
+        s.envelope = juce::jlimit (0.0f, 1.0f, e);
+    }
+}
+
+void DynamicsProcessor::followEnvelope (float* levels, int n) noexcept
+{
+    EnvelopeState s { rmsState, envelope, holdCounter };
+    const bool peak = peakDetection;
+    const float c = rmsCoefficient, attack = attackCoefficient, release = releaseCoefficient;
+    const int holdLength = holdSamples;
+
+    for (int i = 0; i < n; ++i)
+    {
+        stepEnvelope (s, levels[i], peak, c, attack, release, holdLength);
+        levels[i] = s.envelope;
     }
 
-    // Attack above the envelope, else hold, else release; chosen without a branch, as the
-    // level crosses the envelope at random.
-    const bool rising = x > envelope;
-    const bool holding = ! rising && holdCounter > 0;
-    const float next = x + (envelope - x) * (rising ? attackCoefficient : releaseCoefficient);
-    float e = holding ? envelope : next;
-    holdCounter = rising ? holdSamples : juce::jmax (0, holdCounter - 1);
-
-    if (e > -1.0e-8f && e < 1.0e-8f)
-        e = 0.0f;
-
-    envelope = juce::jlimit (0.0f, 1.0f, e);
+    rmsState = s.rms;
+    envelope = s.envelope;
+    holdCounter = s.hold;
 }
 
 void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, const juce::AudioBuffer<float>& detector)
@@ -696,8 +725,8 @@ void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, co
             if (! std::isfinite (a))  a = 0.0f;
             if (! std::isfinite (b))  b = 0.0f;
 
-            followEnvelope (current.sum ? (d1 != nullptr ? (a + b) * 0.5f : a) : juce::jmax (a, b));
-            levels[m] = envelope;
+            levels[m] = current.sum ? (d1 != nullptr ? (a + b) * 0.5f : a) : juce::jmax (a, b);
+            followEnvelope (levels + m, 1);
             curves.set (m, audioCurve);
             inGains[m] = gIn;
             outGains[m] = gOut;
@@ -754,11 +783,7 @@ void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, co
         const int m = juce::jmin (steadyPieceLength, n - i);
         detectorLevels (d0 + i, d1 != nullptr ? d1 + i : nullptr, levels, m);
 
-        for (int j = 0; j < m; ++j)
-        {
-            followEnvelope (levels[j]);
-            levels[j] = envelope;
-        }
+        followEnvelope (levels, m);
 
         getGains (levels, gains, m, audioCurve);
         maxGain = juce::jmax (maxGain, applyGains (left + i, right != nullptr ? right + i : nullptr, gains, m,

@@ -174,8 +174,10 @@ private:
     /** The gains of envelope values, each through its own curve of the piece. */
     void gainsOfCurves (const float* envelopes, const CurvePiece& curves, float* gains, int n) const noexcept;
 
-    /** Takes a level into the mean square (RMS detection) and the envelope. */
-    void followEnvelope (float level) noexcept;
+    /** Takes levels into the mean square (RMS detection) and the envelope, one after
+        another, and replaces each by the envelope after it.
+    */
+    void followEnvelope (float* levels, int n) noexcept;
 
     /** Applies the input gain and the gains of the curve times the output gain to the
         audio (non-finite results as 0, then the soft clip); returns the largest gain.
