@@ -783,9 +783,14 @@ void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, co
         const int m = juce::jmin (steadyPieceLength, n - i);
         detectorLevels (d0 + i, d1 != nullptr ? d1 + i : nullptr, levels, m);
 
-        followEnvelope (levels, m);
-
-        getGains (levels, gains, m, audioCurve);
+        // Eight envelope steps, then their gains: the gains do not wait on the envelope's
+        // next steps, so the processor works them out while the envelope goes on.
+        for (int j = 0; j < m; j += 8)
+        {
+            const int k = juce::jmin (8, m - j);
+            followEnvelope (levels + j, k);
+            getGains (levels + j, gains + j, k, audioCurve);
+        }
         maxGain = juce::jmax (maxGain, applyGains (left + i, right != nullptr ? right + i : nullptr, gains, m,
                                                    gIn, gOut, c, audioClear));
     }
