@@ -1,8 +1,10 @@
 // Renders a 64-track edit offline at 48 kHz on one processor: on each track a 60 s stereo
 // clip through the suite's compressor and its stereo delay. Reports the real-time factor and
-// fails below 40 times real time.
+// fails below 40 times real time; cpuRealTimeFactor is the same per second of the process's
+// processor time, which a machine shared with other work leaves closer to the render's own.
 
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include "quorvelle_TestSupport.h"
 #include "quorvelle_TestEdits.h"
 #include <quorvelle_effects/quorvelle_EffectSuite.h>
@@ -61,7 +63,7 @@ namespace
         quorvelle_test::TestCallouts::get().numCpus = 1;
         MultiCPU::updateNumCPUs();
 
-        double wallSeconds = 0.0;
+        double wallSeconds = 0.0, cpuSeconds = 0.0;
         int renders = 0;
 
         for (auto _ : state)
@@ -78,8 +80,10 @@ namespace
             juce::String error;
             bool completed = false;
             const auto start = juce::Time::getMillisecondCounterHiRes();
+            const auto cpuStart = std::clock();
             Renderer::render ("Rendering", p, &error, &completed);
             wallSeconds += (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+            cpuSeconds += (double) (std::clock() - cpuStart) / CLOCKS_PER_SEC;
             ++renders;
 
             if (! completed || p.destFile.getSize() < 1000)
@@ -90,12 +94,16 @@ namespace
         }
 
         const double factor = wallSeconds > 0.0 ? renders * seconds / wallSeconds : 0.0;
+        const double cpuFactor = cpuSeconds > 0.0 ? renders * seconds / cpuSeconds : 0.0;
         state.counters["realTimeFactor"] = factor;
+        state.counters["cpuRealTimeFactor"] = cpuFactor;
 
         if (factor < leastRealTimeFactor)
         {
+            // A skipped run shows no counters: the message carries both figures.
             static std::string message;
-            message = "slower than 40 times real time: " + std::to_string (factor);
+            message = "slower than 40 times real time: " + std::to_string (factor) + " (per second of processor time: "
+                        + std::to_string (cpuFactor) + ")";
             state.SkipWithError (message.c_str());
         }
 

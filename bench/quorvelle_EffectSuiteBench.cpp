@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <quorvelle_effects/quorvelle_EffectSuite.h>
 #include <quorvelle_effects/dsp/quorvelle_FilterDesign.h>
+#include <quorvelle_effects/eq/quorvelle_EqualiserAudioProcessor.h>
 
 namespace
 {
@@ -18,7 +19,8 @@ namespace
                                                                                  | benchmark::Counter::kInvert);
     }
 
-    void runEffect (benchmark::State& state, const char* identifier, bool moving)
+    void runEffect (benchmark::State& state, const char* identifier, bool moving,
+                    const std::function<void (juce::AudioProcessor&)>& setUp = {})
     {
         const int blockSize = (int) state.range (0);
         quorvelle::registerEffectTypes();
@@ -32,6 +34,10 @@ namespace
 
         auto effect = type->createInstance();
         effect->enableAllBuses();
+
+        if (setUp)
+            setUp (*effect);
+
         effect->prepareToPlay (sampleRate, blockSize);
 
         const int channels = std::max (effect->getTotalNumInputChannels(), effect->getTotalNumOutputChannels());
@@ -104,6 +110,29 @@ BENCHMARK (BM_LowPass4Gliding)->Arg (128)->Arg (512);
 // The equaliser, crossover, reverb, chorus, flanger and bit crusher, as above.
 static void BM_EqualiserFixed (benchmark::State& state)     { runEffect (state, "#QEqualiser", false); }
 static void BM_EqualiserMoving (benchmark::State& state)    { runEffect (state, "#QEqualiser", true); }
+
+/** The equaliser with the bands of the 64-track render switched in: a low shelf, two peaks
+    and a high shelf.
+*/
+static void BM_EqualiserFourBands (benchmark::State& state)
+{
+    runEffect (state, "#QEqualiser", false, [] (juce::AudioProcessor& p)
+    {
+        if (auto* eq = dynamic_cast<quorvelle::EqualiserAudioProcessor*> (&p))
+        {
+            const float settings[4][5] = { { 1, 120, 3, 0.7f, 1 }, { 1, 800, -4, 1.5f, 2 },
+                                           { 1, 3000, 2, 2, 2 }, { 1, 9000, -3, 0.7f, 5 } };
+
+            for (int b = 0; b < 4; ++b)
+                for (int k = 0; k < 5; ++k)
+                {
+                    auto* parameter = eq->getRangedParameter (6 * b + k);
+                    parameter->setValueNotifyingHost (parameter->convertTo0to1 (settings[b][k]));
+                }
+        }
+    });
+}
+
 static void BM_CrossoverFixed (benchmark::State& state)     { runEffect (state, "#QCrossover", false); }
 static void BM_CrossoverMoving (benchmark::State& state)    { runEffect (state, "#QCrossover", true); }
 static void BM_ReverbFixed (benchmark::State& state)        { runEffect (state, "#QSpaciator", false); }
@@ -117,6 +146,7 @@ static void BM_BitCrusherMoving (benchmark::State& state)   { runEffect (state, 
 
 BENCHMARK (BM_EqualiserFixed)->Arg (128)->Arg (512);
 BENCHMARK (BM_EqualiserMoving)->Arg (128)->Arg (512);
+BENCHMARK (BM_EqualiserFourBands)->Arg (128)->Arg (512);
 BENCHMARK (BM_CrossoverFixed)->Arg (128)->Arg (512);
 BENCHMARK (BM_CrossoverMoving)->Arg (128)->Arg (512);
 BENCHMARK (BM_ReverbFixed)->Arg (128)->Arg (512);

@@ -2,8 +2,11 @@
 // 48 kHz clip through the suite's equaliser with four bands switched in, and reports the
 // real-time factor (seconds of audio rendered per second of wall time); the same edit
 // without the equalisers shows the share they take. The target is at least 60.
+// cpuRealTimeFactor is the same per second of the process's processor time, which a machine
+// shared with other work leaves closer to the render's own.
 
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include "quorvelle_TestSupport.h"
 #include "quorvelle_TestEdits.h"
 #include <quorvelle_effects/quorvelle_EffectSuite.h>
@@ -80,7 +83,7 @@ namespace
             folder.deleteRecursively();
         }
 
-        double render (juce::String& error)
+        double render (juce::String& error, double& cpuSeconds)
         {
             Renderer::Parameters p (*edit);
             p.audioFormat = AudioFileFormatManager::getInstance()->formatWav.get();
@@ -92,8 +95,10 @@ namespace
             p.tracksToRender.setRange (0, edit->getTotalNumTracks(), true);
 
             const auto start = juce::Time::getMillisecondCounterHiRes();
+            const auto cpuStart = std::clock();
             bool completed = false;
             Renderer::render ("Rendering", p, &error, &completed);
+            cpuSeconds += (double) (std::clock() - cpuStart) / CLOCKS_PER_SEC;
 
             if (! completed && error.isEmpty())
                 error = "the render did not complete";
@@ -111,12 +116,12 @@ namespace
         MultiCPU::updateNumCPUs();
 
         juce::String error;
-        double wallSeconds = 0.0;
+        double wallSeconds = 0.0, cpuSeconds = 0.0;
         int renders = 0;
 
         for (auto _ : state)
         {
-            wallSeconds += setup.render (error);
+            wallSeconds += setup.render (error, cpuSeconds);
             ++renders;
 
             if (error.isNotEmpty())
@@ -127,6 +132,7 @@ namespace
         }
 
         state.counters["realTimeFactor"] = wallSeconds > 0.0 ? renders * seconds / wallSeconds : 0.0;
+        state.counters["cpuRealTimeFactor"] = cpuSeconds > 0.0 ? renders * seconds / cpuSeconds : 0.0;
     }
 
     void BM_Render64TracksWithEqualiser (benchmark::State& state)

@@ -3,6 +3,10 @@
 #include "quorvelle_StereoDelayAudioProcessorEditor.h"
 #include "../framework/quorvelle_ParameterControls.h"
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace quorvelle
 {
 
@@ -16,6 +20,51 @@ namespace
     };
 
     float leftGain (float p) noexcept    { return p < 0.0f ? 1.0f : 1.0f - p; }
+
+   #if defined (__SSE2__)
+    using Tap = InterpolatingDelayLine::Tap;
+
+    /** Whether the next four samples of the line can be read and written as one: the tap
+        reaches back at least five samples (past the four written) and not round to them, and
+        neither the four written nor the five read cross the end of the line.
+    */
+    bool canRunFour (const InterpolatingDelayLine& line, Tap tap) noexcept
+    {
+        if (tap.k < 5 || tap.k > line.length - 5 || line.writePosition + 4 > line.length)
+            return false;
+
+        int r = line.writePosition - tap.k;
+
+        if (r < 0)
+            r += line.length;
+
+        return r >= 1 && r + 4 <= line.length;
+    }
+
+    /** InterpolatingDelayLine::read of the next four samples, which canRunFour allowed. */
+    __m128 readFour (const InterpolatingDelayLine& line, Tap tap) noexcept
+    {
+        int r = line.writePosition - tap.k;
+
+        if (r < 0)
+            r += line.length;
+
+        const float* p = line.samples.data() + r;
+        return _mm_add_ps (_mm_mul_ps (_mm_set1_ps (1.0f - tap.f), _mm_loadu_ps (p)),
+                           _mm_mul_ps (_mm_set1_ps (tap.f), _mm_loadu_ps (p - 1)));
+    }
+
+    /** InterpolatingDelayLine::write of four samples (non-finite ones as 0). */
+    void writeFour (InterpolatingDelayLine& line, __m128 x) noexcept
+    {
+        const __m128 magnitude = _mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
+        const __m128 finite = _mm_cmple_ps (magnitude, _mm_set1_ps (std::numeric_limits<float>::max()));
+        _mm_storeu_ps (line.samples.data() + line.writePosition, _mm_and_ps (x, finite));
+
+        if ((line.writePosition += 4) >= line.length)
+            line.writePosition = 0;
+    }
+   #endif
     float rightGain (float p) noexcept   { return p < 0.0f ? 1.0f + p : 1.0f; }
 }
 
@@ -204,8 +253,28 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
         const auto tapL = leftLine.tapFor (leftDelayTime.getTargetValue());
         const auto tapR = rightLine.tapFor (rightDelayTime.getTargetValue());
 
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n;)
         {
+           #if defined (__SSE2__)
+            // Four samples at once where both taps reach back past the four samples written
+            // and neither line wraps among them: the same operations in the same order.
+            if (i + 4 <= n && canRunFour (leftLine, tapL) && canRunFour (rightLine, tapR))
+            {
+                const __m128 dL = readFour (leftLine, tapL), dR = readFour (rightLine, tapR);
+                const __m128 inL = _mm_loadu_ps (wetL + i), inR = _mm_loadu_ps (wetR + i);
+
+                writeFour (leftLine, _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (fbL), dL), inL),
+                                                 _mm_mul_ps (_mm_set1_ps (xfL), dR)));
+                writeFour (rightLine, _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (fbR), dR),
+                                                              _mm_mul_ps (_mm_set1_ps (xfR), dL)), inR));
+
+                _mm_storeu_ps (wetL + i, _mm_add_ps (_mm_mul_ps (_mm_set1_ps (llGain), dL), _mm_mul_ps (_mm_set1_ps (lrGain), dR)));
+                _mm_storeu_ps (wetR + i, _mm_add_ps (_mm_mul_ps (_mm_set1_ps (rlGain), dL), _mm_mul_ps (_mm_set1_ps (rrGain), dR)));
+                i += 4;
+                continue;
+            }
+           #endif
+
             const float dL = leftLine.read (tapL), dR = rightLine.read (tapR);
 
             leftLine.write (fbL * dL + wetL[i] + xfL * dR);
@@ -213,6 +282,7 @@ void StereoDelayAudioProcessor::processEffect (EffectProcessContext& c)
 
             wetL[i] = llGain * dL + lrGain * dR;
             wetR[i] = rlGain * dL + rrGain * dR;
+            ++i;
         }
     }
     else for (int i = 0; i < n; ++i)

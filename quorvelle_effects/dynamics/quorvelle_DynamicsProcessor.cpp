@@ -1,5 +1,10 @@
 // The dynamics core: envelope, gain curves, glides, soft clip, lookahead and meters.
 #include "quorvelle_DynamicsProcessor.h"
+#include "../dsp/quorvelle_FastLogExp.h"
+
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace quorvelle
 {
@@ -85,7 +90,56 @@ void CrossfadeDelay::process (float* samples, int n) noexcept
             return;
         }
 
-        for (int i = 0; i < n; ++i)
+        if (whole < size)
+        {
+            // In pieces no longer than the delay, every sample of a piece reads what was
+            // written before the piece: read the piece's samples out, then write its input.
+            constexpr int most = 256;
+            float held[most];
+
+            auto copyAround = [this] (float* destination, const float* source, int position, int count, bool intoLine) noexcept
+            {
+                const int first = juce::jmin (count, size - position);
+                float* line = buffer.data();
+
+                if (intoLine)
+                {
+                    std::copy (source, source + first, line + position);
+                    std::copy (source + first, source + count, line);
+                }
+                else
+                {
+                    std::copy (line + position, line + position + first, destination);
+                    std::copy (line, line + (count - first), destination + first);
+                }
+            };
+
+            for (int done = 0; done < n;)
+            {
+                const int m = juce::jmin (n - done, whole, most);
+                int start = writePosition + 1;
+
+                if (start >= size)
+                    start -= size;
+
+                int from = start - whole;
+
+                if (from < 0)
+                    from += size;
+
+                copyAround (held, nullptr, from, m, false);
+                copyAround (nullptr, samples + done, start, m, true);
+                std::copy (held, held + m, samples + done);
+
+                writePosition += m;
+
+                if (writePosition >= size)
+                    writePosition -= size;
+
+                done += m;
+            }
+        }
+        else for (int i = 0; i < n; ++i)
         {
             if (++writePosition >= size)
                 writePosition = 0;
@@ -93,7 +147,7 @@ void CrossfadeDelay::process (float* samples, int n) noexcept
             line[writePosition] = samples[i];
             int index = writePosition;
 
-            if (whole > 0 && (index -= whole) < 0)
+            if ((index -= whole) < 0)
                 index += size;
 
             samples[i] = line[index];
@@ -150,17 +204,81 @@ DynamicsProcessor::Curve DynamicsProcessor::computeCurve (float t, float r, floa
     return c;
 }
 
+namespace
+{
+   #if defined (__SSE2__)
+    inline __m128 selectLanes (__m128 mask, __m128 ifTrue, __m128 ifFalse) noexcept
+    {
+        return _mm_or_ps (_mm_and_ps (mask, ifTrue), _mm_andnot_ps (mask, ifFalse));
+    }
+
+    /** A curve's constants in four lanes each. */
+    struct CurveLanes
+    {
+        explicit CurveLanes (const DynamicsProcessor::Curve& c) noexcept
+            : kneeCentre (_mm_set1_ps (c.kneeCentre)), kneeFactor (_mm_set1_ps (c.kneeFactor)),
+              kneeTop (_mm_set1_ps (c.kneeTop)), kneeBottom (_mm_set1_ps (c.kneeBottom)),
+              logThreshold (_mm_set1_ps (c.logThreshold)), slope (_mm_set1_ps (c.slope)),
+              silentGain (c.slope < 0.0f ? _mm_setzero_ps() : _mm_set1_ps (1.0f))
+        {
+        }
+
+        /** The curves of four samples, lane by lane, from arrays of their constants. */
+        CurveLanes (const float* centres, const float* factors, const float* tops, const float* bottoms,
+                    const float* logThresholds, const float* slopes) noexcept
+            : kneeCentre (_mm_load_ps (centres)), kneeFactor (_mm_load_ps (factors)), kneeTop (_mm_load_ps (tops)),
+              kneeBottom (_mm_load_ps (bottoms)), logThreshold (_mm_load_ps (logThresholds)), slope (_mm_load_ps (slopes)),
+              silentGain (_mm_and_ps (_mm_cmpge_ps (slope, _mm_setzero_ps()), _mm_set1_ps (1.0f)))
+        {
+        }
+
+        __m128 kneeCentre, kneeFactor, kneeTop, kneeBottom, logThreshold, slope, silentGain;
+    };
+
+    /** The gains of four envelope values through the curve, in the mode (0 compressor,
+        1 expander): one logarithm and one exponential a lane, whichever part of the curve
+        the lane is on.
+    */
+    forcedinline __m128 curveGains (__m128 e, const CurveLanes& c, int mode) noexcept
+    {
+        const __m128 one = _mm_set1_ps (1.0f);
+        const __m128 logE = fastLog (e);
+        const __m128 d = _mm_sub_ps (logE, c.kneeCentre);
+        const __m128 kneeArgument = _mm_mul_ps (_mm_mul_ps (d, d), c.kneeFactor);
+        const __m128 atOrAboveTop = _mm_cmpge_ps (e, c.kneeTop);
+        const __m128 atOrAboveBottom = _mm_cmpge_ps (e, c.kneeBottom);
+
+        if (mode == 0)
+        {
+            const __m128 above = _mm_mul_ps (_mm_sub_ps (logE, c.logThreshold), c.slope);
+            const __m128 g = fastExp (selectLanes (atOrAboveTop, above, kneeArgument));
+            return selectLanes (_mm_or_ps (atOrAboveTop, atOrAboveBottom), g, one);
+        }
+
+        // Silence below an expander: no gain at all, except at a ratio of 1, which leaves
+        // every level alone (the logarithm of 0 would otherwise make 0 times infinity).
+        const __m128 below = _mm_mul_ps (_mm_sub_ps (c.logThreshold, logE), c.slope);
+        __m128 g = fastExp (selectLanes (atOrAboveBottom, kneeArgument, below));
+        g = selectLanes (_mm_cmple_ps (e, _mm_setzero_ps()), c.silentGain, g);
+        return selectLanes (atOrAboveTop, one, g);
+    }
+   #endif
+}
+
 float DynamicsProcessor::getGain (float e, const Curve& c) const noexcept
 {
+   #if defined (__SSE2__)
+    return _mm_cvtss_f32 (curveGains (_mm_set_ss (e), CurveLanes (c), mode));
+   #else
     if (mode == 0)
     {
         if (e >= c.kneeTop)
-            return std::exp ((std::log (e) - c.logThreshold) * c.slope);
+            return fastExp ((fastLog (e) - c.logThreshold) * c.slope);
 
         if (e >= c.kneeBottom)
         {
-            const float d = std::log (e) - c.kneeCentre;
-            return std::exp (d * d * c.kneeFactor);
+            const float d = fastLog (e) - c.kneeCentre;
+            return fastExp (d * d * c.kneeFactor);
         }
 
         return 1.0f;
@@ -171,16 +289,39 @@ float DynamicsProcessor::getGain (float e, const Curve& c) const noexcept
 
     if (e >= c.kneeBottom && e > 0.0f)
     {
-        const float d = std::log (e) - c.kneeCentre;
-        return std::exp (d * d * c.kneeFactor);
+        const float d = fastLog (e) - c.kneeCentre;
+        return fastExp (d * d * c.kneeFactor);
     }
 
-    // Silence below an expander: no gain at all, except at a ratio of 1, which leaves every
-    // level alone (the logarithm of 0 would otherwise make 0 times infinity).
     if (e <= 0.0f)
         return c.slope < 0.0f ? 0.0f : 1.0f;
 
-    return std::exp ((c.logThreshold - std::log (e)) * c.slope);
+    return fastExp ((c.logThreshold - fastLog (e)) * c.slope);
+   #endif
+}
+
+void DynamicsProcessor::getGains (const float* envelopes, float* gains, int n, const Curve& c) const noexcept
+{
+    int i = 0;
+
+   #if defined (__SSE2__)
+    const CurveLanes lanes (c);
+
+    // Two groups a step, so that the two chains of polynomial steps overlap.
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m128 g0 = curveGains (_mm_loadu_ps (envelopes + i), lanes, mode);
+        const __m128 g1 = curveGains (_mm_loadu_ps (envelopes + i + 4), lanes, mode);
+        _mm_storeu_ps (gains + i, g0);
+        _mm_storeu_ps (gains + i + 4, g1);
+    }
+
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps (gains + i, curveGains (_mm_loadu_ps (envelopes + i), lanes, mode));
+   #endif
+
+    for (; i < n; ++i)
+        gains[i] = getGain (envelopes[i], c);
 }
 
 void DynamicsProcessor::computeTimes()
@@ -233,8 +374,15 @@ void DynamicsProcessor::updateCurve()
 
 void DynamicsProcessor::setParameters (const Parameters& p)
 {
-    if (p == current && lookahead[0].getDelay() > 0.0f && lookahead[1].getDelay() > 0.0f)
+    // The same settings with the lookahead lines already at their delay change nothing (the
+    // delay in samples follows the rate, so a new rate applies them again).
+    const double lookaheadSamples = juce::jmax (0.0, (double) p.lookaheadMs * 0.001 * (double) sampleRate);
+
+    if (parametersSet && p == current && lookahead[0].getDelay() == (float) lookaheadSamples
+          && lookahead[1].getDelay() == (float) lookaheadSamples)
         return;
+
+    parametersSet = true;
 
     smoothingActive = true;
     threshold.setTargetValue (dynamicsDecibelsToGain (p.thresholdDb));
@@ -254,10 +402,8 @@ void DynamicsProcessor::setParameters (const Parameters& p)
 
     peakDetection = p.peak;
 
-    const double l = juce::jmax (0.0, (double) p.lookaheadMs * 0.001 * (double) sampleRate);
-
     for (auto& d : lookahead)
-        d.setDelay ((float) l);
+        d.setDelay ((float) lookaheadSamples);
 
     if (limitChanged)
     {
@@ -280,8 +426,10 @@ void DynamicsProcessor::setParameters (const Parameters& p)
 
 bool DynamicsProcessor::anyGlideRunning() const noexcept
 {
+    // With limit on the ratio's glide waits (the curve does not use it), so it does not
+    // keep the block on the per-sample path.
     return inputGain.isSmoothing() || outputGain.isSmoothing() || threshold.isSmoothing()
-        || ratio.isSmoothing() || knee.isSmoothing() || clipLevel.isSmoothing();
+        || (ratio.isSmoothing() && ! current.limit) || knee.isSmoothing() || clipLevel.isSmoothing();
 }
 
 namespace
@@ -295,6 +443,220 @@ namespace
 
         return worst;
     }
+}
+
+/** The curves of the samples of a piece, one array per constant. */
+struct DynamicsProcessor::CurvePiece
+{
+    alignas (16) float kneeBottom[steadyPieceLength], kneeTop[steadyPieceLength], logThreshold[steadyPieceLength],
+                       kneeCentre[steadyPieceLength], slope[steadyPieceLength], kneeFactor[steadyPieceLength];
+
+    void set (int i, const Curve& c) noexcept
+    {
+        kneeBottom[i] = c.kneeBottom; kneeTop[i] = c.kneeTop; logThreshold[i] = c.logThreshold;
+        kneeCentre[i] = c.kneeCentre; slope[i] = c.slope; kneeFactor[i] = c.kneeFactor;
+    }
+
+    Curve get (int i) const noexcept
+    {
+        return { kneeBottom[i], kneeTop[i], logThreshold[i], kneeCentre[i], slope[i], kneeFactor[i] };
+    }
+};
+
+void DynamicsProcessor::gainsOfCurves (const float* envelopes, const CurvePiece& curves, float* gains, int n) const noexcept
+{
+    int i = 0;
+
+   #if defined (__SSE2__)
+    for (; i + 4 <= n; i += 4)
+    {
+        const CurveLanes lanes (curves.kneeCentre + i, curves.kneeFactor + i, curves.kneeTop + i, curves.kneeBottom + i,
+                                curves.logThreshold + i, curves.slope + i);
+        _mm_storeu_ps (gains + i, curveGains (_mm_loadu_ps (envelopes + i), lanes, mode));
+    }
+   #endif
+
+    for (; i < n; ++i)
+        gains[i] = getGain (envelopes[i], curves.get (i));
+}
+
+void DynamicsProcessor::detectorLevels (const float* d0, const float* d1, float* levels, int n) const noexcept
+{
+    int i = 0;
+
+   #if defined (__SSE2__)
+    const __m128 signless = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
+
+    auto finiteMagnitude = [&] (const float* p) noexcept
+    {
+        const __m128 a = _mm_and_ps (_mm_loadu_ps (p), signless);
+        return _mm_and_ps (a, _mm_cmple_ps (a, largest));
+    };
+
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 a = finiteMagnitude (d0 + i);
+        const __m128 b = d1 != nullptr ? finiteMagnitude (d1 + i) : _mm_setzero_ps();
+        const __m128 x = current.sum ? (d1 != nullptr ? _mm_mul_ps (_mm_add_ps (a, b), _mm_set1_ps (0.5f)) : a)
+                                     : _mm_max_ps (a, b);
+        _mm_storeu_ps (levels + i, x);
+    }
+   #endif
+
+    for (; i < n; ++i)
+    {
+        float a = std::abs (d0[i]);
+        float b = d1 != nullptr ? std::abs (d1[i]) : 0.0f;
+
+        if (! std::isfinite (a))  a = 0.0f;
+        if (! std::isfinite (b))  b = 0.0f;
+
+        levels[i] = current.sum ? (d1 != nullptr ? (a + b) * 0.5f : a) : juce::jmax (a, b);
+    }
+}
+
+float DynamicsProcessor::applyGains (float* left, float* right, float* gains, int n, float gIn, float gOut,
+                                     float c, bool audioClear) const noexcept
+{
+    float maxGain = 0.0f;
+    int i = 0;
+
+   #if defined (__SSE2__)
+    // At a clip level of 1 the soft clip is the hard clip alone: the tanh share is 0 times
+    // the tanh, which adds a zero of the sample's own sign.
+    const bool hardClipOnly = current.softClip && c == 1.0f;
+
+    if (! current.softClip || hardClipOnly)
+    {
+        const __m128 signless = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
+        const __m128 inGain = _mm_set1_ps (gIn), outGain = _mm_set1_ps (gOut);
+        auto finite = [&] (__m128 v) noexcept { return _mm_and_ps (v, _mm_cmple_ps (_mm_and_ps (v, signless), largest)); };
+        __m128 most = _mm_setzero_ps();
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 gain = finite (_mm_mul_ps (_mm_loadu_ps (gains + i), outGain));
+            most = _mm_max_ps (most, gain);
+
+            if (! audioClear)
+            {
+                auto apply = [&] (float* p) noexcept
+                {
+                    __m128 x = finite (_mm_mul_ps (finite (_mm_mul_ps (_mm_loadu_ps (p), inGain)), gain));
+
+                    if (hardClipOnly)
+                        x = _mm_min_ps (_mm_max_ps (x, _mm_set1_ps (-1.0f)), _mm_set1_ps (1.0f));
+
+                    _mm_storeu_ps (p, x);
+                };
+
+                apply (left + i);
+
+                if (right != nullptr)
+                    apply (right + i);
+            }
+        }
+
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, most);
+        maxGain = juce::jmax (lanes[0], lanes[1], lanes[2], lanes[3]);
+    }
+   #endif
+
+    for (; i < n; ++i)
+    {
+        float gain = gains[i] * gOut;
+
+        if (! std::isfinite (gain))
+            gain = 0.0f;
+
+        float l = left[i] * gIn;
+        float r = right != nullptr ? right[i] * gIn : 0.0f;
+
+        if (! std::isfinite (l))  l = 0.0f;
+        if (! std::isfinite (r))  r = 0.0f;
+
+        l *= gain;
+        r *= gain;
+
+        if (! std::isfinite (l))  l = 0.0f;
+        if (! std::isfinite (r))  r = 0.0f;
+
+        if (current.softClip)
+        {
+            l = juce::jlimit (-1.0f, 1.0f, l) * c + std::tanh (l) * (1.0f - c);
+            r = juce::jlimit (-1.0f, 1.0f, r) * c + std::tanh (r) * (1.0f - c);
+        }
+
+        if (! audioClear)
+        {
+            left[i] = l;
+
+            if (right != nullptr)
+                right[i] = r;
+        }
+
+        maxGain = juce::jmax (maxGain, gain);
+    }
+
+    return maxGain;
+}
+
+namespace
+{
+    /** The state the envelope carries from sample to sample, in locals while a piece runs. */
+    struct EnvelopeState
+    {
+        float rms, envelope;
+        int hold;
+    };
+
+    forcedinline void stepEnvelope (EnvelopeState& s, float x, bool peak, float rmsCoefficient, float attack,
+                                    float release, int holdSamples) noexcept
+    {
+        if (! peak)
+        {
+            s.rms += (x * x - s.rms) * rmsCoefficient;
+
+            if (! std::isfinite (s.rms))
+                s.rms = 1.0f;
+
+            x = std::sqrt (s.rms);
+        }
+
+        // Attack above the envelope, else hold, else release; chosen without a branch, as
+        // the level crosses the envelope at random.
+        const bool rising = x > s.envelope;
+        const bool holding = ! rising && s.hold > 0;
+        const float next = x + (s.envelope - x) * (rising ? attack : release);
+        float e = holding ? s.envelope : next;
+        s.hold = rising ? holdSamples : juce::jmax (0, s.hold - 1);
+
+        if (e > -1.0e-8f && e < 1.0e-8f)
+            e = 0.0f;
+
+        s.envelope = juce::jlimit (0.0f, 1.0f, e);
+    }
+}
+
+void DynamicsProcessor::followEnvelope (float* levels, int n) noexcept
+{
+    EnvelopeState s { rmsState, envelope, holdCounter };
+    const bool peak = peakDetection;
+    const float c = rmsCoefficient, attack = attackCoefficient, release = releaseCoefficient;
+    const int holdLength = holdSamples;
+
+    for (int i = 0; i < n; ++i)
+    {
+        stepEnvelope (s, levels[i], peak, c, attack, release, holdLength);
+        levels[i] = s.envelope;
+    }
+
+    rmsState = s.rms;
+    envelope = s.envelope;
+    holdCounter = s.hold;
 }
 
 void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, const juce::AudioBuffer<float>& detector)
@@ -322,9 +684,20 @@ void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, co
     auto* d1 = detectorChannels > 1 ? detector.getReadPointer (1) : nullptr;
     float maxGain = 0.0f;
 
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+
+    // While the glides run, the curve and gains change at every sample: in pieces, the
+    // glides and the envelope go sample by sample, keeping each sample's curve, then the
+    // curve gains of four samples, each through its own curve, are worked out at once.
+    while (i < n && smoothingActive)
     {
-        if (smoothingActive)
+        alignas (16) float levels[steadyPieceLength], gains[steadyPieceLength];
+        alignas (16) float inGains[steadyPieceLength], outGains[steadyPieceLength], clips[steadyPieceLength];
+        CurvePiece curves;
+        const int start = i;
+        int m = 0;
+
+        for (; i < n && smoothingActive && m < steadyPieceLength; ++i, ++m)
         {
             if (anyGlideRunning())
             {
@@ -343,79 +716,83 @@ void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, co
                 c = clipLevel.getTargetValue();
                 smoothingActive = false;
             }
+
+            // A sample that is not a number, or infinite, is dropped: it would otherwise
+            // stay in the envelope, the mean square and the output for good.
+            float a = std::abs (d0[i]);
+            float b = d1 != nullptr ? std::abs (d1[i]) : 0.0f;
+
+            if (! std::isfinite (a))  a = 0.0f;
+            if (! std::isfinite (b))  b = 0.0f;
+
+            levels[m] = current.sum ? (d1 != nullptr ? (a + b) * 0.5f : a) : juce::jmax (a, b);
+            followEnvelope (levels + m, 1);
+            curves.set (m, audioCurve);
+            inGains[m] = gIn;
+            outGains[m] = gOut;
+            clips[m] = c;
         }
 
-        float l = left[i] * gIn;
-        float r = right != nullptr ? right[i] * gIn : 0.0f;
+        gainsOfCurves (levels, curves, gains, m);
 
-        // A sample that is not a number, or infinite, is dropped: it would otherwise stay in
-        // the envelope, the mean square and the output for good.
-        if (! std::isfinite (l))  l = 0.0f;
-        if (! std::isfinite (r))  r = 0.0f;
-
-        float a = std::abs (d0[i]);
-        float b = d1 != nullptr ? std::abs (d1[i]) : 0.0f;
-
-        if (! std::isfinite (a))  a = 0.0f;
-        if (! std::isfinite (b))  b = 0.0f;
-
-        float x = current.sum ? (d1 != nullptr ? (a + b) * 0.5f : a) : juce::jmax (a, b);
-
-        if (! peakDetection)
+        for (int j = 0; j < m; ++j)
         {
-            rmsState += (x * x - rmsState) * rmsCoefficient;
+            const int k = start + j;
+            float l = left[k] * inGains[j];
+            float r = right != nullptr ? right[k] * inGains[j] : 0.0f;
 
-            if (! std::isfinite (rmsState))
-                rmsState = 1.0f;
+            if (! std::isfinite (l))  l = 0.0f;
+            if (! std::isfinite (r))  r = 0.0f;
 
-            x = std::sqrt (rmsState);
+            float gain = gains[j] * outGains[j];
+
+            if (! std::isfinite (gain))
+                gain = 0.0f;
+
+            l *= gain;
+            r *= gain;
+
+            if (! std::isfinite (l))  l = 0.0f;
+            if (! std::isfinite (r))  r = 0.0f;
+
+            if (current.softClip)
+            {
+                l = juce::jlimit (-1.0f, 1.0f, l) * clips[j] + std::tanh (l) * (1.0f - clips[j]);
+                r = juce::jlimit (-1.0f, 1.0f, r) * clips[j] + std::tanh (r) * (1.0f - clips[j]);
+            }
+
+            if (! audioClear)
+            {
+                left[k] = l;
+
+                if (right != nullptr)
+                    right[k] = r;
+            }
+
+            maxGain = juce::jmax (maxGain, gain);
         }
+    }
 
-        if (x > envelope)
+    // The rest of the block with settings that hold: the same steps, in pieces, the
+    // levels and gains four samples at a time around the envelope, which goes sample by
+    // sample.
+    alignas (16) float levels[steadyPieceLength], gains[steadyPieceLength];
+
+    for (; i < n; i += steadyPieceLength)
+    {
+        const int m = juce::jmin (steadyPieceLength, n - i);
+        detectorLevels (d0 + i, d1 != nullptr ? d1 + i : nullptr, levels, m);
+
+        // Eight envelope steps, then their gains: the gains do not wait on the envelope's
+        // next steps, so the processor works them out while the envelope goes on.
+        for (int j = 0; j < m; j += 8)
         {
-            envelope = x + (envelope - x) * attackCoefficient;
-            holdCounter = holdSamples;
+            const int k = juce::jmin (8, m - j);
+            followEnvelope (levels + j, k);
+            getGains (levels + j, gains + j, k, audioCurve);
         }
-        else if (holdCounter > 0)
-        {
-            --holdCounter;
-        }
-        else
-        {
-            envelope = x + (envelope - x) * releaseCoefficient;
-        }
-
-        if (envelope > -1.0e-8f && envelope < 1.0e-8f)
-            envelope = 0.0f;
-
-        envelope = juce::jlimit (0.0f, 1.0f, envelope);
-
-        float gain = getGain (envelope, audioCurve) * gOut;
-
-        if (! std::isfinite (gain))
-            gain = 0.0f;
-
-        l *= gain;
-        r *= gain;
-
-        if (! std::isfinite (l))  l = 0.0f;
-        if (! std::isfinite (r))  r = 0.0f;
-
-        if (current.softClip)
-        {
-            l = juce::jlimit (-1.0f, 1.0f, l) * c + std::tanh (l) * (1.0f - c);
-            r = juce::jlimit (-1.0f, 1.0f, r) * c + std::tanh (r) * (1.0f - c);
-        }
-
-        if (! audioClear)
-        {
-            left[i] = l;
-
-            if (right != nullptr)
-                right[i] = r;
-        }
-
-        maxGain = juce::jmax (maxGain, gain);
+        maxGain = juce::jmax (maxGain, applyGains (left + i, right != nullptr ? right + i : nullptr, gains, m,
+                                                   gIn, gOut, c, audioClear));
     }
 
     if (metering)

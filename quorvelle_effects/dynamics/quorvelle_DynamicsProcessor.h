@@ -121,9 +121,13 @@ public:
     float getCurvePosition (float p) const;
 
     /** The gain of an envelope value through a curve, in the present mode, without the
-        output gain.
+        output gain. The logarithm and exponential are fastLog and fastExp: the gain is
+        within 0.01 dB of the curve's exact value at every level.
     */
     float getGain (float e, const Curve&) const noexcept;
+
+    /** getGain of n envelope values, four at a time (each gives what getGain gives). */
+    void getGains (const float* envelopes, float* gains, int n, const Curve&) const noexcept;
 
     /** The curve of the given linear threshold, ratio, knee and limit in the present mode. */
     Curve computeCurve (float threshold, float ratio, float kneeDb, bool limit) const noexcept;
@@ -154,8 +158,32 @@ private:
     static constexpr int detectorPieceLength = 4096;
     juce::AudioBuffer<float> detectorCopy;
 
+    static constexpr int steadyPieceLength = 64;
+    bool parametersSet = false;
+
     void computeTimes();
     bool anyGlideRunning() const noexcept;
+
+    /** The detector's level of each sample (the larger magnitude or their mean), with
+        samples that are not finite taken as 0.
+    */
+    void detectorLevels (const float* d0, const float* d1, float* levels, int n) const noexcept;
+
+    struct CurvePiece;
+
+    /** The gains of envelope values, each through its own curve of the piece. */
+    void gainsOfCurves (const float* envelopes, const CurvePiece& curves, float* gains, int n) const noexcept;
+
+    /** Takes levels into the mean square (RMS detection) and the envelope, one after
+        another, and replaces each by the envelope after it.
+    */
+    void followEnvelope (float* levels, int n) noexcept;
+
+    /** Applies the input gain and the gains of the curve times the output gain to the
+        audio (non-finite results as 0, then the soft clip); returns the largest gain.
+    */
+    float applyGains (float* left, float* right, float* gains, int n, float gIn, float gOut,
+                      float clip, bool audioClear) const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (DynamicsProcessor)
 };

@@ -140,6 +140,26 @@ void EqualiserAudioProcessor::releaseResources()
     analysers.releaseResources();
 }
 
+namespace
+{
+    /** Replaces the non-finite samples of the first k channels by 0, and gives the peaks of
+        the first numMetered of them to their meters (-100 dB for a buffer marked clear,
+        which is left alone).
+    */
+    void flushAndMeter (juce::AudioBuffer<float>& buffer, int k, int m, LevelMeasurer* meters, int numMetered) noexcept
+    {
+        const bool clear = buffer.hasBeenCleared();
+
+        for (int ch = 0; ch < k; ++ch)
+        {
+            const float peak = clear ? -100.0f : flushNonFiniteAndGetPeakDecibels (buffer.getWritePointer (ch), m);
+
+            if (ch < numMetered)
+                meters[ch].addLevel (peak);
+        }
+    }
+}
+
 void EqualiserAudioProcessor::processEffect (EffectProcessContext& c)
 {
     const juce::ScopedNoDenormals noDenormals;
@@ -147,9 +167,7 @@ void EqualiserAudioProcessor::processEffect (EffectProcessContext& c)
     const int m = c.numSamples;
     const int k = juce::jmin (buffer.getNumChannels(), 2);
 
-    replaceNonFiniteSamples (buffer, k, m);
-
-    addPeakLevels (levelMeasurers, buffer, juce::jmin (c.numInputChannels, k), m);
+    flushAndMeter (buffer, k, m, levelMeasurers, juce::jmin (c.numInputChannels, k));
 
     updateBands();
     outputGain.setTargetValue (decibelsToGain (parameterValues[outputGainIndex]->load()));
@@ -175,12 +193,9 @@ void EqualiserAudioProcessor::processEffect (EffectProcessContext& c)
                 rightFilters[numOn++] = &band.filters[1];
             }
 
+        // The series clears any filter state that a sample out of range made infinite.
         BiquadFilter::processSeries (leftFilters, rightFilters, numOn, buffer.getWritePointer (0),
                                      k == 2 ? buffer.getWritePointer (1) : nullptr, m);
-
-        for (int b = 0; b < numOn; ++b)
-            for (auto* f : { leftFilters[b], rightFilters[b] })
-                f->resetStateIfNotFinite();
     }
     else
     {
@@ -229,9 +244,7 @@ void EqualiserAudioProcessor::processEffect (EffectProcessContext& c)
 
     AnalyserFeeds::push (postAnalyser, buffer, 0, right, m);
     outputGain.applyGain (buffer, m);
-    replaceNonFiniteSamples (buffer, k, m);
-
-    addPeakLevels (levelMeasurers + 2, buffer, juce::jmin (c.numOutputChannels, k), m);
+    flushAndMeter (buffer, k, m, levelMeasurers + 2, juce::jmin (c.numOutputChannels, k));
 }
 
 bool EqualiserAudioProcessor::hasEditor() const

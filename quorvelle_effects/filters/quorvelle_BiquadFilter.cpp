@@ -118,23 +118,131 @@ namespace
             sections[k].s2[0] = b[0]; sections[k].s2[1] = b[1];
         }
     }
+
+    /** Sections 0 to N-1 (N of 2 to 4) in the lanes of one register per channel, each
+        section one sample behind the one before it: in step t, section k takes sample
+        t - k, the output of section k - 1 from the step before. The sections of a step do
+        not wait on each other, so a step waits only on each section's own recursion. Each
+        lane runs the operations of filterSample in the same order, which gives the same
+        samples bit for bit as the sections one after another. Lanes from N on compute
+        nothing that is read.
+    */
+    template <int N, int Channels>
+    void runSeriesStaggered (SeriesSection* sections, float* const* channels, int count) noexcept
+    {
+        static_assert (N >= 2 && N <= 4, "one register holds up to four sections");
+        __m128 b0[Channels], b1[Channels], b2[Channels], a1[Channels], a2[Channels], s1[Channels], s2[Channels];
+        __m128 y[Channels];
+
+        for (int ch = 0; ch < Channels; ++ch)
+        {
+            alignas (16) float c[7][4] = {};
+
+            for (int k = 0; k < N; ++k)
+            {
+                const auto& s = sections[k];
+                c[0][k] = s.b0[ch]; c[1][k] = s.b1[ch]; c[2][k] = s.b2[ch]; c[3][k] = s.a1[ch]; c[4][k] = s.a2[ch];
+                c[5][k] = s.s1[ch]; c[6][k] = s.s2[ch];
+            }
+
+            b0[ch] = _mm_load_ps (c[0]); b1[ch] = _mm_load_ps (c[1]); b2[ch] = _mm_load_ps (c[2]);
+            a1[ch] = _mm_load_ps (c[3]); a2[ch] = _mm_load_ps (c[4]);
+            s1[ch] = _mm_load_ps (c[5]); s2[ch] = _mm_load_ps (c[6]);
+            y[ch] = _mm_setzero_ps();
+        }
+
+        // The inputs of a step: the outputs of the step before, one lane up, with the new
+        // sample (or 0 past the end) in lane 0.
+        auto inputOf = [] (__m128 previous, const float* source) noexcept
+        {
+            const __m128 up = _mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (previous), 4));
+            return _mm_move_ss (up, source != nullptr ? _mm_load_ss (source) : _mm_setzero_ps());
+        };
+
+        auto storeLast = [] (__m128 v, float* destination) noexcept
+        {
+            _mm_store_ss (destination, _mm_shuffle_ps (v, v, _MM_SHUFFLE (N - 1, N - 1, N - 1, N - 1)));
+        };
+
+        // Steps in which some sections have no sample (the first N - 1 and the last N - 1,
+        // or all of them in a block shorter than that) keep those sections' state.
+        auto partialStep = [&] (int t) noexcept
+        {
+            const __m128 lane = _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f);
+            const __m128 index = _mm_sub_ps (_mm_set1_ps ((float) t), lane);
+            const __m128 valid = _mm_and_ps (_mm_cmpge_ps (index, _mm_setzero_ps()),
+                                             _mm_cmplt_ps (index, _mm_set1_ps ((float) count)));
+
+            for (int ch = 0; ch < Channels; ++ch)
+            {
+                const __m128 x = inputOf (y[ch], t < count ? channels[ch] + t : nullptr);
+                const __m128 out = _mm_add_ps (_mm_mul_ps (b0[ch], x), s1[ch]);
+                const __m128 n1 = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (b1[ch], x), s2[ch]), _mm_mul_ps (a1[ch], out));
+                const __m128 n2 = _mm_sub_ps (_mm_mul_ps (b2[ch], x), _mm_mul_ps (a2[ch], out));
+                s1[ch] = _mm_or_ps (_mm_and_ps (valid, n1), _mm_andnot_ps (valid, s1[ch]));
+                s2[ch] = _mm_or_ps (_mm_and_ps (valid, n2), _mm_andnot_ps (valid, s2[ch]));
+                y[ch] = out;
+
+                if (t >= N - 1)
+                    storeLast (out, channels[ch] + t - (N - 1));
+            }
+        };
+
+        const int steps = count + N - 1;
+        const int fullEnd = count;
+        int t = 0;
+
+        for (; t < juce::jmin (N - 1, steps); ++t)
+            partialStep (t);
+
+        for (; t < fullEnd; ++t)
+        {
+           #pragma GCC unroll 2
+            for (int ch = 0; ch < Channels; ++ch)
+            {
+                const __m128 x = inputOf (y[ch], channels[ch] + t);
+                const __m128 out = _mm_add_ps (_mm_mul_ps (b0[ch], x), s1[ch]);
+                s1[ch] = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (b1[ch], x), s2[ch]), _mm_mul_ps (a1[ch], out));
+                s2[ch] = _mm_sub_ps (_mm_mul_ps (b2[ch], x), _mm_mul_ps (a2[ch], out));
+                y[ch] = out;
+                storeLast (out, channels[ch] + t - (N - 1));
+            }
+        }
+
+        for (; t < steps; ++t)
+            partialStep (t);
+
+        for (int ch = 0; ch < Channels; ++ch)
+        {
+            alignas (16) float a[4], b[4];
+            _mm_store_ps (a, s1[ch]);
+            _mm_store_ps (b, s2[ch]);
+
+            for (int k = 0; k < N; ++k)
+            {
+                sections[k].s1[ch] = a[k];
+                sections[k].s2[ch] = b[k];
+            }
+        }
+    }
    #endif
 
     template <int Channels>
     void runSeries (SeriesSection* sections, int n, float* const* channels, int count) noexcept
     {
        #if defined (__SSE2__)
+        switch (n)
+        {
+            case 2: runSeriesStaggered<2, Channels> (sections, channels, count); return;
+            case 3: runSeriesStaggered<3, Channels> (sections, channels, count); return;
+            case 4: runSeriesStaggered<4, Channels> (sections, channels, count); return;
+            default: break;
+        }
+
         if constexpr (Channels == 2)
         {
-            switch (n)
-            {
-                case 1: runSeriesSideBySide<1> (sections, channels, count); break;
-                case 2: runSeriesSideBySide<2> (sections, channels, count); break;
-                case 3: runSeriesSideBySide<3> (sections, channels, count); break;
-                case 4: runSeriesSideBySide<4> (sections, channels, count); break;
-                case 5: runSeriesSideBySide<5> (sections, channels, count); break;
-                default: break;
-            }
+            if (n == 1)
+                runSeriesSideBySide<1> (sections, channels, count);
 
             return;
         }
@@ -146,7 +254,6 @@ namespace
             case 2: runSeries<2, Channels> (sections, channels, count); break;
             case 3: runSeries<3, Channels> (sections, channels, count); break;
             case 4: runSeries<4, Channels> (sections, channels, count); break;
-            case 5: runSeries<5, Channels> (sections, channels, count); break;
             default: break;
         }
     }
@@ -318,7 +425,7 @@ void BiquadFilter::processWithRamp (float* samples, int count)
 void BiquadFilter::processSeries (BiquadFilter* const* leftFilters, BiquadFilter* const* rightFilters,
                                   int numFilters, float* left, float* right, int count)
 {
-    constexpr int maxInOnePass = 5;
+    constexpr int maxInOnePass = 4;
 
     if (count <= 0 || numFilters <= 0)
         return;
@@ -335,9 +442,13 @@ void BiquadFilter::processSeries (BiquadFilter* const* leftFilters, BiquadFilter
         for (int k = 0; k < numFilters; ++k)
         {
             leftFilters[k]->processWithRamp (left, count);
+            leftFilters[k]->resetStateIfNotFinite();
 
             if (channels == 2)
+            {
                 rightFilters[k]->processWithRamp (right, count);
+                rightFilters[k]->resetStateIfNotFinite();
+            }
         }
 
         return;
@@ -376,6 +487,10 @@ void BiquadFilter::processSeries (BiquadFilter* const* leftFilters, BiquadFilter
                 auto* f = (ch == 0 ? leftFilters : rightFilters)[first + k];
                 f->z1 = sections[k].s1[ch];
                 f->z2 = sections[k].s2[ch];
+
+                if (! std::isfinite (f->z1) || ! std::isfinite (f->z2))
+                    f->z1 = f->z2 = 0.0f;
+
                 f->lock.exit();
             }
     }

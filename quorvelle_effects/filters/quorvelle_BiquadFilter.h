@@ -56,7 +56,9 @@ public:
     /** Runs one channel (or two, when right is given) through filters in series, as
         processWithRamp on each filter in turn would, with each filter's counterpart for
         the right channel in rightFilters. Without a glide left in any of them, the
-        filters take each sample in turn, so that their recursions overlap.
+        filters take each sample in turn, so that their recursions overlap, and a filter
+        whose state a sample out of range made non-finite starts again from 0 (as after
+        resetStateIfNotFinite).
     */
     static void processSeries (BiquadFilter* const* leftFilters, BiquadFilter* const* rightFilters,
                                int numFilters, float* left, float* right, int count);

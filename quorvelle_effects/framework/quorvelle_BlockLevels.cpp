@@ -83,4 +83,38 @@ bool flushNonFinite (float* samples, int n) noexcept
     return found;
 }
 
+float flushNonFiniteAndGetPeakDecibels (float* samples, int n) noexcept
+{
+    float peak = 0.0f;
+    int i = 0;
+
+#if defined (__SSE2__)
+    __m128 peaks = _mm_setzero_ps();
+
+    for (; i + 4 <= n; i += 4)
+    {
+        __m128 finite;
+        const __m128 x = _mm_loadu_ps (samples + i);
+        peaks = _mm_max_ps (peaks, finiteMagnitudes (x, finite));
+
+        if (_mm_movemask_ps (finite) != 0xf)
+            _mm_storeu_ps (samples + i, _mm_and_ps (x, finite));
+    }
+
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, peaks);
+    peak = juce::jmax (lanes[0], lanes[1], lanes[2], lanes[3]);
+#endif
+
+    for (; i < n; ++i)
+    {
+        if (! std::isfinite (samples[i]))
+            samples[i] = 0.0f;
+
+        peak = juce::jmax (peak, std::abs (samples[i]));
+    }
+
+    return peak > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (peak)) : -100.0f;
+}
+
 } // namespace quorvelle

@@ -15,4 +15,9 @@ float finitePeakDecibels (const juce::AudioBuffer<float>& buffer, int channel, i
 /** Replaces every non-finite sample by 0; true when there was one. */
 bool flushNonFinite (float* samples, int n) noexcept;
 
+/** flushNonFinite and then the peak of the samples in dB (not below -100), in one pass:
+    what flushNonFinite followed by finitePeakDecibels of the samples gives.
+*/
+float flushNonFiniteAndGetPeakDecibels (float* samples, int n) noexcept;
+
 } // namespace quorvelle

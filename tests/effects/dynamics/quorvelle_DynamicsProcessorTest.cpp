@@ -302,3 +302,228 @@ TEST (DynamicsProcessorTest, CrossfadeDelayAgreesWithItsWholeHistoryOverManyWrap
         }
     }
 }
+
+namespace
+{
+    /** The gain curve in double with std::log and std::exp, from the curve's constants. */
+    double exactGain (double e, const DynamicsProcessor::Curve& c, int mode)
+    {
+        const double logE = e > 0.0 ? std::log (e) : -std::numeric_limits<double>::infinity();
+        const double d = logE - c.kneeCentre;
+
+        if (mode == 0)
+        {
+            if (e >= c.kneeTop)     return std::exp ((logE - c.logThreshold) * c.slope);
+            if (e >= c.kneeBottom)  return std::exp (d * d * c.kneeFactor);
+            return 1.0;
+        }
+
+        if (e >= c.kneeTop)                 return 1.0;
+        if (e >= c.kneeBottom && e > 0.0)   return std::exp (d * d * c.kneeFactor);
+        if (e <= 0.0)                       return c.slope < 0.0f ? 0.0 : 1.0;
+        return std::exp ((c.logThreshold - logE) * c.slope);
+    }
+
+    /** Envelope levels from 0 and the denormals through the whole range to far above 1. */
+    std::vector<float> envelopeLevels()
+    {
+        std::vector<float> v { 0.0f, std::numeric_limits<float>::denorm_min(), 1.0e-40f, std::numeric_limits<float>::min(),
+                               1.0e-30f, 1.0e-12f, 1.0f, 2.0f, 1.0e10f, 1.0e30f, std::numeric_limits<float>::max() };
+
+        for (int k = 0; k <= 3000; ++k)
+            v.push_back (std::pow (10.0f, -8.0f + 8.5f * (float) k / 3000.0f));
+
+        return v;
+    }
+}
+
+TEST (DynamicsProcessorTest, TheGainCurveIsWithinAHundredthOfADecibelOfTheExactCurveAtEveryLevel)
+{
+    struct Case { int mode; float thresholdDb, ratio, kneeDb; bool limit; };
+    const Case cases[] = { { 0, -30.0f, 2.0f, 0.0f, false }, { 0, -60.0f, 100.0f, 0.0f, false }, { 0, -12.0f, 4.0f, 6.0f, false },
+                           { 0, 0.0f, 1.0f, 0.0f, false }, { 0, -40.0f, 3.0f, 60.0f, false }, { 0, -20.0f, 2.0f, 12.0f, true },
+                           { 1, -30.0f, 2.0f, 0.0f, false }, { 1, -50.0f, 10.0f, 10.0f, false }, { 1, -20.0f, 1.0f, 0.0f, false },
+                           { 1, -10.0f, 2.0f, 0.0f, true }, { 1, -60.0f, 100.0f, 40.0f, false } };
+    const auto levels = envelopeLevels();
+
+    for (auto& c : cases)
+    {
+        const juce::ScopedNoDenormals noDenormals;   // as the processor runs
+        DynamicsProcessor d;
+        d.setMode (c.mode);
+        const auto curve = d.computeCurve (dynamicsDecibelsToGain (c.thresholdDb), c.ratio, c.kneeDb, c.limit);
+
+        std::vector<float> gains (levels.size());
+        d.getGains (levels.data(), gains.data(), (int) levels.size(), curve);
+
+        for (size_t i = 0; i < levels.size(); ++i)
+        {
+            const double exact = exactGain (levels[i], curve, c.mode);
+            const float single = d.getGain (levels[i], curve);
+            ASSERT_EQ (single, gains[i]) << "the one-sample and four-sample forms agree, level " << levels[i];
+
+            if (exact >= std::numeric_limits<float>::min())
+                ASSERT_NEAR (20.0 * std::log10 (gains[i] / exact), 0.0, 0.01)
+                    << "mode " << c.mode << ", threshold " << c.thresholdDb << ", ratio " << c.ratio << ", knee "
+                    << c.kneeDb << ", level " << levels[i];
+            else
+                ASSERT_LE (gains[i], std::numeric_limits<float>::min()) << "silence stays silence, level " << levels[i];
+        }
+    }
+}
+
+TEST (DynamicsProcessorTest, BlocksGiveTheCurvesGainAtTheEnvelopeForInputsFromDenormalsToHuge)
+{
+    // A steady input settles the envelope; every following sample then leaves with the
+    // exact curve's gain of that envelope, whether the level is silence, denormal, ordinary
+    // or far above full scale. Non-finite samples beside it leave the rest alone.
+    const float inputs[] = { 0.0f, 1.0e-42f, 1.0e-9f, 1.0e-3f, 0.03f, 0.5f, 1.0f, 40.0f, 1.0e30f };
+
+    for (const int mode : { 0, 1 })
+        for (const float level : inputs)
+        {
+            DynamicsProcessor d;
+            d.sampleRate = 48000.0f;
+            d.setSampleRate();
+            d.setMode (mode);
+            DynamicsProcessor::Parameters p;
+            p.thresholdDb = -20.0f;
+            p.ratio = 4.0f;
+            p.kneeDb = 6.0f;
+            p.peak = true;
+            p.attackMs = 0.1f;
+            p.releaseMs = 1.0f;
+            d.setParameters (p);
+
+            juce::AudioBuffer<float> audio (2, 512);
+
+            for (int block = 0; block < 8; ++block)
+            {
+                for (int i = 0; i < 512; ++i)
+                    for (int ch = 0; ch < 2; ++ch)
+                        audio.setSample (ch, i, (i % 2 == 0 ? level : -level));
+
+                if (block == 7)
+                    audio.setSample (1, 100, std::numeric_limits<float>::quiet_NaN());
+
+                const juce::AudioBuffer<float> detector (audio);
+                d.processWithDetector (audio, detector);
+            }
+
+            const double exact = exactGain (d.envelope, d.audioCurve, mode);
+
+            for (int i = 400; i < 512; ++i)
+            {
+                const float out = std::abs (audio.getSample (0, i));
+                ASSERT_TRUE (std::isfinite (out));
+                ASSERT_TRUE (std::isfinite (audio.getSample (1, i)));
+
+                const double in = (double) (i % 2 == 0 ? level : -level);
+
+                if (std::abs (in * exact) >= 1.0e-30)
+                    ASSERT_NEAR (20.0 * std::log10 (out / std::abs (in * exact)), 0.0, 0.01) << "mode " << mode << ", level " << level;
+                else
+                    ASSERT_LE (out, 1.0e-30f) << "mode " << mode << ", level " << level;
+            }
+
+            EXPECT_EQ (audio.getSample (1, 100), 0.0f);
+        }
+}
+
+TEST (DynamicsProcessorTest, CrossfadeDelayOfManySamplesGivesEachSampleFromItsDelayAgoOverLongBlocks)
+{
+    // Delays longer than the pieces the line copies at once, in blocks longer than the
+    // delay and than the line, over several wraps.
+    struct Step { float delay; int length; };
+    const Step steps[] = { { 300, 10 }, { 300, 1000 }, { 300, 513 }, { 700, 5 }, { 700, 2000 }, { 700, 37 },
+                           { 999, 7 }, { 999, 1500 }, { 257, 3 }, { 257, 4096 }, { 257, 1 } };
+    CrossfadeDelay line;
+    line.setSize (1000);
+    std::vector<float> history;
+    float previous = 0.0f;
+
+    for (auto& step : steps)
+    {
+        line.setDelay (step.delay);
+        std::vector<float> block ((size_t) step.length);
+
+        for (int i = 0; i < step.length; ++i)
+            block[(size_t) i] = (float) (history.size() + (size_t) i + 1);
+
+        auto out = block;
+        line.process (out.data(), step.length);
+
+        for (int i = 0; i < step.length; ++i)
+        {
+            history.push_back (block[(size_t) i]);
+
+            // A changed delay crossfades over the block; the steady ones read exactly.
+            if (step.delay != previous)
+                continue;
+
+            const int index = (int) history.size() - 1 - (int) step.delay;
+            ASSERT_EQ (out[(size_t) i], index >= 0 ? history[(size_t) index] : 0.0f) << "delay " << step.delay << ", sample " << i;
+        }
+
+        previous = step.delay;
+    }
+}
+
+TEST (DynamicsProcessorTest, ABlockWhileSettingsGlideGivesWhatOneSampleBlocksGive)
+{
+    // The threshold, ratio, knee and gains glide while the level lies within the wide knee:
+    // each sample has its own curve. A block of 1000 samples takes them in pieces, four
+    // curves at a time; blocks of one sample take each on its own. Both must agree.
+    for (const int mode : { 0, 1 })
+    {
+        DynamicsProcessor whole, single;
+        DynamicsProcessor::Parameters p;
+        p.thresholdDb = -10.0f;
+        p.ratio = 2.0f;
+        p.kneeDb = 24.0f;
+        p.peak = true;
+
+        for (auto* d : { &whole, &single })
+        {
+            d->sampleRate = 48000.0f;
+            d->setSampleRate();
+            d->setMode (mode);
+            d->setParameters (p);
+        }
+
+        juce::AudioBuffer<float> a (2, 1000), b (2, 1000);
+        juce::Random random (3);
+
+        for (int i = 0; i < 1000; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                a.setSample (ch, i, (random.nextFloat() - 0.5f) * (i < 500 ? 1.6f : 0.2f));
+
+        b.makeCopyOf (a);
+        p.thresholdDb = -25.0f;
+        p.ratio = 8.0f;
+        p.kneeDb = 30.0f;
+        p.inputGainDb = 3.0f;
+        p.outputGainDb = -2.0f;
+
+        for (auto* d : { &whole, &single })
+            d->setParameters (p);
+
+        ASSERT_TRUE (whole.smoothingActive);
+        const juce::AudioBuffer<float> wholeDetector (a);
+        whole.processWithDetector (a, wholeDetector);
+
+        for (int i = 0; i < 1000; ++i)
+        {
+            float* pointers[] = { b.getWritePointer (0, i), b.getWritePointer (1, i) };
+            juce::AudioBuffer<float> one (pointers, 2, 1);
+            const juce::AudioBuffer<float> detector (one);
+            single.processWithDetector (one, detector);
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 1000; ++i)
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "mode " << mode << ", channel " << ch << ", sample " << i;
+
+        EXPECT_FALSE (whole.smoothingActive);
+    }
+}

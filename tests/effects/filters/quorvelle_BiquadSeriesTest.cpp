@@ -126,3 +126,45 @@ TEST (BiquadSeriesTest, NothingToFilterChangesNoSample)
     BiquadFilter::processSeries (p.data(), p.data(), 3, left.data(), nullptr, 0);
     EXPECT_EQ (left, before);
 }
+
+TEST (BiquadSeriesTest, FiltersInSeriesAreBitForBitEachFilterInTurnInBlocksShorterThanTheSeries)
+{
+    // Blocks of one to five samples start and end inside the series' first and last steps,
+    // where some filters have no sample yet or none left.
+    const int blockLengths[] = { 1, 2, 3, 4, 5, 64, 3, 1, 2 };
+
+    for (int numFilters = 2; numFilters <= 7; ++numFilters)
+        for (const bool stereo : { true, false })
+        {
+            const std::vector<biquad_series::Band> bands (biquad_series::allBands.begin(), biquad_series::allBands.begin() + numFilters);
+            auto seriesLeft = biquad_series::makeFilters (bands, 1.0, 0), seriesRight = biquad_series::makeFilters (bands, 0.8, 0);
+            auto aloneLeft = biquad_series::makeFilters (bands, 1.0, 0), aloneRight = biquad_series::makeFilters (bands, 0.8, 0);
+            const auto sl = biquad_series::pointers (seriesLeft), sr = biquad_series::pointers (seriesRight);
+
+            auto left = biquad_series::noise (600, 4), right = biquad_series::noise (600, 5);
+            auto expectedLeft = left, expectedRight = right;
+
+            for (int start = 0, b = 0; start < (int) left.size(); ++b)
+            {
+                const int n = std::min (blockLengths[b % 9], (int) left.size() - start);
+                BiquadFilter::processSeries (sl.data(), sr.data(), numFilters, left.data() + start,
+                                             stereo ? right.data() + start : nullptr, n);
+
+                for (int k = 0; k < numFilters; ++k)
+                {
+                    aloneLeft[(size_t) k]->process (expectedLeft.data() + start, n);
+
+                    if (stereo)
+                        aloneRight[(size_t) k]->process (expectedRight.data() + start, n);
+                }
+
+                start += n;
+            }
+
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                ASSERT_EQ (left[i], expectedLeft[i]) << numFilters << " filters, stereo " << stereo << ", sample " << i;
+                ASSERT_EQ (right[i], expectedRight[i]) << numFilters << " filters, stereo " << stereo << ", sample " << i;
+            }
+        }
+}

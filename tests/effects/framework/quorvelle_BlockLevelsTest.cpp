@@ -59,6 +59,14 @@ TEST (BlockLevelsTest, PeaksCountFiniteSamplesOnlyAndFlushingZeroesJustTheBadOne
                 const float expectedDb = juce::jmax (-100.0f, 20.0f * std::log10 (expectedPeak));
                 ASSERT_FLOAT_EQ (finitePeakDecibels (b, 0, n), expectedDb) << n << " samples, " << value << " at " << at;
 
+                // Flushing and reading the peak in one pass gives both results.
+                auto together = b;
+                ASSERT_FLOAT_EQ (flushNonFiniteAndGetPeakDecibels (together.getWritePointer (0), n), expectedDb)
+                    << n << " samples, " << value << " at " << at;
+
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (together.getSample (0, i), expectedSamples[(size_t) i]) << n << " samples, " << value << " at " << at << ", sample " << i;
+
                 ASSERT_EQ (flushNonFinite (b.getWritePointer (0), n), expectedFound) << n << " samples, " << value << " at " << at;
 
                 for (int i = 0; i < n; ++i)
