@@ -375,8 +375,9 @@ TEST_F (EditClipTest, AMissingOrBrokenSourceIsLoggedAndLeavesASilentClip)
 
 TEST_F (EditClipTest, StatusTextsFollowSourceTracksAndTheRenderSwitch)
 {
-    // Long enough that the render is still running when it is switched off.
-    auto source = writeEdit (waveClip (0.0, 1.0) + waveClip (300.0, 1.0), 301.0);
+    // Long enough that the render is still running when it is switched off, even on a
+    // fast machine, which renders five minutes of this edit in under a second.
+    auto source = writeEdit (waveClip (0.0, 1.0) + waveClip (3000.0, 1.0), 3001.0);
     auto host = writeEdit ({}, 1.0);
     auto& hostEdit = openEdit (*host);
 
@@ -398,6 +399,7 @@ TEST_F (EditClipTest, StatusTextsFollowSourceTracksAndTheRenderSwitch)
     ASSERT_NE (twin, nullptr);
     ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return twin->getSourceEdit() != nullptr; }));
     EXPECT_EQ (twin->getRenderJob(), job.get());
+    ASSERT_FALSE (job->isFinished()) << "the render ended before the test could stop it";
 
     // Switching rendering off stops the job, which ends as not completed.
 
@@ -410,10 +412,15 @@ TEST_F (EditClipTest, StatusTextsFollowSourceTracksAndTheRenderSwitch)
     EXPECT_FALSE (clip->getAudioFile().file.existsAsFile());
     job = nullptr;
 
-    // Switching it on renders at once.
+    // Switching it on renders at once (the whole hour is not waited for: switched off
+    // again, the new job stops too and leaves no file).
     clip->state.setProperty (ModelIds::renderEnabled, true, nullptr);
-    EXPECT_NE (clip->getRenderJob(), nullptr);
-    ASSERT_TRUE (waitForRender (*clip));
+    ASSERT_NE (clip->getRenderJob(), nullptr);
+    job = clip->getRenderJob();
+    clip->state.setProperty (ModelIds::renderEnabled, false, nullptr);
+    EXPECT_TRUE (job->isFinished());
+    job = nullptr;
+    clip->state.setProperty (ModelIds::renderEnabled, true, nullptr);
 
     clip->setTracksToRender ({});
     EXPECT_EQ (clip->getClipStatusText(), "No tracks selected to render");
