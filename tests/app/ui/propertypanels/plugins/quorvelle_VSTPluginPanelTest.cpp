@@ -138,7 +138,7 @@ TEST_F (VSTPluginPanelTest, WindowShowerCountsOnlyWhileItShows)
     {
         juce::Component parent;
         parent.setSize (100, 100);
-        PluginWindowShower shower (p->windowState);
+        PluginWindowShower shower (p->windowState, *p);
         parent.addAndMakeVisible (shower);
         // Not on the desktop: not showing.
         EXPECT_FALSE (shower.isCountedAsShowing());
