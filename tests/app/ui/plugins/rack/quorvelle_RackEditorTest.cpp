@@ -802,6 +802,37 @@ TEST_F (RackEditorTest, TheCanvasPaintsItsHintPinsAndWiresInBothSchemes)
     instances().setLightColourScheme (false);
 }
 
+TEST_F (RackEditorTest, TheCanvasBackgroundFollowsTheSchemeAndTheSizeOfOneCanvas)
+{
+    open (900, 600);
+    content->setIOPanelsVisible (false);
+    content->setDetailPanelVisible (false);
+    refresh();
+    auto& canvas = content->canvas;
+
+    struct Step { bool lightScheme; int width, height; };
+    const Step steps[] = { { false, 900, 600 }, { true, 900, 600 }, { true, 700, 420 }, { false, 700, 420 }, { false, 1000, 700 } };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (juce::String (step.lightScheme ? "Light " : "Default ") + juce::String (step.width) + "x" + juce::String (step.height));
+        instances().setLightColourScheme (step.lightScheme);
+        canvas.setSize (step.width, step.height);
+        const auto image = paintComponent (canvas);
+        ASSERT_EQ (image.getWidth(), step.width);
+
+        const auto text = getContrastingColour (schemeColours.containerBackground)
+                            .withMultipliedAlpha (0.8f * schemeColours.basicTextAlpha.getFloatAlpha());
+        const auto fill = schemeColours.containerBackground.overlaidWith (text.withAlpha ((juce::uint8) 0x3d));
+
+        for (auto p : { juce::Point<int> (step.width / 2, 60), juce::Point<int> (step.width - 60, step.height / 2 + 40),
+                        juce::Point<int> (60, step.height - 60) })
+            EXPECT_COLOUR_NEAR (image.getPixelAt (p.x, p.y), fill) << p.toString();
+    }
+
+    instances().setLightColourScheme (false);
+}
+
 //==============================================================================
 TEST_F (RackEditorTest, ARackWiredInTheEditorToSwapTheChannelsSwapsThemInTheRender)
 {
