@@ -88,36 +88,71 @@ juce::Array<SparseCachedImage::PieceInfo> SparseCachedImage::getPieces() const
 
 void SparseCachedImage::addBands (const juce::Image::BitmapData& data, juce::Rectangle<int> region, const juce::Image& picture)
 {
-    for (int y0 = region.getY(); y0 < region.getBottom(); y0 += bandHeight)
+    // The span of each row from its first drawn pixel to its last.
+    struct Span { int lo, hi; };
+    std::vector<Span> rows ((size_t) std::max (0, region.getHeight()));
+
+    for (int y = region.getY(); y < region.getBottom(); ++y)
     {
-        const int y1 = std::min (y0 + bandHeight, region.getBottom());
-        int lo = region.getRight(), hi = region.getX() - 1;
+        const auto* row = data.getLinePointer (y);
+        const auto drawn = [&] (int x) { return reinterpret_cast<const juce::PixelARGB*> (row + x * data.pixelStride)->getAlpha() != 0; };
+        int lo = region.getX(), hi = region.getRight() - 1;
 
-        for (int y = y0; y < y1; ++y)
+        while (lo <= hi && ! drawn (lo))
+            ++lo;
+
+        while (hi >= lo && ! drawn (hi))
+            --hi;
+
+        rows[(size_t) (y - region.getY())] = { lo, hi };
+    }
+
+    // Rows go together into one piece, up to a band's height, while the piece's rectangle
+    // stays within a quarter (and a little) of the rows' own spans: where a curve slants,
+    // a fixed band's rectangle would blend a large empty triangle on each side of it.
+    const auto flush = [&] (int y0, int y1, int lo, int hi)
+    {
+        if (hi >= lo)
+            pieces.push_back ({ picture.getClippedImage ({ lo, y0, hi - lo + 1, y1 - y0 }).createCopy(), { lo, y0 }, false });
+    };
+
+    int start = region.getY(), lo = region.getRight(), hi = region.getX() - 1;
+    juce::int64 drawnArea = 0;
+
+    for (int y = region.getY(); y < region.getBottom(); ++y)
+    {
+        const auto& r = rows[(size_t) (y - region.getY())];
+
+        if (r.hi < r.lo)
         {
-            const auto* row = data.getLinePointer (y);
-
-            for (int x = region.getX(); x < lo; ++x)
-                if (reinterpret_cast<const juce::PixelARGB*> (row + x * data.pixelStride)->getAlpha() != 0)
-                {
-                    lo = x;
-                    break;
-                }
-
-            for (int x = region.getRight() - 1; x > hi; --x)
-                if (reinterpret_cast<const juce::PixelARGB*> (row + x * data.pixelStride)->getAlpha() != 0)
-                {
-                    hi = x;
-                    break;
-                }
+            flush (start, y, lo, hi);
+            start = y + 1;
+            lo = region.getRight();
+            hi = region.getX() - 1;
+            drawnArea = 0;
+            continue;
         }
 
-        if (hi < lo)
-            continue;
+        const int newLo = std::min (lo, r.lo), newHi = std::max (hi, r.hi);
+        const juce::int64 newDrawn = drawnArea + (r.hi - r.lo + 1);
+        const juce::int64 newArea = (juce::int64) (newHi - newLo + 1) * (y - start + 1);
 
-        const juce::Rectangle<int> area (lo, y0, hi - lo + 1, y1 - y0);
-        pieces.push_back ({ picture.getClippedImage (area).createCopy(), area.getPosition(), false });
+        if (y > start && (y - start >= bandHeight || newArea > newDrawn + newDrawn / 4 + 64))
+        {
+            flush (start, y, lo, hi);
+            start = y;
+            lo = r.lo;
+            hi = r.hi;
+            drawnArea = r.hi - r.lo + 1;
+            continue;
+        }
+
+        lo = newLo;
+        hi = newHi;
+        drawnArea = newDrawn;
     }
+
+    flush (start, region.getBottom(), lo, hi);
 }
 
 void SparseCachedImage::render (float scale)

@@ -8,16 +8,18 @@
     fully opaque or fully transparent, and blending is the costly part of drawing a picture.
     This one, after each render, copies the opaque middle of the picture (found by insetting
     its edges a few pixels, which covers rounded and framed tiles) into a picture without
-    alpha that is copied rather than blended, and cuts the rest into bands a few rows high,
-    each cropped to the pixels that were drawn, so a thin curve across a large area blends
-    only a strip along itself. Empty bands are dropped. Any invalidation renders it anew.
+    alpha that is copied rather than blended, and cuts the rest into pieces of up to a band
+    of rows, each cropped to the pixels that were drawn; where the drawn pixels slant, as
+    along a curve, a piece ends early rather than take in the empty corners beside them,
+    so a thin curve across a large area blends only a strip along itself. Empty rows are
+    dropped. Any invalidation renders it anew.
 
     The component paints exactly as it would with JUCE's buffered picture.
 */
 class SparseCachedImage  : public juce::CachedComponentImage
 {
 public:
-    explicit SparseCachedImage (juce::Component& owner, int bandHeight = 8);
+    explicit SparseCachedImage (juce::Component& owner, int bandHeight = 16);
 
     void paint (juce::Graphics&) override;
     bool invalidateAll() override;

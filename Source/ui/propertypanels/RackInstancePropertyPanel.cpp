@@ -1,7 +1,9 @@
-// The properties panel of a rack instance: the name of its rack, the routing of its
-// channels into and out of the rack's pins, and its wet, dry and channel levels.
+// The properties panel of a rack instance: the standard plug-in rows, the name of its
+// rack, the routing of its channels into and out of the rack's pins, its wet, dry and
+// channel levels, and its MIDI controller mappings.
 
 #include "RackInstancePropertyPanel.h"
+#include "plugins/VSTPluginPanel.h"
 
 #include "../properties/StringPropertyComp.h"
 #include "../widgets/TextHelpers.h"
@@ -43,6 +45,17 @@ namespace
         if (is (id, "Right Output Level"))  return r.rightOutParam.get();
         return nullptr;
     }
+
+    /** The rows this panel reads and writes itself; the others are the plug-in base's. */
+    bool isOwnRow (const PropertyID& id)
+    {
+        for (const char* own : { "Name", "Wet", "Dry", "Left Input Level", "Right Input Level", "Left Output Level",
+                                 "Right Output Level", "Link Inputs", "Link Outputs" })
+            if (is (id, own))
+                return true;
+
+        return findRouting (id) != nullptr;
+    }
 }
 
 juce::Array<RackFilter*> RackFilterSelectableClass::getSelectedRacks (const SelectableList& selection)
@@ -63,17 +76,25 @@ UIPropertySet RackFilterSelectableClass::createPropertySet (const SelectableList
     if (selection.isEmpty())
         return set;
 
-    for (auto* s : selection)
-        if (typeid (*s) != typeid (*selection.getFirst()))
-            return set;
+    set.addButtonProperty (PropertyID ("Delete"), TRANS("Deletes the selected plugins"), 2, 26, 7, 6);
+    set.addToggleButtonProperty (PropertyID ("Enabled"),
+                                 TRANS("Bypasses the selected plugins") + " %%enable/disable selected plugins%%",
+                                 3, 20, 7, 6);
+    set.addToggleButtonProperty (PropertyID ("Remap on Tempo Change"), {}, 3, 14, 7, 6);
+
+    if (! allOfOneClass (selection))
+        return set;
 
     set.addProperty (new StringPropertyComp (PropertyID ("Name"), TRANS("The rack that this plugin is feeding into"),
                                              selection, false, false, 2.0f), 0, 0, 12);
 
     auto* rack = dynamic_cast<RackFilter*> (selection.getFirst());
+    auto* type = rack != nullptr ? rack->getRackType() : nullptr;
 
-    if (selection.size() != 1 || rack == nullptr || rack->getRackType() == nullptr)
+    if (selection.size() != 1 || type == nullptr)
         return set;
+
+    set.addProperty (new PluginWindowShower (type->getWindowState(), *type), 31, 0, 1, 1);
 
     const auto ins = rack->getInputChoices (true), outs = rack->getOutputChoices (true);
 
@@ -97,12 +118,20 @@ UIPropertySet RackFilterSelectableClass::createPropertySet (const SelectableList
                            TRANS("Shows which of the rack's outputs comes out this plugin's right channel"), 0, 5, 12);
     set.addNumberProperty (PropertyID ("Right Output Level"), TRANS("Attenuation on the right output"), 12, 5, 15,
                            -100.0, 12.0, 0.01, 6.5f, 1.0, false, rack->rightOutParam);
+
+    addMidiMappingProperties (set, selection, new PluginWindowShower (type->getWindowState(), *type));
     return set;
 }
 
 void RackFilterSelectableClass::setProperty (const SetPropertyParams& p)
 {
     const auto& id = p.propertyID;
+
+    if (! isOwnRow (id))
+    {
+        AudioFilterBaseSelectableClass::setProperty (p);
+        return;
+    }
 
     for (auto* rack : getSelectedRacks (p.selection))
     {
@@ -154,8 +183,8 @@ juce::var RackFilterSelectableClass::getProperty (const GetPropertyParams& p)
     const auto& id = p.propertyID;
     auto* rack = p.selection.isEmpty() ? nullptr : dynamic_cast<RackFilter*> (p.selection.getFirst());
 
-    if (rack == nullptr)
-        return {};
+    if (rack == nullptr || ! isOwnRow (id))
+        return AudioFilterBaseSelectableClass::getProperty (p);
 
     if (is (id, "Name"))
         return rack->getName();

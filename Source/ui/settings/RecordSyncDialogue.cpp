@@ -159,6 +159,13 @@ void RecordSyncDialogue::LatencyTester::setChannels (const juce::BigInteger& out
     allChannels = false;
 }
 
+void RecordSyncDialogue::LatencyTester::setNoteSender (NoteSender sender)
+{
+    noteSender = std::move (sender);
+    const juce::ScopedLock sl (lock);
+    timesNote = noteSender != nullptr;
+}
+
 RecordSyncDialogue::LatencyTester::~LatencyTester()
 {
     stopTimer();
@@ -223,13 +230,33 @@ void RecordSyncDialogue::LatencyTester::startTest()
     else
         newSignal.setSize (1, 0);
 
-    const juce::ScopedLock sl (lock);
-    std::swap (testSignal, newSignal);
-    clickPositions.swapWith (newClicks);
-    recording.clear();
-    playPosition = 0;
-    recordPosition = 0;
-    isRunning = true;
+    {
+        const juce::ScopedLock sl (lock);
+        std::swap (testSignal, newSignal);
+        clickPositions.swapWith (newClicks);
+
+        // A timed note plays no clicks: the sound that comes back is the note's.
+        if (timesNote)
+            testSignal.clear();
+
+        recording.clear();
+        playPosition = 0;
+        recordPosition = 0;
+        soundDetectedMs = -1.0;
+        noteStartMs = juce::Time::getMillisecondCounterHiRes();
+        isRunning = true;
+    }
+
+    // Sent outside the lock: the track's node takes a lock of its own on the audio thread.
+    // A run started again before the last one ended ends that one's note first.
+    if (noteSender)
+    {
+        if (noteSounding)
+            noteSender (juce::MidiMessage::noteOff (1, 60, (juce::uint8) 0));
+
+        noteSender (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+        noteSounding = true;
+    }
 }
 
 void RecordSyncDialogue::LatencyTester::audioDeviceAboutToStart (juce::AudioIODevice* device)
@@ -276,6 +303,9 @@ void RecordSyncDialogue::LatencyTester::audioDeviceIOCallbackWithContext (const 
                     sum += inputs[c][i];
 
             recorded[recordPosition + i] = sum;
+
+            if (timesNote && soundDetectedMs < 0.0 && std::abs (sum) > 0.001f)
+                soundDetectedMs = juce::Time::getMillisecondCounterHiRes();
         }
 
         const float t = playPosition + i < signalLength ? signal[playPosition + i] : 0.0f;
@@ -294,29 +324,54 @@ void RecordSyncDialogue::LatencyTester::audioDeviceIOCallbackWithContext (const 
 void RecordSyncDialogue::LatencyTester::timerCallback()
 {
     CRASH_TRACER;
+    double runRate = 0.0;
+    bool abandoned = false;
 
     {
         const juce::ScopedLock sl (lock);
+        runRate = sampleRate;
 
         // A device that restarted has ended the run: nothing is left to wait for.
         if (! isRunning)
-        {
-            stopTimer();
-            return;
-        }
-
-        if (recordPosition < recording.getNumSamples())
+            abandoned = true;
+        else if (recordPosition < recording.getNumSamples())
             return;
 
         isRunning = false;
         stopTimer();
     }
 
-    // The audio thread writes neither buffer once the run has ended, and both are only
-    // replaced on this thread, so they are read without the lock.
-    const int a = findClickPattern (testSignal, clickPositions);
-    const int r = findClickPattern (recording, clickPositions);
-    const int d = r < 0 ? failedSearch : r - a;
+    // The note of a run ends with the run, also one that was abandoned, so that it does
+    // not go on sounding.
+    if (noteSounding)
+    {
+        noteSounding = false;
+
+        if (noteSender)
+            noteSender (juce::MidiMessage::noteOff (1, 60, (juce::uint8) 0));
+    }
+
+    if (abandoned)
+        return;
+
+    int d = failedSearch;
+
+    if (timesNote)
+    {
+        // The run has ended, so the audio thread no longer writes the detection time.
+        const double rate = runRate > 0.0 ? runRate : 44100.0;
+
+        if (noteStartMs >= 0.0 && soundDetectedMs >= 0.0)
+            d = juce::roundToInt ((soundDetectedMs - noteStartMs) * 0.001 * rate);
+    }
+    else
+    {
+        // The audio thread writes neither buffer once the run has ended, and both are only
+        // replaced on this thread, so they are read without the lock.
+        const int a = findClickPattern (testSignal, clickPositions);
+        const int r = findClickPattern (recording, clickPositions);
+        d = r < 0 ? failedSearch : r - a;
+    }
 
     juce::Logger::writeToLog ("Rec sync result = " + juce::String (d));
 

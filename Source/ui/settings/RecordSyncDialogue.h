@@ -94,6 +94,16 @@ public:
         */
         void setChannels (const juce::BigInteger& outputs, const juce::BigInteger& inputs);
 
+        /** Something that sends a MIDI message out of a MIDI device (message thread). */
+        using NoteSender = std::function<void (const juce::MidiMessage&)>;
+
+        /** Times a note instead of the clicks, for a path that goes out as MIDI and comes
+            back as sound: a run sends a note-on through the sender and plays nothing,
+            and its delay is the time from the note to the first recorded sample above
+            0.001; the note-off goes when the run ends. Set before any run.
+        */
+        void setNoteSender (NoteSender);
+
         /** Leaves the device manager's audio callbacks. */
         ~LatencyTester() override;
 
@@ -144,6 +154,10 @@ public:
         RunFinished runFinished;
         juce::BigInteger outputChannels, inputChannels;
         bool allChannels = true;
+
+        NoteSender noteSender;
+        bool timesNote = false, noteSounding = false;
+        double noteStartMs = -1.0, soundDetectedMs = -1.0;
 
         juce::CriticalSection lock;
         juce::AudioBuffer<float> testSignal { 1, 1 }, recording { 1, 1 };

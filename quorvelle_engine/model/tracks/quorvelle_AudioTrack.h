@@ -257,6 +257,11 @@ public:
     /** Sends a note-off for every sounding guide note, the last first, and forgets them. */
     void turnOffGuideNotes (int midiChannel);
 
+    /** Hands the message to the track's live node; when none takes it, the edit's
+        wasted-MIDI listeners hear of it. Message thread.
+    */
+    void injectLiveMidiMessage (const juce::MidiMessage&);
+
     juce::CachedValue<bool> mute, solo, soloIsolate, frozen, frozenIndividually;
     juce::CachedValue<int> maxInputs, compGroup;
     juce::CachedValue<double> midiVProp, midiVOffset;
@@ -281,10 +286,6 @@ private:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void updateOwnDeviceAliases();
 
-    /** Hands the message to the track's live node; when none takes it, the edit's
-        wasted-MIDI listeners hear of it.
-    */
-    void injectLiveMidiMessage (const juce::MidiMessage&);
     void sendGuideNoteOn (int note, int midiChannel, int velocity);
     AudioNode* createTrackContentNode (const AudioNodeBuildParams&);
     AudioNode* createFrozenNode (const AudioNodeBuildParams&);

@@ -187,6 +187,22 @@ TEST (SparseCachedImageTest, KeepsOnlyThePixelsThatWereDrawnAndCopiesTheOpaqueMi
         EXPECT_EQ (areaOf (pieces, true), 0);
         EXPECT_GT (areaOf (pieces, false), 0);
         EXPECT_LE (areaOf (pieces, false), 400 * 200 / 4);
+
+        // Where the curve slants the pieces follow it: they blend not much more than the
+        // pixels it covers (fixed bands of eight rows blend more than twice as many).
+        juce::Image alone (juce::Image::ARGB, 400, 200, true);
+        {
+            juce::Graphics g (alone);
+            holder.sample.paint (g);
+        }
+
+        int drawn = 0;
+
+        for (int y = 0; y < alone.getHeight(); ++y)
+            for (int x = 0; x < alone.getWidth(); ++x)
+                drawn += alone.getPixelAt (x, y).getAlpha() != 0 ? 1 : 0;
+
+        EXPECT_LE (areaOf (pieces, false), drawn * 2) << drawn;
     }
 
     {

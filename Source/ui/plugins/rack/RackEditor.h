@@ -382,6 +382,12 @@ private:
     std::unique_ptr<CompList> blocks;
     std::unique_ptr<ConnectorList> wires;
 
+    /** The canvas's flat background, kept as a picture: copying it is a few times cheaper
+        than filling the canvas pixel by pixel at every paint.
+    */
+    juce::Image backgroundPicture;
+    juce::Colour backgroundColour;
+
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override  { triggerAsyncUpdate(); }
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override               { triggerAsyncUpdate(); }
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override        { triggerAsyncUpdate(); }

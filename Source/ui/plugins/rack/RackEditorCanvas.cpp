@@ -429,7 +429,27 @@ void RackFilterEditor::paint (juce::Graphics& g)
 {
     const auto text = getContrastingColour (schemeColours.containerBackground)
                         .withMultipliedAlpha (0.8f * schemeColours.basicTextAlpha.getFloatAlpha());
-    g.fillAll (schemeColours.containerBackground.overlaidWith (text.withAlpha ((juce::uint8) 0x3d)));
+    const auto background = schemeColours.containerBackground.overlaidWith (text.withAlpha ((juce::uint8) 0x3d));
+
+    // Only at one pixel a point is the picture copied as it is; otherwise it is filled.
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f && background.isOpaque())
+    {
+        if (backgroundPicture.getWidth() != getWidth() || backgroundPicture.getHeight() != getHeight()
+             || backgroundColour != background)
+        {
+            backgroundPicture = juce::Image (juce::Image::RGB, std::max (1, getWidth()), std::max (1, getHeight()), false,
+                                             juce::SoftwareImageType());
+            backgroundPicture.clear (backgroundPicture.getBounds(), background);
+            backgroundColour = background;
+        }
+
+        g.drawImageAt (backgroundPicture, 0, 0);
+    }
+    else
+    {
+        backgroundPicture = {};
+        g.fillAll (background);
+    }
 
     if (dropHighlight)
         g.fillAll (schemeColours.red.withAlpha ((juce::uint8) 0x4c));

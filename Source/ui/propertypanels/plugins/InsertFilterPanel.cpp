@@ -66,11 +66,6 @@ UIPropertySet InsertFilterSelectableClass::createPropertySet (const SelectableLi
 
     set.addButtonProperty (PropertyID ("Auto-Detect..."), TRANS("Measure the best time adjustment for this device"), 3, 10, 6, 6);
 
-    // The test measures audio sends only: a MIDI send into an audio return cannot be timed.
-    if (first != nullptr && first->getSendDeviceType() == InsertFilter::DeviceType::midi
-         && first->getReturnDeviceType() == InsertFilter::DeviceType::audio)
-        set.rows.getLast()->setEnabled (false);
-
     if (first != nullptr && first->getSendDeviceType() == InsertFilter::DeviceType::none)
     {
         set.addProperty (new TextPropertyComp (PropertyID ("warning"), {}, list, 0.0f, juce::Colours::transparentBlack,
@@ -168,10 +163,7 @@ void InsertFilterSelectableClass::setProperty (const SetPropertyParams& params)
         if (! inserts.isEmpty())
         {
             if (inserts.getFirst()->getReturnDeviceType() == InsertFilter::DeviceType::audio)
-            {
-                if (inserts.getFirst()->getSendDeviceType() != InsertFilter::DeviceType::midi)
-                    AutoLatencyTester::show (*inserts.getFirst());
-            }
+                AutoLatencyTester::show (*inserts.getFirst());
             else
                 UIInteraction::showWarningBox (TRANS("Unable to Auto-Detect"),
                                                TRANS("Round-trip latency can only be detected for audio return signals"));

@@ -2,8 +2,14 @@
 
 #include "InsertLatencyTest.h"
 #include "../../ColourScheme.h"
+#include "../../PreviewVolume.h"
 #include "../../../misc/UIInteraction.h"
 
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
+#include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
+#include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/playback/devices/quorvelle_DeviceManager.h>
 #include <quorvelle_engine/playback/devices/quorvelle_WaveInputDevice.h>
 #include <quorvelle_engine/playback/devices/quorvelle_WaveOutputDevice.h>
@@ -46,6 +52,12 @@ InsertFilterSelectableClass::AutoLatencyTester::AutoLatencyTester (InsertFilter&
     tester->setChannels (channelBits (sendChannels), channelBits (returnChannels));
     dm.deviceManager.addAudioCallback (tester.get());
 
+    if (f.getSendDeviceType() == InsertFilter::DeviceType::midi)
+    {
+        createTemporaryEdit (f.outputDevice.get());
+        tester->setNoteSender ([this] (const juce::MidiMessage& m) { sendNote (m); });
+    }
+
     message = TRANS("Make sure your device is connected correctly.")
                 + "\n\n"
                 + TRANS("Then click the button below, which will play a test signal several times and measure the time it takes to loop back in.");
@@ -57,6 +69,40 @@ InsertFilterSelectableClass::AutoLatencyTester::~AutoLatencyTester()
 {
     // The tester leaves the audio callbacks before anything it reports to goes.
     tester.reset();
+
+    if (temporaryEdit != nullptr)
+    {
+        temporaryEdit->getTransportControl().releasePlaybackContext();
+        temporaryEdit.reset();
+    }
+}
+
+void InsertFilterSelectableClass::AutoLatencyTester::createTemporaryEdit (const juce::String& sendDeviceName)
+{
+    temporaryEdit = Edit::createSingleTrackEdit();
+    addPreviewVolumeFilter (*temporaryEdit, 0);
+
+    if (auto* track = temporaryEdit->getTracksOfType<AudioTrack>().getFirst())
+    {
+        insertNewClip (*track, { 0.0, 30.0 }, TrackItem::Type::midi, nullptr);
+        track->getOutput().setOutputFromName (sendDeviceName);
+    }
+
+    temporaryEdit->getTransportControl().ensureContextAllocated (false);
+}
+
+void InsertFilterSelectableClass::AutoLatencyTester::sendNote (const juce::MidiMessage& m)
+{
+    if (temporaryEdit == nullptr)
+        return;
+
+    // A measured run stops every transport with its nodes cleared, this edit's too: a
+    // note needs them back, or the next run would play nothing.
+    if (m.isNoteOn())
+        temporaryEdit->getTransportControl().ensureContextAllocated (false);
+
+    if (auto* track = temporaryEdit->getTracksOfType<AudioTrack>().getFirst())
+        track->injectLiveMidiMessage (m);
 }
 
 InsertFilterSelectableClass::AutoLatencyTester* InsertFilterSelectableClass::AutoLatencyTester::show (InsertFilter& f)

@@ -1,17 +1,20 @@
 // The "Device Latency Test" of an insert plug-in: a test signal played through the send
-// device comes back on the return device, and the delay found can become the insert's
-// time adjustment.
+// device (or, for a MIDI send, a note played into it) comes back on the return device,
+// and the delay found can become the insert's time adjustment.
 #pragma once
 
 #include "InsertFilterPanel.h"
 #include "../../settings/RecordSyncDialogue.h"
 
-namespace quorvelle_engine { class InsertFilter; }
+namespace quorvelle_engine { class Edit; class InsertFilter; }
 
 /** A dialog with one "Help" row showing its message and the buttons "Cancel", "Run Test"
     (while an audio device is open) and "Apply" (once a delay was measured). It plays the
     test signal on the send device's channels only and records its return channels only;
     it deletes itself when it is finished.
+
+    With a MIDI send, a one-track edit of its own plays into the send device: a run
+    sends a note through that track and times the first sound that comes back.
 */
 class InsertFilterSelectableClass::AutoLatencyTester  : public StandardDialogueBox
 {
@@ -55,7 +58,13 @@ public:
     juce::Point<int> sendChannels { -1, -1 }, returnChannels { -1, -1 };
     std::unique_ptr<LatencyTester> tester;
 
+    /** The edit whose track plays the note into a MIDI send; null for an audio send. */
+    std::unique_ptr<quorvelle_engine::Edit> temporaryEdit;
+
 private:
+    void createTemporaryEdit (const juce::String& sendDeviceName);
+    void sendNote (const juce::MidiMessage&);
+
     void showResult (int delaySamples);
     bool hasAudioDevice() const;
 

@@ -15,6 +15,7 @@
 #include <quorvelle_engine/project/quorvelle_ProjectItem.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
+#include <quorvelle_engine/utilities/quorvelle_FileDragList.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_engine;
@@ -471,6 +472,73 @@ void SamplerComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
         sampler->setSoundGains (row, volumeKnob.getValue(), sampler->getSoundPan (row));
     else if (source == &panKnob)
         sampler->setSoundGains (row, sampler->getSoundGainDb (row), panKnob.getValue());
+}
+
+//==============================================================================
+SamplerComponent::SampleListBox::SampleListBox (SamplerComponent& e)
+    : juce::ListBox ("lb", &e), editor (e)
+{
+}
+
+bool SamplerComponent::SampleListBox::isInterestedInDragSource (const SourceDetails& d)
+{
+    return FileDragList::getFrom (d.description) != nullptr;
+}
+
+void SamplerComponent::SampleListBox::itemDragEnter (const SourceDetails&)
+{
+    dragOver = true;
+    repaint();
+}
+
+void SamplerComponent::SampleListBox::itemDragExit (const SourceDetails&)
+{
+    dragOver = false;
+    repaint();
+}
+
+void SamplerComponent::SampleListBox::itemDropped (const SourceDetails& d)
+{
+    dragOver = false;
+    repaint();
+
+    // Held for the imports: each may show a message, and the drag's source may go.
+    FileDragList::Ptr files (FileDragList::getFrom (d.description));
+
+    if (files == nullptr || editor.sampler == nullptr)
+        return;
+
+    juce::Component::SafePointer<SamplerComponent> safeEditor (&editor);
+
+    for (const auto& path : files->files)
+    {
+        if (safeEditor == nullptr)
+            return;
+
+        if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+            continue;
+
+        const juce::File file (path);
+
+        if (AudioFile (file).getInfo().sampleRate > 0.0)
+            importFileIntoSampler (*editor.sampler, file, &editor);
+    }
+
+    if (safeEditor != nullptr)
+        updateContent();
+}
+
+void SamplerComponent::SampleListBox::paintOverChildren (juce::Graphics& g)
+{
+    juce::ListBox::paintOverChildren (g);
+
+    if (! dragOver)
+        return;
+
+    const auto glow = schemeColours.glow;
+    g.setGradientFill (juce::ColourGradient (glow.withAlpha ((juce::uint8) 0xcc), (float) getWidth() * 0.5f, (float) getHeight() * 0.5f,
+                                             glow.withAlpha ((juce::uint8) 0), -10.0f, -10.0f, true));
+    g.fillRect (g.getClipBounds());
 }
 
 void SamplerComponent::filesDropped (const juce::StringArray& files, int, int)

@@ -112,10 +112,38 @@ public:
     */
     static juce::String getKeyName (int key);
 
+    /** The list of sounds. Audio files dragged onto it from the application's own lists
+        (a file list drag) become new sounds; it glows while such a drag is over it.
+    */
+    class SampleListBox  : public juce::ListBox,
+                           public juce::DragAndDropTarget
+    {
+    public:
+        explicit SampleListBox (SamplerComponent&);
+
+        bool isInterestedInDragSource (const SourceDetails&) override;
+        void itemDragEnter (const SourceDetails&) override;
+        void itemDragExit (const SourceDetails&) override;
+
+        /** Imports every dragged audio file (a path that is not empty and whose file has
+            a sample rate), in order; a file that fails does not stop the others.
+        */
+        void itemDropped (const SourceDetails&) override;
+        void paintOverChildren (juce::Graphics&) override;
+
+        bool isDragOver() const noexcept    { return dragOver; }
+
+    private:
+        SamplerComponent& editor;
+        bool dragOver = false;
+    };
+
+    SampleListBox& getSampleList() noexcept         { return list; }
+
 private:
     int getSelectedRow() const;
 
-    juce::ListBox list { "lb", this };
+    SampleListBox list { *this };
     std::unique_ptr<FramedComponent> frame;
     quorvelle_engine::SamplerFilter* const sampler;
     SamplerKeyboardComp keyboard;

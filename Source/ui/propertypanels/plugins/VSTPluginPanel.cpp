@@ -59,7 +59,7 @@ UIPropertySet VSTPluginSelectableClass::createPropertySet (const SelectableList&
         return set;
     }
 
-    set.addProperty (new PluginWindowShower (p->windowState), 31, 0, 1, 1);
+    set.addProperty (new PluginWindowShower (p->windowState, *p), 31, 0, 1, 1);
     const bool hasPrograms = p->getNumPrograms() > 0;
 
     if (hasPrograms)
@@ -93,7 +93,7 @@ UIPropertySet VSTPluginSelectableClass::createPropertySet (const SelectableList&
         set.addButtonProperty (PropertyID ("Delete"), TRANS("Deletes this plugin"), 2, 24, 7, 8);
     }
 
-    addMidiMappingProperties (set, list, new PluginWindowShower (p->windowState));
+    addMidiMappingProperties (set, list, new PluginWindowShower (p->windowState, *p));
     return set;
 }
 
@@ -307,19 +307,27 @@ void MasterPluginDropTarget::itemDropped (const SourceDetails& details)
 }
 
 //==============================================================================
-PluginWindowShower::PluginWindowShower (PluginWindowState& state)
-    : PropertyComp (PropertyID ("PW"), {}, {}), windowState (state)
+PluginWindowShower::PluginWindowShower (PluginWindowState& state, const Selectable& o)
+    : PropertyComp (PropertyID ("PW"), {}, {}), windowState (state), owner (&o)
 {
 }
 
 PluginWindowShower::~PluginWindowShower()
 {
-    if (counted)
+    if (counted && isOwnerAlive())
         windowState.removeShowRequest();
+}
+
+bool PluginWindowShower::isOwnerAlive() const
+{
+    return Selectable::isAlive (owner);
 }
 
 void PluginWindowShower::update()
 {
+    if (! isOwnerAlive())
+        return;
+
     const bool showing = isShowing();
 
     if (showing == counted)

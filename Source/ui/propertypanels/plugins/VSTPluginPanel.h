@@ -76,11 +76,14 @@ private:
     bool hovering = false;
 };
 
-/** An invisible row that asks for the plug-in's window while it shows on screen. */
+/** An invisible row that asks for the plug-in's window while it shows on screen. The
+    window state belongs to the owner (a plug-in or a rack type); once the owner is gone
+    the row leaves the state alone.
+*/
 class PluginWindowShower  : public PropertyComp
 {
 public:
-    explicit PluginWindowShower (quorvelle_engine::PluginWindowState&);
+    PluginWindowShower (quorvelle_engine::PluginWindowState&, const quorvelle_engine::Selectable& owner);
     ~PluginWindowShower() override;
 
     void visibilityChanged() override       { update(); }
@@ -91,6 +94,9 @@ public:
 private:
     void update();
 
+    bool isOwnerAlive() const;
+
     quorvelle_engine::PluginWindowState& windowState;
+    const quorvelle_engine::Selectable* owner;
     bool counted = false;
 };

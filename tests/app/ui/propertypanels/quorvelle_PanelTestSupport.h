@@ -49,4 +49,18 @@ namespace quorvelle_app_test
         p.editViewState = edit != nullptr ? &edit->getViewState() : nullptr;
         return p;
     }
+
+    /** The ids of the set's rows, in order, with their grid places "id@x,y,w" and, past
+        the first page, "/p" and the page.
+    */
+    inline juce::StringArray describeRows (const UIPropertySet& set)
+    {
+        juce::StringArray result;
+
+        for (auto* row : set.rows)
+            result.add (row->propertyID.text + "@" + juce::String (row->gridX) + "," + juce::String (row->gridY) + ","
+                          + juce::String (row->gridWidth) + (row->page != 0 ? "/p" + juce::String (row->page) : juce::String()));
+
+        return result;
+    }
 }

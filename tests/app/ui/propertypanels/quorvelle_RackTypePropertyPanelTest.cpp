@@ -84,6 +84,13 @@ TEST_F (RackTypePropertyPanelTest, TheRowsAreTheNameChannelsDragAreaAndDelete)
                                          "New Output Channel", "Rename Output Channel<p>", "Delete Output Channel<p>",
                                          "New Plugin", "Delete Rack" }));
     EXPECT_EQ (panelClass().getProperty (readRequest (selectionOf ({ rack.get() }), "Name", edit.get())).toString(), "Splitter");
+    EXPECT_TRUE (describeRows (set).contains ("Preset@0,7,8"));
+
+    // Two rack types: no preset row, and the drag area makes instances of the first.
+    RackFilterType::Ptr other (getRackList (*edit)->addNewRackType());
+    const auto two = describeRows (panelClass().createPropertySet (selectionOf ({ rack.get(), other.get() })));
+    EXPECT_FALSE (two.joinIntoString (" ").contains ("Preset")) << two.joinIntoString (" ");
+    EXPECT_TRUE (two.contains ("New Plugin@27,0,5"));
 }
 
 TEST_F (RackTypePropertyPanelTest, RenamingKeepsTheTextAsTypedWithUndo)

@@ -1,12 +1,15 @@
 // The rack editor: wiring pins by dragging, rewiring and removing wires, refused loops,
-// plug-in drops, pin and channel menus, side-chains, the I/O panels' routing, pasting,
-// undo, painting in both schemes, and the sound of a rack wired in the editor.
+// plug-in drops, pin and channel menus, side-chains, the I/O panels' routing and level
+// bars, pasting, undo, painting in both schemes, and the sound of a rack wired in the
+// editor.
 
 #include "../../quorvelle_LookAndFeelTestSupport.h"
+#include "../../widgets/quorvelle_FakeMousePointer.h"
 
 #include <ui/ColourScheme.h>
 #include <ui/edit/NewItemGenerators.h>
 #include <ui/plugins/rack/RackEditor.h>
+#include <ui/widgets/FloatingParameterControl.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFormatManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
@@ -625,6 +628,83 @@ TEST_F (RackEditorTest, ThePanelsWireTheInstancesChannelsToRackPins)
     EXPECT_FLOAT_EQ (left.getEntries()[1]->relativePosition, 2.0f / 3.0f);
 }
 
+TEST_F (RackEditorTest, PressingALevelBarOpensAControlThatDragsThatLevel)
+{
+    FakeMousePointer pointer;
+    open();
+
+    struct Case { const char* what; bool inputsPanel; bool upperBar; bool linked; AutomatableParameter* dragged; };
+    const Case cases[] = {
+        { "upper input bar",               true,  true,  false, instance->leftInParam.get() },
+        { "lower input bar",               true,  false, false, instance->rightInParam.get() },
+        { "lower input bar while linked",  true,  false, true,  instance->leftInParam.get() },
+        { "upper output bar",              false, true,  false, instance->leftOutParam.get() },
+        { "lower output bar",              false, false, false, instance->rightOutParam.get() },
+        { "lower output bar while linked", false, false, true,  instance->leftOutParam.get() },
+    };
+
+    const AutomatableParameter* levels[] = { instance->leftInParam.get(), instance->rightInParam.get(),
+                                             instance->leftOutParam.get(), instance->rightOutParam.get() };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto& panel = c.inputsPanel ? content->leftPanel : content->rightPanel;
+        ASSERT_EQ (panel.getEntries().size(), 1);
+        auto& box = panel.getEntries()[0]->box;
+
+        (c.inputsPanel ? instance->inputsLinked : instance->outputsLinked) = c.linked;
+
+        box.selectableObjectChanged (instance);
+        const auto bars = box.getBarsArea();
+        ASSERT_FALSE (bars.isEmpty()) << box.getHeight();
+
+        std::map<const AutomatableParameter*, float> before;
+
+        for (auto* p : levels)
+            before[p] = p->getCurrentValue();
+
+        const juce::Point<int> press (bars.getX() + 5, c.upperBar ? bars.getY() + 1 : bars.getBottom() - 2);
+        pointer.position = box.localPointToGlobal (press).toFloat();
+        box.mouseDown (eventOn (box, press, press));
+
+        // The control opens on the editor, for the level of the bar pressed; the
+        // selection stays as it was.
+        FloatingParameterControl* control = nullptr;
+
+        for (auto* child : content->getChildren())
+            if (auto* f = dynamic_cast<FloatingParameterControl*> (child))
+                control = f;
+
+        ASSERT_NE (control, nullptr);
+        EXPECT_TRUE (control->isVisible());
+        EXPECT_TRUE (control->getText().startsWith (c.dragged->getParameterName() + ": ")) << control->getText();
+        EXPECT_TRUE (content->selectionManager.isSelected (rack.get()));
+
+        // A quarter of the control's travel to the left takes a quarter of the range off
+        // that level, and no other.
+        const auto range = c.dragged->getValueRange();
+        const double startProportion = control->getValue();
+        const auto origin = pointer.position;
+        pointer.position = origin - juce::Point<float> (0.25f * (float) (control->getWidth() - 68), 0.0f);
+        control->mouseDrag (eventOn (box, press, press));
+        const double expected = range.getStart() + juce::jlimit (0.0, 1.0, startProportion - 0.25) * range.getLength();
+        EXPECT_NEAR (c.dragged->getCurrentValue(), expected, 1.0e-3 * range.getLength());
+        EXPECT_LT (c.dragged->getCurrentValue(), before[c.dragged]);
+
+        for (auto* p : levels)
+            if (p != c.dragged)
+                EXPECT_EQ (p->getCurrentValue(), before[p]) << p->getParameterName();
+
+        // Letting go closes the control.
+        juce::Component::SafePointer<juce::Component> safe (control);
+        control->mouseUp (eventOn (box, press, press));
+        EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return safe == nullptr; }, 2000));
+
+        c.dragged->setParameter (before[c.dragged], false);
+    }
+}
+
 TEST_F (RackEditorTest, ClickingAnEntrySelectsItsInstanceAndTheCanvasSelectsTheRack)
 {
     open();
@@ -717,6 +797,37 @@ TEST_F (RackEditorTest, TheCanvasPaintsItsHintPinsAndWiresInBothSchemes)
 
         EXPECT_TRUE (wireDrawn);
         rack->removeConnection ({}, 1, {}, 2);
+    }
+
+    instances().setLightColourScheme (false);
+}
+
+TEST_F (RackEditorTest, TheCanvasBackgroundFollowsTheSchemeAndTheSizeOfOneCanvas)
+{
+    open (900, 600);
+    content->setIOPanelsVisible (false);
+    content->setDetailPanelVisible (false);
+    refresh();
+    auto& canvas = content->canvas;
+
+    struct Step { bool lightScheme; int width, height; };
+    const Step steps[] = { { false, 900, 600 }, { true, 900, 600 }, { true, 700, 420 }, { false, 700, 420 }, { false, 1000, 700 } };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (juce::String (step.lightScheme ? "Light " : "Default ") + juce::String (step.width) + "x" + juce::String (step.height));
+        instances().setLightColourScheme (step.lightScheme);
+        canvas.setSize (step.width, step.height);
+        const auto image = paintComponent (canvas);
+        ASSERT_EQ (image.getWidth(), step.width);
+
+        const auto text = getContrastingColour (schemeColours.containerBackground)
+                            .withMultipliedAlpha (0.8f * schemeColours.basicTextAlpha.getFloatAlpha());
+        const auto fill = schemeColours.containerBackground.overlaidWith (text.withAlpha ((juce::uint8) 0x3d));
+
+        for (auto p : { juce::Point<int> (step.width / 2, 60), juce::Point<int> (step.width - 60, step.height / 2 + 40),
+                        juce::Point<int> (60, step.height - 60) })
+            EXPECT_COLOUR_NEAR (image.getPixelAt (p.x, p.y), fill) << p.toString();
     }
 
     instances().setLightColourScheme (false);

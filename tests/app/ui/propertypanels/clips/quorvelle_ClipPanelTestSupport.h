@@ -86,16 +86,7 @@ namespace quorvelle_app_test
         }
 
         /** The ids of the set's rows, in order, with their grid places "id@x,y,w". */
-        static juce::StringArray describeRows (const UIPropertySet& set)
-        {
-            juce::StringArray result;
-
-            for (auto* row : set.rows)
-                result.add (row->propertyID.text + "@" + juce::String (row->gridX) + "," + juce::String (row->gridY) + ","
-                              + juce::String (row->gridWidth) + (row->page != 0 ? "/p" + juce::String (row->page) : juce::String()));
-
-            return result;
-        }
+        static juce::StringArray describeRows (const UIPropertySet& set)   { return quorvelle_app_test::describeRows (set); }
 
         static bool hasRow (const UIPropertySet& set, const char* id)
         {

@@ -6,8 +6,10 @@
 
 #include <ui/propertypanels/plugins/AudioFilterBaseSelectableClass.h>
 #include <ui/propertypanels/plugins/MappedParamPropertyComp.h>
+#include <ui/MidiLearnComponents.h>
 
 #include <quorvelle_engine/model/automation/quorvelle_EditAutomation.h>
+#include <quorvelle_engine/model/automation/quorvelle_MidiLearn.h>
 #include <quorvelle_engine/model/automation/quorvelle_ParameterControlMappings.h>
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_ReverbFilter.h>
 
@@ -356,6 +358,61 @@ TEST_F (FilterPanelBaseTest, MappedParameterBarShowsAndDragsTheValue)
     EXPECT_NEAR (p.getCurrentValue(), 0.5f + 398.0f * 0.5f / (204.0f * 204.0f), 1.0e-6);
     drag ({ 100.0f, 10.0f }, { 99.0f, 10.0f }, juce::ModifierKeys::ctrlModifier);
     EXPECT_NEAR (p.getCurrentValue(), 0.5f + 398.0f * 0.5f / (204.0f * 204.0f) - 0.5f / (204.0f * 204.0f), 1.0e-6);
+}
+
+TEST_F (FilterPanelBaseTest, AMappedRowShowsItsControllerWhileLearningAndShiftClickRemovesIt)
+{
+    auto* reverb = dynamic_cast<ReverbFilter*> (insert (0, "reverb"));
+    ASSERT_NE (reverb, nullptr);
+    auto& p = *reverb->roomSizeParameter;
+
+    // Controller 7 on channel 2 learnt for the room size.
+    auto& table = getParameterControlMappings (*edit);
+    table.setLearningRow (0);
+    table.sendChange (7, 2, 0.5f);
+    table.setLearntParam (false);
+    table.setParametersFromRow (0, { &p });
+    ASSERT_EQ (table.getNumMappings(), 1);
+
+    MappedParamPropertyComp row (p, selectionOf ({ reverb }));
+    row.setBounds (0, 0, 300, 24);
+    const auto cells = getAssignmentCells (row.getLocalBounds(), 1);
+    ASSERT_EQ (cells.size(), 1);
+    const auto badge = getBadgeArea (cells[0]);
+
+    struct LearnOff { ~LearnOff() { MidiLearn::setActive (false); } } learnOff;
+    const auto plain = paintComponent (row, juce::Colours::black);
+    MidiLearn::setActive (true);
+    const auto learning = paintComponent (row, juce::Colours::black);
+
+    // The badge shows over the row only while MIDI learn is on.
+    int changed = 0;
+
+    for (int y = badge.getY(); y < badge.getBottom(); ++y)
+        for (int x = badge.getX(); x < badge.getRight(); ++x)
+            changed += plain.getPixelAt (x, y) != learning.getPixelAt (x, y) ? 1 : 0;
+
+    EXPECT_GT (changed, badge.getWidth() * badge.getHeight() / 2);
+
+    const auto press = [&] (juce::Point<int> at, juce::ModifierKeys mods)
+    {
+        row.mouseDown ({ juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), mods, 1.0f, 0, 0, 0, 0,
+                         &row, &row, juce::Time::getCurrentTime(), at.toFloat(), juce::Time::getCurrentTime(), 1, false });
+    };
+
+    struct Case { const char* what; juce::Point<int> at; juce::ModifierKeys mods; int mappingsAfter; };
+    const Case cases[] = {
+        { "a plain click on the badge",      badge.getCentre(), {},                               1 },
+        { "a shift-click beside the badge",  { 2, 12 },         juce::ModifierKeys::shiftModifier, 1 },
+        { "a shift-click on the badge",      badge.getCentre(), juce::ModifierKeys::shiftModifier, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        press (c.at, c.mods);
+        EXPECT_EQ (table.getNumMappings(), c.mappingsAfter);
+    }
 }
 
 TEST_F (FilterPanelBaseTest, MappedParameterBarTooltipEndsWithTheSliderHelpKey)

@@ -1,7 +1,7 @@
 // The sampler panel against a real sampler in an edit of a project: importing audio files
 // (good, damaged, too large, missing, a folder, a full sampler), pasting copied clips, the
-// editor's list and buttons with undo, and a render in which MIDI notes sound the imported
-// sample.
+// editor's list and buttons with undo, files dragged onto the list, and a render in which
+// MIDI notes sound the imported sample.
 
 #include "../../edit/quorvelle_TrackListTestSupport.h"
 
@@ -13,6 +13,7 @@
 #include <quorvelle_engine/midi/quorvelle_MidiList.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/internal/effects/quorvelle_SamplerFilter.h>
+#include <quorvelle_engine/utilities/quorvelle_FileDragList.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 #include <sys/types.h>
@@ -213,6 +214,58 @@ TEST_F (SamplerPanelTest, PanelRowsAndTheEditorsButtonsWithUndo)
     two.add (other.get());
     const auto both = panel->createPropertySet (two);
     EXPECT_EQ (both.findProperty ("Quorvelle Sampler"), nullptr);
+}
+
+TEST_F (SamplerPanelTest, AudioFilesDraggedOntoTheListBecomeSoundsAndTheOthersAreSkipped)
+{
+    quorvelle_engine::SelectableList s;
+    s.add (sampler);
+    auto* panel = dynamic_cast<SamplerFilterSelectableClass*> (SelectableClass::findClassFor (sampler));
+    ASSERT_NE (panel, nullptr);
+    auto rows = panel->createPropertySet (s);
+    auto* editor = dynamic_cast<SamplerComponent*> (rows.rows[0].get());
+    ASSERT_NE (editor, nullptr);
+    editor->setBounds (0, 0, 900, 200);
+    auto& list = editor->getSampleList();
+    ASSERT_FALSE (list.getBounds().isEmpty());
+
+    const auto text = folder.getChildFile ("notes.txt");
+    ASSERT_TRUE (text.replaceWithText ("not a sound"));
+    FileDragList::Ptr drag (new FileDragList());
+    drag->files = { writeHalfScaleSine (folder.getChildFile ("first.wav"), 0.3).getFullPathName(), "",
+                    text.getFullPathName(), folder.getChildFile ("missing.wav").getFullPathName(), "relative.wav",
+                    writeHalfScaleSine (folder.getChildFile ("second.wav"), 0.2).getFullPathName() };
+
+    const juce::DragAndDropTarget::SourceDetails files (juce::var (drag.get()), nullptr, { 40, 40 });
+    const juce::DragAndDropTarget::SourceDetails other (juce::var ("a plug-in"), nullptr, { 40, 40 });
+    EXPECT_TRUE (list.isInterestedInDragSource (files));
+    EXPECT_FALSE (list.isInterestedInDragSource (other));
+
+    // A drag over the list makes it glow in its middle; leaving takes the glow away.
+    const auto paintList = [&]
+    {
+        juce::Image im (juce::Image::RGB, list.getWidth(), list.getHeight(), true);
+        juce::Graphics g (im);
+        list.paintEntireComponent (g, false);
+        return im.getPixelAt (list.getWidth() / 2, list.getHeight() / 2);
+    };
+
+    const auto before = paintList();
+    list.itemDragEnter (files);
+    EXPECT_TRUE (list.isDragOver());
+    EXPECT_NE (paintList(), before);
+    list.itemDragExit (files);
+    EXPECT_FALSE (list.isDragOver());
+    EXPECT_EQ (paintList(), before);
+
+    // The two audio files become sounds, in the drag's order; the rest are passed over.
+    list.itemDragEnter (files);
+    list.itemDropped (files);
+    EXPECT_FALSE (list.isDragOver());
+    ASSERT_EQ (sampler->getNumSounds(), 2);
+    EXPECT_TRUE (sampler->getSoundName (0).contains ("first")) << sampler->getSoundName (0);
+    EXPECT_TRUE (sampler->getSoundName (1).contains ("second")) << sampler->getSoundName (1);
+    EXPECT_EQ (editor->getNumRows(), 2);
 }
 
 TEST_F (SamplerPanelTest, KeyNamesFollowTheMiddleCOctave)

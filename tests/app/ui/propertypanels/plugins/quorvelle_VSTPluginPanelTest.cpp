@@ -1,6 +1,7 @@
 // The external plug-in panel against the project's own test gain plug-in (VST3) and a
 // plug-in that cannot be loaded: the rows of each, wet and dry in decibels, the mirroring
-// target's text, and the window shower's count of showing rows.
+// target's text, the program row's menu and keys, and the window shower's count of
+// showing rows.
 
 #include "quorvelle_PluginPanelTestSupport.h"
 
@@ -129,6 +130,62 @@ TEST_F (VSTPluginPanelTest, MirrorTargetNamesTheMirroredPlugin)
     EXPECT_EQ (a->getMasterPlugin(), nullptr);
 }
 
+TEST_F (VSTPluginPanelTest, TheProgramRowChoosesProgramsFromItsMenuAndSteppingKeys)
+{
+    auto* p = insertGain (0);
+    ASSERT_NE (p, nullptr);
+    ASSERT_EQ (p->getNumPrograms(), 3);
+    const auto set = panelFor (selectionOf ({ p }));
+    const auto rows = describeRows (set);
+    EXPECT_TRUE (rows.contains ("Program@0,0,16")) << rows.joinIntoString (" ");
+    EXPECT_TRUE (rows.contains ("Preset@0,1,8")) << rows.joinIntoString (" ");
+
+    auto* holder = dynamic_cast<VSTProgramHolder*> (findRow (set, "Program"));
+    ASSERT_NE (holder, nullptr);
+    VSTProgramComponent* chooser = nullptr;
+
+    for (auto* c : holder->getChildren())
+        if (auto* v = dynamic_cast<VSTProgramComponent*> (c))
+            chooser = v;
+
+    ASSERT_NE (chooser, nullptr);
+    p->setCurrentProgram (0, true);
+    chooser->refresh();
+    EXPECT_EQ (chooser->getShownText(), p->getNumberedProgramName (0).trim());
+
+    // The menu: the rename item, then every program with the current one ticked; the
+    // third program chosen becomes current and is shown.
+    responder.menuAnswers.push_back (3);
+    chooser->showProgramMenu();
+    ASSERT_FALSE (responder.menusShown.empty());
+    const auto items = responder.menusShown.back();
+    EXPECT_EQ (items[0], "Rename Current Program...");
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE (items.contains (p->getNumberedProgramName (i))) << p->getNumberedProgramName (i);
+
+    EXPECT_EQ (p->getCurrentProgram(), 2);
+    EXPECT_EQ (chooser->getShownText(), p->getNumberedProgramName (2).trim());
+
+    // A dismissed menu changes nothing.
+    chooser->showProgramMenu();
+    EXPECT_EQ (p->getCurrentProgram(), 2);
+
+    // The keys step through the programs and stop at the ends.
+    struct Step { int key; int expected; };
+    const Step steps[] = { { juce::KeyPress::downKey, 2 }, { juce::KeyPress::upKey, 1 }, { juce::KeyPress::homeKey, 0 },
+                           { juce::KeyPress::upKey, 0 }, { juce::KeyPress::endKey, 2 } };
+
+    for (const auto& step : steps)
+    {
+        EXPECT_TRUE (chooser->keyPressed (juce::KeyPress (step.key)));
+        EXPECT_EQ (p->getCurrentProgram(), step.expected) << step.key;
+        EXPECT_EQ (chooser->getShownText(), p->getNumberedProgramName (step.expected).trim());
+    }
+
+    EXPECT_FALSE (chooser->keyPressed (juce::KeyPress ('x')));
+}
+
 TEST_F (VSTPluginPanelTest, WindowShowerCountsOnlyWhileItShows)
 {
     auto* p = insertGain (0);
@@ -138,7 +195,7 @@ TEST_F (VSTPluginPanelTest, WindowShowerCountsOnlyWhileItShows)
     {
         juce::Component parent;
         parent.setSize (100, 100);
-        PluginWindowShower shower (p->windowState);
+        PluginWindowShower shower (p->windowState, *p);
         parent.addAndMakeVisible (shower);
         // Not on the desktop: not showing.
         EXPECT_FALSE (shower.isCountedAsShowing());
