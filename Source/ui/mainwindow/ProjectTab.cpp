@@ -45,6 +45,7 @@ ProjectTab::~ProjectTab()
     demoSongsButton = nullptr;
     firstRunPanel = nullptr;
     firstProjectPanel = nullptr;
+    clipboardPanel = nullptr;
     mediaList = nullptr;
     projectList = nullptr;
 }
@@ -61,6 +62,7 @@ void ProjectTab::createComponents()
     demoSongsButton = nullptr;
     firstRunPanel = nullptr;
     firstProjectPanel = nullptr;
+    clipboardPanel = nullptr;
     mediaList = nullptr;
     projectList = nullptr;
 
@@ -72,6 +74,9 @@ void ProjectTab::createComponents()
 
     firstProjectPanel = std::make_unique<FirstProjectPanel>();
     addChildComponent (*firstProjectPanel);
+
+    clipboardPanel = std::make_unique<ClipboardPanel>();
+    addAndMakeVisible (*clipboardPanel);
 
     firstRunPanel = std::make_unique<FirstRunComponent>();
     addAndMakeVisible (*firstRunPanel);
@@ -157,6 +162,11 @@ int ProjectTab::getPropertiesHeight (int tabHeight)
     return std::min (tabHeight, juce::jlimit (100, 250, juce::roundToInt (tabHeight * 0.3)));
 }
 
+int ProjectTab::getClipboardHeight (int columnHeight)
+{
+    return std::min (columnHeight / 2, juce::jlimit (80, 150, columnHeight / 4));
+}
+
 void ProjectTab::resized()
 {
     auto area = getLocalBounds().reduced (margin);
@@ -182,6 +192,12 @@ void ProjectTab::resized()
 
     if (projectList != nullptr)
         projectList->setBounds (left);
+
+    if (clipboardPanel != nullptr)
+    {
+        clipboardPanel->setBounds (area.removeFromBottom (getClipboardHeight (area.getHeight())));
+        area.removeFromBottom (gap);
+    }
 
     if (mediaList != nullptr)
         mediaList->setBounds (area);
