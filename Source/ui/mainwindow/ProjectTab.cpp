@@ -162,9 +162,9 @@ int ProjectTab::getPropertiesHeight (int tabHeight)
     return std::min (tabHeight, juce::jlimit (100, 250, juce::roundToInt (tabHeight * 0.3)));
 }
 
-int ProjectTab::getClipboardHeight (int columnHeight)
+int ProjectTab::getClipboardHeight (int spaceLeft)
 {
-    return std::min (columnHeight / 2, juce::jlimit (80, 150, columnHeight / 4));
+    return std::min (spaceLeft / 2, juce::jlimit (80, 150, spaceLeft / 3));
 }
 
 void ProjectTab::resized()
@@ -190,14 +190,15 @@ void ProjectTab::resized()
         left.removeFromBottom (gap);
     }
 
-    if (projectList != nullptr)
-        projectList->setBounds (left);
-
+    // The clipboard under the tree, beside the media list its items are dragged from.
     if (clipboardPanel != nullptr)
     {
-        clipboardPanel->setBounds (area.removeFromBottom (getClipboardHeight (area.getHeight())));
-        area.removeFromBottom (gap);
+        clipboardPanel->setBounds (left.removeFromBottom (getClipboardHeight (left.getHeight())));
+        left.removeFromBottom (gap);
     }
+
+    if (projectList != nullptr)
+        projectList->setBounds (left);
 
     if (mediaList != nullptr)
         mediaList->setBounds (area);

@@ -13,6 +13,7 @@
 #include <ui/mainwindow/MainWindow.h>
 #include <ui/mainwindow/MainWindowContent.h>
 #include <ui/mainwindow/ProjectTab.h>
+#include <ui/projects/FirstRunComponent.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/project/quorvelle_Project.h>
@@ -169,8 +170,10 @@ TEST_F (MediaToClipboardScreenTest, AMediaItemDraggedOntoTheClipboardIsPastedOnt
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         auto area = juce::Rectangle<int> (0, tabTop, size.x, size.y - tabTop).reduced (ProjectTab::margin);
         area.removeFromBottom (ProjectTab::getPropertiesHeight (area.getHeight()) + ProjectTab::gap);
-        area.removeFromLeft (ProjectTab::getTreeColumnWidth (area.getWidth()) + ProjectTab::gap);
-        const auto clipboard = area.removeFromBottom (ProjectTab::getClipboardHeight (area.getHeight()));
+        auto left = area.removeFromLeft (ProjectTab::getTreeColumnWidth (area.getWidth()));
+        left.removeFromBottom (24 + ProjectTab::gap);   // the demo songs button
+        left.removeFromBottom (std::min (FirstRunComponent::getPreferredHeight(), left.getHeight() / 2) + ProjectTab::gap);
+        const auto clipboard = left.removeFromBottom (ProjectTab::getClipboardHeight (left.getHeight()));
         const juce::Rectangle<int> clipboardList (clipboard.getX() + 10, clipboard.getY() + 30, clipboard.getWidth() - 20, clipboard.getHeight() - 40);
         const auto firstClipboardRow = clipboardList.withHeight (20);
 
