@@ -3,6 +3,7 @@
 
 #include "AcceleratorScriptActions.h"
 #include "QuorvelleCommandManager.h"
+#include "../import/DroppedFileImport.h"
 #include "../import/Import.h"
 #include "../misc/Launcher.h"
 #include "../misc/Mods.h"
@@ -631,6 +632,43 @@ namespace
         }
     }
 
+    /** The edit window of the front main window: its selected edit tab's, else its
+        first edit tab's; null without one.
+    */
+    StripWindow* getFrontStripWindow()
+    {
+        if (auto* window = getFrontWindow())
+            return window->getContent().getCurrentStripWindow();
+
+        return nullptr;
+    }
+
+    void insertClipsFromSidePanel()
+    {
+        auto* strip = getFrontStripWindow();
+
+        if (strip == nullptr)
+            return;
+
+        juce::StringArray paths;
+
+        for (auto& f : strip->getSelectedFilesInSidePanels())
+            paths.add (f.getFullPathName());
+
+        // Without a question: each file on a track of its own (the insert track and the
+        // tracks after it), all starting at the insert point.
+        if (! paths.isEmpty())
+            DroppedFileImport::importDroppedFiles (strip->viewState, paths, true, 1, false);
+    }
+
+    void stopPreviews()
+    {
+        if (auto* strip = getFrontStripWindow())
+            for (int i = 0; i < strip->getNumSidePanels(); ++i)
+                if (auto* pane = strip->getSidePanel (i)->getCurrentPane())
+                    pane->stopPreview();
+    }
+
     //==============================================================================
     void scrollTracks (double x, double y)
     {
@@ -1227,8 +1265,8 @@ std::vector<std::pair<std::string, std::function<void()>>> AcceleratorScriptActi
         { "renameSelectedTrack",                        renameSelectedTrack },
         { "lockPropertiesPanel",                        lockPropertiesPanel },
         { "importAudioOrMidiFile",                      importAudioOrMidiFile },
-        { "insertClipsFromSidePanel",                   [] { if (getFrontWindow() != nullptr) reportNotAvailable (TRANS("the side panel's panes")); } },
-        { "stopPreviews",                               [] { if (getFrontWindow() != nullptr) reportNotAvailable (TRANS("the side panel's panes")); } },
+        { "insertClipsFromSidePanel",                   insertClipsFromSidePanel },
+        { "stopPreviews",                               stopPreviews },
     };
 }
 

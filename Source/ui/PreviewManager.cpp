@@ -6,6 +6,7 @@
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_PreviewLevelAudioNode.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
@@ -169,6 +170,20 @@ void FilePreviewPlayer::loadFile (const juce::File& fileToLoad, bool loop, Edit*
     const bool matchTempo = mode == 1 || mode == 3;
     const bool matchPitch = mode == 2 || mode == 3;
 
+    // What this preview plays shows on the meters of the edit it follows.
+    PreviewLevelSource::Ptr levelSource;
+
+    if (editToFollow != nullptr)
+    {
+        levelSource = editToFollow->getPreviewLevelSource();
+
+        if (levelSource == nullptr)
+        {
+            levelSource = new PreviewLevelSource();
+            editToFollow->setPreviewLevelSource (levelSource);
+        }
+    }
+
     bool fitted = false;
     auto newEdit = Edit::createEditForPreviewingFile (fileToLoad, reference, matchTempo, matchPitch, &fitted);
 
@@ -181,6 +196,7 @@ void FilePreviewPlayer::loadFile (const juce::File& fileToLoad, bool loop, Edit*
     transport = &edit->getTransportControl();
     looping = loop;
     addPreviewVolumeFilter (*edit, previewIndex);
+    edit->setPreviewLevelSource (levelSource);
 
     file = fileToLoad;
     sendChangeMessage();

@@ -587,7 +587,7 @@ AudioNode* EditPlaybackContext::createPlaybackAudioNode (EditViewState& vs, Outp
         chain = applyMasterFades (e, chain);
 
         if (chain != nullptr && e.isPreviewEdit)
-            chain = new PreviewLevelAudioNode (chain, nullptr);
+            chain = new PreviewLevelAudioNode (chain, e.getPreviewLevelSource());
     }
 
     // The click track.

@@ -3,11 +3,14 @@
 #include "../ColourScheme.h"
 #include "../PredefinedGraphics.h"
 #include "../QuorvelleLookAndFeelMethods.h"
+#include "../widgets/MenuHelpers.h"
+#include "../../misc/UIInteraction.h"
 
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_FileDragList.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -17,6 +20,58 @@ using namespace quorvelle_engine;
 namespace
 {
     const char* const listedTypes = "wav;aiff;aif;ogg;mp3;mid;midi;flac;au;voc;caf;w64;rx2;rcy;rex;m4a";
+    const char* const bookmarksSetting = "folderBookmarks";
+    constexpr int projectRefreshDelayMs = 333;
+
+    bool samePath (const juce::String& a, const juce::String& b)   { return a.equalsIgnoreCase (b); }
+}
+
+//==============================================================================
+BookmarkManager::BookmarkManager()
+    : bookmarks (fromSettingText (UserSettings::getInstance().getString (bookmarksSetting, {})))
+{
+}
+
+BookmarkManager::~BookmarkManager()
+{
+    clearSingletonInstance();
+}
+
+JUCE_IMPLEMENT_SINGLETON (BookmarkManager)
+
+int BookmarkManager::indexOf (const juce::String& path) const
+{
+    for (int i = 0; i < bookmarks.size(); ++i)
+        if (samePath (bookmarks.getReference (i).getFullPathName(), path))
+            return i;
+
+    return -1;
+}
+
+void BookmarkManager::saveBookmarks()
+{
+    UserSettings::getInstance().setString (bookmarksSetting, toSettingText (bookmarks));
+}
+
+juce::String BookmarkManager::toSettingText (const juce::Array<juce::File>& folders)
+{
+    juce::String text;
+
+    for (auto& f : folders)
+        text << "|" << f.getFullPathName();
+
+    return text;
+}
+
+juce::Array<juce::File> BookmarkManager::fromSettingText (const juce::String& text)
+{
+    juce::Array<juce::File> folders;
+
+    for (auto& piece : juce::StringArray::fromTokens (text, "|", {}))
+        if (piece.isNotEmpty() && juce::File::isAbsolutePath (piece))
+            folders.add (juce::File (piece));
+
+    return folders;
 }
 
 //==============================================================================
@@ -93,11 +148,13 @@ BrowserPanel::BrowserPanel (Edit& e, FilePreviewSet& previews)
     addAndMakeVisible (browseButton);
     upButton.setTooltip (TRANS("Go up to the parent folder"));
     upButton.addListener (this);
+    browseButton.setTooltip (TRANS("Project files, standard places and bookmarked folders"));
+    browseButton.addListener (this);
 
-    // Disabled until the pane has its folder menu of project media, bookmarks and
-    // standard places.
-    browseButton.setEnabled (false);
-    browseButton.setTooltip (TRANS("The folder menu is not part of this pane yet"));
+    project = edit.getProject();
+
+    if (project != nullptr)
+        project->addSelectableListener (this);
 
     addAndMakeVisible (fileList);
     fileList.addActionListener (this);
@@ -112,6 +169,9 @@ BrowserPanel::BrowserPanel (Edit& e, FilePreviewSet& previews)
 
 BrowserPanel::~BrowserPanel()
 {
+    if (project != nullptr)
+        project->removeSelectableListener (this);
+
     fileList.removeActionListener (this);
     listingPool.removeAllJobs (true, 10000);
 }
@@ -164,6 +224,36 @@ juce::Array<juce::File> BrowserPanel::listDrives()
     return result;
 }
 
+juce::Array<juce::File> BrowserPanel::listProjectFiles() const
+{
+    juce::Array<juce::File> rows;
+
+    if (project == nullptr)
+        return rows;
+
+    juce::Array<ProjectItemID> ids;
+    project->getAllProjectItemIDs (ids);
+    const auto ownFile = edit.getEditFile().getFullPathName();
+
+    for (auto& id : ids)
+    {
+        if (id == edit.getProjectItemID())   // this edit itself, whatever its file is called now
+            continue;
+
+        auto item = ProjectManager::getInstance()->getProjectItem (id);
+        const auto f = item != nullptr ? item->getSourceFile() : juce::File();
+
+        if (f.getFullPathName().isEmpty() || ! f.existsAsFile())
+            continue;
+
+        if (f.hasFileExtension (listedTypes)
+             || (f.hasFileExtension ("quorvelleedit;qvledit") && ! samePath (f.getFullPathName(), ownFile)))
+            rows.add (f);
+    }
+
+    return rows;
+}
+
 void BrowserPanel::changeFolder (const juce::String& folder)
 {
     if (folder == currentFolder)
@@ -172,7 +262,32 @@ void BrowserPanel::changeFolder (const juce::String& folder)
     currentFolder = folder;
     const int generation = ++listingGeneration;
     listingPool.removeAllJobs (true, 0);   // an older listing still running gives up
-    listingPool.addJob (new ListingJob (*this, generation, folder), true);
+
+    const juce::File dir (juce::File::getCurrentWorkingDirectory().getChildFile (folder));
+
+    if (isShowingProject())
+    {
+        // The project's items are in memory: listed at once, without a job.
+        applyListing (generation, listProjectFiles());
+    }
+    else
+    {
+        if (! dir.isDirectory())
+        {
+            const int bookmark = BookmarkManager::getInstance()->indexOf (folder);
+
+            if (bookmark >= 0 && UIInteraction::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, TRANS("Folder not found"),
+                                                                 TRANS("Folder not found: do you want to delete this bookmark?"),
+                                                                 TRANS("Delete"), TRANS("Cancel"), this))
+            {
+                auto& manager = *BookmarkManager::getInstance();
+                manager.bookmarks.remove (manager.indexOf (folder));
+                manager.saveBookmarks();
+            }
+        }
+
+        listingPool.addJob (new ListingJob (*this, generation, folder), true);
+    }
 
     repaint (6, 6, std::max (0, getWidth() - 12), std::min (std::max (0, getHeight() - 12), 22));
     GlobalFunctions::setProperty ("browserDirectory", currentFolder);
@@ -210,8 +325,142 @@ juce::String BrowserPanel::getTooltip()
     return TRANS("Audio file browser") + "$filebrowser";
 }
 
+juce::PopupMenu BrowserPanel::createFolderMenu() const
+{
+    juce::PopupMenu m;
+    addItemWithShortcut (m, TRANS("Project files"), projectFilesItem, 0, nullptr);
+    addItemWithShortcut (m, TRANS("Project folder"), projectFolderItem, 0, nullptr);
+    m.addSeparator();
+
+    juce::StringArray rootNames, rootPaths;
+    juce::FileBrowserComponent::getDefaultRoots (rootNames, rootPaths);
+
+    for (int i = 0; i < rootNames.size(); ++i)
+    {
+        if (rootNames[i].isEmpty())
+            m.addSeparator();
+        else
+            addItemWithShortcut (m, rootNames[i], rootItems + i, 0, nullptr);
+    }
+
+    m.addSeparator();
+    addItemWithShortcut (m, TRANS("Refresh"), refreshItem, 0, nullptr);
+    m.addSeparator();
+
+    const auto& bookmarks = BookmarkManager::getInstance()->bookmarks;
+
+    for (int k = 0; k < bookmarks.size(); ++k)
+        addItemWithShortcut (m, bookmarks.getReference (k).getFullPathName(), firstBookmarkItem + k, 0, nullptr);
+
+    m.addSeparator();
+
+    if (! isShowingProject())
+    {
+        const juce::File dir (juce::File::getCurrentWorkingDirectory().getChildFile (currentFolder));
+
+        if (BookmarkManager::getInstance()->indexOf (currentFolder) >= 0)
+            addItemWithShortcut (m, TRANS("Delete bookmark for current folder"), deleteBookmarkItem, 0, nullptr);
+        else if (currentFolder.isNotEmpty() && dir.isDirectory())
+            addItemWithShortcut (m, TRANS("Bookmark current folder"), bookmarkItem, 0, nullptr);
+    }
+
+    return m;
+}
+
+void BrowserPanel::handleFolderMenuResult (int itemId)
+{
+    auto& manager = *BookmarkManager::getInstance();
+
+    if (itemId == projectFilesItem)
+    {
+        changeFolder (projectFolderName);
+    }
+    else if (itemId == projectFolderItem)
+    {
+        if (project != nullptr)
+            changeFolder (project->getProjectFolder().getFullPathName());
+    }
+    else if (itemId == refreshItem)
+    {
+        refresh();
+    }
+    else if (itemId == bookmarkItem)
+    {
+        manager.bookmarks.add (juce::File::getCurrentWorkingDirectory().getChildFile (currentFolder));
+        manager.saveBookmarks();
+    }
+    else if (itemId == deleteBookmarkItem)
+    {
+        const int index = manager.indexOf (currentFolder);
+
+        if (index >= 0)
+        {
+            manager.bookmarks.remove (index);
+            manager.saveBookmarks();
+        }
+    }
+    else if (itemId >= firstBookmarkItem)
+    {
+        if (itemId - firstBookmarkItem < manager.bookmarks.size())
+            changeFolder (manager.bookmarks.getReference (itemId - firstBookmarkItem).getFullPathName());
+    }
+    else if (itemId >= rootItems && itemId < rootItems + 100)
+    {
+        juce::StringArray rootNames, rootPaths;
+        juce::FileBrowserComponent::getDefaultRoots (rootNames, rootPaths);
+        changeFolder (rootPaths[itemId - rootItems]);
+    }
+}
+
+void BrowserPanel::selectableObjectChanged (Selectable*)
+{
+    if (isShowingProject())
+    {
+        startTimer (projectRefreshDelayMs);
+        return;
+    }
+
+    // A change of the project concerns this view only when one of its items lies in
+    // the folder shown.
+    if (project == nullptr)
+        return;
+
+    juce::Array<ProjectItemID> ids;
+    project->getAllProjectItemIDs (ids);
+
+    for (auto& id : ids)
+        if (auto item = ProjectManager::getInstance()->getProjectItem (id))
+            if (samePath (item->getSourceFile().getParentDirectory().getFullPathName(), currentFolder))
+            {
+                startTimer (projectRefreshDelayMs);
+                return;
+            }
+}
+
+void BrowserPanel::selectableObjectDeleted (Selectable* s)
+{
+    if (s == project.get())
+    {
+        stopTimer();
+        project = nullptr;
+    }
+}
+
+void BrowserPanel::timerCallback()
+{
+    stopTimer();
+    refresh();
+}
+
 void BrowserPanel::buttonClicked (juce::Button* b)
 {
+    if (b == &browseButton)
+    {
+        handleFolderMenuResult (UIInteraction::showPopupMenu (createFolderMenu(),
+                                                               juce::PopupMenu::Options().withTargetComponent (&browseButton)));
+        return;
+    }
+
     if (b != &upButton)
         return;
 
@@ -259,8 +508,9 @@ void BrowserPanel::paint (juce::Graphics& g)
         methods->drawFramedBox (g, header, true, false);
 
     const juce::File dir (juce::File::getCurrentWorkingDirectory().getChildFile (currentFolder));
-    const auto text = currentFolder.isNotEmpty() && dir.isDirectory() ? getHeaderText (currentFolder, headerFont, a)
-                                                                       : TRANS("Drives");
+    const auto text = isShowingProject() ? TRANS("Project files")
+                                         : (currentFolder.isNotEmpty() && dir.isDirectory() ? getHeaderText (currentFolder, headerFont, a)
+                                                                                            : TRANS("Drives"));
     g.setColour (schemeColours.schemeTextColour);
     g.setFont (headerFont);
     g.drawFittedText (text, 9, 6, std::max (0, upButton.getX() - 11), h, juce::Justification::centredLeft, 1, 0.0f);

@@ -5,7 +5,40 @@
 #include "AudioFileList.h"
 #include "../edit/trackitems/WarningComponent.h"
 
+#include <quorvelle_engine/project/quorvelle_Project.h>
+#include <quorvelle_engine/selection/quorvelle_Selectable.h>
+
 namespace quorvelle_engine { class Edit; }
+
+//==============================================================================
+/** The folders the user bookmarked in the Files panes, in the order added, kept in the
+    user setting "folderBookmarks" (each path after a "|"). One per process, message
+    thread only.
+*/
+class BookmarkManager  : public juce::DeletedAtShutdown
+{
+public:
+    ~BookmarkManager() override;
+
+    JUCE_DECLARE_SINGLETON (BookmarkManager, false)
+
+    /** The position of the bookmark of that path (compared ignoring case), or -1. */
+    int indexOf (const juce::String& path) const;
+
+    /** Writes the bookmarks to the user settings. */
+    void saveBookmarks();
+
+    /** "|" then the path, for each bookmark. */
+    static juce::String toSettingText (const juce::Array<juce::File>&);
+
+    /** The bookmarks of a setting's text: every non-empty piece between "|"s. */
+    static juce::Array<juce::File> fromSettingText (const juce::String&);
+
+    juce::Array<juce::File> bookmarks;
+
+private:
+    BookmarkManager();
+};
 
 //==============================================================================
 /** The "Files" pane: a header with the folder's name and an up button over the
@@ -16,15 +49,19 @@ namespace quorvelle_engine { class Edit; }
 class BrowserPanel  : public Panel,
                       public juce::TooltipClient,
                       private juce::Button::Listener,
-                      private juce::ActionListener
+                      private juce::ActionListener,
+                      private quorvelle_engine::SelectableListener,
+                      private juce::Timer
 {
 public:
     /** The pane of a side panel, whose list previews through the side panel's set. */
     BrowserPanel (quorvelle_engine::Edit&, FilePreviewSet&);
     ~BrowserPanel() override;
 
-    /** Shows a folder (a path; anything that is not an existing folder shows the
-        drives). Nothing happens for the folder already shown.
+    /** Shows a folder: a path, projectFolderName for the media of the edit's project,
+        or anything else (a folder that does not exist) for the drives; for a bookmark
+        whose folder has gone the user is asked whether to delete the bookmark. Nothing
+        happens for the folder already shown.
     */
     void changeFolder (const juce::String& folder);
 
@@ -47,6 +84,26 @@ public:
 
     /** The drives view: the documents folder, then the file-system roots. */
     static juce::Array<juce::File> listDrives();
+
+    /** The rows of the project view: the files of the edit's project's items in the
+        project's order that exist and are of a listed type, or are edits other than
+        this one.
+    */
+    juce::Array<juce::File> listProjectFiles() const;
+
+    /** The ids of the folder menu's items. Roots are rootItems + their index, bookmarks
+        firstBookmarkItem + their index.
+    */
+    enum FolderMenuItem { projectFilesItem = 1, projectFolderItem = 2, refreshItem = 3, bookmarkItem = 99,
+                          deleteBookmarkItem = 100, rootItems = 500, firstBookmarkItem = 1000 };
+
+    /** The folder menu as it is shown now: the project's files and folder, the standard
+        places, "Refresh", the bookmarks, and bookmarking or unbookmarking the folder.
+    */
+    juce::PopupMenu createFolderMenu() const;
+
+    /** Does what the folder menu's item asks (0 and unknown ids do nothing). */
+    void handleFolderMenuResult (int itemId);
 
     /** The folder text of the project's media view. */
     static constexpr const char* projectFolderName = "!!!!PROJECT!!!!";
@@ -87,9 +144,15 @@ private:
     int listingGeneration = 0, appliedGeneration = 0;
     juce::Font headerFont { 14.0f };
 
+    quorvelle_engine::Project::Ptr project;
+
     void applyListing (int generation, const juce::Array<juce::File>&);
+    bool isShowingProject() const noexcept                 { return currentFolder == projectFolderName; }
     void buttonClicked (juce::Button*) override;
     void actionListenerCallback (const juce::String&) override;
+    void selectableObjectChanged (quorvelle_engine::Selectable*) override;
+    void selectableObjectDeleted (quorvelle_engine::Selectable*) override;
+    void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowserPanel)
 };

@@ -45,6 +45,7 @@ ProjectTab::~ProjectTab()
     demoSongsButton = nullptr;
     firstRunPanel = nullptr;
     firstProjectPanel = nullptr;
+    clipboardPanel = nullptr;
     mediaList = nullptr;
     projectList = nullptr;
 }
@@ -61,6 +62,7 @@ void ProjectTab::createComponents()
     demoSongsButton = nullptr;
     firstRunPanel = nullptr;
     firstProjectPanel = nullptr;
+    clipboardPanel = nullptr;
     mediaList = nullptr;
     projectList = nullptr;
 
@@ -72,6 +74,9 @@ void ProjectTab::createComponents()
 
     firstProjectPanel = std::make_unique<FirstProjectPanel>();
     addChildComponent (*firstProjectPanel);
+
+    clipboardPanel = std::make_unique<ClipboardPanel>();
+    addAndMakeVisible (*clipboardPanel);
 
     firstRunPanel = std::make_unique<FirstRunComponent>();
     addAndMakeVisible (*firstRunPanel);
@@ -157,6 +162,11 @@ int ProjectTab::getPropertiesHeight (int tabHeight)
     return std::min (tabHeight, juce::jlimit (100, 250, juce::roundToInt (tabHeight * 0.3)));
 }
 
+int ProjectTab::getClipboardHeight (int spaceLeft)
+{
+    return std::min (spaceLeft / 2, juce::jlimit (80, 150, spaceLeft / 3));
+}
+
 void ProjectTab::resized()
 {
     auto area = getLocalBounds().reduced (margin);
@@ -177,6 +187,13 @@ void ProjectTab::resized()
     if (firstRunPanel != nullptr)
     {
         firstRunPanel->setBounds (left.removeFromBottom (juce::jmin (FirstRunComponent::getPreferredHeight(), left.getHeight() / 2)));
+        left.removeFromBottom (gap);
+    }
+
+    // The clipboard under the tree, beside the media list its items are dragged from.
+    if (clipboardPanel != nullptr)
+    {
+        clipboardPanel->setBounds (left.removeFromBottom (getClipboardHeight (left.getHeight())));
         left.removeFromBottom (gap);
     }
 

@@ -12,14 +12,17 @@ class FirstProjectPanel;
 class FirstRunComponent;
 class StandardButton;
 class DetailComponentHolder;
+class ClipboardPanel;
 
 //==============================================================================
 /** The projects tab of a main window ("Projects").
 
     The projects tree with its search box fills the left column, the media list of the
     project chosen in the tree sits beside it on the right, and the properties panel of
-    the tab's selection runs along the bottom. While the project list holds no project
-    at all, the right side offers to make the first one.
+    the tab's selection runs along the bottom. Under the tree the clipboard lists what is
+    copied; media items dragged onto it are copied there, ready to paste into an edit.
+    While the project list holds no project at all, the right side offers to make the
+    first one.
 */
 class ProjectTab  : public TabBase,
                     private juce::ValueTree::Listener
@@ -41,6 +44,14 @@ public:
 
     /** The media list; null until it is built. */
     juce::Component* getMediaList() const noexcept              { return mediaList.get(); }
+
+    /** The clipboard under the tree; null only while the components are rebuilt. */
+    ClipboardPanel* getClipboardPanel() const noexcept          { return clipboardPanel.get(); }
+
+    /** The height of the clipboard under the tree, for the space the tree and the
+        clipboard share (the left column less the first-run tasks and the demo button).
+    */
+    static int getClipboardHeight (int spaceLeft);
 
     /** The panel that offers to make a project while the list holds none. */
     FirstProjectPanel* getFirstProjectPanel() const noexcept    { return firstProjectPanel.get(); }
@@ -100,6 +111,7 @@ private:
     std::unique_ptr<ProjectListComponent> projectList;
     std::unique_ptr<juce::Component> mediaList;
     std::unique_ptr<FirstProjectPanel> firstProjectPanel;
+    std::unique_ptr<ClipboardPanel> clipboardPanel;
     std::unique_ptr<FirstRunComponent> firstRunPanel;
     std::unique_ptr<StandardButton> demoSongsButton;
     std::unique_ptr<DetailComponentHolder> detailHolder;

@@ -47,6 +47,34 @@ juce::ReferenceCountedArray<ProjectItem> ProjectItemSelectableClass::getProjectI
     return ProjectPanelHelpers::getDistinct<ProjectItem> (selection);
 }
 
+void ProjectItemSelectableClass::addClipboardEntriesFor (CopyParams& params)
+{
+    CRASH_TRACER;
+    auto clipSet = std::make_unique<juce::XmlElement> ("CLIPSET");
+
+    for (auto* item : getProjectItems (params.items))
+    {
+        const auto type = item->getType();
+
+        if (! (type.equalsIgnoreCase ("wave") || type.equalsIgnoreCase ("midi") || type.equalsIgnoreCase ("edit")))
+            continue;
+
+        auto* clip = clipSet->createNewChildElement ("CLIP");
+        clip->setAttribute ("name", item->getName());
+        clip->setAttribute ("type", type);
+        clip->setAttribute ("source", item->getID().toString());
+        clip->setAttribute ("category", item->getCategory());
+
+        // The media previews of the projects screen, which could mark a part of the
+        // item to copy, are not part of this version: the whole item is copied.
+        const double length = item->getLengthInSeconds();
+        clip->setAttribute ("length", length > 0.0 ? length : 5.0);
+    }
+
+    if (clipSet->getNumChildElements() > 0)
+        params.list.add (clipSet.release());
+}
+
 UIPropertySet ProjectItemSelectableClass::createPropertySet (const SelectableList& selection)
 {
     UIPropertySet set (selection);

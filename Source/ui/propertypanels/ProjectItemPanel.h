@@ -6,12 +6,18 @@
 
 #include <quorvelle_engine/project/quorvelle_ProjectItem.h>
 
-/** The panel class of a ProjectItem. It also deletes selected items (asking first, and
-    whether their files go too).
+/** The panel class of a ProjectItem. It copies selected items to the clipboard as a
+    clip set that edits paste, and deletes selected items (asking first, and whether
+    their files go too).
 */
 class ProjectItemSelectableClass  : public SelectableClassWithPropertyPanel
 {
 public:
+    /** Appends one "CLIPSET" with a "CLIP" (name, type, source, category, length) for
+        each selected audio, MIDI or edit item, in selection order; nothing when no
+        item is of those types. An item without a length is copied 5 seconds long.
+    */
+    void addClipboardEntriesFor (CopyParams&) override;
     void deleteSelected (const quorvelle_engine::SelectableList&, bool partOfCut) override;
     UIPropertySet createPropertySet (const quorvelle_engine::SelectableList&) override;
     void setProperty (const SetPropertyParams&) override;

@@ -1,4 +1,5 @@
 #include "quorvelle_Edit.h"
+#include <quorvelle_engine/playback/audionodes/quorvelle_PreviewLevelAudioNode.h>
 #include <quorvelle_engine/control_surfaces/types/quorvelle_NovationAutomap.h>
 #include <quorvelle_engine/playback/quorvelle_TransportControl.h>
 #include <quorvelle_engine/control_surfaces/quorvelle_ExternalControllerManager.h>
@@ -640,6 +641,16 @@ void Edit::cancelProxyRenders()
 }
 
 //==============================================================================
+juce::ReferenceCountedObjectPtr<PreviewLevelSource> Edit::getPreviewLevelSource() const
+{
+    return previewLevelSource;
+}
+
+void Edit::setPreviewLevelSource (juce::ReferenceCountedObjectPtr<PreviewLevelSource> source)
+{
+    previewLevelSource = std::move (source);
+}
+
 Edit::~Edit()
 {
     CRASH_TRACER;

@@ -42,6 +42,7 @@ class AutomatableEditElement;
 class AutomatableParameter;
 class LFO;
 class AudioFile;
+class PreviewLevelSource;
 
 //==============================================================================
 /** One open song: the EDIT state tree and the objects that give it behaviour.
@@ -105,6 +106,13 @@ public:
         preview level stage.
     */
     bool isPreview() const noexcept                         { return isPreviewEdit; }
+
+    /** The level source that the playback of preview edits taps, shared by an edit and
+        the previews that follow it, so that the edit's windows can meter what its
+        previews play. Null until a preview that follows the edit makes one.
+    */
+    juce::ReferenceCountedObjectPtr<PreviewLevelSource> getPreviewLevelSource() const;
+    void setPreviewLevelSource (juce::ReferenceCountedObjectPtr<PreviewLevelSource>);
 
     //==============================================================================
     juce::ValueTree state { ModelIds::EDIT };
@@ -705,6 +713,7 @@ private:
     juce::String tempDirectoryPath;
     juce::int64 lastChangeTime = 0;
     bool isPreviewEdit = false;
+    juce::ReferenceCountedObjectPtr<PreviewLevelSource> previewLevelSource;
 
     std::unordered_map<ProjectItemID, EditElement*, ProjectItemID::Hash> elementRegistry;
     int role = 0;

@@ -7,6 +7,7 @@
 
 #include <commands/AcceleratorScriptActions.h>
 #include <misc/Launcher.h>
+#include <ui/browser/BrowserPanel.h>
 #include <ui/edit/StripWindow.h>
 #include <ui/edit/trackitems/WarningComponent.h>
 #include <ui/mainwindow/EditTab.h>
@@ -742,4 +743,71 @@ TEST_F (DefaultKeyScriptsTest, ShowSidePanelBringsThePaneOfItsIdentifierToTheFro
     EXPECT_EQ (getMacros().runScript ("Quorvelle.showSidePanel ('Files');", juce::ApplicationCommandTarget::InvocationInfo (0)), "");
     EXPECT_FALSE (view().sidePanelsShown.get());
     EXPECT_TRUE (lastBubble().startsWith ("Unknown panel identifier")) << lastBubble();
+}
+
+TEST_F (DefaultKeyScriptsTest, InsertClipsFromSidePanelPutsTheFilesSelectedThereOnTracksOfTheirOwnAndStopPreviewsStopsThem)
+{
+    reset();
+    auto* strip = tab->getStripWindow();
+    ASSERT_NE (strip, nullptr);
+    auto* pane = strip->showBrowserPanel (0);
+    ASSERT_NE (pane, nullptr);
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([pane] { return pane->isShowing() && pane->fileList.getHeight() > 40; }, 10000));
+
+    const auto folder = temp.folder.getChildFile ("Loops");
+    quorvelle_test::WaveFileFormat format;
+    format.seconds = 1.5;
+    const auto bass = folder.getChildFile ("Bass.wav"), drums = folder.getChildFile ("Drums.wav");
+    folder.createDirectory();
+    ASSERT_TRUE (quorvelle_test::getGeneratedWaveFile (1, format).copyFileTo (bass));
+    ASSERT_TRUE (quorvelle_test::getGeneratedWaveFile (2, format).copyFileTo (drums));
+    pane->changeFolder (folder.getFullPathName());
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([pane] { return ! pane->isListing() && pane->fileList.getFiles().size() == 2; }, 10000));
+
+    auto insert = [&]
+    {
+        EXPECT_EQ (getMacros().runScript ("Quorvelle.insertClipsFromSidePanel();", juce::ApplicationCommandTarget::InvocationInfo (0)), "");
+        pumpMessagesFor (20);
+    };
+
+    // Nothing selected in the side panel: nothing is inserted.
+    pane->fileList.listBox.deselectAllRows();
+    insert();
+    EXPECT_EQ (countClips(), 0);
+    EXPECT_TRUE (lastBubble().isEmpty()) << lastBubble();
+
+    // Both files: each on a track of its own from the insert track on, both at the insert
+    // time, without a question, as one undo step.
+    view().insertPointTrackID = track (0).itemID;
+    view().insertPointTime = 3.0;
+    view().insertPointFollowsSelection = false;
+    pane->fileList.listBox.selectRow (pane->fileList.getFiles().indexOf (bass));
+    pane->fileList.listBox.selectRow (pane->fileList.getFiles().indexOf (drums), false, false);
+    const auto questionsBefore = responder.boxes.size();
+    edit().getUndoManager().beginNewTransaction();
+    insert();
+
+    ASSERT_EQ (clipsOn (0).size(), 1);
+    ASSERT_EQ (clipsOn (1).size(), 1);
+    EXPECT_EQ (countClips(), 2);
+    EXPECT_EQ (clipsOn (0)[0]->getName(), juce::String ("Bass"));
+    EXPECT_EQ (clipsOn (1)[0]->getName(), juce::String ("Drums"));
+
+    for (int t = 0; t < 2; ++t)
+    {
+        EXPECT_NEAR (clipsOn (t)[0]->getStartTime(), 3.0, 1.0e-6);
+        EXPECT_NEAR (clipsOn (t)[0]->getLength(), 1.5, 1.0e-3);
+    }
+
+    EXPECT_EQ (responder.boxes.size(), questionsBefore) << "the insert asked how to place the files";
+    edit().getUndoManager().beginNewTransaction();
+    edit().getUndoManager().undo();
+    EXPECT_EQ (countClips(), 0);
+
+    // The key that stops previews stops the Files pane's preview.
+    pane->fileList.listBox.selectRow (pane->fileList.getFiles().indexOf (bass));
+    pane->fileList.startPlaying();
+    ASSERT_TRUE (pane->fileList.isPreviewPlaying());
+    EXPECT_EQ (getMacros().runScript ("Quorvelle.stopPreviews();", juce::ApplicationCommandTarget::InvocationInfo (0)), "");
+    EXPECT_FALSE (pane->fileList.isPreviewPlaying());
 }

@@ -22,6 +22,8 @@
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 
 #include <quorvelle_engine/playback/devices/quorvelle_WaveOutputDevice.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_PreviewLevelAudioNode.h>
+#include <quorvelle_TestEdits.h>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -180,6 +182,52 @@ TEST_F (PreviewPlaybackTest, LoopingPreviewsMayPlayTogetherButAOneShotStopsThem)
     EXPECT_FALSE (a.isPlaying());
     EXPECT_FALSE (b.isPlaying());
     EXPECT_TRUE (c.isPlaying());
+}
+
+TEST_F (PreviewPlaybackTest, PreviewsThatFollowAnEditAreMeteredThroughThatEditsPreviewLevel)
+{
+    const auto file = writeMonoSine (temp.folder.getChildFile ("loop.wav"), 1.0, 0.5f);
+    auto followed = quorvelle_test::createTestEdit ({});
+    ASSERT_EQ (followed->getPreviewLevelSource(), nullptr);
+
+    FilePreviewPlayer a, b, c;
+    a.loadFile (file, true, followed.get(), 0);
+    ASSERT_NE (a.edit, nullptr);
+    const auto source = followed->getPreviewLevelSource();
+    ASSERT_NE (source, nullptr) << "the first preview that follows the edit gives it a level source";
+    EXPECT_EQ (a.edit->getPreviewLevelSource(), source);
+
+    // A second preview of the same edit taps the same source.
+    b.loadFile (file, true, followed.get(), 0);
+    ASSERT_NE (b.edit, nullptr);
+    EXPECT_EQ (b.edit->getPreviewLevelSource(), source);
+    EXPECT_EQ (followed->getPreviewLevelSource(), source);
+
+    LevelWatcher watcher;
+    source->measurer.addClient (watcher);
+    auto heardDb = [&] { return std::atomic_ref<float> (watcher.levels[0].dB).load (std::memory_order_relaxed); };
+    auto resetHeard = [&] { std::atomic_ref<float> (watcher.levels[0].dB).store (-100.0f, std::memory_order_relaxed); };
+
+    // What the previews play reaches the edit's meter: a half-scale sine, at most the
+    // pan law's 3 dB lower on one side, more when both loops add up.
+    ASSERT_TRUE (pumpUntil ([&] { return heardDb() > -10.0f; }, 5000)) << "the previews' level never reached the edit's source";
+    EXPECT_LT (heardDb(), 1.0f);
+
+    // Stopped, the meter hears nothing more.
+    a.stop();
+    b.stop();
+    quorvelle_test::pumpMessageLoop (300);
+    resetHeard();
+    quorvelle_test::pumpMessageLoop (300);
+    EXPECT_EQ (heardDb(), -100.0f);
+
+    // A preview that follows no edit has no level source.
+    c.loadFile (file, false, nullptr, 0);
+    ASSERT_NE (c.edit, nullptr);
+    EXPECT_EQ (c.edit->getPreviewLevelSource(), nullptr);
+    EXPECT_EQ (followed->getPreviewLevelSource(), source);
+
+    source->measurer.removeClient (watcher);
 }
 
 TEST_F (PreviewPlaybackTest, AFileThatMakesNoPreviewLeavesThePlayerIdleAndSilent)

@@ -275,7 +275,16 @@ void ClipboardListRowComponent::mouseUp (const juce::MouseEvent& e)
 
 bool ClipboardListRowComponent::pasteAt (juce::Point<int> screenPosition, bool altHeld)
 {
-    auto* under = juce::Desktop::getInstance().findComponentAt (screenPosition);
+    // When the button is released the drag image still lies over the point in a window
+    // of its own, and the desktop's look-up then finds no window there: the row's own
+    // window is asked first, the desktop only for a drop into another window.
+    juce::Component* under = nullptr;
+
+    if (auto* top = getTopLevelComponent(); top != nullptr && top != this && top->getScreenBounds().contains (screenPosition))
+        under = top->getComponentAt (top->getLocalPoint (nullptr, screenPosition));
+
+    if (under == nullptr)
+        under = juce::Desktop::getInstance().findComponentAt (screenPosition);
     auto* holder = dynamic_cast<TrackComponentHolder*> (under);
 
     if (holder == nullptr && under != nullptr)

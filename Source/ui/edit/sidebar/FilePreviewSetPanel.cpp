@@ -2,6 +2,10 @@
 #include "FilePreviewSetPanel.h"
 #include "FilePreviewSet.h"
 #include "../../ColourScheme.h"
+#include "../../widgets/BigHorizontalLevelMeterHolder.h"
+
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_PreviewLevelAudioNode.h>
 
 using namespace quorvelle_engine;
 
@@ -19,13 +23,23 @@ UIPropertySet FilePreviewSetSelectableClass::createPropertySet (const Selectable
 {
     UIPropertySet set (selection);
 
-    if (selection.isEmpty() || dynamic_cast<FilePreviewSet*> (selection.getFirst()) == nullptr)
+    auto* previewSet = selection.isEmpty() ? nullptr : dynamic_cast<FilePreviewSet*> (selection.getFirst());
+
+    if (previewSet == nullptr)
         return set;
 
     set.addButtonProperty (PropertyID ("Play All"), TRANS("Plays or restarts playback on all previews"), 3, 0, 0, 10);
     set.addButtonProperty (PropertyID ("Stop All"), TRANS("Stops playback on all previews"), 3, 0, 1, 10);
     set.addTextProperty (PropertyID ("Add All"), {}, 0, 2, 10, 0.0f, 2,
                          juce::Colours::transparentBlack, schemeColours.schemeTextColour);
+
+    // The level of the previews that follow the window's edit; the edit has its level
+    // source once a preview that follows it has been loaded.
+    if (auto source = previewSet->edit.getPreviewLevelSource())
+        set.addProperty (new BigHorizontalLevelMeterHolder (new HorizontalLevelMeterComp (source->measurer, TRANS("Level Meter") + "$biglevelmeter", true),
+                                                            false),
+                         0, 6, 32, 2);
+
     return set;
 }
 

@@ -15,6 +15,8 @@
 
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
+#include <quorvelle_engine/selection/quorvelle_SelectableClass.h>
+#include <quorvelle_engine/utilities/quorvelle_CrashTracer.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_engine;
@@ -416,6 +418,43 @@ void MediaListComponent::pasteFromClipboard()
 }
 
 //==============================================================================
+void MediaListComponent::copySelectionToClipboard()
+{
+    CRASH_TRACER;
+    SelectableClass::CopyParams params;
+    juce::ReferenceCountedArray<ProjectItem> items;   // held while the class copies them
+
+    for (auto* tree : getCurrentTrees())
+        for (int i = 0; i < tree->getNumSelectedItems(); ++i)
+            if (auto* m = dynamic_cast<MediaItem*> (tree->getSelectedItem (i)); m != nullptr && m->itemID.isValid())
+                if (auto item = ProjectManager::getInstance()->getProjectItem (m->itemID))
+                    if (items.addIfNotAlreadyThere (item.get()))
+                        params.items.add (item.get());
+
+    if (items.isEmpty())
+        return;
+
+    if (auto* c = SelectableClass::findClassFor (items.getFirst().get()))
+        c->addClipboardEntriesFor (params);
+
+    if (params.list.isEmpty())
+        return;
+
+    auto* clipboard = Clipboard::getInstance();
+    const auto tag = params.list.getFirst()->getTagName();
+    juce::Array<const juce::XmlElement*> otherKinds;
+
+    for (auto* entry : clipboard->getItems())
+        if (! entry->getTagName().equalsIgnoreCase (tag))
+            otherKinds.add (entry);
+
+    for (auto* entry : otherKinds)
+        clipboard->discard (*entry);
+
+    for (auto* entry : params.list)
+        clipboard->addItem (*entry);
+}
+
 void MediaListComponent::buttonClicked (juce::Button* b)
 {
     if (b == viewOptionsButton.get())

@@ -10,6 +10,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "../../edit/sidebar/ClipboardPanel.h"
+
 class StandardButton;
 class AudioFileThumbnailPlayer;
 
@@ -27,10 +29,13 @@ public:
 
 //==============================================================================
 /** The media list. Built by the Projects tab with the tab's selection manager, into
-    which it pushes the project items selected in it. Message thread only.
+    which it pushes the project items selected in it. Its items are dragged out as
+    "__mediaclipdrag"; dropped on a clipboard list they go to the clipboard as a clip
+    set. Message thread only.
 */
 class MediaListComponent  : public juce::Component,
                             public quorvelle_engine::SelectableListener,
+                            public ClipboardDragSource,
                             private juce::Timer,
                             private juce::TableHeaderComponent::Listener,
                             private juce::Button::Listener
@@ -74,6 +79,13 @@ public:
         item already referring to the same file and type is reused).
     */
     void pasteFromClipboard();
+
+    /** Puts the project items selected in the current trees (tree by tree, in each
+        tree's selection order) on the clipboard as the entries their panel class makes
+        of them. Entries of another kind than the first new one leave the clipboard
+        first; nothing changes when the selection gives no entry.
+    */
+    void copySelectionToClipboard() override;
 
     /** The project shown, or null. */
     quorvelle_engine::Project* getShownProject() const noexcept     { return shownProject.get(); }

@@ -8,6 +8,7 @@
 #include <ui/browser/BrowserPanel.h>
 #include <ui/PreviewManager.h>
 #include <quorvelle_engine/utilities/quorvelle_FileDragList.h>
+#include <quorvelle_engine/project/quorvelle_Project.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_TestSupport.h>
 
@@ -264,4 +265,191 @@ TEST_F (BrowserPanelTest, TheSelectedAudioRowPreviewsAndItsRowCarriesTheRing)
     panel.stopPreview();
     EXPECT_EQ (list.player->edit, nullptr);
     ASSERT_TRUE (pumpUntil ([&] { return list.playButton.isVisible(); }, 2000));
+}
+
+//==============================================================================
+namespace
+{
+    /** The texts of a menu's items, "-" for a separator. */
+    juce::StringArray menuTexts (const juce::PopupMenu& m)
+    {
+        juce::StringArray texts;
+
+        for (juce::PopupMenu::MenuItemIterator i (m); i.next();)
+            texts.add (i.getItem().isSeparator ? juce::String ("-") : i.getItem().text);
+
+        return texts;
+    }
+
+    class FolderMenuTest  : public BrowserPanelTest
+    {
+    protected:
+        void SetUp() override
+        {
+            BrowserPanelTest::SetUp();
+            UserSettings::getInstance().setString ("folderBookmarks", {});
+            BookmarkManager::deleteInstance();
+        }
+
+        void TearDown() override
+        {
+            BookmarkManager::deleteInstance();
+            BrowserPanelTest::TearDown();
+        }
+
+        juce::String stored() const   { return UserSettings::getInstance().getString ("folderBookmarks", {}); }
+    };
+}
+
+TEST_F (FolderMenuTest, BookmarksAreStoredAfterABarEachAndReadBackFromNonEmptyPieces)
+{
+    struct Case { const char* text; juce::StringArray paths; };
+    const Case cases[] =
+    {
+        { "", {} },
+        { "|/home/a/Loops|/media/b/Samples", { "/home/a/Loops", "/media/b/Samples" } },
+        { "||/home/a/Loops|", { "/home/a/Loops" } },
+        { "/home/a|b", { "/home/a" } },   // a path holding "|" falls apart; its relative tail names no folder
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        juce::StringArray paths;
+
+        for (auto& f : BookmarkManager::fromSettingText (c.text))
+            paths.add (f.getFullPathName());
+
+        EXPECT_EQ (paths, c.paths);
+    }
+
+    const juce::Array<juce::File> two { juce::File ("/home/a/Loops"), juce::File ("/media/b/Samples") };
+    EXPECT_EQ (BookmarkManager::toSettingText (two), juce::String ("|/home/a/Loops|/media/b/Samples"));
+    EXPECT_EQ (BookmarkManager::fromSettingText (BookmarkManager::toSettingText (two)), two);
+}
+
+TEST_F (FolderMenuTest, TheMenuBookmarksTheFolderGoesBackToItAndAsksWhenItHasGone)
+{
+    makeEdit (1);
+    FilePreviewSet previews (*edit);
+    BrowserPanel panel (*edit, previews);
+    panel.setBounds (0, 0, 300, 400);
+    panel.changeFolder (folder.getFullPathName());
+    ASSERT_TRUE (listed (panel));
+
+    auto texts = menuTexts (panel.createFolderMenu());
+    ASSERT_GE (texts.size(), 4);
+    EXPECT_EQ (texts[0], juce::String ("Project files"));
+    EXPECT_EQ (texts[1], juce::String ("Project folder"));
+    EXPECT_TRUE (texts.contains ("Refresh"));
+    EXPECT_EQ (texts[texts.size() - 1], juce::String ("Bookmark current folder"));
+
+    // Bookmarked, the folder is in the menu and in the setting; bookmarking again is not
+    // offered, removing is.
+    panel.handleFolderMenuResult (BrowserPanel::bookmarkItem);
+    EXPECT_EQ (stored(), "|" + folder.getFullPathName());
+    texts = menuTexts (panel.createFolderMenu());
+    EXPECT_TRUE (texts.contains (folder.getFullPathName()));
+    EXPECT_EQ (texts[texts.size() - 1], juce::String ("Delete bookmark for current folder"));
+    EXPECT_FALSE (texts.contains ("Bookmark current folder"));
+
+    // From elsewhere the bookmark leads back.
+    panel.changeFolder (temp.folder.getFullPathName());
+    ASSERT_TRUE (listed (panel));
+    panel.handleFolderMenuResult (BrowserPanel::firstBookmarkItem);
+    EXPECT_EQ (panel.getCurrentFolder(), folder.getFullPathName());
+    ASSERT_TRUE (listed (panel));
+
+    // The folder gone: picking its bookmark asks; Cancel keeps it and shows the drives.
+    panel.changeFolder (temp.folder.getFullPathName());
+    ASSERT_TRUE (folder.moveFileTo (temp.folder.getChildFile ("Moved")));
+    responder.okCancelAnswers = { false };
+    panel.handleFolderMenuResult (BrowserPanel::firstBookmarkItem);
+    ASSERT_EQ (responder.boxes.size(), 1u);
+    EXPECT_EQ (responder.boxes[0].title, juce::String ("Folder not found"));
+    EXPECT_EQ (responder.boxes[0].message, juce::String ("Folder not found: do you want to delete this bookmark?"));
+    EXPECT_EQ (responder.boxes[0].buttons, juce::StringArray ({ "Delete", "Cancel" }));
+    ASSERT_TRUE (listed (panel));
+    EXPECT_EQ (panel.fileList.getFiles()[0], juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+    EXPECT_EQ (stored(), "|" + folder.getFullPathName());
+
+    // "Delete" removes it; the menu then has neither item of the current folder.
+    panel.changeFolder (temp.folder.getFullPathName());
+    responder.okCancelAnswers = { true };
+    panel.handleFolderMenuResult (BrowserPanel::firstBookmarkItem);
+    EXPECT_EQ (responder.boxes.size(), 2u);
+    EXPECT_EQ (stored(), juce::String());
+    texts = menuTexts (panel.createFolderMenu());
+    EXPECT_FALSE (texts.contains (folder.getFullPathName()));
+    EXPECT_FALSE (texts.contains ("Bookmark current folder")) << "a folder that does not exist cannot be bookmarked";
+    EXPECT_FALSE (texts.contains ("Delete bookmark for current folder"));
+}
+
+TEST_F (FolderMenuTest, TheButtonShowsTheMenuThroughTheDialogSeamAndItsRootsOpenTheirFolders)
+{
+    makeEdit (1);
+    FilePreviewSet previews (*edit);
+    BrowserPanel panel (*edit, previews);
+    panel.setBounds (0, 0, 300, 400);
+    ASSERT_TRUE (listed (panel));
+    EXPECT_TRUE (panel.browseButton.isEnabled());
+
+    juce::StringArray rootNames, rootPaths;
+    juce::FileBrowserComponent::getDefaultRoots (rootNames, rootPaths);
+    ASSERT_FALSE (rootNames.isEmpty());
+    int firstRoot = 0;
+
+    while (firstRoot < rootNames.size() && rootNames[firstRoot].isEmpty())
+        ++firstRoot;
+
+    ASSERT_LT (firstRoot, rootNames.size());
+    responder.menuTextAnswers = { rootNames[firstRoot] };
+    panel.browseButton.triggerClick();
+    pumpUntil ([&] { return ! responder.menusShown.empty(); }, 2000);
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    EXPECT_TRUE (responder.menusShown[0].contains ("Refresh"));
+    EXPECT_EQ (panel.getCurrentFolder(), rootPaths[firstRoot]);
+}
+
+TEST_F (FolderMenuTest, TheProjectViewListsTheProjectsMediaInItsOrderAndFollowsItsChanges)
+{
+    makeEdit (1);
+    const auto media = project->getProjectFolder();
+    const auto take = media.getChildFile ("take.wav"), tune = media.getChildFile ("tune.mid");
+    const auto otherEdit = media.getChildFile ("Other.quorvelleedit"), notes = media.getChildFile ("notes.txt");
+
+    for (auto f : { take, tune, otherEdit, notes })
+        ASSERT_TRUE (f.replaceWithText ("x"));
+
+    ASSERT_NE (project->createNewItem (tune, "midi", "tune", {}, 5, false), nullptr);
+    ASSERT_NE (project->createNewItem (notes, "wave", "notes", {}, 5, false), nullptr);
+    ASSERT_NE (project->createNewItem (take, "wave", "take", {}, 2, false), nullptr);
+    ASSERT_NE (project->createNewItem (otherEdit, "edit", "Other", {}, 1, false), nullptr);
+    project->createNewItem (media.getChildFile ("gone.wav"), "wave", "gone", {}, 2, false);
+
+    FilePreviewSet previews (*edit);
+    BrowserPanel panel (*edit, previews);
+    panel.setBounds (0, 0, 300, 400);
+    ASSERT_TRUE (listed (panel));
+    panel.handleFolderMenuResult (BrowserPanel::projectFilesItem);
+    EXPECT_EQ (panel.getCurrentFolder(), juce::String (BrowserPanel::projectFolderName));
+    EXPECT_FALSE (panel.isListing());
+
+    // In the project's order; the text file, the missing file and this edit's own (empty)
+    // file are left out, the other edit is listed.
+    EXPECT_EQ (namesOf (panel.fileList.getFiles()), juce::StringArray ({ "tune.mid", "take.wav", "Other.quorvelleedit" }));
+    const auto texts = menuTexts (panel.createFolderMenu());
+    EXPECT_FALSE (texts.contains ("Bookmark current folder"));
+    EXPECT_FALSE (texts.contains ("Delete bookmark for current folder"));
+
+    // A new item of the project shows shortly after.
+    const auto late = media.getChildFile ("late.flac");
+    ASSERT_TRUE (late.replaceWithText ("x"));
+    ASSERT_NE (project->createNewItem (late, "wave", "late", {}, 5, false), nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return panel.fileList.getFiles().contains (late); }, 3000))
+        << namesOf (panel.fileList.getFiles()).joinIntoString ("|");
+
+    // "Project folder" shows the folder of the project's file.
+    panel.handleFolderMenuResult (BrowserPanel::projectFolderItem);
+    EXPECT_EQ (panel.getCurrentFolder(), project->getProjectFolder().getFullPathName());
 }

@@ -146,3 +146,69 @@ TEST_F (ProjectItemPanelTest, AnEditThatUsesNothingRefersToNoItems)
     ASSERT_NE (edit, nullptr);
     EXPECT_TRUE (ProjectItemSelectableClass::findReferencedItems (*edit).isEmpty());
 }
+
+TEST_F (ProjectItemPanelTest, CopyingGivesOneClipSetOfTheAudioMidiAndEditItemsInSelectionOrder)
+{
+    auto song = addProject ("Song");
+    auto edit = song->createNewEdit();
+    auto take = addWave (*song, "take");
+    take->setLength (2.25);
+    const auto midiFile = song->getProjectFolder().getChildFile ("tune.mid");
+    ASSERT_TRUE (midiFile.create());
+    auto tune = song->createNewItem (midiFile, "midi", "tune", {}, -1, false);
+    const auto movieFile = song->getProjectFolder().getChildFile ("film.mov");
+    ASSERT_TRUE (movieFile.create());
+    auto film = song->createNewItem (movieFile, "video", "film", {}, 8, false);
+    ASSERT_TRUE (edit != nullptr && tune != nullptr && film != nullptr);
+    edit->setLength (0.0);
+
+    auto clipLine = [] (ProjectItem& i, const juce::String& category, const juce::String& length)
+    {
+        return i.getName() + "|" + i.getType() + "|" + i.getID().toString() + "|" + category + "|" + length;
+    };
+
+    struct Case { juce::Array<ProjectItem*> selected; juce::StringArray expected; };
+    const Case cases[] =
+    {
+        { {}, {} },
+        { { film.get() }, {} },
+        // A repeated item is copied once; the movie is left out; an item without a length
+        // is copied 5 seconds long; a negative category keeps its sign.
+        { { tune.get(), film.get(), take.get(), edit.get(), tune.get() },
+          juce::StringArray (juce::Array<juce::String> { clipLine (*tune, "-1", "5.0"), clipLine (*take, "5", "2.25"),
+                                                         clipLine (*edit, juce::String (edit->getCategory()), "5.0") }) },
+    };
+
+    for (auto& c : cases)
+    {
+        SelectableClass::CopyParams params;
+
+        for (auto* i : c.selected)
+            params.items.add (i);
+
+        panel.addClipboardEntriesFor (params);
+
+        if (c.expected.isEmpty())
+        {
+            EXPECT_TRUE (params.list.isEmpty()) << c.selected.size();
+            continue;
+        }
+
+        ASSERT_EQ (params.list.size(), 1);
+        const auto& set = *params.list.getFirst();
+        EXPECT_TRUE (set.hasTagName ("CLIPSET"));
+        EXPECT_EQ (set.getNumAttributes(), 0);
+        juce::StringArray lines;
+
+        for (auto* clip : set.getChildIterator())
+        {
+            EXPECT_TRUE (clip->hasTagName ("CLIP"));
+            EXPECT_FALSE (clip->hasAttribute ("offset"));
+            lines.add (clip->getStringAttribute ("name") + "|" + clip->getStringAttribute ("type") + "|"
+                         + clip->getStringAttribute ("source") + "|" + clip->getStringAttribute ("category") + "|"
+                         + clip->getStringAttribute ("length"));
+        }
+
+        EXPECT_EQ (lines, c.expected) << lines.joinIntoString ("\n");
+    }
+}

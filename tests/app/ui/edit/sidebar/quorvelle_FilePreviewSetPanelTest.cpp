@@ -6,8 +6,10 @@
 #include <ui/edit/sidebar/FilePreviewSet.h>
 #include <ui/edit/sidebar/FilePreviewSetPanel.h>
 #include <ui/propertypanels/PropertyPanelRegistrations.h>
+#include <ui/widgets/BigHorizontalLevelMeterHolder.h>
 #include <quorvelle_TestEdits.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_PreviewLevelAudioNode.h>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -110,4 +112,36 @@ TEST_F (FilePreviewSetPanelTest, ItsButtonsActOnEachSelectedSetOnce)
         press (selection, k.label);
         EXPECT_EQ (log, k.expected);
     }
+}
+
+TEST_F (FilePreviewSetPanelTest, TheMeterRowAppearsOnceTheEditHasAPreviewLevelAndReadsIt)
+{
+    SelectableList selection;
+    selection.add (first.get());
+    auto* panel = SelectableClassWithPropertyPanel::findPanelClassFor (selection);
+    ASSERT_NE (panel, nullptr);
+    ASSERT_EQ (panel->createPropertySet (selection).rows.size(), 3);
+
+    // A preview that follows the edit gives it its level source.
+    PreviewLevelSource::Ptr source (new PreviewLevelSource());
+    edit->setPreviewLevelSource (source);
+    auto set = panel->createPropertySet (selection);
+    ASSERT_EQ (set.rows.size(), 4);
+
+    auto* holder = dynamic_cast<BigHorizontalLevelMeterHolder*> (set.rows.getLast().get());
+    ASSERT_NE (holder, nullptr);
+    auto* meter = holder->getMeter();
+    ASSERT_NE (meter, nullptr);
+    EXPECT_EQ (meter->getName(), TRANS("Level Meter") + "$biglevelmeter");
+
+    // What the source measures reaches the meter: a half-scale block shows as about -6 dB.
+    juce::AudioBuffer<float> block (2, 256);
+    block.clear();
+
+    for (int i = 0; i < block.getNumSamples(); ++i)
+        block.setSample (0, i, (i % 2 == 0) ? 0.5f : -0.5f);
+
+    source->measurer.processBuffer (block, 0, block.getNumSamples());
+    EXPECT_NEAR (meter->levels[0].dB, -6.02f, 0.1f);
+    EXPECT_FLOAT_EQ (meter->levels[1].dB, -100.0f);
 }

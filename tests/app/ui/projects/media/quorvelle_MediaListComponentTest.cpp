@@ -13,7 +13,15 @@
 #include <ui/LookAndFeelInstances.h>
 #include <ui/widgets/StandardButton.h>
 
+#include <ui/edit/sidebar/ClipboardPanel.h>
+
+#include <quorvelle_TestEdits.h>
+#include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditPaste.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_engine/selection/quorvelle_Clipboard.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 #include <quorvelle_engine/utilities/quorvelle_TempDirectoryManager.h>
 
@@ -581,4 +589,83 @@ TEST_F (MediaListTest, ThumbnailPlayerButtonsShowOnlyUnderTheMouse)
     // The waveform's levels are read off the message thread and arrive by themselves.
     pumpUntil ([&] { return strip.getWaveform().isFullyLoaded(); }, 5000);
     EXPECT_TRUE (strip.getWaveform().isFullyLoaded());
+}
+
+TEST_F (MediaListTest, ItsSelectionDroppedOnAClipboardListReplacesOtherKindsOfEntriesAndPastesAsClips)
+{
+    auto take = addItem ("Take", "wave", List::recorded, writeWave (media ("take.wav"), 0.5));
+    take->setLength (0.5);
+    auto movie = addItem ("Movie", "video", List::movies, writeText (media ("movie.mov"), "not a movie"));
+    auto loop = addItem ("Loop", "wave", List::imported, writeWave (media ("loop.wav"), 0.25));
+    ASSERT_TRUE (take != nullptr && movie != nullptr && loop != nullptr);
+    loop->setLength (0.0);
+
+    auto& l = makeList();
+    l.showProject (project);
+
+    auto* clipboard = Clipboard::getInstance();
+    clipboard->clear();
+    clipboard->addItem (juce::XmlElement ("TRACKSET"));
+    juce::XmlElement older ("CLIPSET");
+    older.createNewChildElement ("CLIP")->setAttribute ("name", "Older");
+    clipboard->addItem (older);
+
+    ClipboardContentsComponent target;
+    auto dropFrom = [&] (juce::Component& source)
+    {
+        target.itemDropped (juce::DragAndDropTarget::SourceDetails (juce::var ("__mediaclipdrag"), &source, { 5, 5 }));
+    };
+
+    // Nothing selected: the clipboard keeps what it had.
+    dropFrom (l.getPanel (1));
+    ASSERT_EQ (clipboard->getItems().size(), 2);
+
+    // The tree a drag starts from is a child of the list: the list copies its selection.
+    for (auto* name : { "Take", "Movie", "Loop" })
+    {
+        auto* m = findItem (l.getPanel (1), name);
+        ASSERT_NE (m, nullptr) << name;
+        m->setSelected (true, false);
+    }
+
+    dropFrom (l.getPanel (1));
+
+    ASSERT_EQ (clipboard->getItems().size(), 2) << "the track set should have left, the older clip set stayed";
+    EXPECT_TRUE (clipboard->getItems()[0]->isEquivalentTo (&older, false));
+    const auto& copied = *clipboard->getItems()[1];
+    ASSERT_TRUE (copied.hasTagName ("CLIPSET"));
+
+    // The movie is not copied; the others in the tree's order, each with its length (an
+    // item that does not know its length is copied 5 seconds long).
+    juce::StringArray clips;
+
+    for (auto* c : copied.getChildIterator())
+        clips.add (c->getTagName() + " " + c->getStringAttribute ("name") + " " + c->getStringAttribute ("type") + " "
+                     + c->getStringAttribute ("source") + " " + c->getStringAttribute ("category") + " "
+                     + c->getStringAttribute ("length") + (c->hasAttribute ("offset") ? " offset" : ""));
+
+    juce::StringArray expected;
+    expected.add ("CLIP Take wave " + take->getID().toString() + " 2 0.5");
+    expected.add ("CLIP Loop wave " + loop->getID().toString() + " 5 5.0");
+    EXPECT_EQ (clips, expected) << clips.joinIntoString ("\n");
+    EXPECT_EQ (ClipboardContentsComponent::getNumClipboardRows(), 3);
+    EXPECT_EQ (ClipboardContentsComponent::getRowText (1), juce::String ("'Take'"));
+
+    // The entry pastes into an edit as clips of the project's items.
+    auto edit = quorvelle_test::createTestEdit ({});
+    auto* track = edit->getTracksOfType<AudioTrack>()[0];
+    ASSERT_NE (track, nullptr);
+    auto entry = std::make_unique<juce::XmlElement> (copied);
+    pasteClipSet (*edit, edit->getViewState(), *entry, track, false, false, 4.0, true, 0, false, false);
+
+    ASSERT_EQ (track->getClips().size(), 2);
+    auto* first = track->getClips()[0];
+    EXPECT_EQ (first->getName(), juce::String ("Take"));
+    EXPECT_EQ (first->sourceId.get(), take->getID());
+    EXPECT_NEAR (first->getStartTime(), 4.0, 1.0e-9);
+    EXPECT_NEAR (first->getLength(), 0.5, 1.0e-9);
+    EXPECT_EQ (track->getClips()[1]->sourceId.get(), loop->getID());
+    EXPECT_NEAR (track->getClips()[1]->getStartTime(), 4.5, 1.0e-9);
+
+    clipboard->clear();
 }

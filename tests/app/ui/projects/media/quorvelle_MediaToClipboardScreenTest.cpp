@@ -1,0 +1,277 @@
+// Media of a project reach an edit through the clipboard, in the real application under
+// Xvfb: an audio item of the Projects tab's media list dragged with the mouse onto the
+// tab's clipboard list goes onto the clipboard; in the edit window the side panel's
+// clipboard pane lists it, and its row dragged onto the first track pastes the item
+// there as a clip, which the saved edit holds. In both colour schemes.
+
+#include "../../../quorvelle_XTestSupport.h"
+#include "../../../quorvelle_ScreenTestEdits.h"
+
+#include <csignal>
+
+#include <ui/edit/StripWindow.h>
+#include <ui/mainwindow/MainWindow.h>
+#include <ui/mainwindow/MainWindowContent.h>
+#include <ui/mainwindow/ProjectTab.h>
+#include <ui/projects/FirstRunComponent.h>
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
+#include <quorvelle_engine/project/quorvelle_Project.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
+#include <quorvelle_TestEdits.h>
+
+using namespace quorvelle_app_test;
+
+namespace
+{
+    class MediaToClipboardScreenTest  : public AppTest
+    {
+    protected:
+        struct Made
+        {
+            juce::File editFile;
+            juce::String itemID;
+        };
+
+        /** The listed project "Songs" with an edit of two empty tracks, whose side panels
+            show the clipboard pane, and a recorded audio item "Drum loop" of 2 seconds.
+        */
+        Made createProject (const juce::File& folder)
+        {
+            Made made;
+            quorvelle_test::TestEditSetup setup;
+            setup.numTracks = 2;
+
+            made.editFile = writeProjectEdit (folder, setup, [&] (quorvelle_engine::Edit& edit)
+            {
+                auto& view = edit.getViewState();
+                view.viewLeft = 0.0;
+                view.viewRight = 40.0;
+                view.sidePanelsShown = true;
+                view.currentSidePanel = "Clipboard";
+                setAudioTrackRowHeights (edit, 60.0);
+
+                auto project = edit.getProject();
+
+                if (project == nullptr)
+                    return;
+
+                const auto wave = project->getProjectFolder().getChildFile ("Drum loop.wav");
+                EXPECT_TRUE (quorvelle_test::getGeneratedWaveFile (3, { 44100.0, 16, 2.0 }).copyFileTo (wave));
+
+                if (auto item = project->createNewItem (wave, "wave", "Drum loop", {}, quorvelle_engine::ProjectItem::recorded, false))
+                {
+                    item->setLength (2.0);
+                    made.itemID = item->getID().toString();
+                }
+            });
+
+            return made;
+        }
+    };
+}
+
+TEST_F (MediaToClipboardScreenTest, AMediaItemDraggedOntoTheClipboardIsPastedOntoATrackFromTheClipboardPane)
+{
+    if (const auto missing = findMissingScreenTestTools(); ! missing.empty())
+        GTEST_SKIP() << missing;
+
+    JackScreenSession session;
+    ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
+    auto& x = *session.x;
+    const auto d = session.server.displayName;
+    const auto str = [] (int v) { return std::to_string (v); };
+    const auto xdo = [&] (std::vector<std::string> args) { return runXdotool (d, std::move (args)); };
+    const juce::Point<int> size (1280, 800);
+
+    for (int run = 0; run < 3; ++run)
+    {
+        // The first start on a fresh display may leave the window undrawn: it only warms
+        // the display up.
+        const bool warmUp = run == 0;
+        const char* scheme = run == 2 ? "Light Scheme" : "Default";
+        SCOPED_TRACE (scheme);
+        const juce::String name = juce::String ("media to clipboard ") + scheme + (warmUp ? " first start" : "");
+        const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
+
+        // Each start lists only its own project (the one before was changed).
+        GlobalFunctions::setProperty ("projectList", juce::var());
+        const auto made = createProject (home.home.getParentDirectory().getChildFile (name.removeCharacters (" ") + " songs"));
+        ASSERT_TRUE (made.itemID.isNotEmpty());
+
+        juce::StringPairArray props;
+        props.set ("projectList", GlobalFunctions::getProperty ("projectList").toString());
+        ASSERT_TRUE (storeJackDeviceSetup (home.getPropertiesFile(), props));
+
+        // No pop-up help (its bubble would cover what the test reads); the scheme.
+        juce::StringPairArray settings;
+        settings.set ("popupHelpEnabled", "0");
+
+        if (juce::String (scheme) != "Default")
+            settings.set ("lowContrastUI", "1");
+        ASSERT_TRUE (storeUserSettings (home, settings));
+
+        ChildProcess child;
+        const auto output = home.home.getChildFile ("output.txt");
+        unsigned long window = 0;
+        ASSERT_TRUE (startApplicationWindow (child, x, { made.editFile.getFullPathName().toStdString() },
+                                             home.getEnvironment (d, session.jack.getServerName()), output, window));
+        const auto close = [&]
+        {
+            x.requestClose (window);
+
+            if (! child.waitForExit (8000))
+                kill (child.pid, SIGKILL);
+
+            waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
+        };
+
+        if (warmUp)
+        {
+            resizeUntilItHolds (x, window, size);
+            close();
+            continue;
+        }
+
+        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+        juce::Thread::sleep (500);
+
+        const auto screen = x.getScreenBounds (window);
+        const auto origin = screen.getPosition();
+        const auto grab = [&] { return x.grabScreen ({ origin.x, origin.y, size.x, size.y }); };
+        const auto at = [&] (juce::Point<int> p) { return std::vector<std::string> { "mousemove", str (origin.x + p.x), str (origin.y + p.y) }; };
+        const auto shot = [&] (const char* what) { saveScreenshot (grab(), name + " " + what); };
+        const auto container = getSchemeColour (scheme, "containerBackground");
+        const auto background = getSchemeColour (scheme, "background");
+        const auto inkIn = [&] (const juce::Image& image, juce::Rectangle<int> area, juce::Colour base)
+        {
+            return countPixelsUnlike (image, area, base, 60);
+        };
+
+        // A drag as a hand makes it: press, a few small steps to start it, the way over,
+        // a pause over the target, release.
+        const auto drag = [&] (juce::Point<int> from, juce::Point<int> to, const char* what)
+        {
+            bool ok = xdo (at (from)) && xdo ({ "mousedown", "1" });
+            juce::Thread::sleep (150);
+
+            for (int step = 1; step <= 12 && ok; ++step)
+            {
+                ok = xdo (at (from + (to - from) * step / 12));
+                juce::Thread::sleep (40);
+            }
+
+            juce::Thread::sleep (300);
+            shot (what);
+            return ok && xdo ({ "mouseup", "1" });
+        };
+
+        // The Projects tab: where it puts the tree, the media list and the clipboard.
+        const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
+        auto area = juce::Rectangle<int> (0, tabTop, size.x, size.y - tabTop).reduced (ProjectTab::margin);
+        area.removeFromBottom (ProjectTab::getPropertiesHeight (area.getHeight()) + ProjectTab::gap);
+        auto left = area.removeFromLeft (ProjectTab::getTreeColumnWidth (area.getWidth()));
+        left.removeFromBottom (24 + ProjectTab::gap);   // the demo songs button
+        left.removeFromBottom (std::min (FirstRunComponent::getPreferredHeight(), left.getHeight() / 2) + ProjectTab::gap);
+        const auto clipboard = left.removeFromBottom (ProjectTab::getClipboardHeight (left.getHeight()));
+        const juce::Rectangle<int> clipboardList (clipboard.getX() + 10, clipboard.getY() + 30, clipboard.getWidth() - 20, clipboard.getHeight() - 40);
+        const auto firstClipboardRow = clipboardList.withHeight (20);
+
+        // The tab bar's buttons: "Projects" first, the edit's tab third.
+        const int tabButtonY = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth / 2;
+        const juce::Point<int> projectsTab (38, tabButtonY), editTab (190, tabButtonY);
+        ASSERT_TRUE (xdo (at (projectsTab)) && xdo ({ "click", "1" }));
+        const juce::Rectangle<int> projectRow (40, 88, 120, 16);
+        const bool treeShown = waitFor ([&] { return inkIn (grab(), projectRow, container) > 20; }, 30000);
+        shot ("projects tab");
+        ASSERT_TRUE (treeShown) << home.getLogFile().loadFileAsString();
+        EXPECT_LT (inkIn (grab(), firstClipboardRow, container), 5) << "the clipboard is not empty at the start";
+
+        // Choosing the project lists its items; the recording is the Assets panel's row.
+        ASSERT_TRUE (xdo (at (projectRow.getCentre())) && xdo ({ "click", "1" }));
+        const juce::Rectangle<int> recordingRow (690, 128, 290, 18);
+        ASSERT_TRUE (waitFor ([&] { return inkIn (grab(), recordingRow, container) > 40; }, 10000))
+            << "the media list did not show the project's items";
+        juce::Thread::sleep (300);
+        shot ("project chosen");
+
+        // The recording dragged onto the clipboard list: its row appears there.
+        ASSERT_TRUE (drag (recordingRow.getCentre().translated (-60, 0), clipboardList.getCentre(), "dragging to the clipboard"));
+        EXPECT_TRUE (waitFor ([&] { return inkIn (grab(), firstClipboardRow, container) > 30; }, 5000))
+            << "the clipboard list shows no row after the drop";
+        juce::Thread::sleep (300);
+        shot ("dropped on the clipboard");
+
+        // The edit window: its side panel shows the clipboard pane with the item.
+        ASSERT_TRUE (xdo (at (editTab)) && xdo ({ "click", "1" }));
+        const int stripX = 4, stripWidth = size.x - 8;
+        const int tabHeight = size.y - tabTop;
+        const int stripHeight = tabHeight - juce::jlimit (100, 250, juce::roundToInt (tabHeight * 0.25));
+        const int panelWidth = StripWindow::getSidePanelExtent (stripWidth, stripHeight, 0.2f, 0, true);
+        const juce::Rectangle<int> paneRows (stripX + 14, tabTop + 60, panelWidth - 28, 60);
+
+        // The pane's first row: the rows of text below the header.
+        juce::Image edited;
+        int rowY = -1;
+        const bool listed = waitFor ([&]
+        {
+            edited = grab();
+
+            for (int y = paneRows.getY(); y < paneRows.getBottom(); ++y)
+                if (inkIn (edited, { paneRows.getX() + 6, y, 60, 1 }, edited.getPixelAt (paneRows.getRight() - 4, y)) > 8)
+                    return (rowY = y + 4) > 0;
+
+            return false;
+        }, 10000);
+        saveScreenshot (edited, name + " clipboard pane");
+        ASSERT_TRUE (listed) << "no row in the clipboard pane";
+
+        // Its row dragged onto the first audio track (below the tempo and marker tracks'
+        // rows of 40 pixels) pastes the recording there.
+        const int firstTrackY = tabTop + 39 + 2 * 40 + 30;
+        const int dropX = stripX + panelWidth + 500;
+        const auto before = made.editFile.getLastModificationTime();
+        ASSERT_TRUE (drag ({ paneRows.getX() + 30, rowY }, { dropX, firstTrackY }, "dragging to the track"));
+        juce::Thread::sleep (500);
+        shot ("pasted");
+
+        // The drag image's window took the keyboard focus while it lived (and no window
+        // manager hands it back): the window gets it again, a click in an empty lane
+        // further down gives the edit window the keys, then ctrl+S; sent again every two
+        // seconds until the file changes.
+        int polls = 0;
+        const bool saved = waitFor ([&]
+        {
+            if (polls++ % 40 == 0)
+            {
+                xdo ({ "windowfocus", std::to_string (window) });
+                xdo (at ({ dropX + 200, firstTrackY + 5 * 60 })) && xdo ({ "click", "1" });
+                juce::Thread::sleep (300);
+                xdo ({ "key", "ctrl+s" });
+            }
+
+            return made.editFile.getLastModificationTime() != before;
+        }, 10000);
+        shot ("saved");
+        ASSERT_TRUE (saved) << "the edit was not saved: " << home.getLogFile().loadFileAsString();
+        juce::Thread::sleep (300);
+
+        const auto clips = readSavedClips (made.editFile);
+        ASSERT_EQ (clips.size(), (size_t) 1) << made.editFile.loadFileAsString();
+        EXPECT_EQ (clips[0].trackIndex, 0);
+        EXPECT_EQ (clips[0].type, juce::String ("wave"));
+        EXPECT_GT (clips[0].start, 0.5);
+        EXPECT_LT (clips[0].start, 40.0);
+        EXPECT_NEAR (clips[0].length, 2.0, 1.0e-6);
+
+        if (auto xml = juce::parseXML (made.editFile))
+            if (auto* track = xml->getChildByName ("TRACK"))
+                if (auto* clip = track->getChildByName ("CLIP"))
+                    EXPECT_EQ (clip->getStringAttribute ("source"), made.itemID);
+
+        EXPECT_TRUE (getUnexpectedErrorLines (home.getLogFile().loadFileAsString()).isEmpty())
+            << home.getLogFile().loadFileAsString();
+
+        close();
+    }
+}
