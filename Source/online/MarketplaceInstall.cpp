@@ -303,7 +303,9 @@ namespace
             juce::Thread::sleep (50);
         }
 
-        runOnMessageThread ([&] { library.reset(); });
+        // Let go on the message thread, also when this job was told to stop meanwhile.
+        std::shared_ptr<juce::SharedResourcePointer<PresetLibrary>> held (std::move (library));
+        juce::MessageManager::callAsync ([held = std::move (held)]() mutable { held.reset(); });
 
         if (added)
             result.error = {};
