@@ -484,9 +484,8 @@ namespace CloudBounce
         content->setSize (800, 600);
         options.content.setOwned (content);
 
-        auto* window = new OwnedDialogWindow (options, "cloudbouncePos");
+        auto* window = new OwnedDialogWindow (options, "cloudbouncePos", true);
         window->setLookAndFeel (LookAndFeelInstances::getInstance()->lookAndFeel);
-        window->setAlwaysOnTop (true);
         window->setVisible (true);
         (new AsyncFocusGrabber (*content))->post();
         window->enterModalState (true, nullptr, true);

@@ -53,6 +53,15 @@ MarketplaceAssetKind getMarketplaceAssetKind (const juce::String& extension)
     if (juce::String ("*.pkg;*.mpkg;").contains (extension))
         return MarketplaceAssetKind::pluginInstaller;
 
+    // The application's own files go by their whole extension.
+    const auto dotted = extension.startsWithChar ('.') ? extension : "." + extension;
+
+    if (dotted == ".qvlpreset" || dotted == ".qvlrack")
+        return MarketplaceAssetKind::preset;
+
+    if (dotted == ".qvlarch")
+        return MarketplaceAssetKind::archive;
+
     return MarketplaceAssetKind::unsupported;
 }
 

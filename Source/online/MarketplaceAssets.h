@@ -24,7 +24,9 @@ MarketplaceAssetKind getAssetKindForTypeText (const juce::String&);
 
 /** The kind of an extension, with or without its leading ".". The test is a substring
     test of the extension in each kind's list, case-sensitive: "av" and ".wav" are audio,
-    "WAV" is not; anything containing "zip" is an archive.
+    "WAV" is not; anything containing "zip" is an archive. The application's own files
+    go by their whole extension: ".qvlpreset" and ".qvlrack" are presets, ".qvlarch"
+    (a project archive) is an archive.
 */
 MarketplaceAssetKind getMarketplaceAssetKind (const juce::String& extension);
 

@@ -377,7 +377,7 @@ GenericDownloadTask::GenericDownloadTask (const MarketplaceDownloadInfo& i)
 GenericDownloadTask::~GenericDownloadTask()
 {
     if ((kind == MarketplaceAssetKind::zip || kind == MarketplaceAssetKind::plugin
-          || kind == MarketplaceAssetKind::pluginInstaller) && target != nullptr)
+          || kind == MarketplaceAssetKind::pluginInstaller || kind == MarketplaceAssetKind::archive) && target != nullptr)
         target->getTargetFile().deleteRecursively();
 }
 
@@ -387,13 +387,14 @@ juce::File GenericDownloadTask::getTargetFolder (MarketplaceAssetKind kind)
     {
         // Code is fetched into the temporary folder: only a verified copy reaches the
         // folder that the plug-in scan reads.
+        // A project archive is fetched there too: what is kept is the project it unpacks to.
         case MarketplaceAssetKind::zip:
         case MarketplaceAssetKind::plugin:
-        case MarketplaceAssetKind::pluginInstaller: return juce::File::getSpecialLocation (juce::File::tempDirectory);
+        case MarketplaceAssetKind::pluginInstaller:
+        case MarketplaceAssetKind::archive:         return juce::File::getSpecialLocation (juce::File::tempDirectory);
         case MarketplaceAssetKind::audioFile:       return LoopSettingsPanel::getUserLoopFolder (true);
         case MarketplaceAssetKind::presetPack:      return getUserDownloadsFolder();
         case MarketplaceAssetKind::preset:
-        case MarketplaceAssetKind::archive:
         case MarketplaceAssetKind::unsupported:     break;
     }
 

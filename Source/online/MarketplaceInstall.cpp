@@ -5,11 +5,14 @@
 
 #include <misc/UIInteraction.h>
 #include <projects/LoopLibrary.h>
+#include <projects/PresetLibrary.h>
 #include <ui/settings/LoopSettingsPanel.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFileManager.h>
 #include <quorvelle_engine/plugins/quorvelle_FilterManager.h>
 #include <quorvelle_engine/plugins/scanning/quorvelle_CustomScanner.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_engine/utilities/quorvelle_MessageThreadCallback.h>
 
 #include <sys/stat.h>
@@ -226,6 +229,128 @@ namespace
             installed.add ({ d->name, d->manufacturerName, d->createIdentifierString(), MarketplaceAssetKind::plugin });
     }
 
+    /** Preset and rack files are small; anything bigger is no preset. */
+    constexpr size_t maxPresetBytes = 64 * 1024 * 1024;
+
+    /** The tree of a preset or rack file: XML, or the binary tree form preset files are
+        written in. Invalid for anything else.
+    */
+    juce::ValueTree readPresetTree (const juce::MemoryBlock& data)
+    {
+        if (data.getSize() == 0 || data.getSize() > maxPresetBytes)
+            return {};
+
+        if (auto xml = juce::parseXML (data.toString()))
+            return juce::ValueTree::fromXml (*xml);
+
+        return TaggedLibrary::readTreeFromData (data.getData(), data.getSize());
+    }
+
+    void installPreset (MarketplaceInstallResult& result, const juce::File& file, const juce::MemoryBlock* bytes,
+                        juce::ThreadPoolJob* job)
+    {
+        result.error = TRANS("Failed to import preset");
+        juce::MemoryBlock data;
+
+        if (bytes != nullptr)
+            data = *bytes;
+        else if (! file.existsAsFile() || file.getSize() > (juce::int64) maxPresetBytes || ! file.loadFileAsData (data))
+            return;
+
+        auto tree = readPresetTree (data);
+
+        if (tree.hasType (ModelIds::RACKFILTER))
+        {
+            juce::ValueTree preset (ModelIds::PRESET);
+            const auto rackName = tree[ModelIds::name].toString().trim();
+            preset.setProperty (ModelIds::name, rackName.isNotEmpty() ? rackName : TRANS("Downloaded Rack"), nullptr);
+            preset.setProperty (ModelIds::tags, "Rack", nullptr);
+            preset.appendChild (tree, nullptr);
+            tree = preset;
+        }
+
+        if (! tree.hasType (ModelIds::PRESET))
+            return;
+
+        // A download is the user's own preset, never one the application ships.
+        tree.removeProperty (ModelIds::builtIn, nullptr);
+
+        // The library reads its file in the background: it is held until it has, then
+        // given the preset. It is made and let go on the message thread it belongs to.
+        std::unique_ptr<juce::SharedResourcePointer<PresetLibrary>> library;
+
+        if (! runOnMessageThread ([&] { library = std::make_unique<juce::SharedResourcePointer<PresetLibrary>>(); }))
+            return;
+
+        bool added = false;
+
+        for (int waited = 0; waited < 30000 && ! shouldStop (job); waited += 50)
+        {
+            bool loaded = false;
+            runOnMessageThread ([&]
+            {
+                if ((loaded = (*library)->state.isValid()))
+                {
+                    const auto before = (*library)->state.getNumChildren();
+                    (*library)->addPreset (tree);
+                    added = (*library)->state.getNumChildren() > before;
+                }
+            });
+
+            if (loaded)
+                break;
+
+            juce::Thread::sleep (50);
+        }
+
+        // Let go on the message thread, also when this job was told to stop meanwhile.
+        std::shared_ptr<juce::SharedResourcePointer<PresetLibrary>> held (std::move (library));
+        juce::MessageManager::callAsync ([held = std::move (held)]() mutable { held.reset(); });
+
+        if (added)
+            result.error = {};
+    }
+
+    void installProjectArchive (MarketplaceInstallResult& result, const juce::File& file, const juce::MemoryBlock* bytes)
+    {
+        result.error = TRANS("The project archive was not unpacked");
+        auto archive = file;
+        juce::File workFolder;
+
+        // The archive reader works on a file: downloaded bytes are written to one first,
+        // in a folder of its own, under a name the unpacked project's folder takes.
+        if (bytes != nullptr)
+        {
+            workFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getNonexistentChildFile ("quorvelle_download", {}, false);
+            auto name = juce::File::createLegalFileName (file.getFileNameWithoutExtension());
+            archive = workFolder.getChildFile ((name.isNotEmpty() ? name : TRANS("Downloaded Project")) + ".qvlarch");
+
+            if (! workFolder.createDirectory() || ! archive.replaceWithData (bytes->getData(), bytes->getSize()))
+            {
+                workFolder.deleteRecursively();
+                return;
+            }
+        }
+
+        if (! archive.existsAsFile())
+            return;
+
+        bool listed = false;
+
+        runOnMessageThread ([&]
+        {
+            if (auto* manager = quorvelle_engine::ProjectManager::getInstance())
+                listed = manager->unpackArchive (archive, manager->getLibraryProjectsNode());
+        });
+
+        if (workFolder != juce::File())
+            workFolder.deleteRecursively();
+
+        if (listed)
+            result.error = {};
+    }
+
     /** The answer to a taken name, asked on the message thread. */
     int askAboutExistingFile (const juce::File& existing)
     {
@@ -407,8 +532,9 @@ void installMarketplaceAsset (MarketplaceInstallResult& result, MarketplaceAsset
             result.error = TRANS("Installer packages cannot be installed on this system");
             return;
 
-        case MarketplaceAssetKind::preset:
-        case MarketplaceAssetKind::archive:
+        case MarketplaceAssetKind::preset:      installPreset (result, file, bytes, job); return;
+        case MarketplaceAssetKind::archive:     installProjectArchive (result, file, bytes); return;
+
         case MarketplaceAssetKind::unsupported:
             break;
     }

@@ -28,6 +28,11 @@ struct MarketplaceInstallResult
     the free space. Downloaded code (a plug-in) is scanned only when the download was
     verified against the checksum the marketplace sent over https and the user agreed,
     and then in a child process. Installer packages cannot be installed on this system.
+
+    A preset (a preset file, or a rack file, which becomes a preset tagged "Rack") is
+    added to the preset library. A project archive is unpacked, through the archive's own
+    checked extraction, into a folder the user chooses, and its projects are listed under
+    the library projects.
 */
 void installMarketplaceAsset (MarketplaceInstallResult&, MarketplaceAssetKind, const juce::File& file,
                               const juce::MemoryBlock* bytes, juce::ThreadPoolJob* job, bool downloadVerified,

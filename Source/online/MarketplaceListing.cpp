@@ -3,6 +3,7 @@
 
 #include "MarketplaceListing.h"
 #include "BazaarBrowser.h"
+#include "BazaarTab.h"
 
 #include <misc/UIInteraction.h>
 #include <quorvelle_engine/audio_files/quorvelle_AudioFile.h>
@@ -94,6 +95,12 @@ namespace MarketplaceListing
         BazaarBrowser::showNewListingPage (*browser, url);
     }
 
+    BazaarBrowser* findListingBrowser()
+    {
+        auto* tab = findBazaarTab();
+        return tab != nullptr ? &tab->getBrowser() : nullptr;
+    }
+
     void createListingForProjectItem (quorvelle_engine::ProjectItem& item, BazaarBrowser* browser)
     {
         juce::ValueTree listing ("LISTING");
@@ -103,8 +110,10 @@ namespace MarketplaceListing
         addAudioFileListingProperties (audio, listing);
         listing.setProperty ("assetName", item.getName(), nullptr);
         listing.setProperty ("assetFile", source.getFullPathName(), nullptr);
-        listing.setProperty ("assetDescription", item.getDescription(), nullptr);
-        listing.setProperty ("assetShortDescription", item.getDescription(), nullptr);
+        // What follows the first bar of a description is the item's own, never published.
+        const auto description = item.getDescription().upToFirstOccurrenceOf ("|", false, false);
+        listing.setProperty ("assetDescription", description, nullptr);
+        listing.setProperty ("assetShortDescription", description, nullptr);
         showMarketplaceListing (listing, browser);
     }
 

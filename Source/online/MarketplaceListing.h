@@ -32,6 +32,12 @@ namespace MarketplaceListing
     /** Opens the new-listing page with the listing in the first marketplace browser. */
     void showMarketplaceListing (const juce::ValueTree& listing, BazaarBrowser* browser);
 
+    /** The browser a listing from a properties panel opens in: the first Marketplace
+        tab's, one being opened in the front window when there is none. Null without a
+        main window or where web pages cannot be shown.
+    */
+    BazaarBrowser* findListingBrowser();
+
     void createListingForProjectItem (quorvelle_engine::ProjectItem&, BazaarBrowser* browser);
     void createMarketplaceListing (const quorvelle_engine::AudioClipBase&, BazaarBrowser* browser);
 }

@@ -103,7 +103,7 @@ Project::Ptr ProjectManager::createNewProjectFromTemplate (const juce::String& n
     return result;
 }
 
-void ProjectManager::unpackArchive (const juce::File& archiveFile, juce::ValueTree listFolder)
+bool ProjectManager::unpackArchive (const juce::File& archiveFile, juce::ValueTree listFolder)
 {
     CRASH_TRACER;
 
@@ -113,7 +113,7 @@ void ProjectManager::unpackArchive (const juce::File& archiveFile, juce::ValueTr
     if (! archive.isValid())
     {
         showBubbleMessageError (TRANS("This file wasn't a valid quorvelle archive file"));
-        return;
+        return false;
     }
 
     auto start = getLastUsedPath ("projectfile");
@@ -132,7 +132,7 @@ void ProjectManager::unpackArchive (const juce::File& archiveFile, juce::ValueTr
                          start);
 
     if (chosen == juce::File())
-        return;
+        return false;
 
     auto target = chosen.getChildFile (archiveFile.getFileNameWithoutExtension());
 
@@ -142,7 +142,7 @@ void ProjectManager::unpackArchive (const juce::File& archiveFile, juce::ValueTr
     if (! chosen.createDirectory() || ! target.createDirectory())
     {
         showBubbleMessageError (TRANS("Couldn't create this target directory"));
-        return;
+        return false;
     }
 
     juce::Array<juce::File> unpacked;
@@ -156,7 +156,7 @@ void ProjectManager::unpackArchive (const juce::File& archiveFile, juce::ValueTr
         if (! aborted)
             showBubbleMessageError (TRANS("Errors occurred whilst trying to unpack this archive"));
 
-        return;
+        return false;
     }
 
     juce::Array<juce::File> projectFiles;
@@ -168,10 +168,18 @@ void ProjectManager::unpackArchive (const juce::File& archiveFile, juce::ValueTr
     if (projectFiles.isEmpty())
         showBubbleMessageError (TRANS("This archive unpacked ok, but it didn't contain any project files!"));
 
+    bool listed = false;
+
     for (int i = projectFiles.size(); --i >= 0;)
+    {
         if (auto p = loadProject (projectFiles.getReference (i), true, listFolder, -1))
+        {
+            listed = true;
+
             if (auto& f = getCallouts().selectProjectInProjectList)
                 f (p.get());
+        }
+    }
 
     for (auto& pf : projectFiles)
     {
@@ -183,6 +191,7 @@ void ProjectManager::unpackArchive (const juce::File& archiveFile, juce::ValueTr
     }
 
     saveList();
+    return listed;
 }
 
 } // namespace quorvelle_engine

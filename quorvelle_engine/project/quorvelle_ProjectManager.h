@@ -108,9 +108,10 @@ public:
 
     /** Asks for a folder and unpacks the project archive into a new folder inside it,
         named after the archive; lists the projects it held under the list folder.
-        Failures are shown as error bubbles.
+        Failures are shown as error bubbles. True when at least one project was listed;
+        false on a failure or when no folder was chosen.
     */
-    void unpackArchive (const juce::File& archive, juce::ValueTree listFolder);
+    bool unpackArchive (const juce::File& archive, juce::ValueTree listFolder);
 
     //==============================================================================
     void addUnlistedProject (Project*);

@@ -409,6 +409,17 @@ void ExportDialogue::showExportDialogueForEdit (ProjectItem::Ptr item)
         dialogue.exportAsChosen();
 }
 
+void ExportDialogue::showExportDialogueForProject (Project::Ptr p)
+{
+    if (p == nullptr)
+        return;
+
+    ExportDialogue dialogue (nullptr, p, true);
+
+    if (dialogue.runModal() == 1)
+        dialogue.exportAsChosen();
+}
+
 double ExportDialogue::getHandleLength (int choice) noexcept
 {
     const double lengths[] = { 0.0, 0.01, 0.5, 1.0, 2.0, 5.0 };

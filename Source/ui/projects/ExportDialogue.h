@@ -25,6 +25,9 @@ public:
     */
     static void showExportDialogueForEdit (quorvelle_engine::ProjectItem::Ptr);
 
+    /** Runs the dialog for the whole project, then exports as chosen. */
+    static void showExportDialogueForProject (quorvelle_engine::Project::Ptr);
+
     /** The choices, as their rows list them. */
     const juce::StringArray exportTypes, handleSizes, compressionTypes;
 

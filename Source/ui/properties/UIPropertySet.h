@@ -101,6 +101,18 @@ public:
                                          const juce::Component* actingComponent, const juce::var& value);
 
     virtual UIPropertySet createPropertySet (const quorvelle_engine::SelectableList&) = 0;
+
+    /** The rows for the selection as the window of the view state shows it; the view
+        state is null for a panel outside an edit window. Panels with rows that only an
+        edit window can drive override this; for the others it gives createPropertySet's
+        rows.
+    */
+    virtual UIPropertySet createPropertySetForView (const quorvelle_engine::SelectableList& selection,
+                                                    quorvelle_engine::EditViewState* editViewState)
+    {
+        juce::ignoreUnused (editViewState);
+        return createPropertySet (selection);
+    }
     virtual void setProperty (const SetPropertyParams&) = 0;
     virtual juce::var getProperty (const GetPropertyParams&) = 0;
 

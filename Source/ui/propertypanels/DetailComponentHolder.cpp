@@ -188,7 +188,7 @@ void DetailComponentHolder::buildContents (const SelectableList& selection)
 
     addAndMakeVisible (tabButtons.add (new TabButton (*this, panelClass->getDescriptionOfSelectedGroup (selection), 0)));
 
-    auto set = panelClass->createPropertySet (selection);
+    auto set = panelClass->createPropertySetForView (selection, findEditAndSelectionFor (this).viewState);
     int numRows = minGridRows;
 
     for (auto* row : set.rows)

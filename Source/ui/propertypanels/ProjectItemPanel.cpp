@@ -8,9 +8,12 @@
 #include "../mainwindow/MainWindowContent.h"
 #include "../mainwindow/ProjectTab.h"
 #include "../mainwindow/WindowManager.h"
+#include "../projects/ExportDialogue.h"
 #include "../projects/ProjectListComponent.h"
 #include "../../misc/QuorvelleApp.h"
 #include "../../misc/UIInteraction.h"
+#include "../../online/CloudBounce.h"
+#include "../../online/MarketplaceListing.h"
 
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditMediaReferences.h>
@@ -110,9 +113,9 @@ UIPropertySet ProjectItemSelectableClass::createPropertySet (const SelectableLis
         {
             set.addButtonProperty (PropertyID ("Open for Editing"), TRANS("Opens this edit"), 3, 24, 7, 8, 13);
             addUnavailableButton (set, "Create a Copy", TRANS("Creates a copy of this edit"), {}, 3, 12, 4, 8);
-            addUnavailableButton (set, "Archive Edit",
-                                  TRANS("Creates a new project containing copies of all the material used by this edit"),
-                                  "$exporteditbutton", 3, 12, 5, 8);
+            set.addButtonProperty (PropertyID ("Archive Edit"),
+                                   TRANS("Creates a new project containing copies of all the material used by this edit")
+                                     + "$exporteditbutton", 3, 12, 5, 8);
             set.addButtonProperty (PropertyID ("Find Referenced Material"),
                                    TRANS("Lists all the material referenced by this edit") + "$findreferencedmaterialbutton", 3, 12, 6, 8);
             addUnavailableButton (set, "Import External Files...",
@@ -128,6 +131,9 @@ UIPropertySet ProjectItemSelectableClass::createPropertySet (const SelectableLis
     {
         set.addButtonProperty (PropertyID ("Delete Source File"),
                                TRANS("Deletes the source media file that this clip references"), 2, 0, 6, 8);
+
+        if (type == "wave" && CloudBounce::isAvailable())
+            set.addButtonProperty (PropertyID ("Master With CloudBounce"), TRANS("Master this file with CloudBounce"), 1, 0, 3, 8);
 
         if (type == "wave")
             addUnavailableButton (set, "Edit Audio File<p>", TRANS("Launch an external audio editor for this clip"),
@@ -243,6 +249,19 @@ void ProjectItemSelectableClass::setProperty (const SetPropertyParams& params)
             if (auto* window = getFrontWindow())
                 if (auto p = projectOf (*item))
                     window->createNewEditInProject (*p);
+        }
+        else if (is (id, "Master With CloudBounce"))
+        {
+            if (item->getType() == "wave" && CloudBounce::isAvailable())
+                CloudBounce::showCloudBounceWindow (item);
+        }
+        else if (is (id, "Sell In Marketplace"))
+        {
+            MarketplaceListing::createListingForProjectItem (*item, MarketplaceListing::findListingBrowser());
+        }
+        else if (is (id, "Archive Edit"))
+        {
+            ExportDialogue::showExportDialogueForEdit (item);
         }
         else if (is (id, "Find Referenced Material"))
         {

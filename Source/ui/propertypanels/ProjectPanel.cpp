@@ -10,6 +10,7 @@
 #include "../mainwindow/MainWindowContent.h"
 #include "../mainwindow/ProjectTab.h"
 #include "../mainwindow/WindowManager.h"
+#include "../projects/ExportDialogue.h"
 #include "../projects/ProjectFolderActions.h"
 #include "../../misc/Launcher.h"
 #include "../../misc/QuorvelleApp.h"
@@ -46,8 +47,9 @@ UIPropertySet ProjectSelectableClass::createPropertySet (const SelectableList& s
                                              selection, false, true, 4.0f),
                      0, 4, 20, 1);
 
-    addUnavailableButton (set, "Create Archive...", TRANS("Exports a copy of this project, optionally as a Quorvelle archive file"),
-                          "$exportprojectbutton", 3, 22, 0, 10);
+    set.addButtonProperty (PropertyID ("Create Archive..."),
+                           TRANS("Exports a copy of this project, optionally as a Quorvelle archive file") + "$exportprojectbutton",
+                           3, 22, 0, 10);
 
     if (! readOnly)
     {
@@ -153,6 +155,10 @@ void ProjectSelectableClass::setProperty (const SetPropertyParams& params)
         else if (is (id, "Description"))
         {
             project->setDescription (params.value.toString().substring (0, maxDescriptionLength));
+        }
+        else if (is (id, "Create Archive..."))
+        {
+            ExportDialogue::showExportDialogueForProject (project);
         }
         else if (is (id, "Create a New Edit"))
         {

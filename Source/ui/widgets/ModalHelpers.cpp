@@ -6,12 +6,13 @@
 
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
-OwnedDialogWindow::OwnedDialogWindow (juce::DialogWindow::LaunchOptions& o, const juce::String& key)
+OwnedDialogWindow::OwnedDialogWindow (juce::DialogWindow::LaunchOptions& o, const juce::String& key, bool alwaysOnTop)
     : juce::DialogWindow (o.dialogTitle, o.dialogBackgroundColour, o.escapeKeyTriggersCloseButton,
                           UIInteraction::canShowWindows()),
       positionKey (key)
 {
     setUsingNativeTitleBar (o.useNativeTitleBar);
+    setAlwaysOnTop (alwaysOnTop);
 
     if (o.content.willDeleteObject())
         setContentOwned (o.content.release(), true);

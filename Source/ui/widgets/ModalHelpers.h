@@ -15,8 +15,12 @@ class OwnedDialogWindow  : public juce::DialogWindow,
 public:
     /** Takes the content out of the options; an empty key stores nothing. The window
         goes on the desktop only where there is a display to put it on.
+
+        A window that stays on top is made so before its content goes in: changing that
+        later gives the window a new native window, which the engine of a web view in
+        the content does not survive.
     */
-    OwnedDialogWindow (juce::DialogWindow::LaunchOptions&, const juce::String& positionKey);
+    OwnedDialogWindow (juce::DialogWindow::LaunchOptions&, const juce::String& positionKey, bool alwaysOnTop = false);
 
     /** Stores the window's state under the key, then hides and deletes the window. */
     void closeButtonPressed() override;

@@ -11,7 +11,11 @@
 #include <online/MarketplaceAssets.h>
 #include <online/MarketplaceDownloads.h>
 #include <online/MarketplaceInstall.h>
+#include <projects/PresetLibrary.h>
+#include <quorvelle_engine/project/quorvelle_ArchiveFile.h>
+#include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
+#include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 
@@ -151,6 +155,18 @@ protected:
         ASSERT_TRUE (waitForMarketplaceJobs());
     }
 
+    /** The marketplace's page of an item whose download-info reply names the file. */
+    void downloadItem (const juce::String& name, const juce::String& extension, const juce::MemoryBlock& bytes)
+    {
+        const auto id = juce::String (++itemsServed);
+        serveInfo ("downloadUrl=\"" + server.getBaseURL() + "/files/" + id + "\" displayName=\"" + name + "\" filename=\""
+                   + name + "\" extension=\"" + extension + "\" size=\"" + juce::String ((int) bytes.getSize()) + "\"");
+        serve ("/files/" + id, bytes);
+        download ("https://market.example/item/" + id);
+    }
+
+    int itemsServed = 0;
+
     juce::StringArray boxTitles() const
     {
         juce::StringArray titles;
@@ -176,6 +192,8 @@ TEST_F (MarketplaceTest, ExtensionsAndReferencesGiveTheirKinds)
         { "zip", K::zip }, { ".zip", K::zip }, { "gzip", K::zip }, { "aif", K::audioFile }, { "rex", K::audioFile },
         { "mp", K::audioFile }, { ".wav", K::audioFile }, { "component", K::plugin }, { ".vst3", K::plugin },
         { "mpkg", K::pluginInstaller }, { "txt", K::unsupported }, { "WAV", K::unsupported }, { "", K::unsupported },
+        { "qvlpreset", K::preset }, { ".qvlrack", K::preset }, { ".qvlarch", K::archive }, { "qvl", K::unsupported },
+        { "arch", K::unsupported }, { ".QVLARCH", K::unsupported },
     };
 
     for (auto& c : extensions)
@@ -562,4 +580,193 @@ TEST_F (MarketplaceTest, AFileOtherThanAnnouncedIsNotInstalled)
         EXPECT_TRUE (notes.getRecords().empty()) << path;
         EXPECT_EQ (notes.getPopups().back().description, "The download failed. Please try again.") << path;
     }
+}
+
+//==============================================================================
+TEST_F (MarketplaceTest, PresetAndRackDownloadsJoinThePresetLibraryAndOthersAreRefused)
+{
+    juce::SharedResourcePointer<PresetLibrary> library;
+    ASSERT_TRUE (quorvelle_test::pumpUntil ([&] { return library->state.isValid(); }, 10000));
+
+    juce::ValueTree pad (ModelIds::PRESET);
+    pad.setProperty (ModelIds::name, "Warm Pad", nullptr);
+    pad.setProperty (ModelIds::tags, "Pads", nullptr);
+    pad.setProperty (ModelIds::builtIn, true, nullptr);     // which a download cannot claim
+    pad.appendChild (juce::ValueTree (ModelIds::TRACK), nullptr);
+    juce::MemoryOutputStream padBytes;
+    pad.writeToStream (padBytes);
+
+    struct Case
+    {
+        const char* name;
+        const char* extension;
+        juce::MemoryBlock bytes;
+        const char* presetName;     // the preset added, or null when none may be
+        const char* tags;
+        const char* popup;
+    };
+
+    const Case cases[] =
+    {
+        { "Pad", "qvlpreset", padBytes.getMemoryBlock(), "Warm Pad", "Pads",
+          "Download Complete\nYou can now find \"Pad\" in your preset library" },
+        { "Bus", "qvlrack", textBlock ("<RACKFILTER name=\"Drum Bus\"/>"), "Drum Bus", "Rack",
+          "Download Complete\nYou can now find \"Bus\" in your preset library" },
+        { "Nameless", ".qvlrack", textBlock ("<RACKFILTER/>"), "Downloaded Rack", "Rack",
+          "Download Complete\nYou can now find \"Nameless\" in your preset library" },
+        { "Noise", "qvlpreset", textBlock ("this is no preset at all"), nullptr, nullptr, "Failed to import preset" },
+        { "Track", "qvlpreset", textBlock ("<TRACK name=\"not a preset\"/>"), nullptr, nullptr, "Failed to import preset" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = library->state.getNumChildren();
+        const auto popupsBefore = notes.getPopups().size();
+        downloadItem (c.name, c.extension, c.bytes);
+
+        auto popups = notes.getPopups();
+        ASSERT_EQ (popups.size(), popupsBefore + 2);
+        EXPECT_EQ (popups.back().description, c.popup);
+
+        if (c.presetName == nullptr)
+        {
+            EXPECT_EQ (library->state.getNumChildren(), before);
+            continue;
+        }
+
+        ASSERT_EQ (library->state.getNumChildren(), before + 1);
+        const auto added = library->state.getChild (before);
+        EXPECT_EQ (added[ModelIds::name].toString(), c.presetName);
+        EXPECT_EQ (added[ModelIds::tags].toString(), c.tags);
+        EXPECT_EQ (added.getNumChildren(), 1);
+        EXPECT_FALSE (added.hasProperty (ModelIds::builtIn));
+    }
+
+    // What a download adds is saved with the library at once.
+    const auto saved = TaggedLibrary::readTreeFromFile (library->getLibraryFile());
+    ASSERT_TRUE (saved.isValid());
+    EXPECT_TRUE (saved.getChildWithProperty (ModelIds::name, "Drum Bus").isValid());
+
+}
+
+TEST_F (MarketplaceTest, AProjectArchiveDownloadUnpacksIntoTheChosenFolderAndNeverOutsideIt)
+{
+    // A project of one edit and one take, packed as the archive export packs it.
+    const auto source = temp.folder.getChildFile ("source");
+    auto* manager = quorvelle_engine::ProjectManager::getInstance();
+    ASSERT_NE (manager, nullptr);
+    manager->loadList();
+    auto project = createListedProject (*manager, source, "Demo");
+    ASSERT_NE (project, nullptr);
+    const auto take = project->getProjectFolder().getChildFile ("Recorded/take.wav");
+    ASSERT_TRUE (take.getParentDirectory().createDirectory());
+    ASSERT_TRUE (take.replaceWithData (makeWav().getData(), makeWav().getSize()));
+    ASSERT_NE (project->createNewItem (take, "wave", "take", {}, quorvelle_engine::ProjectItem::recorded, false), nullptr);
+    ASSERT_TRUE (project->save());
+    const auto projectFile = project->getProjectFile();
+    manager->removeProjectFromList (projectFile);
+    project = nullptr;
+
+    // The escaping member is stored under a harmless name of the same length, then
+    // renamed in the archive's bytes.
+    const juce::String harmless ("aaaaa/note.txt"), climbing ("../../note.txt");
+    const auto note = temp.folder.getChildFile ("notes/note.txt");
+    ASSERT_TRUE (note.create() && note.replaceWithText ("escaped"));
+
+    auto pack = [&] (const juce::File& archiveFile, bool withClimbingMember)
+    {
+        quorvelle_engine::ArchiveFile archive (archiveFile);
+
+        for (auto& f : projectFile.getParentDirectory().findChildFiles (juce::File::findFiles, true))
+            EXPECT_TRUE (archive.addFile (f, f.getRelativePathFrom (projectFile.getParentDirectory()), 1));
+
+        if (withClimbingMember)
+            EXPECT_TRUE (archive.addFile (note, harmless, 0));
+
+        archive.writeIndex();
+    };
+
+    auto bytesOf = [] (const juce::File& f) { juce::MemoryBlock b; f.loadFileAsData (b); return b; };
+
+    const auto good = temp.folder.getChildFile ("DemoSong.qvlarch");
+    pack (good, false);
+
+    const auto bad = temp.folder.getChildFile ("Escape.qvlarch");
+    pack (bad, true);
+    {
+        auto bytes = bytesOf (bad);
+        auto* data = static_cast<char*> (bytes.getData());
+        int at = -1;
+
+        for (size_t i = 0; at < 0 && i + (size_t) harmless.length() <= bytes.getSize(); ++i)
+            if (memcmp (data + i, harmless.toRawUTF8(), (size_t) harmless.length()) == 0)
+                at = (int) i;
+
+        ASSERT_GE (at, 0);
+        memcpy (data + at, climbing.toRawUTF8(), (size_t) climbing.length());
+
+        // The index (its place is in the header) ends with its own CRC-32.
+        size_t indexAt = 0;
+
+        for (int i = 0; i < 8; ++i)
+            indexAt |= (size_t) (juce::uint8) data[4 + i] << (8 * i);
+
+        juce::uint32 crc = 0xffffffffu;
+
+        for (size_t i = indexAt; i < bytes.getSize() - 4; ++i)
+        {
+            crc ^= (juce::uint8) data[i];
+
+            for (int k = 0; k < 8; ++k)
+                crc = (crc & 1) != 0 ? 0xedb88320u ^ (crc >> 1) : crc >> 1;
+        }
+
+        crc = ~crc;
+
+        for (int i = 0; i < 4; ++i)
+            data[bytes.getSize() - 4 + (size_t) i] = (char) ((crc >> (8 * i)) & 0xff);
+
+        ASSERT_TRUE (bad.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        quorvelle_engine::ArchiveFile check (bad);
+        check.readIndex();
+        ASSERT_TRUE (check.isValid());
+        ASSERT_GE (check.indexOfFile (climbing), 0) << "the member now climbs out of its folder";
+    }
+
+    const auto chosen = temp.folder.getChildFile ("songs");
+    ASSERT_TRUE (chosen.createDirectory());
+    auto previousChooser = quorvelle_engine::ProjectManager::getCallouts().chooseFolder;
+    quorvelle_engine::ProjectManager::getCallouts().chooseFolder = [&] (const juce::String&, const juce::File&) { return chosen; };
+
+    downloadItem ("DemoSong", "qvlarch", bytesOf (good));
+
+    auto unpacked = manager->getProjectForFile (chosen.getChildFile ("DemoSong").getChildFile (projectFile.getFileName()));
+    ASSERT_NE (unpacked, nullptr) << listFilesBelow (chosen).joinIntoString (",");
+    EXPECT_TRUE (chosen.getChildFile ("DemoSong/Recorded/take.wav").existsAsFile());
+    EXPECT_EQ (manager->getLibraryProjectsNode().getNumChildren(), 1);
+    EXPECT_TRUE (notes.getPopups().back().description.endsWith ("in your projects list")) << notes.getPopups().back().description;
+
+    // An archive with a member that climbs out unpacks nothing, and says so.
+    downloadItem ("Escape", "qvlarch", bytesOf (bad));
+    EXPECT_FALSE (temp.folder.getChildFile ("note.txt").exists());
+    EXPECT_FALSE (chosen.getChildFile ("Escape").exists());
+    EXPECT_EQ (listFilesBelow (chosen).joinIntoString (",").contains ("note.txt"), false);
+    EXPECT_EQ (notes.getPopups().back().description, "The project archive was not unpacked");
+    EXPECT_EQ (manager->getLibraryProjectsNode().getNumChildren(), 1);
+
+    // No folder chosen: nothing is unpacked and nothing claims it was.
+    quorvelle_engine::ProjectManager::getCallouts().chooseFolder = [] (const juce::String&, const juce::File&) { return juce::File(); };
+    downloadItem ("DemoSong", "qvlarch", bytesOf (good));
+    EXPECT_EQ (notes.getPopups().back().description, "The project archive was not unpacked");
+    EXPECT_EQ (manager->getLibraryProjectsNode().getNumChildren(), 1);
+
+    // The downloaded archives themselves are not kept.
+    for (auto* name : { "DemoSong.qvlarch", "Escape.qvlarch" })
+        EXPECT_FALSE (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name).exists()) << name;
+
+    quorvelle_engine::ProjectManager::getCallouts().chooseFolder = previousChooser;
+    unpacked = nullptr;
+    manager->loadList();
 }

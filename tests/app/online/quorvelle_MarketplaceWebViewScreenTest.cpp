@@ -2,7 +2,7 @@
 // this process: it loads and shows a page of a local web server, and every link clicked
 // in it is first offered to its client: a refused one is never fetched. In the
 // marketplace's view a download link starts the marketplace download and a link of the
-// marketplace scheme is not followed.
+// marketplace scheme is not followed. The mastering window shows the service's page in it.
 
 #include "../quorvelle_AppTestSupport.h"
 #include "../quorvelle_InProcessDisplay.h"
@@ -12,8 +12,10 @@
 
 #include <misc/AppRequests.h>
 #include <online/BazaarBrowser.h>
+#include <online/CloudBounce.h>
 #include <online/MarketplaceDownloads.h>
 #include <online/MarketplaceWebView.h>
+#include <ui/ColourScheme.h>
 #include <ui/LookAndFeelInstances.h>
 #include <quorvelle_engine/utilities/quorvelle_BackgroundJobManager.h>
 #include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
@@ -277,4 +279,86 @@ TEST_F (MarketplaceWebViewScreenTest, TheMarketplaceViewStartsADownloadForADownl
     auto& pool = quorvelle_engine::BackgroundJobManager::getInstance()->getThreadPool();
     EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return pool.getNumJobs() == 0; }, 15000));
     holder.removeChildComponent (&pimpl);
+}
+
+TEST_F (MarketplaceWebViewScreenTest, TheMasteringWindowStaysOnTopAndShowsTheServicesPageInEitherScheme)
+{
+    // The service's page; its interface knows no ticket, so no upload starts.
+    LocalHttpsServer server ([] (const HttpRequest& request)
+    {
+        if (request.path == "/widgets/daw/")
+            return htmlReply ("<html><body style=\"margin:0; background:#1e90ff\">mastering</body></html>");
+
+        return HttpReply::text ("{}", 404);
+    }, LocalHttpsServer::Certificate::plainHttp);
+    ASSERT_TRUE (server.isRunning());
+
+    GlobalFunctions::setProperty (CloudBounce::apiURLProperty, server.getBaseURL());
+    GlobalFunctions::setProperty (CloudBounce::webURLProperty, server.getBaseURL());
+    GlobalFunctions::setProperty (CloudBounce::apiKeyProperty, "k");
+    GlobalFunctions::setProperty (CloudBounce::apiSecretProperty, "s");
+    GlobalFunctions::setProperty (CloudBounce::timeoutProperty, 2000);
+    ASSERT_TRUE (CloudBounce::isAvailable());
+
+    auto findWindow = []() -> juce::DialogWindow*
+    {
+        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+            if (auto* w = dynamic_cast<juce::DialogWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                if (w->getName() == "Master With Cloudbounce")
+                    return w;
+
+        return nullptr;
+    };
+
+    for (const bool light : { false, true })
+    {
+        SCOPED_TRACE (light ? "Light" : "Default");
+        LookAndFeelInstances::getInstance()->setLightColourScheme (light);
+        const auto requestsBefore = server.getRequests().size();
+
+        CloudBounce::showCloudBounceWindow (nullptr);
+        auto* window = findWindow();
+        ASSERT_NE (window, nullptr);
+        auto* content = window->getContentComponent();
+        ASSERT_NE (content, nullptr);
+
+        // It stays above the application's windows, and its view still shows pages:
+        // making it so after the view existed gave it a new native window, which the
+        // web view's engine did not survive (the page stayed grey and was never asked for).
+        EXPECT_TRUE (window->isAlwaysOnTop());
+
+        // The page fills the window but for a margin of the scheme's background.
+        juce::Image shot;
+        const bool shown = quorvelle_test::pumpUntil ([&]
+        {
+            if (! content->isShowing())
+                return false;
+
+            shot = x->grabScreen (content->getScreenBounds());
+            return shot.isValid()
+                    && coloursMatch (shot.getPixelAt (shot.getWidth() / 2, shot.getHeight() / 2), pageColour, 6)
+                    && coloursMatch (shot.getPixelAt (shot.getWidth() - 20, shot.getHeight() - 20), pageColour, 6);
+        }, 30000);
+
+        saveScreenshot (shot, juce::String ("mastering window ") + (light ? "Light" : "Default"));
+        EXPECT_TRUE (shown);
+        EXPECT_TRUE (coloursMatch (shot.getPixelAt (2, shot.getHeight() / 2), schemeColours.containerBackground, 6))
+            << describe (shot.getPixelAt (2, shot.getHeight() / 2));
+
+        // The page came from the web view's engine.
+        juce::String agent;
+        auto requests = server.getRequests();
+
+        for (size_t i = requestsBefore; i < requests.size(); ++i)
+            if (requests[i].path == "/widgets/daw/")
+                agent = requests[i].headers["user-agent"];
+
+        EXPECT_TRUE (agent.contains ("WebKit")) << agent;
+
+        juce::Component::SafePointer<juce::DialogWindow> closing (window);
+        window->closeButtonPressed();
+        EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return closing == nullptr || ! closing->isShowing(); }, 5000));
+    }
+
+    LookAndFeelInstances::getInstance()->setLightColourScheme (false);
 }

@@ -125,7 +125,7 @@ TEST_F (ProjectArchivesTest, UnpackingAnArchiveListsItsProjectInAFolderOfItsOwn)
     };
 
     ASSERT_TRUE (chosen.getChildFile ("Demo").createDirectory());   // taken: the next is Demo2
-    manager->unpackArchive (archive, manager->getActiveProjectsNode());
+    EXPECT_TRUE (manager->unpackArchive (archive, manager->getActiveProjectsNode()));
 
     EXPECT_EQ (titleAsked, "Choose a directory into which the archive \"Demo.qvlarch\" should be unpacked...");
     EXPECT_TRUE (bubbles().isEmpty()) << bubbles().joinIntoString ("; ");
@@ -173,7 +173,7 @@ TEST_F (ProjectArchivesTest, UnpackingFailuresAreReportedAndLeaveNothingBehind)
     for (auto& c : cases)
     {
         bubbles().clear();
-        manager->unpackArchive (c.archive, manager->getActiveProjectsNode());
+        EXPECT_FALSE (manager->unpackArchive (c.archive, manager->getActiveProjectsNode())) << c.archive.getFileName();
         EXPECT_EQ (bubbles(), juce::StringArray ({ c.bubble })) << c.archive.getFileName();
 
         juce::StringArray left;
@@ -192,7 +192,7 @@ TEST_F (ProjectArchivesTest, UnpackingFailuresAreReportedAndLeaveNothingBehind)
     ProjectManager::getCallouts().chooseFolder = [] (const juce::String&, const juce::File&) { return juce::File(); };
     bubbles().clear();
     chosen.deleteRecursively();
-    manager->unpackArchive (noProject, manager->getActiveProjectsNode());
+    EXPECT_FALSE (manager->unpackArchive (noProject, manager->getActiveProjectsNode()));
     EXPECT_TRUE (bubbles().isEmpty());
     EXPECT_FALSE (chosen.exists());
 }

@@ -291,8 +291,18 @@ void GlobalNotifications::NotificationDisplay::paint (juce::Graphics& g)
         g.setOpacity (1.0f);
     }
 
+    const auto panel = getPanelColour();
+
     if (auto* methods = dynamic_cast<QuorvelleLookAndFeelMethods*> (&getLookAndFeel()))
-        methods->drawColouredPanel (g, getLocalBounds(), schemeColours.dark);
+        methods->drawColouredPanel (g, getLocalBounds(), panel);
     else
-        g.fillAll (schemeColours.dark);
+        g.fillAll (panel);
+}
+
+juce::Colour GlobalNotifications::NotificationDisplay::getPanelColour()
+{
+    // The rows are written in the scheme's text colour: on the scheme's dark colour only
+    // where that text is light. A scheme with dark text gets its container background.
+    return schemeColours.schemeTextColour.getPerceivedBrightness() > 0.5f ? schemeColours.dark
+                                                                           : schemeColours.containerBackground;
 }

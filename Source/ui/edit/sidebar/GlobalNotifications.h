@@ -69,6 +69,9 @@ public:
         void resized() override;
         void paint (juce::Graphics&) override;
 
+        /** The colour of the window's panel: one the rows' text can be read on. */
+        static juce::Colour getPanelColour();
+
         /** What the timer does every 500 ms: hides the window ten seconds after it
             appeared, unless the mouse pointer is over it.
         */

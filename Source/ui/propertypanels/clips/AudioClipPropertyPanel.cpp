@@ -15,6 +15,7 @@
 #include "../../widgets/MenuHelpers.h"
 #include "../../widgets/TextHelpers.h"
 #include "../../../misc/UIInteraction.h"
+#include "../../../online/MarketplaceListing.h"
 #include "../../../projects/AddToLibraryDialog.h"
 
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
@@ -799,6 +800,10 @@ void AudioClipBaseSelectableClass::setProperty (const SetPropertyParams& params)
               || is (id, "Beat Points<p>") || is (id, "Adjust Markers<p>"))
     {
         runSourceAction (params, *first, w);
+    }
+    else if (is (id, "Sell In Marketplace"))
+    {
+        MarketplaceListing::createMarketplaceListing (*first, MarketplaceListing::findListingBrowser());
     }
     else if (is (id, "Add to Library"))
     {

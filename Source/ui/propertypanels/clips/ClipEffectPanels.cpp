@@ -1,6 +1,7 @@
 // The clip-effect panels: make mono, normalise and step volume.
 
 #include "ClipEffectPanels.h"
+#include "StepChannelPropertyPanel.h"
 #include "../../properties/ChoicePropertyComp.h"
 #include "../../widgets/TextHelpers.h"
 
@@ -109,8 +110,10 @@ UIPropertySet StepVolumeEffectSelectableClass::createPropertySet (const Selectab
                                              getStepLengthChoices(), nullptr), 0, 0, 16);
     set.addNumberProperty (PropertyID ("Crossfade Time"), TRANS("Number of milliseconds to crossfade between steps"), 0, 1, 16,
                            0.0, 500.0, 1.0, 4.0f, 1.0, false);
+    set.addProperty (new StepClipChannelSelectableClass::NoteTogglerPropertyComponent (list, *this), 0, 2, 16, 1);
     set.addButtonProperty (PropertyID ("Clear Channel"), TRANS("Clear all notes in this channel"), 3, 16, 0, 8);
     set.addButtonProperty (PropertyID ("Randomise Channel"), TRANS("Randomise the notes in this channel"), 1, 16, 1, 8);
+    set.addProperty (new StepClipChannelSelectableClass::ShiftNotesPropertyComponent (list, *this), 16, 2, 8, 1);
     return set;
 }
 

@@ -144,6 +144,11 @@ bool MidiClipSelectableClass::pasteClipboard (const SelectableList& list, EditVi
 //==============================================================================
 UIPropertySet MidiClipSelectableClass::createPropertySet (const SelectableList& list)
 {
+    return createPropertySetForView (list, nullptr);
+}
+
+UIPropertySet MidiClipSelectableClass::createPropertySetForView (const SelectableList& list, EditViewState* view)
+{
     if (! holdsOneKind (list))
         return createCommonClipPropertySet (list);
 
@@ -191,9 +196,11 @@ UIPropertySet MidiClipSelectableClass::createPropertySet (const SelectableList& 
         set.addButtonProperty (PropertyID ("Insert Program Change<p>"),
                                TRANS("Inserts a program change message into this clip") + "$insertprogramchange", 3, 8, 2, 8);
         set.addButtonProperty (PropertyID ("Delete MIDI Content<p>"), {}, 2, 8, 6, 8);
-        set.addProperty (new MidiCurrentProgramComp (PropertyID ("currentProg"),
-                                                     TRANS("Shows the program number in the selected clips at the current cursor position"),
-                                                     list), 8, 7, 16);
+        // It follows the cursor of an edit window, so only a panel in one has it.
+        if (view != nullptr)
+            set.addProperty (new MidiCurrentProgramComp (PropertyID ("currentProg"),
+                                                         TRANS("Shows the program number in the selected clips at the current cursor position"),
+                                                         list), 8, 7, 16);
         set.addButtonProperty (PropertyID ("Looping"), TRANS("Change this clip's loop properties") + "$cliploopingbutton",
                                3, 8, 3, 8);
         set.addToggleButtonProperty (PropertyID ("Remap on Tempo Change"), {}, 3, 8, 4, 8);

@@ -16,7 +16,12 @@ public:
     /** Pastes MIDI notes into the one selected clip through a MIDI editor strip. */
     bool pasteClipboard (const quorvelle_engine::SelectableList&, quorvelle_engine::EditViewState*) override;
 
+    /** The rows outside an edit window: all but the current-program row. */
     UIPropertySet createPropertySet (const quorvelle_engine::SelectableList&) override;
+
+    /** The rows, with the current-program row for one clip in an edit window. */
+    UIPropertySet createPropertySetForView (const quorvelle_engine::SelectableList&, quorvelle_engine::EditViewState*) override;
+
     void setProperty (const SetPropertyParams&) override;
     juce::var getProperty (const GetPropertyParams&) override;
 

@@ -7,6 +7,7 @@
 #include "../../properties/ButtonPropertyComp.h"
 #include "../../properties/DurationPropertyComp.h"
 #include "../../properties/StringPropertyComp.h"
+#include "../../midi/MidiToolStatus.h"
 
 #include <quorvelle_engine/midi/quorvelle_MidiList.h>
 #include <quorvelle_engine/midi/quorvelle_MidiNote.h>
@@ -29,6 +30,13 @@ namespace
     int roundEven (double v)                             { return (int) std::nearbyint (v); }
 
     int clampMidi (int v)                                { return juce::jlimit (0, 127, v); }
+
+    /** New notes drawn next get the values of the note just written. */
+    void takeToolValuesFrom (const MidiNote* firstNote)
+    {
+        if (firstNote != nullptr)
+            MidiToolStatus::getInstance().takeValuesFromNote (*firstNote);
+    }
 
     /** The earliest start in edit seconds over the notes and sysex events (from 10^10). */
     double earliestStart (const MidiClip& clip, const juce::Array<MidiNote*>& notes,
@@ -443,6 +451,7 @@ void SelectedMidiEventsSelectableClass::setProperty (const SetPropertyParams& pa
 
         events->moveEvents (0, (double) params.value - earliestStart (clip, notes, sysex), 0.0);
         events->changed();
+        takeToolValuesFrom (first);
     }
     else if (is (id, "Length"))
     {
@@ -452,6 +461,7 @@ void SelectedMidiEventsSelectableClass::setProperty (const SetPropertyParams& pa
         {
             events->moveEvents (0, 0.0, (double) params.value - first->getLengthSeconds (clip));
             events->changed();
+            takeToolValuesFrom (first);
         }
     }
     else if (is (id, "End Time"))
@@ -464,6 +474,7 @@ void SelectedMidiEventsSelectableClass::setProperty (const SetPropertyParams& pa
         const double e = std::max (earliestStart (clip, notes, sysex), latestEnd (clip, notes, sysex));
         events->moveEvents (0, 0.0, (double) params.value - e);
         events->changed();
+        takeToolValuesFrom (first);
     }
     else if (is (id, "Pitch"))
     {
@@ -507,6 +518,8 @@ void SelectedMidiEventsSelectableClass::setProperty (const SetPropertyParams& pa
         for (int i = notes.size(); --i >= 0;)
             if (notes.getUnchecked (i)->getVelocity() != w)
                 notes.getUnchecked (i)->setVelocity (w, um);
+
+        takeToolValuesFrom (first);
     }
     else if (is (id, "Mute"))
     {

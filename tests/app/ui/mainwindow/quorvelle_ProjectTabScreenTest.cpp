@@ -1,6 +1,7 @@
 // The real application from a clean home folder, driven as a new user drives it: the
 // Projects tab offers to make a project, the user makes one in the "New Project" dialog,
-// then a new edit in it, which opens in a tab of its own; in both colour schemes.
+// archives it from the project's panel, then makes a new edit in it, which opens in a tab
+// of its own; in both colour schemes.
 
 #include "../../quorvelle_XTestSupport.h"
 
@@ -8,6 +9,7 @@
 #include <ui/mainwindow/MainWindowContent.h>
 #include <ui/mainwindow/ProjectTab.h>
 #include <ui/propertypanels/DetailComponentHolder.h>
+#include <quorvelle_engine/project/quorvelle_ArchiveFile.h>
 
 using namespace quorvelle_app_test;
 
@@ -177,6 +179,40 @@ TEST_F (ProjectTabScreenTest, AFirstStartOffersAProjectAndANewEditInItOpensInIts
         const auto newEdit = geometry.propertyRow (22, 1, 10);
         EXPECT_GT (countInk (shot, newEdit, getSchemeColour (scheme, "containerBackground")), 200)
             << "no \"Create a New Edit\" button in the project's panel";
+
+        // "Create Archive..." opens the archive dialog; its "Create Archive" button packs
+        // the project, with its first edit, into the project's folder for archives.
+        ASSERT_TRUE (click (geometry.propertyRow (22, 0, 10).getCentre()));
+        unsigned long archiveDialog = 0;
+        ASSERT_TRUE (waitFor ([&] { return (archiveDialog = x.findViewableWindow ("Create Archive")) != 0; }, 10000))
+            << home.getLogFile().loadFileAsString();
+        juce::Thread::sleep (300);
+        const auto archiveBox = x.getScreenBounds (archiveDialog);
+        const auto archiveShot = x.grabScreen (archiveBox);
+        saveScreenshot (archiveShot, juce::String ("projects create archive dialog ") + scheme);
+        const juce::Rectangle<int> createArchive (archiveBox.getWidth() / 2 + 1, archiveBox.getHeight() - 29, archiveBox.getWidth() / 2 - 1, 29);
+        EXPECT_GT (countInk (archiveShot, createArchive.reduced (4), dialogBackground), 100) << "no \"Create Archive\" button";
+
+        const auto createArchiveAt = createArchive.getCentre() + archiveBox.getPosition();
+        ASSERT_TRUE (runXdotool (d, { "mousemove", std::to_string (createArchiveAt.x), std::to_string (createArchiveAt.y) }));
+        ASSERT_TRUE (runXdotool (d, { "click", "1" }));
+
+        const auto archiveFile = projectFile.getSiblingFile ("Archived/First Song Archive 1.qvlarch");
+        juce::StringArray archived;
+        EXPECT_TRUE (waitFor ([&]
+        {
+            quorvelle_engine::ArchiveFile archive (archiveFile);
+            archive.readIndex();
+            archived.clear();
+
+            for (int i = 0; archive.isValid() && i < archive.getNumFiles(); ++i)
+                archived.add (archive.getEntry (i)->storedName);
+
+            return archived.joinIntoString ("|").contains (".quorvelleedit") && x.findViewableWindow ("Create Archive") == 0;
+        }, 20000)) << archived.joinIntoString (", ") << home.getLogFile().loadFileAsString();
+        EXPECT_TRUE (archived.joinIntoString ("|").contains (".quorvelle|") || archived.joinIntoString ("|").endsWith (".quorvelle"))
+            << archived.joinIntoString (", ");
+        juce::Thread::sleep (300);
 
         // A new edit in it opens in a tab of its own, right of the two fixed tabs.
         const juce::Rectangle<int> thirdTab (200, MainWindow::menuBarHeight + 4, 200, 22);

@@ -5,6 +5,7 @@
 #include "quorvelle_ProjectTreeTestSupport.h"
 
 #include <misc/Launcher.h>
+#include <ui/projects/ExportDialogue.h>
 #include <ui/properties/ButtonPropertyComp.h>
 #include <ui/properties/UIPropertyPanel.h>
 #include <ui/propertypanels/DetailComponentHolder.h>
@@ -138,10 +139,10 @@ TEST_F (ProjectNodePanelsTest, AProjectShowsItsRowsAndButtonsAndTheUnbuiltOnesAr
                                                     "relink 22,4,10", "Move Project... 22,5,10", "Delete Project... 22,6,10",
                                                     "Open Containing Folder 22,7,10" }).joinIntoString ("|"));
 
-    // The archive export is not built; importing and relinking are.
+    // Archiving, importing and relinking are built.
     struct Case { const char* name; bool built; };
 
-    for (auto c : { Case { "Create Archive...", false }, Case { "Import Material<p>", true }, Case { "relink", true } })
+    for (auto c : { Case { "Create Archive...", true }, Case { "Import Material<p>", true }, Case { "relink", true } })
     {
         auto* button = dynamic_cast<ButtonPropertyComp*> (row (c.name));
         ASSERT_NE (button, nullptr) << c.name;
@@ -184,4 +185,64 @@ TEST_F (ProjectNodePanelsTest, UnusedFilesAreTheItemsNoEditOfTheProjectRefersTo)
     EXPECT_EQ (unused.size(), 2);
     EXPECT_TRUE (unused.contains (take->getID()));
     EXPECT_TRUE (unused.contains (edit->getID()));
+}
+
+TEST_F (ProjectNodePanelsTest, CreateArchiveExportsTheWholeProjectButNeverIntoItsOwnFolder)
+{
+    auto song = addProject ("Song");
+    auto edit = addEditPlayingWave (*song, "Riff");
+    ASSERT_NE (edit, nullptr);
+    ASSERT_TRUE (list().selectProject (*song));
+
+    const auto target = temp.folder.getChildFile ("out").getChildFile ("Everything.qvlarch");
+
+    struct Case { const char* type; juce::File destination; };
+
+    auto answer = [&] (Case c)
+    {
+        responder.dialogAnswers.push_back ([&, c] (juce::Component& d)
+        {
+            auto* dialogue = dynamic_cast<ExportDialogue*> (&d);
+            EXPECT_NE (dialogue, nullptr);
+
+            if (dialogue == nullptr)
+                return 0;
+
+            dialogue->setProperty (TRANS("Export Type"), c.type);
+            dialogue->setProperty (TRANS("Destination"), c.destination.getFullPathName());
+            return 1;
+        });
+    };
+
+    // Files of a project are never exported over the project itself.
+    auto listProjectFolder = [&]
+    {
+        juce::StringArray names;
+
+        for (auto& f : song->getProjectFolder().findChildFiles (juce::File::findFiles, true))
+            names.add (f.getRelativePathFrom (song->getProjectFolder()));
+
+        names.sort (false);
+        return names.joinIntoString (",");
+    };
+
+    const auto filesBefore = listProjectFolder();
+    answer ({ "Export as files in a directory", song->getProjectFolder() });
+    clickButton ("Create Archive...");
+    ASSERT_EQ (responder.boxes.size(), 1u);
+    EXPECT_EQ (responder.boxes[0].message, "The destination directory to export a project to must be different from its source directory");
+    EXPECT_EQ (listProjectFolder(), filesBefore);
+
+    answer ({ "Export as a single Quorvelle Archive file", target });
+    clickButton ("Create Archive...");
+    ASSERT_EQ (responder.dialogsRun.size(), 2u);
+    EXPECT_EQ (responder.dialogsRun[1], "Create Archive");
+    EXPECT_EQ (responder.boxes.size(), 1u) << responder.boxes.back().title << ": " << responder.boxes.back().message;
+    ASSERT_TRUE (target.existsAsFile());
+
+    const auto archived = unpackArchive (target);
+    const auto names = archived.storedNames.joinIntoString (", ");
+    EXPECT_TRUE (archived.find (".quorvelle").existsAsFile()) << names;
+    EXPECT_TRUE (archived.find (edit->getSourceFile().getFileName()).existsAsFile()) << names;
+    EXPECT_EQ (audioFramesOf (archived.find ("Riff.wav")), 44100) << names;
 }

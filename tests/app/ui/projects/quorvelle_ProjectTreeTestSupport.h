@@ -3,10 +3,14 @@
 #pragma once
 
 #include "quorvelle_AppTestSupport.h"
+#include "../edit/trackitems/quorvelle_AudioStripTestSupport.h"
 
 #include <ui/mainwindow/ProjectTab.h>
 #include <ui/projects/ProjectListComponent.h>
 
+#include <quorvelle_engine/model/edit/quorvelle_Edit.h>
+#include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
+#include <quorvelle_engine/project/quorvelle_ArchiveFile.h>
 #include <quorvelle_engine/project/quorvelle_ProjectManager.h>
 #include <quorvelle_engine/utilities/quorvelle_ModelIds.h>
 
@@ -120,6 +124,78 @@ namespace quorvelle_app_test
         NodeType* nodeFor (const juce::ValueTree& state)
         {
             return dynamic_cast<NodeType*> (list().findNodeForState (state));
+        }
+
+        /** A new edit of the project whose first audio track plays one second of a mono
+            441 Hz sine, a wave item of the project named waveName. The edit item, saved.
+        */
+        static quorvelle_engine::ProjectItem::Ptr addEditPlayingWave (quorvelle_engine::Project& p, const juce::String& waveName)
+        {
+            using namespace quorvelle_engine;
+            const auto file = writeSine (p.getProjectFolder().getChildFile (waveName + ".wav"), { 0.5f }, 1.0);
+            auto wave = file.existsAsFile() ? p.createNewItem (file, "wave", waveName, {}, ProjectItem::recorded, true) : nullptr;
+            auto item = wave != nullptr ? p.createNewEdit() : nullptr;
+
+            if (item == nullptr)
+                return {};
+
+            Edit edit (item->getID(), Edit::roleNotLiveEdit | Edit::roleNoProxies, nullptr, 1, item->getSourceFile());
+            auto* track = edit.getTracksOfType<AudioTrack>().getFirst();
+
+            if (track == nullptr)
+                return {};
+
+            juce::ValueTree clip (ModelIds::CLIP);
+            clip.setProperty (ModelIds::type, "wave", nullptr);
+            clip.setProperty (ModelIds::name, waveName, nullptr);
+            clip.setProperty (ModelIds::start, 0.0, nullptr);
+            clip.setProperty (ModelIds::length, 1.0, nullptr);
+            clip.setProperty (ModelIds::source, wave->getID().toString(), nullptr);
+            track->state.appendChild (clip, nullptr);
+            return edit.writeToFile (item->getSourceFile()) ? item : nullptr;
+        }
+
+        /** What a project archive holds once unpacked into a folder of its own. */
+        struct UnpackedArchive
+        {
+            juce::StringArray storedNames;
+            juce::Array<juce::File> files;
+
+            /** The first unpacked file whose name ends with the text. */
+            juce::File find (const juce::String& ending) const
+            {
+                for (auto& f : files)
+                    if (f.getFileName().endsWithIgnoreCase (ending))
+                        return f;
+
+                return {};
+            }
+        };
+
+        UnpackedArchive unpackArchive (const juce::File& archiveFile)
+        {
+            UnpackedArchive result;
+            quorvelle_engine::ArchiveFile archive (archiveFile);
+            archive.readIndex();
+
+            if (! archive.isValid())
+                return result;
+
+            for (int i = 0; i < archive.getNumFiles(); ++i)
+                result.storedNames.add (archive.getEntry (i)->storedName);
+
+            const auto folder = temp.folder.getChildFile ("unpacked").getNonexistentSibling();
+            EXPECT_TRUE (archive.extractAll (folder, result.files).wasOk());
+            return result;
+        }
+
+        /** The frames of an audio file, or -1 when it does not read as audio. */
+        static juce::int64 audioFramesOf (const juce::File& f)
+        {
+            juce::AudioFormatManager formats;
+            formats.registerBasicFormats();
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (f));
+            return reader != nullptr ? reader->lengthInSamples : -1;
         }
 
         quorvelle_engine::ProjectManager* manager = nullptr;

@@ -1,10 +1,16 @@
 // The properties panel of a project's media items, for edits, audio files and files that
-// have gone, and for several items; renaming, and deleting an item with or without its file.
+// have gone, and for several items; renaming, deleting an item with or without its file,
+// archiving an edit with the media it plays, and the mastering row of a wave item.
 
 #include "../projects/quorvelle_ProjectTreeTestSupport.h"
 
+#include "../../online/quorvelle_FakeWebView.h"
+
+#include <online/CloudBounce.h>
+#include <ui/projects/ExportDialogue.h>
 #include <ui/properties/ButtonPropertyComp.h>
 #include <ui/propertypanels/ProjectItemPanel.h>
+#include <quorvelle_engine/utilities/quorvelle_GlobalFunctions.h>
 
 using namespace quorvelle_app_test;
 using namespace quorvelle_engine;
@@ -62,7 +68,7 @@ TEST_F (ProjectItemPanelTest, EachKindOfItemGetsItsRowsAndSeveralItemsOnlyTheDel
 
     struct Case { ProjectItem* item; juce::StringArray extra; };
     const Case cases[] = {
-        { edit.get(), { "Open for Editing 24,7", "Create a Copy 12,4 off", "Archive Edit 12,5 off", "Find Referenced Material 12,6",
+        { edit.get(), { "Open for Editing 24,7", "Create a Copy 12,4 off", "Archive Edit 12,5", "Find Referenced Material 12,6",
                         "Import External Files... 12,7 off", "Create a New Edit 24,3", "Import Material<p> 24,4 off" } },
         { take.get(), { "Delete Source File 0,6", "Edit Audio File<p> 0,5 off" } },
         { gone.get(), { "Find Missing File 0,6 off" } },
@@ -211,4 +217,100 @@ TEST_F (ProjectItemPanelTest, CopyingGivesOneClipSetOfTheAudioMidiAndEditItemsIn
 
         EXPECT_EQ (lines, c.expected) << lines.joinIntoString ("\n");
     }
+
+TEST_F (ProjectItemPanelTest, ArchiveEditWritesAnArchiveHoldingTheEditAndTheMediaItPlays)
+{
+    auto song = addProject ("Song");
+    auto edit = addEditPlayingWave (*song, "Riff");
+    ASSERT_NE (edit, nullptr);
+    SelectableList one;
+    one.add (edit.get());
+
+    const auto out = temp.folder.getChildFile ("out");
+    const auto target = out.getChildFile ("Riff backup.qvlarch");
+
+    auto answerWith = [&] (int result)
+    {
+        responder.dialogAnswers.push_back ([&, result] (juce::Component& c)
+        {
+            auto* dialogue = dynamic_cast<ExportDialogue*> (&c);
+            EXPECT_NE (dialogue, nullptr);
+
+            if (dialogue == nullptr)
+                return 0;
+
+            // The dialogue is for this edit alone: it offers handles and library files.
+            EXPECT_TRUE (dialogue->getProperty (TRANS("Handle Size")).toString().isNotEmpty());
+            dialogue->setProperty (TRANS("Destination"), target.getFullPathName());
+            dialogue->setProperty (TRANS("Handle Size"), "Export complete media files");
+            return result;
+        });
+    };
+
+    // Cancelled, nothing is written.
+    answerWith (0);
+    set (one, "Archive Edit", {});
+    ASSERT_EQ (responder.dialogsRun.size(), 1u);
+    EXPECT_EQ (responder.dialogsRun[0], "Create Archive");
+    EXPECT_FALSE (target.exists());
+
+    answerWith (1);
+    set (one, "Archive Edit", {});
+    ASSERT_EQ (responder.dialogsRun.size(), 2u);
+    EXPECT_TRUE (responder.boxes.empty()) << responder.boxes.back().title << ": " << responder.boxes.back().message;
+    ASSERT_TRUE (target.existsAsFile());
+
+    const auto archived = unpackArchive (target);
+    const auto editCopy = archived.find (".quorvelleedit");
+    ASSERT_TRUE (editCopy.existsAsFile()) << archived.storedNames.joinIntoString (", ");
+    EXPECT_TRUE (editCopy.loadFileAsString().contains ("Riff"));
+
+    // The whole second of the media went with it, still readable as audio.
+    juce::File media;
+
+    for (auto& f : archived.files)
+        if (f.getFileName().containsIgnoreCase ("Riff") && audioFramesOf (f) > 0)
+            media = f;
+
+    ASSERT_TRUE (media.existsAsFile()) << archived.storedNames.joinIntoString (", ");
+    EXPECT_EQ (audioFramesOf (media), 44100);
+
+    // No working folder beside the archive, and no temporary project left on the list.
+    EXPECT_EQ (out.findChildFiles (juce::File::findDirectories, false).size(), 0);
+    EXPECT_EQ (manager->getTempProjectsNode().getNumChildren(), 0);
+}
+
+TEST_F (ProjectItemPanelTest, AWaveItemOffersMasteringOnlyWhereTheServiceIsConfiguredAndPagesCanBeShown)
+{
+    auto song = addProject ("Song");
+    auto take = addWave (*song, "take");
+    const auto midiFile = song->getProjectFolder().getChildFile ("riff.mid");
+    ASSERT_TRUE (midiFile.replaceWithText ("MThd"));
+    auto riff = song->createNewItem (midiFile, "midi", "riff", {}, 5, false);
+    ASSERT_NE (riff, nullptr);
+
+    auto rowsOf = [&] (ProjectItem& item)
+    {
+        SelectableList one;
+        one.add (&item);
+        auto rows = describeRows (one);
+        rows.removeRange (0, 5);    // name, project, file, description, delete
+        return rows.joinIntoString ("|");
+    };
+
+    const auto unconfigured = rowsOf (*take);
+    EXPECT_FALSE (unconfigured.contains ("Master"));
+
+    quorvelle_app_test::FakeWebView::ScopedFactory views;
+    GlobalFunctions::setProperty (CloudBounce::apiURLProperty, "https://api.mastering.example");
+    GlobalFunctions::setProperty (CloudBounce::webURLProperty, "https://www.mastering.example");
+    GlobalFunctions::setProperty (CloudBounce::apiKeyProperty, "k");
+    GlobalFunctions::setProperty (CloudBounce::apiSecretProperty, "s");
+
+    EXPECT_EQ (rowsOf (*take), "Delete Source File 0,6|Master With CloudBounce 0,3|Edit Audio File<p> 0,5 off");
+    EXPECT_EQ (rowsOf (*riff), "Delete Source File 0,6");
+
+    // Switched off in the settings, it is gone again.
+    UserSettings::getInstance().setValue ("cloudBounceEnabled", false);
+    EXPECT_EQ (rowsOf (*take), unconfigured);
 }

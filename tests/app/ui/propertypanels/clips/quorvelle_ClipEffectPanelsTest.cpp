@@ -5,6 +5,7 @@
 #include "../../edit/trackitems/quorvelle_AudioStripTestSupport.h"
 
 #include <ui/propertypanels/clips/ClipEffectPanels.h>
+#include <ui/propertypanels/clips/StepChannelPropertyPanel.h>
 #include <ui/widgets/TextHelpers.h>
 
 #include <quorvelle_engine/model/clips/quorvelle_ClipEffectTypes.h>
@@ -133,4 +134,63 @@ TEST_F (ClipEffectPanelsTest, StepVolumeRowsSetTheStepLengthCrossfadeAndPattern)
 
     undo();
     EXPECT_TRUE (sv->isNoteOn (1));
+}
+
+TEST_F (ClipEffectPanelsTest, StepVolumeTogglerAndShifterRowsChangeThePatternOfEverySelectedEffectWithUndo)
+{
+    auto& fx = effectsOf ({ "stepVolume", "stepVolume" });
+    const auto volumes = effectsOfType<StepVolumeEffect> (fx);
+    ASSERT_EQ (volumes.size(), 2);
+
+    for (auto* v : volumes)
+        v->noteLength = 0.25;
+
+    edit->getUndoManager().clearUndoHistory();
+    const auto s = selectionOf ({ volumes[0], volumes[1] });
+    auto rows = panelOf (s).createPropertySet (s);
+    EXPECT_TRUE (describeRows (rows).contains ("Note On Every@0,2,16"));
+    EXPECT_TRUE (describeRows (rows).contains ("Shift Notes@16,2,8"));
+
+    using Channel = StepClipChannelSelectableClass;
+    auto* toggler = dynamic_cast<Channel::NoteTogglerPropertyComponent*> (findRow (rows, "Note On Every"));
+    auto* shifter = dynamic_cast<Channel::ShiftNotesPropertyComponent*> (findRow (rows, "Shift Notes"));
+    ASSERT_NE (toggler, nullptr);
+    ASSERT_NE (shifter, nullptr);
+
+    auto stepsOn = [] (StepVolumeEffect& v)
+    {
+        std::vector<int> on;
+
+        for (int i = 0; i < 16; ++i)
+            if (v.isNoteOn (i))
+                on.push_back (i);
+
+        return on;
+    };
+
+    auto bothAre = [&] (std::vector<int> expected)
+    {
+        return stepsOn (*volumes[0]) == expected && stepsOn (*volumes[1]) == expected;
+    };
+
+    struct Press { juce::Button* button; std::vector<int> expected; };
+    const Press presses[] = {
+        { toggler->getTogglers().buttons[3], { 0, 4, 8, 12 } },          // every 4th
+        { &shifter->getShifters().right, { 1, 5, 9, 13 } },
+        { &shifter->getShifters().left, { 0, 4, 8, 12 } },
+        { toggler->getTogglers().buttons[8], { 0 } },                     // every 16th
+    };
+
+    for (auto& p : presses)
+    {
+        newTransaction();
+        p.button->triggerClick();
+        EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return bothAre (p.expected); })) << p.button->getButtonText();
+    }
+
+    // Each press is its own undo step, on both effects.
+    undo();
+    EXPECT_TRUE (bothAre ({ 0, 4, 8, 12 }));
+    undo();
+    EXPECT_TRUE (bothAre ({ 1, 5, 9, 13 }));
 }

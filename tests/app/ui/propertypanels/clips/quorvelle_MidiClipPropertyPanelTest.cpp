@@ -49,12 +49,18 @@ TEST_F (MidiClipPanelTest, RowsOfOneClipSeveralAndAMixedSelection)
     auto& panel = panelOf (one);
     ASSERT_NE (dynamic_cast<MidiClipSelectableClass*> (&panel), nullptr);
 
-    auto ids = rowIds (panel.createPropertySet (one));
+    auto ids = rowIds (panel.createPropertySetForView (one, &edit->getViewState()));
 
     for (auto* id : { "Name", "Start", "Length", "End", "Offset", "Colour", "MIDI Channel", "Velocity", "Quantise",
                       "Amount", "Groove", "Multi Channel", "Mute", "Insert Program Change<p>", "Delete MIDI Content<p>",
                       "currentProg", "Looping", "Remap on Tempo Change", "Show Note Automation", "Render Clip", "Delete" })
         EXPECT_TRUE (ids.contains (id)) << id;
+
+    // Outside an edit window there is no cursor to follow: no current-program row, the
+    // other rows of one clip stay.
+    const auto outside = rowIds (panel.createPropertySet (one));
+    EXPECT_FALSE (outside.contains ("currentProg"));
+    EXPECT_EQ (outside.size(), ids.size() - 1);
 
     EXPECT_FALSE (ids.contains ("Rename"));
     EXPECT_FALSE (ids.contains ("Merge MIDI Clips"));

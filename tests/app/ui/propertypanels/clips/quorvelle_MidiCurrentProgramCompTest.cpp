@@ -1,8 +1,11 @@
 // The current-program row: which program change of a MIDI clip it names as the edit
-// cursor moves, at the clip's edges and with other controllers around.
+// cursor moves, at the clip's edges and with other controllers around; a properties
+// panel shows it only in an edit window.
 
 #include "quorvelle_MidiPanelTestSupport.h"
 
+#include <ui/properties/UIPropertyPanel.h>
+#include <ui/propertypanels/DetailComponentHolder.h>
 #include <ui/propertypanels/clips/MidiCurrentProgramComp.h>
 
 #include <quorvelle_engine/midi/quorvelle_MidiControllerEvent.h>
@@ -54,4 +57,40 @@ TEST_F (MidiPanelTest, CurrentProgramRowWithoutAClipStaysEmpty)
     MidiCurrentProgramComp row (PropertyID ("currentProg"), {}, selectionOf ({ track }));
     EXPECT_TRUE (row.getTextAt (1.0).isEmpty());
     EXPECT_TRUE (row.getShownText().isEmpty());
+}
+
+TEST_F (MidiPanelTest, APropertiesPanelShowsTheCurrentProgramOnlyWhenItsSelectionBelongsToAnEditWindow)
+{
+    auto* clip = addClip (0.0, 4.0);
+    ASSERT_NE (clip, nullptr);
+    clip->getSequence().addControllerEvent (MidiControllerEvent::programChangeType, 9 << 7, 0.0, nullptr);
+
+    auto rowShownAndFollowing = [&]
+    {
+        DetailComponentHolder holder (*manager);
+        holder.setBounds (0, 0, 900, 200);
+        manager->select (clip, false);
+        holder.updateContent();
+
+        if (holder.getPanel() == nullptr)
+            return false;
+
+        for (auto* row : holder.getPanel()->getPropertySet().rows)
+            if (auto* program = dynamic_cast<MidiCurrentProgramComp*> (row))
+            {
+                // The row in the panel follows the window's cursor.
+                edit->getViewState().cursorPosition = 1.0;
+                EXPECT_TRUE (quorvelle_test::pumpUntil ([&] { return program->getShownText().contains ("Program number at cursor"); }, 2000));
+                return true;
+            }
+
+        return false;
+    };
+
+    ASSERT_EQ (manager->editViewState, &edit->getViewState());
+    EXPECT_TRUE (rowShownAndFollowing());
+
+    manager->deselectAll();
+    manager->editViewState = nullptr;
+    EXPECT_FALSE (rowShownAndFollowing());
 }

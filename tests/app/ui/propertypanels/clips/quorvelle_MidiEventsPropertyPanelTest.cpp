@@ -4,6 +4,7 @@
 
 #include "quorvelle_MidiPanelTestSupport.h"
 
+#include <ui/midi/MidiToolStatus.h>
 #include <ui/propertypanels/clips/MidiEventsPropertyPanel.h>
 #include <ui/properties/ButtonPropertyComp.h>
 
@@ -307,6 +308,66 @@ TEST_F (MidiEventsPanelTest, StartAndEndTimesMoveAndStretchTheSelection)
     newTransaction();
     set (s, "Length", 0.25);
     EXPECT_NEAR (a->getLengthBeats(), 0.5, 1.0e-6);
+}
+
+TEST_F (MidiEventsPanelTest, NoteWritesGiveTheFirstNotesValuesToTheNextNoteDrawnButATranspositionDoesNot)
+{
+    auto* a = addNote (*clip, 64, 2.0, 1.0, 70);
+    auto* b = addNote (*clip, 67, 4.0, 2.0, 30);
+    a->setColour (5, nullptr);
+
+    struct Counter  : public MidiToolStatus::Listener
+    {
+        void toolPropertyChanged (MidiToolStatus&) override   { ++count; }
+        int count = 0;
+    } counter;
+
+    auto& tool = MidiToolStatus::getInstance();
+    tool.addListener (&counter);
+
+    struct Case { const char* id; double value; std::initializer_list<MidiNote*> notes;
+                  bool taken; int velocity, lengthTicks; };
+    const Case cases[] = {
+        { "Velocity",   100.0, { a },    true,  100, 960 },
+        { "Length",     0.25,  { a },    true,  70,  480 },     // half a second is one beat at 120 bpm
+        { "Start Time", 3.0,   { a, b }, true,  70,  960 },
+        { "End Time",   3.5,   { a, b }, true,  70,  1920 },    // both notes half a second longer
+        { "Pitch",      72.0,  { a },    false, 0,   0 },
+    };
+
+    for (auto& c : cases)
+    {
+        tool.defaultVelocity = 1;
+        tool.defaultNoteLength = 1;
+        tool.defaultColour = 0;
+        tool.lastNoteNumber = 0;
+        counter.count = 0;
+
+        newTransaction();
+        set (selectNotes (c.notes), c.id, c.value);
+
+        if (c.taken)
+        {
+            EXPECT_EQ (tool.defaultVelocity, c.velocity) << c.id;
+            EXPECT_EQ (tool.defaultNoteLength, c.lengthTicks) << c.id;
+            EXPECT_EQ (tool.defaultColour, 5) << c.id;
+            EXPECT_EQ (tool.lastNoteNumber, 64) << c.id;
+            EXPECT_GE (counter.count, 1) << c.id;
+        }
+        else
+        {
+            EXPECT_EQ (a->getNoteNumber(), 72);
+            EXPECT_EQ (tool.defaultVelocity, 1) << c.id;
+            EXPECT_EQ (tool.lastNoteNumber, 0) << c.id;
+            EXPECT_EQ (counter.count, 0) << c.id;
+        }
+
+        undo().undo();
+    }
+
+    tool.removeListener (&counter);
+    tool.defaultVelocity = 96;
+    tool.defaultNoteLength = 3840;
 }
 
 TEST_F (MidiEventsPanelTest, StartTimeLandsOnTheClipQuantisation)
