@@ -217,6 +217,7 @@ TEST_F (ProjectItemPanelTest, CopyingGivesOneClipSetOfTheAudioMidiAndEditItemsIn
 
         EXPECT_EQ (lines, c.expected) << lines.joinIntoString ("\n");
     }
+}
 
 TEST_F (ProjectItemPanelTest, ArchiveEditWritesAnArchiveHoldingTheEditAndTheMediaItPlays)
 {
