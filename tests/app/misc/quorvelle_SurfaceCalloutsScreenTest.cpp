@@ -47,9 +47,7 @@ namespace
         }
     }
 
-    /** How many full-size covers, kept in front, lie over the window's track lanes: the big
-        input meter is one.
-    */
+    /** How many of the window's track lanes the big input meter covers whole. */
     int countCoveredLanes (juce::Component& window)
     {
         juce::Array<TrackItemHolder*> holders;
@@ -57,9 +55,8 @@ namespace
         int covered = 0;
 
         for (auto* h : holders)
-            for (auto* child : h->getChildren())
-                if (child->isAlwaysOnTop() && child->isVisible() && child->getBounds() == h->getLocalBounds())
-                    ++covered;
+            if (auto* cover = h->getBigMeterCover(); cover != nullptr && cover->isVisible() && cover->getBounds() == h->getLocalBounds())
+                ++covered;
 
         return covered;
     }
@@ -268,7 +265,8 @@ TEST_F (SurfaceCalloutsScreenTest, TheC4FitsTheTracksToTheCurrentEditsWindowAndS
     juce::Array<TrackItemHolder*> lanes;
     collectTrackItemHolders (*window, lanes);
     ASSERT_FALSE (lanes.isEmpty());
-    const int coveredBefore = countCoveredLanes (*window);   // the lanes' own overlays
+    const int coveredBefore = countCoveredLanes (*window);
+    EXPECT_EQ (coveredBefore, 0);
 
     pressButton (c4, 0x20 + 5);
     EXPECT_TRUE (dispatchUntil ([&] { return countCoveredLanes (*window) == coveredBefore + lanes.size(); }, 3000));
