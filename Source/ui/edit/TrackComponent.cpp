@@ -31,6 +31,7 @@
 #include <quorvelle_engine/model/tracks/quorvelle_FolderTrack.h>
 #include <quorvelle_engine/model/tracks/quorvelle_TrackOutput.h>
 #include <quorvelle_engine/model/clips/quorvelle_Clip.h>
+#include <quorvelle_engine/model/clips/quorvelle_MarkerClip.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VcaFilter.h>
 #include <quorvelle_engine/selection/quorvelle_Clipboard.h>
@@ -1004,7 +1005,9 @@ void TrackComponent::handleMenuResult (int result)
             static const TrackItem::Type kinds[] = { TrackItem::Type::wave, TrackItem::Type::midi, TrackItem::Type::edit,
                                                      TrackItem::Type::step, TrackItem::Type::marker, TrackItem::Type::marker };
             if (clipTrack != nullptr)
-                insertClipAtNewPosition (*clipTrack, editViewState, kinds[result - 10000], &selectionManager);
+                if (auto* c = insertClipAtNewPosition (*clipTrack, editViewState, kinds[result - 10000], &selectionManager))
+                    if (auto* marker = dynamic_cast<MarkerClip*> (c); marker != nullptr && result == 10005)
+                        marker->setSyncType (Clip::syncAbsolute, editViewState.markerMode.get());   // as the menu says
             break;
         }
 

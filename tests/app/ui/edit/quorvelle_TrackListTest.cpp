@@ -4,6 +4,8 @@
 // resizing, and painting.
 
 #include "quorvelle_TrackListTestSupport.h"
+#include <quorvelle_engine/model/tracks/quorvelle_MarkerTrack.h>
+#include <quorvelle_engine/model/clips/quorvelle_MarkerClip.h>
 #include "../../quorvelle_XTestSupport.h"
 
 #include <ui/edit/RenameItemCallback.h>
@@ -339,6 +341,36 @@ TEST_F (TrackListTest, TheHeaderMenuInsertsAFolderAndATrackAfterTheRowAndUndoRem
     EXPECT_TRUE (texts.contains ("Insert new MIDI Clip"));
     EXPECT_TRUE (texts.contains ("Set image"));
     EXPECT_TRUE (texts.contains ("Expand track"));
+}
+
+TEST_F (TrackListTest, TheMarkerTracksMenuAddsMarkersOfTheKindItNames)
+{
+    makeEdit (1);
+    edit->ensureMarkerTrack (Track::markerTrack);
+    auto* markers = edit->getMarkerTrack (Track::markerTrack);
+    ASSERT_NE (markers, nullptr);
+    edit->getViewState().markerMode = 0;
+    list->updateTracks();
+    ASSERT_NE (list->getRowFor (markers), nullptr);
+
+    struct Case { int item; Clip::SyncType sync; };
+
+    for (auto c : { Case { 10004, Clip::syncBarsBeats }, Case { 10005, Clip::syncAbsolute } })
+    {
+        SCOPED_TRACE (c.item);
+        const int before = markers->getClips().size();
+        rowOf (*markers).handleMenuResult (c.item);
+        ASSERT_EQ (markers->getClips().size(), before + 1);
+
+        MarkerClip* added = nullptr;
+
+        for (auto* clip : markers->getClips())
+            if (auto* m = dynamic_cast<MarkerClip*> (clip); m != nullptr && selection->isSelected (m))
+                added = m;
+
+        ASSERT_NE (added, nullptr);
+        EXPECT_EQ (added->syncType.get(), c.sync);
+    }
 }
 
 TEST_F (TrackListTest, TheTempoTrackMenuHasNoTrackItemsButCanExpand)
