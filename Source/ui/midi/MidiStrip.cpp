@@ -13,6 +13,9 @@
 #include "../edit/trackitems/TakesButton.h"
 #include "../edit/trackitems/WarningComponent.h"
 #include "../ColourScheme.h"
+#include "../edit/TrackViewHelpers.h"
+#include "../mainwindow/EditTab.h"
+#include "../widgets/MenuHelpers.h"
 #include "../PredefinedGraphics.h"
 
 #include <quorvelle_engine/midi/quorvelle_MidiNote.h>
@@ -722,7 +725,78 @@ void MidiStrip::mouseUp (const juce::MouseEvent& e)
     }
 
     if (! showingEditors || mouseDownPassedToBase)
+    {
         StripComponent::mouseUp (e);
+        return;
+    }
+
+    // With the editors showing, a right-click that did not drag opens the note menu over
+    // a note, and the edit's operations elsewhere.
+    if (! e.mods.isPopupMenu() || e.mouseWasDraggedSinceMouseDown() || midiClip == nullptr)
+        return;
+
+    juce::Desktop::getInstance().getMainMouseSource().forceMouseCursorUpdate();
+
+    if (noteEditor != nullptr)
+    {
+        const auto p = e.getEventRelativeTo (noteEditor.get()).getPosition();
+
+        if (auto* note = noteEditor->findNoteAt (p.x, p.y))
+        {
+            showNoteMenu (*note);
+            return;
+        }
+    }
+
+    auto& sm = getSelectionManager();
+
+    if (! sm.isSelected (midiClip))
+        sm.select (midiClip, false);
+
+    if (auto* tab = findParentComponentOfClass<EditTab>())
+        tab->createEditOpsMenu();
+}
+
+void MidiStrip::showNoteMenu (MidiNote& note)
+{
+    CRASH_TRACER;
+    using namespace TrackViewHelpers;
+    auto* commands = getCommandManager();
+    juce::PopupMenu menu;
+
+    enum { deleteItem = 1, cutItem, copyItem, addItem, removeItem, automationItem };
+
+    if (selectedEvents != nullptr)
+    {
+        addItemWithShortcut (menu, TRANS("Delete selected"), deleteItem, getCommandID ("Delete"), commands);
+        addItemWithShortcut (menu, TRANS("Cut selected"), cutItem, getCommandID ("Cut"), commands);
+        addItemWithShortcut (menu, TRANS("Copy selected"), copyItem, getCommandID ("Copy"), commands);
+
+        if (selectedEvents->isSelectedAnywhere() && selectedEvents->isSelected (note))
+            menu.addItem (removeItem, TRANS("Remove from selection"));
+        else
+            menu.addItem (addItem, TRANS("Add to selection"));
+    }
+
+    menu.addSeparator();
+    // The note automation lanes this item shows are not part of the strip yet.
+    menu.addItem (automationItem, TRANS("Show Note Automation"), false, midiClip->isShowingNoteAutomation());
+
+    juce::Component::SafePointer<MidiStrip> self (this);
+    const int result = showMenuAtButtonUnderMouse (menu);
+
+    if (self == nullptr || midiClip == nullptr)
+        return;
+
+    switch (result)
+    {
+        case deleteItem:    invokeCommand (getCommandID ("Delete")); break;
+        case cutItem:       invokeCommand (getCommandID ("Cut")); break;
+        case copyItem:      invokeCommand (getCommandID ("Copy")); break;
+        case addItem:       if (selectedEvents != nullptr) selectedEvents->addSelectedEvent (&note, true); break;
+        case removeItem:    if (selectedEvents != nullptr) selectedEvents->removeSelectedEvent (&note); break;
+        default:            break;
+    }
 }
 
 void MidiStrip::mouseDoubleClick (const juce::MouseEvent&)

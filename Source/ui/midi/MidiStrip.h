@@ -154,6 +154,11 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+
+    /** The menu of a right-click on a note: delete, cut or copy the selected notes, add
+        the note to the selection or take it out, and the note automation switch.
+    */
+    void showNoteMenu (quorvelle_engine::MidiNote&);
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void parentHierarchyChanged() override;
     juce::MouseCursor getMouseCursor() override;

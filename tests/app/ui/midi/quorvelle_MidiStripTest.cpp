@@ -621,3 +621,71 @@ TEST_F (MidiStripStepEntryTest, NotesPlayedOnAMidiInputGoIntoTheEditingStripOfTh
     status.defaultNoteLength = 3840;
     status.defaultVelocity = 96;
 }
+
+TEST_F (MidiStripTest, ARightClickOnANoteOffersTheNoteMenuAndAddsOrTakesTheNoteFromTheSelection)
+{
+    auto& clip = addMidiClip (*track, 2.0, 12.0);
+    auto* note = clip.getSequence().addNote (60, 2.0, 4.0, 100, 0, nullptr);
+    ASSERT_NE (note, nullptr);
+
+    track->height = 400.0;
+    auto* strip = stripFor (clip);
+    ASSERT_NE (strip, nullptr);
+    ASSERT_TRUE (strip->isShowingEditors());
+    auto* editor = strip->getNoteEditor();
+    ASSERT_NE (editor, nullptr);
+
+    // A point of the note editor over the note.
+    juce::Point<int> onNote (-1, -1);
+
+    for (int y = 0; y < editor->getHeight() && onNote.x < 0; y += 2)
+        for (int x = 0; x < editor->getWidth(); x += 2)
+            if (editor->findNoteAt (x, y) == note)
+            {
+                onNote = { x, y };
+                break;
+            }
+
+    ASSERT_GE (onNote.x, 0) << "the note is not drawn in the editor";
+    const auto atNote = strip->getLocalPoint (editor, onNote).toFloat();
+    const auto right = juce::ModifierKeys::rightButtonModifier;
+
+    // Before any note was selected the menu holds only the note automation switch, which
+    // stays off until the note automation lanes exist.
+    responder.menuTextAnswers.push_back ("Show Note Automation");
+    strip->mouseUp (mouseEventOn (*strip, atNote, right));
+    ASSERT_EQ (responder.menusShown.size(), 1u);
+    EXPECT_FALSE (responder.menusShown[0].contains ("Delete selected"));
+    EXPECT_TRUE (responder.menusShown[0].contains ("Show Note Automation"));
+    EXPECT_FALSE (clip.isShowingNoteAutomation());
+    responder.menuTextAnswers.clear();
+
+    auto& events = strip->ensureSelectedEvents();
+
+    struct Case { const char* answer; bool selectedAfter; };
+    const Case cases[] = { { "Add to selection", true }, { "Remove from selection", false } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.answer);
+        responder.menuTextAnswers.push_back (c.answer);
+        strip->mouseUp (mouseEventOn (*strip, atNote, right));
+        ASSERT_FALSE (responder.menusShown.empty());
+        const auto& texts = responder.menusShown.back();
+        EXPECT_TRUE (texts.contains ("Delete selected"));
+        EXPECT_TRUE (texts.contains ("Copy selected"));
+        EXPECT_TRUE (texts.contains ("Show Note Automation"));
+
+        EXPECT_EQ (events.selectedNotes.contains (note), c.selectedAfter);
+
+        if (c.selectedAfter)
+            selection->select (&events, false);   // the notes' object is selected, as a click makes it
+    }
+
+    // Away from any note, the clip is selected alone (the edit's operations menu needs its tab).
+    selection->deselectAll();
+    const auto menus = responder.menusShown.size();
+    strip->mouseUp (mouseEventOn (*strip, { 2.0f, (float) strip->getHeight() - 4.0f }, right));
+    EXPECT_TRUE (selection->isSelected (&clip));
+    EXPECT_EQ (responder.menusShown.size(), menus);
+}
