@@ -801,14 +801,14 @@ bool ApplicationOnScreen::clickUntilAreaChanges (juce::Point<int> p, const juce:
     }, timeoutMs);
 }
 
-void ApplicationOnScreen::close()
+void ApplicationOnScreen::close (int exitTimeoutMs)
 {
     if (window == 0 || session.x == nullptr)
         return;
 
     session.x->requestClose (window);
 
-    if (! child.waitForExit (10000))
+    if (! child.waitForExit (exitTimeoutMs))
         kill (child.pid, SIGKILL);
 
     waitFor ([this] { return session.x->findViewableWindows ("Quorvelle").empty(); }, 10000);

@@ -329,8 +329,8 @@ struct JackScreenSession
 
 /** The application started on a session's display, in a home of its own, with its main
     window at the screen's top left at a size. close() (or its end) asks the window to close,
-    kills the application when it has not ended 10 s later, and waits until no window of it
-    shows.
+    kills the application when it has not ended in the time given (10 s by default), and
+    waits until no window of it shows.
 */
 struct ApplicationOnScreen
 {
@@ -351,7 +351,7 @@ struct ApplicationOnScreen
     */
     bool clickUntilAreaChanges (juce::Point<int>, const juce::Image& reference, juce::Rectangle<int> area, int timeoutMs = 10000);
 
-    void close();
+    void close (int exitTimeoutMs = 10000);
 
     JackScreenSession& session;
     ChildProcess child;

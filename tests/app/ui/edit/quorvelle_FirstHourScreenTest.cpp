@@ -108,26 +108,16 @@ TEST_F (FirstHourScreenTest, DroppedFilesBecomeClipsThatPlayMoveAndAreSaved)
         ASSERT_TRUE (editFile.replaceWithData (original.getData(), original.getSize()));
         ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
 
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
+        auto& window = app.window;
+        const auto& output = app.output;
         juce::Thread::sleep (1000);
         ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
 
-        const auto close = [&]
-        {
-            x.requestClose (window);
+        const auto close = [&] { app.close (20000); };
 
-            if (! child.waitForExit (20000))
-                kill (child.pid, SIGKILL);
-
-            waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
-        };
-
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+        const auto grab = [&] { return app.grab(); };
 
         if (warmUp)
         {

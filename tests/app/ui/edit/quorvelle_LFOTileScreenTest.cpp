@@ -172,7 +172,6 @@ TEST_F (LFOTileScreenTest, TheLFOTileDrivesAPluginMovesToAnotherTrackAndANewOneI
     JackScreenSession session;
     ASSERT_TRUE (session.start (temp.folder, "1600x1000x24"));
     auto& server = session.server;
-    auto& x = *session.x;
 
     const auto xdo = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, std::move (args)); };
     const auto str = [] (int v) { return std::to_string (v); };
@@ -214,23 +213,14 @@ TEST_F (LFOTileScreenTest, TheLFOTileDrivesAPluginMovesToAnotherTrackAndANewOneI
         settings.set ("lowContrastUI", light ? "1" : "0");
         ASSERT_TRUE (storeUserSettings (home, settings));
 
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
+        [[maybe_unused]] auto& window = app.window;
+        [[maybe_unused]] auto& child = app.child;
+        [[maybe_unused]] const auto& output = app.output;
 
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
-        const auto close = [&]
-        {
-            x.requestClose (window);
-
-            if (! child.waitForExit (20000))
-                kill (child.pid, SIGKILL);
-
-            waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
-        };
+        const auto grab = [&] { return app.grab(); };
+        const auto close = [&] { app.close (20000); };
 
         // The LFO tile is drawn once the edit has loaded: the default LFO's palette colour, a
         // yellow green, tints much of it, where the track headers are grey.

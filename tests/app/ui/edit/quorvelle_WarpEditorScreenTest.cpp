@@ -113,7 +113,6 @@ TEST_F (WarpEditorScreenTest, TheWarpToggleOpensTheMarkerEditorWhoseDraggedMarke
     JackScreenSession session;
     ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
     auto& server = session.server;
-    auto& x = *session.x;
     const juce::Point<int> size (1920, 1080);
     const auto xdo = [&] (std::vector<std::string> args) { return runXdotool (server.displayName, args); };
 
@@ -129,17 +128,13 @@ TEST_F (WarpEditorScreenTest, TheWarpToggleOpensTheMarkerEditorWhoseDraggedMarke
         ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
         ASSERT_TRUE (xdo ({ "mousemove", "1000", "900" }));
 
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
 
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39, listLeft = 4;
         const int rowY = listTop + rowTop;
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+        const auto grab = [&] { return app.grab(); };
 
         // The properties panel in the middle of the edit tab's bottom quarter, its rows on
         // a grid of 32 columns, one grid row left free at the top for the tab buttons.
@@ -157,15 +152,7 @@ TEST_F (WarpEditorScreenTest, TheWarpToggleOpensTheMarkerEditorWhoseDraggedMarke
             return run.getLength() >= 400;
         }, warmUp ? 15000 : 30000);
 
-        const auto close = [&]
-        {
-            x.requestClose (window);
-
-            if (! child.waitForExit (10000))
-                kill (child.pid, SIGKILL);
-
-            waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
-        };
+        const auto close = [&] { app.close(); };
 
         if (warmUp)
         {

@@ -105,7 +105,6 @@ TEST_F (StepStripScreenTest, APatternDrawnOnTheStripShowsAndTheSavedClipRendersI
     JackScreenSession session;
     ASSERT_TRUE (session.start (temp.folder, "1920x1200x24"));
     auto& server = session.server;
-    auto& x = *session.x;
     const juce::Point<int> size (1920, 1080);
 
     for (int run = 0; run < 3; ++run)
@@ -120,17 +119,13 @@ TEST_F (StepStripScreenTest, APatternDrawnOnTheStripShowsAndTheSavedClipRendersI
         ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
         ASSERT_TRUE (runXdotool (server.displayName, { "mousemove", "1000", "1000" }));
 
-        ChildProcess child;
-        const auto output = home.home.getChildFile ("output.txt");
-        unsigned long window = 0;
-        ASSERT_TRUE (startApplicationWindow (child, x, { editFile.getFullPathName().toStdString() },
-                                             home.getEnvironment (server.displayName, session.jack.getServerName()), output, window));
-        ASSERT_TRUE (resizeUntilItHolds (x, window, size)) << output.loadFileAsString();
+        ApplicationOnScreen app (session);
+        ASSERT_TRUE (app.start (home, { editFile.getFullPathName().toStdString() }, size));
 
         const int tabTop = MainWindow::menuBarHeight + MainWindowContent::tabBarDepth;
         const int listTop = tabTop + 39, listLeft = 4;
         const int rowY = listTop + rowTop;
-        const auto grab = [&] { return x.grabScreen ({ 0, 0, size.x, size.y }); };
+        const auto grab = [&] { return app.grab(); };
 
         // The strip: the longest run along its header (darkened while the strip is tall)
         // unlike the lane, found at the same place twice running.
@@ -157,15 +152,7 @@ TEST_F (StepStripScreenTest, APatternDrawnOnTheStripShowsAndTheSavedClipRendersI
         const auto before = shot;
         saveScreenshot (shot, name);
 
-        const auto close = [&]
-        {
-            x.requestClose (window);
-
-            if (! child.waitForExit (10000))
-                kill (child.pid, SIGKILL);
-
-            waitFor ([&] { return x.findViewableWindows ("Quorvelle").empty(); }, 10000);
-        };
+        const auto close = [&] { app.close(); };
 
         if (warmUp)
         {
