@@ -72,6 +72,11 @@ StripPreview::StripPreview (juce::Component& s, Clip& clip)
 StripPreview::~StripPreview()
 {
     stopTimer();
+    stopAndDropPlayback();
+}
+
+void StripPreview::stopAndDropPlayback()
+{
     auto& transport = getTransport();
     transport.stop (false, false, false, false);
     transport.releasePlaybackContext();
@@ -82,21 +87,20 @@ TransportControl& StripPreview::getTransport() const
     return edit->getTransportControl();
 }
 
-bool StripPreview::stopsWithin (double t) const
+bool StripPreview::liesInClip (double t) const
 {
     return t >= clipStart && t <= clipEnd + 0.01;
 }
 
 void StripPreview::setPosition (double editTime)
 {
-    auto& transport = getTransport();
-
-    if (! stopsWithin (editTime))
+    if (! liesInClip (editTime))
     {
-        transport.stop (false, false, false, false);
-        transport.releasePlaybackContext();
+        stopAndDropPlayback();
         return;
     }
+
+    auto& transport = getTransport();
 
     transport.ensureContextAllocated (false);
     transport.setCurrentPosition (editTime, false, false);

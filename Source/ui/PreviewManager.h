@@ -105,7 +105,8 @@ private:
     std::unique_ptr<quorvelle_engine::Edit> edit;
     double clipStart = 0.0, clipEnd = 0.0;
 
-    bool stopsWithin (double) const;
+    bool liesInClip (double) const;
+    void stopAndDropPlayback();
     void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE (StripPreview)

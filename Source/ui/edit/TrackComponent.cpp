@@ -301,6 +301,8 @@ void TrackComponent::GhostTrackContainer::paint (juce::Graphics& g)
     const double start = viewState.viewLeft.get();
     const juce::Range<double> visible (start, juce::jmax (start, viewState.viewRight.get()));
 
+    manager->startTimer (1000);   // the components stay alive while they are drawn
+
     for (auto* t : ghostTracks)
     {
         auto* clipTrack = dynamic_cast<ClipTrack*> (t);
@@ -312,8 +314,6 @@ void TrackComponent::GhostTrackContainer::paint (juce::Graphics& g)
 
         for (int i = clips.size(); --i >= 0;)
         {
-            manager->startTimer (1000);   // the components stay alive while they are drawn
-
             if (auto* comp = manager->findComponentFor (clips.getUnchecked (i)))
             {
                 const auto range = comp->getTimeRange();

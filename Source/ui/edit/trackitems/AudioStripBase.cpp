@@ -639,7 +639,7 @@ void AudioStripBase::mouseDown (const juce::MouseEvent& e)
             previews->endStripPreviewOf (*this);
 
         audioClip->edit.restartUndoTransactionTimer();
-        loopDragStartTime = (rightEdgeTime - leftEdgeTime) * e.x / juce::jmax (1, getWidth()) + (leftEdgeTime - itemStart);
+        loopDragStartTime = getClipTimeAt (e.x);
         loopDragChangesLength = ! (e.mods.isShiftDown() || e.mods.isAltDown() || e.mods.isCommandDown());
         return;
     }
@@ -662,6 +662,11 @@ void AudioStripBase::mouseDown (const juce::MouseEvent& e)
 double AudioStripBase::getEditTimeAt (int x) const
 {
     return leftEdgeTime + (rightEdgeTime - leftEdgeTime) * x / juce::jmax (1, getWidth());
+}
+
+double AudioStripBase::getClipTimeAt (int x) const
+{
+    return (rightEdgeTime - leftEdgeTime) * x / juce::jmax (1, getWidth()) + (leftEdgeTime - itemStart);
 }
 
 void AudioStripBase::mouseDrag (const juce::MouseEvent& e)
@@ -692,7 +697,7 @@ void AudioStripBase::mouseDrag (const juce::MouseEvent& e)
         return;
     }
 
-    const double t = (rightEdgeTime - leftEdgeTime) * e.x / juce::jmax (1, getWidth()) + (leftEdgeTime - itemStart);
+    const double t = getClipTimeAt (e.x);
     dragLoopBoundaryTo (*audioClip, findEditViewState(), t, e.mods, draggedLoopLine, loopDragChangesLength, loopDragStartTime);
 }
 

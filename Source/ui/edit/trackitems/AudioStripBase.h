@@ -36,6 +36,9 @@ public:
 
     /** The edit time at a position across the strip. */
     double getEditTimeAt (int x) const;
+
+    /** The same time measured from the clip's start. */
+    double getClipTimeAt (int x) const;
     juce::MouseCursor getMouseCursor() override;
     void paint (juce::Graphics&) override;
     void resized() override;
