@@ -264,6 +264,13 @@ public:
     /** Asks for a deferred track-status update; nothing while the edit loads. */
     void scheduleTrackStatusUpdate();
 
+    /** A number that changes whenever a track is added to, removed from or moved within
+        any of the edit's track lists, so that values worked out from the tracks' order
+        (an unnamed audio track's number) can be kept until it changes.
+    */
+    std::uint32_t getTrackStructureVersion() const noexcept     { return trackStructureVersion.load (std::memory_order_acquire); }
+    void noteTrackStructureChanged() noexcept                   { trackStructureVersion.fetch_add (1, std::memory_order_acq_rel); }
+
     /** Adds audio tracks after the last top-level track until there are at least the
         given number; stops when an insertion fails (the track limit).
     */
@@ -719,6 +726,7 @@ private:
     int role = 0;
 
     std::unique_ptr<TrackList> trackList;
+    std::atomic<std::uint32_t> trackStructureVersion { 0 };
     std::unique_ptr<TrackCompManager> trackCompManager;
     std::unique_ptr<ARADocumentHolder> araDocument;
     std::atomic<bool> araContentChanged { false };

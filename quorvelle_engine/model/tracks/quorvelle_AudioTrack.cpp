@@ -336,7 +336,39 @@ juce::String AudioTrack::getName()
     if (n.isNotEmpty())
         return n;
 
-    return TRANS("Track") + " " + juce::String (edit.getTracksOfType<AudioTrack>().indexOf (this) + 1);
+    return TRANS("Track") + " " + juce::String (getAudioTrackNumber());
+}
+
+int AudioTrack::getAudioTrackNumber() const
+{
+    // Packed as (version << 32) | number, so that a reader never pairs one version with
+    // another's number.
+    const auto version = edit.getTrackStructureVersion();
+    const auto cached = cachedAudioTrackNumber.load (std::memory_order_acquire);
+
+    if (cached != noCachedNumber && (std::uint32_t) (cached >> 32) == version)
+        return (int) (std::int32_t) (std::uint32_t) cached;
+
+    int index = 0, number = 0;
+
+    edit.visitAllTracks ([this, &index, &number] (Track& t)
+                         {
+                             if (dynamic_cast<AudioTrack*> (&t) == nullptr)
+                                 return true;
+
+                             if (&t == this)
+                             {
+                                 number = index + 1;
+                                 return false;
+                             }
+
+                             ++index;
+                             return true;
+                         }, true);
+
+    cachedAudioTrackNumber.store (((std::uint64_t) version << 32) | (std::uint32_t) number,
+                                  std::memory_order_release);
+    return number;
 }
 
 bool AudioTrack::isDefaultTrackName (const juce::String& n)

@@ -283,6 +283,14 @@ private:
 
     juce::Array<int> guideNotes;
 
+    static constexpr std::uint64_t noCachedNumber = ~(std::uint64_t) 0;
+    mutable std::atomic<std::uint64_t> cachedAudioTrackNumber { noCachedNumber };
+
+    /** The track's place among the edit's audio tracks, counting from 1 (0 when it is in
+        none of the edit's lists); worked out again only after the tracks change.
+    */
+    int getAudioTrackNumber() const;
+
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void updateOwnDeviceAliases();
 

@@ -87,11 +87,14 @@ Track* TrackList::createNewObject (const juce::ValueTree& v)
     if (result != nullptr)
         edit.scheduleTrackStatusUpdate();
 
+    edit.noteTrackStructureChanged();
     return result;
 }
 
 void TrackList::destroyObject (Track* t)
 {
+    edit.noteTrackStructureChanged();
+
     if (t != nullptr)
         t->decReferenceCount();
 
@@ -104,8 +107,14 @@ void TrackList::objectWasAdded (Track*)
         triggerAsyncUpdate();
 }
 
+void TrackList::objectWasRemoved (Track*)
+{
+    edit.noteTrackStructureChanged();
+}
+
 void TrackList::objectsWereReordered()
 {
+    edit.noteTrackStructureChanged();
     edit.scheduleTrackStatusUpdate();
 }
 

@@ -41,7 +41,7 @@ public:
     Track* createNewObject (const juce::ValueTree&) override;
     void destroyObject (Track*) override;
     void objectWasAdded (Track*) override;
-    void objectWasRemoved (Track*) override {}
+    void objectWasRemoved (Track*) override;
     void objectsWereReordered() override;
 
     Edit& edit;

@@ -245,6 +245,46 @@ TEST_F (TrackTest, DefaultNames)
     EXPECT_EQ (edit->findTrackForID (ProjectItemID (0, 4))->getName(), "Submix 2");
 }
 
+TEST_F (TrackTest, AnUnnamedTracksNumberFollowsEveryChangeToTheTrackOrder)
+{
+    // The number is worked out once and kept: every kind of change to the order must
+    // make it count again.
+    auto edit = loadEdit (R"(<EDIT><TRACK mediaId="0/1" name=""/><FOLDERTRACK mediaId="0/2"/>
+                              <TRACK mediaId="0/3" name=""/><TRACK mediaId="0/4" name=""/></EDIT>)");
+    auto nameOf = [&] (int id) { return edit->findTrackForID (ProjectItemID (0, id))->getName(); };
+    auto& undo = edit->getUndoManager();
+    auto* last = edit->findTrackForID (ProjectItemID (0, 4));
+
+    EXPECT_EQ (nameOf (4), "Track 3");
+
+    undo.beginNewTransaction();
+    auto* inserted = edit->insertNewAudioTrack (TrackPlacement ({}, {}), nullptr);
+    ASSERT_NE (inserted, nullptr);
+    EXPECT_EQ (inserted->getName(), "Track 1");
+    EXPECT_EQ (nameOf (1), "Track 2");
+    EXPECT_EQ (nameOf (4), "Track 4");
+
+    undo.beginNewTransaction();
+    edit->moveTrack (last, TrackPlacement (ProjectItemID (0, 2), {}));
+    EXPECT_EQ (nameOf (4), "Track 3") << "inside the folder, before track 0/3";
+    EXPECT_EQ (nameOf (3), "Track 4");
+
+    undo.beginNewTransaction();
+    edit->deleteTrack (edit->findTrackForID (ProjectItemID (0, 1)));
+    EXPECT_EQ (nameOf (4), "Track 2");
+    EXPECT_EQ (nameOf (3), "Track 3");
+
+    undo.undo();
+    EXPECT_EQ (nameOf (1), "Track 2");
+    EXPECT_EQ (nameOf (4), "Track 3");
+    undo.undo();
+    EXPECT_EQ (nameOf (4), "Track 4");
+    EXPECT_EQ (nameOf (3), "Track 3");
+    undo.undo();
+    EXPECT_EQ (nameOf (1), "Track 1");
+    EXPECT_EQ (nameOf (4), "Track 3");
+}
+
 TEST_F (TrackTest, NamesAreCutTo64CharactersAndAnUnchangedNameAddsNoUndoStep)
 {
     auto edit = Edit::createNewEdit();
