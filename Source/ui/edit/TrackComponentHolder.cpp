@@ -434,7 +434,11 @@ void TrackComponentHolder::paintOverChildren (juce::Graphics& g)
     const double start = juce::jmax (t0, viewState.viewLeft.get(), 0.0), end = juce::jmin (t1, viewState.viewRight.get());
     const double len = juce::jmax (1.0e-9, viewState.viewRight.get() - viewState.viewLeft.get());
 
-    juce::RectangleList<float> lines;
+    // Lines thinner than a pixel, as (left edge, width): each is drawn as the one or two
+    // pixel columns it covers, with its coverage as their alpha. That is what an
+    // anti-aliased rectangle gives, without building an edge table of the whole height
+    // for every line.
+    juce::Array<juce::Point<float>> lines;
     double previousX = -1.0e9;
     bool hasPrevious = false;
 
@@ -460,7 +464,7 @@ void TrackComponentHolder::paintOverChildren (juce::Graphics& g)
         previousX = x;
 
         if (w >= 0.05f)
-            lines.addWithoutMerging ({ (float) x - 0.5f, 0.0f, w, (float) getHeight() });
+            lines.add ({ (float) x - 0.5f, w });
     };
 
     const auto format = getEditTimeFormat (edit);
@@ -503,8 +507,23 @@ void TrackComponentHolder::paintOverChildren (juce::Graphics& g)
     if (schemeColours.containerBackground.getAlpha() != 0)
         grid = schemeColours.containerBackground.overlaidWith (grid);
 
-    g.setColour (grid);
-    g.fillRectList (lines);
+    const int height = getHeight();
+
+    for (auto line : lines)
+    {
+        const float left = line.x, right = line.x + line.y;
+
+        for (int column = (int) std::floor (left); (float) column < right; ++column)
+        {
+            const float cover = juce::jmin (right, (float) column + 1.0f) - juce::jmax (left, (float) column);
+
+            if (cover > 0.0f)
+            {
+                g.setColour (grid.withMultipliedAlpha (cover));
+                g.fillRect (column, 0, 1, height);
+            }
+        }
+    }
 }
 
 //==============================================================================

@@ -10,6 +10,7 @@
 
 #include <ui/edit/RenameItemCallback.h>
 #include <ui/edit/plugins/FilterComponent.h>
+#include <ui/edit/TrackViewHelpers.h>
 #include <ui/widgets/VolumeControlComponent.h>
 #include <quorvelle_engine/plugins/quorvelle_AudioFilterList.h>
 #include <quorvelle_engine/plugins/internal/quorvelle_VolumeAndPanFilter.h>
@@ -533,6 +534,44 @@ TEST_F (TrackListTest, PaintingShowsTheHeaderInTheTrackColourAndTheLitMuteButton
     const auto header = methods->getTrackHeaderColour (schemeColours.defaultTrackColour);
     EXPECT_TRUE (coloursMatch (image.getPixelAt (3, row.getY() + row.getHeight() - 4), header, 24))
         << describe (image.getPixelAt (3, row.getY() + row.getHeight() - 4)) << " against " << describe (header);
+}
+
+TEST_F (TrackListTest, BarLinesAreDrawnStrongerThanBeatLinesAndNothingLiesBetweenThem)
+{
+    // 120 bpm in 4/4: a beat every 0.5 s, a bar every 2 s; 0 to 20 s over the lanes.
+    makeEdit (1, 1200, 600);
+    ASSERT_TRUE (TrackViewHelpers::getEditTimeFormat (*edit).isBarsBeats());
+    list->resized();
+    const auto image = paintComponent (*list, juce::Colours::black);
+    const int y = list->getHeight() - 20;   // below the last track: the list's own background
+    const auto background = image.getPixelAt (list->timeToX (1.25), y);
+
+    // How much a line at this time changes the two pixel columns it can cover.
+    auto inkAt = [&] (double t)
+    {
+        const int x = list->timeToX (t);
+        int ink = 0;
+
+        for (int column = x - 2; column <= x + 1; ++column)
+        {
+            const auto p = image.getPixelAt (column, y);
+            ink += std::abs (p.getRed() - background.getRed()) + std::abs (p.getGreen() - background.getGreen())
+                     + std::abs (p.getBlue() - background.getBlue());
+        }
+
+        return ink;
+    };
+
+    for (double bar : { 2.0, 4.0, 8.0 })
+    {
+        const int barInk = inkAt (bar), beatInk = inkAt (bar + 0.5);
+        EXPECT_GT (beatInk, 0) << bar;
+        // Widths 0.2 and 0.08 of a pixel: two and a half times the ink, within rounding.
+        EXPECT_NEAR ((double) barInk / juce::jmax (1, beatInk), 2.5, 0.8) << bar << ": " << barInk << " " << beatInk;
+    }
+
+    for (double between : { 2.25, 4.75, 9.25 })
+        EXPECT_EQ (inkAt (between), 0) << between;
 }
 
 TEST_F (TrackListTest, SixteenHeadersAreDrawnInTheirColoursInBothSchemes)
