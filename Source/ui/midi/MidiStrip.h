@@ -19,6 +19,7 @@ class MidiVelocityEditorPanel;
 class MidiControllerEditorPanel;
 class MidiSysexEditorPanel;
 class WarningComponent;
+class CompEditor;
 class TrackComponent;
 class TrackItemHolder;
 namespace quorvelle_engine { class SelectedMidiEvents; class AudioTrack; class EditViewState; }
@@ -173,6 +174,13 @@ public:
     void editIsBeingDeleted() override;
 
     TakesButton* getTakesButton() const noexcept               { return takesButton.get(); }
+    CompEditor* getCompEditor() const noexcept                 { return compEditor.get(); }
+
+    /** The takes face: the comp editor shows over the strip, and the strip draws the
+        clip as it plays in a band on top and each recorded take in a band below it.
+    */
+    bool isShowingTakesFace() const;
+    void selectionStatusChanged (bool isNowSelected) override;
     WarningComponent* getOverlapWarning() const noexcept       { return overlapWarning.get(); }
     bool isMouseOverLoopBoundary() const noexcept              { return mouseOverLoopBoundary; }
     const LoopDrag& getLoopDragState() const noexcept          { return loopDrag; }
@@ -193,6 +201,7 @@ private:
     void toolPropertyChanged (MidiToolStatus&) override;
     void deleteEditorPanels();
     std::unique_ptr<WarningComponent> overlapWarning;
+    std::unique_ptr<CompEditor> compEditor;
     TrackComponent* trackComponent = nullptr;
     LoopDrag loopDrag;
     bool showingEditors = false, mouseDownPassedToBase = false, mouseOverLoopBoundary = false;
@@ -201,6 +210,9 @@ private:
     TrackItemHolder* findHolder() const;
     juce::String getDisplayName() const;
     void drawLoopMarks (juce::Graphics&, juce::Colour);
+    void paintTakeBands (juce::Graphics&);
+    void updateCompEditor();
+    void setCompEditorRange();
     void releaseSelectedEvents();
 
     void selectableObjectChanged (quorvelle_engine::Selectable*) override;
