@@ -1,5 +1,5 @@
-// The MIDI clip strip: its miniature, loop-boundary drags, mouse handling, the look-up of
-// the strip last used, and paste and step entry into its clip.
+// The MIDI clip strip: its miniature, its takes face, loop-boundary drags, mouse handling,
+// the look-up of the strip last used, and paste and step entry into its clip.
 #include "MidiStrip.h"
 #include "MidiToolStatus.h"
 #include "MidiPopoutKeyboard.h"

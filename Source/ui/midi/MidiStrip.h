@@ -1,7 +1,8 @@
 // The component of a MIDI clip on its lane: a miniature of its notes, controllers and
-// system-exclusive events with the loop repetitions, loop-boundary drags, the clip's
-// selected notes, and the look-up of the MIDI strip last used for editing (paste and
-// step entry go there).
+// system-exclusive events with the loop repetitions, the note editor when tall, the takes
+// face (the comp editor over a band per take) while the clip shows its takes,
+// loop-boundary drags, the clip's selected notes, and the look-up of the MIDI strip last
+// used for editing (paste and step entry go there).
 #pragma once
 
 #include "../edit/trackitems/StripComponent.h"

@@ -130,6 +130,16 @@ TEST_F (MidiStripTakesTest, TheTakesFaceLaysTheCompEditorOverTheStripInsteadOfTh
 
     ASSERT_NE (strip->getTakesButton(), nullptr);
     EXPECT_TRUE (strip->getTakesButton()->isVisible());
+
+    // With an offset of 1 s the clip's beat 0 lies at 1 s: the strip's left edge (2 s)
+    // is content beat 2, and so is what the editor reads there.
+    clip->offset = 1.0;
+    layOut();
+    EXPECT_NEAR (editor->visibleStart, 2.0 * strip->leftEdgeTime - 2.0, 1.0e-9);
+    EXPECT_NEAR (editor->visibleStart, 2.0, 0.05);
+
+    for (double t : { 3.0, 4.5, 9.0 })
+        EXPECT_NEAR (editor->xToPosition (expectedX (laneOf (*track), t) - strip->getX()), (t - 1.0) * 2.0, 0.1) << t;
 }
 
 TEST_F (MidiStripTakesTest, EachTakeGetsABandUnderTheBandOfTheClipAsItPlays)
