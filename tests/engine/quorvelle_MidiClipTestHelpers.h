@@ -5,6 +5,9 @@
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/playback/audionodes/quorvelle_AudioNode.h>
+
+#include <cmath>
 
 namespace quorvelle_test
 {
@@ -83,6 +86,50 @@ inline juce::Array<juce::MidiMessage> messagesOf (const juce::MidiMessageSequenc
         result.add (e->message);
 
     return result;
+}
+
+/** A message the node sent, at its sample position in the edit. */
+struct SentMidi
+{
+    juce::MidiMessage message;
+    juce::int64 sample;
+};
+
+/** Renders the node from edit time 0 in blocks, as a device callback would. */
+inline juce::Array<SentMidi> renderMidiNode (quorvelle_engine::AudioNode& node, double seconds, double startTime = 0.0,
+                                            double sampleRate = 44100.0, int blockSize = 512)
+{
+    using namespace quorvelle_engine;
+    PlayHead ph;
+    ph.speed = 1.0;
+    ph.streamSyncTime = 0.0;
+    ph.sourceSyncTime = startTime;
+
+    AudioNodePrepareInfo info;
+    info.startTime = startTime;
+    info.sampleRate = sampleRate;
+    info.blockSizeSamples = blockSize;
+    info.playHead = &ph;
+    node.prepareAudioNodeToPlay (info);
+
+    MidiMessageArray midi;
+    midi.ensureStorageAllocated (256);
+    juce::Array<SentMidi> sent;
+    const auto firstSample = (juce::int64) std::llround (startTime * sampleRate);
+
+    for (juce::int64 pos = 0; pos < (juce::int64) (seconds * sampleRate); pos += blockSize)
+    {
+        midi.clearQuick();
+        const juce::Range<double> stream (pos / sampleRate, (pos + blockSize) / sampleRate);
+        AudioRenderContext rc { ph, stream, nullptr, 0, blockSize, &midi, 0.0,
+                                pos == 0 ? AudioRenderContext::playheadJumped : AudioRenderContext::contiguous, false };
+        node.renderOver (rc);
+
+        for (auto& m : midi)
+            sent.add ({ m, firstSample + pos + (juce::int64) std::llround (m.getTimeStamp() * sampleRate) });
+    }
+
+    return sent;
 }
 
 } // namespace quorvelle_test

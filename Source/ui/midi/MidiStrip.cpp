@@ -1,5 +1,5 @@
-// The MIDI clip strip: its miniature, loop-boundary drags, mouse handling, the look-up of
-// the strip last used, and paste and step entry into its clip.
+// The MIDI clip strip: its miniature, its takes face, loop-boundary drags, mouse handling,
+// the look-up of the strip last used, and paste and step entry into its clip.
 #include "MidiStrip.h"
 #include "MidiToolStatus.h"
 #include "MidiPopoutKeyboard.h"
@@ -10,6 +10,7 @@
 
 #include "../edit/TrackComponent.h"
 #include "../edit/TrackItemHolder.h"
+#include "../edit/trackitems/CompEditor.h"
 #include "../edit/trackitems/TakesButton.h"
 #include "../edit/trackitems/WarningComponent.h"
 #include "../ColourScheme.h"
@@ -24,6 +25,7 @@
 #include <quorvelle_engine/midi/quorvelle_SelectedMidiEvents.h>
 #include <quorvelle_engine/model/automation/quorvelle_QuantisationType.h>
 #include <quorvelle_engine/model/automation/quorvelle_TempoSequence.h>
+#include <quorvelle_engine/model/clips/quorvelle_CompManager.h>
 #include <quorvelle_engine/model/edit/quorvelle_Edit.h>
 #include <quorvelle_engine/model/edit/quorvelle_EditViewState.h>
 #include <quorvelle_engine/model/tracks/quorvelle_AudioTrack.h>
@@ -62,6 +64,7 @@ MidiStrip::~MidiStrip()
     takesButton.reset();
     deleteEditorPanels();
     overlapWarning.reset();
+    compEditor.reset();
 }
 
 void MidiStrip::deleteEditorPanels()
@@ -94,6 +97,7 @@ void MidiStrip::editIsBeingDeleted()
     releaseSelectedEvents();
     takesButton.reset();
     overlapWarning.reset();
+    compEditor.reset();
     midiClip = nullptr;
     StripComponent::editIsBeingDeleted();
 }
@@ -283,7 +287,11 @@ void MidiStrip::paint (juce::Graphics& g)
     const bool muted = clip.isMuted();
     const bool drawControllers = W >= 65 && viewOption (UserSettings::midiCCVisible);
 
-    if (H >= 11 && W >= 33)
+    if (H >= 11 && W >= 33 && isShowingTakesFace())
+    {
+        paintTakeBands (g);
+    }
+    else if (H >= 11 && W >= 33)
     {
         if (viewOption (UserSettings::waveformsVisible) && ! showingEditors)
         {
@@ -338,6 +346,71 @@ void MidiStrip::paint (juce::Graphics& g)
     }
 }
 
+bool MidiStrip::isShowingTakesFace() const
+{
+    return midiClip != nullptr && compEditor != nullptr && compEditor->isVisible() && midiClip->hasAnyTakes();
+}
+
+void MidiStrip::paintTakeBands (juce::Graphics& g)
+{
+    auto& clip = *midiClip;
+    auto* cm = clip.getCompManager();
+
+    if (cm == nullptr)
+        return;
+
+    const int W = getWidth(), H = getHeight();
+    const auto colours = getColours();
+    const juce::Colour mutedColour (Colours::muted);
+    const bool muted = clip.isMuted();
+    const auto noteColour = muted ? mutedColour : colours.note;
+    const auto controllerColour = muted ? mutedColour : colours.controller;
+    const bool drawControllers = W >= 65 && viewOption (UserSettings::midiCCVisible);
+
+    const int n = cm->getNumTakes();
+    auto* header = getOverlayComponent();
+    const float top = header != nullptr && header->isVisible() && isSelected() ? (float) (header->getHeight() - 1) : 1.0f;
+    const float L = ((float) H - top) / (float) (n + 1);
+
+    const auto clipRegion = g.getClipBounds();
+    const int x0 = juce::jmax (0, clipRegion.getX()), x1 = juce::jmin (clipRegion.getRight(), W);
+
+    if (x1 > x0)
+    {
+        const int w = x1 - x0;
+        const double t0 = timeAtX (x0) - itemStart, t1 = timeAtX (x1) - itemStart;
+
+        auto drawBand = [&] (const MidiList& list, float y)
+        {
+            juce::Graphics::ScopedSaveState save (g);
+            g.reduceClipRegion (x0, (int) y, w, (int) L);
+            drawMidiSequenceNotes (g, noteColour, controllerColour, list, clip, drawControllers,
+                                   (float) x0, y, (float) w, L, t0, t1);
+        };
+
+        // The top band is the clip as it plays; below it one band per recorded take.
+        drawBand (clip.getSequenceLooped(), top);
+
+        juce::RectangleList<float> separators;
+
+        for (int k = 1; k <= n; ++k)
+        {
+            const MidiList* list = clip.isLooping() ? cm->getLoopedTakeCopy (k - 1) : clip.takes[k - 1];
+            const float yk = (float) (int) ((float) k * L) + top;
+
+            if (list != nullptr)
+                drawBand (*list, yk);
+
+            separators.addWithoutMerging ({ (float) x0, yk + L - 1.0f, (float) w, 1.0f });
+        }
+
+        g.setColour (juce::Colour (Colours::takeSeparator));
+        g.fillRectList (separators);
+    }
+
+    drawLoopMarks (g, colours.loopMark);
+}
+
 void MidiStrip::paintGhost (juce::Graphics& g, juce::Rectangle<int> area)
 {
     if (midiClip == nullptr || midiClip->getNumTakes (true) == 0)
@@ -375,6 +448,13 @@ void MidiStrip::resized()
         layOutEditorPanels();
     }
 
+    if (compEditor != nullptr)
+    {
+        auto* header = getOverlayComponent();
+        const int a = header != nullptr && header->isVisible() && isSelected() ? header->getHeight() - 2 : 0;
+        compEditor->setBounds (0, a, W, juce::jmax (0, H - a));
+    }
+
     if (takesButton != nullptr)
     {
         takesButton->setVisible (H >= 41);
@@ -403,8 +483,75 @@ void MidiStrip::updatePosition (TrackItemHolder& holder)
     StripComponent::updatePosition (holder);
     notifyStripChanged();
 
-    if (midiClip != nullptr)
+    if (midiClip == nullptr)
+        return;
+
+    if (midiClip->isShowingTakes() && compEditor != nullptr)
+    {
+        setCompEditorRange();
+        setShowingEditors (false);
+    }
+    else
+    {
         setShowingEditors (getHeight() >= editorFaceHeight && ! midiClip->isPartOfGroup());
+    }
+}
+
+void MidiStrip::setCompEditorRange()
+{
+    // The comp editor works in beats of the clip's content, counted from where the
+    // clip's beat 0 lies (its start less its offset).
+    auto& ts = midiClip->edit.getTempoSequence();
+    const double bL = ts.timeToBeats (leftEdgeTime), bR = ts.timeToBeats (rightEdgeTime);
+    const double b0 = ts.timeToBeats (midiClip->getStartTime() - midiClip->getOffset());
+    compEditor->visibleStart = bL - b0;
+    compEditor->visibleEnd = juce::jmax (bR, bL) - b0;
+    compEditor->resized();
+}
+
+void MidiStrip::updateCompEditor()
+{
+    const bool manyTakes = midiClip->hasAnyTakes();
+
+    if (midiClip->isShowingTakes() && manyTakes)
+    {
+        auto* cm = midiClip->getCompManager();
+
+        if (cm != nullptr && (compEditor == nullptr || &compEditor->compManager != cm))
+        {
+            compEditor = std::make_unique<CompEditor> (*this, *cm, 1);
+            addAndMakeVisible (*compEditor, 0);
+        }
+
+        if (compEditor != nullptr)
+        {
+            compEditor->updateWarning();
+            compEditor->setVisible (true);
+            setCompEditorRange();
+
+            // The takes face replaces the editing face at once, not only at the lane's
+            // next placement.
+            setShowingEditors (false);
+        }
+    }
+    else if (compEditor != nullptr)
+    {
+        compEditor->setVisible (false);
+
+        if (! manyTakes)
+        {
+            compEditor.reset();
+            setShowingEditors (getHeight() >= editorFaceHeight && ! midiClip->isPartOfGroup());
+        }
+    }
+}
+
+void MidiStrip::selectionStatusChanged (bool isNowSelected)
+{
+    if (compEditor != nullptr)
+        resized();
+
+    StripComponent::selectionStatusChanged (isNowSelected);
 }
 
 void MidiStrip::changeToSelectable()
@@ -422,6 +569,8 @@ void MidiStrip::changeToSelectable()
         takesButton->setWantsKeyboardFocus (false);
         addAndMakeVisible (*takesButton);
     }
+
+    updateCompEditor();
 
     if (midiClip->hasChannelOverflow() && midiClip->getMaxNumChannels() >= 1)
     {

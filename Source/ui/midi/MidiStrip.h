@@ -1,7 +1,8 @@
 // The component of a MIDI clip on its lane: a miniature of its notes, controllers and
-// system-exclusive events with the loop repetitions, loop-boundary drags, the clip's
-// selected notes, and the look-up of the MIDI strip last used for editing (paste and
-// step entry go there).
+// system-exclusive events with the loop repetitions, the note editor when tall, the takes
+// face (the comp editor over a band per take) while the clip shows its takes,
+// loop-boundary drags, the clip's selected notes, and the look-up of the MIDI strip last
+// used for editing (paste and step entry go there).
 #pragma once
 
 #include "../edit/trackitems/StripComponent.h"
@@ -19,6 +20,7 @@ class MidiVelocityEditorPanel;
 class MidiControllerEditorPanel;
 class MidiSysexEditorPanel;
 class WarningComponent;
+class CompEditor;
 class TrackComponent;
 class TrackItemHolder;
 namespace quorvelle_engine { class SelectedMidiEvents; class AudioTrack; class EditViewState; }
@@ -173,6 +175,13 @@ public:
     void editIsBeingDeleted() override;
 
     TakesButton* getTakesButton() const noexcept               { return takesButton.get(); }
+    CompEditor* getCompEditor() const noexcept                 { return compEditor.get(); }
+
+    /** The takes face: the comp editor shows over the strip, and the strip draws the
+        clip as it plays in a band on top and each recorded take in a band below it.
+    */
+    bool isShowingTakesFace() const;
+    void selectionStatusChanged (bool isNowSelected) override;
     WarningComponent* getOverlapWarning() const noexcept       { return overlapWarning.get(); }
     bool isMouseOverLoopBoundary() const noexcept              { return mouseOverLoopBoundary; }
     const LoopDrag& getLoopDragState() const noexcept          { return loopDrag; }
@@ -193,6 +202,7 @@ private:
     void toolPropertyChanged (MidiToolStatus&) override;
     void deleteEditorPanels();
     std::unique_ptr<WarningComponent> overlapWarning;
+    std::unique_ptr<CompEditor> compEditor;
     TrackComponent* trackComponent = nullptr;
     LoopDrag loopDrag;
     bool showingEditors = false, mouseDownPassedToBase = false, mouseOverLoopBoundary = false;
@@ -201,6 +211,9 @@ private:
     TrackItemHolder* findHolder() const;
     juce::String getDisplayName() const;
     void drawLoopMarks (juce::Graphics&, juce::Colour);
+    void paintTakeBands (juce::Graphics&);
+    void updateCompEditor();
+    void setCompEditorRange();
     void releaseSelectedEvents();
 
     void selectableObjectChanged (quorvelle_engine::Selectable*) override;

@@ -279,6 +279,12 @@ void Clip::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifi
     {
         changed();
     }
+    else if (id == ModelIds::showingTakes)
+    {
+        // The strips show or hide their take lanes, also when an undo switches them.
+        showingTakes.forceUpdateOfCachedValue();
+        Selectable::changed();
+    }
     else if (id == ModelIds::name)
     {
         clipName.forceUpdateOfCachedValue();

@@ -406,10 +406,22 @@ public:
     void flatten (SelectionManager*, int takeIndex, bool deleteSourceFiles) override;
     juce::ValueTree addNewComp() override;
 
+    /** The looped copy of a take's list, made on first use while the clip loops and kept
+        until the clip's timing changes; null when the clip has no list at that index.
+        The comp build reads takes through it, and the strip draws its take bands from it.
+    */
+    const MidiList* getLoopedTakeCopy (int takeIndex);
+
+    /** Told by the clip when the events of one of its lists changed: the looped copies
+        are made again at their next use (not while the comp itself is being filled).
+    */
+    void takeContentChanged() noexcept;
+
     MidiClip& midiClip;
 
 private:
     juce::OwnedArray<MidiList> loopedTakeCopies;
+    bool loopedCopiesStale = false, fillingComp = false;
 
     void createComp (int compIndex);
 

@@ -722,6 +722,9 @@ std::unique_ptr<AudioNode> MidiClip::createAudioNode()
 void MidiClip::dropLoopedCopy()
 {
     loopedSequence.reset();
+
+    if (compManager != nullptr)
+        compManager->takeContentChanged();
 }
 
 bool MidiClip::isTakeParent (const juce::ValueTree& parent) const

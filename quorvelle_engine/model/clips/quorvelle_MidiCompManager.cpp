@@ -75,6 +75,34 @@ void MidiCompManager::discardCachedData()
     loopedTakeCopies.clear();
 }
 
+const MidiList* MidiCompManager::getLoopedTakeCopy (int takeIndex)
+{
+    auto* take = midiClip.takes[takeIndex];
+
+    if (take == nullptr)
+        return nullptr;
+
+    if (loopedCopiesStale)
+    {
+        loopedTakeCopies.clear();
+        loopedCopiesStale = false;
+    }
+
+    while (loopedTakeCopies.size() <= takeIndex)
+        loopedTakeCopies.add (nullptr);
+
+    if (loopedTakeCopies[takeIndex] == nullptr)
+        loopedTakeCopies.set (takeIndex, midiClip.createLoopedCopy (*take).release());
+
+    return loopedTakeCopies[takeIndex];
+}
+
+void MidiCompManager::takeContentChanged() noexcept
+{
+    if (! fillingComp)
+        loopedCopiesStale = true;
+}
+
 void MidiCompManager::triggerCompRender()
 {
     CRASH_TRACER;
@@ -128,6 +156,7 @@ void MidiCompManager::createComp (int compIndex)
         return;
 
     auto* um = getUndoManager();
+    const juce::ScopedValueSetter<bool> filling (fillingComp, true);
 
     for (int i = target->state.getNumChildren(); --i >= 0;)
         target->state.removeChild (i, um);
@@ -146,18 +175,7 @@ void MidiCompManager::createComp (int compIndex)
 
         if (juce::isPositiveAndBelow (ti, numRecorded))
         {
-            source = midiClip.takes[ti];
-
-            if (source != nullptr && midiClip.isLooping())
-            {
-                while (loopedTakeCopies.size() <= ti)
-                    loopedTakeCopies.add (nullptr);
-
-                if (loopedTakeCopies[ti] == nullptr)
-                    loopedTakeCopies.set (ti, midiClip.createLoopedCopy (*source).release());
-
-                source = loopedTakeCopies[ti];
-            }
+            source = midiClip.isLooping() ? getLoopedTakeCopy (ti) : midiClip.takes[ti];
         }
 
         if (source != nullptr)

@@ -5,6 +5,7 @@
 
 using namespace quorvelle_engine;
 using quorvelle_test::MidiClipTest;
+using Sent = quorvelle_test::SentMidi;
 
 namespace
 {
@@ -37,49 +38,6 @@ namespace
             EXPECT_NEAR (actual[i].length, e.length, 1.0e-9) << what << " note " << i;
             ++i;
         }
-    }
-
-    /** A message the node sent, at its sample position in the edit. */
-    struct Sent
-    {
-        juce::MidiMessage message;
-        juce::int64 sample;
-    };
-
-    /** Renders the node from edit time 0 in blocks, as a device callback would. */
-    juce::Array<Sent> renderNode (AudioNode& node, double seconds, double startTime = 0.0,
-                                  double sampleRate = 44100.0, int blockSize = 512)
-    {
-        PlayHead ph;
-        ph.speed = 1.0;
-        ph.streamSyncTime = 0.0;
-        ph.sourceSyncTime = startTime;
-
-        AudioNodePrepareInfo info;
-        info.startTime = startTime;
-        info.sampleRate = sampleRate;
-        info.blockSizeSamples = blockSize;
-        info.playHead = &ph;
-        node.prepareAudioNodeToPlay (info);
-
-        MidiMessageArray midi;
-        midi.ensureStorageAllocated (256);
-        juce::Array<Sent> sent;
-        const auto firstSample = (juce::int64) std::llround (startTime * sampleRate);
-
-        for (juce::int64 pos = 0; pos < (juce::int64) (seconds * sampleRate); pos += blockSize)
-        {
-            midi.clearQuick();
-            const juce::Range<double> stream (pos / sampleRate, (pos + blockSize) / sampleRate);
-            AudioRenderContext rc { ph, stream, nullptr, 0, blockSize, &midi, 0.0,
-                                    pos == 0 ? AudioRenderContext::playheadJumped : AudioRenderContext::contiguous, false };
-            node.renderOver (rc);
-
-            for (auto& m : midi)
-                sent.add ({ m, firstSample + pos + (juce::int64) std::llround (m.getTimeStamp() * sampleRate) });
-        }
-
-        return sent;
     }
 }
 
@@ -264,7 +222,7 @@ TEST_F (MidiClipTest, LoopedPlaybackIsSampleExactAgainstTheTempoMap)
     auto node = clip->createAudioNode();
     ASSERT_NE (node, nullptr);
     const double sr = 44100.0;
-    const auto sent = renderNode (*node, clipEnd + 0.5, 0.0, sr);
+    const auto sent = quorvelle_test::renderMidiNode (*node, clipEnd + 0.5, 0.0, sr);
 
     auto& ts = tempo();
     const double contentStart = ts.timeToBeats (clipStart);
@@ -337,7 +295,7 @@ TEST_F (MidiClipTest, TheNodePlaysOnTheTakesChannelWithTheLiveLevel)
         clip->volDb = c.volDb;   // read when playing, not when the node is made
 
         // Starting after the controller: its value is chased on the node's channel.
-        const auto sent = renderNode (*node, 2.0, 2.0);
+        const auto sent = quorvelle_test::renderMidiNode (*node, 2.0, 2.0);
         int controllers = 0, noteOns = 0;
 
         for (auto& s : sent)
@@ -364,7 +322,7 @@ TEST_F (MidiClipTest, TheNodePlaysOnTheTakesChannelWithTheLiveLevel)
     // A muted clip's node stays silent.
     clip->setMuted (true);
     auto node = clip->createAudioNode();
-    const auto sent = renderNode (*node, 4.0, 1.5);
+    const auto sent = quorvelle_test::renderMidiNode (*node, 4.0, 1.5);
 
     for (auto& s : sent)
         EXPECT_FALSE (s.message.isNoteOn());
