@@ -488,7 +488,7 @@ void DynamicsProcessor::steadyGains (const float* e, float* gains, int n) noexce
     const int groups = n / L;
 
     // The last gain of every group, four at a time.
-    alignas (16) float ends[steadyPieceLength / L], endGains[steadyPieceLength / L];
+    alignas (16) float ends[steadyPieceLength / L] = {}, endGains[steadyPieceLength / L] = {};
 
     for (int g = 0; g < groups; ++g)
         ends[g] = e[g * L + L - 1];

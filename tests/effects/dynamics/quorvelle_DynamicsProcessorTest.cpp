@@ -528,10 +528,14 @@ TEST (DynamicsProcessorTest, ABlockWhileSettingsGlideGivesWhatOneSampleBlocksGiv
             for (int i = 0; i < 1000; ++i)
             {
                 if (i < glide)
+                {
                     ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "mode " << mode << ", channel " << ch << ", sample " << i;
+                }
                 else
+                {
                     ASSERT_NEAR (a.getSample (ch, i), b.getSample (ch, i), std::abs (b.getSample (ch, i)) * 0.0058f + 1.0e-9f)
                         << "mode " << mode << ", channel " << ch << ", sample " << i;
+                }
             }
 
         EXPECT_FALSE (whole.smoothingActive);

@@ -381,8 +381,12 @@ TEST (BiquadSeriesTest, MinutesOfLoudAudioDoNotDriftAndTheSilenceAfterDecaysToZe
 
         // The block form is about as far from the exact filter as the recursion is.
         if (! wide)
+        {
             baselineWorst = std::max (worstFirst, worstLast);
+        }
         else
+        {
             EXPECT_LT (std::max (worstFirst, worstLast), 1.5 * baselineWorst);
+        }
     }
 }
