@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <quorvelle_effects/quorvelle_EffectSuite.h>
 #include <quorvelle_effects/dsp/quorvelle_FilterDesign.h>
+#include <quorvelle_effects/dsp/quorvelle_WideKernels.h>
 #include <quorvelle_effects/eq/quorvelle_EqualiserAudioProcessor.h>
 
 namespace
@@ -133,6 +134,13 @@ static void BM_EqualiserFourBands (benchmark::State& state)
     });
 }
 
+/** The same on the x86-64 baseline kernels, whatever the processor has. */
+static void BM_EqualiserFourBandsBaselineKernels (benchmark::State& state)
+{
+    const quorvelle::ScopedBaselineKernels baseline;
+    BM_EqualiserFourBands (state);
+}
+
 static void BM_CrossoverFixed (benchmark::State& state)     { runEffect (state, "#QCrossover", false); }
 static void BM_CrossoverMoving (benchmark::State& state)    { runEffect (state, "#QCrossover", true); }
 static void BM_ReverbFixed (benchmark::State& state)        { runEffect (state, "#QSpaciator", false); }
@@ -147,6 +155,7 @@ static void BM_BitCrusherMoving (benchmark::State& state)   { runEffect (state, 
 BENCHMARK (BM_EqualiserFixed)->Arg (128)->Arg (512);
 BENCHMARK (BM_EqualiserMoving)->Arg (128)->Arg (512);
 BENCHMARK (BM_EqualiserFourBands)->Arg (128)->Arg (512);
+BENCHMARK (BM_EqualiserFourBandsBaselineKernels)->Arg (128)->Arg (512);
 BENCHMARK (BM_CrossoverFixed)->Arg (128)->Arg (512);
 BENCHMARK (BM_CrossoverMoving)->Arg (128)->Arg (512);
 BENCHMARK (BM_ReverbFixed)->Arg (128)->Arg (512);

@@ -1,6 +1,7 @@
 // The dynamics core: envelope, gain curves, glides, soft clip, lookahead and meters.
 #include "quorvelle_DynamicsProcessor.h"
 #include "../dsp/quorvelle_FastLogExp.h"
+#include <cstring>
 
 #if defined (__SSE2__)
  #include <emmintrin.h>
@@ -480,6 +481,59 @@ void DynamicsProcessor::gainsOfCurves (const float* envelopes, const CurvePiece&
         gains[i] = getGain (envelopes[i], curves.get (i));
 }
 
+void DynamicsProcessor::steadyGains (const float* e, float* gains, int n) noexcept
+{
+    constexpr int L = gainGroupLength;
+    constexpr float steadyRatio = 1.0057f;   // ln (1.0057) x 8.686 = 0.049 dB
+    const int groups = n / L;
+
+    // The last gain of every group, four at a time.
+    alignas (16) float ends[steadyPieceLength / L] = {}, endGains[steadyPieceLength / L] = {};
+
+    for (int g = 0; g < groups; ++g)
+        ends[g] = e[g * L + L - 1];
+
+    getGains (ends, endGains, groups, audioCurve);
+
+    for (int g = 0; g < groups; ++g)
+    {
+        const float* eg = e + g * L;
+        float* gg = gains + g * L;
+        float lo = controlEnvelope, hi = controlEnvelope;
+
+        for (int i = 0; i < L; ++i)
+        {
+            lo = juce::jmin (lo, eg[i]);
+            hi = juce::jmax (hi, eg[i]);
+        }
+
+        // All silent gives one gain all along; a level of 0 among others has no ratio.
+        if (hi == 0.0f || (lo > 0.0f && hi <= lo * steadyRatio))
+        {
+            const float step = (endGains[g] - controlGain) * (1.0f / (float) L);
+
+            for (int i = 0; i < L - 1; ++i)
+                gg[i] = controlGain + step * (float) (i + 1);
+
+            gg[L - 1] = endGains[g];
+        }
+        else
+        {
+            getGains (eg, gg, L, audioCurve);
+        }
+
+        controlGain = gg[L - 1];
+        controlEnvelope = eg[L - 1];
+    }
+
+    if (const int rest = n - groups * L; rest > 0)
+    {
+        getGains (e + groups * L, gains + groups * L, rest, audioCurve);
+        controlGain = gains[n - 1];
+        controlEnvelope = e[n - 1];
+    }
+}
+
 void DynamicsProcessor::detectorLevels (const float* d0, const float* d1, float* levels, int n) const noexcept
 {
     int i = 0;
@@ -775,22 +829,25 @@ void DynamicsProcessor::processWithDetector (juce::AudioBuffer<float>& audio, co
 
     // The rest of the block with settings that hold: the same steps, in pieces, the
     // levels and gains four samples at a time around the envelope, which goes sample by
-    // sample.
+    // sample. The straight lines of the gains start from the last sample's own gain.
     alignas (16) float levels[steadyPieceLength], gains[steadyPieceLength];
+
+    if (i < n && ! (controlMode == mode && controlEnvelope == envelope
+                    && std::memcmp (&controlCurve, &audioCurve, sizeof (Curve)) == 0))
+    {
+        controlEnvelope = envelope;
+        controlGain = getGain (envelope, audioCurve);
+        controlCurve = audioCurve;
+        controlMode = mode;
+    }
 
     for (; i < n; i += steadyPieceLength)
     {
         const int m = juce::jmin (steadyPieceLength, n - i);
         detectorLevels (d0 + i, d1 != nullptr ? d1 + i : nullptr, levels, m);
 
-        // Eight envelope steps, then their gains: the gains do not wait on the envelope's
-        // next steps, so the processor works them out while the envelope goes on.
-        for (int j = 0; j < m; j += 8)
-        {
-            const int k = juce::jmin (8, m - j);
-            followEnvelope (levels + j, k);
-            getGains (levels + j, gains + j, k, audioCurve);
-        }
+        followEnvelope (levels, m);
+        steadyGains (levels, gains, m);
         maxGain = juce::jmax (maxGain, applyGains (left + i, right != nullptr ? right + i : nullptr, gains, m,
                                                    gIn, gOut, c, audioClear));
     }
@@ -815,6 +872,25 @@ void DynamicsProcessor::process (juce::AudioBuffer<float>& audio)
     // lookahead lines; a block longer than it is taken in pieces, the first of which carries
     // a delay change's crossfade.
     const int piece = detectorCopy.getNumSamples();
+
+    // Without a lookahead that holds (no crossfade either) the lines hand each sample back
+    // as written, so the audio is its own detector: each piece's levels are taken before
+    // its gains are applied. The lines still keep the history, for a later lookahead.
+    bool noLookahead = true;
+
+    for (int ch = 0; ch < channels; ++ch)
+        noLookahead = noLookahead && (int) lookahead[ch].getDelay() <= 0
+                        && lookahead[ch].getDelay() == lookahead[ch].getPreviousDelay();
+
+    if (piece > 0 && noLookahead)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            lookahead[ch].process (audio.getWritePointer (ch), n);
+
+        const juce::AudioBuffer<float> detector (audio.getArrayOfWritePointers(), channels, n);
+        processWithDetector (audio, detector);
+        return;
+    }
 
     if (piece <= 0)
     {

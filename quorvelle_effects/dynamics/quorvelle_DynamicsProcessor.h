@@ -161,6 +161,22 @@ private:
     static constexpr int steadyPieceLength = 64;
     bool parametersSet = false;
 
+    // The last gain worked out in full on the steady path, the envelope and curve it came
+    // from: the start of the straight line to the next group's gain.
+    static constexpr int gainGroupLength = 8;
+    float controlEnvelope = 0.0f, controlGain = 1.0f;
+    Curve controlCurve;
+    int controlMode = -1;
+
+    /** The gains of a steady piece of envelope values. In each group of eight whose
+        envelopes (with the one before the group) stay within a ratio of 1.0057 of each
+        other, only the group's last gain is worked out and the others lie on the straight
+        line to it from the gain before: the curve's slope is at most 1 in decibels per
+        decibel, so every gain is within 0.05 dB of its own. Other groups are worked out in
+        full.
+    */
+    void steadyGains (const float* envelopes, float* gains, int n) noexcept;
+
     void computeTimes();
     bool anyGlideRunning() const noexcept;
 

@@ -1,5 +1,6 @@
 // Design, glide and response of the biquad band filter.
 #include "quorvelle_BiquadFilter.h"
+#include "../dsp/quorvelle_WideKernels.h"
 
 #if defined (__SSE2__)
  #include <emmintrin.h>
@@ -454,6 +455,46 @@ void BiquadFilter::processSeries (BiquadFilter* const* leftFilters, BiquadFilter
         return;
     }
 
+    if (channels == 2 && count >= BiquadBlockForm::length && useWideKernels())
+    {
+        // Both channels side by side, four filters at a time, each a block of four behind
+        // the one before.
+        for (int first = 0; first < numFilters; first += maxInOnePass)
+        {
+            const int n = juce::jmin (maxInOnePass, numFilters - first);
+            BiquadBlockStage stages[maxInOnePass];
+            float b0s[2 * maxInOnePass];
+
+            for (int k = 0; k < n; ++k)
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    auto* f = (ch == 0 ? leftFilters : rightFilters)[first + k];
+                    f->lock.enter();
+                    stages[k].form[ch] = &f->getBlockForm();
+                    stages[k].s1[ch] = f->z1;
+                    stages[k].s2[ch] = f->z2;
+                    b0s[2 * k + ch] = f->target.b0;
+                }
+
+            runBiquadBlockSeries (stages, b0s, n, left, right, count);
+
+            for (int k = n; --k >= 0;)
+                for (int ch = 2; --ch >= 0;)
+                {
+                    auto* f = (ch == 0 ? leftFilters : rightFilters)[first + k];
+                    f->z1 = stages[k].s1[ch];
+                    f->z2 = stages[k].s2[ch];
+
+                    if (! std::isfinite (f->z1) || ! std::isfinite (f->z2))
+                        f->z1 = f->z2 = 0.0f;
+
+                    f->lock.exit();
+                }
+        }
+
+        return;
+    }
+
     // More filters than one pass holds go in several passes.
     for (int first = 0; first < numFilters; first += maxInOnePass)
     {
@@ -509,6 +550,18 @@ std::complex<double> BiquadFilter::getResponse (double f)
     const auto num = (double) c.b0 + (double) c.b1 * z + (double) c.b2 * z * z;
     const auto den = 1.0 + (double) c.a1 * z + (double) c.a2 * z * z;
     return { std::abs (num / den), 0.0 };
+}
+
+const BiquadBlockForm& BiquadFilter::getBlockForm() noexcept
+{
+    if (! blockFormReady || ! (blockFormTarget == target))
+    {
+        blockForm.design (target.b0, target.b1, target.b2, target.a1, target.a2);
+        blockFormTarget = target;
+        blockFormReady = true;
+    }
+
+    return blockForm;
 }
 
 void BiquadFilter::resetStateIfNotFinite() noexcept

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "quorvelle_FilterBase.h"
+#include "quorvelle_BiquadBlockForm.h"
 
 namespace quorvelle
 {
@@ -58,7 +59,9 @@ public:
         the right channel in rightFilters. Without a glide left in any of them, the
         filters take each sample in turn, so that their recursions overlap, and a filter
         whose state a sample out of range made non-finite starts again from 0 (as after
-        resetStateIfNotFinite).
+        resetStateIfNotFinite). Where the processor has AVX2 and FMA, two channels go
+        through the filters' block forms four samples at a time (within a few units in the
+        last place of the recursion).
     */
     static void processSeries (BiquadFilter* const* leftFilters, BiquadFilter* const* rightFilters,
                                int numFilters, float* left, float* right, int count);
@@ -70,6 +73,13 @@ private:
     juce::CriticalSection lock;
     float z1 = 0, z2 = 0;
     Coefficients target, current;
+
+    // The block form of the target, worked out again when the target changes.
+    BiquadBlockForm blockForm;
+    Coefficients blockFormTarget;
+    bool blockFormReady = false;
+
+    const BiquadBlockForm& getBlockForm() noexcept;
 };
 
 } // namespace quorvelle

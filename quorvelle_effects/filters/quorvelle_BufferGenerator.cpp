@@ -31,7 +31,8 @@ void BufferGenerator::releaseResources()
 
 void BufferGenerator::push (const float* data, int count)
 {
-    if (count <= 0)
+    // Without a listener no frame would be given to anyone: nothing is kept.
+    if (count <= 0 || numListeners.load (std::memory_order_acquire) == 0)
         return;
 
     int frameSamples = 0;
@@ -117,7 +118,7 @@ void BufferGenerator::push (const float* data, int count)
 
 void BufferGenerator::pushStereo (const float* left, const float* right, int count)
 {
-    if (count <= 0)
+    if (count <= 0 || numListeners.load (std::memory_order_acquire) == 0)
         return;
 
     auto& scratch = ScratchBufferList::getInstance()->takeBuffer();
@@ -141,12 +142,14 @@ void BufferGenerator::addListener (Listener* l)
 
     const juce::ScopedLock sl (listenerLock);
     listeners.addIfNotAlreadyThere (l);
+    numListeners = listeners.size();
 }
 
 void BufferGenerator::removeListener (Listener* l)
 {
     const juce::ScopedLock sl (listenerLock);
     listeners.removeFirstMatchingValue (l);
+    numListeners = listeners.size();
 }
 
 } // namespace quorvelle

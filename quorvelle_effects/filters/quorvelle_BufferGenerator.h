@@ -9,8 +9,8 @@ namespace quorvelle
 //==============================================================================
 /** Collects mono samples in a FIFO and, for every 2048 gathered, runs a forward FFT and
     gives the 1024 magnitudes (unwindowed, unscaled; bin k at k x rate / 2048) to its
-    listeners on the pushing thread; without listeners the frames are dropped unanalysed. Blocks pushed before prepare, after release, or that
-    do not fit the FIFO are dropped whole.
+    listeners on the pushing thread. Blocks pushed while nobody listens, before prepare,
+    after release, or that do not fit the FIFO are dropped whole, untouched.
 */
 class BufferGenerator
 {
@@ -40,7 +40,9 @@ public:
     /** Feeds mono samples. */
     void push (const float* data, int count);
 
-    /** Feeds the mean of two channels, mixed in a pooled scratch buffer. */
+    /** Feeds the mean of two channels, mixed in a pooled scratch buffer (only while someone
+        listens).
+    */
     void pushStereo (const float* left, const float* right, int count);
 
     void addListener (Listener*);
@@ -52,6 +54,7 @@ public:
 private:
     juce::CriticalSection listenerLock;
     juce::Array<Listener*> listeners;
+    std::atomic<int> numListeners { 0 };
     juce::dsp::FFT fft { fftOrder };
     juce::AbstractFifo fifo { 32 };
     juce::AudioBuffer<float> fifoBuffer { 1, 32 };

@@ -31,8 +31,20 @@ float finitePeakDecibels (const juce::AudioBuffer<float>& buffer, int channel, i
     int i = 0;
 
 #if defined (__SSE2__)
-    // The lanes hold finite magnitudes only, so the maximum sees no NaN.
+    // The lanes hold finite magnitudes only, so the maximum sees no NaN. Four maxima side
+    // by side, so that they do not wait on each other.
     __m128 peaks = _mm_setzero_ps(), finite;
+    __m128 more[3] = { _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps() };
+
+    for (; i + 16 <= n; i += 16)
+    {
+        peaks = _mm_max_ps (peaks, finiteMagnitudes (_mm_loadu_ps (s + i), finite));
+        more[0] = _mm_max_ps (more[0], finiteMagnitudes (_mm_loadu_ps (s + i + 4), finite));
+        more[1] = _mm_max_ps (more[1], finiteMagnitudes (_mm_loadu_ps (s + i + 8), finite));
+        more[2] = _mm_max_ps (more[2], finiteMagnitudes (_mm_loadu_ps (s + i + 12), finite));
+    }
+
+    peaks = _mm_max_ps (_mm_max_ps (peaks, more[0]), _mm_max_ps (more[1], more[2]));
 
     for (; i + 4 <= n; i += 4)
         peaks = _mm_max_ps (peaks, finiteMagnitudes (_mm_loadu_ps (s + i), finite));
@@ -90,6 +102,30 @@ float flushNonFiniteAndGetPeakDecibels (float* samples, int n) noexcept
 
 #if defined (__SSE2__)
     __m128 peaks = _mm_setzero_ps();
+    __m128 more[3] = { _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps() };
+
+    // Sixteen samples a step, four maxima side by side; only a step with a sample that is
+    // not finite stores anything.
+    for (; i + 16 <= n; i += 16)
+    {
+        __m128 f0, f1, f2, f3;
+        const __m128 x0 = _mm_loadu_ps (samples + i), x1 = _mm_loadu_ps (samples + i + 4),
+                     x2 = _mm_loadu_ps (samples + i + 8), x3 = _mm_loadu_ps (samples + i + 12);
+        peaks = _mm_max_ps (peaks, finiteMagnitudes (x0, f0));
+        more[0] = _mm_max_ps (more[0], finiteMagnitudes (x1, f1));
+        more[1] = _mm_max_ps (more[1], finiteMagnitudes (x2, f2));
+        more[2] = _mm_max_ps (more[2], finiteMagnitudes (x3, f3));
+
+        if (_mm_movemask_ps (_mm_and_ps (_mm_and_ps (f0, f1), _mm_and_ps (f2, f3))) != 0xf)
+        {
+            _mm_storeu_ps (samples + i, _mm_and_ps (x0, f0));
+            _mm_storeu_ps (samples + i + 4, _mm_and_ps (x1, f1));
+            _mm_storeu_ps (samples + i + 8, _mm_and_ps (x2, f2));
+            _mm_storeu_ps (samples + i + 12, _mm_and_ps (x3, f3));
+        }
+    }
+
+    peaks = _mm_max_ps (_mm_max_ps (peaks, more[0]), _mm_max_ps (more[1], more[2]));
 
     for (; i + 4 <= n; i += 4)
     {

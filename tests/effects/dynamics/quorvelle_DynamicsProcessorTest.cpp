@@ -520,10 +520,119 @@ TEST (DynamicsProcessorTest, ABlockWhileSettingsGlideGivesWhatOneSampleBlocksGiv
             single.processWithDetector (one, detector);
         }
 
+        // While the glides run (10 ms, 480 samples) both give the same samples; after them
+        // the long block takes most gains from straight lines, within 0.05 dB of each own.
+        constexpr int glide = 480;
+
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 1000; ++i)
-                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "mode " << mode << ", channel " << ch << ", sample " << i;
+            {
+                if (i < glide)
+                {
+                    ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "mode " << mode << ", channel " << ch << ", sample " << i;
+                }
+                else
+                {
+                    ASSERT_NEAR (a.getSample (ch, i), b.getSample (ch, i), std::abs (b.getSample (ch, i)) * 0.0058f + 1.0e-9f)
+                        << "mode " << mode << ", channel " << ch << ", sample " << i;
+                }
+            }
 
         EXPECT_FALSE (whole.smoothingActive);
     }
+}
+
+TEST (DynamicsProcessorTest, SteadyBlocksGiveEachSampleWithinATenthOfADecibelOfItsOwnGain)
+{
+    // Long steady blocks take most gains from straight lines between whole groups; blocks
+    // of one sample work out every gain. On a table of signals and settings the two must
+    // agree within 0.1 dB at every sample, and the envelope (which sets the attack and
+    // release times) must be the same.
+    constexpr float rate = 48000.0f;
+    constexpr int length = 48000;
+    const double pi = juce::MathConstants<double>::pi;
+
+    struct Signal { const char* name; std::function<float (int)> sample; };
+    const Signal signals[] = {
+        { "step", [] (int i) { return i < 12000 ? 0.001f : ((i % 2) == 0 ? 0.5f : -0.5f); } },
+        { "bursts", [pi] (int i) { return (i % 2400) < 480 ? 0.8f * (float) std::sin (2.0 * pi * 1000.0 * i / rate) : 0.0f; } },
+        { "sweep", [pi] (int i) { const double t = i / rate; return 0.3f * (float) std::sin (2.0 * pi * (20.0 * t + 0.5 * 20000.0 * t * t)); } },
+        { "silence", [] (int) { return 0.0f; } },
+        { "full scale", [pi] (int i) { return (float) std::sin (2.0 * pi * 60.0 * i / rate); } },
+        { "noise swell", [] (int i) { return (float) ((juce::Random (i).nextFloat() - 0.5f) * 2.0f * (float) i / length); } },
+    };
+
+    struct Setting { int mode; bool peak; float attackMs, releaseMs, kneeDb; bool limit; float holdMs; };
+    const Setting settings[] = {
+        { 0, false, 50.0f, 500.0f, 0.0f, false, 0.0f },    // the factory program
+        { 0, true, 0.1f, 1.0f, 0.0f, false, 0.0f },
+        { 0, true, 10.0f, 100.0f, 12.0f, false, 20.0f },
+        { 0, true, 1.0f, 50.0f, 0.0f, true, 0.0f },
+        { 1, true, 5.0f, 200.0f, 6.0f, false, 0.0f },
+        { 1, false, 20.0f, 300.0f, 0.0f, false, 0.0f },
+    };
+
+    for (auto& signal : signals)
+        for (auto& s : settings)
+        {
+            DynamicsProcessor whole, single;
+            DynamicsProcessor::Parameters p;
+            p.thresholdDb = -24.0f;
+            p.ratio = 6.0f;
+            p.kneeDb = s.kneeDb;
+            p.peak = s.peak;
+            p.attackMs = s.attackMs;
+            p.releaseMs = s.releaseMs;
+            p.holdMs = s.holdMs;
+            p.limit = s.limit;
+
+            for (auto* d : { &whole, &single })
+            {
+                prepare (*d, rate);
+                d->setMode (s.mode);
+                d->setParameters (p);
+            }
+
+            juce::AudioBuffer<float> input (2, length);
+
+            for (int i = 0; i < length; ++i)
+            {
+                input.setSample (0, i, signal.sample (i));
+                input.setSample (1, i, 0.5f * signal.sample (i));
+            }
+
+            juce::AudioBuffer<float> a (input), b (input);
+
+            for (int start = 0; start < length; start += 512)
+            {
+                juce::AudioBuffer<float> block (a.getArrayOfWritePointers(), 2, start, juce::jmin (512, length - start));
+                const juce::AudioBuffer<float> detector (block);
+                whole.processWithDetector (block, detector);
+            }
+
+            for (int i = 0; i < length; ++i)
+            {
+                float* pointers[] = { b.getWritePointer (0, i), b.getWritePointer (1, i) };
+                juce::AudioBuffer<float> one (pointers, 2, 1);
+                const juce::AudioBuffer<float> detector (one);
+                single.processWithDetector (one, detector);
+            }
+
+            EXPECT_EQ (whole.envelope, single.envelope) << signal.name;
+            double worst = 0.0;
+
+            for (int i = 0; i < length; ++i)
+            {
+                const double x = std::abs ((double) input.getSample (0, i));
+
+                if (x < 1.0e-6)
+                    continue;
+
+                const double ga = std::abs ((double) a.getSample (0, i)) / x, gb = std::abs ((double) b.getSample (0, i)) / x;
+                ASSERT_GT (gb, 0.0) << signal.name;
+                worst = std::max (worst, std::abs (20.0 * std::log10 (ga / gb)));
+            }
+
+            EXPECT_LT (worst, 0.1) << signal.name << ", mode " << s.mode << ", peak " << s.peak << ", attack " << s.attackMs;
+        }
 }

@@ -54,13 +54,31 @@ TEST (BufferGenerator, GivesAFrameForEvery2048SamplesPushed)
     EXPECT_EQ (catcher.sampleRate, 48000.0);
     EXPECT_EQ (g.getNumReady(), 952);
 
-    // Without listeners the frames leave the FIFO just the same, unanalysed.
+    // Without listeners nothing is kept, mono or stereo; a listener added later gets its first frame after 2048 samples of its own.
     BufferGenerator unheard;
     unheard.prepare (48000.0, 512);
 
     for (int i = 0; i < 3; ++i)
+    {
         unheard.push (block.data(), 1000);
+        unheard.pushStereo (block.data(), block.data(), 1000);
+    }
 
+    EXPECT_EQ (unheard.getNumReady(), 0);
+
+    FrameCatcher late;
+    unheard.addListener (&late);
+
+    for (int i = 0; i < 2; ++i)
+        unheard.pushStereo (block.data(), block.data(), 1000);
+
+    EXPECT_EQ (late.frames, 0);
+    unheard.push (block.data(), 1000);
+    EXPECT_EQ (late.frames, 1);
+    EXPECT_EQ (unheard.getNumReady(), 952);
+
+    unheard.removeListener (&late);
+    unheard.push (block.data(), 1000);
     EXPECT_EQ (unheard.getNumReady(), 952);
 
     // A block that does not fit the FIFO (512 + 2 x 2048 samples) is dropped whole.
