@@ -78,6 +78,12 @@ namespace
             return juce::PopupMenu (menu).showMenu (options);
         }
 
+        void showPopupMenuAsync (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+                                 std::function<void (int)> callback) override
+        {
+            juce::PopupMenu (menu).showMenuAsync (options, std::move (callback));
+        }
+
         void showBubble (const Bubble& b) override
         {
             auto* target = b.target.getComponent();
@@ -209,6 +215,12 @@ int UIInteraction::showPopupMenu (const juce::PopupMenu& menu, const juce::Popup
 {
     CRASH_TRACER;
     return getResponder().showPopupMenu (menu, options);
+}
+
+void UIInteraction::showPopupMenuAsync (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+                                        std::function<void (int)> callback)
+{
+    getResponder().showPopupMenuAsync (menu, options, std::move (callback));
 }
 
 //==============================================================================

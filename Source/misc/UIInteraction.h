@@ -67,6 +67,12 @@ public:
     /** Shows the menu modally; the chosen item's id, 0 when it was dismissed. */
     virtual int showPopupMenu (const juce::PopupMenu&, const juce::PopupMenu::Options&) = 0;
 
+    /** A menu shown without waiting for it: the callback gets the chosen item, or 0 when
+        the menu is dismissed, later on the message thread.
+    */
+    virtual void showPopupMenuAsync (const juce::PopupMenu&, const juce::PopupMenu::Options&,
+                                     std::function<void (int)> callback) = 0;
+
     struct Bubble
     {
         juce::String text;
@@ -151,6 +157,8 @@ namespace UIInteraction
     juce::Array<juce::File> chooseFiles (const UIResponder::FileChooserRequest&);
 
     int showPopupMenu (const juce::PopupMenu&, const juce::PopupMenu::Options& = {});
+
+    void showPopupMenuAsync (const juce::PopupMenu&, const juce::PopupMenu::Options&, std::function<void (int)> callback);
 
     int runModalDialog (juce::Component& dialog);
 

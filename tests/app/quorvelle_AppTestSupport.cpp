@@ -59,6 +59,23 @@ juce::Array<juce::File> TestResponder::chooseFiles (const FileChooserRequest& re
     return answer;
 }
 
+void TestResponder::showPopupMenuAsync (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+                                        std::function<void (int)> callback)
+{
+    juce::StringArray texts;
+    juce::Array<bool> enabled;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+    {
+        texts.add (it.getItem().text);
+        enabled.add (it.getItem().isEnabled);
+    }
+
+    menusShown.push_back (texts);
+    menuItemsEnabled.push_back (enabled);
+    asyncMenus.push_back ({ texts, options, std::move (callback) });
+}
+
 int TestResponder::showPopupMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options&)
 {
     juce::StringArray texts;

@@ -77,6 +77,18 @@ public:
     std::vector<Box> boxes;
     std::vector<FileChooserRequest> fileRequests;
     std::vector<juce::StringArray> menusShown;   // the item texts of each menu
+
+    /** A menu shown without waiting: the test answers it by calling its callback. Its
+        texts are in menusShown too.
+    */
+    struct AsyncMenu
+    {
+        juce::StringArray texts;
+        juce::PopupMenu::Options options;
+        std::function<void (int)> callback;
+    };
+
+    std::vector<AsyncMenu> asyncMenus;
     std::vector<juce::Array<bool>> menuItemsEnabled;   // whether each of those items was enabled
     std::vector<ShownBubble> bubbles;
     int numBubbleHides = 0;
@@ -97,6 +109,7 @@ public:
                             juce::Component*) override;
     juce::Array<juce::File> chooseFiles (const FileChooserRequest&) override;
     int showPopupMenu (const juce::PopupMenu&, const juce::PopupMenu::Options&) override;
+    void showPopupMenuAsync (const juce::PopupMenu&, const juce::PopupMenu::Options&, std::function<void (int)>) override;
     void showBubble (const Bubble&) override;
     void hideBubble() override;
     bool runTaskWithProgressBar (juce::Component*, quorvelle_engine::ThreadPoolJobWithProgress&) override;

@@ -4,6 +4,7 @@
 #include "../ColourScheme.h"
 #include "../LookAndFeelInstances.h"
 #include "../PredefinedGraphics.h"
+#include "../QuorvelleLookAndFeelMethods.h"
 #include "../edit/RenameItemCallback.h"
 #include "../plugins/PluginWindowBase.h"
 #include "../widgets/MenuHelpers.h"
@@ -49,6 +50,19 @@ namespace
         juce::Component::SafePointer<juce::TreeView> view;
         std::unique_ptr<juce::XmlElement> state;
     };
+
+    /** Every item of the view below the item (open folders only: closed ones have none). */
+    void collectItems (juce::TreeViewItem* item, juce::Array<ArrangeableTreeItem*>& items)
+    {
+        if (item == nullptr)
+            return;
+
+        if (auto* a = dynamic_cast<ArrangeableTreeItem*> (item))
+            items.add (a);
+
+        for (int i = 0; i < item->getNumSubItems(); ++i)
+            collectItems (item->getSubItem (i), items);
+    }
 }
 
 //==============================================================================
@@ -185,16 +199,77 @@ void ArrangeableTreeItem::addNewGroup()
         parent.addChild (group, parent.indexOf (state) + 1, &undoManager);
 }
 
+juce::Array<juce::ValueTree> ArrangeableTreeItem::getSelectedNodes (juce::TreeView& view)
+{
+    juce::Array<juce::ValueTree> nodes;
+
+    // The view counts its selected items in the tree's order, depth first.
+    for (int i = 0; i < view.getNumSelectedItems(); ++i)
+        if (auto* item = dynamic_cast<ArrangeableTreeItem*> (view.getSelectedItem (i)))
+            nodes.add (item->state);
+
+    return nodes;
+}
+
+void ArrangeableTreeItem::dropNodesHere (const juce::Array<juce::ValueTree>& nodes, int insertIndex)
+{
+    auto* view = getOwnerView();
+
+    if (view == nullptr)
+        return;
+
+    // The move rebuilds the rows it touches (this one too, perhaps), and puts the
+    // tree's openness back as it was: the folder dropped onto is then opened, so that
+    // what was dropped shows.
+    const auto target = state;
+    undoManager.beginNewTransaction();
+    moveItems (*view, nodes, target, insertIndex, undoManager);
+
+    juce::Array<ArrangeableTreeItem*> items;
+    collectItems (view->getRootItem(), items);
+
+    for (auto* item : items)
+        if (item->state == target && ! item->isOpen())
+            item->setOpen (true);
+}
+
+void ArrangeableTreeItem::paintRow (juce::Graphics& g, int width, int height, const juce::String& text, float inkAlpha)
+{
+    if (isSelected())
+    {
+        auto& lf = getOwnerView() != nullptr ? getOwnerView()->getLookAndFeel() : juce::LookAndFeel::getDefaultLookAndFeel();
+
+        if (auto* methods = dynamic_cast<QuorvelleLookAndFeelMethods*> (&lf))
+            methods->drawColouredPanel (g, { 0, 0, width, height }, schemeColours.glow.withAlpha (0.3f));
+        else
+            g.fillAll (schemeColours.glow.withAlpha (0.3f));
+    }
+
+    const auto ink = isSelected() ? schemeColours.contrastOnContainerColour : schemeColours.schemeTextColour;
+    g.setColour (ink.withMultipliedAlpha (inkAlpha));
+
+    int textX = 0;
+
+    if (auto icon = getIcon(); ! icon.isEmpty())
+    {
+        const float inset = state.hasType (arrangeableIds::FOLDER) ? 3.5f : 5.0f;
+        const float iconWidth = juce::jmin (1.2f * (float) height, (float) width);
+        g.fillPath (icon, icon.getTransformToScaleToFit (inset, inset, juce::jmax (0.0f, iconWidth - 2.0f * inset),
+                                                         juce::jmax (0.0f, (float) height - 2.0f * inset), true));
+        textX = (int) iconWidth;
+    }
+
+    auto* instances = LookAndFeelInstances::getInstanceWithoutCreating();
+    const float scale = instances != nullptr && instances->isUsingDefaultTypeface() ? 1.2f : 1.0f;
+    g.setFont (0.7f * (float) height * scale);
+    g.drawText (text, textX, 0, width - textX, height, juce::Justification::centredLeft, true);
+}
+
 void ArrangeableTreeItem::removeSelectedItems()
 {
     auto* view = getOwnerView();
     ScopedOpenness openness (view);
-    juce::Array<juce::ValueTree> nodes;
-
-    if (view != nullptr)
-        for (int i = 0; i < view->getNumSelectedItems(); ++i)
-            if (auto* item = dynamic_cast<ArrangeableTreeItem*> (view->getSelectedItem (i)))
-                nodes.add (item->state);
+    const auto nodes = view != nullptr ? getSelectedNodes (*view) : juce::Array<juce::ValueTree>();
 
     for (auto& n : nodes)
         if (auto parent = n.getParent(); parent.isValid())

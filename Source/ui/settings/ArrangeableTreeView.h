@@ -51,6 +51,11 @@ public:
     /** Removes the node of every selected item of the view from its parent. */
     void removeSelectedItems();
 
+    /** The nodes of the view's selected items that are arrangeable items, at every depth,
+        in the tree's order.
+    */
+    static juce::Array<juce::ValueTree> getSelectedNodes (juce::TreeView&);
+
     /** The item's menu ("Add Group", "Rename", "Remove" / "Remove Selected"), shown
         asynchronously; the choice does nothing when the item has gone meanwhile.
     */
@@ -82,6 +87,17 @@ protected:
         item opened unless it is already open.
     */
     void childrenChanged (juce::ValueTree& parent);
+
+    /** A drop onto this item: moves or inserts the nodes into its node at the index
+        (moveItems), then opens the folder dropped onto, so that what was dropped shows.
+    */
+    void dropNodesHere (const juce::Array<juce::ValueTree>& nodes, int insertIndex);
+
+    /** Draws the row as every arrangeable tree does: the selection's background, the
+        icon (getIcon) in the icon column and the text after it, in one line. The ink's
+        alpha is multiplied by inkAlpha.
+    */
+    void paintRow (juce::Graphics&, int width, int height, const juce::String& text, float inkAlpha = 1.0f);
 
 private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (ArrangeableTreeItem)

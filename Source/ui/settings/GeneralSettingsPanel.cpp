@@ -9,6 +9,8 @@
 #include "../properties/StringPropertyComp.h"
 #include "../widgets/MenuHelpers.h"
 #include "../../misc/LanguageManager.h"
+#include "../../misc/Launcher.h"
+#include "OnlineTranslationTools.h"
 #include "../../misc/UIInteraction.h"
 #include "../../misc/QuorvelleApp.h"
 #include "../../commands/QuorvelleCommandManager.h"
@@ -42,6 +44,9 @@ namespace
     const char* const exportID = "Export User Settings...";
     const char* const languageID = "Language";
     const char* const fontID = "Font";
+    const char* const moreLanguagesID = "Get Additional Languages<p>";
+    const char* const languageUpdateID = "Check For Language Updates";
+    const char* const languageWikiID = "Go to Language Wiki";
     const char* const lightSchemeID = "Use Light Colour Scheme";
     const char* const lowDetailID = "Use Low Detail Interface";
     const char* const savingID = "Saving Edits";
@@ -62,6 +67,8 @@ namespace
     const std::vector<const char*> autoSaveTexts { "Auto-saving disabled", "Auto-save every minute", "Auto-save every 2 minutes",
                                                    "Auto-save every 5 minutes", "Auto-save every 10 minutes", "Auto-save every 20 minutes" };
     const int autoSaveMinutes[] = { 0, 1, 2, 5, 10, 20 };
+    // "Now" is not stored: it starts a check at once.
+    const std::vector<const char*> languageUpdateTexts { "Never", "At startup", "Now" };
     const std::vector<const char*> sidePanelTexts { "Left", "Right", "Top" };
     const std::vector<const char*> meterTexts { "Level meters decay slowly", "Level meters decay quickly", "Level meters decay instantly" };
     const std::vector<const char*> peakTexts { "Level meter peaks drop after 2 seconds", "Level meter peaks drop after 10 seconds",
@@ -158,6 +165,10 @@ void GeneralSettingsPanel::createProperties (UIPropertySet& set)
 
     languages.removeDuplicates (false);
     set.addChoiceProperty (PropertyID (languageID), languages, TRANS("Chooses the language for the user interface"), 0, 2, 12);
+    set.addButtonProperty (PropertyID (moreLanguagesID), TRANS("Look online for additional translations"), 0, 12, 2, 12);
+    set.addChoiceProperty (PropertyID (languageUpdateID), translated (languageUpdateTexts),
+                           TRANS("Choose when updates to the current language are checked for"), 0, 3, 12);
+    set.addButtonProperty (PropertyID (languageWikiID), TRANS("Opens the translation Wiki so you can edit the language files"), 0, 12, 3, 12);
 
     set.addFileProperty (PropertyID (fontID), TRANS("Sets the font for Quorvelle to use"), 4, 12, false, 6.0f);
     set.addToggleButtonProperty (PropertyID (lightSchemeID), {}, 0, 0, 5, 12);
@@ -245,6 +256,12 @@ juce::var GeneralSettingsPanel::getProperty (const juce::String& label)
         return settings().getValue ("userName", juce::var()).isVoid() ? getUserName()
                                                                        : settings().getString ("userName", {});
     if (names (label, languageID))      return getCurrentLanguage();
+
+    if (names (label, languageUpdateID))
+    {
+        const int stored = settings().getInt ("languageUpdate", 0);
+        return stored == 0 || stored == 1 ? TRANS(languageUpdateTexts[(size_t) stored]) : juce::String();
+    }
     if (names (label, lightSchemeID))   return settings().getBool ("lowContrastUI", false);
     if (names (label, lowDetailID))     return isLowDetailDrawing();
     if (names (label, cloudBounceID))   return (bool) settings().getValue ("cloudBounceEnabled", true);
@@ -351,6 +368,32 @@ void GeneralSettingsPanel::setProperty (const juce::String& label, const juce::v
     else if (names (label, lameID))
     {
         chooseLameEncoder (text);
+    }
+    else if (names (label, moreLanguagesID))
+    {
+        // The menu owns itself: it goes when the user has chosen, or nothing was found.
+        OnlineTranslationTools::getInstance();
+        new OnlineTranslationTools::UpdatingTranslationMenu();
+    }
+    else if (names (label, languageUpdateID))
+    {
+        if (text == TRANS("Now"))
+        {
+            OnlineTranslationTools::getInstance();
+            OnlineTranslationTools::checkForLanguageUpdates();
+            changed();
+        }
+        else
+        {
+            const auto choices = translated (languageUpdateTexts);
+            const int index = choices.indexOf (text);
+            settings().setString ("languageUpdate", juce::String (index >= 0 && index < 2 ? index : -1));
+        }
+    }
+    else if (names (label, languageWikiID))
+    {
+        OnlineTranslationTools::getInstance();
+        Launcher::openWebAddress (OnlineTranslationTools::getTranslationsWikiAddress());
     }
     else if (names (label, languageID))
     {

@@ -5,6 +5,8 @@
 #include <quorvelle_engine/quorvelle_JuceHeaders.h>
 #include <quorvelle_engine/utilities/quorvelle_ThreadPoolJobWithProgress.h>
 
+class SpinningWaitComponent;
+
 /** The process-wide online translation tools: the cached address of the translations
     list, the page parsers and the four background jobs that list, check and download.
 */
@@ -78,6 +80,14 @@ public:
 
     /** Fetches a page and parses it as XML; null when it is missing or not XML. */
     static std::unique_ptr<juce::XmlElement> fetchPage (const juce::URL&);
+
+    /** The translations wiki's list page in a browser: the cached list address when the
+        web interface gave one, else the wiki of the web site in use.
+    */
+    static juce::String getTranslationsWikiAddress();
+
+    /** The cached list address: empty until the maker's web interface gave one. */
+    juce::URL getCachedTranslationsListUrl();
 
     /** Sets the cached list address (tests, and a reply read elsewhere). */
     void setTranslationsListUrl (const juce::URL&);
@@ -157,6 +167,74 @@ public:
         juce::WaitableEvent installed;
         std::atomic<float> progress { 0.0f };
     };
+
+    //==============================================================================
+    /** The menu of the languages offered online, opened by the General page's "Get
+        Additional Languages": a small popup with a spinner while the list is fetched,
+        then the list; a picked language is downloaded and made current. The object
+        lives on its own and deletes itself when its work is done.
+    */
+    class UpdatingTranslationMenu  : public juce::Component,
+                                     private juce::ChangeListener
+    {
+    public:
+        /** Starts the listing and shows the wait popup at the button under the mouse
+            (at the empty area at the screen's origin when there is none).
+        */
+        UpdatingTranslationMenu();
+        ~UpdatingTranslationMenu() override;
+
+        /** The popup shown while the list is fetched: one item holding a spinner. */
+        class WaitMenu  : public juce::Component
+        {
+        public:
+            explicit WaitMenu (UpdatingTranslationMenu&);
+            ~WaitMenu() override;
+
+            UpdatingTranslationMenu& owner;
+            juce::PopupMenu menu;
+            std::unique_ptr<SpinningWaitComponent> spinner;
+        };
+
+        /** The wait popup has closed, for any reason: it goes; the listing goes on. */
+        static void waitMenuCallback (int result, WaitMenu*);
+
+        /** The language popup has closed: the choice is acted on, then the object goes. */
+        static void popupMenuCallback (int result, UpdatingTranslationMenu*);
+
+        /** One item per language, in list order, ids from 1, at the target area (at the
+            mouse when the area is empty).
+        */
+        void showMenu();
+
+        /** Tells that no languages were found: the web site answered with nothing
+            listed, or could not be reached. Then the object goes.
+        */
+        void showNoTranslationsMessage();
+
+        /** A picked item (above 0) starts the download of its language and tells the
+            user it will be applied when it is complete.
+        */
+        void performPopupMenuAction (int result);
+
+        juce::OwnedArray<TranslationInfo> translations;
+        juce::CriticalSection lock;
+        GetTranslationsJob listingJob { translations, lock };
+        juce::PopupMenu menu;
+        juce::Rectangle<int> targetArea;
+        std::unique_ptr<WaitMenu> waitMenu;
+
+        /** The objects alive now (they own themselves). */
+        static int getNumLiving() noexcept;
+
+    private:
+        void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+        JUCE_DECLARE_NON_COPYABLE (UpdatingTranslationMenu)
+    };
+
+    /** The text the user is shown when a language download has been started. */
+    static juce::String getDownloadStartedMessage();
 
     /** Registers the job with the background-job manager and adds it to its pool. */
     static void startJob (quorvelle_engine::ThreadPoolJobWithProgress*, bool deleteWhenFinished);

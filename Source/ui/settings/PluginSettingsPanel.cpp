@@ -299,6 +299,90 @@ void PluginSettingsPanel::PluginDropTarget::mouseDown (const juce::MouseEvent&)
     showBubbleMessageError (trans ("Drag plugins from the list here to set their tags"));
 }
 
+namespace pluginTreeIds
+{
+    const juce::Identifier FOLDER ("FOLDER"), PLUGIN ("PLUGIN"), nameId ("name"), idStringId ("idString");
+}
+
+PluginSettingsPanel::PluginTreeItem::PluginTreeItem (const juce::ValueTree& s, juce::UndoManager& um)
+    : ArrangeableTreeItem (s, um),
+      missing (s.hasType (pluginTreeIds::PLUGIN) && ! library->findPlugin (s[pluginTreeIds::idStringId].toString()).isValid())
+{
+}
+
+ArrangeableTreeItem* PluginSettingsPanel::PluginTreeItem::createSubItem (const juce::ValueTree& child, juce::UndoManager& um)
+{
+    return new PluginTreeItem (child, um);
+}
+
+juce::Path PluginSettingsPanel::PluginTreeItem::getIcon()
+{
+    auto& graphics = PredefinedGraphics::getInstance();
+
+    if (state.hasType (pluginTreeIds::PLUGIN))
+    {
+        const auto key = state[pluginTreeIds::idStringId].toString();
+
+        if (key.startsWith ("AudioUnit"))       return graphics.audioUnitPlugin;
+        if (key.startsWith ("VST3"))            return graphics.vst3Plugin;
+        if (key.startsWith ("VST"))             return graphics.vstPlugin;
+        if (key == "QuorvelleInternal")         return graphics.builtInPlugin;
+        return {};
+    }
+
+    if (state.hasType (pluginTreeIds::FOLDER))
+        return graphics.folder;
+
+    return {};
+}
+
+juce::String PluginSettingsPanel::PluginTreeItem::getRowText() const
+{
+    if (! state.getParent().isValid())
+        return trans ("Custom Plugin Menu");
+
+    juce::String name;
+
+    if (state.hasType (pluginTreeIds::FOLDER))
+        name = state[pluginTreeIds::nameId].toString();
+    else if (state.hasType (pluginTreeIds::PLUGIN))
+        name = library->findPlugin (state[pluginTreeIds::idStringId].toString())[pluginTreeIds::nameId].toString();
+
+    return name.isNotEmpty() ? name : state[pluginTreeIds::idStringId].toString();
+}
+
+void PluginSettingsPanel::PluginTreeItem::paintItem (juce::Graphics& g, int width, int height)
+{
+    paintRow (g, width, height, getRowText(), missing ? 0.33f : 1.0f);
+}
+
+void PluginSettingsPanel::PluginTreeItem::itemDropped (const juce::DragAndDropTarget::SourceDetails& details, int insertIndex)
+{
+    auto* view = getOwnerView();
+
+    if (view == nullptr)
+        return;
+
+    juce::Array<juce::ValueTree> nodes;
+
+    if (auto* list = PluginDragList::fromVar (details.description))
+    {
+        for (auto& key : list->keys)
+        {
+            juce::ValueTree plugin (pluginTreeIds::PLUGIN);
+            plugin.setProperty (pluginTreeIds::idStringId, key, nullptr);
+            nodes.add (plugin);
+        }
+    }
+    else
+    {
+        nodes = getSelectedNodes (*view);
+    }
+
+    dropNodesHere (nodes, insertIndex);
+}
+
+//==============================================================================
 juce::Colour PluginSettingsPanel::PluginDropTarget::getFillColour()
 {
     const auto text = schemeColours.schemeTextColour.withAlpha ((juce::uint8) 0x33);
@@ -331,8 +415,9 @@ void PluginSettingsPanel::PluginDropTarget::paint (juce::Graphics& g)
 
 bool PluginSettingsPanel::PluginDropTarget::isInterestedInDragSource (const SourceDetails& details)
 {
-    // Plug-in trees (the custom plug-in menu) are not built yet, so only table drags count.
-    return PluginDragList::fromVar (details.description) != nullptr;
+    // Rows of the plug-in table, or items of a plug-in tree (the custom plug-in menu).
+    return PluginDragList::fromVar (details.description) != nullptr
+        || dynamic_cast<juce::TreeView*> (details.sourceComponent.get()) != nullptr;
 }
 
 void PluginSettingsPanel::PluginDropTarget::itemDragEnter (const SourceDetails&)
@@ -353,7 +438,21 @@ void PluginSettingsPanel::PluginDropTarget::itemDropped (const SourceDetails& de
     repaint();
 
     if (auto* list = PluginDragList::fromVar (details.description))
+    {
         chooseAndApplyTag (list->keys);
+    }
+    else if (auto* tree = dynamic_cast<juce::TreeView*> (details.sourceComponent.get()))
+    {
+        // The plug-ins among the tree's selected items; folders add no key, but the
+        // menu shows all the same.
+        juce::StringArray keys;
+
+        for (auto& node : ArrangeableTreeItem::getSelectedNodes (*tree))
+            if (node.hasType (pluginTreeIds::PLUGIN))
+                keys.add (node[pluginTreeIds::idStringId].toString());
+
+        chooseAndApplyTag (keys);
+    }
 }
 
 void PluginSettingsPanel::PluginDropTarget::chooseAndApplyTag (const juce::StringArray& keys)
@@ -545,23 +644,43 @@ void PluginSettingsPanel::createProperties (UIPropertySet& set)
     pinningChoices = getPinningChoices();
 
     set.addButtonProperty (PropertyID ("Plugin scanning options<p>"), trans ("Shows advanced options for plugin scanning"), 3, 0, 0, 14);
-    // The custom plug-in menu editor is not part of the application yet: its row is
-    // disabled and its tooltip says so.
-    const auto notYet = trans ("Not available in this version");
     set.addButtonProperty (PropertyID ("Scan for plugin thumbnails<p>"), {}, 3, 14, 0, 10);
     set.addChoiceProperty (PropertyID ("Plugin Selector"), selectorChoices, trans ("Changes the type of plugin selector panel"), 0, 1, 14);
     set.addChoiceProperty (PropertyID ("Selector Sorting"), sortingChoices, trans ("Chooses how the plugin list is organised"), 0, 2, 14);
     set.addChoiceProperty (PropertyID ("Opening Plugin Windows"), openingChoices, {}, 0, 3, 14);
     set.addChoiceProperty (PropertyID ("Pinning Plugin Windows"), pinningChoices, trans ("Chooses whether plugin GUIs are pinned by default"), 0, 4, 14);
-    set.addToggleButtonProperty (PropertyID ("Show Custom Menu Editor"), notYet, 3, 14, 1, 10);
+    set.addToggleButtonProperty (PropertyID ("Show Custom Menu Editor"), {}, 3, 14, 1, 10);
     set.addToggleButtonProperty (PropertyID ("Show All Plugins"), trans ("Ensures all plugins are shown in menus (ignoring show column above)"), 1, 14, 2, 10);
     set.addToggleButtonProperty (PropertyID ("Enable Rewire"), trans ("Enables quorvelle as a ReWire host."), 3, 14, 3, 10);
     set.addToggleButtonProperty (PropertyID ("Add low-level noise to avoid denormalisation"), {}, 3, 14, 4, 10);
 
-    if (auto* row = set.findProperty (translateLabel (PropertyID ("Show Custom Menu Editor"))))
-        row->setEnabled (false);
-
+    createMenuEditor();
     updateCustomMenuControls();
+}
+
+void PluginSettingsPanel::createMenuEditor()
+{
+    ArrangeableTreeView::Options options;
+    options.title = trans ("Custom Plugin List");
+    options.emptyText = trans ("Plugin List Empty") + "\r\n" + trans ("Drag plugins here to begin") + "...";
+    options.footerText = trans ("Enable from the Plugin Selector option below");
+    options.settingName = PluginLibrary::customMenuSettingName;
+    options.opennessSettingName = "customPluginMenuOpenness";
+    options.createRootItem = [] (const juce::ValueTree& tree, juce::UndoManager& um) -> juce::TreeViewItem*
+    {
+        return new PluginTreeItem (tree, um);
+    };
+
+    menuEditorFrame.setContentComponent (nullptr, 6, 0);
+    menuEditor = std::make_unique<ArrangeableTreeView> (std::move (options));
+    menuEditorFrame.setContentComponent (menuEditor.get(), 6, 0);
+    menuEditor->treeView.setColour (juce::TreeView::selectedItemBackgroundColourId, juce::Colours::transparentBlack);
+
+    // The custom selectors build their menu from this same tree.
+    library->customMenuTree = menuEditor->tree;
+
+    addChildComponent (menuEditorFrame);
+    resized();
 }
 
 bool PluginSettingsPanel::isCustomPluginSelector()
@@ -572,9 +691,13 @@ bool PluginSettingsPanel::isCustomPluginSelector()
 
 void PluginSettingsPanel::updateCustomMenuControls()
 {
-    // The custom menu editor (and its footer) is not built yet; the sorting row is.
+    const bool custom = isCustomPluginSelector();
+
+    if (menuEditor != nullptr)
+        menuEditor->footerLabel.setVisible (! custom);
+
     if (auto* row = getPropertySet().findProperty (translateLabel (PropertyID ("Selector Sorting"))))
-        row->setVisible (! isCustomPluginSelector());
+        row->setVisible (! custom);
 }
 
 void PluginSettingsPanel::setProperty (const juce::String& label, const juce::var& value)
@@ -997,6 +1120,16 @@ void PluginSettingsPanel::resized()
     if (auto* panel = getPropertyPanel())
         panel->setBounds (4, h + 4 - p, propertyPanelWidth, p + 4);
 
+    const bool showEditor = menuEditor != nullptr && UserSettings::getInstance().getBool ("showCustomEditor", false);
+    menuEditorFrame.setVisible (showEditor);
+
+    if (showEditor)
+    {
+        const auto f = std::min (c, 300);
+        menuEditorFrame.setBounds (c + 10 - f, 6, std::max (0, f - 4), a - 34);
+        c -= f;
+    }
+
     pluginList->setBounds (10, 10, std::max (0, c - 8), std::max (0, a - 8) - 2);
 
     const auto m = std::min (propertyPanelWidth - 4, 120);
@@ -1036,5 +1169,10 @@ void PluginSettingsPanel::lookAndFeelChanged()
 void PluginSettingsPanel::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == &library.get())
+    {
         pluginList->repaint();
+
+        if (menuEditor != nullptr)
+            menuEditor->treeView.repaint();
+    }
 }

@@ -2,8 +2,10 @@
 // and sorting menu, the tag drop targets and the page's plug-in preferences.
 #pragma once
 
+#include "ArrangeableTreeView.h"
 #include "PluginLibrary.h"
 #include "SettingsPanelComponent.h"
+#include "../widgets/SmallWidgets.h"
 
 //==============================================================================
 /** The drag payload of plug-ins: the keys (PluginLibrary::getPluginKey) of the dragged
@@ -108,6 +110,37 @@ public:
     };
 
     //==============================================================================
+    /** An item of the custom plug-in menu tree: a "FOLDER" with a "name", or a "PLUGIN"
+        naming a plug-in by its key ("idString"). It takes plug-ins dragged from the table
+        and items dragged within the tree. A plug-in that the library does not know is
+        drawn faded and named by its key.
+    */
+    class PluginTreeItem  : public ArrangeableTreeItem
+    {
+    public:
+        PluginTreeItem (const juce::ValueTree& state, juce::UndoManager&);
+
+        void paintItem (juce::Graphics&, int width, int height) override;
+        void itemDropped (const juce::DragAndDropTarget::SourceDetails&, int insertIndex) override;
+        ArrangeableTreeItem* createSubItem (const juce::ValueTree& child, juce::UndoManager&) override;
+        juce::Path getIcon() override;
+
+        /** The row's text: "Custom Plugin Menu" for the root, a folder's name, a plug-in's
+            name in the library; the "idString" where that name is empty.
+        */
+        juce::String getRowText() const;
+
+        /** True for a plug-in the library had no entry for when the item was made. */
+        bool isMissing() const noexcept     { return missing; }
+
+    private:
+        juce::SharedResourcePointer<PluginLibrary> library;
+        const bool missing;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginTreeItem)
+    };
+
+    //==============================================================================
     /** The text shown beside the page list. */
     juce::String getDescription() override;
 
@@ -160,6 +193,10 @@ public:
     PluginDropTarget& getAddTagTarget() noexcept                { return addTagTarget; }
     PluginDropTarget& getRemoveTagTarget() noexcept             { return removeTagTarget; }
 
+    /** The custom plug-in menu editor (made with the rows), or null before that. */
+    ArrangeableTreeView* getMenuEditor() const noexcept         { return menuEditor.get(); }
+    FramedComponent& getMenuEditorFrame() noexcept              { return menuEditorFrame; }
+
     /** The "Scan for new or updated ..." item: for a format that searches folders, asks
         whether to scan the folders of the last scan (or the format's own), or to choose a
         folder, and remembers the folders; then scans with a progress bar.
@@ -178,10 +215,13 @@ public:
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void setUpTable();
+    void createMenuEditor();
 
     juce::SharedResourcePointer<PluginLibrary> library;
     std::unique_ptr<juce::PluginListComponent> pluginList;
     PluginTableModel* tableModel = nullptr;   // owned by the list component
+    FramedComponent menuEditorFrame;
+    std::unique_ptr<ArrangeableTreeView> menuEditor;
     PluginDropTarget addTagTarget { true }, removeTagTarget { false };
     juce::StringArray selectorChoices, sortingChoices, pinningChoices, openingChoices;
 

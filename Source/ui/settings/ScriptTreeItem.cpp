@@ -75,33 +75,7 @@ juce::String ScriptTreeItem::getRowText() const
 
 void ScriptTreeItem::paintItem (juce::Graphics& g, int width, int height)
 {
-    if (isSelected())
-    {
-        auto& lf = getOwnerView() != nullptr ? getOwnerView()->getLookAndFeel() : juce::LookAndFeel::getDefaultLookAndFeel();
-
-        if (auto* methods = dynamic_cast<QuorvelleLookAndFeelMethods*> (&lf))
-            methods->drawColouredPanel (g, { 0, 0, width, height }, schemeColours.glow.withAlpha (0.3f));
-        else
-            g.fillAll (schemeColours.glow.withAlpha (0.3f));
-    }
-
-    g.setColour (isSelected() ? schemeColours.contrastOnContainerColour : schemeColours.schemeTextColour);
-
-    int textX = 0;
-
-    if (auto icon = getIcon(); ! icon.isEmpty())
-    {
-        const float inset = state.hasType (scriptTreeIds::FOLDER) ? 3.5f : 5.0f;
-        const float iconWidth = juce::jmin (1.2f * (float) height, (float) width);
-        g.fillPath (icon, icon.getTransformToScaleToFit (inset, inset, juce::jmax (0.0f, iconWidth - 2.0f * inset),
-                                                         juce::jmax (0.0f, (float) height - 2.0f * inset), true));
-        textX = (int) iconWidth;
-    }
-
-    auto* instances = LookAndFeelInstances::getInstanceWithoutCreating();
-    const float scale = instances != nullptr && instances->isUsingDefaultTypeface() ? 1.2f : 1.0f;
-    g.setFont (0.7f * (float) height * scale);
-    g.drawText (getRowText(), textX, 0, width - textX, height, juce::Justification::centredLeft, true);
+    paintRow (g, width, height, getRowText());
 }
 
 void ScriptTreeItem::itemDropped (const juce::DragAndDropTarget::SourceDetails& details, int insertIndex)
@@ -124,23 +98,10 @@ void ScriptTreeItem::itemDropped (const juce::DragAndDropTarget::SourceDetails& 
     }
     else
     {
-        for (int i = 0; i < view->getNumSelectedItems(); ++i)
-            if (auto* item = dynamic_cast<ArrangeableTreeItem*> (view->getSelectedItem (i)))
-                nodes.add (item->state);
+        nodes = getSelectedNodes (*view);
     }
 
-    // The move rebuilds the rows it touches (this one too, perhaps), and puts the
-    // tree's openness back as it was: the folder dropped onto is then opened, so that
-    // what was dropped shows.
-    const auto target = state;
-    moveItems (*view, nodes, target, insertIndex, undoManager);
-
-    juce::Array<ScriptTreeItem*> items;
-    collectItems (view->getRootItem(), items);
-
-    for (auto* item : items)
-        if (item->state == target && ! item->isOpen())
-            item->setOpen (true);
+    dropNodesHere (nodes, insertIndex);
 }
 
 void ScriptTreeItem::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index)

@@ -58,6 +58,9 @@ namespace quorvelle_app_test
 
         juce::String getBaseURL() const     { return "http://127.0.0.1:" + juce::String (port); }
 
+        /** The reply for a path, or for a path with one query ("path?query"), which
+            is looked for first.
+        */
         void setReply (const juce::String& path, Reply r)
         {
             std::lock_guard<std::mutex> l (mutex);
@@ -144,7 +147,10 @@ namespace quorvelle_app_test
                 std::lock_guard<std::mutex> l (mutex);
                 requests.push_back (request);
 
-                auto it = replies.find (request.path);
+                auto it = replies.find (request.path + "?" + request.query);
+
+                if (it == replies.end())
+                    it = replies.find (request.path);
 
                 if (it != replies.end())
                 {

@@ -10,12 +10,12 @@
 
 using namespace quorvelle_app_test;
 
-class MarketplaceSettingsPanelTest  : public AppTest
+class MarketplaceSettingsPanelTest  : public DefaultSchemeAppTest
 {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
+        DefaultSchemeAppTest::SetUp();
         config = std::make_unique<ScopedEnvironment> ("XDG_CONFIG_HOME", temp.folder.getChildFile ("config").getFullPathName());
         page = std::make_unique<MarketplaceSettingsPanel>();
         page->rebuildPropertyPanel();
@@ -25,7 +25,7 @@ protected:
     {
         page.reset();
         config.reset();
-        AppTest::TearDown();
+        DefaultSchemeAppTest::TearDown();
     }
 
     juce::String stored() const     { return UserSettings::getInstance().getString (marketplaceVSTPathSetting); }
@@ -113,4 +113,63 @@ TEST_F (MarketplaceSettingsPanelTest, TheAudioUnitRowIsFixedAndTheButtonAddsTheS
 
     EXPECT_EQ (page->getProperty ("Show Marketplace Account Settings").toString(), "Show Marketplace Account Settings");
     EXPECT_TRUE (page->getDescription().endsWith ("\r\nHere you can set Marketplace preferences and login information."));
+}
+
+TEST_F (MarketplaceSettingsPanelTest, TheRowsSpanTheGridOneRowEachAndAClickOnAFolderRowsBrowseButtonAsksWhatToDo)
+{
+    page->setSize (1000, 500);
+    auto* panel = page->getPropertyPanel();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (6, 6, 700, 488));
+
+    const struct { const char* label; int y; } rows[] =
+    {
+        { "Show Marketplace Account Settings", 0 }, { "VST Download Path", 46 }, { "VST3 Download Path", 69 },
+        { "AU Download Path", 92 }, { "Ensure Marketplace Downloads are Added to Plugin Scan Paths", 115 },
+    };
+
+    for (auto& r : rows)
+    {
+        SCOPED_TRACE (r.label);
+        auto* row = page->getPropertySet().findProperty (r.label);
+        ASSERT_NE (row, nullptr);
+        EXPECT_EQ (row->getBounds(), juce::Rectangle<int> (2, r.y, 696, 23));
+    }
+
+    // Painted, every row's text shows on the page and grid row 1 stays empty.
+    const auto shot = page->createComponentSnapshot (page->getLocalBounds());
+    const auto background = shot.getPixelAt (800, 250);
+    const auto inkIn = [&] (int y0)
+    {
+        int n = 0;
+
+        for (int y = y0 + 8; y < y0 + 15; ++y)
+            for (int x = 10; x < 690; ++x)
+                if (std::abs (shot.getPixelAt (x, y).getPerceivedBrightness() - background.getPerceivedBrightness()) > 0.2f)
+                    ++n;
+
+        return n;
+    };
+
+    for (auto& r : rows)
+        EXPECT_GT (inkIn (6 + r.y), 20) << r.label;
+
+    EXPECT_EQ (inkIn (6 + 23), 0);
+
+    // The VST row's browse button sends "$browse": the menu asks what to do.
+    auto* vst = page->getPropertySet().findProperty ("VST Download Path");
+    auto* browse = [vst]() -> juce::Button*
+    {
+        for (auto* child : vst->getChildren())
+            if (auto* b = dynamic_cast<juce::Button*> (child))
+                return b;
+
+        return nullptr;
+    }();
+    ASSERT_NE (browse, nullptr);
+    responder.menuAnswers.push_back (2);
+    browse->triggerClick();
+    ASSERT_TRUE (dispatchUntil ([this] { return ! responder.menusShown.empty(); }, 5000));
+    EXPECT_EQ (responder.menusShown[0].joinIntoString ("|"), "Browse...|Reset to default");
+    EXPECT_EQ (stored(), standard());
 }

@@ -428,9 +428,9 @@ TEST_F (PluginSettingsPanelTest, PanelRowsWriteThroughThePageAndTheLayoutSharesT
     showAll->getEditor()->triggerClick();
     ASSERT_TRUE (dispatchUntil ([] { return UserSettings::getInstance().getString ("showAllPlugins") == "1"; }, 5000));
 
-    // The thumbnail scan and the scanning options take clicks; the custom menu editor's row is greyed.
+    // The thumbnail scan, the custom menu editor's switch and the scanning options take clicks.
     EXPECT_TRUE (set.findProperty ("Scan for plugin thumbnails<p>")->isEnabled());
-    EXPECT_FALSE (set.findProperty ("Show Custom Menu Editor")->isEnabled());
+    EXPECT_TRUE (set.findProperty ("Show Custom Menu Editor")->isEnabled());
     EXPECT_TRUE (set.findProperty ("Plugin scanning options<p>")->isEnabled());
 
     // A custom selector hides the sorting row.
