@@ -1,7 +1,7 @@
 // Loading and initialising an edit of 400 audio tracks, with a growing number of clips on
 // each track (CLIP trees in the file), so that the time per clip count shows whether the
 // cost grows linearly with the clips; saving such an edit after a change; loading and
-// closing the crowded edits of the test data (100,000 clips in one track, 100,000
+// closing crowded edits made here (100,000 wave or MIDI clips in one track, 100,000
 // markers, a track of 100,000 attributes); then deleting every track of an edit, one
 // undo step each, and undoing all of it.
 
@@ -105,26 +105,64 @@ static void BM_SaveEdit400Tracks (benchmark::State& state)
 
 BENCHMARK (BM_SaveEdit400Tracks)->Arg (100)->Unit (benchmark::kMillisecond);
 
-/** Loading and closing one of the crowded edits kept as test inputs (gzip files). */
-static void BM_LoadCrowdedEdit (benchmark::State& state, const char* name)
+namespace
 {
-    const auto gz = juce::File (QUORVELLE_TEST_DATA_FOLDER).getChildFile ("faults").getChildFile (juce::String (name) + ".quorvelleedit.gz");
-    auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (juce::String ("qv_crowded_") + name + ".quorvelleedit");
+    /** The crowded edits: one track of 100,000 wave or MIDI clips, a marker track of
+        100,000 markers, or a track of 100,000 attributes, beside an ordinary audio track.
+    */
+    enum class Crowd { waveClips, midiClips, markers, trackAttributes };
 
+    juce::File writeCrowdedEditFile (Crowd crowd)
     {
-        juce::FileInputStream in (gz);
+        constexpr int count = 100000;
+        auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getChildFile ("qv_crowded_" + juce::String ((int) crowd) + ".quorvelleedit");
 
-        if (! in.openedOk())
+        juce::MemoryOutputStream out;
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<EDIT appVersion=\"Quorvelle bench\">\n"
+            << "<TRACK mediaId=\"1/1\" name=\"Ordinary\"><CLIP type=\"wave\" start=\"1\" length=\"2\"/></TRACK>\n";
+
+        if (crowd == Crowd::markers)
         {
-            state.SkipWithError ("the crowded edit is missing");
-            return;
+            out << "<MARKERTRACK name=\"Marker\" trackType=\"2\" mediaId=\"1/2\">";
+
+            for (int i = 0; i < count; ++i)
+                out << "<CLIP type=\"marker\" start=\"" << i << "\" length=\"1\" markerId=\"" << i << "\"/>";
+
+            out << "</MARKERTRACK>\n";
+        }
+        else if (crowd == Crowd::trackAttributes)
+        {
+            out << "<TRACK mediaId=\"1/2\"";
+
+            for (int i = 0; i < count; ++i)
+                out << " a" << i << "=\"" << i << "\"";
+
+            out << "/>\n";
+        }
+        else
+        {
+            const char* type = crowd == Crowd::waveClips ? "wave" : "midi";
+            out << "<TRACK mediaId=\"1/2\">";
+
+            for (int i = 0; i < count; ++i)
+                out << "<CLIP type=\"" << type << "\" start=\"" << i << "\" length=\"0.5\"/>";
+
+            // One more clip near the start, last: the track is out of order and is put
+            // in order as it loads.
+            out << "<CLIP type=\"" << type << "\" start=\"1.5\" length=\"0.25\"/></TRACK>\n";
         }
 
-        juce::GZIPDecompressorInputStream unzipped (&in, false, juce::GZIPDecompressorInputStream::gzipFormat);
-        juce::MemoryBlock text;
-        unzipped.readIntoMemoryBlock (text);
-        file.replaceWithData (text.getData(), text.getSize());
+        out << "</EDIT>\n";
+        file.replaceWithData (out.getData(), out.getDataSize());
+        return file;
     }
+}
+
+/** Loading and closing a crowded edit (generated once before the timing). */
+static void BM_LoadCrowdedEdit (benchmark::State& state, Crowd crowd)
+{
+    auto file = writeCrowdedEditFile (crowd);
 
     for (auto _ : state)
     {
@@ -136,10 +174,10 @@ static void BM_LoadCrowdedEdit (benchmark::State& state, const char* name)
     file.deleteFile();
 }
 
-BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, WaveClips100k, "wave-clips-100k-one-track")->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, MidiClips100k, "midi-clips-100k-one-track")->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, MarkerClips100k, "marker-clips-100k")->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, TrackAttributes100k, "track-attributes-100k")->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, WaveClips100k, Crowd::waveClips)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, MidiClips100k, Crowd::midiClips)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, MarkerClips100k, Crowd::markers)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE (BM_LoadCrowdedEdit, TrackAttributes100k, Crowd::trackAttributes)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 static void BM_DeleteAndUndo400Tracks (benchmark::State& state)
 {

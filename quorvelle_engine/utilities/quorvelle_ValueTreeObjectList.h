@@ -169,8 +169,15 @@ protected:
 
         const typename CriticalSectionType::ScopedLockType sl (listLock);
 
-        while (! objectArray.isEmpty())
-            destroyObject (objectArray.removeAndReturn (objectArray.size() - 1));
+        // Taken out of the list first: removing the objects one at a time let the array
+        // shrink its storage again and again, each a copy of what was left, and for a
+        // track of 100,000 clips those copies were a large part of closing the edit.
+        // While they are destroyed the list is already empty.
+        juce::Array<ObjectType*> objects;
+        objects.swapWith (objectArray);
+
+        for (int i = objects.size(); --i >= 0;)
+            destroyObject (objects.getUnchecked (i));
     }
 
 private:

@@ -56,7 +56,7 @@ namespace
     }
 
     template <typename Type>
-    void setIfDifferent (juce::CachedValue<Type>& value, const Type& newValue)
+    void setIfDifferent (CachedProperty<Type>& value, const Type& newValue)
     {
         if (value.get() != newValue)
             value = newValue;

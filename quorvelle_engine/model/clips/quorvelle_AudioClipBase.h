@@ -56,7 +56,7 @@ private:
 
     It turns the clip's CLIP tree into typed settings (gain, pan, mute, channels, fades,
     loop range, pitch, stretch mode, reverse, warp, beat detection), each a
-    juce::CachedValue written through the edit's undo manager ("effectsVisible" without
+    cached property written through the edit's undo manager ("effectsVisible" without
     it). Changes arrive as tree changes and end in changed(), which restarts the clip's
     600 ms timer; derived files are looked after from that timer, never from a setter.
 
@@ -413,23 +413,27 @@ public:
     void valueTreeParentChanged (juce::ValueTree&) override;
 
     //==============================================================================
-    juce::CachedValue<juce::String> elastiqueOptions;
+    CachedProperty<juce::String> elastiqueOptions { cachedProperties };
     float linearGain = 1.0f;
-    juce::CachedValue<float> gain, pan;
-    juce::CachedValue<bool> mute;
-    juce::CachedValue<juce::String> channels;
-    juce::CachedValue<double> fadeIn, fadeOut;
+    CachedProperty<float> gain { cachedProperties }, pan { cachedProperties };
+    CachedProperty<bool> mute { cachedProperties };
+    CachedProperty<juce::String> channels { cachedProperties };
+    CachedProperty<double> fadeIn { cachedProperties }, fadeOut { cachedProperties };
     double autoFadeIn = 0.0, autoFadeOut = 0.0;
-    juce::CachedValue<int> fadeInType, fadeOutType;
-    juce::CachedValue<bool> autoCrossfade;
-    juce::CachedValue<int> fadeInBehaviour, fadeOutBehaviour;
-    juce::CachedValue<double> loopStart, loopLength, loopStartBeats, loopLengthBeats;
-    juce::CachedValue<int> transpose;
-    juce::CachedValue<float> pitchChange;
+    CachedProperty<int> fadeInType { cachedProperties }, fadeOutType { cachedProperties };
+    CachedProperty<bool> autoCrossfade { cachedProperties };
+    CachedProperty<int> fadeInBehaviour { cachedProperties }, fadeOutBehaviour { cachedProperties };
+    CachedProperty<double> loopStart { cachedProperties }, loopLength { cachedProperties },
+                           loopStartBeats { cachedProperties },
+                           loopLengthBeats { cachedProperties };
+    CachedProperty<int> transpose { cachedProperties };
+    CachedProperty<float> pitchChange { cachedProperties };
     LoopInfo loopInfo;
-    juce::CachedValue<float> beatSensitivity;
-    juce::CachedValue<int> elastiqueMode;
-    juce::CachedValue<bool> autoPitch, autoTempo, isReversed, autoDetectBeats, warpTime, effectsVisible;
+    CachedProperty<float> beatSensitivity { cachedProperties };
+    CachedProperty<int> elastiqueMode { cachedProperties };
+    CachedProperty<bool> autoPitch { cachedProperties }, autoTempo { cachedProperties },
+                         isReversed { cachedProperties }, autoDetectBeats { cachedProperties },
+                         warpTime { cachedProperties }, effectsVisible { cachedProperties };
 
     bool leftChannelActive = true, rightChannelActive = true, proxyAllowed = true;
 

@@ -2,10 +2,11 @@
 
 #include <quorvelle_engine/model/clips/quorvelle_TrackItem.h>
 #include <quorvelle_engine/project/quorvelle_Exportable.h>
+#include <quorvelle_engine/utilities/quorvelle_CachedProperty.h>
 
 namespace juce
 {
-    /** Lets a juce::CachedValue hold a colour stored in its text form (eight hexadecimal
+    /** Lets a cached tree property hold a colour stored in its text form (eight hexadecimal
         digits, ARGB).
     */
     template <>
@@ -29,9 +30,11 @@ class SelectionManager;
 /** The base of every clip that sits on a clip track (wave, MIDI, step, edit and marker
     clips). A clip is the live object bound to one CLIP tree of a track tree.
 
-    The tree is the truth: the common properties are cached in juce::CachedValue members
+    The tree is the truth: the common properties are cached in CachedProperty members
     that write through the edit's undo manager, and the clip listens to its own tree so
-    that undo, redo and pasting reach it without extra code.
+    that undo, redo and pasting reach it without extra code. The cached properties of a
+    clip and of its derived classes share one tree listener (`cachedProperties`), which
+    brings them up to date before the clip's own listener hears of a change.
 
     Clips are made only by the clip factory (createNewClip), which calls initialise() on
     every clip it returns. Clips live on the message thread.
@@ -202,11 +205,18 @@ public:
     void valueTreeParentChanged (juce::ValueTree&) override;
 
     //==============================================================================
+protected:
+    /** The one listener of the cached properties below and of those of derived classes;
+        declared before the clip's tree handle, so that it hears of a change first.
+    */
+    CachedPropertyGroup cachedProperties;
+
+public:
     juce::ValueTree state;
-    juce::CachedValue<juce::Colour> colour;
+    CachedProperty<juce::Colour> colour { cachedProperties };
     bool initialised = false;
     bool updatingFromLinkedClip = false;
-    juce::CachedValue<juce::String> clipName;
+    CachedProperty<juce::String> clipName { cachedProperties };
 
 protected:
     /** Binds the clip to its CLIP tree; the track gives the edit. */
@@ -220,11 +230,13 @@ protected:
     ClipTrack* track = nullptr;
 
 public:
-    juce::CachedValue<double> start, length, offset, speedRatio;
-    juce::CachedValue<ProjectItemID> sourceId, groupId, linkId;
+    CachedProperty<double> start { cachedProperties }, length { cachedProperties },
+                           offset { cachedProperties }, speedRatio { cachedProperties };
+    CachedProperty<ProjectItemID> sourceId { cachedProperties }, groupId { cachedProperties },
+                                  linkId { cachedProperties };
     juce::File currentSourceFile;
-    juce::CachedValue<SyncType> syncType;
-    juce::CachedValue<bool> showingTakes;
+    CachedProperty<SyncType> syncType { cachedProperties };
+    CachedProperty<bool> showingTakes { cachedProperties };
 
 private:
     /** Copies this clip's settings into the other clips of its link group that are of

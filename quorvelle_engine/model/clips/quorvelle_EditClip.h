@@ -126,7 +126,7 @@ public:
     static void getNestedEditObjects (XmlEdit&, juce::ReferenceCountedArray<XmlEdit>&);
 
     //==============================================================================
-    juce::CachedValue<bool> copyColour, trimToMarker, renderEnabled;
+    CachedProperty<bool> copyColour { cachedProperties }, trimToMarker { cachedProperties }, renderEnabled { cachedProperties };
 
 private:
     struct SourceIdUpdater  : public juce::AsyncUpdater

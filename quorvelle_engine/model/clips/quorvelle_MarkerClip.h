@@ -48,7 +48,7 @@ public:
     static juce::Array<MarkerClip*> getMarkers (Edit&);
 
 private:
-    juce::CachedValue<int> markerId;
+    CachedProperty<int> markerId { cachedProperties };
 
     JUCE_DECLARE_NON_COPYABLE (MarkerClip)
 };

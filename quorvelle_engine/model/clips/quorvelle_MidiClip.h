@@ -197,12 +197,16 @@ public:
 
     //==============================================================================
     juce::OwnedArray<MidiList> takes;
-    juce::CachedValue<int> currentTake, maxNumChannels;
-    juce::CachedValue<float> volDb;
-    juce::CachedValue<double> loopStartBeats, loopLengthBeats, originalLength;
+    CachedProperty<int> currentTake { cachedProperties }, maxNumChannels { cachedProperties };
+    CachedProperty<float> volDb { cachedProperties };
+    CachedProperty<double> loopStartBeats { cachedProperties },
+                           loopLengthBeats { cachedProperties },
+                           originalLength { cachedProperties };
     std::unique_ptr<QuantisationType> quantisation;
-    juce::CachedValue<bool> sendProgramChange, mute, sendBankChange, showingNoteAutomation;
-    juce::CachedValue<juce::String> grooveTemplate;
+    CachedProperty<bool> sendProgramChange { cachedProperties }, mute { cachedProperties },
+                         sendBankChange { cachedProperties },
+                         showingNoteAutomation { cachedProperties };
+    CachedProperty<juce::String> grooveTemplate { cachedProperties };
 
 private:
     juce::ReferenceCountedObjectPtr<MidiCompManager> compManager;

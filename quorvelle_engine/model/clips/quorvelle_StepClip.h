@@ -298,8 +298,8 @@ public:
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
 
     //==============================================================================
-    juce::CachedValue<bool> repeatSequence, mute;
-    juce::CachedValue<float> volDb;
+    CachedProperty<bool> repeatSequence { cachedProperties }, mute { cachedProperties };
+    CachedProperty<float> volDb { cachedProperties };
 
 private:
     std::unique_ptr<ChannelList> channelList;

@@ -4,8 +4,8 @@ namespace quorvelle_engine
 {
 
 MidiAudioNode::MidiAudioNode (const juce::MidiMessageSequence& seq, juce::Range<double> range,
-                              int channel, const juce::CachedValue<float>& levelValue,
-                              const juce::CachedValue<bool>& muteValue,
+                              int channel, const CachedProperty<float>& levelValue,
+                              const CachedProperty<bool>& muteValue,
                               juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> clipOwner)
     : sequence (seq), editTime (range), midiChannel (channel > 0 ? channel : 1),
       level (levelValue), mute (muteValue), clip (std::move (clipOwner)), wasMuted (muteValue.get())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quorvelle_AudioNode.h"
+#include <quorvelle_engine/utilities/quorvelle_CachedProperty.h>
 
 namespace quorvelle_engine
 {
@@ -19,8 +20,8 @@ public:
     MidiAudioNode (const juce::MidiMessageSequence& sequence,
                    juce::Range<double> editTime,
                    int midiChannel,
-                   const juce::CachedValue<float>& level,
-                   const juce::CachedValue<bool>& mute,
+                   const CachedProperty<float>& level,
+                   const CachedProperty<bool>& mute,
                    juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> clipOwner);
 
     void getAudioNodeProperties (AudioNodeProperties&) override;
@@ -37,8 +38,8 @@ private:
     juce::Range<double> editTime;
     int midiChannel;
     int nextIndex = 0;
-    const juce::CachedValue<float>& level;
-    const juce::CachedValue<bool>& mute;
+    const CachedProperty<float>& level;
+    const CachedProperty<bool>& mute;
     juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> clip;
     bool wasMuted;
 

@@ -151,9 +151,10 @@ namespace
             mute.referTo (state, "mute", nullptr, false);
         }
 
+        CachedPropertyGroup properties;
         juce::ValueTree state { "CLIP" };
-        juce::CachedValue<float> level;
-        juce::CachedValue<bool> mute;
+        CachedProperty<float> level { properties };
+        CachedProperty<bool> mute { properties };
     };
 
     juce::MidiMessageSequence makeNotes()

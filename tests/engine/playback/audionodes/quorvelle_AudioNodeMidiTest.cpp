@@ -13,9 +13,10 @@ namespace
             mute.referTo (state, "mute", nullptr, false);
         }
 
+        CachedPropertyGroup properties;
         juce::ValueTree state { "CLIP" };
-        juce::CachedValue<float> level;
-        juce::CachedValue<bool> mute;
+        CachedProperty<float> level { properties };
+        CachedProperty<bool> mute { properties };
     };
 
     /** Channel 1: program 5 at 0.1 s, controller 7 at 0.2 and 0.3 s (values 10, 20), a

@@ -1,0 +1,190 @@
+#pragma once
+
+#include <quorvelle_engine/quorvelle_JuceHeaders.h>
+
+namespace quorvelle_engine
+{
+
+//==============================================================================
+/** One tree listener that keeps every CachedProperty of an object up to date.
+
+    A juce::CachedValue listens to its tree by itself: an object with forty of them adds
+    forty listeners to one tree, and every change of any property of that tree (or of a
+    tree below it) is handed to all forty, each comparing it with its own property. An
+    object that holds a group instead listens once; the group hands a change only to the
+    properties that refer to the changed tree and property.
+
+    The group listens to each tree its properties refer to through a handle of its own.
+    Among the listeners of one tree, JUCE calls those of different handles in the order
+    of the handles' addresses: an owner that declares its group before its other tree
+    handles has its cached values brought up to date before its own listeners hear of
+    the change, so they read the new value.
+
+    The group must outlive its properties (declare it before them). Message thread only,
+    as for the trees themselves.
+*/
+class CachedPropertyGroup
+{
+public:
+    CachedPropertyGroup();
+    ~CachedPropertyGroup();
+
+    /** The part of a cached property the group sees: the tree and property it caches,
+        and how to read them again.
+    */
+    class Member
+    {
+    public:
+        virtual ~Member();
+
+        /** Reads the property from the tree into the cached copy. */
+        virtual void forceUpdateOfCachedValue() = 0;
+
+    protected:
+        explicit Member (CachedPropertyGroup& g) noexcept : group (g) {}
+
+        /** Points the member at a tree and property, listening to the tree through the
+            group.
+        */
+        void retarget (const juce::ValueTree&, const juce::Identifier&);
+
+        juce::ValueTree targetTree;
+        juce::Identifier targetProperty;
+
+    private:
+        friend class CachedPropertyGroup;
+        CachedPropertyGroup& group;
+        Member* previous = nullptr;
+        Member* next = nullptr;
+        bool attached = false;
+
+        JUCE_DECLARE_NON_COPYABLE (Member)
+    };
+
+    /** The number of trees the group listens to now (for tests). */
+    int getNumListenedTrees() const noexcept;
+
+private:
+    struct TreeHandle  : public juce::ValueTree::Listener
+    {
+        explicit TreeHandle (CachedPropertyGroup& g) noexcept : group (g) {}
+        void listenTo (const juce::ValueTree&);
+        void stopListening();
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+
+        CachedPropertyGroup& group;
+        juce::ValueTree tree;
+    };
+
+    void attach (Member&);
+    void detach (Member&);
+    void listenTo (const juce::ValueTree&);
+    bool anyMemberRefersTo (const juce::ValueTree&) const noexcept;
+
+    // The first tree's handle is part of the group, so that it sits at the group's place
+    // in its owner; further trees (rare: a property of a child tree) get handles of
+    // their own.
+    TreeHandle firstTree;
+    std::vector<std::unique_ptr<TreeHandle>> furtherTrees;
+    Member* firstMember = nullptr;
+    Member* lastMember = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (CachedPropertyGroup)
+};
+
+//==============================================================================
+/** A typed copy of one property of a tree, as juce::CachedValue keeps it, that hears of
+    changes through the CachedPropertyGroup of its owner instead of a listener of its
+    own. Reading it costs nothing; writing writes the tree (through the undo manager it
+    was given), and any change of the tree's property (an undo, a paste, another writer)
+    reaches the copy before the owner's own listeners run.
+*/
+template <typename Type>
+class CachedProperty  : private CachedPropertyGroup::Member
+{
+public:
+    /** A property not yet referring to a tree: call referTo() before use. */
+    explicit CachedProperty (CachedPropertyGroup& g) : Member (g) {}
+
+    /** The cached value (the default while the tree does not hold the property). */
+    operator Type() const noexcept                  { return cachedValue; }
+    Type get() const noexcept                       { return cachedValue; }
+    Type& operator*() noexcept                      { return cachedValue; }
+    Type* operator->() noexcept                     { return &cachedValue; }
+
+    template <typename OtherType>
+    bool operator== (const OtherType& other) const  { return cachedValue == other; }
+
+    template <typename OtherType>
+    bool operator!= (const OtherType& other) const  { return cachedValue != other; }
+
+    /** The property as a juce::Value (writes go through the undo manager). */
+    juce::Value getPropertyAsValue()                { return targetTree.getPropertyAsValue (targetProperty, undoManager); }
+
+    /** True while the tree does not hold the property. */
+    bool isUsingDefault() const                     { return ! targetTree.hasProperty (targetProperty); }
+
+    Type getDefault() const                         { return defaultValue; }
+    void setDefault (const Type& v)                 { defaultValue = v; }
+
+    /** Writes the tree through the undo manager given to referTo(). */
+    CachedProperty& operator= (const Type& newValue)
+    {
+        setValue (newValue, undoManager);
+        return *this;
+    }
+
+    /** Writes the tree when the value differs or the tree does not hold the property. */
+    void setValue (const Type& newValue, juce::UndoManager* undoManagerToUse)
+    {
+        if (cachedValue != newValue || isUsingDefault())
+        {
+            cachedValue = newValue;
+            targetTree.setProperty (targetProperty, juce::VariantConverter<Type>::toVar (newValue), undoManagerToUse);
+        }
+    }
+
+    /** Removes the property from the tree, so that the default applies. */
+    void resetToDefault()                           { resetToDefault (undoManager); }
+
+    void resetToDefault (juce::UndoManager* undoManagerToUse)
+    {
+        targetTree.removeProperty (targetProperty, undoManagerToUse);
+        forceUpdateOfCachedValue();
+    }
+
+    void referTo (const juce::ValueTree& tree, const juce::Identifier& property, juce::UndoManager* um)
+    {
+        referTo (tree, property, um, Type());
+    }
+
+    /** Points the copy at a tree's property, with the value to use while it is absent. */
+    void referTo (const juce::ValueTree& tree, const juce::Identifier& property, juce::UndoManager* um, const Type& defaultToUse)
+    {
+        undoManager = um;
+        defaultValue = defaultToUse;
+        retarget (tree, property);
+        forceUpdateOfCachedValue();
+    }
+
+    void forceUpdateOfCachedValue() override
+    {
+        if (auto* v = targetTree.getPropertyPointer (targetProperty))
+            cachedValue = juce::VariantConverter<Type>::fromVar (*v);
+        else
+            cachedValue = defaultValue;
+    }
+
+    juce::ValueTree& getValueTree() noexcept                { return targetTree; }
+    const juce::Identifier& getPropertyID() const noexcept  { return targetProperty; }
+    juce::UndoManager* getUndoManager() noexcept            { return undoManager; }
+
+private:
+    juce::UndoManager* undoManager = nullptr;
+    Type defaultValue {};
+    Type cachedValue {};
+
+    JUCE_DECLARE_NON_COPYABLE (CachedProperty)
+};
+
+} // namespace quorvelle_engine

@@ -1,0 +1,160 @@
+// Cached tree properties that share one listener: they follow every change of their own
+// property (writes, undo, removal, redirection to another tree) and nothing else, and the
+// owner's own listeners read the new values.
+#include <gtest/gtest.h>
+#include <quorvelle_engine/utilities/quorvelle_CachedProperty.h>
+
+using namespace quorvelle_engine;
+
+namespace
+{
+    const juce::Identifier levelId ("level"), nameId ("name"), otherId ("other");
+
+    /** An owner laid out as the clips are: the group first, then the tree handle its own
+        listener uses, then the cached properties.
+    */
+    struct Owner  : public juce::ValueTree::Listener
+    {
+        explicit Owner (const juce::ValueTree& v, juce::UndoManager* um)
+            : state (v)
+        {
+            level.referTo (state, levelId, um, -6.0);
+            name.referTo (state, nameId, um, "untitled");
+            state.addListener (this);
+        }
+
+        ~Owner() override   { state.removeListener (this); }
+
+        void valueTreePropertyChanged (juce::ValueTree& t, const juce::Identifier& id) override
+        {
+            if (t == state && id == levelId)
+                levelsHeard.add (level.get());
+        }
+
+        CachedPropertyGroup properties;
+        juce::ValueTree state;
+        CachedProperty<double> level { properties };
+        CachedProperty<juce::String> name { properties };
+        juce::Array<double> levelsHeard;
+    };
+}
+
+TEST (CachedPropertyTest, FollowsItsOwnPropertyThroughEveryKindOfChange)
+{
+    juce::UndoManager um;
+    juce::ValueTree tree ("CLIP");
+    juce::ValueTree child ("LOOPINFO");
+    tree.appendChild (child, nullptr);
+    Owner owner (tree, &um);
+
+    struct Case { const char* what; std::function<void()> change; double level; juce::String name; };
+
+    const Case cases[] =
+    {
+        { "absent: the defaults",         [] {},                                                     -6.0, "untitled" },
+        { "written to the tree",          [&] { tree.setProperty (levelId, 3.5, &um); },               3.5, "untitled" },
+        { "written through the copy",     [&] { owner.name = "Bass"; },                               3.5, "Bass" },
+        { "another property",             [&] { tree.setProperty (otherId, 99, &um); },                3.5, "Bass" },
+        { "the same name on a child",     [&] { child.setProperty (levelId, 42.0, &um); },             3.5, "Bass" },
+        { "undone (the child's write)",   [&] { um.undo(); },                                         3.5, "Bass" },
+        { "undone (the other property)",  [&] { um.undo(); },                                         3.5, "Bass" },
+        { "undone (the copy's write)",    [&] { um.undo(); },                                         3.5, "untitled" },
+        { "redone",                       [&] { um.redo(); },                                         3.5, "Bass" },
+        { "removed: the default again",   [&] { tree.removeProperty (levelId, &um); },                 -6.0, "Bass" },
+        { "all properties removed",       [&] { tree.removeAllProperties (&um); },                    -6.0, "untitled" },
+        { "all of it undone",             [&] { um.undo(); um.undo(); },                              3.5, "Bass" },
+    };
+
+    for (auto& c : cases)
+    {
+        um.beginNewTransaction();
+        c.change();
+        EXPECT_EQ (owner.level.get(), c.level) << c.what;
+        EXPECT_EQ (owner.name.get(), c.name) << c.what;
+        EXPECT_EQ (owner.level.isUsingDefault(), ! tree.hasProperty (levelId)) << c.what;
+    }
+}
+
+TEST (CachedPropertyTest, TheOwnersListenerReadsTheNewValue)
+{
+    juce::UndoManager um;
+    juce::ValueTree tree ("CLIP");
+    Owner owner (tree, &um);
+
+    tree.setProperty (levelId, 1.0, &um);
+    um.beginNewTransaction();
+    owner.level = 2.0;
+    um.beginNewTransaction();
+    um.undo();
+
+    // Each change is heard once, and the cached copy already holds the value the tree
+    // was given: the group's handle comes before the owner's among the tree's listeners.
+    EXPECT_EQ (owner.levelsHeard, juce::Array<double> ({ 1.0, 2.0, 1.0 }));
+}
+
+TEST (CachedPropertyTest, OneTreeListenerHoweverManyProperties)
+{
+    juce::ValueTree tree ("CLIP");
+    CachedPropertyGroup group;
+    std::vector<std::unique_ptr<CachedProperty<int>>> values;
+
+    for (int i = 0; i < 40; ++i)
+    {
+        values.push_back (std::make_unique<CachedProperty<int>> (group));
+        values.back()->referTo (tree, juce::Identifier ("p" + juce::String (i)), nullptr, i);
+    }
+
+    EXPECT_EQ (group.getNumListenedTrees(), 1);
+
+    tree.setProperty ("p7", 700, nullptr);
+    tree.setProperty ("p39", 3900, nullptr);
+
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ (values[(size_t) i]->get(), i == 7 ? 700 : (i == 39 ? 3900 : i)) << i;
+
+    // A property taken away leaves the others following their trees.
+    values.erase (values.begin() + 7);
+    tree.setProperty ("p8", 800, nullptr);
+    EXPECT_EQ (values[7]->get(), 800);
+}
+
+TEST (CachedPropertyTest, APropertyPointedAtAnotherTreeFollowsOnlyTheNewOne)
+{
+    juce::ValueTree first ("GROOVE"), second ("GROOVE"), third ("GROOVE");
+    CachedPropertyGroup group;
+    CachedProperty<juce::String> onFirst (group), moving (group);
+    onFirst.referTo (first, nameId, nullptr);
+    moving.referTo (first, nameId, nullptr);
+
+    moving.referTo (second, nameId, nullptr);
+    first.setProperty (nameId, "one", nullptr);
+    second.setProperty (nameId, "two", nullptr);
+    EXPECT_EQ (onFirst.get(), "one");
+    EXPECT_EQ (moving.get(), "two");
+    EXPECT_EQ (group.getNumListenedTrees(), 2);
+
+    // Moved on again: the second tree is let go, and its changes no longer arrive.
+    moving.referTo (third, nameId, nullptr);
+    EXPECT_EQ (moving.get(), "");
+    second.setProperty (nameId, "two again", nullptr);
+    third.setProperty (nameId, "three", nullptr);
+    EXPECT_EQ (moving.get(), "three");
+    EXPECT_EQ (group.getNumListenedTrees(), 2);
+}
+
+TEST (CachedPropertyTest, AGroupGoneBeforeItsPropertiesLeavesThemSafe)
+{
+    juce::ValueTree tree ("CLIP");
+    auto group = std::make_unique<CachedPropertyGroup>();
+    CachedProperty<double> value (*group);
+    value.referTo (tree, levelId, nullptr, 1.0);
+
+    group.reset();
+
+    // The copy keeps what it had; writing through it still writes the tree (pointing it
+    // at another tree needs a group again).
+    tree.setProperty (levelId, 5.0, nullptr);
+    EXPECT_EQ (value.get(), 1.0);
+    value = 7.0;
+    EXPECT_EQ ((double) tree.getProperty (levelId), 7.0);
+}
