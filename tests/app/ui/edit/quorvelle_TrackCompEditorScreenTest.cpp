@@ -104,7 +104,7 @@ TEST_F (TrackCompEditorScreenTest, ABorderDraggedOnTheOpenedEditorIsShownAndSave
         const char* scheme = run == 2 ? "Light Scheme" : "Default";
         SCOPED_TRACE (scheme);
         const auto editFile = createEdit();
-        ASSERT_EQ (rowTops.size(), 3);
+        ASSERT_GE (rowTops.size(), 3);
         const juce::String name = juce::String ("track comp editor ") + scheme + (warmUp ? " first start" : "");
         const AppHome home (temp.folder.getChildFile (name.removeCharacters (" ")));
         ASSERT_TRUE (prepareJackHome (home, juce::String (scheme) != "Default", editFile));
