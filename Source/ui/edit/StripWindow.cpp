@@ -5,6 +5,7 @@
 #include "../transport/TransportComponent.h"
 #include "TrackComponentHolder.h"
 #include "TrackComponent.h"
+#include "InputDeviceComponent.h"
 #include "AdvancedComponentAnimator.h"
 #include "EditSidePanel.h"
 #include "MidiLearnTransport.h"

@@ -1,6 +1,7 @@
 // One row of the track list: header, clip lane and plug-in column.
 #include "TrackComponent.h"
 #include "TrackComponentHolder.h"
+#include "TrackCompEditor.h"
 #include "TrackItemHolder.h"
 #include "InputDeviceComponent.h"
 #include "LFOComponent.h"
@@ -370,10 +371,12 @@ TrackComponent::TrackComponent (EditViewState& vs, SelectionManager& sm, Track& 
     updateLFOs();
     updateGhostTracks();
     updateAutomationReadout();
+    updateCompEditor();
 }
 
 TrackComponent::~TrackComponent()
 {
+    compEditor.reset();
     if (shiftSelectAnchorIndex >= 0 && shiftSelectAnchorIndex == getTrackIndex())
         shiftSelectAnchorIndex = -1;
 
@@ -433,6 +436,29 @@ void TrackComponent::updateGhostTracks()
 
     ghostTrackContainer->setGhostTracks (ghosts);
     ghostTrackContainer->repaint();
+}
+
+void TrackComponent::updateCompEditor()
+{
+    TrackCompManager::TrackComp* comp = nullptr;
+
+    if (auto* at = dynamic_cast<AudioTrack*> (track.get()))
+        comp = track->edit.getTrackCompManager().getTrackComp (at->compGroup.get());
+
+    if (comp == nullptr)
+    {
+        compEditor.reset();
+        return;
+    }
+
+    if (compEditor != nullptr && &compEditor->getTrackComp() == comp)
+        return;
+
+    compEditor = std::make_unique<CompEditor> (*dynamic_cast<AudioTrack*> (track.get()), *comp);
+    compEditor->setAlwaysOnTop (true);
+    addAndMakeVisible (*compEditor);
+    resized();
+    compEditor->setViewRange (editViewState.viewLeft.get(), editViewState.viewRight.get());
 }
 
 void TrackComponent::updateAutomationReadout()
@@ -572,6 +598,9 @@ void TrackComponent::updateClipPositions (bool full)
     trackItemHolder->setTimeRange (editViewState.viewLeft.get(), editViewState.viewRight.get());
     trackItemHolder->updateClipPositions (full);
 
+    if (compEditor != nullptr)
+        compEditor->setViewRange (editViewState.viewLeft.get(), editViewState.viewRight.get());
+
     if (full)
     {
         if (const auto w = getWarningText(); w != warningComponent->getWarning())
@@ -597,13 +626,27 @@ void TrackComponent::updateNameAndIndent()
         plusButton->setVisible (show);
     }
 
+    bool compEditorChanged = false;
+
+    if (compEditor != nullptr)
+    {
+        const bool show = editViewState.trackCompsVisible.get();
+        compEditorChanged = show != compEditor->isVisible();
+        compEditor->setVisible (show);
+    }
+
     int levels = 0;
 
     for (auto* p = track->getParentFolderTrack(); p != nullptr; p = p->getParentFolderTrack())
         ++levels;
 
     if (levels == indentLevel && track->getName() == trackName && ! plusChanged)
+    {
+        if (compEditorChanged)
+            resized();
+
         return;
+    }
 
     indentLevel = levels;
     trackName = track->getName();
@@ -635,6 +678,7 @@ void TrackComponent::selectableChanged()
 {
     updateGhostTracks();
     updateAutomationReadout();
+    updateCompEditor();
     trackItemHolder->updateAutomationCurve();
     updateClipPositions (false);
     trackItemHolder->repaint();
@@ -1229,6 +1273,12 @@ void TrackComponent::resized()
 
     if (ghostTrackContainer != nullptr)
         ghostTrackContainer->setBounds (lane);
+
+    if (compEditor != nullptr)
+    {
+        compEditor->setBounds (lane);
+        compEditor->setVisible (editViewState.trackCompsVisible.get());
+    }
 
     const int s = juce::jmin (H - 2, 16);
     const int e = H - s - 6;

@@ -193,6 +193,7 @@ public:
     class DragDestinationIndicator;
     class AutomationReadout;
     class GhostTrackContainer;
+    class CompEditor;
 
     /** For an audio track: shows the faint clips of the tracks its ghost list names
         behind its lane, or removes that view when the list is empty.
@@ -207,7 +208,13 @@ public:
     /** Repaints the rows of the audio tracks that show this track as a ghost. */
     void repaintGhostTrackOwners();
 
+    /** For an audio track in a comp group: makes sure an editor of that group lies over
+        the lane (keeping one that already edits it); for any other track removes it.
+    */
+    void updateCompEditor();
+
     GhostTrackContainer* getGhostTrackContainer() const noexcept    { return ghostTrackContainer.get(); }
+    CompEditor* getCompEditor() const noexcept                      { return compEditor.get(); }
     AutomationReadout* getAutomationReadout() const noexcept        { return automationReadout.get(); }
 
     static constexpr int selectActionID = 1400;
@@ -229,6 +236,7 @@ private:
     std::unique_ptr<MuteSoloComponent> muteSoloComponent;
     std::unique_ptr<GhostTrackContainer> ghostTrackContainer;
     std::unique_ptr<AutomationReadout> automationReadout;
+    std::unique_ptr<CompEditor> compEditor;
     int pluginRowY = 0, pluginRowHeight = 0;
     bool isDraggingTracks = false, selectionChangedOnMouseDown = false;
     juce::Rectangle<int> nameBounds;

@@ -196,9 +196,11 @@ void TrackCompManager::TrackComp::sortSections()
 TrackCompManager::CompSection* TrackCompManager::TrackComp::addSection (AudioTrack* track, double end)
 {
     CRASH_TRACER;
+    // The timeline starts at 0: an end before it would give the next section a start
+    // before the timeline.
     juce::ValueTree section (ModelIds::COMPSECTION);
     section.setProperty (ModelIds::track, (track != nullptr ? track->itemID : ProjectItemID()).toString(), nullptr);
-    section.setProperty (ModelIds::end, end, nullptr);
+    section.setProperty (ModelIds::end, std::max (0.0, end), nullptr);
     state.appendChild (section, &edit.getUndoManager());
 
     sortSections();
@@ -209,8 +211,17 @@ TrackCompManager::CompSection* TrackCompManager::TrackComp::addSection (AudioTra
 
 TrackCompManager::CompSection* TrackCompManager::TrackComp::splitSectionAt (double time)
 {
+    // Nothing lies before the timeline's start to split off.
+    if (time <= 0.0)
+        return nullptr;
+
     for (auto& r : getSectionRanges())
     {
+        // A border already there: the section that ends at it is the answer, and no
+        // empty section is made.
+        if (r.timeRange.getEnd() == time)
+            return r.compSection.get();
+
         if (r.timeRange.getStart() <= time && time < r.timeRange.getEnd())
         {
             juce::ValueTree section (ModelIds::COMPSECTION);

@@ -95,13 +95,15 @@ public:
 
         void setSectionTrack (juce::ValueTree& sectionState, ProjectItemID trackID);
 
-        /** Adds a section for the track (or a gap for null) ending at the given end, sorts
-            the sections by end and returns the new one.
+        /** Adds a section for the track (or a gap for null) ending at the given end (an end
+            before 0 is taken as 0), sorts the sections by end and returns the new one.
         */
         CompSection* addSection (AudioTrack*, double end);
 
         /** Splits the section holding the time into two at the time (a gap ending there
-            when no section holds it); returns the new first part.
+            when no section holds it); returns the section that now ends at the time. A
+            section that already ends there is returned unchanged; a time at or before 0
+            splits nothing and returns null.
         */
         CompSection* splitSectionAt (double time);
 

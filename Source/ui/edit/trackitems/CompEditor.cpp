@@ -3,6 +3,7 @@
 #include "CompEditor.h"
 #include "StripComponent.h"
 #include "WarningComponent.h"
+#include "../CompEditing.h"
 
 #include "../../ColourScheme.h"
 
@@ -115,14 +116,9 @@ void CompEditor::updateHoverState (juce::Point<int> p)
     const double t = xToPosition (p.x);
     const int row = getRowAt (p.y);
 
-    juce::Range<double> hit;
-
-    if (useBeats == 0)
-        hit = { juce::jmax (0.0, t - 3.0 * unitsPerPixel), juce::jmin (visibleEnd, t + 2.0 * unitsPerPixel) };
-    else
-        hit = { juce::jmax (0.0, xToPosition (p.x - 3)), xToPosition (p.x + 2) };
-
-    hit.setEnd (juce::jmax (hit.getStart(), hit.getEnd()));
+    const auto timeAtX = [this] (double x) { return xToPosition (x); };
+    const auto hit = useBeats == 0 ? CompEditing::getEdgeWindow (timeAtX, p.x, visibleEnd)
+                                   : CompEditing::getEdgeWindow (timeAtX, p.x);
 
     bool startsTake = false;
     const int edge = compManager.findSectionEdge (hit, row, startsTake);
@@ -148,15 +144,20 @@ void CompEditor::updateHoverState (juce::Point<int> p)
 
 void CompEditor::updateMouseCursor()
 {
+    using CompEditing::Gesture;
+    auto gesture = Gesture::none;
+
     switch (mode)
     {
         case boundaryStartingTake:
-        case boundary:          setMouseCursor (juce::MouseCursor::LeftRightResizeCursor); break;
+        case boundary:          gesture = Gesture::moveBorder; break;
         case drawFromTake:
-        case drawing:           setMouseCursor (juce::MouseCursor::CrosshairCursor); break;
-        case moveWholeSection:  setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor); break;
-        default:                setMouseCursor (juce::MouseCursor::ParentCursor); break;
+        case drawing:           gesture = Gesture::drawSection; break;
+        case moveWholeSection:  gesture = Gesture::moveSection; break;
+        default:                break;
     }
+
+    setMouseCursor (CompEditing::getCursorFor (gesture));
 }
 
 void CompEditor::mouseMove (const juce::MouseEvent& e)

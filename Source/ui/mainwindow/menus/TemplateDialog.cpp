@@ -2,7 +2,9 @@
 
 #include "TemplateDialog.h"
 
-namespace
+// Named, so that a batch that compiles this file with another that has layout
+// constants of the same names still builds.
+namespace templateBox
 {
     constexpr int boxWidth = 420, margin = 20, iconSize = 40, titleHeight = 30, messageHeight = 30,
                   rowHeight = 24, labelWidth = 60, buttonHeight = 28, buttonWidth = 90;
@@ -38,7 +40,7 @@ TemplateDialog::TemplateDialog (const juce::String& initialName)
     addAndMakeVisible (cancelButton);
 
     lookAndFeelChanged();
-    setSize (boxWidth, titleHeight + messageHeight + rowHeight * 2 + buttonHeight + margin * 3);
+    setSize (templateBox::boxWidth, templateBox::titleHeight + templateBox::messageHeight + templateBox::rowHeight * 2 + templateBox::buttonHeight + templateBox::margin * 3);
 }
 
 TemplateDialog::~TemplateDialog() = default;
@@ -69,7 +71,7 @@ void TemplateDialog::lookAndFeelChanged()
 
 juce::Rectangle<int> TemplateDialog::getIconArea() const
 {
-    return { margin, titleHeight, iconSize, iconSize };
+    return { templateBox::margin, templateBox::titleHeight, templateBox::iconSize, templateBox::iconSize };
 }
 
 void TemplateDialog::paint (juce::Graphics& g)
@@ -86,11 +88,11 @@ void TemplateDialog::paint (juce::Graphics& g)
 
     g.setColour (text);
     g.setFont (juce::Font (17.0f, juce::Font::bold));
-    g.drawFittedText (title, getLocalBounds().withHeight (titleHeight).reduced (margin, 0).withTrimmedTop (6),
+    g.drawFittedText (title, getLocalBounds().withHeight (templateBox::titleHeight).reduced (templateBox::margin, 0).withTrimmedTop (6),
                       juce::Justification::centred, 1);
 
     g.setFont (juce::Font (14.0f));
-    g.drawFittedText (message, juce::Rectangle<int> (margin + iconSize + 10, titleHeight, getWidth() - margin * 2 - iconSize - 10, messageHeight),
+    g.drawFittedText (message, juce::Rectangle<int> (templateBox::margin + templateBox::iconSize + 10, templateBox::titleHeight, getWidth() - templateBox::margin * 2 - templateBox::iconSize - 10, templateBox::messageHeight),
                       juce::Justification::centredLeft, 2);
 
     g.setColour (findColour (juce::AlertWindow::outlineColourId));
@@ -99,22 +101,22 @@ void TemplateDialog::paint (juce::Graphics& g)
 
 void TemplateDialog::resized()
 {
-    auto area = getLocalBounds().reduced (margin, 0).withTrimmedTop (titleHeight + messageHeight + margin / 2);
-    area.removeFromLeft (iconSize + 10);
+    auto area = getLocalBounds().reduced (templateBox::margin, 0).withTrimmedTop (templateBox::titleHeight + templateBox::messageHeight + templateBox::margin / 2);
+    area.removeFromLeft (templateBox::iconSize + 10);
 
-    auto nameRow = area.removeFromTop (rowHeight);
-    nameLabel.setBounds (nameRow.removeFromLeft (labelWidth));
+    auto nameRow = area.removeFromTop (templateBox::rowHeight);
+    nameLabel.setBounds (nameRow.removeFromLeft (templateBox::labelWidth));
     nameField.setBounds (nameRow);
 
-    auto toggleRow = area.removeFromTop (rowHeight);
-    toggleRow.removeFromLeft (labelWidth);
+    auto toggleRow = area.removeFromTop (templateBox::rowHeight);
+    toggleRow.removeFromLeft (templateBox::labelWidth);
     includeClips.setBounds (toggleRow.getX(), toggleRow.getY() + 2, 200, 20);
 
-    area.removeFromTop (margin / 2);
-    auto buttons = getLocalBounds().withTop (area.getY()).withHeight (buttonHeight)
-                     .withSizeKeepingCentre (buttonWidth * 2 + margin / 2, buttonHeight);
-    okButton.setBounds (buttons.removeFromLeft (buttonWidth));
-    cancelButton.setBounds (buttons.removeFromRight (buttonWidth));
+    area.removeFromTop (templateBox::margin / 2);
+    auto buttons = getLocalBounds().withTop (area.getY()).withHeight (templateBox::buttonHeight)
+                     .withSizeKeepingCentre (templateBox::buttonWidth * 2 + templateBox::margin / 2, templateBox::buttonHeight);
+    okButton.setBounds (buttons.removeFromLeft (templateBox::buttonWidth));
+    cancelButton.setBounds (buttons.removeFromRight (templateBox::buttonWidth));
 }
 
 bool TemplateDialog::keyPressed (const juce::KeyPress& key)

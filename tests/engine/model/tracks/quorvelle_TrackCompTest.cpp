@@ -276,3 +276,116 @@ TEST_F (TrackCompTest, CompsFollowUndoAndReloadFromTheEditFile)
     EXPECT_EQ (ranges[1].compSection->track, tracks[1]->itemID);
     EXPECT_EQ (ranges[1].timeRange, juce::Range<double> (2.0, 4.0));
 }
+
+namespace
+{
+    /** One edit of a comp as the comp editor makes it, on a comp laid out beforehand. */
+    struct CompEditCase
+    {
+        const char* name;
+        const char* sections;       // "A:2 -:4 B:6": each section's track (- a gap) and end
+        enum Op { split, add, shift, setEnd, clear } op;
+        int section;                // the section edited (shift, setEnd, clear); the track added (add: 0 A, -1 gap)
+        double time;
+        const char* expected;       // the comp after it, as describe() gives it
+        int answer;                 // index (after the edit) of the section answered; -1 null; -2 none asked
+    };
+}
+
+TEST_F (TrackCompTest, EachEditOfTheCompEditorIsOneUndoStep)
+{
+    const CompEditCase cases[] =
+    {
+        { "split on an empty comp",              "",            CompEditCase::split,  0, 3.0,  "-:0.00-3.00", 0 },
+        { "split inside a section",              "A:4",         CompEditCase::split,  0, 1.0,  "A:0.00-1.00 A:1.00-4.00", 0 },
+        { "split on a border",                   "A:2 B:4",     CompEditCase::split,  0, 2.0,  "A:0.00-2.00 B:2.00-4.00", 0 },
+        { "split at the last end",               "A:2 B:4",     CompEditCase::split,  0, 4.0,  "A:0.00-2.00 B:2.00-4.00", 1 },
+        { "split after the last section",        "A:2",         CompEditCase::split,  0, 5.0,  "A:0.00-2.00 -:2.00-5.00", 1 },
+        { "split at the timeline start",         "A:2",         CompEditCase::split,  0, 0.0,  "A:0.00-2.00", -1 },
+        { "split before the timeline",           "A:2",         CompEditCase::split,  0, -1.0, "A:0.00-2.00", -1 },
+        { "add to an empty comp",                "",            CompEditCase::add,    1, 3.0,  "B:0.00-3.00", 0 },
+        { "add inside a gap",                    "A:2 -:6",     CompEditCase::add,    1, 4.0,  "A:0.00-2.00 B:2.00-4.00 -:4.00-6.00", 1 },
+        { "add a gap over a section",            "A:4",         CompEditCase::add,   -1, 1.0,  "-:0.00-1.00 A:1.00-4.00", 0 },
+        { "add before the timeline",             "A:4",         CompEditCase::add,    1, -2.0, "B:0.00-0.00 A:0.00-4.00", 0 },
+        { "shift over later sections",           "A:2 B:4 C:6 A:8", CompEditCase::shift, 1, 7.0, "A:0.00-5.00 B:5.00-7.00 A:7.00-8.00", 1 },
+        { "shift over earlier sections",         "A:2 B:4 C:6", CompEditCase::shift,  2, 3.0,  "A:0.00-1.00 C:1.00-3.00", 1 },
+        { "shift the first one right",           "A:2 B:4",     CompEditCase::shift,  0, 3.0,  "-:0.00-1.00 A:1.00-3.00 B:3.00-4.00", 1 },
+        { "shift the first one left",            "A:2 B:4",     CompEditCase::shift,  0, 1.0,  "A:0.00-2.00 B:2.00-4.00", 0 },
+        { "shift before the timeline",           "A:2 B:4 C:6", CompEditCase::shift,  1, -3.0, "B:0.00-2.00 C:2.00-6.00", 0 },
+        { "end moved over the next sections",    "A:2 B:4 C:6", CompEditCase::setEnd, 0, 7.0,  "A:0.00-7.00", 0 },
+        { "end moved before the start",          "A:2 B:4",     CompEditCase::setEnd, 1, 1.0,  "A:0.00-2.00 B:2.00-2.01", 1 },
+        { "clear before a track",                "A:2 B:4",     CompEditCase::clear,  0, 0.0,  "-:0.00-2.00 B:2.00-4.00", -2 },
+        { "clear before a gap",                  "A:2 -:4 B:6", CompEditCase::clear,  0, 0.0,  "-:0.00-4.00 B:4.00-6.00", -2 },
+        { "clear the last after a gap",          "A:2 -:4 B:6", CompEditCase::clear,  2, 0.0,  "A:0.00-2.00", -2 },
+        { "clear the only one",                  "B:3",         CompEditCase::clear,  0, 0.0,  "B:0.00-3.00", -2 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        while (comp->state.getNumChildren() > 0)
+            comp->state.removeChild (0, nullptr);
+
+        for (auto& s : juce::StringArray::fromTokens (c.sections, " ", {}))
+        {
+            const auto who = s.upToFirstOccurrenceOf (":", false, false);
+            comp->addSection (who == "-" ? nullptr : tracks[who[0] - 'A'], s.fromFirstOccurrenceOf (":", false, false).getDoubleValue());
+        }
+
+        // Only the edit itself is left to undo: an edit that changes nothing undoes nothing.
+        const auto before = describe();
+        edit->getUndoManager().clearUndoHistory();
+        auto* section = comp->getSection (c.section);
+        TrackCompManager::CompSection* answer = nullptr;
+
+        switch (c.op)
+        {
+            case CompEditCase::split:   answer = comp->splitSectionAt (c.time); break;
+            case CompEditCase::add:     answer = comp->addSection (c.section < 0 ? nullptr : tracks[c.section], c.time); break;
+            case CompEditCase::shift:   answer = comp->moveSection (*section, c.time); break;
+            case CompEditCase::setEnd:  answer = comp->setSectionEnd (*section, c.time); break;
+            case CompEditCase::clear:   comp->removeSection (*section); break;
+        }
+
+        EXPECT_EQ (describe(), c.expected);
+
+        if (c.answer != -2)
+            EXPECT_EQ (answer, c.answer < 0 ? nullptr : comp->getSection (c.answer));
+
+        edit->getUndoManager().beginNewTransaction();
+        edit->getUndoManager().undo();
+        EXPECT_EQ (describe(), before) << "after undo";
+    }
+}
+
+TEST_F (TrackCompTest, FindsNoBorderOutsideTheTracksSectionsOrInAnEmptyComp)
+{
+    bool isStart = false;
+    EXPECT_EQ (comp->findSectionWithEdgeInRange (*tracks[0], { 0.0, 100.0 }, isStart), nullptr);
+
+    comp->addSection (tracks[0], 2.0);
+    comp->addSection (tracks[1], 4.0);
+    comp->addSection (nullptr, 6.0);
+
+    struct Case { int track; double from, to; int expected; bool start; };
+    const Case cases[] =
+    {
+        { 1, 1.98, 2.02, 0, true },     // B's start is A's end
+        { 1, 3.98, 4.02, 1, false },    // B's own end
+        { 0, 1.98, 2.02, 0, false },    // the same border, seen from A, is A's end
+        { 0, 2.5, 3.5, -1, false },     // inside B: no border of A
+        { 1, 6.5, 9.0, -1, false },     // past the last section
+        { 1, 4.0, 4.0, -1, false },     // an empty window holds nothing
+    };
+
+    for (auto& c : cases)
+    {
+        isStart = ! c.start;
+        auto* found = comp->findSectionWithEdgeInRange (*tracks[c.track], { c.from, c.to }, isStart);
+        EXPECT_EQ (found, c.expected < 0 ? nullptr : comp->getSection (c.expected)) << c.from;
+
+        if (c.expected >= 0)
+            EXPECT_EQ (isStart, c.start) << c.from;
+    }
+}
