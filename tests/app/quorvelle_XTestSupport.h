@@ -327,6 +327,9 @@ struct JackScreenSession
     std::unique_ptr<XClient> x;
 };
 
+/** The centre of the main window's Settings tab, for a window at the screen's top left. */
+inline const juce::Point<int> settingsTabCentre { 108, 40 };
+
 /** The application started on a session's display, in a home of its own, with its main
     window at the screen's top left at a size. close() (or its end) asks the window to close,
     kills the application when it has not ended in the time given (10 s by default), and

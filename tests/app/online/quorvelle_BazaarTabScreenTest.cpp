@@ -24,7 +24,7 @@ namespace
     // Window coordinates, below the 24-pixel menu bar and the 30-pixel tab bar: the
     // "Settings" tab button, the settings screen's eighth page ("Marketplace": the list
     // of 30-pixel rows starts 6 pixels in) and that page's account button.
-    const juce::Point<int> settingsTabCentre (108, 40), marketplacePageRowCentre (100, 24 + 30 + 6 + 7 * 30 + 15),
+    const juce::Point<int> marketplacePageRowCentre (100, 24 + 30 + 6 + 7 * 30 + 15),
                            accountButtonCentre (700, 24 + 30 + 20);
     constexpr int numSetupTasks = 9, marketplaceTaskRow = 6;
 

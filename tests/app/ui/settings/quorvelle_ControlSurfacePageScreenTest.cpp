@@ -15,8 +15,7 @@ namespace
     // "Settings" tab, the page list's "Control Surfaces" and "Loop Database" rows (30
     // pixels each, the seventh and sixth), and on the page the create button, the first
     // controller's row and the panel's "Hide MIDI Input Device" switch.
-    const juce::Point<int> settingsTabCentre (108, 40),
-                           surfacesRowCentre (100, 24 + 30 + 6 + 6 * 30 + 15),
+    const juce::Point<int> surfacesRowCentre (100, 24 + 30 + 6 + 6 * 30 + 15),
                            loopsRowCentre (100, 24 + 30 + 6 + 5 * 30 + 15),
                            createButtonCentre (360, 592), sixthControllerRowCentre (300, 77 + 5 * 22),
                            hideInputCentre (280, 681), editMappingsCentre (875, 681);

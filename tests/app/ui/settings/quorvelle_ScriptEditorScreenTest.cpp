@@ -19,7 +19,7 @@ namespace
     // bar: the tabs, the page list's "Keyboard Shortcuts" row (its fifth), and on that page
     // the "Show Script Editor" button and, in the script editor, "Add a new macro" and the
     // code area.
-    const juce::Point<int> editTabCentre (190, 40), runScriptCentre (189, 779), settingsTabCentre (108, 40), shortcutsRowCentre (100, 24 + 30 + 6 + 4 * 30 + 15),
+    const juce::Point<int> editTabCentre (190, 40), runScriptCentre (189, 779), shortcutsRowCentre (100, 24 + 30 + 6 + 4 * 30 + 15),
                            showScriptEditorCentre (810, 779), addMacroCentre (955, 638), codeAreaCentre (600, 700),
                            showScriptTreeCentre (945, 779), macroRowCentre (300, 610), treeDropPoint (1150, 120);
     const juce::Rectangle<int> treeRowsArea (1000, 92, 260, 20);   // the tree's first row

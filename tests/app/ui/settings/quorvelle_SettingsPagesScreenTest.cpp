@@ -18,7 +18,6 @@ namespace
     // tab's button, and the page list's 30-pixel rows from 6 pixels in; pages start 204
     // pixels in (the 200-pixel list column and a 4-pixel gap).
     constexpr int top = 24 + 30, pageX = 204;
-    const juce::Point<int> settingsTabCentre (108, 40);
     enum PageRow { pluginsRow = 2, generalRow = 3, loopsRow = 5, marketplaceRow = 7 };
 
     juce::Point<int> pageRowCentre (int row)     { return { 100, top + 6 + row * 30 + 15 }; }

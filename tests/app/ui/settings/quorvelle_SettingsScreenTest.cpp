@@ -23,8 +23,7 @@ namespace
     // Window coordinates, below the 24-pixel menu bar: the "Settings" tab button, and the
     // device type list of the Audio Devices page (the page starts 204 pixels in, below
     // the 30-pixel tab bar; the list lies 154 pixels into the device chooser).
-    const juce::Point<int> projectsTabCentre (39, 40), settingsTabCentre (108, 40),
-                           typeBoxCentre (512, 24 + 30 + 6 + 12),
+    const juce::Point<int> projectsTabCentre (39, 40), typeBoxCentre (512, 24 + 30 + 6 + 12),
                            midiRowCentre (100, 24 + 30 + 6 + 30 + 15), generalRowCentre (100, 24 + 30 + 6 + 90 + 15), lightSchemeToggleCentre (385, 187),
                            firstInputRowCentre (780, 24 + 30 + 20 + 30 + 20 + 10),
                            createVirtualInputCentre (410, 438), firstMidiRowCentre (600, 100), channelThreeCentre (377, 687), autoDetectCentre (624, 707), testButtonCentre (404, 24 + 30 + 6 + 5 * 30 + 12);
