@@ -310,12 +310,16 @@ TEST_F (ClipPanelsScreenTest, RenderClipReplacesTheClipWithItsRenderInTheSavedEd
         juce::Thread::sleep (800);
         saveScreenshot (grab(), name + " clip rendered");
 
-        // Saved: the render in place of the clip, where the clip began.
+        // Saved: the render in place of the clip, where the clip began. A click on the
+        // empty part of the track list gives the main window back the keys the dialog had.
         int presses = 0;
         EXPECT_TRUE (waitFor ([&]
         {
             if (presses++ % 40 == 0)
+            {
+                runXdotool (d, { "mousemove", "300", std::to_string (rowY + 330), "click", "1" });
                 runXdotool (d, { "key", "ctrl+s" });
+            }
 
             return savedClips (editFile) == juce::StringArray ("Sine Render@10.000");
         }, 10000)) << savedClips (editFile).joinIntoString (", ");
