@@ -14,6 +14,8 @@
 #include <quorvelle_engine/model/tracks/quorvelle_TrackCompManager.h>
 
 #include <quorvelle_engine/model/clips/quorvelle_MidiClip.h>
+#include <quorvelle_engine/midi/quorvelle_SelectedMidiEvents.h>
+#include <quorvelle_engine/midi/quorvelle_MidiList.h>
 #include <quorvelle_engine/model/clips/quorvelle_WaveAudioClip.h>
 #include <quorvelle_engine/model/tracks/quorvelle_ClipInsertion.h>
 #include <quorvelle_engine/project/quorvelle_ProjectItem.h>
@@ -539,4 +541,52 @@ TEST_F (RenderingHelpersTest, WithAddToLibraryTheNewClipIsOfferedToTheLoopLibrar
     ASSERT_EQ (made.size(), 1);
     EXPECT_EQ (responder.dialogsRun, (std::vector<juce::String> { "Render", "Add to Library" }));
     EXPECT_EQ (offered, made[0]) << "the new clip, not the bare file";
+}
+
+TEST_F (RenderingHelpersTest, RenderNotesReplacesTheClipRegionWithTheRender)
+{
+    auto& track = *audioTracks()[0];
+    MidiClip::Ptr midi (dynamic_cast<MidiClip*> (insertNewClip (track, { 2.0, 6.0 }, TrackItem::Type::midi, nullptr)));
+    ASSERT_NE (midi, nullptr);
+    auto* note = midi->getSequence().addNote (60, 0.0, 2.0, 100, 0, nullptr);
+    SelectedMidiEvents events (*midi);
+    events.addSelectedEvent (note, false);
+    SelectableList list;
+    list.add (&events);
+    auto* panel = dynamic_cast<SelectableClassWithPropertyPanel*> (SelectableClass::findClassFor (&events));
+    ASSERT_NE (panel, nullptr);
+
+    // No instrument plays the notes here: the silence is kept, so that the render spans
+    // the clip.
+    responder.menuTextAnswers.push_back ("Render the selected notes and replace the clip region");
+    responder.dialogAnswers.push_back ([] (juce::Component& c)
+    {
+        auto& dialog = dynamic_cast<GeneralExporter&> (c);
+        EXPECT_EQ (dialog.getRequest().options->type.get(), (int) RenderOptions::selectedMidiNotes);
+        dialog.setProperty (TRANS("Remove Silence at Start/End"), false);
+        dialog.okPressed();
+        quorvelle_test::pumpUntil ([] { return GeneralExporter::getCurrentExporter() == nullptr; }, 30000);
+        return 0;
+    });
+
+    newTransaction();
+    const auto before = describeEdit();
+    SelectableClassWithPropertyPanel::SetPropertyParams p;
+    p.selection = list;
+    p.propertyID = PropertyID ("Render Notes<p>");
+    p.value = true;
+    p.edit = edit.get();
+    p.editViewState = &edit->getViewState();
+    panel->setProperty (p);
+
+    ASSERT_EQ (responder.dialogsRun.size(), 1u);
+    ASSERT_EQ (track.getClips().size(), 1) << "the clip's region is replaced";
+    auto* render = dynamic_cast<WaveAudioClip*> (track.getClips()[0]);
+    ASSERT_NE (render, nullptr);
+    EXPECT_NEAR (render->getStartTime(), 2.0, 1e-3);
+    EXPECT_NEAR (render->getLength(), 4.0, 0.01);
+    EXPECT_FALSE (track.getClips().contains (midi.get()));
+
+    EXPECT_TRUE (edit->getUndoManager().undo());
+    EXPECT_EQ (describeEdit(), before);
 }
